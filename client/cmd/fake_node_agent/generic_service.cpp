@@ -1,0 +1,333 @@
+#include "generic_service.h"
+
+#include "vantrel/client/health/health.pb.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/dynamic_message.h>
+#include <google/protobuf/util/json_util.h>
+#include <google/protobuf/util/time_util.h>
+#include <grpcpp/support/byte_buffer.h>
+
+#include <vector>
+
+namespace fake_node_agent {
+namespace {
+
+namespace pb = google::protobuf;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kPingPath = "/vantrel.client.health.HealthService/Ping";
+constexpr const char* kCheckPath = "/vantrel.client.health.HealthService/Check";
+
+std::string base64(const std::string& bytes) {
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned value = 0;
+  int bits = -6;
+  for (unsigned char c : bytes) {
+    value = (value << 8) + c;
+    bits += 8;
+    while (bits >= 0) {
+      out.push_back(alphabet[(value >> bits) & 0x3F]);
+      bits -= 6;
+    }
+  }
+  if (bits > -6) {
+    out.push_back(alphabet[((value << 8) >> (bits + 8)) & 0x3F]);
+  }
+  while (out.size() % 4 != 0) {
+    out.push_back('=');
+  }
+  return out;
+}
+
+grpc::ByteBuffer toBuffer(const std::string& bytes) {
+  grpc::Slice slice(bytes);
+  return grpc::ByteBuffer(&slice, 1);
+}
+
+std::string fromBuffer(const grpc::ByteBuffer& buffer) {
+  std::vector<grpc::Slice> slices;
+  std::string bytes;
+  if (!buffer.Dump(&slices).ok()) {
+    return bytes;
+  }
+  for (const auto& slice : slices) {
+    bytes.append(reinterpret_cast<const char*>(slice.begin()), slice.size());
+  }
+  return bytes;
+}
+
+// Finishes at once: unknown methods and methods the scenario does not answer.
+class RefusingCall final : public grpc::ServerGenericBidiReactor {
+ public:
+  explicit RefusingCall(grpc::Status status) { Finish(std::move(status)); }
+  void OnDone() override { delete this; }
+};
+
+// State shared with timer callbacks, which may outlive the call; `call` is null once it is done.
+class Call;
+struct CallHandle {
+  std::recursive_mutex mutex;
+  Call* call = nullptr;
+};
+
+class Call final : public grpc::ServerGenericBidiReactor {
+ public:
+  Call(GenericService& service, grpc::GenericCallbackServerContext* context, const pb::MethodDescriptor* method)
+      : service_(service),
+        context_(context),
+        method_(method),
+        scenario_(service.scenario()),
+        handle_(std::make_shared<CallHandle>()) {
+    handle_->call = this;
+    for (const auto& [key, value] : context->client_metadata()) {
+      std::string name(key.data(), key.size());
+      std::string text(value.data(), value.size());
+      metadata_.emplace(name, name.size() > 4 && name.compare(name.size() - 4, 4, "-bin") == 0 ? base64(text) : text);
+    }
+    const auto deadline = context->deadline();
+    if (deadline != std::chrono::system_clock::time_point::max()) {
+      deadlineMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::system_clock::now())
+                        .count();
+    }
+    std::lock_guard lock(handle_->mutex);
+    StartRead(&in_);
+  }
+
+  void OnReadDone(bool ok) override {
+    std::lock_guard lock(handle_->mutex);
+    if (ok) {
+      const pb::Message* prototype = pb::MessageFactory::generated_factory()->GetPrototype(method_->input_type());
+      std::unique_ptr<pb::Message> request(prototype->New());
+      if (!request->ParseFromString(fromBuffer(in_))) {
+        record();
+        finish(grpc::Status(grpc::INVALID_ARGUMENT, "fake node agent: the request does not decode as " +
+                                                        method_->input_type()->full_name()));
+        return;
+      }
+      std::string json;
+      (void)pb::util::MessageToJsonString(*request, &json);
+      requests_.push_back(nlohmann::json::parse(json, nullptr, false));
+      if (method_->client_streaming()) {
+        StartRead(&in_);
+        if (method_->server_streaming() && requests_.size() == 1) {
+          respond();  // bidirectional: answer once the first message is in, keep reading
+        }
+        return;
+      }
+      record();
+      respond();
+      return;
+    }
+    readsDone_ = true;
+    if (method_->client_streaming()) {
+      record();
+      if (!responding_) {
+        respond();
+      }
+    } else if (!responding_) {
+      record();
+      finish(grpc::Status(grpc::CANCELLED, "fake node agent: no request"));
+    }
+  }
+
+  void OnWriteDone(bool ok) override {
+    std::lock_guard lock(handle_->mutex);
+    writing_ = false;
+    if (!ok || cancelled_) {
+      finish(grpc::Status::CANCELLED);
+      return;
+    }
+    writeNext();
+  }
+
+  void OnCancel() override {
+    std::lock_guard lock(handle_->mutex);
+    cancelled_ = true;
+    if (!writing_) {
+      finish(grpc::Status::CANCELLED);
+    }
+  }
+
+  void OnDone() override {
+    {
+      std::lock_guard lock(handle_->mutex);
+      if (!recorded_) {
+        record();
+      }
+      handle_->call = nullptr;
+    }
+    delete this;
+  }
+
+ private:
+  void record() {
+    if (recorded_) {
+      return;
+    }
+    recorded_ = true;
+    nlohmann::json entry;
+    entry["method"] = context_->method();
+    nlohmann::json metadata = nlohmann::json::object();
+    for (const auto& [key, value] : metadata_) {
+      metadata[key] = value;
+    }
+    entry["metadata"] = metadata;
+    entry["deadlineMs"] = deadlineMs_ ? nlohmann::json(*deadlineMs_) : nlohmann::json(nullptr);
+    entry["peer"] = context_->peer();
+    if (method_->client_streaming()) {
+      entry["body"] = requests_;
+    } else {
+      entry["body"] = requests_.empty() ? nlohmann::json::object() : requests_.front();
+    }
+    service_.journal().append(entry);
+  }
+
+  void respond() {
+    responding_ = true;
+    const std::string path = context_->method();
+    const nlohmann::json request = requests_.empty() ? nlohmann::json::object() : requests_.front();
+    const auto rules = scenario_->methods.find(path);
+    if (rules != scenario_->methods.end()) {
+      rule_ = selectRule(rules->second, request, metadata_);
+    }
+    if (rule_ == nullptr) {
+      if (path == kPingPath || path == kCheckPath) {
+        builtInHealth(path);
+        return;
+      }
+      finish(grpc::Status(grpc::UNIMPLEMENTED, "fake node agent: no scripted answer for " + path));
+      return;
+    }
+    if (rule_->response) {
+      pending_.push_back({std::chrono::milliseconds(0), *rule_->response});
+    }
+    pending_.insert(pending_.end(), rule_->stream.begin(), rule_->stream.end());
+    after(rule_->delay, [this] { writeNext(); });
+  }
+
+  void builtInHealth(const std::string& path) {
+    std::string bytes;
+    if (path == kPingPath) {
+      vantrel::client::health::PingRequest ping;
+      std::string json = requests_.empty() ? "{}" : requests_.front().dump();
+      (void)pb::util::JsonStringToMessage(json, &ping);
+      vantrel::client::health::PongResponse pong;
+      *pong.mutable_timestamp() = pb::util::TimeUtil::GetCurrentTime();
+      pong.set_sequence(ping.sequence());
+      pong.set_target_id(service_.machineId());
+      pong.set_target_type(vantrel::client::health::SOURCE_TYPE_NODE_AGENT);
+      pong.set_status(static_cast<vantrel::client::health::ServiceStatus>(scenario_->health.pingStatus));
+      pong.set_echo_data(ping.echo_data());
+      pong.SerializeToString(&bytes);
+    } else {
+      vantrel::client::health::HealthCheckResponse check;
+      check.set_status(static_cast<vantrel::client::health::ServiceStatus>(scenario_->health.checkStatus));
+      *check.mutable_timestamp() = pb::util::TimeUtil::GetCurrentTime();
+      *check.mutable_uptime() = pb::util::TimeUtil::MillisecondsToDuration(
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - service_.startedAt()).count());
+      check.set_version(scenario_->version);
+      check.SerializeToString(&bytes);
+    }
+    pending_.push_back({std::chrono::milliseconds(0), bytes});
+    writeNext();
+  }
+
+  // Sends the next pending reply after its delay; ends the call when none is left.
+  void writeNext() {
+    if (cancelled_ || finished_) {
+      finish(grpc::Status::CANCELLED);
+      return;
+    }
+    if (pending_.empty()) {
+      if (rule_ != nullptr && rule_->hold) {
+        return;  // ends when the client cancels
+      }
+      finish(rule_ != nullptr && rule_->error ? *rule_->error : grpc::Status::OK);
+      return;
+    }
+    StreamItem item = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    auto message = std::make_shared<std::string>(std::move(item.message));
+    after(item.delay, [this, message] {
+      if (cancelled_ || finished_) {
+        finish(grpc::Status::CANCELLED);
+        return;
+      }
+      out_ = toBuffer(*message);
+      writing_ = true;
+      StartWrite(&out_);
+    });
+  }
+
+  void after(std::chrono::milliseconds delay, std::function<void()> action) {
+    if (delay.count() == 0) {
+      action();
+      return;
+    }
+    std::weak_ptr<CallHandle> weak = handle_;
+    service_.timers().schedule(delay, [weak, action = std::move(action)] {
+      const auto handle = weak.lock();
+      if (!handle) {
+        return;
+      }
+      std::lock_guard lock(handle->mutex);
+      if (handle->call != nullptr) {
+        action();
+      }
+    });
+  }
+
+  void finish(grpc::Status status) {
+    if (finished_) {
+      return;
+    }
+    finished_ = true;
+    Finish(std::move(status));
+  }
+
+  GenericService& service_;
+  grpc::GenericCallbackServerContext* context_;
+  const pb::MethodDescriptor* method_;
+  std::shared_ptr<const Scenario> scenario_;
+  std::shared_ptr<CallHandle> handle_;
+  std::multimap<std::string, std::string> metadata_;
+  std::optional<long long> deadlineMs_;
+  grpc::ByteBuffer in_;
+  grpc::ByteBuffer out_;
+  std::vector<nlohmann::json> requests_;
+  std::vector<StreamItem> pending_;
+  const Rule* rule_ = nullptr;
+  bool responding_ = false;
+  bool readsDone_ = false;
+  bool writing_ = false;
+  bool cancelled_ = false;
+  bool finished_ = false;
+  bool recorded_ = false;
+};
+
+}  // namespace
+
+GenericService::GenericService(std::shared_ptr<const Scenario> scenario, Journal& journal, std::string machineId)
+    : scenario_(std::move(scenario)), journal_(journal), machineId_(std::move(machineId)) {}
+
+void GenericService::setScenario(std::shared_ptr<const Scenario> scenario) {
+  std::lock_guard lock(mutex_);
+  scenario_ = std::move(scenario);
+}
+
+std::shared_ptr<const Scenario> GenericService::scenario() const {
+  std::lock_guard lock(mutex_);
+  return scenario_;
+}
+
+grpc::ServerGenericBidiReactor* GenericService::CreateReactor(grpc::GenericCallbackServerContext* context) {
+  const auto* method = findMethod(context->method());
+  if (method == nullptr) {
+    return new RefusingCall(grpc::Status(grpc::UNIMPLEMENTED, "fake node agent: unknown method " + context->method()));
+  }
+  return new Call(*this, context, method);
+}
+
+}  // namespace fake_node_agent

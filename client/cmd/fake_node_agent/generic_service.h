@@ -1,0 +1,39 @@
+#pragma once
+
+#include "journal.h"
+#include "scenario.h"
+#include "timer_queue.h"
+
+#include <grpcpp/generic/async_generic_service.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace fake_node_agent {
+
+// Answers every method of every compiled service from the current scenario.
+class GenericService final : public grpc::CallbackGenericService {
+ public:
+  GenericService(std::shared_ptr<const Scenario> scenario, Journal& journal, std::string machineId);
+
+  void setScenario(std::shared_ptr<const Scenario> scenario);
+  [[nodiscard]] std::shared_ptr<const Scenario> scenario() const;
+  [[nodiscard]] const std::string& machineId() const { return machineId_; }
+  [[nodiscard]] Journal& journal() { return journal_; }
+  [[nodiscard]] TimerQueue& timers() { return timers_; }
+  [[nodiscard]] std::chrono::steady_clock::time_point startedAt() const { return startedAt_; }
+
+  grpc::ServerGenericBidiReactor* CreateReactor(grpc::GenericCallbackServerContext* context) override;
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<const Scenario> scenario_;
+  Journal& journal_;
+  std::string machineId_;
+  TimerQueue timers_;
+  std::chrono::steady_clock::time_point startedAt_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace fake_node_agent

@@ -1,0 +1,354 @@
+#include "scenario.h"
+
+#include "google/rpc/status.pb.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/dynamic_message.h>
+#include <google/protobuf/util/json_util.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace fake_node_agent {
+namespace {
+
+namespace pb = google::protobuf;
+
+const std::map<std::string, grpc::StatusCode>& statusNames() {
+  static const std::map<std::string, grpc::StatusCode> names = {
+      {"OK", grpc::OK},
+      {"CANCELLED", grpc::CANCELLED},
+      {"UNKNOWN", grpc::UNKNOWN},
+      {"INVALID_ARGUMENT", grpc::INVALID_ARGUMENT},
+      {"DEADLINE_EXCEEDED", grpc::DEADLINE_EXCEEDED},
+      {"NOT_FOUND", grpc::NOT_FOUND},
+      {"ALREADY_EXISTS", grpc::ALREADY_EXISTS},
+      {"PERMISSION_DENIED", grpc::PERMISSION_DENIED},
+      {"RESOURCE_EXHAUSTED", grpc::RESOURCE_EXHAUSTED},
+      {"FAILED_PRECONDITION", grpc::FAILED_PRECONDITION},
+      {"ABORTED", grpc::ABORTED},
+      {"OUT_OF_RANGE", grpc::OUT_OF_RANGE},
+      {"UNIMPLEMENTED", grpc::UNIMPLEMENTED},
+      {"INTERNAL", grpc::INTERNAL},
+      {"UNAVAILABLE", grpc::UNAVAILABLE},
+      {"DATA_LOSS", grpc::DATA_LOSS},
+      {"UNAUTHENTICATED", grpc::UNAUTHENTICATED},
+  };
+  return names;
+}
+
+std::string serialiseAs(const pb::Descriptor* type, const nlohmann::json& value, const std::string& where) {
+  if (!value.is_object()) {
+    throw ScenarioError(where + ": a message must be a JSON object");
+  }
+  const pb::Message* prototype = pb::MessageFactory::generated_factory()->GetPrototype(type);
+  std::unique_ptr<pb::Message> message(prototype->New());
+  const auto status = pb::util::JsonStringToMessage(value.dump(), message.get());
+  if (!status.ok()) {
+    throw ScenarioError(where + ": not a valid " + type->full_name() + ": " + std::string(status.message()));
+  }
+  std::string bytes;
+  message->SerializeToString(&bytes);
+  return bytes;
+}
+
+std::chrono::milliseconds delayOf(const nlohmann::json& object, const std::string& where) {
+  if (!object.contains("delayMs")) {
+    return std::chrono::milliseconds(0);
+  }
+  const auto& delay = object.at("delayMs");
+  if (!delay.is_number_integer() || delay.get<long long>() < 0) {
+    throw ScenarioError(where + ": delayMs must be a non-negative integer");
+  }
+  return std::chrono::milliseconds(delay.get<long long>());
+}
+
+grpc::Status parseError(const nlohmann::json& error, const std::string& where) {
+  if (!error.is_object()) {
+    throw ScenarioError(where + ": error must be an object");
+  }
+  grpc::StatusCode code = grpc::UNKNOWN;
+  const auto& rawCode = error.value("code", nlohmann::json("UNKNOWN"));
+  if (rawCode.is_number_integer()) {
+    const int number = rawCode.get<int>();
+    if (number < 0 || number > 16) {
+      throw ScenarioError(where + ": error code " + std::to_string(number) + " is not a gRPC status code");
+    }
+    code = static_cast<grpc::StatusCode>(number);
+  } else if (rawCode.is_string() && statusNames().count(rawCode.get<std::string>()) > 0) {
+    code = statusNames().at(rawCode.get<std::string>());
+  } else {
+    throw ScenarioError(where + ": unknown error code " + rawCode.dump());
+  }
+  const std::string message = error.value("message", std::string());
+  std::string details;
+  if (error.contains("details")) {
+    nlohmann::json status = {{"code", static_cast<int>(code)}, {"message", message}, {"details", error.at("details")}};
+    details = serialiseAs(google::rpc::Status::descriptor(), status, where + ": details");
+  } else if (error.contains("detailsBase64")) {
+    std::string decoded;
+    const std::string encoded = error.at("detailsBase64").get<std::string>();
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    int bits = 0;
+    unsigned value = 0;
+    for (char c : encoded) {
+      if (c == '=') break;
+      const auto index = alphabet.find(c);
+      if (index == std::string::npos) {
+        throw ScenarioError(where + ": detailsBase64 is not base64");
+      }
+      value = (value << 6) | static_cast<unsigned>(index);
+      bits += 6;
+      if (bits >= 8) {
+        bits -= 8;
+        decoded.push_back(static_cast<char>((value >> bits) & 0xFF));
+      }
+    }
+    details = decoded;
+  }
+  return grpc::Status(code, message, details);
+}
+
+Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, const std::string& where) {
+  if (!raw.is_object()) {
+    throw ScenarioError(where + ": a rule must be an object");
+  }
+  static const std::vector<std::string> known = {"match", "times", "delayMs", "response", "stream", "hold", "error"};
+  for (const auto& [key, unused] : raw.items()) {
+    if (std::find(known.begin(), known.end(), key) == known.end()) {
+      throw ScenarioError(where + ": unknown key \"" + key + "\"");
+    }
+  }
+  Rule rule;
+  if (raw.contains("match")) {
+    const auto& match = raw.at("match");
+    if (!match.is_object()) {
+      throw ScenarioError(where + ": match must be an object");
+    }
+    if (match.contains("request")) {
+      rule.matchRequest = match.at("request");
+    }
+    if (match.contains("metadata")) {
+      for (const auto& [key, value] : match.at("metadata").items()) {
+        if (!value.is_string()) {
+          throw ScenarioError(where + ": metadata values must be strings");
+        }
+        rule.matchMetadata[key] = value.get<std::string>();
+      }
+    }
+  }
+  if (raw.contains("times")) {
+    if (!raw.at("times").is_number_integer() || raw.at("times").get<int>() < 1) {
+      throw ScenarioError(where + ": times must be a positive integer");
+    }
+    rule.times = raw.at("times").get<int>();
+  }
+  rule.delay = delayOf(raw, where);
+  rule.hold = raw.value("hold", false);
+  if (raw.contains("error")) {
+    rule.error = parseError(raw.at("error"), where + ": error");
+  }
+  const pb::Descriptor* output = method->output_type();
+  if (method->server_streaming()) {
+    if (raw.contains("response")) {
+      throw ScenarioError(where + ": " + method->full_name() + " streams its replies; use \"stream\"");
+    }
+    if (raw.contains("stream")) {
+      if (!raw.at("stream").is_array()) {
+        throw ScenarioError(where + ": stream must be an array");
+      }
+      int index = 0;
+      for (const auto& item : raw.at("stream")) {
+        const std::string at = where + ": stream[" + std::to_string(index++) + "]";
+        if (!item.is_object() || !item.contains("message")) {
+          throw ScenarioError(at + ": an item is {\"message\": {...}, \"delayMs\": n}");
+        }
+        rule.stream.push_back({delayOf(item, at), serialiseAs(output, item.at("message"), at)});
+      }
+    }
+  } else {
+    if (raw.contains("stream") || rule.hold) {
+      throw ScenarioError(where + ": " + method->full_name() + " answers once; use \"response\"");
+    }
+    if (raw.contains("response")) {
+      if (rule.error) {
+        throw ScenarioError(where + ": a rule has a response or an error, not both");
+      }
+      rule.response = serialiseAs(output, raw.at("response"), where + ": response");
+    }
+  }
+  return rule;
+}
+
+int healthStatusOf(const nlohmann::json& value, const std::string& where) {
+  static const std::map<std::string, int> names = {
+      {"SERVICE_STATUS_UNSPECIFIED", 0}, {"SERVICE_STATUS_SERVING", 1}, {"SERVICE_STATUS_NOT_SERVING", 2},
+      {"SERVICE_STATUS_STARTING", 3},    {"SERVICE_STATUS_STOPPING", 4}, {"SERVICE_STATUS_UNKNOWN", 5}};
+  if (value.is_number_integer()) {
+    return value.get<int>();
+  }
+  if (value.is_string() && names.count(value.get<std::string>()) > 0) {
+    return names.at(value.get<std::string>());
+  }
+  throw ScenarioError(where + ": unknown health status " + value.dump());
+}
+
+}  // namespace
+
+Rule::Rule(const Rule& other)
+    : matchRequest(other.matchRequest),
+      matchMetadata(other.matchMetadata),
+      times(other.times),
+      delay(other.delay),
+      response(other.response),
+      stream(other.stream),
+      hold(other.hold),
+      error(other.error),
+      used(other.used.load()) {}
+
+const pb::MethodDescriptor* findMethod(const std::string& path) {
+  // "/package.Service/Method" -> "package.Service.Method"
+  if (path.size() < 4 || path.front() != '/') {
+    return nullptr;
+  }
+  std::string name = path.substr(1);
+  const auto slash = name.find('/');
+  if (slash == std::string::npos || name.find('/', slash + 1) != std::string::npos) {
+    return nullptr;
+  }
+  name[slash] = '.';
+  return pb::DescriptorPool::generated_pool()->FindMethodByName(name);
+}
+
+Scenario parseScenario(const std::string& text, const std::string& origin) {
+  nlohmann::json root;
+  try {
+    root = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw ScenarioError(origin + ": invalid JSON: " + e.what());
+  }
+  if (!root.is_object()) {
+    throw ScenarioError(origin + ": the scenario must be a JSON object");
+  }
+  static const std::vector<std::string> known = {"machineId", "version", "listening", "port", "health",
+                                                 "methods",   "comment"};
+  for (const auto& [key, unused] : root.items()) {
+    if (std::find(known.begin(), known.end(), key) == known.end()) {
+      throw ScenarioError(origin + ": unknown key \"" + key + "\"");
+    }
+  }
+  Scenario scenario;
+  try {
+    scenario.machineId = root.value("machineId", std::string());
+    scenario.version = root.value("version", scenario.version);
+    scenario.listening = root.value("listening", true);
+    if (root.contains("port")) {
+      const int port = root.at("port").get<int>();
+      if (port < 0 || port > 65535) {
+        throw ScenarioError(origin + ": port must be 0 to 65535");
+      }
+      scenario.port = port;
+    }
+  } catch (const nlohmann::json::type_error& e) {
+    throw ScenarioError(origin + ": " + e.what());
+  }
+  if (root.contains("health")) {
+    const auto& health = root.at("health");
+    if (health.contains("status")) {
+      scenario.health.pingStatus = healthStatusOf(health.at("status"), origin + ": health");
+      scenario.health.checkStatus = scenario.health.pingStatus;
+    }
+    if (health.contains("checkStatus")) {
+      scenario.health.checkStatus = healthStatusOf(health.at("checkStatus"), origin + ": health");
+    }
+  }
+  if (root.contains("methods")) {
+    if (!root.at("methods").is_object()) {
+      throw ScenarioError(origin + ": methods must be an object keyed by method path");
+    }
+    for (const auto& [path, rules] : root.at("methods").items()) {
+      const auto* method = findMethod(path);
+      if (method == nullptr) {
+        throw ScenarioError(origin + ": unknown method " + path);
+      }
+      const nlohmann::json list = rules.is_array() ? rules : nlohmann::json::array({rules});
+      auto& parsed = scenario.methods[path];
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        parsed.push_back(parseRule(method, list[i], origin + ": " + path + "[" + std::to_string(i) + "]"));
+      }
+    }
+  }
+  return scenario;
+}
+
+Scenario loadScenarioFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    throw ScenarioError(path + ": cannot read the file");
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return parseScenario(text.str(), path);
+}
+
+bool jsonContains(const nlohmann::json& value, const nlohmann::json& pattern) {
+  if (pattern.is_null()) {
+    return true;
+  }
+  if (pattern.is_object()) {
+    if (!value.is_object()) {
+      return false;
+    }
+    for (const auto& [key, expected] : pattern.items()) {
+      const auto found = value.find(key);
+      if (found == value.end()) {
+        // proto3 JSON leaves default values out: an absent field matches its default.
+        if (expected == nlohmann::json(0) || expected == nlohmann::json("") || expected == nlohmann::json(false)) {
+          continue;
+        }
+        return false;
+      }
+      if (!jsonContains(*found, expected)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  // 64-bit integers print as strings in proto3 JSON; let a number in the pattern match them.
+  if (pattern.is_number_integer() && value.is_string()) {
+    return value.get<std::string>() == std::to_string(pattern.get<long long>());
+  }
+  return value == pattern;
+}
+
+const Rule* selectRule(const std::vector<Rule>& rules, const nlohmann::json& request,
+                       const std::multimap<std::string, std::string>& metadata) {
+  for (const auto& rule : rules) {
+    if (!jsonContains(request, rule.matchRequest)) {
+      continue;
+    }
+    bool metadataMatches = true;
+    for (const auto& [key, expected] : rule.matchMetadata) {
+      const auto [begin, end] = metadata.equal_range(key);
+      bool found = false;
+      for (auto it = begin; it != end; ++it) {
+        found = found || it->second == expected;
+      }
+      metadataMatches = metadataMatches && found;
+    }
+    if (!metadataMatches) {
+      continue;
+    }
+    if (rule.times) {
+      const int previous = rule.used.fetch_add(1);
+      if (previous >= *rule.times) {
+        continue;
+      }
+    }
+    return &rule;
+  }
+  return nullptr;
+}
+
+}  // namespace fake_node_agent

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <grpcpp/support/status.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace google::protobuf {
+class MethodDescriptor;
+}
+
+namespace fake_node_agent {
+
+// A scenario that cannot be used; the text names the place and the problem.
+class ScenarioError final : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct StreamItem {
+  std::chrono::milliseconds delay{0};
+  std::string message;  // serialised output message
+};
+
+// One scripted answer of a method. The first rule whose match holds (and that has uses left) answers.
+struct Rule {
+  nlohmann::json matchRequest;   // subset of the request's JSON form; null matches any
+  std::map<std::string, std::string> matchMetadata;
+  std::optional<int> times;      // how often the rule may answer; unlimited when absent
+  std::chrono::milliseconds delay{0};
+  std::optional<std::string> response;  // serialised reply of a single-reply method
+  std::vector<StreamItem> stream;       // replies of a streaming method
+  bool hold = false;                    // keep the stream open after the last reply
+  std::optional<grpc::Status> error;    // final status instead of OK
+  mutable std::atomic<int> used{0};
+
+  Rule() = default;
+  Rule(const Rule& other);
+};
+
+struct HealthScript {
+  int pingStatus = 1;   // SERVICE_STATUS_SERVING
+  int checkStatus = 1;
+};
+
+struct Scenario {
+  std::string machineId;
+  std::string version = "1.0.0";
+  bool listening = true;
+  std::optional<int> port;
+  HealthScript health;
+  std::map<std::string, std::vector<Rule>> methods;  // key: "/package.Service/Method"
+};
+
+// Parses and checks a scenario: every method must exist in the compiled protocol and every
+// message must be valid for its type. Throws ScenarioError.
+[[nodiscard]] Scenario parseScenario(const std::string& text, const std::string& origin);
+[[nodiscard]] Scenario loadScenarioFile(const std::string& path);
+
+// The method of a full path "/package.Service/Method", or null.
+[[nodiscard]] const google::protobuf::MethodDescriptor* findMethod(const std::string& path);
+
+// Whether every key of `pattern` is present in `value` with an equal value (objects recursively).
+[[nodiscard]] bool jsonContains(const nlohmann::json& value, const nlohmann::json& pattern);
+
+// The first rule that matches and still has uses; consumes one use. Null when none.
+[[nodiscard]] const Rule* selectRule(const std::vector<Rule>& rules, const nlohmann::json& request,
+                                     const std::multimap<std::string, std::string>& metadata);
+
+}  // namespace fake_node_agent

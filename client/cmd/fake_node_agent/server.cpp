@@ -1,0 +1,92 @@
+#include "server.h"
+
+#include <grpcpp/security/server_credentials.h>
+#include <grpcpp/server_builder.h>
+
+#include <iostream>
+#include <unistd.h>
+
+namespace fake_node_agent {
+namespace {
+
+std::shared_ptr<const Scenario> loadOrEmpty(const std::string& path) {
+  if (path.empty()) {
+    return std::make_shared<const Scenario>();
+  }
+  return std::make_shared<const Scenario>(loadScenarioFile(path));
+}
+
+}  // namespace
+
+AgentServer::AgentServer(ServeOptions options)
+    : options_(std::move(options)), files_(options_.dataDir), journal_(options_.journalPath) {}
+
+AgentServer::~AgentServer() { stop(); }
+
+void AgentServer::start() {
+  auto scenario = loadOrEmpty(options_.scenarioPath);
+  const std::string machineId = files_.publishMachineId(scenario->machineId);
+  service_ = std::make_unique<GenericService>(scenario, journal_, machineId);
+  files_.writePid(::getpid());
+  if (scenario->listening) {
+    listen(scenario->port.value_or(options_.port));
+  }
+}
+
+void AgentServer::listen(int port) {
+  grpc::ServerBuilder builder;
+  int selected = 0;
+  builder.AddListeningPort("127.0.0.1:" + std::to_string(port), grpc::InsecureServerCredentials(), &selected);
+  builder.RegisterCallbackGenericService(service_.get());
+  server_ = builder.BuildAndStart();
+  if (!server_ || selected == 0) {
+    server_.reset();
+    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+  }
+  port_ = selected;
+  files_.writePort(port_);
+  files_.log("Node Agent v" + service_->scenario()->version + " listening on 127.0.0.1:" + std::to_string(port_));
+  std::cout << "fake_node_agent: listening on 127.0.0.1:" << port_ << std::endl;
+}
+
+std::string AgentServer::reload() {
+  std::shared_ptr<const Scenario> next;
+  try {
+    next = loadOrEmpty(options_.scenarioPath);
+  } catch (const std::exception& e) {
+    std::cerr << "fake_node_agent: reload failed: " << e.what() << std::endl;
+    journal_.append({{"event", "reload_failed"}, {"problem", e.what()}});
+    return e.what();
+  }
+  service_->setScenario(next);
+  const bool moves = next->port && *next->port != port_;
+  if (server_ && (!next->listening || moves)) {
+    shutdownServer();
+  }
+  if (!server_ && next->listening) {
+    listen(next->port.value_or(0));
+  }
+  ++generation_;
+  journal_.append({{"event", "reloaded"}, {"generation", generation_}, {"port", server_ ? port_ : 0}});
+  std::cout << "fake_node_agent: scenario reloaded (generation " << generation_ << ")" << std::endl;
+  return {};
+}
+
+void AgentServer::shutdownServer() {
+  if (!server_) {
+    return;
+  }
+  server_->Shutdown(std::chrono::system_clock::now() + std::chrono::milliseconds(500));
+  server_->Wait();
+  server_.reset();
+}
+
+void AgentServer::stop() {
+  shutdownServer();
+  if (service_) {
+    files_.removePid();
+    service_.reset();
+  }
+}
+
+}  // namespace fake_node_agent

@@ -1,0 +1,28 @@
+# Small helpers so that an area of the code is one folder with one CMakeLists.txt.
+
+# corvane_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A static library whose include root is the source folder of its program.
+function(corvane_library NAME)
+  cmake_parse_arguments(L "" "INCLUDE_ROOT" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${NAME} STATIC ${L_SOURCES})
+  if(L_INCLUDE_ROOT)
+    target_include_directories(${NAME} PUBLIC "${L_INCLUDE_ROOT}")
+  endif()
+  target_link_libraries(${NAME} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+endfunction()
+
+# corvane_test(NAME SOURCES ... [LIBS ...] [ENVIRONMENT ...])
+# One GoogleTest executable, each test registered with CTest. Widget tests run offscreen.
+function(corvane_test NAME)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${NAME} ${T_SOURCES})
+  target_link_libraries(${NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest)
+  gtest_discover_tests(${NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}")
+endfunction()

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Starts App from the build tree; without a display it runs on a virtual one.
+set -euo pipefail
+build_dir=${1:-build}
+app="$build_dir/bin/Corvane"
+[ -x "$app" ] || { echo "run-app: $app is not built" >&2; exit 1; }
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$app"
+fi
+echo "run-app: no display, starting App under Xvfb"
+exec xvfb-run -a -s "-screen 0 1440x900x24" "$app"

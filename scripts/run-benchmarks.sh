@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs every benchmark executable of the build tree, one after another.
+set -euo pipefail
+build_dir=${1:-build}
+shopt -s nullglob
+benches=("$build_dir"/bench/*/bench_*)
+[ ${#benches[@]} -gt 0 ] || { echo "run-benchmarks: none built" >&2; exit 1; }
+for b in "${benches[@]}"; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b"
+done
