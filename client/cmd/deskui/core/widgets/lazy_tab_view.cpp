@@ -1,0 +1,71 @@
+#include "core/widgets/lazy_tab_view.h"
+
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace core::widgets {
+
+LazyTabView::LazyTabView(QWidget* parent) : QWidget(parent), tabBar_(new QTabBar(this)), layout_(new QVBoxLayout(this)) {
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
+  tabBar_->setExpanding(false);
+  tabBar_->setDrawBase(false);
+  layout_->addWidget(tabBar_);
+  connect(tabBar_, &QTabBar::currentChanged, this, [this](int index) {
+    if (index >= 0) {
+      showTab(index);
+    }
+  });
+}
+
+int LazyTabView::addTab(const QString& label, ContentBuilder builder) {
+  builders_.append(std::move(builder));
+  const int index = count() - 1;
+  {
+    // The bar makes its first tab current by itself; build through showTab below instead.
+    const QSignalBlocker blocker(tabBar_);
+    tabBar_->addTab(label);
+  }
+  if (current_ < 0) {
+    showTab(index);
+  }
+  return index;
+}
+
+void LazyTabView::setTabText(int index, const QString& label) {
+  tabBar_->setTabText(index, label);
+}
+
+void LazyTabView::setCurrentIndex(int index) {
+  if (index < 0 || index >= count()) {
+    return;
+  }
+  showTab(index);
+}
+
+void LazyTabView::showTab(int index) {
+  if (index == current_) {
+    return;
+  }
+  if (content_ != nullptr) {
+    // Later, so that the leaving content may switch tabs from its own event handler.
+    layout_->removeWidget(content_);
+    content_->hide();
+    content_->deleteLater();
+    content_ = nullptr;
+  }
+  current_ = index;
+  {
+    const QSignalBlocker blocker(tabBar_);
+    tabBar_->setCurrentIndex(index);
+  }
+  const ContentBuilder& builder = builders_.at(index);
+  QWidget* content = builder ? builder() : nullptr;
+  content_ = content != nullptr ? content : new QWidget;
+  layout_->addWidget(content_, 1);
+  content_->show();
+  emit currentChanged(index);
+}
+
+}  // namespace core::widgets
