@@ -243,6 +243,8 @@ void Router::apply(const Request& request, const Location& target, bool redirect
 void Router::applyChain(const MatchChain& chain, const Location& target, bool push) {
   const int branch = chain.branch();
   QList<PageEntry>& stack = branch >= 0 ? branchStacks_[branch] : rootStack_;
+  // A branch's first page appears at once, as the first page of any navigator does.
+  const bool firstOfBranch = branch >= 0 && stack.isEmpty();
   QList<PageEntry> next;
   if (push && !stack.isEmpty()) {
     next = stack;
@@ -251,7 +253,7 @@ void Router::applyChain(const MatchChain& chain, const Location& target, bool pu
     next = entriesFor(chain, target, stack);
   }
   stack = next;
-  const PageTransition transition = stack.last().node->route.transition;
+  const PageTransition transition = firstOfBranch ? PageTransition::none() : stack.last().node->route.transition;
   leaveNotFound();
   if (branch >= 0) {
     clearRootLayer();

@@ -486,11 +486,13 @@ TEST_F(RouterTest, TransitionsFadeUnlessMotionIsReduced) {
   router.view()->show();
 
   setReducedMotionOverride(false);
-  router.go(QStringLiteral("/settings"));
-  EXPECT_NE(qobject_cast<QGraphicsOpacityEffect*>(router.currentPage()->graphicsEffect()), nullptr);
-  router.push(QStringLiteral("/settings/profile"));  // no transition on this route
+  router.go(QStringLiteral("/settings"));  // a branch's first page appears at once
   EXPECT_EQ(router.currentPage()->graphicsEffect(), nullptr);
   router.push(QStringLiteral("/settings/users/1"));
+  EXPECT_NE(qobject_cast<QGraphicsOpacityEffect*>(router.currentPage()->graphicsEffect()), nullptr);
+  router.go(QStringLiteral("/settings/profile"));  // no transition on this route
+  EXPECT_EQ(router.currentPage()->graphicsEffect(), nullptr);
+  router.push(QStringLiteral("/settings/users/2"));
   QPointer<QWidget> leaving = router.currentPage();
   router.pop();
   // The popped page fades out above the revealed one before it goes.
@@ -499,7 +501,7 @@ TEST_F(RouterTest, TransitionsFadeUnlessMotionIsReduced) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, 5000));
 
   setReducedMotionOverride(true);
-  router.go(QStringLiteral("/llm"));
+  router.push(QStringLiteral("/settings/users/3"));
   EXPECT_EQ(router.currentPage()->graphicsEffect(), nullptr);
 }
 
