@@ -1,6 +1,5 @@
 #include "core/router/page_transition.h"
 
-#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -45,10 +44,7 @@ QPropertyAnimation* animate(QWidget* page, const PageTransition& transition, boo
 }  // namespace
 
 bool reducedMotion() {
-  if (reducedMotionOverride().has_value()) {
-    return *reducedMotionOverride();
-  }
-  return !QApplication::isEffectEnabled(Qt::UI_General);
+  return reducedMotionOverride().value_or(false);
 }
 
 void setReducedMotionOverride(std::optional<bool> reduced) {

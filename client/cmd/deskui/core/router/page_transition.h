@@ -23,9 +23,10 @@ struct PageTransition {
   }
 };
 
-// True when the platform asks for reduced motion; transitions are then instant.
-// The platform's answer is its UI effects setting, unless an override is set (the
-// accessibility settings of the program, or tests).
+// True when reduced motion is asked for; transitions are then instant. Qt offers no
+// reduced-motion query on Linux (its UI-effects hint is off on most desktops and would
+// switch every transition off), so whoever reads the platform's setting sets it here;
+// unset means motion.
 [[nodiscard]] bool reducedMotion();
 void setReducedMotionOverride(std::optional<bool> reduced);
 
