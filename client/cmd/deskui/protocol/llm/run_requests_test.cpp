@@ -1,0 +1,247 @@
+#include "protocol/llm/run_requests.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "protocol/llm/attachment_upload.h"
+#include "protocol/llm/run_streams.h"
+#include "protocol/llm/wire_fixture.h"
+
+namespace protocol::llm {
+namespace {
+
+using namespace protocol::llm::testing;
+namespace pb = ::vantrel::facade::llm;
+
+TEST(RunRequestBuilders, FixedValuesReachTheWire) {
+  EXPECT_EQ(listRunEventsRequest("r", 7).SerializeAsString(),
+            bytesField(1, "r") + varintField(2, 7) + varintField(3, 500));
+  EXPECT_EQ(listRunsRequest("t", kListRunsPageSize, "").SerializeAsString(),
+            bytesField(1, "t") + varintField(2, 20) + varintField(4, 1));
+  EXPECT_EQ(runtimeMetricsSummaryRequest("t").SerializeAsString(), bytesField(1, "t") + varintField(2, 50));
+  EXPECT_EQ(watchRunRequest("r", 0).SerializeAsString(), bytesField(1, "r"));
+  EXPECT_EQ(listRunPlanRevisionsRequest("r", "").page_size(), 100u);
+}
+
+TEST(RunRequestBuilders, ResolveApprovalNeverCarriesANote) {
+  auto answer = runApprovalAnswer("q1");
+  answer.mutable_value()->set_boolean(true);
+  const auto request =
+      resolveRunApprovalRequest("a1", "p1", "r1", pb::RUN_APPROVAL_DECISION_ANSWER, {answer}, "req-1");
+  const std::string answerBytes = bytesField(1, "q1") + bytesField(3, varintField(2, 1));
+  EXPECT_EQ(request.SerializeAsString(), bytesField(1, "a1") + bytesField(2, "p1") + bytesField(3, "r1") +
+                                             varintField(4, 4) + bytesField(5, answerBytes) + bytesField(7, "req-1"));
+}
+
+TEST(RunRequestBuilders, StartRunWithoutGoalOrVoice) {
+  const auto typed = runInputContext(pb::RUN_INPUT_ORIGIN_TEXT, pb::RUN_OUTPUT_POLICY_TEXT_ONLY);
+  EXPECT_EQ(typed.binding_case(), pb::RunInputContext::BINDING_NOT_SET);
+  const auto request = startRunRequest(pb::ChatRequest(), "req", typed);
+  EXPECT_EQ(request.SerializeAsString(),
+            bytesField(1, "") + bytesField(2, "req") + bytesField(6, varintField(1, 1) + varintField(2, 1)));
+
+  auto voice = runInputContext(pb::RUN_INPUT_ORIGIN_VOICE, pb::RUN_OUTPUT_POLICY_AUTO_TTS,
+                               VoiceBinding{"media-1", "gen-2", "turn-3"});
+  EXPECT_EQ(voice.binding_case(), pb::RunInputContext::kVoice);
+  voice.clear_voice();
+  EXPECT_EQ(voice.binding_case(), pb::RunInputContext::BINDING_NOT_SET);
+}
+
+TEST(RunRequestBuilders, RegenerateAndStartShareTheResponse) {
+  pb::StartRunResponse response;
+  response.set_success(true);
+  response.mutable_run()->set_run_id("run-2");
+  pb::StartRunResponse decoded;
+  ASSERT_TRUE(decoded.ParseFromString(varintField(2, 1) + bytesField(3, bytesField(1, "run-2"))));
+  EXPECT_EQ(decoded.SerializeAsString(), response.SerializeAsString());
+}
+
+TEST(SecretInputs, WipedOnEveryPathOut) {
+  auto request = regenerateRunRequest("r", "req", {SkillSecretInput{"s", "d", QByteArray(32, 'c'), "hunter2"}});
+  try {
+    SecretInputWipe wipe(request);
+    throw std::runtime_error("transport failed");
+  } catch (const std::runtime_error&) {
+  }
+  ASSERT_EQ(request.skill_secret_inputs_size(), 1);
+  EXPECT_EQ(request.skill_secret_inputs(0).value(), std::string(7, '\0'));
+  EXPECT_EQ(request.skill_secret_inputs(0).consumer_sha256(), std::string(32, 'c'));
+
+  QByteArray entered("secret");
+  zeroFill(entered);
+  EXPECT_EQ(entered, QByteArray(6, '\0'));
+}
+
+TEST(RunEventPaging, EndsOnShortEmptyOrStalledPages) {
+  const auto request = listRunEventsRequest("r", 10);
+  auto page = [](int events, std::int64_t next) {
+    pb::ListRunEventsResponse response;
+    for (int i = 0; i < events; ++i) {
+      response.add_events();
+    }
+    response.set_next_after_sequence(next);
+    return response;
+  };
+  EXPECT_FALSE(runEventPagingEnds(request, page(500, 510)));
+  EXPECT_TRUE(runEventPagingEnds(request, page(499, 509)));
+  EXPECT_TRUE(runEventPagingEnds(request, page(0, 10)));
+  EXPECT_TRUE(runEventPagingEnds(request, page(500, 10)));
+  EXPECT_TRUE(runEventPagingEnds(request, page(500, 3)));
+}
+
+TEST(RunCostSummary, ActivityNeedsALine) {
+  pb::RunCostSummary summary;
+  summary.set_committed_amount(40);
+  EXPECT_FALSE(hasActivity(summary));
+  summary.add_lines();
+  EXPECT_TRUE(hasActivity(summary));
+}
+
+TEST(AttachmentUpload, ChunksFollowReadsAndStopAtTheDeclaredSize) {
+  AttachmentUploadStream stream(uploadRunAttachmentMetadata("p", "a.bin", pb::ATTACHMENT_KIND_FILE, "x/y", 262150));
+  EXPECT_TRUE(stream.firstRequest().has_metadata());
+  const auto first = stream.chunksOf(QByteArray(262145, 'a'));
+  ASSERT_EQ(first.size(), 2);
+  EXPECT_EQ(first[0].chunk().size(), 262144u);
+  EXPECT_EQ(first[1].chunk().size(), 1u);
+  const auto tail = stream.chunksOf(QByteArray(100, 'b'));
+  ASSERT_EQ(tail.size(), 1);
+  EXPECT_EQ(tail[0].chunk(), std::string(5, 'b'));
+  EXPECT_TRUE(stream.complete());
+  EXPECT_TRUE(stream.chunksOf("more").isEmpty());
+}
+
+TEST(AttachmentUpload, WholeStreamFromADevice) {
+  QByteArray content;
+  for (int i = 0; i < 600000; ++i) {
+    content.append(static_cast<char>(i * 31));
+  }
+  QBuffer device(&content);
+  device.open(QIODevice::ReadOnly);
+  const auto requests = attachmentUploadRequests(
+      uploadRunAttachmentMetadata("p", "f", pb::ATTACHMENT_KIND_FILE, "", content.size()), device, 300000);
+  ASSERT_GE(requests.size(), 2);
+  EXPECT_EQ(requests[0].part_case(), pb::UploadRunAttachmentRequest::kMetadata);
+  QByteArray joined;
+  for (qsizetype i = 1; i < requests.size(); ++i) {
+    ASSERT_EQ(requests[i].part_case(), pb::UploadRunAttachmentRequest::kChunk);
+    ASSERT_LE(requests[i].chunk().size(), 262144u);
+    joined.append(requests[i].chunk().data(), static_cast<qsizetype>(requests[i].chunk().size()));
+  }
+  EXPECT_EQ(joined, content);
+
+  QByteArray none;
+  QBuffer emptyDevice(&none);
+  emptyDevice.open(QIODevice::ReadOnly);
+  EXPECT_EQ(attachmentUploadRequests(uploadRunAttachmentMetadata("p", "e", pb::ATTACHMENT_KIND_FILE, "", 0), emptyDevice)
+                .size(),
+            1);
+
+  pb::UploadRunAttachmentRequest request;
+  request.mutable_metadata()->set_name("n");
+  request.set_chunk("c");
+  EXPECT_FALSE(request.has_metadata());
+}
+
+pb::RunEvent eventAt(std::int64_t sequence) {
+  pb::RunEvent event;
+  event.set_sequence(sequence);
+  return event;
+}
+
+TEST(RunEventSequence, TakesConsecutiveEventsAndFlagsGaps) {
+  RunEventSequence sequence(4);
+  EXPECT_EQ(sequence.take(eventAt(5)), RunEventSequence::Step::Next);
+  EXPECT_EQ(sequence.take(eventAt(5)), RunEventSequence::Step::Duplicate);
+  EXPECT_EQ(sequence.take(eventAt(3)), RunEventSequence::Step::Duplicate);
+  EXPECT_EQ(sequence.take(eventAt(7)), RunEventSequence::Step::Gap);
+  EXPECT_EQ(sequence.lastSequence(), 5);
+  EXPECT_EQ(sequence.take(eventAt(6)), RunEventSequence::Step::Next);
+}
+
+pb::RunSnapshotFrame header(std::int64_t through) {
+  pb::RunSnapshotFrame frame;
+  frame.mutable_header()->set_through_sequence(through);
+  return frame;
+}
+
+pb::RunSnapshotFrame eventFrame(std::int64_t sequence) {
+  pb::RunSnapshotFrame frame;
+  *frame.mutable_event() = eventAt(sequence);
+  return frame;
+}
+
+TEST(RunSnapshotOrder, HeaderFirstThenEveryEventFromOne) {
+  RunSnapshotOrder empty;
+  EXPECT_EQ(empty.take(header(0)), RunSnapshotOrder::Step::Accepted);
+  EXPECT_TRUE(empty.completeAtEnd());
+
+  RunSnapshotOrder full;
+  EXPECT_EQ(full.take(header(2)), RunSnapshotOrder::Step::Accepted);
+  EXPECT_EQ(full.take(eventFrame(1)), RunSnapshotOrder::Step::Accepted);
+  EXPECT_FALSE(full.completeAtEnd());
+  EXPECT_EQ(full.take(eventFrame(2)), RunSnapshotOrder::Step::Accepted);
+  EXPECT_TRUE(full.completeAtEnd());
+  EXPECT_EQ(full.take(eventFrame(3)), RunSnapshotOrder::Step::Violation);
+
+  RunSnapshotOrder eventFirst;
+  EXPECT_EQ(eventFirst.take(eventFrame(1)), RunSnapshotOrder::Step::Violation);
+
+  RunSnapshotOrder skipping;
+  skipping.take(header(3));
+  EXPECT_EQ(skipping.take(eventFrame(2)), RunSnapshotOrder::Step::Violation);
+  EXPECT_FALSE(skipping.completeAtEnd());
+
+  auto frame = header(1);
+  *frame.mutable_event() = eventAt(1);
+  EXPECT_FALSE(frame.has_header());
+}
+
+TEST(RunEventWire, PayloadsDecodeIndependentlyFromTheirNumbers) {
+  const std::uint64_t hugeRevision = 0xFFFFFFFFFFFFFFF0ULL;
+  const std::string bytes = bytesField(2, "run-1") + varintField(3, 42) + varintField(4, 14) +
+                            bytesField(20, "") + bytesField(32, bytesField(1, "art-1")) +
+                            bytesField(35, bytesField(1, "msg-1")) +
+                            bytesField(48, bytesField(1, "op-1") + varintField(2, hugeRevision)) +
+                            bytesField(46, varintField(1, 1) + varintField(2, 1));
+  pb::RunEvent event;
+  ASSERT_TRUE(event.ParseFromString(bytes));
+  EXPECT_EQ(event.sequence(), 42);
+  EXPECT_EQ(event.type(), pb::RUN_EVENT_TYPE_HEARTBEAT);
+  EXPECT_EQ(event.stream_phase(), pb::STREAM_PHASE_UNSPECIFIED);
+  EXPECT_TRUE(event.has_text_delta());
+  EXPECT_FALSE(event.has_reasoning_delta());
+  EXPECT_TRUE(event.has_final_message());
+  ASSERT_EQ(event.artifacts_size(), 1);
+  EXPECT_TRUE(event.has_execution_routes_changed());
+  EXPECT_EQ(event.execution_routes_changed().receipt_revision(), hugeRevision);
+  EXPECT_TRUE(event.interruption().can_regenerate());
+  EXPECT_FALSE(event.has_cancellation());
+
+  pb::RunEvent reencoded;
+  ASSERT_TRUE(reencoded.ParseFromString(event.SerializeAsString()));
+  EXPECT_EQ(reencoded.execution_routes_changed().receipt_revision(), hugeRevision);
+
+  pb::RunTermination termination;
+  termination.mutable_failure();
+  termination.mutable_interruption()->set_can_regenerate(true);
+  EXPECT_EQ(termination.reason_case(), pb::RunTermination::kInterruption);
+
+  pb::RunArtifact artifact;
+  ASSERT_TRUE(artifact.ParseFromString(varintField(18, 5ULL << 30)));
+  EXPECT_EQ(artifact.size_bytes(), 5LL << 30);
+}
+
+TEST(RuntimeMetricsWire, UnsignedCountersAboveTheSignedRange) {
+  pb::RunRuntimeMetricsSummary summary;
+  ASSERT_TRUE(summary.ParseFromString(varintField(12, 0x8000000000000001ULL) + varintField(20, 3)));
+  EXPECT_EQ(summary.tool_call_count(), 0x8000000000000001ULL);
+  EXPECT_EQ(summary.restart_resumed_count(), 3u);
+  EXPECT_EQ(summary.SerializeAsString(), varintField(12, 0x8000000000000001ULL) + varintField(20, 3));
+}
+
+}  // namespace
+}  // namespace protocol::llm

@@ -1,0 +1,299 @@
+#include "protocol/llm/thread_requests.h"
+
+#include <QSet>
+
+namespace protocol::llm {
+
+namespace {
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+llm_pb::CreateThreadRequest createThreadRequest(const QString& requestId, const QString& projectId,
+                                                const QString& title) {
+  llm_pb::CreateThreadRequest request;
+  request.set_request_id(utf8(requestId));
+  request.set_project_id(utf8(projectId));
+  request.set_title(utf8(title));
+  request.set_kind(llm_pb::THREAD_KIND_USER);
+  request.set_relation_kind(llm_pb::THREAD_RELATION_KIND_ROOT);
+  return request;
+}
+
+llm_pb::GetThreadRequest getThreadRequest(const QString& threadId) {
+  llm_pb::GetThreadRequest request;
+  request.set_thread_id(utf8(threadId));
+  return request;
+}
+
+llm_pb::ListThreadsRequest listThreadsRequest(const QString& projectId, const QString& pageToken,
+                                              llm_pb::ThreadLifecycleFilter lifecycleFilter) {
+  llm_pb::ListThreadsRequest request;
+  request.set_project_id(utf8(projectId));
+  request.set_include_archived(false);
+  request.set_page_size(kThreadPageSize);
+  request.set_page_token(utf8(pageToken));
+  request.set_lifecycle_filter(lifecycleFilter);
+  return request;
+}
+
+llm_pb::ListThreadTreeRequest listThreadTreeRequest(const QString& projectId) {
+  llm_pb::ListThreadTreeRequest request;
+  request.set_project_id(utf8(projectId));
+  request.set_lifecycle_filter(llm_pb::THREAD_LIFECYCLE_FILTER_ACTIVE);
+  return request;
+}
+
+llm_pb::GetThreadAncestryRequest getThreadAncestryRequest(const QString& threadId) {
+  llm_pb::GetThreadAncestryRequest request;
+  request.set_thread_id(utf8(threadId));
+  return request;
+}
+
+llm_pb::ForkThreadRequest forkThreadRequest(const QString& requestId, const QString& sourceThreadId,
+                                            const QString& throughMessageId, const QString& title) {
+  llm_pb::ForkThreadRequest request;
+  request.set_request_id(utf8(requestId));
+  request.set_source_thread_id(utf8(sourceThreadId));
+  request.set_through_message_id(utf8(throughMessageId));
+  request.set_title(utf8(title));
+  return request;
+}
+
+llm_pb::UpdateThreadRequest updateThreadRequest(const QString& threadId, const QString& requestId,
+                                                std::int64_t expectedVersion, const ThreadSettingChange& change) {
+  llm_pb::UpdateThreadRequest request;
+  request.set_thread_id(utf8(threadId));
+  request.set_request_id(utf8(requestId));
+  request.set_expected_version(expectedVersion);
+  struct Apply {
+    llm_pb::UpdateThreadRequest& request;
+    void operator()(const QString& title) const { request.set_title(utf8(title)); }
+    void operator()(llm_pb::ThreadMemoryMode mode) const { request.set_memory_mode(mode); }
+    void operator()(llm_pb::ThreadToolApprovalPolicy policy) const { request.set_tool_approval_policy(policy); }
+    void operator()(const llm_pb::AgentPermissionProfileRef& profile) const {
+      *request.mutable_permission_profile() = profile;
+    }
+  };
+  std::visit(Apply{request}, change);
+  return request;
+}
+
+llm_pb::MutateThreadLifecycleRequest mutateThreadLifecycleRequest(const QString& requestId, const QString& threadId,
+                                                                  std::int64_t expectedVersion,
+                                                                  llm_pb::ThreadLifecycleAction action) {
+  llm_pb::MutateThreadLifecycleRequest request;
+  request.set_request_id(utf8(requestId));
+  request.set_thread_id(utf8(threadId));
+  request.set_expected_version(expectedVersion);
+  request.set_action(action);
+  return request;
+}
+
+bool isSendable(const llm_pb::MutateThreadLifecycleRequest& request) {
+  return request.expected_version() > 0 && request.action() != llm_pb::THREAD_LIFECYCLE_ACTION_UNSPECIFIED &&
+         llm_pb::ThreadLifecycleAction_IsValid(request.action());
+}
+
+llm_pb::ListThreadMessagesRequest listThreadMessagesRequest(const QString& threadId, const QString& pageToken) {
+  llm_pb::ListThreadMessagesRequest request;
+  request.set_thread_id(utf8(threadId));
+  request.set_page_size(kThreadMessagePageSize);
+  if (!pageToken.isEmpty()) {
+    request.set_page_token(utf8(pageToken));
+  }
+  return request;
+}
+
+llm_pb::ClearThreadMessagesRequest clearThreadMessagesRequest(const QString& requestId, const QString& threadId,
+                                                              std::int64_t expectedVersion) {
+  llm_pb::ClearThreadMessagesRequest request;
+  request.set_request_id(utf8(requestId));
+  request.set_thread_id(utf8(threadId));
+  request.set_expected_version(expectedVersion);
+  request.set_confirmed(true);
+  return request;
+}
+
+llm_pb::PurgeThreadRequest purgeThreadRequest(const QString& requestId, const QString& threadId,
+                                              std::int64_t expectedVersion, llm_pb::ThreadPurgeScope scope) {
+  llm_pb::PurgeThreadRequest request;
+  request.set_request_id(utf8(requestId));
+  request.set_thread_id(utf8(threadId));
+  request.set_expected_version(expectedVersion);
+  request.set_scope(scope);
+  request.set_confirmed(true);
+  return request;
+}
+
+llm_pb::RateThreadMessageRequest rateThreadMessageRequest(const QString& threadId, const QString& messageId,
+                                                          MessageRating rating) {
+  llm_pb::RateThreadMessageRequest request;
+  request.set_thread_id(utf8(threadId));
+  request.set_message_id(utf8(messageId));
+  request.set_rating(static_cast<std::int32_t>(rating));
+  return request;
+}
+
+llm_pb::CompactThreadRequest compactThreadRequest(const QString& requestId, const QString& threadId,
+                                                  std::int64_t expectedThreadVersion) {
+  llm_pb::CompactThreadRequest request;
+  request.set_request_id(utf8(requestId));
+  request.set_thread_id(utf8(threadId));
+  request.set_expected_thread_version(expectedThreadVersion);
+  return request;
+}
+
+llm_pb::RetryThreadCheckpointRequest retryThreadCheckpointRequest(const QString& requestId, const QString& threadId,
+                                                                  const QString& failedCheckpointId,
+                                                                  std::int64_t expectedThreadVersion) {
+  llm_pb::RetryThreadCheckpointRequest request;
+  request.set_request_id(utf8(requestId));
+  request.set_thread_id(utf8(threadId));
+  request.set_failed_checkpoint_id(utf8(failedCheckpointId));
+  request.set_expected_thread_version(expectedThreadVersion);
+  return request;
+}
+
+llm_pb::ListThreadCheckpointsRequest listThreadCheckpointsRequest(const QString& threadId, const QString& pageToken) {
+  llm_pb::ListThreadCheckpointsRequest request;
+  request.set_thread_id(utf8(threadId));
+  request.set_page_size(kThreadCheckpointPageSize);
+  request.set_page_token(utf8(pageToken));
+  return request;
+}
+
+llm_pb::PreviewThreadCheckpointRestoreRequest previewThreadCheckpointRestoreRequest(const QString& threadId,
+                                                                                    const QString& checkpointId) {
+  llm_pb::PreviewThreadCheckpointRestoreRequest request;
+  request.set_thread_id(utf8(threadId));
+  request.set_checkpoint_id(utf8(checkpointId));
+  return request;
+}
+
+llm_pb::RestoreThreadCheckpointRequest restoreThreadCheckpointRequest(const QString& requestId,
+                                                                      const QString& threadId,
+                                                                      const QString& checkpointId,
+                                                                      std::int64_t expectedThreadVersion,
+                                                                      std::int64_t expectedHistoryRevision) {
+  llm_pb::RestoreThreadCheckpointRequest request;
+  request.set_request_id(utf8(requestId));
+  request.set_thread_id(utf8(threadId));
+  request.set_checkpoint_id(utf8(checkpointId));
+  request.set_expected_thread_version(expectedThreadVersion);
+  request.set_expected_history_revision(expectedHistoryRevision);
+  return request;
+}
+
+std::optional<llm_pb::RestoreThreadCheckpointRequest> restoreRequestFromPreview(
+    const QString& requestId, const llm_pb::ThreadCheckpointRestorePreview& preview) {
+  if (!preview.has_checkpoint() || preview.checkpoint().checkpoint_id().empty() ||
+      preview.checkpoint().thread_id().empty()) {
+    return std::nullopt;
+  }
+  if (preview.eligibility() != llm_pb::THREAD_CHECKPOINT_RESTORE_ELIGIBILITY_ELIGIBLE) {
+    return std::nullopt;
+  }
+  if (preview.thread_version() <= 0 || preview.history_revision() < 0) {
+    return std::nullopt;
+  }
+  return restoreThreadCheckpointRequest(requestId, QString::fromStdString(preview.checkpoint().thread_id()),
+                                        QString::fromStdString(preview.checkpoint().checkpoint_id()),
+                                        preview.thread_version(), preview.history_revision());
+}
+
+QList<llm_pb::ThreadCheckpointRestoreBlocker> knownRestoreBlockers(
+    const llm_pb::ThreadCheckpointRestorePreview& preview) {
+  QList<llm_pb::ThreadCheckpointRestoreBlocker> blockers;
+  for (const int value : preview.blockers()) {
+    if (llm_pb::ThreadCheckpointRestoreBlocker_IsValid(value)) {
+      blockers.append(static_cast<llm_pb::ThreadCheckpointRestoreBlocker>(value));
+    }
+  }
+  return blockers;
+}
+
+llm_pb::SendAgentMessageRequest sendAgentMessageRequest(const AgentMessageDraft& draft) {
+  llm_pb::SendAgentMessageRequest request;
+  request.set_request_id(utf8(draft.requestId));
+  request.set_source_thread_id(utf8(draft.sourceThreadId));
+  request.set_target_thread_id(utf8(draft.targetThreadId));
+  request.set_correlation_id(utf8(draft.correlationId));
+  request.set_reply_to_message_id(utf8(draft.replyToMessageId));
+  request.set_kind(draft.kind);
+  request.set_content(utf8(draft.content));
+  request.set_trigger_turn(draft.triggerTurn);
+  request.set_expected_target_version(draft.expectedTargetVersion);
+  return request;
+}
+
+bool isSendable(const llm_pb::SendAgentMessageRequest& request) {
+  return !request.source_thread_id().empty() && !request.target_thread_id().empty() &&
+         request.source_thread_id() != request.target_thread_id() &&
+         request.kind() != llm_pb::AGENT_MESSAGE_KIND_UNSPECIFIED && llm_pb::AgentMessageKind_IsValid(request.kind()) &&
+         !request.content().empty();
+}
+
+llm_pb::ListThreadCollaborationRequest listThreadCollaborationRequest(const QString& threadId,
+                                                                      llm_pb::AgentMessageDirection direction,
+                                                                      const QString& pageToken, bool unreadOnly,
+                                                                      bool needsAttentionOnly) {
+  llm_pb::ListThreadCollaborationRequest request;
+  request.set_thread_id(utf8(threadId));
+  request.set_direction(direction);
+  request.set_page_size(kCollaborationPageSize);
+  request.set_page_token(utf8(pageToken));
+  request.set_unread_only(unreadOnly);
+  request.set_needs_attention_only(needsAttentionOnly);
+  return request;
+}
+
+llm_pb::MarkAgentMessagesReadRequest markAgentMessagesReadRequest(const QString& threadId,
+                                                                  const QStringList& messageIds) {
+  llm_pb::MarkAgentMessagesReadRequest request;
+  request.set_thread_id(utf8(threadId));
+  for (const auto& id : messageIds) {
+    request.add_message_ids(utf8(id));
+  }
+  return request;
+}
+
+bool isSendable(const llm_pb::MarkAgentMessagesReadRequest& request) {
+  const auto count = request.message_ids_size();
+  if (count < 1 || count > kMaxMarkReadIds) {
+    return false;
+  }
+  QSet<QByteArray> seen;
+  for (const auto& id : request.message_ids()) {
+    const QByteArray key(id.data(), static_cast<qsizetype>(id.size()));
+    if (key.isEmpty() || seen.contains(key)) {
+      return false;
+    }
+    seen.insert(key);
+  }
+  return true;
+}
+
+llm_pb::WatchThreadCollaborationRequest watchThreadCollaborationRequest(const QString& threadId,
+                                                                        std::int64_t afterActivitySequence) {
+  llm_pb::WatchThreadCollaborationRequest request;
+  request.set_thread_id(utf8(threadId));
+  request.set_direction(llm_pb::AGENT_MESSAGE_DIRECTION_ALL);
+  request.set_after_activity_sequence(afterActivitySequence < 0 ? 0 : afterActivitySequence);
+  return request;
+}
+
+bool CollaborationWatchMark::take(const llm_pb::ThreadCollaborationEvent& event) {
+  if (event.has_error() || !event.has_message()) {
+    return false;
+  }
+  const auto sequence = event.message().activity_sequence();
+  if (sequence <= mark_) {
+    return false;
+  }
+  mark_ = sequence;
+  return true;
+}
+
+}  // namespace protocol::llm
