@@ -1,0 +1,10 @@
+#include "update/service.h"
+
+namespace update {
+
+std::string systemOpener()
+{
+    return "/usr/bin/xdg-open";
+}
+
+}  // namespace update
