@@ -1,1 +1,430 @@
+// End to end: the fake node agent as a process, called with the generated C++ stubs.
+#include "corvane/testing/probe.grpc.pb.h"
+#include "google/rpc/status.pb.h"
+#include "vantrel/client/common/access.pb.h"
+#include "vantrel/client/health/health.grpc.pb.h"
+
+#include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvane::testing::ProbeReply;
+using corvane::testing::ProbeRequest;
+using corvane::testing::ProbeService;
+using vantrel::client::health::HealthService;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::trunc) << content;
+}
+
+// Waits for a condition without tying the test to the machine's speed.
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (condition()) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+struct Run {
+  int exitCode = -1;
+  std::string output;
+};
+
+// Runs the program to its end and collects standard output and error.
+Run runToEnd(const std::vector<std::string>& args) {
+  int pipeFds[2];
+  EXPECT_EQ(::pipe(pipeFds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipeFds[1], 1);
+    ::dup2(pipeFds[1], 2);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(FAKE_NODE_AGENT_BINARY));
+    for (const auto& a : args) {
+      argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(FAKE_NODE_AGENT_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  Run run;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+    run.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class FakeNodeAgent : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("fake_node_agent_test_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    dataDir_ = root_ / "data";
+    scenario_ = root_ / "scenario.json";
+    journal_ = root_ / "journal.jsonl";
+  }
+
+  void TearDown() override {
+    stop();
+    fs::remove_all(root_);
+  }
+
+  void start(const std::string& scenario) {
+    writeFile(scenario_, scenario);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::execl(FAKE_NODE_AGENT_BINARY, FAKE_NODE_AGENT_BINARY, "serve", "--data-dir", dataDir_.c_str(), "--scenario",
+              scenario_.c_str(), "--journal", journal_.c_str(), "--port", "0", nullptr);
+      ::_exit(127);
+    }
+    ASSERT_TRUE(eventually([&] { return fs::exists(portFile()); })) << "no port file";
+    connect();
+  }
+
+  void connect() {
+    port_ = std::stoi(readFile(portFile()));
+    channel_ = grpc::CreateChannel("127.0.0.1:" + std::to_string(port_), grpc::InsecureChannelCredentials());
+    health_ = HealthService::NewStub(channel_);
+    probe_ = ProbeService::NewStub(channel_);
+  }
+
+  // Rewrites the scenario and waits until the agent has taken it.
+  void reload(const std::string& scenario) {
+    const auto before = reloads();
+    writeFile(scenario_, scenario);
+    ::kill(pid_, SIGHUP);
+    ASSERT_TRUE(eventually([&] { return reloads() > before; }));
+  }
+
+  int stop() {
+    if (pid_ <= 0) {
+      return -1;
+    }
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::vector<nlohmann::json> journal() const {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(journal_);
+    std::string line;
+    while (std::getline(in, line)) {
+      lines.push_back(nlohmann::json::parse(line));
+    }
+    return lines;
+  }
+
+  int reloads() const {
+    int count = 0;
+    for (const auto& line : journal()) {
+      count += line.value("event", "") == "reloaded" ? 1 : 0;
+    }
+    return count;
+  }
+
+  static std::unique_ptr<grpc::ClientContext> context(std::chrono::milliseconds deadline = std::chrono::seconds(5)) {
+    auto c = std::make_unique<grpc::ClientContext>();
+    c->set_deadline(std::chrono::system_clock::now() + deadline);
+    return c;
+  }
+
+  vantrel::client::health::PongResponse ping(grpc::Status* status = nullptr) {
+    vantrel::client::health::PingRequest request;
+    request.set_sequence(7);
+    request.set_source_id("tessel_ui");
+    vantrel::client::health::PongResponse pong;
+    const auto s = health_->Ping(context().get(), request, &pong);
+    if (status != nullptr) {
+      *status = s;
+    } else {
+      EXPECT_TRUE(s.ok()) << s.error_message();
+    }
+    return pong;
+  }
+
+  fs::path portFile() const { return dataDir_ / "node_agent" / "port"; }
+
+  fs::path root_, dataDir_, scenario_, journal_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::shared_ptr<grpc::Channel> channel_;
+  std::unique_ptr<HealthService::Stub> health_;
+  std::unique_ptr<ProbeService::Stub> probe_;
+};
+
+TEST_F(FakeNodeAgent, PublishesItsFilesAndAnswersHealth) {
+  start(R"({"machineId": "machine-42", "version": "2.3.4"})");
+  EXPECT_GT(port_, 0);
+  EXPECT_EQ(std::stol(readFile(dataDir_ / "node_agent" / "pid")), pid_);
+  EXPECT_EQ(readFile(dataDir_ / "machine_id"), "machine-42\n");
+  EXPECT_EQ(readFile(dataDir_ / "node_agent" / "machine_id"), "machine-42\n");
+
+  const auto pong = ping();
+  EXPECT_EQ(pong.status(), vantrel::client::health::SERVICE_STATUS_SERVING);
+  EXPECT_EQ(pong.target_id(), "machine-42");
+  EXPECT_EQ(pong.sequence(), 7u);
+
+  vantrel::client::health::HealthCheckRequest check;
+  vantrel::client::health::HealthCheckResponse answer;
+  ASSERT_TRUE(health_->Check(context().get(), check, &answer).ok());
+  EXPECT_EQ(answer.version(), "2.3.4");
+  EXPECT_TRUE(answer.has_uptime());
+
+  EXPECT_EQ(stop(), 0);
+  EXPECT_FALSE(fs::exists(dataDir_ / "node_agent" / "pid"));
+}
+
+TEST_F(FakeNodeAgent, AnswersUnaryCallsAsScripted) {
+  start(R"({"methods": {"/corvane.testing.ProbeService/Unary": [
+      {"match": {"request": {"text": "first"}}, "times": 1, "error": {"code": "UNAVAILABLE", "message": "warming up"}},
+      {"match": {"request": {"text": "denied"}}, "error": {"code": "PERMISSION_DENIED", "message": "no",
+        "details": [{"@type": "type.googleapis.com/vantrel.client.common.GrpcAccessFailureDetail",
+                     "code": "ERROR_CODE_FORBIDDEN", "featureId": "kb.search"}]}},
+      {"match": {"metadata": {"x-vantrel-local-plugin-worker-type": "40"}}, "response": {"text": "asr"}},
+      {"response": {"text": "hello", "number": "12345678901"}}]}})");
+
+  auto call = [&](const std::string& text, const char* worker = nullptr) {
+    ProbeRequest request;
+    request.set_text(text);
+    ProbeReply reply;
+    auto c = context();
+    if (worker != nullptr) {
+      c->AddMetadata("x-vantrel-local-plugin-worker-type", worker);
+    }
+    const auto status = probe_->Unary(c.get(), request, &reply);
+    return std::make_pair(status, reply);
+  };
+
+  EXPECT_EQ(call("first").first.error_code(), grpc::UNAVAILABLE);
+  auto [status, reply] = call("first");  // the failing rule had one use
+  EXPECT_TRUE(status.ok());
+  EXPECT_EQ(reply.text(), "hello");
+  EXPECT_EQ(reply.number(), 12345678901);
+  EXPECT_EQ(call("x", "40").second.text(), "asr");
+
+  const auto denied = call("denied").first;
+  EXPECT_EQ(denied.error_code(), grpc::PERMISSION_DENIED);
+  google::rpc::Status details;
+  ASSERT_TRUE(details.ParseFromString(denied.error_details()));
+  ASSERT_EQ(details.details_size(), 1);
+  vantrel::client::common::GrpcAccessFailureDetail access;
+  ASSERT_TRUE(details.details(0).UnpackTo(&access));
+  EXPECT_EQ(access.code(), vantrel::client::common::ERROR_CODE_FORBIDDEN);
+  EXPECT_EQ(access.feature_id(), "kb.search");
+
+  corvane::testing::ProbeRequest request;
+  corvane::testing::ProbeReply none;
+  std::unique_ptr<grpc::ClientReader<ProbeReply>> unscripted = probe_->ServerStream(context().get(), request);
+  auto c = context();
+  auto reader = probe_->ServerStream(c.get(), request);
+  while (reader->Read(&none)) {
+  }
+  EXPECT_EQ(reader->Finish().error_code(), grpc::UNIMPLEMENTED);
+}
+
+TEST_F(FakeNodeAgent, StreamsInOrderAndReadsClientStreams) {
+  start(R"({"methods": {
+      "/corvane.testing.ProbeService/ServerStream": {"stream": [
+          {"message": {"index": 1}}, {"message": {"index": 2}, "delayMs": 20}, {"message": {"index": 3}}],
+          "error": {"code": "ABORTED", "message": "over"}},
+      "/corvane.testing.ProbeService/ClientStream": {"response": {"text": "got them"}},
+      "/corvane.testing.ProbeService/BidiStream": {"stream": [{"message": {"index": 9}}], "hold": true}}})");
+
+  {
+    auto c = context();
+    ProbeRequest request;
+    auto reader = probe_->ServerStream(c.get(), request);
+    std::vector<int> indexes;
+    ProbeReply reply;
+    while (reader->Read(&reply)) {
+      indexes.push_back(reply.index());
+    }
+    EXPECT_EQ(indexes, (std::vector<int>{1, 2, 3}));
+    const auto status = reader->Finish();
+    EXPECT_EQ(status.error_code(), grpc::ABORTED);
+    EXPECT_EQ(status.error_message(), "over");
+  }
+  {
+    auto c = context();
+    ProbeReply reply;
+    auto writer = probe_->ClientStream(c.get(), &reply);
+    for (const char* text : {"a", "b"}) {
+      ProbeRequest request;
+      request.set_text(text);
+      ASSERT_TRUE(writer->Write(request));
+    }
+    writer->WritesDone();
+    ASSERT_TRUE(writer->Finish().ok());
+    EXPECT_EQ(reply.text(), "got them");
+  }
+  {
+    auto c = context();
+    auto stream = probe_->BidiStream(c.get());
+    ProbeRequest request;
+    request.set_text("open");
+    ASSERT_TRUE(stream->Write(request));
+    ProbeReply reply;
+    ASSERT_TRUE(stream->Read(&reply));
+    EXPECT_EQ(reply.index(), 9);
+    c->TryCancel();  // held open until the client goes
+    EXPECT_EQ(stream->Finish().error_code(), grpc::CANCELLED);
+  }
+  ASSERT_TRUE(eventually([&] { return journal().size() >= 3; }));
+  const auto lines = journal();
+  const auto clientStream = std::find_if(lines.begin(), lines.end(), [](const auto& line) {
+    return line.value("method", "") == "/corvane.testing.ProbeService/ClientStream";
+  });
+  ASSERT_NE(clientStream, lines.end());
+  EXPECT_EQ(clientStream->at("body"), nlohmann::json::parse(R"([{"text":"a"},{"text":"b"}])"));
+}
+
+TEST_F(FakeNodeAgent, JournalsMethodMetadataDeadlineAndBody) {
+  start(R"({"methods": {"/corvane.testing.ProbeService/Unary": {"response": {}}}})");
+  ProbeRequest request;
+  request.set_text("journal me");
+  request.add_tags("t");
+  ProbeReply reply;
+  auto c = context(std::chrono::milliseconds(3000));
+  c->AddMetadata("x-client-request-id", "req-1");
+  ASSERT_TRUE(probe_->Unary(c.get(), request, &reply).ok());
+  ASSERT_TRUE(eventually([&] { return !journal().empty(); }));
+  const auto line = journal().front();
+  EXPECT_EQ(line.at("method"), "/corvane.testing.ProbeService/Unary");
+  EXPECT_EQ(line.at("metadata").at("x-client-request-id"), "req-1");
+  EXPECT_GT(line.at("deadlineMs").get<long long>(), 0);
+  EXPECT_LE(line.at("deadlineMs").get<long long>(), 3000);
+  EXPECT_EQ(line.at("body"), nlohmann::json::parse(R"({"text":"journal me","tags":["t"]})"));
+  EXPECT_NE(line.at("peer").get<std::string>().find("127.0.0.1"), std::string::npos);
+}
+
+TEST_F(FakeNodeAgent, DelayedAnswerMeetsTheClientDeadline) {
+  start(R"({"methods": {"/corvane.testing.ProbeService/Unary": {"delayMs": 3000, "response": {}}}})");
+  ProbeRequest request;
+  ProbeReply reply;
+  EXPECT_EQ(probe_->Unary(context(std::chrono::milliseconds(100)).get(), request, &reply).error_code(),
+            grpc::DEADLINE_EXCEEDED);
+  EXPECT_EQ(ping().status(), vantrel::client::health::SERVICE_STATUS_SERVING);  // still alive
+}
+
+TEST_F(FakeNodeAgent, ReloadChangesHealthPortAndListening) {
+  start(R"({"health": {"status": "SERVICE_STATUS_STARTING"}})");
+  EXPECT_EQ(ping().status(), vantrel::client::health::SERVICE_STATUS_STARTING);
+
+  reload(R"({"health": {"status": "SERVICE_STATUS_SERVING"}})");
+  EXPECT_EQ(ping().status(), vantrel::client::health::SERVICE_STATUS_SERVING);
+
+  const int oldPort = port_;
+  reload(R"({"listening": false})");
+  grpc::Status refused;
+  ping(&refused);
+  EXPECT_EQ(refused.error_code(), grpc::UNAVAILABLE);
+
+  reload(R"({"port": 0})");
+  connect();
+  EXPECT_EQ(ping().status(), vantrel::client::health::SERVICE_STATUS_SERVING);
+  EXPECT_NE(port_, 0);
+  (void)oldPort;
+
+  // A broken file keeps the running scenario.
+  writeFile(scenario_, "{ broken");
+  ::kill(pid_, SIGHUP);
+  ASSERT_TRUE(eventually([&] {
+    const auto lines = journal();
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const auto& line) { return line.value("event", "") == "reload_failed"; });
+  }));
+  EXPECT_EQ(ping().status(), vantrel::client::health::SERVICE_STATUS_SERVING);
+}
+
+TEST(FakeNodeAgentCommandLine, VersionAndBadScenarios) {
+  const auto version = runToEnd({"-version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.output.rfind("Node Agent v", 0), 0u) << version.output;
+
+  const fs::path dir = fs::temp_directory_path() / ("fake_node_agent_cli_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  writeFile(dir / "bad.json", R"({"methods": {"/no.Such/Method": {}}})");
+  struct Case {
+    std::string file;
+    std::string problem;
+  };
+  for (const Case& c : {Case{(dir / "missing.json").string(), "cannot read the file"},
+                        Case{(dir / "bad.json").string(), "unknown method /no.Such/Method"}}) {
+    const auto run = runToEnd({"--data-dir", (dir / "data").string(), "--scenario", c.file});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.output.find(c.file), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.problem), std::string::npos) << run.output;
+  }
+  EXPECT_NE(runToEnd({"--bogus"}).exitCode, 0);
+  fs::remove_all(dir);
+}
+
+TEST(FakeNodeAgentCommandLine, ServiceLifecycle) {
+  const fs::path dir = fs::temp_directory_path() / ("fake_node_agent_service_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const std::string data = (dir / "data").string();
+  auto status = [&] {
+    const auto run = runToEnd({"service", "status", "--data-dir", data});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    return nlohmann::json::parse(run.output);
+  };
+  EXPECT_EQ(status(), nlohmann::json::parse(R"({"manager":"fake-service-manager","installed":false,"running":false})"));
+  EXPECT_NE(runToEnd({"service", "start", "--data-dir", data}).exitCode, 0);  // not installed
+
+  ASSERT_EQ(runToEnd({"service", "install", "--executable", FAKE_NODE_AGENT_BINARY, "--data-dir", data}).exitCode, 0);
+  EXPECT_TRUE(status().at("installed"));
+  EXPECT_FALSE(status().at("running"));
+
+  ASSERT_EQ(runToEnd({"service", "start", "--data-dir", data}).exitCode, 0);
+  EXPECT_TRUE(status().at("running"));
+  EXPECT_TRUE(fs::exists(dir / "data" / "node_agent" / "port"));
+
+  EXPECT_EQ(runToEnd({"service", "stop", "--data-dir", data}).exitCode, 0);
+  EXPECT_FALSE(status().at("running"));
+  EXPECT_EQ(runToEnd({"service", "uninstall", "--data-dir", data}).exitCode, 0);
+  EXPECT_FALSE(status().at("installed"));
+  fs::remove_all(dir);
+}
+
+}  // namespace

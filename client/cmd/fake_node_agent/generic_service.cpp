@@ -322,7 +322,7 @@ std::shared_ptr<const Scenario> GenericService::scenario() const {
   return scenario_;
 }
 
-grpc::ServerGenericBidiReactor* GenericService::CreateReactor(grpc::GenericCallbackServerContext* context) {
+grpc::ServerGenericBidiReactor* GenericService::createReactor(grpc::GenericCallbackServerContext* context) {
   const auto* method = findMethod(context->method());
   if (method == nullptr) {
     return new RefusingCall(grpc::Status(grpc::UNIMPLEMENTED, "fake node agent: unknown method " + context->method()));

@@ -13,8 +13,9 @@
 
 namespace fake_node_agent {
 
-// Answers every method of every compiled service from the current scenario.
-class GenericService final : public grpc::CallbackGenericService {
+// Answers every method of every compiled service from the current scenario. Outlives the servers
+// it answers for: a reload that moves the port builds a new server on the same state.
+class GenericService final {
  public:
   GenericService(std::shared_ptr<const Scenario> scenario, Journal& journal, std::string machineId);
 
@@ -25,7 +26,7 @@ class GenericService final : public grpc::CallbackGenericService {
   [[nodiscard]] TimerQueue& timers() { return timers_; }
   [[nodiscard]] std::chrono::steady_clock::time_point startedAt() const { return startedAt_; }
 
-  grpc::ServerGenericBidiReactor* CreateReactor(grpc::GenericCallbackServerContext* context) override;
+  grpc::ServerGenericBidiReactor* createReactor(grpc::GenericCallbackServerContext* context);
 
  private:
   mutable std::mutex mutex_;
@@ -34,6 +35,18 @@ class GenericService final : public grpc::CallbackGenericService {
   std::string machineId_;
   TimerQueue timers_;
   std::chrono::steady_clock::time_point startedAt_ = std::chrono::steady_clock::now();
+};
+
+// gRPC binds a generic service to one server for good; each server gets its own adapter.
+class GenericServiceAdapter final : public grpc::CallbackGenericService {
+ public:
+  explicit GenericServiceAdapter(GenericService& service) : service_(service) {}
+  grpc::ServerGenericBidiReactor* CreateReactor(grpc::GenericCallbackServerContext* context) override {
+    return service_.createReactor(context);
+  }
+
+ private:
+  GenericService& service_;
 };
 
 }  // namespace fake_node_agent

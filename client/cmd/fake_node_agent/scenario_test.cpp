@@ -1,1 +1,86 @@
+#include "scenario.h"
+
 #include <gtest/gtest.h>
+
+namespace fake_node_agent {
+namespace {
+
+using nlohmann::json;
+
+TEST(ScenarioMatch, SubsetOfRequestJson) {
+  struct Case {
+    const char* value;
+    const char* pattern;
+    bool matches;
+  };
+  const Case cases[] = {
+      {R"({"text":"a","number":"5"})", "null", true},
+      {R"({"text":"a","number":"5"})", R"({"text":"a"})", true},
+      {R"({"text":"a"})", R"({"text":"b"})", false},
+      {R"({"number":"5"})", R"({"number":5})", true},          // 64-bit integers travel as strings
+      {R"({})", R"({"number":0,"text":"","flag":false})", true}, // defaults are left out of proto3 JSON
+      {R"({})", R"({"text":"a"})", false},
+      {R"({"inner":{"a":1,"b":2}})", R"({"inner":{"a":1}})", true},
+      {R"({"tags":["x","y"]})", R"({"tags":["x"]})", false},   // arrays compare whole
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(jsonContains(json::parse(c.value), json::parse(c.pattern)), c.matches)
+        << c.value << " vs " << c.pattern;
+  }
+}
+
+TEST(ScenarioMatch, TimesLimitsARuleAndTheNextAnswers) {
+  const auto scenario = parseScenario(R"({"methods": {"/corvane.testing.ProbeService/Unary": [
+      {"times": 2, "error": {"code": "UNAVAILABLE"}},
+      {"match": {"metadata": {"x-worker": "40"}}, "response": {"text": "worker"}},
+      {"response": {"text": "fallback"}}]}})",
+                                      "inline");
+  const auto& rules = scenario.methods.at("/corvane.testing.ProbeService/Unary");
+  const std::multimap<std::string, std::string> none;
+  const std::multimap<std::string, std::string> worker = {{"x-worker", "40"}};
+  EXPECT_EQ(selectRule(rules, json::object(), none), &rules[0]);
+  EXPECT_EQ(selectRule(rules, json::object(), none), &rules[0]);
+  EXPECT_EQ(selectRule(rules, json::object(), none), &rules[2]);
+  EXPECT_EQ(selectRule(rules, json::object(), worker), &rules[1]);
+}
+
+TEST(ScenarioParse, RejectsWhatCannotBeServed) {
+  struct Case {
+    const char* text;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"[1,", "invalid JSON"},
+      {R"({"method": {}})", "unknown key \"method\""},
+      {R"({"methods": {"/no.Such/Method": {}}})", "unknown method /no.Such/Method"},
+      {R"({"methods": {"/corvane.testing.ProbeService/Unary": {"response": {"nope": 1}}}})",
+       "not a valid corvane.testing.ProbeReply"},
+      {R"({"methods": {"/corvane.testing.ProbeService/ServerStream": {"response": {}}}})", "use \"stream\""},
+      {R"({"methods": {"/corvane.testing.ProbeService/Unary": {"stream": []}}})", "use \"response\""},
+      {R"({"methods": {"/corvane.testing.ProbeService/Unary": {"response": {}, "error": {"code": 5}}}})",
+       "not both"},
+      {R"({"methods": {"/corvane.testing.ProbeService/Unary": {"error": {"code": 99}}}})",
+       "not a gRPC status code"},
+      {R"({"methods": {"/corvane.testing.ProbeService/Unary": {"delayMs": -1}}})", "non-negative"},
+      {R"({"health": {"status": "GREAT"}})", "unknown health status"},
+  };
+  for (const auto& c : cases) {
+    try {
+      (void)parseScenario(c.text, "case.json");
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const ScenarioError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("case.json"), std::string::npos) << message;
+      EXPECT_NE(message.find(c.problem), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(ScenarioParse, MethodPathsResolveAgainstTheCompiledProtocol) {
+  EXPECT_NE(findMethod("/vantrel.client.health.HealthService/Ping"), nullptr);
+  EXPECT_EQ(findMethod("vantrel.client.health.HealthService/Ping"), nullptr);
+  EXPECT_EQ(findMethod("/vantrel.client.health.HealthService/Ping/x"), nullptr);
+}
+
+}  // namespace
+}  // namespace fake_node_agent

@@ -37,7 +37,8 @@ void AgentServer::listen(int port) {
   grpc::ServerBuilder builder;
   int selected = 0;
   builder.AddListeningPort("127.0.0.1:" + std::to_string(port), grpc::InsecureServerCredentials(), &selected);
-  builder.RegisterCallbackGenericService(service_.get());
+  adapter_ = std::make_unique<GenericServiceAdapter>(*service_);
+  builder.RegisterCallbackGenericService(adapter_.get());
   server_ = builder.BuildAndStart();
   if (!server_ || selected == 0) {
     server_.reset();
@@ -79,6 +80,7 @@ void AgentServer::shutdownServer() {
   server_->Shutdown(std::chrono::system_clock::now() + std::chrono::milliseconds(500));
   server_->Wait();
   server_.reset();
+  adapter_.reset();
 }
 
 void AgentServer::stop() {

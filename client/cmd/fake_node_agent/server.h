@@ -38,6 +38,7 @@ class AgentServer final {
   AgentFiles files_;
   Journal journal_;
   std::unique_ptr<GenericService> service_;
+  std::unique_ptr<GenericServiceAdapter> adapter_;
   std::unique_ptr<grpc::Server> server_;
   int port_ = 0;
   int generation_ = 0;

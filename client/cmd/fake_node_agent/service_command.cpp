@@ -53,6 +53,10 @@ int startDetached(const AgentFiles& files, const std::string& executable) {
     ::dup2(null, 0);
     ::dup2(log, 1);
     ::dup2(log, 2);
+    // The daemon must not hold the caller's pipes open.
+    for (int fd = 3; fd < 1024; ++fd) {
+      ::close(fd);
+    }
     const std::string dataDir = files.dataDir().string();
     ::execl(executable.c_str(), executable.c_str(), "serve", "--data-dir", dataDir.c_str(), nullptr);
     ::_exit(127);
