@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/connection/access_event_observer.h"
+#include "core/connection/call_options.h"
+#include "core/connection/channel_provider.h"
+#include "core/connection/rpc_call.h"
+#include "core/connection/rpc_method.h"
+#include "core/connection/rpc_status.h"
+#include "core/connection/rpc_stream.h"
+
+#include <memory>
+#include <optional>
+
+namespace core::connection {
+
+// The client side of one service wrapper: every call takes the provider's channel at the moment it
+// starts, and every event reaches the Qt thread. With an observer the stub is intercepted: the
+// observer sees the final status of each of its calls before the caller does. Calls must be started
+// on the Qt thread; the provider must outlive the stub, calls in flight do not need either.
+class RpcStub final {
+ public:
+  explicit RpcStub(ChannelProvider& channels, std::shared_ptr<AccessEventObserver> observer = nullptr)
+      : channels_(&channels), observer_(std::move(observer)) {}
+
+  [[nodiscard]] bool intercepted() const { return observer_ != nullptr; }
+
+  template <class Req, class Resp>
+  [[nodiscard]] QCoro::Task<RpcResult<Resp>> unary(UnaryMethod<Req, Resp> method, Req request,
+                                                   CallOptions options = {}) const {
+    return detail::unaryCall<Req, Resp>(channels_->currentChannel(), observer_, method.path, std::move(request),
+                                        std::move(options));
+  }
+
+  template <class Req, class Resp>
+  [[nodiscard]] std::unique_ptr<ServerStream> serverStream(ServerStreamMethod<Req, Resp> method, Req request,
+                                                           StreamHandlers<Resp> handlers,
+                                                           CallOptions options = {}) const {
+    auto call = std::make_shared<detail::StreamReactor<Req, Resp>>(
+        observer_, method.path, false, std::move(handlers.onMessage), std::move(handlers.onFinished));
+    call->write(std::move(request));
+    call->writesDone();
+    call->start(channels_->currentChannel(), options);
+    return std::make_unique<ServerStream>(std::move(call));
+  }
+
+  template <class Req, class Resp>
+  [[nodiscard]] std::unique_ptr<ClientStream<Req>> clientStream(ClientStreamMethod<Req, Resp> method,
+                                                                ClientStreamHandlers<Resp> handlers,
+                                                                CallOptions options = {}) const {
+    auto answer = std::make_shared<std::optional<Resp>>();
+    auto onMessage = [answer](Resp message) {
+      if (!*answer) {
+        *answer = std::move(message);
+      }
+    };
+    auto onFinished = [answer, done = std::move(handlers.onFinished)](const RpcStatus& status) {
+      RpcResult<Resp> result;
+      static_cast<RpcStatus&>(result) = status;
+      if (status.ok() && *answer) {
+        result.response = std::move(**answer);
+      }
+      if (done) {
+        done(std::move(result));
+      }
+    };
+    auto call = std::make_shared<detail::StreamReactor<Req, Resp>>(observer_, method.path, true, std::move(onMessage),
+                                                                   std::move(onFinished));
+    call->start(channels_->currentChannel(), options);
+    return std::make_unique<ClientStream<Req>>(std::move(call));
+  }
+
+  template <class Req, class Resp>
+  [[nodiscard]] std::unique_ptr<BidiStream<Req>> bidiStream(BidiStreamMethod<Req, Resp> method,
+                                                            StreamHandlers<Resp> handlers,
+                                                            CallOptions options = {}) const {
+    auto call = std::make_shared<detail::StreamReactor<Req, Resp>>(
+        observer_, method.path, false, std::move(handlers.onMessage), std::move(handlers.onFinished));
+    call->start(channels_->currentChannel(), options);
+    return std::make_unique<BidiStream<Req>>(std::move(call));
+  }
+
+ private:
+  ChannelProvider* channels_;
+  std::shared_ptr<AccessEventObserver> observer_;
+};
+
+}  // namespace core::connection
