@@ -93,7 +93,8 @@ struct SkillSecretInput final {
 // A settled cost summary shows activity only when it has a line, whatever its amounts.
 [[nodiscard]] bool hasActivity(const llm_pb::RunCostSummary& summary);
 
-// Overwrites the bytes in place; the length stays, the content becomes zeros.
+// Overwrites the bytes in place; the length stays, the content becomes zeros. A QByteArray
+// that shares its buffer detaches first, so callers keep one copy of a secret only.
 void zeroFill(QByteArray& bytes);
 void zeroFill(std::string& bytes);
 void zeroFillSecretInputs(google::protobuf::RepeatedPtrField<llm_pb::RunSkillSecretInput>& inputs);

@@ -156,6 +156,11 @@ llm_pb::RetryThreadCheckpointRequest retryThreadCheckpointRequest(const QString&
   return request;
 }
 
+bool isSendable(const llm_pb::RetryThreadCheckpointRequest& request) {
+  return request.expected_thread_version() > 0 && !request.failed_checkpoint_id().empty() &&
+         !request.thread_id().empty();
+}
+
 llm_pb::ListThreadCheckpointsRequest listThreadCheckpointsRequest(const QString& threadId, const QString& pageToken) {
   llm_pb::ListThreadCheckpointsRequest request;
   request.set_thread_id(utf8(threadId));

@@ -70,6 +70,8 @@ enum class MessageRating : std::int32_t { Dislike = -1, Withdrawn = 0, Like = 1 
                                                                                 const QString& threadId,
                                                                                 const QString& failedCheckpointId,
                                                                                 std::int64_t expectedThreadVersion);
+// A retry names its failed checkpoint and quotes a positive thread version.
+[[nodiscard]] bool isSendable(const llm_pb::RetryThreadCheckpointRequest& request);
 [[nodiscard]] llm_pb::ListThreadCheckpointsRequest listThreadCheckpointsRequest(const QString& threadId,
                                                                                 const QString& pageToken);
 [[nodiscard]] llm_pb::PreviewThreadCheckpointRestoreRequest previewThreadCheckpointRestoreRequest(

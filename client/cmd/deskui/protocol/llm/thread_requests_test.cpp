@@ -44,6 +44,12 @@ TEST(ThreadLifecycleRequest, SendableOnlyWithVersionAndAction) {
   EXPECT_FALSE(isSendable(mutateThreadLifecycleRequest("r", "t", 2, pb::THREAD_LIFECYCLE_ACTION_UNSPECIFIED)));
 }
 
+TEST(ThreadCheckpointRetry, SendableOnlyWithFailedCheckpointAndPositiveVersion) {
+  EXPECT_TRUE(isSendable(retryThreadCheckpointRequest("r", "t", "cp-1", 2)));
+  EXPECT_FALSE(isSendable(retryThreadCheckpointRequest("r", "t", "cp-1", 0)));
+  EXPECT_FALSE(isSendable(retryThreadCheckpointRequest("r", "t", "", 2)));
+}
+
 TEST(ThreadWire, RootOriginIsPresentButEmpty) {
   pb::Thread root;
   ASSERT_TRUE(root.ParseFromString(bytesField(1, "t") + bytesField(29, bytesField(1, ""))));
