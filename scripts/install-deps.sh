@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git python3
   # desktop client
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-svg-dev qt6-image-formats-plugins
-  libgl-dev qcoro-qt6-dev fonts-noto-cjk fonts-material-design-icons-iconfont
+  libgl-dev qcoro-qt6-dev fonts-noto-cjk fonts-material-design-icons-iconfont librlottie-dev
   # node-agent protocol
   libgrpc++-dev libgrpc-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   # updater
