@@ -1,0 +1,83 @@
+#include "protocol/llm/hook_connector_rules.h"
+
+#include "protocol/llm/permission_rules.h"
+#include "protocol/llm/wire_bytes.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace protocol::llm {
+namespace {
+
+TEST(LifecycleHooks, DraftPolicyAndKeys) {
+  EXPECT_EQ(effectiveFailurePolicy(pb::LIFECYCLE_HOOK_EVENT_KIND_RUN_COMPLETED, pb::LIFECYCLE_HOOK_FAILURE_POLICY_FAIL_RUN),
+            pb::LIFECYCLE_HOOK_FAILURE_POLICY_CONTINUE);
+  EXPECT_EQ(effectiveFailurePolicy(pb::LIFECYCLE_HOOK_EVENT_KIND_TOOL_BEFORE_EXECUTE,
+                                   pb::LIFECYCLE_HOOK_FAILURE_POLICY_FAIL_RUN),
+            pb::LIFECYCLE_HOOK_FAILURE_POLICY_FAIL_RUN);
+  const auto draft = lifecycleHookDraft(" h1 ", "audit", true, {pb::LIFECYCLE_HOOK_EVENT_KIND_RUN_STARTED}, 1000,
+                                        pb::LIFECYCLE_HOOK_FAILURE_POLICY_CONTINUE,
+                                        makePermissionProfileRef(pb::AGENT_BUILT_IN_PERMISSION_PROFILE_STANDARD));
+  EXPECT_EQ(draft.hook_id(), "h1");
+  EXPECT_EQ(draft.expected_revision(), 0u);
+  EXPECT_EQ(hookSaveRequestId(1700000000123456), "hook-save-1700000000123456");
+  const auto audits = listLifecycleHookAuditsRequest();
+  EXPECT_TRUE(audits.hook_id().empty());
+  EXPECT_EQ(audits.page_size(), 50u);
+  EXPECT_EQ(lifecycleHookEventKey(30), "settings.lifecycle_hooks.event.tool_before_execute");
+  EXPECT_EQ(lifecycleHookEventKey(4), "common.unknown");
+  EXPECT_EQ(lifecycleHookEventKey(0), "common.unknown");
+}
+
+TEST(LifecycleHooks, SealedConfigGoesBackWithItsUnknownEventKind) {
+  // sealed_config 1 { event_kinds 4: packed [30, 4], revision 8: 2 }.
+  pb::LifecycleHookConfigPreview preview;
+  ASSERT_TRUE(preview.ParseFromString(std::string("\x0a\x06\x22\x02\x1e\x04\x40\x02", 8)));
+  const auto request = saveLifecycleHookConfigRequest("hook-save-1", preview);
+  EXPECT_EQ(request.sealed_config().revision(), 2u);
+  EXPECT_EQ(deterministicBytes(request.sealed_config()), QByteArray("\x22\x02\x1e\x04\x40\x02", 6));
+}
+
+TEST(ConnectorActions, OffersAndEchoedDigest) {
+  pb::ConnectorActionAuditRecord record;
+  record.mutable_action()->set_state(pb::CONNECTOR_ACTION_STATE_WAITING_APPROVAL);
+  record.set_approval_state(pb::CONNECTOR_ACTION_APPROVAL_STATE_PENDING);
+  EXPECT_FALSE(connectorActionOffersStart(record));
+  EXPECT_TRUE(connectorActionOffersCancel(record));
+  record.set_approval_state(pb::CONNECTOR_ACTION_APPROVAL_STATE_APPROVED);
+  EXPECT_TRUE(connectorActionOffersStart(record));
+  record.mutable_action()->set_state(pb::CONNECTOR_ACTION_STATE_SUCCEEDED);
+  EXPECT_FALSE(connectorActionOffersStart(record));
+  EXPECT_FALSE(connectorActionOffersCancel(record));
+
+  pb::ConnectorAction action;
+  action.set_action_id("a1");
+  action.set_action_sha256(std::string(32, '\x01'));
+  const auto start = startConnectorActionRequest("r1", action, "ap1");
+  EXPECT_EQ(start.expected_action_sha256(), action.action_sha256());
+  EXPECT_EQ(cancelConnectorActionRequest("r2", action).action_id(), "a1");
+  const auto list = listConnectorActionsRequest("run-1");
+  EXPECT_EQ(list.page_size(), 100);
+  EXPECT_EQ(list.page_offset(), 0);
+  EXPECT_EQ(lowerHex(std::string("\xab\x01", 2)), "ab01");
+  EXPECT_EQ(pb::ConnectorActionTarget{}.target_case(), pb::ConnectorActionTarget::TARGET_NOT_SET);
+}
+
+TEST(RemoteControl, PairingCodeAndRequests) {
+  static const QRegularExpression base32(QStringLiteral("^[A-Z2-7]{10}$"));
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(base32.match(newPairingCode()).hasMatch());
+  const auto pairing = createRemotePairingRequest("r", "p", "t", "run", "ABCDEFGH23");
+  EXPECT_EQ(pairing.lifetime_seconds(), 0);
+  pb::RemoteDevice device;
+  device.set_device_id("dev-1");
+  device.mutable_device_descriptor()->set_display_label("  ");
+  EXPECT_EQ(remoteDeviceLabel(device), "dev-1");
+  // The descriptor is field 2 on the wire.
+  pb::RemoteDevice decoded;
+  ASSERT_TRUE(decoded.ParseFromString(std::string("\x12\x02\x10\x05", 4)));
+  EXPECT_EQ(decoded.device_descriptor().platform(), pb::REMOTE_DEVICE_PLATFORM_LINUX);
+}
+
+}  // namespace
+}  // namespace protocol::llm
