@@ -12,7 +12,7 @@ namespace {
 using namespace updater_testing;
 using Behaviour = HttpsServer::Behaviour;
 
-class DownloadTest : public ::testing::Test {
+class UpdaterDownloadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { pki_ = new TestPki(); }
     static void TearDownTestSuite()
@@ -53,9 +53,9 @@ protected:
     Deadline deadline_ = Deadline::after(std::chrono::seconds(30));
 };
 
-TestPki* DownloadTest::pki_ = nullptr;
+TestPki* UpdaterDownloadTest::pki_ = nullptr;
 
-TEST_F(DownloadTest, ReadSmallHonoursTheLimitExactly)
+TEST_F(UpdaterDownloadTest, ReadSmallHonoursTheLimitExactly)
 {
     writeText(tmp_ / "www/v", "0123456789");
     EXPECT_EQ(dl_.ReadSmall(deadline_, server_->baseUrl() + "/v", 10).value(), "0123456789");
@@ -67,7 +67,7 @@ TEST_F(DownloadTest, ReadSmallHonoursTheLimitExactly)
               "元数据大小限制无效");
 }
 
-TEST_F(DownloadTest, ReadSmallRefusesOtherAnswersAndSchemes)
+TEST_F(UpdaterDownloadTest, ReadSmallRefusesOtherAnswersAndSchemes)
 {
     EXPECT_EQ(dl_.ReadSmall(deadline_, server_->baseUrl() + "/missing", 100).error().text(), "元数据服务返回 HTTP 404");
     writeText(tmp_ / "www/nm", "x");
@@ -83,7 +83,7 @@ TEST_F(DownloadTest, ReadSmallRefusesOtherAnswersAndSchemes)
     EXPECT_TRUE(untrusting.ReadSmall(deadline_, server_->baseUrl() + "/v", 100).error().text().starts_with("下载元数据: "));
 }
 
-TEST_F(DownloadTest, FullDownloadIsVerifiedAndCommitted)
+TEST_F(UpdaterDownloadTest, FullDownloadIsVerifiedAndCommitted)
 {
     artifact_.SHA256 = toLower(artifact_.SHA256);
     for (char& c : artifact_.SHA256) {
@@ -95,7 +95,7 @@ TEST_F(DownloadTest, FullDownloadIsVerifiedAndCommitted)
     EXPECT_EQ(server_->rangesFor("/a.bin"), std::vector<std::string>{""});
 }
 
-TEST_F(DownloadTest, ResumesFromThePartialFile)
+TEST_F(UpdaterDownloadTest, ResumesFromThePartialFile)
 {
     writeText(part(), payload_.substr(0, 1000), 0600);
     ASSERT_FALSE(dl_.DownloadArtifact(deadline_, dest(), artifact_));
@@ -109,7 +109,7 @@ TEST_F(DownloadTest, ResumesFromThePartialFile)
     EXPECT_EQ(readText(dest()), payload_);
 }
 
-TEST_F(DownloadTest, PartialOfFullSizeNeedsNoRequestAndOversizedRestarts)
+TEST_F(UpdaterDownloadTest, PartialOfFullSizeNeedsNoRequestAndOversizedRestarts)
 {
     writeText(part(), payload_, 0600);
     ASSERT_FALSE(dl_.DownloadArtifact(deadline_, dest(), artifact_));
@@ -119,7 +119,7 @@ TEST_F(DownloadTest, PartialOfFullSizeNeedsNoRequestAndOversizedRestarts)
     EXPECT_EQ(server_->rangesFor("/a.bin"), std::vector<std::string>{""});
 }
 
-TEST_F(DownloadTest, FailuresKeepOrDeleteThePartialFileAsTheyShould)
+TEST_F(UpdaterDownloadTest, FailuresKeepOrDeleteThePartialFileAsTheyShould)
 {
     // 416 keeps the partial file for a later attempt.
     writeText(part(), payload_.substr(0, 1000), 0600);
@@ -128,7 +128,7 @@ TEST_F(DownloadTest, FailuresKeepOrDeleteThePartialFileAsTheyShould)
     EXPECT_EQ(readText(part()).size(), 1000u);
 }
 
-TEST_F(DownloadTest, ABrokenConnectionResumesOnTheNextAttempt)
+TEST_F(UpdaterDownloadTest, ABrokenConnectionResumesOnTheNextAttempt)
 {
     server_->setBehaviour("/a.bin", Behaviour::breakMidway);
     const Error first = dl_.DownloadArtifact(deadline_, dest(), artifact_);
@@ -142,7 +142,7 @@ TEST_F(DownloadTest, ABrokenConnectionResumesOnTheNextAttempt)
     EXPECT_EQ(server_->rangesFor("/a.bin").back(), "bytes=" + std::to_string(kept) + "-");
 }
 
-TEST_F(DownloadTest, ContentBeyondOrShortOfTheDeclaredSizeIsRefused)
+TEST_F(UpdaterDownloadTest, ContentBeyondOrShortOfTheDeclaredSizeIsRefused)
 {
     server_->setBehaviour("/a.bin", Behaviour::extraByte);
     EXPECT_EQ(dl_.DownloadArtifact(deadline_, dest(), artifact_).text(), "制品响应超过清单声明大小");
@@ -157,7 +157,7 @@ TEST_F(DownloadTest, ContentBeyondOrShortOfTheDeclaredSizeIsRefused)
     EXPECT_FALSE(exists(dest()));
 }
 
-TEST_F(DownloadTest, FileUrlsAreCopiedWholeButBounded)
+TEST_F(UpdaterDownloadTest, FileUrlsAreCopiedWholeButBounded)
 {
     artifact_.URL = "file://" + tmp_ / "www/a.bin";
     ASSERT_FALSE(dl_.DownloadArtifact(deadline_, dest(), artifact_));
@@ -168,7 +168,7 @@ TEST_F(DownloadTest, FileUrlsAreCopiedWholeButBounded)
     EXPECT_TRUE(dl_.DownloadArtifact(deadline_, dest(), artifact_).text().starts_with("打开本地制品: "));
 }
 
-TEST_F(DownloadTest, TheRunDeadlineEndsARequest)
+TEST_F(UpdaterDownloadTest, TheRunDeadlineEndsARequest)
 {
     const Deadline past = Deadline::after(std::chrono::nanoseconds(-1));
     writeText(tmp_ / "www/v", "r1");

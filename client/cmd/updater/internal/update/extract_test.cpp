@@ -22,7 +22,7 @@ const Format kFormats[] = {
     {"tar.gz", &writeTarGz, "tar 解包大小超过清单限制"},
 };
 
-class ExtractTest : public ::testing::TestWithParam<Format> {
+class UpdaterExtractTest : public ::testing::TestWithParam<Format> {
 protected:
     Error extract(const std::vector<Entry>& entries, int64_t budget = 1 << 20)
     {
@@ -40,7 +40,7 @@ protected:
     int run_ = 0;
 };
 
-TEST_P(ExtractTest, WritesFilesFoldersAndInsideLinks)
+TEST_P(UpdaterExtractTest, WritesFilesFoldersAndInsideLinks)
 {
     const Error err = extract({dir("a/"), dir("a/"), file("a/b/f.txt", "hello", 0600), file("zero", "z", 0),
                                slink("a/b/up", "../c"), file("a/c", "c"), file("exe", "#!/bin/sh\n", 04755)});
@@ -54,7 +54,7 @@ TEST_P(ExtractTest, WritesFilesFoldersAndInsideLinks)
     EXPECT_EQ(st.st_mode & 07000, 0u) << "set-id bits are never carried over";
 }
 
-TEST_P(ExtractTest, RefusesEscapingNames)
+TEST_P(UpdaterExtractTest, RefusesEscapingNames)
 {
     for (const std::string name : {"../evil", "a/../../evil", "/etc/x", ".", "./"}) {
         EXPECT_EQ(extract({file(name, "x")}).text(), format("压缩包路径越界: %s", name.c_str())) << name;
@@ -62,7 +62,7 @@ TEST_P(ExtractTest, RefusesEscapingNames)
     }
 }
 
-TEST_P(ExtractTest, RefusesEscapingLinks)
+TEST_P(UpdaterExtractTest, RefusesEscapingLinks)
 {
     EXPECT_EQ(extract({slink("l", "/usr/lib")}).text(), "压缩包符号链接目标无效");
     EXPECT_EQ(extract({slink("a/b/l", "../../../x")}).text(), "压缩包符号链接越出安装目录");
@@ -73,23 +73,23 @@ TEST_P(ExtractTest, RefusesEscapingLinks)
     EXPECT_EQ(err.text(), "压缩包符号链接越出安装目录");
 }
 
-TEST_P(ExtractTest, RefusesCollisions)
+TEST_P(UpdaterExtractTest, RefusesCollisions)
 {
     EXPECT_FALSE(extract({file("f", "1"), file("f", "2")}).text().empty());
     EXPECT_EQ(extract({file("f", "1"), dir("f/")}).text(), "压缩包目录与已有非目录项冲突");
 }
 
-TEST_P(ExtractTest, BudgetBoundsWhatIsWritten)
+TEST_P(UpdaterExtractTest, BudgetBoundsWhatIsWritten)
 {
     EXPECT_FALSE(extract({file("a", "12345"), file("b", "67890")}, 10));
     EXPECT_EQ(extract({file("a", "12345"), file("b", "678901")}, 10).text(), GetParam().budgetMessage);
     EXPECT_EQ(extract({slink("l", "abcd"), file("a", "x")}, 4).text(), GetParam().budgetMessage);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ExtractTest, ::testing::ValuesIn(kFormats),
+INSTANTIATE_TEST_SUITE_P(UpdaterFormats, UpdaterExtractTest, ::testing::ValuesIn(kFormats),
                          [](const auto& info) { return std::string(info.param.name) == "zip" ? "zip" : "targz"; });
 
-TEST(ExtractZip, LinkContentIsBoundedTo4096Bytes)
+TEST(UpdaterExtractZip, LinkContentIsBoundedTo4096Bytes)
 {
     TempDir tmp;
     // Linux itself caps link contents at 4095 bytes, one below the archive rule.
@@ -106,7 +106,7 @@ TEST(ExtractZip, LinkContentIsBoundedTo4096Bytes)
     EXPECT_TRUE(extractZip(tmp / "c.zip", tmp / "r3", 1 << 20).text().starts_with("打开 zip: "));
 }
 
-TEST(ExtractTar, RefusesSpecialEntriesAndPlainTar)
+TEST(UpdaterExtractTar, RefusesSpecialEntriesAndPlainTar)
 {
     TempDir tmp;
     writeTarGz(tmp / "h.tgz", {file("a", "x"), Entry{"h", Entry::Kind::hardlink, "a", 0644}});
@@ -120,7 +120,7 @@ TEST(ExtractTar, RefusesSpecialEntriesAndPlainTar)
     EXPECT_EQ(extractPackage(tmp / "h.tgz", tmp / "r4", a).text(), "自动更新不支持制品类型: rar");
 }
 
-TEST(HealthCheck, RunsInTheReleaseWithOnlyPath)
+TEST(UpdaterHealthCheck, RunsInTheReleaseWithOnlyPath)
 {
     TempDir tmp;
     const Deadline deadline = Deadline::after(std::chrono::seconds(30));

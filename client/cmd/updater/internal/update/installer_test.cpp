@@ -11,7 +11,7 @@ namespace {
 
 using namespace updater_testing;
 
-class InstallerTest : public ::testing::Test {
+class UpdaterInstallerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -51,7 +51,7 @@ protected:
     Deadline deadline_ = Deadline::after(std::chrono::seconds(60));
 };
 
-TEST_F(InstallerTest, ReplaceTargetInstallKeepsTheOldInstallationForRollback)
+TEST_F(UpdaterInstallerTest, ReplaceTargetInstallKeepsTheOldInstallationForRollback)
 {
     ASSERT_FALSE(installer_.InitializeExisting("r1", "1.0.0", kPolicyAllowed, kModeReplaceTarget));
     const Manifest m2 = manifest("r2");
@@ -79,7 +79,7 @@ TEST_F(InstallerTest, ReplaceTargetInstallKeepsTheOldInstallationForRollback)
     EXPECT_EQ(state().ActiveReleaseID, "r2");
 }
 
-TEST_F(InstallerTest, RefusalsBeforeAnythingMoves)
+TEST_F(UpdaterInstallerTest, RefusalsBeforeAnythingMoves)
 {
     Manifest m = manifest("r2");
     Artifact installerArtifact = m.Artifacts[0];
@@ -96,7 +96,7 @@ TEST_F(InstallerTest, RefusalsBeforeAnythingMoves)
     EXPECT_EQ(readText(target_ + "/marker.txt"), "r1");
 }
 
-TEST_F(InstallerTest, MissingPayloadAndFailingHealthCheckLeaveTheTargetAlone)
+TEST_F(UpdaterInstallerTest, MissingPayloadAndFailingHealthCheckLeaveTheTargetAlone)
 {
     ASSERT_FALSE(installer_.InitializeExisting("r1", "1.0.0", kPolicyAllowed, kModeReplaceTarget));
     Manifest m = manifest("r2");
@@ -119,7 +119,7 @@ TEST_F(InstallerTest, MissingPayloadAndFailingHealthCheckLeaveTheTargetAlone)
     EXPECT_EQ(nlohmann::json::parse(readText(tmp_ / "root/journal.json"))["error_code"], "extract_failed");
 }
 
-TEST_F(InstallerTest, VersionedInstallSwitchesByStateAlone)
+TEST_F(UpdaterInstallerTest, VersionedInstallSwitchesByStateAlone)
 {
     ASSERT_FALSE(install(manifest("r1", kModeVersioned), archive("r1")));
     ASSERT_FALSE(install(manifest("r2", kModeVersioned), archive("r2")));
@@ -134,7 +134,7 @@ TEST_F(InstallerTest, VersionedInstallSwitchesByStateAlone)
     EXPECT_EQ(installer_.Rollback().text(), "previous 版本目录不存在");
 }
 
-TEST_F(InstallerTest, RollbackPolicies)
+TEST_F(UpdaterInstallerTest, RollbackPolicies)
 {
     EXPECT_EQ(installer_.Rollback().text(), "没有可回滚的 previous 版本");
     ASSERT_FALSE(installer_.InitializeExisting("r1", "1.0.0", kPolicyAllowed, kModeReplaceTarget));
@@ -153,7 +153,7 @@ TEST_F(InstallerTest, RollbackPolicies)
     EXPECT_EQ(installer_.Rollback().text(), "previous 版本备份不存在");
 }
 
-TEST_F(InstallerTest, InitRules)
+TEST_F(UpdaterInstallerTest, InitRules)
 {
     EXPECT_EQ(installer_.InitializeExisting("../x", "1.0.0", "allowed", kModeReplaceTarget).text(), "初始 release_id 无效");
     EXPECT_EQ(installer_.InitializeExisting("r1", "1.0", "allowed", kModeReplaceTarget).text(), "版本不是 SemVer: 1.0");
@@ -174,7 +174,7 @@ TEST_F(InstallerTest, InitRules)
     EXPECT_FALSE(exists(tmp_ / "root/journal.json"));
 }
 
-TEST_F(InstallerTest, HeldLockRefusesEveryChange)
+TEST_F(UpdaterInstallerTest, HeldLockRefusesEveryChange)
 {
     ASSERT_FALSE(installer_.InitializeExisting("r1", "1.0.0", kPolicyAllowed, kModeReplaceTarget));
     writeText(tmp_ / "root/update.lock", "pid=1\ncreated_at=2024-01-01T00:00:00Z\n");
@@ -185,7 +185,7 @@ TEST_F(InstallerTest, HeldLockRefusesEveryChange)
     EXPECT_TRUE(installer_.Status().ok()) << "status reads without the lock";
 }
 
-TEST(ReplaceManagedDir, StaysStrictlyInsideItsParent)
+TEST(UpdaterReplaceManagedDir, StaysStrictlyInsideItsParent)
 {
     TempDir tmp;
     writeText(tmp / "staging/r1/old", "x");
@@ -198,7 +198,7 @@ TEST(ReplaceManagedDir, StaysStrictlyInsideItsParent)
 
 // What a run killed at each point of a replace_target change leaves behind, and how the
 // next run under the lock puts the installation back.
-TEST_F(InstallerTest, RecoversFromAKilledActivation)
+TEST_F(UpdaterInstallerTest, RecoversFromAKilledActivation)
 {
     ASSERT_FALSE(installer_.InitializeExisting("r1", "1.0.0", kPolicyAllowed, kModeReplaceTarget));
     // Killed between moving the target away and moving the payload in.
@@ -227,7 +227,7 @@ TEST_F(InstallerTest, RecoversFromAKilledActivation)
     EXPECT_EQ(state().PreviousReleaseID, "r1");
 }
 
-TEST_F(InstallerTest, RecoversFromAKilledRollback)
+TEST_F(UpdaterInstallerTest, RecoversFromAKilledRollback)
 {
     ASSERT_FALSE(installer_.InitializeExisting("r1", "1.0.0", kPolicyAllowed, kModeReplaceTarget));
     ASSERT_FALSE(install(manifest("r2"), archive("r2")));
@@ -244,7 +244,7 @@ TEST_F(InstallerTest, RecoversFromAKilledRollback)
     EXPECT_EQ(readText(tmp_ / "root/rollback/r2/payload/marker.txt"), "r2");
 }
 
-TEST_F(InstallerTest, VersionedRetryAfterAKilledCommitSucceeds)
+TEST_F(UpdaterInstallerTest, VersionedRetryAfterAKilledCommitSucceeds)
 {
     ASSERT_FALSE(install(manifest("r1", kModeVersioned), archive("r1")));
     // A run that moved r2 into versions and died before writing the state.

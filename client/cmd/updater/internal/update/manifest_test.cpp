@@ -23,7 +23,7 @@ std::string parseError(const ordered_json& m)
     return r.ok() ? std::string("ok") : r.error().text();
 }
 
-TEST(ParseManifest, ReadsAndWritesBackInTableOrder)
+TEST(UpdaterParseManifest, ReadsAndWritesBackInTableOrder)
 {
     auto m = validManifest();
     m["published_at"] = "2024-05-01T10:00:00.120+08:00";
@@ -39,7 +39,7 @@ TEST(ParseManifest, ReadsAndWritesBackInTableOrder)
     EXPECT_EQ(out.find("\"args\""), std::string::npos);
 }
 
-TEST(ParseManifest, IsStrictAboutKeysTypesAndTrailingContent)
+TEST(UpdaterParseManifest, IsStrictAboutKeysTypesAndTrailingContent)
 {
     auto top = validManifest();
     top["extra"] = 1;
@@ -63,7 +63,7 @@ TEST(ParseManifest, IsStrictAboutKeysTypesAndTrailingContent)
     EXPECT_TRUE(ParseManifest("{\"schema_version\":").error().text().starts_with("解析发布清单: "));
 }
 
-TEST(ManifestValidate, FirstBrokenRuleDecides)
+TEST(UpdaterManifestValidate, FirstBrokenRuleDecides)
 {
     struct Case {
         std::function<void(ordered_json&)> change;
@@ -113,7 +113,7 @@ TEST(ManifestValidate, FirstBrokenRuleDecides)
     }
 }
 
-TEST(ManifestValidate, AcceptsTheBoundaryValues)
+TEST(UpdaterManifestValidate, AcceptsTheBoundaryValues)
 {
     std::vector<std::function<void(ordered_json&)>> accepted = {
         [](auto& m) { m["release_id"] = std::string(128, 'r'); },
@@ -144,7 +144,7 @@ TEST(ManifestValidate, AcceptsTheBoundaryValues)
     EXPECT_EQ(parseError(installer), "安装器制品不能声明自动更新解包字段");
 }
 
-TEST(Manifest, SelectsOneArtifactAndComponentVersion)
+TEST(UpdaterManifest, SelectsOneArtifactAndComponentVersion)
 {
     auto m = validManifest();
     auto other = m["artifacts"][0];

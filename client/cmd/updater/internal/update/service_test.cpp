@@ -15,7 +15,7 @@ namespace {
 using namespace updater_testing;
 using nlohmann::ordered_json;
 
-class ServiceTest : public ::testing::Test {
+class UpdaterServiceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { pki_ = new TestPki(); }
     static void TearDownTestSuite()
@@ -75,9 +75,9 @@ protected:
     Service service_;
 };
 
-TestPki* ServiceTest::pki_ = nullptr;
+TestPki* UpdaterServiceTest::pki_ = nullptr;
 
-TEST_F(ServiceTest, CheckFindsANewerSignedRelease)
+TEST_F(UpdaterServiceTest, CheckFindsANewerSignedRelease)
 {
     publish();
     auto r = service_.Check(deadline());
@@ -90,7 +90,7 @@ TEST_F(ServiceTest, CheckFindsANewerSignedRelease)
     EXPECT_FALSE(exists(tmp_ / "root/downloads")) << "check writes nothing";
 }
 
-TEST_F(ServiceTest, NothingNewerGivesTheEmptyArtifact)
+TEST_F(UpdaterServiceTest, NothingNewerGivesTheEmptyArtifact)
 {
     publish([](ordered_json& m) { m["artifacts"][0]["os"] = "darwin"; });
     for (const char* current : {"1.2.0", "1.3.0"}) {
@@ -106,7 +106,7 @@ TEST_F(ServiceTest, NothingNewerGivesTheEmptyArtifact)
     EXPECT_EQ(service_.Check(deadline()).error().text(), "没有适用于 deskui 的 linux/amd64 update 制品");
 }
 
-TEST_F(ServiceTest, CheckRefusesInconsistentOrForeignReleases)
+TEST_F(UpdaterServiceTest, CheckRefusesInconsistentOrForeignReleases)
 {
     publish([](ordered_json& m) { m["channel"] = "stable"; });
     EXPECT_EQ(service_.Check(deadline()).error().text(), "发布清单与 version 指针或通道不一致");
@@ -133,7 +133,7 @@ TEST_F(ServiceTest, CheckRefusesInconsistentOrForeignReleases)
     EXPECT_EQ(service_.Check(deadline()).error().text(), "远端元数据超过大小限制");
 }
 
-TEST_F(ServiceTest, ValidationComesFirst)
+TEST_F(UpdaterServiceTest, ValidationComesFirst)
 {
     const std::vector<std::pair<std::function<void(Service&)>, std::string>> cases = {
         {[](Service& s) { s.BaseURL = "http://x"; }, "发布地址只允许 HTTPS 或 file"},
@@ -151,7 +151,7 @@ TEST_F(ServiceTest, ValidationComesFirst)
     EXPECT_EQ(service_.metadataURL({"a b", "x/y"}), server_->baseUrl() + "/a%20b/x%2Fy");
 }
 
-TEST_F(ServiceTest, TargetOsOverrideReadsItsOwnLayout)
+TEST_F(UpdaterServiceTest, TargetOsOverrideReadsItsOwnLayout)
 {
     service_.TargetOS = "darwin";
     LeafOptions darwin;
@@ -163,7 +163,7 @@ TEST_F(ServiceTest, TargetOsOverrideReadsItsOwnLayout)
     EXPECT_EQ(r.value().artifact.OS, "darwin");
 }
 
-TEST_F(ServiceTest, ApplyDownloadsInstallsAndRelaunches)
+TEST_F(UpdaterServiceTest, ApplyDownloadsInstallsAndRelaunches)
 {
     publish();
     service_.Relaunch = true;
@@ -179,7 +179,7 @@ TEST_F(ServiceTest, ApplyDownloadsInstallsAndRelaunches)
     EXPECT_EQ(readText(target_ + "/run.sh.ran"), "r2\n");
 }
 
-TEST_F(ServiceTest, AFailedRelaunchRollsBackAndStartsThePreviousRelease)
+TEST_F(UpdaterServiceTest, AFailedRelaunchRollsBackAndStartsThePreviousRelease)
 {
     publish([](ordered_json& m) { m["artifacts"][0]["launch_path"] = "missing"; });
     service_.Relaunch = true;
@@ -190,7 +190,7 @@ TEST_F(ServiceTest, AFailedRelaunchRollsBackAndStartsThePreviousRelease)
     EXPECT_EQ((Installer{service_.InstallRoot, target_}.Status().value().ActiveReleaseID), "r1");
 }
 
-TEST_F(ServiceTest, ApplyWaitsForNamedProcesses)
+TEST_F(UpdaterServiceTest, ApplyWaitsForNamedProcesses)
 {
     publish();
     const pid_t child = ::fork();
@@ -212,7 +212,7 @@ TEST_F(ServiceTest, ApplyWaitsForNamedProcesses)
     EXPECT_EQ(readText(target_ + "/marker.txt"), "r2");
 }
 
-TEST(LaunchTargetPath, StaysInsideTheTarget)
+TEST(UpdaterLaunchTargetPath, StaysInsideTheTarget)
 {
     EXPECT_EQ(launchTargetPath("/opt/App", ".").value(), "/opt/App");
     EXPECT_EQ(launchTargetPath("/opt/App/", "bin//run").value(), "/opt/App/bin/run");

@@ -13,7 +13,7 @@ namespace {
 
 using namespace updater_testing;
 
-class SignatureTest : public ::testing::Test {
+class UpdaterSignatureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { pki_ = new TestPki(); }
     static void TearDownTestSuite()
@@ -47,9 +47,9 @@ protected:
     std::string manifest_ = "{\"schema_version\":1}\n";
 };
 
-TestPki* SignatureTest::pki_ = nullptr;
+TestPki* UpdaterSignatureTest::pki_ = nullptr;
 
-TEST_F(SignatureTest, AValidChainVerifiesAndOneChangedByteDoesNot)
+TEST_F(UpdaterSignatureTest, AValidChainVerifiesAndOneChangedByteDoesNot)
 {
     const std::string chain = pki_->chainPem(pki_->leaf) + pki_->root.certPem();
     const std::string sig = sign(manifest_, pki_->leaf.keyPemSec1(), chain);
@@ -68,7 +68,7 @@ TEST_F(SignatureTest, AValidChainVerifiesAndOneChangedByteDoesNot)
     EXPECT_EQ(VerifyManifestSignature(nullptr, "linux", manifest_, sig, chain, {}).text(), "发布 System Root CA 为空");
 }
 
-TEST_F(SignatureTest, ChainFileRules)
+TEST_F(UpdaterSignatureTest, ChainFileRules)
 {
     auto roots = poolFromPem(pki_->root.certPem());
     const std::string sig = sign(manifest_, pki_->leaf.keyPemPkcs8(), pki_->chainPem(pki_->leaf));
@@ -83,7 +83,7 @@ TEST_F(SignatureTest, ChainFileRules)
                     .starts_with("解析发布签名证书链: "));
 }
 
-TEST_F(SignatureTest, LeafChecksComeInOrder)
+TEST_F(UpdaterSignatureTest, LeafChecksComeInOrder)
 {
     struct Case {
         LeafOptions options;
@@ -141,7 +141,7 @@ TEST_F(SignatureTest, LeafChecksComeInOrder)
     EXPECT_FALSE(verify(makeLeaf(pki_->platformCA, padded)));
 }
 
-TEST_F(SignatureTest, PathEndsAtTheGivenRootAndTime)
+TEST_F(UpdaterSignatureTest, PathEndsAtTheGivenRootAndTime)
 {
     const Identity otherRoot = makeRoot("Other Root");
     const Identity otherCA = makeIntermediate(otherRoot, "Other Platform CA");
@@ -160,7 +160,7 @@ TEST_F(SignatureTest, PathEndsAtTheGivenRootAndTime)
     EXPECT_TRUE(verify(pki_->leaf, "linux", nullptr, past).text().starts_with("验证发布签名证书链: "));
 }
 
-TEST_F(SignatureTest, SignRefusesMismatchedKeysAndKeepsTheOldSignature)
+TEST_F(UpdaterSignatureTest, SignRefusesMismatchedKeysAndKeepsTheOldSignature)
 {
     writeText(tmp_ / "m.sig", "old\n");
     writeText(tmp_ / "m.json", manifest_);
@@ -196,7 +196,7 @@ TEST_F(SignatureTest, SignRefusesMismatchedKeysAndKeepsTheOldSignature)
     EXPECT_FALSE(VerifyManifestSignature(roots.get(), "linux", manifest_, b, pki_->chainPem(pki_->leaf), {}));
 }
 
-TEST(SystemRootPool, HoldsTheBuiltInRoot)
+TEST(UpdaterSystemRootPool, HoldsTheBuiltInRoot)
 {
     auto pool = SystemRootPool();
     ASSERT_TRUE(pool.ok());

@@ -17,7 +17,7 @@ using updater_testing::exists;
 using updater_testing::readText;
 using updater_testing::writeText;
 
-TEST(State, MissingFileIsAFreshStateAndNothingIsCreated)
+TEST(UpdaterState, MissingFileIsAFreshStateAndNothingIsCreated)
 {
     TempDir tmp;
     const std::string root = tmp / "root";
@@ -30,7 +30,7 @@ TEST(State, MissingFileIsAFreshStateAndNothingIsCreated)
     EXPECT_FALSE(exists(root));
 }
 
-TEST(State, WritesAtomicallyInKeyOrderAndDropsUnknownKeys)
+TEST(UpdaterState, WritesAtomicallyInKeyOrderAndDropsUnknownKeys)
 {
     TempDir tmp;
     writeText(tmp / "state.json",
@@ -54,7 +54,7 @@ TEST(State, WritesAtomicallyInKeyOrderAndDropsUnknownKeys)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(State, RefusesInvalidFiles)
+TEST(UpdaterState, RefusesInvalidFiles)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {R"({"schema_version":2})", "更新状态文件无效"},
@@ -73,7 +73,7 @@ TEST(State, RefusesInvalidFiles)
     }
 }
 
-TEST(State, JournalHoldsOnlyTheLatestRecord)
+TEST(UpdaterState, JournalHoldsOnlyTheLatestRecord)
 {
     TempDir tmp;
     Journal j;
@@ -101,7 +101,7 @@ pid_t endedPid()
     return pid;
 }
 
-TEST(UpdateLock, ExcludesASecondTakerAndReleasesTheFile)
+TEST(UpdaterUpdateLock, ExcludesASecondTakerAndReleasesTheFile)
 {
     TempDir tmp;
     updateLock lock;
@@ -117,7 +117,7 @@ TEST(UpdateLock, ExcludesASecondTakerAndReleasesTheFile)
     EXPECT_FALSE(acquireUpdateLock(tmp.path(), second));
 }
 
-TEST(UpdateLock, ReplacesOnlyALockWhoseHolderHasEnded)
+TEST(UpdaterUpdateLock, ReplacesOnlyALockWhoseHolderHasEnded)
 {
     TempDir tmp;
     const std::string path = tmp / "update.lock";
@@ -142,7 +142,7 @@ TEST(UpdateLock, ReplacesOnlyALockWhoseHolderHasEnded)
     }
 }
 
-TEST(UpdateLock, RefusesARelativeRootBeforeCreatingAnything)
+TEST(UpdaterUpdateLock, RefusesARelativeRootBeforeCreatingAnything)
 {
     updateLock lock;
     EXPECT_EQ(acquireUpdateLock("relative/root", lock).text(), "更新根目录必须是绝对路径");
@@ -150,7 +150,7 @@ TEST(UpdateLock, RefusesARelativeRootBeforeCreatingAnything)
     EXPECT_FALSE(exists("relative"));
 }
 
-TEST(ProcessAlive, TellsRunningFromEnded)
+TEST(UpdaterProcessAlive, TellsRunningFromEnded)
 {
     EXPECT_TRUE(processAlive(::getpid()).value());
     EXPECT_TRUE(processAlive(1).value());

@@ -7,7 +7,7 @@
 namespace update {
 namespace {
 
-TEST(CompareVersions, FollowsSemanticVersionPrecedence)
+TEST(UpdaterCompareVersions, FollowsSemanticVersionPrecedence)
 {
     const std::vector<std::string> ordered = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
                                               "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0", "1.0.1",
@@ -23,7 +23,7 @@ TEST(CompareVersions, FollowsSemanticVersionPrecedence)
     EXPECT_EQ(CompareVersions("1.2.3+build.5", "1.2.3").value(), 0);
 }
 
-TEST(CompareVersions, RefusesMalformedVersionsWithTheirMessage)
+TEST(UpdaterCompareVersions, RefusesMalformedVersionsWithTheirMessage)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"1.2", "版本不是 SemVer: 1.2"},
@@ -42,7 +42,7 @@ TEST(CompareVersions, RefusesMalformedVersionsWithTheirMessage)
     }
 }
 
-TEST(Identifier, AcceptsOnlyThePattern)
+TEST(UpdaterIdentifier, AcceptsOnlyThePattern)
 {
     EXPECT_TRUE(isIdentifier(std::string(128, 'a')));
     EXPECT_FALSE(isIdentifier(std::string(129, 'a')));
@@ -52,7 +52,7 @@ TEST(Identifier, AcceptsOnlyThePattern)
     }
 }
 
-TEST(Paths, CleanAndRelativeMatchTheLexicalRules)
+TEST(UpdaterPaths, CleanAndRelativeMatchTheLexicalRules)
 {
     EXPECT_EQ(cleanPath(""), ".");
     EXPECT_EQ(cleanPath("a//b/./c/.."), "a/b");
