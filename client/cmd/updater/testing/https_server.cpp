@@ -2,7 +2,11 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "testing/release_fixture.h"
 
@@ -103,21 +107,35 @@ void HttpsServer::handle(const httplib::Request& req, httplib::Response& res)
         res.status = 404;
         return;
     }
-    auto body = std::make_shared<std::string>(readText(path));
+    const auto size = static_cast<size_t>(std::filesystem::file_size(path));
     size_t offset = 0;
     const std::string range = req.get_header_value("Range");
     if (!range.empty() && behaviour != Behaviour::ignoreRange && range.starts_with("bytes=")) {
         offset = std::stoull(range.substr(6));
-        if (offset >= body->size()) {
+        if (offset >= size) {
             res.status = 416;
             return;
         }
         res.status = 206;
-        res.set_header("Content-Range", "bytes " + std::to_string(offset) + "-" + std::to_string(body->size() - 1) +
-                                            "/" + std::to_string(body->size()));
+        res.set_header("Content-Range", "bytes " + std::to_string(offset) + "-" + std::to_string(size - 1) + "/" +
+                                            std::to_string(size));
     } else {
         res.status = 200;
     }
+    if (behaviour == Behaviour::normal || behaviour == Behaviour::ignoreRange) {
+        // Streamed from disk, so that large artifacts cost no memory here.
+        auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
+        in->seekg(static_cast<std::streamoff>(offset));
+        res.set_content_provider(size - offset, "application/octet-stream",
+                                 [in](size_t, size_t length, httplib::DataSink& sink) {
+                                     std::vector<char> buf(std::min<size_t>(length, 1 << 20));
+                                     in->read(buf.data(), static_cast<std::streamsize>(buf.size()));
+                                     const auto got = static_cast<size_t>(in->gcount());
+                                     return got > 0 && sink.write(buf.data(), got);
+                                 });
+        return;
+    }
+    auto body = std::make_shared<std::string>(readText(path));
     std::string payload = body->substr(offset);
     if (behaviour == Behaviour::extraByte) {
         payload += "X";
