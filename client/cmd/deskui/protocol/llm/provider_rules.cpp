@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace protocol::llm {
 
 std::optional<pb::ProviderBackendType> providerBackendTypeFromNumber(int number) {
@@ -50,6 +52,102 @@ ProviderSaveAnswer readProviderSaveAnswer(const QString& operation, bool hasErro
     return {ProviderSaveOutcome::invalid, operation + QStringLiteral(" returned an incomplete failure response")};
   }
   return {ProviderSaveOutcome::rejected, {}};
+}
+
+std::vector<pb::ProviderCapability> knownCapabilities(const google::protobuf::RepeatedField<int>& capabilities) {
+  std::vector<pb::ProviderCapability> known;
+  for (const int value : capabilities) {
+    if (value != 0 && pb::ProviderCapability_IsValid(value)) known.push_back(static_cast<pb::ProviderCapability>(value));
+  }
+  return known;
+}
+
+ReasoningSupport reasoningSupport(const pb::ModelReasoningCapabilities* capabilities) {
+  if (capabilities == nullptr) return {};
+  std::vector<pb::ReasoningEffort> efforts;
+  for (const int value : capabilities->supported_efforts()) {
+    if (value == 0 || !pb::ReasoningEffort_IsValid(value)) continue;
+    const auto effort = static_cast<pb::ReasoningEffort>(value);
+    if (std::find(efforts.begin(), efforts.end(), effort) == efforts.end()) efforts.push_back(effort);
+  }
+  const auto defaultEffort = capabilities->default_effort();
+  if (efforts.empty() || std::find(efforts.begin(), efforts.end(), defaultEffort) == efforts.end()) return {};
+  return {std::move(efforts), defaultEffort, capabilities->minimum_output_tokens(), true};
+}
+
+bool supportsEffort(const ReasoningSupport& support, pb::ReasoningEffort effort) {
+  return effort == pb::REASONING_EFFORT_UNSPECIFIED ||
+         std::find(support.efforts.begin(), support.efforts.end(), effort) != support.efforts.end();
+}
+
+pb::ReasoningEffort effectiveEffort(const ReasoningSupport& support, pb::ReasoningEffort chosen) {
+  return supportsEffort(support, chosen) ? chosen : pb::REASONING_EFFORT_UNSPECIFIED;
+}
+
+QHash<int, QString> defaultProvidersByCapability(const pb::GetAllDefaultModelsResponse& response) {
+  namespace common = vantrel::client::common;
+  QHash<int, QString> defaults;
+  for (const auto& entry : response.defaults()) {
+    if (entry.provider_id().empty()) continue;
+    pb::ProviderCapability capability = pb::PROVIDER_CAPABILITY_UNSPECIFIED;
+    switch (static_cast<int>(entry.worker_type())) {
+      case common::WORKER_TYPE_TEXT_EMBEDDING: capability = pb::PROVIDER_CAPABILITY_TEXT_EMBEDDING; break;
+      case common::WORKER_TYPE_IMAGE_EMBEDDING: capability = pb::PROVIDER_CAPABILITY_IMAGE_EMBEDDING; break;
+      case common::WORKER_TYPE_LLM: capability = pb::PROVIDER_CAPABILITY_LLM; break;
+      case common::WORKER_TYPE_VLM: capability = pb::PROVIDER_CAPABILITY_VLM; break;
+      case common::WORKER_TYPE_RERANK: capability = pb::PROVIDER_CAPABILITY_RERANK; break;
+      case common::WORKER_TYPE_ASR: capability = pb::PROVIDER_CAPABILITY_SPEECH_TO_TEXT; break;
+      case common::WORKER_TYPE_TTS: capability = pb::PROVIDER_CAPABILITY_TEXT_TO_SPEECH; break;
+      default: continue;
+    }
+    defaults.insert(capability, fromStd(entry.provider_id()));
+  }
+  return defaults;
+}
+
+pb::UpdateProviderRequest updateProviderRequest(const QString& providerId, const ProviderUpdate& update) {
+  pb::UpdateProviderRequest request;
+  request.set_provider_id(toStd(providerId));
+  if (update.name) request.set_name(toStd(*update.name));
+  if (update.alias) request.set_alias(toStd(*update.alias));
+  if (update.capabilities) {
+    auto* config = request.mutable_config();
+    for (const auto capability : update.capabilities->capabilities) config->add_capabilities(capability);
+    if (update.capabilities->toolOverride) {
+      *config->mutable_manual_tool_capability_override() = *update.capabilities->toolOverride;
+    }
+  }
+  if (update.modelName) request.set_model_name(toStd(*update.modelName));
+  if (update.apiEndpoint) request.set_api_endpoint(toStd(*update.apiEndpoint));
+  if (!core::utils::isBlank(update.typedApiKey)) request.set_api_key(toStd(update.typedApiKey));
+  if (update.serviceRegion) request.set_service_region(toStd(*update.serviceRegion));
+  if (update.credentialId) request.set_credential_id(toStd(*update.credentialId));
+  if (update.isActive) request.set_is_active(*update.isActive);
+  return request;
+}
+
+pb::AddProviderRequest addProviderRequest(const ProviderAddition& addition) {
+  pb::AddProviderRequest request;
+  request.set_preset_id(toStd(addition.presetId));
+  request.set_name(toStd(addition.name));
+  request.set_alias(toStd(addition.alias));
+  request.set_backend_type(providerBackendTypeFromNumber(addition.backendType).value_or(pb::PROVIDER_BACKEND_UNSPECIFIED));
+  for (const auto capability : addition.capabilities) request.add_capabilities(capability);
+  request.set_model_name(toStd(addition.modelName));
+  request.set_api_endpoint(toStd(addition.apiEndpoint));
+  if (!core::utils::isBlank(addition.typedApiKey)) request.set_api_key(toStd(addition.typedApiKey));
+  request.set_key_group_id(toStd(addition.keyGroupId));
+  if (addition.toolOverride) *request.mutable_manual_tool_capability_override() = *addition.toolOverride;
+  request.set_service_region(toStd(addition.serviceRegion));
+  request.set_credential_id(toStd(addition.credentialId));
+  return request;
+}
+
+QString testProviderAnswerProblem(const pb::TestProviderResponse& response) {
+  if (response.success() && !response.has_validation_report()) {
+    return QStringLiteral("testProvider returned no validation report");
+  }
+  return {};
 }
 
 bool catalogModelIdsValid(const pb::ProviderModelCatalogSnapshot& snapshot) {

@@ -3,9 +3,11 @@
 #include "vantrel/facade/llm/model_catalog.pb.h"
 #include "vantrel/facade/llm/providers.pb.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace protocol::llm {
 
@@ -28,6 +30,69 @@ struct ProviderSaveAnswer {
 // Reads an add or update answer; operation is "addProvider" or "updateProvider".
 [[nodiscard]] ProviderSaveAnswer readProviderSaveAnswer(const QString& operation, bool hasError, bool success,
                                                         bool hasProvider, bool hasReport);
+
+// A capability list as the client reads it: 0 and numbers it does not know are dropped.
+[[nodiscard]] std::vector<pb::ProviderCapability> knownCapabilities(
+    const google::protobuf::RepeatedField<int>& capabilities);
+
+// Reasoning support after clean-up. A model without usable reasoning offers only
+// "disabled", with no minimum output budget.
+struct ReasoningSupport {
+  std::vector<pb::ReasoningEffort> efforts{pb::REASONING_EFFORT_DISABLED};
+  pb::ReasoningEffort defaultEffort = pb::REASONING_EFFORT_DISABLED;
+  int minimumOutputTokens = 0;
+  bool offered = false;
+};
+// 0, unknown and repeated efforts are dropped; nothing left, or a default that is not
+// among the rest, means no reasoning. A null description means no reasoning as well.
+[[nodiscard]] ReasoningSupport reasoningSupport(const pb::ModelReasoningCapabilities* capabilities);
+// The automatic effort (0) always passes.
+[[nodiscard]] bool supportsEffort(const ReasoningSupport& support, pb::ReasoningEffort effort);
+// The chosen effort, or the automatic one when the model does not offer it.
+[[nodiscard]] pb::ReasoningEffort effectiveEffort(const ReasoningSupport& support, pb::ReasoningEffort chosen);
+
+// Defaults are reported per worker type; read per capability. Other worker types and
+// entries without a provider id are ignored.
+[[nodiscard]] QHash<int, QString> defaultProvidersByCapability(const pb::GetAllDefaultModelsResponse& response);
+
+struct ProviderCapabilityEdit {
+  std::vector<pb::ProviderCapability> capabilities;  // the complete new set
+  std::optional<pb::ModelToolCapabilities> toolOverride;
+};
+// A partial update: every field left empty keeps the stored value. A blank typed key
+// is never sent, so the stored key stays.
+struct ProviderUpdate {
+  std::optional<QString> name;
+  std::optional<QString> alias;
+  std::optional<ProviderCapabilityEdit> capabilities;
+  std::optional<QString> modelName;
+  std::optional<QString> apiEndpoint;
+  QString typedApiKey;
+  std::optional<QString> serviceRegion;
+  std::optional<QString> credentialId;
+  std::optional<bool> isActive;
+};
+[[nodiscard]] pb::UpdateProviderRequest updateProviderRequest(const QString& providerId, const ProviderUpdate& update);
+
+struct ProviderAddition {
+  QString presetId;
+  QString name;
+  QString alias;
+  int backendType = 0;  // a number without a backend is sent as 0
+  std::vector<pb::ProviderCapability> capabilities;
+  QString modelName;
+  QString apiEndpoint;
+  QString typedApiKey;
+  QString keyGroupId;
+  std::optional<pb::ModelToolCapabilities> toolOverride;
+  QString serviceRegion;
+  QString credentialId;
+};
+[[nodiscard]] pb::AddProviderRequest addProviderRequest(const ProviderAddition& addition);
+
+// Empty when a test answer can be used; "testProvider returned no validation report"
+// for a successful answer without one.
+[[nodiscard]] QString testProviderAnswerProblem(const pb::TestProviderResponse& response);
 
 // Model ids of one catalogue snapshot: non-blank, untrimmed-free, at most 1024 UTF-8
 // bytes, no control characters (below 32, 127 to 159), unique.
