@@ -33,6 +33,18 @@ void notifyObserver(AccessEventObserver* observer, const char* path, const grpc:
   }
 }
 
+bool runHandler(const char* path, const std::function<void()>& handler) {
+  try {
+    handler();
+    return true;
+  } catch (const std::exception& error) {
+    qCWarning(rpcLog) << "stream handler failed for" << path << error.what();
+  } catch (...) {
+    qCWarning(rpcLog) << "stream handler failed for" << path;
+  }
+  return false;
+}
+
 void ContextWatch::watch(QObject* context, std::function<void()> onGone) {
   if (context == nullptr) {
     return;

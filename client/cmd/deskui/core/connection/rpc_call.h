@@ -31,6 +31,10 @@ void prepareContext(grpc::ClientContext& context, const CallOptions& options);
 // owner gets the status unchanged.
 void notifyObserver(AccessEventObserver* observer, const char* path, const grpc::Status& status);
 
+// Runs a stream handler of the owner. An exception must not cross Qt's event dispatch: it is
+// logged and answered false.
+bool runHandler(const char* path, const std::function<void()>& handler);
+
 // Follows the context object of one call. Qt thread only.
 class ContextWatch final {
  public:
@@ -50,8 +54,11 @@ class ContextWatch final {
   QMetaObject::Connection connection_;
 };
 
+// The channel is held for as long as the call's context: gRPC's callback threads belong to the
+// channels, and a call must not outlive them.
 template <class Req, class Resp>
 struct UnaryCallState final {
+  std::shared_ptr<grpc::ChannelInterface> channel;
   grpc::ClientContext context;
   Req request;
   Resp response;
@@ -80,6 +87,7 @@ QCoro::Task<RpcResult<Resp>> unaryCall(std::shared_ptr<grpc::ChannelInterface> c
   }
   LoopRelay::ensure();
   auto state = std::make_shared<UnaryCallState<Req, Resp>>();
+  state->channel = std::move(channel);
   state->request = std::move(request);
   prepareContext(state->context, options);
   state->watch.watch(options.context, [weak = std::weak_ptr(state)] {
@@ -87,11 +95,12 @@ QCoro::Task<RpcResult<Resp>> unaryCall(std::shared_ptr<grpc::ChannelInterface> c
       alive->context.TryCancel();
     }
   });
-  // The completion runs on a gRPC thread and only hands the status over to the Qt thread.
+  // The completion runs on a gRPC thread and hands the state itself over to the Qt thread, so that
+  // the state (and with it possibly the last reference to the channel) is never released there.
   grpc::internal::CallbackUnaryCall<Req, Resp, grpc::protobuf::MessageLite, grpc::protobuf::MessageLite>(
-      channel.get(), grpc::internal::RpcMethod(path, grpc::internal::RpcMethod::NORMAL_RPC), &state->context,
-      &state->request, &state->response, [state](grpc::Status status) {
-        LoopRelay::post([state, status = std::move(status)]() mutable {
+      state->channel.get(), grpc::internal::RpcMethod(path, grpc::internal::RpcMethod::NORMAL_RPC), &state->context,
+      &state->request, &state->response, [state](grpc::Status status) mutable {
+        LoopRelay::post([state = std::move(state), status = std::move(status)]() mutable {
           state->status = std::move(status);
           state->done = true;
           if (const auto waiter = std::exchange(state->waiter, {})) {

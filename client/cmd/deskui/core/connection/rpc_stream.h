@@ -14,6 +14,8 @@ struct StreamHandlers final {
   std::function<void(Resp)> onMessage;
   // Exactly once, after the last message, unless the stream was cancelled first.
   std::function<void(const RpcStatus&)> onFinished;
+  // A handler that throws ends the call: the exception is logged, no message follows, and
+  // onFinished reports the cancellation.
 };
 
 template <class Resp>
@@ -65,6 +67,7 @@ class StreamReactor final : public grpc::ClientBidiReactor<Req, Resp>,
       LoopRelay::post([self = this->shared_from_this()] { self->finish(grpc::Status(), false); });
       return;
     }
+    channel_ = channel;
     prepareContext(context_, options);
     watch_.watch(options.context, [weak = this->weak_from_this()] {
       if (const auto self = weak.lock()) {
@@ -104,16 +107,11 @@ class StreamReactor final : public grpc::ClientBidiReactor<Req, Resp>,
       return;
     }
     stopped_ = true;
-    writesClosed_ = true;
-    queue_.clear();
     // The handlers stay until the end: stop() may run from inside one of them.
-    if (!started_) {
-      return;
+    if (started_) {
+      context_.TryCancel();
     }
-    context_.TryCancel();
-    if (!writing_) {
-      releaseWriteHold();
-    }
+    closeWrites();
   }
 
   [[nodiscard]] bool finished() const override { return finished_; }
@@ -165,10 +163,15 @@ class StreamReactor final : public grpc::ClientBidiReactor<Req, Resp>,
     reading_ = false;
     if (ok) {
       ++received_;
-      if (!stopped_ && onMessage_) {
-        onMessage_(std::move(message));
+      if (!stopped_ && !handlerFailed_ && onMessage_ &&
+          !runHandler(path_, [&] { onMessage_(std::move(message)); })) {
+        // The owner missed a message: end the call, so that it learns so from a CANCELLED finish
+        // instead of reading on with a gap.
+        handlerFailed_ = true;
+        context_.TryCancel();
+        closeWrites();
       }
-      if (!stopped_) {
+      if (!stopped_ && !handlerFailed_) {
         incoming_.Clear();
         reading_ = true;
         this->StartRead(&incoming_);
@@ -179,6 +182,10 @@ class StreamReactor final : public grpc::ClientBidiReactor<Req, Resp>,
     }
     releaseReadHold();
     // The server has ended the call: nothing written from now on can arrive.
+    closeWrites();
+  }
+
+  void closeWrites() {
     writesClosed_ = true;
     queue_.clear();
     if (!writing_) {
@@ -233,7 +240,7 @@ class StreamReactor final : public grpc::ClientBidiReactor<Req, Resp>,
       notifyObserver(observer_.get(), path_, result.status);
     }
     if (onFinished) {
-      onFinished(result);
+      runHandler(path_, [&] { onFinished(result); });
     }
   }
 
@@ -243,6 +250,8 @@ class StreamReactor final : public grpc::ClientBidiReactor<Req, Resp>,
   std::function<void(Resp)> onMessage_;
   std::function<void(const RpcStatus&)> onFinished_;
 
+  // Outlives the context: gRPC's callback threads belong to the channels.
+  std::shared_ptr<grpc::ChannelInterface> channel_;
   grpc::ClientContext context_;
   ContextWatch watch_;
   // Keeps the reactor alive from the start of the call to its end on gRPC's side.
@@ -258,6 +267,7 @@ class StreamReactor final : public grpc::ClientBidiReactor<Req, Resp>,
   bool readHoldReleased_ = false;
   bool writeHoldReleased_ = false;
   bool stopped_ = false;
+  bool handlerFailed_ = false;
   bool finished_ = false;
 };
 

@@ -133,6 +133,16 @@ TEST_F(RpcStream, NothingArrivesAfterCancelOrTheContextsEnd) {
   EXPECT_TRUE(log_->empty());
 }
 
+TEST_F(RpcStream, AThrowingHandlerEndsTheCallInsteadOfTheLoop) {
+  Events events;
+  auto stream = stub_.serverStream(kServerStream, request("hold", 3), events.handlers([](const ProbeReply&) {
+    throw std::runtime_error("handler bug");
+  }));
+  ASSERT_TRUE(spinUntil([&] { return stream->isFinished(); }));
+  EXPECT_EQ(events.items, (std::vector<std::string>{"0", "finished 1"}));
+  EXPECT_TRUE(server_.waitForCancellations(1));
+}
+
 TEST_F(RpcStream, ClientStreamSendsWritesInOrderAndAnswersOnce) {
   std::optional<RpcResult<ProbeReply>> result;
   auto stream = stub_.clientStream(kClientStream, ClientStreamHandlers<ProbeReply>{
@@ -181,6 +191,18 @@ TEST_F(RpcStream, BidiStreamAnswersEachWriteInTurn) {
   aborted->write(request("fail"));
   ASSERT_TRUE(spinUntil([&] { return aborted->isFinished(); }));
   EXPECT_EQ(failed.items, numbered(1, "finished 10"));
+}
+
+TEST_F(RpcStream, ACallKeepsItsChannelAfterTheProviderLetsGo) {
+  Events events;
+  auto stream = stub_.bidiStream(kBidiStream, events.handlers());
+  stream->write(request("before"));
+  ASSERT_TRUE(spinUntil([&] { return events.items.size() == 1; }));
+  channels_.setChannel(nullptr);
+  stream->write(request("after"));
+  stream->writesDone();
+  ASSERT_TRUE(spinUntil([&] { return stream->isFinished(); }));
+  EXPECT_EQ(events.items, numbered(2, "finished 0"));
 }
 
 TEST_F(RpcStream, WithoutAChannelFinishesInALaterTurnUnobserved) {
