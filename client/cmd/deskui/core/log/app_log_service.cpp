@@ -1,0 +1,88 @@
+#include "core/log/app_log_service.h"
+
+#include "core/log/log_file_error.h"
+#include "core/persistence/preferences_store.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
+namespace core::log {
+
+AppLogService::AppLogService(persistence::PreferencesStore& preferences) : preferences_(&preferences) {}
+
+AppLogService& AppLogService::instance() {
+  static AppLogService service(persistence::PreferencesStore::shared());
+  return service;
+}
+
+void AppLogService::readConfig() {
+  const AppLogConfig defaults;
+  config_.fileLoggingEnabled = preferences_->getBool(kLogFileEnabledKey).value_or(defaults.fileLoggingEnabled);
+  config_.level = appLogLevelFromName(preferences_->getString(kLogLevelKey));
+  config_.maxFileSizeMb = int(preferences_->getInt(kLogMaxFileSizeMbKey).value_or(defaults.maxFileSizeMb));
+  config_.retainedFiles = int(preferences_->getInt(kLogRetainedFilesKey).value_or(defaults.retainedFiles));
+  config_.retentionDays = int(preferences_->getInt(kLogRetentionDaysKey).value_or(defaults.retentionDays));
+}
+
+void AppLogService::writeLoggingJson() const {
+  const QDir dir(*folder_);
+  const QString target = dir.filePath(QStringLiteral("logging.json"));
+  const QString temporary = target + QStringLiteral(".tmp");
+  {
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      throw LogFileError(QStringLiteral("cannot write ") + temporary);
+    }
+    const QByteArray json = config_.toLoggingJson();
+    if (file.write(json) != json.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+      throw LogFileError(QStringLiteral("cannot write ") + temporary);
+    }
+  }
+  if (QFile::exists(target) && !QFile::remove(target)) {
+    throw LogFileError(QStringLiteral("cannot replace ") + target);
+  }
+  if (!QFile::rename(temporary, target)) {
+    throw LogFileError(QStringLiteral("cannot replace ") + target);
+  }
+}
+
+QCoro::Task<> AppLogService::initialize(std::optional<QString> dataDirectory) {
+  readConfig();
+  if (!dataDirectory) {
+    co_return;
+  }
+  const QString folder = QDir(*dataDirectory).filePath(QStringLiteral("logs"));
+  if (!QDir().mkpath(folder)) {
+    throw LogFileError(QStringLiteral("cannot create ") + folder);
+  }
+  folder_ = folder;
+  writeLoggingJson();
+  co_await output_.configure(config_, folder);
+}
+
+QCoro::Task<> AppLogService::updateConfig(AppLogConfig config) {
+  config_ = config;
+  preferences_->setBool(kLogFileEnabledKey, config.fileLoggingEnabled);
+  preferences_->setString(kLogLevelKey, appLogLevelName(config.level));
+  preferences_->setInt(kLogMaxFileSizeMbKey, config.maxFileSizeMb);
+  preferences_->setInt(kLogRetainedFilesKey, config.retainedFiles);
+  preferences_->setInt(kLogRetentionDaysKey, config.retentionDays);
+  if (!folder_) {
+    co_return;
+  }
+  writeLoggingJson();
+  co_await output_.configure(config_, *folder_);
+}
+
+QCoro::Task<AppLogSnapshot> AppLogService::snapshot() {
+  if (!folder_) {
+    co_return AppLogSnapshot{};
+  }
+  co_return co_await output_.snapshot();
+}
+
+QCoro::Task<> AppLogService::clear() { co_await output_.clear(); }
+
+}  // namespace core::log
