@@ -5,6 +5,8 @@
 
 #include <QRandomGenerator>
 
+#include <memory>
+
 namespace protocol::llm {
 
 pb::LifecycleHookFailurePolicy effectiveFailurePolicy(pb::LifecycleHookEventKind eventKind,
@@ -54,6 +56,23 @@ QString lifecycleHookEventKey(int eventKind) {
          name.mid(QStringLiteral("LIFECYCLE_HOOK_EVENT_KIND_").size()).toLower();
 }
 
+std::optional<pb::LifecycleHookEventKind> initialHookEvent(const pb::LifecycleHookHandlerDescriptor& handler) {
+  for (const int kind : handler.supported_event_kinds()) {
+    if (kind != 0 && pb::LifecycleHookEventKind_IsValid(kind)) return static_cast<pb::LifecycleHookEventKind>(kind);
+  }
+  return std::nullopt;
+}
+
+pb::ListLifecycleHookConfigsRequest listLifecycleHookConfigsRequest() {
+  pb::ListLifecycleHookConfigsRequest request;
+  request.set_enabled_only(false);
+  return request;
+}
+
+QString hookAuditClosingLine(const pb::ListLifecycleHookAuditsResponse& page) {
+  return page.has_more() ? QStringLiteral("还有更早的审计记录") : QString();
+}
+
 bool connectorActionOffersStart(const pb::ConnectorActionAuditRecord& record) {
   const auto state = record.action().state();
   return state == pb::CONNECTOR_ACTION_STATE_PREPARED ||
@@ -91,6 +110,47 @@ pb::ListConnectorActionsRequest listConnectorActionsRequest(const QString& runId
   request.set_run_id(toStd(runId));
   request.set_page_size(100);
   return request;
+}
+
+namespace {
+
+// Both tables draw from one generator, so a start and a cancel never share an id.
+std::function<QString()> sharedGenerator(std::function<QString()> makeId) {
+  if (!makeId) return {};
+  auto shared = std::make_shared<std::function<QString()>>(std::move(makeId));
+  return [shared] { return (*shared)(); };
+}
+
+}  // namespace
+
+ConnectorActionRequests::ConnectorActionRequests(std::function<QString()> makeId)
+    : ConnectorActionRequests(sharedGenerator(std::move(makeId)), 1024) {}
+
+ConnectorActionRequests::ConnectorActionRequests(const std::function<QString()>& shared, qsizetype capacity)
+    : starts_(capacity, shared), cancels_(capacity, shared) {}
+
+pb::StartConnectorActionRequest ConnectorActionRequests::start(const pb::ConnectorAction& action,
+                                                               const QString& approvalId) {
+  return startConnectorActionRequest(starts_.idFor(fromStd(action.action_id())), action, approvalId);
+}
+
+pb::CancelConnectorActionRequest ConnectorActionRequests::cancel(const pb::ConnectorAction& action) {
+  return cancelConnectorActionRequest(cancels_.idFor(fromStd(action.action_id())), action);
+}
+
+QString connectorAccountTitle(const pb::ConnectorAccountCapability& account) {
+  return account.display_label().empty() ? fromStd(account.integration_id()) : fromStd(account.display_label());
+}
+
+QString connectorResourceTitle(const pb::ConnectorResourceScope& scope) {
+  return scope.display_label().empty() ? fromStd(scope.resource_id()) : fromStd(scope.display_label());
+}
+
+QString connectorAuditEventRequestId(const pb::ConnectorActionAuditEvent& event) {
+  const auto& action = event.action_snapshot();
+  if (!action.cancel_request_id().empty()) return fromStd(action.cancel_request_id());
+  if (!action.start_request_id().empty()) return fromStd(action.start_request_id());
+  return fromStd(action.request_id());
 }
 
 QString newPairingCode() {

@@ -4,8 +4,11 @@
 #include "vantrel/facade/llm/hooks.pb.h"
 #include "vantrel/facade/llm/remote_control.pb.h"
 
+#include "protocol/llm/request_id_table.h"
+
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace protocol::llm {
@@ -30,6 +33,13 @@ namespace pb = vantrel::facade::llm;
     const QString& requestId, const pb::LifecycleHookConfigPreview& preview);
 [[nodiscard]] pb::ListLifecycleHookAuditsRequest listLifecycleHookAuditsRequest();
 [[nodiscard]] QString lifecycleHookEventKey(int eventKind);
+// The event a new draft starts with: the handler's first supported kind. None means the
+// handler cannot be configured.
+[[nodiscard]] std::optional<pb::LifecycleHookEventKind> initialHookEvent(
+    const pb::LifecycleHookHandlerDescriptor& handler);
+[[nodiscard]] pb::ListLifecycleHookConfigsRequest listLifecycleHookConfigsRequest();
+// The closing line of an audit page that has older records beyond it; empty otherwise.
+[[nodiscard]] QString hookAuditClosingLine(const pb::ListLifecycleHookAuditsResponse& page);
 
 // ---- Connector actions ----
 
@@ -41,6 +51,27 @@ namespace pb = vantrel::facade::llm;
 [[nodiscard]] pb::CancelConnectorActionRequest cancelConnectorActionRequest(const QString& requestId,
                                                                             const pb::ConnectorAction& action);
 [[nodiscard]] pb::ListConnectorActionsRequest listConnectorActionsRequest(const QString& runId);
+
+// One request id per action for starts and another for cancels, so that a repeated
+// start is the same request to the node agent while a cancel is a request of its own.
+class ConnectorActionRequests final {
+public:
+  explicit ConnectorActionRequests(std::function<QString()> makeId = {});
+  [[nodiscard]] pb::StartConnectorActionRequest start(const pb::ConnectorAction& action, const QString& approvalId);
+  [[nodiscard]] pb::CancelConnectorActionRequest cancel(const pb::ConnectorAction& action);
+
+private:
+  ConnectorActionRequests(const std::function<QString()>& shared, qsizetype capacity);
+
+  RequestIdTable starts_;
+  RequestIdTable cancels_;
+};
+
+// Titles fall back to the id when the label is empty.
+[[nodiscard]] QString connectorAccountTitle(const pb::ConnectorAccountCapability& account);
+[[nodiscard]] QString connectorResourceTitle(const pb::ConnectorResourceScope& scope);
+// The request an audit event is listed under: cancel, else start, else the preparing one.
+[[nodiscard]] QString connectorAuditEventRequestId(const pb::ConnectorActionAuditEvent& event);
 
 // ---- Remote control ----
 

@@ -79,5 +79,50 @@ TEST(RemoteControl, PairingCodeAndRequests) {
   EXPECT_EQ(decoded.device_descriptor().platform(), pb::REMOTE_DEVICE_PLATFORM_LINUX);
 }
 
+TEST(ConnectorActions, StartsAndCancelsKeepTheirOwnRequestIds) {
+  ConnectorActionRequests requests([n = 0]() mutable { return QStringLiteral("id-%1").arg(++n); });
+  pb::ConnectorAction action;
+  action.set_action_id("a1");
+  action.set_action_sha256(std::string(32, 's'));
+  const auto first = requests.start(action, "appr");
+  EXPECT_EQ(requests.start(action, "appr").request_id(), first.request_id());
+  const auto cancel = requests.cancel(action);
+  EXPECT_NE(cancel.request_id(), first.request_id());
+  EXPECT_EQ(requests.cancel(action).request_id(), cancel.request_id());
+  EXPECT_EQ(cancel.expected_action_sha256(), action.action_sha256());
+
+  pb::ConnectorActionAuditEvent event;
+  auto* snapshot = event.mutable_action_snapshot();
+  snapshot->set_request_id("prep");
+  EXPECT_EQ(connectorAuditEventRequestId(event), "prep");
+  snapshot->set_start_request_id("start");
+  EXPECT_EQ(connectorAuditEventRequestId(event), "start");
+  snapshot->set_cancel_request_id("cancel");
+  EXPECT_EQ(connectorAuditEventRequestId(event), "cancel");
+
+  pb::ConnectorAccountCapability account;
+  account.set_integration_id("mail-1");
+  EXPECT_EQ(connectorAccountTitle(account), "mail-1");
+  pb::ConnectorResourceScope scope;
+  scope.set_resource_id("inbox");
+  EXPECT_EQ(connectorResourceTitle(scope), "inbox");
+  scope.set_display_label("Inbox");
+  EXPECT_EQ(connectorResourceTitle(scope), "Inbox");
+}
+
+TEST(LifecycleHooks, InitialEventAndAuditClosingLine) {
+  pb::LifecycleHookHandlerDescriptor handler;
+  EXPECT_FALSE(initialHookEvent(handler).has_value());
+  // 4 has no value; the first known kind is preselected.
+  ASSERT_TRUE(handler.ParseFromString(std::string("\x1a\x02\x04\x02", 4)));
+  EXPECT_EQ(initialHookEvent(handler), static_cast<pb::LifecycleHookEventKind>(2));
+
+  pb::ListLifecycleHookAuditsResponse page;
+  EXPECT_TRUE(hookAuditClosingLine(page).isEmpty());
+  page.set_has_more(true);
+  EXPECT_EQ(hookAuditClosingLine(page), "还有更早的审计记录");
+  EXPECT_FALSE(listLifecycleHookConfigsRequest().enabled_only());
+}
+
 }  // namespace
 }  // namespace protocol::llm

@@ -217,5 +217,49 @@ TEST(Skills, DependencyOneofKeepsTheLastMemberDecoded) {
   EXPECT_EQ(dependency.requirement_case(), pb::SkillDependency::kRuntime);
 }
 
+TEST(Skills, SecretPromptsRemovalAndSync) {
+  pb::Skill skill;
+  skill.set_skill_id("sk");
+  skill.set_title("Mail");
+  skill.add_dependencies();  // no requirement
+  skill.add_dependencies()->mutable_secret()->set_key("TOKEN");
+  EXPECT_EQ(declaredDependencies(skill).size(), 1u);
+
+  pb::SkillDependencyInspection inspection;
+  inspection.set_skill_id("sk");
+  *inspection.add_statuses() = secretStatus(32);
+  *inspection.add_statuses() = secretStatus(31);  // unusable digest
+  auto* optional = inspection.add_statuses();
+  *optional = secretStatus(32);
+  optional->mutable_dependency()->set_optional(true);
+  optional->mutable_dependency()->mutable_secret()->set_environment_name("REGION");
+  optional->mutable_dependency()->mutable_secret()->set_script_relative_path("scripts/send.py");
+  const auto prompts = skillSecretPrompts(skill, inspection);
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(prompts[0].skillTitle, "Mail");
+  EXPECT_FALSE(prompts[0].optional);
+  EXPECT_TRUE(prompts[1].optional);
+  EXPECT_EQ(skillSecretBindingText(optional->dependency().secret()), "仅注入 REGION → scripts/send.py");
+
+  pb::InspectSkillDependenciesResponse response;
+  *response.add_inspections() = inspection;
+  response.add_inspections()->set_skill_id("sk");  // a later one replaces it
+  EXPECT_EQ(inspectionsBySkill(response).value("sk").statuses_size(), 0);
+
+  pb::MCPServerRemovalImpactPlan impact;
+  impact.set_server_id("srv");
+  impact.set_impact_digest(std::string(32, 'i'));
+  EXPECT_FALSE(removeMcpServerAfterImpact(impact).user_confirmed_dependency_impacts());
+  impact.add_impacts()->set_skill_id("s");
+  const auto removal = removeMcpServerAfterImpact(impact);
+  EXPECT_TRUE(removal.user_confirmed_dependency_impacts());
+  EXPECT_EQ(removal.dependency_impact_digest(), impact.impact_digest());
+
+  EXPECT_TRUE(syncSkillRepoRequest(true).force());
+  EXPECT_FALSE(syncSkillRepoRequest(false).force());
+  EXPECT_TRUE(skillSyncRunning(pb::SYNC_STATUS_PULLING));
+  EXPECT_FALSE(skillSyncRunning(pb::SYNC_STATUS_DONE));
+}
+
 }  // namespace
 }  // namespace protocol::llm
