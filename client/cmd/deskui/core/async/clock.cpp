@@ -1,6 +1,7 @@
 #include "core/async/clock.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 namespace core::async {
@@ -110,6 +111,16 @@ Timer SystemClock::schedule(Duration delay, std::optional<Duration> period, std:
   auto core = std::make_shared<QtTimerCore>(std::move(callback), period.has_value());
   core->start(std::max(delay, Duration(0)), period);
   return Timer(core);
+}
+
+void singleShot(Duration delay, const QObject* context, std::function<void()> callback) {
+  QPointer<const QObject> guard(context);
+  auto timer = clock().schedule(delay, std::nullopt, [guard, callback = std::move(callback)] {
+    if (guard) {
+      callback();
+    }
+  });
+  timer.detach();
 }
 
 Clock& clock() { return currentClock != nullptr ? *currentClock : systemClock(); }

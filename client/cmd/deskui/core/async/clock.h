@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+class QObject;
+
 #include <chrono>
 #include <coroutine>
 #include <functional>
@@ -92,6 +94,8 @@ inline Timer singleShot(Duration delay, std::function<void()> callback) {
 inline Timer periodic(Duration period, std::function<void()> callback) {
   return clock().schedule(period, period, std::move(callback));
 }
+// Fire and forget: runs callback once after delay unless context is destroyed first.
+void singleShot(Duration delay, const QObject* context, std::function<void()> callback);
 
 // `co_await delay(500ms)` resumes on the current clock (so a FakeClock's advance resumes it).
 class [[nodiscard]] DelayAwaiter final {

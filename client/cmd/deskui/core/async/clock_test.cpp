@@ -8,6 +8,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace core::async {
@@ -84,6 +85,17 @@ TEST_F(FakeClockTest, CancelledAndZeroDelayTimers) {
   EXPECT_TRUE(zeroFired);
   fake.advance(10ms);
   EXPECT_FALSE(cancelledFired);
+
+  // Fire and forget, guarded by a context object.
+  int contextFired = 0;
+  auto context = std::make_unique<QObject>();
+  singleShot(5ms, context.get(), [&] { ++contextFired; });
+  singleShot(5ms, context.get(), [&] { ++contextFired; });
+  fake.advance(5ms);
+  singleShot(5ms, context.get(), [&] { ++contextFired; });
+  context.reset();
+  fake.advance(5ms);
+  EXPECT_EQ(contextFired, 2);
 }
 
 QCoro::Task<qint64> waitThenReport(Duration d) {

@@ -134,6 +134,7 @@ class ProviderContainer final {
   typename P::NotifierType& read(const NotifierOf<P>& n) {
     auto& e = typedElement(*n.provider);
     e.flush();
+    maybeDisposeUnused(e);
     return e.notifier();
   }
   // Awaits the value of an asynchronous provider (through loading and retries).
@@ -160,7 +161,7 @@ class ProviderContainer final {
     auto node = std::make_shared<detail::TypedListener<V, F>>(std::move(f));
     e.addListener(node);
     ProviderSubscription sub(e.weak_from_this(), node);
-    if (options.fireImmediately) {
+    if (options.fireImmediately && e.hasValue() && !e.hasError()) {
       node->call(nullptr, e.value());
     }
     return sub;
@@ -262,7 +263,9 @@ class Ref final {
   typename P::Value read(const P& provider) {
     auto& dep = lookup(provider);
     dep.flush();
-    return static_cast<typename P::Element&>(dep).value();
+    auto value = static_cast<typename P::Element&>(dep).value();
+    dep.maybeScheduleDispose();
+    return value;
   }
   template <class P>
   QCoro::Task<typename P::Data> read(const FutureOf<P>& f) {
@@ -274,6 +277,7 @@ class Ref final {
   typename P::NotifierType& read(const NotifierOf<P>& n) {
     auto& dep = lookup(*n.provider);
     dep.flush();
+    dep.maybeScheduleDispose();
     return static_cast<typename P::Element&>(dep).notifier();
   }
 

@@ -151,6 +151,8 @@ class ElementBase : public std::enable_shared_from_this<ElementBase> {
   void retainWaiter() { ++waiters_; }
   void releaseWaiter();
   [[nodiscard]] bool hasObservers() const { return !dependents_.empty() || !listeners_.empty() || waiters_ > 0; }
+  // An auto-dispose instance that nothing observes goes in a later turn (after a plain read).
+  void maybeScheduleDispose();
   [[nodiscard]] std::size_t dependentCount() const { return dependents_.size(); }
 
   // Runs when the current build is superseded (rebuild) or the element is disposed.
@@ -176,7 +178,6 @@ class ElementBase : public std::enable_shared_from_this<ElementBase> {
   void onDependencyChanged(const ElementBase& dependency, bool valueChanged, bool newBuild);
   void propagateNeedsCheck();
   void requestFlush();
-  void maybeScheduleDispose();
   void removeDependent(ElementBase* dependent);
   void runDisposeCallbacks();
 
@@ -216,6 +217,7 @@ class TypedElement : public ElementBase {
     return *value_;
   }
   [[nodiscard]] bool hasValue() const { return value_.has_value(); }
+  [[nodiscard]] bool hasError() const { return error_ != nullptr; }
   [[nodiscard]] const std::optional<V>& currentValue() const { return value_; }
 
  protected:
