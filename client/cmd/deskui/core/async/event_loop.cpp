@@ -25,6 +25,10 @@ void post(std::function<void()> fn) {
 }
 
 void post(const QObject* context, std::function<void()> fn) {
+  if (context == nullptr) {
+    post(std::move(fn));
+    return;
+  }
   QPointer<const QObject> guard(context);
   post([guard, fn = std::move(fn)] {
     if (guard) {

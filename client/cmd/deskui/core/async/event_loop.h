@@ -13,7 +13,7 @@ namespace core::async {
 // Runs fn on the Qt thread in a later turn of the event loop. Safe to call from any thread.
 void post(std::function<void()> fn);
 
-// Runs fn in a later turn unless context is destroyed first.
+// Runs fn in a later turn unless context is destroyed first (a null context guards nothing).
 void post(const QObject* context, std::function<void()> fn);
 
 // "After the current frame": one zero-delay step queued behind the current event batch.

@@ -2,7 +2,10 @@
 
 #include "core/async/event_loop.h"
 
+#include <QObject>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <stdexcept>
 #include <vector>
@@ -85,6 +88,21 @@ TEST(BroadcastStream, ViewOutlivingTheSourceIsHarmless) {
   drainEvents();
   sub.cancel();
   EXPECT_FALSE(view.listen([](const int&) {}).isActive());
+}
+
+TEST(EventLoop, AfterFrameRunsInALaterTurnUnlessItsContextWent) {
+  std::vector<int> ran;
+  auto context = std::make_unique<QObject>();
+  afterFrame(context.get(), [&] { ran.push_back(1); });
+  afterFrame(nullptr, [&] { ran.push_back(2); });
+  auto gone = std::make_unique<QObject>();
+  afterFrame(gone.get(), [&] { ran.push_back(3); });
+  gone.reset();
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(pendingPosts(), 3);
+  drainEvents();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  EXPECT_EQ(pendingPosts(), 0);
 }
 
 }  // namespace

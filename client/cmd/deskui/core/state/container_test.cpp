@@ -265,6 +265,22 @@ TEST_F(ContainerTest, FailuresAndCyclesSurfaceOnRead) {
   EXPECT_THROW(c.read(*cycle.a), CircularDependencyError);
 }
 
+TEST_F(ContainerTest, ListenInsideABodyEndsWithItsBuild) {
+  std::vector<int> heard;
+  StateProvider<int> trigger([](auto&) { return 0; });
+  Provider<int> follower([&](Ref& ref) {
+    ref.listen(counterProvider, [&](const int* prev, const int& next) { heard.push_back(next * 10 + (prev ? 1 : 0)); });
+    return ref.watch(trigger);
+  });
+  EXPECT_EQ(c.read(follower), 0);
+  set(1);
+  EXPECT_EQ(heard, (std::vector<int>{11}));
+  c.read(trigger.notifier()).setState(1);
+  EXPECT_EQ(c.read(follower), 1);  // rebuilt: the old listen ended, a new one began
+  set(2);
+  EXPECT_EQ(heard, (std::vector<int>{11, 21}));
+}
+
 TEST_F(ContainerTest, BuildTokenTellsRebuiltFromDisposed) {
   BuildToken token;
   Provider<int> p(
