@@ -131,15 +131,14 @@ TEST_F(FakeClockTest, WallClockFollowsVirtualTimeAndOverrideRestores) {
   EXPECT_EQ(&clock(), &fake);
 }
 
-TEST(SystemClock, RealTimerFiresAndCancelledOneDoesNot) {
-  bool fired = false;
-  bool cancelledFired = false;
-  auto t = singleShot(1ms, [&] { fired = true; });
-  auto c = singleShot(1ms, [&] { cancelledFired = true; });
-  c.cancel();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }, 5000));
-  QTest::qWait(5);
-  EXPECT_FALSE(cancelledFired);
+TEST(SystemClock, RealTimersFireInOrderAndCancelledOneDoesNot) {
+  std::vector<int> fired;
+  auto cancelled = singleShot(1ms, [&] { fired.push_back(1); });
+  auto first = singleShot(2ms, [&] { fired.push_back(2); });
+  auto last = singleShot(4ms, [&] { fired.push_back(3); });
+  cancelled.cancel();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fired.size() >= 2; }, 5000));
+  EXPECT_EQ(fired, (std::vector<int>{2, 3}));
   EXPECT_GE(elapsed().count(), 0);
 }
 

@@ -38,6 +38,39 @@ inline const FutureProvider<QString> labelProvider([](Ref& ref) -> QCoro::Task<Q
   co_return QStringLiteral("value %1").arg(v);
 });
 
+TEST(AsyncValue, WhenShowsPreviousOutcomeOnRefreshAndLoadingOnReloadOrRetry) {
+  const auto data = AsyncValue<int>::data(7);
+  const auto failure = AsyncValue<int>::error(std::make_exception_ptr(std::runtime_error("x")), "ctx");
+  struct Case {
+    const char* name;
+    AsyncValue<int> value;
+    const char* shown;
+    bool hasValue;
+    bool hasError;
+  };
+  const std::vector<Case> cases = {
+      {"fresh", AsyncValue<int>::loading(), "loading", false, false},
+      {"data", data, "data", true, false},
+      {"error", failure, "error", false, true},
+      {"reload after data", AsyncValue<int>::loading().copyWithPrevious(data, false), "loading", true, false},
+      {"refresh after data", AsyncValue<int>::loading().copyWithPrevious(data, true), "data", true, false},
+      {"refresh after error", AsyncValue<int>::loading().copyWithPrevious(failure, true), "error", false, true},
+      {"retry pending", data.retrying(*failure.error()), "loading", true, true},
+      {"error keeps value", failure.withPreviousValue(data), "error", true, true},
+  };
+  for (const auto& k : cases) {
+    const QString shown = k.value.when([](const int&) { return QStringLiteral("data"); },
+                                       [](const AsyncError&) { return QStringLiteral("error"); },
+                                       [] { return QStringLiteral("loading"); });
+    EXPECT_EQ(shown, k.shown) << k.name;
+    EXPECT_EQ(k.value.hasValue(), k.hasValue) << k.name;
+    EXPECT_EQ(k.value.hasError(), k.hasError) << k.name;
+  }
+  EXPECT_EQ(failure.error()->context, "ctx");
+  EXPECT_THROW((void)AsyncValue<int>::loading().requireValue(), NoValueError);
+  EXPECT_EQ(AsyncValue<int>::loading().copyWithPrevious(data, true).requireValue(), 7);
+}
+
 class AsyncProviderTest : public ::testing::Test {
  protected:
   void SetUp() override { loads = 0; }

@@ -140,7 +140,7 @@ detail::ElementBase& ProviderContainer::element(const ProviderBase& provider) {
       target = target->parent_;
     }
   }
-  if (target != this && !e.isDisposed()) {
+  if (target != this && !e.isDisposed() && target->findLocal(provider) == nullptr) {
     auto shared = elements_.at(&provider);
     elements_.erase(&provider);
     shared->home_ = target;
