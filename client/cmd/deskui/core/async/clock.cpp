@@ -1,5 +1,7 @@
 #include "core/async/clock.h"
 
+#include "core/async/event_loop.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -60,14 +62,14 @@ class QtTimerCore final : public detail::TimerCore, public std::enable_shared_fr
     if (periodic_ && period) {
       timer_->start(*period);
       auto callback = callback_;  // the callback may cancel this timer
-      callback();
+      runGuarded(callback, "timer callback");
       return;
     }
     active_ = false;
     auto callback = std::move(callback_);
     callback_ = nullptr;
     releaseTimer();
-    callback();
+    runGuarded(callback, "timer callback");
   }
 
   void releaseTimer() {

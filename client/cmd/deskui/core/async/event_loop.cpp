@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QtGlobal>
+
+#include <exception>
 
 #include <atomic>
 
@@ -11,6 +14,16 @@ namespace {
 std::atomic<int> pending{0};
 }  // namespace
 
+void runGuarded(const std::function<void()>& fn, const char* what) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    qWarning("Unhandled exception in %s: %s", what, e.what());
+  } catch (...) {
+    qWarning("Unhandled exception in %s", what);
+  }
+}
+
 void post(std::function<void()> fn) {
   auto* app = QCoreApplication::instance();
   Q_ASSERT(app != nullptr);
@@ -19,7 +32,7 @@ void post(std::function<void()> fn) {
       app,
       [fn = std::move(fn)] {
         pending.fetch_sub(1, std::memory_order_relaxed);
-        fn();
+        runGuarded(fn, "posted work");
       },
       Qt::QueuedConnection);
 }

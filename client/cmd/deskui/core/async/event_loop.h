@@ -19,6 +19,10 @@ void post(const QObject* context, std::function<void()> fn);
 // "After the current frame": one zero-delay step queued behind the current event batch.
 inline void afterFrame(const QObject* context, std::function<void()> fn) { post(context, std::move(fn)); }
 
+// Runs fn; an exception is logged instead of reaching the Qt event dispatch.
+// Posted work and timer callbacks run this way.
+void runGuarded(const std::function<void()>& fn, const char* what);
+
 // Number of posted callbacks that have not run yet.
 [[nodiscard]] int pendingPosts();
 

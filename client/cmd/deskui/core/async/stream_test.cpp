@@ -103,6 +103,12 @@ TEST(EventLoop, AfterFrameRunsInALaterTurnUnlessItsContextWent) {
   drainEvents();
   EXPECT_EQ(ran, (std::vector<int>{1, 2}));
   EXPECT_EQ(pendingPosts(), 0);
+
+  // A throwing callback is logged and stopped there; later work still runs.
+  post([] { throw std::runtime_error("posted failure"); });
+  post([&] { ran.push_back(4); });
+  drainEvents();
+  EXPECT_EQ(ran.back(), 4);
 }
 
 }  // namespace
