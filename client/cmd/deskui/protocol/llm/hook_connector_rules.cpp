@@ -153,6 +153,21 @@ QString connectorAuditEventRequestId(const pb::ConnectorActionAuditEvent& event)
   return fromStd(action.request_id());
 }
 
+pb::ListConnectorCapabilitiesRequest listConnectorCapabilitiesRequest(const pb::AgentPermissionProfileRef& profile) {
+  pb::ListConnectorCapabilitiesRequest request;
+  *request.mutable_permission_profile() = profile;
+  return request;
+}
+
+pb::ConnectorAction connectorActionRef(const QString& actionId, const QString& approvalId,
+                                       const QByteArray& actionSha256) {
+  pb::ConnectorAction action;
+  action.set_action_id(toStd(actionId));
+  action.set_approval_id(toStd(approvalId));
+  action.set_action_sha256(actionSha256.toStdString());
+  return action;
+}
+
 QString newPairingCode() {
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
   QString code;

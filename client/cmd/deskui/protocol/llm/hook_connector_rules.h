@@ -6,8 +6,10 @@
 
 #include "protocol/llm/request_id_table.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,6 +53,12 @@ namespace pb = vantrel::facade::llm;
 [[nodiscard]] pb::CancelConnectorActionRequest cancelConnectorActionRequest(const QString& requestId,
                                                                             const pb::ConnectorAction& action);
 [[nodiscard]] pb::ListConnectorActionsRequest listConnectorActionsRequest(const QString& runId);
+[[nodiscard]] pb::ListConnectorCapabilitiesRequest listConnectorCapabilitiesRequest(
+    const pb::AgentPermissionProfileRef& profile);
+// Names an action for a later start or cancel, from an approval's connector details;
+// nothing else is set.
+[[nodiscard]] pb::ConnectorAction connectorActionRef(const QString& actionId, const QString& approvalId,
+                                                     const QByteArray& actionSha256);
 
 // One request id per action for starts and another for cancels, so that a repeated
 // start is the same request to the node agent while a cancel is a request of its own.

@@ -100,6 +100,10 @@ TEST(ConnectorActions, StartsAndCancelsKeepTheirOwnRequestIds) {
   snapshot->set_cancel_request_id("cancel");
   EXPECT_EQ(connectorAuditEventRequestId(event), "cancel");
 
+  // Only the three naming fields: 1 action id, 16 approval id, 19 digest.
+  const auto ref = connectorActionRef("a1", "appr", QByteArray(2, 'd'));
+  EXPECT_EQ(deterministicBytes(ref), QByteArray("\x0a\x02" "a1" "\x82\x01\x04" "appr" "\x9a\x01\x02" "dd"));
+
   pb::ConnectorAccountCapability account;
   account.set_integration_id("mail-1");
   EXPECT_EQ(connectorAccountTitle(account), "mail-1");

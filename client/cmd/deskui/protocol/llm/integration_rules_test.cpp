@@ -255,6 +255,12 @@ TEST(Skills, SecretPromptsRemovalAndSync) {
   EXPECT_TRUE(removal.user_confirmed_dependency_impacts());
   EXPECT_EQ(removal.dependency_impact_digest(), impact.impact_digest());
 
+  const auto inspect = inspectSkillDependenciesRequest({"b", "a"});
+  ASSERT_EQ(inspect.skill_ids_size(), 2);
+  EXPECT_EQ(inspect.skill_ids(0), "b");
+  EXPECT_THROW((void)analyzeMcpServerRemovalRequest(" "), ArgumentError);
+  EXPECT_EQ(analyzeMcpServerRemovalRequest("srv").server_id(), "srv");
+
   EXPECT_TRUE(syncSkillRepoRequest(true).force());
   EXPECT_FALSE(syncSkillRepoRequest(false).force());
   EXPECT_TRUE(skillSyncRunning(pb::SYNC_STATUS_PULLING));

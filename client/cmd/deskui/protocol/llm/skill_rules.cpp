@@ -122,6 +122,29 @@ pb::RemoveMCPServerRequest removeMcpServerAfterImpact(const pb::MCPServerRemoval
                                 plan.impacts_size() > 0);
 }
 
+pb::InspectSkillDependenciesRequest inspectSkillDependenciesRequest(const QStringList& skillIds) {
+  pb::InspectSkillDependenciesRequest request;
+  for (const auto& id : skillIds) request.add_skill_ids(toStd(id));
+  return request;
+}
+
+pb::PrepareSkillDependencyInstallRequest prepareSkillDependencyInstallRequest(const QString& skillId,
+                                                                              const QString& dependencyId) {
+  pb::PrepareSkillDependencyInstallRequest request;
+  request.set_skill_id(toStd(skillId));
+  request.set_dependency_id(toStd(dependencyId));
+  return request;
+}
+
+pb::AnalyzeMCPServerRemovalRequest analyzeMcpServerRemovalRequest(const QString& serverId) {
+  if (core::utils::isBlank(serverId)) {
+    throw ArgumentError(QStringLiteral("must not be empty"), QStringLiteral("serverId"));
+  }
+  pb::AnalyzeMCPServerRemovalRequest request;
+  request.set_server_id(toStd(serverId));
+  return request;
+}
+
 pb::SyncSkillRepoRequest syncSkillRepoRequest(bool userAsked) {
   pb::SyncSkillRepoRequest request;
   request.set_force(userAsked);

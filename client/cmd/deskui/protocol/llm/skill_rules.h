@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -55,6 +56,13 @@ struct SkillSecretPrompt {
 // The removal the user confirmed after seeing the plan: its digest, and the
 // confirmation of the impacts when there were any.
 [[nodiscard]] pb::RemoveMCPServerRequest removeMcpServerAfterImpact(const pb::MCPServerRemovalImpactPlan& plan);
+
+// The ids in the given order; the client does not ask with an empty list.
+[[nodiscard]] pb::InspectSkillDependenciesRequest inspectSkillDependenciesRequest(const QStringList& skillIds);
+[[nodiscard]] pb::PrepareSkillDependencyInstallRequest prepareSkillDependencyInstallRequest(
+    const QString& skillId, const QString& dependencyId);
+// Raises ArgumentError on a blank server id.
+[[nodiscard]] pb::AnalyzeMCPServerRemovalRequest analyzeMcpServerRemovalRequest(const QString& serverId);
 
 // force only when the user asked for the sync.
 [[nodiscard]] pb::SyncSkillRepoRequest syncSkillRepoRequest(bool userAsked);
