@@ -1,0 +1,179 @@
+#include "core/file/safe_output_file.h"
+
+#include "core/file/file_error.h"
+#include "core/utils/text_rules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace core::file {
+namespace {
+
+constexpr int kMaxSuffix = 9999;
+
+struct Requested {
+  QString folder;
+  QString stem;
+  QString extension;
+
+  [[nodiscard]] QString candidate(int n) const {
+    const QString name = n == 0 ? stem + extension : stem + QLatin1Char('_') + QString::number(n) + extension;
+    return QDir(folder).filePath(name);
+  }
+};
+
+Requested prepare(const QString& requestedPath) {
+  const QString path = utils::trimmed(requestedPath);
+  if (path.isEmpty()) {
+    throw OutputPathArgumentError();
+  }
+  const QFileInfo info(path);
+  Requested r;
+  r.folder = info.path();
+  const QString name = info.fileName();
+  r.extension = fileNameExtension(name);
+  r.stem = name.left(name.size() - r.extension.size());
+  if (r.stem.isEmpty()) {
+    r.stem = QStringLiteral("output");
+  }
+  if (!QDir().mkpath(r.folder)) {
+    throw FileError(QStringLiteral("cannot create ") + r.folder);
+  }
+  return r;
+}
+
+bool taken(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+
+QString lastComponent(const QString& path) {
+  const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+  return cut < 0 ? path : path.mid(cut + 1);
+}
+
+}  // namespace
+
+OutputPathArgumentError::OutputPathArgumentError() : std::invalid_argument("输出文件不能为空") {}
+OutputPathExhaustedError::OutputPathExhaustedError() : std::logic_error("无法生成不覆盖已有文件的输出路径") {}
+
+QString fileNameExtension(const QString& fileName) {
+  const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+  return dot <= 0 ? QString() : fileName.mid(dot);
+}
+
+QString SafeOutputFile::reserve(const QString& requestedPath) {
+  const Requested r = prepare(requestedPath);
+  for (int n = 0; n <= kMaxSuffix; ++n) {
+    const QString candidate = r.candidate(n);
+    QFile file(candidate);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      file.close();
+      return candidate;
+    }
+    if (!taken(candidate)) {
+      throw FileError(QStringLiteral("cannot create ") + candidate + QStringLiteral(": ") + file.errorString());
+    }
+  }
+  throw OutputPathExhaustedError();
+}
+
+QString SafeOutputFile::writeWith(const QString& requestedPath, const std::function<void(QIODevice&)>& write) {
+  const QString path = reserve(requestedPath);
+  try {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      throw FileError(QStringLiteral("cannot open ") + path);
+    }
+    write(file);
+    if (!file.flush()) {
+      throw FileError(QStringLiteral("cannot write ") + path);
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+      throw FileError(QStringLiteral("cannot write ") + path);
+    }
+  } catch (...) {
+    QFile::remove(path);
+    throw;
+  }
+  return path;
+}
+
+QString SafeOutputFile::writeBytes(const QString& requestedPath, const QByteArray& bytes) {
+  return writeWith(requestedPath, [&bytes](QIODevice& device) {
+    if (device.write(bytes) != bytes.size()) {
+      throw FileError(QStringLiteral("short write"));
+    }
+  });
+}
+
+QString SafeOutputFile::writeString(const QString& requestedPath, const QString& text) {
+  return writeBytes(requestedPath, text.toUtf8());
+}
+
+QString SafeOutputFile::resolve(const QString& requestedPath) {
+  const Requested r = prepare(requestedPath);
+  for (int n = 0; n <= kMaxSuffix; ++n) {
+    const QString candidate = r.candidate(n);
+    if (!taken(candidate)) {
+      return candidate;
+    }
+  }
+  throw OutputPathExhaustedError();
+}
+
+QString normalizeOutputExtension(const QString& extension, const QString& fallback) {
+  QString value = utils::trimmed(extension);
+  if (value.isEmpty()) {
+    value = utils::trimmed(fallback);
+  }
+  if (value.isEmpty()) {
+    return QStringLiteral(".dat");
+  }
+  return value.startsWith(QLatin1Char('.')) ? value : QLatin1Char('.') + value;
+}
+
+QString LiteOutputFileTarget::expectedPath() const { return QDir(folder).filePath(fileName); }
+
+QString LiteOutputFileTarget::fileNameFromInput(const QString& inputPath, const QString& suffix,
+                                                const std::optional<QString>& extension) {
+  const QString name = lastComponent(inputPath);
+  const QString inputExtension = fileNameExtension(name);
+  const QString ext = normalizeOutputExtension(extension.value_or(inputExtension), inputExtension);
+  QString stem = utils::trimmed(name.left(name.size() - inputExtension.size()));
+  if (stem.isEmpty()) {
+    stem = QStringLiteral("output");
+  }
+  return stem + suffix + ext;
+}
+
+LiteOutputFileTarget LiteOutputFileTarget::fromInput(const QString& inputPath, const QString& outputFolder,
+                                                     const QString& suffix, const std::optional<QString>& extension) {
+  return {outputFolder, fileNameFromInput(inputPath, suffix, extension)};
+}
+
+QString LiteOutputFileTarget::normalizeFileName(const QString& requiredExtension, const QString& defaultBaseName,
+                                                const QString& requestedName) {
+  const QString ext = normalizeOutputExtension(requiredExtension);
+  const QString base = utils::trimmed(defaultBaseName);
+  QString defaultStem = base.left(base.size() - fileNameExtension(base).size());
+  if (base.isEmpty()) {
+    defaultStem = QStringLiteral("output");
+  }
+  const QString name = lastComponent(utils::trimmed(requestedName));
+  if (name.isEmpty()) {
+    return defaultStem + ext;
+  }
+  const QString own = fileNameExtension(name);
+  if (own.compare(ext, Qt::CaseInsensitive) == 0) {
+    return name;
+  }
+  return name.left(name.size() - own.size()) + ext;
+}
+
+LiteOutputFileTarget LiteOutputFileTarget::fromFileName(const QString& requiredExtension,
+                                                        const QString& defaultBaseName, const QString& outputFolder,
+                                                        const QString& requestedName) {
+  return {outputFolder, normalizeFileName(requiredExtension, defaultBaseName, requestedName)};
+}
+
+}  // namespace core::file
