@@ -162,6 +162,16 @@ TEST(McpMarket, PlanSecretsAndTexts) {
   EXPECT_EQ(mcpInstallResultText(false, true, 3), "安装完成，已发现 3 个工具。");
   EXPECT_EQ(mcpInstallResultText(true, false, 0), "升级未完成，旧配置和工具目录已恢复。");
   EXPECT_EQ(mcpCancelUpgradeText(false), "升级已结束或暂时无法取消。");
+
+  EXPECT_FALSE(webSearchOffersApiKey(pb::WEB_SEARCH_PROVIDER_DUCKDUCKGO));
+  EXPECT_FALSE(webSearchOffersApiKey(pb::WEB_SEARCH_PROVIDER_UNSPECIFIED));
+  EXPECT_TRUE(webSearchOffersApiKey(pb::WEB_SEARCH_PROVIDER_BRAVE));
+  EXPECT_FALSE(webSearchOffersEndpoint(pb::WEB_SEARCH_PROVIDER_TAVILY));
+  EXPECT_TRUE(webSearchOffersEndpoint(pb::WEB_SEARCH_PROVIDER_CUSTOM));
+  pb::MCPServer server;
+  server.set_transport_type("sse");
+  server.set_tool_count(4);
+  EXPECT_EQ(mcpServerSummary(server), "sse · 4 工具");
 }
 
 }  // namespace

@@ -364,4 +364,15 @@ QString webSearchHttpMethod(const pb::WebSearchSettings& settings) {
   return settings.http_method().empty() ? QStringLiteral("GET") : fromStd(settings.http_method());
 }
 
+bool webSearchOffersApiKey(int provider) {
+  return provider != pb::WEB_SEARCH_PROVIDER_UNSPECIFIED && provider != pb::WEB_SEARCH_PROVIDER_DUCKDUCKGO;
+}
+
+bool webSearchOffersEndpoint(int provider) { return provider == pb::WEB_SEARCH_PROVIDER_CUSTOM; }
+
+QString mcpServerSummary(const pb::MCPServer& server) {
+  return fromStd(server.transport_type()) + QStringLiteral(" · ") + QString::number(server.tool_count()) +
+         QStringLiteral(" 工具");
+}
+
 }  // namespace protocol::llm

@@ -98,4 +98,11 @@ struct McpServerEdit {
 [[nodiscard]] int webSearchMaxResults(const pb::WebSearchSettings& settings);
 [[nodiscard]] QString webSearchHttpMethod(const pb::WebSearchSettings& settings);
 
+// DuckDuckGo needs no key; only a custom HTTP API has its own endpoint and method.
+[[nodiscard]] bool webSearchOffersApiKey(int provider);
+[[nodiscard]] bool webSearchOffersEndpoint(int provider);
+
+// The server card's line: "{transport} · {count} 工具".
+[[nodiscard]] QString mcpServerSummary(const pb::MCPServer& server);
+
 }  // namespace protocol::llm

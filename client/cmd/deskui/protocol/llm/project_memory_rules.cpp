@@ -118,6 +118,8 @@ bool isValidMemoryItem(const pb::ProjectMemoryItem& item) {
   if (trust < 1 || trust > 3) return false;
   const int status = item.status();
   if (status != pb::WORKSPACE_MEMORY_STATUS_ACTIVE && status != pb::WORKSPACE_MEMORY_STATUS_REVOKED) return false;
+  // The memory views know the origins up to external resources; system items are refused.
+  if (item.origin() == pb::WORKSPACE_MEMORY_ORIGIN_SYSTEM) return false;
   if (status == pb::WORKSPACE_MEMORY_STATUS_REVOKED) {
     const int reason = item.revocation_reason();
     if (!pb::WorkspaceMemoryRevocationReason_IsValid(reason) || reason == 0 || item.revoked_at() <= 0) return false;

@@ -139,6 +139,13 @@ TEST(ProjectMemory, ItemAndCursorInvariants) {
   item.set_status(static_cast<pb::WorkspaceMemoryStatus>(7));  // unknown number
   EXPECT_FALSE(isValidMemoryItem(item));
   item = activeItem();
+  item.set_origin(pb::WORKSPACE_MEMORY_ORIGIN_EXTERNAL_RESOURCE);
+  EXPECT_TRUE(isValidMemoryItem(item));
+  item.set_origin(pb::WORKSPACE_MEMORY_ORIGIN_SYSTEM);
+  EXPECT_FALSE(isValidMemoryItem(item));
+  item.set_origin(static_cast<pb::WorkspaceMemoryOrigin>(9));  // unknown reads as 0
+  EXPECT_TRUE(isValidMemoryItem(item));
+  item = activeItem();
   item.set_status(pb::WORKSPACE_MEMORY_STATUS_REVOKED);
   EXPECT_FALSE(isValidMemoryItem(item));  // no reason, no time
   item.set_revocation_reason(pb::WORKSPACE_MEMORY_REVOCATION_REASON_CORRECTED);
