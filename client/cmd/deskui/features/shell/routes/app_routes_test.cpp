@@ -1,0 +1,234 @@
+#include "features/shell/routes/app_route_table.h"
+
+#include "core/router/navigation_shell.h"
+#include "features/shell/domain/navigation_items.h"
+#include "features/shell/routes/placeholder_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QSet>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace features::shell {
+namespace {
+
+namespace c = vantrel::common;
+using core::router::Location;
+
+// What the guard is told; a value of none makes the read fail.
+struct GuardWorld {
+  std::optional<bool> storageReady = true;
+  std::optional<bool> signedIn = false;
+  int signInReads = 0;
+
+  RouteGuardInputs inputs() {
+    return {
+        .storageSetupReady = [this]() -> QCoro::Task<bool> {
+          if (!storageReady) {
+            throw std::runtime_error("storage status unreadable");
+          }
+          co_return *storageReady;
+        },
+        .isSignedIn = [this]() -> QCoro::Task<bool> {
+          ++signInReads;
+          if (!signedIn) {
+            throw std::runtime_error("auth status unreadable");
+          }
+          co_return *signedIn;
+        },
+    };
+  }
+};
+
+std::optional<QString> redirect(GuardWorld& world, const QString& location) {
+  std::optional<QString> result = QStringLiteral("<pending>");
+  [&]() -> QCoro::Task<> {
+    result = co_await AppRoutePermissionGuard::redirectFor(Location::parse(location), world.inputs());
+  }();
+  return result;
+}
+
+TEST(AppRouteGuard, RedirectTable) {
+  GuardWorld guest;
+  struct Case {
+    const char* location;
+    std::optional<QString> target;
+  };
+  const auto to = [](const char* text) { return std::optional<QString>(QString::fromUtf8(text)); };
+  for (const Case& c : {
+           Case{"/knowledge-base",
+                to("/auth/required?featureName=%E7%9F%A5%E8%AF%86%E5%BA%93%E7%AE%A1%E7%90%86&returnTo=%2Fknowledge-base")},
+           Case{"/llm?prompt=x", to("/auth/required?featureName=AI+%E5%B7%A5%E4%BD%9C%E5%8F%B0&returnTo=%2Fllm%3Fprompt%3Dx")},
+           Case{"/lan-sharing", to("/auth/required?featureName=LAN+%E5%85%B1%E4%BA%AB&returnTo=%2Flan-sharing")},
+           Case{"/voice-production",
+                to("/auth/required?featureName=%E8%AF%AD%E9%9F%B3%E5%88%B6%E4%BD%9C&returnTo=%2Fvoice-production")},
+           Case{"/translation",
+                to("/auth/required?featureName=%E6%96%87%E6%9C%AC%E7%BF%BB%E8%AF%91&returnTo=%2Ftranslation")},
+           Case{"/text-analysis/classifier",
+                to("/auth/required?featureName=%E6%96%87%E6%9C%AC%E5%88%86%E7%B1%BB%E5%99%A8"
+                   "&returnTo=%2Ftext-analysis%2Fclassifier")},
+           // The prefix rule also guards locations that match no route.
+           Case{"/llm/history", to("/auth/required?featureName=AI+%E5%B7%A5%E4%BD%9C%E5%8F%B0&returnTo=%2Fllm%2Fhistory")},
+           Case{"/text-analysis", std::nullopt},
+           Case{"/llmx", std::nullopt},
+           Case{"/", std::nullopt},
+           Case{"/settings", std::nullopt},
+           Case{"/auth/required?featureName=x&returnTo=%2Fllm", std::nullopt},
+       }) {
+    EXPECT_EQ(redirect(guest, c.location), c.target) << c.location;
+  }
+}
+
+TEST(AppRouteGuard, StatusesThatCannotBeReadNeverBlock) {
+  GuardWorld world;
+  world.signedIn = true;
+  EXPECT_EQ(redirect(world, "/llm"), std::nullopt);
+  world.signedIn = std::nullopt;  // account status unreadable
+  EXPECT_EQ(redirect(world, "/llm"), std::nullopt);
+  EXPECT_EQ(world.signInReads, 2);
+  world.signedIn = false;
+  world.storageReady = false;
+  EXPECT_EQ(redirect(world, "/llm"), std::nullopt);
+  world.storageReady = std::nullopt;
+  EXPECT_EQ(redirect(world, "/llm"), std::nullopt);
+  world.storageReady = true;
+  EXPECT_EQ(redirect(world, "/image-tools"), std::nullopt);
+  // Neither an incomplete storage set-up nor an unguarded path asks for the account.
+  EXPECT_EQ(world.signInReads, 2);
+}
+
+TEST(AppRouteGuard, RequirementDisplayNames) {
+  EXPECT_EQ(RoutePermissionRequirement{}.resolvedDisplayName(), QString::fromUtf8("当前功能"));
+  EXPECT_EQ((RoutePermissionRequirement{core::config::FeatureId::lanShare, QStringLiteral("Own")}).resolvedDisplayName(),
+            "Own");
+  EXPECT_EQ(AppRoutePermissionGuard::authRequiredLocation({std::nullopt, QStringLiteral("a b")}, QString()),
+            "/auth/required?featureName=a+b");
+}
+
+TEST(AppRouteTable, TelemetryIdsOfEveryPath) {
+  for (const auto& entry : appRouteTable()) {
+    EXPECT_EQ(telemetryRouteIdForPath(entry.path), entry.routeId) << entry.path.toStdString();
+  }
+  EXPECT_EQ(telemetryRouteIdForPath("/settings/support"), c::TELEMETRY_ROUTE_ID_SUPPORT);
+  EXPECT_EQ(telemetryRouteIdForPath("/settings/persona"), c::TELEMETRY_ROUTE_ID_NOT_FOUND);
+  EXPECT_EQ(telemetryRouteIdForPath("/nowhere"), c::TELEMETRY_ROUTE_ID_NOT_FOUND);
+  EXPECT_EQ(telemetryRouteIdForPath("/settings/"), c::TELEMETRY_ROUTE_ID_NOT_FOUND);
+  // Each branch's first route is its sidebar entry's route.
+  QList<QString> firsts(kShellBranchCount);
+  QSet<QString> names;
+  for (const auto& entry : appRouteTable()) {
+    if (firsts[entry.branch].isEmpty()) {
+      firsts[entry.branch] = entry.path;
+    }
+    names.insert(entry.name);
+  }
+  EXPECT_EQ(firsts, shellBranchRoutes());
+  EXPECT_EQ(names.size(), static_cast<qsizetype>(appRouteTable().size()));
+}
+
+class AppRouterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.storageReady = true;
+    world.signedIn = true;
+    AppRouterDependencies deps{
+        .guard = world.inputs(),
+        .recordRouteVisit = [this](TelemetryRouteId id) -> QCoro::Task<> {
+          visits.append(id);
+          co_return;
+        },
+    };
+    app = std::make_unique<AppRouter>(deps);
+    settle();
+  }
+  void go(const QString& location) {
+    app->router().go(location);
+    settle();
+  }
+  void settle() {
+    QTRY_VERIFY_WITH_TIMEOUT(!app->router().isNavigating(), 5000);
+    QCoreApplication::processEvents();
+  }
+  PlaceholderPage* page() { return qobject_cast<PlaceholderPage*>(app->router().currentPage()); }
+
+  GuardWorld world;
+  QList<TelemetryRouteId> visits;
+  std::unique_ptr<AppRouter> app;
+};
+
+TEST_F(AppRouterTest, EveryRouteOpensInItsBranch) {
+  for (const auto& entry : appRouteTable()) {
+    go(entry.path);
+    ASSERT_NE(page(), nullptr) << entry.path.toStdString();
+    EXPECT_EQ(page()->routeName(), entry.name);
+    EXPECT_EQ(app->router().currentBranch(), entry.branch) << entry.path.toStdString();
+  }
+}
+
+TEST_F(AppRouterTest, PagesTakeTheirQueryArguments) {
+  go("/task-monitor?view=terminal&knowledgeBaseId=kb1");
+  EXPECT_EQ(page()->arguments().value("initialTabIndex"), "1");
+  EXPECT_EQ(page()->arguments().value("knowledgeBaseId"), "kb1");
+  go("/file-processor");
+  EXPECT_EQ(page()->arguments().value("initialTabIndex"), "0");
+  EXPECT_FALSE(page()->arguments().contains("knowledgeBaseId"));
+  go("/llm?prompt=hello+world");
+  EXPECT_EQ(page()->arguments().value("prompt"), "hello world");
+  go("/auth/required?featureName=LAN+%E5%85%B1%E4%BA%AB&returnTo=%2Flan-sharing");
+  EXPECT_EQ(page()->arguments().value("featureName"), QString::fromUtf8("LAN 共享"));
+  EXPECT_EQ(page()->arguments().value("returnTo"), "/lan-sharing");
+  EXPECT_EQ(app->router().currentBranch(), 15);
+}
+
+TEST_F(AppRouterTest, VisitsAreRecordedOncePerRouteId) {
+  go("/image-tools");
+  go("/image-tools");
+  go("/settings/persona");
+  go("/settings/self-profile");
+  go("/no/such/page");
+  go("/");
+  EXPECT_EQ(visits, (QList<TelemetryRouteId>{c::TELEMETRY_ROUTE_ID_HOME, c::TELEMETRY_ROUTE_ID_IMAGE_TOOLS,
+                                             c::TELEMETRY_ROUTE_ID_NOT_FOUND, c::TELEMETRY_ROUTE_ID_HOME}));
+  EXPECT_EQ(app->tracker().lastRouteId(), c::TELEMETRY_ROUTE_ID_HOME);
+}
+
+TEST_F(AppRouterTest, UnmatchedLocationShowsNotFoundForSignedInUsers) {
+  go("/llm/history");
+  EXPECT_TRUE(app->router().isShowingNotFound());
+  auto* back = app->router().notFoundPage()->findChild<QAbstractButton*>("not_found_back_home");
+  ASSERT_NE(back, nullptr);
+  back->click();
+  settle();
+  EXPECT_EQ(app->router().location().toString(), "/");
+}
+
+TEST_F(AppRouterTest, BranchKeepsItsStackAcrossSwitches) {
+  go("/settings/profile");
+  QWidget* profile = app->router().currentPage();
+  go("/image-tools");
+  app->router().goBranch(15);
+  settle();
+  EXPECT_EQ(app->router().location().toString(), "/settings/profile");
+  EXPECT_EQ(app->router().currentPage(), profile);
+}
+
+TEST_F(AppRouterTest, GuestIsRedirectedOnceStorageSetUpCompletes) {
+  world.signedIn = false;
+  world.storageReady = false;
+  go("/llm");
+  EXPECT_EQ(app->router().location().toString(), "/llm");
+  world.storageReady = true;
+  app->refresh();
+  settle();
+  EXPECT_EQ(app->router().location().toString(),
+            "/auth/required?featureName=AI+%E5%B7%A5%E4%BD%9C%E5%8F%B0&returnTo=%2Fllm");
+  EXPECT_EQ(app->router().currentBranch(), 15);
+  EXPECT_EQ(visits.last(), c::TELEMETRY_ROUTE_ID_AUTH_REQUIRED);
+}
+
+}  // namespace
+}  // namespace features::shell

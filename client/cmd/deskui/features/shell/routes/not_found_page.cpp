@@ -1,0 +1,51 @@
+#include "features/shell/routes/not_found_page.h"
+
+#include "core/router/location.h"
+// router.h keeps QPointers of these types; they must be complete where it is included.
+#include "core/router/navigation_shell.h"
+#include "core/router/router.h"
+
+#include <QWidget>
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace features::shell {
+
+NotFoundPage::NotFoundPage(const core::router::Location& location, core::router::Router* router, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("not_found_page"));
+  auto* layout = new QVBoxLayout(this);
+  layout->addStretch();
+
+  auto* icon = new QLabel(this);
+  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(64, 64));
+  icon->setAlignment(Qt::AlignCenter);
+  layout->addWidget(icon);
+
+  auto* title = new QLabel(QStringLiteral("Page not found"), this);
+  title->setAlignment(Qt::AlignCenter);
+  layout->addWidget(title);
+
+  auto* where = new QLabel(location.toString(), this);
+  where->setObjectName(QStringLiteral("not_found_location"));
+  where->setAlignment(Qt::AlignCenter);
+  where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(where);
+
+  auto* back = new QPushButton(QStringLiteral("Back to Home"), this);
+  back->setObjectName(QStringLiteral("not_found_back_home"));
+  QPointer<core::router::Router> target(router);
+  connect(back, &QPushButton::clicked, this, [target] {
+    if (target) {
+      target->go(QStringLiteral("/"));
+    }
+  });
+  layout->addWidget(back, 0, Qt::AlignHCenter);
+  layout->addStretch();
+}
+
+}  // namespace features::shell
