@@ -1,0 +1,213 @@
+#include "core/widgets/app_dialog.h"
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/theme/app_style.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/elided_text.h"
+
+#include <QBoxLayout>
+#include <QCoro/QCoroSignal>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace core::widgets {
+
+namespace {
+
+using core::theme::TextRole;
+
+ElidedText* titleText(const QString& title) {
+  auto* t = new ElidedText(title);
+  t->setObjectName(QStringLiteral("app_dialog_title"));
+  t->setMaxLines(2);
+  core::theme::onThemeChange(t, [t] {
+    const auto& theme = core::theme::ThemeContextX::theme(t);
+    t->setFont(core::theme::fontFor(theme, theme.controls.dialog.title, core::theme::ThemeContextX::textScale(t)));
+  });
+  t->setColorOf([](const QWidget* w) {
+    return core::theme::toQColor(core::theme::ThemeContextX::theme(w).controls.dialog.titleColor);
+  });
+  return t;
+}
+
+// The message scrolls inside a box of at most maxHeight, with room at the end for the bar.
+QScrollArea* messageArea(QWidget* context, const QString& message, int preferred) {
+  auto* text = new ElidedText(message);
+  text->setObjectName(QStringLiteral("app_dialog_message"));
+  text->setTextRole(TextRole::bodyMedium);
+  text->setLineHeight(1.3);
+  text->setColorOf([](const QWidget* w) {
+    return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).onSurfaceVariant);
+  });
+  auto* holder = new QWidget();
+  auto* layout = new QVBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 4, 0);
+  layout->addWidget(text);
+  auto* scroll = new QScrollArea();
+  scroll->setObjectName(QStringLiteral("app_dialog_message_scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(holder);
+  const int maxHeight = responsiveDialogMaxHeight(context, 260, preferred);
+  scroll->setMaximumHeight(maxHeight);
+  // Short messages take only their height; long ones stop at the maximum and scroll.
+  scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  return scroll;
+}
+
+QPushButton* button(const QString& label, const char* variant, const QString& key) {
+  auto* b = new QPushButton(label);
+  b->setProperty("variant", QString::fromLatin1(variant));
+  b->setAutoDefault(false);
+  b->setCursor(Qt::PointingHandCursor);
+  if (!key.isEmpty()) {
+    core::debug::applyDebugKey(b, key);
+  }
+  return b;
+}
+
+ResponsiveDialog* open(QWidget* context, ResponsiveDialog::Options options, AppDialog::Done done) {
+  options.cornerRadius = 16;
+  auto* dialog = new ResponsiveDialog(context, std::move(options));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  if (done) {
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [done = std::move(done)](int code) { done(AppDialog::resultOf(code)); });
+  }
+  dialog->open();
+  return dialog;
+}
+
+// Keeps the message box as tall as its text once the dialog has its width.
+void fitMessage(ResponsiveDialog* dialog, QScrollArea* scroll, int preferred) {
+  auto* text = scroll->widget()->findChild<ElidedText*>();
+  const int width = std::max(1, dialog->contentWidth() - 4);
+  const int maxHeight = responsiveDialogMaxHeight(dialog->parentWidget() ? dialog->parentWidget() : dialog, 260, preferred);
+  scroll->setMaximumHeight(maxHeight);
+  scroll->setMinimumHeight(std::min(maxHeight, text->heightForWidth(width)));
+}
+
+}  // namespace
+
+std::optional<bool> AppDialog::resultOf(int code) {
+  if (code == kConfirmed) {
+    return true;
+  }
+  if (code == kCancelled) {
+    return false;
+  }
+  return std::nullopt;
+}
+
+ResponsiveDialog* AppDialog::info(QWidget* context, const QString& title, const QString& message,
+                                  const QString& closeLabel, std::function<void()> done) {
+  auto* close = button(closeLabel, "filled", {});
+  close->setObjectName(QStringLiteral("app_dialog_close"));
+  auto* scroll = messageArea(context, message, 320);
+  ResponsiveDialog::Options o;
+  o.title = titleText(title);
+  o.content = scroll;
+  o.actions = {close};
+  o.barrierDismissible = true;
+  auto* dialog = open(context, std::move(o), done ? Done([done](std::optional<bool>) { done(); }) : Done());
+  QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->done(kConfirmed); });
+  fitMessage(dialog, scroll, 320);
+  return dialog;
+}
+
+ResponsiveDialog* AppDialog::confirm(QWidget* context, const QString& title, const QString& message,
+                                     const QString& confirmLabel, const ConfirmOptions& options, Done done) {
+  auto* cancel = button(options.cancelLabel, "text", options.cancelKey);
+  auto* ok = button(confirmLabel, "filled", options.confirmKey);
+  auto* scroll = messageArea(context, message, 320);
+  ResponsiveDialog::Options o;
+  o.title = titleText(title);
+  o.content = scroll;
+  o.actions = {cancel, ok};
+  auto* dialog = open(context, std::move(o), std::move(done));
+  QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(kCancelled); });
+  QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->done(kConfirmed); });
+  fitMessage(dialog, scroll, 320);
+  return dialog;
+}
+
+ResponsiveDialog* AppDialog::confirmDanger(QWidget* context, const QString& title, const QString& message,
+                                           const DangerOptions& options, Done done) {
+  auto* cancel = button(options.cancelLabel, "text", {});
+  auto* ok = button(options.confirmLabel, "danger", options.confirmKey);
+  auto* scroll = messageArea(context, message, 320);
+  ResponsiveDialog::Options o;
+  o.title = titleText(title);
+  o.content = scroll;
+  o.actions = {cancel, ok};
+  auto* dialog = open(context, std::move(o), std::move(done));
+  QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(kCancelled); });
+  QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->done(kConfirmed); });
+  fitMessage(dialog, scroll, 320);
+  return dialog;
+}
+
+ResponsiveDialog* AppDialog::confirmNamedDanger(QWidget* context, const QString& title, const QString& message,
+                                                const QString& name, const QString& fieldLabel,
+                                                const QString& fieldKey, const NamedDangerOptions& options,
+                                                Done done) {
+  auto* cancel = button(options.cancelLabel, "text", options.cancelKey);
+  auto* ok = button(options.confirmLabel, "danger", options.confirmKey);
+  ok->setEnabled(false);
+
+  auto* content = new QWidget();
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* scroll = messageArea(context, message, 320);
+  column->addWidget(scroll);
+  column->addSpacing(12);
+  auto* label = new ElidedText(fieldLabel);
+  label->setObjectName(QStringLiteral("app_dialog_name_label"));
+  label->setTextRole(TextRole::labelMedium);
+  label->setColorOf([](const QWidget* w) {
+    return core::theme::toQColor(core::theme::ThemeContextX::theme(w).controls.input.label);
+  });
+  column->addWidget(label);
+  column->addSpacing(6);
+  auto* field = new QLineEdit();
+  field->setAccessibleName(fieldLabel);
+  field->setPlaceholderText(name);
+  field->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhSensitiveData);
+  core::debug::applyDebugKey(field, fieldKey);
+  column->addWidget(field);
+  QObject::connect(field, &QLineEdit::textChanged, ok,
+                   [ok, name](const QString& text) { ok->setEnabled(!name.isEmpty() && text == name); });
+
+  ResponsiveDialog::Options o;
+  o.title = titleText(title);
+  o.content = content;
+  o.actions = {cancel, ok};
+  auto* dialog = open(context, std::move(o), std::move(done));
+  QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(kCancelled); });
+  QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, ok] {
+    if (ok->isEnabled()) {
+      dialog->done(kConfirmed);
+    }
+  });
+  fitMessage(dialog, scroll, 320);
+  content->setMaximumHeight(responsiveDialogMaxHeight(context, 260, 360));
+  field->setFocus(Qt::OtherFocusReason);
+  return dialog;
+}
+
+QCoro::Task<std::optional<bool>> AppDialog::result(ResponsiveDialog* dialog) {
+  QPointer<ResponsiveDialog> guard(dialog);
+  if (!guard) {
+    co_return std::nullopt;
+  }
+  const int code = co_await qCoro(dialog, &QDialog::finished);
+  co_return resultOf(code);
+}
+
+}  // namespace core::widgets

@@ -1,0 +1,64 @@
+#pragma once
+
+// The four ready-made dialogs. Each opens at once (window-modal) and reports its result
+// once through done: true for confirm, false for cancel, none when the dialog was closed
+// any other way (Escape, a click outside where allowed, the window going away). Callers
+// treat anything but true as not confirmed.
+
+#include "core/widgets/responsive_dialog.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+
+namespace core::widgets {
+
+struct AppDialogConfirmOptions {
+  QString cancelLabel = QStringLiteral("取消");
+  QString cancelKey;
+  QString confirmKey;
+};
+struct AppDialogDangerOptions {
+  QString cancelLabel = QStringLiteral("取消");
+  QString confirmLabel = QStringLiteral("删除");
+  QString confirmKey;
+};
+struct AppDialogNamedDangerOptions {
+  QString cancelLabel = QStringLiteral("取消");
+  QString confirmLabel = QStringLiteral("删除");
+  QString cancelKey;
+  QString confirmKey;
+};
+
+struct AppDialog final {
+  using Done = std::function<void(std::optional<bool>)>;
+
+  using ConfirmOptions = AppDialogConfirmOptions;
+  using DangerOptions = AppDialogDangerOptions;
+  using NamedDangerOptions = AppDialogNamedDangerOptions;
+
+  static ResponsiveDialog* info(QWidget* context, const QString& title, const QString& message,
+                                const QString& closeLabel = QStringLiteral("确定"), std::function<void()> done = {});
+  static ResponsiveDialog* confirm(QWidget* context, const QString& title, const QString& message,
+                                   const QString& confirmLabel, const ConfirmOptions& options = {}, Done done = {});
+  static ResponsiveDialog* confirmDanger(QWidget* context, const QString& title, const QString& message,
+                                         const DangerOptions& options = {}, Done done = {});
+  // The confirm button is enabled only while the field holds exactly name (and name is
+  // not empty): case-sensitive, untrimmed, unnormalised.
+  static ResponsiveDialog* confirmNamedDanger(QWidget* context, const QString& title, const QString& message,
+                                              const QString& name, const QString& fieldLabel, const QString& fieldKey,
+                                              const NamedDangerOptions& options = {}, Done done = {});
+
+  // Awaits the result of a dialog opened by the functions above.
+  static QCoro::Task<std::optional<bool>> result(ResponsiveDialog* dialog);
+  // The result a finished dialog's code stands for.
+  [[nodiscard]] static std::optional<bool> resultOf(int code);
+
+  static constexpr int kConfirmed = 10;
+  static constexpr int kCancelled = 11;
+};
+
+}  // namespace core::widgets

@@ -1,0 +1,124 @@
+#include "core/widgets/app_dialog.h"
+
+#include "core/theme/theme_manager.h"
+#include "testing/find_control.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+namespace core::widgets {
+namespace {
+
+using deskui_testing::findControl;
+
+class AppDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::theme::ThemeManager::instance().setThemes(core::theme::buildAiCoreLightTheme(core::theme::kDefaultSeedColor),
+                                                    core::theme::buildAiCoreDarkTheme(core::theme::kDefaultSeedColor));
+    window.resize(1280, 800);
+    window.show();
+  }
+  QWidget window;
+  std::optional<std::optional<bool>> result;
+  AppDialog::Done record() {
+    return [this](std::optional<bool> r) { result = r; };
+  }
+};
+
+TEST(ResponsiveDialog, MaxHeightRule) {
+  const struct {
+    int window, min, preferred, expected;
+  } cases[] = {{400, 260, 480, 260}, {600, 260, 480, 420}, {900, 260, 480, 480}, {440, 260, 480, 260},
+               {441, 260, 480, 261}, {700, 260, 320, 320}, {800, 260, 360, 360}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(responsiveDialogMaxHeightForWindow(c.window, c.min, c.preferred), c.expected) << c.window;
+  }
+}
+
+TEST_F(AppDialogTest, ConfirmReportsTrueFalseOrNothing) {
+  auto* dialog = AppDialog::confirm(&window, QStringLiteral("删除会话"), QStringLiteral("确定吗？"),
+                                    QStringLiteral("继续"), {.cancelKey = "cancel_k", .confirmKey = "confirm_k"},
+                                    record());
+  EXPECT_EQ(dialog->contentWidth(), 640);
+  auto* confirm = findControl<QPushButton>(dialog, QStringLiteral("confirm_k"));
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_TRUE(confirm->hasFocus() || dialog->focusWidget() == confirm);
+  confirm->click();
+  EXPECT_EQ(result, std::optional<std::optional<bool>>(true));
+
+  result.reset();
+  auto* second = AppDialog::confirm(&window, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("ok"),
+                                    {.cancelKey = "cancel_k"}, record());
+  findControl<QPushButton>(second, QStringLiteral("cancel_k"))->click();
+  EXPECT_EQ(result, std::optional<std::optional<bool>>(false));
+
+  result.reset();
+  auto* third = AppDialog::confirm(&window, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("ok"), {}, record());
+  // A click outside does not close a confirmation.
+  QTest::mouseClick(third, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(result.has_value());
+  third->reject();
+  ASSERT_TRUE(result.has_value());
+  EXPECT_FALSE(result->has_value());
+}
+
+TEST_F(AppDialogTest, InfoClosesOnOutsideClickAndWidthFollowsWindow) {
+  window.resize(599, 700);
+  bool closed = false;
+  auto* dialog = AppDialog::info(&window, QStringLiteral("提示"), QStringLiteral("已保存"), QStringLiteral("确定"),
+                                 [&closed] { closed = true; });
+  EXPECT_EQ(dialog->contentWidth(), 567);
+  QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_TRUE(closed);
+}
+
+TEST_F(AppDialogTest, NamedDangerEnablesOnlyOnExactName) {
+  auto* dialog = AppDialog::confirmNamedDanger(&window, QStringLiteral("删除项目"), QStringLiteral("不可恢复"),
+                                               QStringLiteral("Alpha Project"), QStringLiteral("输入“Alpha Project”以确认"),
+                                               QStringLiteral("name_k"), {.confirmKey = "delete_k"}, record());
+  auto* field = findControl<QLineEdit>(dialog, QStringLiteral("name_k"));
+  auto* confirm = findControl<QPushButton>(dialog, QStringLiteral("delete_k"));
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(confirm, nullptr);
+  const struct {
+    const char* typed;
+    bool enabled;
+  } steps[] = {{"alpha project", false}, {"Alpha Project ", false}, {"Alpha Project", true}, {"Alpha Projec", false},
+               {"", false},              {"Alpha Project", true}};
+  for (const auto& s : steps) {
+    field->setText(QString::fromUtf8(s.typed));
+    EXPECT_EQ(confirm->isEnabled(), s.enabled) << s.typed;
+  }
+  confirm->click();
+  EXPECT_EQ(result, std::optional<std::optional<bool>>(true));
+
+  auto* empty = AppDialog::confirmNamedDanger(&window, QStringLiteral("t"), QStringLiteral("m"), QString(),
+                                              QStringLiteral("l"), QStringLiteral("empty_k"), {.confirmKey = "x_k"});
+  findControl<QLineEdit>(empty, QStringLiteral("empty_k"))->setText(QString());
+  EXPECT_FALSE(findControl<QPushButton>(empty, QStringLiteral("x_k"))->isEnabled());
+  empty->reject();
+}
+
+TEST_F(AppDialogTest, LongMessageScrollsWithinMaximum) {
+  window.resize(1000, 600);
+  QString longText;
+  for (int i = 0; i < 80; ++i) {
+    longText += QStringLiteral("这是一段很长的说明文字，用来检查对话框的滚动。");
+  }
+  auto* dialog = AppDialog::confirm(&window, QStringLiteral("t"), longText, QStringLiteral("ok"), {}, record());
+  auto* scroll = findControl<QScrollArea>(dialog, QStringLiteral("app_dialog_message_scroll"));
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_LE(scroll->maximumHeight(), 320);
+  QApplication::processEvents();
+  EXPECT_GT(scroll->widget()->height(), scroll->viewport()->height());
+  dialog->reject();
+}
+
+}  // namespace
+}  // namespace core::widgets

@@ -1,0 +1,131 @@
+#include "core/widgets/elided_text.h"
+
+#include "core/theme/theme_context.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace core::widgets {
+
+ElidedText::ElidedText(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  setAccessibleName(text);
+}
+
+void ElidedText::setText(const QString& text) {
+  text_ = text;
+  setAccessibleName(text);
+  updateGeometry();
+  update();
+}
+
+void ElidedText::setMaxLines(int lines) {
+  maxLines_ = lines;
+  updateGeometry();
+  update();
+}
+
+void ElidedText::setTextRole(core::theme::TextRole role) { core::theme::setTextRole(this, role); }
+
+void ElidedText::setColorOf(ColorOf colorOf) {
+  colorOf_ = std::move(colorOf);
+  update();
+}
+
+void ElidedText::setAlignment(Qt::Alignment alignment) {
+  alignment_ = alignment;
+  update();
+}
+
+void ElidedText::setLineHeight(double factor) {
+  lineHeight_ = factor;
+  updateGeometry();
+}
+
+ElidedText::Laid ElidedText::layoutFor(int width) const {
+  Laid laid;
+  const QFontMetricsF fm(font());
+  const double step = std::ceil(fm.height() * lineHeight_);
+  if (width <= 0 || text_.isEmpty()) {
+    laid.height = text_.isEmpty() ? 0 : static_cast<int>(step);
+    return laid;
+  }
+  const QStringList paragraphs = text_.split(QLatin1Char('\n'));
+  bool cut = false;
+  for (const QString& paragraph : paragraphs) {
+    QTextLayout layout(paragraph, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+      QTextLine line = layout.createLine();
+      if (!line.isValid()) {
+        break;
+      }
+      line.setLineWidth(width);
+      if (maxLines_ > 0 && laid.lines.size() == maxLines_ - 1) {
+        // The last allowed line takes the rest of the text, cut to fit.
+        const QString rest = paragraph.mid(line.textStart());
+        const bool more = paragraphs.indexOf(paragraph) < paragraphs.size() - 1;
+        const QString shown = fm.elidedText(rest + (more ? QStringLiteral("…") : QString()), Qt::ElideRight, width);
+        laid.lines.append(shown);
+        cut = true;
+        break;
+      }
+      laid.lines.append(paragraph.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    if (cut) {
+      break;
+    }
+  }
+  laid.height = static_cast<int>(step * laid.lines.size());
+  return laid;
+}
+
+int ElidedText::lineCountForWidth(int width) const { return static_cast<int>(layoutFor(width).lines.size()); }
+
+int ElidedText::heightForWidth(int width) const { return layoutFor(width).height; }
+
+QSize ElidedText::sizeHint() const {
+  const QFontMetricsF fm(font());
+  const int natural = static_cast<int>(std::ceil(fm.horizontalAdvance(text_))) + 2;
+  const int width = std::min(natural, 480);
+  return {width, heightForWidth(width)};
+}
+
+QSize ElidedText::minimumSizeHint() const {
+  const QFontMetricsF fm(font());
+  return {static_cast<int>(fm.averageCharWidth() * 4), static_cast<int>(std::ceil(fm.height()))};
+}
+
+void ElidedText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setFont(font());
+  painter.setPen(colorOf_ ? colorOf_(this)
+                          : core::theme::toQColor(core::theme::ThemeContextX::semantic(this).textPrimary));
+  const QFontMetricsF fm(font());
+  const double step = std::ceil(fm.height() * lineHeight_);
+  const Laid laid = layoutFor(width());
+  double y = (step - fm.height()) / 2;
+  for (const QString& line : laid.lines) {
+    painter.drawText(QRectF(0, y, width(), fm.height()), static_cast<int>(alignment_ | Qt::AlignVCenter), line);
+    y += step;
+  }
+}
+
+void ElidedText::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) {
+    updateGeometry();
+  }
+  QWidget::changeEvent(event);
+}
+
+}  // namespace core::widgets

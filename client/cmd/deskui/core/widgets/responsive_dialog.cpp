@@ -1,0 +1,187 @@
+#include "core/widgets/responsive_dialog.h"
+
+#include "core/layout/app_layout_constraints.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+
+#include <algorithm>
+
+namespace core::widgets {
+
+namespace {
+constexpr int kEdgeH = 20;  // distance to the window edges
+constexpr int kEdgeV = 24;
+constexpr int kPadding = 24;
+}  // namespace
+
+int responsiveDialogMaxHeightForWindow(int windowHeight, int min, int preferred) {
+  const int h = windowHeight - 180;
+  if (h <= min) {
+    return min;
+  }
+  return std::clamp(h, min, preferred);
+}
+
+int responsiveDialogMaxHeight(const QWidget* context, int min, int preferred) {
+  return responsiveDialogMaxHeightForWindow(static_cast<int>(core::layout::BreakpointContextX::windowHeight(context)),
+                                            min, preferred);
+}
+
+ResponsiveDialog::ResponsiveDialog(QWidget* parent, Options options)
+    : QDialog(parent ? parent->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog), options_(std::move(options)) {
+  setModal(true);
+  setAttribute(Qt::WA_TranslucentBackground);
+  if (!options_.semanticLabel.isEmpty()) {
+    setAccessibleName(options_.semanticLabel);
+  }
+  window_ = parent ? parent->window() : nullptr;
+  if (window_) {
+    window_->installEventFilter(this);
+  }
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(kEdgeH, kEdgeV, kEdgeH, kEdgeV);
+  outer->addStretch(1);
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  surface_ = new QFrame(this);
+  surface_->setObjectName(QStringLiteral("responsive_dialog_surface"));
+  surface_->setProperty("surface", QStringLiteral("dialog"));
+  row->addWidget(surface_);
+  row->addStretch(1);
+  outer->addLayout(row);
+  outer->addStretch(1);
+
+  auto* inner = new QVBoxLayout(surface_);
+  inner->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+  inner->setSpacing(16);
+
+  QVBoxLayout* body = inner;
+  QWidget* scrollBody = nullptr;
+  if (options_.scrollable) {
+    auto* scroll = new QScrollArea(surface_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scrollBody = new QWidget();
+    body = new QVBoxLayout(scrollBody);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(16);
+    scroll->setWidget(scrollBody);
+    inner->addWidget(scroll, 1);
+  }
+  if (!options_.icon.isEmpty()) {
+    auto* icon = new QLabel(surface_);
+    icon->setObjectName(QStringLiteral("responsive_dialog_icon"));
+    core::theme::onThemeChange(icon, [icon, name = options_.icon] {
+      core::theme::MaterialIcons::setOn(icon, name, 24, core::theme::toQColor(core::theme::ThemeContextX::scheme(icon).secondary));
+    });
+    body->addWidget(icon, 0, Qt::AlignHCenter);
+  }
+  if (options_.title) {
+    body->addWidget(options_.title);
+  }
+  if (options_.content) {
+    body->addWidget(options_.content, 1);
+  }
+  if (!options_.actions.isEmpty()) {
+    actionsRow_ = new QWidget(surface_);
+    actionsRow_->setObjectName(QStringLiteral("responsive_dialog_actions"));
+    inner->addSpacing(8);
+    inner->addWidget(actionsRow_);
+    layoutActions();
+  }
+  core::theme::onThemeChange(this, [this] { applyTheme(); });
+}
+
+void ResponsiveDialog::applyTheme() {
+  const auto& theme = core::theme::ThemeContextX::theme(this);
+  const double radius = options_.cornerRadius.value_or(theme.controls.dialog.radius);
+  surface_->setStyleSheet(QStringLiteral("QFrame#responsive_dialog_surface { border-radius: %1px; }").arg(radius));
+  update();
+}
+
+void ResponsiveDialog::layoutActions() {
+  if (actionsRow_ == nullptr) {
+    return;
+  }
+  delete actionsRow_->layout();
+  int needed = 0;
+  for (QWidget* a : options_.actions) {
+    needed += a->sizeHint().width() + 8;
+  }
+  const bool overflow = contentWidth_ > 0 && needed - 8 > contentWidth_;
+  if (overflow) {
+    auto* column = new QVBoxLayout(actionsRow_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(options_.actionsOverflowButtonSpacing.value_or(8));
+    const Qt::Alignment align = options_.actionsOverflowAlignment.value_or(Qt::AlignRight);
+    for (QWidget* a : options_.actions) {
+      column->addWidget(a, 0, align);
+    }
+  } else {
+    auto* rowLayout = new QHBoxLayout(actionsRow_);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(8);
+    rowLayout->addStretch(1);
+    for (QWidget* a : options_.actions) {
+      rowLayout->addWidget(a);
+    }
+  }
+}
+
+void ResponsiveDialog::fitToWindow(const QSize& windowSize) {
+  contentWidth_ = static_cast<int>(core::layout::AppLayoutConstraints::dialogWidthForWindow(windowSize.width()));
+  surface_->setFixedWidth(std::max(0, contentWidth_) + 2 * kPadding);
+  surface_->setMaximumHeight(std::max(0, windowSize.height() - 2 * kEdgeV));
+  layoutActions();
+  resize(windowSize);
+}
+
+void ResponsiveDialog::showEvent(QShowEvent* event) {
+  if (window_) {
+    fitToWindow(window_->size());
+    move(window_->mapToGlobal(QPoint(0, 0)));
+  } else if (contentWidth_ == 0) {
+    fitToWindow(QSize(900, 640));
+  }
+  QDialog::showEvent(event);
+  // The last action is the primary one and takes the keyboard focus unless the content asked for it.
+  if (!options_.actions.isEmpty() && (focusWidget() == nullptr || !surface_->isAncestorOf(focusWidget()))) {
+    options_.actions.last()->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+bool ResponsiveDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible()) {
+    fitToWindow(window_->size());
+    move(window_->mapToGlobal(QPoint(0, 0)));
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void ResponsiveDialog::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const auto& scheme = core::theme::ThemeContextX::scheme(this);
+  // The barrier: the scheme's scrim, lightened to the usual modal opacity when opaque.
+  const core::theme::Argb scrim = (scheme.scrim >> 24) == 0xFF ? core::theme::withOpacity(scheme.scrim, 0.32) : scheme.scrim;
+  painter.fillRect(rect(), core::theme::toQColor(scrim));
+}
+
+void ResponsiveDialog::mousePressEvent(QMouseEvent* event) {
+  if (options_.barrierDismissible && !surface_->geometry().contains(event->position().toPoint())) {
+    done(-1);
+    return;
+  }
+  QDialog::mousePressEvent(event);
+}
+
+}  // namespace core::widgets

@@ -1,0 +1,66 @@
+#pragma once
+
+// The frame of every modal dialog: a scrim over the parent window and a surface whose
+// content is exactly as wide as the window-width rule says, whatever the content.
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+
+#include <optional>
+
+class QFrame;
+class QScrollArea;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace core::widgets {
+
+// The maximum height of a dialog's content: window height − 180 clamped to [min, preferred]
+// (min when there is less room than that).
+[[nodiscard]] int responsiveDialogMaxHeight(const QWidget* context, int min = 260, int preferred = 480);
+[[nodiscard]] int responsiveDialogMaxHeightForWindow(int windowHeight, int min = 260, int preferred = 480);
+
+class ResponsiveDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    QString icon;                      // Material icon name; none when empty
+    QWidget* title = nullptr;
+    QWidget* content = nullptr;
+    QList<QWidget*> actions;           // laid out at the end
+    std::optional<Qt::Alignment> actionsOverflowAlignment;
+    std::optional<int> actionsOverflowButtonSpacing;
+    QString semanticLabel;
+    bool scrollable = false;           // title and content scroll together
+    std::optional<double> cornerRadius;  // none: the theme's dialog shape
+    bool barrierDismissible = false;   // a click outside closes without a value
+  };
+
+  // parent is any widget of the window the dialog covers.
+  ResponsiveDialog(QWidget* parent, Options options);
+
+  [[nodiscard]] QFrame* surface() const { return surface_; }
+  [[nodiscard]] int contentWidth() const { return contentWidth_; }
+  // Lays the dialog out for a window size; done on show and when the window resizes.
+  void fitToWindow(const QSize& windowSize);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void applyTheme();
+  void layoutActions();
+
+  Options options_;
+  QFrame* surface_ = nullptr;
+  QWidget* actionsRow_ = nullptr;
+  QPointer<QWidget> window_;
+  int contentWidth_ = 0;
+};
+
+}  // namespace core::widgets
