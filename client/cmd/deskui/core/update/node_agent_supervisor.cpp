@@ -1,0 +1,436 @@
+#include "core/update/node_agent_supervisor.h"
+
+#include "core/async/clock.h"
+#include "core/log/log.h"
+#include "core/update/child_process.h"
+#include "core/update/component_version.h"
+#include "core/update/process_control.h"
+#include "core/update/update_errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <filesystem>
+
+namespace core::update {
+namespace {
+
+// Builds an argument list without an initializer list, which GCC mishandles inside coroutines.
+template <class... Parts>
+QStringList argumentList(const Parts&... parts) {
+  QStringList list;
+  (list.append(QString(parts)), ...);
+  return list;
+}
+
+using log::Log;
+using log::LogError;
+
+constexpr int kUpdaterCopyAttempts = 20;
+constexpr std::chrono::milliseconds kUpdaterCopyRetryDelay{100};
+
+std::optional<qint64> readInteger(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return std::nullopt;
+  }
+  bool ok = false;
+  const qint64 value = QString::fromUtf8(file.readAll()).trimmed().toLongLong(&ok);
+  return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+// The path a process runs when it runs this file: symbolic links resolved, as the kernel names it.
+QString runningPathOf(const QString& file) {
+  const QFileInfo info(file);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+void removeIfExists(const QString& path) {
+  if (QFileInfo::exists(path) && !QFile::remove(path)) {
+    throw FileSystemError(QStringLiteral("无法删除 ") + path);
+  }
+}
+
+}  // namespace
+
+NodeAgentSupervisor::NodeAgentSupervisor(ComponentPaths paths, Duration serviceWait, Duration readyWait)
+    : paths_(std::move(paths)), serviceWait_(serviceWait), readyWait_(readyWait) {}
+
+NodeAgentSupervisor& NodeAgentSupervisor::instance() {
+  static NodeAgentSupervisor supervisor(ComponentPaths::current());
+  return supervisor;
+}
+
+// ---- runtime copies -------------------------------------------------------------------------
+
+QCoro::Task<> NodeAgentSupervisor::prepareRuntimeComponents() {
+  auto pass = co_await gate_.enter();
+  co_await refreshBundledUpdater();
+  co_await refreshBundledNodeAgent();
+  co_await initializeUpdateState(QString::fromLatin1(kNodeAgentComponent), paths_.nodeAgentPath());
+  co_await initializeUpdateState(QString::fromLatin1(kDeskuiComponent), paths_.uiInstallTarget());
+}
+
+QCoro::Task<> NodeAgentSupervisor::copyBundledExecutable(QString target, bool overwrite, QString source) {
+  if (!QFileInfo::exists(source)) {
+    throw StateError(QStringLiteral("整包缺少组件: ") + source);
+  }
+  if (!overwrite && QFileInfo::exists(target)) {
+    co_return;
+  }
+  if (!QDir().mkpath(folderOf(target))) {
+    throw FileSystemError(QStringLiteral("无法创建目录 ") + folderOf(target));
+  }
+  const QString temporary = target + QStringLiteral(".tmp");
+  removeIfExists(temporary);
+  if (!QFile::copy(source, temporary)) {
+    throw FileSystemError(QStringLiteral("无法复制 ") + source + QStringLiteral(" 到 ") + temporary);
+  }
+  const ProcessResult chmod =
+      co_await runBoundedProcess(QStringLiteral("chmod"), argumentList(QStringLiteral("0755"), temporary));
+  if (chmod.exitCode != 0) {
+    throw StateError(QStringLiteral("设置组件执行权限失败"));
+  }
+  // The rename replaces the old copy in one step; a node agent still running it keeps its file.
+  std::error_code error;
+  std::filesystem::rename(temporary.toStdString(), target.toStdString(), error);
+  if (error) {
+    throw FileSystemError(QStringLiteral("无法替换 ") + target + QStringLiteral(": ") +
+                          QString::fromStdString(error.message()));
+  }
+}
+
+QCoro::Task<std::optional<QString>> NodeAgentSupervisor::readNodeAgentVersion(QString path) {
+  try {
+    const ProcessResult result = co_await runBoundedProcess(path, argumentList(QStringLiteral("-version")));
+    if (result.exitCode != 0) {
+      co_return std::nullopt;
+    }
+    co_return nodeAgentVersionFromOutput(result.standardOutput);
+  } catch (const ProcessStartError&) {
+  } catch (const ProcessTimeoutError&) {
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> NodeAgentSupervisor::readUpdaterVersion(QString path) {
+  try {
+    const ProcessResult result = co_await runBoundedProcess(path, argumentList(QStringLiteral("version")));
+    if (result.exitCode != 0) {
+      co_return std::nullopt;
+    }
+    co_return updaterVersionFromOutput(result.standardOutput);
+  } catch (const ProcessStartError&) {
+  } catch (const ProcessTimeoutError&) {
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<> NodeAgentSupervisor::refreshBundledUpdater() {
+  const QString shipped = paths_.bundledUpdaterPath();
+  const QString runtime = paths_.updaterPath();
+  if (!QFileInfo::exists(shipped)) {
+    throw StateError(QStringLiteral("整包缺少组件: ") + shipped);
+  }
+  if (QFileInfo::exists(runtime)) {
+    const auto shippedVersion = co_await readUpdaterVersion(shipped);
+    const auto runtimeVersion = co_await readUpdaterVersion(runtime);
+    if (shippedVersion && runtimeVersion) {
+      const auto order = compareSemanticVersions(*shippedVersion, *runtimeVersion);
+      if (order && *order <= 0) {
+        co_return;
+      }
+    }
+  }
+  QString lastError;
+  for (int attempt = 1; attempt <= kUpdaterCopyAttempts; ++attempt) {
+    try {
+      co_await copyBundledExecutable(runtime, true, shipped);
+      co_return;
+    } catch (const FileSystemError& e) {
+      lastError = e.message();
+    }
+    if (attempt < kUpdaterCopyAttempts) {
+      co_await async::delay(kUpdaterCopyRetryDelay);
+    }
+  }
+  throw StateError(QStringLiteral("刷新 updater 失败: ") + lastError);
+}
+
+QCoro::Task<> NodeAgentSupervisor::refreshBundledNodeAgent() {
+  const QString shipped = paths_.bundledNodeAgentPath();
+  const QString runtime = paths_.nodeAgentPath();
+  if (!QFileInfo::exists(shipped)) {
+    throw StateError(QStringLiteral("整包缺少组件: ") + shipped);
+  }
+  if (!QFileInfo::exists(runtime)) {
+    co_await copyBundledExecutable(runtime, false, shipped);
+    co_return;
+  }
+  const auto shippedVersion = co_await readNodeAgentVersion(shipped);
+  const auto runtimeVersion = co_await readNodeAgentVersion(runtime);
+  if (!shippedVersion || !runtimeVersion) {
+    co_return;
+  }
+  const auto order = compareSemanticVersions(*shippedVersion, *runtimeVersion);
+  if (!order || *order <= 0) {
+    co_return;
+  }
+  co_await stopUnserialized();
+  co_await copyBundledExecutable(runtime, true, shipped);
+}
+
+QCoro::Task<> NodeAgentSupervisor::initializeUpdateState(QString component, QString target) {
+  if (QFileInfo::exists(paths_.updateStateFile(component))) {
+    co_return;
+  }
+  const ProcessResult result = co_await runBoundedProcess(
+      paths_.updaterPath(),
+      argumentList(QStringLiteral("init"), QStringLiteral("--install-root"), paths_.updateRoot(component),
+       QStringLiteral("--target-path"), target, QStringLiteral("--release-id"), QStringLiteral("installed-1.0.0"),
+       QStringLiteral("--product-version"), QStringLiteral("1.0.0"), QStringLiteral("--activation-mode"),
+       QStringLiteral("replace_target"), QStringLiteral("--rollback-policy"), QStringLiteral("allowed")));
+  if (result.exitCode != 0) {
+    throw StateError(QStringLiteral("初始化 ") + component + QStringLiteral(" 更新状态失败"));
+  }
+}
+
+// ---- processes and files --------------------------------------------------------------------
+
+std::optional<qint64> NodeAgentSupervisor::readProcessId() const {
+  return readInteger(paths_.nodeAgentProcessFile());
+}
+
+std::optional<qint64> NodeAgentSupervisor::readPort() const { return readInteger(paths_.nodeAgentPortFile()); }
+
+bool NodeAgentSupervisor::isNodeAgentProcess(qint64 pid) const {
+  if (!isProcessAlive(pid)) {
+    return false;
+  }
+  const auto running = processExecutable(pid);
+  return running && QDir::cleanPath(*running) == runningPathOf(paths_.nodeAgentPath());
+}
+
+bool NodeAgentSupervisor::isBackgroundServiceEnabled() const {
+  return !QFileInfo::exists(paths_.backgroundServiceDisabledMarker());
+}
+
+void NodeAgentSupervisor::writeDisabledMarker() const {
+  const QString marker = paths_.backgroundServiceDisabledMarker();
+  if (!QDir().mkpath(folderOf(marker))) {
+    throw FileSystemError(QStringLiteral("无法创建目录 ") + folderOf(marker));
+  }
+  QFile file(marker);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("disabled\n") != 9 || !file.flush()) {
+    throw FileSystemError(QStringLiteral("无法写入 ") + marker);
+  }
+}
+
+void NodeAgentSupervisor::removeDisabledMarker() const { removeIfExists(paths_.backgroundServiceDisabledMarker()); }
+
+QCoro::Task<> NodeAgentSupervisor::waitUntilReady(Duration timeout) {
+  const auto deadline = async::elapsed() + timeout;
+  for (;;) {
+    const auto pid = readProcessId();
+    const auto port = readPort();
+    if (pid && port && *port > 0 && isNodeAgentProcess(*pid)) {
+      co_return;
+    }
+    if (async::elapsed() >= deadline) {
+      throw ProcessTimeoutError(QStringLiteral("等待 Node Agent 就绪超时"), timeout);
+    }
+    co_await async::delay(kPollInterval);
+  }
+}
+
+QCoro::Task<> NodeAgentSupervisor::waitForProcessExit(qint64 pid) {
+  const auto deadline = async::elapsed() + kExitWait;
+  while (isProcessAlive(pid)) {
+    if (async::elapsed() >= deadline) {
+      throw ProcessTimeoutError(QStringLiteral("等待 Node Agent 退出超时"), kExitWait);
+    }
+    co_await async::delay(kPollInterval);
+  }
+}
+
+// ---- background service ---------------------------------------------------------------------
+
+QCoro::Task<std::optional<ProcessResult>> NodeAgentSupervisor::runServiceCommand(QStringList arguments,
+                                                                                bool throwOnFailure) {
+  arguments.prepend(QStringLiteral("service"));
+  std::optional<ProcessResult> result;
+  if (throwOnFailure) {
+    result = co_await runBoundedProcess(paths_.nodeAgentPath(), arguments);
+    if (result->exitCode != 0) {
+      throw StateError(QStringLiteral("node_agent service ") + arguments.at(1) + QStringLiteral(" 失败: ") +
+                       result->standardError);
+    }
+    co_return result;
+  }
+  try {
+    result = co_await runBoundedProcess(paths_.nodeAgentPath(), arguments);
+  } catch (const ProcessStartError&) {
+  } catch (const ProcessTimeoutError&) {
+  }
+  co_return result;
+}
+
+QCoro::Task<std::optional<NodeAgentBackgroundServiceStatus>> NodeAgentSupervisor::backgroundServiceStatus() {
+  const auto result = co_await runServiceCommand(argumentList(QStringLiteral("status")), false);
+  if (!result || result->exitCode != 0) {
+    co_return std::nullopt;
+  }
+  const QJsonDocument document = QJsonDocument::fromJson(result->standardOutput.toUtf8());
+  if (!document.isObject()) {
+    co_return std::nullopt;
+  }
+  const QJsonObject object = document.object();
+  if (!object.value(QLatin1String("manager")).isString() || !object.value(QLatin1String("installed")).isBool() ||
+      !object.value(QLatin1String("running")).isBool()) {
+    co_return std::nullopt;  // "node_agent service status 字段无效" stays internal
+  }
+  co_return NodeAgentBackgroundServiceStatus{object.value(QLatin1String("installed")).toBool(),
+                                             object.value(QLatin1String("running")).toBool()};
+}
+
+QCoro::Task<> NodeAgentSupervisor::ensureBackgroundService() {
+  auto status = co_await backgroundServiceStatus();
+  if (!status || !status->installed) {
+    co_await runServiceCommand(
+        argumentList(QStringLiteral("install"), QStringLiteral("--executable"), paths_.nodeAgentPath()), true);
+    // Some service managers only register on install; without this the first start would sit out
+    // the whole service wait and then fall back to a plain process.
+    status = co_await backgroundServiceStatus();
+  }
+  if (status && status->installed && !status->running) {
+    co_await runServiceCommand(argumentList(QStringLiteral("start")), true);
+  }
+}
+
+// ---- start and stop -------------------------------------------------------------------------
+
+QCoro::Task<> NodeAgentSupervisor::startIfNeeded() {
+  auto pass = co_await gate_.enter();
+  co_await startUnserialized();
+}
+
+QCoro::Task<> NodeAgentSupervisor::startUnserialized() {
+  const auto pid = readProcessId();
+  if (pid && isNodeAgentProcess(*pid)) {
+    bool keep = !isBackgroundServiceEnabled();
+    if (!keep) {
+      const auto status = co_await backgroundServiceStatus();
+      keep = status && status->installed && status->running;
+    }
+    if (keep) {
+      co_await waitUntilReady(readyWait_);
+      co_return;
+    }
+    if (!terminateProcess(*pid)) {
+      throw StateError(QStringLiteral("无法停止未受系统托管的 Node Agent"));
+    }
+    co_await waitForProcessExit(*pid);
+  }
+
+  if (!QFileInfo::exists(paths_.nodeAgentPath())) {
+    throw StateError(QStringLiteral("Node Agent 运行副本不存在"));
+  }
+
+  if (isBackgroundServiceEnabled()) {
+    std::exception_ptr failure;
+    try {
+      co_await ensureBackgroundService();
+      co_await waitUntilReady(serviceWait_);
+      Log::i(QStringLiteral("[NodeAgentSupervisor] 系统后台服务已就绪"));
+      co_return;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    const auto status = co_await backgroundServiceStatus();
+    if (status && status->running) {
+      Log::w(QStringLiteral("[NodeAgentSupervisor] 系统后台服务仍在启动，延长就绪等待"), LogError::of(failure));
+      co_await waitUntilReady(readyWait_);
+      Log::i(QStringLiteral("[NodeAgentSupervisor] 系统后台服务已就绪"));
+      co_return;
+    }
+    Log::w(QStringLiteral("[NodeAgentSupervisor] 系统后台服务启动失败，切换为进程模式"), LogError::of(failure));
+  }
+
+  startDetachedProcess(paths_.nodeAgentPath(), {}, folderOf(paths_.nodeAgentPath()));
+  co_await waitUntilReady(readyWait_);
+  Log::i(QStringLiteral("[NodeAgentSupervisor] 已用降级进程模式启动 Node Agent"));
+}
+
+QCoro::Task<std::optional<qint64>> NodeAgentSupervisor::stop() {
+  auto pass = co_await gate_.enter();
+  co_return co_await stopUnserialized();
+}
+
+QCoro::Task<std::optional<qint64>> NodeAgentSupervisor::stopUnserialized() {
+  const auto pid = readProcessId();
+  const auto status = co_await backgroundServiceStatus();
+  if (status && status->installed && status->running) {
+    co_await runServiceCommand(argumentList(QStringLiteral("stop")), true);
+    if (pid && isProcessAlive(*pid)) {
+      co_await waitForProcessExit(*pid);
+    }
+    co_return pid;
+  }
+  if (pid && isNodeAgentProcess(*pid)) {
+    if (!terminateProcess(*pid)) {
+      throw StateError(QStringLiteral("无法停止 Node Agent 进程"));
+    }
+    co_await waitForProcessExit(*pid);
+    co_return pid;
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<> NodeAgentSupervisor::setBackgroundServiceEnabled(bool enabled) {
+  auto pass = co_await gate_.enter();
+  std::exception_ptr failure;
+  bool wasEnabled = true;
+  try {
+    QDir().mkpath(folderOf(paths_.backgroundServiceDisabledMarker()));
+    wasEnabled = isBackgroundServiceEnabled();
+    if (enabled) {
+      removeDisabledMarker();
+      co_await stopUnserialized();
+      co_await startUnserialized();
+      const auto status = co_await backgroundServiceStatus();
+      if (!status || !status->installed || !status->running) {
+        throw StateError(QStringLiteral("Node Agent 系统后台服务未进入运行状态"));
+      }
+    } else {
+      writeDisabledMarker();
+      const auto status = co_await backgroundServiceStatus();
+      if (status && status->installed) {
+        co_await runServiceCommand(argumentList(QStringLiteral("uninstall")), true);
+      }
+      co_await startUnserialized();
+    }
+    co_await waitUntilReady(readyWait_);
+    co_return;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    if (wasEnabled) {
+      removeDisabledMarker();
+    } else {
+      writeDisabledMarker();
+    }
+    co_await startUnserialized();
+  } catch (const std::exception& recovery) {
+    Log::e(QStringLiteral("[NodeAgentSupervisor] 后台服务模式切换失败后的运行时恢复也失败"), LogError::of(recovery));
+  }
+  std::rethrow_exception(failure);
+}
+
+}  // namespace core::update

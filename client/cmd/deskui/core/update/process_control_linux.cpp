@@ -1,0 +1,34 @@
+#include "core/update/process_control.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+namespace core::update {
+
+bool isProcessAlive(qint64 pid) { return pid >= 1 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+std::optional<QString> processExecutable(qint64 pid) {
+  if (pid < 1) {
+    return std::nullopt;
+  }
+  const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
+  char buffer[4096];
+  const ssize_t n = ::readlink(link.constData(), buffer, sizeof(buffer) - 1);
+  if (n <= 0) {
+    return std::nullopt;
+  }
+  QString path = QString::fromUtf8(buffer, n);
+  // A program whose file was replaced after it started still names the old path.
+  static const QString deleted = QStringLiteral(" (deleted)");
+  if (path.endsWith(deleted)) {
+    path.chop(deleted.size());
+  }
+  return path;
+}
+
+bool terminateProcess(qint64 pid) { return pid >= 1 && ::kill(static_cast<pid_t>(pid), SIGTERM) == 0; }
+
+}  // namespace core::update

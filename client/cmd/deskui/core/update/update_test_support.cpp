@@ -1,0 +1,31 @@
+#include "core/update/update_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+namespace core::update::testing {
+
+void writeText(const QString& path, const QByteArray& text) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
+    qFatal("cannot write %s", qPrintable(path));
+  }
+}
+
+void writeScript(const QString& path, const QString& body) {
+  writeText(path, "#!/bin/sh\n" + body.toUtf8() + "\n");
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                  QFile::ExeGroup);
+}
+
+QByteArray readText(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool waitFor(const std::function<bool()>& pred, int limitMs) { return QTest::qWaitFor(pred, limitMs); }
+
+}  // namespace core::update::testing
