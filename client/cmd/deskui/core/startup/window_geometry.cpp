@@ -1,0 +1,112 @@
+#include "core/startup/window_geometry.h"
+
+#include "core/persistence/preferences_store.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace core::startup {
+
+namespace {
+
+// How much of the window's top edge must stay on a screen for the user to grab it.
+constexpr int kTitleStripHeight = 32;
+constexpr int kMinimumVisibleWidth = 100;
+
+bool titleStripVisible(const QRect& window, const QList<QRect>& screens) {
+  const QRect strip(window.topLeft(), QSize(window.width(), std::min(kTitleStripHeight, window.height())));
+  const int needed = std::min(kMinimumVisibleWidth, window.width());
+  return std::any_of(screens.begin(), screens.end(), [&](const QRect& screen) {
+    const QRect seen = strip.intersected(screen);
+    return seen.width() >= needed && seen.height() >= std::min(kTitleStripHeight / 2, strip.height());
+  });
+}
+
+qint64 overlapArea(const QRect& a, const QRect& b) {
+  const QRect i = a.intersected(b);
+  return i.isEmpty() ? 0 : static_cast<qint64>(i.width()) * i.height();
+}
+
+}  // namespace
+
+std::optional<QSizeF> readSavedWindowSize(const persistence::PreferencesStore& store) {
+  const auto width = store.getDouble(kWindowWidthKey);
+  const auto height = store.getDouble(kWindowHeightKey);
+  if (!width || !height) {
+    return std::nullopt;
+  }
+  return QSizeF(*width, *height);
+}
+
+std::optional<QPointF> readSavedWindowPosition(const persistence::PreferencesStore& store) {
+  const auto x = store.getDouble(kWindowXKey);
+  const auto y = store.getDouble(kWindowYKey);
+  if (!x || !y) {
+    return std::nullopt;
+  }
+  return QPointF(*x, *y);
+}
+
+WindowOptions windowOptionsFor(std::optional<QSizeF> savedSize) {
+  WindowOptions options;
+  if (savedSize && std::isfinite(savedSize->width()) && std::isfinite(savedSize->height()) &&
+      savedSize->width() > 0 && savedSize->height() > 0) {
+    options.size = savedSize->toSize();
+    options.centre = false;
+  }
+  return options;
+}
+
+QPoint centredPosition(QSize size, const QRect& screen) {
+  return {screen.x() + (screen.width() - size.width()) / 2, screen.y() + (screen.height() - size.height()) / 2};
+}
+
+QPoint reachableWindowPosition(const QRect& window, const QList<QRect>& screens, const QRect& primary) {
+  if (screens.isEmpty() || titleStripVisible(window, screens)) {
+    return window.topLeft();
+  }
+  QRect target = primary.isValid() ? primary : screens.first();
+  qint64 best = 0;
+  for (const QRect& screen : screens) {
+    const qint64 area = overlapArea(window, screen);
+    if (area > best) {
+      best = area;
+      target = screen;
+    }
+  }
+  // As far inside as it fits; a window larger than the screen keeps its top-left on it.
+  const int x = std::clamp(window.x(), target.left(), std::max(target.left(), target.right() + 1 - window.width()));
+  const int y = std::clamp(window.y(), target.top(), std::max(target.top(), target.bottom() + 1 - window.height()));
+  return {x, y};
+}
+
+QList<QRect> availableScreenAreas() {
+  QList<QRect> areas;
+  if (auto* primary = QGuiApplication::primaryScreen()) {
+    areas.append(primary->availableGeometry());
+  }
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen != QGuiApplication::primaryScreen()) {
+      areas.append(screen->availableGeometry());
+    }
+  }
+  return areas;
+}
+
+void applyWindowOptions(QWidget& window, const WindowOptions& options) {
+  window.setWindowState(window.windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
+  window.resize(options.size);
+  if (options.centre) {
+    const auto screens = availableScreenAreas();
+    if (!screens.isEmpty()) {
+      window.move(centredPosition(options.size, screens.first()));
+    }
+  }
+  window.setMinimumSize(options.minimumSize);
+}
+
+}  // namespace core::startup
