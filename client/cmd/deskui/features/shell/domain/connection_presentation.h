@@ -24,7 +24,7 @@ enum class ConnectionPresentationPhase { online, offline, reconnecting, failed }
                                                   int scheduleLength = reconnectScheduleLength());
 
 // Colour roles of the status visual theme.
-enum class StatusColorRole { success, warning, error, neutral, primary };
+enum class StatusColorRole { success, warning, error, neutral, primary, tertiary };
 
 struct ConnectionPhasePresentation final {
   QString icon;  // Material icon name
