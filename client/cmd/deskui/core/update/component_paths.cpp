@@ -1,6 +1,6 @@
 #include "core/update/component_paths.h"
 
-#include "core/update/client_data_directory.h"
+#include "core/file/app_dir.h"
 #include "core/update/update_errors.h"
 
 #include <QCoreApplication>
@@ -106,7 +106,7 @@ ComponentPaths ComponentPaths::current() {
     environment.insert(key, system.value(key));
   }
   return ComponentPaths(QCoreApplication::applicationFilePath(), std::move(environment), hostPlatform(),
-                        detail::clientDataDirectory());
+                        file::AppDir::basePath());
 }
 
 }  // namespace core::update
