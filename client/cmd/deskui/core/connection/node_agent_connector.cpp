@@ -1,0 +1,442 @@
+#include "core/connection/node_agent_connector.h"
+
+#include "core/connection/health_methods.h"
+#include "core/file/app_dir.h"
+#include "core/log/log.h"
+#include "core/services/public_failure.h"
+#include "core/services/state_error.h"
+#include "core/utils/number_text.h"
+#include "core/utils/text_rules.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <exception>
+
+namespace core::connection {
+
+namespace health = vantrel::client::health;
+namespace common = vantrel::client::common;
+using namespace std::chrono_literals;
+
+namespace {
+
+const log::TaggedLogger& logger() {
+  static const log::TaggedLogger instance(QStringLiteral("NodeAgentConn"));
+  return instance;
+}
+
+std::mutex endpointMutex;
+QString endpointHost = QStringLiteral("localhost");
+int endpointPort = 20000;
+
+void setEndpoint(const QString& host, int port) {
+  const std::lock_guard lock(endpointMutex);
+  endpointHost = host;
+  endpointPort = port;
+}
+
+std::optional<QString> readTrimmed(const QString& path, bool* failed) {
+  QFile file(path);
+  if (!file.exists()) {
+    return std::nullopt;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    *failed = true;
+    return std::nullopt;
+  }
+  return utils::trimmed(QString::fromUtf8(file.readAll()));
+}
+
+std::chrono::microseconds sinceStart(async::Duration start) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(async::elapsed() - start);
+}
+
+}  // namespace
+
+NodeAgentFiles nodeAgentFilesIn(const QString& dataDir) {
+  NodeAgentFiles files;
+  files.readPort = [dataDir](bool logFailures) -> QCoro::Task<std::optional<int>> {
+    bool failed = false;
+    const auto text = readTrimmed(QDir(dataDir).filePath(QStringLiteral("node_agent/port")), &failed);
+    if (failed && logFailures) {
+      log::Log::w(QStringLiteral("[AppDir] readNodeAgentPort failed"), log::LogError::named(QStringLiteral("FileSystemException")));
+    }
+    if (!text) {
+      co_return std::nullopt;
+    }
+    co_return file::parseNodeAgentPort(*text);
+  };
+  files.readMachineId = [dataDir]() -> QCoro::Task<std::optional<QString>> {
+    bool failed = false;
+    const auto text = readTrimmed(QDir(dataDir).filePath(QStringLiteral("machine_id")), &failed);
+    if (text && !text->isEmpty()) {
+      co_return text;
+    }
+    co_return std::nullopt;
+  };
+  return files;
+}
+
+NodeAgentFiles defaultNodeAgentFiles() {
+  return {[](bool logFailures) { return file::AppDir::readNodeAgentPort(logFailures); },
+          [] { return file::AppDir::readMachineId(); }};
+}
+
+NodeAgentConnector& NodeAgentConnector::instance() {
+  static auto* connector = new NodeAgentConnector(defaultNodeAgentFiles());
+  return *connector;
+}
+
+NodeAgentConnector::NodeAgentConnector(NodeAgentFiles files, std::vector<async::Duration> delays)
+    : files_(std::move(files)) {
+  scheduler_ = std::make_unique<NodeAgentReconnectScheduler>(
+      [this](int generation, int attempt) { return reconnectAttempt(generation, attempt); },
+      [this](int generation, int attempts) { reconnectExhausted(generation, attempts); }, std::move(delays));
+}
+
+NodeAgentConnector::~NodeAgentConnector() {
+  lifetime_.end();
+  heartbeat_.cancel();
+}
+
+QString NodeAgentConnector::host() {
+  const std::lock_guard lock(endpointMutex);
+  return endpointHost;
+}
+
+int NodeAgentConnector::port() {
+  const std::lock_guard lock(endpointMutex);
+  return endpointPort;
+}
+
+void NodeAgentConnector::resetEndpointForTesting() { setEndpoint(QStringLiteral("localhost"), 20000); }
+
+ChannelProvider& NodeAgentConnector::channel() {
+  if (!channel_.exists()) {
+    throw services::StateError(QString::fromUtf8(kNodeAgentNotInitialized));
+  }
+  return channel_;
+}
+
+const RpcStub& NodeAgentConnector::requireStub() {
+  if (!channel_.exists()) {
+    throw services::StateError(QString::fromUtf8(kNodeAgentNotInitialized));
+  }
+  return stub_;
+}
+
+const RpcStub& NodeAgentConnector::healthClient() { return requireStub(); }
+const RpcStub& NodeAgentConnector::pluginManagementStatusClient() { return requireStub(); }
+const RpcStub& NodeAgentConnector::pluginManagementControlClient() { return requireStub(); }
+const RpcStub& NodeAgentConnector::pluginManagementMarketClient() { return requireStub(); }
+
+async::Stream<NodeAgentConnectionStatus> NodeAgentConnector::connectionStatusStream() const {
+  return states_.stream().map([](const NodeAgentConnectionState& s) { return s.status; });
+}
+
+QCoro::Task<std::optional<int>> NodeAgentConnector::loadPortFromFile(bool logging) {
+  const auto alive = lifetime_.token();
+  auto read = files_.readPort;
+  const auto port = co_await read(logging);
+  if (!alive) {
+    co_return std::nullopt;
+  }
+  if (!port || *port < 1) {
+    if (logging) {
+      logger().w(QStringLiteral("端口文件不存在或无效，使用默认配置"));
+    }
+    co_return std::nullopt;
+  }
+  setEndpoint(QStringLiteral("127.0.0.1"), *port);
+  lastPort_ = *port;
+  if (logging) {
+    logger().i(QStringLiteral("从端口文件加载: 127.0.0.1:") + QString::number(*port));
+  }
+  co_return port;
+}
+
+void NodeAgentConnector::createChannel() {
+  // Calls still running on the previous connection end there; the stubs follow the channel.
+  channel_.rebuild(host(), port());
+}
+
+void NodeAgentConnector::updateState(const NodeAgentConnectionState& state) {
+  state_ = state;
+  states_.add(state);
+}
+
+QCoro::Task<bool> NodeAgentConnector::tryConnect(CurrentTest isCurrent) {
+  const auto alive = lifetime_.token();
+  if (!channel_.exists()) {
+    createChannel();
+  }
+  health::PingRequest request;
+  request.set_sequence(++pingSequence_);
+  request.set_source_id("tessel_ui");
+  request.set_source_type(health::SOURCE_TYPE_TESSEL_UI);
+  CallOptions options;
+  options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kPingDeadline);
+  try {
+    const auto result = co_await stub_.unary(kHealthPing, std::move(request), std::move(options));
+    if (!alive) {
+      co_return false;
+    }
+    if (result.ok()) {
+      if (!isCurrent()) {
+        co_return false;
+      }
+      if (result.response.status() == health::SERVICE_STATUS_SERVING) {
+        if (!result.response.target_id().empty()) {
+          nodeId_ = QString::fromStdString(result.response.target_id());
+          sameMachine_.reset();
+        }
+        updateState(NodeAgentConnectionState::connected());
+        co_return true;
+      }
+      updateState(state_.withError(common::ERROR_CODE_SERVICE_UNAVAILABLE));
+      co_return false;
+    }
+    const auto failure = services::grpcPublicFailureFromError(result.status);
+    logger().e(QStringLiteral("Ping 失败: grpc_code=") +
+               QString::fromUtf8(statusCodeName(static_cast<int>(result.code())).data()) +
+               QStringLiteral(" diagnostic=") + failure.diagnosticId());
+    if (isCurrent()) {
+      updateState(state_.withError(failure.code()));
+    }
+    co_return false;
+  } catch (const std::exception& e) {
+    if (!alive) {
+      co_return false;
+    }
+    logger().e(QStringLiteral("连接失败: type=") + log::LogError::of(e).typeName);
+  } catch (...) {
+    if (!alive) {
+      co_return false;
+    }
+    logger().e(QStringLiteral("连接失败: type=") + log::LogError::of(std::current_exception()).typeName);
+  }
+  if (isCurrent()) {
+    updateState(state_.withError(common::ERROR_CODE_INTERNAL_ERROR));
+  }
+  co_return false;
+}
+
+QCoro::Task<bool> NodeAgentConnector::tryConnectSingleFlight(CurrentTest isCurrent) {
+  const auto alive = lifetime_.token();
+  // Every waiter queues behind the attempt in flight, so two pings never overlap even when several
+  // callers were waiting for the same attempt.
+  while (auto running = attemptInFlight_) {
+    co_await running->wait();
+    if (!alive) {
+      co_return false;
+    }
+  }
+  if (!isCurrent()) {
+    co_return false;
+  }
+  auto record = std::make_shared<async::Completer<>>();
+  attemptInFlight_ = record;
+  bool connected = false;
+  try {
+    connected = co_await tryConnect(isCurrent);
+  } catch (...) {
+    connected = false;
+  }
+  if (alive && attemptInFlight_ == record) {
+    attemptInFlight_.reset();
+  }
+  record->complete();
+  co_return alive && connected;
+}
+
+QCoro::Task<bool> NodeAgentConnector::connectWithRetry() {
+  const auto alive = lifetime_.token();
+  updateState(NodeAgentConnectionState::connectingStart());
+  const bool connected = co_await scheduler_->restartNow();
+  if (!alive) {
+    co_return false;
+  }
+  if (!connected) {
+    logger().e(QStringLiteral("首次连接失败，已进入有界指数退避: code=") +
+               state_.diagnosticId().value_or(QStringLiteral("null")));
+  }
+  co_return connected;
+}
+
+QCoro::Task<bool> NodeAgentConnector::reconnectAttempt(int generation, int attempt) {
+  const auto alive = lifetime_.token();
+  const auto current = [this, generation] { return scheduler_->isActive() && scheduler_->generation() == generation; };
+  if (!current()) {
+    co_return false;
+  }
+  updateState({NodeAgentConnectionStatus::connecting, common::ERROR_CODE_UNSPECIFIED, attempt});
+  const auto previous = lastPort_;
+  const auto port = co_await loadPortFromFile(false);
+  if (!alive || !current()) {
+    co_return false;
+  }
+  if (port && (!previous || *previous != *port)) {
+    logger().i(QStringLiteral("端口变化 ") + (previous ? QString::number(*previous) : QStringLiteral("null")) +
+               QStringLiteral(" → ") + QString::number(*port) + QStringLiteral("，重建 channel"));
+    createChannel();
+  }
+  co_return co_await tryConnectSingleFlight(current);
+}
+
+void NodeAgentConnector::reconnectExhausted(int generation, int attempts) {
+  if (scheduler_->generation() != generation) {
+    return;
+  }
+  const int code =
+      state_.errorCode == common::ERROR_CODE_UNSPECIFIED ? common::ERROR_CODE_SERVICE_UNAVAILABLE : state_.errorCode;
+  updateState({NodeAgentConnectionStatus::error, code, attempts});
+}
+
+QCoro::Task<> NodeAgentConnector::initialize() {
+  const auto alive = lifetime_.token();
+  if (initialized_) {
+    co_return;
+  }
+  const int generation = ++lifecycleGeneration_;
+  co_await loadPortFromFile(true);
+  if (!alive || generation != lifecycleGeneration_) {
+    co_return;
+  }
+  createChannel();
+  initialized_ = true;
+  co_await connectWithRetry();
+  if (!alive) {
+    co_return;
+  }
+  startHeartbeat();
+}
+
+QCoro::Task<bool> NodeAgentConnector::reconnect() {
+  return reconnectFlight_.run([this] { return reconnectOnce(); });
+}
+
+QCoro::Task<bool> NodeAgentConnector::reconnectOnce() {
+  const auto alive = lifetime_.token();
+  const int generation = lifecycleGeneration_;
+  co_await loadPortFromFile(false);
+  if (!alive || generation != lifecycleGeneration_) {
+    co_return false;
+  }
+  createChannel();
+  co_return co_await connectWithRetry();
+}
+
+void NodeAgentConnector::startHeartbeat() {
+  heartbeat_.cancel();
+  const auto alive = lifetime_.token();
+  heartbeat_ = async::periodic(kHeartbeatPeriod, [this, alive] {
+    if (alive) {
+      heartbeatTick();
+    }
+  });
+}
+
+QCoro::Task<> NodeAgentConnector::heartbeatTick() {
+  const auto alive = lifetime_.token();
+  if (state_.status != NodeAgentConnectionStatus::connected) {
+    co_return;
+  }
+  const int generation = lifecycleGeneration_;
+  const bool connected =
+      co_await tryConnectSingleFlight([this, generation] { return lifecycleGeneration_ == generation; });
+  if (!alive) {
+    co_return;
+  }
+  if (!connected) {
+    logger().e(QStringLiteral("心跳检测到断连，进入重连循环"));
+    scheduler_->startAfterFailure();
+  }
+}
+
+NodeAgentDiagnosticSnapshot NodeAgentConnector::failureSnapshot(int code, std::chrono::microseconds roundTrip,
+                                                                const QDateTime& checkTime,
+                                                                int serviceStatus) const {
+  NodeAgentDiagnosticSnapshot snapshot;
+  snapshot.serviceStatus = serviceStatus;
+  snapshot.errorCode = code;
+  snapshot.machineId = nodeId_.value_or(QString());
+  snapshot.roundTrip = roundTrip;
+  snapshot.retryCount = state_.attempt;
+  snapshot.checkTime = checkTime;
+  return snapshot;
+}
+
+QCoro::Task<NodeAgentDiagnosticSnapshot> NodeAgentConnector::checkHealth() {
+  const auto alive = lifetime_.token();
+  const QDateTime checkTime = async::now().toUTC();
+  if (!channel_.exists()) {
+    co_return failureSnapshot(common::ERROR_CODE_SERVICE_UNAVAILABLE, {}, checkTime,
+                              health::SERVICE_STATUS_NOT_SERVING);
+  }
+  const auto started = async::elapsed();
+  health::HealthCheckRequest request;
+  request.set_source_type(health::SOURCE_TYPE_TESSEL_UI);
+  request.set_include_details(false);
+  CallOptions options;
+  options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kCheckDeadline);
+  try {
+    const auto result = co_await stub_.unary(kHealthCheck, std::move(request), std::move(options));
+    const auto roundTrip = sinceStart(started);
+    if (!alive) {
+      co_return NodeAgentDiagnosticSnapshot{};
+    }
+    if (!result.ok()) {
+      const auto failure = services::grpcPublicFailureFromError(result.status);
+      logger().e(QStringLiteral("健康检查失败: grpc_code=") +
+                 QString::fromUtf8(statusCodeName(static_cast<int>(result.code())).data()) +
+                 QStringLiteral(" diagnostic=") + failure.diagnosticId());
+      co_return failureSnapshot(failure.code(), roundTrip, checkTime, health::SERVICE_STATUS_NOT_SERVING);
+    }
+    const auto& answer = result.response;
+    if (answer.status() != health::SERVICE_STATUS_SERVING) {
+      co_return failureSnapshot(common::ERROR_CODE_SERVICE_UNAVAILABLE, roundTrip, checkTime, answer.status());
+    }
+    NodeAgentDiagnosticSnapshot snapshot = failureSnapshot(common::ERROR_CODE_SUCCESS, roundTrip, checkTime,
+                                                           health::SERVICE_STATUS_SERVING);
+    snapshot.version = utils::trimmed(QString::fromStdString(answer.version()));
+    if (answer.has_uptime()) {
+      snapshot.uptime = std::chrono::microseconds(answer.uptime().seconds() * 1000000 + answer.uptime().nanos() / 1000);
+    }
+    co_return snapshot;
+  } catch (const std::exception& e) {
+    logger().e(QStringLiteral("健康检查失败: type=") + log::LogError::of(e).typeName);
+  }
+  co_return failureSnapshot(common::ERROR_CODE_INTERNAL_ERROR, sinceStart(started), checkTime,
+                            health::SERVICE_STATUS_NOT_SERVING);
+}
+
+QCoro::Task<bool> NodeAgentConnector::isSameMachine() {
+  const auto alive = lifetime_.token();
+  if (sameMachine_) {
+    co_return *sameMachine_;
+  }
+  auto read = files_.readMachineId;
+  const auto machineId = co_await read();
+  if (!alive) {
+    co_return false;
+  }
+  if (machineId && !machineId->isEmpty() && nodeId_ && !nodeId_->isEmpty()) {
+    sameMachine_ = *machineId == *nodeId_;
+    co_return *sameMachine_;
+  }
+  co_return false;
+}
+
+ChannelProvider& nodeAgentChannel() { return NodeAgentConnector::instance().channel(); }
+const RpcStub& pluginManagementStatusClient() { return NodeAgentConnector::instance().pluginManagementStatusClient(); }
+const RpcStub& pluginManagementControlClient() {
+  return NodeAgentConnector::instance().pluginManagementControlClient();
+}
+const RpcStub& pluginManagementMarketClient() { return NodeAgentConnector::instance().pluginManagementMarketClient(); }
+bool isChannelAvailable() { return NodeAgentConnector::instance().hasChannel(); }
+QCoro::Task<> initializeNodeAgent() { return NodeAgentConnector::instance().initialize(); }
+QCoro::Task<bool> reconnect() { return NodeAgentConnector::instance().reconnect(); }
+QCoro::Task<bool> isSameMachine() { return NodeAgentConnector::instance().isSameMachine(); }
+
+}  // namespace core::connection

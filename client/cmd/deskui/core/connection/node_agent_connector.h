@@ -1,0 +1,140 @@
+#pragma once
+
+// The one owner of the client's channel to the node agent: finds its port in the port file,
+// checks it with a ping, publishes the connection state, keeps it checked with a heartbeat and
+// drives the reconnect schedule when a check fails.
+
+#include "core/async/clock.h"
+#include "core/async/completer.h"
+#include "core/async/lifetime.h"
+#include "core/async/stream.h"
+#include "core/connection/node_agent_channel.h"
+#include "core/connection/node_agent_connection_state.h"
+#include "core/connection/node_agent_diagnostic_snapshot.h"
+#include "core/connection/node_agent_reconnect_scheduler.h"
+#include "core/connection/rpc_stub.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace core::connection {
+
+// The two small files that the node agent publishes in the data directory.
+struct NodeAgentFiles final {
+  // The port, 1..65535, or none; logs read failures when asked to.
+  std::function<QCoro::Task<std::optional<int>>(bool logFailures)> readPort;
+  // The machine id, or none.
+  std::function<QCoro::Task<std::optional<QString>>()> readMachineId;
+};
+
+// The files of the client's data directory.
+[[nodiscard]] NodeAgentFiles defaultNodeAgentFiles();
+// The files of a given node-agent data directory ("node_agent/port" and "machine_id" inside it).
+[[nodiscard]] NodeAgentFiles nodeAgentFilesIn(const QString& dataDir);
+
+inline constexpr char kNodeAgentNotInitialized[] = "NodeAgentConnector 未初始化，请先调用 initialize()";
+
+class NodeAgentConnector final {
+ public:
+  static constexpr async::Duration kPingDeadline{2000};
+  static constexpr async::Duration kCheckDeadline{3000};
+  static constexpr async::Duration kHeartbeatPeriod{30000};
+
+  // The process-wide connector, created on first use; it lives until the process ends.
+  static NodeAgentConnector& instance();
+
+  explicit NodeAgentConnector(NodeAgentFiles files,
+                              std::vector<async::Duration> delays = NodeAgentReconnectScheduler::defaultDelays());
+  NodeAgentConnector(const NodeAgentConnector&) = delete;
+  NodeAgentConnector& operator=(const NodeAgentConnector&) = delete;
+  ~NodeAgentConnector();
+
+  // Process-wide endpoint: "localhost":20000 until a port file was read, then "127.0.0.1" and its port.
+  [[nodiscard]] static QString host();
+  [[nodiscard]] static int port();
+  static void resetEndpointForTesting();
+
+  // Completes when the first connect attempt has an outcome; does nothing once initialised.
+  QCoro::Task<> initialize();
+  // Re-reads the port file, rebuilds the channel and runs a fresh connect sequence; true when its
+  // first attempt connected. Concurrent calls share one pending result.
+  QCoro::Task<bool> reconnect();
+  // Never fails and never changes the connection state.
+  QCoro::Task<NodeAgentDiagnosticSnapshot> checkHealth();
+  QCoro::Task<bool> isSameMachine();
+
+  // Where every wrapper's calls find the current channel; each call takes it when it starts, so
+  // no wrapper keeps talking to a channel that the connector replaced.
+  // Throws services::StateError kNodeAgentNotInitialized while there is none.
+  [[nodiscard]] ChannelProvider& channel();
+  [[nodiscard]] bool hasChannel() const { return channel_.exists(); }
+  // The connector's own stubs: no interceptor, no default options.
+  [[nodiscard]] const RpcStub& healthClient();
+  [[nodiscard]] const RpcStub& pluginManagementStatusClient();
+  [[nodiscard]] const RpcStub& pluginManagementControlClient();
+  [[nodiscard]] const RpcStub& pluginManagementMarketClient();
+
+  [[nodiscard]] const NodeAgentConnectionState& state() const { return state_; }
+  // Asynchronous broadcast: neither repeats the current state to a new listener nor drops repeats.
+  [[nodiscard]] async::Stream<NodeAgentConnectionState> connectionStateStream() const { return states_.stream(); }
+  [[nodiscard]] async::Stream<NodeAgentConnectionStatus> connectionStatusStream() const;
+
+  [[nodiscard]] bool isInitialized() const { return initialized_; }
+  [[nodiscard]] std::uint64_t pingSequence() const { return pingSequence_; }
+  [[nodiscard]] const std::optional<QString>& nodeId() const { return nodeId_; }
+  [[nodiscard]] QString channelTarget() const { return channel_.target(); }
+  [[nodiscard]] bool heartbeatRunning() const { return heartbeat_.isActive(); }
+
+ private:
+  using CurrentTest = std::function<bool()>;
+
+  QCoro::Task<std::optional<int>> loadPortFromFile(bool logging);
+  void createChannel();
+  QCoro::Task<bool> tryConnect(CurrentTest isCurrent);
+  QCoro::Task<bool> tryConnectSingleFlight(CurrentTest isCurrent);
+  QCoro::Task<bool> connectWithRetry();
+  QCoro::Task<bool> reconnectAttempt(int generation, int attempt);
+  void reconnectExhausted(int generation, int attempts);
+  QCoro::Task<bool> reconnectOnce();
+  void startHeartbeat();
+  QCoro::Task<> heartbeatTick();
+  void updateState(const NodeAgentConnectionState& state);
+  [[nodiscard]] NodeAgentDiagnosticSnapshot failureSnapshot(int code, std::chrono::microseconds roundTrip,
+                                                            const QDateTime& checkTime,
+                                                            int serviceStatus) const;
+  [[nodiscard]] const RpcStub& requireStub();
+
+  NodeAgentFiles files_;
+  NodeAgentChannel channel_;
+  RpcStub stub_{channel_};
+  bool initialized_ = false;
+  NodeAgentConnectionState state_;
+  async::Timer heartbeat_;
+  std::unique_ptr<NodeAgentReconnectScheduler> scheduler_;
+  std::uint64_t pingSequence_ = 0;
+  std::shared_ptr<async::Completer<>> attemptInFlight_;
+  async::SingleFlight<bool> reconnectFlight_;
+  int lifecycleGeneration_ = 0;
+  std::optional<QString> nodeId_;
+  std::optional<bool> sameMachine_;
+  std::optional<int> lastPort_;
+  async::BroadcastStream<NodeAgentConnectionState> states_{async::Delivery::Async};
+  async::Lifetime lifetime_;
+};
+
+// Forwarders to NodeAgentConnector::instance().
+[[nodiscard]] ChannelProvider& nodeAgentChannel();
+[[nodiscard]] const RpcStub& pluginManagementStatusClient();
+[[nodiscard]] const RpcStub& pluginManagementControlClient();
+[[nodiscard]] const RpcStub& pluginManagementMarketClient();
+[[nodiscard]] bool isChannelAvailable();
+QCoro::Task<> initializeNodeAgent();
+QCoro::Task<bool> reconnect();
+QCoro::Task<bool> isSameMachine();
+
+}  // namespace core::connection

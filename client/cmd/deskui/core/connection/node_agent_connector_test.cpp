@@ -1,0 +1,311 @@
+#include "core/connection/node_agent_connector.h"
+
+#include "core/async/fake_clock.h"
+#include "core/async/wait.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/health_methods.h"
+#include "core/services/state_error.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+
+namespace {
+
+using namespace std::chrono_literals;
+using core::async::Duration;
+using core::connection::NodeAgentConnectionState;
+using core::connection::NodeAgentConnectionStatus;
+using core::connection::NodeAgentConnector;
+using core::connection::testing::FakeNodeAgentProcess;
+using core::connection::testing::LogCapture;
+using core::connection::testing::spinUntil;
+using Status = NodeAgentConnectionStatus;
+
+const QString kPing = QStringLiteral("/vantrel.client.health.HealthService/Ping");
+const QString kCheck = QStringLiteral("/vantrel.client.health.HealthService/Check");
+
+QString scenario(const QString& status = QStringLiteral("SERVICE_STATUS_SERVING"), const QString& extra = {}) {
+  return QStringLiteral(R"({"machineId": "agent-m1", "version": "  2.4.0 \n", "health": {"status": "%1"}%2})")
+      .arg(status, extra);
+}
+
+struct Recorded {
+  NodeAgentConnectionState state;
+  Duration at;
+};
+
+class ConnectorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { NodeAgentConnector::resetEndpointForTesting(); }
+
+  std::unique_ptr<NodeAgentConnector> makeConnector() {
+    auto connector = std::make_unique<NodeAgentConnector>(core::connection::nodeAgentFilesIn(agent.dataDir()));
+    subscription = connector->connectionStateStream().listen(
+        [this](const NodeAgentConnectionState& s) { states.push_back({s, core::async::elapsed()}); });
+    return connector;
+  }
+
+  // Waits until the connector has published a state that satisfies the test.
+  bool waitForState(NodeAgentConnector& c, const std::function<bool(const NodeAgentConnectionState&)>& test) {
+    return spinUntil([&] { return test(c.state()); });
+  }
+
+  std::vector<NodeAgentConnectionState> plainStates() const {
+    std::vector<NodeAgentConnectionState> out;
+    for (const auto& r : states) {
+      out.push_back(r.state);
+    }
+    return out;
+  }
+
+  FakeNodeAgentProcess agent;
+  LogCapture log;
+  std::vector<Recorded> states;
+  core::async::Subscription subscription;
+};
+
+TEST_F(ConnectorTest, InitializeConnectsPingsInSequenceAndStartsTheHeartbeat) {
+  ASSERT_TRUE(agent.start(scenario()));
+  auto connector = makeConnector();
+  core::async::blockingWait(connector->initialize());
+  EXPECT_EQ(connector->state(), NodeAgentConnectionState::connected());
+  EXPECT_TRUE(connector->isInitialized());
+  EXPECT_TRUE(connector->heartbeatRunning());
+  EXPECT_EQ(connector->channelTarget(), QStringLiteral("127.0.0.1:%1").arg(agent.port()));
+  EXPECT_EQ(NodeAgentConnector::host(), "127.0.0.1");
+  EXPECT_EQ(connector->nodeId(), std::optional<QString>("agent-m1"));
+  EXPECT_EQ(log.containing(QStringLiteral("从端口文件加载: 127.0.0.1:%1").arg(agent.port())).size(), 1);
+
+  core::async::blockingWait(connector->initialize());  // once only
+  EXPECT_TRUE(core::async::blockingWait(connector->reconnect()));
+  ASSERT_TRUE(agent.waitForRequests(kPing, 2));
+  const auto pings = agent.requests(kPing);
+  ASSERT_EQ(pings.size(), 2U);
+  const auto body = pings[0].value("body").toObject();
+  EXPECT_EQ(body.value("sequence").toString(), "1");
+  EXPECT_EQ(body.value("sourceId").toString(), "tessel_ui");
+  EXPECT_EQ(body.value("sourceType").toString(), "SOURCE_TYPE_TESSEL_UI");
+  EXPECT_FALSE(body.contains("machineId"));
+  EXPECT_NEAR(pings[0].value("deadlineMs").toDouble(), 2000, 500);
+  EXPECT_TRUE(pings[0].value("metadata").toObject().keys().filter("x-").isEmpty());
+  EXPECT_EQ(pings[1].value("body").toObject().value("sequence").toString(), "2");
+  EXPECT_EQ(connector->pingSequence(), 2U);
+
+  spinUntil([&] { return states.size() >= 6; });
+  EXPECT_EQ(plainStates(), (std::vector<NodeAgentConnectionState>{
+                               NodeAgentConnectionState::connectingStart(),
+                               {Status::connecting, 0, 1},
+                               NodeAgentConnectionState::connected(),
+                               NodeAgentConnectionState::connectingStart(),
+                               {Status::connecting, 0, 1},
+                               NodeAgentConnectionState::connected()}));
+}
+
+TEST_F(ConnectorTest, ConcurrentFirstInitializeCallsConnectOnce) {
+  ASSERT_TRUE(agent.start(scenario()));
+  auto connector = makeConnector();
+  auto first = connector->initialize();
+  auto second = connector->initialize();
+  core::async::blockingWait(second);
+  core::async::blockingWait(first);
+  EXPECT_EQ(connector->pingSequence(), 1U);
+  EXPECT_EQ(connector->state().status, Status::connected);
+}
+
+TEST_F(ConnectorTest, StartingIsNotServing) {
+  ASSERT_TRUE(agent.start(scenario(QStringLiteral("SERVICE_STATUS_STARTING"))));
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto connector = makeConnector();
+  core::async::blockingWait(connector->initialize());
+  EXPECT_EQ(connector->state(), (NodeAgentConnectionState{Status::error, 2002, 1}));
+  EXPECT_EQ(connector->state().diagnosticId(), std::optional<QString>("VT-2002"));
+  EXPECT_EQ(log.containing(QStringLiteral("首次连接失败，已进入有界指数退避: code=VT-2002")).size(), 1);
+}
+
+TEST_F(ConnectorTest, UnreachableAgentFollowsTheTimetableAndStaysInErrorUntilReconnect) {
+  agent.writePortFile(FakeNodeAgentProcess::closedPort());
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto connector = makeConnector();
+  core::async::blockingWait(connector->initialize());
+  EXPECT_EQ(connector->state(), (NodeAgentConnectionState{Status::error, 4001, 1}));
+  for (int attempt = 2; attempt <= 6; ++attempt) {
+    ASSERT_TRUE(clock.nextDue().has_value());
+    clock.advance(*clock.nextDue());
+    ASSERT_TRUE(waitForState(*connector, [&](const auto& s) {
+      return s.status == Status::error && s.attempt == attempt;
+    })) << attempt;
+  }
+  spinUntil([&] { return !states.empty() && states.back().state.attempt == 6 && states.back().state.status == Status::error; });
+  clock.advance(120s);  // heartbeat ticks in error send nothing; nothing retries by itself
+  core::async::drainEvents();
+  EXPECT_EQ(connector->pingSequence(), 6U);
+  EXPECT_EQ(connector->state(), (NodeAgentConnectionState{Status::error, 4001, 6}));
+
+  std::vector<Duration> attemptTimes;
+  for (const auto& r : states) {
+    if (r.state.status == Status::connecting && r.state.attempt > 0) {
+      attemptTimes.push_back(r.at);
+    }
+  }
+  EXPECT_EQ(attemptTimes, (std::vector<Duration>{0s, 2s, 6s, 14s, 30s, 60s}));
+  EXPECT_EQ(log.containing(QStringLiteral("Ping 失败: grpc_code=UNAVAILABLE diagnostic=VT-4001")).size(), 6);
+  EXPECT_EQ(log.containing(QStringLiteral("首次连接失败，已进入有界指数退避: code=VT-4001")).size(), 1);
+
+  ASSERT_TRUE(agent.start(scenario()));
+  EXPECT_TRUE(core::async::blockingWait(connector->reconnect()));
+  EXPECT_EQ(connector->state(), NodeAgentConnectionState::connected());
+  EXPECT_EQ(log.containing(QStringLiteral("端口变化")).size(), 0);  // reconnect always rebuilds, silently
+}
+
+TEST_F(ConnectorTest, FailedHeartbeatWaitsOneSecondAndFollowsANewPort) {
+  ASSERT_TRUE(agent.start(scenario()));
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto connector = makeConnector();
+  core::async::blockingWait(connector->initialize());
+  ASSERT_EQ(connector->state().status, Status::connected);
+  const int oldPort = agent.port();
+
+  agent.stop();
+  clock.advance(30s);  // heartbeat
+  ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::error; }));
+  EXPECT_EQ(connector->state().attempt, 0);
+  EXPECT_EQ(log.containing(QStringLiteral("心跳检测到断连，进入重连循环")).size(), 1);
+
+  ASSERT_TRUE(agent.start(scenario()));
+  ASSERT_NE(agent.port(), oldPort);
+  clock.advance(999ms);
+  EXPECT_EQ(connector->state().status, Status::error);
+  clock.advance(1ms);
+  ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::connected; }));
+  EXPECT_EQ(log.containing(QStringLiteral("端口变化 %1 → %2，重建 channel").arg(oldPort).arg(agent.port())).size(), 1);
+  EXPECT_EQ(connector->channelTarget(), QStringLiteral("127.0.0.1:%1").arg(agent.port()));
+  EXPECT_GE(agent.requests(kPing).size(), 1U);
+}
+
+TEST_F(ConnectorTest, WithoutAPortFileTheDefaultEndpointStays) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto connector = makeConnector();
+  EXPECT_THROW((void)connector->channel(), core::services::StateError);
+  EXPECT_THROW((void)connector->pluginManagementStatusClient(), core::services::StateError);
+  core::async::blockingWait(connector->initialize());
+  EXPECT_EQ(connector->channelTarget(), "localhost:20000");
+  EXPECT_EQ(log.containing(QStringLiteral("端口文件不存在或无效，使用默认配置")).size(), 1);
+  EXPECT_NO_THROW((void)connector->channel());
+}
+
+TEST_F(ConnectorTest, AReconnectAttemptWithoutAPortFileKeepsTheChannel) {
+  ASSERT_TRUE(agent.start(scenario()));
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto connector = makeConnector();
+  core::async::blockingWait(connector->initialize());
+  const auto target = connector->channelTarget();
+  agent.removePortFile();
+  ASSERT_TRUE(agent.reload(scenario(QStringLiteral("SERVICE_STATUS_NOT_SERVING"))));
+  clock.advance(30s);
+  ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::error; }));
+  ASSERT_TRUE(agent.reload(scenario()));
+  clock.advance(1s);
+  ASSERT_TRUE(waitForState(*connector, [](const auto& s) { return s.status == Status::connected; }));
+  EXPECT_EQ(connector->channelTarget(), target);
+  EXPECT_TRUE(log.containing(QStringLiteral("端口变化")).isEmpty());
+}
+
+TEST_F(ConnectorTest, ServingPongWithoutTargetIdKeepsTheNodeIdAndSameMachineAnswer) {
+  ASSERT_TRUE(agent.start(scenario()));
+  agent.writeMachineId(QStringLiteral("agent-m1\n"));
+  auto connector = makeConnector();
+  EXPECT_FALSE(core::async::blockingWait(connector->isSameMachine()));  // no node id yet
+  core::async::blockingWait(connector->initialize());
+  EXPECT_TRUE(core::async::blockingWait(connector->isSameMachine()));
+  agent.writeMachineId(QStringLiteral("other"));
+  ASSERT_TRUE(agent.reload(scenario(QStringLiteral("SERVICE_STATUS_SERVING"),
+                                    QStringLiteral(R"(, "methods": {"%1": [{"response": {"status": "SERVICE_STATUS_SERVING"}}]})")
+                                        .arg(kPing))));
+  EXPECT_TRUE(core::async::blockingWait(connector->reconnect()));
+  EXPECT_EQ(connector->nodeId(), std::optional<QString>("agent-m1"));
+  EXPECT_TRUE(core::async::blockingWait(connector->isSameMachine()));  // still cached
+}
+
+TEST_F(ConnectorTest, CheckHealthSnapshots) {
+  auto connector = makeConnector();
+  const auto before = core::async::blockingWait(connector->checkHealth());
+  EXPECT_EQ(before.errorCode, 2002);
+  EXPECT_EQ(before.roundTrip.count(), 0);
+  EXPECT_EQ(before.serviceStatus, vantrel::client::health::SERVICE_STATUS_NOT_SERVING);
+  EXPECT_FALSE(before.isHealthy());
+
+  ASSERT_TRUE(agent.start(scenario()));
+  core::async::blockingWait(connector->initialize());
+  const auto healthy = core::async::blockingWait(connector->checkHealth());
+  EXPECT_TRUE(healthy.isHealthy());
+  EXPECT_EQ(healthy.version, "2.4.0");
+  EXPECT_EQ(healthy.machineId, "agent-m1");
+  EXPECT_EQ(healthy.retryCount, 0);
+  EXPECT_EQ(healthy.diagnosticId(), "VT-0001");
+  EXPECT_EQ(healthy.checkTime.timeSpec(), Qt::UTC);
+  EXPECT_EQ(healthy.profile, "");
+  const auto checks = agent.requests(kCheck);
+  ASSERT_EQ(checks.size(), 1U);
+  EXPECT_EQ(checks[0].value("body").toObject().value("sourceType").toString(), "SOURCE_TYPE_TESSEL_UI");
+  EXPECT_NEAR(checks[0].value("deadlineMs").toDouble(), 3000, 500);
+
+  const auto enriched = healthy.withRuntimeStatus("p1", "space-a", 1, 3, 2, 5, "ready");
+  EXPECT_EQ(enriched.activeSpace, "space-a");
+  EXPECT_EQ(enriched.certificatesExpired, 1);
+  EXPECT_EQ(enriched.certificateTotal, 3);
+  EXPECT_EQ(enriched.pluginsTotal, 5);
+  EXPECT_EQ(enriched.version, "2.4.0");
+
+  ASSERT_TRUE(agent.reload(QStringLiteral(
+      R"({"machineId": "agent-m1", "health": {"status": "SERVICE_STATUS_SERVING", "checkStatus": "SERVICE_STATUS_STOPPING"}})")));
+  const auto stopping = core::async::blockingWait(connector->checkHealth());
+  EXPECT_EQ(stopping.errorCode, 2002);
+  EXPECT_EQ(stopping.serviceStatus, vantrel::client::health::SERVICE_STATUS_STOPPING);
+  EXPECT_EQ(stopping.version, "");
+
+  ASSERT_TRUE(agent.reload(scenario(QStringLiteral("SERVICE_STATUS_SERVING"),
+                                    QStringLiteral(R"(, "methods": {"%1": [{"error": {"code": "UNAUTHENTICATED"}}]})")
+                                        .arg(kCheck))));
+  const auto refused = core::async::blockingWait(connector->checkHealth());
+  EXPECT_EQ(refused.errorCode, 3004);
+  EXPECT_EQ(log.containing(QStringLiteral("健康检查失败: grpc_code=UNAUTHENTICATED diagnostic=VT-3004")).size(), 1);
+  EXPECT_EQ(connector->state().status, Status::connected);
+}
+
+// The connection lifetime: a call more than 5 s after the connection opened goes out on a new one,
+// while a call still running on the old connection finishes there.
+TEST_F(ConnectorTest, ChannelOpensANewConnectionForCallsAfterFiveSeconds) {
+  ASSERT_TRUE(agent.start(scenario(
+      QStringLiteral("SERVICE_STATUS_SERVING"),
+      QStringLiteral(R"(, "methods": {"%1": [{"times": 1, "delayMs": 1500, "response": {"status": "SERVICE_STATUS_SERVING", "version": "slow"}}]})")
+          .arg(kCheck))));
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto connector = makeConnector();
+  core::async::blockingWait(connector->initialize());  // opens the connection at 0 s
+  clock.advance(4s);
+  auto slowCheck = connector->checkHealth();  // 4 s: still the first connection
+  ASSERT_TRUE(agent.waitForRequests(kCheck, 1));
+  clock.advance(2s);
+  const auto fast = core::async::blockingWait(connector->checkHealth());  // 6 s: a new connection
+  EXPECT_EQ(fast.errorCode, 1);
+  const auto slow = core::async::blockingWait(slowCheck);
+  EXPECT_EQ(slow.errorCode, 1);
+  EXPECT_EQ(slow.version, "slow");
+
+  const auto pings = agent.requests(kPing);
+  const auto checks = agent.requests(kCheck);
+  ASSERT_EQ(pings.size(), 1U);
+  ASSERT_EQ(checks.size(), 2U);
+  const auto peer = [](const QJsonObject& o) { return o.value("peer").toString(); };
+  EXPECT_EQ(peer(checks[0]), peer(pings[0]));
+  EXPECT_NE(peer(checks[1]), peer(pings[0]));
+}
+
+}  // namespace
