@@ -1,0 +1,66 @@
+#pragma once
+
+// How pages reach the translation table: the bootstrap table loaded at start-up, the table
+// of the current language, and the table that lookups use now (the previous language's while
+// a new one loads).
+
+#include "core/i18n/i18n_service.h"
+#include "core/i18n/language_providers.h"
+#include "core/state/state.h"
+
+#include <optional>
+
+class QWidget;
+
+namespace core::state {
+class ProviderContainer;
+}  // namespace core::state
+
+namespace core::i18n {
+
+// None unless the root scope overrides it with the table loaded during start-up.
+inline const core::state::Provider<std::optional<I18nService>> bootstrapI18nProvider(
+    [](core::state::Ref&) { return std::optional<I18nService>(); }, {.name = "bootstrapI18nProvider"});
+
+// The table of the current language: the bootstrap table when it was loaded for it, else a fresh load.
+inline const core::state::FutureProvider<I18nService> i18nProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<I18nService> {
+      const Language language = ref.watch(languageProvider);
+      const auto bootstrap = ref.watch(bootstrapI18nProvider);
+      if (bootstrap && bootstrap->language() == language) {
+        co_return *bootstrap;
+      }
+      co_return co_await I18nService::load(language);
+    },
+    {.name = "i18nProvider"});
+
+// Of the loaded table T and the bootstrap table B for the current language L: T when it is
+// for L, else B when it is for L, else T, else B.
+[[nodiscard]] std::optional<I18nService> chooseEffectiveTable(Language current, const std::optional<I18nService>& loaded,
+                                                              const std::optional<I18nService>& bootstrap);
+
+inline const core::state::Provider<std::optional<I18nService>> effectiveI18nProvider(
+    [](core::state::Ref& ref) {
+      const Language language = ref.watch(languageProvider);
+      const auto value = ref.watch(i18nProvider);
+      // A failed load counts as no table, even when an older one is kept beside the error.
+      const auto loaded = value.hasError() ? std::nullopt : value.valueOrNone();
+      const auto bootstrap = ref.watch(bootstrapI18nProvider);
+      return chooseEffectiveTable(language, loaded, bootstrap);
+    },
+    {.name = "effectiveI18nProvider"});
+
+// Lookup in a consumer widget's updateView, which then follows the table:
+//   label_->setText(core::i18n::tr(watch(core::i18n::effectiveI18nProvider), "home.title", "首页"));
+// Without a table: the fallback (or the key) with placeholders filled.
+[[nodiscard]] QString tr(const std::optional<I18nService>& table, const QString& key,
+                         const std::optional<QString>& fallback = std::nullopt, const I18nArgs& args = {});
+// Lookup from any widget: reads the table of the nearest scope once. Without a scope or a
+// table, or on any failure, the fallback (or the key) with placeholders filled. Never raises.
+[[nodiscard]] QString tr(const QWidget* context, const QString& key, const std::optional<QString>& fallback = std::nullopt,
+                         const I18nArgs& args = {});
+// The same from a container.
+[[nodiscard]] QString tr(core::state::ProviderContainer* container, const QString& key,
+                         const std::optional<QString>& fallback = std::nullopt, const I18nArgs& args = {});
+
+}  // namespace core::i18n

@@ -1,0 +1,157 @@
+#include "core/i18n/i18n_service.h"
+
+#include "core/utils/number_text.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace core::i18n {
+namespace {
+
+class ResourceAssets final : public I18nAssetSource {
+ public:
+  QStringList listAssets() const override {
+    QStringList paths;
+    QDirIterator it(QStringLiteral(":/assets/i18n"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      paths.append(it.next().mid(2));  // without ":/"
+    }
+    return paths;
+  }
+  std::optional<QByteArray> read(const QString& path) const override {
+    QFile file(QStringLiteral(":/") + path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      return std::nullopt;
+    }
+    return file.readAll();
+  }
+};
+
+// A file's members as texts; none for anything that is not a JSON object.
+std::optional<QHash<QString, QString>> parseTable(const QByteArray& bytes) {
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    return std::nullopt;
+  }
+  QHash<QString, QString> table;
+  const QJsonObject object = document.object();
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    const QJsonValue v = it.value();
+    QString text;
+    if (v.isString()) {
+      text = v.toString();
+    } else if (v.isBool()) {
+      text = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    } else if (v.isDouble()) {
+      const double d = v.toDouble();
+      text = d == double(qint64(d)) && std::abs(d) < 9.0e15 ? QString::number(qint64(d)) : utils::formatDouble(d);
+    } else if (v.isNull()) {
+      text = QStringLiteral("null");
+    } else {
+      const QJsonDocument nested = v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject());
+      text = QString::fromUtf8(nested.toJson(QJsonDocument::Compact));
+    }
+    table.insert(it.key(), text);
+  }
+  return table;
+}
+
+const QHash<QString, QString>& emptyTable() {
+  static const QHash<QString, QString> empty;
+  return empty;
+}
+
+}  // namespace
+
+const I18nAssetSource& resourceI18nAssets() {
+  static const ResourceAssets assets;
+  return assets;
+}
+
+QString argumentText(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) {
+    return QStringLiteral("null");
+  }
+  switch (value.typeId()) {
+    case QMetaType::Bool:
+      return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return utils::formatDouble(value.toDouble());
+    default:
+      return value.toString();
+  }
+}
+
+QString fillPlaceholders(QString text, const I18nArgs& args) {
+  for (const auto& [name, value] : args) {
+    text.replace(QLatin1Char('{') + name + QLatin1Char('}'), argumentText(value));
+  }
+  return text;
+}
+
+QStringList I18nService::resolutionChain(Language language) {
+  auto chain = AppLanguageX::fallbackChain(language);
+  std::reverse(chain.begin(), chain.end());
+  QStringList tags;
+  for (const Language l : chain) {
+    const QString tag = AppLanguageX::resourceTag(l);
+    if (!tags.contains(tag)) {
+      tags.append(tag);
+    }
+  }
+  return tags;
+}
+
+QCoro::Task<I18nService> I18nService::load(Language language, const I18nAssetSource& assets) {
+  const QStringList all = assets.listAssets();
+  QHash<QString, QString> table;
+  for (const QString& tag : resolutionChain(language)) {
+    const QString prefix = QStringLiteral("assets/i18n/") + tag + QLatin1Char('/');
+    QStringList selected;
+    for (const QString& path : all) {
+      if (path.startsWith(prefix) && path.endsWith(QLatin1String(".json"))) {
+        selected.append(path);
+      }
+    }
+    // Code-unit order of the whole path, so the file that sorts last wins within a tag.
+    std::sort(selected.begin(), selected.end(),
+              [](const QString& a, const QString& b) { return QStringView(a).compare(b, Qt::CaseSensitive) < 0; });
+    for (const QString& path : selected) {
+      const auto bytes = assets.read(path);
+      if (!bytes) {
+        continue;
+      }
+      if (const auto parsed = parseTable(*bytes)) {
+        for (auto it = parsed->begin(); it != parsed->end(); ++it) {
+          table.insert(it.key(), it.value());
+        }
+      }
+    }
+  }
+  co_return I18nService(std::move(table), language);
+}
+
+const QHash<QString, QString>& I18nService::table() const { return table_ ? *table_ : emptyTable(); }
+
+QString I18nService::tr(const QString& key, const std::optional<QString>& fallback, const I18nArgs& args) const {
+  const auto& t = table();
+  const auto it = t.constFind(key);
+  QString text = it != t.constEnd() ? it.value() : fallback.value_or(key);
+  return args.empty() ? text : fillPlaceholders(std::move(text), args);
+}
+
+QString I18nService::trCategory(const QString& id) const { return tr(QStringLiteral("file.category.") + id, id); }
+
+QString trWithoutTable(const QString& key, const std::optional<QString>& fallback, const I18nArgs& args) {
+  QString text = fallback.value_or(key);
+  return args.empty() ? text : fillPlaceholders(std::move(text), args);
+}
+
+}  // namespace core::i18n

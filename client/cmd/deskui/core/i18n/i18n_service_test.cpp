@@ -1,0 +1,115 @@
+#include "core/i18n/i18n_service.h"
+
+#include "core/async/wait.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+
+namespace core::i18n {
+namespace {
+
+using namespace vantrel::common;
+
+class MapAssets final : public I18nAssetSource {
+ public:
+  std::map<QString, QByteArray> files;
+  bool listFails = false;
+  QStringList listAssets() const override {
+    if (listFails) {
+      throw std::runtime_error("no asset list");
+    }
+    QStringList paths;
+    for (const auto& entry : files) {
+      paths.prepend(entry.first);  // not in order: the loader sorts
+    }
+    return paths;
+  }
+  std::optional<QByteArray> read(const QString& path) const override {
+    const auto it = files.find(path);
+    return it == files.end() ? std::nullopt : std::optional(it->second);
+  }
+};
+
+I18nService load(Language language, const I18nAssetSource& assets) {
+  return async::blockingWait(I18nService::load(language, assets));
+}
+
+TEST(I18nService, ResolutionChainMostGeneralFirst) {
+  EXPECT_EQ(I18nService::resolutionChain(LANGUAGE_ZH_TW), QStringList({"en_US", "zh_CN", "zh_TW"}));
+  EXPECT_EQ(I18nService::resolutionChain(LANGUAGE_EN_US), QStringList({"zh_CN", "en_US"}));
+}
+
+TEST(I18nService, MergesFallbackChainAndFileOrder) {
+  MapAssets assets;
+  assets.files = {
+      {"assets/i18n/zh_CN/a.json", R"({"only.cn": "简", "both": "简体", "en.missing": "中文回退"})"},
+      {"assets/i18n/zh_TW/a.json", R"({"both": "繁體"})"},
+      {"assets/i18n/en_US/b.json", R"({"order": "from b", "num": 3, "flag": true})"},
+      {"assets/i18n/en_US/a.json", R"({"order": "from a", "empty": ""})"},
+      {"assets/i18n/en_US/broken.json", R"({"order": )"},
+      {"assets/i18n/en_US/list.json", R"(["order"])"},
+      {"assets/i18n/en_US/notes.txt", R"({"order": "txt"})"},
+      {"assets/i18n/en_USX/a.json", R"({"order": "other tag"})"},
+  };
+  const I18nService tw = load(LANGUAGE_ZH_TW, assets);
+  EXPECT_EQ(tw.language(), LANGUAGE_ZH_TW);
+  EXPECT_EQ(tw.tr("only.cn"), "简");
+  EXPECT_EQ(tw.tr("both"), "繁體");
+
+  const I18nService en = load(LANGUAGE_EN_US, assets);
+  EXPECT_EQ(en.tr("order"), "from b");
+  EXPECT_EQ(en.tr("en.missing", QString("caller")), "中文回退");
+  EXPECT_EQ(en.tr("num"), "3");
+  EXPECT_EQ(en.tr("flag"), "true");
+  EXPECT_EQ(en.tr("empty", QString("fallback")), "");
+  EXPECT_EQ(en.tr("nowhere", QString("caller")), "caller");
+  EXPECT_EQ(en.tr("nowhere"), "nowhere");
+}
+
+TEST(I18nService, FailingAssetListFailsTheLoad) {
+  MapAssets assets;
+  assets.listFails = true;
+  EXPECT_THROW(load(LANGUAGE_ZH_CN, assets), std::runtime_error);
+}
+
+TEST(I18nService, Placeholders) {
+  const I18nService texts({{"count", "{n} of {n}, {m}"}}, LANGUAGE_EN_US);
+  EXPECT_EQ(texts.tr("count", std::nullopt, {{"n", 3}}), "3 of 3, {m}");
+  EXPECT_EQ(texts.tr("count"), "{n} of {n}, {m}");
+  EXPECT_EQ(texts.tr("count", std::nullopt, {}), "{n} of {n}, {m}");
+  // Later arguments also see text inserted by earlier ones; names match exactly.
+  EXPECT_EQ(trWithoutTable("k", QString("{a} {B}"), {{"a", "{b}"}, {"b", 1.5}, {"B", QVariant()}}), "1.5 null");
+  EXPECT_EQ(trWithoutTable("k", std::nullopt, {{"x", 2.0}}), "k");
+  EXPECT_EQ(trWithoutTable("{x}", std::nullopt, {{"x", 2.0}}), "2.0");
+  EXPECT_EQ(texts.trCategory("finance"), "finance");
+}
+
+TEST(I18nService, ShippedTranslationsLoadFromResources) {
+  const I18nService tw = async::blockingWait(I18nService::load(LANGUAGE_ZH_TW));
+  EXPECT_EQ(tw.tr("settings.language.zh_TW"), "繁體中文");
+  EXPECT_EQ(tw.trCategory("finance"), "財務");
+  const I18nService en = async::blockingWait(I18nService::load(LANGUAGE_EN_US));
+  EXPECT_EQ(en.tr("common.error_guidance.next.wait").left(10), "Next step:");
+  // The three shipped languages hold the same keys.
+  std::map<QString, QStringList> keysByTag;
+  const auto& assets = resourceI18nAssets();
+  for (const QString& path : assets.listAssets()) {
+    const QString tag = path.section('/', 2, 2);
+    const auto object = QJsonDocument::fromJson(*assets.read(path)).object();
+    keysByTag[tag] += object.keys();
+  }
+  ASSERT_EQ(keysByTag.size(), 3u);
+  for (auto& entry : keysByTag) {
+    entry.second.sort();
+  }
+  for (const auto& [tag, keys] : keysByTag) {
+    EXPECT_EQ(keys.join(' ').toStdString(), keysByTag["zh_CN"].join(' ').toStdString()) << tag.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace core::i18n

@@ -1,0 +1,95 @@
+#include "core/i18n/language_providers.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/persistence/preferences_store.h"
+#include "core/services/settings_grpc_service.h"
+
+#include <gtest/gtest.h>
+
+namespace core::i18n {
+namespace {
+
+using namespace vantrel::common;
+
+class FakeSettings final : public services::UserSettingsAccess {
+ public:
+  std::optional<QString> stored;
+  bool accepts = true;
+  QStringList writes;
+
+  QCoro::Task<std::optional<QString>> getSetting(QString key) override {
+    co_return key == "language" ? stored : std::nullopt;
+  }
+  QCoro::Task<bool> setSetting(QString key, QString value) override {
+    writes.append(key + "=" + value);
+    co_return accepts;
+  }
+};
+
+class LanguageTest : public ::testing::Test {
+ protected:
+  Language resolve(const char* systemLocale) {
+    const LanguageStores stores{&prefs_, &settings_, QLocale(systemLocale)};
+    const Language l = async::blockingWait(LanguageBootstrap::resolveInitialLanguage(stores));
+    async::drainEvents();
+    return l;
+  }
+  persistence::PreferencesStore prefs_;
+  FakeSettings settings_;
+};
+
+TEST_F(LanguageTest, SystemLocaleDecidesWithoutPreferenceOrNodeAgentValue) {
+  EXPECT_EQ(resolve("zh_HK"), LANGUAGE_ZH_TW);
+  EXPECT_EQ(prefs_.getInt(kBootstrapLanguagePreferenceKey), 2);
+  EXPECT_EQ(settings_.writes, QStringList({"language=2"}));
+
+  prefs_.clear();
+  EXPECT_EQ(resolve("en_GB"), LANGUAGE_EN_US);
+  prefs_.clear();
+  EXPECT_EQ(resolve("ja_JP"), LANGUAGE_ZH_CN);
+}
+
+TEST_F(LanguageTest, NodeAgentValueWinsAndIsNotSentBack) {
+  prefs_.setInt(kBootstrapLanguagePreferenceKey, 3);
+  settings_.stored = "2";
+  EXPECT_EQ(resolve("en_US"), LANGUAGE_ZH_TW);
+  EXPECT_EQ(prefs_.getInt(kBootstrapLanguagePreferenceKey), 2);
+  EXPECT_TRUE(settings_.writes.isEmpty());
+}
+
+TEST_F(LanguageTest, UnusableNodeAgentValueLeavesItToThePreference) {
+  for (const char* remote : {"4", "zh"}) {
+    settings_.writes.clear();
+    prefs_.setInt(kBootstrapLanguagePreferenceKey, 3);
+    settings_.stored = remote;
+    EXPECT_EQ(resolve("zh_CN"), LANGUAGE_EN_US) << remote;
+    EXPECT_EQ(settings_.writes, QStringList({"language=3"}));
+  }
+  // An unusable preference (EN_GB) counts as absent too.
+  prefs_.setInt(kBootstrapLanguagePreferenceKey, 4);
+  settings_.stored.reset();
+  EXPECT_EQ(resolve("zh_TW"), LANGUAGE_ZH_TW);
+}
+
+TEST_F(LanguageTest, SetNormalisesAtOnceAndReportsBothStores) {
+  const LanguageStores stores{&prefs_, &settings_, QLocale("zh_CN")};
+  state::ProviderContainer container({languageStoresProvider.overrideWithValue(stores),
+                                      bootstrapLanguageProvider.overrideWithValue(LANGUAGE_ZH_TW)});
+  EXPECT_EQ(container.read(languageProvider), LANGUAGE_ZH_TW);
+  EXPECT_EQ(container.read(localeProvider), QLocale(QLocale::Chinese, QLocale::Taiwan));
+
+  auto change = container.read(languageProvider.notifier()).set(LANGUAGE_EN_GB);
+  EXPECT_EQ(container.read(languageProvider), LANGUAGE_EN_US);
+  EXPECT_TRUE(async::blockingWait(change));
+  EXPECT_EQ(settings_.writes, QStringList({"language=3"}));
+  EXPECT_EQ(prefs_.getInt(kBootstrapLanguagePreferenceKey), 3);
+
+  settings_.accepts = false;
+  EXPECT_FALSE(async::blockingWait(container.read(languageProvider.notifier()).set(LANGUAGE_ZH_CN)));
+  EXPECT_EQ(container.read(languageProvider), LANGUAGE_ZH_CN);
+  EXPECT_EQ(prefs_.getInt(kBootstrapLanguagePreferenceKey), 1);
+}
+
+}  // namespace
+}  // namespace core::i18n

@@ -1,0 +1,94 @@
+#include "core/services/settings_grpc_service.h"
+
+#include "core/async/wait.h"
+#include "vantrel/facade/settings/settings.grpc.pb.h"
+
+#include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+namespace core::services {
+namespace {
+
+namespace pb = vantrel::facade::settings;
+
+class SettingsServer final : public pb::UserSettingsService::Service {
+ public:
+  grpc::Status GetSetting(grpc::ServerContext* context, const pb::GetSettingRequest* request,
+                          pb::GetSettingResponse* response) override {
+    const std::lock_guard lock(mutex_);
+    deadlineSet = context->deadline() != std::chrono::system_clock::time_point::max();
+    if (request->key() == "broken") {
+      return {grpc::StatusCode::UNAVAILABLE, "down"};
+    }
+    const auto it = values.find(request->key());
+    response->set_key(request->key());
+    response->set_found(it != values.end());
+    if (it != values.end()) {
+      response->set_value(it->second);
+    }
+    return grpc::Status::OK;
+  }
+  grpc::Status SetSetting(grpc::ServerContext*, const pb::SetSettingRequest* request,
+                          pb::SetSettingResponse* response) override {
+    const std::lock_guard lock(mutex_);
+    if (request->key() == "readonly") {
+      response->set_success(false);
+      return grpc::Status::OK;
+    }
+    values[request->key()] = request->value();
+    response->set_success(true);
+    return grpc::Status::OK;
+  }
+
+  std::map<std::string, std::string> values;
+  bool deadlineSet = false;
+
+ private:
+  std::mutex mutex_;
+};
+
+class SettingsGrpcServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    grpc::ServerBuilder builder;
+    builder.RegisterService(&server_);
+    running_ = builder.BuildAndStart();
+    channels_.setChannel(running_->InProcessChannel(grpc::ChannelArguments()));
+  }
+  void TearDown() override { running_->Shutdown(); }
+
+  SettingsServer server_;
+  std::unique_ptr<grpc::Server> running_;
+  connection::FixedChannelProvider channels_;
+};
+
+TEST_F(SettingsGrpcServiceTest, ReadsAndWritesSettings) {
+  SettingsGrpcService service(channels_);
+  server_.values["empty"] = "";
+  EXPECT_EQ(async::blockingWait(service.getSetting("language")), std::nullopt);
+  EXPECT_TRUE(server_.deadlineSet);
+  EXPECT_TRUE(async::blockingWait(service.setSetting("language", "2")));
+  EXPECT_EQ(async::blockingWait(service.getSetting("language")), QString("2"));
+  EXPECT_EQ(async::blockingWait(service.getSetting("empty")), QString(""));
+  EXPECT_FALSE(async::blockingWait(service.setSetting("readonly", "x")));
+}
+
+TEST_F(SettingsGrpcServiceTest, FailuresAnswerInsteadOfRaising) {
+  SettingsGrpcService service(channels_);
+  EXPECT_EQ(async::blockingWait(service.getSetting("broken")), std::nullopt);
+  connection::FixedChannelProvider none;
+  SettingsGrpcService unconnected(none);
+  EXPECT_EQ(async::blockingWait(unconnected.getSetting("language")), std::nullopt);
+  EXPECT_FALSE(async::blockingWait(unconnected.setSetting("language", "1")));
+  // The shared wrapper has no channel until one is installed.
+  EXPECT_EQ(async::blockingWait(SettingsGrpcService::instance().getSetting("language")), std::nullopt);
+  SettingsGrpcService::useChannel(&channels_);
+  EXPECT_TRUE(async::blockingWait(SettingsGrpcService::instance().setSetting("language", "3")));
+  SettingsGrpcService::useChannel(nullptr);
+}
+
+}  // namespace
+}  // namespace core::services

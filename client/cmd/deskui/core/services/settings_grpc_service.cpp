@@ -1,0 +1,90 @@
+#include "core/services/settings_grpc_service.h"
+
+#include "core/connection/rpc_method.h"
+#include "vantrel/facade/settings/settings.pb.h"
+
+namespace core::services {
+namespace {
+
+namespace pb = vantrel::facade::settings;
+
+constexpr connection::UnaryMethod<pb::GetSettingRequest, pb::GetSettingResponse> kGetSetting{
+    "/vantrel.facade.settings.UserSettingsService/GetSetting"};
+constexpr connection::UnaryMethod<pb::SetSettingRequest, pb::SetSettingResponse> kSetSetting{
+    "/vantrel.facade.settings.UserSettingsService/SetSetting"};
+
+// Follows whichever channel provider is installed; none means no channel.
+class InstalledChannel final : public connection::ChannelProvider {
+ public:
+  std::shared_ptr<grpc::ChannelInterface> currentChannel() override {
+    return target ? target->currentChannel() : nullptr;
+  }
+  connection::ChannelProvider* target = nullptr;
+};
+
+InstalledChannel& installedChannel() {
+  static InstalledChannel channel;
+  return channel;
+}
+
+std::unique_ptr<SettingsGrpcService>& installedService() {
+  static std::unique_ptr<SettingsGrpcService> service;
+  return service;
+}
+
+connection::CallOptions withDeadline() {
+  connection::CallOptions options;
+  options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kSettingsCallDeadline);
+  return options;
+}
+
+}  // namespace
+
+SettingsGrpcService::SettingsGrpcService(connection::ChannelProvider& channels,
+                                         std::shared_ptr<connection::AccessEventObserver> observer)
+    : stub_(channels, std::move(observer)) {}
+
+SettingsGrpcService& SettingsGrpcService::instance() {
+  auto& service = installedService();
+  if (!service) {
+    service = std::make_unique<SettingsGrpcService>(installedChannel());
+  }
+  return *service;
+}
+
+void SettingsGrpcService::useChannel(connection::ChannelProvider* channels,
+                                     std::shared_ptr<connection::AccessEventObserver> observer) {
+  installedChannel().target = channels;
+  installedService() = std::make_unique<SettingsGrpcService>(installedChannel(), std::move(observer));
+}
+
+QCoro::Task<std::optional<QString>> SettingsGrpcService::getSetting(QString key) {
+  pb::GetSettingRequest request;
+  request.set_key(key.toStdString());
+  const auto options = withDeadline();
+  try {
+    const auto result = co_await stub_.unary(kGetSetting, std::move(request), options);
+    if (result.ok() && result.response.found()) {
+      co_return QString::fromStdString(result.response.value());
+    }
+  } catch (...) {
+    // Never raises: a failed read is no value.
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<bool> SettingsGrpcService::setSetting(QString key, QString value) {
+  pb::SetSettingRequest request;
+  request.set_key(key.toStdString());
+  request.set_value(value.toStdString());
+  const auto options = withDeadline();
+  try {
+    const auto result = co_await stub_.unary(kSetSetting, std::move(request), options);
+    co_return result.ok() && result.response.success();
+  } catch (...) {
+    // Never raises: a failed write is not stored.
+  }
+  co_return false;
+}
+
+}  // namespace core::services

@@ -1,0 +1,51 @@
+#pragma once
+
+// The wrapper of the node agent's user settings service. Both calls answer instead of
+// raising: a missing channel or any failure reads as "no value" or "not stored".
+
+#include "core/connection/access_event_observer.h"
+#include "core/connection/channel_provider.h"
+#include "core/connection/rpc_stub.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace core::services {
+
+// What other areas need of the user settings (so tests can stand in for the node agent).
+class UserSettingsAccess {
+ public:
+  virtual ~UserSettingsAccess() = default;
+  // The stored text when the node agent has the key; none when it has not or the call failed.
+  virtual QCoro::Task<std::optional<QString>> getSetting(QString key) = 0;
+  // True when the node agent reports the value stored.
+  virtual QCoro::Task<bool> setSetting(QString key, QString value) = 0;
+};
+
+inline constexpr std::chrono::seconds kSettingsCallDeadline{10};
+
+class SettingsGrpcService final : public UserSettingsAccess {
+ public:
+  // Calls take the provider's channel when they start; the observer, when given, sees every
+  // call's final status (the access-event interceptor).
+  explicit SettingsGrpcService(connection::ChannelProvider& channels,
+                               std::shared_ptr<connection::AccessEventObserver> observer = nullptr);
+
+  // The wrapper of the running client, on the channel installed with useChannel (none before).
+  [[nodiscard]] static SettingsGrpcService& instance();
+  // Points instance() at the node agent's channel and interceptor; the provider must outlive it.
+  static void useChannel(connection::ChannelProvider* channels,
+                         std::shared_ptr<connection::AccessEventObserver> observer = nullptr);
+
+  QCoro::Task<std::optional<QString>> getSetting(QString key) override;
+  QCoro::Task<bool> setSetting(QString key, QString value) override;
+
+ private:
+  connection::RpcStub stub_;
+};
+
+}  // namespace core::services
