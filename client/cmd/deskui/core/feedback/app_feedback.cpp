@@ -1,0 +1,119 @@
+#include "core/feedback/app_feedback.h"
+
+#include "core/utils/text_rules.h"
+
+#include <QRegularExpression>
+
+namespace core::feedback {
+
+bool containsDiagnosticId(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("\\bVT-[0-9]{4}\\b"));
+  return pattern.match(text).hasMatch();
+}
+
+QString normalizeDiagnosticId(const std::optional<QString>& id) {
+  if (id) {
+    static const QRegularExpression whole(QStringLiteral("^VT-[0-9]{4}$"));
+    const QString candidate = utils::trimmed(*id).toUpper();
+    if (whole.match(candidate).hasMatch()) {
+      return candidate;
+    }
+  }
+  return QString::fromLatin1(kDefaultDiagnosticId);
+}
+
+bool explainsItself(const QString& message) {
+  const bool data = message.contains(QStringLiteral("数据状态：")) || message.contains(QStringLiteral("資料狀態：")) ||
+                    message.contains(QStringLiteral("Data status:"));
+  const bool retry = message.contains(QStringLiteral("自动重试：")) || message.contains(QStringLiteral("自動重試：")) ||
+                     message.contains(QStringLiteral("Automatic retry:"));
+  return data && retry;
+}
+
+QStringList errorGuidanceLines(const AppFeedbackErrorGuidance& guidance, const std::optional<i18n::I18nService>& texts) {
+  const auto tr = [&texts](const char* key, const char* fallback) {
+    const QString k = QString::fromLatin1(key);
+    const QString f = QString::fromUtf8(fallback);
+    return texts ? texts->tr(k, f) : i18n::trWithoutTable(k, f);
+  };
+  QStringList lines;
+  switch (guidance.dataState) {
+    case AppFeedbackDataState::unchanged:
+      lines.append(tr("common.error_guidance.data.unchanged", "数据状态：本次操作未修改原有数据。"));
+      break;
+    case AppFeedbackDataState::existingResultsPreserved:
+      lines.append(tr("common.error_guidance.data.preserved", "数据状态：失败前已完成的结果仍会保留。"));
+      break;
+    case AppFeedbackDataState::completionUnknown:
+      lines.append(tr("common.error_guidance.data.unknown", "数据状态：结果暂时无法确认，请以刷新后的状态为准。"));
+      break;
+  }
+  switch (guidance.retryState) {
+    case AppFeedbackRetryState::notAutomatic:
+      lines.append(tr("common.error_guidance.retry.not_automatic", "自动重试：不会自动重复提交本次操作。"));
+      break;
+    case AppFeedbackRetryState::automatic:
+      lines.append(tr("common.error_guidance.retry.automatic", "自动重试：系统正在重试同一操作，不会创建新的请求。"));
+      break;
+    case AppFeedbackRetryState::userRetryAvailable:
+      lines.append(tr("common.error_guidance.retry.user", "自动重试：未启用；确认当前状态后可以手动重试。"));
+      break;
+  }
+  if (guidance.retryState == AppFeedbackRetryState::automatic) {
+    lines.append(tr("common.error_guidance.next.wait", "下一步：等待自动重试；长时间无变化时刷新状态或联系支持。"));
+  } else {
+    lines.append(tr("common.error_guidance.next.refresh", "下一步：先刷新状态，再决定是否重试或联系支持。"));
+  }
+  return lines;
+}
+
+namespace {
+
+void applyAction(AppFeedbackEvent& event, std::optional<FeedbackAction> action) {
+  if (action) {
+    event.actionLabel = action->label;
+    event.onAction = std::make_shared<const std::function<void()>>(std::move(action->onPressed));
+  }
+}
+
+}  // namespace
+
+void AppFeedbackNotifier::publish(AppFeedbackEvent event) {
+  event.sequence = ++counter_;
+  setState(std::move(event));
+}
+
+void AppFeedbackNotifier::success(const QString& message, std::optional<QString> title,
+                                  std::optional<FeedbackAction> action) {
+  AppFeedbackEvent event{.severity = AppFeedbackSeverity::success, .title = std::move(title), .message = message};
+  applyAction(event, std::move(action));
+  publish(std::move(event));
+}
+
+void AppFeedbackNotifier::info(const QString& message, std::optional<FeedbackAction> action) {
+  AppFeedbackEvent event{.severity = AppFeedbackSeverity::info, .message = message};
+  applyAction(event, std::move(action));
+  publish(std::move(event));
+}
+
+void AppFeedbackNotifier::warning(const QString& message, std::optional<FeedbackAction> action) {
+  AppFeedbackEvent event{.severity = AppFeedbackSeverity::warning, .message = message};
+  applyAction(event, std::move(action));
+  publish(std::move(event));
+}
+
+void AppFeedbackNotifier::error(const QString& message, std::optional<QString> title,
+                                std::optional<QString> diagnosticId, std::optional<FeedbackAction> action,
+                                AppFeedbackDataState dataState, AppFeedbackRetryState retryState) {
+  AppFeedbackEvent event{.severity = AppFeedbackSeverity::error, .title = std::move(title), .message = message};
+  if (!containsDiagnosticId(message)) {
+    event.diagnosticId = normalizeDiagnosticId(diagnosticId);
+  }
+  if (!explainsItself(message)) {
+    event.errorGuidance = AppFeedbackErrorGuidance{dataState, retryState};
+  }
+  applyAction(event, std::move(action));
+  publish(std::move(event));
+}
+
+}  // namespace core::feedback
