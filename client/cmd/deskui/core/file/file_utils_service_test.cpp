@@ -26,7 +26,7 @@ class FakeShell final : public PlatformShell {
     if (!openResult) {
       throw std::runtime_error("no opener");
     }
-    co_return *openResult;
+    co_return OpenResult(*openResult);
   }
   QCoro::Task<bool> canLaunchUrl(QUrl url) override {
     calls.append("can " + url.toString());
