@@ -1,0 +1,329 @@
+#include "core/telemetry/telemetry_reporter.h"
+
+#include "core/log/log.h"
+#include "core/persistence/preferences_store.h"
+
+#include <QCryptographicHash>
+#include <QStringList>
+#include <QUuid>
+
+#include <unordered_set>
+
+namespace core::telemetry {
+namespace {
+
+using log::Log;
+using log::LogError;
+
+const QString kUsageKey = QStringLiteral("telemetry.usage_enabled.v1");
+const QString kSeedKey = QStringLiteral("telemetry.installation_seed.v1");
+const QString kEventsKey = QStringLiteral("telemetry.events.v1");
+
+std::string uuidBytes() {
+  const QByteArray raw = QUuid::createUuid().toRfc4122();
+  return std::string(raw.constData(), static_cast<size_t>(raw.size()));
+}
+
+google::protobuf::Timestamp timestampOf(const QDateTime& time) {
+  google::protobuf::Timestamp t;
+  const qint64 ms = time.toMSecsSinceEpoch();
+  t.set_seconds(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+  t.set_nanos(static_cast<int>((ms - t.seconds() * 1000) * 1'000'000));
+  return t;
+}
+
+// Milliseconds since the epoch, for the age rule.
+qint64 millisOf(const google::protobuf::Timestamp& t) { return t.seconds() * 1000 + t.nanos() / 1'000'000; }
+
+std::string idKey(const std::string& id) {
+  std::string key;
+  for (size_t i = 0; i < id.size(); ++i) {
+    if (i > 0) {
+      key += ',';
+    }
+    key += std::to_string(static_cast<unsigned char>(id[i]));
+  }
+  return key;
+}
+
+}  // namespace
+
+pb::TelemetryDurationBucket durationBucket(qint64 ms) {
+  if (ms < 100) return pb::TELEMETRY_DURATION_BUCKET_UNDER_100_MS;
+  if (ms < 500) return pb::TELEMETRY_DURATION_BUCKET_100_TO_500_MS;
+  if (ms < 1000) return pb::TELEMETRY_DURATION_BUCKET_500_MS_TO_1_S;
+  if (ms < 3000) return pb::TELEMETRY_DURATION_BUCKET_1_TO_3_S;
+  if (ms < 10000) return pb::TELEMETRY_DURATION_BUCKET_3_TO_10_S;
+  if (ms < 30000) return pb::TELEMETRY_DURATION_BUCKET_10_TO_30_S;
+  if (ms < 120000) return pb::TELEMETRY_DURATION_BUCKET_30_S_TO_2_MIN;
+  if (ms < 600000) return pb::TELEMETRY_DURATION_BUCKET_2_TO_10_MIN;
+  return pb::TELEMETRY_DURATION_BUCKET_OVER_10_MIN;
+}
+
+TelemetryReporter::TelemetryReporter(persistence::PreferencesStore& store,
+                                     std::shared_ptr<TelemetryTransport> transport)
+    : store_(&store), transport_(std::move(transport)) {}
+
+void TelemetryReporter::initialize() {
+  if (initialized_) {
+    return;
+  }
+  initialized_ = true;
+  try {
+    enabled_ = store_->getBool(kUsageKey).value_or(true);
+    auto seed = store_->getString(kSeedKey);
+    if (!seed) {
+      seed = QUuid::createUuid().toString(QUuid::WithoutBraces);
+      if (!store_->setString(kSeedKey, *seed)) {
+        throw std::runtime_error("telemetry_installation_seed_not_persisted");
+      }
+    }
+    const QUuid uuid(*seed);
+    if (uuid.isNull()) {
+      throw std::runtime_error("telemetry_installation_seed_invalid");
+    }
+    installationIdSha256_ = QCryptographicHash::hash(uuid.toRfc4122(), QCryptographicHash::Sha256);
+
+    queue_.clear();
+    queueBytes_ = 0;
+    const qint64 oldest = async::now().toMSecsSinceEpoch() - kMaxAgeSeconds * 1000;
+    for (const QString& entry : store_->getStringList(kEventsKey).value_or(QStringList())) {
+      const QByteArray bytes = QByteArray::fromBase64(entry.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+      Queued q;
+      if (bytes.isEmpty() || !q.event.ParseFromArray(bytes.constData(), static_cast<int>(bytes.size()))) {
+        continue;
+      }
+      if (millisOf(q.event.occurred_at()) <= oldest) {
+        continue;
+      }
+      q.encoded = entry;
+      q.size = bytes.size();
+      queueBytes_ += q.size;
+      queue_.push_back(std::move(q));
+    }
+    if (!enabled_ && !queue_.empty()) {
+      queue_.clear();
+      queueBytes_ = 0;
+      persist();
+    } else if (enabled_ && !queue_.empty()) {
+      scheduleFlush();
+    }
+  } catch (const std::exception& e) {
+    enabled_ = false;
+    Log::e(QStringLiteral("匿名使用统计初始化失败，本次启动保持关闭"), LogError::of(e));
+  }
+}
+
+std::optional<TelemetryOperation> TelemetryReporter::start() {
+  try {
+    initialize();
+    if (!enabled_) {
+      return std::nullopt;
+    }
+    const std::string id = uuidBytes();
+    TelemetryOperation operation{QByteArray(id.data(), static_cast<qsizetype>(id.size())),
+                                 pb::TELEMETRY_CAPABILITY_ID_APP_STARTUP, async::now().toUTC()};
+    appendOperationEvent(operation, pb::TELEMETRY_EVENT_TYPE_STARTED, pb::TELEMETRY_DURATION_BUCKET_UNSPECIFIED,
+                         pb::TELEMETRY_ERROR_CODE_NONE);
+    return operation;
+  } catch (const std::exception& e) {
+    Log::w(QStringLiteral("匿名使用统计写入失败，不影响当前业务"), LogError::of(e));
+    return std::nullopt;
+  }
+}
+
+void TelemetryReporter::complete(const std::optional<TelemetryOperation>& operation) {
+  if (!operation || !enabled_) {
+    return;
+  }
+  try {
+    appendOperationEvent(*operation, pb::TELEMETRY_EVENT_TYPE_COMPLETED,
+                         durationBucket(operation->startedAt.msecsTo(async::now())), pb::TELEMETRY_ERROR_CODE_NONE);
+  } catch (const std::exception& e) {
+    Log::w(QStringLiteral("匿名使用统计终态写入失败，不影响当前业务"), LogError::of(e));
+  }
+}
+
+void TelemetryReporter::fail(const std::optional<TelemetryOperation>& operation) {
+  if (!operation || !enabled_) {
+    return;
+  }
+  try {
+    appendOperationEvent(*operation, pb::TELEMETRY_EVENT_TYPE_FAILED,
+                         durationBucket(operation->startedAt.msecsTo(async::now())), pb::TELEMETRY_ERROR_CODE_INTERNAL);
+  } catch (const std::exception& e) {
+    Log::w(QStringLiteral("匿名使用统计终态写入失败，不影响当前业务"), LogError::of(e));
+  }
+}
+
+void TelemetryReporter::visitRoute(pb::TelemetryRouteId routeId) {
+  try {
+    initialize();
+    if (!enabled_ || routeId == pb::TELEMETRY_ROUTE_ID_UNSPECIFIED) {
+      return;
+    }
+    pb::TelemetryEvent event;
+    event.set_event_id(uuidBytes());
+    event.set_operation_id(uuidBytes());
+    *event.mutable_occurred_at() = timestampOf(async::now());
+    event.set_origin(pb::TELEMETRY_EVENT_ORIGIN_TESSEL);
+    event.set_capability_id(pb::TELEMETRY_CAPABILITY_ID_UNSPECIFIED);
+    event.set_event_type(pb::TELEMETRY_EVENT_TYPE_PAGE_VIEWED);
+    event.set_duration_bucket(pb::TELEMETRY_DURATION_BUCKET_UNSPECIFIED);
+    event.set_error_code(pb::TELEMETRY_ERROR_CODE_NONE);
+    event.set_route_id(routeId);
+    appendEvent(std::move(event));
+  } catch (const std::exception& e) {
+    Log::w(QStringLiteral("匿名页面统计写入失败，不影响页面访问"), LogError::of(e));
+  }
+}
+
+void TelemetryReporter::appendOperationEvent(const TelemetryOperation& operation, pb::TelemetryEventType type,
+                                             pb::TelemetryDurationBucket bucket, pb::TelemetryErrorCode error) {
+  pb::TelemetryEvent event;
+  event.set_event_id(uuidBytes());
+  event.set_operation_id(operation.operationId.toStdString());
+  *event.mutable_occurred_at() = timestampOf(async::now());
+  event.set_origin(pb::TELEMETRY_EVENT_ORIGIN_TESSEL);
+  event.set_capability_id(operation.capabilityId);
+  event.set_event_type(type);
+  event.set_duration_bucket(bucket);
+  event.set_error_code(error);
+  appendEvent(std::move(event));
+}
+
+// Queue changes are synchronous steps on the one loop, so they run strictly one after another.
+void TelemetryReporter::appendEvent(pb::TelemetryEvent event) {
+  Queued q;
+  const std::string bytes = event.SerializeAsString();
+  q.size = static_cast<qint64>(bytes.size());
+  q.encoded = QString::fromLatin1(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64());
+  q.event = std::move(event);
+  queueBytes_ += q.size;
+  queue_.push_back(std::move(q));
+  prune();
+  if (!persist()) {
+    throw std::runtime_error("telemetry_queue_not_persisted");
+  }
+  if (queue_.size() < static_cast<size_t>(kFlushThreshold)) {
+    scheduleFlush();
+  } else {
+    (void)flush();
+  }
+}
+
+void TelemetryReporter::prune() {
+  const qint64 oldest = async::now().toMSecsSinceEpoch() - kMaxAgeSeconds * 1000;
+  for (auto it = queue_.begin(); it != queue_.end();) {
+    if (millisOf(it->event.occurred_at()) <= oldest) {
+      queueBytes_ -= it->size;
+      it = queue_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  while (!queue_.empty() && queueBytes_ > kMaxQueueBytes) {
+    queueBytes_ -= queue_.front().size;
+    queue_.pop_front();
+  }
+}
+
+bool TelemetryReporter::persist() {
+  QStringList entries;
+  entries.reserve(static_cast<qsizetype>(queue_.size()));
+  for (const Queued& q : queue_) {
+    entries.append(q.encoded);
+  }
+  return store_->setStringList(kEventsKey, entries);
+}
+
+void TelemetryReporter::scheduleFlush() {
+  if (flushTimer_.isActive() || !enabled_ || queue_.empty()) {
+    return;
+  }
+  flushTimer_ = async::singleShot(kFlushDelay, [this] {
+    flushTimer_.detach();
+    (void)flush();
+  });
+}
+
+QCoro::Task<> TelemetryReporter::flush() {
+  if (!flushing_) {
+    auto current = std::make_shared<async::Completer<>>();
+    flushing_ = current;
+    [](TelemetryReporter* self, std::shared_ptr<async::Completer<>> done) -> QCoro::Task<> {
+      co_await self->flushOnce();
+      if (self->flushing_ == done) {
+        self->flushing_.reset();
+      }
+      done->complete();
+    }(this, current);
+  }
+  auto pending = flushing_;
+  if (pending) {
+    co_await pending->wait();
+  }
+}
+
+QCoro::Task<> TelemetryReporter::flushOnce() {
+  initialize();
+  if (!enabled_ || queue_.empty() || !installationIdSha256_) {
+    co_return;
+  }
+  flushTimer_.cancel();
+  pb::SubmitTelemetryBatchRequest request;
+  request.set_schema_version(1);
+  request.set_batch_id(uuidBytes());
+  request.set_installation_id_sha256(installationIdSha256_->toStdString());
+  auto* client = request.mutable_client();
+  client->set_app_edition(pb::TELEMETRY_APP_EDITION_FULL);
+  client->set_platform(pb::TELEMETRY_PLATFORM_MACOS);
+  client->set_distribution_channel(pb::TELEMETRY_DISTRIBUTION_CHANNEL_DIRECT);
+  client->set_app_version("1.0.0");
+  client->set_build_number("1");
+  for (size_t i = 0; i < queue_.size() && i < static_cast<size_t>(kBatchLimit); ++i) {
+    *request.add_events() = queue_[i].event;
+  }
+  const int sent = request.events_size();
+  std::exception_ptr failure;
+  try {
+    const auto response = co_await transport_->submit(request);
+    const auto handled = static_cast<qint64>(response.accepted_count()) + response.duplicate_count() +
+                         response.rejected_count();
+    const bool final = response.disposition() == pb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED ||
+                       response.disposition() == pb::TELEMETRY_BATCH_DISPOSITION_REJECTED;
+    if (final && handled >= sent) {
+      std::unordered_set<std::string> ids;
+      for (const auto& event : request.events()) {
+        ids.insert(idKey(event.event_id()));
+      }
+      for (auto it = queue_.begin(); it != queue_.end();) {
+        if (ids.count(idKey(it->event.event_id())) != 0) {
+          queueBytes_ -= it->size;
+          it = queue_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      if (!persist()) {
+        throw std::runtime_error("telemetry_queue_ack_not_persisted");
+      }
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const TelemetryTransportException&) {
+      Log::i(QStringLiteral("匿名使用统计等待本地服务就绪，已保留有界队列"));
+    } catch (const std::exception& e) {
+      Log::w(QStringLiteral("匿名使用统计暂未发送，将保留有界队列重试"), LogError::of(e));
+    }
+  }
+  if (!queue_.empty()) {
+    scheduleFlush();
+  }
+}
+
+}  // namespace core::telemetry

@@ -1,0 +1,169 @@
+#include "core/telemetry/telemetry_reporter.h"
+
+#include "core/async/fake_clock.h"
+#include "core/persistence/preferences_store.h"
+
+#include <gtest/gtest.h>
+
+namespace core::telemetry {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Answers each batch when the test says so, with the response the test sets.
+class HeldTransport final : public TelemetryTransport {
+ public:
+  QCoro::Task<pb::SubmitTelemetryBatchResponse> submit(pb::SubmitTelemetryBatchRequest request) override {
+    requests.push_back(request);
+    auto gate = std::make_shared<async::Completer<>>();
+    gates.push_back(gate);
+    if (!hold) {
+      gate->complete();
+    }
+    co_await gate->wait();
+    co_return response;
+  }
+  void release() {
+    for (auto& g : gates) {
+      g->complete();
+    }
+  }
+  bool hold = false;
+  pb::SubmitTelemetryBatchResponse response;
+  std::vector<pb::SubmitTelemetryBatchRequest> requests;
+  std::vector<std::shared_ptr<async::Completer<>>> gates;
+};
+
+pb::SubmitTelemetryBatchResponse answer(pb::TelemetryBatchDisposition d, int accepted, int duplicate = 0, int rejected = 0) {
+  pb::SubmitTelemetryBatchResponse r;
+  r.set_disposition(d);
+  r.set_accepted_count(accepted);
+  r.set_duplicate_count(duplicate);
+  r.set_rejected_count(rejected);
+  return r;
+}
+
+class TelemetryTest : public ::testing::Test {
+ protected:
+  async::FakeClock clock;
+  async::ScopedClockOverride use{clock};
+  persistence::PreferencesStore store;
+  std::shared_ptr<HeldTransport> transport = std::make_shared<HeldTransport>();
+  TelemetryReporter reporter{store, transport};
+
+  void visit(int n) {
+    for (int i = 0; i < n; ++i) {
+      reporter.visitRoute(pb::TelemetryRouteId(1));
+    }
+  }
+  [[nodiscard]] qsizetype persisted() const { return store.getStringList("telemetry.events.v1").value_or(QStringList()).size(); }
+};
+
+TEST_F(TelemetryTest, TheTenthEventFlushesAtOnceTheNinthOnlySchedules) {
+  transport->response = answer(pb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 10);
+  reporter.visitRoute(pb::TELEMETRY_ROUTE_ID_UNSPECIFIED);
+  EXPECT_EQ(reporter.queuedCount(), 0);
+  visit(9);
+  EXPECT_TRUE(transport->requests.empty());
+  EXPECT_TRUE(reporter.flushScheduled());
+  EXPECT_EQ(persisted(), 9);
+  visit(1);
+  ASSERT_EQ(transport->requests.size(), 1u);
+  const auto& batch = transport->requests[0];
+  EXPECT_EQ(batch.events_size(), 10);
+  EXPECT_EQ(batch.schema_version(), 1u);
+  EXPECT_EQ(batch.installation_id_sha256().size(), 32u);
+  EXPECT_EQ(batch.client().platform(), pb::TELEMETRY_PLATFORM_MACOS);
+  clock.advance(milliseconds(0));
+  EXPECT_EQ(reporter.queuedCount(), 0);
+  EXPECT_EQ(persisted(), 0);
+}
+
+TEST_F(TelemetryTest, ScheduledFlushAfterFifteenSecondsAndRetryWhileNotHandled) {
+  transport->response = answer(pb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 1);  // short of 2
+  const auto op = reporter.start();
+  ASSERT_TRUE(op);
+  clock.advance(milliseconds(1'500));
+  reporter.complete(op);
+  clock.advance(milliseconds(13'499));
+  EXPECT_TRUE(transport->requests.empty());
+  clock.advance(milliseconds(1));
+  ASSERT_EQ(transport->requests.size(), 1u);
+  EXPECT_EQ(transport->requests[0].events(1).duration_bucket(), pb::TELEMETRY_DURATION_BUCKET_1_TO_3_S);
+  EXPECT_EQ(reporter.queuedCount(), 2) << "counts short of the batch keep every event";
+
+  transport->response = answer(pb::TELEMETRY_BATCH_DISPOSITION_REJECTED, 0, 1, 1);
+  clock.advance(milliseconds(15'000));
+  ASSERT_EQ(transport->requests.size(), 2u);
+  EXPECT_EQ(reporter.queuedCount(), 0) << "a rejected batch with full counts is finally handled";
+  EXPECT_FALSE(reporter.flushScheduled());
+}
+
+TEST_F(TelemetryTest, EventsAppendedWhileABatchIsInFlightStayAndFlushesShareOneSubmission) {
+  transport->hold = true;
+  transport->response = answer(pb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 3);
+  visit(3);
+  auto a = reporter.flush();
+  auto b = reporter.flush();
+  EXPECT_EQ(transport->requests.size(), 1u);
+  visit(2);
+  transport->release();
+  clock.advance(milliseconds(0));
+  EXPECT_EQ(transport->requests.size(), 1u);
+  EXPECT_EQ(reporter.queuedCount(), 2);
+  EXPECT_EQ(persisted(), 2);
+}
+
+TEST_F(TelemetryTest, TransportFailuresKeepTheQueue) {
+  struct Failing final : TelemetryTransport {
+    QCoro::Task<pb::SubmitTelemetryBatchResponse> submit(pb::SubmitTelemetryBatchRequest) override {
+      throw TelemetryTransportException("node_agent_not_ready");
+      co_return {};
+    }
+  };
+  TelemetryReporter failing(store, std::make_shared<Failing>());
+  failing.visitRoute(pb::TelemetryRouteId(2));
+  clock.advance(milliseconds(15'000));
+  EXPECT_EQ(failing.queuedCount(), 1);
+  EXPECT_TRUE(failing.flushScheduled()) << "retried every 15 s";
+}
+
+TEST(TelemetryQueue, LoadDropsOldAndBrokenEntriesAndEmptiesTheQueueWhenOff) {
+  async::FakeClock clock;
+  async::ScopedClockOverride use(clock);
+  persistence::PreferencesStore store;
+  auto transport = std::make_shared<HeldTransport>();
+  {
+    TelemetryReporter first(store, transport);
+    first.visitRoute(pb::TelemetryRouteId(1));
+    clock.advance(milliseconds(1));
+    first.visitRoute(pb::TelemetryRouteId(1));
+  }
+  auto entries = *store.getStringList("telemetry.events.v1");
+  entries.append("!!not base64!!");
+  store.setStringList("telemetry.events.v1", entries);
+  // The first event is now exactly seven days old: dropped. The second stays.
+  clock.advance(milliseconds(604'800'000 - 1));
+  {
+    TelemetryReporter second(store, transport);
+    second.initialize();
+    EXPECT_EQ(second.queuedCount(), 1);
+  }
+  store.setBool("telemetry.usage_enabled.v1", false);
+  TelemetryReporter off(store, transport);
+  EXPECT_EQ(off.start(), std::nullopt);
+  EXPECT_EQ(off.queuedCount(), 0);
+  EXPECT_EQ(store.getStringList("telemetry.events.v1")->size(), 0);
+}
+
+TEST(TelemetryDuration, BucketsByWholeMilliseconds) {
+  EXPECT_EQ(durationBucket(-5), pb::TELEMETRY_DURATION_BUCKET_UNDER_100_MS);
+  EXPECT_EQ(durationBucket(99), pb::TELEMETRY_DURATION_BUCKET_UNDER_100_MS);
+  EXPECT_EQ(durationBucket(100), pb::TELEMETRY_DURATION_BUCKET_100_TO_500_MS);
+  EXPECT_EQ(durationBucket(2999), pb::TELEMETRY_DURATION_BUCKET_1_TO_3_S);
+  EXPECT_EQ(durationBucket(119999), pb::TELEMETRY_DURATION_BUCKET_30_S_TO_2_MIN);
+  EXPECT_EQ(durationBucket(600000), pb::TELEMETRY_DURATION_BUCKET_OVER_10_MIN);
+}
+
+}  // namespace
+}  // namespace core::telemetry
