@@ -1,0 +1,181 @@
+#include "core/services/base_grpc_service.h"
+#include "core/services/system_info_grpc_service.h"
+
+#include "core/async/fake_clock.h"
+#include "core/async/wait.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/grpc_access_events.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/services/state_error.h"
+#include "vantrel/facade/system_info/system_info.pb.h"
+
+#include <QCryptographicHash>
+#include <grpcpp/support/status.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using core::connection::testing::FakeNodeAgentProcess;
+using core::connection::testing::LogCapture;
+using core::connection::testing::spinUntil;
+using core::services::SystemInfo;
+
+constexpr core::connection::UnaryMethod<vantrel::facade::system_info::GetSystemInfoRequest,
+                                        vantrel::facade::system_info::SystemInfoResponse>
+    kGet{"/vantrel.facade.system_info.SystemInfoService/GetSystemInfo"};
+
+// A wrapper of the tests: the base's mapping on the connector's channel.
+class ProbeGrpcService final : public core::services::BaseGrpcService {
+ public:
+  explicit ProbeGrpcService(core::connection::NodeAgentConnector& c) : BaseGrpcService("ProbeGrpcService", c) {}
+  QCoro::Task<bool> call() {
+    const auto result = co_await client().unary(kGet, {}, createCallOptions());
+    if (!result.ok()) {
+      throw handleGrpcError(result.status);
+    }
+    co_return true;
+  }
+};
+
+QString scenarioWith(const QString& methods) {
+  return QStringLiteral(R"({"machineId": "m", "health": {"status": "SERVICE_STATUS_SERVING"}, "methods": {%1}})")
+      .arg(methods);
+}
+
+struct Connected {
+  explicit Connected(const QString& scenario) {
+    core::connection::NodeAgentConnector::resetEndpointForTesting();
+    EXPECT_TRUE(agent.start(scenario));
+    connector = std::make_unique<core::connection::NodeAgentConnector>(
+        core::connection::nodeAgentFilesIn(agent.dataDir()));
+    core::async::blockingWait(connector->initialize());
+  }
+  FakeNodeAgentProcess agent;
+  std::unique_ptr<core::connection::NodeAgentConnector> connector;
+};
+
+TEST(BaseGrpcService, CallOptionsDefaultToThirtySeconds) {
+  EXPECT_EQ(core::services::BaseGrpcService::createCallOptions().timeout, std::chrono::milliseconds(30000));
+  EXPECT_EQ(core::services::BaseGrpcService::createCallOptions(std::chrono::seconds(3600)).timeout,
+            std::chrono::milliseconds(3600000));
+  EXPECT_TRUE(core::services::BaseGrpcService::createCallOptions().metadata.empty());
+}
+
+TEST(BaseGrpcService, UnavailableLogsOneErrorLineAndRaisesNothing) {
+  Connected c(scenarioWith(QStringLiteral(
+      R"("/vantrel.facade.system_info.SystemInfoService/GetSystemInfo": [{"error": {"code": "UNAVAILABLE", "message": "secret text"}}])")));
+  LogCapture log;
+  (void)core::connection::GrpcAuthRequiredEvents::takePending();
+  ProbeGrpcService service(*c.connector);
+  EXPECT_THROW(core::async::blockingWait(service.call()), core::services::GrpcPublicFailure);
+  const auto lines = log.containing(QStringLiteral("gRPC 调用失败 ["));
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].contains(QStringLiteral(
+      "ERROR  [gRPC] - gRPC 调用失败 [ProbeGrpcService] transportCode=UNAVAILABLE publicCode=ERROR_CODE_CONNECTION_FAILED "
+      "diagnosticId=VT-4001 retryable=true completionUnknown=true")))
+      << lines[0].toStdString();
+  EXPECT_FALSE(lines[0].contains("secret"));
+  EXPECT_FALSE(core::connection::GrpcAuthRequiredEvents::takePending().has_value());
+}
+
+TEST(BaseGrpcService, UnauthenticatedThroughAnInterceptedStubReachesTheListenerTwice) {
+  Connected c(scenarioWith(QStringLiteral(
+      R"("/vantrel.facade.system_info.SystemInfoService/GetSystemInfo": [{"error": {"code": "UNAUTHENTICATED"}}])")));
+  LogCapture log;
+  int events = 0;
+  auto subscription = core::connection::GrpcAuthRequiredEvents::stream().listen(
+      [&](const core::connection::GrpcAuthRequiredEvent&) { ++events; });
+  ProbeGrpcService service(*c.connector);
+  EXPECT_THROW(core::async::blockingWait(service.call()), core::services::GrpcPublicFailure);
+  EXPECT_EQ(events, 2);
+  EXPECT_EQ(log.containing(QStringLiteral("WARN   [gRPC] - gRPC 调用失败 [ProbeGrpcService] transportCode=UNAUTHENTICATED")).size(), 1);
+}
+
+TEST(BaseGrpcService, CommonErrorLogsAndRaisesNoEvent) {
+  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn("/nonexistent"));
+  ProbeGrpcService service(connector);
+  LogCapture log;
+  int events = 0;
+  auto subscription = core::connection::GrpcPermissionDeniedEvents::stream().listen(
+      [&](const core::connection::GrpcPermissionDeniedEvent&) { ++events; });
+  vantrel::client::common::Error error;
+  error.set_code(vantrel::client::common::ERROR_CODE_PERMISSION_DENIED);
+  const auto failure = service.handleCommonError(&error);
+  EXPECT_EQ(failure.code(), 3006);
+  EXPECT_EQ(events, 0);
+  EXPECT_EQ(log.containing(QStringLiteral(
+                "业务调用失败 [ProbeGrpcService] publicCode=ERROR_CODE_PERMISSION_DENIED diagnosticId=VT-3006 retryable=false"))
+                .size(),
+            1);
+  EXPECT_THROW(core::async::blockingWait(service.call()), core::services::StateError);
+}
+
+TEST(SystemInfoGrpcService, ConvertsTheReport) {
+  Connected c(scenarioWith(QStringLiteral(
+      R"("/vantrel.facade.system_info.SystemInfoService/GetSystemInfo": [{"response": {"cpuPercent": 12.5, "memoryUsedBytes": "1536", "processMemoryBytes": "0", "goroutineCount": 40, "workspaces": [{"spaceId": "s1", "isDefault": true, "notAfter": "2030-01-01T00:00:00Z"}, {"spaceId": "s2", "label": "团队"}], "activeProfileId": "p1", "profileRuntimeState": "ready"}}])")));
+  core::services::SystemInfoGrpcService service(*c.connector);
+  const SystemInfo info = core::async::blockingWait(service.getSystemInfo());
+  EXPECT_EQ(info.cpuPercent, 12.5);
+  EXPECT_EQ(info.activeSpaceId, "public");
+  EXPECT_EQ(info.routineCount, 40);
+  EXPECT_EQ(info.memoryUsedFormatted(), "1.5 KB");
+  EXPECT_EQ(info.processMemoryFormatted(), "0 B");
+  ASSERT_EQ(info.workspaces.size(), 2);
+  EXPECT_EQ(info.workspaces[0].label, "s1");
+  EXPECT_EQ(info.workspaces[0].notAfter->toUTC(), QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC));
+  EXPECT_EQ(info.workspaces[1].label, "团队");
+  EXPECT_FALSE(info.workspaces[1].notAfter.has_value());
+}
+
+TEST(SystemInfoGrpcService, WithoutAChannelGetFailsAndTheWatchEnds) {
+  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn("/nonexistent"));
+  core::services::SystemInfoGrpcService service(connector);
+  try {
+    core::async::blockingWait(service.getSystemInfo());
+    FAIL();
+  } catch (const core::services::StateError& e) {
+    EXPECT_EQ(e.message(), "本地处理服务不可用");
+  }
+  bool done = false;
+  auto sub = service.watchSystemInfo().listen({}, {}, [&] { done = true; });
+  EXPECT_TRUE(spinUntil([&] { return done; }));
+}
+
+TEST(SystemInfoGrpcService, WatchOpensAgainAfterItEnded) {
+  Connected c(scenarioWith(QStringLiteral(
+      R"("/vantrel.facade.system_info.SystemInfoService/WatchSystemInfo": [{"stream": [{"message": {"cpuPercent": 1}}]}])")));
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  core::services::SystemInfoGrpcService service(*c.connector);
+  std::vector<double> seen;
+  bool failed = false;
+  auto sub = service.watchSystemInfo().listen([&](const SystemInfo& s) { seen.push_back(s.cpuPercent); },
+                                              [&](std::exception_ptr) { failed = true; });
+  ASSERT_TRUE(spinUntil([&] { return seen.size() == 1; })) << clock.pendingTimers();
+  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; })) << clock.pendingTimers();
+  clock.advance(core::services::SystemInfoGrpcService::kWatchReopenDelay);
+  ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
+  EXPECT_FALSE(failed);
+  const auto watches = c.agent.requests("/vantrel.facade.system_info.SystemInfoService/WatchSystemInfo");
+  ASSERT_GE(watches.size(), 2U);
+  EXPECT_EQ(watches[0].value("body").toObject().value("interval").toString(), "3s");
+  EXPECT_NEAR(watches[0].value("deadlineMs").toDouble(), 30000, 1000);
+}
+
+TEST(SystemInfoGrpcService, AcceptsOnlyWholeBundles) {
+  const QByteArray bytes("bundle-bytes");
+  const QString digest = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+  const QString b64 = QString::fromLatin1(bytes.toBase64());
+  Connected c(scenarioWith(QStringLiteral(
+      R"("/vantrel.facade.system_info.SystemInfoService/GenerateDiagnosticBundle": [
+        {"match": {"request": {"includeKnowledge": true}}, "response": {"bundle": "%1", "sha256": "%2", "size": "12", "generatedAt": "2025-01-02T03:04:05.600Z"}},
+        {"response": {"bundle": "%1", "sha256": "%2", "size": "13"}}])")
+                          .arg(b64, digest)));
+  core::services::SystemInfoGrpcService service(*c.connector);
+  const auto bundle = core::async::blockingWait(service.generateDiagnosticBundle(true, false));
+  EXPECT_EQ(bundle.bytes, bytes);
+  EXPECT_EQ(bundle.generatedAt, QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), Qt::UTC));
+  EXPECT_THROW(core::async::blockingWait(service.generateDiagnosticBundle(false, false)), core::services::StateError);
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include "core/services/system_info_grpc_service.h"
+
+#include "core/connection/grpc_access_events.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/services/state_error.h"
+#include "protocol/common/shared_records.h"
+#include "vantrel/facade/system_info/system_info.pb.h"
+
+#include "core/async/event_loop.h"
+
+#include <memory>
+
+namespace core::services {
+
+namespace si = vantrel::facade::system_info;
+
+namespace {
+constexpr connection::UnaryMethod<si::GetSystemInfoRequest, si::SystemInfoResponse> kGetSystemInfo{
+    "/vantrel.facade.system_info.SystemInfoService/GetSystemInfo"};
+constexpr connection::ServerStreamMethod<si::WatchSystemInfoRequest, si::SystemInfoResponse> kWatchSystemInfo{
+    "/vantrel.facade.system_info.SystemInfoService/WatchSystemInfo"};
+constexpr connection::UnaryMethod<si::GenerateDiagnosticBundleRequest, si::GenerateDiagnosticBundleResponse>
+    kGenerateDiagnosticBundle{"/vantrel.facade.system_info.SystemInfoService/GenerateDiagnosticBundle"};
+
+// One listener's watch: opens the call, and opens it again after a pause when it ends.
+struct Watch final : std::enable_shared_from_this<Watch> {
+  connection::NodeAgentConnector* connector = nullptr;
+  async::StreamHandlers<SystemInfo> handlers;
+  std::unique_ptr<connection::ServerStream> call;
+  async::Timer reopen;
+  bool cancelled = false;
+
+  void open() {
+    if (cancelled) {
+      return;
+    }
+    if (!connector->hasChannel()) {
+      cancelled = true;
+      if (handlers.onDone) {
+        async::post(handlers.onDone);
+      }
+      return;
+    }
+    si::WatchSystemInfoRequest request;
+    request.mutable_interval()->set_seconds(3);
+    const connection::RpcStub stub(connector->channel(), connection::appGrpcClientInterceptors());
+    std::weak_ptr<Watch> weak = weak_from_this();
+    call = stub.serverStream(
+        kWatchSystemInfo, std::move(request),
+        connection::StreamHandlers<si::SystemInfoResponse>{
+            [weak](si::SystemInfoResponse response) {
+              if (const auto self = weak.lock(); self && !self->cancelled && self->handlers.onData) {
+                self->handlers.onData(systemInfoFromResponse(response));
+              }
+            },
+            [weak](const connection::RpcStatus&) {
+              if (const auto self = weak.lock(); self && !self->cancelled) {
+                self->reopen = async::singleShot(SystemInfoGrpcService::kWatchReopenDelay, [weak] {
+                  if (const auto s = weak.lock()) {
+                    s->open();
+                  }
+                });
+              }
+            }},
+        BaseGrpcService::createCallOptions());
+  }
+
+  void cancel() {
+    cancelled = true;
+    reopen.cancel();
+    if (call) {
+      call->cancel();
+    }
+  }
+};
+
+QString formatBytes(qint64 bytes) { return protocol::common::formatMemoryBytes(bytes); }
+
+}  // namespace
+
+QString SystemInfo::memoryUsedFormatted() const { return formatBytes(memoryUsedBytes); }
+QString SystemInfo::processMemoryFormatted() const { return formatBytes(processMemoryBytes); }
+
+SystemInfo systemInfoFromResponse(const si::SystemInfoResponse& response) {
+  SystemInfo info;
+  info.cpuPercent = response.cpu_percent();
+  info.memoryPercent = response.memory_percent();
+  info.memoryUsedBytes = response.memory_used_bytes();
+  info.processMemoryBytes = response.process_memory_bytes();
+  info.routineCount = response.goroutine_count();
+  info.pluginConnected = response.plugin_connected();
+  info.pluginTotal = response.plugin_total();
+  info.activeSpaceId =
+      response.active_space_id().empty() ? QStringLiteral("public") : QString::fromStdString(response.active_space_id());
+  info.activeProfileId = QString::fromStdString(response.active_profile_id());
+  info.profileRuntimeState = QString::fromStdString(response.profile_runtime_state());
+  for (const auto& w : response.workspaces()) {
+    WorkspaceItem item;
+    item.spaceId = QString::fromStdString(w.space_id());
+    item.label = w.label().empty() ? item.spaceId : QString::fromStdString(w.label());
+    item.isDefault = w.is_default();
+    item.isExpired = w.is_expired();
+    if (w.has_not_after()) {
+      item.notAfter = QDateTime::fromSecsSinceEpoch(w.not_after().seconds()).toLocalTime();
+    }
+    info.workspaces.append(item);
+  }
+  return info;
+}
+
+SystemInfoGrpcService::SystemInfoGrpcService(connection::NodeAgentConnector& connector)
+    : BaseGrpcService(QStringLiteral("SystemInfoGrpcService"), connector) {}
+
+SystemInfoGrpcService& SystemInfoGrpcService::instance() {
+  static auto* service = new SystemInfoGrpcService(connection::NodeAgentConnector::instance());
+  return *service;
+}
+
+QCoro::Task<SystemInfo> SystemInfoGrpcService::getSystemInfo() {
+  if (!connector().hasChannel()) {
+    throw StateError(QString::fromUtf8(kNodeAgentUnavailable));
+  }
+  const auto result = co_await client().unary(kGetSystemInfo, si::GetSystemInfoRequest(), createCallOptions());
+  if (!result.ok()) {
+    throw GrpcStatusError(result.status);
+  }
+  co_return systemInfoFromResponse(result.response);
+}
+
+async::Stream<SystemInfo> SystemInfoGrpcService::watchSystemInfo() {
+  auto* connectorPtr = &connector();
+  return async::Stream<SystemInfo>([connectorPtr](async::StreamHandlers<SystemInfo> handlers) {
+    auto watch = std::make_shared<Watch>();
+    watch->connector = connectorPtr;
+    watch->handlers = std::move(handlers);
+    watch->open();
+    return async::Subscription([watch] { watch->cancel(); });
+  });
+}
+
+QCoro::Task<DiagnosticBundle> SystemInfoGrpcService::generateDiagnosticBundle(bool includeKnowledge,
+                                                                              bool includeTasks) {
+  if (!connector().hasChannel()) {
+    throw StateError(QString::fromUtf8(kNodeAgentUnavailable));
+  }
+  si::GenerateDiagnosticBundleRequest request;
+  request.set_include_knowledge(includeKnowledge);
+  request.set_include_tasks(includeTasks);
+  const auto result = co_await client().unary(kGenerateDiagnosticBundle, std::move(request), createCallOptions());
+  if (!result.ok()) {
+    throw GrpcStatusError(result.status);
+  }
+  const auto& answer = result.response;
+  const QByteArray bytes = QByteArray::fromStdString(answer.bundle());
+  if (!protocol::common::diagnosticBundleIntact(bytes, QString::fromStdString(answer.sha256()), answer.size())) {
+    throw StateError(QStringLiteral("诊断包完整性校验失败"));
+  }
+  DiagnosticBundle bundle;
+  bundle.bytes = bytes;
+  bundle.generatedAt = answer.has_generated_at()
+                           ? QDateTime::fromSecsSinceEpoch(answer.generated_at().seconds(), Qt::UTC)
+                           : async::now().toUTC();
+  co_return bundle;
+}
+
+}  // namespace core::services

@@ -1,0 +1,77 @@
+#pragma once
+
+// The node agent's report of the machine and its own runtime, for the status bar, the workspace
+// list and the diagnostics pages.
+
+#include "core/async/clock.h"
+#include "core/async/stream.h"
+#include "core/services/base_grpc_service.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vantrel::facade::system_info {
+class SystemInfoResponse;
+}
+
+namespace core::services {
+
+struct WorkspaceItem final {
+  QString spaceId;
+  QString label;
+  bool isDefault = false;
+  bool isExpired = false;
+  std::optional<QDateTime> notAfter;  // local time
+  bool operator==(const WorkspaceItem&) const = default;
+};
+
+struct SystemInfo final {
+  double cpuPercent = 0;
+  double memoryPercent = 0;
+  qint64 memoryUsedBytes = 0;
+  qint64 processMemoryBytes = 0;
+  qint64 routineCount = 0;
+  int pluginConnected = 0;
+  int pluginTotal = 0;
+  QList<WorkspaceItem> workspaces;
+  QString activeSpaceId;
+  QString activeProfileId;
+  QString profileRuntimeState;
+
+  [[nodiscard]] QString memoryUsedFormatted() const;
+  [[nodiscard]] QString processMemoryFormatted() const;
+  bool operator==(const SystemInfo&) const = default;
+};
+
+struct DiagnosticBundle final {
+  QByteArray bytes;
+  QDateTime generatedAt;  // UTC, whole seconds
+};
+
+[[nodiscard]] SystemInfo systemInfoFromResponse(const vantrel::facade::system_info::SystemInfoResponse& response);
+
+class SystemInfoGrpcService final : public BaseGrpcService {
+ public:
+  // The pause before a watch that ended or failed is opened again.
+  static constexpr async::Duration kWatchReopenDelay{2000};
+
+  explicit SystemInfoGrpcService(connection::NodeAgentConnector& connector);
+  [[nodiscard]] static SystemInfoGrpcService& instance();
+
+  // Throws StateError "本地处理服务不可用" without a channel, GrpcStatusError when the call fails.
+  QCoro::Task<SystemInfo> getSystemInfo();
+  // Every 3 s a new figure. The call has the base's 30 s deadline, so one call ends after 30 s;
+  // while the stream has a listener it is opened again after a short pause whenever it ended or
+  // failed, so the figures keep moving. Failures never reach the listener. Without a channel the
+  // stream ends at once.
+  [[nodiscard]] async::Stream<SystemInfo> watchSystemInfo();
+  // Throws StateError "本地处理服务不可用" without a channel, "诊断包完整性校验失败" for a bundle that
+  // is not whole, GrpcStatusError when the call fails.
+  QCoro::Task<DiagnosticBundle> generateDiagnosticBundle(bool includeKnowledge, bool includeTasks);
+};
+
+}  // namespace core::services
