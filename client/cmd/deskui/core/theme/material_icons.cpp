@@ -119,7 +119,8 @@ QIcon MaterialIcons::icon(const QString& name, const QColor& color, int size) {
 void MaterialIcons::setOn(QLabel* label, const QString& name, int size, const QColor& color) {
   label->setFixedSize(size, size);
   label->setAlignment(Qt::AlignCenter);
-  label->setPixmap(pixmap(name, size, color, std::max<qreal>(1.0, label->devicePixelRatioF())));
+  // Drawn at twice the size so that it stays crisp on high-density screens and in renders.
+  label->setPixmap(pixmap(name, size, color, std::max<qreal>(2.0, label->devicePixelRatioF())));
 }
 
 }  // namespace core::theme

@@ -150,6 +150,24 @@ void ThemeManager::setTextScale(double scale) {
   install();
 }
 
+void ThemeManager::setAnimationsDisabled(bool disabled) {
+  if (disabled == animationsDisabled_) {
+    return;
+  }
+  animationsDisabled_ = disabled;
+  notifyThemeChanged(nullptr);
+  emit themeChanged();
+}
+
+void ThemeManager::setHighContrast(bool highContrast) {
+  if (highContrast == highContrast_) {
+    return;
+  }
+  highContrast_ = highContrast;
+  notifyThemeChanged(nullptr);
+  emit themeChanged();
+}
+
 std::shared_ptr<const ThemeData> ThemeManager::current() const {
   switch (mode_) {
     case ThemeMode::light: return light_;

@@ -30,6 +30,12 @@ class ThemeManager final : public QObject {
   // The operating system's appearance, followed in mode system.
   void setSystemBrightness(Brightness brightness);
   void setTextScale(double scale);
+  // The platform's accessibility wishes: no animations, high contrast. Views re-read them
+  // on themeChanged.
+  void setAnimationsDisabled(bool disabled);
+  void setHighContrast(bool highContrast);
+  [[nodiscard]] bool animationsDisabled() const { return animationsDisabled_; }
+  [[nodiscard]] bool highContrast() const { return highContrast_; }
 
   [[nodiscard]] ThemeMode mode() const { return mode_; }
   [[nodiscard]] double textScale() const { return textScale_; }
@@ -49,6 +55,8 @@ class ThemeManager final : public QObject {
   ThemeMode mode_ = ThemeMode::system;
   Brightness systemBrightness_ = Brightness::light;
   double textScale_ = 1.0;
+  bool animationsDisabled_ = false;
+  bool highContrast_ = false;
   std::shared_ptr<const ThemeData> installed_;
   double installedScale_ = 0;
 };

@@ -4,12 +4,27 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   elided_text.cpp elided_text.h
   responsive_dialog.cpp responsive_dialog.h
   app_dialog.cpp app_dialog.h
+  wrap_layout.cpp wrap_layout.h
+  adaptive_side_panel_layout.cpp adaptive_side_panel_layout.h
+  tool_catalog.cpp tool_catalog.h
+  app_snack_bar.cpp app_snack_bar.h
+  empty_state.cpp empty_state.h
+  feature_guide_card.cpp feature_guide_card.h
+  shimmer_loading.cpp shimmer_loading.h
+  desktop_focus_outline.cpp desktop_focus_outline.h
+  context_menu_region.cpp context_menu_region.h
 )
-set(DESKUI_DESIGN_WIDGET_LIBS deskui_core_theme deskui_core_layout deskui_core_debug QCoro6::Core)
+set(DESKUI_DESIGN_WIDGET_LIBS deskui_core_async deskui_core_theme deskui_core_layout deskui_core_debug QCoro6::Core)
 set(DESKUI_DESIGN_WIDGET_TESTS
   app_dialog_test.cpp
+  design_widgets_test.cpp
 )
 
 # Targets beside the widgets library: the gallery that renders every shared widget to PNG.
 function(design_widgets_targets)
+  deskui_test(deskui_core_widgets_gallery_test
+    SOURCES design_gallery_test.cpp
+    LIBS deskui_core_widgets)
+  target_compile_definitions(deskui_core_widgets_gallery_test PRIVATE
+    DESKUI_GALLERY_DIR="${CMAKE_BINARY_DIR}/design_gallery")
 endfunction()

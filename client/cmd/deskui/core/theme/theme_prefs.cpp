@@ -1,0 +1,188 @@
+#include "core/theme/theme_prefs.h"
+
+#include "core/async/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cctype>
+#include <cmath>
+
+namespace core::theme {
+
+namespace {
+
+std::optional<QString>& folderOverride() {
+  static std::optional<QString> folder;
+  return folder;
+}
+
+std::optional<QJsonValue> valueUnder(const QByteArray& json, const char* key) {
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+    return std::nullopt;
+  }
+  return doc.object().value(QLatin1String(key));
+}
+
+// Whether the last value under key is written as a plain integer (no fraction, no exponent).
+bool writtenAsInteger(const QByteArray& json, const char* key) {
+  const QByteArray quoted = '"' + QByteArray(key) + '"';
+  qsizetype at = json.lastIndexOf(quoted);
+  if (at < 0) {
+    return false;
+  }
+  at += quoted.size();
+  while (at < json.size() && (json[at] == ' ' || json[at] == '\t' || json[at] == '\n' || json[at] == '\r' || json[at] == ':')) {
+    ++at;
+  }
+  qsizetype end = at;
+  while (end < json.size() && (std::isdigit(static_cast<unsigned char>(json[end])) || json[end] == '-' ||
+                               json[end] == '+' || json[end] == '.' || json[end] == 'e' || json[end] == 'E')) {
+    ++end;
+  }
+  const QByteArray token = json.mid(at, end - at);
+  return !token.isEmpty() && !token.contains('.') && !token.contains('e') && !token.contains('E');
+}
+
+// Runs after the current loop turn, like an asynchronous read completing.
+template <class F>
+void later(F f) {
+  core::async::clock().schedule(core::async::Duration(0), std::nullopt, std::move(f)).detach();
+}
+
+}  // namespace
+
+ThemeMode parseThemeMode(const QByteArray& json) {
+  const auto v = valueUnder(json, "theme_mode");
+  if (!v || !v->isDouble()) {
+    return ThemeMode::system;
+  }
+  // Only integers count: 2.0 is a number of another kind and falls back like any unknown
+  // value. The parser folds 2.0 into 2, so the stored text itself is looked at.
+  if (!writtenAsInteger(json, "theme_mode")) {
+    return ThemeMode::system;
+  }
+  switch (v->toInteger(-1)) {
+    case 1: return ThemeMode::light;
+    case 2: return ThemeMode::dark;
+    default: return ThemeMode::system;
+  }
+}
+
+AppThemeFamily parseThemeFamily(const QByteArray& json) {
+  const auto v = valueUnder(json, "theme_family");
+  if (!v || !v->isString()) {
+    return AppThemeFamily::minimal;
+  }
+  return v->toString() == QLatin1String("aiCore") ? AppThemeFamily::aiCore : AppThemeFamily::minimal;
+}
+
+QByteArray encodeThemeMode(ThemeMode mode) {
+  return QJsonDocument(QJsonObject{{QStringLiteral("theme_mode"), static_cast<int>(mode)}}).toJson(QJsonDocument::Compact);
+}
+
+QByteArray encodeThemeFamily(AppThemeFamily family) {
+  const QString name = family == AppThemeFamily::aiCore ? QStringLiteral("aiCore") : QStringLiteral("minimal");
+  return QJsonDocument(QJsonObject{{QStringLiteral("theme_family"), name}}).toJson(QJsonDocument::Compact);
+}
+
+QString themePrefsFolder() {
+  if (folderOverride()) {
+    return *folderOverride();
+  }
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+void setThemePrefsFolderOverride(std::optional<QString> folder) { folderOverride() = std::move(folder); }
+
+std::optional<QByteArray> readThemePrefsFile(const char* name) {
+  const QString folder = themePrefsFolder();
+  if (folder.isEmpty()) {
+    return std::nullopt;
+  }
+  QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+  if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+    return std::nullopt;
+  }
+  return file.readAll();
+}
+
+bool writeThemePrefsFile(const char* name, const QByteArray& content) {
+  const QString folder = themePrefsFolder();
+  if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    return false;
+  }
+  // Written whole and swapped in, so a crash mid-write leaves the previous choice.
+  QSaveFile file(folder + QLatin1Char('/') + QLatin1String(name));
+  if (!file.open(QIODevice::WriteOnly)) {
+    return false;
+  }
+  file.write(content);
+  return file.commit();
+}
+
+ThemeMode ThemeModeNotifier::build() {
+  later([this, alive = token()] {
+    if (!alive.isAlive() || chosen_) {
+      return;
+    }
+    const auto content = readThemePrefsFile(kThemePrefsFile);
+    setState(content ? parseThemeMode(*content) : ThemeMode::system);
+  });
+  return ThemeMode::system;
+}
+
+QCoro::Task<void> ThemeModeNotifier::set(ThemeMode mode) {
+  chosen_ = true;
+  setState(mode);
+  writeThemePrefsFile(kThemePrefsFile, encodeThemeMode(mode));
+  co_return;
+}
+
+AppThemeFamily ThemeFamilyNotifier::build() {
+  later([this, alive = token()] {
+    if (!alive.isAlive() || chosen_) {
+      return;
+    }
+    const auto content = readThemePrefsFile(kThemeFamilyPrefsFile);
+    setState(content ? parseThemeFamily(*content) : AppThemeFamily::minimal);
+  });
+  return AppThemeFamily::minimal;
+}
+
+QCoro::Task<void> ThemeFamilyNotifier::set(AppThemeFamily family) {
+  chosen_ = true;
+  setState(family);
+  writeThemePrefsFile(kThemeFamilyPrefsFile, encodeThemeFamily(family));
+  co_return;
+}
+
+ThemeBinding bindThemeManager(core::state::ProviderContainer& container, std::optional<double> systemTextScale) {
+  auto install = [&container] {
+    const AppThemeFamily family = container.read(themeFamilyProvider);
+    const Argb seed = container.read(themeSeedColorProvider);
+    ThemeManager::instance().setThemes(AppTheme::lightThemeFor(family, seed), AppTheme::darkThemeFor(family, seed));
+  };
+  ThemeBinding binding;
+  binding.family = container.listen(themeFamilyProvider, [install](const AppThemeFamily&) { install(); });
+  binding.seed = container.listen(themeSeedColorProvider, [install](const Argb&) { install(); });
+  binding.mode = container.listen(
+      themeModeProvider, [](const ThemeMode& mode) { ThemeManager::instance().setMode(mode); },
+      {.fireImmediately = true});
+  binding.fontScale = container.listen(
+      fontScaleProvider,
+      [systemTextScale](const FontScale& scale) {
+        ThemeManager::instance().setTextScale(combineSystemTextScaler(systemTextScale, scale));
+      },
+      {.fireImmediately = true});
+  install();
+  return binding;
+}
+
+}  // namespace core::theme

@@ -1,0 +1,198 @@
+#include "core/widgets/feature_guide_card.h"
+
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/elided_text.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+namespace core::widgets {
+
+namespace {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+class StepView final : public QWidget {
+ public:
+  StepView(int number, const FeatureGuideStep& step, QWidget* parent) : QWidget(parent), number_(number) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(36, 0, 0, 0);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(4);
+    auto* title = new ElidedText(step.title, this);
+    core::theme::onThemeChange(title, [title] {
+      auto st = core::theme::textStyleOf(ThemeContextX::theme(title).typography, core::theme::TextRole::labelLarge);
+      st.weight = 700;
+      title->setFont(core::theme::fontFor(ThemeContextX::theme(title), st, ThemeContextX::textScale(title)));
+    });
+    auto* desc = new ElidedText(step.description, this);
+    desc->setTextRole(core::theme::TextRole::bodySmall);
+    desc->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
+    column->addWidget(title);
+    column->addWidget(desc);
+    row->addLayout(column);
+    QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    p.setHeightForWidth(true);
+    setSizePolicy(p);
+  }
+  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+  [[nodiscard]] int heightForWidth(int w) const override { return std::max(28, layout()->totalHeightForWidth(w)); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& s = ThemeContextX::scheme(this);
+    p.setPen(Qt::NoPen);
+    p.setBrush(toQColor(s.primary));
+    p.drawEllipse(QRectF(0, 0, 28, 28));
+    QFont f = font();
+    f.setPixelSize(12);
+    f.setWeight(QFont::DemiBold);
+    p.setFont(f);
+    p.setPen(toQColor(s.onPrimary));
+    p.drawText(QRectF(0, 0, 28, 28), Qt::AlignCenter, QString::number(number_));
+  }
+
+ private:
+  int number_;
+};
+
+// Lays steps three per row from 720 wide, one per row below.
+class StepsArea final : public QWidget {
+ public:
+  explicit StepsArea(QWidget* parent) : QWidget(parent) {
+    QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    p.setHeightForWidth(true);
+    setSizePolicy(p);
+  }
+  void add(StepView* step) { steps_.append(step); }
+  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+  [[nodiscard]] int heightForWidth(int w) const override { return arrange(w, false); }
+  [[nodiscard]] QSize sizeHint() const override { return {720, heightForWidth(720)}; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
+
+ private:
+  int arrange(int width, bool apply) const {
+    const QList<int> widths = FeatureGuideCard::stepWidthsFor(width, static_cast<int>(steps_.size()));
+    int x = 0, y = 0, rowH = 0;
+    for (int i = 0; i < steps_.size(); ++i) {
+      const int w = widths[i];
+      if (i > 0 && x + w > width) {
+        x = 0;
+        y += rowH + 8;
+        rowH = 0;
+      }
+      const int h = steps_[i]->heightForWidth(w);
+      if (apply) {
+        steps_[i]->setGeometry(x, y, w, h);
+      }
+      x += w + 12;
+      rowH = std::max(rowH, h);
+    }
+    return y + rowH;
+  }
+  QList<StepView*> steps_;
+};
+
+}  // namespace
+
+QList<int> FeatureGuideCard::stepWidthsFor(int areaWidth, int stepCount) {
+  const int each = areaWidth >= 720 ? (areaWidth - 24) / 3 : areaWidth;
+  return QList<int>(stepCount, each);
+}
+
+FeatureGuideCard::FeatureGuideCard(const QString& title, const QString& description, QList<FeatureGuideStep> steps,
+                                   FeatureGuideCardOptions options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), expanded_(options_.initiallyExpanded) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(12, 12, 12, 12);
+  column->setSpacing(0);
+  auto* header = new QHBoxLayout();
+  header->setSpacing(8);
+  auto* bulb = new QLabel(this);
+  core::theme::onThemeChange(bulb, [bulb] {
+    core::theme::MaterialIcons::setOn(bulb, QStringLiteral("lightbulb_outline"), 24,
+                                      toQColor(ThemeContextX::scheme(bulb).primary));
+  });
+  header->addWidget(bulb);
+  auto* titleText = new ElidedText(title, this);
+  titleText->setMaxLines(1);
+  core::theme::onThemeChange(titleText, [titleText] {
+    auto st = core::theme::textStyleOf(ThemeContextX::theme(titleText).typography, core::theme::TextRole::titleMedium);
+    st.weight = 700;
+    titleText->setFont(core::theme::fontFor(ThemeContextX::theme(titleText), st, ThemeContextX::textScale(titleText)));
+  });
+  header->addWidget(titleText, 1);
+  toggle_ = new QToolButton(this);
+  toggle_->setObjectName(QStringLiteral("feature_guide_toggle"));
+  toggle_->setProperty("variant", QStringLiteral("icon"));
+  toggle_->setIconSize(QSize(24, 24));
+  header->addWidget(toggle_);
+  connect(toggle_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
+  if (options_.onDismiss) {
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("feature_guide_dismiss"));
+    close->setProperty("variant", QStringLiteral("icon"));
+    close->setToolTip(options_.dismissTooltip);
+    close->setAccessibleName(options_.dismissTooltip);
+    close->setIconSize(QSize(24, 24));
+    core::theme::onThemeChange(close, [close] {
+      close->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"),
+                                                      toQColor(ThemeContextX::scheme(close).onSurfaceVariant)));
+    });
+    connect(close, &QToolButton::clicked, this, [this] { options_.onDismiss(); });
+    header->addWidget(close);
+  }
+  column->addLayout(header);
+
+  body_ = new QWidget(this);
+  body_->setObjectName(QStringLiteral("feature_guide_body"));
+  auto* bodyLayout = new QVBoxLayout(body_);
+  bodyLayout->setContentsMargins(0, 8, 0, 0);
+  bodyLayout->setSpacing(0);
+  auto* desc = new ElidedText(description, body_);
+  desc->setTextRole(core::theme::TextRole::bodyMedium);
+  bodyLayout->addWidget(desc);
+  bodyLayout->addSpacing(12);
+  auto* area = new StepsArea(body_);
+  area->setObjectName(QStringLiteral("feature_guide_steps"));
+  for (int i = 0; i < steps.size(); ++i) {
+    area->add(new StepView(i + 1, steps[i], area));
+  }
+  bodyLayout->addWidget(area);
+  if (options_.action) {
+    bodyLayout->addSpacing(12);
+    bodyLayout->addWidget(options_.action, 0, Qt::AlignRight);
+  }
+  column->addWidget(body_);
+  core::theme::onThemeChange(toggle_, [this] { setExpanded(expanded_); });
+  setExpanded(expanded_);
+}
+
+void FeatureGuideCard::setExpanded(bool expanded) {
+  expanded_ = expanded;
+  body_->setVisible(expanded);
+  toggle_->setToolTip(expanded ? options_.collapseTooltip : options_.expandTooltip);
+  toggle_->setAccessibleName(toggle_->toolTip());
+  toggle_->setIcon(core::theme::MaterialIcons::icon(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                                    toQColor(ThemeContextX::scheme(toggle_).onSurfaceVariant)));
+}
+
+void FeatureGuideCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), 12, 12);
+  p.fillPath(path, toQColor(core::theme::withOpacity(ThemeContextX::scheme(this).primaryContainer, 0.3)));
+}
+
+}  // namespace core::widgets
