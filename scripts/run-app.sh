@@ -4,6 +4,8 @@ set -euo pipefail
 build_dir=${1:-build}
 app="$build_dir/bin/Corvane"
 [ -x "$app" ] || { echo "run-app: $app is not built" >&2; exit 1; }
+# The node agent copy that App starts runs from the data directory, away from the demo scenario.
+export FAKE_NODE_AGENT_SCENARIO="${FAKE_NODE_AGENT_SCENARIO:-$(cd "$build_dir" && pwd)/bin/scenarios/demo.json}"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$app"
 fi
