@@ -20,7 +20,7 @@ namespace {
 constexpr int grey(double x) { return 232 + int(23 * x + 0.5); }
 
 QString coloured(int index, const QString& text) {
-  return QStringLiteral("\x1B[38;5;%1m").arg(index) + text + QStringLiteral("\x1B[0m");
+  return QStringLiteral("\x1B[38;5;") + QString::number(index) + QLatin1Char('m') + text + QStringLiteral("\x1B[0m");
 }
 
 QString levelName(LogLevel level) {
@@ -58,8 +58,6 @@ int levelColour(LogLevel level) {
   return grey(0.5);
 }
 
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
-
 }  // namespace
 
 LogError LogError::of(const std::exception& error) { return LogError{errorTypeName(error)}; }
@@ -68,10 +66,10 @@ LogError LogError::of(const std::exception_ptr& error) { return LogError{errorTy
 QString formatLogTimestamp(const QDateTime& time) {
   const QDate date = time.date();
   const QTime clock = time.time();
-  return QString::number(date.year()) + QLatin1Char('-') + twoDigits(date.month()) + QLatin1Char('-') +
-         twoDigits(date.day()) + QLatin1Char(' ') + twoDigits(clock.hour()) + QLatin1Char(':') +
-         twoDigits(clock.minute()) + QLatin1Char(':') + twoDigits(clock.second()) + QLatin1Char('.') +
-         QStringLiteral("%1").arg(clock.msec(), 3, 10, QLatin1Char('0'));
+  char buffer[48];
+  const int n = std::snprintf(buffer, sizeof buffer, "%d-%02d-%02d %02d:%02d:%02d.%03d", date.year(), date.month(),
+                              date.day(), clock.hour(), clock.minute(), clock.second(), clock.msec());
+  return QString::fromLatin1(buffer, n);
 }
 
 QStringList formatLogEvent(const LogEvent& event, const std::optional<QString>& tag) {

@@ -86,9 +86,24 @@ QString RotatingFileLogOutput::stripColourCodes(const QString& line) {
   if (!line.contains(QChar(0x1B))) {
     return line;
   }
-  static const QRegularExpression colour(QStringLiteral("\x1B\\[[0-9;]*m"));
-  QString text = line;
-  text.remove(colour);
+  // ESC "[" digits-and-semicolons "m"; anything else is kept as it is.
+  QString text;
+  text.reserve(line.size());
+  const qsizetype n = line.size();
+  for (qsizetype i = 0; i < n;) {
+    if (line[i].unicode() == 0x1B && i + 1 < n && line[i + 1] == QLatin1Char('[')) {
+      qsizetype j = i + 2;
+      while (j < n && ((line[j].isDigit() && line[j].unicode() < 128) || line[j] == QLatin1Char(';'))) {
+        ++j;
+      }
+      if (j < n && line[j] == QLatin1Char('m')) {
+        i = j + 1;
+        continue;
+      }
+    }
+    text.append(line[i]);
+    ++i;
+  }
   return text;
 }
 

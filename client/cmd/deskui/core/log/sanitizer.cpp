@@ -5,6 +5,7 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 
@@ -43,6 +44,29 @@ const Patterns& patterns() {
   return p;
 }
 
+// ASCII-only case-insensitive search for a lower-case needle; much cheaper than a folding search.
+bool containsAsciiNoCase(const QString& text, const char* needle) {
+  const qsizetype n = qsizetype(std::strlen(needle));
+  const QChar* data = text.constData();
+  const qsizetype last = text.size() - n;
+  for (qsizetype i = 0; i <= last; ++i) {
+    qsizetype j = 0;
+    for (; j < n; ++j) {
+      ushort c = data[i + j].unicode();
+      if (c >= 'A' && c <= 'Z') {
+        c = ushort(c + 32);
+      }
+      if (c != ushort(needle[j])) {
+        break;
+      }
+    }
+    if (j == n) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool hasControl(const QString& text) {
   for (const QChar c : text) {
     const ushort u = c.unicode();
@@ -68,11 +92,10 @@ QString redactLogText(const QString& input) {
   QString text = input;
   // Each step runs only where its pattern can start; the cheap checks keep ordinary
   // messages off the regular-expression engine.
-  if (text.contains(QLatin1String("PRIVATE KEY"), Qt::CaseInsensitive)) {
+  if (text.contains(QLatin1String("-----"))) {
     text.replace(p.privateKey, QStringLiteral("<private-key-redacted>"));
   }
-  if (text.contains(QLatin1String("bearer"), Qt::CaseInsensitive) ||
-      text.contains(QLatin1String("basic"), Qt::CaseInsensitive)) {
+  if (containsAsciiNoCase(text, "bearer") || containsAsciiNoCase(text, "basic")) {
     text.replace(p.authScheme, QStringLiteral("\\1 <redacted>"));
   }
   if (text.contains(QLatin1Char(':')) || text.contains(QLatin1Char('='))) {
