@@ -4,12 +4,26 @@
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
+#include <vector>
+
 namespace core::connection {
+
+namespace {
+// Retired channels are never destroyed: tearing a channel down while gRPC's callback threads still
+// finish its last calls trips the library's reference counts. A retired channel takes no new calls
+// and its idle connection closes after the idle time-out.
+void retire(std::shared_ptr<grpc::Channel> channel) {
+  static auto* retired = new std::vector<std::shared_ptr<grpc::Channel>>();
+  if (channel) {
+    retired->push_back(std::move(channel));
+  }
+}
+}  // namespace
 
 void NodeAgentChannel::rebuild(const QString& host, int port) {
   const std::lock_guard lock(mutex_);
   target_ = host + QLatin1Char(':') + QString::number(port);
-  channel_.reset();
+  retire(std::move(channel_));
   openedAt_.reset();
 }
 
@@ -30,7 +44,7 @@ std::shared_ptr<grpc::ChannelInterface> NodeAgentChannel::currentChannel() {
   }
   const auto now = async::elapsed();
   if (channel_ && openedAt_ && now - *openedAt_ > kConnectionLifetime) {
-    channel_.reset();
+    retire(std::move(channel_));
   }
   if (!channel_) {
     channel_ = open();
@@ -47,4 +61,8 @@ std::shared_ptr<grpc::Channel> NodeAgentChannel::open() const {
   return grpc::CreateCustomChannel(target_->toStdString(), grpc::InsecureChannelCredentials(), args);
 }
 
+}  // namespace core::connection
+
+namespace core::connection {
+NodeAgentChannel::~NodeAgentChannel() { retire(std::move(channel_)); }
 }  // namespace core::connection

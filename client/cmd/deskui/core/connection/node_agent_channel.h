@@ -25,6 +25,7 @@ class NodeAgentChannel final : public ChannelProvider {
   static constexpr int kIdleTimeoutMs = 300000;
 
   NodeAgentChannel() = default;
+  ~NodeAgentChannel() override;
 
   // Points the channel at a new endpoint; the previous connection takes no new calls.
   void rebuild(const QString& host, int port);
