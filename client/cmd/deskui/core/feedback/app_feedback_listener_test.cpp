@@ -1,0 +1,80 @@
+#include "core/feedback/app_feedback_listener.h"
+
+#include "core/async/event_loop.h"
+
+#include <gtest/gtest.h>
+
+namespace core::feedback {
+namespace {
+
+class RecordingPresenter final : public FeedbackPresenter {
+ public:
+  QStringList log;
+  std::optional<FeedbackSnack> last;
+  void hideCurrent() override { log.append("hide"); }
+  void show(const FeedbackSnack& snack) override {
+    log.append("show " + snack.message);
+    last = snack;
+  }
+};
+
+class AppFeedbackListenerTest : public ::testing::Test {
+ protected:
+  AppFeedbackNotifier& notifier() { return container_.read(appFeedbackProvider.notifier()); }
+  state::ProviderContainer container_;
+  RecordingPresenter presenter_;
+  AppFeedbackListener listener_{container_, &presenter_};
+};
+
+TEST_F(AppFeedbackListenerTest, OnlyTheLastEventOfAFrameIsShown) {
+  notifier().success("one");
+  notifier().success("two");
+  EXPECT_TRUE(presenter_.log.isEmpty());
+  async::drainEvents();
+  EXPECT_EQ(presenter_.log, QStringList({"hide", "show two"}));
+  EXPECT_EQ(presenter_.last->duration, std::chrono::milliseconds(3000));
+}
+
+TEST_F(AppFeedbackListenerTest, NavigationDropsPendingAndHidesVisible) {
+  listener_.setLocation("/");
+  notifier().info("before navigation");
+  listener_.setLocation("/settings");
+  async::drainEvents();
+  EXPECT_EQ(presenter_.log, QStringList({"hide"}));
+  listener_.setLocation("/settings");
+  async::drainEvents();
+  EXPECT_EQ(presenter_.log, QStringList({"hide"}));
+}
+
+TEST_F(AppFeedbackListenerTest, ErrorSnackCarriesIdAndGuidance) {
+  notifier().error("保存失败", std::nullopt, QString("vt-2002"), std::nullopt, AppFeedbackDataState::unchanged,
+                   AppFeedbackRetryState::userRetryAvailable);
+  async::drainEvents();
+  ASSERT_TRUE(presenter_.last);
+  EXPECT_EQ(presenter_.last->diagnosticId, QString("VT-2002"));
+  EXPECT_EQ(presenter_.last->guidanceLines.size(), 3);
+  EXPECT_EQ(presenter_.last->duration, std::chrono::milliseconds(5000));
+
+  notifier().warning("w", FeedbackAction{"撤销", [] {}});
+  async::drainEvents();
+  EXPECT_EQ(presenter_.last->actionLabel, QString("撤销"));
+  EXPECT_FALSE(presenter_.last->duration);
+  notifier().warning("w", FeedbackAction{"撤销", nullptr});
+  async::drainEvents();
+  EXPECT_FALSE(presenter_.last->actionLabel);
+  EXPECT_EQ(presenter_.last->duration, std::chrono::milliseconds(5000));
+}
+
+TEST(AppFeedbackListenerWithoutHost, DropsEvents) {
+  state::ProviderContainer container;
+  AppFeedbackListener listener(container, nullptr);
+  container.read(appFeedbackProvider.notifier()).success("lost");
+  async::drainEvents();
+  RecordingPresenter later;
+  listener.setPresenter(&later);
+  async::drainEvents();
+  EXPECT_TRUE(later.log.isEmpty());
+}
+
+}  // namespace
+}  // namespace core::feedback
