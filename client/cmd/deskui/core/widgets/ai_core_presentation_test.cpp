@@ -58,3 +58,45 @@ TEST(AiCore, StillStatesAndPresentation) {
 
 }  // namespace
 }  // namespace core::widgets
+
+#include "core/async/fake_clock.h"
+#include "core/theme/theme_manager.h"
+#include "core/widgets/ai_core_widget.h"
+
+namespace core::widgets {
+namespace {
+
+TEST(AiCoreWidget, AnimatesOnlyWhenAllowedAndRestartsOnANewState) {
+  core::async::FakeClock fake;
+  core::async::ScopedClockOverride use(fake);
+  auto& manager = core::theme::ThemeManager::instance();
+  AiCoreWidget emblem(AiCoreState::executing, 0.65, 96);
+  EXPECT_EQ(emblem.objectName(), QStringLiteral("ai_core"));
+  EXPECT_EQ(emblem.accessibleName(), QStringLiteral("正在执行任务"));
+  emblem.show();
+  fake.advance(core::async::Duration(1000));
+  EXPECT_TRUE(emblem.isAnimating());
+  EXPECT_GT(emblem.progress(), 0.1);
+
+  emblem.setState(AiCoreState::success);  // jumps to the start and plays once to frame 35
+  fake.advance(core::async::Duration(0));
+  EXPECT_LT(emblem.progress(), 0.01);
+  fake.advance(core::async::Duration(2000));
+  EXPECT_NEAR(emblem.progress(), 35.0 / 600.0, 1e-9);
+  EXPECT_FALSE(emblem.isAnimating());
+
+  emblem.setState(AiCoreState::error);
+  EXPECT_FALSE(emblem.isAnimating());
+  EXPECT_EQ(emblem.progress(), 0);
+
+  manager.setAnimationsDisabled(true);
+  emblem.setState(AiCoreState::thinking);
+  EXPECT_FALSE(emblem.isAnimating());
+  manager.setAnimationsDisabled(false);
+  EXPECT_TRUE(emblem.isAnimating());
+  AiCoreWidget labelled(AiCoreState::idle, 0, 44, QStringLiteral("Corvane AI Core"));
+  EXPECT_EQ(labelled.accessibleName(), QStringLiteral("Corvane AI Core"));
+}
+
+}  // namespace
+}  // namespace core::widgets

@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/theme_manager.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
+#include "core/widgets/ai_core_widget.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/widgets/desktop_focus_outline.h"
@@ -379,6 +380,41 @@ TEST(DesignGallery, SidePanel) {
   for (const NamedTheme& theme : kThemes) {
     renderScene(theme, QStringLiteral("side_panel_wide"), QSize(1200, 560), sidePanelScene);
     renderScene(theme, QStringLiteral("side_panel_stacked"), QSize(820, 760), sidePanelScene);
+  }
+}
+
+void emblemScene(QWidget*, QVBoxLayout* column) {
+  column->addWidget(heading(QStringLiteral("AI Core 状态")));
+  auto* row = new QHBoxLayout();
+  row->setSpacing(28);
+  auto* splash = new AiCoreWidget(AiCoreState::executing, 0.65, 192, QStringLiteral("Corvane AI Core"));
+  row->addWidget(splash);
+  auto* grid = new QVBoxLayout();
+  grid->setSpacing(16);
+  const AiCoreState states[] = {AiCoreState::unavailable, AiCoreState::idle, AiCoreState::listening, AiCoreState::thinking,
+                                AiCoreState::network, AiCoreState::localGpu, AiCoreState::success, AiCoreState::error};
+  auto* line1 = new QHBoxLayout();
+  auto* line2 = new QHBoxLayout();
+  for (int i = 0; i < 8; ++i) {
+    auto* cell = new QVBoxLayout();
+    auto* w = new AiCoreWidget(states[i], i == 5 ? 1.0 : 0.3, 72);
+    cell->addWidget(w, 0, Qt::AlignHCenter);
+    auto* label = new QLabel(aiCorePresentationOf(w, states[i]).label);
+    label->setProperty("tone", QStringLiteral("secondary"));
+    core::theme::setTextRole(label, core::theme::TextRole::labelMedium);
+    cell->addWidget(label, 0, Qt::AlignHCenter);
+    (i < 4 ? line1 : line2)->addLayout(cell);
+  }
+  grid->addLayout(line1);
+  grid->addLayout(line2);
+  row->addLayout(grid, 1);
+  column->addLayout(row);
+  column->addStretch(1);
+}
+
+TEST(DesignGallery, Emblem) {
+  for (const NamedTheme& theme : kThemes) {
+    EXPECT_TRUE(looksDrawn(renderScene(theme, QStringLiteral("ai_core"), QSize(960, 420), emblemScene)));
   }
 }
 

@@ -14,6 +14,7 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   desktop_focus_outline.cpp desktop_focus_outline.h
   context_menu_region.cpp context_menu_region.h
   ai_core_presentation.cpp ai_core_presentation.h
+  ai_core_widget.cpp ai_core_widget.h
 )
 set(DESKUI_DESIGN_WIDGET_LIBS deskui_core_async deskui_core_theme deskui_core_layout deskui_core_debug QCoro6::Core)
 set(DESKUI_DESIGN_WIDGET_TESTS
