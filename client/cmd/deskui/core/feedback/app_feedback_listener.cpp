@@ -2,6 +2,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/state/consumer.h"
 
 namespace core::feedback {
 
@@ -78,6 +79,40 @@ void AppFeedbackListener::setLocation(const QString& location) {
       presenter_->hideCurrent();
     }
   });
+}
+
+}  // namespace core::feedback
+
+
+namespace core::feedback {
+namespace {
+
+AppFeedbackNotifier* notifierFor(const QWidget* context) {
+  auto* scope = context != nullptr ? core::state::findScope(context) : nullptr;
+  return scope != nullptr ? &scope->read(appFeedbackProvider.notifier()) : nullptr;
+}
+
+}  // namespace
+
+void showSuccess(const QWidget* context, const QString& message, std::optional<FeedbackAction> action) {
+  if (auto* n = notifierFor(context)) {
+    n->success(message, std::nullopt, std::move(action));
+  }
+}
+void showInfo(const QWidget* context, const QString& message, std::optional<FeedbackAction> action) {
+  if (auto* n = notifierFor(context)) {
+    n->info(message, std::move(action));
+  }
+}
+void showWarning(const QWidget* context, const QString& message) {
+  if (auto* n = notifierFor(context)) {
+    n->warning(message);
+  }
+}
+void showError(const QWidget* context, const QString& message, std::optional<FeedbackAction> action) {
+  if (auto* n = notifierFor(context)) {
+    n->error(message, std::nullopt, std::nullopt, std::move(action));
+  }
 }
 
 }  // namespace core::feedback

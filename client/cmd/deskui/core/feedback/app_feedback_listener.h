@@ -12,6 +12,8 @@
 #include <chrono>
 #include <optional>
 
+class QWidget;
+
 namespace core::state {
 class ProviderContainer;
 }
@@ -61,5 +63,16 @@ class AppFeedbackListener final : public QObject {
   std::optional<std::int64_t> pending_;
   std::optional<QString> location_;
 };
+
+}  // namespace core::feedback
+
+namespace core::feedback {
+
+// For pages written against plain snackbar calls: each publishes through the notifier of the
+// nearest provider scope (nothing happens outside any scope).
+void showSuccess(const QWidget* context, const QString& message, std::optional<FeedbackAction> action = {});
+void showInfo(const QWidget* context, const QString& message, std::optional<FeedbackAction> action = {});
+void showWarning(const QWidget* context, const QString& message);
+void showError(const QWidget* context, const QString& message, std::optional<FeedbackAction> action = {});
 
 }  // namespace core::feedback

@@ -1,7 +1,9 @@
 #include "core/feedback/app_feedback_listener.h"
 
 #include "core/async/event_loop.h"
+#include "core/state/consumer.h"
 
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace core::feedback {
@@ -74,6 +76,28 @@ TEST(AppFeedbackListenerWithoutHost, DropsEvents) {
   listener.setPresenter(&later);
   async::drainEvents();
   EXPECT_TRUE(later.log.isEmpty());
+}
+
+}  // namespace
+}  // namespace core::feedback
+
+
+namespace core::feedback {
+namespace {
+
+TEST(ScaffoldMessengerShortcuts, PublishThroughTheNearestScope) {
+  state::ProviderContainer container;
+  QWidget root;
+  state::attachScope(root, container);
+  QWidget child(&root);
+  showError(&child, "failed");
+  const auto event = container.read(appFeedbackProvider);
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->severity, AppFeedbackSeverity::error);
+  EXPECT_EQ(event->diagnosticId, QString("VT-2000"));
+  EXPECT_EQ(event->errorGuidance->dataState, AppFeedbackDataState::completionUnknown);
+  QWidget loose;
+  showSuccess(&loose, "nowhere");  // no scope: nothing happens
 }
 
 }  // namespace
