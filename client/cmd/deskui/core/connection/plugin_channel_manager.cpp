@@ -1,0 +1,260 @@
+#include "core/connection/plugin_channel_manager.h"
+
+#include "core/connection/node_agent_connector.h"
+#include "core/log/log.h"
+#include "core/services/public_failure.h"
+#include "core/services/state_error.h"
+
+#include <exception>
+#include <stdexcept>
+
+namespace core::connection {
+
+namespace pm = vantrel::client::plugins::management;
+using vantrel::client::common::WorkerType;
+
+namespace {
+
+const log::TaggedLogger& logger() {
+  static const log::TaggedLogger instance(QStringLiteral("PluginChannelManager"));
+  return instance;
+}
+
+QString errorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const services::StateError& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+// Stands in until the real source is installed: every attempt fails and is retried.
+class MissingStatusSource final : public PluginStatusSource {
+ public:
+  QCoro::Task<pm::ListInstalledPluginsResponse> listInstalledPlugins() override {
+    throw services::StateError(QString::fromUtf8(kNodeAgentNotInitialized));
+    co_return pm::ListInstalledPluginsResponse{};
+  }
+  async::Stream<pm::PluginStatusEvent> watchPluginStatus(std::vector<WorkerType>) override {
+    throw services::StateError(QString::fromUtf8(kNodeAgentNotInitialized));
+  }
+};
+
+std::unique_ptr<PluginStatusSource>& installedSource() {
+  static std::unique_ptr<PluginStatusSource> source;
+  return source;
+}
+
+class ForwardingSource final : public PluginStatusSource {
+ public:
+  QCoro::Task<pm::ListInstalledPluginsResponse> listInstalledPlugins() override {
+    return target().listInstalledPlugins();
+  }
+  async::Stream<pm::PluginStatusEvent> watchPluginStatus(std::vector<WorkerType> workerTypes) override {
+    return target().watchPluginStatus(std::move(workerTypes));
+  }
+
+ private:
+  static PluginStatusSource& target() {
+    static MissingStatusSource missing;
+    auto& source = installedSource();
+    return source ? *source : missing;
+  }
+};
+
+}  // namespace
+
+CallOptions localPluginCallOptions(WorkerType workerType) {
+  CallOptions options;
+  options.metadata.emplace_back(kLocalPluginWorkerTypeHeader, std::to_string(static_cast<int>(workerType)));
+  return options;
+}
+
+PluginClientStatus pluginClientStatusOf(pm::WorkerStatus status) {
+  switch (status) {
+    case pm::WORKER_STATUS_RUNNING:
+      return PluginClientStatus::connected;
+    case pm::WORKER_STATUS_STARTING:
+    case pm::WORKER_STATUS_STOPPING:
+      return PluginClientStatus::connecting;
+    case pm::WORKER_STATUS_ERROR:
+      return PluginClientStatus::error;
+    default:
+      return PluginClientStatus::disconnected;
+  }
+}
+
+std::vector<WorkerType> allWorkerTypes() {
+  std::vector<WorkerType> types;
+  const auto* descriptor = vantrel::client::common::WorkerType_descriptor();
+  for (int i = 0; i < descriptor->value_count(); ++i) {
+    types.push_back(static_cast<WorkerType>(descriptor->value(i)->number()));
+  }
+  return types;
+}
+
+PluginChannelManager& PluginChannelManager::instance() {
+  static ForwardingSource source;
+  static PluginChannelManager manager(source, [] { return NodeAgentConnector::instance().channel().currentChannel(); });
+  return manager;
+}
+
+void PluginChannelManager::installStatusSource(std::unique_ptr<PluginStatusSource> source) {
+  installedSource() = std::move(source);
+}
+
+PluginChannelManager::PluginChannelManager(PluginStatusSource& source, std::function<PluginChannel()> currentChannel)
+    : source_(source), currentChannel_(std::move(currentChannel)) {}
+
+PluginChannelManager::~PluginChannelManager() { *alive_ = false; }
+
+QCoro::Task<> PluginChannelManager::initialize() {
+  co_await suspend();
+  logger().t(QStringLiteral("PluginChannelManager: 初始化 node_agent 本地插件状态门"));
+  co_await refreshSnapshot();
+  startStatusStream();
+}
+
+QCoro::Task<> PluginChannelManager::suspend() {
+  ++generation_;
+  retry_.cancel();
+  watch_.cancel();
+  const auto known = statuses_;
+  statuses_.clear();
+  for (const auto& [type, status] : known) {
+    const auto it = publishers_.find(type);
+    if (it != publishers_.end() && !it->second->isClosed()) {
+      it->second->add(nullptr);
+    }
+  }
+  co_return;
+}
+
+QCoro::Task<> PluginChannelManager::refreshSnapshot() {
+  const auto alive = alive_;
+  try {
+    const auto response = co_await source_.listInstalledPlugins();
+    if (!*alive) {
+      co_return;
+    }
+    if (services::hasFailure(response)) {
+      co_return;
+    }
+    for (const auto& installed : response.plugins()) {
+      const auto type = installed.info().worker_type();
+      if (type == vantrel::client::common::WORKER_TYPE_UNSPECIFIED) {
+        continue;
+      }
+      auto status = installed.run_status();
+      for (const auto& entry : response.runtime_statuses()) {
+        if (entry.worker_type() == type) {
+          status = entry.status().run_status();
+          break;
+        }
+      }
+      setWorkerStatus(type, status);
+    }
+  } catch (...) {
+    if (*alive) {
+      logger().t(QStringLiteral("PluginChannelManager: 获取本地插件状态失败: ") + errorText(std::current_exception()));
+    }
+  }
+}
+
+void PluginChannelManager::startStatusStream() {
+  watch_.cancel();
+  retry_.cancel();
+  try {
+    auto stream = source_.watchPluginStatus(allWorkerTypes());
+    watch_ = stream.listen(
+        [this](const pm::PluginStatusEvent& event) {
+          // A running worker with no connector channel cannot be published; the status is kept
+          // and the next change into running publishes again.
+          try {
+            setWorkerStatus(event.worker_type(), event.current_status());
+          } catch (...) {
+            logger().t(QStringLiteral("PluginChannelManager: WatchPluginStatus 异常: ") +
+                       errorText(std::current_exception()));
+          }
+        },
+        [this](std::exception_ptr error) {
+          logger().t(QStringLiteral("PluginChannelManager: WatchPluginStatus 异常: ") + errorText(error));
+          scheduleReconnect();
+        },
+        [this] { scheduleReconnect(); });
+  } catch (...) {
+    logger().t(QStringLiteral("PluginChannelManager: 启动 WatchPluginStatus 失败: ") +
+               errorText(std::current_exception()));
+    scheduleReconnect();
+  }
+}
+
+void PluginChannelManager::scheduleReconnect() {
+  retry_.cancel();
+  const auto generation = generation_;
+  const auto alive = alive_;
+  retry_ = async::clock().schedule(kRetryDelay, std::nullopt, [this, generation, alive] {
+    [](PluginChannelManager* self, int generation, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+      co_await self->refreshSnapshot();
+      if (*alive && self->generation_ == generation) {
+        self->startStatusStream();
+      }
+    }(this, generation, alive);
+  });
+}
+
+void PluginChannelManager::setWorkerStatus(WorkerType workerType, pm::WorkerStatus status) {
+  const auto next = pluginClientStatusOf(status);
+  const auto it = statuses_.find(workerType);
+  if (it != statuses_.end() && it->second == next) {
+    return;
+  }
+  statuses_[workerType] = next;
+  const auto publisher = publishers_.find(workerType);
+  if (publisher == publishers_.end() || publisher->second->isClosed()) {
+    return;
+  }
+  if (next == PluginClientStatus::connected) {
+    publisher->second->add(requireChannel());
+  } else {
+    publisher->second->add(nullptr);
+  }
+}
+
+PluginChannel PluginChannelManager::requireChannel() const {
+  auto channel = currentChannel_();
+  if (!channel) {
+    throw services::StateError(QString::fromUtf8(kNodeAgentNotInitialized));
+  }
+  return channel;
+}
+
+PluginChannel PluginChannelManager::channelFor(WorkerType workerType) const {
+  const auto status = statusOf(workerType);
+  if (status != PluginClientStatus::connected) {
+    return nullptr;
+  }
+  return requireChannel();
+}
+
+async::Stream<PluginChannel> PluginChannelManager::channelStream(WorkerType workerType) {
+  auto& publisher = publishers_[workerType];
+  if (!publisher) {
+    publisher = std::make_unique<async::BroadcastStream<PluginChannel>>();
+  }
+  return publisher->stream();
+}
+
+std::optional<PluginClientStatus> PluginChannelManager::statusOf(WorkerType workerType) const {
+  const auto it = statuses_.find(workerType);
+  if (it == statuses_.end()) {
+    return std::nullopt;
+  }
+  return it->second;
+}
+
+}  // namespace core::connection

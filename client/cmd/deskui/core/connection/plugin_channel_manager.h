@@ -1,0 +1,100 @@
+#pragma once
+
+// Hands out the node agent's channel for a local plugin's worker type only while the node agent
+// reports that worker as running, so plugin pages can show "unavailable" instead of issuing calls
+// that cannot succeed. All workers share the connector's one channel; the worker-type header tells
+// the node agent where to forward a call.
+
+#include "core/async/clock.h"
+#include "core/async/stream.h"
+#include "core/connection/call_options.h"
+
+#include "vantrel/client/common/worker_type.pb.h"
+#include "vantrel/client/plugins/management/status.pb.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace grpc {
+class ChannelInterface;
+}
+
+namespace core::connection {
+
+inline constexpr char kLocalPluginWorkerTypeHeader[] = "x-vantrel-local-plugin-worker-type";
+
+// One metadata entry, the worker-type header, and no deadline: the default options of a plugin's
+// service client; each call's own options are merged over them.
+[[nodiscard]] CallOptions localPluginCallOptions(vantrel::client::common::WorkerType workerType);
+
+enum class PluginClientStatus { connected, connecting, disconnected, error };
+
+[[nodiscard]] PluginClientStatus pluginClientStatusOf(vantrel::client::plugins::management::WorkerStatus status);
+
+// Every worker type in declaration order, unspecified and the client's own included.
+[[nodiscard]] std::vector<vantrel::client::common::WorkerType> allWorkerTypes();
+
+using PluginChannel = std::shared_ptr<grpc::ChannelInterface>;
+
+// Where the manager learns worker run states: a snapshot and a live watch.
+class PluginStatusSource {
+ public:
+  virtual ~PluginStatusSource() = default;
+  virtual QCoro::Task<vantrel::client::plugins::management::ListInstalledPluginsResponse> listInstalledPlugins() = 0;
+  // May throw when the call cannot be opened at all.
+  virtual async::Stream<vantrel::client::plugins::management::PluginStatusEvent> watchPluginStatus(
+      std::vector<vantrel::client::common::WorkerType> workerTypes) = 0;
+};
+
+class PluginChannelManager final {
+ public:
+  static constexpr async::Duration kRetryDelay{1000};
+
+  // The process-wide manager. Its status source must have been installed with
+  // installStatusSource before the first initialize, else every attempt fails and is retried.
+  static PluginChannelManager& instance();
+  static void installStatusSource(std::unique_ptr<PluginStatusSource> source);
+
+  // currentChannel: the connector's current channel, or null while it has none.
+  PluginChannelManager(PluginStatusSource& source, std::function<PluginChannel()> currentChannel);
+  PluginChannelManager(const PluginChannelManager&) = delete;
+  PluginChannelManager& operator=(const PluginChannelManager&) = delete;
+  ~PluginChannelManager();
+
+  // Never fails: a failed snapshot or watch is logged and retried every second.
+  QCoro::Task<> initialize();
+  QCoro::Task<> suspend();
+
+  // The current channel while the type's worker runs, else null. Throws services::StateError when
+  // the worker runs but the connector has no channel.
+  [[nodiscard]] PluginChannel channelFor(vantrel::client::common::WorkerType workerType) const;
+  // Changes only, never the current value: read channelFor first, then listen.
+  [[nodiscard]] async::Stream<PluginChannel> channelStream(vantrel::client::common::WorkerType workerType);
+
+  [[nodiscard]] std::optional<PluginClientStatus> statusOf(vantrel::client::common::WorkerType workerType) const;
+
+ private:
+  QCoro::Task<> refreshSnapshot();
+  void startStatusStream();
+  void scheduleReconnect();
+  void setWorkerStatus(vantrel::client::common::WorkerType workerType,
+                       vantrel::client::plugins::management::WorkerStatus status);
+  [[nodiscard]] PluginChannel requireChannel() const;
+
+  PluginStatusSource& source_;
+  std::function<PluginChannel()> currentChannel_;
+  std::map<vantrel::client::common::WorkerType, PluginClientStatus> statuses_;
+  std::map<vantrel::client::common::WorkerType, std::unique_ptr<async::BroadcastStream<PluginChannel>>> publishers_;
+  async::Subscription watch_;
+  async::Timer retry_;
+  // Bumped by suspend so that a retry already running its snapshot does not reopen the watch.
+  int generation_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace core::connection

@@ -1,0 +1,205 @@
+#include "core/connection/plugin_channel_manager.h"
+
+#include "core/async/fake_clock.h"
+#include "core/async/wait.h"
+#include "core/services/state_error.h"
+
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using core::connection::PluginChannel;
+using core::connection::PluginChannelManager;
+namespace common = vantrel::client::common;
+namespace pm = vantrel::client::plugins::management;
+
+class FakeStatusSource final : public core::connection::PluginStatusSource {
+ public:
+  QCoro::Task<pm::ListInstalledPluginsResponse> listInstalledPlugins() override {
+    ++snapshots;
+    if (snapshotFails) {
+      throw std::runtime_error("unreachable");
+    }
+    co_return snapshot;
+  }
+  core::async::Stream<pm::PluginStatusEvent> watchPluginStatus(std::vector<common::WorkerType> types) override {
+    ++watches;
+    watchedTypes = types;
+    if (watchFails) {
+      throw std::runtime_error("no clients");
+    }
+    events = std::make_unique<core::async::BroadcastStream<pm::PluginStatusEvent>>(core::async::Delivery::Sync);
+    return events->stream();
+  }
+
+  void report(common::WorkerType type, pm::WorkerStatus status) {
+    pm::PluginStatusEvent event;
+    event.set_worker_type(type);
+    event.set_current_status(status);
+    events->add(event);
+  }
+
+  pm::ListInstalledPluginsResponse snapshot;
+  bool snapshotFails = false;
+  bool watchFails = false;
+  int snapshots = 0;
+  int watches = 0;
+  std::vector<common::WorkerType> watchedTypes;
+  std::unique_ptr<core::async::BroadcastStream<pm::PluginStatusEvent>> events;
+};
+
+struct Fixture {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use{clock};
+  FakeStatusSource source;
+  PluginChannel channel = grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials());
+  PluginChannel current = channel;
+  PluginChannelManager manager{source, [this] { return current; }};
+
+  // Everything each subscriber of a type received: true for a channel, false for none.
+  std::vector<bool> received;
+  core::async::Subscription listen(common::WorkerType type) {
+    return manager.channelStream(type).listen([this](const PluginChannel& c) {
+      EXPECT_TRUE(!c || c == current);
+      received.push_back(static_cast<bool>(c));
+    });
+  }
+  void settle() { clock.advance(0ms); }
+};
+
+TEST(PluginChannelManagerTest, CallOptionsCarryOnlyTheWorkerTypeHeader) {
+  const auto options = core::connection::localPluginCallOptions(common::WORKER_TYPE_TTS);
+  ASSERT_EQ(options.metadata.size(), 1U);
+  EXPECT_EQ(options.metadata[0].first, "x-vantrel-local-plugin-worker-type");
+  EXPECT_EQ(options.metadata[0].second, "41");
+  EXPECT_FALSE(options.timeout.has_value());
+  EXPECT_EQ(core::connection::localPluginCallOptions(common::WORKER_TYPE_IMAGE_OCR).metadata[0].second, "80");
+}
+
+TEST(PluginChannelManagerTest, PublishesOnlyChangesIntoAndOutOfRunning) {
+  Fixture f;
+  auto sub = f.listen(common::WORKER_TYPE_ASR);
+  EXPECT_EQ(f.manager.channelFor(common::WORKER_TYPE_ASR), nullptr);
+
+  core::async::blockingWait(f.manager.initialize());
+  ASSERT_EQ(f.source.watches, 1);
+  EXPECT_EQ(f.source.watchedTypes.size(), 16U);
+  EXPECT_EQ(f.source.watchedTypes.front(), common::WORKER_TYPE_UNSPECIFIED);
+  EXPECT_EQ(f.source.watchedTypes.back(), common::WORKER_TYPE_KB_SEARCH);
+
+  f.source.report(common::WORKER_TYPE_ASR, pm::WORKER_STATUS_STARTING);
+  f.source.report(common::WORKER_TYPE_ASR, pm::WORKER_STATUS_RUNNING);
+  f.source.report(common::WORKER_TYPE_ASR, pm::WORKER_STATUS_RUNNING);
+  f.settle();
+  EXPECT_EQ(f.received, (std::vector<bool>{false, true}));
+  EXPECT_EQ(f.manager.channelFor(common::WORKER_TYPE_ASR), f.channel);
+  EXPECT_EQ(f.manager.channelFor(common::WORKER_TYPE_TTS), nullptr);
+
+  f.source.report(common::WORKER_TYPE_ASR, pm::WORKER_STATUS_STOPPING);
+  f.source.report(common::WORKER_TYPE_ASR, pm::WORKER_STATUS_STOPPED);
+  f.settle();
+  EXPECT_EQ(f.received, (std::vector<bool>{false, true, false, false}));
+  EXPECT_EQ(f.manager.channelFor(common::WORKER_TYPE_ASR), nullptr);
+}
+
+TEST(PluginChannelManagerTest, SnapshotPrefersFirstRuntimeEntryAndSkipsUnspecified) {
+  Fixture f;
+  auto addPluginTo = [](pm::ListInstalledPluginsResponse& r, common::WorkerType type, pm::WorkerStatus own) {
+    auto* plugin = r.add_plugins();
+    plugin->mutable_info()->set_worker_type(type);
+    plugin->set_run_status(own);
+  };
+  auto addRuntime = [&](common::WorkerType type, pm::WorkerStatus status) {
+    auto* entry = f.source.snapshot.add_runtime_statuses();
+    entry->set_worker_type(type);
+    entry->mutable_status()->set_run_status(status);
+  };
+  addPluginTo(f.source.snapshot, common::WORKER_TYPE_TTS, pm::WORKER_STATUS_STOPPED);
+  addRuntime(common::WORKER_TYPE_TTS, pm::WORKER_STATUS_RUNNING);
+  addRuntime(common::WORKER_TYPE_TTS, pm::WORKER_STATUS_STOPPED);
+  addPluginTo(f.source.snapshot, common::WORKER_TYPE_RERANK, pm::WORKER_STATUS_ERROR);
+  addPluginTo(f.source.snapshot, common::WORKER_TYPE_UNSPECIFIED, pm::WORKER_STATUS_RUNNING);
+
+  core::async::blockingWait(f.manager.initialize());
+  EXPECT_EQ(f.manager.channelFor(common::WORKER_TYPE_TTS), f.channel);
+  EXPECT_EQ(f.manager.statusOf(common::WORKER_TYPE_RERANK), core::connection::PluginClientStatus::error);
+  EXPECT_FALSE(f.manager.statusOf(common::WORKER_TYPE_UNSPECIFIED).has_value());
+
+  // A snapshot answered with a failure changes nothing; the watch opens all the same.
+  Fixture g;
+  addPluginTo(g.source.snapshot, common::WORKER_TYPE_TTS, pm::WORKER_STATUS_RUNNING);
+  g.source.snapshot.mutable_error()->set_code(common::ERROR_CODE_INVALID_REQUEST);
+  core::async::blockingWait(g.manager.initialize());
+  EXPECT_FALSE(g.manager.statusOf(common::WORKER_TYPE_TTS).has_value());
+  EXPECT_EQ(g.source.watches, 1);
+}
+
+TEST(PluginChannelManagerTest, SuspendPublishesNoneOnceAndInitializeRestores) {
+  Fixture f;
+  auto sub = f.listen(common::WORKER_TYPE_TTS);
+  core::async::blockingWait(f.manager.initialize());
+  f.source.report(common::WORKER_TYPE_TTS, pm::WORKER_STATUS_RUNNING);
+  f.settle();
+
+  core::async::blockingWait(f.manager.suspend());
+  f.settle();
+  EXPECT_EQ(f.received, (std::vector<bool>{true, false}));
+  EXPECT_EQ(f.manager.channelFor(common::WORKER_TYPE_TTS), nullptr);
+
+  f.source.snapshot.add_plugins()->mutable_info()->set_worker_type(common::WORKER_TYPE_TTS);
+  f.source.snapshot.mutable_plugins(0)->set_run_status(pm::WORKER_STATUS_RUNNING);
+  core::async::blockingWait(f.manager.initialize());
+  f.settle();
+  EXPECT_EQ(f.received, (std::vector<bool>{true, false, true}));
+}
+
+TEST(PluginChannelManagerTest, RetriesEverySecondWhileTheNodeAgentIsAway) {
+  Fixture f;
+  f.source.snapshotFails = true;
+  f.source.watchFails = true;
+  core::async::blockingWait(f.manager.initialize());
+  EXPECT_EQ(f.source.snapshots, 1);
+  EXPECT_EQ(f.source.watches, 1);
+  f.clock.advance(999ms);
+  EXPECT_EQ(f.source.watches, 1);
+  f.clock.advance(1ms);
+  EXPECT_EQ(f.source.snapshots, 2);
+  EXPECT_EQ(f.source.watches, 2);
+
+  // An error followed by the end of the same stream leads to one retry, not two.
+  f.source.watchFails = false;
+  f.clock.advance(1000ms);
+  ASSERT_EQ(f.source.watches, 3);
+  f.source.events->addError(std::make_exception_ptr(std::runtime_error("reset")));
+  f.source.events->close();
+  f.clock.advance(1000ms);
+  EXPECT_EQ(f.source.watches, 4);
+  EXPECT_EQ(f.clock.pendingTimers(), 0);
+
+  // Suspend stops the retries.
+  f.source.events->close();
+  core::async::blockingWait(f.manager.suspend());
+  f.clock.advance(5000ms);
+  EXPECT_EQ(f.source.watches, 4);
+}
+
+TEST(PluginChannelManagerTest, RunningWorkerWithoutConnectorChannelIsAStateError) {
+  Fixture f;
+  core::async::blockingWait(f.manager.initialize());
+  f.source.report(common::WORKER_TYPE_IMAGE_OCR, pm::WORKER_STATUS_RUNNING);
+  f.current = nullptr;
+  EXPECT_THROW((void)f.manager.channelFor(common::WORKER_TYPE_IMAGE_OCR), core::services::StateError);
+
+  // A replaced connector channel is answered at once.
+  f.current = grpc::CreateChannel("127.0.0.1:2", grpc::InsecureChannelCredentials());
+  EXPECT_EQ(f.manager.channelFor(common::WORKER_TYPE_IMAGE_OCR), f.current);
+}
+
+}  // namespace
