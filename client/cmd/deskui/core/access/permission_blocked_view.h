@@ -1,0 +1,63 @@
+#pragma once
+
+// Stands in for a page's body while the page cannot be used at all: explains why and offers
+// to reload.
+
+#include "core/access/access_block.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+
+namespace core::access {
+
+class PermissionBlockedView final : public QWidget {
+ public:
+  using Retry = std::function<QCoro::Task<void>()>;
+  using FailureHandler = std::function<void(std::exception_ptr)>;
+
+  static constexpr int kCompactMaxWidth = 560;
+  static constexpr int kMaxWidth = 760;
+  static constexpr int kIndicatorSize = 18;
+
+  PermissionBlockedView(AccessBlock block, Retry retry, QWidget* parent = nullptr);
+
+  [[nodiscard]] const AccessBlock& block() const { return block_; }
+  [[nodiscard]] bool isBusy() const { return busy_; }
+  [[nodiscard]] QPushButton* retryButton() const { return button_; }
+
+  // Where a failed retry goes; the view itself never swallows one. Without a handler it is logged.
+  void setFailureHandler(FailureHandler handler) { onFailure_ = std::move(handler); }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void applyTexts();
+  void applyWidth();
+  void setBusy(bool busy);
+  void startRetry();
+  static QCoro::Task<void> runRetry(PermissionBlockedView* view, Retry retry);
+
+  AccessBlock block_;
+  Retry retry_;
+  FailureHandler onFailure_;
+  bool busy_ = false;
+  QScrollArea* scroll_;
+  QWidget* column_;
+  QLabel* icon_;
+  QLabel* title_;
+  QLabel* message_;
+  QPushButton* button_;
+  QProgressBar* indicator_;
+};
+
+}  // namespace core::access
