@@ -1,0 +1,116 @@
+#include "core/models/category_tag_widgets.h"
+
+#include "core/models/category_label_helper.h"
+#include "core/theme/app_style.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/wrap_layout.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace core::models {
+namespace {
+
+struct TagMetrics final {
+  bool small;
+  int radius;
+  int padH;
+  int padV;
+  int emojiSize;
+  int gap;
+};
+
+QString rgba(const QColor& c) {
+  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QWidget* buildTag(const QWidget* context, const QString& id, const std::optional<i18n::I18nService>& texts,
+                  const TagMetrics& m) {
+  const auto& theme = theme::ThemeContextX::theme(context);
+  const double scale = theme::ThemeContextX::textScale(context);
+  const QColor c = CategoryLabelHelper::color(id);
+  const QColor background = m.small ? CategoryLabelHelper::smallBackground(id) : CategoryLabelHelper::mediumBackground(id);
+
+  auto* tag = new QFrame;
+  tag->setObjectName(QStringLiteral("categoryTag"));
+  tag->setProperty("categoryId", id);
+  // Half-pixel borders round to one device pixel on most screens; the style sheet takes the nearest.
+  tag->setStyleSheet(QStringLiteral("QFrame#categoryTag{background:%1;border:0.5px solid %2;border-radius:%3px;}")
+                         .arg(rgba(background), rgba(CategoryLabelHelper::border(id)))
+                         .arg(m.radius));
+  auto* row = new QHBoxLayout(tag);
+  row->setContentsMargins(m.padH, m.padV, m.padH, m.padV);
+  row->setSpacing(m.gap);
+
+  auto* emoji = new QLabel(CategoryLabelHelper::icon(id));
+  emoji->setObjectName(QStringLiteral("categoryEmoji"));
+  QFont emojiFont = emoji->font();
+  emojiFont.setPixelSize(m.emojiSize);
+  emoji->setFont(emojiFont);
+  row->addWidget(emoji);
+
+  auto* name = new QLabel(CategoryLabelHelper::translate(id, texts));
+  name->setObjectName(QStringLiteral("categoryName"));
+  theme::TextStyle style = m.small ? theme.typography.labelSmall : theme.typography.labelMedium;
+  style.weight = 500;
+  if (m.small) {
+    style.size = 11;
+  }
+  name->setFont(theme::fontFor(theme, style, scale));
+  name->setStyleSheet(QStringLiteral("color:%1;background:transparent;border:none;").arg(rgba(c)));
+  row->addWidget(name);
+  return tag;
+}
+
+constexpr TagMetrics kMedium{false, 16, 10, 5, 13, 5};
+constexpr TagMetrics kSmall{true, 10, 8, 2, 10, 3};
+
+}  // namespace
+
+QWidget* CategoryTagWidgets::buildMediumTag(const QWidget* context, const QString& id,
+                                            const std::optional<i18n::I18nService>& texts) {
+  return buildTag(context, id, texts, kMedium);
+}
+
+QWidget* CategoryTagWidgets::buildSmallTag(const QWidget* context, const QString& id,
+                                           const std::optional<i18n::I18nService>& texts) {
+  return buildTag(context, id, texts, kSmall);
+}
+
+QWidget* CategoryTagWidgets::buildMediumTagList(const QWidget* context, const QStringList& ids,
+                                                const std::optional<i18n::I18nService>& texts) {
+  auto* list = new QWidget;
+  auto* wrap = new widgets::WrapLayout(list, 8, 8);
+  wrap->setContentsMargins(0, 0, 0, 0);
+  for (const QString& id : ids) {
+    wrap->addWidget(buildMediumTag(context, id, texts));
+  }
+  return list;
+}
+
+QWidget* CategoryTagWidgets::buildSmallTagList(const QWidget* context, const QStringList& ids,
+                                               const std::optional<i18n::I18nService>& texts) {
+  const SmallTagListPlan plan = CategoryLabelHelper::smallTagList(ids);
+  auto* list = new QWidget;
+  auto* wrap = new widgets::WrapLayout(list, 4, 4);
+  wrap->setContentsMargins(0, 0, 0, 0);
+  for (const QString& id : plan.shown) {
+    wrap->addWidget(buildSmallTag(context, id, texts));
+  }
+  if (!plan.overflowChip.isEmpty()) {
+    const auto& theme = theme::ThemeContextX::theme(context);
+    auto* chip = new QLabel(plan.overflowChip);
+    chip->setObjectName(QStringLiteral("overflowChip"));
+    theme::TextStyle style = theme.typography.labelSmall;
+    style.size = 11;
+    chip->setFont(theme::fontFor(theme, style, theme::ThemeContextX::textScale(context)));
+    chip->setStyleSheet(QStringLiteral("QLabel#overflowChip{background:%1;color:%2;border-radius:10px;padding:2px 6px;}")
+                            .arg(theme::cssColor(theme.scheme.surfaceContainerHighest),
+                                 theme::cssColor(theme.scheme.outline)));
+    wrap->addWidget(chip);
+  }
+  return list;
+}
+
+}  // namespace core::models
