@@ -15,12 +15,14 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   context_menu_region.cpp context_menu_region.h
   ai_core_presentation.cpp ai_core_presentation.h
   ai_core_widget.cpp ai_core_widget.h
+  async_value_shimmer.cpp async_value_shimmer.h
 )
-set(DESKUI_DESIGN_WIDGET_LIBS deskui_core_async deskui_core_theme deskui_core_layout deskui_core_debug QCoro6::Core)
+set(DESKUI_DESIGN_WIDGET_LIBS deskui_core_async deskui_core_theme deskui_core_layout deskui_core_debug deskui_core_state QCoro6::Core)
 set(DESKUI_DESIGN_WIDGET_TESTS
   app_dialog_test.cpp
   design_widgets_test.cpp
   ai_core_presentation_test.cpp
+  async_value_shimmer_test.cpp
 )
 
 # Targets beside the widgets library: the gallery that renders every shared widget to PNG.
