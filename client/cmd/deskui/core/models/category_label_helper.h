@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace core::models {
 
 struct SmallTagListPlan final {
@@ -33,6 +35,16 @@ class CategoryLabelHelper final {
   [[nodiscard]] static QColor mediumBackground(const QString& id);
   [[nodiscard]] static QColor smallBackground(const QString& id);
   [[nodiscard]] static QColor border(const QString& id);
+
+  // The tag widgets; built by CategoryTagWidgets, which holds their layout rules.
+  [[nodiscard]] static QWidget* buildMediumTag(const QWidget* context, const QString& id,
+                                               const std::optional<i18n::I18nService>& texts = std::nullopt);
+  [[nodiscard]] static QWidget* buildSmallTag(const QWidget* context, const QString& id,
+                                              const std::optional<i18n::I18nService>& texts = std::nullopt);
+  [[nodiscard]] static QWidget* buildMediumTagList(const QWidget* context, const QStringList& ids,
+                                                   const std::optional<i18n::I18nService>& texts = std::nullopt);
+  [[nodiscard]] static QWidget* buildSmallTagList(const QWidget* context, const QStringList& ids,
+                                                  const std::optional<i18n::I18nService>& texts = std::nullopt);
 };
 
 }  // namespace core::models

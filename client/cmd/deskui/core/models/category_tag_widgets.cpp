@@ -113,4 +113,24 @@ QWidget* CategoryTagWidgets::buildSmallTagList(const QWidget* context, const QSt
   return list;
 }
 
+QWidget* CategoryLabelHelper::buildMediumTag(const QWidget* context, const QString& id,
+                                             const std::optional<i18n::I18nService>& texts) {
+  return CategoryTagWidgets::buildMediumTag(context, id, texts);
+}
+
+QWidget* CategoryLabelHelper::buildSmallTag(const QWidget* context, const QString& id,
+                                            const std::optional<i18n::I18nService>& texts) {
+  return CategoryTagWidgets::buildSmallTag(context, id, texts);
+}
+
+QWidget* CategoryLabelHelper::buildMediumTagList(const QWidget* context, const QStringList& ids,
+                                                 const std::optional<i18n::I18nService>& texts) {
+  return CategoryTagWidgets::buildMediumTagList(context, ids, texts);
+}
+
+QWidget* CategoryLabelHelper::buildSmallTagList(const QWidget* context, const QStringList& ids,
+                                                const std::optional<i18n::I18nService>& texts) {
+  return CategoryTagWidgets::buildSmallTagList(context, ids, texts);
+}
+
 }  // namespace core::models

@@ -1,4 +1,5 @@
 #include "core/models/category_tag_widgets.h"
+#include "core/models/category_label_helper.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -20,7 +21,7 @@ int tagCount(const QWidget* list) {
 
 TEST(CategoryTagWidgets, SmallListShowsFiveTagsAndOverflowChip) {
   QWidget context;
-  std::unique_ptr<QWidget> seven(CategoryTagWidgets::buildSmallTagList(&context, ids(7)));
+  std::unique_ptr<QWidget> seven(CategoryLabelHelper::buildSmallTagList(&context, ids(7)));
   EXPECT_EQ(tagCount(seven.get()), 5);
   auto* chip = seven->findChild<QLabel*>(QStringLiteral("overflowChip"));
   ASSERT_NE(chip, nullptr);
