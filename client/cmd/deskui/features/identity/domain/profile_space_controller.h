@@ -1,0 +1,50 @@
+#pragma once
+
+#include "features/identity/domain/identity_failure.h"
+#include "features/identity/domain/profile_identity_scope.h"
+#include "features/identity/domain/profile_space_gateway.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace features::identity {
+
+struct ProfileSpaceState {
+  bool loading = false;
+  bool switching = false;
+  std::optional<ActiveSpaceSnapshot> snapshot;
+  std::optional<IdentityFailure> error;
+
+  friend bool operator==(const ProfileSpaceState& a, const ProfileSpaceState& b) {
+    const bool sameError = a.error.has_value() == b.error.has_value() &&
+                           (!a.error || (a.error->reason() == b.error->reason() && a.error->message() == b.error->message()));
+    return a.loading == b.loading && a.switching == b.switching && a.snapshot == b.snapshot && sameError;
+  }
+};
+
+// The active space of one profile scope: loads it from the node agent and switches it.
+class ProfileSpaceController final : public core::state::Notifier<ProfileSpaceState> {
+ public:
+  explicit ProfileSpaceController(ProfileIdentityScope scope) : scope_(std::move(scope)) {}
+
+  ProfileSpaceState build() override;
+
+  // Switches the active space; raises IdentityFailure (profileUnavailable when this scope is no
+  // longer current, nothing is loaded or a switch is running; profileGenerationMismatch when the
+  // scope changed during the switch). A failure restores the previous snapshot with the error.
+  QCoro::Task<ActiveSpaceSnapshot> setSpace(QString spaceId);
+
+  [[nodiscard]] const ProfileIdentityScope& scope() const { return scope_; }
+
+ private:
+  QCoro::Task<void> load();
+  [[nodiscard]] bool scopeIsCurrent();
+
+  ProfileIdentityScope scope_;
+};
+
+inline const core::state::Family<core::state::NotifierProvider<ProfileSpaceController>, ProfileIdentityScope>
+    profileSpaceProvider({.name = "profileSpaceProvider"});
+
+}  // namespace features::identity

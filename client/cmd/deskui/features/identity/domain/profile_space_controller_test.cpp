@@ -1,0 +1,134 @@
+#include "features/identity/domain/profile_space_controller.h"
+
+#include "core/async/completer.h"
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QUuid>
+
+namespace {
+
+using namespace features::identity;
+using core::state::ProviderContainer;
+using core::state::StateProvider;
+
+const ProfileIdentityScope kScope{.profileId = "p1", .generation = 3};
+
+// The current scope, settable by the test.
+inline const StateProvider<std::optional<ProfileIdentityScope>> testScopeProvider(
+    [](core::state::Ref&) { return std::optional<ProfileIdentityScope>(kScope); });
+
+class FakeGateway final : public ProfileSpaceGateway {
+ public:
+  QCoro::Task<ActiveSpaceSnapshot> loadSnapshot(ProfileIdentityScope scope) override {
+    co_return ActiveSpaceSnapshot{.scope = scope, .activeSpaceId = "s1", .revision = 7};
+  }
+  QCoro::Task<ActiveSpaceSnapshot> setActiveSpace(QString spaceId, qint64 expectedRevision, QString requestId,
+                                                  ProfileIdentityScope scope) override {
+    calls.push_back({spaceId, expectedRevision, requestId, scope});
+    co_return co_await answer.future();
+  }
+  struct Call {
+    QString spaceId;
+    qint64 expectedRevision;
+    QString requestId;
+    ProfileIdentityScope scope;
+  };
+  std::vector<Call> calls;
+  core::async::Completer<ActiveSpaceSnapshot> answer;
+};
+
+class ProfileSpaceControllerTest : public ::testing::Test {
+ protected:
+  ProfileSpaceControllerTest()
+      : gateway_(std::make_shared<FakeGateway>()),
+        container_({profileSpaceGatewayProvider.overrideWithValue(std::shared_ptr<ProfileSpaceGateway>(gateway_)),
+                    profileIdentityScopeProvider.overrideWith(
+                        [](core::state::Ref& ref) { return ref.watch(testScopeProvider); })}) {}
+
+  ProfileSpaceController& controller() { return container_.read(profileSpaceProvider(kScope).notifier()); }
+  ProfileSpaceState state() { return container_.read(profileSpaceProvider(kScope)); }
+  void loaded() {
+    (void)state();
+    core::async::drainEvents();
+    ASSERT_TRUE(state().snapshot.has_value());
+  }
+  static IdentityFailureReason reasonOf(QCoro::Task<ActiveSpaceSnapshot> task) {
+    try {
+      core::async::blockingWait(task);
+    } catch (const IdentityFailure& e) {
+      return e.reason();
+    }
+    ADD_FAILURE() << "no failure";
+    return IdentityFailureReason::spaceUnavailable;
+  }
+
+  std::shared_ptr<FakeGateway> gateway_;
+  ProviderContainer container_;
+};
+
+TEST_F(ProfileSpaceControllerTest, LoadsAndSwitchesWithTheExpectedRevision) {
+  EXPECT_TRUE(state().loading);
+  loaded();
+  EXPECT_EQ(state().snapshot->revision, 7);
+
+  auto task = controller().setSpace("s2");
+  EXPECT_TRUE(state().switching);
+  EXPECT_EQ(reasonOf(controller().setSpace("s3")), IdentityFailureReason::profileUnavailable);  // one at a time
+  ASSERT_EQ(gateway_->calls.size(), 1u);
+  const auto& call = gateway_->calls.front();
+  EXPECT_EQ(call.spaceId, "s2");
+  EXPECT_EQ(call.expectedRevision, 7);
+  EXPECT_EQ(call.scope, kScope);
+  EXPECT_EQ(QUuid::fromString(call.requestId).version(), QUuid::Random);
+
+  const ActiveSpaceSnapshot next{.scope = kScope, .activeSpaceId = "s2", .revision = 8};
+  gateway_->answer.complete(next);
+  EXPECT_EQ(core::async::blockingWait(task), next);
+  EXPECT_EQ(state(), (ProfileSpaceState{.snapshot = next}));
+}
+
+TEST_F(ProfileSpaceControllerTest, RefusesBeforeLoadAndForAStaleScope) {
+  (void)state();
+  EXPECT_EQ(reasonOf(controller().setSpace("s2")), IdentityFailureReason::profileUnavailable);
+  loaded();
+  container_.read(testScopeProvider.notifier()).setState(ProfileIdentityScope{.profileId = "p1", .generation = 4});
+  EXPECT_EQ(reasonOf(controller().setSpace("s2")), IdentityFailureReason::profileUnavailable);
+  EXPECT_TRUE(gateway_->calls.empty());
+}
+
+TEST_F(ProfileSpaceControllerTest, ScopeChangeDuringTheSwitchIsAMismatch) {
+  loaded();
+  auto task = controller().setSpace("s2");
+  container_.read(testScopeProvider.notifier()).setState(std::nullopt);
+  gateway_->answer.complete(ActiveSpaceSnapshot{.scope = kScope, .activeSpaceId = "s2", .revision = 8});
+  EXPECT_EQ(reasonOf(std::move(task)), IdentityFailureReason::profileGenerationMismatch);
+  EXPECT_EQ(state().snapshot->activeSpaceId, "s1");
+}
+
+TEST_F(ProfileSpaceControllerTest, FailureRestoresThePreviousSnapshotWithTheError) {
+  loaded();
+  auto task = controller().setSpace("s2");
+  gateway_->answer.completeError(std::make_exception_ptr(std::runtime_error("agent gone")));
+  EXPECT_THROW(core::async::blockingWait(task), std::runtime_error);
+  const auto after = state();
+  EXPECT_FALSE(after.switching);
+  EXPECT_EQ(after.snapshot->revision, 7);
+  ASSERT_TRUE(after.error.has_value());
+  EXPECT_EQ(after.error->message(), "agent gone");
+}
+
+TEST(ProfileSpaceDefaultsTest, NoScopeAndTheUnavailableGatewayByDefault) {
+  ProviderContainer container;
+  EXPECT_FALSE(container.read(profileIdentityScopeProvider).has_value());
+  (void)container.read(profileSpaceProvider(kScope));
+  core::async::drainEvents();
+  const auto state = container.read(profileSpaceProvider(kScope));
+  EXPECT_FALSE(state.loading);
+  ASSERT_TRUE(state.error.has_value());
+  EXPECT_EQ(state.error->reason(), IdentityFailureReason::spaceUnavailable);
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+#include "features/identity/domain/profile_space_gateway.h"
+
+#include "features/identity/domain/identity_failure.h"
+
+namespace features::identity {
+
+namespace {
+
+class UnavailableGateway final : public ProfileSpaceGateway {
+ public:
+  QCoro::Task<ActiveSpaceSnapshot> loadSnapshot(ProfileIdentityScope) override {
+    throw IdentityFailure(IdentityFailureReason::spaceUnavailable, QStringLiteral("Spaces are not available."));
+    co_return ActiveSpaceSnapshot{};
+  }
+  QCoro::Task<ActiveSpaceSnapshot> setActiveSpace(QString, qint64, QString, ProfileIdentityScope) override {
+    throw IdentityFailure(IdentityFailureReason::spaceUnavailable, QStringLiteral("Spaces are not available."));
+    co_return ActiveSpaceSnapshot{};
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<ProfileSpaceGateway> unavailableProfileSpaceGateway() {
+  static const auto gateway = std::make_shared<UnavailableGateway>();
+  return gateway;
+}
+
+}  // namespace features::identity

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "features/identity/domain/profile_identity_scope.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+
+namespace features::identity {
+
+// The active space of a profile as the node agent reported it.
+struct ActiveSpaceSnapshot {
+  ProfileIdentityScope scope;
+  QString activeSpaceId;
+  qint64 revision = 0;
+
+  friend bool operator==(const ActiveSpaceSnapshot&, const ActiveSpaceSnapshot&) = default;
+};
+
+// The node agent's side of a profile's spaces.
+class ProfileSpaceGateway {
+ public:
+  virtual ~ProfileSpaceGateway() = default;
+  virtual QCoro::Task<ActiveSpaceSnapshot> loadSnapshot(ProfileIdentityScope scope) = 0;
+  // requestId: a fresh UUID v4 per attempt, so the agent can drop duplicates.
+  virtual QCoro::Task<ActiveSpaceSnapshot> setActiveSpace(QString spaceId, qint64 expectedRevision,
+                                                          QString requestId, ProfileIdentityScope scope) = 0;
+};
+
+// Answers every call with spaceUnavailable until the agent's identity service is wired in.
+[[nodiscard]] std::shared_ptr<ProfileSpaceGateway> unavailableProfileSpaceGateway();
+
+inline const core::state::Provider<std::shared_ptr<ProfileSpaceGateway>> profileSpaceGatewayProvider(
+    [](core::state::Ref&) { return unavailableProfileSpaceGateway(); }, {.name = "profileSpaceGatewayProvider"});
+
+}  // namespace features::identity
