@@ -17,7 +17,7 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   ai_core_widget.cpp ai_core_widget.h
   async_value_shimmer.cpp async_value_shimmer.h
 )
-set(DESKUI_DESIGN_WIDGET_LIBS deskui_core_async deskui_core_theme deskui_core_layout deskui_core_debug deskui_core_state QCoro6::Core)
+set(DESKUI_DESIGN_WIDGET_LIBS deskui_core_async deskui_core_i18n deskui_core_theme deskui_core_layout deskui_core_debug deskui_core_state QCoro6::Core)
 set(DESKUI_DESIGN_WIDGET_TESTS
   app_dialog_test.cpp
   design_widgets_test.cpp
