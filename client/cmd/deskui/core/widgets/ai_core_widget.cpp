@@ -95,6 +95,11 @@ void AiCoreWidget::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
+bool AiCoreWidget::drawsAnimationAsset() const {
+  const auto& manager = core::theme::ThemeManager::instance();
+  return lottie_ && aiCoreAnimates(state_, manager.animationsDisabled(), manager.highContrast());
+}
+
 void AiCoreWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -120,6 +125,15 @@ void AiCoreWidget::paintEvent(QPaintEvent*) {
   const double mark = s * 0.46;
   core::theme::MaterialIcons::paint(p, QRectF((s - mark) / 2, (s - mark) / 2, mark, mark), QStringLiteral("memory"),
                                     toQColor(scheme.primary));
+  if (drawsAnimationAsset()) {
+    // The pulsing ring from the bundled animation, tinted in the state's colour.
+    QImage ring = lottie_->render(progress_, QSize(size_, size_));
+    QPainter tint(&ring);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(ring.rect(), toQColor(look.color));
+    tint.end();
+    p.drawImage(QPointF(0, 0), ring);
+  }
   if (!highContrast) {
     // The animation layer: signal dots beside and below the chip, and the heat glow.
     const double dot = std::max(2.0, s * 0.035);

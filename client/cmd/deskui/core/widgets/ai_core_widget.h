@@ -5,9 +5,12 @@
 // It stands still when the platform disables animations or asks for high contrast.
 
 #include "core/async/clock.h"
+#include "core/widgets/ai_core_lottie.h"
 #include "core/widgets/ai_core_presentation.h"
 
 #include <QWidget>
+
+#include <memory>
 
 namespace core::widgets {
 
@@ -25,6 +28,8 @@ class AiCoreWidget final : public QWidget {
   [[nodiscard]] double progress() const { return progress_; }
   [[nodiscard]] bool isAnimating() const { return timer_.isActive(); }
   [[nodiscard]] QSize sizeHint() const override { return {size_, size_}; }
+  // Whether the pulsing ring comes from the bundled animation; otherwise the frame is all code.
+  [[nodiscard]] bool drawsAnimationAsset() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -44,6 +49,7 @@ class AiCoreWidget final : public QWidget {
   core::async::Duration started_{};
   core::async::Timer timer_;
   bool played_ = false;
+  std::shared_ptr<AiCoreLottie> lottie_ = AiCoreLottie::bundled();
 };
 
 }  // namespace core::widgets

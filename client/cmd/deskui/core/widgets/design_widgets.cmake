@@ -14,6 +14,7 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   desktop_focus_outline.cpp desktop_focus_outline.h
   context_menu_region.cpp context_menu_region.h
   ai_core_presentation.cpp ai_core_presentation.h
+  ai_core_lottie.cpp ai_core_lottie.h
   ai_core_widget.cpp ai_core_widget.h
   async_value_shimmer.cpp async_value_shimmer.h
 )
@@ -22,6 +23,7 @@ set(DESKUI_DESIGN_WIDGET_TESTS
   app_dialog_test.cpp
   design_widgets_test.cpp
   ai_core_presentation_test.cpp
+  ai_core_lottie_test.cpp
   async_value_shimmer_test.cpp
 )
 
