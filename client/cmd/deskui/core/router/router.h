@@ -1,17 +1,18 @@
 #pragma once
 
 #include "core/router/location.h"
+#include "core/router/navigation_shell.h"
 #include "core/router/route.h"
 #include "core/router/route_matcher.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <optional>
 
 class QStackedWidget;
-class QWidget;
 
 namespace core::router {
 
