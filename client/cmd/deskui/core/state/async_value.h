@@ -104,7 +104,7 @@ class AsyncValue final {
   }
   [[nodiscard]] const std::optional<AsyncError>& error() const { return error_; }
 
-  // Dispatches like the spec of a view: a refresh shows the previous outcome, a reload
+  // Dispatches as a view shows it: a refresh shows the previous outcome, a reload
   // and a pending retry show loading.
   template <class Data, class Error, class Loading>
   auto when(Data&& onData, Error&& onError, Loading&& onLoading) const {
