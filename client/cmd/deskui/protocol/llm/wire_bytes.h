@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/common/wire.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,11 +13,9 @@ class MessageLite;
 
 namespace protocol::llm {
 
-// The deterministic binary encoding of a message (map entries sorted), the form
-// in which two messages are compared byte for byte.
-[[nodiscard]] QByteArray deterministicBytes(const google::protobuf::MessageLite& message);
-
-[[nodiscard]] bool sameEncoding(const google::protobuf::MessageLite& a, const google::protobuf::MessageLite& b);
+// Byte-for-byte comparison uses the shared deterministic encoding.
+using protocol::common::deterministicBytes;
+using protocol::common::sameEncoding;
 
 // A fresh random UUID v4 in its 36-character text form.
 [[nodiscard]] QString newRequestId();

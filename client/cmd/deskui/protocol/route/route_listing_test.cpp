@@ -1,5 +1,7 @@
 #include "protocol/route/route_listing.h"
 
+#include "protocol/common/wire_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,22 +11,9 @@ namespace {
 
 namespace pb = ::vantrel::facade::route;
 
-std::string varint(std::uint64_t value) {
-  std::string out;
-  do {
-    auto byte = static_cast<unsigned char>(value & 0x7F);
-    value >>= 7;
-    if (value != 0) {
-      byte |= 0x80;
-    }
-    out.push_back(static_cast<char>(byte));
-  } while (value != 0);
-  return out;
-}
-std::string field(std::uint32_t number, std::uint32_t type) { return varint((std::uint64_t{number} << 3) | type); }
-std::string bytesField(std::uint32_t number, const std::string& payload) {
-  return field(number, 2) + varint(payload.size()) + payload;
-}
+using protocol::common::testing::bytesField;
+using protocol::common::testing::varint;
+std::string field(std::uint32_t number, std::uint32_t type) { return protocol::common::testing::tag(number, type); }
 
 pb::ExecutionRouteRunCursor cursor(std::int64_t createdAt, const std::string& operationId) {
   pb::ExecutionRouteRunCursor c;
