@@ -114,10 +114,16 @@ core::router::RouterConfig buildAppRouterConfig(const AppRouterDependencies& dep
   core::router::RouterConfig config;
   config.branches.resize(kShellBranchCount);
   for (const auto& entry : appRouteTable()) {
+    core::router::PageBuilder builder;
+    if (const auto page = dependencies.pages.find(entry.name); page != dependencies.pages.end() && page->second) {
+      builder = page->second;
+    } else {
+      builder = [entry](const RouteState& state) { return placeholderFor(entry, state); };
+    }
     config.branches[entry.branch].routes.push_back(Route{
         .path = entry.path,
         .name = entry.name,
-        .builder = [entry](const RouteState& state) { return placeholderFor(entry, state); },
+        .builder = std::move(builder),
     });
   }
   config.shellBuilder = dependencies.shellBuilder;

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -54,6 +55,8 @@ struct AppRouterDependencies final {
   RouteTelemetryTracker::Recorder recordRouteVisit;
   // The frame around the branches; none: the branch container alone.
   core::router::ShellBuilder shellBuilder;
+  // The real page of a route, by route name; a route without one shows its placeholder page.
+  std::map<QString, core::router::PageBuilder> pages;
 };
 
 // The route table, the guard as redirect and the not-found page, for one router. The

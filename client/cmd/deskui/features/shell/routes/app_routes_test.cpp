@@ -230,5 +230,27 @@ TEST_F(AppRouterTest, GuestIsRedirectedOnceStorageSetUpCompletes) {
   EXPECT_EQ(visits.last(), c::TELEMETRY_ROUTE_ID_AUTH_REQUIRED);
 }
 
+TEST(AppRouterPages, RealPageReplacesThePlaceholderOfItsRouteOnly) {
+  GuardWorld world;
+  world.storageReady = true;
+  world.signedIn = true;
+  AppRouterDependencies deps{.guard = world.inputs()};
+  deps.pages.emplace(QStringLiteral("image-tools"), [](const core::router::RouteState&) {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("real_image_tools"));
+    return page;
+  });
+  AppRouter app(deps);
+  const auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(!app.router().isNavigating(), 5000); };
+  settle();
+  app.router().go(QStringLiteral("/image-tools"));
+  settle();
+  ASSERT_NE(app.router().currentPage(), nullptr);
+  EXPECT_EQ(app.router().currentPage()->objectName(), "real_image_tools");
+  app.router().go(QStringLiteral("/convert"));
+  settle();
+  EXPECT_NE(qobject_cast<PlaceholderPage*>(app.router().currentPage()), nullptr);
+}
+
 }  // namespace
 }  // namespace features::shell
