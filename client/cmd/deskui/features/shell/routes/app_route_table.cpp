@@ -4,6 +4,22 @@
 #include "features/shell/domain/shell_text.h"
 #include "features/shell/routes/not_found_page.h"
 #include "features/shell/routes/placeholder_page.h"
+#include "features/convert_tools/presentation/convert_page.h"
+#include "features/document_tools/presentation/document_tools_page.h"
+#include "features/identity/presentation/persona_page.h"
+#include "features/identity/presentation/profile_edit_page.h"
+#include "features/identity/presentation/self_profile_page.h"
+#include "features/identity/presentation/space_management_page.h"
+#include "features/image_tools/presentation/image_tools_page.h"
+#include "features/knowledge_base/presentation/knowledge_index_page.h"
+#include "features/lan_sharing/presentation/lan_peers_page.h"
+#include "features/llm/presentation/llm_chat_page.h"
+#include "features/meeting/presentation/meeting_page.h"
+#include "features/search/presentation/search_page.h"
+#include "features/settings/presentation/settings_page.h"
+#include "features/translation/presentation/translation_page.h"
+#include "features/video_tools/presentation/video_tools_page.h"
+#include "features/voice_production/presentation/voice_production_page.h"
 
 #include <QPointer>
 
@@ -81,11 +97,7 @@ QWidget* placeholderFor(const AppRouteEntry& entry, const RouteState& state) {
     title += QStringLiteral(" · ") + entry.name;
   }
   QHash<QString, QString> args;
-  if (entry.name == QLatin1String("llm")) {
-    if (const auto prompt = llmPromptArgument(state)) {
-      args.insert(QStringLiteral("prompt"), *prompt);
-    }
-  } else if (entry.name == QLatin1String("task-monitor")) {
+  if (entry.name == QLatin1String("task-monitor")) {
     const auto monitor = taskMonitorArguments(state);
     args.insert(QStringLiteral("initialTabIndex"), QString::number(monitor.initialTabIndex));
     if (monitor.knowledgeBaseId) {
@@ -93,10 +105,6 @@ QWidget* placeholderFor(const AppRouteEntry& entry, const RouteState& state) {
     }
   } else if (entry.name == QLatin1String("file-processor")) {
     args.insert(QStringLiteral("initialTabIndex"), QStringLiteral("0"));
-  } else if (entry.name == QLatin1String("text-analysis")) {
-    args.insert(QStringLiteral("initialTab"), QStringLiteral("resources"));
-  } else if (entry.name == QLatin1String("classifier")) {
-    args.insert(QStringLiteral("initialTab"), QStringLiteral("classifier"));
   } else if (entry.name == QLatin1String("support")) {
     args.insert(QStringLiteral("refreshIntervalSeconds"), QString::number(kSupportCaseRefreshInterval.count()));
   } else if (entry.name == QLatin1String("auth-required")) {
@@ -105,6 +113,43 @@ QWidget* placeholderFor(const AppRouteEntry& entry, const RouteState& state) {
     args.insert(QStringLiteral("featureName"), auth.featureName);
   }
   return new PlaceholderPage(entry.name, title, args);
+}
+
+template <class Page>
+core::router::PageBuilder plainPage() {
+  return [](const RouteState&) -> QWidget* { return new Page; };
+}
+
+// The pages of the table by route name. Routes not named here (their areas are built in
+// other parts of the program) show their placeholder page.
+const std::map<QString, core::router::PageBuilder>& tablePages() {
+  namespace ta = features::text_analysis;
+  static const std::map<QString, core::router::PageBuilder> pages{
+      {QStringLiteral("file-index"), plainPage<features::search::SearchPage>()},
+      {QStringLiteral("image-tools"), plainPage<features::image_tools::ImageToolsPage>()},
+      {QStringLiteral("document-tools"), plainPage<features::document_tools::DocumentToolsPage>()},
+      {QStringLiteral("video-tools"), plainPage<features::video_tools::VideoToolsPage>()},
+      {QStringLiteral("convert"), plainPage<features::convert_tools::ConvertPage>()},
+      {QStringLiteral("llm"),
+       [](const RouteState& state) -> QWidget* {
+         return new features::llm::LLMChatPage(llmPromptArgument(state), state.pageKey);
+       }},
+      {QStringLiteral("knowledge-base"), plainPage<features::knowledge_base::KnowledgeIndexPage>()},
+      {QStringLiteral("lan-sharing"), plainPage<features::lan_sharing::LanPeersPage>()},
+      {QStringLiteral("meeting"), plainPage<features::meeting::MeetingPage>()},
+      {QStringLiteral("voice-production"), plainPage<features::voice_production::VoiceProductionPage>()},
+      {QStringLiteral("translation"), plainPage<features::translation::TranslationPage>()},
+      {QStringLiteral("text-analysis"),
+       [](const RouteState&) -> QWidget* { return new ta::TextAnalysisPage(ta::TextAnalysisInitialTab::resources); }},
+      {QStringLiteral("classifier"),
+       [](const RouteState&) -> QWidget* { return new ta::TextAnalysisPage(ta::TextAnalysisInitialTab::classifier); }},
+      {QStringLiteral("settings"), plainPage<features::settings::SettingsPage>()},
+      {QStringLiteral("profile-edit"), plainPage<features::identity::ProfileEditPage>()},
+      {QStringLiteral("space-management"), plainPage<features::identity::SpaceManagementPage>()},
+      {QStringLiteral("persona"), plainPage<features::identity::PersonaPage>()},
+      {QStringLiteral("self-profile"), plainPage<features::identity::SelfProfilePage>()},
+  };
+  return pages;
 }
 
 }  // namespace
@@ -117,6 +162,8 @@ core::router::RouterConfig buildAppRouterConfig(const AppRouterDependencies& dep
     core::router::PageBuilder builder;
     if (const auto page = dependencies.pages.find(entry.name); page != dependencies.pages.end() && page->second) {
       builder = page->second;
+    } else if (const auto own = tablePages().find(entry.name); own != tablePages().end()) {
+      builder = own->second;
     } else {
       builder = [entry](const RouteState& state) { return placeholderFor(entry, state); };
     }

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include "features/shell/routes/route_permission_guard.h"
 #include "features/shell/routes/telemetry_route_ids.h"
+#include "features/text_analysis/presentation/text_analysis_page.h"
 
 #include <QObject>
 #include <QString>
@@ -41,7 +42,7 @@ struct TaskMonitorRouteArguments final {
 [[nodiscard]] TaskMonitorRouteArguments taskMonitorArguments(const core::router::RouteState& state);
 // The AI workbench's prompt: the "prompt" query parameter, none when absent.
 [[nodiscard]] std::optional<QString> llmPromptArgument(const core::router::RouteState& state);
-enum class TextAnalysisTab { resources, classifier };
+using TextAnalysisTab = features::text_analysis::TextAnalysisInitialTab;
 struct AuthRequiredRouteArguments final {
   QString returnTo;     // "" when absent
   QString featureName;  // "" when absent
@@ -55,7 +56,7 @@ struct AppRouterDependencies final {
   RouteTelemetryTracker::Recorder recordRouteVisit;
   // The frame around the branches; none: the branch container alone.
   core::router::ShellBuilder shellBuilder;
-  // The real page of a route, by route name; a route without one shows its placeholder page.
+  // Replaces the page of a route, by route name (the home page, tests); the others open their own page.
   std::map<QString, core::router::PageBuilder> pages;
 };
 

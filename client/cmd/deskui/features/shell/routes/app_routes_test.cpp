@@ -2,7 +2,10 @@
 
 #include "core/router/navigation_shell.h"
 #include "features/shell/domain/navigation_items.h"
+#include "features/llm/presentation/llm_chat_page.h"
+#include "features/shell/routes/feature_placeholder.h"
 #include "features/shell/routes/placeholder_page.h"
+#include "features/text_analysis/presentation/text_analysis_page.h"
 
 #include <gtest/gtest.h>
 
@@ -160,12 +163,48 @@ class AppRouterTest : public ::testing::Test {
   std::unique_ptr<AppRouter> app;
 };
 
-TEST_F(AppRouterTest, EveryRouteOpensInItsBranch) {
+// The page class each route opens; routes missing here still show their placeholder page.
+const QHash<QString, QString>& pageClasses() {
+  static const QHash<QString, QString> classes{
+      {"file-index", "features::search::SearchPage"},
+      {"image-tools", "features::image_tools::ImageToolsPage"},
+      {"document-tools", "features::document_tools::DocumentToolsPage"},
+      {"video-tools", "features::video_tools::VideoToolsPage"},
+      {"convert", "features::convert_tools::ConvertPage"},
+      {"llm", "features::llm::LLMChatPage"},
+      {"knowledge-base", "features::knowledge_base::KnowledgeIndexPage"},
+      {"lan-sharing", "features::lan_sharing::LanPeersPage"},
+      {"meeting", "features::meeting::MeetingPage"},
+      {"voice-production", "features::voice_production::VoiceProductionPage"},
+      {"translation", "features::translation::TranslationPage"},
+      {"text-analysis", "features::text_analysis::TextAnalysisPage"},
+      {"classifier", "features::text_analysis::TextAnalysisPage"},
+      {"settings", "features::settings::SettingsPage"},
+      {"profile-edit", "features::identity::ProfileEditPage"},
+      {"space-management", "features::identity::SpaceManagementPage"},
+      {"persona", "features::identity::PersonaPage"},
+      {"self-profile", "features::identity::SelfProfilePage"},
+  };
+  return classes;
+}
+
+TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
   for (const auto& entry : appRouteTable()) {
     go(entry.path);
-    ASSERT_NE(page(), nullptr) << entry.path.toStdString();
-    EXPECT_EQ(page()->routeName(), entry.name);
+    QWidget* current = app->router().currentPage();
+    ASSERT_NE(current, nullptr) << entry.path.toStdString();
     EXPECT_EQ(app->router().currentBranch(), entry.branch) << entry.path.toStdString();
+    if (const auto expected = pageClasses().value(entry.name); !expected.isEmpty()) {
+      EXPECT_EQ(QString::fromLatin1(current->metaObject()->className()), expected) << entry.path.toStdString();
+      // Every page of a later area still reads as finished: a title and a line on what it will do.
+      const auto* body = current->findChild<FeaturePlaceholder*>();
+      ASSERT_NE(body, nullptr) << entry.path.toStdString();
+      EXPECT_FALSE(body->title().isEmpty());
+      EXPECT_FALSE(body->description().isEmpty());
+    } else if (entry.name != QLatin1String("home")) {
+      ASSERT_NE(page(), nullptr) << entry.path.toStdString();
+      EXPECT_EQ(page()->routeName(), entry.name);
+    }
   }
 }
 
@@ -176,12 +215,44 @@ TEST_F(AppRouterTest, PagesTakeTheirQueryArguments) {
   go("/file-processor");
   EXPECT_EQ(page()->arguments().value("initialTabIndex"), "0");
   EXPECT_FALSE(page()->arguments().contains("knowledgeBaseId"));
-  go("/llm?prompt=hello+world");
-  EXPECT_EQ(page()->arguments().value("prompt"), "hello world");
   go("/auth/required?featureName=LAN+%E5%85%B1%E4%BA%AB&returnTo=%2Flan-sharing");
   EXPECT_EQ(page()->arguments().value("featureName"), QString::fromUtf8("LAN 共享"));
   EXPECT_EQ(page()->arguments().value("returnTo"), "/lan-sharing");
   EXPECT_EQ(app->router().currentBranch(), 15);
+  go("/settings/support");
+  EXPECT_EQ(page()->arguments().value("refreshIntervalSeconds"), "30");
+}
+
+TEST_F(AppRouterTest, WorkbenchTakesThePromptAndThePageKey) {
+  const auto workbench = [this] { return qobject_cast<features::llm::LLMChatPage*>(app->router().currentPage()); };
+  go("/llm?prompt=hello+world");
+  ASSERT_NE(workbench(), nullptr);
+  EXPECT_EQ(workbench()->prompt(), std::optional<QString>("hello world"));
+  EXPECT_FALSE(workbench()->pageKey().isEmpty());
+  const QString firstKey = workbench()->pageKey();
+  go("/image-tools");
+  go("/llm");
+  ASSERT_NE(workbench(), nullptr);
+  EXPECT_EQ(workbench()->prompt(), std::nullopt);
+  EXPECT_NE(workbench()->pageKey(), firstKey);
+  go("/llm?prompt=");
+  ASSERT_NE(workbench(), nullptr);
+  EXPECT_EQ(workbench()->prompt(), std::optional<QString>(""));
+}
+
+TEST_F(AppRouterTest, TextAnalysisOpensOnTheTabOfItsRoute) {
+  using features::text_analysis::TextAnalysisInitialTab;
+  using features::text_analysis::TextAnalysisPage;
+  go("/text-analysis");
+  auto* resources = qobject_cast<TextAnalysisPage*>(app->router().currentPage());
+  ASSERT_NE(resources, nullptr);
+  EXPECT_EQ(resources->initialTab(), TextAnalysisInitialTab::resources);
+  go("/text-analysis/classifier");
+  auto* classifier = qobject_cast<TextAnalysisPage*>(app->router().currentPage());
+  ASSERT_NE(classifier, nullptr);
+  EXPECT_EQ(classifier->initialTab(), TextAnalysisInitialTab::classifier);
+  EXPECT_NE(classifier->findChild<FeaturePlaceholder*>()->title(),
+            resources->findChild<FeaturePlaceholder*>()->title());
 }
 
 TEST_F(AppRouterTest, VisitsAreRecordedOncePerRouteId) {
@@ -249,7 +320,8 @@ TEST(AppRouterPages, RealPageReplacesThePlaceholderOfItsRouteOnly) {
   EXPECT_EQ(app.router().currentPage()->objectName(), "real_image_tools");
   app.router().go(QStringLiteral("/convert"));
   settle();
-  EXPECT_NE(qobject_cast<PlaceholderPage*>(app.router().currentPage()), nullptr);
+  EXPECT_EQ(QString::fromLatin1(app.router().currentPage()->metaObject()->className()),
+            "features::convert_tools::ConvertPage");
 }
 
 }  // namespace
