@@ -257,4 +257,37 @@ std::optional<PluginClientStatus> PluginChannelManager::statusOf(WorkerType work
   return it->second;
 }
 
+PluginChannel PluginChannelNotifier::build() {
+  auto* manager = ref().read(pluginChannelManagerProvider);
+  const auto flag = [](const PluginChannel& channel) {
+    return channel ? QStringLiteral("true") : QStringLiteral("false");
+  };
+  PluginChannel initial;
+  try {
+    initial = manager->channelFor(workerType_);
+  } catch (const services::StateError&) {
+    // A worker that runs while the connector has no channel yet is unreachable all the same;
+    // failing the build would put every watching page into an error state instead.
+    initial = nullptr;
+  }
+  if (logsChanges_) {
+    log::Log::d(QStringLiteral("[AnalysisChannelNotifier] initial channel available=") + flag(initial));
+  }
+  auto subscription = std::make_shared<async::Subscription>(manager->channelStream(workerType_).listen(
+      [this, flag](const PluginChannel& channel) {
+        if (logsChanges_) {
+          log::Log::d(QStringLiteral("[AnalysisChannelNotifier] channel update available=") + flag(channel));
+        }
+        setState(channel);
+      },
+      [this](std::exception_ptr error) {
+        if (logsChanges_) {
+          log::Log::w(QStringLiteral("[AnalysisChannelNotifier] channel stream failed"), log::LogError::of(error));
+        }
+        setState(nullptr);
+      }));
+  ref().onDispose([subscription] { subscription->cancel(); });
+  return initial;
+}
+
 }  // namespace core::connection

@@ -8,6 +8,7 @@
 #include "core/async/clock.h"
 #include "core/async/stream.h"
 #include "core/connection/call_options.h"
+#include "core/state/state.h"
 
 #include "vantrel/client/common/worker_type.pb.h"
 #include "vantrel/client/plugins/management/status.pb.h"
@@ -96,5 +97,81 @@ class PluginChannelManager final {
   int generation_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// The manager behind the channel notifiers: the process-wide one unless a scope or a test overrides it.
+inline const core::state::Provider<PluginChannelManager*> pluginChannelManagerProvider(
+    [](core::state::Ref&) { return &PluginChannelManager::instance(); }, {.name = "pluginChannelManagerProvider"});
+
+// The channel of one worker type, or none while that worker does not run: starts from channelFor
+// and follows channelStream; a failing stream leaves none. Plugin pages and their service clients
+// watch one of the nine members below; each is kept alive for the whole program.
+class PluginChannelNotifier : public core::state::Notifier<PluginChannel> {
+ public:
+  PluginChannel build() override;
+  [[nodiscard]] vantrel::client::common::WorkerType workerType() const { return workerType_; }
+
+ protected:
+  explicit PluginChannelNotifier(vantrel::client::common::WorkerType workerType, bool logsChanges = false)
+      : workerType_(workerType), logsChanges_(logsChanges) {}
+
+ private:
+  vantrel::client::common::WorkerType workerType_;
+  bool logsChanges_;
+};
+
+// Also logs its start, every update and a failed stream.
+class AnalysisChannelNotifier final : public PluginChannelNotifier {
+ public:
+  AnalysisChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_ANALYSIS, true) {}
+};
+class ASRChannelNotifier final : public PluginChannelNotifier {
+ public:
+  ASRChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_ASR) {}
+};
+class TTSChannelNotifier final : public PluginChannelNotifier {
+ public:
+  TTSChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_TTS) {}
+};
+class TextEmbeddingChannelNotifier final : public PluginChannelNotifier {
+ public:
+  TextEmbeddingChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_TEXT_EMBEDDING) {}
+};
+class ImageEmbeddingChannelNotifier final : public PluginChannelNotifier {
+ public:
+  ImageEmbeddingChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_IMAGE_EMBEDDING) {}
+};
+class TranslationChannelNotifier final : public PluginChannelNotifier {
+ public:
+  TranslationChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_TRANSLATION) {}
+};
+class DiarizationChannelNotifier final : public PluginChannelNotifier {
+ public:
+  DiarizationChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_DIARIZATION) {}
+};
+class RerankChannelNotifier final : public PluginChannelNotifier {
+ public:
+  RerankChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_RERANK) {}
+};
+class ImageChannelNotifier final : public PluginChannelNotifier {
+ public:
+  ImageChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_IMAGE_OCR) {}
+};
+
+inline const core::state::NotifierProvider<AnalysisChannelNotifier> analysisChannelProvider(
+    {.name = "analysisChannelProvider"});
+inline const core::state::NotifierProvider<ASRChannelNotifier> asrChannelProvider({.name = "asrChannelProvider"});
+inline const core::state::NotifierProvider<TTSChannelNotifier> ttsChannelProvider({.name = "ttsChannelProvider"});
+inline const core::state::NotifierProvider<TextEmbeddingChannelNotifier> textEmbeddingChannelProvider(
+    {.name = "textEmbeddingChannelProvider"});
+inline const core::state::NotifierProvider<ImageEmbeddingChannelNotifier> imageEmbeddingChannelProvider(
+    {.name = "imageEmbeddingChannelProvider"});
+inline const core::state::NotifierProvider<TranslationChannelNotifier> translationChannelProvider(
+    {.name = "translationChannelProvider"});
+inline const core::state::NotifierProvider<DiarizationChannelNotifier> diarizationChannelProvider(
+    {.name = "diarizationChannelProvider"});
+inline const core::state::NotifierProvider<RerankChannelNotifier> rerankChannelProvider(
+    {.name = "rerankChannelProvider"});
+inline const core::state::NotifierProvider<ImageChannelNotifier> imageChannelProvider(
+    {.name = "imageChannelProvider"});
 
 }  // namespace core::connection

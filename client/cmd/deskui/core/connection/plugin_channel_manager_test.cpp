@@ -5,6 +5,7 @@
 #include "core/services/state_error.h"
 
 #include <grpcpp/create_channel.h>
+#include <functional>
 #include <grpcpp/security/credentials.h>
 #include <gtest/gtest.h>
 
@@ -200,6 +201,79 @@ TEST(PluginChannelManagerTest, RunningWorkerWithoutConnectorChannelIsAStateError
   // A replaced connector channel is answered at once.
   f.current = grpc::CreateChannel("127.0.0.1:2", grpc::InsecureChannelCredentials());
   EXPECT_EQ(f.manager.channelFor(common::WORKER_TYPE_IMAGE_OCR), f.current);
+}
+
+struct NotifierCase {
+  common::WorkerType type;
+  std::function<PluginChannel(core::state::ProviderContainer&)> read;
+};
+
+template <class P>
+NotifierCase notifierCase(common::WorkerType type, const P& provider) {
+  return {type, [&provider](core::state::ProviderContainer& c) { return c.read(provider); }};
+}
+
+TEST(PluginChannelNotifierTest, EachFollowsTheChannelOfItsWorkerType) {
+  const std::vector<NotifierCase> cases = {
+      notifierCase(common::WORKER_TYPE_ANALYSIS, core::connection::analysisChannelProvider),
+      notifierCase(common::WORKER_TYPE_ASR, core::connection::asrChannelProvider),
+      notifierCase(common::WORKER_TYPE_TTS, core::connection::ttsChannelProvider),
+      notifierCase(common::WORKER_TYPE_TEXT_EMBEDDING, core::connection::textEmbeddingChannelProvider),
+      notifierCase(common::WORKER_TYPE_IMAGE_EMBEDDING, core::connection::imageEmbeddingChannelProvider),
+      notifierCase(common::WORKER_TYPE_TRANSLATION, core::connection::translationChannelProvider),
+      notifierCase(common::WORKER_TYPE_DIARIZATION, core::connection::diarizationChannelProvider),
+      notifierCase(common::WORKER_TYPE_RERANK, core::connection::rerankChannelProvider),
+      notifierCase(common::WORKER_TYPE_IMAGE_OCR, core::connection::imageChannelProvider),
+  };
+  Fixture f;
+  core::async::blockingWait(f.manager.initialize());
+  core::state::ProviderContainer container({core::connection::pluginChannelManagerProvider.overrideWithValue(&f.manager)});
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.read(container), nullptr);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    f.source.report(c.type, pm::WORKER_STATUS_RUNNING);
+    f.settle();
+    for (const auto& other : cases) {
+      EXPECT_EQ(other.read(container), other.type == c.type ? f.channel : nullptr) << static_cast<int>(other.type);
+    }
+    f.source.report(c.type, pm::WORKER_STATUS_STOPPING);
+    f.settle();
+    EXPECT_EQ(c.read(container), nullptr);
+  }
+}
+
+TEST(PluginChannelNotifierTest, StartsFromTheCurrentChannelAndStopsFollowingWhenDisposed) {
+  Fixture f;
+  core::async::blockingWait(f.manager.initialize());
+  f.source.report(common::WORKER_TYPE_TTS, pm::WORKER_STATUS_RUNNING);
+  f.source.report(common::WORKER_TYPE_ASR, pm::WORKER_STATUS_RUNNING);
+  f.settle();
+  // A worker that runs while the connector has no channel reads as none, not as a failed notifier.
+  f.current = nullptr;
+  {
+    core::state::ProviderContainer container(
+        {core::connection::pluginChannelManagerProvider.overrideWithValue(&f.manager)});
+    EXPECT_EQ(container.read(core::connection::asrChannelProvider), nullptr);
+    f.current = f.channel;
+    EXPECT_EQ(container.read(core::connection::ttsChannelProvider), f.channel);
+    int notified = 0;
+    auto listening = container.listen(core::connection::ttsChannelProvider, [&](const PluginChannel&) { ++notified; });
+    // A second running report changes nothing; suspend brings none exactly once.
+    f.source.report(common::WORKER_TYPE_TTS, pm::WORKER_STATUS_RUNNING);
+    f.settle();
+    EXPECT_EQ(notified, 0);
+    core::async::blockingWait(f.manager.suspend());
+    f.settle();
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(container.read(core::connection::ttsChannelProvider), nullptr);
+  }
+  // The disposed notifiers no longer listen.
+  core::async::blockingWait(f.manager.initialize());
+  f.source.report(common::WORKER_TYPE_TTS, pm::WORKER_STATUS_RUNNING);
+  f.settle();
+  EXPECT_EQ(f.manager.channelFor(common::WORKER_TYPE_TTS), f.channel);
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#pragma once
+
+// The node agent's model service of the local plugins, reached without the plugin wrapper: every
+// request goes out unchanged, with no deadline and no metadata.
+
+#include "core/async/stream.h"
+#include "core/connection/rpc_stub.h"
+#include "core/state/state.h"
+
+#include "vantrel/client/plugins/management/model_management.pb.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace features::plugin_manager {
+
+namespace pm = vantrel::client::plugins::management;
+
+// What the model tabs of the plugin pages use; one gRPC implementation, fakes in tests.
+// Unary calls that end with a status other than OK fail with services::GrpcStatusError; streams
+// deliver it as their error. Responses come back as they are: the callers judge error and success.
+class PluginModelManagementApi {
+ public:
+  virtual ~PluginModelManagementApi() = default;
+
+  virtual QCoro::Task<pm::ListPluginModelsResponse> listPluginModels(pm::ListPluginModelsRequest request) = 0;
+  [[nodiscard]] virtual core::async::Stream<pm::PluginModelStatusEvent> installPluginModel(
+      pm::PluginModelOperationRequest request) = 0;
+  virtual QCoro::Task<pm::PluginModelOperationResponse> enablePluginModel(pm::PluginModelOperationRequest request) = 0;
+  virtual QCoro::Task<pm::PluginModelOperationResponse> disablePluginModel(
+      pm::PluginModelOperationRequest request) = 0;
+  virtual QCoro::Task<pm::PluginModelOperationResponse> uninstallPluginModel(
+      pm::PluginModelOperationRequest request) = 0;
+  virtual QCoro::Task<pm::PluginModelOperationResponse> cancelPluginModelOperation(
+      pm::CancelPluginModelOperationRequest request) = 0;
+  [[nodiscard]] virtual core::async::Stream<pm::PluginModelStatusEvent> subscribePluginModelStatus(
+      pm::SubscribePluginModelStatusRequest request) = 0;
+  virtual QCoro::Task<pm::ListQuarantinedModelSnapshotsResponse> listQuarantinedModelSnapshots(
+      pm::ListQuarantinedModelSnapshotsRequest request) = 0;
+  virtual QCoro::Task<pm::DeleteQuarantinedModelSnapshotResponse> deleteQuarantinedModelSnapshot(
+      pm::DeleteQuarantinedModelSnapshotRequest request) = 0;
+};
+
+// Calls go out on the channel that the provider holds when each call starts, so a channel that
+// the connector rebuilt after a port change is followed without a new client.
+class GrpcPluginModelManagementApi final : public PluginModelManagementApi {
+ public:
+  explicit GrpcPluginModelManagementApi(core::connection::ChannelProvider& channels) : stub_(channels) {}
+
+  QCoro::Task<pm::ListPluginModelsResponse> listPluginModels(pm::ListPluginModelsRequest request) override;
+  [[nodiscard]] core::async::Stream<pm::PluginModelStatusEvent> installPluginModel(
+      pm::PluginModelOperationRequest request) override;
+  QCoro::Task<pm::PluginModelOperationResponse> enablePluginModel(pm::PluginModelOperationRequest request) override;
+  QCoro::Task<pm::PluginModelOperationResponse> disablePluginModel(pm::PluginModelOperationRequest request) override;
+  QCoro::Task<pm::PluginModelOperationResponse> uninstallPluginModel(
+      pm::PluginModelOperationRequest request) override;
+  QCoro::Task<pm::PluginModelOperationResponse> cancelPluginModelOperation(
+      pm::CancelPluginModelOperationRequest request) override;
+  [[nodiscard]] core::async::Stream<pm::PluginModelStatusEvent> subscribePluginModelStatus(
+      pm::SubscribePluginModelStatusRequest request) override;
+  QCoro::Task<pm::ListQuarantinedModelSnapshotsResponse> listQuarantinedModelSnapshots(
+      pm::ListQuarantinedModelSnapshotsRequest request) override;
+  QCoro::Task<pm::DeleteQuarantinedModelSnapshotResponse> deleteQuarantinedModelSnapshot(
+      pm::DeleteQuarantinedModelSnapshotRequest request) override;
+
+ private:
+  // No interceptor: these calls raise no access events of their own.
+  core::connection::RpcStub stub_;
+};
+
+// Built anew whenever the channel's availability is re-evaluated; fails with services::StateError
+// "NodeAgentConnector 未初始化，请先调用 initialize()" while the connector has no channel.
+[[nodiscard]] std::shared_ptr<PluginModelManagementApi> buildPluginModelManagementClient(core::state::Ref& ref);
+
+inline const core::state::Provider<std::shared_ptr<PluginModelManagementApi>> pluginModelManagementClientProvider(
+    [](core::state::Ref& ref) { return buildPluginModelManagementClient(ref); },
+    {.name = "pluginModelManagementClientProvider"});
+
+}  // namespace features::plugin_manager
