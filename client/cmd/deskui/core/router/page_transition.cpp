@@ -1,5 +1,7 @@
 #include "core/router/page_transition.h"
 
+#include "core/theme/reduced_motion.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -8,11 +10,6 @@
 namespace core::router {
 
 namespace {
-
-std::optional<bool>& reducedMotionOverride() {
-  static std::optional<bool> value;
-  return value;
-}
 
 QPropertyAnimation* animate(QWidget* page, const PageTransition& transition, bool entering) {
   const int ms = entering ? transition.forwardMs : transition.reverseMs;
@@ -44,11 +41,11 @@ QPropertyAnimation* animate(QWidget* page, const PageTransition& transition, boo
 }  // namespace
 
 bool reducedMotion() {
-  return reducedMotionOverride().value_or(false);
+  return core::theme::reducedMotion();
 }
 
 void setReducedMotionOverride(std::optional<bool> reduced) {
-  reducedMotionOverride() = reduced;
+  core::theme::setReducedMotion(reduced.value_or(false));
 }
 
 namespace detail {

@@ -23,10 +23,9 @@ struct PageTransition {
   }
 };
 
-// True when reduced motion is asked for; transitions are then instant. Qt offers no
-// reduced-motion query on Linux (its UI-effects hint is off on most desktops and would
-// switch every transition off), so whoever reads the platform's setting sets it here;
-// unset means motion.
+// True when reduced motion is asked for; transitions are then instant. Reads the client's
+// one reduced-motion flag (core/theme/reduced_motion.h); the override sets that same flag
+// (unset means motion).
 [[nodiscard]] bool reducedMotion();
 void setReducedMotionOverride(std::optional<bool> reduced);
 

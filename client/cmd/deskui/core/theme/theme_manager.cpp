@@ -1,6 +1,8 @@
 #include "core/theme/theme_manager.h"
 
 #include "core/theme/app_style.h"
+#include "core/theme/reduced_motion.h"
+#include "core/theme/theme_cross_fade.h"
 #include "core/theme/theme_context.h"
 
 #include <QApplication>
@@ -127,6 +129,10 @@ ThemeManager::ThemeManager() {
     const QColor window = QGuiApplication::palette().color(QPalette::Window);
     systemBrightness_ = window.lightness() < 128 ? Brightness::dark : Brightness::light;
   }
+  connect(&ReducedMotion::instance(), &ReducedMotion::changed, this, [this] {
+    notifyThemeChanged(nullptr);
+    emit themeChanged();
+  });
 }
 
 void ThemeManager::setThemes(ThemeData light, ThemeData dark) {
@@ -151,12 +157,12 @@ void ThemeManager::setTextScale(double scale) {
 }
 
 void ThemeManager::setAnimationsDisabled(bool disabled) {
-  if (disabled == animationsDisabled_) {
-    return;
-  }
-  animationsDisabled_ = disabled;
-  notifyThemeChanged(nullptr);
-  emit themeChanged();
+  // Views hear of it through the flag's change.
+  setReducedMotion(disabled);
+}
+
+bool ThemeManager::animationsDisabled() const {
+  return reducedMotion();
 }
 
 void ThemeManager::setHighContrast(bool highContrast) {
@@ -181,6 +187,10 @@ void ThemeManager::install() {
   const auto theme = current();
   if (!theme || (theme == installed_ && textScale_ == installedScale_) || qApp == nullptr) {
     return;
+  }
+  // A change of theme (not of text size alone) cross-fades from the old look.
+  if (installed_ && theme != installed_) {
+    ThemeCrossFade::coverWindows();
   }
   installed_ = theme;
   installedScale_ = textScale_;

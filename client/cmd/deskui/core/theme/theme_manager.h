@@ -31,10 +31,11 @@ class ThemeManager final : public QObject {
   void setSystemBrightness(Brightness brightness);
   void setTextScale(double scale);
   // The platform's accessibility wishes: no animations, high contrast. Views re-read them
-  // on themeChanged.
+  // on themeChanged. "No animations" is the client's one reduced-motion flag
+  // (reduced_motion.h); setting either place is the same.
   void setAnimationsDisabled(bool disabled);
   void setHighContrast(bool highContrast);
-  [[nodiscard]] bool animationsDisabled() const { return animationsDisabled_; }
+  [[nodiscard]] bool animationsDisabled() const;
   [[nodiscard]] bool highContrast() const { return highContrast_; }
 
   [[nodiscard]] ThemeMode mode() const { return mode_; }
@@ -55,7 +56,6 @@ class ThemeManager final : public QObject {
   ThemeMode mode_ = ThemeMode::system;
   Brightness systemBrightness_ = Brightness::light;
   double textScale_ = 1.0;
-  bool animationsDisabled_ = false;
   bool highContrast_ = false;
   std::shared_ptr<const ThemeData> installed_;
   double installedScale_ = 0;
