@@ -1,8 +1,13 @@
 #include "features/shell/presentation/sidebar_resize_handle.h"
 
+#include "core/i18n/i18n_providers.h"
+#include "core/theme/theme_context.h"
 #include "features/shell/domain/shell_layout_rules.h"
-#include "features/shell/domain/shell_text.h"
+#include "features/shell/presentation/shell_animation.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEasingCurve>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,19 +16,95 @@
 
 namespace features::shell {
 
-SidebarResizeHandle::SidebarResizeHandle(QWidget* parent) : QWidget(parent), width_(kSidebarInitialWidth) {
+namespace {
+
+constexpr core::async::Duration kActiveDuration{150};
+
+// A slider for assistive tools: the width as its value, the hint as its description and
+// key-step increase and decrease actions.
+class SidebarResizeHandleAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit SidebarResizeHandleAccessible(SidebarResizeHandle* handle)
+      : QAccessibleWidget(handle, QAccessible::Slider) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) {
+      return static_cast<QAccessibleValueInterface*>(this);
+    }
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text t) const override {
+    switch (t) {
+      case QAccessible::Value:
+        return handle()->property("accessibleValueText").toString();
+      case QAccessible::Description:
+        return handle()->property("accessibleHintText").toString();
+      default:
+        return QAccessibleWidget::text(t);
+    }
+  }
+  QStringList actionNames() const override {
+    return QAccessibleWidget::actionNames() << increaseAction() << decreaseAction();
+  }
+  void doAction(const QString& name) override {
+    if (name == increaseAction()) {
+      handle()->stepBy(kSidebarKeyStep);
+    } else if (name == decreaseAction()) {
+      handle()->stepBy(-kSidebarKeyStep);
+    } else {
+      QAccessibleWidget::doAction(name);
+    }
+  }
+  QVariant currentValue() const override { return sidebarResizeSemantics(handle()->sidebarWidth()).value; }
+  void setCurrentValue(const QVariant& value) override { handle()->request(value.toDouble()); }
+  QVariant maximumValue() const override { return static_cast<int>(kSidebarMaxWidth); }
+  QVariant minimumValue() const override { return static_cast<int>(kSidebarMinWidth); }
+  QVariant minimumStepSize() const override { return static_cast<int>(kSidebarKeyStep); }
+
+ private:
+  [[nodiscard]] SidebarResizeHandle* handle() const { return static_cast<SidebarResizeHandle*>(widget()); }
+};
+
+QAccessibleInterface* handleAccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String(SidebarResizeHandle::staticMetaObject.className()) && object->isWidgetType()) {
+    return new SidebarResizeHandleAccessible(static_cast<SidebarResizeHandle*>(object));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+SidebarResizeHandle::SidebarResizeHandle(QWidget* parent)
+    : QWidget(parent),
+      width_(kSidebarInitialWidth),
+      active_(std::make_unique<ShellAnimation>(kActiveDuration, [this] { update(); })) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(handleAccessibleFactory);
+    return true;
+  }();
+  (void)factoryInstalled;
   setObjectName(QStringLiteral("sidebar_resize_handle"));
   setFixedWidth(static_cast<int>(kResizeHandleWidth));
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::SplitHCursor);
   setAttribute(Qt::WA_Hover);
   updateTexts();
 }
 
+SidebarResizeHandle::~SidebarResizeHandle() = default;
+
+double SidebarResizeHandle::activeness() const { return active_->value(); }
+
 void SidebarResizeHandle::setSidebarWidth(double width) {
-  width_ = clampSidebarWidth(width);
+  const double next = clampSidebarWidth(width);
+  const bool changed = next != width_;
+  width_ = next;
   updateTexts();
-  update();
+  if (changed && QAccessible::isActive()) {
+    QAccessibleValueChangeEvent event(this, sidebarResizeSemantics(width_).value);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void SidebarResizeHandle::request(double width) {
@@ -32,6 +113,10 @@ void SidebarResizeHandle::request(double width) {
     emit widthChangeRequested(next);
   }
 }
+
+void SidebarResizeHandle::stepBy(double delta) { request(width_ + delta); }
+
+void SidebarResizeHandle::followActive() { active_->animateTo(isActive() ? 1 : 0); }
 
 void SidebarResizeHandle::keyPressEvent(QKeyEvent* event) {
   const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
@@ -53,6 +138,7 @@ void SidebarResizeHandle::keyPressEvent(QKeyEvent* event) {
       QWidget::keyPressEvent(event);
       return;
   }
+  // Auto-repeated presses act like single ones.
   event->accept();
   request(sidebarWidthAfterKey(width_, *key));
 }
@@ -64,7 +150,7 @@ void SidebarResizeHandle::mousePressEvent(QMouseEvent* event) {
   }
   dragging_ = true;
   dragLastX_ = event->globalPosition().x();
-  update();
+  followActive();
 }
 
 void SidebarResizeHandle::mouseMoveEvent(QMouseEvent* event) {
@@ -81,36 +167,41 @@ void SidebarResizeHandle::mouseMoveEvent(QMouseEvent* event) {
 void SidebarResizeHandle::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && dragging_) {
     dragging_ = false;
-    update();
+    followActive();
   }
 }
 
 void SidebarResizeHandle::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
-  update();
+  followActive();
 }
 
 void SidebarResizeHandle::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
-  update();
+  followActive();
 }
 
 void SidebarResizeHandle::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const bool active = isActive();
-  const QColor colour = active ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid);
-  const qreal lineWidth = active ? 3 : 1;
-  painter.fillRect(QRectF(2, 0, lineWidth, height()), colour);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto& visual = core::theme::ThemeContextX::visual(this);
+  const double t = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(active_->value());
+  const QColor colour = core::theme::toQColor(core::theme::lerpColor(visual.resizeHandle, visual.resizeHandleActive, t));
+  const double lineWidth = 1.0 + 1.5 * t;
+  painter.fillRect(QRectF(3, 0, lineWidth, height()), colour);
 }
 
 void SidebarResizeHandle::updateTexts() {
   const auto semantics = sidebarResizeSemantics(width_);
-  const QString value = shellText(QStringLiteral("sidebar.resize.value"), QString::fromUtf8("侧边栏宽度 {width} 像素"),
-                                  {{QStringLiteral("width"), QString::number(semantics.value)}});
-  const QString hint = shellText(QStringLiteral("sidebar.resize.hint"),
-                                 QString::fromUtf8("使用左右方向键调整；按住 Shift 可大幅调整"));
-  setAccessibleName(shellText(QStringLiteral("sidebar.resize"), QString::fromUtf8("调整侧边栏宽度")));
-  setAccessibleDescription(value + QLatin1Char('\n') + hint);
+  const QString value = core::i18n::tr(this, QStringLiteral("sidebar.resize.value"),
+                                       QString::fromUtf8("侧边栏宽度 {width} 像素"),
+                                       {{QStringLiteral("width"), semantics.value}});
+  const QString hint = core::i18n::tr(this, QStringLiteral("sidebar.resize.hint"),
+                                      QString::fromUtf8("使用左右方向键调整；按住 Shift 可大幅调整"));
+  setAccessibleName(core::i18n::tr(this, QStringLiteral("sidebar.resize"), QString::fromUtf8("调整侧边栏宽度")));
+  setAccessibleDescription(hint);
+  setProperty("accessibleValueText", value);
+  setProperty("accessibleHintText", hint);
   setToolTip(value + QLatin1Char('\n') + hint);
 }
 
