@@ -1,3 +1,4 @@
+#include "core/theme/reduced_motion.h"
 #include "core/theme/theme_manager.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/app_snack_bar.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -163,6 +165,47 @@ TEST(EmptyStateAndGuideCard, DefaultsAndStepColumns) {
   card.findChild<QWidget*>(QStringLiteral("feature_guide_toggle"))->metaObject();
   card.setExpanded(true);
   EXPECT_TRUE(card.isExpanded());
+}
+
+TEST(FeatureGuideCard, BodyCrossFadesOver180MsAndTurnsBackMidway) {
+  core::async::FakeClock fake;
+  core::async::ScopedClockOverride use(fake);
+  core::theme::setReducedMotion(false);
+  FeatureGuideCard card(QStringLiteral("三步完成"), QStringLiteral("说明"),
+                        {{QStringLiteral("添加"), QStringLiteral("拖入文件")}, {QStringLiteral("导出"), QStringLiteral("保存")}});
+  card.resize(800, 400);
+  card.show();
+  auto* body = card.findChild<QWidget*>(QStringLiteral("feature_guide_body"));
+  ASSERT_NE(body, nullptr);
+  const int fullHeight = body->parentWidget()->heightForWidth(760);
+  ASSERT_GT(fullHeight, 40);
+
+  card.setExpanded(false);
+  EXPECT_FALSE(card.isExpanded());  // the state flips at once, the body follows
+  fake.advance(core::async::Duration(90));
+  EXPECT_NEAR(card.bodyReveal(), 0.5, 0.1);
+  EXPECT_NEAR(body->parentWidget()->heightForWidth(760), fullHeight / 2, fullHeight / 8);
+  auto* fade = qobject_cast<QGraphicsOpacityEffect*>(body->graphicsEffect());
+  ASSERT_NE(fade, nullptr);
+  EXPECT_NEAR(fade->opacity(), 0.5, 0.1);
+
+  card.setExpanded(true);  // back from halfway: about 90 ms to go
+  fake.advance(core::async::Duration(60));
+  EXPECT_LT(card.bodyReveal(), 1.0);
+  fake.advance(core::async::Duration(40));
+  EXPECT_EQ(card.bodyReveal(), 1.0);
+  EXPECT_EQ(body->graphicsEffect(), nullptr);
+
+  card.setExpanded(false);
+  fake.advance(FeatureGuideCard::kCrossFade);
+  EXPECT_EQ(card.bodyReveal(), 0.0);
+  EXPECT_FALSE(body->parentWidget()->isVisible());
+
+  core::theme::setReducedMotion(true);
+  card.setExpanded(true);
+  EXPECT_EQ(card.bodyReveal(), 1.0);
+  EXPECT_TRUE(body->isVisible());
+  core::theme::setReducedMotion(false);
 }
 
 TEST(DesktopFocusOutline, RingOnlyInThemesWithDesktopFocus) {

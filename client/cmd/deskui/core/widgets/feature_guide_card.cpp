@@ -2,14 +2,19 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/reduced_motion.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
 
 #include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace core::widgets {
 
@@ -103,6 +108,45 @@ class StepsArea final : public QWidget {
   QList<StepView*> steps_;
 };
 
+// Shows the top part of its content: the content keeps its full height and is clipped, so
+// nothing inside is squeezed while the body grows or shrinks.
+class RevealBox final : public QWidget {
+ public:
+  RevealBox(QWidget* content, QWidget* parent) : QWidget(parent), content_(content) {
+    content_->setParent(this);
+    QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    p.setHeightForWidth(true);
+    setSizePolicy(p);
+  }
+  [[nodiscard]] double reveal() const { return reveal_; }
+  void setReveal(double reveal) {
+    reveal_ = std::clamp(reveal, 0.0, 1.0);
+    updateGeometry();
+    place();
+  }
+  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+  [[nodiscard]] int heightForWidth(int w) const override {
+    return static_cast<int>(std::lround(reveal_ * contentHeight(w)));
+  }
+  [[nodiscard]] QSize sizeHint() const override {
+    const int w = content_->sizeHint().width();
+    return {w, heightForWidth(w)};
+  }
+  [[nodiscard]] QSize minimumSizeHint() const override { return {0, 0}; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+ private:
+  [[nodiscard]] int contentHeight(int w) const {
+    return content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
+  }
+  void place() { content_->setGeometry(0, 0, width(), contentHeight(width())); }
+
+  QWidget* content_;
+  double reveal_ = 1.0;
+};
+
 }  // namespace
 
 QList<int> FeatureGuideCard::stepWidthsFor(int areaWidth, int stepCount) {
@@ -173,18 +217,57 @@ FeatureGuideCard::FeatureGuideCard(const QString& title, const QString& descript
     bodyLayout->addSpacing(12);
     bodyLayout->addWidget(options_.action, 0, Qt::AlignRight);
   }
-  column->addWidget(body_);
-  core::theme::onThemeChange(toggle_, [this] { setExpanded(expanded_); });
-  setExpanded(expanded_);
+  revealBox_ = new RevealBox(body_, this);
+  column->addWidget(revealBox_);
+  core::theme::onThemeChange(toggle_, [this] { refreshToggle(); });
+  refreshToggle();
+  applyReveal(expanded_ ? 1.0 : 0.0);
+}
+
+double FeatureGuideCard::bodyReveal() const {
+  return static_cast<RevealBox*>(revealBox_)->reveal();
 }
 
 void FeatureGuideCard::setExpanded(bool expanded) {
   expanded_ = expanded;
-  body_->setVisible(expanded);
-  toggle_->setToolTip(expanded ? options_.collapseTooltip : options_.expandTooltip);
+  refreshToggle();
+  revealTo(expanded ? 1.0 : 0.0);
+}
+
+void FeatureGuideCard::refreshToggle() {
+  toggle_->setToolTip(expanded_ ? options_.collapseTooltip : options_.expandTooltip);
   toggle_->setAccessibleName(toggle_->toolTip());
-  toggle_->setIcon(core::theme::MaterialIcons::icon(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+  toggle_->setIcon(core::theme::MaterialIcons::icon(expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                                     toQColor(ThemeContextX::scheme(toggle_).onSurfaceVariant)));
+}
+
+void FeatureGuideCard::revealTo(double target) {
+  const double from = bodyReveal();
+  if (core::theme::reducedMotion() || !isVisible() || from == target) {
+    tween_.stop();
+    applyReveal(target);
+    return;
+  }
+  // A toggle mid-fade turns back from where the body is, at the same speed.
+  const auto ms = static_cast<long>(std::lround(kCrossFade.count() * std::abs(target - from)));
+  tween_.start(core::async::Duration(ms), [this, from, target](double t) { applyReveal(from + (target - from) * t); });
+}
+
+void FeatureGuideCard::applyReveal(double reveal) {
+  auto* box = static_cast<RevealBox*>(revealBox_);
+  box->setReveal(reveal);
+  box->setVisible(reveal > 0);
+  if (reveal > 0 && reveal < 1) {
+    if (fade_ == nullptr) {
+      fade_ = new QGraphicsOpacityEffect(body_);
+      body_->setGraphicsEffect(fade_);
+    }
+    fade_->setOpacity(reveal);
+  } else if (fade_ != nullptr) {
+    // Settled: the effect would keep rendering the body off-screen for nothing.
+    body_->setGraphicsEffect(nullptr);
+    fade_ = nullptr;
+  }
 }
 
 void FeatureGuideCard::paintEvent(QPaintEvent*) {

@@ -1,7 +1,11 @@
 #pragma once
 
 // The collapsible how-to card at the top of a tool page: title, description, numbered
-// steps (three per row from 720 wide) and an optional action.
+// steps (three per row from 720 wide) and an optional action. Expanding and collapsing
+// cross-fades the body over 180 ms while its height follows (instant with reduced motion or
+// while the card is not shown).
+
+#include "core/theme/motion_tween.h"
 
 #include <QList>
 #include <QWidget>
@@ -9,6 +13,7 @@
 #include <functional>
 
 class QToolButton;
+class QGraphicsOpacityEffect;
 
 namespace core::widgets {
 
@@ -33,8 +38,13 @@ class FeatureGuideCard final : public QWidget {
   FeatureGuideCard(const QString& title, const QString& description, QList<FeatureGuideStep> steps,
                    FeatureGuideCardOptions options = {}, QWidget* parent = nullptr);
 
+  static constexpr core::async::Duration kCrossFade{180};
+
   [[nodiscard]] bool isExpanded() const { return expanded_; }
+  // The state flips at once; the body follows with the cross-fade.
   void setExpanded(bool expanded);
+  // How much of the body shows: 0 collapsed, 1 expanded, between while cross-fading.
+  [[nodiscard]] double bodyReveal() const;
   // Step geometries (relative to the steps area) for an area width.
   [[nodiscard]] static QList<int> stepWidthsFor(int areaWidth, int stepCount);
 
@@ -42,7 +52,14 @@ class FeatureGuideCard final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void revealTo(double target);
+  void applyReveal(double reveal);
+  void refreshToggle();
+
   QWidget* body_ = nullptr;
+  QWidget* revealBox_ = nullptr;
+  QGraphicsOpacityEffect* fade_ = nullptr;
+  core::theme::MotionTween tween_;
   QToolButton* toggle_ = nullptr;
   FeatureGuideCardOptions options_;
   bool expanded_ = true;
