@@ -1,10 +1,12 @@
 #include "core/connection/plugin_channel_manager.h"
 
+#include "core/connection/grpc_access_events.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -72,6 +74,34 @@ CallOptions localPluginCallOptions(WorkerType workerType) {
   CallOptions options;
   options.metadata.emplace_back(kLocalPluginWorkerTypeHeader, std::to_string(static_cast<int>(workerType)));
   return options;
+}
+
+CallOptions mergeCallOptions(const CallOptions& defaults, const CallOptions& call) {
+  CallOptions merged;
+  merged.timeout = call.timeout ? call.timeout : defaults.timeout;
+  merged.context = call.context != nullptr ? call.context : defaults.context;
+  for (const auto& entry : defaults.metadata) {
+    const bool replaced = std::any_of(call.metadata.begin(), call.metadata.end(),
+                                      [&](const auto& own) { return own.first == entry.first; });
+    if (!replaced) {
+      merged.metadata.push_back(entry);
+    }
+  }
+  merged.metadata.insert(merged.metadata.end(), call.metadata.begin(), call.metadata.end());
+  return merged;
+}
+
+LocalPluginClient::LocalPluginClient(PluginChannel channel, WorkerType workerType)
+    : workerType_(workerType),
+      channels_(std::make_unique<FixedChannelProvider>(std::move(channel))),
+      stub_(*channels_, appGrpcClientInterceptors()),
+      defaults_(localPluginCallOptions(workerType)) {}
+
+std::shared_ptr<const LocalPluginClient> localPluginClientFor(const PluginChannel& channel, WorkerType workerType) {
+  if (!channel) {
+    return nullptr;
+  }
+  return std::make_shared<const LocalPluginClient>(channel, workerType);
 }
 
 PluginClientStatus pluginClientStatusOf(pm::WorkerStatus status) {

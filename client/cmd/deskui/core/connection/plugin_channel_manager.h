@@ -8,6 +8,8 @@
 #include "core/async/clock.h"
 #include "core/async/stream.h"
 #include "core/connection/call_options.h"
+#include "core/connection/channel_provider.h"
+#include "core/connection/rpc_stub.h"
 #include "core/state/state.h"
 
 #include "vantrel/client/common/worker_type.pb.h"
@@ -33,14 +35,63 @@ inline constexpr char kLocalPluginWorkerTypeHeader[] = "x-vantrel-local-plugin-w
 // service client; each call's own options are merged over them.
 [[nodiscard]] CallOptions localPluginCallOptions(vantrel::client::common::WorkerType workerType);
 
+// A call's own options over a client's defaults, as a keyed merge: the call's deadline and context
+// when it has them; metadata keys of the call replace the same keys of the defaults.
+[[nodiscard]] CallOptions mergeCallOptions(const CallOptions& defaults, const CallOptions& call);
+
+using PluginChannel = std::shared_ptr<grpc::ChannelInterface>;
+
+// A service client of a local plugin: the app's interceptors on the plugin's channel and
+// localPluginCallOptions of its worker type as default options, so every call names its worker.
+// Calls in flight keep the channel they started on.
+class LocalPluginClient final {
+ public:
+  LocalPluginClient(PluginChannel channel, vantrel::client::common::WorkerType workerType);
+
+  template <class Req, class Resp>
+  [[nodiscard]] QCoro::Task<RpcResult<Resp>> unary(UnaryMethod<Req, Resp> method, Req request,
+                                                   CallOptions options = {}) const {
+    return stub_.unary(method, std::move(request), mergeCallOptions(defaults_, options));
+  }
+  template <class Req, class Resp>
+  [[nodiscard]] std::unique_ptr<ServerStream> serverStream(ServerStreamMethod<Req, Resp> method, Req request,
+                                                           StreamHandlers<Resp> handlers,
+                                                           CallOptions options = {}) const {
+    return stub_.serverStream(method, std::move(request), std::move(handlers), mergeCallOptions(defaults_, options));
+  }
+  template <class Req, class Resp>
+  [[nodiscard]] std::unique_ptr<ClientStream<Req>> clientStream(ClientStreamMethod<Req, Resp> method,
+                                                                ClientStreamHandlers<Resp> handlers,
+                                                                CallOptions options = {}) const {
+    return stub_.clientStream(method, std::move(handlers), mergeCallOptions(defaults_, options));
+  }
+  template <class Req, class Resp>
+  [[nodiscard]] std::unique_ptr<BidiStream<Req>> bidiStream(BidiStreamMethod<Req, Resp> method,
+                                                            StreamHandlers<Resp> handlers,
+                                                            CallOptions options = {}) const {
+    return stub_.bidiStream(method, std::move(handlers), mergeCallOptions(defaults_, options));
+  }
+
+  [[nodiscard]] vantrel::client::common::WorkerType workerType() const { return workerType_; }
+  [[nodiscard]] const CallOptions& defaultOptions() const { return defaults_; }
+
+ private:
+  vantrel::client::common::WorkerType workerType_;
+  std::unique_ptr<FixedChannelProvider> channels_;
+  RpcStub stub_;
+  CallOptions defaults_;
+};
+
+// None while the channel is none: a plugin page shows its plugin as unavailable and calls nothing.
+[[nodiscard]] std::shared_ptr<const LocalPluginClient> localPluginClientFor(
+    const PluginChannel& channel, vantrel::client::common::WorkerType workerType);
+
 enum class PluginClientStatus { connected, connecting, disconnected, error };
 
 [[nodiscard]] PluginClientStatus pluginClientStatusOf(vantrel::client::plugins::management::WorkerStatus status);
 
 // Every worker type in declaration order, unspecified and the client's own included.
 [[nodiscard]] std::vector<vantrel::client::common::WorkerType> allWorkerTypes();
-
-using PluginChannel = std::shared_ptr<grpc::ChannelInterface>;
 
 // Where the manager learns worker run states: a snapshot and a live watch.
 class PluginStatusSource {

@@ -84,6 +84,32 @@ TEST(PluginChannelManagerTest, CallOptionsCarryOnlyTheWorkerTypeHeader) {
   EXPECT_EQ(core::connection::localPluginCallOptions(common::WORKER_TYPE_IMAGE_OCR).metadata[0].second, "80");
 }
 
+TEST(PluginChannelManagerTest, CallOptionsMergeOverThePluginDefaults) {
+  using core::connection::CallOptions;
+  const auto defaults = core::connection::localPluginCallOptions(common::WORKER_TYPE_TTS);
+  CallOptions timed;
+  timed.timeout = std::chrono::seconds(5);
+  timed.metadata = {{"x-client-request-id", "r1"}};
+  CallOptions renamed;
+  renamed.metadata = {{"x-vantrel-local-plugin-worker-type", "40"}};
+  const struct {
+    CallOptions call;
+    std::optional<std::chrono::milliseconds> timeout;
+    std::vector<std::pair<std::string, std::string>> metadata;
+  } cases[] = {
+      {CallOptions{}, std::nullopt, {{"x-vantrel-local-plugin-worker-type", "41"}}},
+      {timed, std::chrono::milliseconds(5000),
+       {{"x-vantrel-local-plugin-worker-type", "41"}, {"x-client-request-id", "r1"}}},
+      {renamed, std::nullopt, {{"x-vantrel-local-plugin-worker-type", "40"}}},
+  };
+  for (const auto& c : cases) {
+    const auto merged = core::connection::mergeCallOptions(defaults, c.call);
+    EXPECT_EQ(merged.timeout, c.timeout);
+    EXPECT_EQ(merged.metadata, c.metadata);
+  }
+  EXPECT_EQ(core::connection::localPluginClientFor(nullptr, common::WORKER_TYPE_TTS), nullptr);
+}
+
 TEST(PluginChannelManagerTest, PublishesOnlyChangesIntoAndOutOfRunning) {
   Fixture f;
   auto sub = f.listen(common::WORKER_TYPE_ASR);

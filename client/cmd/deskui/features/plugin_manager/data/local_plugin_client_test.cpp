@@ -1,0 +1,48 @@
+#include "core/connection/plugin_channel_manager.h"
+
+#include "core/async/wait.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/node_agent_connector.h"
+
+#include "corvane/testing/probe.pb.h"
+
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+using core::connection::testing::FakeNodeAgentProcess;
+
+constexpr core::connection::UnaryMethod<corvane::testing::ProbeRequest, corvane::testing::ProbeReply> kUnary{
+    "/corvane.testing.ProbeService/Unary"};
+
+// A plugin service client on the node agent's channel, as the plugin pages build it.
+TEST(LocalPluginClient, EveryCallNamesItsWorkerAndHasOnlyItsOwnDeadline) {
+  core::connection::NodeAgentConnector::resetEndpointForTesting();
+  FakeNodeAgentProcess agent;
+  ASSERT_TRUE(agent.start(QStringLiteral(R"({"machineId": "m", "health": {"status": "SERVICE_STATUS_SERVING"},
+      "methods": {"/corvane.testing.ProbeService/Unary": [
+        {"match": {"metadata": {"x-vantrel-local-plugin-worker-type": "41"}}, "response": {"text": "tts"}}]}})")));
+  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
+  core::async::blockingWait(connector.initialize());
+
+  const auto client =
+      core::connection::localPluginClientFor(connector.channel().currentChannel(), vantrel::client::common::WORKER_TYPE_TTS);
+  ASSERT_TRUE(client);
+  auto plain = core::async::blockingWait(client->unary(kUnary, corvane::testing::ProbeRequest()));
+  ASSERT_TRUE(plain.ok()) << plain.status.error_message();
+  EXPECT_EQ(plain.response.text(), "tts");
+  core::connection::CallOptions timed;
+  timed.timeout = std::chrono::seconds(5);
+  EXPECT_TRUE(core::async::blockingWait(client->unary(kUnary, corvane::testing::ProbeRequest(), timed)).ok());
+
+  const auto lines = agent.requests("/corvane.testing.ProbeService/Unary");
+  ASSERT_EQ(lines.size(), 2U);
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.value("metadata").toObject().value("x-vantrel-local-plugin-worker-type").toString(), "41");
+  }
+  EXPECT_TRUE(lines[0].value("deadlineMs").isNull());
+  EXPECT_NEAR(lines[1].value("deadlineMs").toDouble(), 5000, 1000);
+}
+
+}  // namespace
