@@ -6,6 +6,15 @@
 #include "features/shell/routes/feature_placeholder.h"
 #include "features/shell/routes/placeholder_page.h"
 #include "features/text_analysis/presentation/text_analysis_page.h"
+#include "features/identity/presentation/space_management_page.h"
+#include "features/search/presentation/search_page.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_context.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -322,6 +331,52 @@ TEST(AppRouterPages, RealPageReplacesThePlaceholderOfItsRouteOnly) {
   settle();
   EXPECT_EQ(QString::fromLatin1(app.router().currentPage()->metaObject()->className()),
             "features::convert_tools::ConvertPage");
+}
+
+}  // namespace
+}  // namespace features::shell
+
+namespace features::shell {
+namespace {
+
+// Renders a few pages in the light and the dark theme for a look at them.
+TEST(AppPages, RenderInBothModes) {
+  const QString dir = QStringLiteral(APP_PAGES_GALLERY_DIR);
+  QDir().mkpath(dir);
+  const std::vector<std::pair<QString, std::function<QWidget*()>>> pages{
+      {"search", [] { return new features::search::SearchPage; }},
+      {"llm_with_prompt", [] { return new features::llm::LLMChatPage(QStringLiteral("总结本周的会议记录"), "k1"); }},
+      {"classifier",
+       [] { return new features::text_analysis::TextAnalysisPage(features::text_analysis::TextAnalysisInitialTab::classifier); }},
+      {"space_management", [] { return new features::identity::SpaceManagementPage; }},
+  };
+  for (const auto& [name, make] : pages) {
+    for (const bool dark : {false, true}) {
+      std::unique_ptr<QWidget> page(make());
+      const auto family = core::theme::AppThemeFamily::aiCore;
+      auto theme = std::make_shared<const core::theme::ThemeData>(
+          dark ? core::theme::AppTheme::darkThemeFor(family, core::theme::kDefaultSeedColor)
+               : core::theme::AppTheme::lightThemeFor(family, core::theme::kDefaultSeedColor));
+      core::theme::ThemeScope::set(page.get(), theme);
+      page->resize(960, 640);
+      page->show();
+      QApplication::processEvents();
+      QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(core::theme::toQColor(theme->scheme.surface));
+      QPainter painter(&image);
+      page->render(&painter);
+      painter.end();
+      EXPECT_TRUE(image.save(dir + QStringLiteral("/%1_%2.png").arg(name, dark ? "dark" : "light")));
+      // Title, line and empty state are drawn in the theme's colours, not left blank.
+      QSet<QRgb> colours;
+      for (int y = 0; y < image.height(); y += 5) {
+        for (int x = 0; x < image.width(); x += 5) {
+          colours.insert(image.pixel(x, y));
+        }
+      }
+      EXPECT_GT(colours.size(), 8) << name.toStdString();
+    }
+  }
 }
 
 }  // namespace

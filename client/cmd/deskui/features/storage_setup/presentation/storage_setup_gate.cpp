@@ -1,0 +1,304 @@
+#include "features/storage_setup/presentation/storage_setup_gate.h"
+
+#include "core/i18n/i18n_providers.h"
+#include "core/log/log.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
+#include "features/storage_setup/presentation/storage_setup_runtime_spinner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace features::storage_setup {
+
+namespace {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+constexpr int kIconSize = StorageSetupRuntimeSpinner::kIconSize;
+
+QString text(core::state::ProviderContainer* texts, const char* key, const char* fallback) {
+  return core::i18n::tr(texts, QString::fromLatin1(key), QString::fromUtf8(fallback));
+}
+
+// A status icon of the spinner's size in the theme's error colour.
+QLabel* errorIcon(const QString& name, QWidget* parent) {
+  auto* icon = new QLabel(parent);
+  icon->setObjectName(QStringLiteral("storage_setup_error_icon"));
+  icon->setFixedSize(kIconSize, kIconSize);
+  core::theme::onThemeChange(icon, [icon, name] {
+    core::theme::MaterialIcons::setOn(icon, name, kIconSize, toQColor(ThemeContextX::scheme(icon).error));
+  });
+  return icon;
+}
+
+}  // namespace
+
+StorageSetupMessageView::StorageSetupMessageView(QWidget* parent) : QWidget(parent) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(24, 24, 24, 24);
+  outer->addStretch(1);
+  auto* body = new QWidget(this);
+  body->setMaximumWidth(560);
+  column_ = new QVBoxLayout(body);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(0);
+  title_ = new QLabel(body);
+  title_->setObjectName(QStringLiteral("storage_setup_title"));
+  title_->setAlignment(Qt::AlignHCenter);
+  title_->setWordWrap(true);
+  core::theme::setTextRole(title_, core::theme::TextRole::titleLarge);
+  description_ = new QLabel(body);
+  description_->setObjectName(QStringLiteral("storage_setup_description"));
+  description_->setAlignment(Qt::AlignHCenter);
+  description_->setWordWrap(true);
+  description_->setProperty("tone", QStringLiteral("secondary"));
+  core::theme::setTextRole(description_, core::theme::TextRole::bodyMedium);
+  action_ = new QPushButton(body);
+  core::theme::setVariant(action_, "variant", "filled");
+  QPushButton* button = action_;
+  core::theme::onThemeChange(action_, [button] {
+    button->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("refresh"),
+                                                     toQColor(ThemeContextX::scheme(button).onPrimary), 18));
+  });
+  // Slot 0 holds the icon (see setIconWidget).
+  column_->addSpacing(16);
+  column_->addWidget(title_);
+  column_->addSpacing(8);
+  column_->addWidget(description_);
+  column_->addSpacing(16);
+  column_->addWidget(action_, 0, Qt::AlignHCenter);
+  // As wide as the window allows up to 560, so the wrapped texts and the button keep their height.
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(body, 100);
+  row->addStretch(1);
+  outer->addLayout(row);
+  outer->addStretch(1);
+}
+
+QString StorageSetupMessageView::title() const { return title_->text(); }
+QString StorageSetupMessageView::description() const { return description_->text(); }
+
+void StorageSetupMessageView::setIconWidget(QWidget* icon) {
+  if (icon_ != nullptr) {
+    column_->removeWidget(icon_);
+    delete icon_;
+  }
+  icon_ = icon;
+  column_->insertWidget(0, icon_, 0, Qt::AlignHCenter);
+}
+
+void StorageSetupMessageView::setTexts(const QString& title, const QString& description) {
+  title_->setText(title);
+  description_->setText(description);
+}
+
+void StorageSetupMessageView::setAction(const QString& label, const QString& key, std::function<void()> onClick) {
+  action_->setText(label);
+  action_->setObjectName(key);
+  action_->setAccessibleName(label);
+  QObject::connect(action_, &QPushButton::clicked, this, [onClick = std::move(onClick)] {
+    if (onClick) {
+      onClick();
+    }
+  });
+}
+
+StorageSetupLoading::StorageSetupLoading(const StorageSetupGateParts& parts, core::state::ProviderContainer* texts,
+                                         QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("storage_setup_loading"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (parts.brandPanel) {
+    layout->addWidget(parts.brandPanel(this));
+    return;
+  }
+  // Stand-in for the splash's brand panel: the product's name, centred.
+  auto* brand = new QLabel(text(texts, "storage_setup.loading_brand", "Corvane"), this);
+  brand->setObjectName(QStringLiteral("storage_setup_loading_brand"));
+  brand->setAlignment(Qt::AlignCenter);
+  brand->setProperty("tone", QStringLiteral("primary"));
+  core::theme::setTextRole(brand, core::theme::TextRole::headlineSmall);
+  layout->addWidget(brand);
+}
+
+StorageSetupRuntimeStarting::StorageSetupRuntimeStarting(const StorageSetupStatus& status,
+                                                         core::state::ProviderContainer* texts,
+                                                         std::function<void()> onRecheck, QWidget* parent)
+    : StorageSetupMessageView(parent), texts_(texts) {
+  setObjectName(QStringLiteral("storage_setup_runtime_starting"));
+  setAction(text(texts_, "common.recheck", "重新检查"), QStringLiteral("storage_setup_runtime_retry"),
+            std::move(onRecheck));
+  setStatus(status);
+}
+
+void StorageSetupRuntimeStarting::setStatus(const StorageSetupStatus& status) {
+  const bool failed = status.runtimePhase == StorageRuntimePhase::error;
+  if (built_ && failed == failed_) {
+    return;
+  }
+  built_ = true;
+  failed_ = failed;
+  if (failed) {
+    setIconWidget(errorIcon(QStringLiteral("error_outline_rounded"), this));
+    setTexts(text(texts_, "storage_setup.runtime_failed", "完整服务启动失败"),
+             text(texts_, "storage_setup.runtime_failed_description", "完整服务暂时无法启动，请查看本地日志并重新检查。"));
+  } else {
+    setIconWidget(new StorageSetupRuntimeSpinner(this));
+    setTexts(text(texts_, "storage_setup.runtime_starting", "完整服务启动中"),
+             text(texts_, "storage_setup.runtime_configured_desc", "数据目录已配置，node_agent 正在启动完整业务服务。"));
+  }
+}
+
+StorageSetupRuntimeSpinner* StorageSetupRuntimeStarting::spinner() const {
+  return qobject_cast<StorageSetupRuntimeSpinner*>(iconWidget());
+}
+
+StorageSetupError::StorageSetupError(core::state::ProviderContainer* texts, std::function<void()> onRetry,
+                                     QWidget* parent)
+    : StorageSetupMessageView(parent) {
+  setObjectName(QStringLiteral("storage_setup_error"));
+  setIconWidget(errorIcon(QStringLiteral("cloud_off"), this));
+  setTexts(text(texts, "storage_setup.node_agent_unavailable", "无法连接本地处理服务"),
+           text(texts, "storage_setup.status_failed_description",
+                "暂时无法读取存储状态，请稍后重试。详细原因已写入本地日志。"));
+  setAction(text(texts, "common.retry", "重试"), QStringLiteral("storage_setup_retry"), std::move(onRetry));
+}
+
+namespace {
+
+// Stand-in for the first-run onboarding until its page is given to the gate.
+QWidget* onboardingStandIn(core::state::ProviderContainer* texts, QWidget* parent) {
+  auto* page = new QWidget(parent);
+  page->setObjectName(QStringLiteral("storage_setup_onboarding"));
+  auto* outer = new QVBoxLayout(page);
+  outer->setContentsMargins(24, 24, 24, 24);
+  outer->addStretch(1);
+  auto* icon = new QLabel(page);
+  core::theme::onThemeChange(icon, [icon] {
+    core::theme::MaterialIcons::setOn(icon, QStringLiteral("folder_open"), kIconSize,
+                                      toQColor(ThemeContextX::scheme(icon).primary));
+  });
+  outer->addWidget(icon, 0, Qt::AlignHCenter);
+  outer->addSpacing(16);
+  auto* title = new QLabel(text(texts, "storage_setup.onboarding.title", "欢迎使用 Corvane"), page);
+  title->setAlignment(Qt::AlignHCenter);
+  core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
+  outer->addWidget(title);
+  outer->addSpacing(8);
+  auto* description = new QLabel(
+      text(texts, "storage_setup.onboarding.description",
+           "首次使用需要选择一个数据存储目录，知识库、索引、模型与证书都将保存在这里。"),
+      page);
+  description->setAlignment(Qt::AlignHCenter);
+  description->setWordWrap(true);
+  description->setMaximumWidth(560);
+  description->setProperty("tone", QStringLiteral("secondary"));
+  outer->addWidget(description, 0, Qt::AlignHCenter);
+  outer->addStretch(1);
+  return page;
+}
+
+}  // namespace
+
+StorageSetupGate::StorageSetupGate(QWidget* child, StorageSetupGateParts parts, QWidget* parent)
+    : ConsumerWidget(parent), parts_(std::move(parts)), stack_(new QStackedLayout(this)), child_(child),
+      overlayHost_(new QWidget(this)) {
+  setObjectName(QStringLiteral("storage_setup_gate"));
+  stack_->setContentsMargins(0, 0, 0, 0);
+  if (child_ == nullptr) {
+    child_ = new QWidget(this);
+  }
+  stack_->addWidget(child_);
+  auto* host = new QVBoxLayout(overlayHost_);
+  host->setContentsMargins(0, 0, 0, 0);
+  stack_->addWidget(overlayHost_);
+  // Nothing of the app shows before the first read.
+  present(StorageSetupGateView::loading);
+}
+
+void StorageSetupGate::updateView() {
+  const auto value = watch(storageSetupStatusProvider);
+  // Every read, also a re-read of a ready status, shows the loading view until it ends.
+  if (value.isLoading()) {
+    present(StorageSetupGateView::loading);
+    return;
+  }
+  if (value.hasError() && value.kind() == core::state::AsyncValue<StorageSetupStatus>::Kind::Error) {
+    const auto failure = value.error()->exception;
+    if (failure != loggedFailure_) {
+      loggedFailure_ = failure;
+      core::log::Log::e(QStringLiteral("读取存储初始化状态失败"), core::log::LogError::of(failure), true);
+    }
+    present(StorageSetupGateView::error);
+    return;
+  }
+  const StorageSetupStatus status = value.valueOrNone().value_or(StorageSetupStatus::empty());
+  if (status.setupRequired) {
+    present(StorageSetupGateView::onboarding);
+  } else if (status.isReady()) {
+    present(StorageSetupGateView::app);
+  } else {
+    present(StorageSetupGateView::runtimeStarting, &status);
+  }
+}
+
+void StorageSetupGate::present(StorageSetupGateView view, const StorageSetupStatus* status) {
+  if (view == StorageSetupGateView::app) {
+    if (overlay_ != nullptr) {
+      overlay_->deleteLater();
+      overlay_ = nullptr;
+    }
+    view_ = view;
+    stack_->setCurrentWidget(child_);
+    return;
+  }
+  // The same kind of content is kept (and given the new status); another kind replaces it.
+  if (view == view_ && overlay_ != nullptr) {
+    if (auto* starting = qobject_cast<StorageSetupRuntimeStarting*>(overlay_); starting && status) {
+      starting->setStatus(*status);
+    }
+    return;
+  }
+  if (overlay_ != nullptr) {
+    overlay_->hide();
+    overlay_->deleteLater();
+  }
+  overlay_ = build(view, status);
+  overlayHost_->layout()->addWidget(overlay_);
+  view_ = view;
+  stack_->setCurrentWidget(overlayHost_);
+}
+
+QWidget* StorageSetupGate::build(StorageSetupGateView view, const StorageSetupStatus* status) {
+  core::state::ProviderContainer* texts = scope();
+  switch (view) {
+    case StorageSetupGateView::onboarding:
+      return parts_.onboarding ? parts_.onboarding(overlayHost_) : onboardingStandIn(texts, overlayHost_);
+    case StorageSetupGateView::runtimeStarting:
+      return new StorageSetupRuntimeStarting(status ? *status : StorageSetupStatus::empty(), texts,
+                                             [this] { retry(); }, overlayHost_);
+    case StorageSetupGateView::error:
+      return new StorageSetupError(texts, [this] { retry(); }, overlayHost_);
+    case StorageSetupGateView::loading:
+    case StorageSetupGateView::app:
+      break;
+  }
+  return new StorageSetupLoading(parts_, texts, overlayHost_);
+}
+
+void StorageSetupGate::retry() {
+  if (auto* container = scope()) {
+    container->invalidate(storageSetupStatusProvider);
+  }
+}
+
+}  // namespace features::storage_setup

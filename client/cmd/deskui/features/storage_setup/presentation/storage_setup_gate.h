@@ -1,0 +1,124 @@
+#pragma once
+
+// Covers the whole app until the node agent reports its storage directory set up and its full
+// runtime ready: the first-run onboarding, a loading view on every read, the runtime-starting
+// view (or its failure form), an error view with retry, or the app itself.
+
+#include "core/state/consumer.h"
+#include "features/storage_setup/domain/storage_setup_models.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace features::storage_setup {
+
+class StorageSetupRuntimeSpinner;
+
+// Views that other parts of the program own; an empty factory shows the gate's own stand-in.
+struct StorageSetupGateParts final {
+  // The start-up splash's brand panel, the whole body of the loading view.
+  std::function<QWidget*(QWidget* parent)> brandPanel;
+  // The first-run onboarding page, opened at its welcome step.
+  std::function<QWidget*(QWidget* parent)> onboarding;
+};
+
+enum class StorageSetupGateView { app, loading, onboarding, runtimeStarting, error };
+
+// A centred column of at most 560 px, padded by 24: icon, title, description, one action.
+class StorageSetupMessageView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit StorageSetupMessageView(QWidget* parent = nullptr);
+
+  [[nodiscard]] QString title() const;
+  [[nodiscard]] QString description() const;
+  [[nodiscard]] QPushButton* actionButton() const { return action_; }
+
+ protected:
+  void setIconWidget(QWidget* icon);
+  [[nodiscard]] QWidget* iconWidget() const { return icon_; }
+  void setTexts(const QString& title, const QString& description);
+  void setAction(const QString& label, const QString& key, std::function<void()> onClick);
+
+ private:
+  QVBoxLayout* column_;
+  QWidget* icon_ = nullptr;
+  QLabel* title_;
+  QLabel* description_;
+  QPushButton* action_;
+};
+
+class StorageSetupLoading final : public QWidget {
+  Q_OBJECT
+
+ public:
+  StorageSetupLoading(const StorageSetupGateParts& parts, core::state::ProviderContainer* texts,
+                      QWidget* parent = nullptr);
+};
+
+// The full service is starting, or (phase error) failed to start; "重新检查" reads the status again.
+class StorageSetupRuntimeStarting final : public StorageSetupMessageView {
+  Q_OBJECT
+
+ public:
+  StorageSetupRuntimeStarting(const StorageSetupStatus& status, core::state::ProviderContainer* texts,
+                              std::function<void()> onRecheck, QWidget* parent = nullptr);
+  // A new status of the same kind keeps the view and its spinner; only the failure form
+  // replaces the spinner (and a spinner shown again is a new one).
+  void setStatus(const StorageSetupStatus& status);
+
+  [[nodiscard]] StorageSetupRuntimeSpinner* spinner() const;
+  [[nodiscard]] bool showsFailure() const { return failed_; }
+
+ private:
+  core::state::ProviderContainer* texts_;
+  bool failed_ = false;
+  bool built_ = false;
+};
+
+// The status could not be read.
+class StorageSetupError final : public StorageSetupMessageView {
+  Q_OBJECT
+
+ public:
+  StorageSetupError(core::state::ProviderContainer* texts, std::function<void()> onRetry, QWidget* parent = nullptr);
+};
+
+class StorageSetupGate final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  explicit StorageSetupGate(QWidget* child, StorageSetupGateParts parts = {}, QWidget* parent = nullptr);
+
+  [[nodiscard]] StorageSetupGateView currentView() const { return view_; }
+  [[nodiscard]] QWidget* child() const { return child_; }
+  // The content shown instead of the app; null while the app shows.
+  [[nodiscard]] QWidget* overlayContent() const { return overlay_; }
+
+ protected:
+  void updateView() override;
+
+ private:
+  void present(StorageSetupGateView view, const StorageSetupStatus* status = nullptr);
+  [[nodiscard]] QWidget* build(StorageSetupGateView view, const StorageSetupStatus* status);
+  void retry();
+
+  StorageSetupGateParts parts_;
+  QStackedLayout* stack_;
+  QPointer<QWidget> child_;
+  QWidget* overlayHost_;
+  QWidget* overlay_ = nullptr;
+  StorageSetupGateView view_ = StorageSetupGateView::app;
+  std::exception_ptr loggedFailure_;
+};
+
+}  // namespace features::storage_setup

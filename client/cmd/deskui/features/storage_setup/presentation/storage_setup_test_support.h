@@ -1,0 +1,89 @@
+#pragma once
+
+// A node agent stand-in for the readiness providers: scripted status answers, held answers
+// the test completes later, and a count of every call.
+
+#include "core/async/completer.h"
+#include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
+
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <variant>
+
+namespace features::storage_setup::testing {
+
+struct StatusReadFailed final : std::runtime_error {
+  StatusReadFailed() : std::runtime_error("status read failed") {}
+};
+
+class FakeStorageSetupGateway final : public StorageSetupGateway {
+ public:
+  // The next reads answer these in order; the last one repeats.
+  void answer(StorageSetupStatus status) { answers.push_back(status); }
+  void fail() { answers.push_back(std::monostate{}); }
+
+  QCoro::Task<StorageSetupStatus> getStatus() override {
+    ++statusReads;
+    auto next = answers.empty() ? Answer(StorageSetupStatus::empty()) : answers.front();
+    if (answers.size() > 1) {
+      answers.pop_front();
+    }
+    if (holdStatus) {
+      co_return co_await heldStatus->wait();
+    }
+    if (std::holds_alternative<std::monostate>(next)) {
+      throw StatusReadFailed();
+    }
+    co_return std::get<StorageSetupStatus>(next);
+  }
+
+  QCoro::Task<bool> reconnect() override {
+    ++reconnects;
+    if (holdReconnect) {
+      co_return co_await heldReconnect->wait();
+    }
+    co_return true;
+  }
+
+  using Answer = std::variant<StorageSetupStatus, std::monostate>;
+  std::deque<Answer> answers;
+  int statusReads = 0;
+  int reconnects = 0;
+  bool holdStatus = false;
+  bool holdReconnect = false;
+  std::shared_ptr<core::async::Completer<StorageSetupStatus>> heldStatus =
+      std::make_shared<core::async::Completer<StorageSetupStatus>>();
+  std::shared_ptr<core::async::Completer<bool>> heldReconnect = std::make_shared<core::async::Completer<bool>>();
+};
+
+inline StorageSetupStatus readyStatus() {
+  StorageSetupStatus s;
+  s.storageRoot = QStringLiteral("/data");
+  s.storageInitialized = true;
+  s.runtimeReady = true;
+  s.runtimePhase = StorageRuntimePhase::ready;
+  return s;
+}
+
+inline StorageSetupStatus startingStatus() {
+  StorageSetupStatus s = readyStatus();
+  s.runtimeReady = false;
+  s.runtimePhase = StorageRuntimePhase::starting;
+  return s;
+}
+
+inline StorageSetupStatus failedRuntimeStatus() {
+  StorageSetupStatus s = startingStatus();
+  s.runtimePhase = StorageRuntimePhase::error;
+  s.runtimeError = QStringLiteral("port in use");
+  return s;
+}
+
+inline StorageSetupStatus setupRequiredStatus() {
+  StorageSetupStatus s = readyStatus();
+  s.setupRequired = true;  // every other flag right as well
+  return s;
+}
+
+}  // namespace features::storage_setup::testing
