@@ -7,6 +7,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -198,6 +199,10 @@ void AppSnackBar::showIn(QWidget* host) {
 }
 
 void AppSnackBar::dismiss() {
+  if (managed_) {
+    emit dismissRequested();
+    return;
+  }
   timer_.cancel();
   hide();
   emit dismissed();
@@ -209,6 +214,39 @@ bool AppSnackBar::eventFilter(QObject* watched, QEvent* event) {
     placeIn(parentWidget());
   }
   return QFrame::eventFilter(watched, event);
+}
+
+namespace {
+constexpr int kSwipeDistance = 24;
+}  // namespace
+
+void AppSnackBar::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    pressAt_ = event->globalPosition();
+    restY_ = y();
+  }
+  QFrame::mousePressEvent(event);
+}
+
+void AppSnackBar::mouseMoveEvent(QMouseEvent* event) {
+  if (pressAt_) {
+    const int dy = std::max(0, static_cast<int>(event->globalPosition().y() - pressAt_->y()));
+    move(x(), restY_ + dy);
+  }
+  QFrame::mouseMoveEvent(event);
+}
+
+void AppSnackBar::mouseReleaseEvent(QMouseEvent* event) {
+  if (pressAt_ && event->button() == Qt::LeftButton) {
+    const double dy = event->globalPosition().y() - pressAt_->y();
+    pressAt_.reset();
+    if (dy >= kSwipeDistance) {
+      dismiss();
+      return;
+    }
+    move(x(), restY_);
+  }
+  QFrame::mouseReleaseEvent(event);
 }
 
 void AppSnackBar::paintEvent(QPaintEvent*) {

@@ -55,26 +55,46 @@ class AppSnackBar final : public QFrame {
   // The texts in the order shown.
   [[nodiscard]] QStringList lines() const { return lines_; }
 
-  // Shows the bar at the bottom of host with its margin and starts its timeout.
+  // True when the caller gave the margin; otherwise a host may replace it as its window
+  // or content inset changes.
+  [[nodiscard]] bool hasOwnMargin() const { return options_.margin.has_value(); }
+  void setMargin(const QMargins& margin) { margin_ = margin; }
+
+  // Shows the bar at the bottom of host with its margin and starts its timeout. Without a
+  // snack-bar host; bars of an AppSnackBarHost are shown by the host.
   void showIn(QWidget* host);
+  // Puts the bar at the bottom of host with its margin, as wide as the margin leaves.
+  void placeIn(QWidget* host);
+  // Closes the bar: at once when shown through showIn; a host's bar asks its host, which
+  // lets it leave and shows the next. Also what the action button and a downward swipe do.
   void dismiss();
+  // Hands dismissal to a host (see dismiss); set by AppSnackBarHost.
+  void setManaged(bool managed) { managed_ = managed; }
 
  signals:
   void dismissed();
+  // A managed bar asks to be dismissed.
+  void dismissRequested();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A drag downward past a short distance dismisses the bar, as a swipe does on touch.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   AppSnackBar(QWidget* context, SnackBarKind kind, const QString& message, SnackBarOptions options);
-  void placeIn(QWidget* host);
 
   SnackBarKind kind_;
   SnackBarOptions options_;
   QMargins margin_;
   QStringList lines_;
   core::async::Timer timer_;
+  bool managed_ = false;
+  std::optional<QPointF> pressAt_;
+  int restY_ = 0;
 };
 
 }  // namespace core::widgets

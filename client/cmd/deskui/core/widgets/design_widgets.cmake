@@ -8,6 +8,7 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   adaptive_side_panel_layout.cpp adaptive_side_panel_layout.h
   tool_catalog.cpp tool_catalog.h
   app_snack_bar.cpp app_snack_bar.h
+  app_snack_bar_host.cpp app_snack_bar_host.h
   empty_state.cpp empty_state.h
   feature_guide_card.cpp feature_guide_card.h
   shimmer_loading.cpp shimmer_loading.h
@@ -18,10 +19,11 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   ai_core_widget.cpp ai_core_widget.h
   async_value_shimmer.cpp async_value_shimmer.h
 )
-set(DESKUI_DESIGN_WIDGET_LIBS deskui_core_async deskui_core_i18n deskui_core_theme deskui_core_layout deskui_core_debug deskui_core_state QCoro6::Core)
+set(DESKUI_DESIGN_WIDGET_LIBS deskui_core_feedback deskui_core_async deskui_core_i18n deskui_core_theme deskui_core_layout deskui_core_debug deskui_core_state QCoro6::Core)
 set(DESKUI_DESIGN_WIDGET_TESTS
   app_dialog_test.cpp
   design_widgets_test.cpp
+  app_snack_bar_host_test.cpp
   ai_core_presentation_test.cpp
   ai_core_lottie_test.cpp
   async_value_shimmer_test.cpp

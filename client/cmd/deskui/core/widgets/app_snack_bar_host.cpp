@@ -1,0 +1,258 @@
+#include "core/widgets/app_snack_bar_host.h"
+
+#include "core/theme/reduced_motion.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QWidget>
+
+#include <cmath>
+
+namespace core::widgets {
+
+namespace {
+
+// How far a bar rises while it comes in.
+constexpr int kRise = 12;
+
+QPointer<AppSnackBarHost>& appHost() {
+  static QPointer<AppSnackBarHost> host;
+  return host;
+}
+
+}  // namespace
+
+AppSnackBarHost::AppSnackBarHost(QWidget* window) : QObject(window), window_(window) {
+  setObjectName(QStringLiteral("app_snack_bar_host"));
+  if (window_) {
+    window_->installEventFilter(this);
+  }
+}
+
+AppSnackBarHost::~AppSnackBarHost() = default;
+
+AppSnackBarHost* AppSnackBarHost::attach(QWidget* window) {
+  if (window == nullptr) {
+    return nullptr;
+  }
+  auto* host = window->findChild<AppSnackBarHost*>(QString(), Qt::FindDirectChildrenOnly);
+  if (host == nullptr) {
+    host = new AppSnackBarHost(window);
+  }
+  appHost() = host;
+  return host;
+}
+
+AppSnackBarHost* AppSnackBarHost::app() {
+  return appHost();
+}
+
+void AppSnackBarHost::setContentLeftInset(double inset) {
+  leftInset_ = inset;
+  if (current_) {
+    place(current_);
+  }
+}
+
+QMargins AppSnackBarHost::margin() const {
+  return AppSnackBar::marginForContext(window_, leftInset_);
+}
+
+int AppSnackBarHost::queuedCount() const {
+  int n = 0;
+  for (const auto& bar : queue_) {
+    n += bar ? 1 : 0;
+  }
+  return n;
+}
+
+void AppSnackBarHost::enqueue(AppSnackBar* bar) {
+  if (bar == nullptr) {
+    return;
+  }
+  if (!window_) {
+    bar->deleteLater();
+    return;
+  }
+  bar->setManaged(true);
+  bar->setParent(window_);
+  bar->hide();
+  QPointer<AppSnackBar> guard(bar);
+  connect(bar, &AppSnackBar::dismissRequested, this, [this, guard] {
+    if (!guard) {
+      return;
+    }
+    if (guard == current_) {
+      hideCurrent();
+    } else {
+      queue_.removeAll(guard);
+      guard->deleteLater();
+    }
+  });
+  // A bar deleted by someone else must not hold up the queue.
+  connect(bar, &QObject::destroyed, this, [this] {
+    QMetaObject::invokeMethod(this, [this] {
+      if (!current_ && queuedCount() > 0) {
+        showNext();
+      }
+    }, Qt::QueuedConnection);
+  });
+  queue_.append(guard);
+  if (!current_) {
+    showNext();
+  }
+}
+
+void AppSnackBarHost::showNext() {
+  tween_.stop();
+  timeout_.cancel();
+  leaving_ = false;
+  current_ = nullptr;
+  while (!queue_.isEmpty() && !current_) {
+    current_ = queue_.takeFirst();
+  }
+  if (!current_ || !window_) {
+    current_ = nullptr;
+    emit currentChanged(nullptr);
+    return;
+  }
+  AppSnackBar* bar = current_;
+  place(bar);
+  bar->show();
+  bar->raise();
+  emit currentChanged(bar);
+  if (core::theme::reducedMotion() || !window_->isVisible()) {
+    setOpacity(bar, 1);
+    startTimeout();
+    return;
+  }
+  QPointer<AppSnackBar> guard(bar);
+  tween_.start(kTransition, [this, guard](double t) {
+    if (!guard) {
+      return;
+    }
+    setOpacity(guard, t);
+    place(guard);
+    guard->move(guard->x(), guard->y() + static_cast<int>(std::lround((1 - t) * kRise)));
+  }, [this] { startTimeout(); });
+}
+
+void AppSnackBarHost::startTimeout() {
+  if (!current_ || leaving_) {
+    return;
+  }
+  if (const auto t = current_->timeout()) {
+    timeout_ = core::async::clock().schedule(*t, std::nullopt, [this] { hideCurrent(); });
+  }
+}
+
+void AppSnackBarHost::hideCurrent() {
+  if (!current_ || leaving_) {
+    return;
+  }
+  timeout_.cancel();
+  tween_.stop();
+  leaving_ = true;
+  AppSnackBar* bar = current_;
+  if (core::theme::reducedMotion() || !window_ || !window_->isVisible() || !bar->isVisible()) {
+    finishLeaving();
+    return;
+  }
+  // A bar that is still coming in leaves from where it is.
+  const auto* effect = qobject_cast<QGraphicsOpacityEffect*>(bar->graphicsEffect());
+  const double from = effect ? effect->opacity() : 1.0;
+  place(bar);
+  QPointer<AppSnackBar> guard(bar);
+  tween_.start(core::async::Duration(static_cast<long>(std::lround(kTransition.count() * from))),
+               [this, guard, from](double t) {
+                 if (guard) {
+                   setOpacity(guard, from * (1 - t));
+                 }
+               },
+               [this] { finishLeaving(); });
+}
+
+void AppSnackBarHost::removeCurrent() {
+  if (!current_) {
+    return;
+  }
+  finishLeaving();
+}
+
+void AppSnackBarHost::clear() {
+  for (const auto& bar : queue_) {
+    if (bar) {
+      bar->deleteLater();
+    }
+  }
+  queue_.clear();
+  removeCurrent();
+}
+
+void AppSnackBarHost::finishLeaving() {
+  tween_.stop();
+  timeout_.cancel();
+  QPointer<AppSnackBar> bar = current_;
+  current_ = nullptr;
+  leaving_ = false;
+  if (bar) {
+    bar->hide();
+    emit bar->dismissed();
+    bar->deleteLater();
+  }
+  showNext();
+}
+
+void AppSnackBarHost::show(const core::feedback::FeedbackSnack& snack) {
+  if (!window_) {
+    return;  // nowhere to show it; not kept for later
+  }
+  SnackBarOptions options;
+  options.title = snack.title.value_or(QString());
+  if (snack.actionLabel && snack.onAction && *snack.onAction) {
+    options.action = SnackBarAction{*snack.actionLabel, [callback = snack.onAction] { (*callback)(); }};
+  }
+  options.diagnosticId = snack.diagnosticId.value_or(QString());
+  options.guidanceLines = snack.guidanceLines;
+  using core::feedback::AppFeedbackSeverity;
+  AppSnackBar* bar = nullptr;
+  switch (snack.severity) {
+    case AppFeedbackSeverity::success: bar = AppSnackBar::success(window_, snack.message, options); break;
+    case AppFeedbackSeverity::info: bar = AppSnackBar::info(window_, snack.message, options); break;
+    case AppFeedbackSeverity::warning: bar = AppSnackBar::warning(window_, snack.message, options); break;
+    case AppFeedbackSeverity::error: bar = AppSnackBar::error(window_, snack.message, options); break;
+  }
+  enqueue(bar);
+}
+
+void AppSnackBarHost::place(AppSnackBar* bar) {
+  if (bar == nullptr || !window_) {
+    return;
+  }
+  if (!bar->hasOwnMargin()) {
+    bar->setMargin(margin());
+  }
+  bar->placeIn(window_);
+}
+
+void AppSnackBarHost::setOpacity(AppSnackBar* bar, double opacity) {
+  if (opacity >= 1.0) {
+    bar->setGraphicsEffect(nullptr);
+    return;
+  }
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(bar->graphicsEffect());
+  if (effect == nullptr) {
+    effect = new QGraphicsOpacityEffect(bar);
+    bar->setGraphicsEffect(effect);
+  }
+  effect->setOpacity(std::max(0.0, opacity));
+}
+
+bool AppSnackBarHost::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Resize && current_ && !tween_.isRunning()) {
+    place(current_);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace core::widgets

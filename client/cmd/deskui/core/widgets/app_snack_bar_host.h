@@ -1,0 +1,94 @@
+#pragma once
+
+// The snack-bar messenger of a window. Bars show one at a time, in the order they were
+// given: the first comes in at once, later ones wait until the one on screen has left.
+// A bar without an action leaves after its time (3 s success and info, 5 s warning and
+// error, counted from when it has come in); one with an action stays until its action is
+// used, it is swiped down, or it is hidden. Bars float over the content area beside the
+// sidebar (the content left inset) and above the status bar, and follow the window's size.
+// Coming in and leaving fade over 250 ms; at once with reduced motion.
+//
+// One host per process carries the app-wide feedback: start-up attaches it to the main
+// window and hands it to the feedback listener as its presenter.
+//
+//   auto* snacks = core::widgets::AppSnackBarHost::attach(mainWindow);
+//   feedbackListener.setPresenter(snacks);
+//   snacks->setContentLeftInset(metrics.contentLeftInset);  // on every change of the shell's inset
+
+#include "core/feedback/app_feedback_listener.h"
+#include "core/theme/motion_tween.h"
+#include "core/widgets/app_snack_bar.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace core::widgets {
+
+class AppSnackBarHost final : public QObject, public core::feedback::FeedbackPresenter {
+  Q_OBJECT
+
+ public:
+  static constexpr core::async::Duration kTransition{250};
+
+  // A host for window (owned by it). Most code uses the process-wide one (attach / app).
+  explicit AppSnackBarHost(QWidget* window);
+  ~AppSnackBarHost() override;
+
+  // Makes window's host the process-wide one (creating it on first call for that window);
+  // an earlier host of another window stops being the process-wide one but keeps working.
+  static AppSnackBarHost* attach(QWidget* window);
+  // The process-wide host; null before attach and once its window is gone.
+  [[nodiscard]] static AppSnackBarHost* app();
+
+  [[nodiscard]] QWidget* window() const { return window_; }
+
+  // The left edge of the content area beside the sidebar; bars centre over what is right of it.
+  void setContentLeftInset(double inset);
+  [[nodiscard]] double contentLeftInset() const { return leftInset_; }
+  // The margin of bars that bring none of their own, for the window's current size.
+  [[nodiscard]] QMargins margin() const;
+
+  // Queues bar (the host takes it over); it shows when every earlier bar has left.
+  void enqueue(AppSnackBar* bar);
+  // The bar on screen leaves (fading), then the next queued one comes in. Queued bars stay.
+  void hideCurrent() override;
+  // The bar on screen goes at once, then the next comes in.
+  void removeCurrent();
+  // Every bar goes at once, queued ones included.
+  void clear();
+  // Builds the bar of a feedback snack and queues it.
+  void show(const core::feedback::FeedbackSnack& snack) override;
+
+  // The bar on screen (also while it comes in or leaves); null when none.
+  [[nodiscard]] AppSnackBar* current() const { return current_; }
+  [[nodiscard]] int queuedCount() const;
+  // True while the bar on screen is leaving.
+  [[nodiscard]] bool isLeaving() const { return leaving_; }
+
+ signals:
+  // A bar came on screen, or the last one left (null).
+  void currentChanged(core::widgets::AppSnackBar* bar);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void showNext();
+  void place(AppSnackBar* bar);
+  void startTimeout();
+  void finishLeaving();
+  void setOpacity(AppSnackBar* bar, double opacity);
+
+  QPointer<QWidget> window_;
+  double leftInset_ = 0;
+  QPointer<AppSnackBar> current_;
+  QList<QPointer<AppSnackBar>> queue_;
+  bool leaving_ = false;
+  core::theme::MotionTween tween_;
+  core::async::Timer timeout_;
+};
+
+}  // namespace core::widgets

@@ -1,0 +1,188 @@
+#include "core/widgets/app_snack_bar_host.h"
+
+#include "core/async/fake_clock.h"
+#include "core/theme/reduced_motion.h"
+#include "core/theme/theme_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace core::widgets {
+namespace {
+
+using core::async::Duration;
+using std::chrono::seconds;
+
+class AppSnackBarHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::theme::setReducedMotion(false);
+    window.resize(1280, 800);
+    window.show();
+  }
+  void TearDown() override { core::theme::setReducedMotion(false); }
+
+  [[nodiscard]] double opacityOf(const AppSnackBar* bar) const {
+    const auto* effect = qobject_cast<QGraphicsOpacityEffect*>(bar->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+  }
+
+  core::async::FakeClock fake;
+  core::async::ScopedClockOverride use{fake};
+  QWidget window;
+  AppSnackBarHost host{&window};
+};
+
+TEST_F(AppSnackBarHostTest, ShowsOneAtATimeInOrderEachForItsTime) {
+  QPointer<AppSnackBar> first = AppSnackBar::info(&window, QStringLiteral("已复制"));
+  QPointer<AppSnackBar> second = AppSnackBar::warning(&window, QStringLiteral("磁盘空间不足"));
+  host.enqueue(first);
+  host.enqueue(second);
+  EXPECT_EQ(host.current(), first);
+  EXPECT_EQ(host.queuedCount(), 1);
+  EXPECT_FALSE(second->isVisible());
+  EXPECT_EQ(opacityOf(first), 0.0);
+  fake.advance(AppSnackBarHost::kTransition);
+  EXPECT_EQ(opacityOf(first), 1.0);
+
+  // Its 3 s count from when it has come in; then it fades out and the next comes in.
+  fake.advance(Duration(seconds(3)) - Duration(1));
+  EXPECT_FALSE(host.isLeaving());
+  fake.advance(Duration(1));
+  EXPECT_TRUE(host.isLeaving());
+  fake.advance(AppSnackBarHost::kTransition);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+  EXPECT_EQ(host.current(), second);
+
+  fake.advance(AppSnackBarHost::kTransition + Duration(seconds(5)) + AppSnackBarHost::kTransition);
+  EXPECT_EQ(host.current(), nullptr);
+  EXPECT_EQ(host.queuedCount(), 0);
+}
+
+TEST_F(AppSnackBarHostTest, BarWithActionStaysUntilItsActionIsUsed) {
+  int pressed = 0;
+  QPointer<AppSnackBar> bar = AppSnackBar::error(
+      &window, QStringLiteral("节点代理没有响应"), {.action = SnackBarAction{QStringLiteral("重试"), [&] { ++pressed; }}});
+  host.enqueue(bar);
+  fake.advance(Duration(seconds(60)));
+  ASSERT_EQ(host.current(), bar);
+  bar->findChild<QPushButton*>(QStringLiteral("app_snack_bar_action"))->click();
+  EXPECT_EQ(pressed, 1);
+  EXPECT_TRUE(host.isLeaving());
+  fake.advance(AppSnackBarHost::kTransition);
+  EXPECT_EQ(host.current(), nullptr);
+}
+
+TEST_F(AppSnackBarHostTest, SwipingDownDismissesAndAShortDragSnapsBack) {
+  for (const int distance : {10, 40}) {
+    QPointer<AppSnackBar> bar = AppSnackBar::info(&window, QStringLiteral("已保存"),
+                                                  {.action = SnackBarAction{QStringLiteral("撤销"), {}}});
+    host.enqueue(bar);
+    fake.advance(AppSnackBarHost::kTransition);
+    const QPoint rest = bar->pos();
+    const QPointF at(20, 20);
+    const QPointF globalAt = bar->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, globalAt, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    const QPointF to = at + QPointF(0, distance);
+    const QPointF globalTo = globalAt + QPointF(0, distance);
+    QMouseEvent move(QEvent::MouseMove, to, globalTo, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, globalTo, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &release);
+    if (distance < 24) {
+      EXPECT_FALSE(host.isLeaving());
+      EXPECT_EQ(bar->pos(), rest);
+      host.removeCurrent();
+    } else {
+      EXPECT_TRUE(host.isLeaving());
+      fake.advance(AppSnackBarHost::kTransition);
+    }
+    EXPECT_EQ(host.current(), nullptr) << distance;
+  }
+}
+
+TEST_F(AppSnackBarHostTest, FeedbackHideThenShowReplacesTheBarOverTheContentArea) {
+  host.setContentLeftInset(240);
+  core::feedback::FeedbackSnack error;
+  error.severity = core::feedback::AppFeedbackSeverity::error;
+  error.title = QStringLiteral("连接失败");
+  error.message = QStringLiteral("节点代理没有响应");
+  error.diagnosticId = QStringLiteral("VT-2002");
+  error.guidanceLines = {QStringLiteral("数据状态"), QStringLiteral("自动重试")};
+  error.actionLabel = QStringLiteral("重试");  // without a callback: no button, and it times out
+  host.hideCurrent();
+  host.show(error);
+  AppSnackBar* bar = host.current();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->kind(), SnackBarKind::error);
+  EXPECT_EQ(bar->lines(), (QStringList{QStringLiteral("连接失败"), QStringLiteral("节点代理没有响应"),
+                                       QStringLiteral("数据状态"), QStringLiteral("自动重试"), QStringLiteral("VT-2002")}));
+  EXPECT_EQ(bar->findChild<QPushButton*>(), nullptr);
+  fake.advance(AppSnackBarHost::kTransition);
+  EXPECT_EQ(bar->geometry().left(), 480);
+  EXPECT_EQ(bar->geometry().width(), 560);
+  EXPECT_EQ(bar->geometry().bottom() + 1, 800 - 48);
+
+  // The bar follows the window and the inset.
+  window.resize(900, 700);
+  EXPECT_EQ(bar->geometry().left(), 290);
+  host.setContentLeftInset(0);
+  EXPECT_EQ(bar->geometry().left(), 170);
+
+  // The listener's replace: hide the current one, show the next; the next waits for the leave.
+  core::feedback::FeedbackSnack ok;
+  ok.severity = core::feedback::AppFeedbackSeverity::success;
+  ok.message = QStringLiteral("已保存");
+  host.hideCurrent();
+  host.show(ok);
+  EXPECT_EQ(host.current(), bar);
+  fake.advance(AppSnackBarHost::kTransition);
+  ASSERT_NE(host.current(), nullptr);
+  EXPECT_EQ(host.current()->kind(), SnackBarKind::success);
+}
+
+TEST_F(AppSnackBarHostTest, ReducedMotionShowsAndHidesAtOnce) {
+  core::theme::setReducedMotion(true);
+  QPointer<AppSnackBar> first = AppSnackBar::success(&window, QStringLiteral("已导出"));
+  QPointer<AppSnackBar> second = AppSnackBar::info(&window, QStringLiteral("已复制"));
+  host.enqueue(first);
+  host.enqueue(second);
+  EXPECT_EQ(opacityOf(first), 1.0);
+  host.hideCurrent();
+  EXPECT_EQ(host.current(), second);
+  EXPECT_EQ(opacityOf(second), 1.0);
+  QSignalSpy changed(&host, &AppSnackBarHost::currentChanged);
+  host.clear();
+  EXPECT_EQ(host.current(), nullptr);
+  EXPECT_EQ(changed.count(), 1);
+}
+
+TEST(AppSnackBarHostApp, OneProcessWideHostThatGoesWithItsWindow) {
+  EXPECT_EQ(AppSnackBarHost::app(), nullptr);
+  auto window = std::make_unique<QWidget>();
+  AppSnackBarHost* host = AppSnackBarHost::attach(window.get());
+  EXPECT_EQ(AppSnackBarHost::attach(window.get()), host);
+  EXPECT_EQ(AppSnackBarHost::app(), host);
+  EXPECT_EQ(host->window(), window.get());
+  QWidget other;
+  AppSnackBarHost* second = AppSnackBarHost::attach(&other);
+  EXPECT_EQ(AppSnackBarHost::app(), second);
+  AppSnackBarHost::attach(window.get());
+  window.reset();
+  EXPECT_EQ(AppSnackBarHost::app(), nullptr);
+  // The other window's host keeps working on its own.
+  core::feedback::FeedbackSnack snack;
+  snack.message = QStringLiteral("m");
+  second->show(snack);
+  EXPECT_NE(second->current(), nullptr);
+}
+
+}  // namespace
+}  // namespace core::widgets
