@@ -1,5 +1,6 @@
 #include "features/shell/presentation/navigation_sidebar.h"
 
+#include "core/async/event_loop.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/router/navigation_shell.h"
@@ -11,6 +12,8 @@
 #include "features/shell/domain/shell_layout_rules.h"
 #include "features/shell/presentation/shell_animation.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QEasingCurve>
 #include <QKeyEvent>
@@ -269,12 +272,54 @@ class SidebarCollapseToggle final : public QAbstractButton {
 
 // --- NavigationSidebarItem ---
 
+namespace {
+
+// One button node: the label, the selected flag and the press; nothing inside it.
+class NavigationSidebarItemAccessible final : public QAccessibleWidget {
+ public:
+  explicit NavigationSidebarItemAccessible(NavigationSidebarItem* item) : QAccessibleWidget(item, QAccessible::Button) {}
+
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name ? entry()->label() : QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.selectable = true;
+    s.selected = entry()->isSelected();
+    return s;
+  }
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) {
+      entry()->click();
+    }
+  }
+
+ private:
+  [[nodiscard]] NavigationSidebarItem* entry() const { return static_cast<NavigationSidebarItem*>(widget()); }
+};
+
+QAccessibleInterface* itemAccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String(NavigationSidebarItem::staticMetaObject.className()) && object->isWidgetType()) {
+    return new NavigationSidebarItemAccessible(static_cast<NavigationSidebarItem*>(object));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 NavigationSidebarItem::NavigationSidebarItem(NavigationItem item, QWidget* parent)
     : QAbstractButton(parent), item_(std::move(item)), hover_(std::make_unique<ShellAnimation>(kHoverDuration, [this] { update(); })) {
   setObjectName(core::debug::MCPDebugKeys::navRoute(item_.route));
   setText(item_.label);
   setAccessibleName(item_.label);
-  setCheckable(true);
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(itemAccessibleFactory);
+    return true;
+  }();
+  (void)factoryInstalled;
   setFixedHeight(kItemHeight);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   setCursor(Qt::PointingHandCursor);
@@ -298,9 +343,15 @@ void NavigationSidebarItem::setLabel(const QString& label) {
 }
 
 void NavigationSidebarItem::setSelected(bool selected) {
-  if (selected != isChecked()) {
-    setChecked(selected);
+  if (selected != selected_) {
+    selected_ = selected;
     update();
+    if (QAccessible::isActive()) {
+      QAccessible::State changed;
+      changed.selected = true;
+      QAccessibleStateChangeEvent event(this, changed);
+      QAccessible::updateAccessibility(&event);
+    }
   }
 }
 
@@ -341,7 +392,7 @@ void NavigationSidebarItem::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const auto& theme = ThemeContextX::theme(this);
   const auto& scheme = theme.scheme;
-  const bool selected = isChecked();
+  const bool selected = selected_;
   const QRectF r = QRectF(rect());
   constexpr double radius = 12;
 
@@ -497,12 +548,12 @@ void NavigationSidebar::setupToggle() {
 
 QAbstractButton* NavigationSidebar::collapseToggle() const { return toggle_; }
 
-void NavigationSidebar::setExpanded(bool expanded) {
+void NavigationSidebar::setExpanded(bool expanded, bool animate) {
   if (expanded == expanded_) {
     return;
   }
   expanded_ = expanded;
-  const bool animate = isVisible();
+  animate = animate && isVisible();
   if (animate) {
     controller_->animateTo(expanded ? 1 : 0);
   } else {
@@ -575,9 +626,15 @@ void NavigationSidebar::refreshSelection() {
     return;
   }
   const QString path = shell_->router()->location().path();
-  selected_ = selectedNavIndex(path, shell_->currentIndex());
+  const int selected = selectedNavIndex(path, shell_->currentIndex());
+  const bool moved = selected != selected_;
+  selected_ = selected;
   for (int i = 0; i < items_.size(); ++i) {
     items_[i]->setSelected(i == selected_);
+  }
+  if (moved) {
+    // An area opened from elsewhere (a shortcut, a link) shows its entry, once laid out.
+    core::async::post(this, [this] { scroll_->ensureWidgetVisible(items_[selected_], 0, 8); });
   }
 }
 

@@ -28,7 +28,7 @@ class SidebarLogoSection;
 class SidebarCollapseToggle;
 
 // One entry: its icon, and its label while the sidebar shows labels. A click, Enter or Space
-// runs the tap action. Announced as one checkable button whose checked state is the selection.
+// runs the tap action. Announced as one button with its label and a selected flag.
 class NavigationSidebarItem final : public QAbstractButton {
   Q_OBJECT
 
@@ -40,7 +40,7 @@ class NavigationSidebarItem final : public QAbstractButton {
   void setLabel(const QString& label);
   [[nodiscard]] QString label() const { return text(); }
   void setSelected(bool selected);
-  [[nodiscard]] bool isSelected() const { return isChecked(); }
+  [[nodiscard]] bool isSelected() const { return selected_; }
   // Whether the label is shown beside the icon.
   void setShowsLabel(bool shows);
   [[nodiscard]] bool showsLabel() const { return showsLabel_; }
@@ -54,11 +54,11 @@ class NavigationSidebarItem final : public QAbstractButton {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void nextCheckState() override {}
 
  private:
   NavigationItem item_;
   bool showsLabel_ = true;
+  bool selected_ = false;
   bool hovered_ = false;
   std::unique_ptr<ShellAnimation> hover_;
 };
@@ -70,9 +70,9 @@ class NavigationSidebar final : public core::state::ConsumerWidget {
   NavigationSidebar(core::router::NavigationShell* shell, bool expanded, double width, QWidget* parent = nullptr);
   ~NavigationSidebar() override;
 
-  // Animates to the new expansion (at once when animations are disabled or the sidebar is
-  // not shown yet).
-  void setExpanded(bool expanded);
+  // Animates to the new expansion (at once when animate is false, animations are disabled or
+  // the sidebar is not shown yet).
+  void setExpanded(bool expanded, bool animate = true);
   [[nodiscard]] bool isExpanded() const { return expanded_; }
   // The expanded width the shell gives; clamped to 200 to 400.
   void setExpandedWidth(double width);

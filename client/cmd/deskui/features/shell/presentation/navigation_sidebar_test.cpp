@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 
@@ -165,6 +166,20 @@ TEST_F(NavigationSidebarTextTest, EntriesAndToggleReadTheTable) {
   EXPECT_EQ(deskui_testing::findControl(&demo->window(), QStringLiteral("navigation_brand_icon"))->accessibleName(),
             QString::fromUtf8("Corvane标志"));
   EXPECT_NE(deskui_testing::findControl(&demo->window(), QStringLiteral("navigation_brand_slogan")), nullptr);
+
+  // Each entry is one button for assistive tools: its label, its selection, its press.
+  for (const char* key : {"nav_root", "nav_llm"}) {
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(entry(key));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Button) << key;
+    EXPECT_EQ(node->childCount(), 0) << key;
+    EXPECT_EQ(bool(node->state().selected), entry(key)->isSelected()) << key;
+  }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(entry("nav_llm"))->text(QAccessible::Name), "AI Workspace");
+  QAccessible::queryAccessibleInterface(entry("nav_llm"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  settle();
+  EXPECT_EQ(router().location().path(), "/llm");
+  EXPECT_TRUE(bool(QAccessible::queryAccessibleInterface(entry("nav_llm"))->state().selected));
 }
 
 TEST_F(NavigationSidebarTest, WidthAnimatesAndLabelsWaitForTheMidpoint) {

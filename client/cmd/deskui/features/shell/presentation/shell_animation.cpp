@@ -1,7 +1,6 @@
 #include "features/shell/presentation/shell_animation.h"
 
-#include "core/router/page_transition.h"
-#include "core/theme/theme_manager.h"
+#include "core/theme/reduced_motion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +12,7 @@ constexpr core::async::Duration kFrame{16};
 }
 
 bool shellAnimationsDisabled() {
-  return core::theme::ThemeManager::instance().animationsDisabled() || core::router::reducedMotion();
+  return core::theme::reducedMotion();
 }
 
 ShellAnimation::ShellAnimation(core::async::Duration duration, std::function<void()> onTick, double initial)

@@ -254,7 +254,9 @@ void ShellPage::updateView() {
     publisher_->publishFor(expanded_, sidebarWidth_);
   }
   sidebar_->setExpandedWidth(sidebarWidth_);
-  sidebar_->setExpanded(expanded_);
+  // The first build only settles what the constructor guessed; later changes animate.
+  sidebar_->setExpanded(expanded_, built_);
+  built_ = true;
   handle_->setSidebarWidth(sidebarWidth_);
   handle_->refreshTexts();
   handle_->setVisible(expanded_);

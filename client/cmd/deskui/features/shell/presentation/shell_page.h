@@ -68,6 +68,7 @@ class ShellPage final : public core::state::ConsumerWidget {
   double sidebarWidth_;
   bool expanded_ = false;
   bool fullBleed_ = false;
+  bool built_ = false;
   NavigationSidebar* sidebar_ = nullptr;
   SidebarResizeHandle* handle_ = nullptr;
   QWidget* divider_ = nullptr;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -142,6 +143,20 @@ TEST_F(ShellPageTest, HandleResizesTheSidebarWithinBounds) {
   settle();
   EXPECT_EQ(inset(), 216);
   EXPECT_EQ(handle->toolTip().section(QLatin1Char('\n'), 0, 0), QString::fromUtf8("侧边栏宽度 200 像素"));
+
+  // Assistive tools see a slider that steps by 8 within the same bounds.
+  QAccessibleInterface* node = QAccessible::queryAccessibleInterface(handle);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->role(), QAccessible::Slider);
+  EXPECT_EQ(node->text(QAccessible::Name), QString::fromUtf8("调整侧边栏宽度"));
+  EXPECT_EQ(node->text(QAccessible::Value), QString::fromUtf8("侧边栏宽度 200 像素"));
+  EXPECT_EQ(node->text(QAccessible::Description), QString::fromUtf8("使用左右方向键调整；按住 Shift 可大幅调整"));
+  node->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+  EXPECT_EQ(page().sidebarWidth(), 200);
+  node->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_EQ(page().sidebarWidth(), 208);
+  EXPECT_EQ(node->valueInterface()->currentValue().toInt(), 208);
+  EXPECT_EQ(node->valueInterface()->minimumStepSize().toInt(), 8);
 }
 
 TEST_F(ShellPageTest, FullBleedLocationsFillThePanelOthersAreCentred) {
