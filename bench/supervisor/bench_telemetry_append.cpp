@@ -1,5 +1,7 @@
 // Appends 1,000 page views one by one to a reporter backed by a preferences file, each append
-// rewriting the persisted queue, and prints the total and per-append time.
+// persisting the queue, and prints the total and per-append time until the queue is on disk.
+// A second figure spreads appends over loop turns, one each, where no two can share a write.
+#include "core/async/event_loop.h"
 #include "core/persistence/preferences_store.h"
 #include "core/telemetry/telemetry_reporter.h"
 
@@ -19,20 +21,28 @@ class NoTransport final : public core::telemetry::TelemetryTransport {
   }
 };
 
-}  // namespace
-
-namespace {
-
-double appendAll(core::persistence::PreferencesStore& store, int events, int* queued) {
+// Milliseconds from the first append until every append's write has settled.
+double appendAll(core::persistence::PreferencesStore& store, int events, bool turnEach, int* queued) {
   core::telemetry::TelemetryReporter reporter(store, std::make_shared<NoTransport>());
   reporter.initialize();
   QElapsedTimer timer;
   timer.start();
   for (int i = 0; i < events; ++i) {
-    reporter.visitRoute(core::telemetry::pb::TelemetryRouteId(1 + i % 20));
+    (void)reporter.visitRoute(core::telemetry::pb::TelemetryRouteId(1 + i % 20));
+    if (turnEach) {
+      core::async::drainEvents();
+    }
   }
+  core::async::drainEvents();
   *queued = reporter.queuedCount();
   return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+int persistedIn(const QString& path) {
+  return static_cast<int>(core::persistence::PreferencesStore(path)
+                              .getStringList(QStringLiteral("telemetry.events.v1"))
+                              .value_or(QStringList())
+                              .size());
 }
 
 }  // namespace
@@ -42,15 +52,25 @@ double appendAll(core::persistence::PreferencesStore& store, int events, int* qu
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   constexpr int kEvents = 1000;
+  constexpr int kSpreadEvents = 100;
   QTemporaryDir dir;
-  core::persistence::PreferencesStore file(dir.filePath("preferences.json"));
+  const QString filePath = dir.filePath("preferences.json");
+  const QString spreadPath = dir.filePath("spread.json");
+  core::persistence::PreferencesStore file(filePath);
   core::persistence::PreferencesStore memory;
+  core::persistence::PreferencesStore spread(spreadPath);
   int fileQueued = 0;
   int memoryQueued = 0;
-  const double fileMs = appendAll(file, kEvents, &fileQueued);
-  const double memoryMs = appendAll(memory, kEvents, &memoryQueued);
+  int spreadQueued = 0;
+  const double fileMs = appendAll(file, kEvents, false, &fileQueued);
+  const double memoryMs = appendAll(memory, kEvents, false, &memoryQueued);
+  const double spreadMs = appendAll(spread, kSpreadEvents, true, &spreadQueued);
   std::printf("telemetry_append_1000_persisted: file store %.1f ms (%.3f ms per append), memory store %.1f ms "
               "(%.3f ms per append)\n",
               fileMs, fileMs / kEvents, memoryMs, memoryMs / kEvents);
-  return fileQueued == kEvents && memoryQueued == kEvents ? 0 : 1;
+  std::printf("telemetry_append_100_one_per_turn: file store %.1f ms (%.3f ms per append)\n", spreadMs,
+              spreadMs / kSpreadEvents);
+  const bool whole = fileQueued == kEvents && memoryQueued == kEvents && spreadQueued == kSpreadEvents &&
+                     persistedIn(filePath) == kEvents && persistedIn(spreadPath) == kSpreadEvents;
+  return whole ? 0 : 1;
 }

@@ -1,5 +1,8 @@
 #include "core/persistence/preferences_store.h"
 
+#include "core/async/event_loop.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+
+#include <utility>
 
 namespace core::persistence {
 namespace {
@@ -94,6 +99,8 @@ std::optional<T> typed(const std::map<QString, PreferenceValue>& values, const Q
 
 PreferencesStore::PreferencesStore(QString filePath) { open(filePath); }
 
+PreferencesStore::~PreferencesStore() { flush(); }
+
 PreferencesStore& PreferencesStore::shared() {
   static PreferencesStore store;
   return store;
@@ -104,6 +111,7 @@ void PreferencesStore::openShared(const QString& dataDirectory) {
 }
 
 void PreferencesStore::open(const QString& filePath) {
+  flush();
   filePath_ = filePath;
   load();
 }
@@ -126,7 +134,15 @@ void PreferencesStore::load() {
   }
 }
 
-bool PreferencesStore::save() const {
+bool PreferencesStore::save() {
+  const bool written = writeFile();
+  if (auto pending = std::exchange(pending_, nullptr)) {
+    pending->complete(written);
+  }
+  return written;
+}
+
+bool PreferencesStore::writeFile() const {
   if (filePath_.isEmpty()) {
     return true;
   }
@@ -176,6 +192,42 @@ bool PreferencesStore::remove(const QString& key) {
 bool PreferencesStore::clear() {
   values_.clear();
   return save();
+}
+
+QCoro::Task<bool> PreferencesStore::setCoalesced(QString key, PreferenceValue value) {
+  values_.insert_or_assign(std::move(key), std::move(value));
+  if (filePath_.isEmpty()) {
+    co_return true;
+  }
+  if (QCoreApplication::instance() == nullptr) {
+    co_return save();  // no loop to defer to
+  }
+  // The completer is held here: the store may be gone by the time the write settles it.
+  const auto pending = schedule();
+  co_return co_await pending->wait();
+}
+
+bool PreferencesStore::flush() {
+  if (!pending_) {
+    return true;
+  }
+  return save();
+}
+
+std::shared_ptr<async::Completer<bool>> PreferencesStore::schedule() {
+  if (pending_) {
+    return pending_;
+  }
+  pending_ = std::make_shared<async::Completer<bool>>();
+  if (!guard_) {
+    guard_ = std::make_unique<QObject>();
+    // Posted work does not run once the loop has quit; the quit hook writes what is left.
+    if (auto* app = QCoreApplication::instance()) {
+      QObject::connect(app, &QCoreApplication::aboutToQuit, guard_.get(), [this] { flush(); });
+    }
+  }
+  async::post(guard_.get(), [this] { flush(); });
+  return pending_;
 }
 
 }  // namespace core::persistence

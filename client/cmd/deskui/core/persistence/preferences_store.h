@@ -1,18 +1,29 @@
 #pragma once
 
 // The client's local preferences: a small typed key-value store kept as one JSON file
-// in the data directory. Every change rewrites the file atomically (a reader never sees
-// half a file). Reads are typed: a value stored as one type is absent when read as
-// another (a bool read of a string key is none), and integers keep all 64 bits.
+// in the data directory. Every write replaces the file atomically and synced (a reader never
+// sees half a file, a crash leaves the old or the new one). Reads are typed: a value stored as
+// one type is absent when read as another (a bool read of a string key is none), and integers
+// keep all 64 bits.
+//
+// Two ways to change a value: the immediate setters write the file before they return; the
+// coalesced setter writes once after the current event-loop turn for every change made in it,
+// which keeps hot paths (a queue persisted on every append) from paying one synced rewrite each.
 //
 // Qt thread only.
 
+#include "core/async/completer.h"
+
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <variant>
+
+class QObject;
 
 namespace core::persistence {
 
@@ -26,6 +37,8 @@ class PreferencesStore final {
   explicit PreferencesStore(QString filePath);
   PreferencesStore(const PreferencesStore&) = delete;
   PreferencesStore& operator=(const PreferencesStore&) = delete;
+  // Writes what is still pending.
+  ~PreferencesStore();
 
   // The store of the running client. Memory only until openShared() gives it its file.
   [[nodiscard]] static PreferencesStore& shared();
@@ -34,6 +47,7 @@ class PreferencesStore final {
   static void openShared(const QString& dataDirectory);
 
   // Switches to the file at filePath and reads it. An unreadable or malformed file reads as empty.
+  // Pending coalesced changes are written to the previous file first.
   void open(const QString& filePath);
   [[nodiscard]] const QString& filePath() const { return filePath_; }
 
@@ -55,13 +69,30 @@ class PreferencesStore final {
   bool remove(const QString& key);
   bool clear();
 
+  // Changes the value in memory at once (reads see it) and writes it after the current
+  // event-loop turn, with every other change of that turn, in one replace of the file. An
+  // earlier write of any kind (an immediate setter, flush(), open(), the application's quit,
+  // destruction) takes the pending changes along. The task answers whether the write that
+  // carried this change reached the file; it is true at once for a memory-only store. On a
+  // failed write the change is kept in memory for this run and goes with the next write.
+  QCoro::Task<bool> setCoalesced(QString key, PreferenceValue value);
+  // Writes pending coalesced changes now; true when there were none or they reached the file.
+  bool flush();
+  [[nodiscard]] bool writePending() const { return pending_ != nullptr; }
+
  private:
   bool set(const QString& key, PreferenceValue value);
   void load();
-  bool save() const;
+  // Writes every value and settles the pending coalesced write with the outcome.
+  bool save();
+  [[nodiscard]] bool writeFile() const;
+  std::shared_ptr<async::Completer<bool>> schedule();
 
   QString filePath_;
   std::map<QString, PreferenceValue> values_;
+  std::shared_ptr<async::Completer<bool>> pending_;
+  // Context of the posted write and the quit hook: they die with the store.
+  std::unique_ptr<QObject> guard_;
 };
 
 }  // namespace core::persistence

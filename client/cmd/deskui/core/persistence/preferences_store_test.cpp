@@ -1,12 +1,25 @@
 #include "core/persistence/preferences_store.h"
 
+#include "core/async/event_loop.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace core::persistence {
 namespace {
+
+// The answer of a coalesced write once it has one.
+std::shared_ptr<std::optional<bool>> outcome(QCoro::Task<bool> task) {
+  auto out = std::make_shared<std::optional<bool>>();
+  [](QCoro::Task<bool> t, std::shared_ptr<std::optional<bool>> o) -> QCoro::Task<> { *o = co_await t; }(
+      std::move(task), out);
+  return out;
+}
 
 class PreferencesStoreTest : public ::testing::Test {
  protected:
@@ -76,6 +89,65 @@ TEST_F(PreferencesStoreTest, SharedStoreIsMemoryOnlyUntilOpened) {
   EXPECT_FALSE(shared.contains("before"));
   ASSERT_TRUE(shared.setInt("after", 2));
   EXPECT_EQ(PreferencesStore(dir_.filePath("preferences.json")).getInt("after"), 2);
+}
+
+TEST_F(PreferencesStoreTest, CoalescedChangesOfOneTurnShareOneWriteAfterTheTurn) {
+  PreferencesStore store(path());
+  ASSERT_TRUE(store.setInt("kept", 7));
+  const auto first = outcome(store.setCoalesced("q", QStringList{"a"}));
+  const auto second = outcome(store.setCoalesced("q", QStringList{"a", "b"}));
+  const auto third = outcome(store.setCoalesced("flag", true));
+
+  EXPECT_EQ(store.getStringList("q"), QStringList({"a", "b"})) << "reads see the change at once";
+  EXPECT_FALSE(PreferencesStore(path()).contains("q")) << "the file waits for the end of the turn";
+  EXPECT_FALSE(first->has_value());
+
+  async::drainEvents();
+  EXPECT_EQ(*first, true);
+  EXPECT_EQ(*second, true);
+  EXPECT_EQ(*third, true);
+  EXPECT_FALSE(store.writePending());
+  PreferencesStore again(path());
+  EXPECT_EQ(again.getStringList("q"), QStringList({"a", "b"}));
+  EXPECT_EQ(again.getBool("flag"), true);
+  EXPECT_EQ(again.getInt("kept"), 7);
+}
+
+TEST_F(PreferencesStoreTest, AnEarlierWriteTakesPendingChangesAlong) {
+  struct Case {
+    const char* name;
+    std::function<void(std::unique_ptr<PreferencesStore>&, const QString& other)> write;
+  };
+  const Case cases[] = {
+      {"immediate setter", [](auto& store, const QString&) { store->setBool("other", true); }},
+      {"flush", [](auto& store, const QString&) { EXPECT_TRUE(store->flush()); }},
+      {"destruction", [](auto& store, const QString&) { store.reset(); }},
+      {"open of another file", [](auto& store, const QString& other) { store->open(other); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path());
+    auto store = std::make_unique<PreferencesStore>(path());
+    const auto written = outcome(store->setCoalesced("pending", qint64(42)));
+    c.write(store, dir_.filePath("other.json"));
+    EXPECT_EQ(*written, true) << "settled by that write, not by the end of the turn";
+    EXPECT_EQ(PreferencesStore(path()).getInt("pending"), 42);
+  }
+  async::drainEvents();  // the posted writes of the cases find nothing left to do
+}
+
+TEST_F(PreferencesStoreTest, FailedCoalescedWriteAnswersFalseAndKeepsTheValue) {
+  QFile blocker(dir_.filePath("blocker"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  PreferencesStore store(dir_.filePath("blocker/preferences.json"));
+  const auto written = outcome(store.setCoalesced("k", qint64(1)));
+  async::drainEvents();
+  EXPECT_EQ(*written, false);
+  EXPECT_EQ(store.getInt("k"), 1);
+
+  PreferencesStore memory;
+  EXPECT_EQ(*outcome(memory.setCoalesced("k", qint64(2))), true) << "a memory-only store answers at once";
 }
 
 }  // namespace

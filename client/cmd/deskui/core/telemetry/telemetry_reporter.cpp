@@ -104,7 +104,7 @@ void TelemetryReporter::initialize() {
     if (!enabled_ && !queue_.empty()) {
       queue_.clear();
       queueBytes_ = 0;
-      persist();
+      (void)persist();
     } else if (enabled_ && !queue_.empty()) {
       scheduleFlush();
     }
@@ -114,53 +114,52 @@ void TelemetryReporter::initialize() {
   }
 }
 
-std::optional<TelemetryOperation> TelemetryReporter::start() {
+TelemetryReporter::~TelemetryReporter() { lifetime_.end(); }
+
+QCoro::Task<std::optional<TelemetryOperation>> TelemetryReporter::start() {
   try {
     initialize();
     if (!enabled_) {
-      return std::nullopt;
+      co_return std::nullopt;
     }
     const std::string id = uuidBytes();
     TelemetryOperation operation{QByteArray(id.data(), static_cast<qsizetype>(id.size())),
                                  pb::TELEMETRY_CAPABILITY_ID_APP_STARTUP, async::now().toUTC()};
-    appendOperationEvent(operation, pb::TELEMETRY_EVENT_TYPE_STARTED, pb::TELEMETRY_DURATION_BUCKET_UNSPECIFIED,
-                         pb::TELEMETRY_ERROR_CODE_NONE);
-    return operation;
+    co_await appendEvent(operationEvent(operation, pb::TELEMETRY_EVENT_TYPE_STARTED,
+                                        pb::TELEMETRY_DURATION_BUCKET_UNSPECIFIED, pb::TELEMETRY_ERROR_CODE_NONE));
+    co_return operation;
   } catch (const std::exception& e) {
     Log::w(QStringLiteral("匿名使用统计写入失败，不影响当前业务"), LogError::of(e));
-    return std::nullopt;
   }
+  co_return std::nullopt;
 }
 
-void TelemetryReporter::complete(const std::optional<TelemetryOperation>& operation) {
+QCoro::Task<> TelemetryReporter::complete(std::optional<TelemetryOperation> operation) {
+  return finish(std::move(operation), pb::TELEMETRY_EVENT_TYPE_COMPLETED, pb::TELEMETRY_ERROR_CODE_NONE);
+}
+
+QCoro::Task<> TelemetryReporter::fail(std::optional<TelemetryOperation> operation) {
+  return finish(std::move(operation), pb::TELEMETRY_EVENT_TYPE_FAILED, pb::TELEMETRY_ERROR_CODE_INTERNAL);
+}
+
+QCoro::Task<> TelemetryReporter::finish(std::optional<TelemetryOperation> operation, pb::TelemetryEventType type,
+                                        pb::TelemetryErrorCode error) {
   if (!operation || !enabled_) {
-    return;
+    co_return;
   }
   try {
-    appendOperationEvent(*operation, pb::TELEMETRY_EVENT_TYPE_COMPLETED,
-                         durationBucket(operation->startedAt.msecsTo(async::now())), pb::TELEMETRY_ERROR_CODE_NONE);
+    const auto bucket = durationBucket(operation->startedAt.msecsTo(async::now()));
+    co_await appendEvent(operationEvent(*operation, type, bucket, error));
   } catch (const std::exception& e) {
     Log::w(QStringLiteral("匿名使用统计终态写入失败，不影响当前业务"), LogError::of(e));
   }
 }
 
-void TelemetryReporter::fail(const std::optional<TelemetryOperation>& operation) {
-  if (!operation || !enabled_) {
-    return;
-  }
-  try {
-    appendOperationEvent(*operation, pb::TELEMETRY_EVENT_TYPE_FAILED,
-                         durationBucket(operation->startedAt.msecsTo(async::now())), pb::TELEMETRY_ERROR_CODE_INTERNAL);
-  } catch (const std::exception& e) {
-    Log::w(QStringLiteral("匿名使用统计终态写入失败，不影响当前业务"), LogError::of(e));
-  }
-}
-
-void TelemetryReporter::visitRoute(pb::TelemetryRouteId routeId) {
+QCoro::Task<> TelemetryReporter::visitRoute(pb::TelemetryRouteId routeId) {
   try {
     initialize();
     if (!enabled_ || routeId == pb::TELEMETRY_ROUTE_ID_UNSPECIFIED) {
-      return;
+      co_return;
     }
     pb::TelemetryEvent event;
     event.set_event_id(uuidBytes());
@@ -172,14 +171,15 @@ void TelemetryReporter::visitRoute(pb::TelemetryRouteId routeId) {
     event.set_duration_bucket(pb::TELEMETRY_DURATION_BUCKET_UNSPECIFIED);
     event.set_error_code(pb::TELEMETRY_ERROR_CODE_NONE);
     event.set_route_id(routeId);
-    appendEvent(std::move(event));
+    co_await appendEvent(std::move(event));
   } catch (const std::exception& e) {
     Log::w(QStringLiteral("匿名页面统计写入失败，不影响页面访问"), LogError::of(e));
   }
 }
 
-void TelemetryReporter::appendOperationEvent(const TelemetryOperation& operation, pb::TelemetryEventType type,
-                                             pb::TelemetryDurationBucket bucket, pb::TelemetryErrorCode error) {
+pb::TelemetryEvent TelemetryReporter::operationEvent(const TelemetryOperation& operation, pb::TelemetryEventType type,
+                                                     pb::TelemetryDurationBucket bucket,
+                                                     pb::TelemetryErrorCode error) const {
   pb::TelemetryEvent event;
   event.set_event_id(uuidBytes());
   event.set_operation_id(operation.operationId.toStdString());
@@ -189,11 +189,13 @@ void TelemetryReporter::appendOperationEvent(const TelemetryOperation& operation
   event.set_event_type(type);
   event.set_duration_bucket(bucket);
   event.set_error_code(error);
-  appendEvent(std::move(event));
+  return event;
 }
 
 // Queue changes are synchronous steps on the one loop, so they run strictly one after another.
-void TelemetryReporter::appendEvent(pb::TelemetryEvent event) {
+// Only the file write is awaited, outside the chain: the store writes the queue of the latest
+// step once per loop turn, so appends in quick succession share one synced rewrite.
+QCoro::Task<> TelemetryReporter::appendEvent(pb::TelemetryEvent event) {
   Queued q;
   const std::string bytes = event.SerializeAsString();
   q.size = static_cast<qint64>(bytes.size());
@@ -202,8 +204,12 @@ void TelemetryReporter::appendEvent(pb::TelemetryEvent event) {
   queueBytes_ += q.size;
   queue_.push_back(std::move(q));
   prune();
-  if (!persist()) {
+  const auto alive = lifetime_.token();
+  if (!co_await persist()) {
     throw std::runtime_error("telemetry_queue_not_persisted");
+  }
+  if (!alive) {
+    co_return;
   }
   if (queue_.size() < static_cast<size_t>(kFlushThreshold)) {
     scheduleFlush();
@@ -228,13 +234,13 @@ void TelemetryReporter::prune() {
   }
 }
 
-bool TelemetryReporter::persist() {
+QCoro::Task<bool> TelemetryReporter::persist() {
   QStringList entries;
   entries.reserve(static_cast<qsizetype>(queue_.size()));
   for (const Queued& q : queue_) {
     entries.append(q.encoded);
   }
-  return store_->setStringList(kEventsKey, entries);
+  return store_->setCoalesced(kEventsKey, std::move(entries));
 }
 
 void TelemetryReporter::scheduleFlush() {
@@ -251,20 +257,20 @@ QCoro::Task<> TelemetryReporter::flush() {
   if (!flushing_) {
     auto current = std::make_shared<async::Completer<>>();
     flushing_ = current;
-    [](TelemetryReporter* self, std::shared_ptr<async::Completer<>> done) -> QCoro::Task<> {
+    [](TelemetryReporter* self, async::LifetimeToken alive, std::shared_ptr<async::Completer<>> done) -> QCoro::Task<> {
       co_await self->flushOnce();
-      if (self->flushing_ == done) {
+      if (alive && self->flushing_ == done) {
         self->flushing_.reset();
       }
       done->complete();
-    }(this, current);
+    }(this, lifetime_.token(), current);
   }
-  auto pending = flushing_;
-  if (pending) {
+  if (auto pending = flushing_) {
     co_await pending->wait();
   }
 }
 
+// Never throws: every failure is logged and the queue kept for a later batch.
 QCoro::Task<> TelemetryReporter::flushOnce() {
   initialize();
   if (!enabled_ || queue_.empty() || !installationIdSha256_) {
@@ -281,31 +287,35 @@ QCoro::Task<> TelemetryReporter::flushOnce() {
   client->set_distribution_channel(pb::TELEMETRY_DISTRIBUTION_CHANNEL_DIRECT);
   client->set_app_version("1.0.0");
   client->set_build_number("1");
+  std::unordered_set<std::string> sentIds;
   for (size_t i = 0; i < queue_.size() && i < static_cast<size_t>(kBatchLimit); ++i) {
     *request.add_events() = queue_[i].event;
+    sentIds.insert(idKey(queue_[i].event.event_id()));
   }
   const int sent = request.events_size();
+  const auto alive = lifetime_.token();
+  // The transport stays alive for its call even if the reporter goes.
+  const auto transport = transport_;
   std::exception_ptr failure;
   try {
-    const auto response = co_await transport_->submit(request);
+    const auto response = co_await transport->submit(std::move(request));
+    if (!alive) {
+      co_return;
+    }
     const auto handled = static_cast<qint64>(response.accepted_count()) + response.duplicate_count() +
                          response.rejected_count();
     const bool final = response.disposition() == pb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED ||
                        response.disposition() == pb::TELEMETRY_BATCH_DISPOSITION_REJECTED;
     if (final && handled >= sent) {
-      std::unordered_set<std::string> ids;
-      for (const auto& event : request.events()) {
-        ids.insert(idKey(event.event_id()));
-      }
       for (auto it = queue_.begin(); it != queue_.end();) {
-        if (ids.count(idKey(it->event.event_id())) != 0) {
+        if (sentIds.count(idKey(it->event.event_id())) != 0) {
           queueBytes_ -= it->size;
           it = queue_.erase(it);
         } else {
           ++it;
         }
       }
-      if (!persist()) {
+      if (!co_await persist()) {
         throw std::runtime_error("telemetry_queue_ack_not_persisted");
       }
     }
@@ -319,9 +329,11 @@ QCoro::Task<> TelemetryReporter::flushOnce() {
       Log::i(QStringLiteral("匿名使用统计等待本地服务就绪，已保留有界队列"));
     } catch (const std::exception& e) {
       Log::w(QStringLiteral("匿名使用统计暂未发送，将保留有界队列重试"), LogError::of(e));
+    } catch (...) {
+      Log::w(QStringLiteral("匿名使用统计暂未发送，将保留有界队列重试"));
     }
   }
-  if (!queue_.empty()) {
+  if (alive && !queue_.empty()) {
     scheduleFlush();
   }
 }

@@ -6,6 +6,7 @@
 
 #include "core/async/clock.h"
 #include "core/async/completer.h"
+#include "core/async/lifetime.h"
 #include "vantrel/common/telemetry.pb.h"
 
 #include <QByteArray>
@@ -57,16 +58,26 @@ class TelemetryReporter final {
   TelemetryReporter(persistence::PreferencesStore& store, std::shared_ptr<TelemetryTransport> transport);
   TelemetryReporter(const TelemetryReporter&) = delete;
   TelemetryReporter& operator=(const TelemetryReporter&) = delete;
+  ~TelemetryReporter();
+
+  // The process-wide reporter: production() on the shared preferences, created on first use and
+  // kept until the process ends. First use must come after the shared preferences were opened.
+  [[nodiscard]] static TelemetryReporter& instance();
+  // A reporter on store that sends through the process-wide routing transport (telemetry_transport.h).
+  [[nodiscard]] static std::unique_ptr<TelemetryReporter> production(persistence::PreferencesStore& store);
 
   // Runs once; later calls see the same outcome.
   void initialize();
   [[nodiscard]] bool enabled() const { return enabled_; }
 
-  std::optional<TelemetryOperation> start();
-  void complete(const std::optional<TelemetryOperation>& operation);
-  void fail(const std::optional<TelemetryOperation>& operation);
-  void visitRoute(pb::TelemetryRouteId routeId);
-  // One batch now; a flush in progress is shared instead of starting another.
+  // Recording calls never fail. The event is in the queue when the call returns; the task ends
+  // once the queue holding it was written (or the write failed and was logged).
+  // start answers nothing when telemetry is off or the started event could not be persisted.
+  QCoro::Task<std::optional<TelemetryOperation>> start();
+  QCoro::Task<> complete(std::optional<TelemetryOperation> operation);
+  QCoro::Task<> fail(std::optional<TelemetryOperation> operation);
+  QCoro::Task<> visitRoute(pb::TelemetryRouteId routeId);
+  // One batch now; a flush in progress is shared instead of starting another. Never fails.
   QCoro::Task<> flush();
 
   [[nodiscard]] int queuedCount() const { return static_cast<int>(queue_.size()); }
@@ -79,11 +90,16 @@ class TelemetryReporter final {
     qint64 size = 0;  // encoded bytes of the event
   };
 
-  void appendOperationEvent(const TelemetryOperation& operation, pb::TelemetryEventType type,
-                            pb::TelemetryDurationBucket bucket, pb::TelemetryErrorCode error);
-  void appendEvent(pb::TelemetryEvent event);
+  [[nodiscard]] pb::TelemetryEvent operationEvent(const TelemetryOperation& operation, pb::TelemetryEventType type,
+                                                  pb::TelemetryDurationBucket bucket,
+                                                  pb::TelemetryErrorCode error) const;
+  QCoro::Task<> finish(std::optional<TelemetryOperation> operation, pb::TelemetryEventType type,
+                       pb::TelemetryErrorCode error);
+  // Queues, prunes and persists; throws "telemetry_queue_not_persisted" when the write failed.
+  QCoro::Task<> appendEvent(pb::TelemetryEvent event);
   void prune();
-  bool persist();
+  // Starts the write of the whole queue; the task answers whether it reached the store's file.
+  QCoro::Task<bool> persist();
   void scheduleFlush();
   QCoro::Task<> flushOnce();
 
@@ -96,6 +112,7 @@ class TelemetryReporter final {
   qint64 queueBytes_ = 0;
   std::shared_ptr<async::Completer<>> flushing_;
   async::Timer flushTimer_;
+  async::Lifetime lifetime_;
 };
 
 }  // namespace core::telemetry

@@ -1,8 +1,13 @@
 #include "core/telemetry/telemetry_reporter.h"
 
 #include "core/async/fake_clock.h"
+#include "core/async/wait.h"
+#include "core/connection/fake_node_agent_process.h"
 #include "core/persistence/preferences_store.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace core::telemetry {
@@ -53,7 +58,7 @@ class TelemetryTest : public ::testing::Test {
 
   void visit(int n) {
     for (int i = 0; i < n; ++i) {
-      reporter.visitRoute(pb::TelemetryRouteId(1));
+      (void)reporter.visitRoute(pb::TelemetryRouteId(1));
     }
   }
   [[nodiscard]] qsizetype persisted() const { return store.getStringList("telemetry.events.v1").value_or(QStringList()).size(); }
@@ -61,7 +66,7 @@ class TelemetryTest : public ::testing::Test {
 
 TEST_F(TelemetryTest, TheTenthEventFlushesAtOnceTheNinthOnlySchedules) {
   transport->response = answer(pb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 10);
-  reporter.visitRoute(pb::TELEMETRY_ROUTE_ID_UNSPECIFIED);
+  (void)reporter.visitRoute(pb::TELEMETRY_ROUTE_ID_UNSPECIFIED);
   EXPECT_EQ(reporter.queuedCount(), 0);
   visit(9);
   EXPECT_TRUE(transport->requests.empty());
@@ -81,10 +86,10 @@ TEST_F(TelemetryTest, TheTenthEventFlushesAtOnceTheNinthOnlySchedules) {
 
 TEST_F(TelemetryTest, ScheduledFlushAfterFifteenSecondsAndRetryWhileNotHandled) {
   transport->response = answer(pb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 1);  // short of 2
-  const auto op = reporter.start();
+  const auto op = async::blockingWait(reporter.start());
   ASSERT_TRUE(op);
   clock.advance(milliseconds(1'500));
-  reporter.complete(op);
+  (void)reporter.complete(op);
   clock.advance(milliseconds(13'499));
   EXPECT_TRUE(transport->requests.empty());
   clock.advance(milliseconds(1));
@@ -122,7 +127,7 @@ TEST_F(TelemetryTest, TransportFailuresKeepTheQueue) {
     }
   };
   TelemetryReporter failing(store, std::make_shared<Failing>());
-  failing.visitRoute(pb::TelemetryRouteId(2));
+  (void)failing.visitRoute(pb::TelemetryRouteId(2));
   clock.advance(milliseconds(15'000));
   EXPECT_EQ(failing.queuedCount(), 1);
   EXPECT_TRUE(failing.flushScheduled()) << "retried every 15 s";
@@ -135,9 +140,9 @@ TEST(TelemetryQueue, LoadDropsOldAndBrokenEntriesAndEmptiesTheQueueWhenOff) {
   auto transport = std::make_shared<HeldTransport>();
   {
     TelemetryReporter first(store, transport);
-    first.visitRoute(pb::TelemetryRouteId(1));
+    (void)first.visitRoute(pb::TelemetryRouteId(1));
     clock.advance(milliseconds(1));
-    first.visitRoute(pb::TelemetryRouteId(1));
+    (void)first.visitRoute(pb::TelemetryRouteId(1));
   }
   auto entries = *store.getStringList("telemetry.events.v1");
   entries.append("!!not base64!!");
@@ -151,9 +156,115 @@ TEST(TelemetryQueue, LoadDropsOldAndBrokenEntriesAndEmptiesTheQueueWhenOff) {
   }
   store.setBool("telemetry.usage_enabled.v1", false);
   TelemetryReporter off(store, transport);
-  EXPECT_EQ(off.start(), std::nullopt);
+  EXPECT_EQ(async::blockingWait(off.start()), std::nullopt);
   EXPECT_EQ(off.queuedCount(), 0);
   EXPECT_EQ(store.getStringList("telemetry.events.v1")->size(), 0);
+}
+
+TEST(TelemetryQueue, SizeBoundKeepsExactlyTwoMebibytesAndDropsTheOldestBeyond) {
+  async::FakeClock clock;
+  async::ScopedClockOverride use(clock);
+  auto transport = std::make_shared<HeldTransport>();
+  qsizetype pageView = 0;
+  {
+    persistence::PreferencesStore scratch;
+    TelemetryReporter measure(scratch, transport);
+    (void)measure.visitRoute(pb::TelemetryRouteId(1));
+    pageView = QByteArray::fromBase64(scratch.getStringList("telemetry.events.v1")->at(0).toLatin1()).size();
+  }
+  // A big first event whose size makes the queue total the bound plus `over` with one page view.
+  const auto filler = [&](qint64 over) {
+    const qint64 target = TelemetryReporter::kMaxQueueBytes - pageView + over;
+    pb::TelemetryEvent event;
+    event.mutable_occurred_at()->set_seconds(clock.now().toSecsSinceEpoch());
+    for (qint64 length = target - 16; static_cast<qint64>(event.ByteSizeLong()) != target; ++length) {
+      event.set_event_id(std::string(static_cast<size_t>(length), 'x'));
+    }
+    const std::string bytes = event.SerializeAsString();
+    return QString::fromLatin1(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64());
+  };
+  struct Case {
+    qint64 over;
+    int kept;
+  };
+  for (const Case k : {Case{0, 2}, Case{1, 1}}) {
+    SCOPED_TRACE(k.over);
+    persistence::PreferencesStore store;
+    store.setStringList("telemetry.events.v1", {filler(k.over)});
+    TelemetryReporter reporter(store, transport);
+    (void)reporter.visitRoute(pb::TelemetryRouteId(1));
+    EXPECT_EQ(reporter.queuedCount(), k.kept);
+    EXPECT_EQ(store.getStringList("telemetry.events.v1")->size(), k.kept);
+  }
+}
+
+// A file-backed store: the queue reaches the file once per loop turn, and failed writes stay quiet.
+class TelemetryFileTest : public ::testing::Test {
+ protected:
+  QString path() const { return dir.filePath("prefs/preferences.json"); }
+  [[nodiscard]] std::optional<QStringList> onDisk() const {
+    return persistence::PreferencesStore(path()).getStringList("telemetry.events.v1");
+  }
+  // Later writes fail: the store's folder becomes a plain file.
+  void breakWrites() {
+    QDir(dir.filePath("prefs")).removeRecursively();
+    QFile blocker(dir.filePath("prefs"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+
+  QTemporaryDir dir;
+  async::FakeClock clock;
+  async::ScopedClockOverride use{clock};
+  std::shared_ptr<HeldTransport> transport = std::make_shared<HeldTransport>();
+};
+
+TEST_F(TelemetryFileTest, AppendsOfOneTurnShareOneWriteAndTheFlushIsScheduledAfterIt) {
+  persistence::PreferencesStore store(path());
+  TelemetryReporter reporter(store, transport);
+  for (int i = 0; i < 3; ++i) {
+    (void)reporter.visitRoute(pb::TelemetryRouteId(1));
+  }
+  EXPECT_EQ(reporter.queuedCount(), 3);
+  EXPECT_EQ(onDisk(), std::nullopt);
+  EXPECT_FALSE(reporter.flushScheduled());
+  clock.advance(milliseconds(0));
+  ASSERT_TRUE(onDisk());
+  EXPECT_EQ(onDisk()->size(), 3);
+  EXPECT_TRUE(reporter.flushScheduled());
+}
+
+TEST_F(TelemetryFileTest, FailedWritesAreLoggedAndNeverReachTheCaller) {
+  connection::testing::LogCapture log;
+  {
+    QFile blocker(dir.filePath("prefs"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    persistence::PreferencesStore store(path());
+    TelemetryReporter reporter(store, transport);
+    EXPECT_EQ(async::blockingWait(reporter.start()), std::nullopt);
+    EXPECT_FALSE(reporter.enabled()) << "no installation seed: off for the run";
+    EXPECT_EQ(log.containing(QStringLiteral("匿名使用统计初始化失败，本次启动保持关闭")).size(), 1);
+    QFile::remove(dir.filePath("prefs"));
+  }
+
+  persistence::PreferencesStore store(path());
+  TelemetryReporter reporter(store, transport);
+  reporter.initialize();
+  breakWrites();
+  auto started = reporter.start();
+  (void)reporter.visitRoute(pb::TelemetryRouteId(1));
+  clock.advance(milliseconds(0));
+  EXPECT_EQ(async::blockingWait(started), std::nullopt);
+  EXPECT_EQ(log.containing(QStringLiteral("匿名使用统计写入失败，不影响当前业务")).size(), 1);
+  EXPECT_EQ(log.containing(QStringLiteral("匿名页面统计写入失败，不影响页面访问")).size(), 1);
+  EXPECT_EQ(reporter.queuedCount(), 2) << "the events stay in memory";
+  EXPECT_FALSE(reporter.flushScheduled());
+
+  transport->response = answer(pb::TELEMETRY_BATCH_DISPOSITION_ACCEPTED, 2);
+  auto flushed = reporter.flush();
+  clock.advance(milliseconds(0));
+  async::blockingWait(flushed);
+  EXPECT_EQ(reporter.queuedCount(), 0) << "acknowledged events leave memory even when the write fails";
+  EXPECT_EQ(log.containing(QStringLiteral("匿名使用统计暂未发送，将保留有界队列重试")).size(), 1);
 }
 
 TEST(TelemetryDuration, BucketsByWholeMilliseconds) {

@@ -1,0 +1,66 @@
+#include "core/telemetry/telemetry_transport.h"
+
+#include "core/connection/node_agent_connector.h"
+#include "core/persistence/preferences_store.h"
+
+namespace core::telemetry {
+namespace {
+
+constexpr connection::UnaryMethod<pb::SubmitTelemetryBatchRequest, pb::SubmitTelemetryBatchResponse> kSubmit{
+    kSubmitTelemetryBatchPath};
+
+}  // namespace
+
+NodeAgentTelemetryTransport::NodeAgentTelemetryTransport(connection::NodeAgentConnector& connector)
+    : BaseGrpcService(QStringLiteral("NodeAgentTelemetryTransport"), connector) {}
+
+QCoro::Task<pb::SubmitTelemetryBatchResponse> NodeAgentTelemetryTransport::submit(
+    pb::SubmitTelemetryBatchRequest request) {
+  const connection::RpcStub stub = client();
+  const auto result = co_await stub.unary(kSubmit, std::move(request), createCallOptions(kDeadline));
+  if (!result.ok()) {
+    const auto code = result.code();
+    if (code == grpc::StatusCode::FAILED_PRECONDITION || code == grpc::StatusCode::UNAVAILABLE) {
+      throw TelemetryTransportException("node_agent_not_ready");
+    }
+    throw handleGrpcError(result.status);
+  }
+  co_return result.response;
+}
+
+const std::shared_ptr<RoutingTelemetryTransport>& RoutingTelemetryTransport::shared() {
+  static const auto* transport = new std::shared_ptr<RoutingTelemetryTransport>(
+      std::make_shared<RoutingTelemetryTransport>());
+  return *transport;
+}
+
+void RoutingTelemetryTransport::attach(connection::NodeAgentConnector& connector) {
+  target_ = std::make_shared<NodeAgentTelemetryTransport>(connector);
+}
+
+QCoro::Task<pb::SubmitTelemetryBatchResponse> RoutingTelemetryTransport::submit(
+    pb::SubmitTelemetryBatchRequest request) {
+  if (!target_) {
+    attach(connection::NodeAgentConnector::instance());
+  }
+  // Held by this call: a later attach must not end the transport under it.
+  const auto target = target_;
+  co_return co_await target->submit(std::move(request));
+}
+
+std::unique_ptr<TelemetryReporter> TelemetryReporter::production(persistence::PreferencesStore& store) {
+  return std::make_unique<TelemetryReporter>(store, RoutingTelemetryTransport::shared());
+}
+
+TelemetryReporter& TelemetryReporter::instance() {
+  static auto* reporter = production(persistence::PreferencesStore::shared()).release();
+  return *reporter;
+}
+
+void attachTelemetryConnector(connection::NodeAgentConnector& connector) {
+  RoutingTelemetryTransport::shared()->attach(connector);
+}
+
+QCoro::Task<> visitRoute(pb::TelemetryRouteId routeId) { return TelemetryReporter::instance().visitRoute(routeId); }
+
+}  // namespace core::telemetry
