@@ -312,14 +312,16 @@ QAccessibleInterface* itemAccessibleFactory(const QString& className, QObject* o
 
 NavigationSidebarItem::NavigationSidebarItem(NavigationItem item, QWidget* parent)
     : QAbstractButton(parent), item_(std::move(item)), hover_(std::make_unique<ShellAnimation>(kHoverDuration, [this] { update(); })) {
-  setObjectName(core::debug::MCPDebugKeys::navRoute(item_.route));
-  setText(item_.label);
-  setAccessibleName(item_.label);
+  // Before anything that may ask for the entry's interface (a name change does), so that
+  // the first one made is ours.
   static const bool factoryInstalled = [] {
     QAccessible::installFactory(itemAccessibleFactory);
     return true;
   }();
   (void)factoryInstalled;
+  setObjectName(core::debug::MCPDebugKeys::navRoute(item_.route));
+  setText(item_.label);
+  setAccessibleName(item_.label);
   setFixedHeight(kItemHeight);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   setCursor(Qt::PointingHandCursor);
