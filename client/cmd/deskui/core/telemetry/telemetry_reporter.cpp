@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QStringList>
 #include <QUuid>
+#include <QtGlobal>
 
 #include <unordered_set>
 
@@ -18,6 +19,16 @@ using log::LogError;
 const QString kUsageKey = QStringLiteral("telemetry.usage_enabled.v1");
 const QString kSeedKey = QStringLiteral("telemetry.installation_seed.v1");
 const QString kEventsKey = QStringLiteral("telemetry.events.v1");
+
+// The platform of this build: a fixed one would mislabel every batch sent from the others.
+constexpr pb::TelemetryPlatform kBuildPlatform =
+#if defined(Q_OS_MACOS)
+    pb::TELEMETRY_PLATFORM_MACOS;
+#elif defined(Q_OS_WIN)
+    pb::TELEMETRY_PLATFORM_WINDOWS;
+#else
+    pb::TELEMETRY_PLATFORM_LINUX;
+#endif
 
 std::string uuidBytes() {
   const QByteArray raw = QUuid::createUuid().toRfc4122();
@@ -283,7 +294,7 @@ QCoro::Task<> TelemetryReporter::flushOnce() {
   request.set_installation_id_sha256(installationIdSha256_->toStdString());
   auto* client = request.mutable_client();
   client->set_app_edition(pb::TELEMETRY_APP_EDITION_FULL);
-  client->set_platform(pb::TELEMETRY_PLATFORM_MACOS);
+  client->set_platform(kBuildPlatform);
   client->set_distribution_channel(pb::TELEMETRY_DISTRIBUTION_CHANNEL_DIRECT);
   client->set_app_version("1.0.0");
   client->set_build_number("1");

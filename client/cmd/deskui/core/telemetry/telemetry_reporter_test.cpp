@@ -78,7 +78,11 @@ TEST_F(TelemetryTest, TheTenthEventFlushesAtOnceTheNinthOnlySchedules) {
   EXPECT_EQ(batch.events_size(), 10);
   EXPECT_EQ(batch.schema_version(), 1u);
   EXPECT_EQ(batch.installation_id_sha256().size(), 32u);
-  EXPECT_EQ(batch.client().platform(), pb::TELEMETRY_PLATFORM_MACOS);
+  EXPECT_EQ(batch.client().platform(), pb::TELEMETRY_PLATFORM_LINUX) << "the platform of this build";
+  EXPECT_EQ(batch.client().app_edition(), pb::TELEMETRY_APP_EDITION_FULL);
+  EXPECT_EQ(batch.client().distribution_channel(), pb::TELEMETRY_DISTRIBUTION_CHANNEL_DIRECT);
+  EXPECT_EQ(batch.client().app_version(), "1.0.0");
+  EXPECT_EQ(batch.client().build_number(), "1");
   clock.advance(milliseconds(0));
   EXPECT_EQ(reporter.queuedCount(), 0);
   EXPECT_EQ(persisted(), 0);

@@ -1,5 +1,6 @@
 #include "core/telemetry/telemetry_transport.h"
 
+#include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/grpc_access_events.h"
@@ -152,6 +153,17 @@ TEST(RoutingTelemetryTransport, ReporterDeliversThroughTheAttachedConnectorAndKe
   EXPECT_EQ(reporter.queuedCount(), 1);
   EXPECT_TRUE(reporter.flushScheduled()) << "retried in 15 s";
   EXPECT_TRUE(spinUntil([&] { return persisted() == 1; }));
+}
+
+TEST(TelemetryReporter, RouteVisitRecorderFeedsTheProcessWideReporter) {
+  async::FakeClock clock;
+  async::ScopedClockOverride use(clock);
+  auto& reporter = TelemetryReporter::instance();
+  EXPECT_EQ(&reporter, &TelemetryReporter::instance());
+  const int before = reporter.queuedCount();
+  async::blockingWait(visitRoute(pb::TELEMETRY_ROUTE_ID_TRANSLATION));
+  EXPECT_EQ(reporter.queuedCount(), before + 1);
+  EXPECT_EQ(persistence::PreferencesStore::shared().getStringList("telemetry.events.v1")->size(), before + 1);
 }
 
 }  // namespace
