@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "features/storage_setup/presentation/storage_setup_page.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 #include "features/storage_setup/presentation/storage_setup_runtime_spinner.h"
 
@@ -175,35 +176,19 @@ StorageSetupError::StorageSetupError(core::state::ProviderContainer* texts, std:
 
 namespace {
 
-// Stand-in for the first-run onboarding until its page is given to the gate.
+// Stand-in for the first-run onboarding until its pager is given to the gate: a welcome line
+// over its last step, the storage set-up page.
 QWidget* onboardingStandIn(core::state::ProviderContainer* texts, QWidget* parent) {
   auto* page = new QWidget(parent);
   page->setObjectName(QStringLiteral("storage_setup_onboarding"));
-  auto* outer = new QVBoxLayout(page);
-  outer->setContentsMargins(24, 24, 24, 24);
-  outer->addStretch(1);
-  auto* icon = new QLabel(page);
-  core::theme::onThemeChange(icon, [icon] {
-    core::theme::MaterialIcons::setOn(icon, QStringLiteral("folder_open"), kIconSize,
-                                      toQColor(ThemeContextX::scheme(icon).primary));
-  });
-  outer->addWidget(icon, 0, Qt::AlignHCenter);
-  outer->addSpacing(16);
-  auto* title = new QLabel(text(texts, "storage_setup.onboarding.title", "欢迎使用 Corvane"), page);
-  title->setAlignment(Qt::AlignHCenter);
-  core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
-  outer->addWidget(title);
-  outer->addSpacing(8);
-  auto* description = new QLabel(
-      text(texts, "storage_setup.onboarding.description",
-           "首次使用需要选择一个数据存储目录，知识库、索引、模型与证书都将保存在这里。"),
-      page);
-  description->setAlignment(Qt::AlignHCenter);
-  description->setWordWrap(true);
-  description->setMaximumWidth(560);
-  description->setProperty("tone", QStringLiteral("secondary"));
-  outer->addWidget(description, 0, Qt::AlignHCenter);
-  outer->addStretch(1);
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 32, 0, 0);
+  auto* welcome = new QLabel(text(texts, "storage_setup.onboarding.title", "欢迎使用 Corvane"), page);
+  welcome->setAlignment(Qt::AlignHCenter);
+  welcome->setProperty("tone", QStringLiteral("primary"));
+  core::theme::setTextRole(welcome, core::theme::TextRole::titleMedium);
+  column->addWidget(welcome);
+  column->addWidget(new StorageSetupPage([]() -> QCoro::Task<> { co_return; }, systemDirectoryPicker(), page), 1);
   return page;
 }
 

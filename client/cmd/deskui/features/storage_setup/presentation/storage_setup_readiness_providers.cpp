@@ -17,12 +17,18 @@ class GrpcStorageSetupGateway final : public StorageSetupGateway {
       own_ = std::make_unique<StorageSetupGrpcService>(connector);
     }
   }
-  QCoro::Task<StorageSetupStatus> getStatus() override {
-    return (own_ ? *own_ : StorageSetupGrpcService::instance()).getStatus();
+  QCoro::Task<StorageSetupStatus> getStatus() override { return service().getStatus(); }
+  QCoro::Task<StorageRootValidation> validateRoot(QString path) override {
+    return service().validateRoot(std::move(path));
+  }
+  QCoro::Task<InitializeStorageRootResult> initializeRoot(QString path) override {
+    return service().initializeRoot(std::move(path));
   }
   QCoro::Task<bool> reconnect() override { return connector_->reconnect(); }
 
  private:
+  StorageSetupGrpcService& service() { return own_ ? *own_ : StorageSetupGrpcService::instance(); }
+
   core::connection::NodeAgentConnector* connector_;
   std::unique_ptr<StorageSetupGrpcService> own_;
 };

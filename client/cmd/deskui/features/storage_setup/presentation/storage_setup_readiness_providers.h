@@ -14,11 +14,13 @@
 
 namespace features::storage_setup {
 
-// What the readiness providers need of the node agent; tests stand in for it.
+// What the readiness providers and the set-up page need of the node agent; tests stand in for it.
 class StorageSetupGateway {
  public:
   virtual ~StorageSetupGateway() = default;
   virtual QCoro::Task<StorageSetupStatus> getStatus() = 0;
+  virtual QCoro::Task<StorageRootValidation> validateRoot(QString path) = 0;
+  virtual QCoro::Task<InitializeStorageRootResult> initializeRoot(QString path) = 0;
   // Re-reads the node agent's port file and connects again; concurrent callers share one attempt.
   virtual QCoro::Task<bool> reconnect() = 0;
 };

@@ -6,6 +6,8 @@
 #include "core/async/completer.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 
+#include <QStringList>
+
 #include <deque>
 #include <memory>
 #include <stdexcept>
@@ -38,6 +40,21 @@ class FakeStorageSetupGateway final : public StorageSetupGateway {
     co_return std::get<StorageSetupStatus>(next);
   }
 
+  QCoro::Task<StorageRootValidation> validateRoot(QString path) override {
+    validatedPaths.append(path);
+    if (failValidation) {
+      throw StatusReadFailed();
+    }
+    co_return validation;
+  }
+  QCoro::Task<InitializeStorageRootResult> initializeRoot(QString path) override {
+    initializedPaths.append(path);
+    if (failInitialization) {
+      throw StatusReadFailed();
+    }
+    co_return initialization;
+  }
+
   QCoro::Task<bool> reconnect() override {
     ++reconnects;
     if (holdReconnect) {
@@ -47,6 +64,14 @@ class FakeStorageSetupGateway final : public StorageSetupGateway {
   }
 
   using Answer = std::variant<StorageSetupStatus, std::monostate>;
+  StorageRootValidation validation{StorageRootValidationOutcome::valid, QStringLiteral("/data/corvane"), false, true,
+                                    1536};
+  InitializeStorageRootResult initialization{StorageRootInitializationOutcome::initialized,
+                                             QStringLiteral("/data/corvane")};
+  bool failValidation = false;
+  bool failInitialization = false;
+  QStringList validatedPaths;
+  QStringList initializedPaths;
   std::deque<Answer> answers;
   int statusReads = 0;
   int reconnects = 0;
