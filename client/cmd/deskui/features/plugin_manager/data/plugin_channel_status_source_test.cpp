@@ -4,6 +4,7 @@
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
+#include "core/log/app_log_service.h"
 #include "features/plugin_manager/data/plugin_grpc_service.h"
 
 #include <QJsonArray>
@@ -18,6 +19,7 @@ using core::async::blockingWait;
 using core::connection::PluginChannel;
 using core::connection::PluginChannelManager;
 using core::connection::testing::FakeNodeAgentProcess;
+using core::connection::testing::LogCapture;
 using core::connection::testing::spinUntil;
 namespace common = vantrel::client::common;
 
@@ -97,6 +99,27 @@ TEST(PluginGrpcStatusSource, AnEndedWatchIsReopenedAfterOneSecond) {
   // The worker last seen running keeps its channel through the retry.
   EXPECT_NE(w.manager->channelFor(common::WORKER_TYPE_IMAGE_OCR), nullptr);
   blockingWait(w.manager->suspend());
+}
+
+TEST(PluginGrpcStatusSource, AnalysisNotifierLogsItsChannel) {
+  Watched w(QStringLiteral(R"(
+      "%1ListInstalledPlugins": [{"response": {}}],
+      "%1WatchPluginStatus": [{"stream": [
+        {"message": {"workerType": "WORKER_TYPE_ANALYSIS", "currentStatus": "WORKER_STATUS_RUNNING"}}], "hold": true}])"));
+  auto& logs = core::log::AppLogService::instance();
+  const auto saved = logs.config();
+  blockingWait(logs.updateConfig(saved.copyWith({.level = core::log::AppLogLevel::trace})));
+  LogCapture log;
+  core::state::ProviderContainer container(
+      {core::connection::pluginChannelManagerProvider.overrideWithValue(w.manager.get())});
+  EXPECT_EQ(container.read(core::connection::analysisChannelProvider), nullptr);
+  blockingWait(w.manager->initialize());
+  ASSERT_TRUE(spinUntil([&] { return container.read(core::connection::analysisChannelProvider) != nullptr; }));
+  EXPECT_EQ(log.containing("[AnalysisChannelNotifier] initial channel available=false").size(), 1);
+  EXPECT_EQ(log.containing("[AnalysisChannelNotifier] channel update available=true").size(), 1);
+  EXPECT_EQ(log.containing("PluginChannelManager: 初始化 node_agent 本地插件状态门").size(), 1);
+  blockingWait(w.manager->suspend());
+  blockingWait(logs.updateConfig(saved));
 }
 
 }  // namespace
