@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/dialog_action_button.h"
 #include "core/widgets/elided_text.h"
 
 #include <QBoxLayout>
@@ -60,8 +61,11 @@ QScrollArea* messageArea(QWidget* context, const QString& message, int preferred
   return scroll;
 }
 
-QPushButton* button(const QString& label, const char* variant, const QString& key) {
-  auto* b = new QPushButton(label);
+// Buttons of the plain dialogs keep one line and elide; the named-danger dialog's show
+// their whole label, wrapping when the dialog is too narrow for it.
+QPushButton* button(const QString& label, const char* variant, const QString& key,
+                    DialogActionButton::TextFit fit = DialogActionButton::TextFit::elide) {
+  auto* b = new DialogActionButton(label, fit);
   b->setProperty("variant", QString::fromLatin1(variant));
   b->setAutoDefault(false);
   b->setCursor(Qt::PointingHandCursor);
@@ -156,8 +160,8 @@ ResponsiveDialog* AppDialog::confirmNamedDanger(QWidget* context, const QString&
                                                 const QString& name, const QString& fieldLabel,
                                                 const QString& fieldKey, const NamedDangerOptions& options,
                                                 Done done) {
-  auto* cancel = button(options.cancelLabel, "text", options.cancelKey);
-  auto* ok = button(options.confirmLabel, "danger", options.confirmKey);
+  auto* cancel = button(options.cancelLabel, "text", options.cancelKey, DialogActionButton::TextFit::wrap);
+  auto* ok = button(options.confirmLabel, "danger", options.confirmKey, DialogActionButton::TextFit::wrap);
   ok->setEnabled(false);
 
   auto* content = new QWidget();

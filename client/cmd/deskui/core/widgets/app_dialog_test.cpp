@@ -1,4 +1,5 @@
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_action_button.h"
 
 #include "core/theme/theme_manager.h"
 #include "testing/find_control.h"
@@ -103,6 +104,43 @@ TEST_F(AppDialogTest, NamedDangerEnablesOnlyOnExactName) {
   findControl<QLineEdit>(empty, QStringLiteral("empty_k"))->setText(QString());
   EXPECT_FALSE(findControl<QPushButton>(empty, QStringLiteral("x_k"))->isEnabled());
   empty->reject();
+}
+
+TEST_F(AppDialogTest, LongButtonLabelsElideInPlainDialogsAndWrapInNamedDanger) {
+  window.resize(599, 700);  // content 567 wide
+  QString longLabel;
+  for (int i = 0; i < 6; ++i) {
+    longLabel += QStringLiteral("永久删除全部会话记录与附件");
+  }
+  auto* plain = AppDialog::confirmDanger(&window, QStringLiteral("t"), QStringLiteral("m"),
+                                         {.confirmLabel = longLabel, .confirmKey = "long_k"});
+  QApplication::processEvents();
+  auto* cut = findControl<DialogActionButton>(plain, QStringLiteral("long_k"));
+  ASSERT_NE(cut, nullptr);
+  EXPECT_LE(cut->width(), 567);
+  EXPECT_TRUE(cut->shownText().endsWith(QStringLiteral("…")));
+  EXPECT_FALSE(cut->shownText().contains(QLatin1Char('\n')));
+  EXPECT_EQ(cut->text(), longLabel);
+  EXPECT_EQ(cut->toolTip(), longLabel);
+  // The short label beside it is shown whole.
+  auto* cancel = plain->findChildren<DialogActionButton*>().first();
+  EXPECT_EQ(cancel->shownText(), QStringLiteral("取消"));
+  EXPECT_TRUE(cancel->toolTip().isEmpty());
+  const int oneLine = cut->height();
+  plain->reject();
+
+  auto* named = AppDialog::confirmNamedDanger(&window, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("n"),
+                                              QStringLiteral("l"), QStringLiteral("name_k"),
+                                              {.confirmLabel = longLabel, .confirmKey = "named_k"});
+  QApplication::processEvents();
+  auto* wrapped = findControl<DialogActionButton>(named, QStringLiteral("named_k"));
+  ASSERT_NE(wrapped, nullptr);
+  EXPECT_LE(wrapped->width(), 567);
+  EXPECT_TRUE(wrapped->shownText().contains(QLatin1Char('\n')));
+  EXPECT_FALSE(wrapped->shownText().contains(QStringLiteral("…")));
+  EXPECT_EQ(QString(wrapped->shownText()).remove(QLatin1Char('\n')), longLabel);
+  EXPECT_GT(wrapped->height(), oneLine);
+  named->reject();
 }
 
 TEST_F(AppDialogTest, LongMessageScrollsWithinMaximum) {

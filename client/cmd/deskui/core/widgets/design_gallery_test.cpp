@@ -4,17 +4,21 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/reduced_motion.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/theme_manager.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/ai_core_widget.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/desktop_focus_outline.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/feature_guide_card.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/tool_catalog.h"
+
+#include "core/async/fake_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +249,28 @@ TEST(DesignGallery, Dialogs) {
   }
 }
 
+TEST(DesignGallery, DialogsWithLongButtonLabels) {
+  const QString longLabel = QStringLiteral("永久删除全部会话记录、附件和导出历史，并清空回收站中的所有内容，此后无法恢复");
+  for (const NamedTheme& theme : kThemes) {
+    renderScene(theme, QStringLiteral("dialog_long_actions"), QSize(620, 560),
+                [](QWidget*, QVBoxLayout* c) { c->addStretch(); },
+                [&longLabel](QWidget* host) {
+                  return AppDialog::confirmDanger(host, QStringLiteral("清空全部数据？"),
+                                                  QStringLiteral("此操作会删除本机上的所有会话与附件，无法撤销。"),
+                                                  {.confirmLabel = longLabel});
+                });
+    renderScene(theme, QStringLiteral("dialog_named_long_actions"), QSize(620, 640),
+                [](QWidget*, QVBoxLayout* c) { c->addStretch(); },
+                [&longLabel](QWidget* host) {
+                  return AppDialog::confirmNamedDanger(host, QStringLiteral("删除空间“研发部”"),
+                                                       QStringLiteral("空间内的成员、设备授权和共享文件将被移除。"),
+                                                       QStringLiteral("研发部"), QStringLiteral("输入“研发部”以确认"),
+                                                       QStringLiteral("space_management_delete_name_rd"),
+                                                       {.confirmLabel = longLabel});
+                });
+  }
+}
+
 
 void catalogueScene(QWidget*, QVBoxLayout* column) {
   auto* scope = new ToolCatalogSearchScope();
@@ -350,6 +376,86 @@ void feedbackScene(QWidget* host, QVBoxLayout* column) {
 TEST(DesignGallery, Feedback) {
   for (const NamedTheme& theme : kThemes) {
     EXPECT_TRUE(looksDrawn(renderScene(theme, QStringLiteral("feedback"), QSize(1100, 860), feedbackScene)));
+  }
+}
+
+// A shell-like page: a sidebar on the left and the content beside it; the snack-bar host
+// centres its bar over the content.
+void snackHostScene(QWidget* host, QVBoxLayout* column) {
+  constexpr int kSidebar = 260;
+  column->setContentsMargins(kSidebar + 28, 36, 40, 36);
+  auto* sidebar = new QFrame(host);
+  sidebar->setProperty("surface", QStringLiteral("panel"));
+  sidebar->setGeometry(12, 12, kSidebar - 12, 836);
+  auto* sl = new QVBoxLayout(sidebar);
+  sl->setContentsMargins(16, 20, 16, 20);
+  sl->setSpacing(6);
+  for (const char* item : {"首页", "AI 对话", "知识库", "文档工具", "图片工具", "设置"}) {
+    auto* b = button(QString::fromUtf8(item), "text");
+    b->setStyleSheet(QStringLiteral("text-align: left;"));
+    sl->addWidget(b);
+  }
+  sl->addStretch(1);
+  column->addWidget(heading(QStringLiteral("知识库")));
+  auto* card = new QFrame();
+  card->setProperty("surface", QStringLiteral("card"));
+  auto* cl = new QVBoxLayout(card);
+  cl->addWidget(EmptyState::list(QStringLiteral("还没有知识库"), button(QStringLiteral("新建知识库"), "tonal")));
+  column->addWidget(card, 1);
+
+  auto* snacks = new AppSnackBarHost(host);
+  snacks->setContentLeftInset(kSidebar);
+  core::feedback::FeedbackSnack error;
+  error.severity = core::feedback::AppFeedbackSeverity::error;
+  error.title = QStringLiteral("导入失败");
+  error.message = QStringLiteral("有 3 个文件无法读取，其余 25 个文件已导入。");
+  error.diagnosticId = QStringLiteral("VT-2104");
+  error.guidanceLines = {QStringLiteral("数据状态：失败前已完成的结果仍会保留。"),
+                         QStringLiteral("自动重试：不会自动重复提交本次操作。"),
+                         QStringLiteral("下一步：先刷新状态，再决定是否重试或联系支持。")};
+  error.actionLabel = QStringLiteral("查看详情");
+  error.onAction = std::make_shared<const std::function<void()>>([] {});
+  snacks->show(error);
+  core::feedback::FeedbackSnack later;
+  later.severity = core::feedback::AppFeedbackSeverity::success;
+  later.message = QStringLiteral("已导入 25 个文件");
+  snacks->show(later);  // waits in the queue behind the error
+}
+
+TEST(DesignGallery, SnackBarHost) {
+  core::theme::setReducedMotion(true);  // the bar fully in at once
+  for (const NamedTheme& theme : kThemes) {
+    EXPECT_TRUE(looksDrawn(renderScene(theme, QStringLiteral("snack_bar_host"), QSize(1200, 860), snackHostScene)));
+  }
+  core::theme::setReducedMotion(false);
+}
+
+// The guide card expanded, collapsed, and halfway through its cross-fade.
+TEST(DesignGallery, GuideCardStates) {
+  core::async::FakeClock fake;
+  core::async::ScopedClockOverride use(fake);
+  core::theme::setReducedMotion(false);
+  for (const NamedTheme& theme : kThemes) {
+    renderScene(theme, QStringLiteral("guide_card_states"), QSize(1000, 900), [&fake](QWidget*, QVBoxLayout* column) {
+      auto make = [](bool expanded) {
+        return new FeatureGuideCard(
+            QStringLiteral("如何建立知识库"), QStringLiteral("把资料放进知识库后，AI 对话可以引用其中的内容回答问题。"),
+            {{QStringLiteral("新建"), QStringLiteral("为知识库起一个名字")},
+             {QStringLiteral("导入文件"), QStringLiteral("支持 PDF、Word、Markdown 与网页")},
+             {QStringLiteral("开始提问"), QStringLiteral("在对话中选择这个知识库")}},
+            {.initiallyExpanded = expanded});
+      };
+      column->addWidget(make(true));
+      column->addWidget(make(false));
+      FeatureGuideCard* fading = make(true);
+      column->addWidget(fading);
+      column->addStretch(1);
+      // Collapse once shown, and stop the clock halfway.
+      QMetaObject::invokeMethod(fading, [fading, &fake] {
+        fading->setExpanded(false);
+        fake.advance(FeatureGuideCard::kCrossFade / 2);
+      }, Qt::QueuedConnection);
+    });
   }
 }
 

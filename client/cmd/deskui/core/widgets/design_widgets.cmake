@@ -2,6 +2,7 @@
 set(DESKUI_DESIGN_WIDGET_SOURCES
   design_text.h
   elided_text.cpp elided_text.h
+  dialog_action_button.cpp dialog_action_button.h
   responsive_dialog.cpp responsive_dialog.h
   app_dialog.cpp app_dialog.h
   wrap_layout.cpp wrap_layout.h

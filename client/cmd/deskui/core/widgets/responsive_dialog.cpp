@@ -125,9 +125,14 @@ void ResponsiveDialog::layoutActions() {
     column->setSpacing(options_.actionsOverflowButtonSpacing.value_or(8));
     const Qt::Alignment align = options_.actionsOverflowAlignment.value_or(Qt::AlignRight);
     for (QWidget* a : options_.actions) {
+      // Each wrapped button is at most as wide as the content.
+      a->setMaximumWidth(contentWidth_);
       column->addWidget(a, 0, align);
     }
   } else {
+    for (QWidget* a : options_.actions) {
+      a->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
     auto* rowLayout = new QHBoxLayout(actionsRow_);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(8);
