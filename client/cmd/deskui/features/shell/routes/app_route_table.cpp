@@ -171,6 +171,7 @@ core::router::RouterConfig buildAppRouterConfig(const AppRouterDependencies& dep
         .path = entry.path,
         .name = entry.name,
         .builder = std::move(builder),
+        .transition = core::router::PageTransition::fade(150, 300),
     });
   }
   config.shellBuilder = dependencies.shellBuilder;

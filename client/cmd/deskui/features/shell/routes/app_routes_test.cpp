@@ -1,6 +1,10 @@
 #include "features/shell/routes/app_route_table.h"
 
+#include "core/async/event_loop.h"
+#include "core/connection/connection_providers.h"
 #include "core/router/navigation_shell.h"
+#include "features/shell/routes/app_router_wiring.h"
+#include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 #include "features/shell/domain/navigation_items.h"
 #include "features/llm/presentation/llm_chat_page.h"
 #include "features/shell/routes/feature_placeholder.h"
@@ -377,6 +381,59 @@ TEST(AppPages, RenderInBothModes) {
       EXPECT_GT(colours.size(), 8) << name.toStdString();
     }
   }
+}
+
+}  // namespace
+}  // namespace features::shell
+
+namespace features::shell {
+namespace {
+
+// Reads the storage set-up status from a switchable answer.
+class SwitchableStorage final : public features::storage_setup::StorageSetupGateway {
+ public:
+  QCoro::Task<features::storage_setup::StorageSetupStatus> getStatus() override {
+    features::storage_setup::StorageSetupStatus s;
+    if (ready) {
+      s.storageInitialized = s.runtimeReady = true;
+      s.runtimePhase = features::storage_setup::StorageRuntimePhase::ready;
+    } else {
+      s.setupRequired = true;
+    }
+    co_return s;
+  }
+  QCoro::Task<features::storage_setup::StorageRootValidation> validateRoot(QString) override { co_return {}; }
+  QCoro::Task<features::storage_setup::InitializeStorageRootResult> initializeRoot(QString) override { co_return {}; }
+  QCoro::Task<bool> reconnect() override { co_return true; }
+  bool ready = false;
+};
+
+TEST(AppRouterWiring, GuestLandsOnTheSignInPageOnceTheStorageStatusTurnsReady) {
+  auto storage = std::make_shared<SwitchableStorage>();
+  core::state::ProviderContainer scope({
+      core::connection::isConnectedProvider.overrideWithValue(true),
+      features::storage_setup::storageSetupGatewayProvider.overrideWithValue(
+          std::shared_ptr<features::storage_setup::StorageSetupGateway>(storage)),
+  });
+  AppRouterDependencies deps;
+  deps.guard.storageSetupReady = storageSetupReadyGuardInput(scope);
+  deps.guard.isSignedIn = []() -> QCoro::Task<bool> { co_return false; };
+  AppRouter app(deps);
+  auto follow = refreshOnStorageSetupChange(scope, app);
+  const auto settle = [&] {
+    QTRY_VERIFY_WITH_TIMEOUT(!app.router().isNavigating(), 5000);
+    core::async::drainEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.router().isNavigating(), 5000);
+  };
+  settle();
+  app.router().go(QStringLiteral("/llm"));
+  settle();
+  EXPECT_EQ(app.router().location().toString(), "/llm");
+  storage->ready = true;
+  scope.invalidate(features::storage_setup::storageSetupStatusProvider);
+  settle();
+  EXPECT_EQ(app.router().location().toString(),
+            "/auth/required?featureName=AI+%E5%B7%A5%E4%BD%9C%E5%8F%B0&returnTo=%2Fllm");
 }
 
 }  // namespace
