@@ -1,0 +1,151 @@
+#include "features/environment/presentation/environment_pages.h"
+
+#include "core/i18n/i18n_providers.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/state/consumer.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/empty_state.h"
+
+#include <QLabel>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace features::environment {
+
+namespace {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+struct PlaceholderText final {
+  const char* objectName;
+  const char* icon;
+  const char* titleKey;
+  const char* title;
+  const char* lineKey;
+  const char* line;
+  const char* emptyKey;
+  const char* empty;
+};
+
+// Title and one line above the empty state; the paddings follow the page width.
+class PlaceholderBody final : public core::state::ConsumerWidget {
+ public:
+  PlaceholderBody(const PlaceholderText& text, QWidget* page) : ConsumerWidget(page), text_(text) {
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(6);
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    auto* tile = new QLabel(header);
+    tile->setFixedSize(44, 44);
+    tile->setAlignment(Qt::AlignCenter);
+    const QString icon = QString::fromLatin1(text.icon);
+    core::theme::onThemeChange(tile, [tile, icon] {
+      const auto& s = ThemeContextX::scheme(tile);
+      tile->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;")
+                              .arg(core::theme::cssColor(s.primaryContainer)));
+      tile->setPixmap(core::theme::MaterialIcons::pixmap(icon, 24, toQColor(s.onPrimaryContainer),
+                                                         tile->devicePixelRatioF()));
+    });
+    row->addWidget(tile, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    title_ = new QLabel(QString::fromUtf8(text.title), header);
+    auto* title = title_;
+    title->setObjectName(QStringLiteral("environment_page_title"));
+    core::theme::setTextRole(title, core::theme::TextRole::headlineSmall);
+    line_ = new QLabel(QString::fromUtf8(text.line), header);
+    auto* line = line_;
+    line->setObjectName(QStringLiteral("environment_page_line"));
+    line->setWordWrap(true);
+    line->setProperty("tone", QStringLiteral("secondary"));
+    core::theme::setTextRole(line, core::theme::TextRole::bodyMedium);
+    texts->addWidget(title);
+    texts->addWidget(line);
+    row->addLayout(texts, 1);
+    column->addWidget(header);
+    empty_ = new core::widgets::EmptyState(icon, QString::fromUtf8(text.empty),
+                                           QString::fromUtf8(kEmptySubtitle), nullptr, this);
+    column->addWidget(empty_, 1);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    layout()->setContentsMargins(core::layout::AppLayoutConstraints::pagePadding(event->size().width()));
+    QWidget::resizeEvent(event);
+  }
+
+  void updateView() override {
+    const auto table = watch(core::i18n::effectiveI18nProvider);
+    const auto text = [&table](const char* key, const char* fallback) {
+      return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback));
+    };
+    title_->setText(text(text_.titleKey, text_.title));
+    line_->setText(text(text_.lineKey, text_.line));
+    // The empty state fixes its texts when built; swap it for one in the current language.
+    auto* next = new core::widgets::EmptyState(QString::fromLatin1(text_.icon), text(text_.emptyKey, text_.empty),
+                                               text("environment.placeholder.subtitle", kEmptySubtitle), nullptr, this);
+    layout()->replaceWidget(empty_, next);
+    empty_->deleteLater();
+    empty_ = next;
+  }
+
+ private:
+  static constexpr const char* kEmptySubtitle = "详细检测结果将显示在这里。";
+  PlaceholderText text_;
+  QLabel* title_ = nullptr;
+  QLabel* line_ = nullptr;
+  core::widgets::EmptyState* empty_ = nullptr;
+};
+
+void setupPlaceholder(QWidget* page, const PlaceholderText& text) {
+  page->setObjectName(QString::fromLatin1(text.objectName));
+  page->setAttribute(Qt::WA_TranslucentBackground);
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new PlaceholderBody(text, page));
+}
+
+}  // namespace
+
+EnvironmentPage::EnvironmentPage(QWidget* parent) : QWidget(parent) {
+  setupPlaceholder(this, {"environment_page", "computer", "environment.title", "运行环境",
+                          "environment.description", "查看本机的系统、CPU、内存、磁盘、GPU 与软件环境。",
+                          "environment.placeholder.title", "环境详情即将上线"});
+}
+
+OsEnvPage::OsEnvPage(QWidget* parent) : QWidget(parent) {
+  setupPlaceholder(this, {"environment_os_page", "desktop_windows", "environment.os.title", "系统",
+                          "environment.os.description", "操作系统版本、内核、主机名、时区与运行时间。",
+                          "environment.placeholder.title", "环境详情即将上线"});
+}
+
+CpuEnvPage::CpuEnvPage(QWidget* parent) : QWidget(parent) {
+  setupPlaceholder(this, {"environment_cpu_page", "memory", "environment.cpu.title", "CPU",
+                          "environment.cpu.description", "处理器型号、核心数量、频率、缓存与指令集。",
+                          "environment.placeholder.title", "环境详情即将上线"});
+}
+
+MemoryEnvPage::MemoryEnvPage(QWidget* parent) : QWidget(parent) {
+  setupPlaceholder(this, {"environment_memory_page", "developer_board", "environment.memory.title", "内存",
+                          "environment.memory.description", "内存总量与占用、交换空间以及各内存插槽。",
+                          "environment.placeholder.title", "环境详情即将上线"});
+}
+
+DiskEnvPage::DiskEnvPage(QWidget* parent) : QWidget(parent) {
+  setupPlaceholder(this, {"environment_disk_page", "storage", "environment.disk.title", "磁盘",
+                          "environment.disk.description", "各分区的容量与可用空间，以及磁盘设备。",
+                          "environment.placeholder.title", "环境详情即将上线"});
+}
+
+GpuEnvPage::GpuEnvPage(QWidget* parent) : QWidget(parent) {
+  setupPlaceholder(this, {"environment_gpu_page", "monitor", "environment.gpu.title", "GPU",
+                          "environment.gpu.description", "显卡设备、驱动与加速运行库，以及安装指引。",
+                          "environment.placeholder.title", "环境详情即将上线"});
+}
+
+}  // namespace features::environment

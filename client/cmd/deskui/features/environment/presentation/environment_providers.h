@@ -1,0 +1,109 @@
+#pragma once
+
+// The environment state of the root scope: one asynchronous state holder per area (operating
+// system, CPU, memory, disk, GPU). Each fetches when first read and again on refresh(); a
+// failed fetch never escapes: it becomes the area's empty model whose errorMessage carries
+// the failure text.
+
+#include "core/i18n/i18n_service.h"
+#include "core/state/state.h"
+#include "features/environment/data/hardware_environment_gateway.h"
+#include "features/environment/domain/environment_models.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace features::environment {
+
+// The text of the nearest table read through ref (without following it), else the fallback
+// with its placeholders filled.
+[[nodiscard]] QString environmentProviderText(core::state::Ref& ref, const QString& key, const QString& fallback,
+                                              const core::i18n::I18nArgs& args = {});
+
+// The failure text of a fetch that threw: "获取失败: " and the failure's public message.
+[[nodiscard]] QString environmentFetchFailedText(core::state::Ref& ref, const std::exception_ptr& error);
+
+template <class Model>
+class EnvironmentNotifier : public core::state::AsyncNotifier<Model> {
+ public:
+  QCoro::Task<Model> build() override {
+    auto gateway = this->ref().watch(hardwareEnvironmentGatewayProvider);
+    co_return co_await fetch(std::move(gateway));
+  }
+
+  // Loading (the previous model kept visible), then the fresh model. Completes once set.
+  QCoro::Task<void> refresh() {
+    auto alive = this->token();
+    auto gateway = this->ref().read(hardwareEnvironmentGatewayProvider);
+    this->setState(core::state::AsyncValue<Model>::loading().copyWithPrevious(this->state(), true));
+    auto work = [this, gateway] { return fetch(gateway); };
+    auto next = co_await core::state::guard<Model>(work);
+    if (alive.isAlive()) {
+      this->setState(next);
+    }
+  }
+
+ protected:
+  virtual QCoro::Task<Model> load(HardwareEnvironmentGateway& gateway) = 0;
+  // The logger tag and the line logged when a fetch fails.
+  [[nodiscard]] virtual const char* loggerTag() const = 0;
+  [[nodiscard]] virtual const char* failureLogText() const = 0;
+
+ private:
+  QCoro::Task<Model> fetch(std::shared_ptr<HardwareEnvironmentGateway> gateway) {
+    auto alive = this->token();
+    std::exception_ptr failure;
+    try {
+      co_return co_await load(*gateway);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    logFailure(loggerTag(), failureLogText(), failure);
+    if (!alive.isAlive()) {
+      co_return Model::empty(QString());
+    }
+    co_return Model::empty(environmentFetchFailedText(this->ref(), failure));
+  }
+  static void logFailure(const char* tag, const char* text, const std::exception_ptr& error);
+};
+
+class OsEnvNotifier final : public EnvironmentNotifier<OsInfo> {
+ protected:
+  QCoro::Task<OsInfo> load(HardwareEnvironmentGateway& gateway) override { return gateway.loadOs(); }
+  [[nodiscard]] const char* loggerTag() const override { return "OsProvider"; }
+  [[nodiscard]] const char* failureLogText() const override { return "获取 OS 信息失败"; }
+};
+class CpuEnvNotifier final : public EnvironmentNotifier<CpuInfo> {
+ protected:
+  QCoro::Task<CpuInfo> load(HardwareEnvironmentGateway& gateway) override { return gateway.loadCpu(); }
+  [[nodiscard]] const char* loggerTag() const override { return "CpuProvider"; }
+  [[nodiscard]] const char* failureLogText() const override { return "获取 CPU 信息失败"; }
+};
+class MemoryEnvNotifier final : public EnvironmentNotifier<MemoryInfo> {
+ protected:
+  QCoro::Task<MemoryInfo> load(HardwareEnvironmentGateway& gateway) override { return gateway.loadMemory(); }
+  [[nodiscard]] const char* loggerTag() const override { return "MemProvider"; }
+  [[nodiscard]] const char* failureLogText() const override { return "获取内存信息失败"; }
+};
+class DiskEnvNotifier final : public EnvironmentNotifier<DiskInfo> {
+ protected:
+  QCoro::Task<DiskInfo> load(HardwareEnvironmentGateway& gateway) override { return gateway.loadDisk(); }
+  [[nodiscard]] const char* loggerTag() const override { return "DiskProvider"; }
+  [[nodiscard]] const char* failureLogText() const override { return "获取磁盘信息失败"; }
+};
+class GpuEnvironmentNotifier final : public EnvironmentNotifier<GpuEnvironment> {
+ protected:
+  QCoro::Task<GpuEnvironment> load(HardwareEnvironmentGateway& gateway) override { return gateway.loadGpu(); }
+  [[nodiscard]] const char* loggerTag() const override { return "GpuProvider"; }
+  [[nodiscard]] const char* failureLogText() const override { return "获取 GPU 信息失败"; }
+};
+
+inline const core::state::AsyncNotifierProvider<OsEnvNotifier> osEnvProvider({.name = "osEnvProvider"});
+inline const core::state::AsyncNotifierProvider<CpuEnvNotifier> cpuEnvProvider({.name = "cpuEnvProvider"});
+inline const core::state::AsyncNotifierProvider<MemoryEnvNotifier> memoryEnvProvider({.name = "memoryEnvProvider"});
+inline const core::state::AsyncNotifierProvider<DiskEnvNotifier> diskEnvProvider({.name = "diskEnvProvider"});
+inline const core::state::AsyncNotifierProvider<GpuEnvironmentNotifier> gpuEnvironmentProvider(
+    {.name = "gpuEnvironmentProvider"});
+
+}  // namespace features::environment
