@@ -91,17 +91,28 @@ CallOptions mergeCallOptions(const CallOptions& defaults, const CallOptions& cal
   return merged;
 }
 
+LocalPluginClient::LocalPluginClient(ChannelProvider& channels, WorkerType workerType)
+    : workerType_(workerType), stub_(channels, appGrpcClientInterceptors()), defaults_(localPluginCallOptions(workerType)) {}
+
 LocalPluginClient::LocalPluginClient(PluginChannel channel, WorkerType workerType)
     : workerType_(workerType),
-      channels_(std::make_unique<FixedChannelProvider>(std::move(channel))),
-      stub_(*channels_, appGrpcClientInterceptors()),
+      fixed_(std::make_unique<FixedChannelProvider>(std::move(channel))),
+      stub_(*fixed_, appGrpcClientInterceptors()),
       defaults_(localPluginCallOptions(workerType)) {}
+
+std::shared_ptr<const LocalPluginClient> localPluginClientFor(const PluginChannel& channel, WorkerType workerType,
+                                                              ChannelProvider& channels) {
+  if (!channel) {
+    return nullptr;
+  }
+  return std::make_shared<const LocalPluginClient>(channels, workerType);
+}
 
 std::shared_ptr<const LocalPluginClient> localPluginClientFor(const PluginChannel& channel, WorkerType workerType) {
   if (!channel) {
     return nullptr;
   }
-  return std::make_shared<const LocalPluginClient>(channel, workerType);
+  return localPluginClientFor(channel, workerType, NodeAgentConnector::instance().channel());
 }
 
 PluginClientStatus pluginClientStatusOf(pm::WorkerStatus status) {

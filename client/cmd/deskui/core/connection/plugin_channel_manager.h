@@ -41,11 +41,14 @@ inline constexpr char kLocalPluginWorkerTypeHeader[] = "x-vantrel-local-plugin-w
 
 using PluginChannel = std::shared_ptr<grpc::ChannelInterface>;
 
-// A service client of a local plugin: the app's interceptors on the plugin's channel and
-// localPluginCallOptions of its worker type as default options, so every call names its worker.
-// Calls in flight keep the channel they started on.
+// A service client of a local plugin: the app's interceptors and localPluginCallOptions of its worker
+// type as default options, so every call names its worker. Each call takes the channel of the
+// provider when it starts: a client that follows the connector's provider keeps working after the
+// connector rebuilt its channel, where one fixed to a channel would keep calling the old endpoint.
 class LocalPluginClient final {
  public:
+  LocalPluginClient(ChannelProvider& channels, vantrel::client::common::WorkerType workerType);
+  // Fixed to one channel; calls in flight keep it alive.
   LocalPluginClient(PluginChannel channel, vantrel::client::common::WorkerType workerType);
 
   template <class Req, class Resp>
@@ -77,14 +80,18 @@ class LocalPluginClient final {
 
  private:
   vantrel::client::common::WorkerType workerType_;
-  std::unique_ptr<FixedChannelProvider> channels_;
+  std::unique_ptr<FixedChannelProvider> fixed_;
   RpcStub stub_;
   CallOptions defaults_;
 };
 
-// None while the channel is none: a plugin page shows its plugin as unavailable and calls nothing.
+// What a plugin's client provider yields for the channel of its notifier: none while the channel
+// is none (the page shows the plugin as unavailable and calls nothing), else a client whose calls
+// follow `channels`, by default the connector's.
 [[nodiscard]] std::shared_ptr<const LocalPluginClient> localPluginClientFor(
     const PluginChannel& channel, vantrel::client::common::WorkerType workerType);
+[[nodiscard]] std::shared_ptr<const LocalPluginClient> localPluginClientFor(
+    const PluginChannel& channel, vantrel::client::common::WorkerType workerType, ChannelProvider& channels);
 
 enum class PluginClientStatus { connected, connecting, disconnected, error };
 

@@ -26,8 +26,8 @@ TEST(LocalPluginClient, EveryCallNamesItsWorkerAndHasOnlyItsOwnDeadline) {
   core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
   core::async::blockingWait(connector.initialize());
 
-  const auto client =
-      core::connection::localPluginClientFor(connector.channel().currentChannel(), vantrel::client::common::WORKER_TYPE_TTS);
+  const auto client = core::connection::localPluginClientFor(
+      connector.channel().currentChannel(), vantrel::client::common::WORKER_TYPE_TTS, connector.channel());
   ASSERT_TRUE(client);
   auto plain = core::async::blockingWait(client->unary(kUnary, corvane::testing::ProbeRequest()));
   ASSERT_TRUE(plain.ok()) << plain.status.error_message();
@@ -43,6 +43,19 @@ TEST(LocalPluginClient, EveryCallNamesItsWorkerAndHasOnlyItsOwnDeadline) {
   }
   EXPECT_TRUE(lines[0].value("deadlineMs").isNull());
   EXPECT_NEAR(lines[1].value("deadlineMs").toDouble(), 5000, 1000);
+
+  // The node agent moved to another port: the same client follows the connector's new channel.
+  FakeNodeAgentProcess moved;
+  ASSERT_TRUE(moved.start(QStringLiteral(R"({"machineId": "m", "health": {"status": "SERVICE_STATUS_SERVING"},
+      "methods": {"/corvane.testing.ProbeService/Unary": [{"response": {"text": "moved"}}]}})")));
+  agent.writePortFile(moved.port());
+  ASSERT_TRUE(core::async::blockingWait(connector.reconnect()));
+  const auto after = core::async::blockingWait(client->unary(kUnary, corvane::testing::ProbeRequest()));
+  ASSERT_TRUE(after.ok()) << after.status.error_message();
+  EXPECT_EQ(after.response.text(), "moved");
+  const auto movedLines = moved.requests("/corvane.testing.ProbeService/Unary");
+  ASSERT_EQ(movedLines.size(), 1U);
+  EXPECT_EQ(movedLines[0].value("metadata").toObject().value("x-vantrel-local-plugin-worker-type").toString(), "41");
 }
 
 }  // namespace
