@@ -1,5 +1,8 @@
 #include "features/shell/presentation/sidebar_resize_handle.h"
 
+#include "core/async/fake_clock.h"
+#include "core/theme/reduced_motion.h"
+
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
@@ -60,6 +63,32 @@ TEST_F(SidebarResizeHandleTest, DragFollowsThePointerAndStopsAtTheEnds) {
   EXPECT_FALSE(handle.isDragging());
   mouse(QEvent::MouseMove, 300, Qt::NoButton);  // no drag: nothing changes
   EXPECT_EQ(handle.sidebarWidth(), 200);
+}
+
+TEST(SidebarResizeHandleLine, TurnsActiveOver150msOrAtOnceWithoutMotion) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  for (const bool reduced : {false, true}) {
+    core::theme::setReducedMotion(reduced);
+    SidebarResizeHandle handle;
+    const auto press = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+      QMouseEvent event(type, QPointF(8, 10), QPointF(8, 10), Qt::LeftButton, buttons, Qt::NoModifier);
+      QCoreApplication::sendEvent(&handle, &event);
+    };
+    press(QEvent::MouseButtonPress, Qt::LeftButton);
+    if (!reduced) {
+      EXPECT_EQ(handle.activeness(), 0);
+      clock.advance(std::chrono::milliseconds(80));
+      EXPECT_GT(handle.activeness(), 0.3);
+      EXPECT_LT(handle.activeness(), 0.7);
+      clock.advance(std::chrono::milliseconds(80));
+    }
+    EXPECT_EQ(handle.activeness(), 1) << reduced;
+    press(QEvent::MouseButtonRelease, Qt::NoButton);
+    clock.advance(std::chrono::milliseconds(160));
+    EXPECT_EQ(handle.activeness(), 0) << reduced;
+  }
+  core::theme::setReducedMotion(false);
 }
 
 }  // namespace
