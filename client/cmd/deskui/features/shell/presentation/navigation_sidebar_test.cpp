@@ -218,6 +218,16 @@ TEST_F(NavigationSidebarTest, WidthAnimatesAndLabelsWaitForTheMidpoint) {
   QTest::mouseClick(sidebar().collapseToggle(), Qt::LeftButton);
   settle();
   EXPECT_EQ(sidebar().width(), 80);
+
+  // Motion switched off halfway lands the run on the next frame.
+  core::router::setReducedMotionOverride(false);
+  QTest::mouseClick(sidebar().collapseToggle(), Qt::LeftButton);
+  settle();
+  clock.advance(std::chrono::milliseconds(48));
+  EXPECT_LT(sidebar().width(), 240);
+  core::router::setReducedMotionOverride(true);
+  clock.advance(std::chrono::milliseconds(16));
+  EXPECT_EQ(sidebar().width(), 240);
 }
 
 }  // namespace

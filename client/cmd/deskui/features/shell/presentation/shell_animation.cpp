@@ -51,7 +51,8 @@ void ShellAnimation::jumpTo(double target) {
 void ShellAnimation::step() {
   const double ran = static_cast<double>((core::async::elapsed() - started_).count()) / duration_.count();
   const double distance = std::abs(target_ - from_);
-  if (ran >= distance) {
+  // Reduced motion switched on midway lands the run at once.
+  if (ran >= distance || shellAnimationsDisabled()) {
     value_ = target_;
     timer_.cancel();
   } else {

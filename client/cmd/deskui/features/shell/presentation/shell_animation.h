@@ -2,7 +2,8 @@
 
 // A value between 0 and 1 that moves at a constant rate on the client's clock, so that the
 // shell's animations run in virtual time in tests. A run that starts midway takes its share
-// of the duration; a jump stops any run and lands at once.
+// of the duration; a jump stops any run and lands at once, and so does a run when reduced
+// motion is switched on while it goes.
 
 #include "core/async/clock.h"
 
