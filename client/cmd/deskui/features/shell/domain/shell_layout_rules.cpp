@@ -87,8 +87,8 @@ double sidebarLabelOpacity(double t, bool forward) {
   return 1.0 - easeOut.valueForProgress(std::clamp((1.0 - t) / 0.3, 0.0, 1.0));
 }
 
-TopBarLayout topBarLayoutFor(double width) {
-  TopBarLayout layout;
+TopBarWidthRules topBarWidthRulesFor(double width) {
+  TopBarWidthRules layout;
   if (width < 360) {
     layout.horizontalPadding = 8;
     layout.trailingGap = 8;
@@ -101,8 +101,8 @@ TopBarLayout topBarLayoutFor(double width) {
   return layout;
 }
 
-StatusBarLayout statusBarLayoutFor(double width) {
-  StatusBarLayout layout;
+StatusBarWidthRules statusBarWidthRulesFor(double width) {
+  StatusBarWidthRules layout;
   layout.compact = width < 600;
   layout.showsTicker = width >= 900;
   layout.wide = width >= 1200;

@@ -58,17 +58,18 @@ struct SidebarResizeSemantics final {
 // The title and slogan's opacity for the animation value t moving forward (expanding) or back.
 [[nodiscard]] double sidebarLabelOpacity(double t, bool forward);
 
-// Top bar, against its own width.
-struct TopBarLayout final {
+// Top bar, against its own width. (Named apart from the bars library's own layout records,
+// which share this namespace.)
+struct TopBarWidthRules final {
   double horizontalPadding = 24;
   double trailingGap = 16;
   bool showsTitle = true;
   bool compactUserButton = false;
 };
-[[nodiscard]] TopBarLayout topBarLayoutFor(double width);
+[[nodiscard]] TopBarWidthRules topBarWidthRulesFor(double width);
 
 // Status bar, against its inner width.
-struct StatusBarLayout final {
+struct StatusBarWidthRules final {
   bool compact = false;     // below 600
   bool showsTicker = false;  // 900 or more
   bool wide = false;         // 1200 or more
@@ -76,6 +77,6 @@ struct StatusBarLayout final {
   double versionMaxWidth = 180;
   int statsFlex = 1;
 };
-[[nodiscard]] StatusBarLayout statusBarLayoutFor(double width);
+[[nodiscard]] StatusBarWidthRules statusBarWidthRulesFor(double width);
 
 }  // namespace features::shell

@@ -92,7 +92,7 @@ TEST(ShellLayoutRules, TopBarWidths) {
                         Case{899, 24, 16, false, false}, Case{600, 24, 16, false, false},
                         Case{599, 12, 12, false, false}, Case{520, 12, 12, false, false},
                         Case{519, 12, 12, false, true}, Case{359, 8, 8, false, true}}) {
-    const auto layout = topBarLayoutFor(c.width);
+    const auto layout = topBarWidthRulesFor(c.width);
     EXPECT_EQ(layout.horizontalPadding, c.padding) << c.width;
     EXPECT_EQ(layout.trailingGap, c.gap) << c.width;
     EXPECT_EQ(layout.showsTitle, c.title) << c.width;
@@ -114,7 +114,7 @@ TEST(ShellLayoutRules, StatusBarWidths) {
                         Case{899, false, false, false, false, 180, 1}, Case{900, false, true, false, false, 180, 3},
                         Case{1199, false, true, false, false, 180, 3}, Case{1200, false, true, true, false, 180, 3},
                         Case{1600, false, true, true, true, 180, 3}}) {
-    const auto layout = statusBarLayoutFor(c.width);
+    const auto layout = statusBarWidthRulesFor(c.width);
     EXPECT_EQ(layout.compact, c.compact) << c.width;
     EXPECT_EQ(layout.showsTicker, c.ticker) << c.width;
     EXPECT_EQ(layout.wide, c.wide) << c.width;
