@@ -175,6 +175,12 @@ void ThemeManager::setHighContrast(bool highContrast) {
 }
 
 std::shared_ptr<const ThemeData> ThemeManager::current() const {
+  // The installed theme: while a change is being installed, views painting a snapshot of
+  // the old look must still read the old theme.
+  return installed_ ? installed_ : chosen();
+}
+
+std::shared_ptr<const ThemeData> ThemeManager::chosen() const {
   switch (mode_) {
     case ThemeMode::light: return light_;
     case ThemeMode::dark: return dark_;
@@ -184,7 +190,7 @@ std::shared_ptr<const ThemeData> ThemeManager::current() const {
 }
 
 void ThemeManager::install() {
-  const auto theme = current();
+  const auto theme = chosen();
   if (!theme || (theme == installed_ && textScale_ == installedScale_) || qApp == nullptr) {
     return;
   }

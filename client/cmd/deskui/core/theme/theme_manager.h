@@ -50,6 +50,8 @@ class ThemeManager final : public QObject {
  private:
   ThemeManager();
   void install();
+  // The theme that mode and system appearance pick (installed by install()).
+  [[nodiscard]] std::shared_ptr<const ThemeData> chosen() const;
 
   std::shared_ptr<const ThemeData> light_;
   std::shared_ptr<const ThemeData> dark_;

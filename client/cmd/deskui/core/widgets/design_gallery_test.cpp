@@ -6,6 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/reduced_motion.h"
 #include "core/theme/theme_context.h"
+#include "core/theme/theme_cross_fade.h"
 #include "core/theme/theme_manager.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/ai_core_widget.h"
@@ -220,6 +221,42 @@ TEST(DesignGallery, Controls) {
     const QImage image = renderScene(theme, QStringLiteral("controls"), QSize(960, 520), controlsScene);
     EXPECT_TRUE(looksDrawn(image)) << theme.name;
   }
+}
+
+// A theme change halfway through its cross-fade: the light look fading out over the dark.
+// Through the application's theme, as the app switches; at the window's own pixel ratio,
+// since the snapshot is a raster of it.
+TEST(DesignGallery, ThemeCrossFadeMidway) {
+  core::async::FakeClock fake;
+  core::async::ScopedClockOverride use(fake);
+  core::theme::setReducedMotion(false);
+  auto& manager = core::theme::ThemeManager::instance();
+  manager.setMode(core::theme::ThemeMode::light);
+  manager.setThemes(core::theme::buildAiCoreLightTheme(core::theme::kDefaultSeedColor),
+                    core::theme::buildAiCoreDarkTheme(core::theme::kDefaultSeedColor));
+  const QSize size(960, 520);
+  Backdrop host;
+  host.resize(size);
+  auto* column = new QVBoxLayout(&host);
+  column->setContentsMargins(40, 36, 40, 36);
+  column->setSpacing(16);
+  controlsScene(&host, column);
+  host.show();
+  QApplication::processEvents();
+  manager.setMode(core::theme::ThemeMode::dark);
+  QApplication::processEvents();
+  fake.advance(core::theme::ThemeCrossFade::kDuration / 2);
+  EXPECT_NEAR(core::theme::ThemeCrossFade::overlayOpacity(&host), 0.5, 0.1);
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    host.render(&painter);
+  }
+  image.save(galleryDir() + QStringLiteral("/theme_cross_fade_midway.png"));
+  EXPECT_TRUE(looksDrawn(image));
+  fake.advance(core::theme::ThemeCrossFade::kDuration);
+  EXPECT_EQ(core::theme::ThemeCrossFade::overlayOpacity(&host), 0.0);
 }
 
 TEST(DesignGallery, Dialogs) {
