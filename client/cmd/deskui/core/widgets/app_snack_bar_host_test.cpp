@@ -1,6 +1,8 @@
 #include "core/widgets/app_snack_bar_host.h"
 
+#include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/state/consumer.h"
 #include "core/theme/reduced_motion.h"
 #include "core/theme/theme_manager.h"
 
@@ -162,6 +164,34 @@ TEST_F(AppSnackBarHostTest, ReducedMotionShowsAndHidesAtOnce) {
   host.clear();
   EXPECT_EQ(host.current(), nullptr);
   EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(AppSnackBarHostTest, PresentsTheFeedbackListenersEvents) {
+  core::state::ProviderContainer container;
+  core::feedback::AppFeedbackListener listener(container, &host);
+  listener.setLocation(QStringLiteral("/"));
+  auto& feedback = container.read(core::feedback::appFeedbackProvider.notifier());
+  feedback.error(QStringLiteral("保存失败"), QStringLiteral("无法写入"), QStringLiteral("vt-2002"), std::nullopt,
+                 core::feedback::AppFeedbackDataState::unchanged, core::feedback::AppFeedbackRetryState::notAutomatic);
+  core::async::drainEvents();
+  ASSERT_NE(host.current(), nullptr);
+  const QStringList lines = host.current()->lines();
+  ASSERT_EQ(lines.size(), 6);
+  EXPECT_EQ(lines.first(), QStringLiteral("无法写入"));
+  EXPECT_EQ(lines.last(), QStringLiteral("VT-2002"));
+
+  // A newer event replaces the bar on screen once it has left.
+  feedback.success(QStringLiteral("已保存"));
+  core::async::drainEvents();
+  fake.advance(AppSnackBarHost::kTransition);
+  ASSERT_NE(host.current(), nullptr);
+  EXPECT_EQ(host.current()->kind(), SnackBarKind::success);
+
+  // Navigating hides it.
+  listener.setLocation(QStringLiteral("/settings"));
+  core::async::drainEvents();
+  fake.advance(AppSnackBarHost::kTransition);
+  EXPECT_EQ(host.current(), nullptr);
 }
 
 TEST(AppSnackBarHostApp, OneProcessWideHostThatGoesWithItsWindow) {
