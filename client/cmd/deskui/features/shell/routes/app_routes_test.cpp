@@ -1,6 +1,8 @@
 #include "features/shell/routes/app_route_table.h"
 
 #include "core/async/event_loop.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/widgets/elided_text.h"
 #include "core/connection/connection_providers.h"
 #include "core/router/navigation_shell.h"
 #include "features/shell/routes/app_router_wiring.h"
@@ -434,6 +436,33 @@ TEST(AppRouterWiring, GuestLandsOnTheSignInPageOnceTheStorageStatusTurnsReady) {
   settle();
   EXPECT_EQ(app.router().location().toString(),
             "/auth/required?featureName=AI+%E5%B7%A5%E4%BD%9C%E5%8F%B0&returnTo=%2Fllm");
+}
+
+}  // namespace
+}  // namespace features::shell
+
+namespace features::shell {
+namespace {
+
+TEST(FeaturePlaceholder, FollowsTheTranslationTableOfItsScope) {
+  core::state::ProviderContainer scope({core::i18n::effectiveI18nProvider.overrideWithValue(
+      std::optional<core::i18n::I18nService>(core::i18n::I18nService(
+          {{"nav.search", "Search"},
+           {"search.placeholder.description", "Find files."},
+           {"placeholder.coming_soon.title", "Coming soon"}},
+          vantrel::common::LANGUAGE_EN_US)))});
+  features::search::SearchPage page;
+  auto* body = page.findChild<FeaturePlaceholder*>();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->title(), QString::fromUtf8("搜索"));  // no scope yet: the fallbacks
+  core::state::attachScope(page, scope);
+  page.show();
+  core::async::drainEvents();
+  EXPECT_EQ(body->title(), "Search");
+  EXPECT_EQ(body->description(), "Find files.");
+  auto* empty = page.findChild<core::widgets::ElidedText*>("empty_state_title");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->text(), "Coming soon");
 }
 
 }  // namespace
