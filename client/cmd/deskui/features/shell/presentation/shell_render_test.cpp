@@ -64,6 +64,7 @@ struct Scene {
   core::theme::ThemeData (*build)(core::theme::Argb);
   QSize size;
   const char* location;
+  const char* focused = nullptr;  // a control reached by the keyboard
 };
 
 class ShellRenderTest : public ::testing::TestWithParam<Scene> {};
@@ -90,6 +91,11 @@ TEST_P(ShellRenderTest, RendersTheFrame) {
     if (auto* hovered = deskui_testing::findControl<NavigationSidebarItem>(&demo.window(), QStringLiteral("nav_convert"))) {
       QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
       QCoreApplication::sendEvent(hovered, &enter);
+    }
+    if (scene.focused != nullptr) {
+      auto* target = deskui_testing::findControl(&demo.window(), QString::fromLatin1(scene.focused));
+      ASSERT_NE(target, nullptr) << scene.focused;
+      target->setFocus(Qt::TabFocusReason);
     }
     settle();
 
@@ -122,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Scene{"dark_1280", core::theme::buildAiCoreDarkTheme, {1280, 850}, "/"},
                       Scene{"light_760", core::theme::buildAiCoreLightTheme, {760, 850}, "/settings"},
                       Scene{"dark_760", core::theme::buildAiCoreDarkTheme, {760, 850}, "/llm/42"},
+                      Scene{"dark_1280_keyboard", core::theme::buildAiCoreDarkTheme, {1280, 850}, "/", "nav_llm"},
+                      Scene{"light_1280_handle", core::theme::buildAiCoreLightTheme, {1280, 850}, "/", "sidebar_resize_handle"},
                       Scene{"minimal_light_1280", core::theme::buildMinimalLightTheme, {1280, 850}, "/image-tools"},
                       Scene{"minimal_dark_1600", core::theme::buildMinimalDarkTheme, {1600, 900}, "/settings"}),
     [](const auto& info) { return std::string(info.param.name); });
