@@ -73,6 +73,8 @@ class StepBadge final : public QWidget {
 
 FirstTaskStepCard::FirstTaskStepCard(const FirstTaskStep& step, QWidget* parent) : QAbstractButton(parent), step_(step) {
   setObjectName(QString::fromLatin1(step.cardKey));
+  // Cards of one row share its height.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   auto* column = new QVBoxLayout(this);

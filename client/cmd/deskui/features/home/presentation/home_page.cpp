@@ -214,11 +214,8 @@ class FeatureGrid final : public QWidget {
     cardsHost_ = new QWidget(this);
     layout_ = new TileGridLayout([](int width) { return homeFeatureGridGeometry(width).columns; },
                                  static_cast<int>(kHomeGridSpacing), static_cast<int>(kHomeGridSpacing), cardsHost_);
-    layout_->setTileHeight([this](int tileWidth) {
-      return static_cast<int>(homeFeatureGridGeometry(cardsHost_->width()).tileHeight > 0
-                                  ? tileWidth / (cardsHost_->width() >= 1600 ? 1.6 : 1.4)
-                                  : 160);
-    });
+    layout_->setTileHeight(
+        [](int gridWidth, int) { return static_cast<int>(homeFeatureGridGeometry(gridWidth).tileHeight); });
     column->addWidget(cardsHost_);
   }
 
@@ -236,6 +233,8 @@ class FeatureGrid final : public QWidget {
       auto* card = new core::widgets::FeatureCard(
           QString::fromLatin1(f.icon), e.title, e.description, accentArgb(f.accent),
           [this, location] { navigate_(location); }, core::debug::MCPDebugKeys::homeFeature(location), cardsHost_);
+      // The grid sets the tile size; a button's fixed height would keep the card short.
+      card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
       e.card = card;
       layout_->addWidget(card);
       cards_.append(e);
@@ -320,6 +319,8 @@ HomePage::HomePage(HomeNavigate navigate, QWidget* parent) : ConsumerWidget(pare
   column_->setSpacing(24);
   scroll_->setWidget(content_);
   outer->addWidget(scroll_);
+  // The layout follows the viewport's width, which settles after the page's own resize.
+  scroll_->viewport()->installEventFilter(this);
   setupHeader();
   setupCards();
   setupTools();
@@ -393,6 +394,13 @@ void HomePage::updateView() {
 void HomePage::resizeEvent(QResizeEvent* event) {
   ConsumerWidget::resizeEvent(event);
   applyWidth();
+}
+
+bool HomePage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+    applyWidth();
+  }
+  return ConsumerWidget::eventFilter(watched, event);
 }
 
 void HomePage::applyWidth() {

@@ -51,6 +51,7 @@ class HomePage final : public core::state::ConsumerWidget {
  protected:
   void updateView() override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void setupHeader();

@@ -59,7 +59,7 @@ int TileGridLayout::arrange(const QRect& rect, bool apply) const {
     for (int i = start; i < end; ++i) {
       QLayoutItem* item = shown[i];
       const int w = static_cast<int>(tileWidth);
-      const int h = tileHeight_ ? tileHeight_(w) : (item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height());
+      const int h = tileHeight_ ? tileHeight_(rect.width(), w) : (item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height());
       rowHeight = std::max(rowHeight, h);
     }
     if (apply) {

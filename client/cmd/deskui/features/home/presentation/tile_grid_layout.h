@@ -14,7 +14,7 @@ namespace features::home {
 class TileGridLayout final : public QLayout {
  public:
   using Columns = std::function<int(int width)>;
-  using TileHeight = std::function<int(int tileWidth)>;
+  using TileHeight = std::function<int(int gridWidth, int tileWidth)>;
 
   TileGridLayout(Columns columns, int hSpacing, int vSpacing, QWidget* parent = nullptr);
   ~TileGridLayout() override;
