@@ -105,6 +105,12 @@ void ThemeScope::set(QWidget* root, std::shared_ptr<const ThemeData> theme, doub
   root->setProperty(kScopeProperty, QVariant::fromValue(ScopedTheme{theme}));
   root->setProperty(kScopeScaleProperty, textScale);
   root->setPalette(buildAppPalette(*theme));
+  // Restyling an already styled subtree would merge the sheet's font sizes into fonts that
+  // lost the family list; unstyle it, hand the font down afresh, then style it again.
+  if (!root->styleSheet().isEmpty()) {
+    root->setStyleSheet(QString());
+    root->setFont(QFont());
+  }
   root->setFont(fontFor(*theme, TextRole::bodyMedium, textScale));
   root->setStyleSheet(buildAppStyleSheet(*theme, textScale));
   notifyThemeChanged(root);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
@@ -138,6 +140,19 @@ TEST(MaterialIcons, FontCarriesTheIconsInUse) {
     EXPECT_TRUE(MaterialIcons::has(QString::fromLatin1(name))) << name;
   }
   EXPECT_FALSE(MaterialIcons::has(QStringLiteral("no_such_icon_here")));
+}
+
+TEST(ThemeScope, RestylingASubtreeKeepsItsFontFamilies) {
+  QWidget root;
+  auto* field = new QLineEdit(QStringLiteral("季度报告 Q3.pdf"), &root);
+  root.show();
+  const ThemeData light = buildAiCoreLightTheme(kDefaultSeedColor);
+  for (const auto& theme : {light, buildAiCoreDarkTheme(kDefaultSeedColor), light}) {
+    ThemeScope::set(&root, std::make_shared<const ThemeData>(theme));
+    QApplication::processEvents();
+    EXPECT_EQ(field->font().families(), light.fontFamilies);
+    EXPECT_EQ(field->font().pixelSize(), 16);
+  }
 }
 
 }  // namespace
