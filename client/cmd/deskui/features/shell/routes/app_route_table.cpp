@@ -6,6 +6,7 @@
 #include "features/shell/routes/placeholder_page.h"
 #include "features/convert_tools/presentation/convert_page.h"
 #include "features/document_tools/presentation/document_tools_page.h"
+#include "features/environment/presentation/environment_pages.h"
 #include "features/identity/presentation/persona_page.h"
 #include "features/identity/presentation/profile_edit_page.h"
 #include "features/identity/presentation/self_profile_page.h"
@@ -143,6 +144,12 @@ const std::map<QString, core::router::PageBuilder>& tablePages() {
        [](const RouteState&) -> QWidget* { return new ta::TextAnalysisPage(ta::TextAnalysisInitialTab::resources); }},
       {QStringLiteral("classifier"),
        [](const RouteState&) -> QWidget* { return new ta::TextAnalysisPage(ta::TextAnalysisInitialTab::classifier); }},
+      {QStringLiteral("environment"), plainPage<features::environment::EnvironmentPage>()},
+      {QStringLiteral("env-gpu"), plainPage<features::environment::GpuEnvPage>()},
+      {QStringLiteral("env-cpu"), plainPage<features::environment::CpuEnvPage>()},
+      {QStringLiteral("env-memory"), plainPage<features::environment::MemoryEnvPage>()},
+      {QStringLiteral("env-disk"), plainPage<features::environment::DiskEnvPage>()},
+      {QStringLiteral("env-os"), plainPage<features::environment::OsEnvPage>()},
       {QStringLiteral("settings"), plainPage<features::settings::SettingsPage>()},
       {QStringLiteral("profile-edit"), plainPage<features::identity::ProfileEditPage>()},
       {QStringLiteral("space-management"), plainPage<features::identity::SpaceManagementPage>()},

@@ -194,6 +194,12 @@ const QHash<QString, QString>& pageClasses() {
       {"translation", "features::translation::TranslationPage"},
       {"text-analysis", "features::text_analysis::TextAnalysisPage"},
       {"classifier", "features::text_analysis::TextAnalysisPage"},
+      {"environment", "features::environment::EnvironmentPage"},
+      {"env-gpu", "features::environment::GpuEnvPage"},
+      {"env-cpu", "features::environment::CpuEnvPage"},
+      {"env-memory", "features::environment::MemoryEnvPage"},
+      {"env-disk", "features::environment::DiskEnvPage"},
+      {"env-os", "features::environment::OsEnvPage"},
       {"settings", "features::settings::SettingsPage"},
       {"profile-edit", "features::identity::ProfileEditPage"},
       {"space-management", "features::identity::SpaceManagementPage"},
@@ -212,10 +218,13 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
     if (const auto expected = pageClasses().value(entry.name); !expected.isEmpty()) {
       EXPECT_EQ(QString::fromLatin1(current->metaObject()->className()), expected) << entry.path.toStdString();
       // Every page of a later area still reads as finished: a title and a line on what it will do.
-      const auto* body = current->findChild<FeaturePlaceholder*>();
-      ASSERT_NE(body, nullptr) << entry.path.toStdString();
-      EXPECT_FALSE(body->title().isEmpty());
-      EXPECT_FALSE(body->description().isEmpty());
+      // (The environment pages are built by their own area.)
+      if (!expected.startsWith(QLatin1String("features::environment::"))) {
+        const auto* body = current->findChild<FeaturePlaceholder*>();
+        ASSERT_NE(body, nullptr) << entry.path.toStdString();
+        EXPECT_FALSE(body->title().isEmpty());
+        EXPECT_FALSE(body->description().isEmpty());
+      }
     } else if (entry.name != QLatin1String("home")) {
       ASSERT_NE(page(), nullptr) << entry.path.toStdString();
       EXPECT_EQ(page()->routeName(), entry.name);
