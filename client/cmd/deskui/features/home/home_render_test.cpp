@@ -7,6 +7,7 @@
 #include "core/state/state.h"
 #include "core/theme/theme_context.h"
 #include "features/environment/data/hardware_environment_gateway.h"
+#include "features/environment/presentation/environment_pages.h"
 #include "features/home/presentation/home_page.h"
 #include "features/onboarding/presentation/first_task_providers.h"
 
@@ -72,6 +73,8 @@ TEST(HomePageRender, LightDarkWideAndNarrow) {
       {"home_search_light", core::theme::buildAiCoreLightTheme, {1280, 850}, QStringLiteral("文档")},
       {"home_minimal_light", core::theme::buildMinimalLightTheme, {1280, 850}, {}},
       {"home_tall_dark", core::theme::buildAiCoreDarkTheme, {1280, 1500}, {}},
+      {"environment_light", core::theme::buildAiCoreLightTheme, {1280, 850}, {}},
+      {"environment_cpu_dark", core::theme::buildAiCoreDarkTheme, {1280, 850}, {}},
       {"home_no_match_light", core::theme::buildAiCoreLightTheme, {1280, 850}, QStringLiteral("zzz")},
   };
   for (const auto& v : variants) {
@@ -86,6 +89,12 @@ TEST(HomePageRender, LightDarkWideAndNarrow) {
     column->setContentsMargins(0, 0, 0, 0);
     auto* page = new HomePage([](const QString&) {}, &host);
     column->addWidget(page);
+    if (QLatin1String(v.name).startsWith(QLatin1String("environment"))) {
+      page->hide();
+      column->addWidget(QLatin1String(v.name).contains(QLatin1String("cpu"))
+                            ? static_cast<QWidget*>(new environment::CpuEnvPage(&host))
+                            : static_cast<QWidget*>(new environment::EnvironmentPage(&host)));
+    }
     host.resize(v.size);
     host.show();
     for (int i = 0; i < 6; ++i) {
