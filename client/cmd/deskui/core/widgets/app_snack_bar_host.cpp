@@ -249,7 +249,8 @@ void AppSnackBarHost::setOpacity(AppSnackBar* bar, double opacity) {
 }
 
 bool AppSnackBarHost::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_ && event->type() == QEvent::Resize && current_ && !tween_.isRunning()) {
+  // While coming in, the next frame re-applies the rise on top of the new place.
+  if (watched == window_ && event->type() == QEvent::Resize && current_) {
     place(current_);
   }
   return QObject::eventFilter(watched, event);
