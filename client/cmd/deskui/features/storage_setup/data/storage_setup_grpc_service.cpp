@@ -19,6 +19,11 @@ constexpr core::connection::UnaryMethod<pb::ValidateStorageRootRequest, pb::Vali
 constexpr core::connection::UnaryMethod<pb::InitializeStorageRootRequest, pb::InitializeStorageRootResponse>
     kInitializeStorageRoot{"/vantrel.facade.storage.StorageSetupService/InitializeStorageRoot"};
 
+constexpr core::connection::UnaryMethod<pb::GetProfileStorageUsageRequest, pb::GetProfileStorageUsageResponse>
+    kGetProfileStorageUsage{"/vantrel.facade.storage.StorageSetupService/GetProfileStorageUsage"};
+constexpr core::connection::UnaryMethod<pb::GetProfileStorageConfigRequest, pb::GetProfileStorageConfigResponse>
+    kGetProfileStorageConfig{"/vantrel.facade.storage.StorageSetupService/GetProfileStorageConfig"};
+
 const core::log::TaggedLogger& logger() {
   static const core::log::TaggedLogger log(QStringLiteral("StorageSetupGrpc"));
   return log;
@@ -27,6 +32,11 @@ const core::log::TaggedLogger& logger() {
 std::chrono::milliseconds ms(std::chrono::seconds s) { return std::chrono::duration_cast<std::chrono::milliseconds>(s); }
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
+
+// uint64 on the wire; sizes past 2^63 do not occur on real disks, and saturate rather than wrap.
+std::int64_t count(std::uint64_t value) {
+  return value > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(value);
+}
 
 }  // namespace
 
@@ -82,10 +92,7 @@ StorageRootValidation storageRootValidationFromResponse(const pb::ValidateStorag
   validation.normalizedPath = text(response.normalized_path());
   validation.exists = response.exists();
   validation.writable = response.writable();
-  // uint64 on the wire; sizes past 2^63 do not occur on real disks, and saturate rather than wrap.
-  validation.availableBytes = response.available_bytes() > static_cast<std::uint64_t>(INT64_MAX)
-                                  ? INT64_MAX
-                                  : static_cast<std::int64_t>(response.available_bytes());
+  validation.availableBytes = count(response.available_bytes());
   return validation;
 }
 
@@ -96,6 +103,32 @@ InitializeStorageRootResult initializeStorageRootResultFromResponse(const pb::In
   result.sharedRoot = text(response.shared_root());
   result.profilesRoot = text(response.profiles_root());
   return result;
+}
+
+ProfileStorageUsage profileStorageUsageFromResponse(const pb::GetProfileStorageUsageResponse& response) {
+  ProfileStorageUsage usage;
+  usage.success = response.success();
+  usage.profileId = text(response.profile_id());
+  usage.profileDataRoot = text(response.profile_data_root());
+  usage.totalBytes = count(response.total_bytes());
+  usage.sqliteBytes = count(response.sqlite_bytes());
+  usage.indexBytes = count(response.index_bytes());
+  usage.certBytes = count(response.cert_bytes());
+  usage.pluginBytes = count(response.plugin_bytes());
+  usage.otherBytes = count(response.other_bytes());
+  usage.knowledgeBaseBytes = count(response.knowledge_base_bytes());
+  usage.cacheBytes = count(response.cache_bytes());
+  usage.message = text(response.message());
+  return usage;
+}
+
+std::optional<ProfileStorageConfig> profileStorageConfigFromResponse(const pb::GetProfileStorageConfigResponse& response) {
+  if (!response.success() || !response.has_config()) {
+    return std::nullopt;
+  }
+  const auto& c = response.config();
+  return ProfileStorageConfig{text(c.storage_root()), text(c.profile_data_root()), text(c.shared_storage_root()),
+                              text(c.model_storage_root())};
 }
 
 StorageSetupGrpcService::StorageSetupGrpcService(core::connection::NodeAgentConnector& connector)
@@ -152,6 +185,30 @@ QCoro::Task<InitializeStorageRootResult> StorageSetupGrpcService::initializeRoot
     throw failure(*this, "initializeStorageRoot", result);
   }
   co_return initializeStorageRootResultFromResponse(result.response);
+}
+
+QCoro::Task<ProfileStorageUsage> StorageSetupGrpcService::getProfileStorageUsage() {
+  const auto stub = client();
+  pb::GetProfileStorageUsageRequest request;
+  request.set_profile_id(std::string());
+  const auto options = createCallOptions(ms(kProfileStorageUsageDeadline));
+  const auto result = co_await stub.unary(kGetProfileStorageUsage, std::move(request), options);
+  if (!result.ok()) {
+    throw failure(*this, "getProfileStorageUsage", result);
+  }
+  co_return profileStorageUsageFromResponse(result.response);
+}
+
+QCoro::Task<std::optional<ProfileStorageConfig>> StorageSetupGrpcService::getProfileStorageConfig() {
+  const auto stub = client();
+  pb::GetProfileStorageConfigRequest request;
+  request.set_profile_id(std::string());
+  const auto options = createCallOptions(ms(kProfileStorageConfigDeadline));
+  const auto result = co_await stub.unary(kGetProfileStorageConfig, std::move(request), options);
+  if (!result.ok()) {
+    throw failure(*this, "getProfileStorageConfig", result);
+  }
+  co_return profileStorageConfigFromResponse(result.response);
 }
 
 }  // namespace features::storage_setup

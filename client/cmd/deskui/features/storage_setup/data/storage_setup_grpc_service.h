@@ -10,11 +10,14 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 namespace vantrel::facade::storage {
 class GetStorageSetupStatusResponse;
 class ValidateStorageRootResponse;
 class InitializeStorageRootResponse;
+class GetProfileStorageUsageResponse;
+class GetProfileStorageConfigResponse;
 }  // namespace vantrel::facade::storage
 
 namespace features::storage_setup {
@@ -22,6 +25,8 @@ namespace features::storage_setup {
 inline constexpr std::chrono::seconds kStorageStatusDeadline{5};
 inline constexpr std::chrono::seconds kValidateRootDeadline{10};
 inline constexpr std::chrono::seconds kInitializeRootDeadline{20};
+inline constexpr std::chrono::seconds kProfileStorageConfigDeadline{5};
+inline constexpr std::chrono::seconds kProfileStorageUsageDeadline{30};
 
 // Protocol numbers to client members of the same name; 0 and unknown numbers are unspecified.
 [[nodiscard]] StorageRuntimePhase mapStorageRuntimePhase(int protocolPhase);
@@ -35,6 +40,12 @@ inline constexpr std::chrono::seconds kInitializeRootDeadline{20};
 [[nodiscard]] InitializeStorageRootResult initializeStorageRootResultFromResponse(
     const vantrel::facade::storage::InitializeStorageRootResponse& response);
 
+[[nodiscard]] ProfileStorageUsage profileStorageUsageFromResponse(
+    const vantrel::facade::storage::GetProfileStorageUsageResponse& response);
+// None unless the response says success and carries a configuration.
+[[nodiscard]] std::optional<ProfileStorageConfig> profileStorageConfigFromResponse(
+    const vantrel::facade::storage::GetProfileStorageConfigResponse& response);
+
 class StorageSetupGrpcService final : public core::services::BaseGrpcService {
  public:
   explicit StorageSetupGrpcService(core::connection::NodeAgentConnector& connector);
@@ -47,6 +58,9 @@ class StorageSetupGrpcService final : public core::services::BaseGrpcService {
   // The caller trims the path; it is sent as given.
   QCoro::Task<StorageRootValidation> validateRoot(QString path);
   QCoro::Task<InitializeStorageRootResult> initializeRoot(QString path);
+  // For the active profile (the request names none).
+  QCoro::Task<ProfileStorageUsage> getProfileStorageUsage();
+  QCoro::Task<std::optional<ProfileStorageConfig>> getProfileStorageConfig();
 };
 
 }  // namespace features::storage_setup

@@ -137,6 +137,36 @@ TEST(StorageSetupGrpcService, CallsCarryTheirRequestsAndDeadlines) {
   }
 }
 
+TEST(StorageSetupGrpcService, ProfileStorageFiguresOfTheActiveProfile) {
+  Connected c(QStringLiteral(R"(
+      "/vantrel.facade.storage.StorageSetupService/GetProfileStorageUsage": [{"response": {
+          "success": false, "profileId": "p1", "totalBytes": "4096", "knowledgeBaseBytes": "1024", "cacheBytes": "7",
+          "message": "partly measured"}}],
+      "/vantrel.facade.storage.StorageSetupService/GetProfileStorageConfig": [
+          {"times": 1, "response": {"success": true, "config": {"storageRoot": "/data", "profileDataRoot": "/data/p1",
+              "sharedStorageRoot": "/data/shared", "modelStorageRoot": "/data/models", "writable": true}}},
+          {"response": {"success": true}}])"));
+  StorageSetupGrpcService service(*c.connector);
+  // A failed measurement still carries its figures, the two late fields included.
+  const auto usage = core::async::blockingWait(service.getProfileStorageUsage());
+  EXPECT_FALSE(usage.success);
+  EXPECT_EQ(usage.totalBytes, 4096);
+  EXPECT_EQ(usage.knowledgeBaseBytes, 1024);
+  EXPECT_EQ(usage.cacheBytes, 7);
+  EXPECT_EQ(usage.message, "partly measured");
+  EXPECT_EQ(core::async::blockingWait(service.getProfileStorageConfig()),
+            (ProfileStorageConfig{"/data", "/data/p1", "/data/shared", "/data/models"}));
+  // Success without a configuration is no configuration.
+  EXPECT_EQ(core::async::blockingWait(service.getProfileStorageConfig()), std::nullopt);
+  for (const auto& [method, deadlineMs] : {std::pair{"GetProfileStorageUsage", 30000}, {"GetProfileStorageConfig", 5000}}) {
+    const auto requests = c.agent.requests(kService + QString::fromLatin1(method));
+    ASSERT_FALSE(requests.empty()) << method;
+    EXPECT_GT(requests[0].value("deadlineMs").toInt(), deadlineMs - 1500) << method;
+    EXPECT_LE(requests[0].value("deadlineMs").toInt(), deadlineMs + 200) << method;
+    EXPECT_EQ(requests[0].value("body").toObject().value("profileId").toString(), "") << method;
+  }
+}
+
 TEST(StorageSetupGrpcService, FailedCallLogsItsCodeAndRaisesThePublicFailure) {
   Connected c(QStringLiteral(R"(
       "/vantrel.facade.storage.StorageSetupService/GetStorageSetupStatus": [{"error": {"code": "UNAVAILABLE"}}],

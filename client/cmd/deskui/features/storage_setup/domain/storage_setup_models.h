@@ -88,4 +88,33 @@ struct InitializeStorageRootResult final {
   bool operator==(const InitializeStorageRootResult&) const = default;
 };
 
+// The disk usage of the active profile's data by kind. A report with success false still carries
+// its (zero) figures.
+struct ProfileStorageUsage final {
+  bool success = false;
+  QString profileId;
+  QString profileDataRoot;
+  std::int64_t totalBytes = 0;
+  std::int64_t sqliteBytes = 0;
+  std::int64_t indexBytes = 0;
+  std::int64_t certBytes = 0;
+  std::int64_t pluginBytes = 0;
+  std::int64_t otherBytes = 0;
+  std::int64_t knowledgeBaseBytes = 0;
+  std::int64_t cacheBytes = 0;
+  QString message;
+
+  [[nodiscard]] static ProfileStorageUsage empty() { return {}; }
+  bool operator==(const ProfileStorageUsage&) const = default;
+};
+
+// Where the active profile's data lies.
+struct ProfileStorageConfig final {
+  QString storageRoot;
+  QString profileDataRoot;
+  QString sharedStorageRoot;
+  QString modelStorageRoot;
+  bool operator==(const ProfileStorageConfig&) const = default;
+};
+
 }  // namespace features::storage_setup
