@@ -4,7 +4,8 @@
 
 namespace app {
 
-// The one main window of the client. Start-up fills it with the shell.
+// The one main window of the client: the menu bar above whatever start-up puts in the middle
+// (the start-up gate, then the application).
 class MainWindow final : public QMainWindow {
   Q_OBJECT
 

@@ -1,0 +1,91 @@
+// App as a user starts it: the real program, offscreen, with a fresh home folder and the fake
+// node agent beside it as the shipped copy.
+
+#include "core/connection/fake_node_agent_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace {
+
+using core::connection::testing::spinUntil;
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool processRuns(qint64 pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+class AppEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home.isValid());
+    QFile scenario(home.filePath("scenario.json"));
+    ASSERT_TRUE(scenario.open(QIODevice::WriteOnly));
+    scenario.write(R"({"machineId": "e2e-machine", "version": "1.0.0", "health": {"status": "SERVICE_STATUS_SERVING"},
+      "methods": {"/vantrel.facade.settings.UserSettingsService/GetSetting": [
+        {"match": {"request": {"key": "language"}}, "response": {"key": "language", "value": "3", "found": true}},
+        {"response": {"found": false}}]}})");
+  }
+
+  void TearDown() override {
+    if (app.state() != QProcess::NotRunning) {
+      app.kill();
+      app.waitForFinished(10'000);
+    }
+    // The node agent copy that App started outlives App by design; the test ends it.
+    const qint64 agent = readAll(dataDir() + "/node_agent/pid").trimmed().toLongLong();
+    if (processRuns(agent)) {
+      ::kill(static_cast<pid_t>(agent), SIGTERM);
+    }
+  }
+
+  // The data directory of the client under the test's home folder.
+  QString dataDir() const { return home.filePath("Library/Containers/com.vantrel.corvane/Data"); }
+
+  void start() {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("FAKE_NODE_AGENT_SCENARIO", home.filePath("scenario.json"));
+    environment.insert("FAKE_NODE_AGENT_JOURNAL", home.filePath("journal.jsonl"));
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(CORVANE_APP_BINARY, {});
+    ASSERT_TRUE(app.waitForStarted(10'000));
+  }
+
+  QTemporaryDir home;
+  QProcess app;
+};
+
+TEST_F(AppEndToEndTest, StartsTheNodeAgentCopyConnectsAndShowsTheWindow) {
+  start();
+  const QString log = dataDir() + "/logs/deskui.log";
+  ASSERT_TRUE(spinUntil([&] { return readAll(log).contains("主窗口已显示"); }, 60'000)) << readAll(log).toStdString();
+  ASSERT_TRUE(spinUntil([&] { return readAll(log).contains("CorvaneApp 已就绪"); }, 60'000))
+      << readAll(log).toStdString();
+  // The supervisor copied the shipped node agent and started the copy.
+  const QString copy = dataDir() + "/components/node_agent/node_agent";
+  EXPECT_TRUE(QFileInfo(copy).isExecutable());
+  const qint64 agent = readAll(dataDir() + "/node_agent/pid").trimmed().toLongLong();
+  ASSERT_TRUE(processRuns(agent));
+  EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(agent)).symLinkTarget(), QFileInfo(copy).canonicalFilePath());
+  // The connector reached it, and the language came from its setting and was kept locally.
+  EXPECT_TRUE(readAll(home.filePath("journal.jsonl")).contains("HealthService/Ping"));
+  const auto prefs = QJsonDocument::fromJson(readAll(dataDir() + "/preferences.json")).object();
+  EXPECT_EQ(prefs.value("bootstrap.language.value.v1").toObject().value("value").toString(), "3");
+  EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+}  // namespace

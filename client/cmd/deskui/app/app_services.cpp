@@ -1,0 +1,30 @@
+#include "app/app_services.h"
+
+#include "core/connection/grpc_access_events.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/services/settings_grpc_service.h"
+#include "core/telemetry/telemetry_transport.h"
+
+namespace app {
+
+std::shared_ptr<grpc::ChannelInterface> ConnectorChannel::currentChannel() {
+  auto& connector = core::connection::NodeAgentConnector::instance();
+  return connector.hasChannel() ? connector.channel().currentChannel() : nullptr;
+}
+
+ConnectorChannel& ConnectorChannel::instance() {
+  static ConnectorChannel channel;
+  return channel;
+}
+
+void installNodeAgentServices() {
+  static const bool installed = [] {
+    core::services::SettingsGrpcService::useChannel(&ConnectorChannel::instance(),
+                                                    core::connection::appGrpcClientInterceptors());
+    core::telemetry::attachTelemetryConnector(core::connection::NodeAgentConnector::instance());
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace app

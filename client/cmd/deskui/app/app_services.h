@@ -1,0 +1,22 @@
+#pragma once
+
+// The process-wide services that start-up points at the node agent before the first call: the
+// user settings wrapper and the telemetry reporter, both on the connector's current channel.
+
+#include "core/connection/channel_provider.h"
+
+namespace app {
+
+// The connector's current channel, or none while it has none (before initialisation): unlike
+// the connector's own provider it never raises, so wrappers fail their calls instead.
+class ConnectorChannel final : public core::connection::ChannelProvider {
+ public:
+  std::shared_ptr<grpc::ChannelInterface> currentChannel() override;
+  [[nodiscard]] static ConnectorChannel& instance();
+};
+
+// Points the settings wrapper (with the app's interceptor) and the telemetry reporter at the
+// process-wide connector. Once per process; later calls do nothing.
+void installNodeAgentServices();
+
+}  // namespace app

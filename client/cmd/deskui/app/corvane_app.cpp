@@ -1,0 +1,222 @@
+#include "app/corvane_app.h"
+
+#include "app/plugin_channel_initializer.h"
+#include "app/root_access.h"
+#include "core/feedback/app_feedback_listener.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/keyboard/app_menu_bar.h"
+#include "core/keyboard/app_shortcut_bindings.h"
+#include "core/log/log.h"
+#include "core/router/location.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/telemetry/telemetry_transport.h"
+#include "core/theme/theme_manager.h"
+#include "core/widgets/app_snack_bar_host.h"
+#include "features/llm/presentation/global_speech_wake_listener.h"
+#include "features/storage_setup/presentation/storage_setup_gate.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace app {
+namespace {
+
+using core::log::Log;
+using core::log::LogError;
+
+// The router's page area, given its own object name so the feedback host and tests find it.
+QWidget* wrapPageArea(QWidget* routerView, QWidget* parent) {
+  auto* area = new QWidget(parent);
+  area->setObjectName(QStringLiteral("root_page_area"));
+  auto* layout = new QVBoxLayout(area);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(routerView);
+  return area;
+}
+
+}  // namespace
+
+QString applicationTitle(core::state::ProviderContainer& scope) {
+  return core::i18n::tr(&scope, QStringLiteral("app.title"), QStringLiteral("Corvane"));
+}
+
+QWidget* buildFailureView(QWidget* parent) {
+  auto* view = new QWidget(parent);
+  view->setObjectName(QStringLiteral("build_failure_view"));
+  view->setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(view);
+  layout->addStretch();
+  auto* icon = new QLabel(view);
+  icon->setAlignment(Qt::AlignCenter);
+  core::theme::onThemeChange(icon, [icon] {
+    core::theme::MaterialIcons::setOn(icon, QStringLiteral("error_outline"), 48,
+                                      QColor::fromRgba(core::theme::ThemeContextX::scheme(icon).error));
+  });
+  auto* title = new QLabel(core::i18n::tr(parent, QStringLiteral("error.unexpected.title")), view);
+  title->setObjectName(QStringLiteral("build_failure_title"));
+  title->setAlignment(Qt::AlignCenter);
+  core::theme::setTextRole(title, core::theme::TextRole::titleMedium);
+  auto* hint = new QLabel(core::i18n::tr(parent, QStringLiteral("error.unexpected.restart")), view);
+  hint->setAlignment(Qt::AlignCenter);
+  hint->setWordWrap(true);
+  core::theme::setTextRole(hint, core::theme::TextRole::bodySmall);
+  layout->addWidget(icon);
+  layout->addWidget(title);
+  layout->addWidget(hint);
+  layout->addStretch();
+  return view;
+}
+
+core::router::PageBuilder guardedPageBuilder(core::router::PageBuilder builder) {
+  return [builder = std::move(builder)](const core::router::RouteState& state) -> QWidget* {
+    try {
+      return builder(state);
+    } catch (...) {
+      Log::e(QString::fromUtf8("Tessel Widget 构建失败"), LogError::of(std::current_exception()), true);
+      return buildFailureView();
+    }
+  };
+}
+
+CorvaneApp::CorvaneApp(core::state::ProviderContainer& scope, CorvaneAppOptions options, QWidget* parent)
+    : QWidget(parent), scope_(&scope), options_(std::move(options)) {
+  setObjectName(QStringLiteral("corvane_app"));
+  setupTheme();
+  setupRouter();
+  setupPageArea();
+  setupFeedback();
+  setupShortcuts();
+  setupTexts();
+  access_ = followAccess(*scope_, [this] { router_->refresh(); }, [this] { refreshAccess(); });
+  refreshAccess();
+}
+
+CorvaneApp::~CorvaneApp() {
+  // The router's view lives in the page area; it goes before the router that fills it.
+  feedback_.clear();
+  delete pageArea_;
+  pageArea_ = nullptr;
+}
+
+void CorvaneApp::setupTheme() {
+  themeBinding_ = core::theme::bindThemeManager(*scope_);
+  if (options_.forcedThemeMode) {
+    const auto mode = *options_.forcedThemeMode;
+    themeBinding_.mode = scope_->listen(
+        core::theme::themeModeProvider, [mode](const core::theme::ThemeMode&) { core::theme::ThemeManager::instance().setMode(mode); },
+        {.fireImmediately = true});
+  }
+  localeSubscription_ = scope_->listen(
+      core::i18n::localeProvider,
+      [this](const QLocale& locale) {
+        QLocale::setDefault(locale);
+        setLocale(locale);
+        if (options_.window != nullptr) {
+          options_.window->setLocale(locale);
+        }
+      },
+      {.fireImmediately = true});
+}
+
+void CorvaneApp::setupTexts() {
+  // The title and the menu follow the text table; pages follow it themselves.
+  textsSubscription_ = scope_->listen(
+      core::i18n::effectiveI18nProvider,
+      [this](const std::optional<core::i18n::I18nService>&) {
+        if (options_.window != nullptr) {
+          options_.window->setWindowTitle(applicationTitle(*scope_));
+        }
+        installMenu();
+      },
+      {.fireImmediately = true});
+}
+
+void CorvaneApp::installMenu() {
+  if (options_.menuBar == nullptr) {
+    return;
+  }
+  options_.menuBar->clear();
+  core::keyboard::AppMenuActions actions;
+  auto* scope = scope_;
+  actions.text = [scope](const QString& key, const QHash<QString, QString>& args) {
+    core::i18n::I18nArgs values;
+    for (auto it = args.begin(); it != args.end(); ++it) {
+      values.push_back({it.key(), it.value()});
+    }
+    return core::i18n::tr(scope, key, std::nullopt, values);
+  };
+  actions.applicationTitle = applicationTitle(*scope_);
+  actions.navigate = [this](const QString& location) { navigate(location); };
+  actions.quit = options_.quit;
+  actions.about = options_.about;
+  menuActions_ = core::keyboard::installAppMenuBar(options_.menuBar, std::move(actions));
+}
+
+void CorvaneApp::setupRouter() {
+  features::shell::AppRouterDependencies dependencies;
+  dependencies.guard = routeGuardInputs(*scope_);
+  dependencies.recordRouteVisit = options_.recordRouteVisit;
+  if (!dependencies.recordRouteVisit) {
+    dependencies.recordRouteVisit = [](features::shell::TelemetryRouteId id) { return core::telemetry::visitRoute(id); };
+  }
+  router_ = std::make_unique<features::shell::AppRouter>(std::move(dependencies));
+}
+
+void CorvaneApp::setupPageArea() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  // From the outside in: voice wake, sign-in, storage set-up, the router's pages. Feedback and
+  // the plugin channels hang on the root itself.
+  QWidget* pages = new features::storage_setup::StorageSetupGate(router_->router().view());
+  wake_ = new features::llm::GlobalSpeechWakeListener(false, &router_->router(), pages);
+  wake_->setObjectName(QStringLiteral("global_speech_wake_listener"));
+  pageArea_ = wrapPageArea(wake_, this);
+  layout->addWidget(pageArea_);
+  pluginChannels_ = options_.pluginChannels
+                        ? options_.pluginChannels(this)
+                        : std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::standardChannels());
+}
+
+void CorvaneApp::setupFeedback() {
+  QWidget* host = options_.window != nullptr ? options_.window : this;
+  feedback_ = new core::feedback::AppFeedbackListener(*scope_, core::widgets::AppSnackBarHost::attach(host), this);
+  auto& router = router_->router();
+  feedback_->setLocation(router.location().toString());
+  connect(&router, &core::router::Router::locationChanged, this, [this](const core::router::Location& location) {
+    if (feedback_) {
+      feedback_->setLocation(location.toString());
+    }
+  });
+}
+
+void CorvaneApp::setupShortcuts() {
+  QWidget* target = options_.window != nullptr ? options_.window : this;
+  shortcuts_ = core::keyboard::AppShortcutBindings::install(target, [this](const QString& location) { navigate(location); });
+}
+
+void CorvaneApp::navigate(const QString& location) {
+  try {
+    router_->router().go(location);
+  } catch (...) {
+    // A navigation that fails is dropped without a message.
+  }
+}
+
+void CorvaneApp::refreshAccess() {
+  const auto ready = currentStorageSetupReady(*scope_);
+  const bool signedIn = currentSignedIn(*scope_);
+  if (wake_) {
+    wake_->setListening(ready.value_or(false) && signedIn);
+  }
+  pluginChannels_->update(ready, signedIn);
+}
+
+}  // namespace app

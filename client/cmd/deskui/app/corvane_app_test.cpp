@@ -1,0 +1,205 @@
+#include "app/corvane_app.h"
+
+#include "app/app_main.h"
+#include "app/plugin_channel_initializer.h"
+#include "core/async/event_loop.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/i18n/language_providers.h"
+#include "core/router/location.h"
+#include "core/widgets/app_snack_bar.h"
+#include "testing/find_control.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace app {
+namespace {
+
+using core::connection::testing::spinUntil;
+using core::i18n::Language;
+
+const QHash<QString, QString> kTexts = {
+    {"app.title", "Corvane"},
+    {"menu.about", "About {app}"},
+    {"menu.preferences", "Settings…"},
+    {"menu.quit", "Quit {app}"},
+};
+
+class CorvaneAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CorvaneAppOptions options;
+    options.window = &window;
+    options.menuBar = window.menuBar();
+    options.quit = [this] { ++quits; };
+    options.about = [this] { ++abouts; };
+    options.recordRouteVisit = [this](features::shell::TelemetryRouteId id) -> QCoro::Task<> {
+      visits.push_back(id);
+      co_return;
+    };
+    options.pluginChannels = [](QObject* parent) {
+      return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, parent);
+    };
+    app = new CorvaneApp(scope, std::move(options));
+    window.setCentralWidget(app);
+    window.resize(1280, 850);
+  }
+
+  QString path() { return app->router().location().path(); }
+  bool settlesAt(const QString& expected) {
+    return spinUntil([&] { return !app->router().isNavigating() && path() == expected; }, 5000);
+  }
+
+  core::state::ProviderContainer root;
+  core::state::ProviderContainer scope{
+      root,
+      {core::i18n::bootstrapLanguageProvider.overrideWithValue(Language::LANGUAGE_EN_US),
+       core::i18n::bootstrapI18nProvider.overrideWithValue(
+           std::optional<core::i18n::I18nService>(core::i18n::I18nService(kTexts, Language::LANGUAGE_EN_US)))}};
+  QMainWindow window;
+  CorvaneApp* app = nullptr;
+  int quits = 0;
+  int abouts = 0;
+  std::vector<features::shell::TelemetryRouteId> visits;
+};
+
+TEST_F(CorvaneAppTest, MenuItemsUseTheTextsAndDoTheirWork) {
+  core::async::drainEvents();
+  const auto& items = app->menuActions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[0]->text(), "About Corvane");
+  EXPECT_EQ(items[1]->text(), "Settings…");
+  EXPECT_EQ(items[2]->text(), "Quit Corvane");
+  EXPECT_EQ(window.windowTitle(), "Corvane");
+
+  items[0]->trigger();
+  items[1]->trigger();
+  EXPECT_TRUE(settlesAt("/settings"));
+  items[2]->trigger();
+  EXPECT_EQ(abouts, 1);
+  EXPECT_EQ(quits, 1);
+}
+
+TEST_F(CorvaneAppTest, ShortcutsOpenTheirLocationsAndVisitsAreRecorded) {
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(settlesAt("/"));
+  QTest::keyClick(&window, Qt::Key_7, Qt::ControlModifier);
+  EXPECT_TRUE(settlesAt("/llm"));
+  QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier);  // no branch 0: nothing
+  core::async::drainEvents();
+  EXPECT_EQ(path(), "/llm");
+  QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(settlesAt("/file-index"));
+  QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
+  EXPECT_TRUE(settlesAt("/settings"));
+  ASSERT_GE(visits.size(), 4u);
+  EXPECT_EQ(visits.front(), features::shell::telemetryRouteIdForPath("/"));
+  EXPECT_EQ(visits.back(), features::shell::telemetryRouteIdForPath("/settings"));
+}
+
+TEST_F(CorvaneAppTest, FeedbackShowsAsSnackBarAndLeavesOnNavigation) {
+  window.show();
+  ASSERT_TRUE(settlesAt("/"));
+  scope.read(core::feedback::appFeedbackProvider.notifier()).success("Saved");
+  ASSERT_TRUE(spinUntil([&] { return !window.findChildren<core::widgets::AppSnackBar*>().isEmpty(); }, 5000));
+  auto bars = window.findChildren<core::widgets::AppSnackBar*>();
+  EXPECT_TRUE(bars.front()->lines().contains("Saved"));
+  QPointer<core::widgets::AppSnackBar> bar = bars.front();
+  app->router().go("/image-tools");
+  EXPECT_TRUE(spinUntil([&] { return bar.isNull() || !bar->isVisible(); }, 5000));
+}
+
+TEST(GuardedPageBuilder, AFailingPageShowsTheErrorViewInItsPlaceAndLogsOnce) {
+  core::connection::testing::LogCapture log;
+  const auto builder = guardedPageBuilder([](const core::router::RouteState&) -> QWidget* {
+    throw std::runtime_error("broken page");
+  });
+  std::unique_ptr<QWidget> page(builder(core::router::RouteState{}));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->objectName(), "build_failure_view");
+  EXPECT_EQ(log.containing(QString::fromUtf8("Tessel Widget 构建失败")).size(), 1);
+}
+
+TEST(QuitApplication, EndsTheEventLoopWithCodeZeroWhileTheWindowIsHidden) {
+  QMainWindow window;
+  window.hide();
+  QTimer::singleShot(0, [] { quitApplication(); });
+  EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST(ParseLaunchOptions, CommandLineWinsOverTheEnvironment) {
+  struct Case {
+    QStringList arguments;
+    QHash<QString, QString> environment;
+    AppLaunchOptions expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}, {}},
+      {{}, {{"CORVANE_LANGUAGE", "en_US"}, {"CORVANE_THEME", "dark"}},
+       {Language::LANGUAGE_EN_US, core::theme::ThemeMode::dark}},
+      {{"--language=zh_TW", "--theme=light"}, {{"CORVANE_LANGUAGE", "en_US"}},
+       {Language::LANGUAGE_ZH_TW, core::theme::ThemeMode::light}},
+      {{"--language=fr_FR", "--theme=pink"}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    QProcessEnvironment environment;
+    for (auto it = c.environment.begin(); it != c.environment.end(); ++it) {
+      environment.insert(it.key(), it.value());
+    }
+    EXPECT_EQ(parseLaunchOptions(QStringList{"Corvane"} + c.arguments, environment), c.expected)
+        << c.arguments.join(' ').toStdString();
+  }
+}
+
+TEST(PluginChannelInitializer, StartsWhenReadyAndSignedInSuspendsOnSignOutRetriesAfterFailure) {
+  QStringList calls;
+  bool failNext = false;
+  PluginChannelInitializer initializer({
+      [&]() -> QCoro::Task<> {
+        calls << "initialize";
+        if (failNext) {
+          failNext = false;
+          throw std::runtime_error("watch refused");
+        }
+        co_return;
+      },
+      [&]() -> QCoro::Task<> {
+        calls << "suspend";
+        co_return;
+      },
+  });
+  const auto step = [&](std::optional<bool> ready, bool signedIn) {
+    initializer.update(ready, signedIn);
+    core::async::drainEvents();
+  };
+  step(std::nullopt, true);  // status still loading
+  step(false, true);
+  EXPECT_TRUE(calls.isEmpty());
+  step(true, true);
+  step(true, true);  // a rebuild changes nothing
+  step(false, true);  // set-up turning back suspends nothing
+  EXPECT_EQ(calls, QStringList{"initialize"});
+  step(true, false);
+  step(true, false);
+  EXPECT_EQ(calls, (QStringList{"initialize", "suspend"}));
+  failNext = true;
+  step(true, true);
+  EXPECT_FALSE(initializer.initialized());
+  step(true, true);  // the next rebuild tries again
+  EXPECT_EQ(calls, (QStringList{"initialize", "suspend", "initialize", "initialize"}));
+  EXPECT_TRUE(initializer.initialized());
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,28 @@
+#pragma once
+
+// What the root view reads of storage set-up and sign-in, in one place: the route guard's
+// inputs, the plugin channels' decision and the signals that make both look again.
+
+#include "core/state/container.h"
+#include "features/shell/routes/route_permission_guard.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace app {
+
+// Storage set-up: true when complete; none while its status loads or failed.
+[[nodiscard]] std::optional<bool> currentStorageSetupReady(core::state::ProviderContainer& scope);
+[[nodiscard]] bool currentSignedIn(core::state::ProviderContainer& scope);
+
+// The guard's questions, asked of the scope's providers when the redirect runs.
+[[nodiscard]] features::shell::RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope);
+
+// Calls storageChanged on every change of the storage set-up status, and accessChanged on
+// every change of it or of the sign-in status; the subscriptions end that.
+[[nodiscard]] std::vector<core::state::ProviderSubscription> followAccess(core::state::ProviderContainer& scope,
+                                                                          std::function<void()> storageChanged,
+                                                                          std::function<void()> accessChanged);
+
+}  // namespace app

@@ -1,0 +1,108 @@
+#include "app/startup_gate_view.h"
+
+#include "app/startup_pages.h"
+#include "core/async/fake_clock.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/i18n/language_providers.h"
+#include "testing/find_control.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <stdexcept>
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using core::i18n::Language;
+
+class StartupGateViewTest : public ::testing::Test {
+ protected:
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use{clock};
+  core::state::ProviderContainer root;
+  int built = 0;
+  std::optional<Language> builtLanguage;
+  QString builtTitle;
+
+  // The application reads the start-up language and texts of its scope.
+  AppStartupGateView::AppBuilder builder() {
+    return [this](core::state::ProviderContainer& scope, QWidget* parent) -> QWidget* {
+      ++built;
+      builtLanguage = scope.read(core::i18n::bootstrapLanguageProvider);
+      builtTitle = core::i18n::tr(scope.read(core::i18n::effectiveI18nProvider), "app.title", "Corvane");
+      return new QLabel(QStringLiteral("application"), parent);
+    };
+  }
+};
+
+// Succeeds after d with English texts, or fails after d when told so; counts its runs.
+AppStartupGateView::Gate::Loader loader(core::async::Duration d, std::shared_ptr<int> runs,
+                                        std::shared_ptr<bool> fail) {
+  return [d, runs, fail]() -> QCoro::Task<AppBootstrapSnapshot> {
+    ++*runs;
+    co_await core::async::delay(d);
+    if (*fail) {
+      throw std::runtime_error("texts failed to load");
+    }
+    co_return AppBootstrapSnapshot{Language::LANGUAGE_EN_US,
+                                   core::i18n::I18nService({{"app.title", "Corvane EN"}}, Language::LANGUAGE_EN_US)};
+  };
+}
+
+TEST_F(StartupGateViewTest, SplashForAtLeastTheMinimumThenTheApplicationInTheBootstrapScope) {
+  auto runs = std::make_shared<int>(0);
+  AppStartupGateView view(root, loader(50ms, runs, std::make_shared<bool>(false)), builder());
+  ASSERT_NE(qobject_cast<StartupSplashPage*>(view.currentPage()), nullptr);
+  EXPECT_NE(deskui_testing::findControl(&view, "startup_brand_mark"), nullptr);
+  clock.advance(419ms);
+  EXPECT_NE(qobject_cast<StartupSplashPage*>(view.currentPage()), nullptr);
+  EXPECT_EQ(built, 0);
+  clock.advance(1ms);
+  EXPECT_EQ(built, 1);
+  EXPECT_EQ(view.currentPage()->objectName(), "bootstrap_scope");
+  EXPECT_EQ(builtLanguage, Language::LANGUAGE_EN_US);
+  EXPECT_EQ(builtTitle, "Corvane EN");
+  ASSERT_NE(view.application(), nullptr);
+}
+
+TEST_F(StartupGateViewTest, FailureAfterTheMinimumAndRetryStartsAgain) {
+  auto runs = std::make_shared<int>(0);
+  auto fail = std::make_shared<bool>(true);
+  AppStartupGateView view(root, loader(10ms, runs, fail), builder());
+  clock.advance(419ms);
+  EXPECT_NE(qobject_cast<StartupSplashPage*>(view.currentPage()), nullptr);
+  clock.advance(1ms);
+  auto* failure = qobject_cast<StartupFailurePage*>(view.currentPage());
+  ASSERT_NE(failure, nullptr);
+  auto* retry = deskui_testing::findControl<QPushButton>(&view, "startup_retry");
+  ASSERT_NE(retry, nullptr);
+  EXPECT_EQ(retry->text(), QString::fromUtf8("重试 / Retry"));
+  EXPECT_TRUE(retry->isEnabled());
+
+  *fail = false;
+  retry->click();
+  EXPECT_NE(qobject_cast<StartupSplashPage*>(view.currentPage()), nullptr);
+  EXPECT_EQ(*runs, 2);
+  clock.advance(420ms);
+  EXPECT_EQ(built, 1);
+}
+
+TEST_F(StartupGateViewTest, HangingPreparationShowsTheFailurePageOnTheLimit) {
+  auto runs = std::make_shared<int>(0);
+  AppStartupGateView view(root, loader(std::chrono::minutes(5), runs, std::make_shared<bool>(false)), builder());
+  clock.advance(59'999ms);
+  EXPECT_NE(qobject_cast<StartupSplashPage*>(view.currentPage()), nullptr);
+  clock.advance(1ms);
+  EXPECT_NE(qobject_cast<StartupFailurePage*>(view.currentPage()), nullptr);
+  // The abandoned preparation ends later; its result is ignored.
+  clock.advance(std::chrono::minutes(5));
+  EXPECT_NE(qobject_cast<StartupFailurePage*>(view.currentPage()), nullptr);
+  EXPECT_EQ(built, 0);
+}
+
+}  // namespace
+}  // namespace app

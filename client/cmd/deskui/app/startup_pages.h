@@ -1,0 +1,53 @@
+#pragma once
+
+// The two pages of the start-up gate. They stand on their own: no texts, theme settings or
+// node agent are ready while they show, so their texts are fixed and bilingual and their
+// colours follow the system's light or dark setting only.
+
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+
+namespace app {
+
+// The seed of the start-up pages' own light and dark themes.
+inline constexpr unsigned kStartupSeedColor = 0xFF5B5BD6u;
+
+// A diagonal gradient from the top-left to the bottom-right corner.
+class StartupBrandPanel final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit StartupBrandPanel(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// The brand mark on the brand panel; nothing to press.
+class StartupSplashPage final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit StartupSplashPage(QWidget* parent = nullptr);
+};
+
+class StartupFailurePage final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // retry runs on every press of the retry button (always enabled).
+  explicit StartupFailurePage(std::function<void()> retry, QWidget* parent = nullptr);
+
+  [[nodiscard]] QPushButton* retryButton() const { return retry_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QPushButton* retry_;
+};
+
+}  // namespace app
