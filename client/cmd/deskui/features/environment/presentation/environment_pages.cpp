@@ -7,6 +7,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/empty_state.h"
+#include "features/environment/presentation/environment_providers.h"
 
 #include <QLabel>
 #include <QResizeEvent>
@@ -30,8 +31,9 @@ struct PlaceholderText final {
   const char* empty;
 };
 
-// Title and one line above the empty state; the paddings follow the page width.
-class PlaceholderBody final : public core::state::ConsumerWidget {
+// Title and one line above the empty state, with what is already known of the area as a row
+// of facts between them; the paddings follow the page width.
+class PlaceholderBody : public core::state::ConsumerWidget {
  public:
   PlaceholderBody(const PlaceholderText& text, QWidget* page) : ConsumerWidget(page), text_(text) {
     auto* column = new QVBoxLayout(this);
@@ -66,6 +68,16 @@ class PlaceholderBody final : public core::state::ConsumerWidget {
     core::theme::setTextRole(line, core::theme::TextRole::bodyMedium);
     texts->addWidget(title);
     texts->addWidget(line);
+    facts_ = new QWidget(header);
+    facts_->setObjectName(QStringLiteral("environment_page_facts"));
+    auto* factsRow = new QHBoxLayout(facts_);
+    factsRow->setContentsMargins(0, 8, 0, 0);
+    factsRow->setSpacing(8);
+    factsRow->addStretch(1);
+    facts_->hide();
+    texts->addWidget(facts_);
+    // The fact chips take their colours when built; a new theme builds them again.
+    core::theme::onThemeChange(facts_, [this] { scheduleUpdate(); });
     row->addLayout(texts, 1);
     column->addWidget(header);
     empty_ = new core::widgets::EmptyState(icon, QString::fromUtf8(text.empty),
@@ -92,7 +104,35 @@ class PlaceholderBody final : public core::state::ConsumerWidget {
     layout()->replaceWidget(empty_, next);
     empty_->deleteLater();
     empty_ = next;
+    showFacts(facts());
   }
+
+  // What the area's state holder knows now (watched, so the row follows it); none by default.
+  virtual QStringList facts() { return {}; }
+
+ private:
+  void showFacts(const QStringList& facts) {
+    auto* row = static_cast<QHBoxLayout*>(facts_->layout());
+    while (row->count() > 1) {
+      QLayoutItem* item = row->takeAt(0);
+      delete item->widget();
+      delete item;
+    }
+    const auto& s = ThemeContextX::scheme(this);
+    for (int i = 0; i < facts.size(); ++i) {
+      auto* chip = new QLabel(facts[i], facts_);
+      chip->setObjectName(QStringLiteral("environment_page_fact"));
+      chip->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border:1px solid %3;border-radius:12px;"
+                                         "padding:3px 10px;}")
+                              .arg(core::theme::cssColor(s.onSurfaceVariant), core::theme::cssColor(s.surfaceContainerLow),
+                                   core::theme::cssColor(s.outlineVariant)));
+      core::theme::setTextRole(chip, core::theme::TextRole::labelMedium);
+      row->insertWidget(i, chip);
+    }
+    facts_->setVisible(!facts.isEmpty());
+  }
+
+ public:
 
  private:
   static constexpr const char* kEmptySubtitle = "详细检测结果将显示在这里。";
@@ -100,14 +140,54 @@ class PlaceholderBody final : public core::state::ConsumerWidget {
   QLabel* title_ = nullptr;
   QLabel* line_ = nullptr;
   core::widgets::EmptyState* empty_ = nullptr;
+  QWidget* facts_ = nullptr;
 };
 
-void setupPlaceholder(QWidget* page, const PlaceholderText& text) {
+// The facts of one state holder: "检测中…" while loading, its error text, or what describe says.
+template <class Provider, class Model>
+class FactsBody final : public PlaceholderBody {
+ public:
+  FactsBody(const PlaceholderText& text, QWidget* page, const Provider& provider,
+            std::function<QStringList(const Model&)> describe)
+      : PlaceholderBody(text, page), provider_(provider), describe_(std::move(describe)) {}
+
+  QStringList facts() override {
+    const auto value = watch(provider_);
+    if (value.isLoading()) {
+      return {QStringLiteral("检测中…")};
+    }
+    const Model* model = value.valuePtr();
+    if (model == nullptr) {
+      return {};
+    }
+    if (!model->errorMessage.isEmpty()) {
+      return {model->errorMessage};
+    }
+    return describe_(*model);
+  }
+
+ private:
+  const Provider& provider_;
+  std::function<QStringList(const Model&)> describe_;
+};
+
+void setupPlaceholder(QWidget* page, const PlaceholderText& text, PlaceholderBody* body = nullptr) {
   page->setObjectName(QString::fromLatin1(text.objectName));
   page->setAttribute(Qt::WA_TranslucentBackground);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new PlaceholderBody(text, page));
+  layout->addWidget(body != nullptr ? body : new PlaceholderBody(text, page));
+}
+
+template <class Provider, class Model>
+void setupFactsPlaceholder(QWidget* page, const PlaceholderText& text, const Provider& provider,
+                           std::function<QStringList(const Model&)> describe) {
+  setupPlaceholder(page, text, new FactsBody<Provider, Model>(text, page, provider, std::move(describe)));
+}
+
+QStringList nonEmpty(QStringList items) {
+  items.removeAll(QString());
+  return items;
 }
 
 }  // namespace
@@ -119,33 +199,68 @@ EnvironmentPage::EnvironmentPage(QWidget* parent) : QWidget(parent) {
 }
 
 OsEnvPage::OsEnvPage(QWidget* parent) : QWidget(parent) {
-  setupPlaceholder(this, {"environment_os_page", "desktop_windows", "environment.os.title", "系统",
-                          "environment.os.description", "操作系统版本、内核、主机名、时区与运行时间。",
-                          "environment.placeholder.title", "环境详情即将上线"});
+  setupFactsPlaceholder<decltype(osEnvProvider), OsInfo>(
+      this,
+      {"environment_os_page", "desktop_windows", "environment.os.title", "系统", "environment.os.description",
+       "操作系统版本、内核、主机名、时区与运行时间。", "environment.placeholder.title", "环境详情即将上线"},
+      osEnvProvider, [](const OsInfo& os) {
+        return nonEmpty({os.distroPretty.isEmpty() ? os.os : os.distroPretty,
+                         os.kernelVersion.isEmpty() ? QString() : QStringLiteral("内核 ") + os.kernelVersion,
+                         os.hostname.isEmpty() ? QString() : QStringLiteral("主机 ") + os.hostname, os.arch});
+      });
 }
 
 CpuEnvPage::CpuEnvPage(QWidget* parent) : QWidget(parent) {
-  setupPlaceholder(this, {"environment_cpu_page", "memory", "environment.cpu.title", "CPU",
-                          "environment.cpu.description", "处理器型号、核心数量、频率、缓存与指令集。",
-                          "environment.placeholder.title", "环境详情即将上线"});
+  setupFactsPlaceholder<decltype(cpuEnvProvider), CpuInfo>(
+      this,
+      {"environment_cpu_page", "memory", "environment.cpu.title", "CPU", "environment.cpu.description",
+       "处理器型号、核心数量、频率、缓存与指令集。", "environment.placeholder.title", "环境详情即将上线"},
+      cpuEnvProvider, [](const CpuInfo& cpu) {
+        return nonEmpty({cpu.model, QStringLiteral("%1 个逻辑核心").arg(cpu.logicalCores),
+                         cpu.physicalCores > 0 ? QStringLiteral("%1 个物理核心").arg(cpu.physicalCores) : QString()});
+      });
 }
 
 MemoryEnvPage::MemoryEnvPage(QWidget* parent) : QWidget(parent) {
-  setupPlaceholder(this, {"environment_memory_page", "developer_board", "environment.memory.title", "内存",
-                          "environment.memory.description", "内存总量与占用、交换空间以及各内存插槽。",
-                          "environment.placeholder.title", "环境详情即将上线"});
+  setupFactsPlaceholder<decltype(memoryEnvProvider), MemoryInfo>(
+      this,
+      {"environment_memory_page", "developer_board", "environment.memory.title", "内存",
+       "environment.memory.description", "内存总量与占用、交换空间以及各内存插槽。", "environment.placeholder.title",
+       "环境详情即将上线"},
+      memoryEnvProvider, [](const MemoryInfo& m) {
+        return QStringList{QStringLiteral("共 ") + formatEnvironmentBytes(m.totalBytes),
+                           QStringLiteral("可用 ") + formatEnvironmentBytes(m.availableBytes),
+                           QStringLiteral("使用率 %1%").arg(m.usagePercent, 0, 'f', 0)};
+      });
 }
 
 DiskEnvPage::DiskEnvPage(QWidget* parent) : QWidget(parent) {
-  setupPlaceholder(this, {"environment_disk_page", "storage", "environment.disk.title", "磁盘",
-                          "environment.disk.description", "各分区的容量与可用空间，以及磁盘设备。",
-                          "environment.placeholder.title", "环境详情即将上线"});
+  setupFactsPlaceholder<decltype(diskEnvProvider), DiskInfo>(
+      this,
+      {"environment_disk_page", "storage", "environment.disk.title", "磁盘", "environment.disk.description",
+       "各分区的容量与可用空间，以及磁盘设备。", "environment.placeholder.title", "环境详情即将上线"},
+      diskEnvProvider, [](const DiskInfo& d) {
+        return QStringList{QStringLiteral("%1 个分区").arg(d.partitions.size()),
+                           QStringLiteral("最多 ") + formatEnvironmentBytes(d.largestFreeBytes()) +
+                               QStringLiteral(" 可用")};
+      });
 }
 
 GpuEnvPage::GpuEnvPage(QWidget* parent) : QWidget(parent) {
-  setupPlaceholder(this, {"environment_gpu_page", "monitor", "environment.gpu.title", "GPU",
-                          "environment.gpu.description", "显卡设备、驱动与加速运行库，以及安装指引。",
-                          "environment.placeholder.title", "环境详情即将上线"});
+  setupFactsPlaceholder<decltype(gpuEnvironmentProvider), GpuEnvironment>(
+      this,
+      {"environment_gpu_page", "monitor", "environment.gpu.title", "GPU", "environment.gpu.description",
+       "显卡设备、驱动与加速运行库，以及安装指引。", "environment.placeholder.title", "环境详情即将上线"},
+      gpuEnvironmentProvider, [](const GpuEnvironment& g) {
+        if (g.gpus.isEmpty()) {
+          return QStringList{QStringLiteral("未检测到 GPU")};
+        }
+        QStringList names;
+        for (const auto& gpu : g.gpus) {
+          names << gpu.name;
+        }
+        return names;
+      });
 }
 
 }  // namespace features::environment

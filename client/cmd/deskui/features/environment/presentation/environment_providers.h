@@ -53,13 +53,16 @@ class EnvironmentNotifier : public core::state::AsyncNotifier<Model> {
  private:
   QCoro::Task<Model> fetch(std::shared_ptr<HardwareEnvironmentGateway> gateway) {
     auto alive = this->token();
+    // Taken before the call: the holder may be gone when it returns.
+    const char* tag = loggerTag();
+    const char* text = failureLogText();
     std::exception_ptr failure;
     try {
       co_return co_await load(*gateway);
     } catch (...) {
       failure = std::current_exception();
     }
-    logFailure(loggerTag(), failureLogText(), failure);
+    logFailure(tag, text, failure);
     if (!alive.isAlive()) {
       co_return Model::empty(QString());
     }
