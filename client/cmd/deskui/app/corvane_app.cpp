@@ -14,7 +14,9 @@
 #include "core/telemetry/telemetry_transport.h"
 #include "core/theme/theme_manager.h"
 #include "core/widgets/app_snack_bar_host.h"
+#include "features/home/presentation/home_page.h"
 #include "features/llm/presentation/global_speech_wake_listener.h"
+#include "features/shell/presentation/shell_page.h"
 #include "features/storage_setup/presentation/storage_setup_gate.h"
 
 #include <QApplication>
@@ -40,6 +42,9 @@ QWidget* wrapPageArea(QWidget* routerView, QWidget* parent) {
   layout->addWidget(routerView);
   return area;
 }
+
+// The bars of the shell frame.
+features::shell::ShellPageParts shellParts() { return {}; }
 
 }  // namespace
 
@@ -166,6 +171,13 @@ void CorvaneApp::setupRouter() {
   if (!dependencies.recordRouteVisit) {
     dependencies.recordRouteVisit = [](features::shell::TelemetryRouteId id) { return core::telemetry::visitRoute(id); };
   }
+  dependencies.shellBuilder = [](core::router::NavigationShell* shell) -> QWidget* {
+    return new features::shell::ShellPage(shell, shellParts());
+  };
+  // The home page opens other pages by location, through the router like every navigation.
+  auto navigateTo = [this](const QString& location) { navigate(location); };
+  dependencies.pages[QStringLiteral("home")] = guardedPageBuilder(
+      [navigateTo](const core::router::RouteState&) -> QWidget* { return new features::home::HomePage(navigateTo); });
   router_ = std::make_unique<features::shell::AppRouter>(std::move(dependencies));
 }
 
