@@ -1,0 +1,238 @@
+#include "features/shell/bars/app_status_bar.h"
+
+#include "core/connection/connection_providers.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/router/navigation_shell.h"
+#include "core/router/router.h"
+#include "core/services/active_space_providers.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/elided_text.h"
+#include "features/recovery/presentation/shell_recovery_status.h"
+#include "features/shell/bars/transfer_ticker_widget.h"
+#include "features/shell/domain/connection_presentation.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace features::shell {
+
+using core::i18n::tr;
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+namespace {
+
+const QString kVersion = QStringLiteral("1.0.0");
+
+QColor itemColor(const QWidget* w, const QString& role) {
+  if (role == QLatin1String("neutral")) return toQColor(ThemeContextX::statusVisual(w).neutral);
+  if (role == QLatin1String("warning")) return toQColor(ThemeContextX::statusVisual(w).warning);
+  return toQColor(ThemeContextX::scheme(w).primary);
+}
+
+// One figure: a small icon and one line of text in the item's colour.
+QWidget* statItemWidget(const SystemStatItem& item, QWidget* parent) {
+  auto* widget = new QWidget(parent);
+  widget->setObjectName(QStringLiteral("status_bar_stat"));
+  auto* row = new QHBoxLayout(widget);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(4);
+  auto* icon = new QLabel(widget);
+  icon->setFixedSize(14, 14);
+  core::theme::MaterialIcons::setOn(icon, item.icon, 14, itemColor(parent, item.colorRole));
+  auto* text = new core::widgets::ElidedText(item.text, widget);
+  text->setTextRole(core::theme::TextRole::labelSmall);
+  const QString role = item.colorRole;
+  text->setColorOf([role](const QWidget* w) { return itemColor(w, role); });
+  row->addWidget(icon);
+  row->addWidget(text, 1);
+  widget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  return widget;
+}
+
+}  // namespace
+
+StatusBarLayout statusBarLayoutFor(int innerWidth) {
+  return StatusBarLayout{.compact = innerWidth < 600,
+                         .showsTicker = innerWidth >= 900,
+                         .wide = innerWidth >= 1200,
+                         .extraWide = innerWidth >= 1600};
+}
+
+QList<SystemStatItem> systemStatItems(const core::state::AsyncValue<core::services::SystemInfo>& info,
+                                      const StatusBarLayout& layout,
+                                      const std::optional<core::i18n::I18nService>& table) {
+  using Kind = core::state::AsyncValue<core::services::SystemInfo>::Kind;
+  if (info.kind() == Kind::Error && !info.hasValue()) {
+    return {{QStringLiteral("warning_amber"),
+             tr(table, QStringLiteral("status_bar.system_unavailable"), QString::fromUtf8("系统资源不可用")),
+             QStringLiteral("warning")}};
+  }
+  const auto& snapshot = info.valueOrNone();
+  const QString role = snapshot ? QStringLiteral("primary") : QStringLiteral("neutral");
+  const QString dash = QStringLiteral("--");
+  const QString cpu = percentFigure(snapshot ? std::optional<double>(snapshot->cpuPercent) : std::nullopt);
+  const QString memory = percentFigure(snapshot ? std::optional<double>(snapshot->memoryPercent) : std::nullopt);
+  if (layout.compact) {
+    return {{QStringLiteral("monitor_heart"),
+             tr(table, QStringLiteral("status_bar.resources_compact"), QString::fromUtf8("CPU {cpu} · 内存 {memory}"),
+                {{QStringLiteral("cpu"), cpu}, {QStringLiteral("memory"), memory}}),
+             role}};
+  }
+  QList<SystemStatItem> items;
+  items.append({QStringLiteral("speed"),
+                tr(table, QStringLiteral("status_bar.cpu_usage"), QStringLiteral("CPU {value}"), {{QStringLiteral("value"), cpu}}),
+                role});
+  const QString memoryValue =
+      layout.wide && snapshot ? snapshot->memoryUsedFormatted() + QStringLiteral(" (") + memory + QLatin1Char(')') : memory;
+  items.append({QStringLiteral("memory"),
+                tr(table, QStringLiteral("status_bar.memory_usage"), QString::fromUtf8("内存 {value}"),
+                   {{QStringLiteral("value"), memoryValue}}),
+                role});
+  if (layout.wide) {
+    items.append({QStringLiteral("pie_chart"),
+                  tr(table, QStringLiteral("status_bar.app_memory"), QString::fromUtf8("应用 {value}"),
+                     {{QStringLiteral("value"), snapshot ? snapshot->processMemoryFormatted() : dash}}),
+                  role});
+    items.append({QStringLiteral("extension"),
+                  tr(table, QStringLiteral("status_bar.plugins"), QString::fromUtf8("插件 {value}"),
+                     {{QStringLiteral("value"), snapshot ? QString::number(snapshot->pluginConnected) + QLatin1Char('/') +
+                                                               QString::number(snapshot->pluginTotal)
+                                                         : dash}}),
+                  role});
+  }
+  if (layout.extraWide) {
+    items.append({QStringLiteral("account_tree"),
+                  tr(table, QStringLiteral("status_bar.routines"), QString::fromUtf8("协程 {value}"),
+                     {{QStringLiteral("value"), snapshot ? QString::number(snapshot->routineCount) : dash}}),
+                  role});
+  }
+  return items;
+}
+
+QString statusBarVersionText(bool compact, const std::optional<core::i18n::I18nService>& table) {
+  if (compact) {
+    return tr(table, QStringLiteral("app.version"), std::nullopt, {{QStringLiteral("version"), kVersion}});
+  }
+  return tr(table, QStringLiteral("app.version_full"), std::nullopt,
+            {{QStringLiteral("version"), kVersion}, {QStringLiteral("flavor"), tr(table, QStringLiteral("flavor.full_version"))}});
+}
+
+AppStatusBar::AppStatusBar(core::router::Router* router, QWidget* parent) : ConsumerWidget(parent), router_(router) {
+  setObjectName(QStringLiteral("app_status_bar"));
+  setFixedHeight(kHeight);
+  setAttribute(Qt::WA_StyledBackground, false);
+  setupRow();
+}
+
+void AppStatusBar::setupRow() {
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(12, 0, 12, 0);
+  row_->setSpacing(8);
+  QPointer<AppStatusBar> self(this);
+  recovery_ = new recovery::ShellRecoveryStatus(
+      true, core::connection::NodeAgentConnectionState::initial(),
+      [self]() -> QCoro::Task<bool> {
+        if (!self || self->scope() == nullptr) {
+          co_return false;
+        }
+        auto& notifier = self->scope()->read(core::connection::connectionNotifierProvider.notifier());
+        co_return co_await notifier.reconnect();
+      },
+      this);
+  row_->addWidget(recovery_);
+
+  separator_ = new QWidget(this);
+  separator_->setFixedSize(1, 14);
+  separator_->setObjectName(QStringLiteral("status_bar_separator"));
+  row_->addWidget(separator_);
+
+  stats_ = new QWidget(this);
+  stats_->setObjectName(QStringLiteral("status_bar_system_stats"));
+  statsRow_ = new QHBoxLayout(stats_);
+  statsRow_->setContentsMargins(0, 0, 0, 0);
+  statsRow_->setSpacing(16);
+  row_->addWidget(stats_, 3);
+
+  tickerGap_ = new QWidget(this);
+  tickerGap_->setFixedWidth(12 - row_->spacing() > 0 ? 12 - row_->spacing() : 0);
+  row_->addWidget(tickerGap_);
+  ticker_ = new TransferTicker(router_, this);
+  row_->addWidget(ticker_, 2, Qt::AlignRight | Qt::AlignVCenter);
+
+  versionGap_ = new QWidget(this);
+  versionGap_->setFixedWidth(12 - row_->spacing());
+  row_->addWidget(versionGap_);
+  version_ = new core::widgets::ElidedText(QString(), this);
+  version_->setObjectName(QStringLiteral("status_bar_version"));
+  version_->setTextRole(core::theme::TextRole::labelSmall);
+  version_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  version_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
+  row_->addWidget(version_);
+  applyLayout();
+}
+
+QString AppStatusBar::versionText() const { return version_->text(); }
+
+int AppStatusBar::versionMaxWidth() const { return version_->maximumWidth(); }
+
+void AppStatusBar::updateView() {
+  const auto table = watch(core::i18n::effectiveI18nProvider);
+  const auto state = watch(core::connection::connectionNotifierProvider);
+  const auto info = watch(core::services::systemInfoStreamProvider);
+  recovery_->setExtended(!layout_.compact);
+  recovery_->setState(state);
+  items_ = systemStatItems(info, layout_, table);
+  showItems();
+  const QString version = statusBarVersionText(layout_.compact, table);
+  version_->setText(version);
+  version_->setToolTip(version);
+}
+
+void AppStatusBar::showItems() {
+  while (auto* item = statsRow_->takeAt(0)) {
+    if (auto* w = item->widget()) {
+      w->deleteLater();
+    }
+    delete item;
+  }
+  for (const auto& item : items_) {
+    statsRow_->addWidget(statItemWidget(item, stats_), 1);
+  }
+  statsRow_->addStretch(0);
+}
+
+void AppStatusBar::resizeEvent(QResizeEvent* event) {
+  ConsumerWidget::resizeEvent(event);
+  const auto next = statusBarLayoutFor(width() - row_->contentsMargins().left() - row_->contentsMargins().right());
+  if (next != layout_) {
+    applyLayout();
+    scheduleUpdate();
+  }
+}
+
+void AppStatusBar::applyLayout() {
+  layout_ = statusBarLayoutFor(width() - row_->contentsMargins().left() - row_->contentsMargins().right());
+  row_->setStretchFactor(stats_, layout_.showsTicker ? 3 : 1);
+  tickerGap_->setVisible(layout_.showsTicker);
+  ticker_->setActive(layout_.showsTicker);
+  versionGap_->setVisible(!layout_.compact);
+  version_->setMaximumWidth(layout_.compact ? 72 : 180);
+  recovery_->setExtended(!layout_.compact);
+}
+
+void AppStatusBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const auto& visual = ThemeContextX::visual(this);
+  painter.fillRect(rect(), toQColor(visual.statusBarBackground));
+  painter.setPen(QPen(toQColor(visual.hairline), 1));
+  painter.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
+  if (separator_->isVisible()) {
+    painter.fillRect(separator_->geometry(), toQColor(visual.hairline));
+  }
+}
+
+}  // namespace features::shell

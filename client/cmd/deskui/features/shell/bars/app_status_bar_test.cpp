@@ -1,0 +1,137 @@
+#include "features/shell/bars/app_status_bar.h"
+
+#include "features/recovery/presentation/shell_recovery_status.h"
+#include "features/shell/bars/bars_test_support.h"
+#include "features/shell/bars/transfer_ticker_widget.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using core::services::SystemInfo;
+using core::state::AsyncValue;
+using features::shell::AppStatusBar;
+using features::shell::StatusBarLayout;
+using features::shell::statusBarLayoutFor;
+using features::shell::systemStatItems;
+
+SystemInfo snapshot() {
+  SystemInfo info;
+  info.cpuPercent = 100.4;
+  info.memoryPercent = -3;
+  info.memoryUsedBytes = 6'657'199'308;
+  info.processMemoryBytes = 300 * 1024 * 1024;
+  info.routineCount = 42;
+  info.pluginConnected = 2;
+  info.pluginTotal = 5;
+  return info;
+}
+
+QStringList texts(const QList<features::shell::SystemStatItem>& items) {
+  QStringList out;
+  for (const auto& i : items) {
+    out << i.text;
+  }
+  return out;
+}
+
+TEST(StatusBarLayout, WidthThresholds) {
+  struct Case {
+    int width;
+    StatusBarLayout expected;
+  };
+  const Case cases[] = {
+      {599, {.compact = true}},
+      {600, {}},
+      {899, {}},
+      {900, {.showsTicker = true}},
+      {1199, {.showsTicker = true}},
+      {1200, {.showsTicker = true, .wide = true}},
+      {1599, {.showsTicker = true, .wide = true}},
+      {1600, {.showsTicker = true, .wide = true, .extraWide = true}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(statusBarLayoutFor(c.width), c.expected) << c.width;
+  }
+}
+
+TEST(SystemStatItems, FiguresByStreamStateAndWidth) {
+  const auto loading = AsyncValue<SystemInfo>::loading();
+  const auto data = AsyncValue<SystemInfo>::data(snapshot());
+  const auto failed = AsyncValue<SystemInfo>::error(std::make_exception_ptr(std::runtime_error("gone")));
+
+  EXPECT_EQ(texts(systemStatItems(loading, statusBarLayoutFor(599), std::nullopt)),
+            QStringList({QString::fromUtf8("CPU -- · 内存 --")}));
+  EXPECT_EQ(systemStatItems(loading, statusBarLayoutFor(1600), std::nullopt).size(), 5);
+  for (const auto& item : systemStatItems(loading, statusBarLayoutFor(1600), std::nullopt)) {
+    EXPECT_EQ(item.colorRole, "neutral");
+  }
+
+  // Clamped and whole: 100.4 reads 100%, a negative figure 0%.
+  EXPECT_EQ(texts(systemStatItems(data, statusBarLayoutFor(599), std::nullopt)),
+            QStringList({QString::fromUtf8("CPU 100% · 内存 0%")}));
+  EXPECT_EQ(texts(systemStatItems(data, statusBarLayoutFor(900), std::nullopt)),
+            QStringList({"CPU 100%", QString::fromUtf8("内存 0%")}));
+  const auto wide = texts(systemStatItems(data, statusBarLayoutFor(1200), std::nullopt));
+  ASSERT_EQ(wide.size(), 4);
+  EXPECT_EQ(wide[1], QString::fromUtf8("内存 ") + snapshot().memoryUsedFormatted() + " (0%)");
+  EXPECT_EQ(wide[2], QString::fromUtf8("应用 ") + snapshot().processMemoryFormatted());
+  EXPECT_EQ(wide[3], QString::fromUtf8("插件 2/5"));
+  const auto extra = texts(systemStatItems(data, statusBarLayoutFor(1600), std::nullopt));
+  ASSERT_EQ(extra.size(), 5);
+  EXPECT_EQ(extra[4], QString::fromUtf8("协程 42"));
+
+  const auto unavailable = systemStatItems(failed, statusBarLayoutFor(1600), std::nullopt);
+  ASSERT_EQ(unavailable.size(), 1);
+  EXPECT_EQ(unavailable[0].text, QString::fromUtf8("系统资源不可用"));
+  EXPECT_EQ(unavailable[0].colorRole, "warning");
+}
+
+class AppStatusBarTest : public ::testing::Test, public bars_testing::BarsScope {
+ protected:
+  AppStatusBar* mount(int width) {
+    auto* bar = new AppStatusBar(nullptr, &window);
+    bar->resize(width + 24, AppStatusBar::kHeight);  // 12 of padding at each end
+    window.show();
+    bar->show();
+    core::async::drainEvents();
+    return bar;
+  }
+};
+
+TEST_F(AppStatusBarTest, CompactBarShowsOneFigureTheIconIndicatorAndTheShortVersion) {
+  auto* bar = mount(599);
+  EXPECT_TRUE(bar->currentLayout().compact);
+  EXPECT_EQ(bar->statItems().size(), 1);
+  auto* indicator = bar->recoveryStatus()->connectionIndicator();
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_FALSE(indicator->isExtended());
+  EXPECT_EQ(bar->versionMaxWidth(), 72);
+  EXPECT_EQ(bar->versionText(), "app.version");  // looked up without a fallback
+
+  bar->resize(1600 + 24, AppStatusBar::kHeight);
+  core::async::drainEvents();
+  EXPECT_TRUE(indicator->isExtended() || bar->recoveryStatus()->connectionIndicator()->isExtended());
+  EXPECT_EQ(bar->statItems().size(), 5);
+  EXPECT_EQ(bar->versionMaxWidth(), 180);
+  EXPECT_EQ(bar->versionText(), "app.version_full");
+}
+
+TEST_F(AppStatusBarTest, FiguresFollowTheStreamAndTheTickerAppearsAtNineHundred) {
+  auto* bar = mount(899);
+  EXPECT_EQ(bar->statItems().value(0).text, "CPU --");
+  systemInfo.add(snapshot());
+  core::async::drainEvents();
+  EXPECT_EQ(bar->statItems().value(0).text, "CPU 100%");
+  EXPECT_EQ(bar->statItems().value(0).colorRole, "primary");
+
+  features::task_monitor::LanTransferGroup download{.groupKey = "download:p1", .peerId = "p1", .peerName = "Mac",
+                                                    .progress = 40, .activeCount = 1};
+  set(bars_testing::testLanGroups, QList<features::task_monitor::LanTransferGroup>{download});
+  EXPECT_FALSE(bar->ticker()->isVisible());
+  bar->resize(900 + 24, AppStatusBar::kHeight);
+  core::async::drainEvents();
+  EXPECT_TRUE(bar->ticker()->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// Renders the top bar, the open user menu and the status bar in light and dark to PNG
+// (<build>/bars_gallery/), so that their look can be checked by eye; each render must show
+// a drawn scene, not a blank.
+
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_context.h"
+#include "features/shell/bars/app_status_bar.h"
+#include "features/shell/bars/app_top_bar.h"
+#include "features/shell/bars/bars_test_support.h"
+#include "features/shell/bars/user_menu_button.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QMenu>
+#include <QPainter>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace {
+
+bool looksDrawn(const QImage& image) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 3) {
+    for (int x = 0; x < image.width(); x += 3) {
+      colours.insert(image.pixel(x, y));
+    }
+  }
+  return colours.size() > 20;
+}
+
+class BarsRenderTest : public ::testing::TestWithParam<bool>, public bars_testing::BarsScope {};
+
+TEST_P(BarsRenderTest, TopBarMenuAndStatusBarLookFinished) {
+  const bool dark = GetParam();
+  auto theme = std::make_shared<const core::theme::ThemeData>(
+      dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
+           : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
+  core::theme::ThemeScope::set(&window, theme);
+
+  const auto now = core::async::clock().now();
+  set(bars_testing::testScope, std::optional<features::identity::ProfileIdentityScope>({"p1", 1}));
+  set(bars_testing::testWorkspaces, QList<core::services::WorkspaceItem>{
+                                        {"public", QString::fromUtf8("公共空间"), true, false, std::nullopt},
+                                        {"team", QString::fromUtf8("研发团队"), false, false, now.addDays(5)},
+                                        {"old", QString::fromUtf8("旧项目"), false, true, now.addDays(-3)},
+                                    });
+  set(bars_testing::testActiveSpace, QStringLiteral("team"));
+  gateway->trust = {{"public", {"public", features::auth::OsTrustStatusKind::installed, {}}},
+                    {"team", {"team", features::auth::OsTrustStatusKind::staleFingerprint, {}}}};
+  signIn(QString::fromUtf8("林安"), "lin.an@example.com");
+  set(bars_testing::testLanGroups,
+      QList<features::task_monitor::LanTransferGroup>{{.groupKey = "download:p1", .peerId = "p1", .peerName = "MacBook",
+                                                       .progress = 62, .speedBytesPerSecond = 3.2e6, .activeCount = 2}});
+
+  auto* column = new QVBoxLayout(&window);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* top = new features::shell::AppTopBar(nullptr, &window);
+  column->addWidget(top);
+  column->addStretch(1);
+  auto* status = new features::shell::AppStatusBar(nullptr, &window);
+  column->addWidget(status);
+  window.resize(1280, 560);
+  window.setAutoFillBackground(true);
+  QPalette palette = window.palette();
+  palette.setColor(QPalette::Window, core::theme::toQColor(core::theme::ThemeContextX::visual(&window).contentPanelFill));
+  window.setPalette(palette);
+  window.show();
+  core::async::drainEvents();
+  systemInfo.add(core::services::SystemInfo{.cpuPercent = 23.6, .memoryPercent = 41.2, .memoryUsedBytes = 6'657'199'308,
+                                            .processMemoryBytes = 314'572'800, .routineCount = 128,
+                                            .pluginConnected = 3, .pluginTotal = 4});
+  core::async::drainEvents();
+
+  QMenu* menu = top->userMenuButton()->openMenu();
+  ASSERT_NE(menu, nullptr);
+  core::theme::ThemeScope::set(menu, theme);
+  core::async::drainEvents();
+
+  QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    window.render(&painter);
+    const QPoint at = window.mapFromGlobal(menu->pos());
+    menu->render(&painter, QPoint(std::clamp(at.x(), 0, window.width() - menu->width()), at.y()), QRegion(),
+                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  }
+  menu->close();
+  const QString dir = QStringLiteral(DESKUI_BARS_GALLERY_DIR);
+  QDir().mkpath(dir);
+  ASSERT_TRUE(image.save(dir + (dark ? "/bars_dark.png" : "/bars_light.png")));
+  EXPECT_TRUE(looksDrawn(image));
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, BarsRenderTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("dark") : std::string("light"); });
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "features/support/presentation/support_inbox_button.h"
+
+#include "core/async/event_loop.h"
+#include "core/debug/mcp_debug_keys.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/router/navigation_shell.h"
+#include "core/router/router.h"
+#include "features/auth/domain/auth_providers.h"
+#include "features/notification/presentation/unread_badge_button.h"
+#include "features/support/domain/support_inbox.h"
+
+#include <QHBoxLayout>
+
+namespace features::support {
+
+SupportInboxButton::SupportInboxButton(core::async::Duration refreshInterval, core::router::Router* router,
+                                       QWidget* parent)
+    : ConsumerWidget(parent), interval_(refreshInterval), router_(router) {
+  setObjectName(QStringLiteral("support_inbox_button"));
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  button_ = new notification::UnreadBadgeButton(QStringLiteral("support_agent"), this);
+  core::debug::applyDebugKey(button_, QStringLiteral("top_bar_support_inbox"));
+  layout->addWidget(button_);
+  connect(button_, &QToolButton::clicked, this, [this] {
+    if (router_) {
+      router_->go(QStringLiteral("/settings/support"));
+    }
+    refresh();
+  });
+}
+
+void SupportInboxButton::attachedToScope() {
+  core::async::afterFrame(this, [this] { refresh(); });
+  QPointer<SupportInboxButton> self(this);
+  timer_ = core::async::clock().schedule(interval_, interval_, [self] {
+    if (self) {
+      self->refresh();
+    }
+  });
+  listen(auth::isLoggedInProvider, [this](const bool* previous, const bool& next) {
+    if (previous != nullptr && *previous == next) {
+      return;
+    }
+    if (next) {
+      refresh();
+    } else if (auto* container = scope()) {
+      container->read(supportInboxProvider.notifier()).clear();
+    }
+  });
+}
+
+void SupportInboxButton::refresh() {
+  if (auto* container = scope()) {
+    container->read(supportInboxProvider.notifier()).refresh();
+  }
+}
+
+void SupportInboxButton::updateView() {
+  const auto table = watch(core::i18n::effectiveI18nProvider);
+  const int unread = watch(supportInboxProvider).unreadCount;
+  button_->setUnreadCount(unread);
+  const QString tip = unread > 0 ? core::i18n::tr(table, QStringLiteral("support.inbox_with_unread"),
+                                                  QString::fromUtf8("支持消息，{count} 条未读"),
+                                                  {{QStringLiteral("count"), notification::unreadBadgeText(unread)}})
+                                 : core::i18n::tr(table, QStringLiteral("support.inbox"), QString::fromUtf8("支持消息"));
+  button_->setToolTip(tip);
+  button_->setAccessibleName(tip);
+}
+
+}  // namespace features::support
