@@ -9,20 +9,25 @@ namespace {
 
 QString key(const char* k) { return QString::fromLatin1(k); }
 
-QCoro::Task<void> writeBool(FirstTaskPreferenceStore& store, const QString& k, bool value) {
-  if (!co_await store.setBool(k, value)) {
+// Coroutines here take texts by value: they outlive the caller's temporaries.
+QCoro::Task<void> writeBool(FirstTaskPreferenceStore& store, QString k, bool value) {
+  const bool written = co_await store.setBool(k, value);
+  if (!written) {
     throw core::services::StateError(QStringLiteral("首次任务偏好布尔值写入失败：") + k);
   }
 }
 
 QCoro::Task<void> writeSchemaVersion(FirstTaskPreferenceStore& store) {
-  if (!co_await store.setInt(key(kFirstTaskSchemaKey), kFirstTaskSchemaVersion)) {
+  // Named before awaiting: temporaries inside a co_await condition are not safe with GCC 12.
+  const QString schemaKey = key(kFirstTaskSchemaKey);
+  const bool written = co_await store.setInt(schemaKey, kFirstTaskSchemaVersion);
+  if (!written) {
     throw core::services::StateError(QStringLiteral("首次任务偏好整数值写入失败：") + key(kFirstTaskSchemaKey));
   }
 }
 
 // A value already written under the new layout wins over the old one; the old key stays.
-QCoro::Task<void> copyLegacyBool(FirstTaskPreferenceStore& store, const QString& newKey, const QString& legacyKey) {
+QCoro::Task<void> copyLegacyBool(FirstTaskPreferenceStore& store, QString newKey, QString legacyKey) {
   if (store.containsKey(newKey)) {
     co_return;
   }
@@ -50,9 +55,12 @@ QCoro::Task<void> migrateFirstTaskPreferencesIfNeeded(FirstTaskPreferenceStore& 
   if (store.getInt(key(kFirstTaskSchemaKey)).value_or(1) >= kFirstTaskSchemaVersion) {
     co_return;
   }
-  co_await copyLegacyBool(store, key(kFirstTaskImportKey), key(kFirstTaskLegacyImportKey));
-  co_await copyLegacyBool(store, key(kFirstTaskSearchKey), key(kFirstTaskLegacySearchKey));
-  co_await copyLegacyBool(store, key(kFirstTaskAiAnswerKey), key(kFirstTaskLegacyAiAnswerKey));
+  const std::pair<const char*, const char*> copies[] = {{kFirstTaskImportKey, kFirstTaskLegacyImportKey},
+                                                       {kFirstTaskSearchKey, kFirstTaskLegacySearchKey},
+                                                       {kFirstTaskAiAnswerKey, kFirstTaskLegacyAiAnswerKey}};
+  for (const auto& [newKey, legacyKey] : copies) {
+    co_await copyLegacyBool(store, key(newKey), key(legacyKey));
+  }
   co_await writeSchemaVersion(store);
 }
 

@@ -5,6 +5,7 @@
 #include "core/persistence/preferences_store.h"
 #include "core/services/state_error.h"
 #include "core/state/state.h"
+#include "features/onboarding/data/fake_preference_store.h"
 #include "features/onboarding/presentation/first_task_providers.h"
 
 #include <gtest/gtest.h>
@@ -21,35 +22,6 @@ namespace {
 
 using core::state::AsyncValue;
 using core::state::ProviderContainer;
-
-// Keys in memory; writes of the keys in `failing` report failure and change nothing.
-class FakeStore final : public FirstTaskPreferenceStore {
- public:
-  std::map<QString, std::variant<bool, qint64>> values;
-  QSet<QString> failing;
-
-  std::optional<bool> getBool(const QString& key) const override {
-    const auto it = values.find(key);
-    if (it == values.end() || !std::holds_alternative<bool>(it->second)) return std::nullopt;
-    return std::get<bool>(it->second);
-  }
-  QCoro::Task<bool> setBool(const QString& key, bool value) override {
-    if (failing.contains(key)) co_return false;
-    values[key] = value;
-    co_return true;
-  }
-  std::optional<qint64> getInt(const QString& key) const override {
-    const auto it = values.find(key);
-    if (it == values.end() || !std::holds_alternative<qint64>(it->second)) return std::nullopt;
-    return std::get<qint64>(it->second);
-  }
-  QCoro::Task<bool> setInt(const QString& key, qint64 value) override {
-    if (failing.contains(key)) co_return false;
-    values[key] = value;
-    co_return true;
-  }
-  bool containsKey(const QString& key) const override { return values.count(key) != 0; }
-};
 
 std::shared_ptr<SharedPreferencesFirstTaskPreferences> preferencesOver(std::shared_ptr<FakeStore> store) {
   return std::make_shared<SharedPreferencesFirstTaskPreferences>(
@@ -153,6 +125,19 @@ TEST(FirstTaskPreferences, MarksOnlySetTheirOwnFlag) {
   EXPECT_EQ(first.stage(), FirstTaskStage::importFiles);
   EXPECT_EQ(wait(prefs->markResultSaved()), first);
   EXPECT_EQ(wait(prefs->markSearchSucceeded()), (FirstTaskProgress{false, true, false, true}));
+}
+
+TEST(FirstTaskPreferences, AStoreThatAnswersLaterStillGetsEveryWrite) {
+  auto store = std::make_shared<FakeStore>();
+  store->values = {{kV1Import, true}};
+  store->gate = std::make_shared<core::async::Completer<>>();
+  auto gate = store->gate;
+  auto marked = preferencesOver(store)->markResultSaved();
+  EXPECT_TRUE(store->values.count(kSchema) == 0);  // still waiting
+  store->gate.reset();
+  gate->complete();
+  EXPECT_EQ(wait(std::move(marked)), (FirstTaskProgress{true, false, false, true}));
+  EXPECT_EQ(store->getInt(kSchema), 2);
 }
 
 TEST(FirstTaskProgressController, PublishesMarksKeepsStateOnFailureAndShowsNoneWhileNotLoaded) {
