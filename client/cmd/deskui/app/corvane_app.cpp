@@ -16,6 +16,7 @@
 #include "core/widgets/app_snack_bar_host.h"
 #include "features/home/presentation/home_page.h"
 #include "features/llm/presentation/global_speech_wake_listener.h"
+#include "features/shell/domain/app_shell_layout_metrics.h"
 #include "features/shell/presentation/shell_page.h"
 #include "features/storage_setup/presentation/storage_setup_gate.h"
 
@@ -199,7 +200,17 @@ void CorvaneApp::setupPageArea() {
 
 void CorvaneApp::setupFeedback() {
   QWidget* host = options_.window != nullptr ? options_.window : this;
-  feedback_ = new core::feedback::AppFeedbackListener(*scope_, core::widgets::AppSnackBarHost::attach(host), this);
+  auto* snacks = core::widgets::AppSnackBarHost::attach(host);
+  feedback_ = new core::feedback::AppFeedbackListener(*scope_, snacks, this);
+  // Bars centre over the content beside the sidebar, wherever the shell puts its edge.
+  insetSubscription_ = scope_->listen(
+      features::shell::appShellLayoutMetricsProvider,
+      [snacks = QPointer<core::widgets::AppSnackBarHost>(snacks)](const features::shell::AppShellLayoutMetrics& metrics) {
+        if (snacks) {
+          snacks->setContentLeftInset(metrics.contentLeftInset);
+        }
+      },
+      {.fireImmediately = true});
   auto& router = router_->router();
   feedback_->setLocation(router.location().toString());
   connect(&router, &core::router::Router::locationChanged, this, [this](const core::router::Location& location) {

@@ -91,6 +91,7 @@ class CorvaneApp final : public QWidget {
   core::theme::ThemeBinding themeBinding_;
   core::state::ProviderSubscription localeSubscription_;
   core::state::ProviderSubscription textsSubscription_;
+  core::state::ProviderSubscription insetSubscription_;
   std::unique_ptr<features::shell::AppRouter> router_;
   QPointer<features::llm::GlobalSpeechWakeListener> wake_;
   QPointer<core::feedback::AppFeedbackListener> feedback_;

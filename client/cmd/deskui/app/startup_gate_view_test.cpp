@@ -4,10 +4,15 @@
 #include "core/async/fake_clock.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/language_providers.h"
+#include "core/theme/theme_manager.h"
 #include "testing/find_control.h"
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 
@@ -102,6 +107,38 @@ TEST_F(StartupGateViewTest, HangingPreparationShowsTheFailurePageOnTheLimit) {
   clock.advance(std::chrono::minutes(5));
   EXPECT_NE(qobject_cast<StartupFailurePage*>(view.currentPage()), nullptr);
   EXPECT_EQ(built, 0);
+}
+
+// The pages follow the system's light or dark setting; renders land in the build tree.
+TEST(StartupPages, GradientFollowsTheSystemAppearanceAndRetryTakesFocus) {
+  auto& themes = core::theme::ThemeManager::instance();
+  themes.setThemes(core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::minimal, kStartupSeedColor),
+                   core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::minimal, kStartupSeedColor));
+  themes.setMode(core::theme::ThemeMode::system);
+  QDir().mkpath(STARTUP_GALLERY_DIR);
+  const std::vector<std::pair<core::theme::Brightness, QRgb>> cases = {
+      {core::theme::Brightness::light, 0xFFF7F7FFu}, {core::theme::Brightness::dark, 0xFF171724u}};
+  for (const auto& [brightness, topLeft] : cases) {
+    themes.setSystemBrightness(brightness);
+    const QString suffix = brightness == core::theme::Brightness::dark ? "dark" : "light";
+    StartupSplashPage splash;
+    splash.resize(1280, 850);
+    const QImage image = splash.grab().toImage();
+    EXPECT_EQ(image.pixel(1, 1) | 0xFF000000u, topLeft) << suffix.toStdString();
+    image.save(QStringLiteral(STARTUP_GALLERY_DIR "/startup_splash_%1.png").arg(suffix));
+
+    int retries = 0;
+    StartupFailurePage failure([&retries] { ++retries; });
+    failure.resize(1280, 850);
+    failure.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&failure));
+    EXPECT_TRUE(failure.retryButton()->hasFocus());
+    failure.retryButton()->click();
+    failure.retryButton()->click();
+    EXPECT_EQ(retries, 2);
+    failure.grab().toImage().save(QStringLiteral(STARTUP_GALLERY_DIR "/startup_failure_%1.png").arg(suffix));
+  }
+  themes.setSystemBrightness(core::theme::Brightness::light);
 }
 
 }  // namespace
