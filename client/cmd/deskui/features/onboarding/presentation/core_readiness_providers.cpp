@@ -1,5 +1,6 @@
 #include "features/onboarding/presentation/core_readiness_providers.h"
 
+#include "features/auth/domain/auth_providers.h"
 #include "features/environment/presentation/environment_providers.h"
 
 #include <exception>
@@ -8,6 +9,10 @@
 namespace features::onboarding {
 
 namespace env = features::environment;
+
+const core::state::Provider<bool> coreReadinessSignedInProvider(
+    [](core::state::Ref& ref) { return ref.watch(features::auth::isLoggedInProvider); },
+    {.name = "coreReadinessSignedInProvider"});
 
 const core::state::Provider<CoreReadinessSnapshot> coreReadinessProvider(
     [](core::state::Ref& ref) {

@@ -9,10 +9,8 @@
 
 namespace features::onboarding {
 
-// Whether the user is signed in, as readiness sees it. The root scope points it at the
-// account state; the default answers signed out.
-inline const core::state::Provider<bool> coreReadinessSignedInProvider([](core::state::Ref&) { return false; },
-                                                                       {.name = "coreReadinessSignedInProvider"});
+// Whether the user is signed in, as readiness sees it: the account's signed-in flag.
+extern const core::state::Provider<bool> coreReadinessSignedInProvider;
 
 // How many AI providers with the chat capability are usable (enabled and validated). The
 // root scope points it at the provider list of the AI settings; the default knows of none.
