@@ -4,6 +4,7 @@
 #include "app/bootstrap.h"
 #include "app/corvane_app.h"
 #include "app/main_window.h"
+#include "app/root_access.h"
 #include "app/startup_gate_view.h"
 #include "app/startup_pages.h"
 #include "core/async/event_loop.h"
@@ -84,7 +85,7 @@ std::optional<core::theme::ThemeMode> themeNamed(const QString& name) {
 }
 
 struct Running {
-  core::state::ProviderContainer root;
+  core::state::ProviderContainer root{rootScopeOverrides()};
   MainWindow window;
   AppLaunchOptions launch;
 };

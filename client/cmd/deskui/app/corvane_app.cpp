@@ -14,8 +14,11 @@
 #include "core/telemetry/telemetry_transport.h"
 #include "core/theme/theme_manager.h"
 #include "core/widgets/app_snack_bar_host.h"
+#include "features/auth/presentation/grpc_auth_required_listener.h"
 #include "features/home/presentation/home_page.h"
 #include "features/llm/presentation/global_speech_wake_listener.h"
+#include "features/shell/bars/app_status_bar.h"
+#include "features/shell/bars/app_top_bar.h"
 #include "features/shell/domain/app_shell_layout_metrics.h"
 #include "features/shell/presentation/shell_page.h"
 #include "features/storage_setup/presentation/storage_setup_gate.h"
@@ -44,8 +47,13 @@ QWidget* wrapPageArea(QWidget* routerView, QWidget* parent) {
   return area;
 }
 
-// The bars of the shell frame.
-features::shell::ShellPageParts shellParts() { return {}; }
+// The bars of the shell frame; they open pages through the shell's router.
+features::shell::ShellPageParts shellParts(core::router::Router* router) {
+  features::shell::ShellPageParts parts;
+  parts.topBar = [router](QWidget* parent) -> QWidget* { return new features::shell::AppTopBar(router, parent); };
+  parts.statusBar = [router](QWidget* parent) -> QWidget* { return new features::shell::AppStatusBar(router, parent); };
+  return parts;
+}
 
 }  // namespace
 
@@ -173,7 +181,7 @@ void CorvaneApp::setupRouter() {
     dependencies.recordRouteVisit = [](features::shell::TelemetryRouteId id) { return core::telemetry::visitRoute(id); };
   }
   dependencies.shellBuilder = [](core::router::NavigationShell* shell) -> QWidget* {
-    return new features::shell::ShellPage(shell, shellParts());
+    return new features::shell::ShellPage(shell, shellParts(shell->router()));
   };
   // The home page opens other pages by location, through the router like every navigation.
   auto navigateTo = [this](const QString& location) { navigate(location); };
@@ -189,7 +197,8 @@ void CorvaneApp::setupPageArea() {
   // From the outside in: voice wake, sign-in, storage set-up, the router's pages. Feedback and
   // the plugin channels hang on the root itself.
   QWidget* pages = new features::storage_setup::StorageSetupGate(router_->router().view());
-  wake_ = new features::llm::GlobalSpeechWakeListener(false, &router_->router(), pages);
+  QWidget* signIn = new features::auth::GrpcAuthRequiredListener(pages);
+  wake_ = new features::llm::GlobalSpeechWakeListener(false, &router_->router(), signIn);
   wake_->setObjectName(QStringLiteral("global_speech_wake_listener"));
   pageArea_ = wrapPageArea(wake_, this);
   layout->addWidget(pageArea_);

@@ -1,5 +1,6 @@
 #include "app/root_access.h"
 
+#include "features/auth/domain/auth_providers.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 
 namespace app {
@@ -14,8 +15,18 @@ std::optional<bool> currentStorageSetupReady(core::state::ProviderContainer& sco
   return ready.requireValue();
 }
 
-// Until sign-in reports through its provider, nobody counts as signed in.
-bool currentSignedIn(core::state::ProviderContainer&) { return false; }
+bool currentSignedIn(core::state::ProviderContainer& scope) { return scope.read(features::auth::isLoggedInProvider); }
+
+std::vector<core::state::Override> rootScopeOverrides() {
+  // The account is asked only once storage set-up is complete; until then it reads as signed out.
+  return {features::auth::authStorageReadyProvider.overrideWith([](core::state::Ref& ref) -> QCoro::Task<bool> {
+    try {
+      co_return co_await ref.watch(storageSetupReadyProvider.future());
+    } catch (...) {
+      co_return false;
+    }
+  })};
+}
 
 features::shell::RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope) {
   features::shell::RouteGuardInputs inputs;
@@ -23,7 +34,10 @@ features::shell::RouteGuardInputs routeGuardInputs(core::state::ProviderContaine
   inputs.storageSetupReady = [container]() -> QCoro::Task<bool> {
     co_return co_await container->read(storageSetupReadyProvider.future());
   };
-  inputs.isSignedIn = [container]() -> QCoro::Task<bool> { co_return currentSignedIn(*container); };
+  inputs.isSignedIn = [container]() -> QCoro::Task<bool> {
+    const auto status = co_await container->read(features::auth::authStatusProvider.future());
+    co_return status.isLoggedIn;
+  };
   return inputs;
 }
 
@@ -40,6 +54,11 @@ std::vector<core::state::ProviderSubscription> followAccess(core::state::Provide
           accessChanged();
         }
       }));
+  subscriptions.push_back(scope.listen(features::auth::isLoggedInProvider, [accessChanged](const bool&) {
+    if (accessChanged) {
+      accessChanged();
+    }
+  }));
   return subscriptions;
 }
 

@@ -16,6 +16,9 @@ namespace app {
 [[nodiscard]] std::optional<bool> currentStorageSetupReady(core::state::ProviderContainer& scope);
 [[nodiscard]] bool currentSignedIn(core::state::ProviderContainer& scope);
 
+// The root scope's overrides: the account waits for storage set-up.
+[[nodiscard]] std::vector<core::state::Override> rootScopeOverrides();
+
 // The guard's questions, asked of the scope's providers when the redirect runs.
 [[nodiscard]] features::shell::RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope);
 
