@@ -45,6 +45,7 @@ QWidget* statItemWidget(const SystemStatItem& item, QWidget* parent) {
   core::theme::MaterialIcons::setOn(icon, item.icon, 14, itemColor(parent, item.colorRole));
   auto* text = new core::widgets::ElidedText(item.text, widget);
   text->setTextRole(core::theme::TextRole::labelSmall);
+  text->setMaxLines(1);
   const QString role = item.colorRole;
   text->setColorOf([role](const QWidget* w) { return itemColor(w, role); });
   row->addWidget(icon);
@@ -161,7 +162,7 @@ void AppStatusBar::setupRow() {
   tickerGap_->setFixedWidth(12 - row_->spacing() > 0 ? 12 - row_->spacing() : 0);
   row_->addWidget(tickerGap_);
   ticker_ = new TransferTicker(router_, this);
-  row_->addWidget(ticker_, 2, Qt::AlignRight | Qt::AlignVCenter);
+  row_->addWidget(ticker_, 2);
 
   versionGap_ = new QWidget(this);
   versionGap_->setFixedWidth(12 - row_->spacing());
@@ -169,6 +170,7 @@ void AppStatusBar::setupRow() {
   version_ = new core::widgets::ElidedText(QString(), this);
   version_->setObjectName(QStringLiteral("status_bar_version"));
   version_->setTextRole(core::theme::TextRole::labelSmall);
+  version_->setMaxLines(1);
   version_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   version_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
   row_->addWidget(version_);

@@ -54,6 +54,7 @@ AppTopBar::AppTopBar(core::router::Router* router, QWidget* parent) : ConsumerWi
   title_ = new core::widgets::ElidedText(QString(), this);
   title_->setObjectName(QStringLiteral("top_bar_page_title"));
   title_->setTextRole(core::theme::TextRole::titleMedium);
+  title_->setMaxLines(1);
   title_->setAlignment(Qt::AlignCenter);
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
   title_->setColorOf([](const QWidget* w) {

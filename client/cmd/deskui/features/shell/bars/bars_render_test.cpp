@@ -37,6 +37,8 @@ TEST_P(BarsRenderTest, TopBarMenuAndStatusBarLookFinished) {
       dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
            : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
   core::theme::ThemeScope::set(&window, theme);
+  auto load = core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN);
+  set(bars_testing::testTable, std::optional<core::i18n::I18nService>(core::async::blockingWait(load)));
 
   const auto now = core::async::clock().now();
   set(bars_testing::testScope, std::optional<features::identity::ProfileIdentityScope>({"p1", 1}));
@@ -73,6 +75,7 @@ TEST_P(BarsRenderTest, TopBarMenuAndStatusBarLookFinished) {
                                             .pluginConnected = 3, .pluginTotal = 4});
   core::async::drainEvents();
 
+  window.setFocus();
   QMenu* menu = top->userMenuButton()->openMenu();
   ASSERT_NE(menu, nullptr);
   core::theme::ThemeScope::set(menu, theme);

@@ -11,6 +11,7 @@
 #include "core/connection/connection_providers.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/services/active_space_providers.h"
 #include "core/state/consumer.h"
 #include "features/auth/domain/auth_providers.h"
@@ -34,6 +35,8 @@ inline const core::state::StateProvider<std::optional<features::identity::Profil
     [](core::state::Ref&) { return std::optional<features::identity::ProfileIdentityScope>(); });
 inline const core::state::StateProvider<QList<core::services::WorkspaceItem>> testWorkspaces(
     [](core::state::Ref&) { return QList<core::services::WorkspaceItem>(); });
+inline const core::state::StateProvider<std::optional<core::i18n::I18nService>> testTable(
+    [](core::state::Ref&) { return std::optional<core::i18n::I18nService>(); });
 inline const core::state::StateProvider<QString> testActiveSpace([](core::state::Ref&) { return QString(); });
 
 class BarsScope {
@@ -56,6 +59,7 @@ class BarsScope {
                 [](core::state::Ref& ref) { return ref.watch(testWorkspaces); }),
             core::services::activeSpaceIdProvider.overrideWith(
                 [](core::state::Ref& ref) { return ref.watch(testActiveSpace); }),
+            core::i18n::effectiveI18nProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testTable); }),
         }) {
     notices_ = container_.listen(core::feedback::appFeedbackProvider,
                                  [this](const std::optional<core::feedback::AppFeedbackEvent>& e) {

@@ -35,6 +35,7 @@ ConnectionStatusIndicator::ConnectionStatusIndicator(bool extended,
 
   text_ = new core::widgets::ElidedText(QString(), this);
   text_->setTextRole(core::theme::TextRole::labelMedium);
+  text_->setMaxLines(1);
   text_->setColorOf([this](const QWidget*) { return statusColor(this, presentationOf(model_->phase()).color); });
   row->addWidget(text_, 1);
 
@@ -51,6 +52,8 @@ ConnectionStatusIndicator::ConnectionStatusIndicator(bool extended,
   retryText_->setProperty("variant", QStringLiteral("text"));
   retryText_->setCursor(Qt::PointingHandCursor);
   retryText_->setAutoDefault(false);
+  retryText_->setFixedHeight(22);
+  retryText_->setStyleSheet(QStringLiteral("QPushButton{padding:0 8px;min-height:0;}"));
   row->addWidget(retryText_);
 
   connect(retryIcon_, &QToolButton::clicked, this, [this] { retry(); });

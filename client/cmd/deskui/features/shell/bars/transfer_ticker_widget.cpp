@@ -75,7 +75,8 @@ TransferTicker::TransferTicker(core::router::Router* router, QWidget* parent) : 
   setObjectName(QStringLiteral("status_bar_transfer_ticker"));
   setCursor(Qt::PointingHandCursor);
   setMaximumWidth(kMaxWidth);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setMinimumWidth(160);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(kRowHeight);
   setAccessibleName(core::i18n::tr(this, QStringLiteral("task_monitor.status_bar.view_transfer_tasks")));
 
@@ -92,6 +93,8 @@ TransferTicker::TransferTicker(core::router::Router* router, QWidget* parent) : 
   row->addWidget(icon_);
   title_ = new core::widgets::ElidedText(QString(), row_);
   title_->setTextRole(core::theme::TextRole::labelSmall);
+  title_->setMaxLines(1);
+  title_->setMinimumWidth(40);
   row->addWidget(title_, 1);
   progress_ = new QProgressBar(row_);
   progress_->setFixedSize(50, 4);
@@ -102,6 +105,7 @@ TransferTicker::TransferTicker(core::router::Router* router, QWidget* parent) : 
   row->addWidget(percent_);
   secondary_ = new core::widgets::ElidedText(QString(), row_);
   secondary_->setTextRole(core::theme::TextRole::labelSmall);
+  secondary_->setMaxLines(1);
   secondary_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textSecondary); });
   row->addWidget(secondary_, 1);
   unfold_ = new QLabel(row_);
@@ -118,7 +122,12 @@ TransferTicker::TransferTicker(core::router::Router* router, QWidget* parent) : 
   slide_->setEndValue(1.0);
   auto* opacity = new QGraphicsOpacityEffect(row_);
   opacity->setOpacity(1.0);
+  opacity->setEnabled(false);  // only while a row slides in
   row_->setGraphicsEffect(opacity);
+  connect(slide_, &QVariantAnimation::finished, this, [this, opacity] {
+    opacity->setEnabled(false);
+    row_->move(0, 0);
+  });
   connect(slide_, &QVariantAnimation::valueChanged, this, [this, opacity](const QVariant& v) {
     const double t = v.toDouble();
     opacity->setOpacity(t);
@@ -218,7 +227,11 @@ void TransferTicker::showLine() {
 void TransferTicker::slideIn() {
   slide_->stop();
   if (core::theme::ThemeManager::instance().animationsDisabled()) {
+    row_->move(0, 0);
     return;
+  }
+  if (auto* effect = row_->graphicsEffect()) {
+    effect->setEnabled(true);
   }
   slide_->start();
 }

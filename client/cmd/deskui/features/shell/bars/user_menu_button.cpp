@@ -102,6 +102,35 @@ class TrustSpinner final : public QWidget {
   }
 };
 
+// An outlined pill whose size is that of what it holds.
+class PillButton final : public QPushButton {
+ public:
+  explicit PillButton(QWidget* parent) : QPushButton(parent) {}
+  [[nodiscard]] QSize sizeHint() const override {
+    return layout() != nullptr ? layout()->sizeHint() : QPushButton::sizeHint();
+  }
+  [[nodiscard]] QSize minimumSizeHint() const override {
+    return layout() != nullptr ? layout()->minimumSize() : QPushButton::minimumSizeHint();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& scheme = ThemeContextX::scheme(this);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (underMouse() || isDown()) {
+      QColor hover = toQColor(scheme.onSurface);
+      hover.setAlphaF(isDown() ? 0.12 : 0.06);
+      p.setBrush(hover);
+    } else {
+      p.setBrush(Qt::NoBrush);
+    }
+    p.setPen(QPen(toQColor(scheme.outlineVariant), 1));
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+  }
+};
+
 }  // namespace
 
 // The initial on a primary circle, ringed in the tertiary colour while a space is active.
@@ -184,9 +213,9 @@ UserMenuButton::UserMenuButton(core::router::Router* router, bool compact, QWidg
 void UserMenuButton::setupPill() {
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  pill_ = new QPushButton(this);
+  pill_ = new PillButton(this);
   pill_->setObjectName(QStringLiteral("user_menu_button"));
-  pill_->setProperty("variant", QStringLiteral("outlined"));
+  pill_->setAttribute(Qt::WA_Hover);
   pill_->setCursor(Qt::PointingHandCursor);
   pill_->setAutoDefault(false);
   pill_->setFlat(false);
@@ -206,6 +235,7 @@ void UserMenuButton::setupPill() {
   texts->setSpacing(0);
   name_ = new core::widgets::ElidedText(QString(), column_);
   name_->setTextRole(core::theme::TextRole::labelLarge);
+  name_->setMaxLines(1);
   name_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurface); });
   texts->addWidget(name_);
   spaceLine_ = new QWidget(column_);
@@ -217,6 +247,7 @@ void UserMenuButton::setupPill() {
   spaceRow->addWidget(spaceWarning_);
   space_ = new core::widgets::ElidedText(QString(), spaceLine_);
   space_->setTextRole(core::theme::TextRole::labelSmall);
+  space_->setMaxLines(1);
   space_->setColorOf([this](const QWidget* w) {
     if (state_.nearExpiry) return toQColor(ThemeContextX::statusVisual(w).warning);
     if (state_.inSpace) return tertiaryOf(w);
@@ -231,7 +262,6 @@ void UserMenuButton::setupPill() {
   expand_->setAttribute(Qt::WA_TransparentForMouseEvents);
   row->addWidget(expand_);
 
-  pill_->setStyleSheet(QStringLiteral("QPushButton#user_menu_button{border-radius:22px;padding:0;min-height:44px;}"));
   connect(pill_, &QPushButton::clicked, this, [this] { openMenu(); });
   core::theme::onThemeChange(this, [this] {
     core::theme::MaterialIcons::setOn(expand_, QStringLiteral("expand_more"), 18,
@@ -305,6 +335,7 @@ void UserMenuButton::updateView() {
   pill_->setAccessibleName(core::i18n::tr(table, QStringLiteral("user_menu.open_for"), QString::fromUtf8("打开 {name} 的用户菜单"),
                               {{QStringLiteral("name"), state_.name}}));
   pill_->setToolTip(core::i18n::tr(table, QStringLiteral("user_menu.open"), QString::fromUtf8("打开用户菜单")));
+  pill_->updateGeometry();
   updateGeometry();
 }
 
@@ -339,9 +370,11 @@ QWidget* UserMenuButton::trustBadge(const QString& spaceId, bool enabled) {
     layout->addWidget(icon, 0, Qt::AlignCenter);
     slot->setObjectName(QStringLiteral("user_menu_trust_") + QString::number(static_cast<int>(kind)));
   }
-  auto* effect = new QGraphicsOpacityEffect(slot);
-  effect->setOpacity(enabled ? 1.0 : 0.45);
-  slot->setGraphicsEffect(effect);
+  if (!enabled) {
+    auto* effect = new QGraphicsOpacityEffect(slot);
+    effect->setOpacity(0.45);
+    slot->setGraphicsEffect(effect);
+  }
   return slot;
 }
 
