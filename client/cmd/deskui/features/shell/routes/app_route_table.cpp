@@ -5,6 +5,7 @@
 #include "features/shell/routes/not_found_page.h"
 #include "features/shell/routes/placeholder_page.h"
 #include "features/convert_tools/presentation/convert_page.h"
+#include "features/auth/presentation/auth_required_page.h"
 #include "features/document_tools/presentation/document_tools_page.h"
 #include "features/environment/presentation/environment_pages.h"
 #include "features/identity/presentation/persona_page.h"
@@ -18,6 +19,8 @@
 #include "features/meeting/presentation/meeting_page.h"
 #include "features/search/presentation/search_page.h"
 #include "features/settings/presentation/settings_page.h"
+#include "features/support/presentation/support_page.h"
+#include "features/task_monitor/presentation/task_monitor_page.h"
 #include "features/translation/presentation/translation_page.h"
 #include "features/video_tools/presentation/video_tools_page.h"
 #include "features/voice_production/presentation/voice_production_page.h"
@@ -90,30 +93,14 @@ QString branchTitle(int branch) {
   return shellText(item.labelKey, item.label);
 }
 
-// The page of one route until the real page exists: the branch title, the route name for
-// pages below the branch root, and the arguments the real page takes.
-QWidget* placeholderFor(const AppRouteEntry& entry, const RouteState& state) {
+// The page of a route whose page the program does not give (the home page until it is
+// injected): the branch title, and the route name for pages below the branch root.
+QWidget* placeholderFor(const AppRouteEntry& entry) {
   QString title = branchTitle(entry.branch);
   if (entry.path != shellBranchRoutes().at(entry.branch)) {
     title += QStringLiteral(" · ") + entry.name;
   }
-  QHash<QString, QString> args;
-  if (entry.name == QLatin1String("task-monitor")) {
-    const auto monitor = taskMonitorArguments(state);
-    args.insert(QStringLiteral("initialTabIndex"), QString::number(monitor.initialTabIndex));
-    if (monitor.knowledgeBaseId) {
-      args.insert(QStringLiteral("knowledgeBaseId"), *monitor.knowledgeBaseId);
-    }
-  } else if (entry.name == QLatin1String("file-processor")) {
-    args.insert(QStringLiteral("initialTabIndex"), QStringLiteral("0"));
-  } else if (entry.name == QLatin1String("support")) {
-    args.insert(QStringLiteral("refreshIntervalSeconds"), QString::number(kSupportCaseRefreshInterval.count()));
-  } else if (entry.name == QLatin1String("auth-required")) {
-    const auto auth = authRequiredArguments(state);
-    args.insert(QStringLiteral("returnTo"), auth.returnTo);
-    args.insert(QStringLiteral("featureName"), auth.featureName);
-  }
-  return new PlaceholderPage(entry.name, title, args);
+  return new PlaceholderPage(entry.name, title);
 }
 
 template <class Page>
@@ -121,11 +108,10 @@ core::router::PageBuilder plainPage() {
   return [](const RouteState&) -> QWidget* { return new Page; };
 }
 
-// The pages of the table by route name. Routes not named here (their areas are built in
-// other parts of the program) show their placeholder page.
-const std::map<QString, core::router::PageBuilder>& tablePages() {
+// The pages of the table by route name; the sign-in page navigates through routerCell.
+std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QPointer<core::router::Router>>& routerCell) {
   namespace ta = features::text_analysis;
-  static const std::map<QString, core::router::PageBuilder> pages{
+  return {
       {QStringLiteral("file-index"), plainPage<features::search::SearchPage>()},
       {QStringLiteral("image-tools"), plainPage<features::image_tools::ImageToolsPage>()},
       {QStringLiteral("document-tools"), plainPage<features::document_tools::DocumentToolsPage>()},
@@ -136,6 +122,13 @@ const std::map<QString, core::router::PageBuilder>& tablePages() {
          return new features::llm::LLMChatPage(llmPromptArgument(state), state.pageKey);
        }},
       {QStringLiteral("knowledge-base"), plainPage<features::knowledge_base::KnowledgeIndexPage>()},
+      {QStringLiteral("task-monitor"),
+       [](const RouteState& state) -> QWidget* {
+         const auto args = taskMonitorArguments(state);
+         return new features::task_monitor::TaskMonitorPage(args.knowledgeBaseId, args.initialTabIndex);
+       }},
+      {QStringLiteral("file-processor"),
+       [](const RouteState&) -> QWidget* { return new features::task_monitor::TaskMonitorPage(std::nullopt, 0); }},
       {QStringLiteral("lan-sharing"), plainPage<features::lan_sharing::LanPeersPage>()},
       {QStringLiteral("meeting"), plainPage<features::meeting::MeetingPage>()},
       {QStringLiteral("voice-production"), plainPage<features::voice_production::VoiceProductionPage>()},
@@ -151,12 +144,22 @@ const std::map<QString, core::router::PageBuilder>& tablePages() {
       {QStringLiteral("env-disk"), plainPage<features::environment::DiskEnvPage>()},
       {QStringLiteral("env-os"), plainPage<features::environment::OsEnvPage>()},
       {QStringLiteral("settings"), plainPage<features::settings::SettingsPage>()},
+      {QStringLiteral("support"),
+       [](const RouteState&) -> QWidget* {
+         return new features::support::SupportPage(
+             std::chrono::duration_cast<core::async::Duration>(kSupportCaseRefreshInterval));
+       }},
       {QStringLiteral("profile-edit"), plainPage<features::identity::ProfileEditPage>()},
       {QStringLiteral("space-management"), plainPage<features::identity::SpaceManagementPage>()},
       {QStringLiteral("persona"), plainPage<features::identity::PersonaPage>()},
       {QStringLiteral("self-profile"), plainPage<features::identity::SelfProfilePage>()},
+      {QStringLiteral("auth-required"),
+       [routerCell](const RouteState& state) -> QWidget* {
+         const auto args = authRequiredArguments(state);
+         return new features::auth::AuthRequiredPage(args.returnTo, args.featureName,
+                                                     routerCell ? routerCell->data() : nullptr);
+       }},
   };
-  return pages;
 }
 
 }  // namespace
@@ -165,14 +168,15 @@ core::router::RouterConfig buildAppRouterConfig(const AppRouterDependencies& dep
                                                 std::shared_ptr<QPointer<core::router::Router>> routerCell) {
   core::router::RouterConfig config;
   config.branches.resize(kShellBranchCount);
+  const auto own = tablePages(routerCell);
   for (const auto& entry : appRouteTable()) {
     core::router::PageBuilder builder;
     if (const auto page = dependencies.pages.find(entry.name); page != dependencies.pages.end() && page->second) {
       builder = page->second;
-    } else if (const auto own = tablePages().find(entry.name); own != tablePages().end()) {
-      builder = own->second;
+    } else if (const auto ownPage = own.find(entry.name); ownPage != own.end()) {
+      builder = ownPage->second;
     } else {
-      builder = [entry](const RouteState& state) { return placeholderFor(entry, state); };
+      builder = [entry](const RouteState&) { return placeholderFor(entry); };
     }
     config.branches[entry.branch].routes.push_back(Route{
         .path = entry.path,

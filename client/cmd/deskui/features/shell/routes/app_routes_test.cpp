@@ -8,7 +8,10 @@
 #include "features/shell/routes/app_router_wiring.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 #include "features/shell/domain/navigation_items.h"
+#include "features/auth/presentation/auth_required_page.h"
 #include "features/llm/presentation/llm_chat_page.h"
+#include "features/support/presentation/support_page.h"
+#include "features/task_monitor/presentation/task_monitor_page.h"
 #include "features/shell/routes/feature_placeholder.h"
 #include "features/shell/routes/placeholder_page.h"
 #include "features/text_analysis/presentation/text_analysis_page.h"
@@ -200,6 +203,10 @@ const QHash<QString, QString>& pageClasses() {
       {"env-memory", "features::environment::MemoryEnvPage"},
       {"env-disk", "features::environment::DiskEnvPage"},
       {"env-os", "features::environment::OsEnvPage"},
+      {"task-monitor", "features::task_monitor::TaskMonitorPage"},
+      {"file-processor", "features::task_monitor::TaskMonitorPage"},
+      {"support", "features::support::SupportPage"},
+      {"auth-required", "features::auth::AuthRequiredPage"},
       {"settings", "features::settings::SettingsPage"},
       {"profile-edit", "features::identity::ProfileEditPage"},
       {"space-management", "features::identity::SpaceManagementPage"},
@@ -218,8 +225,9 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
     if (const auto expected = pageClasses().value(entry.name); !expected.isEmpty()) {
       EXPECT_EQ(QString::fromLatin1(current->metaObject()->className()), expected) << entry.path.toStdString();
       // Every page of a later area still reads as finished: a title and a line on what it will do.
-      // (The environment pages are built by their own area.)
-      if (!expected.startsWith(QLatin1String("features::environment::"))) {
+      // (Pages of areas built elsewhere have their own bodies.)
+      const QString area = expected.section(QLatin1String("::"), 1, 1);
+      if (!QStringList{"environment", "task_monitor", "support", "auth"}.contains(area)) {
         const auto* body = current->findChild<FeaturePlaceholder*>();
         ASSERT_NE(body, nullptr) << entry.path.toStdString();
         EXPECT_FALSE(body->title().isEmpty());
@@ -233,18 +241,34 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
 }
 
 TEST_F(AppRouterTest, PagesTakeTheirQueryArguments) {
+  using features::task_monitor::TaskMonitorPage;
+  const auto monitor = [this] { return qobject_cast<TaskMonitorPage*>(app->router().currentPage()); };
   go("/task-monitor?view=terminal&knowledgeBaseId=kb1");
-  EXPECT_EQ(page()->arguments().value("initialTabIndex"), "1");
-  EXPECT_EQ(page()->arguments().value("knowledgeBaseId"), "kb1");
+  ASSERT_NE(monitor(), nullptr);
+  EXPECT_EQ(monitor()->initialTabIndex(), 1);
+  EXPECT_EQ(monitor()->knowledgeBaseId(), std::optional<QString>("kb1"));
   go("/file-processor");
-  EXPECT_EQ(page()->arguments().value("initialTabIndex"), "0");
-  EXPECT_FALSE(page()->arguments().contains("knowledgeBaseId"));
+  ASSERT_NE(monitor(), nullptr);
+  EXPECT_EQ(monitor()->initialTabIndex(), 0);
+  EXPECT_EQ(monitor()->knowledgeBaseId(), std::nullopt);
+  go("/task-monitor?view=other");
+  ASSERT_NE(monitor(), nullptr);
+  EXPECT_EQ(monitor()->initialTabIndex(), 0);
   go("/auth/required?featureName=LAN+%E5%85%B1%E4%BA%AB&returnTo=%2Flan-sharing");
-  EXPECT_EQ(page()->arguments().value("featureName"), QString::fromUtf8("LAN 共享"));
-  EXPECT_EQ(page()->arguments().value("returnTo"), "/lan-sharing");
+  auto* auth = qobject_cast<features::auth::AuthRequiredPage*>(app->router().currentPage());
+  ASSERT_NE(auth, nullptr);
+  EXPECT_EQ(auth->featureName(), QString::fromUtf8("LAN 共享"));
+  EXPECT_EQ(auth->returnTo(), "/lan-sharing");
   EXPECT_EQ(app->router().currentBranch(), 15);
+  go("/auth/required");
+  auth = qobject_cast<features::auth::AuthRequiredPage*>(app->router().currentPage());
+  ASSERT_NE(auth, nullptr);
+  EXPECT_EQ(auth->featureName(), "");
+  EXPECT_EQ(auth->returnTo(), "");
   go("/settings/support");
-  EXPECT_EQ(page()->arguments().value("refreshIntervalSeconds"), "30");
+  auto* support = qobject_cast<features::support::SupportPage*>(app->router().currentPage());
+  ASSERT_NE(support, nullptr);
+  EXPECT_EQ(support->refreshInterval(), std::chrono::seconds(30));
 }
 
 TEST_F(AppRouterTest, WorkbenchTakesThePromptAndThePageKey) {
