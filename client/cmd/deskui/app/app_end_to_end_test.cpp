@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -53,7 +54,7 @@ class AppEndToEndTest : public ::testing::Test {
   // The data directory of the client under the test's home folder.
   QString dataDir() const { return home.filePath("Library/Containers/com.vantrel.corvane/Data"); }
 
-  void start() {
+  void start(const QString& program = QStringLiteral(CORVANE_APP_BINARY)) {
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home.path());
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -61,7 +62,7 @@ class AppEndToEndTest : public ::testing::Test {
     environment.insert("FAKE_NODE_AGENT_JOURNAL", home.filePath("journal.jsonl"));
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(CORVANE_APP_BINARY, {});
+    app.start(program, {});
     ASSERT_TRUE(app.waitForStarted(10'000));
   }
 
@@ -85,6 +86,22 @@ TEST_F(AppEndToEndTest, StartsTheNodeAgentCopyConnectsAndShowsTheWindow) {
   EXPECT_TRUE(readAll(home.filePath("journal.jsonl")).contains("HealthService/Ping"));
   const auto prefs = QJsonDocument::fromJson(readAll(dataDir() + "/preferences.json")).object();
   EXPECT_EQ(prefs.value("bootstrap.language.value.v1").toObject().value("value").toString(), "3");
+  EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+// Without a shipped node agent nothing can be started or reached: App still opens, offline.
+TEST_F(AppEndToEndTest, WithoutANodeAgentTheWindowOpensOffline) {
+  const QString lonely = home.filePath("bin/Corvane");
+  QDir().mkpath(home.filePath("bin"));
+  if (::link(CORVANE_APP_BINARY, lonely.toLocal8Bit().constData()) != 0) {
+    ASSERT_TRUE(QFile::copy(CORVANE_APP_BINARY, lonely));
+  }
+  start(lonely);
+  const QString log = dataDir() + "/logs/deskui.log";
+  ASSERT_TRUE(spinUntil([&] { return readAll(log).contains("CorvaneApp 已就绪"); }, 60'000))
+      << readAll(log).toStdString();
+  EXPECT_TRUE(readAll(log).contains("Node Agent 本地进程准备失败，将继续尝试连接现有服务"));
+  EXPECT_FALSE(QFileInfo::exists(dataDir() + "/node_agent/pid"));
   EXPECT_EQ(app.state(), QProcess::Running);
 }
 
