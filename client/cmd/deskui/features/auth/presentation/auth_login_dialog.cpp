@@ -75,6 +75,8 @@ class LoginForm final : public QWidget {
     connect(password_, &QLineEdit::returnPressed, this, [this] { submit(); });
   }
 
+  void focusFirstField() { email_->setFocus(Qt::OtherFocusReason); }
+
  private:
   QCoro::Task<> submitTask() {
     auto* scope = core::state::findScope(this);
@@ -163,6 +165,7 @@ QCoro::Task<> showAuthLoginDialog(QWidget* context, AuthLoginDialogOptions optio
   auto* scope = core::state::findScope(context);
   const auto liveness = scope != nullptr ? scope->liveness() : std::weak_ptr<const bool>();
   dialog->open();
+  form->focusFirstField();
   co_await dialogFinished(dialog);
   if (registry().data() == dialog) {
     registry().clear();

@@ -6,7 +6,9 @@
 #include "core/theme/theme_context.h"
 #include "features/shell/bars/app_status_bar.h"
 #include "features/shell/bars/app_top_bar.h"
+#include "features/auth/presentation/auth_login_dialog.h"
 #include "features/shell/bars/bars_test_support.h"
+#include "features/shell/bars/user_menu_account_dialogs.h"
 #include "features/shell/bars/user_menu_button.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +98,50 @@ TEST_P(BarsRenderTest, TopBarMenuAndStatusBarLookFinished) {
   QDir().mkpath(dir);
   ASSERT_TRUE(image.save(dir + (dark ? "/bars_dark.png" : "/bars_light.png")));
   EXPECT_TRUE(looksDrawn(image));
+}
+
+TEST_P(BarsRenderTest, AccountDialogsLookFinished) {
+  const bool dark = GetParam();
+  auto theme = std::make_shared<const core::theme::ThemeData>(
+      dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
+           : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
+  core::theme::ThemeScope::set(&window, theme);
+  auto load = core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN);
+  set(bars_testing::testTable, std::optional<core::i18n::I18nService>(core::async::blockingWait(load)));
+  window.resize(1100, 720);
+  window.show();
+  gateway->profiles = {.success = true,
+                       .profiles = {{"p1", "lin.an@example.com", QString::fromUtf8("林安"), true},
+                                    {"p2", "chen@example.com", "", false},
+                                    {"p3", "", "", false}}};
+  const QString dir = QStringLiteral(DESKUI_BARS_GALLERY_DIR);
+  QDir().mkpath(dir);
+  const auto renderTop = [&](QWidget* top, const QString& name) {
+    ASSERT_NE(top, nullptr);
+    core::async::drainEvents();
+    QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(core::theme::toQColor(core::theme::ThemeContextX::visual(&window).contentPanelFill));
+    {
+      QPainter painter(&image);
+      top->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    ASSERT_TRUE(image.save(dir + "/" + name + (dark ? "_dark.png" : "_light.png")));
+    EXPECT_TRUE(looksDrawn(image));
+  };
+
+  auto profiles = features::shell::showProfileManager(&window, container());
+  core::async::blockingWait(profiles);
+  auto* manager = features::shell::openProfileManagerDialog();
+  renderTop(manager, "profile_manager");
+  manager->reject();
+  core::async::drainEvents();
+
+  auto login = features::shell::showLoginDialog(&window, container());
+  core::async::drainEvents();
+  renderTop(features::auth::openAuthLoginDialog(), "login_dialog");
+  features::auth::openAuthLoginDialog()->reject();
+  core::async::blockingWait(login);
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, BarsRenderTest, ::testing::Values(false, true),

@@ -521,7 +521,9 @@ QMenu* UserMenuButton::openMenu() {
     menu->addAction(action);
   }
   menu_ = menu;
-  menu->popup(mapToGlobal(QPoint(0, kMenuOffset)));
+  // Right-aligned under the button, so the menu stays inside the window at the bar's right end.
+  const int menuWidth = menu->sizeHint().width();
+  menu->popup(mapToGlobal(QPoint(width() - menuWidth, kMenuOffset)));
   return menu;
 }
 
