@@ -1,6 +1,8 @@
 #include "features/storage_setup/presentation/storage_setup_page.h"
 
 #include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "features/auth/domain/auth_providers.h"
 #include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "features/storage_setup/presentation/storage_setup_test_support.h"
@@ -180,6 +182,55 @@ TEST_F(StorageSetupPageTest, PickedDirectoryIsValidatedAtOnceAndAFailedPickerSay
   QTest::keyClicks(path(), QStringLiteral("x"));
   core::async::drainEvents();
   EXPECT_FALSE(feedback().contains(QString::fromUtf8("无法打开目录选择器，请重试。")));
+}
+
+TEST(ProfileStorageFigures, OnlyASignedInProfileOnReadyStorageIsMeasured) {
+  struct Case {
+    const char* name;
+    bool signedIn;
+    StorageSetupStatus status;
+    bool measured;
+  };
+  for (const Case& c : {Case{"signed out", false, testing::readyStatus(), false},
+                        Case{"storage starting", true, testing::startingStatus(), false},
+                        Case{"signed in, ready", true, testing::readyStatus(), true}}) {
+    auto gateway = std::make_shared<FakeStorageSetupGateway>();
+    gateway->answer(c.status);
+    core::state::ProviderContainer scope({
+        core::connection::isConnectedProvider.overrideWithValue(true),
+        features::auth::isLoggedInProvider.overrideWithValue(c.signedIn),
+        storageSetupGatewayProvider.overrideWithValue(std::shared_ptr<StorageSetupGateway>(gateway)),
+    });
+    const auto usage = core::async::blockingWait(scope.read(profileStorageUsageProvider.future()));
+    const auto config = core::async::blockingWait(scope.read(profileStorageConfigProvider.future()));
+    EXPECT_EQ(usage, c.measured ? gateway->usage : ProfileStorageUsage::empty()) << c.name;
+    EXPECT_EQ(config, c.measured ? gateway->config : std::nullopt) << c.name;
+    EXPECT_EQ(gateway->usageReads + gateway->configReads, c.measured ? 2 : 0) << c.name;
+  }
+}
+
+TEST(ProfileStorageFigures, ASuccessfulInitialisationMeasuresAgain) {
+  auto gateway = std::make_shared<FakeStorageSetupGateway>();
+  gateway->answer(testing::readyStatus());
+  core::state::ProviderContainer scope({
+      core::connection::isConnectedProvider.overrideWithValue(true),
+      features::auth::isLoggedInProvider.overrideWithValue(true),
+      storageSetupGatewayProvider.overrideWithValue(std::shared_ptr<StorageSetupGateway>(gateway)),
+  });
+  auto followUsage = scope.listen(profileStorageUsageProvider, [](const auto&) {});
+  auto followConfig = scope.listen(profileStorageConfigProvider, [](const auto&) {});
+  core::async::drainEvents();
+  ASSERT_EQ(gateway->usageReads, 1);
+  auto& notifier = scope.read(storageSetupNotifierProvider.notifier());
+  gateway->initialization = {StorageRootInitializationOutcome::notWritable};
+  (void)core::async::blockingWait(notifier.initializeRoot("/data"));
+  core::async::drainEvents();
+  EXPECT_EQ(gateway->usageReads, 1);
+  gateway->initialization = {StorageRootInitializationOutcome::alreadyInitialized};
+  (void)core::async::blockingWait(notifier.initializeRoot("/data"));
+  core::async::drainEvents();
+  EXPECT_EQ(gateway->usageReads, 2);
+  EXPECT_EQ(gateway->configReads, 2);
 }
 
 TEST_F(StorageSetupPageTest, ClearingNothingPublishesNothing) {

@@ -1,6 +1,7 @@
 #include "features/storage_setup/presentation/storage_setup_providers.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "features/auth/domain/auth_providers.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 
 namespace features::storage_setup {
@@ -78,11 +79,42 @@ QCoro::Task<InitializeStorageRootResult> StorageSetupNotifier::initializeRoot(QS
   if (result) {
     next.initialization = result;
     next.requestFailure.reset();
+    if (result->success()) {
+      // The profile's storage changed under the figures.
+      ref().invalidate(profileStorageConfigProvider);
+      ref().invalidate(profileStorageUsageProvider);
+    }
   } else {
     next.requestFailure = StorageSetupRequestFailure::initializationUnavailable;
   }
   setState(next);
   co_return result.value_or(InitializeStorageRootResult{});
+}
+
+QCoro::Task<ProfileStorageUsage> computeProfileStorageUsage(core::state::Ref& ref) {
+  const bool signedIn = ref.watch(features::auth::isLoggedInProvider);
+  const auto gateway = ref.watch(storageSetupGatewayProvider);
+  if (!signedIn) {
+    co_return ProfileStorageUsage::empty();
+  }
+  const StorageSetupStatus status = co_await ref.watch(storageSetupStatusProvider.future());
+  if (!status.isReady()) {
+    co_return ProfileStorageUsage::empty();
+  }
+  co_return co_await gateway->getProfileStorageUsage();
+}
+
+QCoro::Task<std::optional<ProfileStorageConfig>> computeProfileStorageConfig(core::state::Ref& ref) {
+  const bool signedIn = ref.watch(features::auth::isLoggedInProvider);
+  const auto gateway = ref.watch(storageSetupGatewayProvider);
+  if (!signedIn) {
+    co_return std::nullopt;
+  }
+  const StorageSetupStatus status = co_await ref.watch(storageSetupStatusProvider.future());
+  if (!status.isReady()) {
+    co_return std::nullopt;
+  }
+  co_return co_await gateway->getProfileStorageConfig();
 }
 
 namespace {

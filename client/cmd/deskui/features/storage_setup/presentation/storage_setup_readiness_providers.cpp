@@ -24,6 +24,10 @@ class GrpcStorageSetupGateway final : public StorageSetupGateway {
   QCoro::Task<InitializeStorageRootResult> initializeRoot(QString path) override {
     return service().initializeRoot(std::move(path));
   }
+  QCoro::Task<ProfileStorageUsage> getProfileStorageUsage() override { return service().getProfileStorageUsage(); }
+  QCoro::Task<std::optional<ProfileStorageConfig>> getProfileStorageConfig() override {
+    return service().getProfileStorageConfig();
+  }
   QCoro::Task<bool> reconnect() override { return connector_->reconnect(); }
 
  private:

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace features::storage_setup {
 
@@ -21,6 +22,8 @@ class StorageSetupGateway {
   virtual QCoro::Task<StorageSetupStatus> getStatus() = 0;
   virtual QCoro::Task<StorageRootValidation> validateRoot(QString path) = 0;
   virtual QCoro::Task<InitializeStorageRootResult> initializeRoot(QString path) = 0;
+  virtual QCoro::Task<ProfileStorageUsage> getProfileStorageUsage() = 0;
+  virtual QCoro::Task<std::optional<ProfileStorageConfig>> getProfileStorageConfig() = 0;
   // Re-reads the node agent's port file and connects again; concurrent callers share one attempt.
   virtual QCoro::Task<bool> reconnect() = 0;
 };

@@ -45,14 +45,27 @@ class FakeStorageSetupGateway final : public StorageSetupGateway {
     if (failValidation) {
       throw StatusReadFailed();
     }
-    co_return validation;
+    auto answer = validation;  // GCC 12 moves a member named in co_return
+    co_return answer;
   }
   QCoro::Task<InitializeStorageRootResult> initializeRoot(QString path) override {
     initializedPaths.append(path);
     if (failInitialization) {
       throw StatusReadFailed();
     }
-    co_return initialization;
+    auto answer = initialization;  // GCC 12 moves a member named in co_return
+    co_return answer;
+  }
+
+  QCoro::Task<ProfileStorageUsage> getProfileStorageUsage() override {
+    ++usageReads;
+    auto answer = usage;  // GCC 12 moves a member named in co_return
+    co_return answer;
+  }
+  QCoro::Task<std::optional<ProfileStorageConfig>> getProfileStorageConfig() override {
+    ++configReads;
+    auto answer = config;  // GCC 12 moves a member named in co_return
+    co_return answer;
   }
 
   QCoro::Task<bool> reconnect() override {
@@ -68,6 +81,10 @@ class FakeStorageSetupGateway final : public StorageSetupGateway {
                                     1536};
   InitializeStorageRootResult initialization{StorageRootInitializationOutcome::initialized,
                                              QStringLiteral("/data/corvane")};
+  ProfileStorageUsage usage{.success = true, .profileId = QStringLiteral("p1"), .totalBytes = 2048};
+  std::optional<ProfileStorageConfig> config = ProfileStorageConfig{QStringLiteral("/data")};
+  int usageReads = 0;
+  int configReads = 0;
   bool failValidation = false;
   bool failInitialization = false;
   QStringList validatedPaths;
