@@ -4,6 +4,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/services/settings_grpc_service.h"
 #include "core/telemetry/telemetry_transport.h"
+#include "features/plugin_manager/data/plugin_channel_status_source.h"
 
 namespace app {
 
@@ -22,6 +23,7 @@ void installNodeAgentServices() {
     core::services::SettingsGrpcService::useChannel(&ConnectorChannel::instance(),
                                                     core::connection::appGrpcClientInterceptors());
     core::telemetry::attachTelemetryConnector(core::connection::NodeAgentConnector::instance());
+    features::plugin_manager::installPluginChannelStatusSource();
     return true;
   }();
   (void)installed;

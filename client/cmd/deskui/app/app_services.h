@@ -15,8 +15,8 @@ class ConnectorChannel final : public core::connection::ChannelProvider {
   [[nodiscard]] static ConnectorChannel& instance();
 };
 
-// Points the settings wrapper (with the app's interceptor) and the telemetry reporter at the
-// process-wide connector. Once per process; later calls do nothing.
+// Points the settings wrapper (with the app's interceptor), the telemetry reporter and the plugin
+// channels' status source at the process-wide connector. Once per process; later calls do nothing.
 void installNodeAgentServices();
 
 }  // namespace app

@@ -103,6 +103,7 @@ CorvaneApp::CorvaneApp(core::state::ProviderContainer& scope, CorvaneAppOptions 
     : QWidget(parent), scope_(&scope), options_(std::move(options)) {
   setObjectName(QStringLiteral("corvane_app"));
   setupTheme();
+  setupMenuBarTheme();
   setupRouter();
   setupPageArea();
   setupFeedback();
@@ -137,6 +138,26 @@ void CorvaneApp::setupTheme() {
         }
       },
       {.fireImmediately = true});
+}
+
+void CorvaneApp::setupMenuBarTheme() {
+  if (options_.menuBar == nullptr) {
+    return;
+  }
+  // The bar is the window's own on this platform: it takes the theme's surface.
+  core::theme::onThemeChange(options_.menuBar, [bar = QPointer<QMenuBar>(options_.menuBar)] {
+    if (!bar) {
+      return;
+    }
+    const auto& scheme = core::theme::ThemeContextX::scheme(bar);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(scheme.surface));
+    palette.setColor(QPalette::Button, QColor::fromRgba(scheme.surface));
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(scheme.onSurface));
+    palette.setColor(QPalette::ButtonText, QColor::fromRgba(scheme.onSurface));
+    bar->setPalette(palette);
+    bar->setAutoFillBackground(true);
+  });
 }
 
 void CorvaneApp::setupTexts() {

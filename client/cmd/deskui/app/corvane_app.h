@@ -78,6 +78,7 @@ class CorvaneApp final : public QWidget {
 
  private:
   void setupTheme();
+  void setupMenuBarTheme();
   void setupTexts();
   void setupRouter();
   void setupPageArea();
