@@ -10,6 +10,7 @@
 #include "features/environment/presentation/environment_pages.h"
 #include "features/home/presentation/home_page.h"
 #include "features/onboarding/presentation/first_task_providers.h"
+#include "features/onboarding/presentation/startup_onboarding_page.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,9 @@ TEST(HomePageRender, LightDarkWideAndNarrow) {
       {"home_tall_dark", core::theme::buildAiCoreDarkTheme, {1280, 1500}, {}},
       {"environment_light", core::theme::buildAiCoreLightTheme, {1280, 850}, {}},
       {"environment_cpu_dark", core::theme::buildAiCoreDarkTheme, {1280, 850}, {}},
+      {"onboarding_welcome_light", core::theme::buildAiCoreLightTheme, {1280, 850}, {}},
+      {"onboarding_storage_dark", core::theme::buildAiCoreDarkTheme, {1280, 850}, {}},
+      {"onboarding_welcome_narrow_dark", core::theme::buildAiCoreDarkTheme, {480, 850}, {}},
       {"home_no_match_light", core::theme::buildAiCoreLightTheme, {1280, 850}, QStringLiteral("zzz")},
   };
   for (const auto& v : variants) {
@@ -89,6 +93,14 @@ TEST(HomePageRender, LightDarkWideAndNarrow) {
     column->setContentsMargins(0, 0, 0, 0);
     auto* page = new HomePage([](const QString&) {}, &host);
     column->addWidget(page);
+    if (QLatin1String(v.name).startsWith(QLatin1String("onboarding"))) {
+      page->hide();
+      auto* onboarding = new onboarding::StartupOnboardingPage(
+          QLatin1String(v.name).contains(QLatin1String("storage")) ? onboarding::OnboardingStep::storageExplanation
+                                                                    : onboarding::OnboardingStep::welcome,
+          [](QWidget* parent, std::function<QCoro::Task<>()>) { return new QWidget(parent); }, &host);
+      column->addWidget(onboarding);
+    }
     if (QLatin1String(v.name).startsWith(QLatin1String("environment"))) {
       page->hide();
       column->addWidget(QLatin1String(v.name).contains(QLatin1String("cpu"))
