@@ -439,6 +439,10 @@ class SwitchableStorage final : public features::storage_setup::StorageSetupGate
   }
   QCoro::Task<features::storage_setup::StorageRootValidation> validateRoot(QString) override { co_return {}; }
   QCoro::Task<features::storage_setup::InitializeStorageRootResult> initializeRoot(QString) override { co_return {}; }
+  QCoro::Task<features::storage_setup::ProfileStorageUsage> getProfileStorageUsage() override { co_return {}; }
+  QCoro::Task<std::optional<features::storage_setup::ProfileStorageConfig>> getProfileStorageConfig() override {
+    co_return std::nullopt;
+  }
   QCoro::Task<bool> reconnect() override { co_return true; }
   bool ready = false;
 };
