@@ -2,7 +2,14 @@
 #include "core/async/wait.h"
 #include "core/state/state.h"
 #include "features/environment/data/hardware_environment_gateway.h"
+#include "features/environment/presentation/environment_pages.h"
 #include "features/environment/presentation/environment_providers.h"
+#include "core/async/event_loop.h"
+#include "core/state/consumer.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTabBar>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +105,38 @@ TEST(EnvironmentNotifiers, AFailedFetchIsAModelWithTheFailureTextAndRefreshFetch
   auto again = container.read(cpuEnvProvider.notifier()).refresh();
   core::async::blockingWait(again);
   EXPECT_EQ(container.read(cpuEnvProvider).valueOrNone()->logicalCores, 2);
+}
+
+TEST(EnvironmentPages, AreaPagesShowWhatTheirStateHolderKnowsAndTheOverviewHasSixTabs) {
+  auto gateway = std::make_shared<FakeGateway>();
+  ProviderContainer container(
+      {hardwareEnvironmentGatewayProvider.overrideWithValue(std::shared_ptr<HardwareEnvironmentGateway>(gateway))});
+  EnvironmentPage overview;
+  CpuEnvPage cpu;
+  DiskEnvPage disk;
+  for (QWidget* page : {static_cast<QWidget*>(&overview), static_cast<QWidget*>(&cpu), static_cast<QWidget*>(&disk)}) {
+    core::state::attachScope(*page, container);
+    page->resize(1000, 700);
+    page->show();
+  }
+  for (int i = 0; i < 4; ++i) {
+    core::async::drainEvents();
+    QApplication::processEvents();
+  }
+  const auto facts = [](const QWidget& page) {
+    QStringList out;
+    for (auto* label : page.findChildren<QLabel*>("environment_page_fact")) {
+      out << label->text();
+    }
+    return out;
+  };
+  EXPECT_TRUE(facts(cpu).contains("1 个逻辑核心")) << facts(cpu).join('|').toStdString();
+  EXPECT_EQ(facts(disk).size(), 1);  // the failed fetch shows its failure text
+  EXPECT_TRUE(facts(disk).value(0).startsWith(QStringLiteral("获取失败: ")));
+  auto* bar = overview.findChild<QTabBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->count(), 6);
+  EXPECT_EQ(bar->tabText(5), "软件");
 }
 
 }  // namespace

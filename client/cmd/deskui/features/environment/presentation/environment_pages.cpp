@@ -7,10 +7,12 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/lazy_tab_view.h"
 #include "features/environment/presentation/environment_providers.h"
 
 #include <QLabel>
 #include <QResizeEvent>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace features::environment {
@@ -193,9 +195,50 @@ QStringList nonEmpty(QStringList items) {
 }  // namespace
 
 EnvironmentPage::EnvironmentPage(QWidget* parent) : QWidget(parent) {
-  setupPlaceholder(this, {"environment_page", "computer", "environment.title", "运行环境",
-                          "environment.description", "查看本机的系统、CPU、内存、磁盘、GPU 与软件环境。",
-                          "environment.placeholder.title", "环境详情即将上线"});
+  setObjectName(QStringLiteral("environment_page"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* tabs = new core::widgets::LazyTabView(this);
+  tabs->setObjectName(QStringLiteral("environment_tabs"));
+  struct Tab {
+    const char* label;
+    const char* icon;
+    std::function<QWidget*()> build;
+  };
+  // Labels are fixed texts of the page, not looked up.
+  const Tab entries[] = {
+      {"系统", "desktop_windows", [] { return new OsEnvPage; }},
+      {"CPU", "memory", [] { return new CpuEnvPage; }},
+      {"内存", "developer_board", [] { return new MemoryEnvPage; }},
+      {"磁盘", "storage", [] { return new DiskEnvPage; }},
+      {"GPU", "monitor", [] { return new GpuEnvPage; }},
+      {"软件", "widgets",
+       [] {
+         auto* page = new QWidget;
+         setupPlaceholder(page, {"environment_software_page", "widgets", "environment.software.title", "软件",
+                                 "environment.software.description", "本地 AI 处理所需的软件、版本与安装指引。",
+                                 "environment.placeholder.title", "环境详情即将上线"});
+         return page;
+       }},
+  };
+  QStringList icons;
+  for (const auto& tab : entries) {
+    tabs->addTab(QString::fromUtf8(tab.label), tab.build);
+    icons << QString::fromLatin1(tab.icon);
+  }
+  auto* bar = tabs->tabBar();
+  bar->setExpanding(true);
+  bar->setDocumentMode(true);
+  bar->setIconSize(QSize(16, 16));
+  bar->setMinimumHeight(48);
+  core::theme::onThemeChange(bar, [bar, icons] {
+    const QColor c = toQColor(ThemeContextX::scheme(bar).onSurfaceVariant);
+    for (int i = 0; i < icons.size(); ++i) {
+      bar->setTabIcon(i, core::theme::MaterialIcons::icon(icons[i], c, 16));
+    }
+  });
+  layout->addWidget(tabs);
 }
 
 OsEnvPage::OsEnvPage(QWidget* parent) : QWidget(parent) {
