@@ -110,6 +110,9 @@ CorvaneApp::CorvaneApp(core::state::ProviderContainer& scope, CorvaneAppOptions 
   setupShortcuts();
   setupTexts();
   access_ = followAccess(*scope_, [this] { router_->refresh(); }, [this] { refreshAccess(); });
+  // Every rebuild of the root looks again, so a failed plugin channel start is retried then.
+  connect(&core::theme::ThemeManager::instance(), &core::theme::ThemeManager::themeChanged, this,
+          &CorvaneApp::refreshAccess);
   refreshAccess();
 }
 
@@ -169,6 +172,9 @@ void CorvaneApp::setupTexts() {
           options_.window->setWindowTitle(applicationTitle(*scope_));
         }
         installMenu();
+        if (pluginChannels_) {
+          refreshAccess();
+        }
       },
       {.fireImmediately = true});
 }

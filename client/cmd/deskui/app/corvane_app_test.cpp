@@ -8,6 +8,9 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/language_providers.h"
 #include "core/router/location.h"
+#include "core/theme/theme_manager.h"
+#include "features/auth/domain/auth_providers.h"
+#include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 #include "core/widgets/app_snack_bar.h"
 #include "testing/find_control.h"
 
@@ -118,6 +121,40 @@ TEST_F(CorvaneAppTest, FeedbackShowsAsSnackBarAndLeavesOnNavigation) {
   QPointer<core::widgets::AppSnackBar> bar = bars.front();
   app->router().go("/image-tools");
   EXPECT_TRUE(spinUntil([&] { return bar.isNull() || !bar->isVisible(); }, 5000));
+}
+
+TEST(CorvaneAppPluginChannels, StartOnceReadyAndSignedInAndRetryOnTheNextRebuildAfterAFailure) {
+  core::state::ProviderContainer root(
+      {features::storage_setup::storageSetupReadyProvider.overrideWithValue(true),
+       features::auth::isLoggedInProvider.overrideWithValue(true)});
+  core::state::ProviderContainer scope(root, {});
+  int starts = 0;
+  CorvaneAppOptions options;
+  options.recordRouteVisit = [](features::shell::TelemetryRouteId) -> QCoro::Task<> { co_return; };
+  options.pluginChannels = [&starts](QObject* parent) {
+    PluginChannelInitializer::Channels channels;
+    channels.initialize = [&starts]() -> QCoro::Task<> {
+      if (++starts == 1) {
+        throw std::runtime_error("status watch refused");
+      }
+      co_return;
+    };
+    channels.suspend = []() -> QCoro::Task<> { co_return; };
+    return std::make_unique<PluginChannelInitializer>(channels, parent);
+  };
+  // The storage status settles in a later turn; the root looks again when it does.
+  (void)scope.read(features::storage_setup::storageSetupReadyProvider);
+  core::async::drainEvents();
+  CorvaneApp app(scope, std::move(options));
+  ASSERT_TRUE(spinUntil([&] { return starts == 1; }, 5000));
+  core::async::drainEvents();
+  EXPECT_FALSE(app.pluginChannels().initialized());
+  core::theme::ThemeManager::instance().setMode(core::theme::ThemeMode::dark);
+  ASSERT_TRUE(spinUntil([&] { return starts == 2; }, 5000));
+  EXPECT_TRUE(app.pluginChannels().initialized());
+  core::theme::ThemeManager::instance().setMode(core::theme::ThemeMode::system);
+  core::async::drainEvents();
+  EXPECT_EQ(starts, 2);
 }
 
 TEST(GuardedPageBuilder, AFailingPageShowsTheErrorViewInItsPlaceAndLogsOnce) {
