@@ -61,6 +61,10 @@ class StorageSetupGrpcService final : public core::services::BaseGrpcService {
   // For the active profile (the request names none).
   QCoro::Task<ProfileStorageUsage> getProfileStorageUsage();
   QCoro::Task<std::optional<ProfileStorageConfig>> getProfileStorageConfig();
+
+ private:
+  // The backup calls live in their own file but share this wrapper's stub.
+  friend struct ProfileBackupGrpcServiceX;
 };
 
 }  // namespace features::storage_setup
