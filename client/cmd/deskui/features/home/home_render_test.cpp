@@ -8,6 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "features/environment/data/hardware_environment_gateway.h"
 #include "features/environment/presentation/environment_pages.h"
+#include "features/home/presentation/core_readiness_card.h"
 #include "features/home/presentation/home_page.h"
 #include "features/onboarding/presentation/first_task_providers.h"
 #include "features/onboarding/presentation/startup_onboarding_page.h"
@@ -109,9 +110,10 @@ TEST(HomePageRender, LightDarkWideAndNarrow) {
     }
     host.resize(v.size);
     host.show();
-    for (int i = 0; i < 6; ++i) {
+    // The machine's figures come back from the worker pool; wait for them (generously).
+    for (int i = 0; i < 200 && (i < 6 || page->readinessCard()->snapshot().isLoading()); ++i) {
       core::async::drainEvents();
-      QApplication::processEvents();
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     if (!v.query.isEmpty()) {
       page->searchField()->setText(v.query);

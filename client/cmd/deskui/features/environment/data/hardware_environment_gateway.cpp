@@ -1,13 +1,24 @@
 #include "features/environment/data/hardware_environment_gateway.h"
 
+#include "core/async/worker.h"
+
 namespace features::environment {
 
-// The readers are quick (a few small files); they run on the loop.
-QCoro::Task<OsInfo> LocalHardwareEnvironmentGateway::loadOs() { co_return readLocalOs(); }
-QCoro::Task<CpuInfo> LocalHardwareEnvironmentGateway::loadCpu() { co_return readLocalCpu(); }
-QCoro::Task<MemoryInfo> LocalHardwareEnvironmentGateway::loadMemory() { co_return readLocalMemory(); }
-QCoro::Task<DiskInfo> LocalHardwareEnvironmentGateway::loadDisk() { co_return readLocalDisk(); }
-QCoro::Task<GpuEnvironment> LocalHardwareEnvironmentGateway::loadGpu() { co_return readLocalGpu(); }
+// The readers touch no shared state; they run on the worker pool, since a mounted network
+// volume or a slow device file can keep a read waiting longer than a frame.
+QCoro::Task<OsInfo> LocalHardwareEnvironmentGateway::loadOs() { co_return co_await core::async::runOnWorker(&readLocalOs); }
+QCoro::Task<CpuInfo> LocalHardwareEnvironmentGateway::loadCpu() {
+  co_return co_await core::async::runOnWorker(&readLocalCpu);
+}
+QCoro::Task<MemoryInfo> LocalHardwareEnvironmentGateway::loadMemory() {
+  co_return co_await core::async::runOnWorker(&readLocalMemory);
+}
+QCoro::Task<DiskInfo> LocalHardwareEnvironmentGateway::loadDisk() {
+  co_return co_await core::async::runOnWorker(&readLocalDisk);
+}
+QCoro::Task<GpuEnvironment> LocalHardwareEnvironmentGateway::loadGpu() {
+  co_return co_await core::async::runOnWorker(&readLocalGpu);
+}
 
 }  // namespace features::environment
 
