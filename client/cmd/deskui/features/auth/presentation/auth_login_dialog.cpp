@@ -158,7 +158,6 @@ QCoro::Task<> showAuthLoginDialog(QWidget* context, AuthLoginDialogOptions optio
   auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(o));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setObjectName(QStringLiteral("auth_login_dialog"));
-  dialog->setMaximumHeight(680);
   QObject::connect(cancel, &QPushButton::clicked, dialog,
                    [dialog] { dialog->done(core::widgets::AppDialog::kCancelled); });
   registry() = dialog;
