@@ -157,6 +157,33 @@ TEST(CorvaneAppPluginChannels, StartOnceReadyAndSignedInAndRetryOnTheNextRebuild
   EXPECT_EQ(starts, 2);
 }
 
+// Whether storage set-up is complete, as the test says.
+const core::state::StateProvider<bool> testStorageReady([](core::state::Ref&) { return false; });
+
+TEST(CorvaneAppGuard, GuestsAreSentToSignInOnceStorageSetUpCompletes) {
+  core::state::ProviderContainer root(
+      {features::storage_setup::storageSetupReadyProvider.overrideWith(
+           [](core::state::Ref& ref) -> QCoro::Task<bool> { co_return ref.watch(testStorageReady); }),
+       features::auth::authStatusProvider.overrideWithValue(features::auth::AuthStatus::signedOut())});
+  core::state::ProviderContainer scope(root, {});
+  CorvaneAppOptions options;
+  options.recordRouteVisit = [](features::shell::TelemetryRouteId) -> QCoro::Task<> { co_return; };
+  options.pluginChannels = [](QObject* parent) {
+    return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, parent);
+  };
+  CorvaneApp app(scope, std::move(options));
+  const auto settlesAt = [&](const QString& expected) {
+    return spinUntil([&] { return !app.router().isNavigating() && app.router().location().toString() == expected; },
+                     5000);
+  };
+  app.router().go("/llm");
+  EXPECT_TRUE(settlesAt("/llm"));
+  scope.read(testStorageReady.notifier()).setState(true);
+  EXPECT_TRUE(settlesAt("/auth/required?featureName=AI+%E5%B7%A5%E4%BD%9C%E5%8F%B0&returnTo=%2Fllm"));
+  app.router().go("/text-analysis");  // not guarded
+  EXPECT_TRUE(settlesAt("/text-analysis"));
+}
+
 TEST(GuardedPageBuilder, AFailingPageShowsTheErrorViewInItsPlaceAndLogsOnce) {
   core::connection::testing::LogCapture log;
   const auto builder = guardedPageBuilder([](const core::router::RouteState&) -> QWidget* {
