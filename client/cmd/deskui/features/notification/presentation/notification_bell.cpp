@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
+#include "core/theme/theme_context.h"
 #include "core/widgets/empty_state.h"
 #include "features/notification/domain/notification_providers.h"
 #include "features/notification/presentation/unread_badge_button.h"
@@ -10,10 +11,33 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace features::notification {
+
+namespace {
+
+// The centre's pop-up surface, drawn from the theme so it looks the same in any window.
+class CentrePanel final : public QFrame {
+ public:
+  explicit CentrePanel(QWidget* parent) : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto& scheme = core::theme::ThemeContextX::scheme(this);
+    painter.setPen(QPen(core::theme::toQColor(scheme.outlineVariant), 1));
+    painter.setBrush(core::theme::toQColor(scheme.surfaceContainer));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+  }
+};
+
+}  // namespace
 
 NotificationBell::NotificationBell(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("notification_bell"));
@@ -42,9 +66,8 @@ void NotificationBell::updateView() {
 
 void NotificationBell::openCentre() {
   if (centre_ == nullptr) {
-    auto* panel = new QFrame(this, Qt::Popup);
+    auto* panel = new CentrePanel(this);
     panel->setObjectName(QStringLiteral("notification_centre"));
-    panel->setProperty("surface", QStringLiteral("menu"));
     panel->setFixedWidth(320);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 12, 16, 16);

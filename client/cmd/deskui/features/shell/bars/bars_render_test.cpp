@@ -7,6 +7,10 @@
 #include "features/shell/bars/app_status_bar.h"
 #include "features/shell/bars/app_top_bar.h"
 #include "features/auth/presentation/auth_login_dialog.h"
+#include "features/auth/presentation/auth_required_page.h"
+#include "features/notification/domain/notification_providers.h"
+#include "features/notification/presentation/notification_bell.h"
+#include "features/notification/presentation/unread_badge_button.h"
 #include "features/shell/bars/bars_test_support.h"
 #include "features/shell/bars/user_menu_account_dialogs.h"
 #include "features/shell/bars/user_menu_button.h"
@@ -142,6 +146,51 @@ TEST_P(BarsRenderTest, AccountDialogsLookFinished) {
   renderTop(features::auth::openAuthLoginDialog(), "login_dialog");
   features::auth::openAuthLoginDialog()->reject();
   core::async::blockingWait(login);
+}
+
+TEST_P(BarsRenderTest, SignInPageAndNotificationCentreLookFinished) {
+  const bool dark = GetParam();
+  auto theme = std::make_shared<const core::theme::ThemeData>(
+      dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
+           : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
+  core::theme::ThemeScope::set(&window, theme);
+  auto load = core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN);
+  set(bars_testing::testTable, std::optional<core::i18n::I18nService>(core::async::blockingWait(load)));
+  auto* column = new QVBoxLayout(&window);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* top = new features::shell::AppTopBar(nullptr, &window);
+  column->addWidget(top);
+  column->addWidget(new features::auth::AuthRequiredPage(QStringLiteral("/llm"), QString::fromUtf8("AI 对话"), nullptr, &window), 1);
+  window.resize(1100, 640);
+  window.setAutoFillBackground(true);
+  QPalette palette = window.palette();
+  palette.setColor(QPalette::Window, core::theme::toQColor(core::theme::ThemeContextX::visual(&window).contentPanelFill));
+  window.setPalette(palette);
+  window.show();
+  core::async::drainEvents();
+  auto* bell = window.findChild<features::notification::NotificationBell*>();
+  ASSERT_NE(bell, nullptr);
+  set(features::notification::notificationUnreadCountProvider, 120);
+  bell->button()->click();
+  core::async::drainEvents();
+  QWidget* centre = bell->centre();
+  ASSERT_NE(centre, nullptr);
+  core::theme::ThemeScope::set(centre, theme);
+  core::async::drainEvents();
+
+  QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    window.render(&painter);
+    centre->render(&painter, QPoint(window.width() - centre->width() - 140, 64), QRegion(),
+                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  }
+  centre->close();
+  const QString dir = QStringLiteral(DESKUI_BARS_GALLERY_DIR);
+  ASSERT_TRUE(image.save(dir + (dark ? "/sign_in_page_dark.png" : "/sign_in_page_light.png")));
+  EXPECT_TRUE(looksDrawn(image));
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, BarsRenderTest, ::testing::Values(false, true),

@@ -233,6 +233,7 @@ void UserMenuButton::setupPill() {
   auto* texts = new QVBoxLayout(column_);
   texts->setContentsMargins(0, 0, 0, 0);
   texts->setSpacing(0);
+  texts->setAlignment(Qt::AlignVCenter);
   name_ = new core::widgets::ElidedText(QString(), column_);
   name_->setTextRole(core::theme::TextRole::labelLarge);
   name_->setMaxLines(1);
