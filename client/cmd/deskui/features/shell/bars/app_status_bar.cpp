@@ -173,7 +173,7 @@ void AppStatusBar::setupRow() {
   version_->setMaxLines(1);
   version_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   version_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
-  row_->addWidget(version_);
+  row_->addWidget(version_, 0, Qt::AlignVCenter);
   applyLayout();
 }
 

@@ -193,6 +193,39 @@ TEST_P(BarsRenderTest, SignInPageAndNotificationCentreLookFinished) {
   EXPECT_TRUE(looksDrawn(image));
 }
 
+TEST_P(BarsRenderTest, NarrowBarsLookFinished) {
+  const bool dark = GetParam();
+  auto theme = std::make_shared<const core::theme::ThemeData>(
+      dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
+           : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
+  core::theme::ThemeScope::set(&window, theme);
+  auto load = core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN);
+  set(bars_testing::testTable, std::optional<core::i18n::I18nService>(core::async::blockingWait(load)));
+  auto* column = new QVBoxLayout(&window);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(new features::shell::AppTopBar(nullptr, &window));
+  column->addStretch(1);
+  column->addWidget(new features::shell::AppStatusBar(nullptr, &window));
+  window.resize(500, 200);
+  window.setAutoFillBackground(true);
+  QPalette palette = window.palette();
+  palette.setColor(QPalette::Window, core::theme::toQColor(core::theme::ThemeContextX::visual(&window).contentPanelFill));
+  window.setPalette(palette);
+  window.show();
+  core::async::drainEvents();
+  QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    window.render(&painter);
+  }
+  const QString dir = QStringLiteral(DESKUI_BARS_GALLERY_DIR);
+  ASSERT_TRUE(image.save(dir + (dark ? "/bars_narrow_dark.png" : "/bars_narrow_light.png")));
+  EXPECT_TRUE(looksDrawn(image));
+}
+
 INSTANTIATE_TEST_SUITE_P(LightAndDark, BarsRenderTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? std::string("dark") : std::string("light"); });
 

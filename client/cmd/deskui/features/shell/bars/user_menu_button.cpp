@@ -216,6 +216,8 @@ void UserMenuButton::setupPill() {
   pill_ = new PillButton(this);
   pill_->setObjectName(QStringLiteral("user_menu_button"));
   pill_->setAttribute(Qt::WA_Hover);
+  // The pill draws itself; the generated button rules (minimum width, padding) do not apply.
+  pill_->setStyleSheet(QStringLiteral("QPushButton{min-width:0;min-height:0;padding:0;border:none;background:transparent;}"));
   pill_->setCursor(Qt::PointingHandCursor);
   pill_->setAutoDefault(false);
   pill_->setFlat(false);
