@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -41,20 +42,11 @@ class CorvaneApplication final : public QApplication {
     try {
       return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-      report(QString::fromUtf8(error.what()), LogError::of(error));
+      reportFrameworkError(QString::fromUtf8(error.what()), LogError::of(error));
     } catch (...) {
-      report(QString(), LogError::of(std::current_exception()));
+      reportFrameworkError(QString(), LogError::of(std::current_exception()));
     }
     return false;
-  }
-
- private:
-  static void report(const QString& text, const LogError& error) {
-    if (text.contains(QLatin1String(kIgnoredFrameworkError))) {
-      return;
-    }
-    Log::e(QString::fromUtf8("Tessel 框架捕获到未处理错误"), error, true);
-    qWarning("%s", qPrintable(text));
   }
 };
 
@@ -143,6 +135,15 @@ QCoro::Task<> startUp(Running& running) {
 }  // namespace
 
 void quitApplication() { QCoreApplication::exit(0); }
+
+void reportFrameworkError(const QString& text, const LogError& error) {
+  if (text.contains(QLatin1String(kIgnoredFrameworkError))) {
+    return;
+  }
+  Log::e(QString::fromUtf8("Tessel 框架捕获到未处理错误"), error, true);
+  // The toolkit's own presentation: the text on the console.
+  std::fprintf(stderr, "%s\n", qPrintable(text));
+}
 
 AppLaunchOptions parseLaunchOptions(const QStringList& arguments, const QProcessEnvironment& environment) {
   AppLaunchOptions options;

@@ -4,9 +4,11 @@
 // saved or default size with the start-up gate in it, and the window state service.
 
 #include "core/i18n/language.h"
+#include "core/log/log.h"
 #include "core/theme/app_theme.h"
 
 #include <QProcessEnvironment>
+#include <QString>
 #include <QStringList>
 
 #include <optional>
@@ -26,6 +28,10 @@ struct AppLaunchOptions final {
 // The Quit of the menu and the tray: the event loop ends with exit code 0 and the process
 // leaves at once, without saving the geometry or stopping the node agent.
 void quitApplication();
+
+// An error that escaped an event handler: logged as a framework error, except the toolkit's known
+// keyboard-state complaint, which is dropped.
+void reportFrameworkError(const QString& text, const core::log::LogError& error);
 
 // Runs App until Quit; answers the exit code.
 int bootstrapApp(int argc, char** argv);

@@ -195,6 +195,16 @@ TEST(GuardedPageBuilder, AFailingPageShowsTheErrorViewInItsPlaceAndLogsOnce) {
   EXPECT_EQ(log.containing(QString::fromUtf8("Tessel Widget 构建失败")).size(), 1);
 }
 
+TEST(ReportFrameworkError, LogsEveryErrorButTheKnownKeyboardStateOne) {
+  core::connection::testing::LogCapture log;
+  const auto error = core::log::LogError::named("FrameworkError");
+  reportFrameworkError("KeyDownEvent is dispatched, but the state shows that the physical key is already pressed",
+                       error);
+  EXPECT_TRUE(log.containing(QString::fromUtf8("Tessel 框架捕获到未处理错误")).isEmpty());
+  reportFrameworkError("null pointer in a paint handler", error);
+  EXPECT_EQ(log.containing(QString::fromUtf8("Tessel 框架捕获到未处理错误")).size(), 1);
+}
+
 TEST(QuitApplication, EndsTheEventLoopWithCodeZeroWhileTheWindowIsHidden) {
   QMainWindow window;
   window.hide();
