@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
 
 #include <memory>
 
@@ -93,6 +94,22 @@ TEST_F(ListenerTest, TakesPendingEventsOnceAndOpensOneSignInDialog) {
   mount();
   EXPECT_FALSE(isAuthLoginDialogOpen());
   EXPECT_EQ(events_.size(), 1u);
+}
+
+TEST_F(ListenerTest, ASignInThroughItsDialogReportsTheCertificateSummary) {
+  mount();
+  GrpcAuthRequiredEvents::notify();
+  core::async::drainEvents();
+  ASSERT_TRUE(isAuthLoginDialogOpen());
+  gateway_->loginResult = {.success = true, .message = "ok", .certificateRefreshFailedSpaces = {"team"}};
+  auto* submit = openAuthLoginDialog()->findChild<QPushButton*>("auth_login_submit");
+  ASSERT_NE(submit, nullptr);
+  submit->click();
+  core::async::drainEvents();
+  EXPECT_FALSE(isAuthLoginDialogOpen());
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].severity, AppFeedbackSeverity::warning);
+  EXPECT_TRUE(events_[0].message.contains("team"));
 }
 
 TEST_F(ListenerTest, AuthRequiredWhileSignedOutOpensNoDialog) {
