@@ -9,15 +9,19 @@
 #include "app/startup_pages.h"
 #include "core/async/event_loop.h"
 #include "core/file/app_dir.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/log/app_log_service.h"
 #include "core/log/log.h"
 #include "core/persistence/preferences_store.h"
 #include "core/startup/window_geometry.h"
 #include "core/startup/window_state_service.h"
 #include "core/startup/window_tray.h"
+#include "core/state/consumer.h"
 #include "core/theme/theme_manager.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QSystemTrayIcon>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -114,8 +118,6 @@ QCoro::Task<> startUp(Running& running) {
           return new CorvaneApp(scope, std::move(app), parent);
         },
         &window);
-    QObject::connect(gate, &AppStartupGateView::applicationReady, gate,
-                     [] { Log::i(QStringLiteral("CorvaneApp 已就绪")); });
     window.setCentralWidget(gate);
 
     core::startup::applyWindowOptions(window, options);
@@ -124,7 +126,16 @@ QCoro::Task<> startUp(Running& running) {
     window.activateWindow();
     Log::i(QString::fromUtf8("主窗口已显示"));
 
-    core::startup::installWindowTray(&window, quitApplication);
+    QPointer<QSystemTrayIcon> tray = core::startup::installWindowTray(&window, quitApplication);
+    QObject::connect(gate, &AppStartupGateView::applicationReady, gate, [tray](QWidget* application) {
+      if (auto* scope = core::state::findScope(application); scope != nullptr && tray) {
+        const auto title = applicationTitle(*scope);
+        core::startup::setWindowTrayTexts(
+            tray, core::i18n::tr(scope, QStringLiteral("tray.show"), QStringLiteral("Show {app}"), {{"app", title}}),
+            core::i18n::tr(scope, QStringLiteral("tray.quit"), QStringLiteral("Quit {app}"), {{"app", title}}));
+      }
+      Log::i(QStringLiteral("CorvaneApp 已就绪"));
+    });
     core::startup::WindowStateService::instance().init(&window, store, core::startup::closeBehaviourForDesktop(),
                                                        quitApplication);
   } catch (...) {

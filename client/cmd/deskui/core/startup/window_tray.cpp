@@ -64,4 +64,17 @@ QSystemTrayIcon* installWindowTray(QWidget* window, std::function<void()> quit) 
   return tray;
 }
 
+void setWindowTrayTexts(QSystemTrayIcon* tray, const QString& show, const QString& quit) {
+  if (tray == nullptr || tray->contextMenu() == nullptr) {
+    return;
+  }
+  for (QAction* action : tray->contextMenu()->actions()) {
+    if (action->objectName() == QLatin1String("tray_show")) {
+      action->setText(show);
+    } else if (action->objectName() == QLatin1String("tray_quit")) {
+      action->setText(quit);
+    }
+  }
+}
+
 }  // namespace core::startup

@@ -2,6 +2,8 @@
 
 #include "core/startup/window_state_service.h"
 
+#include <QString>
+
 #include <functional>
 
 class QSystemTrayIcon;
@@ -14,5 +16,8 @@ namespace core::startup {
 QSystemTrayIcon* installWindowTray(QWidget* window, std::function<void()> quit);
 
 [[nodiscard]] WindowStateService::CloseBehaviour closeBehaviourForDesktop();
+
+// Relabels the tray's menu once the texts of the current language are known.
+void setWindowTrayTexts(QSystemTrayIcon* tray, const QString& show, const QString& quit);
 
 }  // namespace core::startup
