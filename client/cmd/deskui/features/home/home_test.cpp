@@ -126,6 +126,11 @@ TEST(FirstTaskPathCard, TitleChipAndStepStatusFollowTheProgress) {
   EXPECT_EQ(card.descriptionText(), "你已经完成导入、搜索、提问和保存，可以继续添加资料或开始新的任务。");
   EXPECT_EQ(card.stepCard(0)->statusText(), "已完成");
   EXPECT_EQ(card.stepCard(1)->findChild<QWidget*>("home_core_search_status")->objectName(), "home_core_search_status");
+
+  card.resize(899 + 40, 600);  // the card's content is its width less 20 on each side
+  EXPECT_FALSE(card.stepsSideBySide());
+  card.resize(900 + 40, 600);
+  EXPECT_TRUE(card.stepsSideBySide());
 }
 
 TEST(CoreReadinessCard, LoadingDisablesRefreshAndAProviderNeedShowsItsHelp) {
