@@ -54,9 +54,9 @@ class AppEndToEndTest : public ::testing::Test {
   // The data directory of the client under the test's home folder.
   QString dataDir() const { return home.filePath("Library/Containers/com.vantrel.corvane/Data"); }
 
-  void start(const QString& program = QStringLiteral(CORVANE_APP_BINARY)) {
+  void start(const QString& program = QStringLiteral(CORVANE_APP_BINARY), const QString& homeFolder = {}) {
     auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
+    environment.insert("HOME", homeFolder.isEmpty() ? home.path() : homeFolder);
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("FAKE_NODE_AGENT_SCENARIO", home.filePath("scenario.json"));
     environment.insert("FAKE_NODE_AGENT_JOURNAL", home.filePath("journal.jsonl"));
@@ -102,6 +102,23 @@ TEST_F(AppEndToEndTest, WithoutANodeAgentTheWindowOpensOffline) {
       << readAll(log).toStdString();
   EXPECT_TRUE(readAll(log).contains("Node Agent 本地进程准备失败，将继续尝试连接现有服务"));
   EXPECT_FALSE(QFileInfo::exists(dataDir() + "/node_agent/pid"));
+  EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+// A home folder in which nothing can be created: no data directory, no log file, no node agent.
+// The window opens anyway and says so on the console.
+TEST_F(AppEndToEndTest, WithoutAWritableDataDirectoryTheWindowStillOpens) {
+  start(QStringLiteral(CORVANE_APP_BINARY), QStringLiteral("/dev/null"));
+  QByteArray output;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        output += app.readAll();
+        return output.contains("CorvaneApp 已就绪");
+      },
+      60'000))
+      << output.toStdString();
+  EXPECT_TRUE(output.contains("主窗口已显示"));
+  EXPECT_TRUE(output.contains("数据目录不可用，本次运行不保存任何数据"));
   EXPECT_EQ(app.state(), QProcess::Running);
 }
 

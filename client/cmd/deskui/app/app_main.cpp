@@ -86,12 +86,29 @@ struct Running {
   AppLaunchOptions launch;
 };
 
+// A data directory or log folder that cannot be made would leave the process running without a
+// window and with no way to reach it; the program opens anyway, logging to the console, with
+// preferences held for this run only.
+QCoro::Task<> prepareDataDirectory() {
+  std::optional<QString> base;
+  try {
+    base = co_await core::file::AppDir::ensureBasePath();
+  } catch (...) {
+    Log::e(QString::fromUtf8("数据目录不可用，本次运行不保存任何数据"), LogError::of(std::current_exception()), true);
+    co_return;
+  }
+  try {
+    co_await core::log::AppLogService::instance().initialize(base);
+  } catch (...) {
+    Log::e(QString::fromUtf8("日志文件不可用，日志仅输出到控制台"), LogError::of(std::current_exception()), true);
+  }
+}
+
 // The sequence behind the first frame. An error ends it where it happened: before the window is
 // shown the program stays without one, as the log then says.
 QCoro::Task<> startUp(Running& running) {
   try {
-    const auto base = co_await core::file::AppDir::ensureBasePath();
-    co_await core::log::AppLogService::instance().initialize(base);
+    co_await prepareDataDirectory();
     installNodeAgentServices();
 
     auto& store = core::persistence::PreferencesStore::shared();
