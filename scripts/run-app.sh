@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Starts App from the build tree; without a display it runs on a virtual one.
+# Extra arguments go to App: --language=zh_CN|zh_TW|en_US and --theme=light|dark|system force
+# the look for this run without storing it (CORVANE_LANGUAGE and CORVANE_THEME do the same).
 set -euo pipefail
 build_dir=${1:-build}
+shift || true
 app="$build_dir/bin/Corvane"
 [ -x "$app" ] || { echo "run-app: $app is not built" >&2; exit 1; }
 # The node agent copy that App starts runs from the data directory, away from the demo scenario.
 export FAKE_NODE_AGENT_SCENARIO="${FAKE_NODE_AGENT_SCENARIO:-$(cd "$build_dir" && pwd)/bin/scenarios/demo.json}"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec "$app"
+  exec "$app" "$@"
 fi
 echo "run-app: no display, starting App under Xvfb"
-exec xvfb-run -a -s "-screen 0 1440x900x24" "$app"
+exec xvfb-run -a -s "-screen 0 1440x900x24" "$app" "$@"
