@@ -8,11 +8,12 @@ namespace app {
 using features::storage_setup::storageSetupReadyProvider;
 
 std::optional<bool> currentStorageSetupReady(core::state::ProviderContainer& scope) {
+  // The one-second poll reloads the status while set-up is incomplete; the last answer stands meanwhile.
   const auto ready = scope.read(storageSetupReadyProvider);
-  if (ready.hasError() || !ready.hasValue() || ready.isLoading()) {
+  if (ready.hasError()) {
     return std::nullopt;
   }
-  return ready.requireValue();
+  return ready.valueOrNone();
 }
 
 bool currentSignedIn(core::state::ProviderContainer& scope) { return scope.read(features::auth::isLoggedInProvider); }
