@@ -49,7 +49,9 @@ BootstrapSteps standardBootstrapSteps(std::optional<core::i18n::Language> forced
   steps.completeTelemetry = [](const BootstrapSteps::Operation& operation) {
     TelemetryReporter::instance().complete(operation);
   };
-  steps.failTelemetry = [](const BootstrapSteps::Operation& operation) { TelemetryReporter::instance().fail(operation); };
+  steps.failTelemetry = [](const BootstrapSteps::Operation& operation) {
+    TelemetryReporter::instance().fail(operation);
+  };
   steps.prepareNodeAgent = [] { return prepareWithSupervisor(); };
   steps.initializeConnection = [] { return core::connection::initializeNodeAgent(); };
   if (forcedLanguage) {

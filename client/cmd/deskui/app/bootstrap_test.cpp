@@ -15,8 +15,8 @@ namespace app {
 namespace {
 
 using namespace std::chrono_literals;
-using core::i18n::Language;
 using core::connection::testing::LogCapture;
+using core::i18n::Language;
 
 const QString kLanguagePreference = QStringLiteral("bootstrap.language.value.v1");
 
@@ -66,9 +66,17 @@ TEST(LoadApplicationBootstrap, LanguageComesFromNodeAgentThenPreferenceThenSyste
   };
   const std::vector<Case> cases = {
       {"node agent wins over the preference", "2", 3, QLocale("en_US"), Language::LANGUAGE_ZH_TW, {}},
-      {"preference when the node agent has none", std::nullopt, 3, QLocale("zh_CN"), Language::LANGUAGE_EN_US,
+      {"preference when the node agent has none",
+       std::nullopt,
+       3,
+       QLocale("zh_CN"),
+       Language::LANGUAGE_EN_US,
        {"language=3"}},
-      {"unusable remote value is absent", "4", std::nullopt, QLocale("zh_HK"), Language::LANGUAGE_ZH_TW,
+      {"unusable remote value is absent",
+       "4",
+       std::nullopt,
+       QLocale("zh_HK"),
+       Language::LANGUAGE_ZH_TW,
        {"language=2"}},
       {"system locale last", std::nullopt, std::nullopt, QLocale("ja_JP"), Language::LANGUAGE_ZH_CN, {"language=1"}},
   };
@@ -81,8 +89,8 @@ TEST(LoadApplicationBootstrap, LanguageComesFromNodeAgentThenPreferenceThenSyste
     FakeSettings settings;
     settings.language = c.remote;
     Recorded recorded;
-    auto snapshot = core::async::blockingWait(
-        loadApplicationBootstrap(stepsWith({&preferences, &settings, c.system}, recorded)));
+    auto snapshot =
+        core::async::blockingWait(loadApplicationBootstrap(stepsWith({&preferences, &settings, c.system}, recorded)));
     core::async::drainEvents();
     EXPECT_EQ(snapshot.language, c.chosen);
     EXPECT_EQ(snapshot.texts.language(), c.chosen);

@@ -109,7 +109,8 @@ CorvaneApp::CorvaneApp(core::state::ProviderContainer& scope, CorvaneAppOptions 
   setupFeedback();
   setupShortcuts();
   setupTexts();
-  access_ = followAccess(*scope_, [this] { router_->refresh(); }, [this] { refreshAccess(); });
+  access_ = followAccess(
+      *scope_, [this] { router_->refresh(); }, [this] { refreshAccess(); });
   // Every rebuild of the root looks again, so a failed plugin channel start is retried then.
   connect(&core::theme::ThemeManager::instance(), &core::theme::ThemeManager::themeChanged, this,
           &CorvaneApp::refreshAccess);
@@ -127,20 +128,20 @@ void CorvaneApp::setupTheme() {
   themeBinding_ = core::theme::bindThemeManager(*scope_);
   if (options_.forcedThemeMode) {
     const auto mode = *options_.forcedThemeMode;
-    themeBinding_.mode = scope_->listen(
-        core::theme::themeModeProvider, [mode](const core::theme::ThemeMode&) { core::theme::ThemeManager::instance().setMode(mode); },
-        {.fireImmediately = true});
+    themeBinding_.mode =
+        scope_->listen(core::theme::themeModeProvider,
+                       [mode](const core::theme::ThemeMode&) { core::theme::ThemeManager::instance().setMode(mode); },
+                       {.fireImmediately = true});
   }
-  localeSubscription_ = scope_->listen(
-      core::i18n::localeProvider,
-      [this](const QLocale& locale) {
-        QLocale::setDefault(locale);
-        setLocale(locale);
-        if (options_.window != nullptr) {
-          options_.window->setLocale(locale);
-        }
-      },
-      {.fireImmediately = true});
+  localeSubscription_ = scope_->listen(core::i18n::localeProvider,
+                                       [this](const QLocale& locale) {
+                                         QLocale::setDefault(locale);
+                                         setLocale(locale);
+                                         if (options_.window != nullptr) {
+                                           options_.window->setLocale(locale);
+                                         }
+                                       },
+                                       {.fireImmediately = true});
 }
 
 void CorvaneApp::setupMenuBarTheme() {
@@ -165,18 +166,17 @@ void CorvaneApp::setupMenuBarTheme() {
 
 void CorvaneApp::setupTexts() {
   // The title and the menu follow the text table; pages follow it themselves.
-  textsSubscription_ = scope_->listen(
-      core::i18n::effectiveI18nProvider,
-      [this](const std::optional<core::i18n::I18nService>&) {
-        if (options_.window != nullptr) {
-          options_.window->setWindowTitle(applicationTitle(*scope_));
-        }
-        installMenu();
-        if (pluginChannels_) {
-          refreshAccess();
-        }
-      },
-      {.fireImmediately = true});
+  textsSubscription_ = scope_->listen(core::i18n::effectiveI18nProvider,
+                                      [this](const std::optional<core::i18n::I18nService>&) {
+                                        if (options_.window != nullptr) {
+                                          options_.window->setWindowTitle(applicationTitle(*scope_));
+                                        }
+                                        installMenu();
+                                        if (pluginChannels_) {
+                                          refreshAccess();
+                                        }
+                                      },
+                                      {.fireImmediately = true});
 }
 
 void CorvaneApp::installMenu() {
@@ -205,7 +205,9 @@ void CorvaneApp::setupRouter() {
   dependencies.guard = routeGuardInputs(*scope_);
   dependencies.recordRouteVisit = options_.recordRouteVisit;
   if (!dependencies.recordRouteVisit) {
-    dependencies.recordRouteVisit = [](features::shell::TelemetryRouteId id) { return core::telemetry::visitRoute(id); };
+    dependencies.recordRouteVisit = [](features::shell::TelemetryRouteId id) {
+      return core::telemetry::visitRoute(id);
+    };
   }
   dependencies.shellBuilder = [](core::router::NavigationShell* shell) -> QWidget* {
     return new features::shell::ShellPage(shell, shellParts(shell->router()));
@@ -239,14 +241,14 @@ void CorvaneApp::setupFeedback() {
   auto* snacks = core::widgets::AppSnackBarHost::attach(host);
   feedback_ = new core::feedback::AppFeedbackListener(*scope_, snacks, this);
   // Bars centre over the content beside the sidebar, wherever the shell puts its edge.
-  insetSubscription_ = scope_->listen(
-      features::shell::appShellLayoutMetricsProvider,
-      [snacks = QPointer<core::widgets::AppSnackBarHost>(snacks)](const features::shell::AppShellLayoutMetrics& metrics) {
-        if (snacks) {
-          snacks->setContentLeftInset(metrics.contentLeftInset);
-        }
-      },
-      {.fireImmediately = true});
+  insetSubscription_ = scope_->listen(features::shell::appShellLayoutMetricsProvider,
+                                      [snacks = QPointer<core::widgets::AppSnackBarHost>(snacks)](
+                                          const features::shell::AppShellLayoutMetrics& metrics) {
+                                        if (snacks) {
+                                          snacks->setContentLeftInset(metrics.contentLeftInset);
+                                        }
+                                      },
+                                      {.fireImmediately = true});
   auto& router = router_->router();
   feedback_->setLocation(router.location().toString());
   connect(&router, &core::router::Router::locationChanged, this, [this](const core::router::Location& location) {
@@ -258,7 +260,8 @@ void CorvaneApp::setupFeedback() {
 
 void CorvaneApp::setupShortcuts() {
   QWidget* target = options_.window != nullptr ? options_.window : this;
-  shortcuts_ = core::keyboard::AppShortcutBindings::install(target, [this](const QString& location) { navigate(location); });
+  shortcuts_ =
+      core::keyboard::AppShortcutBindings::install(target, [this](const QString& location) { navigate(location); });
 }
 
 void CorvaneApp::navigate(const QString& location) {

@@ -90,6 +90,18 @@ TEST_F(CorvaneAppTest, MenuItemsUseTheTextsAndDoTheirWork) {
   items[2]->trigger();
   EXPECT_EQ(abouts, 1);
   EXPECT_EQ(quits, 1);
+  EXPECT_EQ(window.locale(), QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+TEST_F(CorvaneAppTest, LanguageChangeRelabelsTheMenuAndTheLocale) {
+  core::async::drainEvents();
+  auto change = scope.read(core::i18n::languageProvider.notifier()).set(Language::LANGUAGE_ZH_TW);
+  const auto relabelled = [&] {
+    return !app->menuActions().isEmpty() && app->menuActions()[0]->text() == QString::fromUtf8("關於 Corvane");
+  };
+  ASSERT_TRUE(spinUntil(relabelled, 5000));
+  EXPECT_EQ(app->menuActions()[2]->text(), QString::fromUtf8("結束 Corvane"));
+  EXPECT_EQ(window.locale(), QLocale(QLocale::Chinese, QLocale::Taiwan));
 }
 
 TEST_F(CorvaneAppTest, ShortcutsOpenTheirLocationsAndVisitsAreRecorded) {
@@ -124,9 +136,8 @@ TEST_F(CorvaneAppTest, FeedbackShowsAsSnackBarAndLeavesOnNavigation) {
 }
 
 TEST(CorvaneAppPluginChannels, StartOnceReadyAndSignedInAndRetryOnTheNextRebuildAfterAFailure) {
-  core::state::ProviderContainer root(
-      {features::storage_setup::storageSetupReadyProvider.overrideWithValue(true),
-       features::auth::isLoggedInProvider.overrideWithValue(true)});
+  core::state::ProviderContainer root({features::storage_setup::storageSetupReadyProvider.overrideWithValue(true),
+                                       features::auth::isLoggedInProvider.overrideWithValue(true)});
   core::state::ProviderContainer scope(root, {});
   int starts = 0;
   CorvaneAppOptions options;
@@ -186,9 +197,8 @@ TEST(CorvaneAppGuard, GuestsAreSentToSignInOnceStorageSetUpCompletes) {
 
 TEST(GuardedPageBuilder, AFailingPageShowsTheErrorViewInItsPlaceAndLogsOnce) {
   core::connection::testing::LogCapture log;
-  const auto builder = guardedPageBuilder([](const core::router::RouteState&) -> QWidget* {
-    throw std::runtime_error("broken page");
-  });
+  const auto builder =
+      guardedPageBuilder([](const core::router::RouteState&) -> QWidget* { throw std::runtime_error("broken page"); });
   std::unique_ptr<QWidget> page(builder(core::router::RouteState{}));
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->objectName(), "build_failure_view");
@@ -220,9 +230,11 @@ TEST(ParseLaunchOptions, CommandLineWinsOverTheEnvironment) {
   };
   const std::vector<Case> cases = {
       {{}, {}, {}},
-      {{}, {{"CORVANE_LANGUAGE", "en_US"}, {"CORVANE_THEME", "dark"}},
+      {{},
+       {{"CORVANE_LANGUAGE", "en_US"}, {"CORVANE_THEME", "dark"}},
        {Language::LANGUAGE_EN_US, core::theme::ThemeMode::dark}},
-      {{"--language=zh_TW", "--theme=light"}, {{"CORVANE_LANGUAGE", "en_US"}},
+      {{"--language=zh_TW", "--theme=light"},
+       {{"CORVANE_LANGUAGE", "en_US"}},
        {Language::LANGUAGE_ZH_TW, core::theme::ThemeMode::light}},
       {{"--language=fr_FR", "--theme=pink"}, {}, {}},
   };
@@ -261,7 +273,7 @@ TEST(PluginChannelInitializer, StartsWhenReadyAndSignedInSuspendsOnSignOutRetrie
   step(false, true);
   EXPECT_TRUE(calls.isEmpty());
   step(true, true);
-  step(true, true);  // a rebuild changes nothing
+  step(true, true);   // a rebuild changes nothing
   step(false, true);  // set-up turning back suspends nothing
   EXPECT_EQ(calls, QStringList{"initialize"});
   step(true, false);

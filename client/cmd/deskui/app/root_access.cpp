@@ -46,8 +46,8 @@ std::vector<core::state::ProviderSubscription> followAccess(core::state::Provide
                                                             std::function<void()> storageChanged,
                                                             std::function<void()> accessChanged) {
   std::vector<core::state::ProviderSubscription> subscriptions;
-  subscriptions.push_back(scope.listen(
-      storageSetupReadyProvider, [storageChanged, accessChanged](const core::state::AsyncValue<bool>&) {
+  subscriptions.push_back(
+      scope.listen(storageSetupReadyProvider, [storageChanged, accessChanged](const core::state::AsyncValue<bool>&) {
         if (storageChanged) {
           storageChanged();
         }

@@ -41,11 +41,12 @@ void AppStartupGateView::showPhase(StartupGatePhase phase) {
         replacePage(new StartupSplashPage(this));
         return;
       }
-      auto* scope = new core::state::ProviderScope(
-          *root_,
-          {core::i18n::bootstrapLanguageProvider.overrideWithValue(snapshot->language),
-           core::i18n::bootstrapI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(snapshot->texts))},
-          this);
+      auto* scope =
+          new core::state::ProviderScope(*root_,
+                                         {core::i18n::bootstrapLanguageProvider.overrideWithValue(snapshot->language),
+                                          core::i18n::bootstrapI18nProvider.overrideWithValue(
+                                              std::optional<core::i18n::I18nService>(snapshot->texts))},
+                                         this);
       scope->setObjectName(QStringLiteral("bootstrap_scope"));
       replacePage(scope);
       QWidget* application = buildApp_ ? buildApp_(scope->container(), scope) : nullptr;

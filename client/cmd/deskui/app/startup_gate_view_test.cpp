@@ -116,8 +116,8 @@ TEST(StartupPages, GradientFollowsTheSystemAppearanceAndRetryTakesFocus) {
                    core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::minimal, kStartupSeedColor));
   themes.setMode(core::theme::ThemeMode::system);
   QDir().mkpath(STARTUP_GALLERY_DIR);
-  const std::vector<std::pair<core::theme::Brightness, QRgb>> cases = {
-      {core::theme::Brightness::light, 0xFFF7F7FFu}, {core::theme::Brightness::dark, 0xFF171724u}};
+  const std::vector<std::pair<core::theme::Brightness, QRgb>> cases = {{core::theme::Brightness::light, 0xFFF7F7FFu},
+                                                                       {core::theme::Brightness::dark, 0xFF171724u}};
   for (const auto& [brightness, topLeft] : cases) {
     themes.setSystemBrightness(brightness);
     const QString suffix = brightness == core::theme::Brightness::dark ? "dark" : "light";

@@ -16,7 +16,9 @@
 namespace app {
 namespace {
 
-bool systemIsDark() { return core::theme::ThemeManager::instance().systemBrightness() == core::theme::Brightness::dark; }
+bool systemIsDark() {
+  return core::theme::ThemeManager::instance().systemBrightness() == core::theme::Brightness::dark;
+}
 
 }  // namespace
 
@@ -107,8 +109,8 @@ StartupFailurePage::StartupFailurePage(std::function<void()> retry, QWidget* par
   retry_->setObjectName(QStringLiteral("startup_retry"));
   core::theme::setVariant(retry_, "variant", "filled");
   core::theme::onThemeChange(retry_, [button = retry_] {
-    button->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("refresh"),
-                                                     QColor::fromRgba(core::theme::ThemeContextX::scheme(button).onPrimary)));
+    button->setIcon(core::theme::MaterialIcons::icon(
+        QStringLiteral("refresh"), QColor::fromRgba(core::theme::ThemeContextX::scheme(button).onPrimary)));
   });
   connect(retry_, &QPushButton::clicked, this, [retry = std::move(retry)] {
     if (retry) {
