@@ -1,5 +1,6 @@
 #include "core/widgets/app_dialog.h"
 
+#include "core/async/completer.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
@@ -206,12 +207,15 @@ ResponsiveDialog* AppDialog::confirmNamedDanger(QWidget* context, const QString&
 }
 
 QCoro::Task<std::optional<bool>> AppDialog::result(ResponsiveDialog* dialog) {
-  QPointer<ResponsiveDialog> guard(dialog);
-  if (!guard) {
+  if (dialog == nullptr) {
     co_return std::nullopt;
   }
-  const int code = co_await qCoro(dialog, &QDialog::finished);
-  co_return resultOf(code);
+  // A dialog destroyed without finishing (its window closed under it) must not leave the
+  // caller waiting forever.
+  auto done = std::make_shared<async::Completer<std::optional<bool>>>();
+  QObject::connect(dialog, &QDialog::finished, dialog, [done](int code) { done->complete(resultOf(code)); });
+  QObject::connect(dialog, &QObject::destroyed, [done] { done->complete(std::nullopt); });
+  co_return co_await done->wait();
 }
 
 }  // namespace core::widgets

@@ -69,6 +69,24 @@ TEST_F(AppDialogTest, ConfirmReportsTrueFalseOrNothing) {
   EXPECT_FALSE(result->has_value());
 }
 
+TEST_F(AppDialogTest, AwaitedResultEndsWhenTheDialogIsDestroyedUnfinished) {
+  auto* confirmed = AppDialog::confirm(&window, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("ok"), {});
+  std::optional<std::optional<bool>> first;
+  auto waitFirst = [&]() -> QCoro::Task<> { first = co_await AppDialog::result(confirmed); };
+  auto firstTask = waitFirst();
+  confirmed->done(AppDialog::kConfirmed);
+  QTRY_VERIFY(first.has_value());
+  EXPECT_EQ(*first, std::optional<bool>(true));
+
+  auto* dropped = AppDialog::confirm(&window, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("ok"), {});
+  std::optional<std::optional<bool>> second;
+  auto waitSecond = [&]() -> QCoro::Task<> { second = co_await AppDialog::result(dropped); };
+  auto secondTask = waitSecond();
+  delete dropped;
+  QTRY_VERIFY(second.has_value());
+  EXPECT_FALSE(second->has_value());
+}
+
 TEST_F(AppDialogTest, InfoClosesOnOutsideClickAndWidthFollowsWindow) {
   window.resize(599, 700);
   bool closed = false;

@@ -167,10 +167,10 @@ void TransferTicker::updateView() {
   for (const auto& g : watch(task_monitor::kbIngestGroupsProvider)) {
     kb.append(tickerGroupOf(g));
   }
-  (void)watch(core::i18n::effectiveI18nProvider);
-  model_.setLines(buildTransferLines(lan, kb, [](double speed) {
-    return core::file::formatSpeed(static_cast<qint64>(speed));
-  }));
+  const auto i18n = watch(core::i18n::effectiveI18nProvider);
+  model_.setLines(buildTransferLines(
+      lan, kb, [](double speed) { return core::file::formatSpeed(static_cast<qint64>(speed)); },
+      i18n ? &i18n->table() : nullptr));
   showLine();
 }
 

@@ -10,7 +10,9 @@ namespace features::shell {
 namespace {
 
 // Ticker texts have no fallback: without a table the key shows.
-QString text(const QString& key, const QHash<QString, QString>& args = {}) { return shellText(key, key, args); }
+QString text(const TextTable* texts, const QString& key, const QHash<QString, QString>& args = {}) {
+  return shellText(key, key, args, texts);
+}
 
 QString percentText(double progress) { return QString::number(std::lround(progress)) + QLatin1Char('%'); }
 
@@ -52,12 +54,13 @@ QString tickerTaskStatusName(TickerTaskStatus status) {
   return {};
 }
 
-QList<TransferStatusLine> buildLanLines(const QList<TickerLanGroup>& groups, const SpeedFormatter& speed) {
+QList<TransferStatusLine> buildLanLines(const QList<TickerLanGroup>& groups, const SpeedFormatter& speed,
+                                        const TextTable* texts) {
   QList<TransferStatusLine> lines;
   for (const auto& group : groups) {
     const QString name = group.peerName.value_or(group.peerId);
     const QString direction =
-        text(group.isDownload ? QStringLiteral("task_monitor.lan.download_from") : QStringLiteral("task_monitor.lan.upload_to"),
+        text(texts, group.isDownload ? QStringLiteral("task_monitor.lan.download_from") : QStringLiteral("task_monitor.lan.upload_to"),
              {{QStringLiteral("name"), name}});
     TransferStatusLine line;
     if (group.activeCount >= 1) {
@@ -65,7 +68,7 @@ QList<TransferStatusLine> buildLanLines(const QList<TickerLanGroup>& groups, con
       line.color = group.isDownload ? StatusColorRole::primary : StatusColorRole::warning;
       line.title = (group.isDownload ? QStringLiteral("↓ ") : QStringLiteral("↑ ")) + name;
       if (group.activeCount >= 2) {
-        line.title += text(QStringLiteral("task_monitor.status_bar.active_count_suffix"),
+        line.title += text(texts, QStringLiteral("task_monitor.status_bar.active_count_suffix"),
                            {{QStringLiteral("count"), QString::number(group.activeCount)}});
       }
       line.progress = group.progress / 100;
@@ -76,7 +79,7 @@ QList<TransferStatusLine> buildLanLines(const QList<TickerLanGroup>& groups, con
     } else if (group.failedCount >= 1) {
       line.icon = QStringLiteral("warning_amber");
       line.color = StatusColorRole::warning;
-      line.title = text(QStringLiteral("task_monitor.status_bar.transfer_completed_failed"),
+      line.title = text(texts, QStringLiteral("task_monitor.status_bar.transfer_completed_failed"),
                         {{QStringLiteral("title"), direction},
                          {QStringLiteral("completed"), QString::number(group.completedCount)},
                          {QStringLiteral("failed"), QString::number(group.failedCount)}});
@@ -84,7 +87,7 @@ QList<TransferStatusLine> buildLanLines(const QList<TickerLanGroup>& groups, con
     } else if (group.completedCount >= 1) {
       line.icon = QStringLiteral("check_circle");
       line.color = StatusColorRole::success;
-      line.title = text(QStringLiteral("task_monitor.status_bar.transfer_completed"),
+      line.title = text(texts, QStringLiteral("task_monitor.status_bar.transfer_completed"),
                         {{QStringLiteral("title"), direction},
                          {QStringLiteral("completed"), QString::number(group.completedCount)}});
       line.terminal = true;
@@ -99,7 +102,7 @@ QList<TransferStatusLine> buildLanLines(const QList<TickerLanGroup>& groups, con
   return lines;
 }
 
-QList<TransferStatusLine> buildKbLines(const QList<TickerKbGroup>& groups) {
+QList<TransferStatusLine> buildKbLines(const QList<TickerKbGroup>& groups, const TextTable* texts) {
   QList<TransferStatusLine> lines;
   for (const auto& group : groups) {
     const QString title = group.name.value_or(group.knowledgeBaseId);
@@ -117,29 +120,29 @@ QList<TransferStatusLine> buildKbLines(const QList<TickerKbGroup>& groups) {
     if (retrying > 0) {
       line.icon = QStringLiteral("schedule");
       line.color = StatusColorRole::warning;
-      line.title = text(QStringLiteral("task_monitor.status_bar.retrying_label"),
+      line.title = text(texts, QStringLiteral("task_monitor.status_bar.retrying_label"),
                         {{QStringLiteral("title"), title}, {QStringLiteral("count"), QString::number(retrying)}});
       if (nextRetry) {
         line.secondaryText =
-            text(QStringLiteral("task_monitor.status_bar.next_retry"),
+            text(texts, QStringLiteral("task_monitor.status_bar.next_retry"),
                  {{QStringLiteral("time"), nextRetry->toLocalTime().toString(QStringLiteral("HH:mm:ss"))}});
       }
     } else if (group.activeCount >= 1) {
       line.icon = QStringLiteral("menu_book");
       line.color = StatusColorRole::tertiary;
-      line.title = text(QStringLiteral("task_monitor.status_bar.kb_active"),
+      line.title = text(texts, QStringLiteral("task_monitor.status_bar.kb_active"),
                         {{QStringLiteral("title"), title}, {QStringLiteral("count"), QString::number(group.activeCount)}});
       line.progress = group.progress / 100;
       line.percentText = percentText(group.progress);
       if (group.doneChunks >= 1) {
-        line.secondaryText = text(QStringLiteral("task_monitor.status_bar.chunk_progress"),
+        line.secondaryText = text(texts, QStringLiteral("task_monitor.status_bar.chunk_progress"),
                                   {{QStringLiteral("done"), QString::number(group.doneChunks)},
                                    {QStringLiteral("total"), QString::number(group.totalChunks)}});
       }
     } else if (group.failedCount >= 1) {
       line.icon = QStringLiteral("warning_amber");
       line.color = StatusColorRole::warning;
-      line.title = text(QStringLiteral("task_monitor.status_bar.kb_failed"),
+      line.title = text(texts, QStringLiteral("task_monitor.status_bar.kb_failed"),
                         {{QStringLiteral("title"), title},
                          {QStringLiteral("completed"), QString::number(group.completedCount)},
                          {QStringLiteral("failed"), QString::number(group.failedCount)}});
@@ -147,7 +150,7 @@ QList<TransferStatusLine> buildKbLines(const QList<TickerKbGroup>& groups) {
     } else if (group.completedCount >= 1) {
       line.icon = QStringLiteral("check_circle_outline");
       line.color = StatusColorRole::success;
-      line.title = text(QStringLiteral("task_monitor.status_bar.kb_completed"), {{QStringLiteral("title"), title}});
+      line.title = text(texts, QStringLiteral("task_monitor.status_bar.kb_completed"), {{QStringLiteral("title"), title}});
       line.terminal = true;
     } else {
       continue;
@@ -161,9 +164,9 @@ QList<TransferStatusLine> buildKbLines(const QList<TickerKbGroup>& groups) {
 }
 
 QList<TransferStatusLine> buildTransferLines(const QList<TickerLanGroup>& lan, const QList<TickerKbGroup>& kb,
-                                             const SpeedFormatter& speed) {
-  auto lines = buildLanLines(lan, speed);
-  lines.append(buildKbLines(kb));
+                                             const SpeedFormatter& speed, const TextTable* texts) {
+  auto lines = buildLanLines(lan, speed, texts);
+  lines.append(buildKbLines(kb, texts));
   return lines;
 }
 

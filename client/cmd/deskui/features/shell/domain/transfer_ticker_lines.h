@@ -3,6 +3,7 @@
 // The ticker's lines from the task monitor's groups: LAN transfers per peer and direction,
 // knowledge-base imports per knowledge base.
 
+#include "features/shell/domain/shell_text.h"
 #include "features/shell/domain/transfer_ticker.h"
 
 #include <QDateTime>
@@ -52,10 +53,14 @@ struct TickerKbGroup final {
 // Speed as text (the shared formatter of sizes and speeds).
 using SpeedFormatter = std::function<QString(double bytesPerSecond)>;
 
-[[nodiscard]] QList<TransferStatusLine> buildLanLines(const QList<TickerLanGroup>& groups, const SpeedFormatter& speed);
-[[nodiscard]] QList<TransferStatusLine> buildKbLines(const QList<TickerKbGroup>& groups);
+// texts: the current language's text table; without one the lines show their keys.
+[[nodiscard]] QList<TransferStatusLine> buildLanLines(const QList<TickerLanGroup>& groups, const SpeedFormatter& speed,
+                                                      const TextTable* texts = nullptr);
+[[nodiscard]] QList<TransferStatusLine> buildKbLines(const QList<TickerKbGroup>& groups,
+                                                     const TextTable* texts = nullptr);
 // LAN lines first, then import lines, each in list order.
 [[nodiscard]] QList<TransferStatusLine> buildTransferLines(const QList<TickerLanGroup>& lan,
-                                                           const QList<TickerKbGroup>& kb, const SpeedFormatter& speed);
+                                                           const QList<TickerKbGroup>& kb, const SpeedFormatter& speed,
+                                                           const TextTable* texts = nullptr);
 
 }  // namespace features::shell

@@ -41,6 +41,17 @@ TEST(TransferTickerLines, LanGroupsRunningFailedAndCompleted) {
   EXPECT_FALSE(buildLanLines({mixed}, speedText)[0].terminal);
 }
 
+TEST(TransferTickerLines, TextsComeFromTheGivenTable) {
+  const TextTable table{{"task_monitor.status_bar.active_count_suffix", " ({count} active)"},
+                        {"task_monitor.status_bar.kb_completed", "{title} imported"}};
+  TickerLanGroup upload{.groupKey = "up:p2", .isDownload = false, .peerId = "p2", .activeCount = 2};
+  TickerKbGroup kb{.knowledgeBaseId = "kb1", .name = "Notes", .completedCount = 1};
+  const auto lines = buildTransferLines({upload}, {kb}, speedText, &table);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0].title, "↑ p2 (2 active)");
+  EXPECT_EQ(lines[1].title, "Notes imported");
+}
+
 TEST(TransferTickerLines, KnowledgeBaseRetryingWinsOverRunning) {
   const QDateTime early = QDateTime(QDate(2024, 1, 1), QTime(8, 5, 9)).toUTC();
   TickerKbGroup kb{.knowledgeBaseId = "kb1",
