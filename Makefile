@@ -27,9 +27,9 @@ test: build
 bench: build
 	@bash scripts/run-benchmarks.sh $(BUILD_DIR)
 
-# A PNG of the running window under a virtual display: make screenshot SHOT=out.png
+# A PNG of the running window under a virtual display: make screenshot SHOT=out.png ARGS="--theme=dark"
 screenshot: build
-	@bash scripts/screenshot.sh $(BUILD_DIR) $(or $(SHOT),$(BUILD_DIR)/screenshot.png)
+	@bash scripts/screenshot.sh $(BUILD_DIR) $(or $(SHOT),$(BUILD_DIR)/screenshot.png) $(ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,16 +1,31 @@
 #!/usr/bin/env bash
-# Starts App on a virtual display, waits for its window and saves a PNG of the screen.
+# Starts App on a virtual display with a fresh home folder, waits for its window and saves a PNG.
+# Extra arguments go to App (e.g. --language=en_US --theme=dark).
 set -euo pipefail
 build_dir=${1:-build}
 out=${2:-$build_dir/screenshot.png}
-wait_s=${SHOT_WAIT:-4}
+shift 2 || shift $#
+wait_s=${SHOT_WAIT:-6}
 app="$(cd "$build_dir" && pwd)/bin/Corvane"
 mkdir -p "$(dirname "$out")"
 out="$(cd "$(dirname "$out")" && pwd)/$(basename "$out")"
-xvfb-run -a -s "-screen 0 1440x900x24" bash -c '
-  "$1" & pid=$!
-  sleep "$3"
-  import -window root "$2"
+export FAKE_NODE_AGENT_SCENARIO="${FAKE_NODE_AGENT_SCENARIO:-$(cd "$build_dir" && pwd)/bin/scenarios/demo.json}"
+# A fresh home: no saved window state, and no node agent left running by an earlier shot.
+home=$(mktemp -d)
+stop_agent() {
+  local pidfile
+  pidfile=$(find "$home" -path '*node_agent/pid' -print -quit 2>/dev/null || true)
+  if [ -n "$pidfile" ] && [ -s "$pidfile" ]; then
+    kill "$(cat "$pidfile")" 2>/dev/null || true
+  fi
+  rm -rf "$home"
+}
+trap stop_agent EXIT
+HOME="$home" xvfb-run -a -s "-screen 0 1280x850x24" bash -c '
+  app=$1 out=$2 wait_s=$3; shift 3
+  "$app" "$@" & pid=$!
+  sleep "$wait_s"
+  import -window root "$out"
   kill $pid; wait $pid 2>/dev/null || true
-' _ "$app" "$out" "$wait_s"
+' _ "$app" "$out" "$wait_s" "$@"
 echo "screenshot: $out"

@@ -114,9 +114,18 @@ void ElidedText::paintEvent(QPaintEvent*) {
   const QFontMetricsF fm(font());
   const double step = std::ceil(fm.height() * lineHeight_);
   const Laid laid = layoutFor(width());
+  // The block of lines keeps to the top unless the alignment asks for the middle or bottom of
+  // a box taller than the text (a title laid over a whole bar).
+  const double block = step * static_cast<double>(laid.lines.size());
   double y = (step - fm.height()) / 2;
+  if (alignment_ & Qt::AlignVCenter) {
+    y += std::max(0.0, (height() - block) / 2);
+  } else if (alignment_ & Qt::AlignBottom) {
+    y += std::max(0.0, height() - block);
+  }
+  const auto horizontal = alignment_ & Qt::AlignHorizontal_Mask;
   for (const QString& line : laid.lines) {
-    painter.drawText(QRectF(0, y, width(), fm.height()), static_cast<int>(alignment_ | Qt::AlignVCenter), line);
+    painter.drawText(QRectF(0, y, width(), fm.height()), static_cast<int>(horizontal | Qt::AlignVCenter), line);
     y += step;
   }
 }
