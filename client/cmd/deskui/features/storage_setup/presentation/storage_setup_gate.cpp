@@ -212,9 +212,13 @@ StorageSetupGate::StorageSetupGate(QWidget* child, StorageSetupGateParts parts, 
 
 void StorageSetupGate::updateView() {
   const auto value = watch(storageSetupStatusProvider);
-  // Every read, also a re-read of a ready status, shows the loading view until it ends.
+  // Every read, also a re-read of a ready status, shows the loading view until it ends;
+  // except the once-a-second re-read while the runtime starts: replacing the starting page
+  // each time would flash the window and restart its spinner before it ever turned.
   if (value.isLoading()) {
-    present(StorageSetupGateView::loading);
+    if (view_ != StorageSetupGateView::runtimeStarting || overlay_ == nullptr) {
+      present(StorageSetupGateView::loading);
+    }
     return;
   }
   if (value.hasError() && value.kind() == core::state::AsyncValue<StorageSetupStatus>::Kind::Error) {

@@ -159,7 +159,7 @@ TEST_F(StorageGate, RecheckAndRetryReadTheStatusAgain) {
   EXPECT_EQ(gateway->statusReads, 3);
 }
 
-TEST_F(StorageGate, ARereadKeepsTheStartingPageUnlessTheLoadingViewCameBetween) {
+TEST_F(StorageGate, ARereadKeepsTheStartingPageAndItsSpinner) {
   gateway->answer(testing::startingStatus());
   open();
   QPointer<QWidget> first = gate->overlayContent();
@@ -171,15 +171,16 @@ TEST_F(StorageGate, ARereadKeepsTheStartingPageUnlessTheLoadingViewCameBetween) 
   EXPECT_EQ(gateway->statusReads, 2);
   EXPECT_EQ(gate->overlayContent(), first.data());
   EXPECT_EQ(overlay<StorageSetupRuntimeStarting>()->spinner(), spinner);
-  // A read that takes longer shows the loading view, which replaces the page.
+  // A read that takes longer keeps the page too: the spinner goes on turning.
   gateway->holdStatus = true;
   clock.advance(std::chrono::seconds(1));
   core::async::drainEvents();
-  EXPECT_EQ(gate->currentView(), StorageSetupGateView::loading);
-  gateway->heldStatus->complete(testing::startingStatus());
+  EXPECT_EQ(gate->currentView(), StorageSetupGateView::runtimeStarting);
+  EXPECT_EQ(gate->overlayContent(), first.data());
+  gateway->heldStatus->complete(testing::readyStatus());
   core::async::drainEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(gate->currentView(), StorageSetupGateView::runtimeStarting);
+  EXPECT_EQ(gate->currentView(), StorageSetupGateView::app);
   EXPECT_TRUE(first.isNull());
 }
 
