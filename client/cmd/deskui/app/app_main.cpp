@@ -1,5 +1,7 @@
 #include "app/app_main.h"
 
+#include "core/theme/reduced_motion.h"
+
 #include "app/app_services.h"
 #include "app/bootstrap.h"
 #include "app/corvane_app.h"
@@ -17,6 +19,7 @@
 #include "core/startup/window_state_service.h"
 #include "core/startup/window_tray.h"
 #include "core/state/consumer.h"
+#include "core/theme/reduced_motion.h"
 #include "core/theme/theme_manager.h"
 
 #include <QApplication>
@@ -199,7 +202,9 @@ int bootstrapApp(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   auto running = std::make_unique<Running>();
-  running->launch = parseLaunchOptions(QCoreApplication::arguments(), QProcessEnvironment::systemEnvironment());
+  const auto environment = QProcessEnvironment::systemEnvironment();
+  running->launch = parseLaunchOptions(QCoreApplication::arguments(), environment);
+  core::theme::setReducedMotion(core::theme::platformAsksForReducedMotion(environment));
   QTimer::singleShot(0, &application, [&running] { startUp(*running); });
   const int code = QApplication::exec();
   // Let the queued log lines reach the file, then leave without tearing down the process-wide

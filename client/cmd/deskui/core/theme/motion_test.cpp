@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QWidget>
 
 namespace core::theme {
@@ -134,6 +138,34 @@ TEST_F(ThemeCrossFadeTest, ResizingOrHidingTheWindowDropsTheSnapshot) {
     EXPECT_EQ(ThemeCrossFade::overlayOpacity(&window), 0.0) << hide;
     fake.runUntilIdle();
   }
+}
+
+}  // namespace
+}  // namespace core::theme
+
+namespace core::theme {
+namespace {
+
+TEST(ReducedMotion, WhatTheDesktopAsks) {
+  QTemporaryDir config;
+  const auto write = [&](const char* folder, const QByteArray& text) {
+    QDir(config.path()).mkpath(QString::fromLatin1(folder));
+    QFile file(config.path() + "/" + folder + "/settings.ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  };
+  QProcessEnvironment env;
+  env.insert("XDG_CONFIG_HOME", config.path());
+  EXPECT_FALSE(platformAsksForReducedMotion(env));
+  write("gtk-3.0", "[Settings]\ngtk-enable-animations=false\n");
+  EXPECT_TRUE(platformAsksForReducedMotion(env));
+  // GTK 4's file speaks first.
+  write("gtk-4.0", "[Settings]\ngtk-enable-animations=1\n");
+  EXPECT_FALSE(platformAsksForReducedMotion(env));
+  env.insert("CORVANE_REDUCED_MOTION", "1");
+  EXPECT_TRUE(platformAsksForReducedMotion(env));
+  env.insert("CORVANE_REDUCED_MOTION", "maybe");
+  EXPECT_FALSE(platformAsksForReducedMotion(env));
 }
 
 }  // namespace
