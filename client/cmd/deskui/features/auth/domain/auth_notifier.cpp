@@ -5,6 +5,28 @@
 
 namespace features::auth {
 
+namespace {
+
+SimpleResult failedResult() {
+  return SimpleResult{.success = false, .message = core::services::publicErrorMessage(std::current_exception())};
+}
+
+}  // namespace
+
+void AuthNotifier::beginLoading() {
+  auto loading = state();
+  loading.isLoading = true;
+  setState(loading);
+}
+
+void AuthNotifier::finishWith(const SimpleResult& result) {
+  auto next = state();
+  next.isLoading = false;
+  next.errorMessage = result.success ? std::nullopt : std::optional<QString>(result.message);
+  next.successMessage = result.success ? std::optional<QString>(result.message) : std::nullopt;
+  setState(next);
+}
+
 QString AuthNotifier::logoutFailedMessage() { return QString::fromUtf8("退出失败，请重试"); }
 
 QCoro::Task<LoginResult> AuthNotifier::login(QString email, QString password) {
@@ -15,7 +37,8 @@ QCoro::Task<LoginResult> AuthNotifier::login(QString email, QString password) {
   try {
     result = co_await gateway->login(std::move(email), std::move(password));
   } catch (...) {
-    result = LoginResult{.success = false, .message = core::services::publicErrorMessage(std::current_exception())};
+    const auto failed = failedResult();
+    result = LoginResult{.success = false, .message = failed.message};
   }
   if (!alive.isAlive()) {
     co_return result;
@@ -37,9 +60,7 @@ QCoro::Task<LoginResult> AuthNotifier::login(QString email, QString password) {
 QCoro::Task<bool> AuthNotifier::logout(LogoutOptions options) {
   auto alive = token();
   auto gateway = ref().read(authGatewayProvider);
-  auto loading = state();
-  loading.isLoading = true;
-  setState(loading);
+  beginLoading();
   std::optional<bool> answer;
   QString failure;
   try {
@@ -67,23 +88,17 @@ QCoro::Task<bool> AuthNotifier::logout(LogoutOptions options) {
 QCoro::Task<SimpleResult> AuthNotifier::unbindCurrentDevice() {
   auto alive = token();
   auto gateway = ref().read(authGatewayProvider);
-  auto loading = state();
-  loading.isLoading = true;
-  setState(loading);
+  beginLoading();
   SimpleResult result;
   try {
     result = co_await gateway->unbindCurrentDevice();
   } catch (...) {
-    result = SimpleResult{.success = false, .message = core::services::publicErrorMessage(std::current_exception())};
+    result = failedResult();
   }
   if (!alive.isAlive()) {
     co_return result;
   }
-  auto next = state();
-  next.isLoading = false;
-  next.errorMessage = result.success ? std::nullopt : std::optional<QString>(result.message);
-  next.successMessage = result.success ? std::optional<QString>(result.message) : std::nullopt;
-  setState(next);
+  finishWith(result);
   if (result.success) {
     ref().invalidate(authStatusProvider);
     ref().invalidate(localProfilesProvider);
@@ -94,23 +109,17 @@ QCoro::Task<SimpleResult> AuthNotifier::unbindCurrentDevice() {
 QCoro::Task<SimpleResult> AuthNotifier::deleteLocalProfile(QString profileId) {
   auto alive = token();
   auto gateway = ref().read(authGatewayProvider);
-  auto loading = state();
-  loading.isLoading = true;
-  setState(loading);
+  beginLoading();
   SimpleResult result;
   try {
     result = co_await gateway->deleteLocalProfile(std::move(profileId));
   } catch (...) {
-    result = SimpleResult{.success = false, .message = core::services::publicErrorMessage(std::current_exception())};
+    result = failedResult();
   }
   if (!alive.isAlive()) {
     co_return result;
   }
-  auto next = state();
-  next.isLoading = false;
-  next.errorMessage = result.success ? std::nullopt : std::optional<QString>(result.message);
-  next.successMessage = result.success ? std::optional<QString>(result.message) : std::nullopt;
-  setState(next);
+  finishWith(result);
   ref().invalidate(localProfilesProvider);
   co_return result;
 }

@@ -40,6 +40,11 @@ class AuthNotifier final : public core::state::Notifier<AuthNotifierState> {
 
   // The message stored when the agent refuses to sign out.
   [[nodiscard]] static QString logoutFailedMessage();
+
+ private:
+  void beginLoading();
+  // Not loading, and the result's message as the error or the success message.
+  void finishWith(const SimpleResult& result);
 };
 
 inline const core::state::NotifierProvider<AuthNotifier> authNotifierProvider({.name = "authNotifierProvider"});
