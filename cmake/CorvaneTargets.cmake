@@ -13,6 +13,8 @@ endfunction()
 
 # corvane_test(NAME SOURCES ... [LIBS ...] [ENVIRONMENT ...])
 # One GoogleTest executable, each test registered with CTest. Widget tests run offscreen.
+option(CORVANE_OPTIMIZE_TESTS "Compile test executables with the build type's optimisation" OFF)
+
 function(corvane_test NAME)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -20,6 +22,10 @@ function(corvane_test NAME)
   endif()
   add_executable(${NAME} ${T_SOURCES})
   target_link_libraries(${NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest)
+  # Test bodies are template-heavy and run for seconds: unoptimised, they compile in half the time.
+  if(NOT CORVANE_OPTIMIZE_TESTS)
+    target_compile_options(${NAME} PRIVATE -O0)
+  endif()
   gtest_discover_tests(${NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
