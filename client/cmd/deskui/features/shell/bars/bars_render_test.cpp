@@ -35,16 +35,26 @@ bool looksDrawn(const QImage& image) {
   return colours.size() > 20;
 }
 
-class BarsRenderTest : public ::testing::TestWithParam<bool>, public bars_testing::BarsScope {};
+class BarsRenderTest : public ::testing::TestWithParam<bool>, public bars_testing::BarsScope {
+ protected:
+  // The parameter's theme on the window and the Chinese texts; answers whether it is dark.
+  bool lookUp() {
+    const bool dark = GetParam();
+    theme = std::make_shared<const core::theme::ThemeData>(
+        dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
+             : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore,
+                                                    core::theme::kDefaultSeedColor));
+    core::theme::ThemeScope::set(&window, theme);
+    auto load = core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN);
+    set(bars_testing::testTable, std::optional<core::i18n::I18nService>(core::async::blockingWait(load)));
+    return dark;
+  }
+  // Also given to pop-ups, which are windows of their own.
+  std::shared_ptr<const core::theme::ThemeData> theme;
+};
 
 TEST_P(BarsRenderTest, TopBarMenuAndStatusBarLookFinished) {
-  const bool dark = GetParam();
-  auto theme = std::make_shared<const core::theme::ThemeData>(
-      dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
-           : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
-  core::theme::ThemeScope::set(&window, theme);
-  auto load = core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN);
-  set(bars_testing::testTable, std::optional<core::i18n::I18nService>(core::async::blockingWait(load)));
+  const bool dark = lookUp();
 
   const auto now = core::async::clock().now();
   set(bars_testing::testScope, std::optional<features::identity::ProfileIdentityScope>({"p1", 1}));
@@ -105,13 +115,7 @@ TEST_P(BarsRenderTest, TopBarMenuAndStatusBarLookFinished) {
 }
 
 TEST_P(BarsRenderTest, AccountDialogsLookFinished) {
-  const bool dark = GetParam();
-  auto theme = std::make_shared<const core::theme::ThemeData>(
-      dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
-           : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
-  core::theme::ThemeScope::set(&window, theme);
-  auto load = core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN);
-  set(bars_testing::testTable, std::optional<core::i18n::I18nService>(core::async::blockingWait(load)));
+  const bool dark = lookUp();
   window.resize(1100, 720);
   window.show();
   gateway->profiles = {.success = true,
@@ -149,13 +153,7 @@ TEST_P(BarsRenderTest, AccountDialogsLookFinished) {
 }
 
 TEST_P(BarsRenderTest, SignInPageAndNotificationCentreLookFinished) {
-  const bool dark = GetParam();
-  auto theme = std::make_shared<const core::theme::ThemeData>(
-      dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
-           : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
-  core::theme::ThemeScope::set(&window, theme);
-  auto load = core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN);
-  set(bars_testing::testTable, std::optional<core::i18n::I18nService>(core::async::blockingWait(load)));
+  const bool dark = lookUp();
   auto* column = new QVBoxLayout(&window);
   column->setContentsMargins(0, 0, 0, 0);
   auto* top = new features::shell::AppTopBar(nullptr, &window);
@@ -194,13 +192,7 @@ TEST_P(BarsRenderTest, SignInPageAndNotificationCentreLookFinished) {
 }
 
 TEST_P(BarsRenderTest, NarrowBarsLookFinished) {
-  const bool dark = GetParam();
-  auto theme = std::make_shared<const core::theme::ThemeData>(
-      dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
-           : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
-  core::theme::ThemeScope::set(&window, theme);
-  auto load = core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN);
-  set(bars_testing::testTable, std::optional<core::i18n::I18nService>(core::async::blockingWait(load)));
+  const bool dark = lookUp();
   auto* column = new QVBoxLayout(&window);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
