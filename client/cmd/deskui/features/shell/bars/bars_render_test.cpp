@@ -49,6 +49,26 @@ class BarsRenderTest : public ::testing::TestWithParam<bool>, public bars_testin
     set(bars_testing::testTable, std::optional<core::i18n::I18nService>(core::async::blockingWait(load)));
     return dark;
   }
+  // The window at twice its size, with an optional pop-up drawn over it at a window position.
+  QImage renderWindow(QWidget* popup = nullptr, QPoint popupAt = {}) {
+    QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    window.render(&painter);
+    if (popup != nullptr) {
+      popup->render(&painter, popupAt, QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    return image;
+  }
+  // Saves name_light.png or name_dark.png into the gallery and checks that something was drawn.
+  void saveShot(const QImage& image, const QString& name) {
+    const QString dir = QStringLiteral(DESKUI_BARS_GALLERY_DIR);
+    QDir().mkpath(dir);
+    ASSERT_TRUE(image.save(dir + "/" + name + (GetParam() ? "_dark.png" : "_light.png")));
+    EXPECT_TRUE(looksDrawn(image));
+  }
+
   // Also given to pop-ups, which are windows of their own.
   std::shared_ptr<const core::theme::ThemeData> theme;
 };
@@ -97,21 +117,10 @@ TEST_P(BarsRenderTest, TopBarMenuAndStatusBarLookFinished) {
   core::theme::ThemeScope::set(menu, theme);
   core::async::drainEvents();
 
-  QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(2);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    window.render(&painter);
-    const QPoint at = window.mapFromGlobal(menu->pos());
-    menu->render(&painter, QPoint(std::clamp(at.x(), 0, window.width() - menu->width()), at.y()), QRegion(),
-                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
-  }
+  const QPoint at = window.mapFromGlobal(menu->pos());
+  const QImage image = renderWindow(menu, QPoint(std::clamp(at.x(), 0, window.width() - menu->width()), at.y()));
   menu->close();
-  const QString dir = QStringLiteral(DESKUI_BARS_GALLERY_DIR);
-  QDir().mkpath(dir);
-  ASSERT_TRUE(image.save(dir + (dark ? "/bars_dark.png" : "/bars_light.png")));
-  EXPECT_TRUE(looksDrawn(image));
+  saveShot(image, QStringLiteral("bars"));
 }
 
 TEST_P(BarsRenderTest, AccountDialogsLookFinished) {
@@ -122,8 +131,6 @@ TEST_P(BarsRenderTest, AccountDialogsLookFinished) {
                        .profiles = {{"p1", "lin.an@example.com", QString::fromUtf8("林安"), true},
                                     {"p2", "chen@example.com", "", false},
                                     {"p3", "", "", false}}};
-  const QString dir = QStringLiteral(DESKUI_BARS_GALLERY_DIR);
-  QDir().mkpath(dir);
   const auto renderTop = [&](QWidget* top, const QString& name) {
     ASSERT_NE(top, nullptr);
     core::async::drainEvents();
@@ -134,8 +141,7 @@ TEST_P(BarsRenderTest, AccountDialogsLookFinished) {
       QPainter painter(&image);
       top->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     }
-    ASSERT_TRUE(image.save(dir + "/" + name + (dark ? "_dark.png" : "_light.png")));
-    EXPECT_TRUE(looksDrawn(image));
+    saveShot(image, name);
   };
 
   auto profiles = features::shell::showProfileManager(&window, container());
@@ -176,19 +182,9 @@ TEST_P(BarsRenderTest, SignInPageAndNotificationCentreLookFinished) {
   core::theme::ThemeScope::set(centre, theme);
   core::async::drainEvents();
 
-  QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(2);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    window.render(&painter);
-    centre->render(&painter, QPoint(window.width() - centre->width() - 140, 64), QRegion(),
-                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
-  }
+  const QImage image = renderWindow(centre, QPoint(window.width() - centre->width() - 140, 64));
   centre->close();
-  const QString dir = QStringLiteral(DESKUI_BARS_GALLERY_DIR);
-  ASSERT_TRUE(image.save(dir + (dark ? "/sign_in_page_dark.png" : "/sign_in_page_light.png")));
-  EXPECT_TRUE(looksDrawn(image));
+  saveShot(image, QStringLiteral("sign_in_page"));
 }
 
 TEST_P(BarsRenderTest, NarrowBarsLookFinished) {
@@ -206,16 +202,7 @@ TEST_P(BarsRenderTest, NarrowBarsLookFinished) {
   window.setPalette(palette);
   window.show();
   core::async::drainEvents();
-  QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(2);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    window.render(&painter);
-  }
-  const QString dir = QStringLiteral(DESKUI_BARS_GALLERY_DIR);
-  ASSERT_TRUE(image.save(dir + (dark ? "/bars_narrow_dark.png" : "/bars_narrow_light.png")));
-  EXPECT_TRUE(looksDrawn(image));
+  saveShot(renderWindow(), QStringLiteral("bars_narrow"));
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, BarsRenderTest, ::testing::Values(false, true),
