@@ -125,36 +125,35 @@ ResponsiveDialog* AppDialog::info(QWidget* context, const QString& title, const 
   return dialog;
 }
 
-ResponsiveDialog* AppDialog::confirm(QWidget* context, const QString& title, const QString& message,
-                                     const QString& confirmLabel, const ConfirmOptions& options, Done done) {
-  auto* cancel = button(options.cancelLabel, "text", options.cancelKey);
-  auto* ok = button(confirmLabel, "filled", options.confirmKey);
+namespace {
+
+// A message with cancel and confirm buttons: cancel reports false, confirm true.
+ResponsiveDialog* openConfirmation(QWidget* context, const QString& title, const QString& message,
+                                   QPushButton* cancel, QPushButton* ok, AppDialog::Done done) {
   auto* scroll = messageArea(context, message, 320);
   ResponsiveDialog::Options o;
   o.title = titleText(title);
   o.content = scroll;
   o.actions = {cancel, ok};
   auto* dialog = open(context, std::move(o), std::move(done));
-  QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(kCancelled); });
-  QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->done(kConfirmed); });
+  QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(AppDialog::kCancelled); });
+  QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->done(AppDialog::kConfirmed); });
   fitMessage(dialog, scroll, 320);
   return dialog;
 }
 
+}  // namespace
+
+ResponsiveDialog* AppDialog::confirm(QWidget* context, const QString& title, const QString& message,
+                                     const QString& confirmLabel, const ConfirmOptions& options, Done done) {
+  return openConfirmation(context, title, message, button(options.cancelLabel, "text", options.cancelKey),
+                          button(confirmLabel, "filled", options.confirmKey), std::move(done));
+}
+
 ResponsiveDialog* AppDialog::confirmDanger(QWidget* context, const QString& title, const QString& message,
                                            const DangerOptions& options, Done done) {
-  auto* cancel = button(options.cancelLabel, "text", {});
-  auto* ok = button(options.confirmLabel, "danger", options.confirmKey);
-  auto* scroll = messageArea(context, message, 320);
-  ResponsiveDialog::Options o;
-  o.title = titleText(title);
-  o.content = scroll;
-  o.actions = {cancel, ok};
-  auto* dialog = open(context, std::move(o), std::move(done));
-  QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(kCancelled); });
-  QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->done(kConfirmed); });
-  fitMessage(dialog, scroll, 320);
-  return dialog;
+  return openConfirmation(context, title, message, button(options.cancelLabel, "text", {}),
+                          button(options.confirmLabel, "danger", options.confirmKey), std::move(done));
 }
 
 ResponsiveDialog* AppDialog::confirmNamedDanger(QWidget* context, const QString& title, const QString& message,
