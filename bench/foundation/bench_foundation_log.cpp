@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "core/log/rotating_file_log_output.h"
 #include "core/log/sanitizer.h"
+#include "common/run_time_reporter.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -84,25 +85,12 @@ BENCHMARK(BM_ClientLogPath)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 BENCHMARK(BM_SpdlogRotatingSink)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Sanitize1MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter final : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-        perRun[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-  std::map<std::string, double> perRun;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  corvane_bench::RunTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto ours = reporter.perRun.find("BM_ClientLogPath");
   const auto spd = reporter.perRun.find("BM_SpdlogRotatingSink");

@@ -4,6 +4,7 @@
 #include "core/connection/rpc_stub.h"
 
 #include "corvane/testing/probe.grpc.pb.h"
+#include "common/run_time_reporter.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -105,20 +106,6 @@ void BM_AdapterUnary(benchmark::State& state) { QCoro::waitFor(adapterLoop(state
 BENCHMARK(BM_RawCallbackUnary)->UseRealTime();
 BENCHMARK(BM_AdapterUnary)->UseRealTime();
 
-// Keeps the console output and remembers each benchmark's time per call.
-class RatioReporter final : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-        perCall[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-  std::map<std::string, double> perCall;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,11 +113,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Fixture shared;
   fixture = &shared;
-  RatioReporter reporter;
+  corvane_bench::RunTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto raw = reporter.perCall.find("BM_RawCallbackUnary");
-  const auto adapter = reporter.perCall.find("BM_AdapterUnary");
-  if (raw == reporter.perCall.end() || adapter == reporter.perCall.end() || raw->second <= 0) {
+  const auto raw = reporter.perRun.find("BM_RawCallbackUnary");
+  const auto adapter = reporter.perRun.find("BM_AdapterUnary");
+  if (raw == reporter.perRun.end() || adapter == reporter.perRun.end() || raw->second <= 0) {
     std::fprintf(stderr, "bench_rpc_unary: both benchmarks must run\n");
     return 1;
   }
