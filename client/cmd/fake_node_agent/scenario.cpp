@@ -7,6 +7,7 @@
 #include <google/protobuf/util/json_util.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -282,14 +283,50 @@ Scenario parseScenario(const std::string& text, const std::string& origin) {
   return scenario;
 }
 
-Scenario loadScenarioFile(const std::string& path) {
+namespace {
+
+std::string readScenarioText(const std::string& path) {
   std::ifstream in(path);
   if (!in) {
     throw ScenarioError(path + ": cannot read the file");
   }
   std::stringstream text;
   text << in.rdbuf();
-  return parseScenario(text.str(), path);
+  return text.str();
+}
+
+}  // namespace
+
+std::vector<std::string> scenarioFragmentFiles(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path folder(path);
+  folder.replace_extension(".d");
+  std::vector<std::string> files;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    return files;
+  }
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".json") {
+      files.push_back(entry.path().string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+Scenario loadScenarioFile(const std::string& path) {
+  Scenario scenario = parseScenario(readScenarioText(path), path);
+  for (const auto& fragmentPath : scenarioFragmentFiles(path)) {
+    Scenario fragment = parseScenario(readScenarioText(fragmentPath), fragmentPath);
+    for (auto& [method, rules] : fragment.methods) {
+      auto& merged = scenario.methods[method];
+      for (const auto& rule : rules) {
+        merged.push_back(rule);
+      }
+    }
+  }
+  return scenario;
 }
 
 bool jsonContains(const nlohmann::json& value, const nlohmann::json& pattern) {

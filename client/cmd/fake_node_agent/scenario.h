@@ -62,7 +62,10 @@ struct Scenario {
 // Parses and checks a scenario: every method must exist in the compiled protocol and every
 // message must be valid for its type. Throws ScenarioError.
 [[nodiscard]] Scenario parseScenario(const std::string& text, const std::string& origin);
+// A scenario file "x.json" takes the methods of every "x.d/*.json" after its own, in name order, so that
+// each feature keeps its answers in a file of its own. Only the main file's other keys count.
 [[nodiscard]] Scenario loadScenarioFile(const std::string& path);
+[[nodiscard]] std::vector<std::string> scenarioFragmentFiles(const std::string& path);
 
 // The method of a full path "/package.Service/Method", or null.
 [[nodiscard]] const google::protobuf::MethodDescriptor* findMethod(const std::string& path);

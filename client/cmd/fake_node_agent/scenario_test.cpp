@@ -1,6 +1,10 @@
 #include "scenario.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace fake_node_agent {
 namespace {
@@ -80,6 +84,30 @@ TEST(ScenarioParse, MethodPathsResolveAgainstTheCompiledProtocol) {
   EXPECT_NE(findMethod("/vantrel.client.health.HealthService/Ping"), nullptr);
   EXPECT_EQ(findMethod("vantrel.client.health.HealthService/Ping"), nullptr);
   EXPECT_EQ(findMethod("/vantrel.client.health.HealthService/Ping/x"), nullptr);
+}
+
+TEST(ScenarioLoad, FragmentsAddTheirRulesAfterTheMainFileInNameOrder) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("scenario_fragments_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "main.d");
+  const auto write = [](const fs::path& path, const std::string& text) { std::ofstream(path) << text; };
+  const std::string ping = "/vantrel.client.health.HealthService/Ping";
+  write(dir / "main.json", R"({"machineId": "m", "methods": {")" + ping + R"(": [{"times": 1, "response": {}}]}})");
+  write(dir / "main.d" / "b.json", R"({"methods": {")" + ping + R"(": {"error": {"code": "INTERNAL"}}}})");
+  write(dir / "main.d" / "a.json", R"({"methods": {")" + ping + R"(": {"error": {"code": "UNAVAILABLE"}}}})");
+  write(dir / "main.d" / "notes.txt", "not a scenario");
+
+  const Scenario scenario = loadScenarioFile((dir / "main.json").string());
+  EXPECT_EQ(scenario.machineId, "m");
+  const auto& rules = scenario.methods.at(ping);
+  ASSERT_EQ(rules.size(), 3U);
+  EXPECT_FALSE(rules[0].error.has_value());
+  EXPECT_EQ(rules[1].error->error_code(), grpc::StatusCode::UNAVAILABLE);
+  EXPECT_EQ(rules[2].error->error_code(), grpc::StatusCode::INTERNAL);
+
+  write(dir / "main.d" / "c.json", R"({"methods": {"/no.Such/Method": {}}})");
+  EXPECT_THROW((void)loadScenarioFile((dir / "main.json").string()), ScenarioError);
+  fs::remove_all(dir);
 }
 
 }  // namespace
