@@ -19,7 +19,7 @@
 #include "core/startup/window_state_service.h"
 #include "core/startup/window_tray.h"
 #include "core/state/consumer.h"
-#include "core/theme/reduced_motion.h"
+#include "core/theme/desktop_settings_portal.h"
 #include "core/theme/theme_manager.h"
 
 #include <QApplication>
@@ -204,7 +204,8 @@ int bootstrapApp(int argc, char** argv) {
   auto running = std::make_unique<Running>();
   const auto environment = QProcessEnvironment::systemEnvironment();
   running->launch = parseLaunchOptions(QCoreApplication::arguments(), environment);
-  core::theme::setReducedMotion(core::theme::platformAsksForReducedMotion(environment));
+  // Mode system's light or dark, high contrast and reduced motion follow the desktop live.
+  core::theme::followDesktopAppearance(environment, &application);
   QTimer::singleShot(0, &application, [&running] { startUp(*running); });
   const int code = QApplication::exec();
   // Let the queued log lines reach the file, then leave without tearing down the process-wide
