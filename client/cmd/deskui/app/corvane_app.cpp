@@ -61,44 +61,6 @@ QString applicationTitle(core::state::ProviderContainer& scope) {
   return core::i18n::tr(&scope, QStringLiteral("app.title"), QStringLiteral("Corvane"));
 }
 
-QWidget* buildFailureView(QWidget* parent) {
-  auto* view = new QWidget(parent);
-  view->setObjectName(QStringLiteral("build_failure_view"));
-  view->setAutoFillBackground(true);
-  auto* layout = new QVBoxLayout(view);
-  layout->addStretch();
-  auto* icon = new QLabel(view);
-  icon->setAlignment(Qt::AlignCenter);
-  core::theme::onThemeChange(icon, [icon] {
-    core::theme::MaterialIcons::setOn(icon, QStringLiteral("error_outline"), 48,
-                                      QColor::fromRgba(core::theme::ThemeContextX::scheme(icon).error));
-  });
-  auto* title = new QLabel(core::i18n::tr(parent, QStringLiteral("error.unexpected.title")), view);
-  title->setObjectName(QStringLiteral("build_failure_title"));
-  title->setAlignment(Qt::AlignCenter);
-  core::theme::setTextRole(title, core::theme::TextRole::titleMedium);
-  auto* hint = new QLabel(core::i18n::tr(parent, QStringLiteral("error.unexpected.restart")), view);
-  hint->setAlignment(Qt::AlignCenter);
-  hint->setWordWrap(true);
-  core::theme::setTextRole(hint, core::theme::TextRole::bodySmall);
-  layout->addWidget(icon);
-  layout->addWidget(title);
-  layout->addWidget(hint);
-  layout->addStretch();
-  return view;
-}
-
-core::router::PageBuilder guardedPageBuilder(core::router::PageBuilder builder) {
-  return [builder = std::move(builder)](const core::router::RouteState& state) -> QWidget* {
-    try {
-      return builder(state);
-    } catch (...) {
-      Log::e(QString::fromUtf8("Tessel Widget 构建失败"), LogError::of(std::current_exception()), true);
-      return buildFailureView();
-    }
-  };
-}
-
 CorvaneApp::CorvaneApp(core::state::ProviderContainer& scope, CorvaneAppOptions options, QWidget* parent)
     : QWidget(parent), scope_(&scope), options_(std::move(options)) {
   setObjectName(QStringLiteral("corvane_app"));
@@ -214,8 +176,9 @@ void CorvaneApp::setupRouter() {
   };
   // The home page opens other pages by location, through the router like every navigation.
   auto navigateTo = [this](const QString& location) { navigate(location); };
-  dependencies.pages[QStringLiteral("home")] = guardedPageBuilder(
-      [navigateTo](const core::router::RouteState&) -> QWidget* { return new features::home::HomePage(navigateTo); });
+  dependencies.pages[QStringLiteral("home")] = [navigateTo](const core::router::RouteState&) -> QWidget* {
+    return new features::home::HomePage(navigateTo);
+  };
   router_ = std::make_unique<features::shell::AppRouter>(std::move(dependencies));
 }
 

@@ -195,16 +195,6 @@ TEST(CorvaneAppGuard, GuestsAreSentToSignInOnceStorageSetUpCompletes) {
   EXPECT_TRUE(settlesAt("/text-analysis"));
 }
 
-TEST(GuardedPageBuilder, AFailingPageShowsTheErrorViewInItsPlaceAndLogsOnce) {
-  core::connection::testing::LogCapture log;
-  const auto builder =
-      guardedPageBuilder([](const core::router::RouteState&) -> QWidget* { throw std::runtime_error("broken page"); });
-  std::unique_ptr<QWidget> page(builder(core::router::RouteState{}));
-  ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->objectName(), "build_failure_view");
-  EXPECT_EQ(log.containing(QString::fromUtf8("Tessel Widget 构建失败")).size(), 1);
-}
-
 TEST(ReportFrameworkError, LogsEveryErrorButTheKnownKeyboardStateOne) {
   core::connection::testing::LogCapture log;
   const auto error = core::log::LogError::named("FrameworkError");

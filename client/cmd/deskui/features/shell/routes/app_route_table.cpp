@@ -1,5 +1,6 @@
 #include "features/shell/routes/app_route_table.h"
 
+#include "core/widgets/build_failure_view.h"
 #include "features/shell/domain/navigation_items.h"
 #include "features/shell/domain/shell_text.h"
 #include "features/shell/routes/not_found_page.h"
@@ -193,6 +194,7 @@ core::router::RouterConfig buildAppRouterConfig(const AppRouterDependencies& dep
   config.notFoundBuilder = [routerCell](const core::router::Location& location) -> QWidget* {
     return new NotFoundPage(location, routerCell ? routerCell->data() : nullptr);
   };
+  config.buildFailureBuilder = core::widgets::buildFailurePage;
   config.initialLocation = QStringLiteral("/");
   config.redirectLimit = 5;
   return config;

@@ -1,6 +1,7 @@
 #include "features/shell/routes/app_route_table.h"
 
 #include "core/async/event_loop.h"
+#include "core/connection/fake_node_agent_process.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/widgets/elided_text.h"
 #include "core/connection/connection_providers.h"
@@ -370,6 +371,34 @@ TEST(AppRouterPages, RealPageReplacesThePlaceholderOfItsRouteOnly) {
   settle();
   EXPECT_EQ(QString::fromLatin1(app.router().currentPage()->metaObject()->className()),
             "features::convert_tools::ConvertPage");
+}
+
+// Any routed page, not only home: one that throws while it is built shows the error view in
+// its place, logs once, and the other branches still open.
+TEST(AppRouterPages, APageThatFailsToBuildShowsTheErrorViewInItsPlaceOnly) {
+  core::connection::testing::LogCapture log;
+  GuardWorld world;
+  world.storageReady = true;
+  world.signedIn = true;
+  AppRouterDependencies deps{.guard = world.inputs()};
+  deps.pages.emplace(QStringLiteral("translation"), [](const core::router::RouteState&) -> QWidget* {
+    throw std::runtime_error("broken page");
+  });
+  AppRouter app(deps);
+  const auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(!app.router().isNavigating(), 5000); };
+  settle();
+  app.router().go(QStringLiteral("/translation"));
+  settle();
+  EXPECT_EQ(app.router().location().toString(), "/translation");
+  ASSERT_NE(app.router().currentPage(), nullptr);
+  EXPECT_EQ(app.router().currentPage()->objectName(), "build_failure_view");
+  EXPECT_NE(app.router().currentPage()->findChild<QWidget*>("build_failure_title"), nullptr);
+  EXPECT_EQ(log.containing(QString::fromUtf8("Tessel Widget 构建失败")).size(), 1);
+  app.router().go(QStringLiteral("/convert"));
+  settle();
+  EXPECT_EQ(QString::fromLatin1(app.router().currentPage()->metaObject()->className()),
+            "features::convert_tools::ConvertPage");
+  EXPECT_EQ(log.containing(QString::fromUtf8("Tessel Widget 构建失败")).size(), 1);
 }
 
 }  // namespace
