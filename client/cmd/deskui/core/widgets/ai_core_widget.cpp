@@ -227,7 +227,7 @@ void AiCoreWidget::paintBrand(QPainter& painter, bool highContrast) {
 
 void AiCoreWidget::paintGlow(QPainter& painter, core::theme::Argb color) {
   // One shadow in the state's colour: the square drawn in by 0.08 × s and blurred by 0.24 × s.
-  // The view keeps to its square, so what the brand image does not cover shows of it.
+  // The view keeps to its rounded square, so the glow shows where the brand image leaves room.
   const double s = size_;
   const double opacity = 0.18 + 0.22 * std::clamp(intensity_, 0.0, 1.0);
   const quint64 key = (static_cast<quint64>(color) << 32) ^ (static_cast<quint64>(std::lround(opacity * 1000)) << 16) ^
@@ -269,7 +269,12 @@ void AiCoreWidget::paintGlow(QPainter& painter, core::theme::Argb color) {
     }
     glow_.setDevicePixelRatio(ratio);
   }
+  painter.save();
+  QPainterPath tile;
+  tile.addRoundedRect(QRectF(0, 0, s, s), 0.22 * s, 0.22 * s);
+  painter.setClipPath(tile);
   painter.drawImage(QPointF(0, 0), glow_);
+  painter.restore();
 }
 
 void AiCoreWidget::paintEvent(QPaintEvent*) {
