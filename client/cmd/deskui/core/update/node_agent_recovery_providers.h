@@ -11,7 +11,7 @@ namespace core::update {
 inline const core::state::Provider<NodeAgentRecovery*> nodeAgentRecoveryProvider(
     [](core::state::Ref&) { return &NodeAgentRecovery::instance(); }, {.name = "nodeAgentRecoveryProvider"});
 
-class NodeAgentRecoveryNotifier final : public core::state::Notifier<NodeAgentRecoveryPhase> {
+class NodeAgentRecoveryNotifier : public core::state::Notifier<NodeAgentRecoveryPhase> {
  public:
   // Starts from the recovery's current phase and follows every change.
   NodeAgentRecoveryPhase build() override;
