@@ -105,6 +105,9 @@ void NodeAgentRecovery::watchProcess() {
       processEnded();
     }
   });
+  if (watch_->isWatching()) {
+    logger().i(QStringLiteral("关注 Node Agent 进程: pid=") + QString::number(*pid));
+  }
 }
 
 void NodeAgentRecovery::processEnded() {
