@@ -149,7 +149,6 @@ QCoro::Task<bool> NodeAgentRecovery::runChain(bool restartFirst) {
       co_return false;
     }
   }
-  connected = connected || connector_->state().status == NodeAgentConnectionStatus::connected;
   if (connected) {
     automaticRuns_ = 0;
     watchProcess();
@@ -177,17 +176,18 @@ QCoro::Task<bool> NodeAgentRecovery::startAndConnect(bool restart) {
   }
   if (failure) {
     logger().e(QStringLiteral("启动 Node Agent 失败"), log::LogError::of(failure));
-    co_return false;
   }
+  // Also after a failed start: a connection that still looks alive is checked, so nothing goes on
+  // trusting a node agent that is gone.
   const bool connected = co_await connector_->reconnect();
   if (!alive) {
     co_return false;
   }
+  if (connected || failure) {
+    co_return connected;
+  }
   // A node agent just started may publish its port a moment after its pid: the schedule's next
   // attempts read the port file again.
-  if (connected) {
-    co_return true;
-  }
   co_return co_await connectionOutcome();
 }
 

@@ -63,6 +63,26 @@ TEST(NodeAgentRecovery, AKilledNodeAgentIsStartedAgainAndReachedInEitherMode) {
   }
 }
 
+// The node agent dies and cannot be started again: the recovery says so at once, and the
+// connection is checked instead of being trusted until the next heartbeat.
+TEST(NodeAgentRecovery, ANodeAgentThatCannotComeBackIsReportedAndTheConnectionChecked) {
+  SupervisedFakeNodeAgent agent(kScenario);
+  ASSERT_EQ(failureOf(agent.supervisor().startIfNeeded()), QString());
+  async::blockingWait(agent.connector().initialize());
+  NodeAgentRecovery recovery(agent.supervisor(), agent.connector());
+  recovery.start();
+  ASSERT_TRUE(spinUntil([&] { return recovery.watchedProcess().has_value(); }));
+  ASSERT_TRUE(agent.kill());
+  agent.removeRuntimeCopy();  // before the loop turns, so before the recovery looks
+  ASSERT_TRUE(spinUntil([&] { return recovery.phase() == NodeAgentRecoveryPhase::failed; }));
+  EXPECT_FALSE(connected(agent));
+
+  agent.restoreRuntimeCopy();
+  EXPECT_TRUE(async::blockingWait(recovery.retry()));
+  EXPECT_TRUE(connected(agent));
+  EXPECT_EQ(recovery.phase(), NodeAgentRecoveryPhase::idle);
+}
+
 // The process lives, the port file names a port on which nothing listens: every attempt of the
 // schedule reads that file again and fails; once it gives up the node agent is restarted.
 TEST(NodeAgentRecovery, ALiveNodeAgentBehindAClosedPortIsRestartedWhenTheScheduleGivesUp) {

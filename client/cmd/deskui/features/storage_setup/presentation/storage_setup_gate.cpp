@@ -268,7 +268,8 @@ StorageSetupGate::StorageSetupGate(QWidget* child, StorageSetupGateParts parts, 
 namespace {
 
 // What to say instead of the storage status while the node agent cannot be asked for it; none
-// while it can. Work under way is shown even before the connection has noticed the loss.
+// while it can. What the recovery knows wins over a connection that has not noticed the loss yet:
+// it leaves every phase but idle once the connection is back.
 std::optional<NodeAgentViewMode> nodeAgentMode(bool connected, core::update::NodeAgentRecoveryPhase phase) {
   using core::update::NodeAgentRecoveryPhase;
   switch (phase) {
@@ -277,7 +278,7 @@ std::optional<NodeAgentViewMode> nodeAgentMode(bool connected, core::update::Nod
     case NodeAgentRecoveryPhase::reconnecting:
       return NodeAgentViewMode::reconnecting;
     case NodeAgentRecoveryPhase::failed:
-      return connected ? std::nullopt : std::optional(NodeAgentViewMode::failed);
+      return NodeAgentViewMode::failed;
     case NodeAgentRecoveryPhase::idle:
       break;
   }

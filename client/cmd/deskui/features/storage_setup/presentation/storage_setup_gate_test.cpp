@@ -105,8 +105,8 @@ TEST_F(StorageGate, ShowsOneViewPerStatus) {
                 StorageSetupGateView::nodeAgent, "正在重新启动本地处理服务", NodeAgentRecoveryPhase::restarting},
            Case{"restart failed", testing::readyStatus(), false, StorageSetupGateView::nodeAgent, "本地处理服务无法启动",
                 NodeAgentRecoveryPhase::failed},
-           Case{"restart failed, connected since", testing::readyStatus(), true, StorageSetupGateView::app, nullptr,
-                NodeAgentRecoveryPhase::failed},
+           Case{"restart failed before the connection noticed", testing::readyStatus(), true,
+                StorageSetupGateView::nodeAgent, "本地处理服务无法启动", NodeAgentRecoveryPhase::failed},
            Case{"read failed", std::nullopt, true, StorageSetupGateView::error, "无法连接本地处理服务"},
        }) {
     gateway = std::make_shared<FakeStorageSetupGateway>();
