@@ -89,6 +89,39 @@ TEST_F(AppEndToEndTest, StartsTheNodeAgentCopyConnectsAndShowsTheWindow) {
   EXPECT_EQ(app.state(), QProcess::Running);
 }
 
+// A node agent that dies under a running App is started again and reached, without a restart of
+// App and long before the heartbeat would have noticed.
+TEST_F(AppEndToEndTest, ANodeAgentKilledUnderARunningAppServesAgain) {
+  start();
+  const QString log = dataDir() + "/logs/deskui.log";
+  const auto watching = [&](qint64 pid) {
+    return readAll(log).contains(QStringLiteral("关注 Node Agent 进程: pid=%1").arg(pid).toUtf8());
+  };
+  qint64 first = 0;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        first = readAll(dataDir() + "/node_agent/pid").trimmed().toLongLong();
+        return first > 0 && watching(first);
+      },
+      60'000))
+      << readAll(log).toStdString();
+  const auto pings = [&] { return readAll(home.filePath("journal.jsonl")).count("HealthService/Ping"); };
+  const auto pingsBefore = pings();
+  ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGKILL), 0);
+
+  qint64 second = 0;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        second = readAll(dataDir() + "/node_agent/pid").trimmed().toLongLong();
+        return second != first && processRuns(second) && watching(second);
+      },
+      30'000))
+      << readAll(log).toStdString();
+  EXPECT_TRUE(readAll(log).contains("Node Agent 进程已退出，重新启动"));
+  EXPECT_GT(pings(), pingsBefore) << "the new node agent was reached";
+  EXPECT_EQ(app.state(), QProcess::Running);
+}
+
 // Without a shipped node agent nothing can be started or reached: App still opens, offline.
 TEST_F(AppEndToEndTest, WithoutANodeAgentTheWindowOpensOffline) {
   const QString lonely = home.filePath("bin/Corvane");

@@ -2,6 +2,7 @@
 
 #include "app/plugin_channel_initializer.h"
 #include "app/root_access.h"
+#include "app/startup_pages.h"
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/keyboard/app_menu_bar.h"
@@ -17,6 +18,7 @@
 #include "features/auth/presentation/grpc_auth_required_listener.h"
 #include "features/home/presentation/home_page.h"
 #include "features/llm/presentation/global_speech_wake_listener.h"
+#include "features/onboarding/presentation/startup_onboarding_page.h"
 #include "features/shell/bars/app_status_bar.h"
 #include "features/shell/bars/app_top_bar.h"
 #include "features/shell/domain/app_shell_layout_metrics.h"
@@ -188,7 +190,13 @@ void CorvaneApp::setupPageArea() {
   layout->setSpacing(0);
   // From the outside in: voice wake, sign-in, storage set-up, the router's pages. Feedback and
   // the plugin channels hang on the root itself.
-  QWidget* pages = new features::storage_setup::StorageSetupGate(router_->router().view());
+  features::storage_setup::StorageSetupGateParts gateParts;
+  // A re-read of the storage status looks like the splash.
+  gateParts.brandPanel = [](QWidget* parent) -> QWidget* { return new StartupBrandPanel(parent); };
+  gateParts.onboarding = [](QWidget* parent) -> QWidget* {
+    return new features::onboarding::StartupOnboardingPage(features::onboarding::OnboardingStep::welcome, {}, parent);
+  };
+  QWidget* pages = new features::storage_setup::StorageSetupGate(router_->router().view(), std::move(gateParts));
   QWidget* signIn = new features::auth::GrpcAuthRequiredListener(pages);
   wake_ = new features::llm::GlobalSpeechWakeListener(false, &router_->router(), signIn);
   wake_->setObjectName(QStringLiteral("global_speech_wake_listener"));
