@@ -7,6 +7,7 @@
 #include <grpcpp/generic/async_generic_service.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,9 +29,14 @@ class GenericService final {
 
   grpc::ServerGenericBidiReactor* createReactor(grpc::GenericCallbackServerContext* context);
 
+  // The scenario flags; they outlive reloads, so a reloaded demo keeps its sign-in.
+  [[nodiscard]] std::map<std::string, std::string> flags() const;
+  void setFlags(const std::map<std::string, std::string>& changes);
+
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<const Scenario> scenario_;
+  std::map<std::string, std::string> flags_;
   Journal& journal_;
   std::string machineId_;
   TimerQueue timers_;

@@ -1,5 +1,7 @@
 #include "app/root_access.h"
 
+#include "core/connection/connection_providers.h"
+#include "features/auth/data/auth_grpc_service.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 
@@ -19,14 +21,19 @@ std::optional<bool> currentStorageSetupReady(core::state::ProviderContainer& sco
 bool currentSignedIn(core::state::ProviderContainer& scope) { return scope.read(features::auth::isLoggedInProvider); }
 
 std::vector<core::state::Override> rootScopeOverrides() {
-  // The account is asked only once storage set-up is complete; until then it reads as signed out.
-  return {features::auth::authStorageReadyProvider.overrideWith([](core::state::Ref& ref) -> QCoro::Task<bool> {
-    try {
-      co_return co_await ref.watch(storageSetupReadyProvider.future());
-    } catch (...) {
-      co_return false;
-    }
-  })};
+  return {
+      // The account is asked only once storage set-up is complete; until then it reads as signed out.
+      features::auth::authStorageReadyProvider.overrideWith([](core::state::Ref& ref) -> QCoro::Task<bool> {
+        try {
+          co_return co_await ref.watch(storageSetupReadyProvider.future());
+        } catch (...) {
+          co_return false;
+        }
+      }),
+      features::auth::authGatewayProvider.overrideWith([](core::state::Ref& ref) {
+        return features::auth::AuthGrpcService::gatewayFor(*ref.watch(core::connection::nodeAgentConnectorProvider));
+      }),
+  };
 }
 
 features::shell::RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope) {
@@ -37,7 +44,7 @@ features::shell::RouteGuardInputs routeGuardInputs(core::state::ProviderContaine
   };
   inputs.isSignedIn = [container]() -> QCoro::Task<bool> {
     const auto status = co_await container->read(features::auth::authStatusProvider.future());
-    co_return status.isLoggedIn;
+    co_return status.loggedIn;
   };
   return inputs;
 }

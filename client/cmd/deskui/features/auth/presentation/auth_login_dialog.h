@@ -1,19 +1,25 @@
 #pragma once
 
-// The one app-wide sign-in dialog.
+// The one app-wide sign-in dialog, holding the sign-in page.
+
+#include "features/auth/presentation/auth_dialog_support.h"
 
 #include <QCoroTask>
 
 #include <functional>
 
-class QDialog;
 class QWidget;
 
+namespace core::state {
+class ProviderContainer;
+}
 namespace core::widgets {
 class ResponsiveDialog;
 }
 
 namespace features::auth {
+
+class LoginPage;
 
 struct AuthLoginDialogOptions final {
   // Posts "auth.login_success" after a successful sign-in.
@@ -22,17 +28,21 @@ struct AuthLoginDialogOptions final {
   std::function<void()> onSuccess;
 };
 
-// The code a dialog finished with; -1 when it went away without finishing. Resumes inside the
-// finished signal, so a dialog deleted on close right after cannot strand the waiter.
-QCoro::Task<int> dialogFinished(QDialog* dialog);
+inline constexpr int kAuthLoginDialogMaxHeight = 680;
+inline constexpr int kAuthLoginContentHeight = 540;
 
 // True while the sign-in dialog is showing.
 [[nodiscard]] bool isAuthLoginDialogOpen();
-// The open sign-in dialog, or null.
+// The open sign-in dialog and its page, or null.
 [[nodiscard]] core::widgets::ResponsiveDialog* openAuthLoginDialog();
+[[nodiscard]] LoginPage* openLoginPage();
 
 // Does nothing when a sign-in dialog is already open (onSuccess does not run). Otherwise opens
 // it over context's window, not closed by a click outside; completes when it has closed.
 QCoro::Task<> showAuthLoginDialog(QWidget* context, AuthLoginDialogOptions options = {});
+
+// The notice after a sign-in through a dialog whose own announcement was off: the certificate
+// summary of the last sign-in, as a warning when some spaces were not refreshed.
+void announceLoginResult(core::state::ProviderContainer& container);
 
 }  // namespace features::auth

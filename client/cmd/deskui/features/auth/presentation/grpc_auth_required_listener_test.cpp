@@ -7,6 +7,7 @@
 #include "features/auth/domain/auth_providers.h"
 #include "features/auth/presentation/auth_login_dialog.h"
 #include "features/auth/testing/fake_auth_gateway.h"
+#include "features/auth/testing/login_form_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ using features::auth::testing::FakeAuthGateway;
 class ListenerTest : public ::testing::Test {
  protected:
   ListenerTest() {
-    gateway_->status = AuthStatus{.isLoggedIn = true, .displayName = "Ann"};
+    gateway_->status = AuthStatus{.loggedIn = true, .displayName = "Ann"};
     // Whatever an earlier test left pending must not leak into this one.
     (void)GrpcAuthRequiredEvents::takePending();
     (void)GrpcPermissionDeniedEvents::takePending();
@@ -101,11 +102,8 @@ TEST_F(ListenerTest, ASignInThroughItsDialogReportsTheCertificateSummary) {
   GrpcAuthRequiredEvents::notify();
   core::async::drainEvents();
   ASSERT_TRUE(isAuthLoginDialogOpen());
-  gateway_->loginResult = {.success = true, .message = "ok", .certificateRefreshFailedSpaces = {"team"}};
-  auto* submit = openAuthLoginDialog()->findChild<QPushButton*>("auth_login_submit");
-  ASSERT_NE(submit, nullptr);
-  submit->click();
-  core::async::drainEvents();
+  gateway_->loginResult = {.success = true, .message = "ok", .failedSpaceIds = {"team"}};
+  ASSERT_TRUE(features::auth::testing::submitLoginDialog());
   EXPECT_FALSE(isAuthLoginDialogOpen());
   ASSERT_EQ(events_.size(), 1u);
   EXPECT_EQ(events_[0].severity, AppFeedbackSeverity::warning);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/state.h"
+#include "features/auth/domain/auth_status_provider.h"
 
 #include <QHashFunctions>
 #include <QString>
@@ -13,7 +14,6 @@ namespace features::identity {
 struct ProfileIdentityScope {
   QString profileId;
   qint64 generation = 0;
-
   friend bool operator==(const ProfileIdentityScope&, const ProfileIdentityScope&) = default;
 };
 
@@ -21,11 +21,16 @@ inline size_t qHash(const ProfileIdentityScope& scope, size_t seed = 0) {
   return qHashMulti(seed, scope.profileId, scope.generation);
 }
 
-// Present only for a signed-in profile whose runtime is ready. The account status and the
-// profile runtime are not wired in here yet, so the default answers none; the app and tests
-// override it.
+// A scope only for a settled status (not loading, also not reloading with its previous value
+// kept; no error) that is signed in, whose profile runtime is ready, whose active profile id is
+// not blank and whose generation is positive. The profile id is kept as given.
+[[nodiscard]] std::optional<ProfileIdentityScope> profileIdentityScopeOf(
+    const core::state::AsyncValue<auth::AuthStatus>& status);
+
+// The current scope, recomputed whenever the account status changes; none while signed out,
+// while the status loads, or while the profile runtime is not ready.
 inline const core::state::Provider<std::optional<ProfileIdentityScope>> profileIdentityScopeProvider(
-    [](core::state::Ref&) { return std::optional<ProfileIdentityScope>(); },
+    [](core::state::Ref& ref) { return profileIdentityScopeOf(ref.watch(auth::authStatusProvider)); },
     {.name = "profileIdentityScopeProvider"});
 
 }  // namespace features::identity
