@@ -557,18 +557,21 @@ QCoro::Task<> LoginPage::resendVerification(std::optional<QString> requestedEmai
 
 QCoro::Task<> LoginPage::openResendVerificationDialog() {
   QPointer<LoginPage> self(this);
-  const auto chosen = co_await askResendAddress(this, loginEmail_->text());
+  const QString typed = loginEmail_->text();
+  const auto chosen = co_await askResendAddress(this, typed);
   if (!self || !chosen) {
     co_return;
   }
   lastRegisteredEmail_ = *chosen;
   scheduleUpdate();
-  co_await resendVerification(*chosen);
+  const std::optional<QString> requested = *chosen;
+  co_await resendVerification(requested);
 }
 
 QCoro::Task<> LoginPage::openPasswordResetDialog() {
   QPointer<LoginPage> self(this);
-  const auto completed = co_await PasswordResetDialog::showDialog(this, loginEmail_->text());
+  const QString typed = loginEmail_->text();
+  const auto completed = co_await PasswordResetDialog::showDialog(this, typed);
   if (!self || !completed) {
     co_return;
   }

@@ -285,8 +285,9 @@ QCoro::Task<> ProfileEditPage::saveProfile() {
   }
   QPointer<ProfileEditPage> self(this);
   auto& notifier = container->read(auth::authNotifierProvider.notifier());
-  const auto updated = co_await notifier.updateProfile(core::utils::trimmed(displayName_->text()),
-                                                       core::utils::trimmed(email_->text()));
+  const QString name = core::utils::trimmed(displayName_->text());
+  const QString email = core::utils::trimmed(email_->text());
+  const auto updated = co_await notifier.updateProfile(name, email);
   if (!self) {
     co_return;
   }

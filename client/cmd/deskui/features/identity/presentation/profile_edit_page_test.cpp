@@ -81,6 +81,14 @@ class ProfilePageTest : public ::testing::Test {
     b->click();
     settle();
   }
+  // A reload the page sees: the status is loading for a turn, then answers again.
+  void reloadStatus() {
+    gateway_->hold("status");
+    container_.invalidate(features::auth::authStatusProvider);
+    settle();
+    gateway_->release("status");
+    settle();
+  }
   void type(const char* name, const QString& text) {
     auto* e = edit(name);
     ASSERT_NE(e, nullptr) << name;
@@ -111,8 +119,7 @@ TEST_F(ProfilePageTest, WithoutAStoredProfileTheNameComesFromTheStatusAndTheMail
   EXPECT_EQ(edit("auth_profile_email")->text(), QString());
   // Emptied before a profile was read: refilled at the next build.
   type("auth_profile_display_name", "");
-  container_.invalidate(features::auth::authStatusProvider);
-  settle();
+  reloadStatus();
   EXPECT_EQ(edit("auth_profile_display_name")->text(), "ann lee");
   type("auth_profile_display_name", "  Ann  ");
   press("auth_profile_save");
@@ -127,8 +134,7 @@ TEST_F(ProfilePageTest, AStoredProfileFillsBothFieldsOnceAndSavingFailsWithTheNo
   EXPECT_TRUE(page_->profileLoaded());
   EXPECT_EQ(edit("auth_profile_email")->text(), "ann@corp.io");
   type("auth_profile_display_name", "");
-  container_.invalidate(features::auth::authStatusProvider);
-  settle();
+  reloadStatus();
   EXPECT_EQ(edit("auth_profile_display_name")->text(), QString());  // stays as the user left it
   gateway_->updatedProfile.reset();
   press("auth_profile_save");
@@ -142,12 +148,22 @@ TEST_F(ProfilePageTest, ColumnsStackBelow900AndTheHeaderDropsItsFigures) {
   page_->resize(900, 850);
   settle();
   EXPECT_TRUE(page_->columnsSideBySide());
+  ProfileHeader header;
+  header.show();
+  header.resize(899, 100);
+  EXPECT_FALSE(header.showsFigures());
+  header.resize(900, 100);
+  EXPECT_TRUE(header.showsFigures());
+}
+
+TEST_F(ProfilePageTest, ThePageHeaderShowsItsFiguresOnAWideWindow) {
+  mount(1280);
   auto* header = page_->findChild<ProfileHeader*>();
   ASSERT_NE(header, nullptr);
-  header->resize(899, 100);
-  EXPECT_FALSE(header->showsFigures());
-  header->resize(900, 100);
   EXPECT_TRUE(header->showsFigures());
+  page_->resize(700, 850);
+  settle();
+  EXPECT_FALSE(header->showsFigures());
 }
 
 TEST_F(ProfilePageTest, TheFailedStatusIsTheWholeBody) {
@@ -174,6 +190,7 @@ TEST_F(ProfilePageTest, EveryAccountButtonWaitsWhileAnActionRuns) {
   EXPECT_FALSE(button("auth_change_password_dialog_confirm")->isEnabled());
   gateway_->release("changePassword");
   core::async::blockingWait(dialog);
+  settle();
   EXPECT_EQ(gateway_->sent, QStringList({features::auth::hashPassword("old password"),
                                          features::auth::hashPassword("new password ")}));
   EXPECT_EQ(notices.back().message, QString::fromUtf8("密码已修改"));

@@ -228,7 +228,8 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       // Every page of a later area still reads as finished: a title and a line on what it will do.
       // (Pages of areas built elsewhere have their own bodies.)
       const QString area = expected.section(QLatin1String("::"), 1, 1);
-      if (!QStringList{"environment", "task_monitor", "support", "auth"}.contains(area)) {
+      if (!QStringList{"environment", "task_monitor", "support", "auth"}.contains(area) &&
+          expected != QLatin1String("features::identity::ProfileEditPage")) {
         const auto* body = current->findChild<FeaturePlaceholder*>();
         ASSERT_NE(body, nullptr) << entry.path.toStdString();
         EXPECT_FALSE(body->title().isEmpty());

@@ -417,9 +417,16 @@ void OsTrustStatusTile::openDetails() {
   dialog->open();
 }
 
-QCoro::Task<> OsTrustStatusTile::install(QString spaceId) { co_await confirmThenRun(QStringLiteral("install"), spaceId); }
+// Arguments of awaited calls are named first: GCC 12 may destroy temporaries of a co_await twice.
+QCoro::Task<> OsTrustStatusTile::install(QString spaceId) {
+  const QString action = QStringLiteral("install");
+  co_await confirmThenRun(action, spaceId);
+}
 
-QCoro::Task<> OsTrustStatusTile::remove(QString spaceId) { co_await confirmThenRun(QStringLiteral("remove"), spaceId); }
+QCoro::Task<> OsTrustStatusTile::remove(QString spaceId) {
+  const QString action = QStringLiteral("remove");
+  co_await confirmThenRun(action, spaceId);
+}
 
 QCoro::Task<> OsTrustStatusTile::confirmThenRun(QString action, QString spaceId) {
   if (scope() == nullptr) {
@@ -453,9 +460,9 @@ QCoro::Task<> OsTrustStatusTile::confirmThenRun(QString action, QString spaceId)
   if (!self || answer != std::optional<bool>(true)) {
     co_return;
   }
-  co_await runStatusAction(action, spaceId,
-                           installing ? text(table, "settings.os_trust.install_success", "Space CA 已安装")
-                                      : text(table, "settings.os_trust.remove_success", "Space CA 已移除"));
+  const QString success = installing ? text(table, "settings.os_trust.install_success", "Space CA 已安装")
+                                     : text(table, "settings.os_trust.remove_success", "Space CA 已移除");
+  co_await runStatusAction(action, spaceId, success);
 }
 
 QCoro::Task<> OsTrustStatusTile::runStatusAction(QString name, QString spaceId, QString successText) {
@@ -510,8 +517,9 @@ QCoro::Task<> OsTrustStatusTile::exportCa(QString spaceId) {
     }
     if (result.success && !result.certificatePem.isEmpty()) {
       QWidget* parent = details_ ? static_cast<QWidget*>(details_.data()) : this;
-      const auto path = co_await services_.chooseSavePath(parent, text(table, "settings.os_trust.export_ca", "导出 Space CA"),
-                                                          suggestedCaFileName(result.filename, spaceId));
+      const QString title = text(table, "settings.os_trust.export_ca", "导出 Space CA");
+      const QString suggested = suggestedCaFileName(result.filename, spaceId);
+      const auto path = co_await services_.chooseSavePath(parent, title, suggested);
       if (!self) {
         co_return;
       }
@@ -522,7 +530,8 @@ QCoro::Task<> OsTrustStatusTile::exportCa(QString spaceId) {
           throw std::runtime_error("the certificate file could not be written");
         }
         info(text(table, "settings.os_trust.export_success", "Space CA 已导出"));
-        co_await services_.reveal(*path);
+        const QString written = *path;
+        co_await services_.reveal(written);
       }
     } else {
       info(result.message.isEmpty() ? text(table, "settings.os_trust.export_failed", "导出失败") : result.message);

@@ -42,7 +42,8 @@ class TrustTileTest : public ::testing::Test {
     services.chooseSavePath = [this](QWidget*, QString title, QString suggested) -> QCoro::Task<std::optional<QString>> {
       suggestions.push_back(suggested);
       (void)title;
-      co_return savePath;
+      const auto chosen = savePath;  // GCC 12 may move from a member named in co_return
+      co_return chosen;
     };
     services.reveal = [this](QString path) -> QCoro::Task<bool> {
       revealed.push_back(path);
@@ -180,6 +181,9 @@ TEST_F(TrustTileTest, ExportSuggestsAName_CancelWritesNothing_AChosenPathIsWritt
   ASSERT_NE(exportButton, nullptr);
   exportButton->click();
   settle();
+  ASSERT_EQ(suggestions.size(), 2u);
+  ASSERT_FALSE(notices.empty()) << "no notice";
+  EXPECT_EQ(notices.back(), QString::fromUtf8("Space CA 已导出"));
   QFile written(*savePath);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_EQ(written.readAll(), QByteArray("-----BEGIN CERTIFICATE-----\n"));
