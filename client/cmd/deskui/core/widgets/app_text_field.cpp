@@ -22,13 +22,13 @@ constexpr QChar kBullet(0x2022);
 AppTextField::AppTextField(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setSpacing(4);
   caption_ = new QLabel(this);
   caption_->setProperty("tone", QStringLiteral("variant"));
   theme::setTextRole(caption_, theme::TextRole::labelLarge);
   column->addWidget(caption_);
   edit_ = new QLineEdit(this);
-  edit_->setMinimumHeight(40);
+  edit_->setMinimumHeight(38);
   column->addWidget(edit_);
   auto* below = new QHBoxLayout();
   below->setContentsMargins(0, 0, 0, 0);

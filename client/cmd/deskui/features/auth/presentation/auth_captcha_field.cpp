@@ -27,7 +27,7 @@ AuthCaptchaField::AuthCaptchaField(AuthCaptchaFieldKeys keys, std::function<void
     : QWidget(parent), onRefresh_(std::move(onRefresh)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setSpacing(4);
   caption_ = new QLabel(this);
   caption_->setProperty("tone", QStringLiteral("variant"));
   core::theme::setTextRole(caption_, core::theme::TextRole::labelLarge);

@@ -145,7 +145,7 @@ LoginPage::LoginPage(std::function<void()> onLoginSuccess, QWidget* parent)
   setObjectName(QStringLiteral("auth_login_page"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(14);
+  column->setSpacing(10);
   setupHeader(column);
   setupTabs(column);
   setupBanners(column);
@@ -161,13 +161,13 @@ void LoginPage::setupHeader(QVBoxLayout* column) {
   row->setSpacing(12);
   row->addStretch(1);
   auto* icon = new QLabel(this);
-  icon->setFixedSize(44, 44);
+  icon->setFixedSize(40, 40);
   icon->setAlignment(Qt::AlignCenter);
   core::theme::onThemeChange(icon, [icon] {
     const auto& scheme = ThemeContextX::scheme(icon);
     icon->setPixmap(core::theme::MaterialIcons::pixmap(QStringLiteral("cloud"), 24, toQColor(scheme.onPrimaryContainer),
                                                        icon->devicePixelRatioF()));
-    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px;").arg(cssColor(scheme.primaryContainer)));
+    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(cssColor(scheme.primaryContainer)));
   });
   title_ = new QLabel(this);
   core::theme::setTextRole(title_, core::theme::TextRole::titleLarge);
@@ -233,8 +233,8 @@ core::widgets::AppTextField* LoginPage::textField(QWidget* parent, const QString
 QWidget* LoginPage::setupLoginTab() {
   auto* tab = new QWidget();
   auto* column = new QVBoxLayout(tab);
-  column->setContentsMargins(0, 4, 6, 4);
-  column->setSpacing(14);
+  column->setContentsMargins(0, 2, 6, 2);
+  column->setSpacing(10);
   loginEmail_ = textField(tab, QStringLiteral("auth_login_email"), QStringLiteral("email"));
   loginEmail_->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
   loginPassword_ = textField(tab, QStringLiteral("auth_login_password"), QStringLiteral("lock_outline"));
@@ -253,7 +253,7 @@ QWidget* LoginPage::setupLoginTab() {
   column->addWidget(loginEmail_);
   column->addWidget(loginPassword_);
   column->addWidget(loginCaptchaField_);
-  column->addSpacing(4);
+  column->addSpacing(2);
   column->addWidget(loginSubmit_);
   auto* links = new QHBoxLayout();
   links->setSpacing(4);
@@ -278,8 +278,8 @@ QWidget* LoginPage::setupLoginTab() {
 QWidget* LoginPage::setupRegisterTab() {
   auto* tab = new QWidget();
   auto* column = new QVBoxLayout(tab);
-  column->setContentsMargins(0, 4, 6, 4);
-  column->setSpacing(14);
+  column->setContentsMargins(0, 2, 6, 2);
+  column->setSpacing(10);
   registerEmail_ = textField(tab, QStringLiteral("auth_register_email"), QStringLiteral("email"));
   registerEmail_->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
   registerPassword_ = textField(tab, QStringLiteral("auth_register_password"), QStringLiteral("lock_outline"));

@@ -105,7 +105,7 @@ QCoro::Task<std::optional<CompletedPasswordReset>> PasswordResetDialog::showDial
                            core::i18n::tr(context, QStringLiteral("auth.forgot_password"), QString::fromUtf8("找回密码")));
   o.content = form;
   o.actions = {form->cancel_.data(), form->primary_};
-  o.scrollable = true;
+  // Not scrollable: the second step makes the dialog grow in place.
   o.barrierDismissible = false;
   o.semanticLabel = core::i18n::tr(context, QStringLiteral("auth.forgot_password"), QString::fromUtf8("找回密码"));
   auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(o));

@@ -64,6 +64,7 @@ ProfileEditPage::ProfileEditPage(QWidget* parent) : ConsumerWidget(parent) {
 void ProfileEditPage::setupAppBar(QBoxLayout* column) {
   auto* bar = new QWidget(this);
   bar->setObjectName(QStringLiteral("auth_profile_app_bar"));
+  appBar_ = bar;
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(24, 18, 24, 6);
   title_ = new QLabel(bar);
@@ -263,7 +264,7 @@ void ProfileEditPage::updateView() {
   if (!profileLoaded_ && displayName_->text().isEmpty()) {
     displayName_->setText(value.displayName);
   }
-  header_->setStatus(value, core::async::clock().now().toLocalTime());
+  header_->setStatus(value, core::async::clock().now().toLocalTime(), table);
   body_->setCurrentIndex(2);
 }
 
@@ -306,6 +307,9 @@ bool ProfileEditPage::columnsSideBySide() const { return columns_->direction() =
 void ProfileEditPage::relayout(int width) {
   const auto padding = core::layout::AppBoxConstraintsX::pagePadding(width);
   content_->layout()->setContentsMargins(padding);
+  // The title lines up with the centred content below it.
+  const int side = (width - std::min(width, kContentMaxWidth)) / 2;
+  appBar_->layout()->setContentsMargins(side + padding.left(), 18, side + padding.right(), 2);
   columns_->setDirection(width >= kSideBySideFrom ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 

@@ -55,6 +55,7 @@ class ProfileEditPage final : public core::state::ConsumerWidget {
   void leavePage();
 
   bool profileLoaded_ = false;
+  QWidget* appBar_ = nullptr;
   QLabel* title_ = nullptr;
   core::widgets::ProgressRing* busy_ = nullptr;
   QStackedWidget* body_ = nullptr;

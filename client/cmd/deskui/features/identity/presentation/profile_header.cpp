@@ -1,5 +1,6 @@
 #include "features/identity/presentation/profile_header.h"
 
+#include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -19,14 +20,14 @@ using core::theme::ThemeContextX;
 using core::theme::cssColor;
 using core::theme::toQColor;
 
-QString profileShownName(const auth::AuthStatus& status) {
+QString profileShownName(const auth::AuthStatus& status, const std::optional<core::i18n::I18nService>& table) {
   if (!status.displayName.isEmpty()) {
     return status.displayName;
   }
   if (!status.email.isEmpty()) {
     return status.email;
   }
-  return QStringLiteral("Guest");
+  return core::i18n::tr(table, QStringLiteral("auth.profile_header.guest"), QStringLiteral("Guest"));
 }
 
 QString profileAvatarLetter(const QString& shownName) {
@@ -155,23 +156,29 @@ ProfileHeader::ProfileHeader(QWidget* parent) : QFrame(parent) {
   figures->addWidget(expiry_);
   row->addWidget(figures_);
   figures_->hide();
-  core::theme::onThemeChange(this, [this] { setStatus(status_, now_); });
+  core::theme::onThemeChange(this, [this] { setStatus(status_, now_, table_); });
 }
 
-void ProfileHeader::setStatus(const auth::AuthStatus& status, const QDateTime& now) {
+void ProfileHeader::setStatus(const auth::AuthStatus& status, const QDateTime& now,
+                              const std::optional<core::i18n::I18nService>& table) {
   status_ = status;
   now_ = now;
-  const QString shown = profileShownName(status);
+  table_ = table;
+  const auto t = [&table](const char* key, const char* fallback) {
+    return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback));
+  };
+  const QString shown = profileShownName(status, table);
   letter_ = profileAvatarLetter(shown);
   avatar_->setLetter(letter_);
   name_->setText(shown);
-  email_->setText(status.email.isEmpty() ? QString::fromUtf8("未登录") : status.email);
+  email_->setText(status.email.isEmpty() ? t("auth.not_logged_in", "未登录") : status.email);
   expiringSoon_ = status.certExpiringSoon(now);
   const auto& visual = ThemeContextX::statusVisual(this);
-  certificates_->set(QStringLiteral("verified"), QString::number(status.validCertCount), QString::fromUtf8("有效证书"),
-                     toQColor(visual.success));
-  expiry_->set(QStringLiteral("calendar_month"), expiringSoon_ ? QString::fromUtf8("临近") : QString::fromUtf8("正常"),
-               status.nearestExpiry ? profileHeaderDate(*status.nearestExpiry) : QString::fromUtf8("最近过期"),
+  certificates_->set(QStringLiteral("verified"), QString::number(status.validCertCount),
+                     t("auth.profile_header.valid_certificates", "有效证书"), toQColor(visual.success));
+  expiry_->set(QStringLiteral("calendar_month"),
+               expiringSoon_ ? t("auth.profile_header.expiring_soon", "临近") : t("auth.profile_header.expiry_normal", "正常"),
+               status.nearestExpiry ? profileHeaderDate(*status.nearestExpiry) : t("auth.profile_header.nearest_expiry", "最近过期"),
                expiringSoon_ ? toQColor(visual.warning) : toQColor(ThemeContextX::scheme(this).primary));
 }
 

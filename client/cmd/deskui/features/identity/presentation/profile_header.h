@@ -1,8 +1,10 @@
 #pragma once
 
 // The card at the top of the profile page: who is signed in, with a letter avatar, and on wide
-// layouts two figures about the account's space certificates. Its texts are fixed.
+// layouts two figures about the account's space certificates. Its texts are the fixed Chinese
+// ones unless a translation gives them.
 
+#include "core/i18n/i18n_service.h"
 #include "features/auth/domain/auth_models.h"
 
 #include <QDateTime>
@@ -15,7 +17,8 @@ class ElidedText;
 namespace features::identity {
 
 // The display name, else the e-mail, else "Guest".
-[[nodiscard]] QString profileShownName(const auth::AuthStatus& status);
+[[nodiscard]] QString profileShownName(const auth::AuthStatus& status,
+                                       const std::optional<core::i18n::I18nService>& table = std::nullopt);
 // The first user-perceived character of the shown name, upper-cased.
 [[nodiscard]] QString profileAvatarLetter(const QString& shownName);
 // "2027-03-05": the year unpadded, month and day in two digits.
@@ -30,7 +33,8 @@ class ProfileHeader final : public QFrame {
   explicit ProfileHeader(QWidget* parent = nullptr);
 
   // now: the clock's local time, for the expiry figure.
-  void setStatus(const auth::AuthStatus& status, const QDateTime& now);
+  void setStatus(const auth::AuthStatus& status, const QDateTime& now,
+                 const std::optional<core::i18n::I18nService>& table = std::nullopt);
 
   [[nodiscard]] bool showsFigures() const;
   [[nodiscard]] QString avatarLetter() const { return letter_; }
@@ -57,6 +61,7 @@ class ProfileHeader final : public QFrame {
   bool expiringSoon_ = false;
   auth::AuthStatus status_;
   QDateTime now_;
+  std::optional<core::i18n::I18nService> table_;
 };
 
 }  // namespace features::identity
