@@ -3,8 +3,9 @@
 
 The output, client/cmd/fake_node_agent/scenarios/demo.d/auth.json, holds a demo account that can
 sign in, register, reset its password, edit its profile and manage its space certificates, and
-three captcha images drawn here as small PNG files (base64 in the scenario). The scenario flags
-("auth", "captcha", "realName", "teamTrust", "publicTrust") remember what the demo user did.
+three captcha images drawn here as small PNG files (base64 in the scenario), and the profile's
+active space. The scenario flags ("auth", "captcha", "realName", "teamTrust", "publicTrust",
+"activeSpace") remember what the demo user did.
 
     python3 scripts/make_auth_demo.py
 """
@@ -214,6 +215,20 @@ def main():
              "response": {"success": True, "certificatePem": pem, "filename": "space-team-ca.pem"}},
             {"response": {"success": True, "certificatePem": pem}}],
     }
+    # The active space of the demo profile, which the user menu switches.
+    identity = "/vantrel.facade.identity.ProfileIdentityService/"
+
+    def active(space, revision):
+        return {"success": True, "snapshot": {"authority": {"profileId": "profile-demo", "generation": "3"},
+                                              "spaceId": space, "revision": revision,
+                                              "updatedAt": "2026-12-15T08:00:00Z"}}
+
+    methods[identity + "GetActiveSpace"] = [
+        {"whenState": {"activeSpace": "space-team"}, "response": active("space-team", "2")},
+        {"response": active("public", "1")}]
+    methods[identity + "SetActiveSpace"] = [
+        {"match": {"request": {"spaceId": space}}, "setState": {"activeSpace": space}, "response": active(space, revision)}
+        for space, revision in (("public", "3"), ("space-team", "2"))]
     os.makedirs(os.path.dirname(out), exist_ok=True)
     with open(out, "w", encoding="utf-8") as f:
         json.dump({"comment": "Written by scripts/make_auth_demo.py: demo account " + DEMO_EMAIL + " / " + DEMO_PASSWORD

@@ -3,6 +3,8 @@
 #include "core/connection/connection_providers.h"
 #include "features/auth/data/auth_grpc_service.h"
 #include "features/auth/domain/auth_providers.h"
+#include "features/identity/data/profile_identity_grpc_gateway.h"
+#include "features/identity/domain/profile_space_gateway.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 
 namespace app {
@@ -33,6 +35,11 @@ std::vector<core::state::Override> rootScopeOverrides() {
       features::auth::authGatewayProvider.overrideWith([](core::state::Ref& ref) {
         return features::auth::AuthGrpcService::gatewayFor(*ref.watch(core::connection::nodeAgentConnectorProvider));
       }),
+      features::identity::profileSpaceGatewayProvider.overrideWith(
+          [](core::state::Ref& ref) -> std::shared_ptr<features::identity::ProfileSpaceGateway> {
+            return std::make_shared<features::identity::ProfileIdentityGrpcGateway>(
+                *ref.watch(core::connection::nodeAgentConnectorProvider));
+          }),
   };
 }
 

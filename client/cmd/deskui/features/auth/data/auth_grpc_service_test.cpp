@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace features::auth {
 namespace {
@@ -275,6 +278,36 @@ TEST(AuthGrpcService, RefusesBlankSpacesAndIncompleteCaptchasWithoutACallOrALine
   EXPECT_EQ(captcha.challengeId, "c2");
   EXPECT_EQ(captcha.imagePng, QByteArray::fromBase64("iVBORw0KGgo="));
   EXPECT_EQ(c.body("CreateAuthCaptcha", 1).value("purpose").toString(), "AUTH_CAPTCHA_PURPOSE_REGISTER");
+}
+
+TEST(AuthDemoScenario, TheDemoAccountSignsInWithEachCaptchaAndOut) {
+  QFile file(QStringLiteral(AUTH_DEMO_SCENARIO));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto methods = QJsonDocument::fromJson(file.readAll()).object().value("methods").toObject();
+  const QString inner = QString::fromUtf8(QJsonDocument(methods).toJson(QJsonDocument::Compact));
+  Connected c(inner.mid(1, inner.size() - 2));
+  AuthGrpcService service(*c.connector);
+  const QString hash = QStringLiteral("57ce726c86d111484ec8d4dea44b022d11df068949a340708097723a74bcee82");  // corvane-demo
+  EXPECT_FALSE(core::async::blockingWait(service.getAuthStatus()).loggedIn);
+  const std::pair<const char*, const char*> answers[] = {{"demo-captcha-1", "K7M2"}, {"demo-captcha-2", "r4wx"},
+                                                          {"demo-captcha-3", "9HPT"}, {"demo-captcha-1", "K7M2"}};
+  for (const auto& [id, answer] : answers) {
+    const auto captcha = core::async::blockingWait(service.createAuthCaptcha(AuthCaptchaPurpose::login));
+    EXPECT_EQ(captcha.challengeId, QString::fromLatin1(id));
+    EXPECT_FALSE(QImage::fromData(captcha.imagePng, "PNG").isNull());
+    EXPECT_FALSE(core::async::blockingWait(service.login("demo@corvane.dev", "wrong", captcha.challengeId, answer)).success);
+  }
+  const auto captcha = core::async::blockingWait(service.createAuthCaptcha(AuthCaptchaPurpose::login));
+  EXPECT_TRUE(core::async::blockingWait(service.login("demo@corvane.dev", hash, captcha.challengeId, "R4WX")).success);
+  const auto status = core::async::blockingWait(service.getAuthStatus());
+  EXPECT_TRUE(status.loggedIn);
+  EXPECT_EQ(status.activeProfileId, "profile-demo");
+  EXPECT_EQ(status.validCertCount, 2);
+  EXPECT_EQ(core::async::blockingWait(service.listOSTrustStatuses({"public", "space-team"})).size(), 2);
+  EXPECT_EQ(core::async::blockingWait(service.installSpaceTrustAnchor("space-team")).kind, OsTrustStatusKind::installed);
+  EXPECT_EQ(core::async::blockingWait(service.getOSTrustStatus("space-team")).kind, OsTrustStatusKind::installed);
+  EXPECT_TRUE(core::async::blockingWait(service.logout(LogoutMode::signOut, false)));
+  EXPECT_FALSE(core::async::blockingWait(service.getAuthStatus()).loggedIn);
 }
 
 TEST(AuthGrpcService, WithoutAChannelEveryCallRaisesTheStateError) {
