@@ -5,13 +5,19 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/active_space_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_context.h"
 #include "core/widgets/responsive_dialog.h"
+#include "features/settings/presentation/settings_page.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/auth/testing/fake_auth_gateway.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QVBoxLayout>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -208,6 +214,67 @@ TEST_F(TrustTileTest, SignedOutTheRowNamesNoSpaceAndOffersNothing) {
   EXPECT_FALSE(button("settings_os_trust_export")->isEnabled());
   EXPECT_EQ(button("settings_os_trust_install"), nullptr);
 }
+
+// Renders the settings page with the row and its details dialog to PNG (<build>/settings_gallery/)
+// in Chinese and English, light and dark, so that their look can be checked by eye.
+class TrustGalleryTest : public TrustTileTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TrustGalleryTest, SettingsRowAndDetailsLookFinished) {
+  const bool dark = GetParam() % 2 == 1;
+  const auto language = GetParam() < 2 ? vantrel::common::LANGUAGE_ZH_CN : vantrel::common::LANGUAGE_EN_US;
+  auto theme = std::make_shared<const core::theme::ThemeData>(
+      dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
+           : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
+  QWidget window;
+  window.resize(1280, 850);
+  core::theme::ThemeScope::set(&window, theme);
+  auto load = core::i18n::I18nService::load(language);
+  core::state::ProviderContainer scope(
+      container_, {core::i18n::effectiveI18nProvider.overrideWithValue(
+                      std::optional<core::i18n::I18nService>(core::async::blockingWait(load)))});
+  core::state::attachScope(window, scope);
+  auto installed = info("s1", OsTrustStatusKind::installed);
+  installed.fingerprintSha256 = "4F:1A:9C:22:7E:D0:5B:83:61:AF:0C:3E:9D:47:B2:18:E5:70:C4:2B:96:DA:13:8F:5E:A1:07:6C:F3:29:B8:44";
+  installed.subject = "CN=Corvane Space CA, O=s1";
+  installed.issuer = "CN=Corvane Root CA";
+  installed.os = "Linux";
+  installed.scope = features::auth::OsTrustScopeKind::currentUser;
+  installed.installLocation = "/usr/local/share/ca-certificates/corvane";
+  installed.notAfter = QDateTime(QDate(2027, 12, 31), QTime(0, 0));
+  installed.lastVerifiedAt = QDateTime(QDate(2026, 12, 15), QTime(9, 7));
+  gateway_->trust.insert("s1", installed);
+  auto* column = new QVBoxLayout(&window);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(new SettingsPage(&window));
+  window.setAutoFillBackground(true);
+  QPalette palette = window.palette();
+  palette.setColor(QPalette::Window, core::theme::toQColor(core::theme::ThemeContextX::visual(&window).contentPanelFill));
+  window.setPalette(palette);
+  window.show();
+  settle();
+  auto* tile = window.findChild<OsTrustStatusTile*>();
+  ASSERT_NE(tile, nullptr);
+  const QString dir = QStringLiteral(SETTINGS_GALLERY_DIR);
+  QDir().mkpath(dir);
+  const QString suffix = QString::fromLatin1(GetParam() < 2 ? "_zh_CN" : "_en_US") + (dark ? "_dark.png" : "_light.png");
+  const auto shot = [&](QWidget* top, const QString& name) {
+    settle();
+    QImage image(QSize(1280, 850) * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(core::theme::toQColor(core::theme::ThemeContextX::visual(&window).contentPanelFill));
+    QPainter painter(&image);
+    top->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    painter.end();
+    ASSERT_TRUE(image.save(dir + "/" + name + suffix));
+  };
+  shot(&window, "settings");
+  tile->openDetails();
+  shot(tile->detailsDialog(), "trust_details");
+  tile->detailsDialog()->reject();
+  settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, TrustGalleryTest, ::testing::Values(0, 1, 2, 3));
 
 TEST(OsTrustTexts, LabelsTimesAndFileNames) {
   EXPECT_EQ(osTrustTime(QDateTime(QDate(2027, 3, 5), QTime(9, 7), Qt::LocalTime)), "2027-03-05 09:07");
