@@ -10,10 +10,16 @@
 
 namespace core::connection::testing {
 
+namespace {
+QStringList descriptors(const QDir& fds) { return fds.entryList(QDir::System | QDir::NoDotAndDotDot); }
+}  // namespace
+
+int openDescriptors() { return static_cast<int>(descriptors(QDir(QStringLiteral("/proc/self/fd"))).size()); }
+
 int openSockets() {
   int sockets = 0;
   const QDir fds(QStringLiteral("/proc/self/fd"));
-  for (const QString& name : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+  for (const QString& name : descriptors(fds)) {
     std::array<char, 64> target{};
     const auto length = ::readlink(fds.filePath(name).toLocal8Bit().constData(), target.data(), target.size());
     if (length > 0 && std::string_view(target.data(), static_cast<std::size_t>(length)).starts_with("socket:")) {

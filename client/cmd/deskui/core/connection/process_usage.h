@@ -7,7 +7,8 @@
 
 namespace core::connection::testing {
 
-// Open descriptors of this process that are sockets.
+// Open descriptors of this process, and those of them that are sockets.
+[[nodiscard]] int openDescriptors();
 [[nodiscard]] int openSockets();
 // Bytes the C heap has handed out and not taken back.
 [[nodiscard]] std::size_t heapInUse();
