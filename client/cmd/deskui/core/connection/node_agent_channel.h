@@ -23,7 +23,7 @@ namespace core::connection {
 //
 // Each connection is a channel of its own. A replaced (retired) channel takes no new calls; the
 // calls still running on it keep it alive, and the last of them to end releases it on the Qt
-// thread, which closes its connection. Qt thread only.
+// thread, which closes its connection.
 class NodeAgentChannel final : public ChannelProvider {
  public:
   static constexpr async::Duration kConnectionLifetime{5000};
