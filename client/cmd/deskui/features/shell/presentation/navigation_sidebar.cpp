@@ -466,6 +466,7 @@ NavigationSidebar::NavigationSidebar(core::router::NavigationShell* shell, bool 
       connect(router, &core::router::Router::locationChanged, this, [this] { refreshSelection(); });
     }
   }
+  applyTexts(std::nullopt);
   applyExpansion();
   refreshSelection();
 }
@@ -474,7 +475,6 @@ NavigationSidebar::~NavigationSidebar() = default;
 
 void NavigationSidebar::setupLogo() {
   logo_ = new SidebarLogoSection(this);
-  logo_->setTexts(QStringLiteral("Corvane"), QString::fromUtf8("端侧智能体运行与编排平台"), QStringLiteral("Corvane"));
   layout()->addWidget(logo_);
 }
 
@@ -539,7 +539,6 @@ void NavigationSidebar::setupList() {
 void NavigationSidebar::setupToggle() {
   toggle_ = new SidebarCollapseToggle(this);
   toggle_->setCollapsed(!expanded_, false);
-  toggle_->setToolTip(expanded_ ? QString::fromUtf8("收起侧边栏") : QString::fromUtf8("展开侧边栏"));
   connect(toggle_, &QAbstractButton::clicked, this, [this] {
     if (scope() != nullptr) {
       read(navExpandedProvider.notifier()).toggle(expanded_);
@@ -614,6 +613,10 @@ void NavigationSidebar::updateView() {
   for (auto* item : items_) {
     item->setLabel(item->item().translatedLabel(texts));
   }
+  applyTexts(table);
+}
+
+void NavigationSidebar::applyTexts(const std::optional<core::i18n::I18nService>& table) {
   toggle_->setToolTip(expanded_ ? core::i18n::tr(table, QStringLiteral("sidebar.collapse"), QString::fromUtf8("收起侧边栏"))
                                 : core::i18n::tr(table, QStringLiteral("sidebar.expand"), QString::fromUtf8("展开侧边栏")));
   toggle_->setAccessibleName(toggle_->toolTip());

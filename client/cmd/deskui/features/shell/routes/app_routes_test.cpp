@@ -124,10 +124,23 @@ TEST(AppRouteGuard, StatusesThatCannotBeReadNeverBlock) {
 
 TEST(AppRouteGuard, RequirementDisplayNames) {
   EXPECT_EQ(RoutePermissionRequirement{}.resolvedDisplayName(), QString::fromUtf8("当前功能"));
-  EXPECT_EQ((RoutePermissionRequirement{core::config::FeatureId::lanShare, QStringLiteral("Own")}).resolvedDisplayName(),
+  EXPECT_EQ((RoutePermissionRequirement{.feature = core::config::FeatureId::lanShare, .displayName = QStringLiteral("Own")})
+                .resolvedDisplayName(),
             "Own");
-  EXPECT_EQ(AppRoutePermissionGuard::authRequiredLocation({std::nullopt, QStringLiteral("a b")}, QString()),
+  EXPECT_EQ(AppRoutePermissionGuard::authRequiredLocation({.displayName = QStringLiteral("a b")}, QString()),
             "/auth/required?featureName=a+b");
+  // Names are looked up in the table the redirect is given: an English guest reads an English name.
+  const core::i18n::I18nService english({{"feature.llmChat.name", "AI workbench"},
+                                         {"feature.lanShare.name", "LAN sharing"},
+                                         {"route_guard.current_feature", "This feature"}},
+                                        vantrel::common::LANGUAGE_EN_US);
+  EXPECT_EQ(AppRoutePermissionGuard::requirementForPath("/llm")->resolvedDisplayName(english), "AI workbench");
+  EXPECT_EQ(AppRoutePermissionGuard::requirementForPath("/llm")->resolvedDisplayName(), QString::fromUtf8("AI 工作台"));
+  EXPECT_EQ(AppRoutePermissionGuard::requirementForPath("/lan-sharing")->resolvedDisplayName(english), "LAN sharing");
+  EXPECT_EQ(RoutePermissionRequirement{}.resolvedDisplayName(english), "This feature");
+  EXPECT_EQ(AppRoutePermissionGuard::authRequiredLocation(*AppRoutePermissionGuard::requirementForPath("/llm"),
+                                                          QString(), english),
+            "/auth/required?featureName=AI+workbench");
 }
 
 TEST(AppRouteTable, TelemetryIdsOfEveryPath) {
