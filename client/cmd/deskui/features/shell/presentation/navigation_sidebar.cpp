@@ -8,6 +8,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/desktop_focus_outline.h"
 #include "features/shell/domain/shell_layout_rules.h"
 #include "features/shell/presentation/shell_animation.h"
@@ -70,6 +71,7 @@ class SidebarBrandText final : public QWidget {
   SidebarBrandText(core::theme::TextRole role, int weight, Qt::Alignment alignment, bool muted, QWidget* parent)
       : QWidget(parent), role_(role), weight_(weight), alignment_(alignment), muted_(muted) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    core::widgets::setAccessibleRole(this, QAccessible::StaticText);
     core::theme::onThemeChange(this, [this] { updateGeometry(); update(); });
   }
   void setText(const QString& text) {
@@ -120,6 +122,7 @@ class SidebarLogoIcon final : public QWidget {
     setObjectName(QStringLiteral("navigation_brand_icon"));
     setFixedSize(kLogoIconSize, kLogoIconSize);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    core::widgets::setAccessibleRole(this, QAccessible::Graphic);
   }
 
  protected:
