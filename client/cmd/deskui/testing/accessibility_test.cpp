@@ -134,8 +134,9 @@ class AppAccessibility : public ::testing::Test {
   }
   void go(const QString& location) {
     corvane->router().go(location);
-    spinUntil([&] { return !corvane->router().isNavigating() && corvane->router().location().path() == location; },
-              5000);
+    core::async::drainEvents();
+    // Where it ends may be another page (the sign-in page, the not-found page).
+    spinUntil([&] { return !corvane->router().isNavigating(); }, 5000);
     settle();
   }
   void signIn() {
@@ -202,6 +203,24 @@ TEST_F(AppAccessibility, ShellBarsAndHomeAtEveryWidth) {
   ASSERT_FALSE(stats.isEmpty());
   EXPECT_TRUE(nameOf(stats.front()).startsWith("CPU")) << nameOf(stats.front()).toStdString();
   EXPECT_EQ(QAccessible::queryAccessibleInterface(stats.front())->role(), QAccessible::StaticText);
+}
+
+// Every area of the sidebar, signed out (the sign-in page stands in for some) and signed in,
+// and a location that matches no route.
+TEST_F(AppAccessibility, EveryPageOfTheShell) {
+  open();
+  for (const bool signedIn : {false, true}) {
+    if (signedIn) {
+      signIn();
+    }
+    for (const char* location :
+         {"/file-index", "/image-tools", "/document-tools", "/video-tools", "/convert", "/llm", "/knowledge-base",
+          "/task-monitor", "/lan-sharing", "/meeting", "/voice-production", "/translation", "/text-analysis",
+          "/settings", "/nowhere"}) {
+      go(QString::fromLatin1(location));
+      EXPECT_TRUE(problems().isEmpty()) << location << (signedIn ? " signed in" : " signed out") << lines(problems());
+    }
+  }
 }
 
 TEST_F(AppAccessibility, EveryEnvironmentTab) {

@@ -45,6 +45,7 @@ struct GuardWorld {
   std::optional<bool> storageReady = true;
   std::optional<bool> signedIn = false;
   int signInReads = 0;
+  std::optional<core::i18n::I18nService> texts;
 
   RouteGuardInputs inputs() {
     return {
@@ -61,6 +62,7 @@ struct GuardWorld {
           }
           co_return *signedIn;
         },
+        .texts = [this] { return texts; },
     };
   }
 };
@@ -102,6 +104,9 @@ TEST(AppRouteGuard, RedirectTable) {
        }) {
     EXPECT_EQ(redirect(guest, c.location), c.target) << c.location;
   }
+  // The feature's name is read in the guest's language.
+  guest.texts = core::i18n::I18nService({{"feature.lanShare.name", "LAN sharing"}}, c::LANGUAGE_EN_US);
+  EXPECT_EQ(redirect(guest, "/lan-sharing"), to("/auth/required?featureName=LAN+sharing&returnTo=%2Flan-sharing"));
 }
 
 TEST(AppRouteGuard, StatusesThatCannotBeReadNeverBlock) {

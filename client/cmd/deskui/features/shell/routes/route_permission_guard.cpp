@@ -104,12 +104,13 @@ QCoro::Task<std::optional<QString>> AppRoutePermissionGuard::redirectFor(core::r
   if (!requirement.has_value()) {
     co_return std::nullopt;
   }
+  const auto texts = inputs.texts;
   const auto status = co_await loginStatus(std::move(inputs));
   if (status != RouteLoginStatus::guest) {
     co_return std::nullopt;
   }
   co_return authRequiredLocation(*requirement, location.toString(),
-                                 inputs.texts ? inputs.texts() : std::optional<core::i18n::I18nService>());
+                                 texts ? texts() : std::optional<core::i18n::I18nService>());
 }
 
 }  // namespace features::shell
