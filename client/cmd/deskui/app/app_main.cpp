@@ -148,12 +148,15 @@ QCoro::Task<> startUp(Running& running) {
 
     QPointer<QSystemTrayIcon> tray = core::startup::installWindowTray(&window, quitApplication);
     QObject::connect(gate, &AppStartupGateView::applicationReady, gate, [tray](QWidget* application) {
-      if (auto* scope = core::state::findScope(application); scope != nullptr && tray) {
-        const auto title = applicationTitle(*scope);
-        core::startup::setWindowTrayTexts(
-            tray, core::i18n::tr(scope, QStringLiteral("tray.show"), QStringLiteral("Show {app}"), {{"app", title}}),
-            core::i18n::tr(scope, QStringLiteral("tray.quit"), QStringLiteral("Quit {app}"), {{"app", title}}));
-      }
+      // The tray's texts follow the language like the window's.
+      core::i18n::followTexts(application, [application, tray](const std::optional<core::i18n::I18nService>&) {
+        if (auto* scope = core::state::findScope(application); scope != nullptr && tray) {
+          const auto title = applicationTitle(*scope);
+          core::startup::setWindowTrayTexts(
+              tray, core::i18n::tr(scope, QStringLiteral("tray.show"), QStringLiteral("Show {app}"), {{"app", title}}),
+              core::i18n::tr(scope, QStringLiteral("tray.quit"), QStringLiteral("Quit {app}"), {{"app", title}}));
+        }
+      });
       Log::i(QStringLiteral("CorvaneApp 已就绪"));
     });
     core::startup::WindowStateService::instance().init(&window, store, core::startup::closeBehaviourForDesktop(),

@@ -46,6 +46,7 @@ struct GuardWorld {
   std::optional<bool> storageReady = true;
   std::optional<bool> signedIn = false;
   int signInReads = 0;
+  std::optional<core::i18n::I18nService> texts;
 
   RouteGuardInputs inputs() {
     return {
@@ -62,6 +63,7 @@ struct GuardWorld {
           }
           co_return *signedIn;
         },
+        .texts = [this] { return texts; },
     };
   }
 };
@@ -103,6 +105,9 @@ TEST(AppRouteGuard, RedirectTable) {
        }) {
     EXPECT_EQ(redirect(guest, c.location), c.target) << c.location;
   }
+  // The feature's name is read in the guest's language.
+  guest.texts = core::i18n::I18nService({{"feature.lanShare.name", "LAN sharing"}}, c::LANGUAGE_EN_US);
+  EXPECT_EQ(redirect(guest, "/lan-sharing"), to("/auth/required?featureName=LAN+sharing&returnTo=%2Flan-sharing"));
 }
 
 TEST(AppRouteGuard, StatusesThatCannotBeReadNeverBlock) {
@@ -125,10 +130,23 @@ TEST(AppRouteGuard, StatusesThatCannotBeReadNeverBlock) {
 
 TEST(AppRouteGuard, RequirementDisplayNames) {
   EXPECT_EQ(RoutePermissionRequirement{}.resolvedDisplayName(), QString::fromUtf8("当前功能"));
-  EXPECT_EQ((RoutePermissionRequirement{core::config::FeatureId::lanShare, QStringLiteral("Own")}).resolvedDisplayName(),
+  EXPECT_EQ((RoutePermissionRequirement{.feature = core::config::FeatureId::lanShare, .displayName = QStringLiteral("Own")})
+                .resolvedDisplayName(),
             "Own");
-  EXPECT_EQ(AppRoutePermissionGuard::authRequiredLocation({std::nullopt, QStringLiteral("a b")}, QString()),
+  EXPECT_EQ(AppRoutePermissionGuard::authRequiredLocation({.displayName = QStringLiteral("a b")}, QString()),
             "/auth/required?featureName=a+b");
+  // Names are looked up in the table the redirect is given: an English guest reads an English name.
+  const core::i18n::I18nService english({{"feature.llmChat.name", "AI workbench"},
+                                         {"feature.lanShare.name", "LAN sharing"},
+                                         {"route_guard.current_feature", "This feature"}},
+                                        vantrel::common::LANGUAGE_EN_US);
+  EXPECT_EQ(AppRoutePermissionGuard::requirementForPath("/llm")->resolvedDisplayName(english), "AI workbench");
+  EXPECT_EQ(AppRoutePermissionGuard::requirementForPath("/llm")->resolvedDisplayName(), QString::fromUtf8("AI 工作台"));
+  EXPECT_EQ(AppRoutePermissionGuard::requirementForPath("/lan-sharing")->resolvedDisplayName(english), "LAN sharing");
+  EXPECT_EQ(RoutePermissionRequirement{}.resolvedDisplayName(english), "This feature");
+  EXPECT_EQ(AppRoutePermissionGuard::authRequiredLocation(*AppRoutePermissionGuard::requirementForPath("/llm"),
+                                                          QString(), english),
+            "/auth/required?featureName=AI+workbench");
 }
 
 TEST(AppRouteTable, TelemetryIdsOfEveryPath) {
