@@ -263,13 +263,17 @@ void RotatingFileLogOutput::retentionPass() {
   }
 }
 
-QCoro::Task<> RotatingFileLogOutput::configure(AppLogConfig config, QString folder) {
+void RotatingFileLogOutput::adopt(AppLogConfig config, QString folder) {
   config_ = config;
   folder_ = folder;
   if (!QDir().mkpath(folder)) {
     throw LogFileError(QStringLiteral("cannot create ") + folder);
   }
   enqueue(std::function<void()>([this] { retentionPass(); }));
+}
+
+QCoro::Task<> RotatingFileLogOutput::configure(AppLogConfig config, QString folder) {
+  adopt(config, std::move(folder));
   co_await idle();
 }
 
