@@ -112,6 +112,42 @@ void logSetAsideFiles() {
   });
 }
 
+// Brings the window of this App to the front, also when it was closed to the tray or minimised.
+void showInFront(QWidget& window) {
+  window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
+// Before the log opens its files: a second App on the same data directory asks the first to
+// show its window and leaves, having written nothing.
+void takeTheDataDirectory(Running& running, const QString& dataDirectory) {
+  if (running.instance) {
+    return;
+  }
+  const QString folder = QDir(dataDirectory).filePath(QStringLiteral("tmp"));
+  auto instance = std::make_unique<core::startup::SingleInstance>(folder, QStringLiteral("corvane"));
+  switch (instance->acquire()) {
+    case core::startup::SingleInstance::Outcome::first:
+      QObject::connect(instance.get(), &core::startup::SingleInstance::activationRequested, &running.window,
+                       [&running] {
+                         Log::i(QString::fromUtf8("另一个 Corvane 启动，显示已有窗口"));
+                         showInFront(running.window);
+                       });
+      running.instance = std::move(instance);
+      return;
+    case core::startup::SingleInstance::Outcome::handedOver:
+      Log::i(QString::fromUtf8("Corvane 已在运行，已显示它的窗口"));
+      break;
+    case core::startup::SingleInstance::Outcome::otherNotAnswering:
+      Log::w(QString::fromUtf8("Corvane 已在运行但没有响应，本进程退出"));
+      break;
+  }
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 // The data directory and the start of file logging. The window opens even when the data
 // directory cannot be made or written: the sequence as described stops before any window, which
 // leaves a process nobody can see or end. The failure page names the folder and the reason
@@ -138,6 +174,7 @@ QCoro::Task<bool> prepareDataDirectory(Running& running) {
     co_return false;
   }
   running.dataDirectoryError = nullptr;
+  takeTheDataDirectory(running, *base);
   try {
     core::log::AppLogService::instance().startFileLogging(base);
   } catch (...) {
@@ -172,14 +209,6 @@ AppStartupGateView::Gate::Loader startupLoader(Running& running) {
     }
     co_return co_await loadApplicationBootstrap(standardBootstrapSteps(running.launch.language));
   };
-}
-
-// Brings the window of this App to the front, also when it was closed to the tray or minimised.
-void showInFront(QWidget& window) {
-  window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-  window.show();
-  window.raise();
-  window.activateWindow();
 }
 
 // What comes after the window's first frame: the tray, the window state service, the rest of
@@ -248,33 +277,6 @@ QCoro::Task<> startUp(Running& running) {
   }
 }
 
-// Before anything is written: a second App on the same data directory hands over to the first.
-// Answers false when this process should leave.
-bool takeTheDataDirectory(Running& running) {
-  const auto base = core::file::AppDir::basePath();
-  if (!base) {
-    return true;  // no data directory to share; the failure page says so
-  }
-  running.instance = std::make_unique<core::startup::SingleInstance>(
-      QDir::tempPath(), core::startup::SingleInstance::nameFor(*base));
-  switch (running.instance->acquire()) {
-    case core::startup::SingleInstance::Outcome::first:
-      QObject::connect(running.instance.get(), &core::startup::SingleInstance::activationRequested, &running.window,
-                       [&running] {
-                         Log::i(QString::fromUtf8("另一个 Corvane 启动，显示已有窗口"));
-                         showInFront(running.window);
-                       });
-      return true;
-    case core::startup::SingleInstance::Outcome::handedOver:
-      Log::i(QString::fromUtf8("Corvane 已在运行，已显示它的窗口"));
-      return false;
-    case core::startup::SingleInstance::Outcome::otherNotAnswering:
-      Log::w(QString::fromUtf8("Corvane 已在运行但没有响应，本进程退出"));
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void quitApplication() { QCoreApplication::exit(0); }
@@ -314,10 +316,6 @@ int bootstrapApp(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   auto running = std::make_unique<Running>();
-  if (!takeTheDataDirectory(*running)) {
-    std::fflush(nullptr);
-    std::_Exit(0);
-  }
   const auto environment = QProcessEnvironment::systemEnvironment();
   running->launch = parseLaunchOptions(QCoreApplication::arguments(), environment);
   core::theme::setReducedMotion(core::theme::platformAsksForReducedMotion(environment));
@@ -326,6 +324,7 @@ int bootstrapApp(int argc, char** argv) {
   // Let the queued log lines reach the file, then leave without tearing down the process-wide
   // services: the connector's channel and the node agent are not ours to stop on Quit.
   core::async::drainEvents();
+  running->instance.reset();  // the data directory is free for the next App at once
   std::fflush(nullptr);
   std::_Exit(code);
 }

@@ -60,7 +60,12 @@ QString SingleInstance::nameFor(const QString& dataDirectory) {
 SingleInstance::SingleInstance(QString folder, const QString& key, QObject* parent)
     : QObject(parent),
       lockPath_(QDir(folder).filePath(key + QStringLiteral(".lock"))),
-      socketPath_(QDir(folder).filePath(key + QStringLiteral(".sock"))) {}
+      socketPath_(QDir(folder).filePath(key + QStringLiteral(".sock"))) {
+  // Socket addresses are short (about 100 bytes); a deep folder has its socket in the temporary one.
+  if (QFile::encodeName(socketPath_).size() >= 100) {
+    socketPath_ = QDir(QDir::tempPath()).filePath(nameFor(socketPath_) + QStringLiteral(".sock"));
+  }
+}
 
 SingleInstance::~SingleInstance() {
   if (listener_ >= 0) {

@@ -1,9 +1,10 @@
 #pragma once
 
 // One App per data directory: two would write the same preferences and logs side by side.
-// The first takes a lock named from the data directory and listens on a local socket beside
-// it; a later one finds the lock held, asks the first over the socket to bring its window to
-// the front, and leaves before it writes anything.
+// The first takes a lock in the data directory and listens on a local socket beside it; a later
+// one finds the lock held, asks the first over the socket to bring its window to the front, and
+// leaves before it writes anything. The lock of an App that was killed is taken over (its
+// process is gone).
 
 #include <QObject>
 #include <QString>
@@ -25,14 +26,14 @@ class SingleInstance final : public QObject {
     otherNotAnswering, // another App holds it but did not answer in time
   };
 
-  // folder holds the lock and the socket (the temporary folder in App); key names the data directory.
+  // folder holds the lock and the socket (the data directory's "tmp" in App); key names them.
   SingleInstance(QString folder, const QString& key, QObject* parent = nullptr);
   ~SingleInstance() override;
 
   // Decides once; blocks for at most answerTimeoutMs while another App is asked.
   Outcome acquire(int answerTimeoutMs = 2000);
 
-  // The names of the lock and the socket for a data directory (a digest of its path).
+  // A short name for a path (a digest of it): the socket's name when its folder is too deep.
   [[nodiscard]] static QString nameFor(const QString& dataDirectory);
 
  signals:
