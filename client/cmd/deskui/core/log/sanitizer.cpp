@@ -50,23 +50,26 @@ bool isAsciiWordChar(ushort c) {
 
 ushort asciiLower(ushort c) { return c >= 'A' && c <= 'Z' ? ushort(c + 32) : c; }
 
-// Whether the lower-case ASCII needle stands at position i, in any letter case.
-bool startsWithNoCase(const QChar* data, qsizetype size, qsizetype i, const char* needle) {
+// Whether the ASCII needle stands at position i: exactly, or (for a lower-case needle) in any letter case.
+bool startsWithAt(const QChar* data, qsizetype size, qsizetype i, const char* needle, bool anyCase) {
   for (qsizetype j = 0; needle[j] != '\0'; ++j) {
-    if (i + j >= size || asciiLower(data[i + j].unicode()) != ushort(needle[j])) {
+    if (i + j >= size) {
+      return false;
+    }
+    const ushort c = data[i + j].unicode();
+    if ((anyCase ? asciiLower(c) : c) != ushort(needle[j])) {
       return false;
     }
   }
   return true;
 }
 
+bool startsWithNoCase(const QChar* data, qsizetype size, qsizetype i, const char* needle) {
+  return startsWithAt(data, size, i, needle, true);
+}
+
 bool startsWithExactly(const QChar* data, qsizetype size, qsizetype i, const char* needle) {
-  for (qsizetype j = 0; needle[j] != '\0'; ++j) {
-    if (i + j >= size || data[i + j].unicode() != ushort(needle[j])) {
-      return false;
-    }
-  }
-  return true;
+  return startsWithAt(data, size, i, needle, false);
 }
 
 // The rules whose pattern could match somewhere in a text. Each flag is a necessary condition
@@ -168,34 +171,11 @@ unsigned candidateRules(const QString& text) {
     }
     // Every secret name holds one of these: api_key, private_key (key), access_token,
     // refresh_token (token), client_secret, secret (secret), password, passwd (pass), authorization.
-    switch (lower) {
-      case 'k':
-        if (startsWithNoCase(data, size, i, "key")) {
-          rules |= kSecretWord;
-        }
-        break;
-      case 't':
-        if (startsWithNoCase(data, size, i, "token")) {
-          rules |= kSecretWord;
-        }
-        break;
-      case 's':
-        if (startsWithNoCase(data, size, i, "secret")) {
-          rules |= kSecretWord;
-        }
-        break;
-      case 'p':
-        if (startsWithNoCase(data, size, i, "pass")) {
-          rules |= kSecretWord;
-        }
-        break;
-      case 'a':
-        if (startsWithNoCase(data, size, i, "authorization")) {
-          rules |= kSecretWord;
-        }
-        break;
-      default:
-        break;
+    static constexpr const char* kSecretParts[] = {"key", "token", "secret", "pass", "authorization"};
+    for (const char* part : kSecretParts) {
+      if (lower == ushort(part[0]) && startsWithNoCase(data, size, i, part)) {
+        rules |= kSecretWord;
+      }
     }
     if (wordStart && (lower == 's' || lower == 'r' || lower == 'p' || lower == 'g' || lower == 'x' || lower == 'a') &&
         vendorCandidateAt(data, size, i)) {
