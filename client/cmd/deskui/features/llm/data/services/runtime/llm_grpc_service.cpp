@@ -224,6 +224,7 @@ QCoro::Task<QList<llm_pb::ThreadCheckpoint>> LLMGrpcService::listThreadCheckpoin
   ensureInitialized();
   QList<llm_pb::ThreadCheckpoint> checkpoints;
   QString pageToken;
+  QSet<QString> seenTokens;
   while (true) {
     const auto page = co_await rpc::unary(*this, methods::kListThreadCheckpoints,
                                           protocol::llm::listThreadCheckpointsRequest(threadId, pageToken),
@@ -234,6 +235,11 @@ QCoro::Task<QList<llm_pb::ThreadCheckpoint>> LLMGrpcService::listThreadCheckpoin
       co_return checkpoints;
     }
     pageToken = QString::fromStdString(page.next_page_token());
+    // A node agent that keeps naming the same page would otherwise hold the listing for ever.
+    if (seenTokens.contains(pageToken)) {
+      throw core::services::StateError(QStringLiteral("listThreadCheckpoints returned a repeated page token"));
+    }
+    seenTokens.insert(pageToken);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/log/log.h"
 #include "core/services/base_grpc_service.h"
+#include "features/llm/data/services/runtime/project_gateway.h"
 #include "features/llm/data/services/runtime/thread_gateway.h"
 
 #include <QCoro/QCoroTask>
@@ -23,7 +24,12 @@ class ThreadCollaborationGateway;
 class LLMRunService;
 class LLMGoalService;
 
-class LLMGrpcService final : public core::services::BaseGrpcService, public ThreadGateway {
+class LLMGrpcService final : public core::services::BaseGrpcService,
+                             public ThreadGateway,
+                             public ProjectGateway,
+                             public ProjectInboxGateway,
+                             public PermissionProfileGateway,
+                             public ApprovalReviewerCompatibilityGateway {
  public:
   explicit LLMGrpcService(core::connection::NodeAgentConnector& connector);
   ~LLMGrpcService() override;
@@ -69,6 +75,26 @@ class LLMGrpcService final : public core::services::BaseGrpcService, public Thre
   QCoro::Task<> rateMessage(QString messageId, int rating, QString threadId) override;
   QCoro::Task<llm_pb::ListThreadMessagesResponse> listMessages(QString threadId,
                                                                std::optional<QString> pageToken = std::nullopt) override;
+
+  // Projects: answered as received (no deadline), except the purge report and the reviewer status.
+  QCoro::Task<llm_pb::ListProjectsResponse> listProjects(int pageSize, QString pageToken) override;
+  QCoro::Task<llm_pb::GetProjectResponse> getProject(QString projectId) override;
+  QCoro::Task<llm_pb::CreateProjectResponse> createProject(std::optional<llm_pb::AgentMode> agentMode,
+                                                           QString providerId, QString title,
+                                                           QString workspacePath) override;
+  QCoro::Task<llm_pb::UpdateProjectResponse> updateProject(QString projectId, ProjectUpdate update) override;
+  QCoro::Task<llm_pb::ProjectPurgeReport> deleteProject(
+      QString projectId, QString requestId, llm_pb::ProjectWorkspaceDisposition workspaceDisposition) override;
+  QCoro::Task<llm_pb::ResolveVoiceInteractionProjectResponse> resolveVoiceInteractionProject(
+      QString expectedSpaceId, QString providerId, QString requestId) override;
+  QCoro::Task<llm_pb::ApprovalReviewerCompatibilityStatus> validateApprovalReviewer(QString providerId) override;
+
+  // The project inbox, 20 a page.
+  QCoro::Task<ProjectInboxPage> listProjectInbox(QList<llm_pb::ProjectInboxItemKind> kinds, QString pageToken,
+                                                 QString projectId, bool unreadOnly) override;
+  QCoro::Task<int> markProjectInboxItemsRead(QStringList itemIds, QString projectId) override;
+
+  QCoro::Task<QList<llm_pb::AgentConfiguredPermissionProfile>> listConfiguredPermissionProfiles() override;
 
   // The collaboration gateway bound to this service, created on first access.
   [[nodiscard]] ThreadCollaborationGateway& threadCollaborationGateway();
