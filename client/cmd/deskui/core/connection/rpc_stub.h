@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace core::connection {
 
@@ -36,7 +37,8 @@ class RpcStub final {
   // that gRPC serialised into its own buffers is out of reach.
   template <class Req, class Resp>
   [[nodiscard]] QCoro::Task<RpcResult<Resp>> unaryWiping(UnaryMethod<Req, Resp> method, Req request,
-                                                         CallOptions options, std::function<void(Req&)> wipe) const {
+                                                         CallOptions options,
+                                                         std::type_identity_t<std::function<void(Req&)>> wipe) const {
     return detail::unaryCall<Req, Resp>(channels_->currentChannel(), observer_, method.path, std::move(request),
                                         std::move(options), std::move(wipe));
   }
