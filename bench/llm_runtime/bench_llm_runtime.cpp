@@ -107,18 +107,9 @@ std::vector<std::string> receipts() {
   return built;
 }
 
-llm::ExecutionRouteAuthority authority() {
-  llm::ExecutionRouteAuthority a;
-  a.scope = {QStringLiteral("p"), 3};
-  a.spaceId = QStringLiteral("s");
-  a.spaceRevision = 7;
-  a.runId = QStringLiteral("run-1");
-  return a;
-}
-
 void BM_VerifyReceipts(benchmark::State& state) {
   const auto all = receipts();
-  const auto read = authority();
+  const auto read = llm::testing::receiptAuthority();
   for (auto _ : state) {
     for (const auto& bytes : all) {
       benchmark::DoNotOptimize(llm::mapExecutionRouteReceipt(bytes, read));

@@ -279,30 +279,7 @@ RunSubAgent mapRunSubAgent(const llm_pb::RunSubAgent& s) {
   return out;
 }
 
-ArtifactInfo mapRunArtifact(const llm_pb::RunArtifact& a) {
-  ArtifactInfo out;
-  out.artifactId = text(a.artifact_id());
-  out.kind = text(a.kind());
-  out.title = text(a.title());
-  out.mimeType = text(a.mime_type());
-  out.format = text(a.format());
-  out.documentId = text(a.document_id());
-  out.path = text(a.path());
-  out.absPath = text(a.abs_path());
-  out.dirAbsPath = text(a.dir_abs_path());
-  out.draftPath = text(a.draft_path());
-  out.draftAbsPath = text(a.draft_abs_path());
-  out.sizeBytes = a.size_bytes();
-  out.exists = a.exists();
-  out.previewable = a.previewable();
-  out.textPreview = text(a.text_preview());
-  out.storageKind = mapArtifactStorageKind(a.storage_kind());
-  out.contentAvailable = a.content_available();
-  out.readPageMaxBytes = a.read_page_max_bytes();
-  out.sourceToolCallId = text(a.source_tool_call_id());
-  out.sourceToolName = text(a.source_tool_name());
-  return out;
-}
+ArtifactInfo mapRunArtifact(const llm_pb::RunArtifact& artifact) { return artifactInfoOf(artifact); }
 
 RunApproval mapRunApproval(const llm_pb::RunApproval& a) {
   RunApproval out;

@@ -49,39 +49,23 @@ std::string utf8(const QString& text) { return text.toStdString(); }
 
 [[noreturn]] void missing(const char* message) { throw core::services::StateError(QString::fromUtf8(message)); }
 
-class DownloadWatcher final : public Watcher, public std::enable_shared_from_this<DownloadWatcher> {
+class DownloadWatcher final : public CallWatcher<DownloadWatcher> {
  public:
   DownloadWatcher(P2PFileDownloadService& service, std::shared_ptr<WatchSink<P2PFileDownloadProgress>> sink,
                   ls::P2PFileDownloadRequest request)
       : service_(service), sink_(std::move(sink)), request_(std::move(request)) {}
 
   void start() override {
-    const std::weak_ptr<DownloadWatcher> weak = weak_from_this();
-    core::connection::StreamHandlers<ls::P2PFileDownloadEvent> handlers;
-    handlers.onMessage = [weak](ls::P2PFileDownloadEvent event) {
-      if (const auto self = weak.lock()) {
-        self->sink_->deliver(P2PFileDownloadProgress::fromEvent(event));
-      }
-    };
-    handlers.onFinished = [weak](const core::connection::RpcStatus& status) {
-      if (const auto self = weak.lock()) {
-        self->finished(status);
-      }
-    };
     try {
-      call_ = service_.stubForCall().serverStream(kDownloadFile, request_, std::move(handlers));
+      open(service_.stubForCall(), kDownloadFile, request_, &DownloadWatcher::progressed, &DownloadWatcher::finished);
     } catch (...) {
       sink_->fail(std::current_exception());
     }
   }
 
-  void cancel() override {
-    if (call_) {
-      call_->cancel();
-    }
-  }
-
  private:
+  void progressed(const ls::P2PFileDownloadEvent& event) { sink_->deliver(P2PFileDownloadProgress::fromEvent(event)); }
+
   void finished(const core::connection::RpcStatus& status) {
     if (!sink_->active()) {
       return;
@@ -96,7 +80,6 @@ class DownloadWatcher final : public Watcher, public std::enable_shared_from_thi
   P2PFileDownloadService& service_;
   std::shared_ptr<WatchSink<P2PFileDownloadProgress>> sink_;
   ls::P2PFileDownloadRequest request_;
-  std::unique_ptr<core::connection::ServerStream> call_;
 };
 
 template <class Service, class Req, class Resp>
