@@ -1,5 +1,7 @@
 #include "features/llm/data/services/runtime/llm_goal_service.h"
 
+#include "features/llm/data/services/runtime/wire_text.h"
+
 #include "features/llm/data/services/runtime/llm_grpc_service.h"
 #include "features/llm/data/services/runtime/llm_methods.h"
 #include "features/llm/data/services/runtime/llm_rpc_support.h"
@@ -12,6 +14,9 @@ namespace features::llm {
 
 namespace {
 
+using wire::text;
+using wire::texts;
+
 using rpc::raw;
 using std::chrono::seconds;
 
@@ -20,15 +25,7 @@ constexpr int kGoalPageSize = 100;
 constexpr int kRunEventPageSize = protocol::llm::kListRunEventsPageSize;
 
 std::string utf8(const QString& text) { return text.toStdString(); }
-QString text(const std::string& s) { return QString::fromStdString(s); }
 
-QStringList texts(const google::protobuf::RepeatedPtrField<std::string>& list) {
-  QStringList out;
-  for (const auto& s : list) {
-    out.append(text(s));
-  }
-  return out;
-}
 
 void addTexts(google::protobuf::RepeatedPtrField<std::string>* into, const QStringList& list) {
   for (const auto& s : list) {

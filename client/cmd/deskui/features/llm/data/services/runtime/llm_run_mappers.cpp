@@ -1,5 +1,7 @@
 #include "features/llm/data/services/runtime/llm_run_mappers.h"
 
+#include "features/llm/data/services/runtime/wire_text.h"
+
 #include "features/llm/data/services/runtime/llm_stream_mappers.h"
 #include "features/llm/data/services/runtime/stream_failure_mapper.h"
 #include "protocol/llm/wire_bytes.h"
@@ -10,17 +12,11 @@ namespace features::llm {
 
 namespace {
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+using wire::text;
+using wire::texts;
+
 QByteArray bytes(const std::string& s) { return QByteArray::fromStdString(s); }
 
-QStringList texts(const google::protobuf::RepeatedPtrField<std::string>& list) {
-  QStringList out;
-  out.reserve(list.size());
-  for (const auto& s : list) {
-    out.append(text(s));
-  }
-  return out;
-}
 
 // The client enum whose members follow the wire numbers 0..last; anything else reads as 0.
 template <class Enum>

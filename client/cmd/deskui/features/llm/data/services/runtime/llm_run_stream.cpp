@@ -90,30 +90,22 @@ core::connection::CallOptions watchOptions() {
 
 // The events of one run session, in sequence order: a gap replays the whole snapshot, an outage
 // waits out its back-off and reports itself once.
-class RunEventWatcher final : public CallWatcher<RunEventWatcher> {
+class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
  public:
   RunEventWatcher(LLMGrpcService& gateway, std::shared_ptr<WatchSink<StreamEvent>> sink, QString runId,
                   bool replaySnapshotFirst)
-      : gateway_(gateway), sink_(std::move(sink)), runId_(std::move(runId)), replayFirst_(replaySnapshotFirst) {}
+      : CallWatcher(std::move(sink)), gateway_(gateway), runId_(std::move(runId)), replayFirst_(replaySnapshotFirst) {}
 
   void start() override {
-    try {
-      gateway_.ensureInitialized();
-    } catch (...) {
-      sink_->fail(std::current_exception());
-      return;
+    if (failing([this] { gateway_.ensureInitialized(); })) {
+      replayFirst_ ? startReplay() : openWatch();
     }
-    replayFirst_ ? startReplay() : openWatch();
   }
 
  private:
   void openWatch() {
-    try {
-      open(gateway_.stub(), methods::kWatchRun, protocol::llm::watchRunRequest(runId_, last_), &RunEventWatcher::onEvent,
-           &RunEventWatcher::onWatchEnd, watchOptions());
-    } catch (...) {
-      sink_->fail(std::current_exception());
-    }
+    open(stub(), methods::kWatchRun, protocol::llm::watchRunRequest(runId_, last_), &RunEventWatcher::onEvent,
+         &RunEventWatcher::onWatchEnd, watchOptions());
   }
 
   void onEvent(const llm_pb::RunEvent& event) {
@@ -159,12 +151,8 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher> {
 
   void startReplay() {
     check_ = RunSnapshotCheck();
-    try {
-      open(gateway_.stub(), methods::kGetRunSnapshot, protocol::llm::getRunSnapshotRequest(runId_),
-           &RunEventWatcher::onFrame, &RunEventWatcher::onReplayEnd, watchOptions());
-    } catch (...) {
-      sink_->fail(std::current_exception());
-    }
+    open(stub(), methods::kGetRunSnapshot, protocol::llm::getRunSnapshotRequest(runId_), &RunEventWatcher::onFrame,
+         &RunEventWatcher::onReplayEnd, watchOptions());
   }
 
   void onFrame(const llm_pb::RunSnapshotFrame& frame) {
@@ -212,8 +200,11 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher> {
     retryAfter(LLMRunService::kReconnectStep * failedReplays_, &RunEventWatcher::startReplay);
   }
 
+  std::function<core::connection::RpcStub()> stub() {
+    return [gateway = &gateway_] { return gateway->stub(); };
+  }
+
   LLMGrpcService& gateway_;
-  std::shared_ptr<WatchSink<StreamEvent>> sink_;
   QString runId_;
   bool replayFirst_;
   std::int64_t last_ = 0;
@@ -263,29 +254,21 @@ RunWatchSignal signalOf(const llm_pb::RunEvent& event, const QString& runId) {
 }
 
 // Tells the run workspace which of its views to reload; a gap only validates the snapshot.
-class RunSignalWatcher final : public CallWatcher<RunSignalWatcher> {
+class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSignal> {
  public:
   RunSignalWatcher(LLMGrpcService& gateway, std::shared_ptr<WatchSink<RunWatchSignal>> sink, QString runId)
-      : gateway_(gateway), sink_(std::move(sink)), runId_(std::move(runId)) {}
+      : CallWatcher(std::move(sink)), gateway_(gateway), runId_(std::move(runId)) {}
 
   void start() override {
-    try {
-      gateway_.ensureInitialized();
-    } catch (...) {
-      sink_->fail(std::current_exception());
-      return;
+    if (failing([this] { gateway_.ensureInitialized(); })) {
+      openWatch();
     }
-    openWatch();
   }
 
  private:
   void openWatch() {
-    try {
-      open(gateway_.stub(), methods::kWatchRun, protocol::llm::watchRunRequest(runId_, last_), &RunSignalWatcher::onEvent,
-           &RunSignalWatcher::onWatchEnd, watchOptions());
-    } catch (...) {
-      sink_->fail(std::current_exception());
-    }
+    open(stub(), methods::kWatchRun, protocol::llm::watchRunRequest(runId_, last_), &RunSignalWatcher::onEvent,
+         &RunSignalWatcher::onWatchEnd, watchOptions());
   }
 
   void onEvent(const llm_pb::RunEvent& event) {
@@ -296,12 +279,8 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher> {
     if (sequence != last_ + 1) {
       cancelCall();
       check_ = RunSnapshotCheck();
-      try {
-        open(gateway_.stub(), methods::kGetRunSnapshot, protocol::llm::getRunSnapshotRequest(runId_),
-             &RunSignalWatcher::onFrame, &RunSignalWatcher::onSnapshotEnd, watchOptions());
-      } catch (...) {
-        sink_->fail(std::current_exception());
-      }
+      open(stub(), methods::kGetRunSnapshot, protocol::llm::getRunSnapshotRequest(runId_), &RunSignalWatcher::onFrame,
+           &RunSignalWatcher::onSnapshotEnd, watchOptions());
       return;
     }
     RunWatchSignal signal;
@@ -366,8 +345,11 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher> {
     }
   }
 
+  std::function<core::connection::RpcStub()> stub() {
+    return [gateway = &gateway_] { return gateway->stub(); };
+  }
+
   LLMGrpcService& gateway_;
-  std::shared_ptr<WatchSink<RunWatchSignal>> sink_;
   QString runId_;
   std::int64_t last_ = 0;
   int attempt_ = 0;

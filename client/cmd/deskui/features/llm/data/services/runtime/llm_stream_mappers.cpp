@@ -1,5 +1,7 @@
 #include "features/llm/data/services/runtime/llm_stream_mappers.h"
 
+#include "features/llm/data/services/runtime/wire_text.h"
+
 #include "core/utils/number_text.h"
 #include "features/llm/data/services/runtime/stream_failure_mapper.h"
 
@@ -7,16 +9,10 @@ namespace features::llm {
 
 namespace {
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+using wire::text;
+using wire::texts;
 
-QStringList texts(const google::protobuf::RepeatedPtrField<std::string>& list) {
-  QStringList out;
-  out.reserve(list.size());
-  for (const auto& s : list) {
-    out.append(text(s));
-  }
-  return out;
-}
+
 
 template <class RouteId>
 P2PRouteId routeIdCopy(const RouteId& id) {

@@ -17,36 +17,31 @@ using std::chrono::seconds;
 
 constexpr seconds kCollaborationDeadline{15};
 
-class CollaborationWatcher final : public CallWatcher<CollaborationWatcher> {
+class CollaborationWatcher final : public CallWatcher<CollaborationWatcher, llm_pb::AgentMessage> {
  public:
   CollaborationWatcher(LLMGrpcService& service, std::shared_ptr<WatchSink<llm_pb::AgentMessage>> sink,
                        std::int64_t cursor, QString threadId)
-      : service_(service), sink_(std::move(sink)), cursor_(cursor), threadId_(std::move(threadId)) {}
+      : CallWatcher(std::move(sink)), service_(service), cursor_(cursor), threadId_(std::move(threadId)) {}
 
   void start() override {
-    try {
+    const bool usable = failing([this] {
       service_.ensureInitialized();
       if (rpc::blank(threadId_) || cursor_ < 0) {
         rpc::argumentError("invalid collaboration activity cursor");
       }
-    } catch (...) {
-      sink_->fail(std::current_exception());
-      return;
+    });
+    if (usable) {
+      threadId_ = rpc::trim(threadId_);
+      openWatch();
     }
-    threadId_ = rpc::trim(threadId_);
-    openWatch();
   }
 
  private:
   void openWatch() {
-    try {
-      open(service_.stub(), methods::kWatchThreadCollaboration,
-           protocol::llm::watchThreadCollaborationRequest(threadId_, cursor_), &CollaborationWatcher::onEvent,
-           &CollaborationWatcher::onFinished,
-           core::services::BaseGrpcService::createCallOptions(ThreadCollaborationGrpcGateway::kWatchDeadline));
-    } catch (...) {
-      sink_->fail(std::current_exception());
-    }
+    open([service = &service_] { return service->stub(); }, methods::kWatchThreadCollaboration,
+         protocol::llm::watchThreadCollaborationRequest(threadId_, cursor_), &CollaborationWatcher::onEvent,
+         &CollaborationWatcher::onFinished,
+         core::services::BaseGrpcService::createCallOptions(ThreadCollaborationGrpcGateway::kWatchDeadline));
   }
 
   void onEvent(const llm_pb::ThreadCollaborationEvent& event) {
@@ -84,7 +79,6 @@ class CollaborationWatcher final : public CallWatcher<CollaborationWatcher> {
   }
 
   LLMGrpcService& service_;
-  std::shared_ptr<WatchSink<llm_pb::AgentMessage>> sink_;
   std::int64_t cursor_;
   QString threadId_;
   int attempts_ = 0;

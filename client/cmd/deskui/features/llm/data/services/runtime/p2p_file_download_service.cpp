@@ -49,18 +49,15 @@ std::string utf8(const QString& text) { return text.toStdString(); }
 
 [[noreturn]] void missing(const char* message) { throw core::services::StateError(QString::fromUtf8(message)); }
 
-class DownloadWatcher final : public CallWatcher<DownloadWatcher> {
+class DownloadWatcher final : public CallWatcher<DownloadWatcher, P2PFileDownloadProgress> {
  public:
   DownloadWatcher(P2PFileDownloadService& service, std::shared_ptr<WatchSink<P2PFileDownloadProgress>> sink,
                   ls::P2PFileDownloadRequest request)
-      : service_(service), sink_(std::move(sink)), request_(std::move(request)) {}
+      : CallWatcher(std::move(sink)), service_(service), request_(std::move(request)) {}
 
   void start() override {
-    try {
-      open(service_.stubForCall(), kDownloadFile, request_, &DownloadWatcher::progressed, &DownloadWatcher::finished);
-    } catch (...) {
-      sink_->fail(std::current_exception());
-    }
+    open([service = &service_] { return service->stubForCall(); }, kDownloadFile, request_,
+         &DownloadWatcher::progressed, &DownloadWatcher::finished);
   }
 
  private:
@@ -78,7 +75,6 @@ class DownloadWatcher final : public CallWatcher<DownloadWatcher> {
   }
 
   P2PFileDownloadService& service_;
-  std::shared_ptr<WatchSink<P2PFileDownloadProgress>> sink_;
   ls::P2PFileDownloadRequest request_;
 };
 

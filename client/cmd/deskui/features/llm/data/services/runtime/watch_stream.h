@@ -70,11 +70,13 @@ class Watcher {
   virtual void cancel() = 0;
 };
 
-// A watcher with at most one open call and one pending retry; cancel() stops both. Events of its
-// calls and timers reach it only while it exists.
-template <class Self>
+// A watcher of T with at most one open call and one pending retry; cancel() stops both. Events of
+// its calls and timers reach it only while it exists.
+template <class Self, class T>
 class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
  public:
+  explicit CallWatcher(std::shared_ptr<WatchSink<T>> sink) : sink_(std::move(sink)) {}
+
   void cancel() override {
     retry_.cancel();
     if (call_) {
@@ -83,10 +85,23 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
   }
 
  protected:
-  // Replaces the open call (the previous one must be over or cancelled). Throws what the stub
-  // throws, the state error of a missing channel among it.
+  // Runs step; what it throws fails the stream. False then.
+  template <class Step>
+  bool failing(Step step) {
+    try {
+      step();
+      return true;
+    } catch (...) {
+      sink_->fail(std::current_exception());
+      return false;
+    }
+  }
+
+  // Replaces the open call (the previous one must be over or cancelled); a stub that cannot be
+  // had (no channel) fails the stream.
   template <class Req, class Resp>
-  void open(const core::connection::RpcStub& stub, core::connection::ServerStreamMethod<Req, Resp> method, Req request,
+  void open(std::function<core::connection::RpcStub()> stub, core::connection::ServerStreamMethod<Req, Resp> method,
+            Req request,
             void (Self::*onMessage)(const Resp&), void (Self::*onFinished)(const core::connection::RpcStatus&),
             core::connection::CallOptions options = {}) {
     const std::weak_ptr<Self> weak = this->weak_from_this();
@@ -101,7 +116,7 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
         ((*self).*onFinished)(status);
       }
     };
-    call_ = stub.serverStream(method, std::move(request), std::move(handlers), std::move(options));
+    failing([&] { call_ = stub().serverStream(method, std::move(request), std::move(handlers), std::move(options)); });
   }
 
   void retryAfter(std::chrono::milliseconds delay, void (Self::*step)()) {
@@ -118,6 +133,8 @@ class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
       call_->cancel();
     }
   }
+
+  std::shared_ptr<WatchSink<T>> sink_;
 
  private:
   std::unique_ptr<core::connection::ServerStream> call_;
