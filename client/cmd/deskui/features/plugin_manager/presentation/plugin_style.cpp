@@ -432,7 +432,10 @@ void excludeFromFocus(QWidget* root, bool exclude) {
 void clearLayout(QBoxLayout* layout) {
   while (auto* item = layout->takeAt(0)) {
     if (auto* w = item->widget()) {
+      // Out of the tree at once, so that lookups see only what is shown; deleted later, since it
+      // may be the sender of the click being handled.
       w->hide();
+      w->setParent(nullptr);
       w->deleteLater();
     }
     if (auto* inner = item->layout()) {
