@@ -126,7 +126,7 @@ QWidget* GpuAcceptanceAuditView::recordCard(const PluginGPUAcceptanceAuditRecord
   auto* card = new RoundedBox(
       [](const QWidget* w) {
         const auto& s = ThemeContextX::scheme(w);
-        return PluginChip::Colors{toQColor(s.surfaceContainerLow), toQColor(s.outlineVariant), {}};
+        return BoxColors{toQColor(s.surfaceContainerLow), toQColor(s.outlineVariant)};
       },
       12, this);
   card->setObjectName(QStringLiteral("plugin_gpu_audit_record"));

@@ -68,7 +68,7 @@ QWidget* miniFigure(QWidget* parent, const QString& label, const QString& value,
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(5);
-  auto* dot = new RoundedBox([level](const QWidget* w) { return PluginChip::Colors{levelColor(w, level), {}, {}}; }, 3, box);
+  auto* dot = new RoundedBox([level](const QWidget* w) { return BoxColors{levelColor(w, level), {}}; }, 3, box);
   dot->setFixedSize(6, 6);
   row->addWidget(dot);
   auto* text = pmLabel(label + QStringLiteral(": ") + value, TextRole::labelMedium, box);

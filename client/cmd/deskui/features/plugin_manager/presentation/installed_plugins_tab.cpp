@@ -145,7 +145,7 @@ void InstalledPluginCard::setupRuntime(QVBoxLayout* column) {
   column->addWidget(selector_);
   if (runtime_->errorMessage) {
     auto* box = new RoundedBox(
-        [](const QWidget* w) { return PluginChip::Colors{toQColor(ThemeContextX::scheme(w).errorContainer), {}, {}}; },
+        [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::scheme(w).errorContainer), {}}; },
         8, this);
     box->setObjectName(QStringLiteral("plugin_runtime_last_error"));
     auto* layout = new QVBoxLayout(box);
@@ -230,17 +230,14 @@ void InstalledPluginCard::addControls(QHBoxLayout* row) {
 
 QStringList InstalledPluginCard::controls() const { return controls_; }
 
-void InstalledPluginCard::repairRuntime() {
-  if (!runtime_) {
-    return;
-  }
-  auto* container = scope();
-  const bool running = isRunning(effectiveStatus());
-  switch (repairRouteFor(runtime_->runtimeSelectionReason)) {
+void repairPluginRuntime(QWidget* context, const InstalledPlugin& plugin, const PluginRuntimeStatus& runtime,
+                         bool running, const PluginNavigation& navigation) {
+  auto* container = core::state::findScope(context);
+  switch (repairRouteFor(runtime.runtimeSelectionReason)) {
     case PluginRepairRoute::switchToAutomatic:
       if (container != nullptr) {
         launchPluginOperation(container, container->read(pluginOperationProvider.notifier())
-                                             .setDevicePreference(shownPlugin_.info.pluginId,
+                                             .setDevicePreference(plugin.info.pluginId,
                                                                   PluginDevicePreference::automatic, running));
       }
       return;
@@ -248,9 +245,9 @@ void InstalledPluginCard::repairRuntime() {
       if (container == nullptr) {
         return;
       }
-      const MarketPlugin entry = repairMarketEntry(shownPlugin_);
+      const MarketPlugin entry = repairMarketEntry(plugin);
       showPluginInstallDialog(
-          this,
+          context,
           [container, entry](PluginDevicePreference preference) {
             return container->read(pluginOperationProvider.notifier()).getInstallPlan(entry, preference);
           },
@@ -262,10 +259,16 @@ void InstalledPluginCard::repairRuntime() {
       return;
     }
     case PluginRepairRoute::openGpuEnvironment:
-      if (navigation_.go) {
-        navigation_.go(QString::fromLatin1(kGpuEnvironmentPath));
+      if (navigation.go) {
+        navigation.go(QString::fromLatin1(kGpuEnvironmentPath));
       }
       return;
+  }
+}
+
+void InstalledPluginCard::repairRuntime() {
+  if (runtime_) {
+    repairPluginRuntime(this, shownPlugin_, *runtime_, isRunning(effectiveStatus()), navigation_);
   }
 }
 

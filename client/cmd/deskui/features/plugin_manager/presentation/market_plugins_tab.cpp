@@ -194,7 +194,7 @@ MarketPluginsTab::MarketPluginsTab(MarketPluginView view, PluginNavigation navig
 void MarketPluginsTab::setupNotice(QVBoxLayout* column) {
   const bool official = view_ == MarketPluginView::v1Official;
   auto* box = new RoundedBox(
-      [](const QWidget* w) { return PluginChip::Colors{toQColor(ThemeContextX::scheme(w).tertiaryContainer), {}, {}}; },
+      [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::scheme(w).tertiaryContainer), {}}; },
       12, this);
   const QString text =
       official ? pmText(this, QStringLiteral("plugin_manager.market.v1_official_notice"),
@@ -209,7 +209,9 @@ void MarketPluginsTab::setupNotice(QVBoxLayout* column) {
   row->setSpacing(10);
   row->addWidget(pmIcon(official ? QStringLiteral("verified") : QStringLiteral("science"), 20,
                         [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onTertiaryContainer); }, box));
+  noticeBox_ = box;
   auto* label = pmLabel(text, TextRole::bodySmall, box, nullptr, true);
+  notice_ = label;
   colorLabel(label, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onTertiaryContainer); });
   row->addWidget(label, 1);
   const auto onTertiary = [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onTertiaryContainer); };
@@ -242,6 +244,32 @@ void MarketPluginsTab::setupSearch(QVBoxLayout* column) {
     scheduleUpdate();
   });
   column->addWidget(search_);
+}
+
+void MarketPluginsTab::attachedToScope() {
+  // Built before it had a scope (tabs are built, then placed): the texts of the table now.
+  const bool official = view_ == MarketPluginView::v1Official;
+  const QString text =
+      official ? pmText(this, QStringLiteral("plugin_manager.market.v1_official_notice"),
+                        QStringLiteral("V1 官方支持 Text Embedding E5-small 与 Rerank Qwen3-0.6B，可在此安装、更新或卸载。"))
+               : pmText(this, QStringLiteral("plugin_manager.market.experimental_notice"),
+                        QStringLiteral("第三方插件市场属于实验能力，不纳入 V1 默认承诺；安装前请确认来源、权限和本地数据访问范围。"));
+  notice_->setText(text);
+  noticeBox_->setAccessibleName(text);
+  const QString audit = pmText(this, QStringLiteral("plugin_manager.gpu_audit.title"), QStringLiteral("GPU Runtime 接受记录"));
+  for (auto* button : findChildren<QToolButton*>(QStringLiteral("plugin_gpu_acceptance_audit"))) {
+    button->setToolTip(audit);
+    button->setAccessibleName(audit);
+  }
+  const QString refresh = pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新"));
+  for (auto* button : findChildren<QToolButton*>(core::debug::MCPDebugKeys::pluginMarketRefresh(
+           official ? QStringLiteral("official") : QStringLiteral("experimental")))) {
+    button->setToolTip(refresh);
+    button->setAccessibleName(refresh);
+  }
+  const QString hint = pmText(this, QStringLiteral("plugin_manager.market.search_hint"), QStringLiteral("搜索插件..."));
+  search_->setPlaceholderText(hint);
+  search_->setAccessibleName(hint);
 }
 
 void MarketPluginsTab::refreshMarket() {

@@ -12,10 +12,13 @@
 
 #include <optional>
 
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
 namespace features::plugin_manager {
+
+class RoundedBox;
 
 enum class MarketPluginView { v1Official, experimental };
 
@@ -46,6 +49,7 @@ class MarketPluginsTab final : public core::state::ConsumerWidget {
   void refreshMarket();
 
  protected:
+  void attachedToScope() override;
   void updateView() override;
 
  private:
@@ -63,6 +67,8 @@ class MarketPluginsTab final : public core::state::ConsumerWidget {
   bool bannerRetry_ = false;
   QLineEdit* search_ = nullptr;
   QString searchText_;
+  QLabel* notice_ = nullptr;
+  RoundedBox* noticeBox_ = nullptr;
   QVBoxLayout* listSlot_ = nullptr;
   QWidget* list_ = nullptr;
   Shown shown_ = Shown::none;

@@ -127,7 +127,7 @@ QWidget* ModelLifecycleCard::header() {
 
 QWidget* ModelLifecycleCard::quarantineBanner() {
   auto* banner = new RoundedBox(
-      [](const QWidget* w) { return PluginChip::Colors{toQColor(ThemeContextX::scheme(w).errorContainer), {}, {}}; }, 10,
+      [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::scheme(w).errorContainer), {}}; }, 10,
       this);
   banner->setObjectName(QStringLiteral("model_quarantine_banner"));
   auto* row = new QHBoxLayout(banner);
@@ -207,7 +207,7 @@ QWidget* ModelLifecycleCard::modelCard(const ModelSnapshot& snapshot) {
   auto* card = new RoundedBox(
       [](const QWidget* w) {
         const auto& s = ThemeContextX::scheme(w);
-        return PluginChip::Colors{toQColor(s.surfaceContainerLow), toQColor(s.outlineVariant), {}};
+        return BoxColors{toQColor(s.surfaceContainerLow), toQColor(s.outlineVariant)};
       },
       12, this);
   card->setObjectName(QStringLiteral("model_card_") + d.modelId);
@@ -333,7 +333,7 @@ QWidget* ModelLifecycleCard::compatibilityNotice(const ModelSnapshot& snapshot, 
   auto* box = new RoundedBox(
       [](const QWidget* w) {
         const auto& v = ThemeContextX::statusVisual(w);
-        return PluginChip::Colors{toQColor(v.errorBackground), toQColor(v.errorBorder), {}};
+        return BoxColors{toQColor(v.errorBackground), toQColor(v.errorBorder)};
       },
       8, parent);
   box->setObjectName(MCPDebugKeys::pluginModelCompatibility(snapshot.definition.modelId));
@@ -354,7 +354,7 @@ QWidget* ModelLifecycleCard::compatibilityNotice(const ModelSnapshot& snapshot, 
   for (const auto& advice : compatibilityAdvice(snapshot.compatibility)) {
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
-    auto* dot = new RoundedBox([](const QWidget* w) { return PluginChip::Colors{errorColor(w), {}, {}}; }, 2, box);
+    auto* dot = new RoundedBox([](const QWidget* w) { return BoxColors{errorColor(w), {}}; }, 2, box);
     dot->setFixedSize(4, 4);
     line->addWidget(dot, 0, Qt::AlignVCenter);
     line->addWidget(pmLabel(text(advice), TextRole::bodySmall, box, nullptr, true), 1);

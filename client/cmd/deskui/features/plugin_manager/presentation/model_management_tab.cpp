@@ -66,7 +66,7 @@ AnalysisModelOperationNotifier* operations(QWidget* w) {
 }
 
 QWidget* leadingBox(QWidget* parent, const QString& icon, ColorFn color) {
-  auto* box = new RoundedBox([color](const QWidget* w) { return PluginChip::Colors{withAlpha(color(w), 0.10), {}, {}}; },
+  auto* box = new RoundedBox([color](const QWidget* w) { return BoxColors{withAlpha(color(w), 0.10), {}}; },
                              10, parent);
   box->setFixedSize(44, 44);
   auto* layout = new QVBoxLayout(box);
@@ -647,7 +647,7 @@ void SpaCyModelListView::updateView() {
   column->setSpacing(12);
   auto* top = new QHBoxLayout;
   auto* stats = new RoundedBox(
-      [](const QWidget* w) { return PluginChip::Colors{withAlpha(toQColor(ThemeContextX::scheme(w).primaryContainer), 0.5), {}, {}}; },
+      [](const QWidget* w) { return BoxColors{withAlpha(toQColor(ThemeContextX::scheme(w).primaryContainer), 0.5), {}}; },
       12, holder);
   stats->setObjectName(QStringLiteral("spacy_model_stats"));
   auto* figures = new QHBoxLayout(stats);
@@ -669,7 +669,7 @@ void SpaCyModelListView::updateView() {
     auto* card = new RoundedBox(
         [](const QWidget* w) {
           const auto& sc = ThemeContextX::scheme(w);
-          return PluginChip::Colors{toQColor(sc.surfaceContainerLow), toQColor(sc.outlineVariant), {}};
+          return BoxColors{toQColor(sc.surfaceContainerLow), toQColor(sc.outlineVariant)};
         },
         12, holder);
     auto* inner = new QVBoxLayout(card);
@@ -756,7 +756,7 @@ void FastTextModelListView::updateView() {
   auto* info = new RoundedBox(
       [](const QWidget* w) {
         const auto& v = ThemeContextX::statusVisual(w);
-        return PluginChip::Colors{toQColor(v.infoBackground), toQColor(v.infoBorder), {}};
+        return BoxColors{toQColor(v.infoBackground), toQColor(v.infoBorder)};
       },
       10, holder);
   auto* infoRow = new QHBoxLayout(info);
@@ -771,7 +771,7 @@ void FastTextModelListView::updateView() {
     auto* card = new RoundedBox(
         [](const QWidget* w) {
           const auto& sc = ThemeContextX::scheme(w);
-          return PluginChip::Colors{toQColor(sc.surfaceContainerLow), toQColor(sc.outlineVariant), {}};
+          return BoxColors{toQColor(sc.surfaceContainerLow), toQColor(sc.outlineVariant)};
         },
         12, holder);
     auto* inner = new QVBoxLayout(card);

@@ -3,12 +3,14 @@
 #include "core/async/clock.h"
 #include "core/file/format_utils.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/plugin_manager/presentation/plugin_style.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +24,18 @@ using core::theme::toQColor;
 using Reason = PluginRuntimeSelectionReason;
 
 namespace {
+// A small secondary line cut with an ellipsis after maxLines; the whole text is its tooltip.
+QWidget* elidedLine(const QString& text, int maxLines, QWidget* parent) {
+  auto* line = new core::widgets::ElidedText(text, parent);
+  line->setMaxLines(maxLines);
+  line->setTextRole(TextRole::bodySmall);
+  line->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textSecondary); });
+  line->setToolTip(text);
+  line->setAccessibleName(text);
+  line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  return line;
+}
+
 constexpr PluginDevicePreference kPreferences[] = {PluginDevicePreference::automatic,
                                                    PluginDevicePreference::cpuPreferred,
                                                    PluginDevicePreference::gpuPreferred};
@@ -200,9 +214,7 @@ void PluginInstallDialogView::renderPlan(const PluginInstallPlan& plan) {
     colorLabel(reason, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).tertiary); });
   }
   for (const auto& layer : plan.layers) {
-    auto* line = addLine(installLayerSummary(this, layer), static_cast<int>(TextRole::bodySmall), "secondary");
-    line->setWordWrap(false);
-    line->setToolTip(line->text());
+    body_->addWidget(elidedLine(installLayerSummary(this, layer), 1, this));
   }
   if (plan.modelDownloadSizeKnown) {
     addLine(pmText(this, QStringLiteral("plugin_manager.install.model_size"), QStringLiteral("模型下载：{size}"),
@@ -220,7 +232,7 @@ void PluginInstallDialogView::renderPlan(const PluginInstallPlan& plan) {
   auto* box = new RoundedBox(
       [](const QWidget* w) {
         const auto& v = ThemeContextX::statusVisual(w);
-        return PluginChip::Colors{toQColor(v.warningBackground), toQColor(v.warningBorder), {}};
+        return BoxColors{toQColor(v.warningBackground), toQColor(v.warningBorder)};
       },
       12, this);
   box->setObjectName(QStringLiteral("plugin_gpu_terms"));
@@ -246,26 +258,35 @@ void PluginInstallDialogView::renderPlan(const PluginInstallPlan& plan) {
                           TextRole::labelSmall, box, "muted", true);
   digests->setTextInteractionFlags(Qt::TextSelectableByMouse);
   digests->setObjectName(QStringLiteral("plugin_gpu_terms_digests"));
+  // Digests do not break; they must not widen the dialog.
+  digests->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   terms_->addWidget(digests);
   for (const auto& layer : terms.nvidiaLayers) {
-    auto* line = pmLabel(layerTypeLabel(layer.layerType) + QLatin1Char(' ') + layer.layerId + QStringLiteral(" · ") +
-                             layer.reviewSubjectSha256,
-                         TextRole::labelSmall, box, "muted", true);
-    line->setMaximumHeight(line->fontMetrics().lineSpacing() * 2 + 2);
-    terms_->addWidget(line);
+    terms_->addWidget(elidedLine(layerTypeLabel(layer.layerType) + QLatin1Char(' ') + layer.layerId +
+                                     QStringLiteral(" · ") + layer.reviewSubjectSha256,
+                                 2, box));
   }
   if (terms.acceptanceRequired) {
-    consent_ = new QCheckBox(pmText(this, QStringLiteral("plugin_manager.gpu_terms.consent"),
-                                    QStringLiteral("我已阅读并同意以上条款，同意下载本次精确摘要绑定的 GPU Runtime。")),
-                             box);
+    // The box carries the consent text as its name; the text wraps beside it and toggles it too.
+    const QString consentText = pmText(this, QStringLiteral("plugin_manager.gpu_terms.consent"),
+                                       QStringLiteral("我已阅读并同意以上条款，同意下载本次精确摘要绑定的 GPU Runtime。"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    consent_ = new QCheckBox(box);
     consent_->setObjectName(QStringLiteral("plugin_gpu_agreement_consent"));
-    consent_->setAccessibleName(consent_->text());
+    consent_->setAccessibleName(consentText);
     consent_->setChecked(consentGiven_);
     connect(consent_, &QCheckBox::stateChanged, this, [this](int state) {
       consentGiven_ = state == Qt::Checked;
       updateInstallButton();
     });
-    terms_->addWidget(consent_);
+    row->addWidget(consent_, 0, Qt::AlignTop);
+    auto* text = pmLabel(consentText, TextRole::bodyMedium, box, nullptr, true);
+    text->setCursor(Qt::PointingHandCursor);
+    text->installEventFilter(this);
+    text->setObjectName(QStringLiteral("plugin_gpu_agreement_consent_text"));
+    row->addWidget(text, 1);
+    terms_->addLayout(row);
   } else {
     auto* reused = pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_terms.reused"),
                                   QStringLiteral("本次摘要与现有接受记录一致，无需重新同意。")),
@@ -275,6 +296,15 @@ void PluginInstallDialogView::renderPlan(const PluginInstallPlan& plan) {
   }
   body_->addSpacing(6);
   body_->addWidget(box);
+}
+
+bool PluginInstallDialogView::eventFilter(QObject* watched, QEvent* event) {
+  if (consent_ != nullptr && event->type() == QEvent::MouseButtonRelease &&
+      watched->objectName() == QLatin1String("plugin_gpu_agreement_consent_text")) {
+    consent_->toggle();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void PluginInstallDialogView::updateInstallButton() {
@@ -287,6 +317,9 @@ QStringList PluginInstallDialogView::shownLines() const {
     if (label->isVisibleTo(const_cast<PluginInstallDialogView*>(this)) && !label->text().isEmpty()) {
       lines << label->text();
     }
+  }
+  for (auto* line : findChildren<core::widgets::ElidedText*>()) {
+    lines << line->text();
   }
   return lines;
 }

@@ -53,6 +53,9 @@ class PluginInstallDialogView final : public QWidget {
  signals:
   void closeRequested();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QCoro::Task<> load();
   void render();

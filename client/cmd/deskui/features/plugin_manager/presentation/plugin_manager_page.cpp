@@ -47,7 +47,7 @@ PluginOperationOverlay::PluginOperationOverlay(bool announced, QWidget* parent) 
   card_ = new RoundedBox(
       [](const QWidget* w) {
         const auto& s = ThemeContextX::scheme(w);
-        return PluginChip::Colors{toQColor(s.surfaceContainerHigh), toQColor(s.outlineVariant), {}};
+        return BoxColors{toQColor(s.surfaceContainerHigh), toQColor(s.outlineVariant)};
       },
       16, this);
   card_->setMinimumWidth(220);

@@ -66,14 +66,14 @@ core::widgets::ResponsiveDialog* showMarketPluginDetailsSheet(QWidget* context, 
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
   auto* handle = new RoundedBox(
-      [](const QWidget* w) { return PluginChip::Colors{toQColor(ThemeContextX::scheme(w).outlineVariant), {}, {}}; }, 2,
+      [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::scheme(w).outlineVariant), {}}; }, 2,
       content);
   handle->setFixedSize(40, 4);
   column->addWidget(handle, 0, Qt::AlignHCenter);
   auto* head = new QHBoxLayout;
   head->setSpacing(14);
   auto* square = new RoundedBox(
-      [](const QWidget* w) { return PluginChip::Colors{toQColor(ThemeContextX::scheme(w).primaryContainer), {}, {}}; }, 16,
+      [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::scheme(w).primaryContainer), {}}; }, 16,
       content);
   square->setFixedSize(64, 64);
   auto* squareLayout = new QVBoxLayout(square);

@@ -63,8 +63,7 @@ PluginRuntimeSelector::PluginRuntimeSelector(QString pluginId, PluginRuntimeStat
   box_ = new RoundedBox(
       [degraded](const QWidget* w) {
         const auto& s = ThemeContextX::scheme(w);
-        return PluginChip::Colors{withAlpha(toQColor(degraded ? s.tertiaryContainer : s.surfaceContainerHighest), 0.45),
-                                  {}, {}};
+        return BoxColors{withAlpha(toQColor(degraded ? s.tertiaryContainer : s.surfaceContainerHighest), 0.45), {}};
       },
       10, this);
   outer->addWidget(box_);
@@ -112,14 +111,12 @@ void PluginRuntimeSelector::setupInfo() {
 }
 
 void PluginRuntimeSelector::setupMenu() {
-  menu_ = new QToolButton(box_);
+  menu_ = new QPushButton(box_);
   menu_->setObjectName(core::debug::MCPDebugKeys::pluginDevicePreference(pluginId_));
   const QString tip = pmText(this, QStringLiteral("plugin_manager.runtime.preference"), QStringLiteral("设备策略"));
   menu_->setToolTip(tip);
   menu_->setAccessibleName(tip + QStringLiteral(": ") + preferenceLabel(this, status_.devicePreference));
   menu_->setText(preferenceLabel(this, status_.devicePreference));
-  menu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  menu_->setPopupMode(QToolButton::InstantPopup);
   menu_->setProperty("variant", QStringLiteral("chip"));
   menu_->setCursor(Qt::PointingHandCursor);
   menu_->setEnabled(enabled_);

@@ -33,7 +33,7 @@ class PluginRuntimeSelector final : public QWidget {
   [[nodiscard]] QLabel* runtimeLabel() const { return runtime_; }
   [[nodiscard]] QLabel* reasonLabel() const { return reason_; }
   [[nodiscard]] QPushButton* repairButton() const { return repair_; }
-  [[nodiscard]] QToolButton* preferenceMenu() const { return menu_; }
+  [[nodiscard]] QPushButton* preferenceMenu() const { return menu_; }
   [[nodiscard]] QString deviceIcon() const { return deviceIcon_; }
 
  private:
@@ -50,7 +50,7 @@ class PluginRuntimeSelector final : public QWidget {
   QLabel* runtime_ = nullptr;
   QLabel* reason_ = nullptr;
   QPushButton* repair_ = nullptr;
-  QToolButton* menu_ = nullptr;
+  QPushButton* menu_ = nullptr;
   QString deviceIcon_;
 };
 

@@ -6,6 +6,8 @@
 #include "core/widgets/lazy_tab_view.h"
 #include "features/plugin_manager/data/hardware_monitoring_service_client.h"
 #include "features/plugin_manager/presentation/hardware_monitor_card.h"
+#include "features/plugin_manager/presentation/installed_plugins_tab.h"
+#include "features/plugin_manager/presentation/plugin_operation_notifier.h"
 #include "features/plugin_manager/presentation/model_management_tab.h"
 #include "features/plugin_manager/presentation/model_tabs.h"
 #include "features/plugin_manager/presentation/plugin_manager_page.h"
@@ -25,8 +27,8 @@ using core::theme::TextRole;
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
-PluginInstanceTab::PluginInstanceTab(InstalledPlugin plugin, QWidget* parent)
-    : ConsumerWidget(parent), plugin_(std::move(plugin)) {
+PluginInstanceTab::PluginInstanceTab(InstalledPlugin plugin, PluginNavigation navigation, QWidget* parent)
+    : ConsumerWidget(parent), plugin_(std::move(plugin)), navigation_(std::move(navigation)) {
   setObjectName(QStringLiteral("plugin_instance_tab"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -58,15 +60,17 @@ void PluginInstanceTab::updateView() {
     return;
   }
   const auto runtime = value.requireValue();
-  if (shown_ && *shown_ == runtime) {
+  const bool loading = watch(pluginOperationProvider).isLoading;
+  if (shown_ && *shown_ == runtime && loading == loading_) {
     return;
   }
   shown_ = runtime;
+  loading_ = loading;
   clearLayout(status_);
   auto* card = new RoundedBox(
       [](const QWidget* w) {
         const auto& s = ThemeContextX::scheme(w);
-        return PluginChip::Colors{toQColor(s.surfaceContainerLow), toQColor(s.outlineVariant), {}};
+        return BoxColors{toQColor(s.surfaceContainerLow), toQColor(s.outlineVariant)};
       },
       14, this);
   auto* column = new QVBoxLayout(card);
@@ -79,7 +83,21 @@ void PluginInstanceTab::updateView() {
   column->addWidget(pmLabel(plugin_.info.pluginId + QStringLiteral(" · v") + plugin_.info.version, TextRole::bodySmall,
                             card, "secondary"));
   if (runtime) {
-    auto* selector = new PluginRuntimeSelector(plugin_.info.pluginId, *runtime, false, {}, {}, card);
+    auto* container = scope();
+    const auto plugin = plugin_;
+    const auto status = *runtime;
+    const auto navigation = navigation_;
+    const bool running = isRunning(status.status);
+    auto* selector = new PluginRuntimeSelector(
+        plugin_.info.pluginId, status, !loading,
+        [container, plugin, running](PluginDevicePreference preference) {
+          if (container != nullptr) {
+            launchPluginOperation(container, container->read(pluginOperationProvider.notifier())
+                                                 .setDevicePreference(plugin.info.pluginId, preference, running));
+          }
+        },
+        [this, plugin, status, running, navigation] { repairPluginRuntime(this, plugin, status, running, navigation); },
+        card);
     column->addWidget(selector);
   }
   status_->addWidget(card);
@@ -153,7 +171,7 @@ void PluginSettingsPage::build(const InstalledPlugin& plugin) {
                   [copy] { return pluginModelTabFor(copy); });
   }
   tabs_->addTab(pmText(this, QStringLiteral("common.instance"), QStringLiteral("实例")),
-                [copy] { return new PluginInstanceTab(copy); });
+                [copy, navigation = navigation_] { return new PluginInstanceTab(copy, navigation); });
   core::theme::onThemeChange(tabs_, [tabs = tabs_] {
     const QColor c = toQColor(ThemeContextX::scheme(tabs).onSurfaceVariant);
     tabs->tabBar()->setTabIcon(0, core::theme::MaterialIcons::icon(QStringLiteral("model_training"), c, 18));

@@ -31,7 +31,7 @@ class PluginInstanceTab final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
-  explicit PluginInstanceTab(InstalledPlugin plugin, QWidget* parent = nullptr);
+  PluginInstanceTab(InstalledPlugin plugin, PluginNavigation navigation, QWidget* parent = nullptr);
   [[nodiscard]] HardwareMonitorCard* monitor() const { return monitor_; }
 
  protected:
@@ -39,7 +39,9 @@ class PluginInstanceTab final : public core::state::ConsumerWidget {
 
  private:
   InstalledPlugin plugin_;
+  PluginNavigation navigation_;
   QVBoxLayout* status_ = nullptr;
+  bool loading_ = false;
   HardwareMonitorCard* monitor_ = nullptr;
   std::optional<std::optional<PluginRuntimeStatus>> shown_;
 };

@@ -245,7 +245,7 @@ void RoundedBox::paintEvent(QPaintEvent*) {
 
 QWidget* categoryBadge(PluginCategory category, QWidget* parent, int size, int icon) {
   auto* box = new RoundedBox(
-      [category](const QWidget* w) { return PluginChip::Colors{withAlpha(categoryColor(w, category), 0.10), {}, {}}; },
+      [category](const QWidget* w) { return BoxColors{withAlpha(categoryColor(w, category), 0.10), {}}; },
       12, parent);
   box->setFixedSize(size, size);
   auto* layout = new QVBoxLayout(box);
@@ -262,8 +262,14 @@ QPushButton* pmButton(const QString& text, const char* variant, QWidget* parent,
   button->setCursor(Qt::PointingHandCursor);
   button->setAccessibleName(text);
   if (!icon.isEmpty()) {
-    core::theme::onThemeChange(button, [button, icon] {
-      button->setIcon(MaterialIcons::icon(icon, button->palette().color(QPalette::ButtonText), 16));
+    const QString kind = QString::fromLatin1(variant);
+    core::theme::onThemeChange(button, [button, icon, kind] {
+      const auto& s = ThemeContextX::scheme(button);
+      // The icon in the colour of the variant's label.
+      const auto color = kind == QLatin1String("filled")  ? s.onPrimary
+                         : kind == QLatin1String("tonal") ? s.onSecondaryContainer
+                                                          : s.primary;
+      button->setIcon(MaterialIcons::icon(icon, toQColor(color), 16));
     });
   }
   return button;
@@ -400,9 +406,10 @@ core::widgets::ResponsiveDialog* openPluginDialog(QWidget* context, const QStrin
   heading->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::theme(w).controls.dialog.titleColor); });
   core::widgets::ResponsiveDialog::Options options;
   options.title = heading;
-  options.content = content;
+  // The content scrolls in a box as tall as it is, up to the dialog's maximum height.
+  options.content = scrollable ? new FittedScroll(content, context) : content;
   options.actions = std::move(actions);
-  options.scrollable = scrollable;
+  options.scrollable = false;
   options.semanticLabel = name.isEmpty() ? title : name;
   options.cornerRadius = 16;
   auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(options));
@@ -411,6 +418,30 @@ core::widgets::ResponsiveDialog* openPluginDialog(QWidget* context, const QStrin
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
   return dialog;
+}
+
+FittedScroll::FittedScroll(QWidget* content, QWidget* context, int preferredMax)
+    : QScrollArea(nullptr), content_(content), context_(context), preferredMax_(preferredMax) {
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setWidget(content);
+  content->installEventFilter(this);
+  refit();
+}
+
+bool FittedScroll::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) {
+    refit();
+  }
+  return QScrollArea::eventFilter(watched, event);
+}
+
+void FittedScroll::refit() {
+  const int width = std::max(1, viewport()->width());
+  const int wanted = content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
+  const int limit = core::widgets::responsiveDialogMaxHeight(context_ ? context_.data() : this, 160, preferredMax_);
+  setFixedHeight(std::min(std::max(wanted, content_->minimumSizeHint().height()), limit));
 }
 
 void excludeFromFocus(QWidget* root, bool exclude) {

@@ -11,6 +11,8 @@
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
 #include <QString>
 
 #include <functional>
@@ -75,12 +77,17 @@ enum class StatusTone { success, info, warning, error, neutral };
 [[nodiscard]] PluginChip::Palette statusChipPalette(StatusTone tone);
 [[nodiscard]] PluginChip::Palette primaryContainerChipPalette();
 
+struct BoxColors {
+  QColor fill;
+  QColor border;  // invalid: none
+};
+
 // A box with a rounded fill and an optional border, painted from a colour function.
 class RoundedBox final : public QFrame {
   Q_OBJECT
 
  public:
-  using Paint = std::function<PluginChip::Colors(const QWidget*)>;
+  using Paint = std::function<BoxColors(const QWidget*)>;
   RoundedBox(Paint paint, double radius, QWidget* parent);
   void setPaint(Paint paint);
 
@@ -170,6 +177,24 @@ template <class V>
 
 // Takes every widget below root out of the keyboard focus chain, or gives each its own policy back.
 void excludeFromFocus(QWidget* root, bool exclude);
+
+// A dialog's content that scrolls: as tall as the content, at most the dialog's maximum height
+// for context's window; it follows the content's layout as it changes.
+class FittedScroll final : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  FittedScroll(QWidget* content, QWidget* context, int preferredMax = 480);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void refit();
+  QWidget* content_;
+  QPointer<QWidget> context_;
+  int preferredMax_;
+};
 
 // Removes every item of a layout, deleting its widgets.
 void clearLayout(QBoxLayout* layout);
