@@ -39,10 +39,7 @@ GpuAcceptanceAuditView::GpuAcceptanceAuditView(GpuAcceptanceLoader loadRecords, 
   setObjectName(QStringLiteral("plugin_gpu_audit_content"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* scroll = pmScrollArea(this);
   auto* holder = new QWidget(scroll);
   body_ = new QVBoxLayout(holder);
   body_->setContentsMargins(0, 0, 6, 0);

@@ -383,10 +383,7 @@ void InstalledPluginsTab::updateView() {
       show(Shown::empty, centred(this, {icon, title, go}));
       return;
     }
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = pmScrollArea(this);
     auto* holder = new QWidget(scroll);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(16, 16, 16, 16);

@@ -74,10 +74,7 @@ void ModelLifecycleCard::render() {
     column_->addStretch(1);
     return;
   }
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* scroll = pmScrollArea(this);
   auto* holder = new QWidget(scroll);
   auto* list = new QVBoxLayout(holder);
   list->setContentsMargins(0, 4, 4, 4);

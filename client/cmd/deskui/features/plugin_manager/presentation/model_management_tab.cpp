@@ -204,6 +204,22 @@ void showCustomDownloadDialog(QWidget* context, const QString& name, const QStri
   content->show();
 }
 
+// The danger confirmation of a model's deletion; only a confirmation runs remove.
+void confirmModelDeletion(QWidget* tile, const QString& message, const QString& key,
+                          std::function<void(AnalysisModelOperationNotifier&)> remove) {
+  auto* dialog = core::widgets::AppDialog::confirmDanger(
+      tile, QStringLiteral("删除模型"), message,
+      {.cancelLabel = QStringLiteral("取消"), .confirmLabel = QStringLiteral("删除"), .confirmKey = key});
+  QPointer<QWidget> self(tile);
+  QObject::connect(dialog, &QDialog::finished, tile, [self, remove](int code) {
+    if (self && core::widgets::AppDialog::resultOf(code).value_or(false)) {
+      if (auto* o = operations(self)) {
+        remove(*o);
+      }
+    }
+  });
+}
+
 QWidget* centredMessage(QWidget* parent, const QString& icon, ColorFn color, const QString& text, QWidget* action) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
@@ -219,10 +235,7 @@ QWidget* centredMessage(QWidget* parent, const QString& icon, ColorFn color, con
 }
 
 QWidget* scrolled(QWidget* parent, QWidget* inner) {
-  auto* scroll = new QScrollArea(parent);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* scroll = pmScrollArea(parent);
   scroll->setWidget(inner);
   return scroll;
 }
@@ -320,19 +333,9 @@ void SpaCyModelListTile::runEntry(const QString& value) {
   if (value == QLatin1String("activate")) {
     (void)ops->setActiveModel(model.modelId, model.language);
   } else if (value == QLatin1String("delete")) {
-    auto* dialog = core::widgets::AppDialog::confirmDanger(
-        this, QStringLiteral("删除模型"),
-        QStringLiteral("确定要删除模型 \"") + model.name + QStringLiteral("\" 吗？删除后需要重新下载。"),
-        {.cancelLabel = QStringLiteral("取消"), .confirmLabel = QStringLiteral("删除"),
-         .confirmKey = QStringLiteral("analysis_model_delete_confirm")});
-    QPointer<SpaCyModelListTile> self(this);
-    connect(dialog, &QDialog::finished, this, [self, model](int code) {
-      if (self && core::widgets::AppDialog::resultOf(code).value_or(false)) {
-        if (auto* o = operations(self)) {
-          (void)o->deleteModel(model.modelId);
-        }
-      }
-    });
+    confirmModelDeletion(this, QStringLiteral("确定要删除模型 \"") + model.name + QStringLiteral("\" 吗？删除后需要重新下载。"),
+                         QStringLiteral("analysis_model_delete_confirm"),
+                         [model](AnalysisModelOperationNotifier& o) { (void)o.deleteModel(model.modelId); });
   } else if (value == QLatin1String("download")) {
     (void)ops->downloadModel(model.modelId);
   } else if (value == QLatin1String("custom_download")) {
@@ -468,18 +471,9 @@ void FastTextModelListTile::runEntry(const QString& value) {
   if (value == QLatin1String("activate")) {
     (void)ops->setActiveFastTextModel(model.modelId);
   } else if (value == QLatin1String("delete")) {
-    auto* dialog = core::widgets::AppDialog::confirmDanger(
-        this, QStringLiteral("删除模型"), QStringLiteral("确定要删除模型 \"") + model.displayName + QStringLiteral("\" 吗？"),
-        {.cancelLabel = QStringLiteral("取消"), .confirmLabel = QStringLiteral("删除"),
-         .confirmKey = QStringLiteral("fasttext_model_delete_confirm")});
-    QPointer<FastTextModelListTile> self(this);
-    connect(dialog, &QDialog::finished, this, [self, model](int code) {
-      if (self && core::widgets::AppDialog::resultOf(code).value_or(false)) {
-        if (auto* o = operations(self)) {
-          (void)o->deleteFastTextModel(model.modelId);
-        }
-      }
-    });
+    confirmModelDeletion(this, QStringLiteral("确定要删除模型 \"") + model.displayName + QStringLiteral("\" 吗？"),
+                         QStringLiteral("fasttext_model_delete_confirm"),
+                         [model](AnalysisModelOperationNotifier& o) { (void)o.deleteFastTextModel(model.modelId); });
   } else if (value == QLatin1String("download")) {
     (void)ops->downloadFastTextModel(model.modelId);
   } else if (value == QLatin1String("custom_download")) {

@@ -266,10 +266,7 @@ void PluginMarketPage::updateView() {
     showList(Shown::empty, core::widgets::EmptyState::search(title, QStringLiteral("请尝试其他关键词"), this));
     return;
   }
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* scroll = pmScrollArea(this);
   auto* holder = new QWidget(scroll);
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 16);

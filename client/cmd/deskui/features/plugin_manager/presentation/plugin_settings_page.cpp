@@ -32,9 +32,7 @@ PluginInstanceTab::PluginInstanceTab(InstalledPlugin plugin, PluginNavigation na
   setObjectName(QStringLiteral("plugin_instance_tab"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
+  auto* scroll = pmScrollArea(this);
   auto* holder = new QWidget(scroll);
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(16, 16, 16, 16);

@@ -420,6 +420,14 @@ core::widgets::ResponsiveDialog* openPluginDialog(QWidget* context, const QStrin
   return dialog;
 }
 
+QScrollArea* pmScrollArea(QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  return scroll;
+}
+
 FittedScroll::FittedScroll(QWidget* content, QWidget* context, int preferredMax)
     : QScrollArea(nullptr), content_(content), context_(context), preferredMax_(preferredMax) {
   setFrameShape(QFrame::NoFrame);

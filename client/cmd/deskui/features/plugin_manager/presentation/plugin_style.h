@@ -178,6 +178,9 @@ template <class V>
 // Takes every widget below root out of the keyboard focus chain, or gives each its own policy back.
 void excludeFromFocus(QWidget* root, bool exclude);
 
+// A vertical scroll area without a frame, its content as wide as it is.
+[[nodiscard]] QScrollArea* pmScrollArea(QWidget* parent);
+
 // A dialog's content that scrolls: as tall as the content, at most the dialog's maximum height
 // for context's window; it follows the content's layout as it changes.
 class FittedScroll final : public QScrollArea {
