@@ -1,6 +1,7 @@
 #include "app/root_access.h"
 
 #include "core/connection/connection_providers.h"
+#include "core/i18n/i18n_providers.h"
 #include "features/auth/data/auth_grpc_service.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/identity/data/profile_identity_grpc_gateway.h"
@@ -53,6 +54,7 @@ features::shell::RouteGuardInputs routeGuardInputs(core::state::ProviderContaine
     const auto status = co_await container->read(features::auth::authStatusProvider.future());
     co_return status.loggedIn;
   };
+  inputs.texts = [container] { return container->read(core::i18n::effectiveI18nProvider); };
   return inputs;
 }
 

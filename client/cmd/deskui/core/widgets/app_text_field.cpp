@@ -59,6 +59,9 @@ void AppTextField::clear() { edit_->clear(); }
 void AppTextField::setLabel(const QString& label) {
   caption_->setText(label);
   edit_->setAccessibleName(label);
+  if (leading_ != nullptr) {
+    leading_->setText(label);  // the icon's button is read as the field it marks
+  }
 }
 
 QString AppTextField::label() const { return caption_->text(); }
@@ -71,6 +74,7 @@ void AppTextField::setLeadingIcon(const QString& materialIcon) {
   icon_ = materialIcon;
   if (leading_ == nullptr) {
     leading_ = edit_->addAction(QIcon(), QLineEdit::LeadingPosition);
+    leading_->setText(caption_->text());
   }
   applyTheme();
 }

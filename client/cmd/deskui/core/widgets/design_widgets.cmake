@@ -1,12 +1,14 @@
 # Files of the design system's shared widgets (dialogs, panels, cards, feedback, emblem).
 set(DESKUI_DESIGN_WIDGET_SOURCES
   design_text.h
+  accessible_role.cpp accessible_role.h
   elided_text.cpp elided_text.h
   dialog_action_button.cpp dialog_action_button.h
   responsive_dialog.cpp responsive_dialog.h
   popup_corners.cpp popup_corners.h
   build_failure_view.cpp build_failure_view.h
   app_dialog.cpp app_dialog.h
+  dialog_support.cpp dialog_support.h
   wrap_layout.cpp wrap_layout.h
   adaptive_side_panel_layout.cpp adaptive_side_panel_layout.h
   tool_catalog.cpp tool_catalog.h

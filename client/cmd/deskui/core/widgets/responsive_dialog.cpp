@@ -6,6 +6,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/window_compositing.h"
 
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QFrame>
@@ -91,6 +92,10 @@ ResponsiveDialog::ResponsiveDialog(QWidget* parent, Options options)
   }
   if (options_.title) {
     body->addWidget(options_.title);
+    // Unless it names itself, a dialog is called what its title reads.
+    if (auto* title = QAccessible::queryAccessibleInterface(options_.title); title != nullptr) {
+      setWindowTitle(title->text(QAccessible::Name));
+    }
   }
   if (options_.content) {
     body->addWidget(options_.content, 1);

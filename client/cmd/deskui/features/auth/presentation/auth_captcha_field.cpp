@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/progress_ring.h"
 
@@ -49,6 +50,7 @@ AuthCaptchaField::AuthCaptchaField(AuthCaptchaFieldKeys keys, std::function<void
   row->addWidget(answer_, 1, Qt::AlignTop);
 
   box_ = new QWidget(this);
+  core::widgets::setAccessibleRole(box_, QAccessible::Graphic);
   box_->setObjectName(keys.image);
   box_->setFixedSize(kBoxWidth, kBoxHeight);
   box_->setAttribute(Qt::WA_StyledBackground);

@@ -5,6 +5,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/consumer.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_support.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/auth/domain/auth_providers.h"
@@ -63,12 +64,12 @@ QCoro::Task<> showAuthLoginDialog(QWidget* context, AuthLoginDialogOptions optio
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setObjectName(QStringLiteral("auth_login_dialog"));
   dialog->setWindowTitle(dialog->accessibleName());
-  shareScope(dialog, context);
+  core::widgets::shareScope(dialog, context);
   QObject::connect(page, &LoginPage::closeRequested, dialog,
                    [dialog] { dialog->done(core::widgets::AppDialog::kCancelled); });
   registry() = Registry{dialog, page};
   dialog->open();
-  co_await dialogFinished(dialog);
+  co_await core::widgets::dialogFinished(dialog);
   if (registry().dialog.data() == dialog || registry().dialog.isNull()) {
     registry() = Registry{};
   }

@@ -2,8 +2,6 @@
 
 // The one app-wide sign-in dialog, holding the sign-in page.
 
-#include "features/auth/presentation/auth_dialog_support.h"
-
 #include <QCoroTask>
 
 #include <functional>

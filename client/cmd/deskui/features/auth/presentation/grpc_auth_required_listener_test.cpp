@@ -2,6 +2,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/domain/auth_providers.h"
@@ -108,6 +109,25 @@ TEST_F(ListenerTest, ASignInThroughItsDialogReportsTheCertificateSummary) {
   ASSERT_EQ(events_.size(), 1u);
   EXPECT_EQ(events_[0].severity, AppFeedbackSeverity::warning);
   EXPECT_TRUE(events_[0].message.contains("team"));
+}
+
+// The user menu and the pages open the same dialog the listener does; one is all there is.
+TEST_F(ListenerTest, AuthRequiredWhileAnotherSignInDialogShowsOpensNothingMore) {
+  mount();
+  auto other = showAuthLoginDialog(&window_);
+  core::async::drainEvents();
+  auto* first = openAuthLoginDialog();
+  ASSERT_NE(first, nullptr);
+  const auto statusReads = gateway_->calls.count(QStringLiteral("status"));
+  GrpcAuthRequiredEvents::notify();
+  GrpcAuthRequiredEvents::notify();
+  core::async::drainEvents();
+  EXPECT_EQ(openAuthLoginDialog(), first);
+  EXPECT_EQ(gateway_->calls.count(QStringLiteral("status")), statusReads);  // nor reads the status again
+  first->reject();
+  core::async::blockingWait(other);
+  EXPECT_FALSE(isAuthLoginDialogOpen());
+  EXPECT_TRUE(events_.empty());
 }
 
 TEST_F(ListenerTest, AuthRequiredWhileSignedOutOpensNoDialog) {

@@ -7,12 +7,12 @@
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/dialog_support.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/domain/auth_input_rules.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/auth/presentation/auth_captcha_field.h"
-#include "features/auth/presentation/auth_dialog_support.h"
 #include "features/auth/presentation/password_reset_dialog.h"
 
 #include <QAction>
@@ -111,7 +111,7 @@ QCoro::Task<std::optional<QString>> askResendAddress(QWidget* context, const QSt
   send->setProperty("variant", QStringLiteral("filled"));
   send->setAutoDefault(false);
   core::widgets::ResponsiveDialog::Options o;
-  o.title = dialogTitleRow(QStringLiteral("mark_email_unread"), title);
+  o.title = core::widgets::dialogTitleRow(QStringLiteral("mark_email_unread"), title);
   o.content = content;
   o.actions = {cancel, send};
   o.barrierDismissible = true;
@@ -133,7 +133,7 @@ QCoro::Task<std::optional<QString>> askResendAddress(QWidget* context, const QSt
   QObject::connect(email, &core::widgets::AppTextField::returnPressed, dialog, submit);
   dialog->open();
   email->lineEdit()->setFocus(Qt::OtherFocusReason);
-  co_await dialogFinished(dialog);
+  co_await core::widgets::dialogFinished(dialog);
   const auto answer = *chosen;
   co_return answer;
 }

@@ -5,11 +5,11 @@
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/dialog_support.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/domain/auth_input_rules.h"
 #include "features/auth/domain/auth_notifier.h"
-#include "features/auth/presentation/auth_dialog_support.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -101,7 +101,7 @@ QPushButton* PasswordResetDialog::cancelButton() const { return cancel_.data(); 
 QCoro::Task<std::optional<CompletedPasswordReset>> PasswordResetDialog::showDialog(QWidget* context, QString initialEmail) {
   auto* form = new PasswordResetDialog(std::move(initialEmail));
   core::widgets::ResponsiveDialog::Options o;
-  o.title = dialogTitleRow(QStringLiteral("lock_reset"),
+  o.title = core::widgets::dialogTitleRow(QStringLiteral("lock_reset"),
                            core::i18n::tr(context, QStringLiteral("auth.forgot_password"), QString::fromUtf8("找回密码")));
   o.content = form;
   o.actions = {form->cancel_.data(), form->primary_};
@@ -111,7 +111,7 @@ QCoro::Task<std::optional<CompletedPasswordReset>> PasswordResetDialog::showDial
   auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(o));
   dialog->setObjectName(QStringLiteral("auth_password_reset_dialog"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  shareScope(dialog, context);
+  core::widgets::shareScope(dialog, context);
   currentSlot() = form;
   QPointer<PasswordResetDialog> guard(form);
   connect(form, &PasswordResetDialog::finished, dialog, [dialog](bool completed) {
@@ -122,7 +122,7 @@ QCoro::Task<std::optional<CompletedPasswordReset>> PasswordResetDialog::showDial
   // The result is read inside finished, before the dialog and the form are deleted.
   auto result = std::make_shared<std::optional<CompletedPasswordReset>>();
   connect(dialog, &QDialog::finished, form, [form, result] { *result = form->result_; });
-  co_await dialogFinished(dialog);
+  co_await core::widgets::dialogFinished(dialog);
   const auto answer = *result;
   co_return answer;
 }

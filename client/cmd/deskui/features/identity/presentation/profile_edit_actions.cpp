@@ -8,12 +8,12 @@
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/dialog_support.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/domain/auth_input_rules.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/auth/domain/auth_providers.h"
-#include "features/auth/presentation/auth_dialog_support.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -84,7 +84,7 @@ AccountDialog makeDialog(QWidget* page, const QString& icon, const QString& titl
   cancel->setAutoDefault(false);
   auto* content = new AccountDialogContent(confirm);
   core::widgets::ResponsiveDialog::Options o;
-  o.title = auth::dialogTitleRow(icon, title, danger);
+  o.title = core::widgets::dialogTitleRow(icon, title, danger);
   o.content = content;
   o.actions = {cancel, confirm};
   o.barrierDismissible = true;
@@ -93,7 +93,7 @@ AccountDialog makeDialog(QWidget* page, const QString& icon, const QString& titl
   auto* dialog = new core::widgets::ResponsiveDialog(page, std::move(o));
   dialog->setObjectName(name);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  auth::shareScope(dialog, page);
+  core::widgets::shareScope(dialog, page);
   QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
   openSlot() = dialog;
   return AccountDialog{dialog, content, confirm};
@@ -271,7 +271,7 @@ QCoro::Task<> showRealNameVerifyDialog(QWidget* page) {
   });
   built.dialog->open();
   name->lineEdit()->setFocus(Qt::OtherFocusReason);
-  co_await auth::dialogFinished(built.dialog);
+  co_await core::widgets::dialogFinished(built.dialog);
 }
 
 QCoro::Task<> showChangePasswordDialog(QWidget* page) {
@@ -308,7 +308,7 @@ QCoro::Task<> showChangePasswordDialog(QWidget* page) {
   });
   built.dialog->open();
   current->lineEdit()->setFocus(Qt::OtherFocusReason);
-  co_await auth::dialogFinished(built.dialog);
+  co_await core::widgets::dialogFinished(built.dialog);
 }
 
 QCoro::Task<> showDeleteAccountDialog(QWidget* page, std::function<void()> onDeleted) {
@@ -348,7 +348,7 @@ QCoro::Task<> showDeleteAccountDialog(QWidget* page, std::function<void()> onDel
   });
   built.dialog->open();
   password->lineEdit()->setFocus(Qt::OtherFocusReason);
-  co_await auth::dialogFinished(built.dialog);
+  co_await core::widgets::dialogFinished(built.dialog);
   if (*deleted && onDeleted) {
     onDeleted();
   }

@@ -7,6 +7,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/auth/domain/auth_providers.h"
@@ -222,7 +223,7 @@ QCoro::Task<> deleteLocalProfile(QWidget* managerDialog, ProviderContainer& cont
          {{QStringLiteral("name"), name}}),
       core::debug::MCPDebugKeys::userMenuDeleteProfileNameInput(profile.profileId), options);
   ask->setObjectName(QStringLiteral("user_menu_delete_profile_confirm"));
-  const auto answer = core::widgets::AppDialog::resultOf(co_await auth::dialogFinished(ask));
+  const auto answer = core::widgets::AppDialog::resultOf(co_await core::widgets::dialogFinished(ask));
   if (answer != std::optional<bool>(true) || !guard) {
     co_return;
   }
@@ -262,7 +263,7 @@ QCoro::Task<> confirmUnbindDevice(QWidget* context, ProviderContainer& container
   QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(core::widgets::AppDialog::kCancelled); });
   QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { dialog->done(core::widgets::AppDialog::kConfirmed); });
   dialog->open();
-  const auto answer = core::widgets::AppDialog::resultOf(co_await auth::dialogFinished(dialog));
+  const auto answer = core::widgets::AppDialog::resultOf(co_await core::widgets::dialogFinished(dialog));
   if (answer != std::optional<bool>(true) || !guard) {
     co_return;
   }

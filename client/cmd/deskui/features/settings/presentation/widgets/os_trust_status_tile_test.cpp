@@ -243,9 +243,11 @@ TEST_P(TrustGalleryTest, SettingsRowAndDetailsLookFinished) {
   installed.notAfter = QDateTime(QDate(2027, 12, 31), QTime(0, 0));
   installed.lastVerifiedAt = QDateTime(QDate(2026, 12, 15), QTime(9, 7));
   gateway_->trust.insert("s1", installed);
+  container_.invalidate(features::auth::osTrustStatusProvider(QStringLiteral("s1")));
+  container_.invalidate(features::auth::activeSpaceOsTrustStatusProvider);
   auto* column = new QVBoxLayout(&window);
   column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(new SettingsPage(&window));
+  column->addWidget(new SettingsPage({}, &window));
   window.setAutoFillBackground(true);
   QPalette palette = window.palette();
   palette.setColor(QPalette::Window, core::theme::toQColor(core::theme::ThemeContextX::visual(&window).contentPanelFill));

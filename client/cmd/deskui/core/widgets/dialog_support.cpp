@@ -1,4 +1,4 @@
-#include "features/auth/presentation/auth_dialog_support.h"
+#include "core/widgets/dialog_support.h"
 
 #include "core/async/completer.h"
 #include "core/state/consumer.h"
@@ -12,7 +12,7 @@
 
 #include <memory>
 
-namespace features::auth {
+namespace core::widgets {
 
 QCoro::Task<int> dialogFinished(QDialog* dialog) {
   if (dialog == nullptr) {
@@ -54,4 +54,4 @@ QWidget* dialogTitleRow(const QString& icon, const QString& title, bool danger) 
   return row;
 }
 
-}  // namespace features::auth
+}  // namespace core::widgets
