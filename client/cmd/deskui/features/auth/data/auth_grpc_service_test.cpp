@@ -1,7 +1,7 @@
 #include "features/auth/data/auth_grpc_service.h"
 
 #include "core/async/wait.h"
-#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/connected_fake_node_agent.h"
 #include "core/connection/grpc_access_events.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/services/public_failure.h"
@@ -20,21 +20,12 @@ namespace features::auth {
 namespace {
 
 namespace pb = vantrel::facade::auth;
-using core::connection::testing::FakeNodeAgentProcess;
 using core::connection::testing::LogCapture;
 
 const QString kService = QStringLiteral("/vantrel.facade.auth.AuthFacadeService/");
 
-struct Connected {
-  explicit Connected(const QString& methods) {
-    core::connection::NodeAgentConnector::resetEndpointForTesting();
-    EXPECT_TRUE(agent.start(QStringLiteral(R"({"machineId": "m", "health": {"status": "SERVICE_STATUS_SERVING"},
-                                              "methods": {%1}})")
-                                .arg(methods)));
-    connector = std::make_unique<core::connection::NodeAgentConnector>(
-        core::connection::nodeAgentFilesIn(agent.dataDir()));
-    core::async::blockingWait(connector->initialize());
-  }
+struct Connected : core::connection::testing::ConnectedFakeNodeAgent {
+  using ConnectedFakeNodeAgent::ConnectedFakeNodeAgent;
   QJsonObject body(const char* method, int index = 0) const {
     const auto requests = agent.requests(kService + QString::fromLatin1(method));
     return index < static_cast<int>(requests.size()) ? requests[index].value("body").toObject() : QJsonObject();
@@ -43,8 +34,6 @@ struct Connected {
     const auto requests = agent.requests(kService + QString::fromLatin1(method));
     return requests.empty() ? -1 : requests[0].value("deadlineMs").toInt();
   }
-  FakeNodeAgentProcess agent;
-  std::unique_ptr<core::connection::NodeAgentConnector> connector;
 };
 
 // Counts the app-wide access events while it lives.
