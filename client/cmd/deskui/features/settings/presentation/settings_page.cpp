@@ -5,7 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -113,7 +113,7 @@ class PluginManagementEntry final : public QWidget {
 
 SettingsPage::SettingsPage(std::function<void(const QString&)> push, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("settings_page"));
-  auto* body = features::shell::setUpFeaturePlaceholder(
+  auto* body = core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("settings"),
              .titleKey = QStringLiteral("nav.settings"),
              .titleFallback = QStringLiteral("设置"),
