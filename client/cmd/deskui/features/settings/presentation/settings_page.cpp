@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/feature_placeholder.h"
 
 #include <QBoxLayout>
@@ -27,6 +28,8 @@ class PluginManagementEntry final : public QWidget {
   PluginManagementEntry(std::function<void(const QString&)> push, QWidget* parent)
       : QWidget(parent), push_(std::move(push)) {
     setObjectName(QStringLiteral("settings_plugin_management_entry"));
+    // A clickable row: without a role it reads as a bare client area.
+    core::widgets::setAccessibleRole(this, QAccessible::Button);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
