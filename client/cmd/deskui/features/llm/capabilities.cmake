@@ -1,0 +1,43 @@
+# The agent's capability settings: providers and models, MCP servers, tools and the market,
+# skills, connectors, lifecycle hooks and remote control, with the state that pages read and the
+# connector, lifecycle hook and remote-control settings pages.
+
+# Client models and the gateway interfaces; no protocol headers.
+deskui_library(deskui_features_llm_capability_models
+  SOURCES
+    domain/capabilities/wire_enum.h
+    domain/capabilities/provider_models.cpp domain/capabilities/provider_models.h
+    domain/capabilities/provider_catalog.cpp domain/capabilities/provider_catalog.h
+    domain/capabilities/provider_gateway.h
+  PUBLIC_LIBS deskui_features_llm_domain deskui_core_state deskui_core_async deskui_core_utils Qt6::Core QCoro6::Core)
+
+# The gateways over the node agent's capability services.
+deskui_library(deskui_features_llm_capability_data
+  SOURCES
+    data/services/capabilities/capability_grpc_service.h
+    data/services/capabilities/capability_methods.h
+    data/services/capabilities/capability_wire.h
+    data/services/capabilities/capability_gateways.cpp
+    data/services/capabilities/provider_mappers.cpp data/services/capabilities/provider_mappers.h
+    data/services/capabilities/provider_grpc_service.cpp data/services/capabilities/provider_grpc_service.h
+  PUBLIC_LIBS deskui_features_llm_capability_models deskui_features_llm_data deskui_core_services
+    deskui_core_connection_node_agent deskui_core_log deskui_protocol_llm corvane_proto Qt6::Core QCoro6::Core)
+
+# The state that pages and other features read: provider lists and the capability state holders.
+deskui_library(deskui_features_llm_capabilities
+  SOURCES
+    domain/capabilities/provider_lists.cpp domain/capabilities/provider_lists.h
+  PUBLIC_LIBS deskui_features_llm_capability_models deskui_core_state deskui_features_auth
+    deskui_core_services_failures deskui_core_log
+  PRIVATE_LIBS deskui_features_llm_capability_data)
+
+deskui_test(deskui_features_llm_capability_test
+  SOURCES
+    domain/capabilities/testing/fake_provider_gateway.h
+    domain/capabilities/provider_models_test.cpp
+    domain/capabilities/provider_lists_test.cpp
+    data/services/capabilities/capability_test_support.h
+    data/services/capabilities/provider_mappers_test.cpp
+    data/services/capabilities/provider_grpc_service_test.cpp
+  LIBS deskui_features_llm_capabilities deskui_features_llm_data deskui_features_llm_capability_data
+    deskui_core_connection_testing deskui_core_async)
