@@ -16,6 +16,9 @@
 #include "features/knowledge_base/presentation/knowledge_index_page.h"
 #include "features/lan_sharing/presentation/lan_peers_page.h"
 #include "features/llm/presentation/llm_chat_page.h"
+#include "features/llm/presentation/settings/connector_settings_page.h"
+#include "features/llm/presentation/settings/lifecycle_hook_settings_page.h"
+#include "features/llm/presentation/settings/remote_control_settings_page.h"
 #include "features/meeting/presentation/meeting_page.h"
 #include "features/search/presentation/search_page.h"
 #include "features/settings/presentation/settings_page.h"
@@ -66,6 +69,9 @@ const std::vector<AppRouteEntry>& appRouteTable() {
       // Both persona pages record NOT_FOUND: they have no id of their own.
       {15, QStringLiteral("/settings/persona"), QStringLiteral("persona"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {15, QStringLiteral("/settings/self-profile"), QStringLiteral("self-profile"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/connectors"), QStringLiteral("connectors"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/lifecycle-hooks"), QStringLiteral("lifecycle-hooks"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/remote-control"), QStringLiteral("remote-control"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {15, QStringLiteral("/auth/required"), QStringLiteral("auth-required"), c::TELEMETRY_ROUTE_ID_AUTH_REQUIRED},
   };
   return table;
@@ -153,6 +159,11 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
       {QStringLiteral("space-management"), plainPage<features::identity::SpaceManagementPage>()},
       {QStringLiteral("persona"), plainPage<features::identity::PersonaPage>()},
       {QStringLiteral("self-profile"), plainPage<features::identity::SelfProfilePage>()},
+      {QStringLiteral("connectors"), plainPage<features::llm::ConnectorSettingsPage>()},
+      {QStringLiteral("lifecycle-hooks"), plainPage<features::llm::LifecycleHookSettingsPage>()},
+      {QStringLiteral("remote-control"), [](const RouteState& state) -> QWidget* {
+         return new features::llm::RemoteControlSettingsPage(features::llm::remotePairingScopeOf(state));
+       }},
       {QStringLiteral("auth-required"),
        [routerCell](const RouteState& state) -> QWidget* {
          const auto args = authRequiredArguments(state);

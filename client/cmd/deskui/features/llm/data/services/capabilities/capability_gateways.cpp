@@ -26,20 +26,6 @@ class RuntimeProjectSkillSelection final : public ProjectSkillSelectionGateway {
   }
 };
 
-// The configured permission profiles as the connector page reads them.
-class RuntimeConfiguredProfiles final : public ConfiguredPermissionProfileGateway {
- public:
-  QCoro::Task<QList<ConfiguredPermissionProfile>> listConfiguredPermissionProfiles() override {
-    const auto profiles = co_await LLMGrpcService::instance().listConfiguredPermissionProfiles();
-    QList<ConfiguredPermissionProfile> out;
-    for (const auto& profile : profiles) {
-      out.append(ConfiguredPermissionProfile{QString::fromStdString(profile.profile_id()),
-                                             QString::fromStdString(profile.display_name())});
-    }
-    co_return out;
-  }
-};
-
 }  // namespace
 
 ProviderGateway* processProviderGateway() { return &ProviderGrpcService::instance(); }
@@ -52,7 +38,7 @@ LifecycleHookGateway* processLifecycleHookGateway() { return &LifecycleHookGrpcS
 RemoteControlGateway* processRemoteControlGateway() { return &RemoteControlGrpcService::instance(); }
 
 ConfiguredPermissionProfileGateway* processConfiguredPermissionProfileGateway() {
-  static RuntimeConfiguredProfiles gateway;
+  static RuntimeConfiguredProfiles gateway(LLMGrpcService::instance());
   return &gateway;
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/llm/data/services/capabilities/capability_methods.h"
 #include "features/llm/data/services/capabilities/capability_wire.h"
+#include "features/llm/data/services/runtime/llm_grpc_service.h"
 #include "protocol/llm/remote_control_rules.h"
 #include "protocol/llm/wire_bytes.h"
 
@@ -100,6 +101,15 @@ QCoro::Task<ConnectorActionRef> ConnectorGrpcService::cancelAction(ConnectorActi
       co_await callOn(std::move(stub), m::kCancelConnectorAction, std::move(request), seconds(30), nullptr, this);
   requireSuccess(response);
   co_return actionRefOf(response.action());
+}
+
+QCoro::Task<QList<ConfiguredPermissionProfile>> RuntimeConfiguredProfiles::listConfiguredPermissionProfiles() {
+  const auto profiles = co_await runtime_->listConfiguredPermissionProfiles();
+  QList<ConfiguredPermissionProfile> out;
+  for (const auto& profile : profiles) {
+    out.append(ConfiguredPermissionProfile{fromStd(profile.profile_id()), fromStd(profile.display_name())});
+  }
+  co_return out;
 }
 
 // ---- Lifecycle hooks ----

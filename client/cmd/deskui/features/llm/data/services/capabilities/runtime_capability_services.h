@@ -33,6 +33,18 @@ class ConnectorGrpcService final : public CapabilityGrpcService, public Connecto
   protocol::llm::ConnectorActionRequests requests_;
 };
 
+class LLMGrpcService;
+
+// The configured permission profiles of the agent runtime gateway, as the connector page reads them.
+class RuntimeConfiguredProfiles final : public ConfiguredPermissionProfileGateway {
+ public:
+  explicit RuntimeConfiguredProfiles(LLMGrpcService& runtime) : runtime_(&runtime) {}
+  QCoro::Task<QList<ConfiguredPermissionProfile>> listConfiguredPermissionProfiles() override;
+
+ private:
+  LLMGrpcService* runtime_;
+};
+
 class LifecycleHookGrpcService final : public CapabilityGrpcService, public LifecycleHookGateway {
  public:
   explicit LifecycleHookGrpcService(core::connection::NodeAgentConnector& connector);

@@ -44,12 +44,14 @@ class FakeSkillGateway final : public SkillGateway, public FailSwitch {
 
   QCoro::Task<QList<SkillInfo>> listSkills() override {
     enter("listSkills");
-    co_return skills;
+    auto copy = skills;
+    co_return copy;
   }
   QCoro::Task<QHash<QString, SkillDependencyInspection>> inspectSkillDependencies(QStringList ids) override {
     enter("inspectSkillDependencies");
     inspectedIds = ids;
-    co_return inspections;
+    auto copy = inspections;
+    co_return copy;
   }
   QCoro::Task<SkillDependencyInstallPlan> prepareDependencyInstall(QString skillId, QString dependencyId) override {
     enter("prepareDependencyInstall");
@@ -58,7 +60,8 @@ class FakeSkillGateway final : public SkillGateway, public FailSwitch {
   QCoro::Task<SkillDependencyInstallResult> installDependency(SkillDependencyInstallPlan,
                                                               QList<MCPInstallSecretInput>) override {
     enter("installDependency");
-    co_return installResult;
+    auto copy = installResult;
+    co_return copy;
   }
   QCoro::Task<RepoSyncState> syncSkillRepo(bool) override {
     enter("syncSkillRepo");
@@ -91,7 +94,8 @@ class FakeToolGateway final : public ToolGateway, public FailSwitch {
   QList<ToolInfo> tools;
   QCoro::Task<QList<ToolInfo>> listAvailableTools() override {
     enter("listAvailableTools");
-    co_return tools;
+    auto copy = tools;
+    co_return copy;
   }
 };
 
@@ -107,7 +111,8 @@ class FakeMcpGateway final : public MCPFeatureGateway, public FailSwitch {
 
   QCoro::Task<QList<MCPServer>> listMCPServers() override {
     enter("listMCPServers");
-    co_return servers;
+    auto copy = servers;
+    co_return copy;
   }
   QCoro::Task<MCPServer> addMCPServer(MCPServerAddition) override {
     enter("addMCPServer");
@@ -127,7 +132,8 @@ class FakeMcpGateway final : public MCPFeatureGateway, public FailSwitch {
   }
   QCoro::Task<QList<MCPTool>> listMCPTools() override {
     enter("listMCPTools");
-    co_return tools;
+    auto copy = tools;
+    co_return copy;
   }
   QCoro::Task<void> setMCPToolEnabled(QString, bool) override {
     enter("setMCPToolEnabled");
@@ -135,7 +141,8 @@ class FakeMcpGateway final : public MCPFeatureGateway, public FailSwitch {
   }
   QCoro::Task<MCPMarketEntriesResult> listMCPMarketEntries(QString, qint32, qint32) override {
     enter("listMCPMarketEntries");
-    co_return market;
+    auto copy = market;
+    co_return copy;
   }
   QCoro::Task<MCPServerInstallPlan> prepareMCPServerInstall(QString, std::optional<QString> targetOs) override {
     enter("prepareMCPServerInstall");
@@ -157,15 +164,18 @@ class FakeMcpGateway final : public MCPFeatureGateway, public FailSwitch {
   }
   QCoro::Task<bool> cancelMCPServerUpgrade(QString) override {
     enter("cancelMCPServerUpgrade");
-    co_return cancellationRequested;
+    auto copy = cancellationRequested;
+    co_return copy;
   }
   QCoro::Task<MCPInstallAuditsResult> listMCPInstallAudits(qint32, qint32) override {
     enter("listMCPInstallAudits");
-    co_return audits;
+    auto copy = audits;
+    co_return copy;
   }
   QCoro::Task<WebSearchConfig> getWebSearchConfig() override {
     enter("getWebSearchConfig");
-    co_return webSearch;
+    auto copy = webSearch;
+    co_return copy;
   }
   QCoro::Task<WebSearchConfig> setWebSearchConfig(WebSearchConfig config) override {
     enter("setWebSearchConfig");
@@ -187,20 +197,24 @@ class FakeHookGateway final : public LifecycleHookGateway, public FailSwitch {
 
   QCoro::Task<QList<LifecycleHookHandler>> listHandlers() override {
     enter("listHandlers");
-    co_return handlers;
+    auto copy = handlers;
+    co_return copy;
   }
   QCoro::Task<QList<LifecycleHookConfig>> listConfigs() override {
     enter("listConfigs");
-    co_return configs;
+    auto copy = configs;
+    co_return copy;
   }
   QCoro::Task<LifecycleHookAuditPage> listAudits() override {
     enter("listAudits");
-    co_return audits;
+    auto copy = audits;
+    co_return copy;
   }
   QCoro::Task<LifecycleHookConfigPreview> preview(LifecycleHookConfigDraft draft) override {
     enter("preview");
     drafts.append(draft);
-    co_return previewAnswer;
+    auto copy = previewAnswer;
+    co_return copy;
   }
   QCoro::Task<LifecycleHookConfig> save(QString requestId, LifecycleHookConfig sealed) override {
     enter("save");
@@ -218,14 +232,16 @@ class FakeConnectorPages final : public ConnectorGateway, public ConfiguredPermi
   QCoro::Task<ConnectorCapabilities> listCapabilities(PermissionProfileRef profile) override {
     enter("listCapabilities");
     asked.append(profile);
-    co_return capabilities;
+    auto copy = capabilities;
+    co_return copy;
   }
   QCoro::Task<ConnectorActionsPage> listActions(QString) override { co_return ConnectorActionsPage{}; }
   QCoro::Task<ConnectorActionRef> startAction(ConnectorActionRef action, QString) override { co_return action; }
   QCoro::Task<ConnectorActionRef> cancelAction(ConnectorActionRef action) override { co_return action; }
   QCoro::Task<QList<ConfiguredPermissionProfile>> listConfiguredPermissionProfiles() override {
     enter("listConfiguredPermissionProfiles");
-    co_return profiles;
+    auto copy = profiles;
+    co_return copy;
   }
 };
 
@@ -238,7 +254,8 @@ class FakeRemoteGateway final : public RemoteControlGateway, public FailSwitch {
 
   QCoro::Task<QList<RemoteDevice>> listDevices() override {
     enter("listDevices");
-    co_return devices;
+    auto copy = devices;
+    co_return copy;
   }
   RemotePairingDraft createDraft(QString projectId, QString threadId, QString runId) override {
     ++drafts;

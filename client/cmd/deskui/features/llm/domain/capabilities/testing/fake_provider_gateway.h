@@ -46,7 +46,8 @@ class FakeProviderGateway final : public ProviderGateway {
     ++unifiedCalls;
     workerTypes.append(workerType);
     if (fail) throw std::runtime_error("listUnifiedModels failed");
-    co_return unifiedModels;
+    auto copy = unifiedModels;
+    co_return copy;
   }
   QCoro::Task<QList<RuntimeModelEntry>> listRuntimeModels(int, QString = {}) override {
     co_return QList<RuntimeModelEntry>();
