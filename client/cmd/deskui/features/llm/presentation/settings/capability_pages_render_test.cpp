@@ -1,7 +1,8 @@
 // Renders the connector, lifecycle hook and remote-control settings pages offscreen, on the fake
 // node agent answering the demo scenario's capability answers, in Simplified Chinese and English,
 // light and dark, to PNG files under the build tree (llm_capability_renders/), so that anyone can
-// look at them. Each render is checked for having content and for showing no bare text keys.
+// look at them. Each render is checked for having content, for showing no bare text keys and for
+// what a screen reader would meet on it.
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
@@ -16,6 +17,7 @@
 #include "features/llm/presentation/settings/connector_settings_page.h"
 #include "features/llm/presentation/settings/lifecycle_hook_settings_page.h"
 #include "features/llm/presentation/settings/remote_control_settings_page.h"
+#include "testing/accessibility_walk.h"
 
 #include <QApplication>
 #include <QDir>
@@ -123,6 +125,8 @@ TEST(CapabilityPagesRender, DemoAnswersInBothLanguagesAndThemes) {
   for (const auto& language : languages) {
     QLocale::setDefault(language.locale);
     const auto table = core::async::blockingWait(core::i18n::I18nService::load(language.language));
+    deskui_testing::AccessibilityRules rules{.english = language.language == vantrel::common::LANGUAGE_EN_US};
+    for (auto it = table.table().begin(); it != table.table().end(); ++it) rules.textKeys.insert(it.key());
     for (const bool dark : {false, true}) {
       const auto family = core::theme::AppThemeFamily::aiCore;
       auto theme = std::make_shared<const core::theme::ThemeData>(
@@ -176,6 +180,8 @@ TEST(CapabilityPagesRender, DemoAnswersInBothLanguagesAndThemes) {
         EXPECT_TRUE(image.save(out + QLatin1Char('/') + name + QStringLiteral(".png")));
         EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
         EXPECT_EQ(bareKeys(&host), QStringList()) << name.toStdString();
+        const QStringList problems = deskui_testing::accessibilityProblems(&host, rules);
+        EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
       }
     }
   }

@@ -315,6 +315,7 @@ LifecycleHookDraftForm::LifecycleHookDraftForm(QList<LifecycleHookHandler> handl
 
   timeout_ = addField(column, tr("settings.lifecycle_hooks.timeout", "超时"), QStringLiteral("lifecycle_hook_timeout"));
   for (const int ms : kTimeouts) {
+    // visible-text-ok: the unit symbol, the same in every language
     timeout_->addItem(QString::number(ms) + QStringLiteral(" ms"), ms);
   }
   timeout_->setCurrentIndex(1);
