@@ -23,7 +23,7 @@ deskui_library(deskui_features_llm_capability_models
 # The gateways over the node agent's capability services.
 deskui_library(deskui_features_llm_capability_data
   SOURCES
-    data/services/capabilities/capability_grpc_service.h
+    data/services/capabilities/capability_grpc_service.h data/services/capabilities/secret_wipes.h
     data/services/capabilities/capability_methods.h
     data/services/capabilities/capability_wire.h
     data/services/capabilities/capability_gateways.cpp

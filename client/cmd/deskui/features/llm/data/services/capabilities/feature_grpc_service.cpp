@@ -1,6 +1,7 @@
 #include "features/llm/data/services/capabilities/feature_grpc_service.h"
 
 #include "features/llm/data/services/capabilities/capability_methods.h"
+#include "features/llm/data/services/capabilities/secret_wipes.h"
 #include "features/llm/data/services/capabilities/mcp_mappers.h"
 #include "features/llm/data/services/runtime/llm_run_mappers.h"
 #include "protocol/llm/mcp_rules.h"
@@ -25,20 +26,6 @@ void addKeyValues(const QList<MCPConfigValue>& values, google::protobuf::Repeate
   for (auto& entry : protocol::llm::normalizedMcpKeyValues(std::move(entries))) {
     *into.Add() = std::move(entry);
   }
-}
-
-template <class Request>
-void wipeApiKey(Request& request) {
-  protocol::llm::zeroFill(*request.mutable_api_key());
-  request.clear_api_key();
-}
-
-template <class Request>
-void wipeSecrets(Request& request) {
-  for (auto& secret : *request.mutable_secrets()) {
-    protocol::llm::zeroFill(*secret.mutable_value());
-  }
-  request.clear_secrets();
 }
 
 std::vector<llm_pb::MCPInstallSecretInput> secretsToProto(const QList<MCPInstallSecretInput>& secrets) {

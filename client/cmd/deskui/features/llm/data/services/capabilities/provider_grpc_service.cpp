@@ -2,6 +2,7 @@
 
 #include "core/connection/rpc_status.h"
 #include "features/llm/data/services/capabilities/capability_methods.h"
+#include "features/llm/data/services/capabilities/secret_wipes.h"
 #include "features/llm/data/services/capabilities/provider_mappers.h"
 #include "protocol/llm/model_catalog_rules.h"
 #include "protocol/llm/provider_rules.h"
@@ -23,13 +24,6 @@ namespace {
 QString backendName(int backendType) {
   const auto known = protocol::llm::providerBackendTypeFromNumber(backendType);
   return QString::fromStdString(llm_pb::ProviderBackendType_Name(known.value_or(llm_pb::PROVIDER_BACKEND_UNSPECIFIED)));
-}
-
-// The key leaves the client once: the call's own copy is overwritten when the call is over.
-template <class Request>
-void wipeApiKey(Request& request) {
-  protocol::llm::zeroFill(*request.mutable_api_key());
-  request.clear_api_key();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/services/public_failure.h"
 #include "features/llm/data/services/capabilities/capability_methods.h"
+#include "features/llm/data/services/capabilities/secret_wipes.h"
 #include "features/llm/data/services/capabilities/capability_wire.h"
 #include "features/llm/data/services/capabilities/mcp_mappers.h"
 #include "features/llm/data/services/runtime/watch_stream.h"
@@ -77,14 +78,6 @@ class EndedWatcher final : public Watcher {
  private:
   std::shared_ptr<WatchSink<RepoSyncState>> sink_;
 };
-
-template <class Request>
-void wipeSecrets(Request& request) {
-  for (auto& secret : *request.mutable_secrets()) {
-    protocol::llm::zeroFill(*secret.mutable_value());
-  }
-  request.clear_secrets();
-}
 
 }  // namespace
 
