@@ -79,6 +79,19 @@ QFrame* card(QWidget* parent, int padding, QVBoxLayout** column) {
   return frame;
 }
 
+QFrame* emptyCard(QWidget* parent, int padding, const QString& icon, int iconSize, int gap, const QString& text) {
+  QVBoxLayout* column = nullptr;
+  auto* frame = card(parent, padding, &column);
+  column->addWidget(iconLabel(frame, icon, iconSize), 0, Qt::AlignHCenter);
+  column->addSpacing(gap);
+  auto* label = textLabel(frame, core::theme::TextRole::bodyMedium, "secondary");
+  label->setAlignment(Qt::AlignHCenter);
+  label->setWordWrap(true);
+  label->setText(text);
+  column->addWidget(label);
+  return frame;
+}
+
 QLabel* chip(QWidget* parent) {
   auto* label = new QLabel(parent);
   core::theme::setVariant(label, "variant", "chip");

@@ -35,6 +35,9 @@ QLabel* textLabel(QWidget* parent, core::theme::TextRole role, const char* tone 
 // A card surface with the given inner margin; its layout is a column.
 QFrame* card(QWidget* parent, int padding, QVBoxLayout** column);
 
+// A card that says a list has nothing in it: an icon above a centred line of text.
+QFrame* emptyCard(QWidget* parent, int padding, const QString& icon, int iconSize, int gap, const QString& text);
+
 // A read-only chip.
 QLabel* chip(QWidget* parent);
 

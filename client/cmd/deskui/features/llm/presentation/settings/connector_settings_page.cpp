@@ -226,15 +226,8 @@ void ConnectorSettingsPage::showData() {
   list_->addWidget(snapshot);
 
   if (data_->capabilities.accounts.isEmpty()) {
-    QVBoxLayout* emptyColumn = nullptr;
-    auto* empty = parts::card(host, 24, &emptyColumn);
+    auto* empty = parts::emptyCard(host, 24, QStringLiteral("link_off"), 40, 12, tr("connector.empty"));
     empty->setObjectName(QStringLiteral("connector-empty"));
-    emptyColumn->addWidget(parts::iconLabel(empty, QStringLiteral("link_off"), 40), 0, Qt::AlignHCenter);
-    emptyColumn->addSpacing(12);
-    auto* emptyText = parts::textLabel(empty, TextRole::bodyMedium, "secondary");
-    emptyText->setAlignment(Qt::AlignHCenter);
-    emptyText->setText(tr("connector.empty"));
-    emptyColumn->addWidget(emptyText);
     list_->addWidget(empty);
   }
   for (const auto& account : data_->capabilities.accounts) {

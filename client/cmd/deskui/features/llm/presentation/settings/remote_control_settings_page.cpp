@@ -310,15 +310,9 @@ void RemoteControlSettingsPage::showDevices() {
     return;
   }
   if (devices_.isEmpty()) {
-    QVBoxLayout* column = nullptr;
-    auto* card = parts::card(host, 20, &column);
+    auto* card = parts::emptyCard(host, 20, QStringLiteral("devices_other"), 36, 8,
+                                  keyText(this, "remote_control.devices.empty"));
     card->setObjectName(QStringLiteral("remote_control_devices_empty"));
-    column->addWidget(parts::iconLabel(card, QStringLiteral("devices_other"), 36), 0, Qt::AlignHCenter);
-    column->addSpacing(8);
-    auto* empty = parts::textLabel(card, TextRole::bodyMedium, "secondary");
-    empty->setAlignment(Qt::AlignHCenter);
-    empty->setText(keyText(this, "remote_control.devices.empty"));
-    column->addWidget(empty);
     devicesColumn_->addWidget(card);
     return;
   }
