@@ -36,6 +36,8 @@ struct ConnectorProfileChoice final {
 inline constexpr char kStandardProfileKey[] = "built-in:standard";
 
 class ConnectorSettingsPage final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
  public:
   explicit ConnectorSettingsPage(QWidget* parent = nullptr);
 

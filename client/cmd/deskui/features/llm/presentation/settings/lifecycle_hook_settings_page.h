@@ -85,6 +85,8 @@ QCoro::Task<std::optional<LifecycleHookConfigDraft>> askLifecycleHookDraft(QWidg
 QCoro::Task<std::optional<bool>> askLifecycleHookPreview(QWidget* context, LifecycleHookConfigPreview preview);
 
 class LifecycleHookSettingsPage final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
  public:
   explicit LifecycleHookSettingsPage(QWidget* parent = nullptr);
 

@@ -34,6 +34,8 @@ namespace features::llm {
 [[nodiscard]] QString formatRemoteTimestamp(const QDateTime& time);
 
 class RemoteControlSettingsPage final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
  public:
   explicit RemoteControlSettingsPage(std::optional<RemotePairingScope> pairingScope = std::nullopt,
                                      QWidget* parent = nullptr);
