@@ -17,6 +17,9 @@
 #include "features/knowledge_base/presentation/knowledge_index_page.h"
 #include "features/lan_sharing/presentation/lan_peers_page.h"
 #include "features/llm/presentation/llm_chat_page.h"
+#include "features/llm/presentation/settings/connector_settings_page.h"
+#include "features/llm/presentation/settings/lifecycle_hook_settings_page.h"
+#include "features/llm/presentation/settings/remote_control_settings_page.h"
 #include "features/meeting/presentation/meeting_page.h"
 #include "features/plugin_manager/presentation/plugin_manager_page.h"
 #include "features/plugin_manager/presentation/plugin_market_page.h"
@@ -74,6 +77,9 @@ const std::vector<AppRouteEntry>& appRouteTable() {
       // Both persona pages record NOT_FOUND: they have no id of their own.
       {15, QStringLiteral("/settings/persona"), QStringLiteral("persona"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {15, QStringLiteral("/settings/self-profile"), QStringLiteral("self-profile"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/connectors"), QStringLiteral("connectors"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/lifecycle-hooks"), QStringLiteral("lifecycle-hooks"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/remote-control"), QStringLiteral("remote-control"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       // The plugin pages have no id of their own either.
       {15, QStringLiteral("/settings/plugins"), QStringLiteral("plugin-manager"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {15, QStringLiteral("/settings/plugins/market"), QStringLiteral("plugin-market"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
@@ -172,6 +178,11 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
       {QStringLiteral("space-management"), plainPage<features::identity::SpaceManagementPage>()},
       {QStringLiteral("persona"), plainPage<features::identity::PersonaPage>()},
       {QStringLiteral("self-profile"), plainPage<features::identity::SelfProfilePage>()},
+      {QStringLiteral("connectors"), plainPage<features::llm::ConnectorSettingsPage>()},
+      {QStringLiteral("lifecycle-hooks"), plainPage<features::llm::LifecycleHookSettingsPage>()},
+      {QStringLiteral("remote-control"), [](const RouteState& state) -> QWidget* {
+         return new features::llm::RemoteControlSettingsPage(features::llm::remotePairingScopeOf(state));
+       }},
       {QStringLiteral("plugin-manager"),
        [routerCell](const RouteState& state) -> QWidget* {
          return new features::plugin_manager::PluginManagerPage(

@@ -237,6 +237,9 @@ const QHash<QString, QString>& pageClasses() {
       {"plugin-manager", "features::plugin_manager::PluginManagerPage"},
       {"plugin-market", "features::plugin_manager::PluginMarketPage"},
       {"plugin-settings", "features::plugin_manager::PluginSettingsPage"},
+      {"connectors", "features::llm::ConnectorSettingsPage"},
+      {"lifecycle-hooks", "features::llm::LifecycleHookSettingsPage"},
+      {"remote-control", "features::llm::RemoteControlSettingsPage"},
   };
   return classes;
 }
@@ -252,7 +255,9 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       // Every page of a later area still reads as finished: a title and a line on what it will do.
       // (Pages of areas built elsewhere have their own bodies.)
       const QString area = expected.section(QLatin1String("::"), 1, 1);
-      if (!QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager"}.contains(area)) {
+      const bool built = QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager"}.contains(area) ||
+                         (expected.endsWith(QLatin1String("SettingsPage")) && area == QLatin1String("llm"));
+      if (!built) {
         const auto* body = current->findChild<FeaturePlaceholder*>();
         ASSERT_NE(body, nullptr) << entry.path.toStdString();
         EXPECT_FALSE(body->title().isEmpty());
@@ -294,6 +299,14 @@ TEST_F(AppRouterTest, PagesTakeTheirQueryArguments) {
   auto* support = qobject_cast<features::support::SupportPage*>(app->router().currentPage());
   ASSERT_NE(support, nullptr);
   EXPECT_EQ(support->refreshInterval(), std::chrono::seconds(30));
+  // A pairing needs the run: its thread and run ids.
+  const auto pairingButton = [this] {
+    return app->router().currentPage()->findChild<QWidget*>(QStringLiteral("remote_control_create_pairing"));
+  };
+  go("/settings/remote-control?projectId=p1&threadId=t1&runId=r1");
+  EXPECT_NE(pairingButton(), nullptr);
+  go("/settings/remote-control?projectId=p1&threadId=t1");
+  EXPECT_EQ(pairingButton(), nullptr);
 }
 
 TEST_F(AppRouterTest, WorkbenchTakesThePromptAndThePageKey) {
