@@ -5,6 +5,8 @@
 
 #include <openssl/sha.h>
 
+#include <cstdlib>
+
 namespace fake_node_agent {
 
 namespace {
@@ -23,11 +25,27 @@ std::string sealOf(SealKind kind, const google::protobuf::Message& message) {
   return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 
+// A scripted receipt names a candidate's digest, which only sealing makes, as "candidate:<index>".
+void resolveCandidateName(std::string* digest, const route_pb::ExecutionRouteDecision& decision) {
+  static const std::string prefix = "candidate:";
+  if (digest->rfind(prefix, 0) != 0) {
+    return;
+  }
+  const int index = std::atoi(digest->c_str() + prefix.size());
+  if (index >= 0 && index < decision.candidates_size()) {
+    *digest = decision.candidates(index).candidate_sha256();
+  }
+}
+
 void sealReceipt(route_pb::ExecutionRouteReceipt& receipt) {
   if (receipt.has_decision()) {
     auto* decision = receipt.mutable_decision();
     for (auto& candidate : *decision->mutable_candidates()) {
       candidate.set_candidate_sha256(sealOf(SealKind::candidate, candidate));
+    }
+    resolveCandidateName(receipt.mutable_selected_candidate_sha256(), *decision);
+    for (auto& attempt : *receipt.mutable_attempts()) {
+      resolveCandidateName(attempt.mutable_candidate_sha256(), *decision);
     }
     if (decision->has_authority()) {
       auto* authority = decision->mutable_authority();

@@ -15,7 +15,8 @@ namespace fake_node_agent {
 using MessageSealer = std::function<void(google::protobuf::Message&)>;
 
 // The sealer of a name, or an empty function. "executionRoutes": every execution-route receipt of
-// a ListExecutionRoutesForRun reply, its parts sealed inside out as the node agent does.
+// a ListExecutionRoutesForRun reply, its parts sealed inside out as the node agent does; a selected
+// or attempted candidate written as the bytes "candidate:<index>" becomes that candidate's digest.
 [[nodiscard]] MessageSealer findSealer(const std::string& name);
 
 }  // namespace fake_node_agent

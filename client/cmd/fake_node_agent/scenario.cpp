@@ -122,7 +122,7 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
     throw ScenarioError(where + ": a rule must be an object");
   }
   static const std::vector<std::string> known = {"match", "times", "delayMs", "response",
-                                                 "stream", "hold", "error", "seal"};
+                                                 "stream", "hold", "error", "seal", "first"};
   for (const auto& [key, unused] : raw.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       throw ScenarioError(where + ": unknown key \"" + key + "\"");
@@ -154,6 +154,7 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
   }
   rule.delay = delayOf(raw, where);
   rule.hold = raw.value("hold", false);
+  rule.first = raw.value("first", false);
   if (raw.contains("error")) {
     rule.error = parseError(raw.at("error"), where + ": error");
   }
@@ -220,6 +221,7 @@ Rule::Rule(const Rule& other)
       stream(other.stream),
       hold(other.hold),
       error(other.error),
+      first(other.first),
       used(other.used.load()) {}
 
 const pb::MethodDescriptor* findMethod(const std::string& path) {
@@ -335,8 +337,21 @@ Scenario loadScenarioFile(const std::string& path) {
     Scenario fragment = parseScenario(readScenarioText(fragmentPath), fragmentPath);
     for (auto& [method, rules] : fragment.methods) {
       auto& merged = scenario.methods[method];
+      // Rules marked "first" go ahead of what the earlier files answer (in their own order), so
+      // that a feature's fragment can answer what the main file only holds placeholders for.
+      std::vector<Rule> ahead;
       for (const auto& rule : rules) {
-        merged.push_back(rule);
+        if (rule.first) {
+          ahead.push_back(rule);
+        } else {
+          merged.push_back(rule);
+        }
+      }
+      if (!ahead.empty()) {
+        for (const auto& rule : merged) {
+          ahead.push_back(rule);
+        }
+        merged = std::move(ahead);
       }
     }
   }

@@ -389,38 +389,42 @@ std::optional<std::string> sealPreimage(SealKind kind, std::string_view wire) {
   return out;
 }
 
-std::optional<std::string> messageFieldBytes(std::string_view wire, int number) {
-  std::string merged;
+namespace {
+
+// Calls take with the payload of every occurrence of the length-delimited field `number`; false when
+// the bytes do not decode or the field arrives with another wire type.
+template <class Take>
+bool forEachDelimited(std::string_view wire, int number, Take take) {
   Reader reader(wire);
   WireField f;
   while (!reader.atEnd()) {
     if (!reader.next(f)) {
-      return std::nullopt;
+      return false;
     }
     if (f.number == number) {
       if (f.wireType != kDelimited) {
-        return std::nullopt;
+        return false;
       }
-      merged.append(f.bytes);
+      take(f.bytes);
     }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> messageFieldBytes(std::string_view wire, int number) {
+  std::string merged;
+  if (!forEachDelimited(wire, number, [&](std::string_view payload) { merged.append(payload); })) {
+    return std::nullopt;
   }
   return merged;
 }
 
 std::optional<std::vector<std::string_view>> repeatedFieldBytes(std::string_view wire, int number) {
   std::vector<std::string_view> elements;
-  Reader reader(wire);
-  WireField f;
-  while (!reader.atEnd()) {
-    if (!reader.next(f)) {
-      return std::nullopt;
-    }
-    if (f.number == number) {
-      if (f.wireType != kDelimited) {
-        return std::nullopt;
-      }
-      elements.push_back(f.bytes);
-    }
+  if (!forEachDelimited(wire, number, [&](std::string_view payload) { elements.push_back(payload); })) {
+    return std::nullopt;
   }
   return elements;
 }

@@ -1,9 +1,12 @@
 #include "features/llm/data/services/runtime/llm_goal_service.h"
 
+#include "features/llm/data/services/runtime/wire_text.h"
+
 #include "features/llm/data/services/runtime/llm_grpc_service.h"
 #include "features/llm/data/services/runtime/llm_methods.h"
 #include "features/llm/data/services/runtime/llm_rpc_support.h"
 #include "features/llm/data/services/runtime/llm_run_mappers.h"
+#include "protocol/llm/run_requests.h"
 
 #include <unordered_map>
 
@@ -11,23 +14,18 @@ namespace features::llm {
 
 namespace {
 
+using wire::text;
+using wire::texts;
+
 using rpc::raw;
 using std::chrono::seconds;
 
 constexpr seconds kGoalDeadline{15};
 constexpr int kGoalPageSize = 100;
-constexpr int kRunEventPageSize = 500;
+constexpr int kRunEventPageSize = protocol::llm::kListRunEventsPageSize;
 
 std::string utf8(const QString& text) { return text.toStdString(); }
-QString text(const std::string& s) { return QString::fromStdString(s); }
 
-QStringList texts(const google::protobuf::RepeatedPtrField<std::string>& list) {
-  QStringList out;
-  for (const auto& s : list) {
-    out.append(text(s));
-  }
-  return out;
-}
 
 void addTexts(google::protobuf::RepeatedPtrField<std::string>* into, const QStringList& list) {
   for (const auto& s : list) {
@@ -336,10 +334,8 @@ QCoro::Task<GoalRuntime> LLMGoalService::setGoalStatus(GoalRuntime current, Goal
 
 QCoro::Task<QList<RunGuidanceRuntime>> LLMGoalService::listRunGuidance(QString runId) {
   gateway_.ensureInitialized();
-  llm_pb::ListRunGuidanceRequest request;
-  request.set_run_id(utf8(runId));
-  const auto response =
-      co_await rpc::unary(gateway_, methods::kListRunGuidance, std::move(request), raw(kGoalDeadline));
+  const auto response = co_await rpc::unary(gateway_, methods::kListRunGuidance,
+                                            protocol::llm::listRunGuidanceRequest(runId), raw(kGoalDeadline));
   rpc::requireSuccess(gateway_, response);
   QList<RunGuidanceRuntime> out;
   for (const auto& guidance : response.guidance()) {
@@ -351,11 +347,8 @@ QCoro::Task<QList<RunGuidanceRuntime>> LLMGoalService::listRunGuidance(QString r
 QCoro::Task<std::int64_t> LLMGoalService::latestRunSequence(QString runId) {
   std::int64_t current = 0;
   while (true) {
-    llm_pb::ListRunEventsRequest request;
-    request.set_run_id(utf8(runId));
-    request.set_after_sequence(current);
-    request.set_page_size(kRunEventPageSize);
-    const auto page = co_await rpc::unary(gateway_, methods::kListRunEvents, std::move(request), raw(kGoalDeadline));
+    const auto page = co_await rpc::unary(gateway_, methods::kListRunEvents,
+                                          protocol::llm::listRunEventsRequest(runId, current), raw(kGoalDeadline));
     rpc::requireSuccess(gateway_, page);
     if (page.events_size() == 0 || page.next_after_sequence() <= current) {
       co_return current;
@@ -370,9 +363,8 @@ QCoro::Task<std::int64_t> LLMGoalService::latestRunSequence(QString runId) {
 QCoro::Task<RunGuidanceRuntime> LLMGoalService::guideRun(QString runId, QString content, RunGuidanceRuntimeMode mode,
                                                          std::optional<QList<llm_pb::Attachment>> attachments) {
   gateway_.ensureInitialized();
-  llm_pb::GetRunRequest read;
-  read.set_run_id(utf8(runId));
-  const auto run = co_await rpc::unary(gateway_, methods::kGetRun, std::move(read), raw(kGoalDeadline));
+  const auto run =
+      co_await rpc::unary(gateway_, methods::kGetRun, protocol::llm::getRunRequest(runId), raw(kGoalDeadline));
   if (!run.success() || !run.has_run()) {
     rpc::failWith(gateway_, run);
   }

@@ -1,12 +1,16 @@
 #include "features/llm/data/services/runtime/llm_memory_mappers.h"
 
+#include "features/llm/data/services/runtime/wire_text.h"
+
 #include "core/services/state_error.h"
 
 namespace features::llm {
 
 namespace {
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+using wire::text;
+using wire::texts;
+
 
 [[noreturn]] void fail(const char* message) { throw core::services::StateError(QString::fromUtf8(message)); }
 

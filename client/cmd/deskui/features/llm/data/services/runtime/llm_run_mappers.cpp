@@ -1,5 +1,7 @@
 #include "features/llm/data/services/runtime/llm_run_mappers.h"
 
+#include "features/llm/data/services/runtime/wire_text.h"
+
 #include "features/llm/data/services/runtime/llm_stream_mappers.h"
 #include "features/llm/data/services/runtime/stream_failure_mapper.h"
 #include "protocol/llm/wire_bytes.h"
@@ -10,17 +12,11 @@ namespace features::llm {
 
 namespace {
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+using wire::text;
+using wire::texts;
+
 QByteArray bytes(const std::string& s) { return QByteArray::fromStdString(s); }
 
-QStringList texts(const google::protobuf::RepeatedPtrField<std::string>& list) {
-  QStringList out;
-  out.reserve(list.size());
-  for (const auto& s : list) {
-    out.append(text(s));
-  }
-  return out;
-}
 
 // The client enum whose members follow the wire numbers 0..last; anything else reads as 0.
 template <class Enum>
@@ -279,30 +275,7 @@ RunSubAgent mapRunSubAgent(const llm_pb::RunSubAgent& s) {
   return out;
 }
 
-ArtifactInfo mapRunArtifact(const llm_pb::RunArtifact& a) {
-  ArtifactInfo out;
-  out.artifactId = text(a.artifact_id());
-  out.kind = text(a.kind());
-  out.title = text(a.title());
-  out.mimeType = text(a.mime_type());
-  out.format = text(a.format());
-  out.documentId = text(a.document_id());
-  out.path = text(a.path());
-  out.absPath = text(a.abs_path());
-  out.dirAbsPath = text(a.dir_abs_path());
-  out.draftPath = text(a.draft_path());
-  out.draftAbsPath = text(a.draft_abs_path());
-  out.sizeBytes = a.size_bytes();
-  out.exists = a.exists();
-  out.previewable = a.previewable();
-  out.textPreview = text(a.text_preview());
-  out.storageKind = mapArtifactStorageKind(a.storage_kind());
-  out.contentAvailable = a.content_available();
-  out.readPageMaxBytes = a.read_page_max_bytes();
-  out.sourceToolCallId = text(a.source_tool_call_id());
-  out.sourceToolName = text(a.source_tool_name());
-  return out;
-}
+ArtifactInfo mapRunArtifact(const llm_pb::RunArtifact& artifact) { return artifactInfoOf(artifact); }
 
 RunApproval mapRunApproval(const llm_pb::RunApproval& a) {
   RunApproval out;

@@ -10,6 +10,7 @@
 #include "features/llm/data/services/runtime/llm_run_mappers.h"
 #include "features/llm/data/services/runtime/llm_run_service.h"
 #include "protocol/llm/request_id_table.h"
+#include "protocol/llm/run_requests.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,8 +30,6 @@ using std::chrono::seconds;
 constexpr seconds kRunReadDeadline{15};
 constexpr seconds kUploadDeadline{600};
 constexpr qint64 kUploadChunkBytes = 262144;
-constexpr int kPlanRevisionPageSize = 100;
-constexpr std::uint32_t kRuntimeMetricsMaxRuns = 50;
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
@@ -175,10 +174,8 @@ QCoro::Task<RunInfo> LLMRunService::getRunInfo(QString runId) {
   if (rpc::blank(runId)) {
     namedArgumentError("runId");
   }
-  llm_pb::GetRunRequest request;
-  request.set_run_id(utf8(runId));
-  const auto response =
-      co_await rpc::unary(gateway_, methods::kGetRun, std::move(request), logged(kRunReadDeadline, "getRun"));
+  const auto response = co_await rpc::unary(gateway_, methods::kGetRun, protocol::llm::getRunRequest(runId),
+                                            logged(kRunReadDeadline, "getRun"));
   if (!response.success() || !response.has_run()) {
     rpc::failWith(gateway_, response);
   }
@@ -189,10 +186,7 @@ QCoro::Task<QList<RunInfo>> LLMRunService::listRuns(int pageSize, QString thread
   gateway_.ensureInitialized();
   LLMGrpcService* gateway = &gateway_;
   auto fetch = [gateway, pageSize, threadId](QString token) -> QCoro::Task<llm_pb::ListRunsResponse> {
-    llm_pb::ListRunsRequest request;
-    request.set_thread_id(utf8(threadId));
-    request.set_page_size(pageSize);
-    request.set_page_token(utf8(token));
+    auto request = protocol::llm::listRunsRequest(threadId, pageSize, token);
     request.set_include_completed(true);
     co_return co_await rpc::unary(*gateway, methods::kListRuns, std::move(request), logged(kRunReadDeadline, "listRuns"));
   };
@@ -248,9 +242,8 @@ QCoro::Task<llm_pb::Attachment> LLMRunService::uploadRunAttachment(llm_pb::Attac
 
 QCoro::Task<QList<RunApproval>> LLMRunService::listPendingRunApprovals(QString projectId) {
   gateway_.ensureInitialized();
-  llm_pb::ListPendingRunApprovalsRequest request;
-  request.set_project_id(utf8(projectId));
-  const auto response = co_await rpc::unary(gateway_, methods::kListPendingRunApprovals, std::move(request),
+  const auto response = co_await rpc::unary(gateway_, methods::kListPendingRunApprovals,
+                                            protocol::llm::listPendingRunApprovalsRequest(projectId),
                                             logged(kRunReadDeadline, "listPendingRunApprovals"));
   rpc::requireSuccess(gateway_, response);
   QList<RunApproval> approvals;
@@ -295,10 +288,8 @@ QCoro::Task<RunApproval> LLMRunService::resolveRunApproval(QString approvalId, R
 
 QCoro::Task<RunPlan> LLMRunService::getRunPlan(QString runId) {
   gateway_.ensureInitialized();
-  llm_pb::GetRunPlanGraphRequest request;
-  request.set_run_id(utf8(runId));
-  const auto response =
-      co_await rpc::unary(gateway_, methods::kGetRunPlanGraph, std::move(request), raw(kRunReadDeadline));
+  const auto response = co_await rpc::unary(gateway_, methods::kGetRunPlanGraph,
+                                            protocol::llm::getRunPlanGraphRequest(runId), raw(kRunReadDeadline));
   rpc::requireSuccess(gateway_, response);
   co_return mapRunPlan(response);
 }
@@ -311,12 +302,8 @@ QCoro::Task<QList<RunPlanRevisionSummary>> LLMRunService::listRunPlanRevisions(Q
   QList<RunPlanRevisionSummary> revisions;
   QString token;
   while (true) {
-    llm_pb::ListRunPlanRevisionsRequest request;
-    request.set_run_id(utf8(runId));
-    request.set_page_size(kPlanRevisionPageSize);
-    request.set_page_token(utf8(token));
-    const auto page =
-        co_await rpc::unary(gateway_, methods::kListRunPlanRevisions, std::move(request), raw(kRunReadDeadline));
+    const auto page = co_await rpc::unary(gateway_, methods::kListRunPlanRevisions,
+                                          protocol::llm::listRunPlanRevisionsRequest(runId, token), raw(kRunReadDeadline));
     rpc::requireSuccess(gateway_, page);
     for (const auto& revision : page.revisions()) {
       revisions.append(mapRunPlanRevisionSummary(revision));
@@ -330,9 +317,8 @@ QCoro::Task<QList<RunPlanRevisionSummary>> LLMRunService::listRunPlanRevisions(Q
 
 QCoro::Task<RunWorkspace> LLMRunService::getRunWorkspace(QString runId) {
   gateway_.ensureInitialized();
-  llm_pb::GetRunWorkspaceRequest request;
-  request.set_run_id(utf8(runId));
-  const auto response = co_await rpc::unary(gateway_, methods::kGetRunWorkspace, std::move(request),
+  const auto response = co_await rpc::unary(gateway_, methods::kGetRunWorkspace,
+                                            protocol::llm::getRunWorkspaceRequest(runId),
                                             logged(kRunReadDeadline, "getRunWorkspace"));
   rpc::requireSuccess(gateway_, response);
   co_return mapRunWorkspace(response);
@@ -340,10 +326,8 @@ QCoro::Task<RunWorkspace> LLMRunService::getRunWorkspace(QString runId) {
 
 QCoro::Task<RunCostSummary> LLMRunService::getRunCostSummary(QString runId) {
   gateway_.ensureInitialized();
-  llm_pb::GetRunCostSummaryRequest request;
-  request.set_run_id(utf8(runId));
-  const auto response =
-      co_await rpc::unary(gateway_, methods::kGetRunCostSummary, std::move(request), raw(kRunReadDeadline));
+  const auto response = co_await rpc::unary(gateway_, methods::kGetRunCostSummary,
+                                            protocol::llm::getRunCostSummaryRequest(runId), raw(kRunReadDeadline));
   if (!response.success() || !response.has_summary()) {
     rpc::failWith(gateway_, response);
   }
@@ -355,11 +339,8 @@ QCoro::Task<RunRuntimeMetricsSummary> LLMRunService::getRunRuntimeMetricsSummary
   if (threadId.isEmpty()) {
     rpc::argumentError("threadId and maxRuns within 1..200 are required");
   }
-  llm_pb::GetRunRuntimeMetricsSummaryRequest request;
-  request.set_thread_id(utf8(threadId));
-  request.set_max_runs(kRuntimeMetricsMaxRuns);
-  const auto response =
-      co_await rpc::unary(gateway_, methods::kGetRunRuntimeMetricsSummary, std::move(request), raw(kRunReadDeadline));
+  const auto response = co_await rpc::unary(gateway_, methods::kGetRunRuntimeMetricsSummary,
+                                            protocol::llm::runtimeMetricsSummaryRequest(threadId), raw(kRunReadDeadline));
   if (!response.success() || !response.has_summary()) {
     rpc::failWith(gateway_, response);
   }
@@ -368,12 +349,9 @@ QCoro::Task<RunRuntimeMetricsSummary> LLMRunService::getRunRuntimeMetricsSummary
 
 QCoro::Task<RunSubAgent> LLMRunService::interruptRunSubAgent(QString requestId, QString runId, QString subAgentId) {
   gateway_.ensureInitialized();
-  llm_pb::InterruptRunSubAgentRequest request;
-  request.set_request_id(utf8(requestId));
-  request.set_run_id(utf8(runId));
-  request.set_sub_agent_id(utf8(subAgentId));
   const auto response =
-      co_await rpc::unary(gateway_, methods::kInterruptRunSubAgent, std::move(request), raw(kRunReadDeadline));
+      co_await rpc::unary(gateway_, methods::kInterruptRunSubAgent,
+                          protocol::llm::interruptRunSubAgentRequest(requestId, runId, subAgentId), raw(kRunReadDeadline));
   if (!response.success() || !response.has_sub_agent()) {
     rpc::failWith(gateway_, response);
   }
@@ -383,12 +361,7 @@ QCoro::Task<RunSubAgent> LLMRunService::interruptRunSubAgent(QString requestId, 
 QCoro::Task<> LLMRunService::guideRunSubAgent(QString content, qint64 expectedRunVersion, QString requestId,
                                               QString runId, QString subAgentId) {
   gateway_.ensureInitialized();
-  llm_pb::GuideRunSubAgentRequest request;
-  request.set_request_id(utf8(requestId));
-  request.set_run_id(utf8(runId));
-  request.set_sub_agent_id(utf8(subAgentId));
-  request.set_expected_run_version(expectedRunVersion);
-  request.set_content(utf8(content));
+  auto request = protocol::llm::guideRunSubAgentRequest(requestId, runId, subAgentId, expectedRunVersion, content);
   const auto response =
       co_await rpc::unary(gateway_, methods::kGuideRunSubAgent, std::move(request), raw(kRunReadDeadline));
   if (!response.success() || !response.has_guidance()) {
@@ -401,9 +374,8 @@ QCoro::Task<QList<SkillSecretInputRequirement>> LLMRunService::getRunSkillSecret
   if (rpc::blank(sourceRunId)) {
     namedArgumentError("sourceRunId");
   }
-  llm_pb::GetRunSkillSecretRequirementsRequest request;
-  request.set_source_run_id(utf8(sourceRunId));
-  const auto response = co_await rpc::unary(gateway_, methods::kGetRunSkillSecretRequirements, std::move(request),
+  const auto response = co_await rpc::unary(gateway_, methods::kGetRunSkillSecretRequirements,
+                                            protocol::llm::runSkillSecretRequirementsRequest(sourceRunId),
                                             raw(kRunReadDeadline));
   rpc::requireSuccess(gateway_, response);
   QList<SkillSecretInputRequirement> requirements;
@@ -418,10 +390,9 @@ QCoro::Task<QString> LLMRunService::resolveRunArtifactAccess(QString artifactId,
   if (rpc::blank(artifactId)) {
     namedArgumentError("artifactId");
   }
-  llm_pb::ResolveRunArtifactAccessRequest request;
-  request.set_artifact_id(utf8(artifactId));
-  request.set_target(containingFolder ? llm_pb::RUN_ARTIFACT_ACCESS_TARGET_CONTAINING_DIRECTORY
-                                      : llm_pb::RUN_ARTIFACT_ACCESS_TARGET_FILE);
+  auto request = protocol::llm::resolveRunArtifactAccessRequest(
+      artifactId, containingFolder ? llm_pb::RUN_ARTIFACT_ACCESS_TARGET_CONTAINING_DIRECTORY
+                                   : llm_pb::RUN_ARTIFACT_ACCESS_TARGET_FILE);
   const auto response =
       co_await rpc::unary(gateway_, methods::kResolveRunArtifactAccess, std::move(request), raw(kRunReadDeadline));
   if (!response.success() || response.canonical_path().empty()) {

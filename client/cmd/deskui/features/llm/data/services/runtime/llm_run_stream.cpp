@@ -12,6 +12,7 @@
 #include "features/llm/data/services/runtime/run_input_mapper.h"
 #include "features/llm/data/services/runtime/run_snapshot_check.h"
 #include "features/llm/data/services/runtime/watch_stream.h"
+#include "protocol/llm/run_requests.h"
 
 #include <algorithm>
 #include <cstring>
@@ -83,74 +84,28 @@ std::function<void(Request&)> requestWipe() {
   return [](Request& sent) { wipeRequestSecrets(*sent.mutable_skill_secret_inputs()); };
 }
 
-// Opens a server stream whose events reach the watcher only while it exists.
-template <class Self, class Req, class Resp>
-std::unique_ptr<core::connection::ServerStream> openStream(Self& self, LLMGrpcService& gateway,
-                                                           core::connection::ServerStreamMethod<Req, Resp> method,
-                                                           Req request, void (Self::*onMessage)(const Resp&),
-                                                           void (Self::*onFinished)(const RpcStatus&)) {
-  const std::weak_ptr<Self> weak = self.weak_from_this();
-  core::connection::StreamHandlers<Resp> handlers;
-  handlers.onMessage = [weak, onMessage](Resp message) {
-    if (const auto alive = weak.lock()) {
-      ((*alive).*onMessage)(message);
-    }
-  };
-  handlers.onFinished = [weak, onFinished](const RpcStatus& status) {
-    if (const auto alive = weak.lock()) {
-      ((*alive).*onFinished)(status);
-    }
-  };
-  return gateway.stub().serverStream(method, std::move(request), std::move(handlers),
-                                     core::services::BaseGrpcService::createCallOptions(LLMRunService::kWatchDeadline));
-}
-
-llm_pb::WatchRunRequest watchRequest(const QString& runId, std::int64_t afterSequence) {
-  llm_pb::WatchRunRequest request;
-  request.set_run_id(runId.toStdString());
-  request.set_after_sequence(afterSequence);
-  return request;
-}
-
-llm_pb::GetRunSnapshotRequest snapshotRequest(const QString& runId) {
-  llm_pb::GetRunSnapshotRequest request;
-  request.set_run_id(runId.toStdString());
-  return request;
+core::connection::CallOptions watchOptions() {
+  return core::services::BaseGrpcService::createCallOptions(LLMRunService::kWatchDeadline);
 }
 
 // The events of one run session, in sequence order: a gap replays the whole snapshot, an outage
 // waits out its back-off and reports itself once.
-class RunEventWatcher final : public Watcher, public std::enable_shared_from_this<RunEventWatcher> {
+class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
  public:
   RunEventWatcher(LLMGrpcService& gateway, std::shared_ptr<WatchSink<StreamEvent>> sink, QString runId,
                   bool replaySnapshotFirst)
-      : gateway_(gateway), sink_(std::move(sink)), runId_(std::move(runId)), replayFirst_(replaySnapshotFirst) {}
+      : CallWatcher(std::move(sink)), gateway_(gateway), runId_(std::move(runId)), replayFirst_(replaySnapshotFirst) {}
 
   void start() override {
-    try {
-      gateway_.ensureInitialized();
-    } catch (...) {
-      sink_->fail(std::current_exception());
-      return;
-    }
-    replayFirst_ ? startReplay() : openWatch();
-  }
-
-  void cancel() override {
-    retry_.cancel();
-    if (call_) {
-      call_->cancel();
+    if (failing([this] { gateway_.ensureInitialized(); })) {
+      replayFirst_ ? startReplay() : openWatch();
     }
   }
 
  private:
   void openWatch() {
-    try {
-      call_ = openStream(*this, gateway_, methods::kWatchRun, watchRequest(runId_, last_), &RunEventWatcher::onEvent,
-                         &RunEventWatcher::onWatchEnd);
-    } catch (...) {
-      sink_->fail(std::current_exception());
-    }
+    open(stub(), methods::kWatchRun, protocol::llm::watchRunRequest(runId_, last_), &RunEventWatcher::onEvent,
+         &RunEventWatcher::onWatchEnd, watchOptions());
   }
 
   void onEvent(const llm_pb::RunEvent& event) {
@@ -160,7 +115,7 @@ class RunEventWatcher final : public Watcher, public std::enable_shared_from_thi
       return;
     }
     if (sequence != last_ + 1) {
-      call_->cancel();
+      cancelCall();
       startReplay();
       return;
     }
@@ -191,22 +146,13 @@ class RunEventWatcher final : public Watcher, public std::enable_shared_from_thi
     attempt_ = std::min(attempt_ + 1, kMaxInterruptedAttempts);
     const milliseconds wait = attempt_ < 6 ? LLMRunService::kReconnectStep * attempt_ : LLMRunService::kLongOutageWait;
     interruptionShown_ = true;
-    const std::weak_ptr<RunEventWatcher> weak = weak_from_this();
-    retry_ = core::async::singleShot(wait, [weak] {
-      if (const auto self = weak.lock()) {
-        self->openWatch();
-      }
-    });
+    retryAfter(wait, &RunEventWatcher::openWatch);
   }
 
   void startReplay() {
     check_ = RunSnapshotCheck();
-    try {
-      call_ = openStream(*this, gateway_, methods::kGetRunSnapshot, snapshotRequest(runId_), &RunEventWatcher::onFrame,
-                         &RunEventWatcher::onReplayEnd);
-    } catch (...) {
-      sink_->fail(std::current_exception());
-    }
+    open(stub(), methods::kGetRunSnapshot, protocol::llm::getRunSnapshotRequest(runId_), &RunEventWatcher::onFrame,
+         &RunEventWatcher::onReplayEnd, watchOptions());
   }
 
   void onFrame(const llm_pb::RunSnapshotFrame& frame) {
@@ -218,7 +164,7 @@ class RunEventWatcher final : public Watcher, public std::enable_shared_from_thi
         sink_->deliver(mapRunEvent(frame.event()));
         return;
       case RunSnapshotCheck::Step::violation:
-        call_->cancel();
+        cancelCall();
         replayFailed(std::make_exception_ptr(core::services::StateError(check_.violation())));
         return;
     }
@@ -251,16 +197,14 @@ class RunEventWatcher final : public Watcher, public std::enable_shared_from_thi
       sink_->fail(std::move(error));
       return;
     }
-    const std::weak_ptr<RunEventWatcher> weak = weak_from_this();
-    retry_ = core::async::singleShot(LLMRunService::kReconnectStep * failedReplays_, [weak] {
-      if (const auto self = weak.lock()) {
-        self->startReplay();
-      }
-    });
+    retryAfter(LLMRunService::kReconnectStep * failedReplays_, &RunEventWatcher::startReplay);
+  }
+
+  std::function<core::connection::RpcStub()> stub() {
+    return [gateway = &gateway_] { return gateway->stub(); };
   }
 
   LLMGrpcService& gateway_;
-  std::shared_ptr<WatchSink<StreamEvent>> sink_;
   QString runId_;
   bool replayFirst_;
   std::int64_t last_ = 0;
@@ -268,8 +212,6 @@ class RunEventWatcher final : public Watcher, public std::enable_shared_from_thi
   bool interruptionShown_ = false;
   int failedReplays_ = 0;
   RunSnapshotCheck check_;
-  std::unique_ptr<core::connection::ServerStream> call_;
-  core::async::Timer retry_;
 };
 
 RunWatchSignal signalOf(const llm_pb::RunEvent& event, const QString& runId) {
@@ -312,36 +254,21 @@ RunWatchSignal signalOf(const llm_pb::RunEvent& event, const QString& runId) {
 }
 
 // Tells the run workspace which of its views to reload; a gap only validates the snapshot.
-class RunSignalWatcher final : public Watcher, public std::enable_shared_from_this<RunSignalWatcher> {
+class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSignal> {
  public:
   RunSignalWatcher(LLMGrpcService& gateway, std::shared_ptr<WatchSink<RunWatchSignal>> sink, QString runId)
-      : gateway_(gateway), sink_(std::move(sink)), runId_(std::move(runId)) {}
+      : CallWatcher(std::move(sink)), gateway_(gateway), runId_(std::move(runId)) {}
 
   void start() override {
-    try {
-      gateway_.ensureInitialized();
-    } catch (...) {
-      sink_->fail(std::current_exception());
-      return;
-    }
-    openWatch();
-  }
-
-  void cancel() override {
-    retry_.cancel();
-    if (call_) {
-      call_->cancel();
+    if (failing([this] { gateway_.ensureInitialized(); })) {
+      openWatch();
     }
   }
 
  private:
   void openWatch() {
-    try {
-      call_ = openStream(*this, gateway_, methods::kWatchRun, watchRequest(runId_, last_), &RunSignalWatcher::onEvent,
-                         &RunSignalWatcher::onWatchEnd);
-    } catch (...) {
-      sink_->fail(std::current_exception());
-    }
+    open(stub(), methods::kWatchRun, protocol::llm::watchRunRequest(runId_, last_), &RunSignalWatcher::onEvent,
+         &RunSignalWatcher::onWatchEnd, watchOptions());
   }
 
   void onEvent(const llm_pb::RunEvent& event) {
@@ -350,21 +277,17 @@ class RunSignalWatcher final : public Watcher, public std::enable_shared_from_th
       return;
     }
     if (sequence != last_ + 1) {
-      call_->cancel();
+      cancelCall();
       check_ = RunSnapshotCheck();
-      try {
-        call_ = openStream(*this, gateway_, methods::kGetRunSnapshot, snapshotRequest(runId_),
-                           &RunSignalWatcher::onFrame, &RunSignalWatcher::onSnapshotEnd);
-      } catch (...) {
-        sink_->fail(std::current_exception());
-      }
+      open(stub(), methods::kGetRunSnapshot, protocol::llm::getRunSnapshotRequest(runId_), &RunSignalWatcher::onFrame,
+           &RunSignalWatcher::onSnapshotEnd, watchOptions());
       return;
     }
     RunWatchSignal signal;
     try {
       signal = signalOf(event, runId_);
     } catch (...) {
-      call_->cancel();
+      cancelCall();
       sink_->fail(std::current_exception());
       return;
     }
@@ -384,12 +307,7 @@ class RunSignalWatcher final : public Watcher, public std::enable_shared_from_th
     const int code = static_cast<int>(status.code());
     if (rpc::isReconnectableWatchCode(code) && attempt_ < kMaxSignalReconnects) {
       ++attempt_;
-      const std::weak_ptr<RunSignalWatcher> weak = weak_from_this();
-      retry_ = core::async::singleShot(LLMRunService::kReconnectStep * attempt_, [weak] {
-        if (const auto self = weak.lock()) {
-          self->openWatch();
-        }
-      });
+      retryAfter(LLMRunService::kReconnectStep * attempt_, &RunSignalWatcher::openWatch);
       return;
     }
     gateway_.logger().e(QStringLiteral("watchRun 失败: code=") + statusName(code),
@@ -399,7 +317,7 @@ class RunSignalWatcher final : public Watcher, public std::enable_shared_from_th
 
   void onFrame(const llm_pb::RunSnapshotFrame& frame) {
     if (check_.take(frame) == RunSnapshotCheck::Step::violation) {
-      call_->cancel();
+      cancelCall();
       sink_->fail(std::make_exception_ptr(core::services::StateError(check_.violation())));
     }
   }
@@ -427,14 +345,15 @@ class RunSignalWatcher final : public Watcher, public std::enable_shared_from_th
     }
   }
 
+  std::function<core::connection::RpcStub()> stub() {
+    return [gateway = &gateway_] { return gateway->stub(); };
+  }
+
   LLMGrpcService& gateway_;
-  std::shared_ptr<WatchSink<RunWatchSignal>> sink_;
   QString runId_;
   std::int64_t last_ = 0;
   int attempt_ = 0;
   RunSnapshotCheck check_;
-  std::unique_ptr<core::connection::ServerStream> call_;
-  core::async::Timer retry_;
 };
 
 core::async::Stream<StreamEvent> runEvents(LLMGrpcService& gateway, const QString& runId, bool replaySnapshotFirst) {
@@ -527,9 +446,8 @@ QCoro::Task<RunStreamSession> LLMRunService::regenerateRunStream(QString request
 
 QCoro::Task<> LLMRunService::cancelRun(QString runId) {
   gateway_.ensureInitialized();
-  llm_pb::CancelRunRequest request;
-  request.set_run_id(runId.toStdString());
-  const auto response = co_await rpc::unary(gateway_, methods::kCancelRun, std::move(request), rpc::raw(kRunCallDeadline));
+  const auto response = co_await rpc::unary(gateway_, methods::kCancelRun, protocol::llm::cancelRunRequest(runId),
+                                            rpc::raw(kRunCallDeadline));
   rpc::requireSuccess(gateway_, response);
 }
 

@@ -1,5 +1,7 @@
 #include "features/llm/data/services/runtime/llm_stream_mappers.h"
 
+#include "features/llm/data/services/runtime/wire_text.h"
+
 #include "core/utils/number_text.h"
 #include "features/llm/data/services/runtime/stream_failure_mapper.h"
 
@@ -7,16 +9,10 @@ namespace features::llm {
 
 namespace {
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+using wire::text;
+using wire::texts;
 
-QStringList texts(const google::protobuf::RepeatedPtrField<std::string>& list) {
-  QStringList out;
-  out.reserve(list.size());
-  for (const auto& s : list) {
-    out.append(text(s));
-  }
-  return out;
-}
+
 
 template <class RouteId>
 P2PRouteId routeIdCopy(const RouteId& id) {
@@ -360,30 +356,7 @@ AgentPlan mapAgentPlan(const llm_pb::AgentPlan& plan) {
   return out;
 }
 
-ArtifactInfo mapArtifact(const llm_pb::StreamArtifact& a) {
-  ArtifactInfo out;
-  out.artifactId = text(a.artifact_id());
-  out.kind = text(a.kind());
-  out.title = text(a.title());
-  out.mimeType = text(a.mime_type());
-  out.format = text(a.format());
-  out.documentId = text(a.document_id());
-  out.path = text(a.path());
-  out.absPath = text(a.abs_path());
-  out.dirAbsPath = text(a.dir_abs_path());
-  out.draftPath = text(a.draft_path());
-  out.draftAbsPath = text(a.draft_abs_path());
-  out.sizeBytes = a.size_bytes();
-  out.exists = a.exists();
-  out.previewable = a.previewable();
-  out.textPreview = text(a.text_preview());
-  out.storageKind = mapArtifactStorageKind(a.storage_kind());
-  out.contentAvailable = a.content_available();
-  out.readPageMaxBytes = a.read_page_max_bytes();
-  out.sourceToolCallId = text(a.source_tool_call_id());
-  out.sourceToolName = text(a.source_tool_name());
-  return out;
-}
+ArtifactInfo mapArtifact(const llm_pb::StreamArtifact& artifact) { return artifactInfoOf(artifact); }
 
 QString formatToolArguments(const llm_pb::RunToolArguments& arguments) {
   QString out;

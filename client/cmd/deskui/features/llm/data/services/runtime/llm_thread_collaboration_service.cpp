@@ -17,60 +17,36 @@ using std::chrono::seconds;
 
 constexpr seconds kCollaborationDeadline{15};
 
-class CollaborationWatcher final : public Watcher, public std::enable_shared_from_this<CollaborationWatcher> {
+class CollaborationWatcher final : public CallWatcher<CollaborationWatcher, llm_pb::AgentMessage> {
  public:
   CollaborationWatcher(LLMGrpcService& service, std::shared_ptr<WatchSink<llm_pb::AgentMessage>> sink,
                        std::int64_t cursor, QString threadId)
-      : service_(service), sink_(std::move(sink)), cursor_(cursor), threadId_(std::move(threadId)) {}
+      : CallWatcher(std::move(sink)), service_(service), cursor_(cursor), threadId_(std::move(threadId)) {}
 
   void start() override {
-    try {
+    const bool usable = failing([this] {
       service_.ensureInitialized();
       if (rpc::blank(threadId_) || cursor_ < 0) {
         rpc::argumentError("invalid collaboration activity cursor");
       }
-    } catch (...) {
-      sink_->fail(std::current_exception());
-      return;
-    }
-    threadId_ = rpc::trim(threadId_);
-    open();
-  }
-
-  void cancel() override {
-    retry_.cancel();
-    if (call_) {
-      call_->cancel();
+    });
+    if (usable) {
+      threadId_ = rpc::trim(threadId_);
+      openWatch();
     }
   }
 
  private:
-  void open() {
-    core::connection::StreamHandlers<llm_pb::ThreadCollaborationEvent> handlers;
-    const std::weak_ptr<CollaborationWatcher> weak = weak_from_this();
-    handlers.onMessage = [weak](llm_pb::ThreadCollaborationEvent event) {
-      if (const auto self = weak.lock()) {
-        self->onEvent(event);
-      }
-    };
-    handlers.onFinished = [weak](const core::connection::RpcStatus& status) {
-      if (const auto self = weak.lock()) {
-        self->onFinished(status);
-      }
-    };
-    try {
-      call_ = service_.stub().serverStream(
-          methods::kWatchThreadCollaboration, protocol::llm::watchThreadCollaborationRequest(threadId_, cursor_),
-          std::move(handlers),
-          core::services::BaseGrpcService::createCallOptions(ThreadCollaborationGrpcGateway::kWatchDeadline));
-    } catch (...) {
-      sink_->fail(std::current_exception());
-    }
+  void openWatch() {
+    open([service = &service_] { return service->stub(); }, methods::kWatchThreadCollaboration,
+         protocol::llm::watchThreadCollaborationRequest(threadId_, cursor_), &CollaborationWatcher::onEvent,
+         &CollaborationWatcher::onFinished,
+         core::services::BaseGrpcService::createCallOptions(ThreadCollaborationGrpcGateway::kWatchDeadline));
   }
 
   void onEvent(const llm_pb::ThreadCollaborationEvent& event) {
     if (event.has_error()) {
-      call_->cancel();
+      cancelCall();
       sink_->fail(std::make_exception_ptr(service_.handleCommonError(&event.error())));
       return;
     }
@@ -93,12 +69,7 @@ class CollaborationWatcher final : public Watcher, public std::enable_shared_fro
     const int code = static_cast<int>(status.code());
     if (rpc::isReconnectableWatchCode(code) && attempts_ < ThreadCollaborationGrpcGateway::kMaxReconnects) {
       ++attempts_;
-      const std::weak_ptr<CollaborationWatcher> weak = weak_from_this();
-      retry_ = core::async::singleShot(ThreadCollaborationGrpcGateway::kReconnectStep * attempts_, [weak] {
-        if (const auto self = weak.lock()) {
-          self->open();
-        }
-      });
+      retryAfter(ThreadCollaborationGrpcGateway::kReconnectStep * attempts_, &CollaborationWatcher::openWatch);
       return;
     }
     service_.logger().e(QStringLiteral("watchThreadCollaboration failed: code=") +
@@ -108,12 +79,9 @@ class CollaborationWatcher final : public Watcher, public std::enable_shared_fro
   }
 
   LLMGrpcService& service_;
-  std::shared_ptr<WatchSink<llm_pb::AgentMessage>> sink_;
   std::int64_t cursor_;
   QString threadId_;
   int attempts_ = 0;
-  std::unique_ptr<core::connection::ServerStream> call_;
-  core::async::Timer retry_;
 };
 
 }  // namespace

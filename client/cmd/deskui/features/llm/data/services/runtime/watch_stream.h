@@ -4,11 +4,14 @@
 // the node agent before listen(), and cancelling the subscription stops the watcher's open call
 // and timers at once. Qt thread only.
 
+#include "core/async/clock.h"
 #include "core/async/event_loop.h"
 #include "core/async/stream.h"
+#include "core/connection/rpc_stub.h"
 
 #include <exception>
 #include <functional>
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -65,6 +68,77 @@ class Watcher {
   virtual void start() = 0;
   // Stops every call and timer; nothing is emitted afterwards.
   virtual void cancel() = 0;
+};
+
+// A watcher of T with at most one open call and one pending retry; cancel() stops both. Events of
+// its calls and timers reach it only while it exists.
+template <class Self, class T>
+class CallWatcher : public Watcher, public std::enable_shared_from_this<Self> {
+ public:
+  explicit CallWatcher(std::shared_ptr<WatchSink<T>> sink) : sink_(std::move(sink)) {}
+
+  void cancel() override {
+    retry_.cancel();
+    if (call_) {
+      call_->cancel();
+    }
+  }
+
+ protected:
+  // Runs step; what it throws fails the stream. False then.
+  template <class Step>
+  bool failing(Step step) {
+    try {
+      step();
+      return true;
+    } catch (...) {
+      sink_->fail(std::current_exception());
+      return false;
+    }
+  }
+
+  // Replaces the open call (the previous one must be over or cancelled); a stub that cannot be
+  // had (no channel) fails the stream.
+  template <class Req, class Resp>
+  void open(std::function<core::connection::RpcStub()> stub, core::connection::ServerStreamMethod<Req, Resp> method,
+            Req request,
+            void (Self::*onMessage)(const Resp&), void (Self::*onFinished)(const core::connection::RpcStatus&),
+            core::connection::CallOptions options = {}) {
+    const std::weak_ptr<Self> weak = this->weak_from_this();
+    core::connection::StreamHandlers<Resp> handlers;
+    handlers.onMessage = [weak, onMessage](Resp message) {
+      if (const auto self = weak.lock()) {
+        ((*self).*onMessage)(message);
+      }
+    };
+    handlers.onFinished = [weak, onFinished](const core::connection::RpcStatus& status) {
+      if (const auto self = weak.lock()) {
+        ((*self).*onFinished)(status);
+      }
+    };
+    failing([&] { call_ = stub().serverStream(method, std::move(request), std::move(handlers), std::move(options)); });
+  }
+
+  void retryAfter(std::chrono::milliseconds delay, void (Self::*step)()) {
+    const std::weak_ptr<Self> weak = this->weak_from_this();
+    retry_ = core::async::singleShot(delay, [weak, step] {
+      if (const auto self = weak.lock()) {
+        ((*self).*step)();
+      }
+    });
+  }
+
+  void cancelCall() {
+    if (call_) {
+      call_->cancel();
+    }
+  }
+
+  std::shared_ptr<WatchSink<T>> sink_;
+
+ private:
+  std::unique_ptr<core::connection::ServerStream> call_;
+  core::async::Timer retry_;
 };
 
 // The stream whose every listen() makes a watcher with make(sink) and starts it in the next turn. The subscription

@@ -1,6 +1,7 @@
 #include "features/llm/data/services/runtime/route/execution_route_grpc_gateway.h"
 
 #include "features/llm/data/services/runtime/llm_test_support.h"
+#include "features/llm/data/services/runtime/route/route_receipt_test_builder.h"
 
 namespace features::llm {
 namespace {
@@ -33,14 +34,7 @@ QString page(const QString& after, const QStringList& receipts, const QString& n
   return rule + QStringLiteral("}}");
 }
 
-ExecutionRouteAuthority authority() {
-  ExecutionRouteAuthority a;
-  a.scope = {QStringLiteral("p"), 3};
-  a.spaceId = QStringLiteral("s");
-  a.spaceRevision = 7;
-  a.runId = QStringLiteral("run-1");
-  return a;
-}
+ExecutionRouteAuthority authority() { return testing::receiptAuthority(); }
 
 ExecutionRouteFailureCode failureOf(QCoro::Task<QList<ExecutionRouteReceiptView>>&& task) {
   try {

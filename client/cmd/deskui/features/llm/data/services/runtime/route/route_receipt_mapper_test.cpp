@@ -15,14 +15,7 @@ using testing::CandidateSpec;
 using testing::ReceiptSpec;
 using testing::receiptBytes;
 
-ExecutionRouteAuthority authority() {
-  ExecutionRouteAuthority a;
-  a.scope = {QStringLiteral("p"), 3};
-  a.spaceId = QStringLiteral("s");
-  a.spaceRevision = 7;
-  a.runId = QStringLiteral("run-1");
-  return a;
-}
+ExecutionRouteAuthority authority() { return testing::receiptAuthority(); }
 
 bool accepted(const ReceiptSpec& spec) {
   try {

@@ -4,6 +4,7 @@
 // ascending number, seals computed over the bytes as written (without the digest field), never
 // through the encoder under test.
 
+#include "features/llm/domain/models/execution_route.h"
 #include "protocol/route/route_canonical.h"
 
 #include <QCryptographicHash>
@@ -119,6 +120,16 @@ struct ReceiptSpec {
 };
 
 inline std::string digest32(char fill) { return std::string(32, fill); }
+
+// The read authority that the receipts built here are sealed for.
+inline ExecutionRouteAuthority receiptAuthority() {
+  ExecutionRouteAuthority a;
+  a.scope = {QStringLiteral("p"), 3};
+  a.spaceId = QStringLiteral("s");
+  a.spaceRevision = 7;
+  a.runId = QStringLiteral("run-1");
+  return a;
+}
 
 struct SealedCandidate {
   WireMessage message;
