@@ -41,4 +41,5 @@ deskui_test(deskui_features_llm_session_test
     domain/session/project_providers_test.cpp
     domain/session/title_generator_test.cpp
     domain/session/execution_route_state_test.cpp
+    domain/session/llm_chat_controller_test.cpp
   LIBS deskui_features_llm_session deskui_features_llm_session_data deskui_features_llm_capability_data)

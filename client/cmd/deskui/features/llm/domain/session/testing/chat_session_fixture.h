@@ -54,13 +54,20 @@ struct ChatSession {
   int publications = 0;
   core::state::ProviderSubscription follow;
 
-  ChatSession()
-      : container({chatSessionGatewaysProvider.overrideWithValue(fakes.gateways()),
-                   chatActiveSpaceProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testSpaceProvider); }),
-                   chatNodeAgentConnectedProvider.overrideWithValue(true),
-                   llmProviderListProvider.overrideWithValue(QList<ProviderDetail>{}),
-                   identity::profileIdentityScopeProvider.overrideWith(
-                       [](core::state::Ref& ref) { return ref.watch(testScopeProvider); })}) {}
+  explicit ChatSession(std::vector<core::state::Override> extra = {}) : container(overrides(fakes, std::move(extra))) {}
+
+  static std::vector<core::state::Override> overrides(const FakeChatGateways& fakes,
+                                                      std::vector<core::state::Override> extra) {
+    std::vector<core::state::Override> all{
+        chatSessionGatewaysProvider.overrideWithValue(fakes.gateways()),
+        chatActiveSpaceProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testSpaceProvider); }),
+        chatNodeAgentConnectedProvider.overrideWithValue(true),
+        llmProviderListProvider.overrideWithValue(QList<ProviderDetail>{}),
+        identity::profileIdentityScopeProvider.overrideWith(
+            [](core::state::Ref& ref) { return ref.watch(testScopeProvider); })};
+    for (auto& o : extra) all.push_back(std::move(o));
+    return all;
+  }
 
   // Turns the loop and the fake clock's zero-delay timers until nothing is left to do now.
   void settle() {
