@@ -43,3 +43,8 @@ deskui_test(deskui_features_llm_session_test
     domain/session/execution_route_state_test.cpp
     domain/session/llm_chat_controller_test.cpp
   LIBS deskui_features_llm_session deskui_features_llm_session_data deskui_features_llm_capability_data)
+
+deskui_test(deskui_features_llm_session_data_test
+  SOURCES
+    data/services/session/chat_session_grpc_gateways_test.cpp
+  LIBS deskui_features_llm_session_data deskui_features_llm_capability_data deskui_core_connection_testing)

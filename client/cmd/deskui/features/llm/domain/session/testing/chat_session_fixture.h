@@ -58,14 +58,16 @@ struct ChatSession {
 
   static std::vector<core::state::Override> overrides(const FakeChatGateways& fakes,
                                                       std::vector<core::state::Override> extra) {
-    std::vector<core::state::Override> all{
+    // The first override of a provider wins: the caller's come first.
+    std::vector<core::state::Override> all = std::move(extra);
+    std::vector<core::state::Override> defaults{
         chatSessionGatewaysProvider.overrideWithValue(fakes.gateways()),
         chatActiveSpaceProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testSpaceProvider); }),
         chatNodeAgentConnectedProvider.overrideWithValue(true),
         llmProviderListProvider.overrideWithValue(QList<ProviderDetail>{}),
         identity::profileIdentityScopeProvider.overrideWith(
             [](core::state::Ref& ref) { return ref.watch(testScopeProvider); })};
-    for (auto& o : extra) all.push_back(std::move(o));
+    for (auto& o : defaults) all.push_back(std::move(o));
     return all;
   }
 
