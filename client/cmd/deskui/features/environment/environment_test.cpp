@@ -3,7 +3,7 @@
 #include "core/state/state.h"
 #include "features/environment/data/hardware_environment_gateway.h"
 #include "features/environment/presentation/environment_pages.h"
-#include "features/environment/presentation/environment_providers.h"
+#include "features/environment/domain/environment_providers.h"
 #include "core/async/event_loop.h"
 #include "core/state/consumer.h"
 

@@ -8,7 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/lazy_tab_view.h"
-#include "features/environment/presentation/environment_providers.h"
+#include "features/environment/domain/environment_providers.h"
 
 #include <QLabel>
 #include <QResizeEvent>
