@@ -27,7 +27,8 @@ class SpeechGrpcService : public core::services::BaseGrpcService {
                           std::chrono::milliseconds timeout) const {
     const auto stub = client();
     const auto options = createCallOptions(timeout);
-    auto result = co_await stub.unary(method, std::move(request), options);
+    auto awaited1 = stub.unary(method, std::move(request), options);
+    auto result = co_await awaited1;
     if (!result.ok()) {
       throw handleGrpcError(result.status);
     }

@@ -35,13 +35,15 @@ core::async::Stream<AudioRouterDeviceEvent> VoiceDeviceGrpcGateway::watch() {
 
 QCoro::Task<ReportRemoteAudioRouterTopologyResponse> VoiceDeviceGrpcGateway::reportTopology(
     ReportRemoteAudioRouterTopologyRequest request) {
-  const auto answer = co_await unary(kReport, wire::toProto(request), seconds(kAudioRouterCallDeadlineSeconds));
+  auto awaited1 = unary(kReport, wire::toProto(request), seconds(kAudioRouterCallDeadlineSeconds));
+  const auto answer = co_await awaited1;
   co_return wire::reportResponseOf(answer);
 }
 
 QCoro::Task<GetAudioRouterDeviceSettingsResponse> VoiceDeviceGrpcGateway::update(
     UpdateAudioRouterDeviceSettingsRequest request) {
-  const auto answer = co_await unary(kUpdate, wire::toProto(request), seconds(kAudioRouterCallDeadlineSeconds));
+  auto awaited2 = unary(kUpdate, wire::toProto(request), seconds(kAudioRouterCallDeadlineSeconds));
+  const auto answer = co_await awaited2;
   co_return wire::settingsResponseOf(answer);
 }
 

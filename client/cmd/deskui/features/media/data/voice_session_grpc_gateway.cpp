@@ -40,13 +40,15 @@ std::shared_ptr<VoiceSessionGateway> makeVoiceSessionGrpcGateway() {
 }
 
 QCoro::Task<GetVoiceRealtimeCapabilitiesResponse> VoiceSessionGrpcGateway::getCapabilities() {
-  const auto answer = co_await unary(kGetCapabilities, pb::GetVoiceRealtimeCapabilitiesRequest(),
+  auto awaited1 = unary(kGetCapabilities, pb::GetVoiceRealtimeCapabilitiesRequest(),
                                      seconds(kVoiceCapabilitiesDeadlineSeconds));
+  const auto answer = co_await awaited1;
   co_return wire::capabilitiesResponseOf(answer);
 }
 
 QCoro::Task<CreateVoiceRealtimeSessionResponse> VoiceSessionGrpcGateway::create(CreateVoiceRealtimeSessionRequest request) {
-  const auto answer = co_await unary(kCreate, wire::toProto(request), seconds(kVoiceCreateDeadlineSeconds));
+  auto awaited2 = unary(kCreate, wire::toProto(request), seconds(kVoiceCreateDeadlineSeconds));
+  const auto answer = co_await awaited2;
   co_return wire::createResponseOf(answer);
 }
 
@@ -64,29 +66,34 @@ QCoro::Task<VoiceRealtimeSessionSnapshot> VoiceSessionGrpcGateway::submitAnswer(
   description->set_sdp(sdp.toStdString());
   description->set_sha256(QCryptographicHash::hash(sdp, QCryptographicHash::Sha256).toStdString());
   description->set_negotiation_generation(negotiationGeneration.toStdString());
-  const auto answer = co_await unary(kSetAnswer, std::move(request), seconds(kVoiceAnswerDeadlineSeconds));
+  auto awaited3 = unary(kSetAnswer, std::move(request), seconds(kVoiceAnswerDeadlineSeconds));
+  const auto answer = co_await awaited3;
   co_return wire::snapshotOf(answer);
 }
 
 QCoro::Task<VoiceRealtimeSessionSnapshot> VoiceSessionGrpcGateway::addCandidate(
     AddVoiceRealtimeRemoteIceCandidateRequest request) {
-  const auto answer = co_await unary(kAddCandidate, wire::toProto(request), seconds(kVoiceCandidateDeadlineSeconds));
+  auto awaited4 = unary(kAddCandidate, wire::toProto(request), seconds(kVoiceCandidateDeadlineSeconds));
+  const auto answer = co_await awaited4;
   co_return wire::snapshotOf(answer);
 }
 
 QCoro::Task<VoiceRealtimeSessionSnapshot> VoiceSessionGrpcGateway::reportEndpoint(
     ReportVoiceRealtimeEndpointRequest request) {
-  const auto answer = co_await unary(kReport, wire::toProto(request), seconds(kVoiceReportDeadlineSeconds));
+  auto awaited5 = unary(kReport, wire::toProto(request), seconds(kVoiceReportDeadlineSeconds));
+  const auto answer = co_await awaited5;
   co_return wire::snapshotOf(answer);
 }
 
 QCoro::Task<VoiceRealtimeSessionSnapshot> VoiceSessionGrpcGateway::control(ControlVoiceRealtimeSessionRequest request) {
-  const auto answer = co_await unary(kControl, wire::toProto(request), seconds(kVoiceControlDeadlineSeconds));
+  auto awaited6 = unary(kControl, wire::toProto(request), seconds(kVoiceControlDeadlineSeconds));
+  const auto answer = co_await awaited6;
   co_return wire::snapshotOf(answer);
 }
 
 QCoro::Task<VoiceRealtimeSessionSnapshot> VoiceSessionGrpcGateway::close(CloseVoiceRealtimeSessionRequest request) {
-  const auto answer = co_await unary(kClose, wire::toProto(request), seconds(kVoiceCloseDeadlineSeconds));
+  auto awaited7 = unary(kClose, wire::toProto(request), seconds(kVoiceCloseDeadlineSeconds));
+  const auto answer = co_await awaited7;
   co_return wire::snapshotOf(answer);
 }
 

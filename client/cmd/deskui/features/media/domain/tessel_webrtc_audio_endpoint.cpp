@@ -91,7 +91,8 @@ struct TesselWebRtcAudioEndpoint::State final : std::enable_shared_from_this<Tes
   void takeNextGeneration() { generation = nextTopologyGeneration(); }
 
   QCoro::Task<std::vector<AudioEndpointDevice>> enumerate() {
-    auto listed = co_await webRtcPlatform().enumerateDevices();
+    auto awaited1 = webRtcPlatform().enumerateDevices();
+    auto listed = co_await awaited1;
     std::vector<AudioEndpointDevice> devices;
     for (const auto& info : listed) {
       if (info.deviceId.trimmed().isEmpty()) {
@@ -187,7 +188,8 @@ struct TesselWebRtcAudioEndpoint::State final : std::enable_shared_from_this<Tes
     if (trimmed.isEmpty()) {
       throw deviceUnavailable(QStringLiteral("WebRTC 输出设备 ID 为空"));
     }
-    const QString confirmed = co_await webRtcPlatform().selectAudioOutput(trimmed);
+    auto awaited2 = webRtcPlatform().selectAudioOutput(trimmed);
+    const QString confirmed = co_await awaited2;
     if (confirmed.trimmed().isEmpty()) {
       throw deviceUnavailable(QStringLiteral("WebRTC 输出设备选择未返回设备 ID"));
     }
@@ -383,16 +385,19 @@ struct TesselWebRtcAudioEndpoint::State final : std::enable_shared_from_this<Tes
     audio.insert(QStringLiteral("channelCount"), 1);
     audio.insert(QStringLiteral("deviceId"), QVariantMap{{QStringLiteral("exact"), selectedInput}});
     const QVariantMap constraints{{QStringLiteral("audio"), audio}, {QStringLiteral("video"), false}};
-    auto stream = co_await webRtcPlatform().getUserMedia(constraints);
+    auto awaited3 = webRtcPlatform().getUserMedia(constraints);
+    auto stream = co_await awaited3;
     if (connection != id || disposed) {
       auto drop = [stream]() -> QCoro::Task<void> { co_await stream->dispose(); };
-      co_await bestEffortAudioCleanup(drop);
+      auto awaited4 = bestEffortAudioCleanup(drop);
+      co_await awaited4;
       requireCurrent(id);
     }
     const auto tracks = stream->audioTracks();
     if (tracks.size() != 1) {
       auto drop = [stream]() -> QCoro::Task<void> { co_await stream->dispose(); };
-      co_await bestEffortAudioCleanup(drop);
+      auto awaited5 = bestEffortAudioCleanup(drop);
+      co_await awaited5;
       throw AudioEndpointException(AudioEndpointFailureKind::trackMismatch,
                                    QStringLiteral("WebRTC 音频端点必须取得唯一麦克风轨"));
     }
@@ -405,7 +410,8 @@ struct TesselWebRtcAudioEndpoint::State final : std::enable_shared_from_this<Tes
     }
     applyTrackSettings(selectedInput, AudioEndpointDeviceKind::input, captureSettings);
 
-    co_await selectOutput(selectedOutput);
+    auto awaited6 = selectOutput(selectedOutput);
+    co_await awaited6;
     requireCurrent(id);
 
     QVariantList servers;
@@ -423,26 +429,32 @@ struct TesselWebRtcAudioEndpoint::State final : std::enable_shared_from_this<Tes
                                     {QStringLiteral("iceServers"), servers}};
     const QVariantMap peerConstraints{{QStringLiteral("mandatory"), QVariantMap()},
                                       {QStringLiteral("optional"), QVariantList()}};
-    auto pc = co_await webRtcPlatform().createPeerConnection(configuration, peerConstraints);
+    auto awaited7 = webRtcPlatform().createPeerConnection(configuration, peerConstraints);
+    auto pc = co_await awaited7;
     if (connection != id || disposed) {
       auto drop = [pc]() -> QCoro::Task<void> {
         co_await pc->close();
         co_await pc->dispose();
       };
-      co_await bestEffortAudioCleanup(drop);
+      auto awaited8 = bestEffortAudioCleanup(drop);
+      co_await awaited8;
       requireCurrent(id);
     }
     peer = pc;
     installHandlers(pc, id);
-    co_await pc->addTrack(captureTrack, localStream);
+    auto awaited9 = pc->addTrack(captureTrack, localStream);
+    co_await awaited9;
     requireCurrent(id);
-    co_await pc->setRemoteDescription(request.offerSdp, QStringLiteral("offer"));
+    auto awaited10 = pc->setRemoteDescription(request.offerSdp, QStringLiteral("offer"));
+    co_await awaited10;
     requireCurrent(id);
     const QVariantMap answerOptions{{QStringLiteral("offerToReceiveAudio"), true},
                                     {QStringLiteral("offerToReceiveVideo"), false}};
-    const QString answer = co_await pc->createAnswer(answerOptions);
+    auto awaited11 = pc->createAnswer(answerOptions);
+    const QString answer = co_await awaited11;
     requireCurrent(id);
-    co_await pc->setLocalDescription(answer, QStringLiteral("answer"));
+    auto awaited12 = pc->setLocalDescription(answer, QStringLiteral("answer"));
+    co_await awaited12;
     requireCurrent(id);
     const QString trimmed = answer.trimmed();
     if (!isOpusAnswer(trimmed)) {
@@ -470,21 +482,26 @@ struct TesselWebRtcAudioEndpoint::State final : std::enable_shared_from_this<Tes
     selectedOutput.clear();
     if (capture) {
       auto stop = [capture]() { return capture->stop(); };
-      co_await bestEffortAudioCleanup(stop);
+      auto awaited13 = bestEffortAudioCleanup(stop);
+      co_await awaited13;
     }
     if (remote) {
       auto stop = [remote]() { return remote->stop(); };
-      co_await bestEffortAudioCleanup(stop);
+      auto awaited14 = bestEffortAudioCleanup(stop);
+      co_await awaited14;
     }
     if (stream) {
       auto drop = [stream]() { return stream->dispose(); };
-      co_await bestEffortAudioCleanup(drop);
+      auto awaited15 = bestEffortAudioCleanup(drop);
+      co_await awaited15;
     }
     if (pc) {
       auto shut = [pc]() { return pc->close(); };
-      co_await bestEffortAudioCleanup(shut);
+      auto awaited16 = bestEffortAudioCleanup(shut);
+      co_await awaited16;
       auto drop = [pc]() { return pc->dispose(); };
-      co_await bestEffortAudioCleanup(drop);
+      auto awaited17 = bestEffortAudioCleanup(drop);
+      co_await awaited17;
     }
   }
 };
@@ -524,7 +541,8 @@ QCoro::Task<AudioEndpointConnection> TesselWebRtcAudioEndpoint::open(AudioEndpoi
   state->callbacks = std::move(callbacks);
   std::exception_ptr failure;
   try {
-    co_return co_await state->openSteps(std::move(request), id);
+    auto awaited18 = state->openSteps(std::move(request), id);
+    co_return co_await awaited18;
   } catch (...) {
     failure = std::current_exception();
   }
@@ -551,12 +569,14 @@ QCoro::Task<void> TesselWebRtcAudioEndpoint::addRemoteCandidate(AudioEndpointIce
     }
     platform.sdpMLineIndex = candidate.sdpMLineIndex;
   }
-  co_await pc->addCandidate(std::move(platform));
+  auto awaited19 = pc->addCandidate(std::move(platform));
+  co_await awaited19;
 }
 
 QCoro::Task<void> TesselWebRtcAudioEndpoint::selectAudioOutput(QString deviceId) {
   auto state = state_;
-  co_await state->selectOutput(std::move(deviceId));
+  auto awaited20 = state->selectOutput(std::move(deviceId));
+  co_await awaited20;
 }
 
 QCoro::Task<std::vector<AudioEndpointDevice>> TesselWebRtcAudioEndpoint::enumerateDevices() {

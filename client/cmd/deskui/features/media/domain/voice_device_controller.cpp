@@ -87,7 +87,8 @@ QCoro::Task<VoiceDeviceState> VoiceDeviceController::refresh() {
     }
     const auto generation = static_cast<quint64>(topology.generation);
     ReportRemoteAudioRouterTopologyRequest report{newRequestId(), generation, std::move(devices)};
-    const auto answer = co_await gateway->reportTopology(std::move(report));
+    auto awaited1 = gateway->reportTopology(std::move(report));
+    const auto answer = co_await awaited1;
     if (!alive.isAlive()) {
       co_return VoiceDeviceState{};
     }
@@ -232,8 +233,8 @@ QCoro::Task<void> VoiceDeviceController::updateSelection(AudioRouterDeviceSelect
   const auto devices = current.devices;
   const auto base = *current.settings;
   auto gateway = gateway_;
-  const auto response =
-      co_await gateway->update(UpdateAudioRouterDeviceSettingsRequest{newRequestId(), base.revision, input, output});
+  auto updating = gateway->update(UpdateAudioRouterDeviceSettingsRequest{newRequestId(), base.revision, input, output});
+  const auto response = co_await updating;
   if (!alive.isAlive()) {
     co_return;
   }

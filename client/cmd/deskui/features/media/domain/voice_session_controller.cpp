@@ -27,9 +27,10 @@ QCoro::Task<void> closeCreatedVoiceSession(std::shared_ptr<VoiceSessionGateway> 
     co_return;
   }
   try {
-    co_await gateway->close(CloseVoiceRealtimeSessionRequest{newRequestId(), core::utils::trimmed(snapshot.sessionId),
+    auto awaited1 = gateway->close(CloseVoiceRealtimeSessionRequest{newRequestId(), core::utils::trimmed(snapshot.sessionId),
                                                              core::utils::trimmed(snapshot.sessionGeneration),
                                                              snapshot.revision});
+    co_await awaited1;
   } catch (...) {
     // Best effort: the node agent expires a session that nobody watches.
   }
@@ -137,13 +138,15 @@ void VoiceSessionController::Impl::flushCandidates(quint64 g) {
       request.candidate.iceGeneration = iceGeneration;
       request.candidate.candidateRevision = revision;
       auto gateway = self->gateway;
-      const auto answer = co_await gateway->addCandidate(std::move(request));
+      auto awaited2 = gateway->addCandidate(std::move(request));
+      const auto answer = co_await awaited2;
       self->acceptSnapshot(answer, g);
     };
     auto send = [](std::shared_ptr<Impl> self, std::function<QCoro::Task<void>()> work, quint64 g) -> QCoro::Task<void> {
       std::exception_ptr failure;
       try {
-        co_await self->enqueueMutation(std::move(work));
+        auto awaited3 = self->enqueueMutation(std::move(work));
+        co_await awaited3;
       } catch (...) {
         failure = std::current_exception();
       }
@@ -190,7 +193,8 @@ QCoro::Task<void> VoiceSessionController::Impl::start(VoiceRealtimePurpose purpo
       state.phase == VoiceSessionPhase::closing) {
     co_return;
   }
-  co_await close(nullptr);
+  auto awaited4 = close(nullptr);
+  co_await awaited4;
   if (disposed) {
     co_return;
   }
@@ -203,15 +207,18 @@ QCoro::Task<void> VoiceSessionController::Impl::start(VoiceRealtimePurpose purpo
 
   std::exception_ptr failure;
   try {
-    co_await runAttempt(g, purpose, continuousListening, std::move(projectId), std::move(threadId));
+    auto awaited5 = runAttempt(g, purpose, continuousListening, std::move(projectId), std::move(threadId));
+    co_await awaited5;
   } catch (...) {
     failure = std::current_exception();
   }
   if (!failure || !isCurrent(g)) {
     co_return;
   }
-  co_await reportFailure(failure);
-  co_await close(failure);
+  auto awaited6 = reportFailure(failure);
+  co_await awaited6;
+  auto awaited7 = close(failure);
+  co_await awaited7;
 }
 
 QCoro::Task<void> VoiceSessionController::Impl::runAttempt(quint64 g, VoiceRealtimePurpose purpose,
@@ -255,7 +262,8 @@ QCoro::Task<void> VoiceSessionController::Impl::runAttempt(quint64 g, VoiceRealt
   create.config.iceTransportPolicy = VoiceRealtimeIceTransportPolicy::all;
   create.config.endpointKind = VoiceRealtimeEndpointKind::remoteWebRtcClient;
   create.config.audioProcessing = voiceProcessingRequest();
-  const auto created = co_await gw->create(std::move(create));
+  auto awaited8 = gw->create(std::move(create));
+  const auto created = co_await awaited8;
   validateVoiceSessionCreate(created);
   if (!isCurrent(g)) {
     closeCreatedVoiceSession(gw, *created.session);
@@ -296,12 +304,15 @@ QCoro::Task<void> VoiceSessionController::Impl::runAttempt(quint64 g, VoiceRealt
     }
   };
   auto audio = endpoint;
-  const auto connection = co_await audio->open(std::move(open), std::move(callbacks));
+  auto awaited9 = audio->open(std::move(open), std::move(callbacks));
+  const auto connection = co_await awaited9;
   if (!isCurrent(g)) {
     auto shut = [audio]() { return audio->close(); };
-    co_await bestEffortAudioCleanup(shut);
+    auto awaited10 = bestEffortAudioCleanup(shut);
+    co_await awaited10;
     if (snapshot) {
-      co_await closeCreatedVoiceSession(gw, *snapshot);
+      auto awaited11 = closeCreatedVoiceSession(gw, *snapshot);
+      co_await awaited11;
     }
     co_return;
   }
@@ -312,13 +323,15 @@ QCoro::Task<void> VoiceSessionController::Impl::runAttempt(quint64 g, VoiceRealt
   const QString negotiation = negotiationGeneration;
   auto submit = [self, gw, answerSdp, negotiation, g]() -> QCoro::Task<void> {
     const auto held = self->requireSnapshot();
-    const auto answer = co_await gw->submitAnswer(negotiation, newRequestId(), answerSdp, held);
+    auto awaited12 = gw->submitAnswer(negotiation, newRequestId(), answerSdp, held);
+    const auto answer = co_await awaited12;
     self->acceptSnapshot(answer, g);
     if (self->isCurrent(g)) {
       self->answerSubmitted = true;
     }
   };
-  co_await enqueueMutation(submit);
+  auto awaited13 = enqueueMutation(submit);
+  co_await awaited13;
   if (!isCurrent(g)) {
     co_return;
   }
@@ -337,11 +350,12 @@ QCoro::Task<void> VoiceSessionController::Impl::runAttempt(quint64 g, VoiceRealt
 
   auto report = [self, gw, evidence, negotiation, g]() -> QCoro::Task<void> {
     const auto held = self->requireSnapshot();
-    const auto answer =
-        co_await gw->reportEndpoint(buildVoiceEndpointReadyReport(evidence, negotiation, newRequestId(), held));
+    auto reporting = gw->reportEndpoint(buildVoiceEndpointReadyReport(evidence, negotiation, newRequestId(), held));
+    const auto answer = co_await reporting;
     self->acceptSnapshot(answer, g);
   };
-  co_await enqueueMutation(report);
+  auto awaited15 = enqueueMutation(report);
+  co_await awaited15;
   if (!isCurrent(g)) {
     co_return;
   }
@@ -366,11 +380,13 @@ QCoro::Task<void> VoiceSessionController::Impl::reportFailure(std::exception_ptr
     request.expectedRevision = held.revision;
     request.outcome = VoiceRealtimeEndpointFailure{VoiceRealtimeEndpointKind::remoteWebRtcClient, reason, 0};
     auto gw = self->gateway;
-    const auto answer = co_await gw->reportEndpoint(std::move(request));
+    auto awaited16 = gw->reportEndpoint(std::move(request));
+    const auto answer = co_await awaited16;
     self->acceptSnapshot(answer, g);
   };
   try {
-    co_await enqueueMutation(work);
+    auto awaited17 = enqueueMutation(work);
+    co_await awaited17;
   } catch (...) {
     // Best effort: the close follows either way.
   }
@@ -385,7 +401,8 @@ QCoro::Task<void> VoiceSessionController::Impl::close(std::exception_ptr reason)
   }
   auto done = std::make_shared<core::async::Completer<void>>();
   closeInFlight = done;
-  co_await performClose(std::move(reason));
+  auto awaited18 = performClose(std::move(reason));
+  co_await awaited18;
   if (closeInFlight == done) {
     closeInFlight.reset();
   }
@@ -425,15 +442,17 @@ QCoro::Task<void> VoiceSessionController::Impl::performClose(std::exception_ptr 
     const auto held = *snapshot;
     auto gw = gateway;
     try {
-      co_await gw->close(
+      auto awaited19 = gw->close(
           CloseVoiceRealtimeSessionRequest{newRequestId(), held.sessionId, held.sessionGeneration, held.revision});
+      co_await awaited19;
     } catch (...) {
       // Best effort: the local close always completes.
     }
   }
   auto audio = endpoint;
   auto shut = [audio]() { return audio->close(); };
-  co_await bestEffortAudioCleanup(shut);
+  auto awaited20 = bestEffortAudioCleanup(shut);
+  co_await awaited20;
 
   snapshot.reset();
   pendingLocalCandidates.clear();
@@ -475,11 +494,13 @@ QCoro::Task<void> VoiceSessionController::Impl::control(ControlVoiceRealtimeSess
       chosen = StopVoiceRealtimePlaybackCommand{turn};
     }
     auto gw = self->gateway;
-    const auto answer = co_await gw->control(
+    auto awaited21 = gw->control(
         ControlVoiceRealtimeSessionRequest{newRequestId(), held.sessionId, held.sessionGeneration, held.revision, chosen});
+    const auto answer = co_await awaited21;
     self->acceptSnapshot(answer, g);
   };
-  co_await enqueueMutation(work);
+  auto awaited22 = enqueueMutation(work);
+  co_await awaited22;
 }
 
 void VoiceSessionController::Impl::onDeviceState(const VoiceDeviceState& deviceState) {
@@ -498,7 +519,8 @@ void VoiceSessionController::Impl::onDeviceState(const VoiceDeviceState& deviceS
     std::exception_ptr failure;
     try {
       auto audio = self->endpoint;
-      co_await audio->selectAudioOutput(deviceId);
+      auto awaited23 = audio->selectAudioOutput(deviceId);
+      co_await awaited23;
     } catch (...) {
       failure = std::current_exception();
     }
@@ -551,22 +573,26 @@ VoiceSessionState VoiceSessionController::build() {
 QCoro::Task<void> VoiceSessionController::start(VoiceRealtimePurpose purpose, bool continuousListening,
                                                 QString projectId, QString threadId) {
   auto impl = impl_;
-  co_await impl->start(purpose, continuousListening, std::move(projectId), std::move(threadId));
+  auto awaited24 = impl->start(purpose, continuousListening, std::move(projectId), std::move(threadId));
+  co_await awaited24;
 }
 
 QCoro::Task<void> VoiceSessionController::close(std::exception_ptr reason) {
   auto impl = impl_;
-  co_await impl->close(std::move(reason));
+  auto awaited25 = impl->close(std::move(reason));
+  co_await awaited25;
 }
 
 QCoro::Task<void> VoiceSessionController::cancelRun() {
   auto impl = impl_;
-  co_await impl->control(CancelVoiceRealtimeRunCommand{});
+  auto awaited26 = impl->control(CancelVoiceRealtimeRunCommand{});
+  co_await awaited26;
 }
 
 QCoro::Task<void> VoiceSessionController::stopPlayback() {
   auto impl = impl_;
-  co_await impl->control(StopVoiceRealtimePlaybackCommand{});
+  auto awaited27 = impl->control(StopVoiceRealtimePlaybackCommand{});
+  co_await awaited27;
 }
 
 QCoro::Task<void> VoiceSessionController::startIdentityEnrollmentInput(QString operationId) {
@@ -574,7 +600,8 @@ QCoro::Task<void> VoiceSessionController::startIdentityEnrollmentInput(QString o
     throw SpeechArgumentError(QStringLiteral("operationId"), QStringLiteral("录入 operation ID 无效"));
   }
   auto impl = impl_;
-  co_await impl->control(StartVoiceRealtimeListeningCommand{operationId});
+  auto awaited28 = impl->control(StartVoiceRealtimeListeningCommand{operationId});
+  co_await awaited28;
 }
 
 }  // namespace features::media

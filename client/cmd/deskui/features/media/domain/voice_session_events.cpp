@@ -119,7 +119,8 @@ void VoiceSessionController::Impl::acceptRemoteCandidate(const VoiceRealtimeIceC
     }
     try {
       auto audio = self->endpoint;
-      co_await audio->addRemoteCandidate(candidate);
+      auto awaited1 = audio->addRemoteCandidate(candidate);
+      co_await awaited1;
     } catch (...) {
       failure = std::current_exception();
     }

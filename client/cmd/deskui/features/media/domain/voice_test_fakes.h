@@ -12,9 +12,13 @@
 #include "features/media/domain/voice_session_gateway.h"
 
 #include <deque>
+#include <ostream>
 #include <functional>
 #include <memory>
 #include <vector>
+
+// Readable failure output of texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace features::media::testing {
 
@@ -57,8 +61,14 @@ class FakeAudioEndpoint final : public AudioEndpoint {
     outputs.push_back(deviceId);
     co_return;
   }
-  QCoro::Task<std::vector<AudioEndpointDevice>> enumerateDevices() override { co_return topology.devices; }
-  QCoro::Task<AudioEndpointTopology> observeTopology() override { co_return topology; }
+  QCoro::Task<std::vector<AudioEndpointDevice>> enumerateDevices() override {
+    auto devices = topology.devices;  // a member named in co_return would be moved from
+    co_return devices;
+  }
+  QCoro::Task<AudioEndpointTopology> observeTopology() override {
+    auto current = topology;
+    co_return current;
+  }
   [[nodiscard]] core::async::Stream<AudioEndpointTopology> topologyChanges() const override { return changes.stream(); }
   QCoro::Task<void> close() override {
     ++closes;
@@ -72,6 +82,9 @@ class FakeAudioEndpoint final : public AudioEndpoint {
 
   // Ready evidence for the current topology.
   void becomeReady() {
+    if (!ready) {
+      return;  // never opened
+    }
     AudioEndpointEvidence evidence;
     evidence.topologyGeneration = topology.generation;
     evidence.devices = topology.devices;
@@ -164,7 +177,8 @@ class FakeVoiceSessionGateway final : public VoiceSessionGateway {
 
   QCoro::Task<GetVoiceRealtimeCapabilitiesResponse> getCapabilities() override {
     calls.push_back({QStringLiteral("capabilities")});
-    co_return capabilities;
+    auto answer = capabilities;
+    co_return answer;
   }
   QCoro::Task<CreateVoiceRealtimeSessionResponse> create(CreateVoiceRealtimeSessionRequest request) override {
     calls.push_back({QStringLiteral("create")});
@@ -178,25 +192,34 @@ class FakeVoiceSessionGateway final : public VoiceSessionGateway {
     co_return r;
   }
   QCoro::Task<VoiceRealtimeSessionSnapshot> submitAnswer(QString, QString, QString, VoiceRealtimeSessionSnapshot held) override {
-    co_return co_await mutate(QStringLiteral("answer"), held.revision, {});
+    auto awaited1 = mutate(QStringLiteral("answer"), held.revision, {});
+    co_return co_await awaited1;
   }
   QCoro::Task<VoiceRealtimeSessionSnapshot> addCandidate(AddVoiceRealtimeRemoteIceCandidateRequest r) override {
     candidates.push_back(r);
-    co_return co_await mutate(QStringLiteral("candidate"), r.expectedSessionRevision,
+    auto awaited2 = mutate(QStringLiteral("candidate"), r.expectedSessionRevision,
                               QString::number(r.candidate.candidateRevision));
+    co_return co_await awaited2;
   }
   QCoro::Task<VoiceRealtimeSessionSnapshot> reportEndpoint(ReportVoiceRealtimeEndpointRequest r) override {
     reports.push_back(r);
     const bool ready = std::holds_alternative<VoiceRealtimeEndpointReady>(r.outcome);
-    co_return co_await mutate(QStringLiteral("report"), r.expectedRevision,
+    auto awaited3 = mutate(QStringLiteral("report"), r.expectedRevision,
                               ready ? QStringLiteral("ready") : QStringLiteral("failure"));
+    co_return co_await awaited3;
   }
   QCoro::Task<VoiceRealtimeSessionSnapshot> control(ControlVoiceRealtimeSessionRequest r) override {
     controls.push_back(r);
-    co_return co_await mutate(QStringLiteral("control"), r.expectedRevision, {});
+    auto awaited4 = mutate(QStringLiteral("control"), r.expectedRevision, {});
+    co_return co_await awaited4;
   }
   QCoro::Task<VoiceRealtimeSessionSnapshot> close(CloseVoiceRealtimeSessionRequest r) override {
     calls.push_back({QStringLiteral("close"), r.expectedRevision});
+    if (hold) {
+      auto gate = std::make_shared<core::async::Completer<void>>();
+      held.push_back(gate);
+      co_await gate->wait();
+    }
     co_return snapshot(++revision);
   }
   core::async::Stream<VoiceRealtimeSessionEvent> watch(WatchVoiceRealtimeSessionRequest request) override {

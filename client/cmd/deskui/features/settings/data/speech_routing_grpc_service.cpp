@@ -26,7 +26,8 @@ SpeechRoutingGateway& speechRoutingService() { return SpeechRoutingGrpcService::
 QCoro::Task<SpeechRoutingPolicy> SpeechRoutingGrpcService::getPolicy() {
   const auto stub = client();
   const auto options = createCallOptions();
-  const auto result = co_await stub.unary(kGetPolicy, pb::GetSpeechRoutingPolicyRequest(), options);
+  auto awaited1 = stub.unary(kGetPolicy, pb::GetSpeechRoutingPolicyRequest(), options);
+  const auto result = co_await awaited1;
   if (!result.ok()) {
     throw handleGrpcError(result.status);
   }
