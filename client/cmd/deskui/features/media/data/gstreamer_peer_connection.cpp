@@ -9,6 +9,11 @@
 #include <gst/sdp/sdp.h>
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
+// GIO names a member "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <nice/nice.h>
+#pragma pop_macro("signals")
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -107,6 +112,31 @@ QString webrtcbinServer(const QString& url, const QString& username, const QStri
   return {};
 }
 
+// libnice leaves loopback addresses out of its own list; the node agent runs on this machine, so
+// they are gathered too, beside every other address of the host.
+void gatherWithLoopback(GstElement* webrtc) {
+  GObject* ice = nullptr;
+  g_object_get(webrtc, "ice-agent", &ice, nullptr);
+  if (ice == nullptr) {
+    return;
+  }
+  NiceAgent* agent = nullptr;
+  g_object_get(ice, "agent", &agent, nullptr);
+  if (agent != nullptr) {
+    GList* addresses = nice_interfaces_get_local_ips(TRUE);
+    for (GList* item = addresses; item != nullptr; item = item->next) {
+      NiceAddress address;
+      nice_address_init(&address);
+      if (nice_address_set_from_string(&address, static_cast<const char*>(item->data))) {
+        nice_agent_add_local_address(agent, &address);
+      }
+    }
+    g_list_free_full(addresses, g_free);
+    g_object_unref(agent);
+  }
+  g_object_unref(ice);
+}
+
 double peakOf(GstBuffer* buffer) {
   GstMapInfo map;
   if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
@@ -178,6 +208,7 @@ void GStreamerPeerConnection::build(const QVariantMap& configuration) {
   n.webrtc = gst_bin_get_by_name(GST_BIN(n.pipeline), "webrtc");
   n.funnel = gst_bin_get_by_name(GST_BIN(n.pipeline), "playback");
   n.sink = gst_bin_get_by_name(GST_BIN(n.pipeline), "speaker");
+  gatherWithLoopback(n.webrtc);
   if (!virtualDevices && platform_->selectedOutput() != QLatin1String("default")) {
     g_object_set(n.sink, "device", platform_->selectedOutput().toUtf8().constData(), nullptr);
   }
@@ -587,7 +618,7 @@ QCoro::Task<void> GStreamerPeerConnection::addCandidate(PlatformIceCandidate can
     throw WebRtcPlatformError(QStringLiteral("INVALID_STATE"), QStringLiteral("closed"));
   }
   const QString text = candidate.candidate.value_or(QString());
-  // libnice needs no end-of-candidates mark: the end of the remote candidates changes nothing here.
+    // libnice needs no end-of-candidates mark: the end of the remote candidates changes nothing here.
   if (text.isEmpty()) {
     co_return;
   }
