@@ -20,6 +20,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <thread>
 #include <cmath>
 
 namespace features::media {
@@ -192,7 +193,7 @@ void GStreamerPeerConnection::build(const QVariantMap& configuration) {
     sink = QStringLiteral("pulsesink name=speaker sync=true async=false");
   }
   const QString description =
-      QStringLiteral("webrtcbin name=webrtc bundle-policy=max-bundle "
+      QStringLiteral("webrtcbin name=webrtc bundle-policy=max-bundle latency=60 "
                      "funnel name=playback ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000 ! %1"
                      "audioconvert name=meter ! %2")
           .arg(processing ? QStringLiteral("webrtcechoprobe name=%1 ! ").arg(n.probeName) : QString(), sink);
@@ -349,20 +350,25 @@ void GStreamerPeerConnection::teardown() {
   if (n.pipeline == nullptr) {
     return;
   }
-  gst_element_set_state(n.pipeline, GST_STATE_NULL);
-  if (n.captureTransceiver != nullptr) {
-    gst_object_unref(n.captureTransceiver);
-  }
-  for (GstElement* e : {n.webrtc, n.funnel, n.sink, n.payloader}) {
-    if (e != nullptr) {
-      gst_object_unref(e);
-    }
-  }
-  GstBus* bus = gst_element_get_bus(n.pipeline);
-  gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-  gst_object_unref(bus);
-  gst_object_unref(n.pipeline);
+  Native stopping = n;
   n = Native{};
+  // Stopping waits for every streaming thread, which can take long (or hang, when a peer still
+  // sends into the echo canceller): never on the Qt thread.
+  std::thread([stopping] {
+    gst_element_set_state(stopping.pipeline, GST_STATE_NULL);
+    if (stopping.captureTransceiver != nullptr) {
+      gst_object_unref(stopping.captureTransceiver);
+    }
+    for (GstElement* e : {stopping.webrtc, stopping.funnel, stopping.sink, stopping.payloader}) {
+      if (e != nullptr) {
+        gst_object_unref(e);
+      }
+    }
+    GstBus* bus = gst_element_get_bus(stopping.pipeline);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_object_unref(stopping.pipeline);
+  }).detach();
 }
 
 QCoro::Task<void> GStreamerPeerConnection::addTrack(std::shared_ptr<MediaStreamTrack> track,
