@@ -73,8 +73,9 @@ struct SystemTTSPlaybackBoundary {
 };
 
 struct SystemTTSPlaybackEvent {
+  using Payload = std::variant<std::monostate, SystemTTSUtteranceTerminal, SystemTTSPlaybackBoundary>;
   quint64 sequence = 0;
-  std::variant<std::monostate, SystemTTSUtteranceTerminal, SystemTTSPlaybackBoundary> payload;
+  Payload payload;
 };
 
 struct SystemTTSModelDownloadProgress {
