@@ -364,9 +364,10 @@ WebRtcOfferer::~WebRtcOfferer() {
   }
 }
 
-grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& request, const nlohmann::json& options,
+grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& request, const nlohmann::json& given,
                                   std::string* reply) {
   auto& s = *state_;
+  const nlohmann::json options = given.is_object() ? given : nlohmann::json::object();
   if (is(path, kSession, "GetVoiceRealtimeCapabilities")) {
     pb::GetVoiceRealtimeCapabilitiesResponse answer;
     auto* c = answer.mutable_capabilities();
