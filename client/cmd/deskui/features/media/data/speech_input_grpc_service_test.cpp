@@ -1,0 +1,96 @@
+#include "features/media/data/speech_input_grpc_service.h"
+
+#include "core/async/completer.h"
+#include "core/async/wait.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/grpc_access_events.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/services/public_failure.h"
+#include "features/settings/data/speech_routing_grpc_service.h"
+
+#include <gtest/gtest.h>
+
+namespace features::media {
+namespace {
+
+using core::connection::testing::FakeNodeAgentProcess;
+
+struct Connected {
+  explicit Connected(const QString& methods) {
+    core::connection::NodeAgentConnector::resetEndpointForTesting();
+    EXPECT_TRUE(agent.start(QStringLiteral(R"({"machineId": "m", "health": {"status": "SERVICE_STATUS_SERVING"},
+                                              "methods": {%1}})")
+                                .arg(methods)));
+    connector = std::make_unique<core::connection::NodeAgentConnector>(
+        core::connection::nodeAgentFilesIn(agent.dataDir()));
+    core::async::blockingWait(connector->initialize());
+  }
+  FakeNodeAgentProcess agent;
+  std::unique_ptr<core::connection::NodeAgentConnector> connector;
+};
+
+const QString kKws = QStringLiteral("/vantrel.facade.speech.KWSFacadeService/");
+
+TEST(SpeechInputGrpcService, RequestsDeadlinesAndFreshRequestIds) {
+  Connected c(QStringLiteral(R"(
+      "/vantrel.facade.speech.KWSFacadeService/CancelKWSModelDownload": [{"response": {"operationId": "op-1"}}],
+      "/vantrel.facade.speech.KWSFacadeService/GetKWSCapabilities": [{"response": {
+          "error": {"code": "ERROR_CODE_INTERNAL_ERROR"},
+          "models": [{"modelId": "kws-1", "installed": true}]}}],
+      "/vantrel.facade.speech.KWSFacadeService/WatchWakeWordSession": [{"error": {
+          "code": "UNAUTHENTICATED", "message": "signed out"}}])"));
+  SpeechInputGrpcService service(*c.connector);
+  auto first = service.cancelKWSModelDownload(QStringLiteral("op-1"));
+  auto second = service.cancelKWSModelDownload(QStringLiteral("op-1"));
+  EXPECT_EQ(core::async::blockingWait(first).operationId, QStringLiteral("op-1"));
+  (void)core::async::blockingWait(second);
+  const auto cancels = c.agent.requests(kKws + QStringLiteral("CancelKWSModelDownload"));
+  ASSERT_EQ(cancels.size(), 2U);
+  const auto id = [](const QJsonObject& r) { return r.value("body").toObject().value("requestId").toString(); };
+  EXPECT_NE(id(cancels[0]), id(cancels[1]));
+  EXPECT_NEAR(cancels[0].value(QStringLiteral("deadlineMs")).toDouble(), 10000, 1000);
+
+  // A response that carries an error is returned as it is: the caller decides.
+  auto capabilities = service.getKWSCapabilities();
+  const auto answer = core::async::blockingWait(capabilities);
+  EXPECT_TRUE(answer.error);
+  ASSERT_EQ(answer.models.size(), 1U);
+  EXPECT_TRUE(answer.models[0].installed);
+
+  // A stream ended by UNAUTHENTICATED raises the sign-in event and fails with the mapped failure.
+  (void)core::connection::GrpcAuthRequiredEvents::takePending();
+  auto failed = std::make_shared<core::async::Completer<void>>();
+  auto subscription = service.watchWakeWord({QStringLiteral("wake-1"), 0})
+                          .listen([](const WakeWordSessionEvent&) {},
+                                  [failed](std::exception_ptr e) { failed->completeError(e); },
+                                  [failed] { failed->complete(); });
+  auto waiting = failed->future();
+  EXPECT_THROW(core::async::blockingWait(waiting), core::services::GrpcPublicFailure);
+  EXPECT_TRUE(core::connection::GrpcAuthRequiredEvents::takePending());
+}
+
+TEST(SpeechRoutingGrpcService, ThePolicyOfASuccessfulAnswerOnly) {
+  Connected c(QStringLiteral(R"(
+      "/vantrel.facade.speech.SpeechRoutingService/GetSpeechRoutingPolicy": [
+          {"times": 1, "response": {"success": true, "policy": {"policyId": "p1", "version": "4",
+              "policyDigestSha256": "ab"}}},
+          {"times": 1, "response": {"success": true}},
+          {"response": {"success": false, "error": {"code": "ERROR_CODE_NOT_FOUND"}}}])"));
+  settings::SpeechRoutingGrpcService service(*c.connector);
+  auto reading = service.getPolicy();
+  const auto policy = core::async::blockingWait(reading);
+  EXPECT_EQ(policy.policyId, QStringLiteral("p1"));
+  EXPECT_EQ(policy.version, 4U);
+  auto missing = service.getPolicy();
+  EXPECT_THROW(core::async::blockingWait(missing), core::services::CommonPublicFailure);
+  auto refused = service.getPolicy();
+  try {
+    core::async::blockingWait(refused);
+    ADD_FAILURE() << "no failure";
+  } catch (const core::services::CommonPublicFailure& e) {
+    EXPECT_EQ(e.kind(), core::services::CommonPublicFailureKind::notFound);
+  }
+}
+
+}  // namespace
+}  // namespace features::media
