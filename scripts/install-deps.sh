@@ -7,8 +7,10 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git python3
   # desktop client
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-svg-dev qt6-image-formats-plugins
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
   libgl-dev qcoro-qt6-dev fonts-noto-cjk fonts-material-design-icons-iconfont librlottie-dev
+  # the desktop's look: X11 compositing manager (xcb), settings portal (Qt DBus ships in qt6-base-dev)
+  libxcb1-dev
   # node-agent protocol
   libgrpc++-dev libgrpc-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   # WebRTC audio: webrtcbin (plugins-bad) with libnice, Opus and webrtcdsp; the device monitor and
@@ -20,6 +22,8 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev openssl libarchive-dev nlohmann-json3-dev libcpp-httplib-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev python3-grpcio
+  # a private session bus for the desktop-settings tests
+  dbus-daemon
   # headless display for the window and screenshots
   xvfb xauth x11-utils imagemagick
 )

@@ -27,7 +27,21 @@ nlohmann::json readState(const AgentFiles& files) {
   return state.is_object() ? state : nlohmann::json::object();
 }
 
-bool processAlive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+// A process that has ended but is not yet reaped by its parent (a zombie) runs no more: a service
+// manager sees its end at once.
+bool processEnded(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) {
+    return false;
+  }
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+bool processAlive(long pid) {
+  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) && !processEnded(pid);
+}
 
 bool running(const AgentFiles& files) {
   const auto pid = files.readPid();

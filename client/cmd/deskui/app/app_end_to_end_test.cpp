@@ -89,6 +89,39 @@ TEST_F(AppEndToEndTest, StartsTheNodeAgentCopyConnectsAndShowsTheWindow) {
   EXPECT_EQ(app.state(), QProcess::Running);
 }
 
+// A node agent that dies under a running App is started again and reached, without a restart of
+// App and long before the heartbeat would have noticed.
+TEST_F(AppEndToEndTest, ANodeAgentKilledUnderARunningAppServesAgain) {
+  start();
+  const QString log = dataDir() + "/logs/deskui.log";
+  const auto watching = [&](qint64 pid) {
+    return readAll(log).contains(QStringLiteral("关注 Node Agent 进程: pid=%1").arg(pid).toUtf8());
+  };
+  qint64 first = 0;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        first = readAll(dataDir() + "/node_agent/pid").trimmed().toLongLong();
+        return first > 0 && watching(first);
+      },
+      60'000))
+      << readAll(log).toStdString();
+  const auto pings = [&] { return readAll(home.filePath("journal.jsonl")).count("HealthService/Ping"); };
+  const auto pingsBefore = pings();
+  ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGKILL), 0);
+
+  qint64 second = 0;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        second = readAll(dataDir() + "/node_agent/pid").trimmed().toLongLong();
+        return second != first && processRuns(second) && watching(second);
+      },
+      30'000))
+      << readAll(log).toStdString();
+  EXPECT_TRUE(readAll(log).contains("Node Agent 进程已退出，重新启动"));
+  EXPECT_GT(pings(), pingsBefore) << "the new node agent was reached";
+  EXPECT_EQ(app.state(), QProcess::Running);
+}
+
 // Without a shipped node agent nothing can be started or reached: App still opens, offline.
 TEST_F(AppEndToEndTest, WithoutANodeAgentTheWindowOpensOffline) {
   const QString lonely = home.filePath("bin/Corvane");
@@ -106,19 +139,20 @@ TEST_F(AppEndToEndTest, WithoutANodeAgentTheWindowOpensOffline) {
 }
 
 // A home folder in which nothing can be created: no data directory, no log file, no node agent.
-// The window opens anyway and says so on the console.
+// The window opens anyway and its failure page names the folder at once, not after the time limit.
 TEST_F(AppEndToEndTest, WithoutAWritableDataDirectoryTheWindowStillOpens) {
   start(QStringLiteral(CORVANE_APP_BINARY), QStringLiteral("/dev/null"));
   QByteArray output;
   ASSERT_TRUE(spinUntil(
       [&] {
         output += app.readAll();
-        return output.contains("CorvaneApp 已就绪");
+        return output.contains("应用启动准备失败");
       },
-      60'000))
+      10'000))
       << output.toStdString();
   EXPECT_TRUE(output.contains("主窗口已显示"));
-  EXPECT_TRUE(output.contains("数据目录不可用，本次运行不保存任何数据"));
+  EXPECT_TRUE(output.contains("数据目录不可用，本次运行不保存任何数据 (a file stands where a folder should be)"));
+  EXPECT_FALSE(output.contains("CorvaneApp 已就绪"));
   EXPECT_EQ(app.state(), QProcess::Running);
 }
 

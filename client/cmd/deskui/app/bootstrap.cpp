@@ -4,6 +4,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
+#include "core/update/node_agent_recovery.h"
 #include "core/update/node_agent_supervisor.h"
 
 #include <exception>
@@ -54,6 +55,7 @@ BootstrapSteps standardBootstrapSteps(std::optional<core::i18n::Language> forced
   };
   steps.prepareNodeAgent = [] { return prepareWithSupervisor(); };
   steps.initializeConnection = [] { return core::connection::initializeNodeAgent(); };
+  steps.followNodeAgent = [] { core::update::NodeAgentRecovery::instance().start(); };
   if (forcedLanguage) {
     const auto language = core::i18n::AppLanguage::forApplication(*forcedLanguage);
     steps.resolveLanguage = [language]() -> QCoro::Task<core::i18n::Language> { co_return language; };
@@ -73,6 +75,10 @@ QCoro::Task<AppBootstrapSnapshot> loadApplicationBootstrap(BootstrapSteps steps)
     co_await guarded(steps.prepareNodeAgent, "Node Agent 本地进程准备失败，将继续尝试连接现有服务",
                      steps.nodeAgentLimit);
     co_await guarded(steps.initializeConnection, "initializeNodeAgent 初始化失败，将以离线模式启动");
+    // Also after a failed start: the recovery is what brings the node agent up then.
+    if (steps.followNodeAgent) {
+      steps.followNodeAgent();
+    }
     AppBootstrapSnapshot snapshot;
     snapshot.language = co_await steps.resolveLanguage();
     snapshot.texts = co_await steps.loadTexts(snapshot.language);

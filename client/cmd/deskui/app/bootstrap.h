@@ -1,7 +1,7 @@
 #pragma once
 
 // The preparation that runs behind the splash: telemetry operation, node agent copy and start,
-// connection, initial language and its texts. Failures of the node agent steps never fail it:
+// connection, the recovery of a node agent lost later, initial language and its texts. Failures of the node agent steps never fail it:
 // the program then starts offline and the connector's own reconnect takes over.
 
 #include "core/async/clock.h"
@@ -33,12 +33,15 @@ struct BootstrapSteps final {
   // Refreshes the runtime copies, then starts the node agent when none runs.
   std::function<QCoro::Task<>()> prepareNodeAgent;
   std::function<QCoro::Task<>()> initializeConnection;
+  // From here on a node agent lost while App runs is started again; not waited for.
+  std::function<void()> followNodeAgent;
   std::function<QCoro::Task<core::i18n::Language>()> resolveLanguage;
   std::function<QCoro::Task<core::i18n::I18nService>(core::i18n::Language)> loadTexts;
   core::async::Duration nodeAgentLimit = kNodeAgentPreparationLimit;
 };
 
-// The running client's steps: the process-wide telemetry reporter, the supervisor, the connector, the
+// The running client's steps: the process-wide telemetry reporter, the supervisor, the connector and
+// its recovery, the
 // language bootstrap on the shared stores and the bundled translation files. A forced language
 // (screenshots, see AppLaunchOptions) replaces the resolution without storing anything.
 [[nodiscard]] BootstrapSteps standardBootstrapSteps(std::optional<core::i18n::Language> forcedLanguage = std::nullopt);

@@ -109,8 +109,12 @@ TEST(LoadApplicationBootstrap, NodeAgentThatCannotStartOrBeReachedStartsOffline)
   auto steps = stepsWith({&preferences, &settings, QLocale("en_US")}, recorded);
   steps.prepareNodeAgent = []() -> QCoro::Task<> { throw std::runtime_error("copy failed"); };
   steps.initializeConnection = []() -> QCoro::Task<> { throw std::runtime_error("no port file"); };
+  // Offline is when the recovery matters most: it follows the node agent all the same.
+  int followed = 0;
+  steps.followNodeAgent = [&followed] { ++followed; };
 
   const auto snapshot = core::async::blockingWait(loadApplicationBootstrap(steps));
+  EXPECT_EQ(followed, 1);
   EXPECT_EQ(snapshot.language, Language::LANGUAGE_EN_US);
   EXPECT_EQ(log.containing(QString::fromUtf8("Node Agent 本地进程准备失败，将继续尝试连接现有服务")).size(), 1);
   EXPECT_EQ(log.containing(QString::fromUtf8("initializeNodeAgent 初始化失败，将以离线模式启动")).size(), 1);

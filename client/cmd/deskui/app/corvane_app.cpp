@@ -2,6 +2,7 @@
 
 #include "app/plugin_channel_initializer.h"
 #include "app/root_access.h"
+#include "app/startup_pages.h"
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/keyboard/app_menu_bar.h"
@@ -17,6 +18,7 @@
 #include "features/auth/presentation/grpc_auth_required_listener.h"
 #include "features/home/presentation/home_page.h"
 #include "features/llm/presentation/global_speech_wake_listener.h"
+#include "features/onboarding/presentation/startup_onboarding_page.h"
 #include "features/shell/bars/app_status_bar.h"
 #include "features/shell/bars/app_top_bar.h"
 #include "features/shell/domain/app_shell_layout_metrics.h"
@@ -59,44 +61,6 @@ features::shell::ShellPageParts shellParts(core::router::Router* router) {
 
 QString applicationTitle(core::state::ProviderContainer& scope) {
   return core::i18n::tr(&scope, QStringLiteral("app.title"), QStringLiteral("Corvane"));
-}
-
-QWidget* buildFailureView(QWidget* parent) {
-  auto* view = new QWidget(parent);
-  view->setObjectName(QStringLiteral("build_failure_view"));
-  view->setAutoFillBackground(true);
-  auto* layout = new QVBoxLayout(view);
-  layout->addStretch();
-  auto* icon = new QLabel(view);
-  icon->setAlignment(Qt::AlignCenter);
-  core::theme::onThemeChange(icon, [icon] {
-    core::theme::MaterialIcons::setOn(icon, QStringLiteral("error_outline"), 48,
-                                      QColor::fromRgba(core::theme::ThemeContextX::scheme(icon).error));
-  });
-  auto* title = new QLabel(core::i18n::tr(parent, QStringLiteral("error.unexpected.title")), view);
-  title->setObjectName(QStringLiteral("build_failure_title"));
-  title->setAlignment(Qt::AlignCenter);
-  core::theme::setTextRole(title, core::theme::TextRole::titleMedium);
-  auto* hint = new QLabel(core::i18n::tr(parent, QStringLiteral("error.unexpected.restart")), view);
-  hint->setAlignment(Qt::AlignCenter);
-  hint->setWordWrap(true);
-  core::theme::setTextRole(hint, core::theme::TextRole::bodySmall);
-  layout->addWidget(icon);
-  layout->addWidget(title);
-  layout->addWidget(hint);
-  layout->addStretch();
-  return view;
-}
-
-core::router::PageBuilder guardedPageBuilder(core::router::PageBuilder builder) {
-  return [builder = std::move(builder)](const core::router::RouteState& state) -> QWidget* {
-    try {
-      return builder(state);
-    } catch (...) {
-      Log::e(QString::fromUtf8("Tessel Widget 构建失败"), LogError::of(std::current_exception()), true);
-      return buildFailureView();
-    }
-  };
 }
 
 CorvaneApp::CorvaneApp(core::state::ProviderContainer& scope, CorvaneAppOptions options, QWidget* parent)
@@ -214,8 +178,9 @@ void CorvaneApp::setupRouter() {
   };
   // The home page opens other pages by location, through the router like every navigation.
   auto navigateTo = [this](const QString& location) { navigate(location); };
-  dependencies.pages[QStringLiteral("home")] = guardedPageBuilder(
-      [navigateTo](const core::router::RouteState&) -> QWidget* { return new features::home::HomePage(navigateTo); });
+  dependencies.pages[QStringLiteral("home")] = [navigateTo](const core::router::RouteState&) -> QWidget* {
+    return new features::home::HomePage(navigateTo);
+  };
   router_ = std::make_unique<features::shell::AppRouter>(std::move(dependencies));
 }
 
@@ -225,7 +190,13 @@ void CorvaneApp::setupPageArea() {
   layout->setSpacing(0);
   // From the outside in: voice wake, sign-in, storage set-up, the router's pages. Feedback and
   // the plugin channels hang on the root itself.
-  QWidget* pages = new features::storage_setup::StorageSetupGate(router_->router().view());
+  features::storage_setup::StorageSetupGateParts gateParts;
+  // A re-read of the storage status looks like the splash.
+  gateParts.brandPanel = [](QWidget* parent) -> QWidget* { return new StartupBrandPanel(parent); };
+  gateParts.onboarding = [](QWidget* parent) -> QWidget* {
+    return new features::onboarding::StartupOnboardingPage(features::onboarding::OnboardingStep::welcome, {}, parent);
+  };
+  QWidget* pages = new features::storage_setup::StorageSetupGate(router_->router().view(), std::move(gateParts));
   QWidget* signIn = new features::auth::GrpcAuthRequiredListener(pages);
   wake_ = new features::llm::GlobalSpeechWakeListener(false, &router_->router(), signIn);
   wake_->setObjectName(QStringLiteral("global_speech_wake_listener"));

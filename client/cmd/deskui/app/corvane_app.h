@@ -52,12 +52,6 @@ struct CorvaneAppOptions final {
 // The application title: "app.title", else "Corvane".
 [[nodiscard]] QString applicationTitle(core::state::ProviderContainer& scope);
 
-// Builds a page and, when that throws, logs "Tessel Widget 构建失败" and shows the error view in
-// the page's place only.
-[[nodiscard]] core::router::PageBuilder guardedPageBuilder(core::router::PageBuilder builder);
-// The error view shown where building a part of the screen failed.
-[[nodiscard]] QWidget* buildFailureView(QWidget* parent = nullptr);
-
 class CorvaneApp final : public QWidget {
   Q_OBJECT
 

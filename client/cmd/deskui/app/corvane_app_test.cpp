@@ -2,7 +2,10 @@
 
 #include "app/app_main.h"
 #include "app/plugin_channel_initializer.h"
+#include "app/startup_gate_view.h"
+#include "app/startup_pages.h"
 #include "core/async/event_loop.h"
+#include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -10,18 +13,30 @@
 #include "core/router/location.h"
 #include "core/theme/theme_manager.h"
 #include "features/auth/domain/auth_providers.h"
+#include "core/persistence/preferences_store.h"
+#include "core/async/wait.h"
+#include "core/update/node_agent_recovery_providers.h"
+#include "core/update/supervised_fake_node_agent.h"
+#include "features/onboarding/data/onboarding_preferences.h"
+#include "features/onboarding/presentation/startup_onboarding_page.h"
+#include "features/storage_setup/presentation/storage_setup_gate.h"
+#include "features/storage_setup/presentation/storage_setup_page.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
+#include "features/storage_setup/presentation/storage_setup_test_support.h"
 #include "core/widgets/app_snack_bar.h"
 #include "testing/find_control.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 
+#include <set>
 #include <stdexcept>
 
 namespace app {
@@ -195,16 +210,136 @@ TEST(CorvaneAppGuard, GuestsAreSentToSignInOnceStorageSetUpCompletes) {
   EXPECT_TRUE(settlesAt("/text-analysis"));
 }
 
-TEST(GuardedPageBuilder, AFailingPageShowsTheErrorViewInItsPlaceAndLogsOnce) {
-  core::connection::testing::LogCapture log;
-  const auto builder =
-      guardedPageBuilder([](const core::router::RouteState&) -> QWidget* { throw std::runtime_error("broken page"); });
-  std::unique_ptr<QWidget> page(builder(core::router::RouteState{}));
-  ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->objectName(), "build_failure_view");
-  EXPECT_EQ(log.containing(QString::fromUtf8("Tessel Widget 构建失败")).size(), 1);
+// App as start-up builds it: the start-up gate view, its bootstrap scope under root, the root view.
+struct RunningRoot final {
+  explicit RunningRoot(core::state::ProviderContainer& root) {
+    auto* startup = new AppStartupGateView(
+        root,
+        []() -> QCoro::Task<AppBootstrapSnapshot> {
+          co_return AppBootstrapSnapshot{Language::LANGUAGE_ZH_CN, core::i18n::I18nService({}, Language::LANGUAGE_ZH_CN)};
+        },
+        [this](core::state::ProviderContainer& scope, QWidget* parent) -> QWidget* {
+          CorvaneAppOptions options;
+          options.window = &window;
+          options.recordRouteVisit = [](features::shell::TelemetryRouteId) -> QCoro::Task<> { co_return; };
+          options.pluginChannels = [](QObject* owner) {
+            return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, owner);
+          };
+          app = new CorvaneApp(scope, std::move(options), parent);
+          return app;
+        },
+        &window, std::chrono::milliseconds(0));
+    window.setCentralWidget(startup);
+    window.resize(1280, 850);
+    window.show();
+  }
+  // The storage gate inside the root view's page area, once the root view is built.
+  features::storage_setup::StorageSetupGate* gate() {
+    if (!spinUntil([&] { return app != nullptr; }, 5000)) {
+      return nullptr;
+    }
+    auto* found = app->findChild<features::storage_setup::StorageSetupGate*>();
+    return found != nullptr && app->pageArea()->isAncestorOf(found) ? found : nullptr;
+  }
+
+  QMainWindow window;
+  QPointer<CorvaneApp> app;
+};
+
+// First run through the real root: the storage gate in the page area shows the start-up
+// onboarding, its last step sets up the directory, and the completion lands in the preferences.
+TEST(CorvaneAppFirstRun, TheGateShowsTheOnboardingWhoseCompletionIsStoredAndItsLoadingViewIsTheBrandPanel) {
+  namespace storage = features::storage_setup;
+  auto gateway = std::make_shared<storage::testing::FakeStorageSetupGateway>();
+  gateway->answer(storage::testing::setupRequiredStatus());
+  gateway->answer(storage::testing::readyStatus());
+  core::state::ProviderContainer root(
+      {core::connection::isConnectedProvider.overrideWithValue(true),
+       storage::storageSetupGatewayProvider.overrideWithValue(std::shared_ptr<storage::StorageSetupGateway>(gateway))});
+  RunningRoot running(root);
+  auto* gate = running.gate();
+  ASSERT_NE(gate, nullptr);
+  auto& scope = *core::state::findScope(gate);
+  ASSERT_TRUE(spinUntil([&] { return gate->currentView() == storage::StorageSetupGateView::onboarding; }, 5000))
+      << static_cast<int>(gate->currentView());
+  auto* onboarding = qobject_cast<features::onboarding::StartupOnboardingPage*>(gate->overlayContent());
+  ASSERT_NE(onboarding, nullptr);
+  EXPECT_EQ(onboarding->currentStep(), features::onboarding::OnboardingStep::welcome);
+  for (int step = 1; step <= 2; ++step) {
+    ASSERT_TRUE(spinUntil([&] { return onboarding->nextButton()->isEnabled(); }, 5000));
+    onboarding->nextButton()->click();
+  }
+  ASSERT_EQ(onboarding->currentStep(), features::onboarding::OnboardingStep::storageSetup);
+
+  auto* setup = onboarding->findChild<storage::StorageSetupPage*>();
+  ASSERT_NE(setup, nullptr);
+  auto* path = setup->findChild<QLineEdit*>("storage_setup_path_input");
+  path->setText("/data/corvane");
+  setup->findChild<QPushButton*>("storage_setup_validate_directory")->click();
+  ASSERT_TRUE(spinUntil([&] { return setup->canInitialize(); }, 5000));
+  setup->findChild<QPushButton*>("storage_setup_initialize")->click();
+  ASSERT_TRUE(spinUntil([&] { return gate->currentView() == storage::StorageSetupGateView::app; }, 5000));
+  EXPECT_EQ(gateway->initializedPaths, QStringList{"/data/corvane"});
+  auto& preferences = core::persistence::PreferencesStore::shared();
+  EXPECT_TRUE(spinUntil(
+      [&] { return preferences.getInt(features::onboarding::kOnboardingCompletedVersionKey) == 1; }, 5000));
+  EXPECT_EQ(preferences.getInt(features::onboarding::kOnboardingStepKey), 2);
+
+  // A re-read looks like the splash: the start-up brand panel is the whole loading view.
+  gateway->holdStatus = true;
+  scope.invalidate(storage::storageSetupStatusProvider);
+  ASSERT_TRUE(spinUntil([&] { return gate->currentView() == storage::StorageSetupGateView::loading; }, 5000));
+  auto* brand = gate->overlayContent()->findChild<StartupBrandPanel*>();
+  ASSERT_NE(brand, nullptr);
+  EXPECT_EQ(brand->objectName(), "startup_brand");
+  gateway->heldStatus->complete(storage::testing::readyStatus());
+  EXPECT_TRUE(spinUntil([&] { return gate->currentView() == storage::StorageSetupGateView::app; }, 5000));
 }
 
+// The node agent's process lives but the port file names a port on which nothing listens: the
+// gate says it cannot reach it, then that it restarts it, then the app shows. (A short schedule on
+// the real clock; the schedule itself runs on the fake clock in the recovery's own tests.)
+TEST(CorvaneAppRecovery, ALiveNodeAgentBehindAClosedPortIsRestartedAndTheGateSaysSo) {
+  namespace storage = features::storage_setup;
+  using core::update::NodeAgentRecoveryPhase;
+  core::update::testing::SupervisedFakeNodeAgent agent(
+      R"({"health": {"status": "SERVICE_STATUS_SERVING"}, "methods": {
+        "/vantrel.facade.storage.StorageSetupService/GetStorageSetupStatus": [{"response": {
+          "storageRoot": "/data", "storageInitialized": true, "runtimeReady": true,
+          "runtimePhase": "STORAGE_RUNTIME_PHASE_READY"}}]}})",
+      false, {std::chrono::milliseconds(100), std::chrono::milliseconds(100), std::chrono::milliseconds(100)});
+  ASSERT_TRUE(core::async::blockingWait([&]() -> QCoro::Task<bool> {
+    co_await agent.supervisor().startIfNeeded();
+    co_return true;
+  }()));
+  const auto first = agent.agent();
+  agent.pointPortFileAtAClosedPort();
+  core::update::NodeAgentRecovery recovery(agent.supervisor(), agent.connector());
+  core::async::blockingWait(agent.connector().initialize());
+  recovery.start();
+
+  core::state::ProviderContainer root(
+      {core::connection::nodeAgentConnectorProvider.overrideWithValue(&agent.connector()),
+       core::update::nodeAgentRecoveryProvider.overrideWithValue(&recovery)});
+  RunningRoot running(root);
+  auto* gate = running.gate();
+  ASSERT_NE(gate, nullptr);
+  std::set<storage::NodeAgentViewMode> said;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        if (auto* view = qobject_cast<storage::StorageSetupNodeAgent*>(gate->overlayContent())) {
+          said.insert(view->mode());
+        }
+        return gate->currentView() == storage::StorageSetupGateView::app;
+      },
+      30'000))
+      << static_cast<int>(gate->currentView());
+  EXPECT_TRUE(said.count(storage::NodeAgentViewMode::unreachable) || said.count(storage::NodeAgentViewMode::reconnecting));
+  EXPECT_TRUE(said.count(storage::NodeAgentViewMode::restarting));
+  EXPECT_FALSE(said.count(storage::NodeAgentViewMode::failed));
+  EXPECT_NE(agent.agent(), first);
+  EXPECT_EQ(recovery.phase(), NodeAgentRecoveryPhase::idle);
+}
 TEST(ReportFrameworkError, LogsEveryErrorButTheKnownKeyboardStateOne) {
   core::connection::testing::LogCapture log;
   const auto error = core::log::LogError::named("FrameworkError");

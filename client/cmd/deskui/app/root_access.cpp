@@ -1,5 +1,6 @@
 #include "app/root_access.h"
 
+#include "core/i18n/i18n_providers.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 
@@ -39,6 +40,7 @@ features::shell::RouteGuardInputs routeGuardInputs(core::state::ProviderContaine
     const auto status = co_await container->read(features::auth::authStatusProvider.future());
     co_return status.isLoggedIn;
   };
+  inputs.texts = [container] { return container->read(core::i18n::effectiveI18nProvider); };
   return inputs;
 }
 

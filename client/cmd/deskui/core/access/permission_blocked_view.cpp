@@ -101,12 +101,11 @@ PermissionBlockedView::PermissionBlockedView(AccessBlock block, Retry retry, QWi
   layout->addStretch();
   connect(button_, &QPushButton::clicked, this, [this] { startRetry(); });
 
-  applyTexts();
+  // The table is only known once the view sits in its page; it follows language changes.
+  core::i18n::followTexts(this, [this](const std::optional<core::i18n::I18nService>& table) { applyTexts(table); });
 }
 
 void PermissionBlockedView::showEvent(QShowEvent* event) {
-  // The scope (and so the translation table) is only known once the view sits in its page.
-  applyTexts();
   applyWidth();
   QWidget::showEvent(event);
 }
@@ -116,14 +115,14 @@ void PermissionBlockedView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
 }
 
-void PermissionBlockedView::applyTexts() {
+void PermissionBlockedView::applyTexts(const std::optional<core::i18n::I18nService>& table) {
   const Texts texts = textsFor(block_.reason);
-  title_->setText(core::i18n::tr(this, QString::fromUtf8(texts.titleKey), QString::fromUtf8(texts.titleFallback)));
+  title_->setText(core::i18n::tr(table, QString::fromUtf8(texts.titleKey), QString::fromUtf8(texts.titleFallback)));
   const QString own = block_.message.trimmed();
   message_->setText(!own.isEmpty() ? own
-                                   : core::i18n::tr(this, QString::fromUtf8(texts.messageKey),
+                                   : core::i18n::tr(table, QString::fromUtf8(texts.messageKey),
                                                     QString::fromUtf8(texts.messageFallback)));
-  button_->setText(core::i18n::tr(this, QStringLiteral("permission_blocked.reload"), QStringLiteral("重新加载")));
+  button_->setText(core::i18n::tr(table, QStringLiteral("permission_blocked.reload"), QStringLiteral("重新加载")));
 }
 
 void PermissionBlockedView::applyWidth() {

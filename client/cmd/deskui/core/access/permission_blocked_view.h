@@ -4,12 +4,14 @@
 // to reload.
 
 #include "core/access/access_block.h"
+#include "core/i18n/i18n_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -41,7 +43,7 @@ class PermissionBlockedView final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void applyTexts();
+  void applyTexts(const std::optional<core::i18n::I18nService>& table);
   void applyWidth();
   void setBusy(bool busy);
   void startRetry();

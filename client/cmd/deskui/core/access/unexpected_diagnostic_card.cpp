@@ -29,17 +29,23 @@ UnexpectedDiagnosticCard::UnexpectedDiagnosticCard(QWidget* parent) : QFrame(par
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 16, 16, 16);
   layout->setSpacing(8);
-  // Looked up without fallbacks: the diagnostics page owns these texts.
-  auto* title = new QLabel(i18n::tr(this, QStringLiteral("settings.diagnostics.status.unavailable")), this);
+  auto* title = new QLabel(this);
   QFont font = title->font();
   font.setWeight(QFont::DemiBold);
   title->setFont(font);
   layout->addWidget(title);
-  layout->addWidget(diagnosticRow(i18n::tr(this, QStringLiteral("settings.diagnostics.code")),
-                                  QStringLiteral("VT-2000"), QStringLiteral("diagnostics_code"), this));
-  auto* sentence = new QLabel(i18n::tr(this, QStringLiteral("settings.diagnostics.failure.internal")), this);
+  auto* row = diagnosticRow(QString(), QStringLiteral("VT-2000"), QStringLiteral("diagnostics_code"), this);
+  auto* name = row->findChild<QLabel*>();
+  layout->addWidget(row);
+  auto* sentence = new QLabel(this);
   sentence->setWordWrap(true);
   layout->addWidget(sentence);
+  // Looked up without fallbacks: the texts come from the translation files.
+  i18n::followTexts(this, [title, name, sentence](const std::optional<i18n::I18nService>& table) {
+    title->setText(i18n::tr(table, QStringLiteral("settings.diagnostics.status.unavailable")));
+    name->setText(i18n::tr(table, QStringLiteral("settings.diagnostics.code")));
+    sentence->setText(i18n::tr(table, QStringLiteral("settings.diagnostics.failure.internal")));
+  });
 }
 
 }  // namespace core::access

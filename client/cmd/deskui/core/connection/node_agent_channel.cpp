@@ -1,29 +1,19 @@
 #include "core/connection/node_agent_channel.h"
 
+#include "core/async/event_loop.h"
+
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
-#include <vector>
+#include <algorithm>
 
 namespace core::connection {
-
-namespace {
-// Retired channels are never destroyed: tearing a channel down while gRPC's callback threads still
-// finish its last calls trips the library's reference counts. A retired channel takes no new calls
-// and its idle connection closes after the idle time-out.
-void retire(std::shared_ptr<grpc::Channel> channel) {
-  static auto* retired = new std::vector<std::shared_ptr<grpc::Channel>>();
-  if (channel) {
-    retired->push_back(std::move(channel));
-  }
-}
-}  // namespace
 
 void NodeAgentChannel::rebuild(const QString& host, int port) {
   const std::lock_guard lock(mutex_);
   target_ = host + QLatin1Char(':') + QString::number(port);
-  retire(std::move(channel_));
+  retire();
   openedAt_.reset();
 }
 
@@ -44,7 +34,7 @@ std::shared_ptr<grpc::ChannelInterface> NodeAgentChannel::currentChannel() {
   }
   const auto now = async::elapsed();
   if (channel_ && openedAt_ && now - *openedAt_ > kConnectionLifetime) {
-    retire(std::move(channel_));
+    retire();
   }
   if (!channel_) {
     channel_ = open();
@@ -53,16 +43,33 @@ std::shared_ptr<grpc::ChannelInterface> NodeAgentChannel::currentChannel() {
   return channel_;
 }
 
+int NodeAgentChannel::retiredAlive() const {
+  const std::lock_guard lock(mutex_);
+  std::erase_if(retired_, [](const std::weak_ptr<grpc::Channel>& channel) { return channel.expired(); });
+  return static_cast<int>(retired_.size());
+}
+
+void NodeAgentChannel::retire() {
+  if (!channel_) {
+    return;
+  }
+  std::erase_if(retired_, [](const std::weak_ptr<grpc::Channel>& channel) { return channel.expired(); });
+  retired_.emplace_back(channel_);
+  // Our reference goes in a later turn, not here: gRPC's callback threads stop when the last
+  // channel that made calls goes, and dropping an idle channel before the call that retired it has
+  // started on its successor would stop them only for that call to start them again.
+  async::post([channel = std::move(channel_)]() mutable { channel.reset(); });
+}
+
 std::shared_ptr<grpc::Channel> NodeAgentChannel::open() const {
   grpc::ChannelArguments args;
   args.SetInt(GRPC_ARG_CLIENT_IDLE_TIMEOUT_MS, kIdleTimeoutMs);
-  // Without a pool of its own a new channel would reuse the previous channel's connection.
+  // Without a pool of its own a new channel would reuse the previous channel's connection, and a
+  // retired channel's connection would outlive the channel.
   args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
   return grpc::CreateCustomChannel(target_->toStdString(), grpc::InsecureChannelCredentials(), args);
 }
 
-}  // namespace core::connection
+NodeAgentChannel::~NodeAgentChannel() = default;
 
-namespace core::connection {
-NodeAgentChannel::~NodeAgentChannel() { retire(std::move(channel_)); }
 }  // namespace core::connection

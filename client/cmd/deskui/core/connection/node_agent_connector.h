@@ -89,6 +89,8 @@ class NodeAgentConnector final {
   [[nodiscard]] const std::optional<QString>& nodeId() const { return nodeId_; }
   [[nodiscard]] QString channelTarget() const { return channel_.target(); }
   [[nodiscard]] bool heartbeatRunning() const { return heartbeat_.isActive(); }
+  // True while a reconnect schedule runs; false once it connected or gave up.
+  [[nodiscard]] bool isReconnecting() const { return scheduler_->isActive(); }
 
  private:
   using CurrentTest = std::function<bool()>;

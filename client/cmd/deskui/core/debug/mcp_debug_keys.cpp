@@ -136,18 +136,6 @@ QString MCPDebugKeys::p2pDownloadDestinationRoot(int index) {
   return QStringLiteral("p2p_download_destination_root_") + QString::number(index);
 }
 
-void applyDebugKey(QWidget* control, const QString& key) {
-  control->setObjectName(key);
-  QString shown;
-  if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-    shown = button->text();
-  } else if (auto* label = qobject_cast<QLabel*>(control)) {
-    shown = label->text();
-  }
-  // Fields show their content, not a name; they get the key only if nothing else names them.
-  if (shown.trimmed().isEmpty() && control->accessibleName().isEmpty()) {
-    control->setAccessibleName(key);
-  }
-}
+void applyDebugKey(QWidget* control, const QString& key) { control->setObjectName(key); }
 
 }  // namespace core::debug

@@ -176,8 +176,8 @@ struct MCPDebugKeys final {
   [[nodiscard]] static QString loginMachineCard(const QString& nodeId);
 };
 
-// Gives a control its key: the key becomes its objectName and, when the control shows
-// no text of its own (icon buttons, bare fields), its accessible name too.
+// Gives a control its key as its objectName. The key is for automation only: a screen reader
+// reads the control's own accessible name, a human text the view sets from the text table.
 void applyDebugKey(QWidget* control, const QString& key);
 
 }  // namespace core::debug

@@ -67,15 +67,17 @@ TEST(MCPDebugKeys, OperationKeys) {
   EXPECT_EQ(K::providerCard(QStringLiteral("A-B")), K::providerCard(QStringLiteral("a b")));
 }
 
-TEST(MCPDebugKeys, KeyBecomesObjectNameAndNamesTextlessControls) {
+TEST(MCPDebugKeys, KeyBecomesTheObjectNameAndNeverTheAccessibleName) {
   QPushButton labelled(QStringLiteral("删除"));
   applyDebugKey(&labelled, QStringLiteral("delete_button"));
   EXPECT_EQ(labelled.objectName(), QStringLiteral("delete_button"));
   EXPECT_TRUE(labelled.accessibleName().isEmpty());
 
+  // A control without text of its own is named by its view, not by its key.
   QToolButton icon;
   applyDebugKey(&icon, QStringLiteral("close_button"));
-  EXPECT_EQ(icon.accessibleName(), QStringLiteral("close_button"));
+  EXPECT_EQ(icon.objectName(), QStringLiteral("close_button"));
+  EXPECT_TRUE(icon.accessibleName().isEmpty());
 
   QLineEdit field;
   field.setAccessibleName(QStringLiteral("项目名称"));

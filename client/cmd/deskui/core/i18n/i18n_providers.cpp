@@ -2,7 +2,58 @@
 
 #include "core/state/consumer.h"
 
+#include <QEvent>
+#include <QWidget>
+
 namespace core::i18n {
+
+namespace {
+
+// Lives as a child of the widget; looks for the widget's scope until it has one.
+class TextsFollower final : public QObject {
+ public:
+  TextsFollower(QWidget* widget, std::function<void(const std::optional<I18nService>&)> apply)
+      : QObject(widget), widget_(widget), apply_(std::move(apply)) {
+    if (!attach()) {
+      apply_(std::nullopt);
+      widget->installEventFilter(this);
+    }
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // A widget finds its scope when it or an ancestor is put in place; it is shown after that.
+    const auto type = event->type();
+    if (watched == widget_ && !subscription_ &&
+        (type == QEvent::ParentChange || type == QEvent::Show || type == QEvent::Polish)) {
+      if (attach()) {
+        widget_->removeEventFilter(this);
+      }
+    }
+    return false;
+  }
+
+ private:
+  bool attach() {
+    auto* scope = core::state::findScope(widget_);
+    if (scope == nullptr) {
+      return false;
+    }
+    subscription_ = std::make_unique<core::state::ProviderSubscription>(scope->listen(
+        effectiveI18nProvider, [this](const std::optional<I18nService>& table) { apply_(table); },
+        {.fireImmediately = true}));
+    return true;
+  }
+
+  QWidget* widget_;
+  std::function<void(const std::optional<I18nService>&)> apply_;
+  std::unique_ptr<core::state::ProviderSubscription> subscription_;
+};
+
+}  // namespace
+
+void followTexts(QWidget* widget, std::function<void(const std::optional<I18nService>&)> apply) {
+  new TextsFollower(widget, std::move(apply));
+}
 
 std::optional<I18nService> chooseEffectiveTable(Language current, const std::optional<I18nService>& loaded,
                                                 const std::optional<I18nService>& bootstrap) {

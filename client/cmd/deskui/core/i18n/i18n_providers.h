@@ -8,6 +8,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/state/state.h"
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -62,5 +63,11 @@ inline const core::state::Provider<std::optional<I18nService>> effectiveI18nProv
 // The same from a container.
 [[nodiscard]] QString tr(core::state::ProviderContainer* container, const QString& key,
                          const std::optional<QString>& fallback = std::nullopt, const I18nArgs& args = {});
+
+// For widgets that are not consumers: runs apply with the table that lookups use now, at once
+// (none while the widget is outside every scope), again once the widget is inside a scope, and
+// after every change of the table, so texts and accessible names follow a language change. The
+// subscription ends with the widget.
+void followTexts(QWidget* widget, std::function<void(const std::optional<I18nService>&)> apply);
 
 }  // namespace core::i18n

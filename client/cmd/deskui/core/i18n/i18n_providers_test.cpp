@@ -50,5 +50,35 @@ TEST(ContextTr, WithoutScopeFillsFallback) {
   EXPECT_EQ(tr(std::optional<I18nService>(), "x", std::nullopt, {{"n", 1}}), "x");
 }
 
+// A plain widget's texts: the fallbacks while outside every scope, the table once it is put
+// under one (through an ancestor as well), and the new table after a change; nothing after
+// the widget has gone.
+TEST(FollowTexts, ReadsInScopeAndFollowsTheTable) {
+  const state::StateProvider<std::optional<I18nService>> shown(
+      [](state::Ref&) { return std::optional<I18nService>(table(LANGUAGE_EN_US, "en")); });
+  state::ProviderContainer container({effectiveI18nProvider.overrideWith([&shown](state::Ref& ref) { return ref.watch(shown); })});
+  QWidget scoped;
+  state::attachScope(scoped, container);
+  auto holder = std::make_unique<QWidget>();
+  auto* label = new QWidget(holder.get());
+  QStringList seen;
+  followTexts(label, [&seen](const std::optional<I18nService>& t) { seen << tr(t, "k", QString("fallback")); });
+  EXPECT_EQ(seen, QStringList({"fallback"}));
+
+  holder->setParent(&scoped);
+  holder->show();  // the label is shown under its new ancestor
+  scoped.show();
+  EXPECT_EQ(seen, QStringList({"fallback", "en"}));
+
+  container.read(shown.notifier()).setState(table(LANGUAGE_ZH_CN, "cn"));
+  container.read(effectiveI18nProvider);
+  EXPECT_EQ(seen.last(), "cn");
+
+  holder.reset();
+  container.read(shown.notifier()).setState(table(LANGUAGE_ZH_TW, "tw"));
+  container.read(effectiveI18nProvider);
+  EXPECT_EQ(seen.last(), "cn");
+}
+
 }  // namespace
 }  // namespace core::i18n

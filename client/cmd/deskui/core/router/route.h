@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -59,6 +60,9 @@ struct ShellBranch {
 // Builds the frame around the branches once; the frame must show the shell widget.
 using ShellBuilder = std::function<QWidget*(NavigationShell* shell)>;
 using NotFoundBuilder = std::function<QWidget*(const Location& location)>;
+// Shown in a page's place when its builder (or the not-found builder) throws; called with
+// the exception caught.
+using BuildFailureBuilder = std::function<QWidget*(std::exception_ptr error)>;
 // Runs before every navigation (and on refresh) for the location being opened; a
 // location text to go to instead, or none to open it as asked. A failure counts as none.
 using Redirect = std::function<QCoro::Task<std::optional<QString>>(Location location)>;
@@ -70,6 +74,7 @@ struct RouterConfig {
   ShellBuilder shellBuilder;  // none: the navigation shell itself is the frame
   Redirect redirect;
   NotFoundBuilder notFoundBuilder;  // none: a plain page that names the location
+  BuildFailureBuilder buildFailureBuilder;  // none: a plain page that says the page failed
   QString initialLocation = QStringLiteral("/");
   int redirectLimit = 5;
 };

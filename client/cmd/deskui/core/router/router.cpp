@@ -32,6 +32,16 @@ QWidget* plainNotFoundPage(const Location& location) {
   return page;
 }
 
+QWidget* plainBuildFailurePage() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("build_failure_view"));
+  auto* layout = new QVBoxLayout(page);
+  auto* title = new QLabel(QStringLiteral("This page could not be built"), page);
+  title->setAlignment(Qt::AlignCenter);
+  layout->addWidget(title);
+  return page;
+}
+
 // Navigation requests made while pages are built wait until the building is over,
 // also when a builder throws.
 class ApplyingScope final {
@@ -310,9 +320,28 @@ Router::PageEntry Router::build(const RouteMatch& match, const Location& target,
   entry.state.fullPath = match.node->fullPath;
   entry.state.pathParameters = match.pathParameters;
   entry.state.pageKey = QStringLiteral("page-%1").arg(++pageCounter_);
-  QWidget* page = match.node->route.builder ? match.node->route.builder(entry.state) : nullptr;
+  QWidget* page = guarded([&] { return match.node->route.builder ? match.node->route.builder(entry.state) : nullptr; });
   entry.page = page != nullptr ? page : new QWidget;
   return entry;
+}
+
+QWidget* Router::guarded(const std::function<QWidget*()>& build) const {
+  try {
+    return build();
+  } catch (...) {
+    // The failure stays in the page's place; the rest of the program carries on.
+    const std::exception_ptr error = std::current_exception();
+    if (config_.buildFailureBuilder) {
+      try {
+        return config_.buildFailureBuilder(error);
+      } catch (...) {
+        qCWarning(lcRouter) << "the build-failure view failed as well";
+      }
+    } else {
+      qCWarning(lcRouter) << "a page builder threw";
+    }
+    return plainBuildFailurePage();
+  }
 }
 
 bool Router::canPop() const {
@@ -368,7 +397,7 @@ QWidget* Router::currentPage() const {
 void Router::showNotFound(const Location& location) {
   clearRootLayer();
   leaveNotFound();
-  QWidget* page = config_.notFoundBuilder ? config_.notFoundBuilder(location) : nullptr;
+  QWidget* page = guarded([&] { return config_.notFoundBuilder ? config_.notFoundBuilder(location) : nullptr; });
   notFoundPage_ = page != nullptr ? page : plainNotFoundPage(location);
   base_->addWidget(notFoundPage_);
   base_->setCurrentWidget(notFoundPage_);

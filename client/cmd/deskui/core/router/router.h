@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QStackedWidget;
@@ -103,6 +104,8 @@ class Router final : public QObject {
   void applyChain(const MatchChain& chain, const Location& target, bool push);
   QList<PageEntry> entriesFor(const MatchChain& chain, const Location& target, const QList<PageEntry>& current);
   PageEntry build(const RouteMatch& match, const Location& target, bool leaf);
+  // A page from `build`, or the build-failure view when it throws.
+  [[nodiscard]] QWidget* guarded(const std::function<QWidget*()>& build) const;
   void showNotFound(const Location& location);
   void leaveNotFound();
   void clearRootLayer();

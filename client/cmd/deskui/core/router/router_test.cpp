@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 // Readable failure messages for Qt strings.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -264,6 +265,48 @@ TEST_F(RouterTest, UnmatchedLocationShowsNotFoundAndKeepsTheShell) {
   flushDeletes();
   EXPECT_FALSE(profile.isNull());
   EXPECT_EQ(router.currentPage(), profile.data());
+}
+
+TEST_F(RouterTest, AThrowingBuilderShowsTheFailureViewInThatPageOnly) {
+  RouterConfig c = config();
+  const auto throwing = [](const RouteState&) -> QWidget* { throw std::runtime_error("broken"); };
+  c.branches[1].routes[0].routes[0].builder = throwing;  // /settings/profile, in a nested stack
+  c.routes[0].builder = throwing;                        // /dialog, on the root layer
+  c.notFoundBuilder = [](const Location&) -> QWidget* { throw std::logic_error("broken too"); };
+  QStringList failures;
+  c.buildFailureBuilder = [&failures](std::exception_ptr error) -> QWidget* {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      failures.append(QString::fromUtf8(e.what()));
+    }
+    auto* view = new QLabel(QStringLiteral("failed"));
+    view->setObjectName(QStringLiteral("failed"));
+    return view;
+  };
+  Router router(c);
+  router.go(QStringLiteral("/settings/profile/avatar"));
+  EXPECT_EQ(router.location().toString(), QStringLiteral("/settings/profile/avatar"));
+  EXPECT_EQ(names(router.branchPages(1)),
+            (QStringList{QStringLiteral("settings"), QStringLiteral("failed"), QStringLiteral("avatar")}));
+  router.push(QStringLiteral("/dialog"));
+  EXPECT_EQ(router.currentPage()->objectName(), QStringLiteral("failed"));
+  router.go(QStringLiteral("/nowhere"));
+  EXPECT_TRUE(router.isShowingNotFound());
+  EXPECT_EQ(router.currentPage()->objectName(), QStringLiteral("failed"));
+  EXPECT_EQ(failures, (QStringList{"broken", "broken", "broken too"}));
+  router.go(QStringLiteral("/llm"));
+  EXPECT_EQ(router.currentPage()->objectName(), QStringLiteral("llm"));
+
+  // Without a failure view of the program's own (or when that throws too) a plain one stands in.
+  c.buildFailureBuilder = nullptr;
+  Router plain(c);
+  plain.go(QStringLiteral("/settings/profile"));
+  EXPECT_EQ(plain.currentPage()->objectName(), QStringLiteral("build_failure_view"));
+  c.buildFailureBuilder = [](std::exception_ptr) -> QWidget* { throw std::runtime_error("worse"); };
+  Router worse(c);
+  worse.push(QStringLiteral("/dialog"));
+  EXPECT_EQ(worse.currentPage()->objectName(), QStringLiteral("build_failure_view"));
 }
 
 TEST_F(RouterTest, RootLayerPagesCoverTheShellUntilPopped) {

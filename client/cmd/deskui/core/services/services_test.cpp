@@ -1,6 +1,7 @@
 #include "core/services/base_grpc_service.h"
 #include "core/services/system_info_grpc_service.h"
 
+#include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
@@ -160,6 +161,80 @@ TEST(SystemInfoGrpcService, WatchOpensAgainAfterItEnded) {
   ASSERT_GE(watches.size(), 2U);
   EXPECT_EQ(watches[0].value("body").toObject().value("interval").toString(), "3s");
   EXPECT_NEAR(watches[0].value("deadlineMs").toDouble(), 30000, 1000);
+}
+
+const QString kWatch = QStringLiteral("/vantrel.facade.system_info.SystemInfoService/WatchSystemInfo");
+
+QString failingWatch(const QString& code) {
+  return scenarioWith(QStringLiteral(R"("%1": [{"error": {"code": "%2"}}])").arg(kWatch, code));
+}
+
+// While the node agent fails the watch, each pause doubles up to the longest; a call that brings
+// figures again makes the next pause the short one.
+TEST(SystemInfoGrpcService, WatchBacksOffWhileItFailsAndNotOnceFiguresCome) {
+  Connected c(failingWatch(QStringLiteral("UNAVAILABLE")));
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  core::services::SystemInfoGrpcService service(*c.connector);
+  std::vector<double> seen;
+  auto sub = service.watchSystemInfo().listen([&](const SystemInfo& s) { seen.push_back(s.cpuPercent); });
+  std::vector<long> pauses;
+  for (int call = 1; call <= 7; ++call) {
+    ASSERT_TRUE(c.agent.waitForRequests(kWatch, call));
+    ASSERT_TRUE(spinUntil([&] { return clock.nextDue().has_value(); })) << call;
+    pauses.push_back(static_cast<long>(clock.nextDue()->count()));
+    if (call == 7) {
+      break;
+    }
+    clock.advance(*clock.nextDue() - std::chrono::milliseconds(1));
+    EXPECT_EQ(c.agent.requests(kWatch).size(), static_cast<size_t>(call));
+    clock.advance(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(pauses, (std::vector<long>{2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+
+  ASSERT_TRUE(c.agent.reload(scenarioWith(
+      QStringLiteral(R"("%1": [{"stream": [{"message": {"cpuPercent": 7}}]}])").arg(kWatch))));
+  clock.advance(*clock.nextDue());
+  ASSERT_TRUE(spinUntil([&] { return seen.size() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return clock.nextDue().has_value(); }));
+  EXPECT_EQ(*clock.nextDue(), core::services::SystemInfoGrpcService::kWatchReopenDelay);
+}
+
+TEST(SystemInfoGrpcService, AWaitingWatchOpensAtOnceWhenTheConnectorIsConnectedAgain) {
+  Connected c(failingWatch(QStringLiteral("UNAVAILABLE")));
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  core::services::SystemInfoGrpcService service(*c.connector);
+  auto sub = service.watchSystemInfo().listen([](const SystemInfo&) {});
+  ASSERT_TRUE(c.agent.waitForRequests(kWatch, 1));
+  ASSERT_TRUE(spinUntil([&] { return clock.nextDue().has_value(); }));
+  EXPECT_TRUE(core::async::blockingWait(c.connector->reconnect()));
+  EXPECT_TRUE(c.agent.waitForRequests(kWatch, 2));  // without the clock moving
+}
+
+// Opening the watch again would only raise the sign-in dialog or the permission notice again.
+TEST(SystemInfoGrpcService, WatchEndsForGoodWhenTheSessionOrPermissionIsRefused) {
+  for (const auto* code : {"UNAUTHENTICATED", "PERMISSION_DENIED"}) {
+    SCOPED_TRACE(code);
+    Connected c(failingWatch(QString::fromLatin1(code)));
+    core::async::FakeClock clock;
+    core::async::ScopedClockOverride use(clock);
+    int events = 0;
+    auto auth = core::connection::GrpcAuthRequiredEvents::stream().listen(
+        [&](const core::connection::GrpcAuthRequiredEvent&) { ++events; });
+    auto denied = core::connection::GrpcPermissionDeniedEvents::stream().listen(
+        [&](const core::connection::GrpcPermissionDeniedEvent&) { ++events; });
+    core::services::SystemInfoGrpcService service(*c.connector);
+    bool done = false;
+    bool failed = false;
+    auto sub = service.watchSystemInfo().listen({}, [&](std::exception_ptr) { failed = true; }, [&] { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    clock.advance(std::chrono::minutes(10));
+    core::async::drainEvents();
+    EXPECT_EQ(c.agent.requests(kWatch).size(), 1U);
+    EXPECT_EQ(events, 1);
+    EXPECT_FALSE(failed);
+  }
 }
 
 TEST(SystemInfoGrpcService, AcceptsOnlyWholeBundles) {

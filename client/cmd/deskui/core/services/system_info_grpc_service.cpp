@@ -8,6 +8,7 @@
 
 #include "core/async/event_loop.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace core::services {
@@ -22,52 +23,92 @@ constexpr connection::ServerStreamMethod<si::WatchSystemInfoRequest, si::SystemI
 constexpr connection::UnaryMethod<si::GenerateDiagnosticBundleRequest, si::GenerateDiagnosticBundleResponse>
     kGenerateDiagnosticBundle{"/vantrel.facade.system_info.SystemInfoService/GenerateDiagnosticBundle"};
 
-// One listener's watch: opens the call, and opens it again after a pause when it ends.
+// One listener's watch: opens the call, and opens it again after a pause when it ends. A call
+// that brought figures is followed after the short pause; calls that fail without any (the node
+// agent is down or unreachable) are followed after a pause that doubles each time, and at once
+// when the connector reports the node agent connected again. A refusal of the session or of the
+// permission ends the watch: each new call would only raise the same sign-in or permission
+// prompt again.
 struct Watch final : std::enable_shared_from_this<Watch> {
   connection::NodeAgentConnector* connector = nullptr;
   async::StreamHandlers<SystemInfo> handlers;
   std::unique_ptr<connection::ServerStream> call;
   async::Timer reopen;
+  async::Subscription reconnected;
+  async::Duration nextFailureDelay = SystemInfoGrpcService::kWatchReopenDelay;
+  bool delivered = false;
   bool cancelled = false;
 
   void open() {
+    reopen.cancel();
+    reconnected.cancel();
     if (cancelled) {
       return;
     }
     if (!connector->hasChannel()) {
-      cancelled = true;
-      if (handlers.onDone) {
-        async::post(handlers.onDone);
-      }
+      end();
       return;
     }
     si::WatchSystemInfoRequest request;
     request.mutable_interval()->set_seconds(3);
     const connection::RpcStub stub(connector->channel(), connection::appGrpcClientInterceptors());
     std::weak_ptr<Watch> weak = weak_from_this();
+    delivered = false;
     call = stub.serverStream(
         kWatchSystemInfo, std::move(request),
         connection::StreamHandlers<si::SystemInfoResponse>{
             [weak](si::SystemInfoResponse response) {
-              if (const auto self = weak.lock(); self && !self->cancelled && self->handlers.onData) {
-                self->handlers.onData(systemInfoFromResponse(response));
+              if (const auto self = weak.lock(); self && !self->cancelled) {
+                self->delivered = true;
+                if (self->handlers.onData) {
+                  self->handlers.onData(systemInfoFromResponse(response));
+                }
               }
             },
-            [weak](const connection::RpcStatus&) {
+            [weak](const connection::RpcStatus& status) {
               if (const auto self = weak.lock(); self && !self->cancelled) {
-                self->reopen = async::singleShot(SystemInfoGrpcService::kWatchReopenDelay, [weak] {
-                  if (const auto s = weak.lock()) {
-                    s->open();
-                  }
-                });
+                self->finished(status);
               }
             }},
         BaseGrpcService::createCallOptions());
   }
 
+  void finished(const connection::RpcStatus& status) {
+    if (status.code() == grpc::StatusCode::UNAUTHENTICATED || status.code() == grpc::StatusCode::PERMISSION_DENIED) {
+      end();
+      return;
+    }
+    auto delay = SystemInfoGrpcService::kWatchReopenDelay;
+    if (delivered) {
+      nextFailureDelay = SystemInfoGrpcService::kWatchReopenDelay;
+    } else {
+      delay = nextFailureDelay;
+      nextFailureDelay = std::min(nextFailureDelay * 2, SystemInfoGrpcService::kWatchReopenMaxDelay);
+      std::weak_ptr<Watch> weak = weak_from_this();
+      reconnected = connector->connectionStateStream().listen([weak](const connection::NodeAgentConnectionState& s) {
+        if (const auto self = weak.lock(); self && s.status == connection::NodeAgentConnectionStatus::connected) {
+          self->open();
+        }
+      });
+    }
+    reopen = async::singleShot(delay, [weak = weak_from_this()] {
+      if (const auto self = weak.lock()) {
+        self->open();
+      }
+    });
+  }
+
+  void end() {
+    cancelled = true;
+    if (handlers.onDone) {
+      async::post(handlers.onDone);
+    }
+  }
+
   void cancel() {
     cancelled = true;
     reopen.cancel();
+    reconnected.cancel();
     if (call) {
       call->cancel();
     }

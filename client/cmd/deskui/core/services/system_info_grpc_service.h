@@ -56,8 +56,10 @@ struct DiagnosticBundle final {
 
 class SystemInfoGrpcService final : public BaseGrpcService {
  public:
-  // The pause before a watch that ended or failed is opened again.
+  // The pause before a watch that brought figures is opened again, and the first pause after one
+  // that failed without any; each further failure doubles the pause up to the longest one.
   static constexpr async::Duration kWatchReopenDelay{2000};
+  static constexpr async::Duration kWatchReopenMaxDelay{30000};
 
   explicit SystemInfoGrpcService(connection::NodeAgentConnector& connector);
   [[nodiscard]] static SystemInfoGrpcService& instance();
@@ -65,9 +67,11 @@ class SystemInfoGrpcService final : public BaseGrpcService {
   // Throws StateError "本地处理服务不可用" without a channel, GrpcStatusError when the call fails.
   QCoro::Task<SystemInfo> getSystemInfo();
   // Every 3 s a new figure. The call has the base's 30 s deadline, so one call ends after 30 s;
-  // while the stream has a listener it is opened again after a short pause whenever it ended or
-  // failed, so the figures keep moving. Failures never reach the listener. Without a channel the
-  // stream ends at once.
+  // while the stream has a listener it is opened again after a short pause, so the figures keep
+  // moving. While the node agent is down the pauses grow (and end when the connector is connected
+  // again). Failures never reach the listener. The stream ends at once without a channel, and
+  // when the node agent refuses the session or the permission (UNAUTHENTICATED,
+  // PERMISSION_DENIED).
   [[nodiscard]] async::Stream<SystemInfo> watchSystemInfo();
   // Throws StateError "本地处理服务不可用" without a channel, "诊断包完整性校验失败" for a bundle that
   // is not whole, GrpcStatusError when the call fails.

@@ -142,31 +142,3 @@ TEST_F(ThemeCrossFadeTest, ResizingOrHidingTheWindowDropsTheSnapshot) {
 
 }  // namespace
 }  // namespace core::theme
-
-namespace core::theme {
-namespace {
-
-TEST(ReducedMotion, WhatTheDesktopAsks) {
-  QTemporaryDir config;
-  const auto write = [&](const char* folder, const QByteArray& text) {
-    QDir(config.path()).mkpath(QString::fromLatin1(folder));
-    QFile file(config.path() + "/" + folder + "/settings.ini");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-  };
-  QProcessEnvironment env;
-  env.insert("XDG_CONFIG_HOME", config.path());
-  EXPECT_FALSE(platformAsksForReducedMotion(env));
-  write("gtk-3.0", "[Settings]\ngtk-enable-animations=false\n");
-  EXPECT_TRUE(platformAsksForReducedMotion(env));
-  // GTK 4's file speaks first.
-  write("gtk-4.0", "[Settings]\ngtk-enable-animations=1\n");
-  EXPECT_FALSE(platformAsksForReducedMotion(env));
-  env.insert("CORVANE_REDUCED_MOTION", "1");
-  EXPECT_TRUE(platformAsksForReducedMotion(env));
-  env.insert("CORVANE_REDUCED_MOTION", "maybe");
-  EXPECT_FALSE(platformAsksForReducedMotion(env));
-}
-
-}  // namespace
-}  // namespace core::theme

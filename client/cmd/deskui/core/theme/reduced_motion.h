@@ -3,13 +3,13 @@
 // The user's reduced-motion choice, one flag for the whole client: theme cross-fades, widget
 // animations and page transitions all read it. Qt 6.4 offers no reduced-motion query on Linux
 // (its UI-effects hint is off on most desktops and would switch every animation off), so
-// start-up sets it from what the desktop says (platformAsksForReducedMotion). Off until set.
+// start-up keeps it in step with what the desktop says (followDesktopAppearance in
+// desktop_settings_portal.h). Off until set.
 //
 // Kept in a library of its own (deskui_core_motion, Qt Core only) so that low areas such as
 // the router can read it without the theme's dependencies.
 
 #include <QObject>
-#include <QProcessEnvironment>
 
 namespace core::theme {
 
@@ -34,11 +34,5 @@ class ReducedMotion final : public QObject {
 // Shortcuts on the one instance.
 [[nodiscard]] inline bool reducedMotion() { return ReducedMotion::instance().isOn(); }
 inline void setReducedMotion(bool reduced) { ReducedMotion::instance().set(reduced); }
-
-// Whether the desktop asks for animations to be disabled: CORVANE_REDUCED_MOTION ("1"/"0")
-// when set, else the GTK setting "gtk-enable-animations" (GTK 4's file, then GTK 3's) under
-// XDG_CONFIG_HOME (default ~/.config), which GNOME and most Linux desktops keep in step with
-// their own switch. False when nothing says so.
-[[nodiscard]] bool platformAsksForReducedMotion(const QProcessEnvironment& environment);
 
 }  // namespace core::theme

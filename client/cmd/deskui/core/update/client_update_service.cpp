@@ -70,7 +70,9 @@ QCoro::Task<QList<ComponentUpdateCheck>> ClientUpdateService::checkAll() {
   }
   const QString nodeAgentVersion = co_await installedVersion();
   QList<ComponentUpdateCheck> checks;
-  checks.append(co_await check(ClientComponent::uiTessel, QString::fromLatin1(kClientVersion)));
+  if (paths_.hasUiInstallTarget()) {
+    checks.append(co_await check(ClientComponent::uiTessel, QString::fromLatin1(kClientVersion)));
+  }
   checks.append(co_await check(ClientComponent::nodeAgent, nodeAgentVersion));
   co_return checks;
 }
@@ -96,23 +98,17 @@ QCoro::Task<QString> ClientUpdateService::installedVersion() {
 
 QCoro::Task<> ClientUpdateService::applyNodeAgent() {
   const QString current = co_await installedVersion();
-  co_await supervisor_->stop();
-  std::exception_ptr applyFailure;
-  try {
+  auto apply = [this, current]() -> QCoro::Task<> {
     const ProcessResult result = co_await runProcess(
         paths_.updaterPath(),
         updaterOnlineArguments(QStringLiteral("apply"), optionsFor(ClientComponent::nodeAgent, current)));
     if (result.exitCode != 0) {
       throw StateError(QStringLiteral("Node Agent 更新失败"));
     }
-  } catch (...) {
-    applyFailure = std::current_exception();
-  }
-  // The node agent comes back whatever the update did; a failed restart outranks a failed update.
-  co_await supervisor_->startIfNeeded();
-  if (applyFailure) {
-    std::rethrow_exception(applyFailure);
-  }
+  };
+  // The node agent comes back whatever the update did, and nothing starts it while the updater
+  // replaces its copy.
+  co_await supervisor_->runWhileStopped(apply);
 }
 
 QStringList ClientUpdateService::tesselApplyArguments(qint64 ownPid) const {

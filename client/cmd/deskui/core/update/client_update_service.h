@@ -33,6 +33,7 @@ class ClientUpdateService final {
   // True when the release base URL, trimmed, is not empty.
   [[nodiscard]] bool isEnabled() const;
   // The client first, the node agent second; StateError "当前构建未配置更新地址" when not configured.
+  // A client without an install target is left out: only the node agent is checked.
   QCoro::Task<QList<ComponentUpdateCheck>> checkAll();
   QCoro::Task<ComponentUpdateCheck> check(ClientComponent component, QString currentVersion);
   // The node agent version the updater has installed; "1.0.0" on any failure.
@@ -40,7 +41,8 @@ class ClientUpdateService final {
   // Stops the node agent, applies its update and starts it again, also when the update failed.
   QCoro::Task<> applyNodeAgent();
   // Starts a detached updater that waits for this process, installs and relaunches, then ends the
-  // process with exit code 0.
+  // process with exit code 0. Without an install target it starts nothing, keeps the process and
+  // raises the StateError of ComponentPaths::uiInstallTarget; check() of the client does the same.
   void applyTesselAndExit();
 
   // The command line of the client update (for the detached start).

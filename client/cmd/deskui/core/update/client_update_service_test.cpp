@@ -77,7 +77,8 @@ class ClientUpdateTest : public ::testing::Test {
     bin_ = root_.filePath("app/bin");
     QDir().mkpath(bin_);
     log_ = root_.filePath("updater.log");
-    paths_.emplace(bin_ + "/Corvane", QMap<QString, QString>{}, "linux", root_.filePath("data"));
+    appImage_ = root_.filePath("apps/Corvane.AppImage");
+    paths_.emplace(bin_ + "/Corvane", QMap<QString, QString>{{"APPIMAGE", appImage_}}, "linux", root_.filePath("data"));
     supervisor_ = std::make_unique<NodeAgentSupervisor>(*paths_);
     service_ = std::make_unique<ClientUpdateService>(*paths_, *supervisor_, kBaseUrl,
                                                      [this](int code) { exitCode_ = code; });
@@ -112,6 +113,7 @@ class ClientUpdateTest : public ::testing::Test {
 
   QTemporaryDir root_;
   QString bin_;
+  QString appImage_;
   QString log_;
   std::optional<ComponentPaths> paths_;
   std::unique_ptr<NodeAgentSupervisor> supervisor_;
@@ -139,11 +141,37 @@ TEST_F(ClientUpdateTest, ChecksBothComponentsWithTheirVersionsAndTargets) {
   EXPECT_EQ(checks[1], (ComponentUpdateCheck{ClientComponent::nodeAgent, "1.3.0", "1.4.0", true, "r-7"}));
   EXPECT_EQ(QString::fromUtf8(readText(log_)),
             "status --install-root " + paths_->updateRoot("node_agent") + "\n" +
-                onlineArgs("check", "deskui", "1.0.0", bin_) + "\n" +
+                onlineArgs("check", "deskui", "1.0.0", appImage_) + "\n" +
                 onlineArgs("check", "node_agent", "1.3.0", paths_->nodeAgentPath()) + "\n");
 
   installUpdater(/*checkExit=*/1);
   EXPECT_EQ(failureOf(service_->check(ClientComponent::uiTessel, "1.0.0")), "更新检查失败");
+}
+
+// A plain build is no package: the client update is refused before anything runs, and the node
+// agent is checked as before.
+TEST_F(ClientUpdateTest, WithoutAnAppImageOnlyTheNodeAgentUpdates) {
+  const ComponentPaths plain(bin_ + "/Corvane", {}, "linux", root_.filePath("data"));
+  ClientUpdateService service(plain, *supervisor_, kBaseUrl, [this](int code) { exitCode_ = code; });
+  installUpdater();
+  writeText(root_.filePath("status.json"), R"({"product_version": "1.3.0"})");
+  writeText(root_.filePath("check.json"),
+            checkJson(R"([{"name": "deskui", "version": "2.0.0"}, {"name": "node_agent", "version": "1.4.0"}])")
+                .toUtf8());
+  const auto checks = async::blockingWait(service.checkAll());
+  ASSERT_EQ(checks.size(), 1);
+  EXPECT_EQ(checks[0].component, ClientComponent::nodeAgent);
+
+  const QString refusal = QStringLiteral("当前 Linux 进程不是由 AppImage 启动");
+  EXPECT_EQ(failureOf(service.check(ClientComponent::uiTessel, "1.0.0")), refusal);
+  try {
+    service.applyTesselAndExit();
+    ADD_FAILURE() << "the client update was handed over";
+  } catch (const StateError& e) {
+    EXPECT_EQ(e.message(), refusal);
+  }
+  EXPECT_FALSE(exitCode_);
+  EXPECT_FALSE(readText(log_).contains("--component deskui"));
 }
 
 TEST_F(ClientUpdateTest, AFailedNodeAgentUpdateStillRestartsTheNodeAgent) {
@@ -169,7 +197,7 @@ TEST_F(ClientUpdateTest, ClientUpdateHandsOverToADetachedUpdaterAndExits) {
   installUpdater();
   const qint64 self = QCoreApplication::applicationPid();
   EXPECT_EQ(service_->tesselApplyArguments(self).join(' '),
-            onlineArgs("apply", "deskui", "1.0.0", bin_) + " --wait-pid " + QString::number(self) + " --relaunch");
+            onlineArgs("apply", "deskui", "1.0.0", appImage_) + " --wait-pid " + QString::number(self) + " --relaunch");
   service_->applyTesselAndExit();
   EXPECT_EQ(exitCode_, 0);
   ASSERT_TRUE(testing::waitFor([&] { return readText(log_).contains("--relaunch"); }));
@@ -186,7 +214,9 @@ TEST(ClientUpdateWithRealUpdater, PreparedStateReadsBackAsInstalledVersion) {
   QDir().mkpath(bin);
   QFile::copy(UPDATER_BINARY, bin + "/updater");
   writeScript(bin + "/node_agent", "[ \"$1\" = -version ] && echo 'Node Agent v1.0.0'");
-  const ComponentPaths paths(bin + "/Corvane", {}, "linux", root.filePath("data"));
+  writeScript(root.filePath("Corvane.AppImage"), "exit 0");
+  const ComponentPaths paths(bin + "/Corvane", {{"APPIMAGE", root.filePath("Corvane.AppImage")}}, "linux",
+                             root.filePath("data"));
   NodeAgentSupervisor supervisor(paths);
   ASSERT_EQ(failureOf(supervisor.prepareRuntimeComponents()), QString());
   EXPECT_TRUE(QFileInfo::exists(paths.updateStateFile("node_agent")));

@@ -91,12 +91,16 @@ QString ComponentPaths::uiInstallTarget() const {
   }
   if (platform_ == QLatin1String("linux")) {
     const QString appImage = env(QStringLiteral("APPIMAGE"));
-    if (!appImage.isEmpty()) {
-      return QDir::cleanPath(appImage);
+    if (appImage.isEmpty()) {
+      throw StateError(QStringLiteral("当前 Linux 进程不是由 AppImage 启动"));
     }
-    return parentOf(executablePath_);
+    return QDir::cleanPath(appImage);
   }
   throw UnsupportedOperationError(QStringLiteral("不支持的平台: ") + platform_);
+}
+
+bool ComponentPaths::hasUiInstallTarget() const {
+  return platform_ != QLatin1String("linux") || !env(QStringLiteral("APPIMAGE")).isEmpty();
 }
 
 ComponentPaths ComponentPaths::current() {

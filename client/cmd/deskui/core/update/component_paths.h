@@ -45,9 +45,12 @@ class ComponentPaths final {
   [[nodiscard]] QString bundledDirectory() const;
   [[nodiscard]] QString bundledNodeAgentPath() const;
   [[nodiscard]] QString bundledUpdaterPath() const;
-  // On Linux: the AppImage when started from one, else the executable's folder (a plain build
-  // ships App and its programs in one folder, which an update replaces as a whole).
+  // What an update of the client replaces. On Linux only an AppImage can be replaced: without
+  // one this fails with StateError "当前 Linux 进程不是由 AppImage 启动", so that an update never
+  // takes the folder of a plain build (and every program beside App) for the client.
   [[nodiscard]] QString uiInstallTarget() const;
+  // False exactly where uiInstallTarget fails with that state error.
+  [[nodiscard]] bool hasUiInstallTarget() const;
 
  private:
   [[nodiscard]] QString dataDirectoryOrThrow() const;

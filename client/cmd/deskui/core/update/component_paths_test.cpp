@@ -42,17 +42,30 @@ TEST(ComponentPaths, PlatformRulesForShippedCopiesAndInstallTarget) {
   const auto windows = pathsOn("windows", "C:/Corvane/Corvane.exe");
   EXPECT_EQ(windows.bundledUpdaterPath(), "C:/Corvane/resources/bundled/updater");
   EXPECT_EQ(windows.uiInstallTarget(), "C:/Corvane");
+  EXPECT_TRUE(windows.hasUiInstallTarget());
 
   const auto appImage = pathsOn("linux", "/tmp/.mount_x/usr/bin/Corvane",
                                 {{"APPDIR", "/tmp/.mount_x"}, {"APPIMAGE", "/home/u/apps//Corvane.AppImage"}});
   EXPECT_EQ(appImage.bundledNodeAgentPath(), "/tmp/.mount_x/usr/lib/corvane/bundled/node_agent");
   EXPECT_EQ(appImage.uiInstallTarget(), "/home/u/apps/Corvane.AppImage");
 
+  EXPECT_TRUE(appImage.hasUiInstallTarget());
+
   // A plain build: programs beside App, or in "bundled" beside it when a package has that folder.
+  // Nothing of it is what a client update may replace.
   QTemporaryDir dir;
+  for (const auto& env : {QMap<QString, QString>{{"APPDIR", ""}, {"APPIMAGE", ""}}, QMap<QString, QString>{}}) {
+    const auto plain = pathsOn("linux", dir.path() + "/bin/Corvane", env);
+    EXPECT_FALSE(plain.hasUiInstallTarget());
+    try {
+      (void)plain.uiInstallTarget();
+      ADD_FAILURE() << "a plain build has no install target";
+    } catch (const StateError& e) {
+      EXPECT_EQ(e.message(), QStringLiteral("当前 Linux 进程不是由 AppImage 启动"));
+    }
+  }
   const auto plain = pathsOn("linux", dir.path() + "/bin/Corvane", {{"APPDIR", ""}, {"APPIMAGE", ""}});
   EXPECT_EQ(plain.bundledNodeAgentPath(), dir.path() + "/bin/node_agent");
-  EXPECT_EQ(plain.uiInstallTarget(), dir.path() + "/bin");
   ASSERT_TRUE(QDir().mkpath(dir.path() + "/bin/bundled"));
   EXPECT_EQ(plain.bundledUpdaterPath(), dir.path() + "/bin/bundled/updater");
 

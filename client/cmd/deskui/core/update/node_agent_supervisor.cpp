@@ -74,7 +74,11 @@ QCoro::Task<> NodeAgentSupervisor::prepareRuntimeComponents() {
   co_await refreshBundledUpdater();
   co_await refreshBundledNodeAgent();
   co_await initializeUpdateState(QString::fromLatin1(kNodeAgentComponent), paths_.nodeAgentPath());
-  co_await initializeUpdateState(QString::fromLatin1(kDeskuiComponent), paths_.uiInstallTarget());
+  if (paths_.hasUiInstallTarget()) {
+    co_await initializeUpdateState(QString::fromLatin1(kDeskuiComponent), paths_.uiInstallTarget());
+  } else {
+    Log::i(QStringLiteral("[NodeAgentSupervisor] 当前进程不是由安装包启动，客户端不登记更新目标"));
+  }
 }
 
 QCoro::Task<> NodeAgentSupervisor::copyBundledExecutable(QString target, bool overwrite, QString source) {
@@ -207,6 +211,11 @@ std::optional<qint64> NodeAgentSupervisor::readProcessId() const {
   return readInteger(paths_.nodeAgentProcessFile());
 }
 
+std::optional<qint64> NodeAgentSupervisor::runningProcessId() const {
+  const auto pid = readProcessId();
+  return pid && isNodeAgentProcess(*pid) ? pid : std::nullopt;
+}
+
 std::optional<qint64> NodeAgentSupervisor::readPort() const { return readInteger(paths_.nodeAgentPortFile()); }
 
 bool NodeAgentSupervisor::isNodeAgentProcess(qint64 pid) const {
@@ -320,7 +329,29 @@ QCoro::Task<> NodeAgentSupervisor::startIfNeeded() {
   co_await startUnserialized();
 }
 
+QCoro::Task<> NodeAgentSupervisor::restart() {
+  auto pass = co_await gate_.enter();
+  co_await stopUnserialized();
+  co_await startUnserialized();
+}
+
+QCoro::Task<> NodeAgentSupervisor::runWhileStopped(std::function<QCoro::Task<>()> work) {
+  auto pass = co_await gate_.enter();
+  co_await stopUnserialized();
+  std::exception_ptr failure;
+  try {
+    co_await work();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  co_await startUnserialized();
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
+}
+
 QCoro::Task<> NodeAgentSupervisor::startUnserialized() {
+  stoppedOnPurpose_ = false;
   const auto pid = readProcessId();
   if (pid && isNodeAgentProcess(*pid)) {
     bool keep = !isBackgroundServiceEnabled();
@@ -369,6 +400,7 @@ QCoro::Task<> NodeAgentSupervisor::startUnserialized() {
 
 QCoro::Task<std::optional<qint64>> NodeAgentSupervisor::stop() {
   auto pass = co_await gate_.enter();
+  stoppedOnPurpose_ = true;
   co_return co_await stopUnserialized();
 }
 

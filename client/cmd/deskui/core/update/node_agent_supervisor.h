@@ -4,8 +4,8 @@
 // one node agent runs, as a system background service or, when that is off or fails, as a plain
 // detached process. Every decision is taken again from the files on disk and the running processes.
 //
-// Operations that change what runs (prepareRuntimeComponents, startIfNeeded, stop,
-// setBackgroundServiceEnabled) run one at a time in the order they were called, so that two
+// Operations that change what runs (prepareRuntimeComponents, startIfNeeded, restart, stop,
+// runWhileStopped, setBackgroundServiceEnabled) run one at a time in the order they were called, so that two
 // overlapping preparations never start two node agents. A process named by the pid file is
 // treated as the node agent only while it runs the runtime copy, so a stale pid file never gets
 // an unrelated process signalled.
@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace core::update {
@@ -47,10 +48,17 @@ class NodeAgentSupervisor final {
   [[nodiscard]] const ComponentPaths& paths() const { return paths_; }
 
   // Refreshes the updater copy, then the node agent copy, then creates the update state of
-  // "node_agent" and "deskui" where missing. Fails on the first error.
+  // "node_agent" and "deskui" where missing. Fails on the first error. A client without an
+  // install target (see ComponentPaths::uiInstallTarget) gets no "deskui" state.
   QCoro::Task<> prepareRuntimeComponents();
   // Returns once a node agent runs and is ready.
   QCoro::Task<> startIfNeeded();
+  // Stops the running node agent, whatever state it is in, and starts one again; for a node agent
+  // whose process lives but whose port answers nothing.
+  QCoro::Task<> restart();
+  // Stops the node agent, runs work, then starts the node agent again also when work failed; no
+  // other operation of the supervisor runs in between. The failure of the start outranks that of work.
+  QCoro::Task<> runWhileStopped(std::function<QCoro::Task<>()> work);
   // Returns once the pid and port files are valid and the node agent process lives.
   QCoro::Task<> waitUntilReady(Duration timeout);
   // Stops the running node agent; answers the pid it stopped, none when nothing ran.
@@ -59,6 +67,11 @@ class NodeAgentSupervisor final {
   QCoro::Task<std::optional<NodeAgentBackgroundServiceStatus>> backgroundServiceStatus();
   [[nodiscard]] bool isBackgroundServiceEnabled() const;
   [[nodiscard]] std::optional<qint64> readProcessId() const;
+  // The pid of the pid file while that process runs the runtime copy; none otherwise.
+  [[nodiscard]] std::optional<qint64> runningProcessId() const;
+  // True from a stop() until the next operation that starts the node agent: nothing should start
+  // it behind the back of whoever stopped it.
+  [[nodiscard]] bool stoppedOnPurpose() const { return stoppedOnPurpose_; }
   // Switches the mode and restarts the node agent; on failure the previous mode is restored and
   // the node agent restarted before the error that ended the switch is passed on.
   QCoro::Task<> setBackgroundServiceEnabled(bool enabled);
@@ -85,6 +98,7 @@ class NodeAgentSupervisor final {
   Duration serviceWait_;
   Duration readyWait_;
   SerialGate gate_;
+  bool stoppedOnPurpose_ = false;
 };
 
 }  // namespace core::update

@@ -172,8 +172,13 @@ TEST_F(SupervisorTest, CreatesEachUpdateStateOnceAndReportsMissingOrFailingPiece
                                  paths().nodeAgentPath() + tail)
                                     .toUtf8()))
       << firstRun.toStdString();
-  EXPECT_TRUE(firstRun.contains(
-      ("init --install-root " + paths().updateRoot("deskui") + " --target-path " + bin_ + tail).toUtf8()));
+  // A plain build has no install target of its own: its folder is never registered as one.
+  EXPECT_FALSE(firstRun.contains("--install-root " + paths().updateRoot("deskui").toUtf8())) << firstRun.toStdString();
+  const ComponentPaths packaged(bin_ + "/Corvane", {{"APPIMAGE", root_.filePath("Corvane.AppImage")}}, "linux", data_);
+  ASSERT_EQ(failureOf(NodeAgentSupervisor(packaged).prepareRuntimeComponents()), QString());
+  EXPECT_TRUE(readText(log_).contains(("init --install-root " + paths().updateRoot("deskui") + " --target-path " +
+                                       root_.filePath("Corvane.AppImage") + tail)
+                                          .toUtf8()));
 
   QFile::remove(log_);
   ASSERT_EQ(failureOf(supervisor().prepareRuntimeComponents()), QString());

@@ -6,7 +6,8 @@
 
 namespace core::update {
 
-// True when a process with this id exists and may be signalled by us (ids below 1 never are).
+// True when a process with this id exists, may be signalled by us and has not ended (ids below 1
+// never are; an ended process that waits to be reaped is not alive).
 [[nodiscard]] bool isProcessAlive(qint64 pid);
 
 // The executable file a live process runs, as an absolute path with symbolic links resolved;

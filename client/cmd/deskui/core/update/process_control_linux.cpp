@@ -1,5 +1,6 @@
 #include "core/update/process_control.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -8,7 +9,23 @@
 
 namespace core::update {
 
-bool isProcessAlive(qint64 pid) { return pid >= 1 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+namespace {
+
+// A process that has ended but that its parent has not reaped yet (a zombie). The node agent runs
+// detached, so its parent is whatever adopts orphans, which may take a while to reap it.
+bool hasEnded(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) {
+    return false;
+  }
+  const QByteArray line = stat.readAll();
+  const qsizetype close = line.lastIndexOf(')');
+  return close >= 0 && close + 2 < line.size() && line.at(close + 2) == 'Z';
+}
+
+}  // namespace
+
+bool isProcessAlive(qint64 pid) { return pid >= 1 && ::kill(static_cast<pid_t>(pid), 0) == 0 && !hasEnded(pid); }
 
 std::optional<QString> processExecutable(qint64 pid) {
   if (pid < 1) {

@@ -16,6 +16,9 @@ namespace core::widgets {
 
 enum class AiCoreState { unavailable, idle, listening, thinking, executing, network, localGpu, success, error };
 
+// The brand layer: the application icon image (every current caller) or the vector mark.
+enum class AiCoreBrandSource { raster, vector };
+
 struct AiCorePresentation {
   QString label;
   QString icon;  // Material icon name

@@ -4,6 +4,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/design_text.h"
 #include "core/widgets/dialog_action_button.h"
 #include "core/widgets/elided_text.h"
 
@@ -76,6 +77,19 @@ QPushButton* button(const QString& label, const char* variant, const QString& ke
   return b;
 }
 
+// An empty label is the common one of the context's language.
+QString labelOr(const QWidget* context, const QString& label, const char* key, const char* fallback) {
+  return label.isEmpty() ? designText(context, key, QString::fromUtf8(fallback)) : label;
+}
+template <class Options>
+QString cancelLabelOf(const QWidget* context, const Options& options) {
+  return labelOr(context, options.cancelLabel, "common.cancel", "取消");
+}
+template <class Options>
+QString deleteLabelOf(const QWidget* context, const Options& options) {
+  return labelOr(context, options.confirmLabel, "common.delete", "删除");
+}
+
 ResponsiveDialog* open(QWidget* context, ResponsiveDialog::Options options, AppDialog::Done done) {
   options.cornerRadius = 16;
   auto* dialog = new ResponsiveDialog(context, std::move(options));
@@ -111,7 +125,7 @@ std::optional<bool> AppDialog::resultOf(int code) {
 
 ResponsiveDialog* AppDialog::info(QWidget* context, const QString& title, const QString& message,
                                   const QString& closeLabel, std::function<void()> done) {
-  auto* close = button(closeLabel, "filled", {});
+  auto* close = button(labelOr(context, closeLabel, "common.ok", "确定"), "filled", {});
   close->setObjectName(QStringLiteral("app_dialog_close"));
   auto* scroll = messageArea(context, message, 320);
   ResponsiveDialog::Options o;
@@ -146,22 +160,23 @@ ResponsiveDialog* openConfirmation(QWidget* context, const QString& title, const
 
 ResponsiveDialog* AppDialog::confirm(QWidget* context, const QString& title, const QString& message,
                                      const QString& confirmLabel, const ConfirmOptions& options, Done done) {
-  return openConfirmation(context, title, message, button(options.cancelLabel, "text", options.cancelKey),
+  return openConfirmation(context, title, message, button(cancelLabelOf(context, options), "text", options.cancelKey),
                           button(confirmLabel, "filled", options.confirmKey), std::move(done));
 }
 
 ResponsiveDialog* AppDialog::confirmDanger(QWidget* context, const QString& title, const QString& message,
                                            const DangerOptions& options, Done done) {
-  return openConfirmation(context, title, message, button(options.cancelLabel, "text", {}),
-                          button(options.confirmLabel, "danger", options.confirmKey), std::move(done));
+  return openConfirmation(context, title, message, button(cancelLabelOf(context, options), "text", {}),
+                          button(deleteLabelOf(context, options), "danger", options.confirmKey), std::move(done));
 }
 
 ResponsiveDialog* AppDialog::confirmNamedDanger(QWidget* context, const QString& title, const QString& message,
                                                 const QString& name, const QString& fieldLabel,
                                                 const QString& fieldKey, const NamedDangerOptions& options,
                                                 Done done) {
-  auto* cancel = button(options.cancelLabel, "text", options.cancelKey, DialogActionButton::TextFit::wrap);
-  auto* ok = button(options.confirmLabel, "danger", options.confirmKey, DialogActionButton::TextFit::wrap);
+  auto* cancel =
+      button(cancelLabelOf(context, options), "text", options.cancelKey, DialogActionButton::TextFit::wrap);
+  auto* ok = button(deleteLabelOf(context, options), "danger", options.confirmKey, DialogActionButton::TextFit::wrap);
   ok->setEnabled(false);
 
   auto* content = new QWidget();

@@ -16,19 +16,20 @@ class QLineEdit;
 
 namespace core::widgets {
 
+// An empty label is the common one, looked up in the context's language ("取消", "删除", "确定").
 struct AppDialogConfirmOptions {
-  QString cancelLabel = QStringLiteral("取消");
+  QString cancelLabel;
   QString cancelKey;
   QString confirmKey;
 };
 struct AppDialogDangerOptions {
-  QString cancelLabel = QStringLiteral("取消");
-  QString confirmLabel = QStringLiteral("删除");
+  QString cancelLabel;
+  QString confirmLabel;
   QString confirmKey;
 };
 struct AppDialogNamedDangerOptions {
-  QString cancelLabel = QStringLiteral("取消");
-  QString confirmLabel = QStringLiteral("删除");
+  QString cancelLabel;
+  QString confirmLabel;
   QString cancelKey;
   QString confirmKey;
 };
@@ -41,7 +42,7 @@ struct AppDialog final {
   using NamedDangerOptions = AppDialogNamedDangerOptions;
 
   static ResponsiveDialog* info(QWidget* context, const QString& title, const QString& message,
-                                const QString& closeLabel = QStringLiteral("确定"), std::function<void()> done = {});
+                                const QString& closeLabel = {}, std::function<void()> done = {});
   static ResponsiveDialog* confirm(QWidget* context, const QString& title, const QString& message,
                                    const QString& confirmLabel, const ConfirmOptions& options = {}, Done done = {});
   static ResponsiveDialog* confirmDanger(QWidget* context, const QString& title, const QString& message,

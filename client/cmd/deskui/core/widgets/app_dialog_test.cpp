@@ -1,13 +1,20 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_action_button.h"
 
+#include "core/theme/app_style.h"
+#include "core/theme/theme_context.h"
 #include "core/theme/theme_manager.h"
+#include "core/theme/window_compositing.h"
+#include "core/widgets/popup_corners.h"
+#include "core/widgets/responsive_dialog.h"
 #include "testing/find_control.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -174,6 +181,63 @@ TEST_F(AppDialogTest, LongMessageScrollsWithinMaximum) {
   QApplication::processEvents();
   EXPECT_GT(scroll->widget()->height(), scroll->viewport()->height());
   dialog->reject();
+}
+
+// Without a compositor a see-through window shows black: the scrim is drawn opaque over a
+// picture of the covered window, and looks as it does where one runs.
+TEST_F(AppDialogTest, ScrimIsOpaqueWithoutACompositor) {
+  window.setAutoFillBackground(true);
+  QPalette palette = window.palette();
+  palette.setColor(QPalette::Window, QColor(0x20, 0xA0, 0x60));
+  window.setPalette(palette);
+  for (const bool compositor : {false, true}) {
+    core::theme::ScopedTranslucentWindows pin(compositor);
+    ResponsiveDialog dialog(&window, {.title = new QLabel(QStringLiteral("Title")), .semanticLabel = "Dialog"});
+    EXPECT_EQ(dialog.translucentScrim(), compositor);
+    EXPECT_EQ(dialog.testAttribute(Qt::WA_TranslucentBackground), compositor);
+    dialog.show();
+    QApplication::processEvents();
+    const QImage shot = dialog.grab().toImage();
+    const QColor corner = shot.pixelColor(4, 4);
+    if (compositor) {
+      EXPECT_LT(corner.alpha(), 255);
+    } else {
+      EXPECT_EQ(corner.alpha(), 255);
+      // The scrim over the covered window, as a compositor would blend it.
+      QImage blended(1, 1, QImage::Format_ARGB32_Premultiplied);
+      blended.fill(QColor(0x20, 0xA0, 0x60));
+      QPainter painter(&blended);
+      const auto scrim = core::theme::ThemeContextX::scheme(&dialog).scrim;
+      painter.fillRect(blended.rect(), core::theme::toQColor((scrim >> 24) == 0xFF ? core::theme::withOpacity(scrim, 0.32) : scrim));
+      painter.end();
+      const QColor expected = blended.pixelColor(0, 0);
+      EXPECT_NEAR(corner.red(), expected.red(), 3);
+      EXPECT_NEAR(corner.green(), expected.green(), 3);
+      EXPECT_NEAR(corner.blue(), expected.blue(), 3);
+    }
+    dialog.close();
+  }
+}
+
+TEST(PopupCorners, CutByAWindowShapeWithoutACompositor) {
+  for (const bool compositor : {false, true}) {
+    core::theme::ScopedTranslucentWindows pin(compositor);
+    QWidget popup(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    applyPopupCorners(&popup, 12);
+    popup.resize(200, 120);
+    popup.show();  // a hidden widget hears of its size when it shows
+    EXPECT_EQ(popup.testAttribute(Qt::WA_TranslucentBackground), compositor);
+    const QRegion shape = popup.mask();
+    EXPECT_EQ(shape.isEmpty(), compositor);
+    if (!compositor) {
+      EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+      EXPECT_FALSE(shape.contains(QPoint(199, 119)));
+      EXPECT_TRUE(shape.contains(QPoint(100, 60)));
+      EXPECT_TRUE(shape.contains(QPoint(100, 0)));
+      popup.resize(300, 80);
+      EXPECT_TRUE(popup.mask().contains(QPoint(250, 40)));
+    }
+  }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 # Files of the design system's shared widgets (dialogs, panels, cards, feedback, emblem).
 set(DESKUI_DESIGN_WIDGET_SOURCES
   design_text.h
+  accessible_role.cpp accessible_role.h
   elided_text.cpp elided_text.h
   dialog_action_button.cpp dialog_action_button.h
   responsive_dialog.cpp responsive_dialog.h
+  popup_corners.cpp popup_corners.h
+  build_failure_view.cpp build_failure_view.h
   app_dialog.cpp app_dialog.h
   wrap_layout.cpp wrap_layout.h
   adaptive_side_panel_layout.cpp adaptive_side_panel_layout.h
@@ -20,7 +23,7 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   ai_core_widget.cpp ai_core_widget.h
   async_value_shimmer.cpp async_value_shimmer.h
 )
-set(DESKUI_DESIGN_WIDGET_LIBS deskui_core_feedback deskui_core_async deskui_core_i18n deskui_core_theme deskui_core_layout deskui_core_debug deskui_core_state QCoro6::Core)
+set(DESKUI_DESIGN_WIDGET_LIBS deskui_core_log deskui_core_feedback deskui_core_async deskui_core_i18n deskui_core_theme deskui_core_layout deskui_core_debug deskui_core_state QCoro6::Core)
 set(DESKUI_DESIGN_WIDGET_TESTS
   app_dialog_test.cpp
   design_widgets_test.cpp

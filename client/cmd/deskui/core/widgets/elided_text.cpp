@@ -1,6 +1,7 @@
 #include "core/widgets/elided_text.h"
 
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -14,6 +15,7 @@ ElidedText::ElidedText(const QString& text, QWidget* parent) : QWidget(parent), 
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
+  setAccessibleRole(this, QAccessible::StaticText);
   setAccessibleName(text);
 }
 

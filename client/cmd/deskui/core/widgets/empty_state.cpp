@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/design_text.h"
 #include "core/widgets/elided_text.h"
 
 #include <QBoxLayout>
@@ -50,12 +51,16 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
   outer->addStretch(1);
 }
 
-EmptyState* EmptyState::search(const QString& title, const QString& subtitle, QWidget* parent) {
-  return new EmptyState(QStringLiteral("search_off"), title, subtitle, nullptr, parent);
+EmptyState* EmptyState::search(const QString& title, const std::optional<QString>& subtitle, QWidget* parent) {
+  return new EmptyState(QStringLiteral("search_off"), title,
+                        subtitle.value_or(designText(parent, "common.empty.search_hint", QString::fromUtf8("请尝试其他关键词"))),
+                        nullptr, parent);
 }
 
 EmptyState* EmptyState::error(const QString& title, QWidget* parent) {
-  return new EmptyState(QStringLiteral("error_outline"), title, QStringLiteral("请检查网络连接后重试"), nullptr, parent);
+  return new EmptyState(QStringLiteral("error_outline"), title,
+                        designText(parent, "common.empty.check_network", QString::fromUtf8("请检查网络连接后重试")),
+                        nullptr, parent);
 }
 
 EmptyState* EmptyState::list(const QString& title, QWidget* action, QWidget* parent) {

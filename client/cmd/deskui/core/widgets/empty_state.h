@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 namespace core::widgets {
 
 class EmptyState final : public QWidget {
@@ -13,7 +15,8 @@ class EmptyState final : public QWidget {
   EmptyState(const QString& icon, const QString& title, const QString& subtitle = {}, QWidget* action = nullptr,
              QWidget* parent = nullptr);
 
-  static EmptyState* search(const QString& title, const QString& subtitle = QStringLiteral("请尝试其他关键词"),
+  // Without a subtitle: "请尝试其他关键词", in the language of parent's scope.
+  static EmptyState* search(const QString& title, const std::optional<QString>& subtitle = std::nullopt,
                             QWidget* parent = nullptr);
   static EmptyState* error(const QString& title, QWidget* parent = nullptr);
   static EmptyState* list(const QString& title, QWidget* action, QWidget* parent = nullptr);

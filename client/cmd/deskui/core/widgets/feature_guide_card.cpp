@@ -1,5 +1,6 @@
 #include "core/widgets/feature_guide_card.h"
 
+#include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/reduced_motion.h"
@@ -182,12 +183,11 @@ FeatureGuideCard::FeatureGuideCard(const QString& title, const QString& descript
   toggle_->setIconSize(QSize(24, 24));
   header->addWidget(toggle_);
   connect(toggle_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
+  QToolButton* close = nullptr;
   if (options_.onDismiss) {
-    auto* close = new QToolButton(this);
+    close = new QToolButton(this);
     close->setObjectName(QStringLiteral("feature_guide_dismiss"));
     close->setProperty("variant", QStringLiteral("icon"));
-    close->setToolTip(options_.dismissTooltip);
-    close->setAccessibleName(options_.dismissTooltip);
     close->setIconSize(QSize(24, 24));
     core::theme::onThemeChange(close, [close] {
       close->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"),
@@ -220,7 +220,18 @@ FeatureGuideCard::FeatureGuideCard(const QString& title, const QString& descript
   revealBox_ = new RevealBox(body_, this);
   column->addWidget(revealBox_);
   core::theme::onThemeChange(toggle_, [this] { refreshToggle(); });
-  refreshToggle();
+  core::i18n::followTexts(this, [this, close](const std::optional<core::i18n::I18nService>& table) {
+    const auto tip = [&table](const QString& own, const char* key, const char* fallback) {
+      return own.isEmpty() ? core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback)) : own;
+    };
+    expandTip_ = tip(options_.expandTooltip, "common.expand", "展开");
+    collapseTip_ = tip(options_.collapseTooltip, "common.collapse", "收起");
+    if (close != nullptr) {
+      close->setToolTip(tip(options_.dismissTooltip, "common.close", "关闭"));
+      close->setAccessibleName(close->toolTip());
+    }
+    refreshToggle();
+  });
   applyReveal(expanded_ ? 1.0 : 0.0);
 }
 
@@ -235,7 +246,7 @@ void FeatureGuideCard::setExpanded(bool expanded) {
 }
 
 void FeatureGuideCard::refreshToggle() {
-  toggle_->setToolTip(expanded_ ? options_.collapseTooltip : options_.expandTooltip);
+  toggle_->setToolTip(expanded_ ? collapseTip_ : expandTip_);
   toggle_->setAccessibleName(toggle_->toolTip());
   toggle_->setIcon(core::theme::MaterialIcons::icon(expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                                     toQColor(ThemeContextX::scheme(toggle_).onSurfaceVariant)));

@@ -22,12 +22,13 @@ struct FeatureGuideStep {
   QString description;
 };
 
+// Tooltips left empty are the common ones ("展开", "收起", "关闭"), in the card's language.
 struct FeatureGuideCardOptions {
-  QString expandTooltip = QStringLiteral("展开");
-  QString collapseTooltip = QStringLiteral("收起");
+  QString expandTooltip;
+  QString collapseTooltip;
   QWidget* action = nullptr;
   std::function<void()> onDismiss;  // the close button shows only with one
-  QString dismissTooltip = QStringLiteral("关闭");
+  QString dismissTooltip;
   bool initiallyExpanded = true;
 };
 
@@ -62,6 +63,8 @@ class FeatureGuideCard final : public QWidget {
   core::theme::MotionTween tween_;
   QToolButton* toggle_ = nullptr;
   FeatureGuideCardOptions options_;
+  QString expandTip_;
+  QString collapseTip_;
   bool expanded_ = true;
 };
 

@@ -4,7 +4,9 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/theme/window_compositing.h"
 
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QFrame>
@@ -39,7 +41,9 @@ int responsiveDialogMaxHeight(const QWidget* context, int min, int preferred) {
 ResponsiveDialog::ResponsiveDialog(QWidget* parent, Options options)
     : QDialog(parent ? parent->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog), options_(std::move(options)) {
   setModal(true);
-  setAttribute(Qt::WA_TranslucentBackground);
+  // Decided before the window exists: its visual is chosen when it is created.
+  translucent_ = core::theme::translucentWindowsAvailable();
+  setAttribute(Qt::WA_TranslucentBackground, translucent_);
   if (!options_.semanticLabel.isEmpty()) {
     setAccessibleName(options_.semanticLabel);
   }
@@ -88,6 +92,10 @@ ResponsiveDialog::ResponsiveDialog(QWidget* parent, Options options)
   }
   if (options_.title) {
     body->addWidget(options_.title);
+    // Unless it names itself, a dialog is called what its title reads.
+    if (auto* title = QAccessible::queryAccessibleInterface(options_.title); title != nullptr) {
+      setWindowTitle(title->text(QAccessible::Name));
+    }
   }
   if (options_.content) {
     body->addWidget(options_.content, 1);
@@ -151,7 +159,14 @@ void ResponsiveDialog::fitToWindow(const QSize& windowSize) {
   resize(windowSize);
 }
 
+void ResponsiveDialog::takeBackdrop() {
+  // The covered window stands still behind a modal dialog, so one picture per open or
+  // resize stays true.
+  backdrop_ = !translucent_ && window_ ? window_->grab() : QPixmap();
+}
+
 void ResponsiveDialog::showEvent(QShowEvent* event) {
+  takeBackdrop();
   if (window_) {
     fitToWindow(window_->size());
     move(window_->mapToGlobal(QPoint(0, 0)));
@@ -167,6 +182,9 @@ void ResponsiveDialog::showEvent(QShowEvent* event) {
 
 bool ResponsiveDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible()) {
+    if (event->type() == QEvent::Resize) {
+      takeBackdrop();
+    }
     fitToWindow(window_->size());
     move(window_->mapToGlobal(QPoint(0, 0)));
   }
@@ -178,6 +196,14 @@ void ResponsiveDialog::paintEvent(QPaintEvent*) {
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   // The barrier: the scheme's scrim, lightened to the usual modal opacity when opaque.
   const core::theme::Argb scrim = (scheme.scrim >> 24) == 0xFF ? core::theme::withOpacity(scheme.scrim, 0.32) : scheme.scrim;
+  if (!translucent_) {
+    // Opaque: the scrim blends over the covered window's picture (or its surface colour).
+    if (backdrop_.isNull()) {
+      painter.fillRect(rect(), core::theme::toQColor(scheme.surface | 0xFF000000u));
+    } else {
+      painter.drawPixmap(rect(), backdrop_);
+    }
+  }
   painter.fillRect(rect(), core::theme::toQColor(scrim));
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
 // The frame of every modal dialog: a scrim over the parent window and a surface whose
-// content is exactly as wide as the window-width rule says, whatever the content.
+// content is exactly as wide as the window-width rule says, whatever the content. Where no
+// compositor blends windows, the dialog window is opaque: it shows a picture of the window
+// it covers under the scrim instead of letting the desktop show black through it.
 
 #include <QDialog>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 
 #include <optional>
@@ -43,6 +46,8 @@ class ResponsiveDialog : public QDialog {
 
   [[nodiscard]] QFrame* surface() const { return surface_; }
   [[nodiscard]] int contentWidth() const { return contentWidth_; }
+  // Whether the scrim is see-through (a compositor runs) or drawn opaque.
+  [[nodiscard]] bool translucentScrim() const { return translucent_; }
   // Lays the dialog out for a window size; done on show and when the window resizes.
   void fitToWindow(const QSize& windowSize);
 
@@ -55,12 +60,15 @@ class ResponsiveDialog : public QDialog {
  private:
   void applyTheme();
   void layoutActions();
+  void takeBackdrop();
 
   Options options_;
   QFrame* surface_ = nullptr;
   QWidget* actionsRow_ = nullptr;
   QPointer<QWidget> window_;
   int contentWidth_ = 0;
+  bool translucent_ = false;
+  QPixmap backdrop_;  // the covered window, for the opaque scrim
 };
 
 }  // namespace core::widgets

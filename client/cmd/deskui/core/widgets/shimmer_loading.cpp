@@ -1,5 +1,6 @@
 #include "core/widgets/shimmer_loading.h"
 
+#include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/theme_manager.h"
@@ -34,7 +35,9 @@ ShimmerLoading::ShimmerLoading(QWidget* child, QWidget* parent) : QWidget(parent
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(child);
-  setAccessibleName(QStringLiteral("loading"));
+  core::i18n::followTexts(this, [this](const std::optional<core::i18n::I18nService>& table) {
+    setAccessibleName(core::i18n::tr(table, QStringLiteral("common.loading"), QString::fromUtf8("加载中")));
+  });
   connect(&core::theme::ThemeManager::instance(), &core::theme::ThemeManager::themeChanged, this, [this] {
     if (isVisible()) {
       restart();

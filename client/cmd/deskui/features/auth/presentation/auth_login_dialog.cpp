@@ -49,12 +49,14 @@ class LoginForm final : public QWidget {
     email_ = new QLineEdit(this);
     email_->setPlaceholderText(text(context, "auth.email", QString::fromUtf8("邮箱")));
     email_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    email_->setAccessibleName(email_->placeholderText());
     core::debug::applyDebugKey(email_, QStringLiteral("auth_login_email"));
     column->addWidget(email_);
 
     password_ = new QLineEdit(this);
     password_->setEchoMode(QLineEdit::Password);
     password_->setPlaceholderText(text(context, "auth.password", QString::fromUtf8("密码")));
+    password_->setAccessibleName(password_->placeholderText());
     core::debug::applyDebugKey(password_, QStringLiteral("auth_login_password"));
     column->addWidget(password_);
 

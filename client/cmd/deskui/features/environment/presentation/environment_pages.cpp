@@ -102,7 +102,7 @@ class PlaceholderBody : public core::state::ConsumerWidget {
     line_->setText(text(text_.lineKey, text_.line));
     // The empty state fixes its texts when built; swap it for one in the current language.
     auto* next = new core::widgets::EmptyState(QString::fromLatin1(text_.icon), text(text_.emptyKey, text_.empty),
-                                               text("environment.placeholder.subtitle", kEmptySubtitle), nullptr, this);
+                                               text(kEmptySubtitleKey, kEmptySubtitle), nullptr, this);
     layout()->replaceWidget(empty_, next);
     empty_->deleteLater();
     empty_ = next;
@@ -137,6 +137,7 @@ class PlaceholderBody : public core::state::ConsumerWidget {
  public:
 
  private:
+  static constexpr const char* kEmptySubtitleKey = "environment.placeholder.subtitle";
   static constexpr const char* kEmptySubtitle = "详细检测结果将显示在这里。";
   PlaceholderText text_;
   QLabel* title_ = nullptr;
@@ -145,18 +146,24 @@ class PlaceholderBody : public core::state::ConsumerWidget {
   QWidget* facts_ = nullptr;
 };
 
+using FactText = std::function<QString(const char* key, const char* fallback, const core::i18n::I18nArgs& args)>;
+
 // The facts of one state holder: "检测中…" while loading, its error text, or what describe says.
 template <class Provider, class Model>
 class FactsBody final : public PlaceholderBody {
  public:
   FactsBody(const PlaceholderText& text, QWidget* page, const Provider& provider,
-            std::function<QStringList(const Model&)> describe)
+            std::function<QStringList(const Model&, const FactText&)> describe)
       : PlaceholderBody(text, page), provider_(provider), describe_(std::move(describe)) {}
 
   QStringList facts() override {
+    const auto table = watch(core::i18n::effectiveI18nProvider);
+    const FactText text = [&table](const char* key, const char* fallback, const core::i18n::I18nArgs& args) {
+      return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+    };
     const auto value = watch(provider_);
     if (value.isLoading()) {
-      return {QStringLiteral("检测中…")};
+      return {text("environment.fact.detecting", "检测中…", {})};
     }
     const Model* model = value.valuePtr();
     if (model == nullptr) {
@@ -165,12 +172,12 @@ class FactsBody final : public PlaceholderBody {
     if (!model->errorMessage.isEmpty()) {
       return {model->errorMessage};
     }
-    return describe_(*model);
+    return describe_(*model, text);
   }
 
  private:
   const Provider& provider_;
-  std::function<QStringList(const Model&)> describe_;
+  std::function<QStringList(const Model&, const FactText&)> describe_;
 };
 
 void setupPlaceholder(QWidget* page, const PlaceholderText& text, PlaceholderBody* body = nullptr) {
@@ -183,7 +190,7 @@ void setupPlaceholder(QWidget* page, const PlaceholderText& text, PlaceholderBod
 
 template <class Provider, class Model>
 void setupFactsPlaceholder(QWidget* page, const PlaceholderText& text, const Provider& provider,
-                           std::function<QStringList(const Model&)> describe) {
+                           std::function<QStringList(const Model&, const FactText&)> describe) {
   setupPlaceholder(page, text, new FactsBody<Provider, Model>(text, page, provider, std::move(describe)));
 }
 
@@ -202,18 +209,19 @@ EnvironmentPage::EnvironmentPage(QWidget* parent) : QWidget(parent) {
   auto* tabs = new core::widgets::LazyTabView(this);
   tabs->setObjectName(QStringLiteral("environment_tabs"));
   struct Tab {
+    const char* key;
     const char* label;
     const char* icon;
     std::function<QWidget*()> build;
   };
-  // Labels are fixed texts of the page, not looked up.
+  // Each tab is labelled with the title of its page.
   const Tab entries[] = {
-      {"系统", "desktop_windows", [] { return new OsEnvPage; }},
-      {"CPU", "memory", [] { return new CpuEnvPage; }},
-      {"内存", "developer_board", [] { return new MemoryEnvPage; }},
-      {"磁盘", "storage", [] { return new DiskEnvPage; }},
-      {"GPU", "monitor", [] { return new GpuEnvPage; }},
-      {"软件", "widgets",
+      {"environment.os.title", "系统", "desktop_windows", [] { return new OsEnvPage; }},
+      {"environment.cpu.title", "CPU", "memory", [] { return new CpuEnvPage; }},
+      {"environment.memory.title", "内存", "developer_board", [] { return new MemoryEnvPage; }},
+      {"environment.disk.title", "磁盘", "storage", [] { return new DiskEnvPage; }},
+      {"environment.gpu.title", "GPU", "monitor", [] { return new GpuEnvPage; }},
+      {"environment.software.title", "软件", "widgets",
        [] {
          auto* page = new QWidget;
          setupPlaceholder(page, {"environment_software_page", "widgets", "environment.software.title", "软件",
@@ -223,10 +231,17 @@ EnvironmentPage::EnvironmentPage(QWidget* parent) : QWidget(parent) {
        }},
   };
   QStringList icons;
+  std::vector<std::pair<QString, QString>> labels;
   for (const auto& tab : entries) {
-    tabs->addTab(QString::fromUtf8(tab.label), tab.build);
+    labels.emplace_back(QString::fromLatin1(tab.key), QString::fromUtf8(tab.label));
+    tabs->addTab(labels.back().second, tab.build);
     icons << QString::fromLatin1(tab.icon);
   }
+  core::i18n::followTexts(tabs, [tabs, labels](const std::optional<core::i18n::I18nService>& table) {
+    for (int i = 0; i < static_cast<int>(labels.size()); ++i) {
+      tabs->setTabText(i, core::i18n::tr(table, labels[i].first, labels[i].second));
+    }
+  });
   auto* bar = tabs->tabBar();
   bar->setExpanding(true);
   bar->setDocumentMode(true);
@@ -246,10 +261,13 @@ OsEnvPage::OsEnvPage(QWidget* parent) : QWidget(parent) {
       this,
       {"environment_os_page", "desktop_windows", "environment.os.title", "系统", "environment.os.description",
        "操作系统版本、内核、主机名、时区与运行时间。", "environment.placeholder.title", "环境详情即将上线"},
-      osEnvProvider, [](const OsInfo& os) {
-        return nonEmpty({os.distroPretty.isEmpty() ? os.os : os.distroPretty,
-                         os.kernelVersion.isEmpty() ? QString() : QStringLiteral("内核 ") + os.kernelVersion,
-                         os.hostname.isEmpty() ? QString() : QStringLiteral("主机 ") + os.hostname, os.arch});
+      osEnvProvider, [](const OsInfo& os, const FactText& text) {
+        return nonEmpty(
+            {os.distroPretty.isEmpty() ? os.os : os.distroPretty,
+             os.kernelVersion.isEmpty() ? QString()
+                                        : text("environment.fact.kernel", "内核 {version}", {{"version", os.kernelVersion}}),
+             os.hostname.isEmpty() ? QString() : text("environment.fact.host", "主机 {name}", {{"name", os.hostname}}),
+             os.arch});
       });
 }
 
@@ -258,9 +276,12 @@ CpuEnvPage::CpuEnvPage(QWidget* parent) : QWidget(parent) {
       this,
       {"environment_cpu_page", "memory", "environment.cpu.title", "CPU", "environment.cpu.description",
        "处理器型号、核心数量、频率、缓存与指令集。", "environment.placeholder.title", "环境详情即将上线"},
-      cpuEnvProvider, [](const CpuInfo& cpu) {
-        return nonEmpty({cpu.model, QStringLiteral("%1 个逻辑核心").arg(cpu.logicalCores),
-                         cpu.physicalCores > 0 ? QStringLiteral("%1 个物理核心").arg(cpu.physicalCores) : QString()});
+      cpuEnvProvider, [](const CpuInfo& cpu, const FactText& text) {
+        return nonEmpty({cpu.model,
+                         text("environment.fact.logical_cores", "{count} 个逻辑核心", {{"count", cpu.logicalCores}}),
+                         cpu.physicalCores > 0 ? text("environment.fact.physical_cores", "{count} 个物理核心",
+                                                      {{"count", cpu.physicalCores}})
+                                               : QString()});
       });
 }
 
@@ -270,10 +291,13 @@ MemoryEnvPage::MemoryEnvPage(QWidget* parent) : QWidget(parent) {
       {"environment_memory_page", "developer_board", "environment.memory.title", "内存",
        "environment.memory.description", "内存总量与占用、交换空间以及各内存插槽。", "environment.placeholder.title",
        "环境详情即将上线"},
-      memoryEnvProvider, [](const MemoryInfo& m) {
-        return QStringList{QStringLiteral("共 ") + formatEnvironmentBytes(m.totalBytes),
-                           QStringLiteral("可用 ") + formatEnvironmentBytes(m.availableBytes),
-                           QStringLiteral("使用率 %1%").arg(m.usagePercent, 0, 'f', 0)};
+      memoryEnvProvider, [](const MemoryInfo& m, const FactText& text) {
+        return QStringList{
+            text("environment.fact.memory_total", "共 {size}", {{"size", formatEnvironmentBytes(m.totalBytes)}}),
+            text("environment.fact.memory_available", "可用 {size}",
+                 {{"size", formatEnvironmentBytes(m.availableBytes)}}),
+            text("environment.fact.memory_usage", "使用率 {percent}%",
+                 {{"percent", QString::number(m.usagePercent, 'f', 0)}})};
       });
 }
 
@@ -282,10 +306,11 @@ DiskEnvPage::DiskEnvPage(QWidget* parent) : QWidget(parent) {
       this,
       {"environment_disk_page", "storage", "environment.disk.title", "磁盘", "environment.disk.description",
        "各分区的容量与可用空间，以及磁盘设备。", "environment.placeholder.title", "环境详情即将上线"},
-      diskEnvProvider, [](const DiskInfo& d) {
-        return QStringList{QStringLiteral("%1 个分区").arg(d.partitions.size()),
-                           QStringLiteral("最多 ") + formatEnvironmentBytes(d.largestFreeBytes()) +
-                               QStringLiteral(" 可用")};
+      diskEnvProvider, [](const DiskInfo& d, const FactText& text) {
+        return QStringList{
+            text("environment.fact.partitions", "{count} 个分区", {{"count", static_cast<int>(d.partitions.size())}}),
+            text("environment.fact.largest_free", "最多 {size} 可用",
+                 {{"size", formatEnvironmentBytes(d.largestFreeBytes())}})};
       });
 }
 
@@ -294,9 +319,9 @@ GpuEnvPage::GpuEnvPage(QWidget* parent) : QWidget(parent) {
       this,
       {"environment_gpu_page", "monitor", "environment.gpu.title", "GPU", "environment.gpu.description",
        "显卡设备、驱动与加速运行库，以及安装指引。", "environment.placeholder.title", "环境详情即将上线"},
-      gpuEnvironmentProvider, [](const GpuEnvironment& g) {
+      gpuEnvironmentProvider, [](const GpuEnvironment& g, const FactText& text) {
         if (g.gpus.isEmpty()) {
-          return QStringList{QStringLiteral("未检测到 GPU")};
+          return QStringList{text("environment.fact.no_gpu", "未检测到 GPU", {})};
         }
         QStringList names;
         for (const auto& gpu : g.gpus) {

@@ -75,30 +75,35 @@ class OsEnvNotifier final : public EnvironmentNotifier<OsInfo> {
  protected:
   QCoro::Task<OsInfo> load(HardwareEnvironmentGateway& gateway) override { return gateway.loadOs(); }
   [[nodiscard]] const char* loggerTag() const override { return "OsProvider"; }
+  // visible-text-ok: log line
   [[nodiscard]] const char* failureLogText() const override { return "获取 OS 信息失败"; }
 };
 class CpuEnvNotifier final : public EnvironmentNotifier<CpuInfo> {
  protected:
   QCoro::Task<CpuInfo> load(HardwareEnvironmentGateway& gateway) override { return gateway.loadCpu(); }
   [[nodiscard]] const char* loggerTag() const override { return "CpuProvider"; }
+  // visible-text-ok: log line
   [[nodiscard]] const char* failureLogText() const override { return "获取 CPU 信息失败"; }
 };
 class MemoryEnvNotifier final : public EnvironmentNotifier<MemoryInfo> {
  protected:
   QCoro::Task<MemoryInfo> load(HardwareEnvironmentGateway& gateway) override { return gateway.loadMemory(); }
   [[nodiscard]] const char* loggerTag() const override { return "MemProvider"; }
+  // visible-text-ok: log line
   [[nodiscard]] const char* failureLogText() const override { return "获取内存信息失败"; }
 };
 class DiskEnvNotifier final : public EnvironmentNotifier<DiskInfo> {
  protected:
   QCoro::Task<DiskInfo> load(HardwareEnvironmentGateway& gateway) override { return gateway.loadDisk(); }
   [[nodiscard]] const char* loggerTag() const override { return "DiskProvider"; }
+  // visible-text-ok: log line
   [[nodiscard]] const char* failureLogText() const override { return "获取磁盘信息失败"; }
 };
 class GpuEnvironmentNotifier final : public EnvironmentNotifier<GpuEnvironment> {
  protected:
   QCoro::Task<GpuEnvironment> load(HardwareEnvironmentGateway& gateway) override { return gateway.loadGpu(); }
   [[nodiscard]] const char* loggerTag() const override { return "GpuProvider"; }
+  // visible-text-ok: log line
   [[nodiscard]] const char* failureLogText() const override { return "获取 GPU 信息失败"; }
 };
 

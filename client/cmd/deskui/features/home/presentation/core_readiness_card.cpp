@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "features/home/domain/readiness_presentation.h"
 #include "features/home/presentation/home_style.h"
 #include "features/home/presentation/tile_grid_layout.h"
@@ -31,7 +32,10 @@ constexpr int kItemSpacing = 8;
 // One item: a box tinted with the level's accent holding its icon, title and detail.
 class ReadinessItemTile final : public QWidget {
  public:
-  explicit ReadinessItemTile(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+  explicit ReadinessItemTile(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    core::widgets::setAccessibleRole(this, QAccessible::StaticText);
+  }
 
   void setItem(const CoreReadinessItem& item, QString title, QString detail) {
     item_ = item;

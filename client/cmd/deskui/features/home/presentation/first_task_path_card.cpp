@@ -5,6 +5,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "features/home/presentation/home_style.h"
 #include "features/home/presentation/tile_grid_layout.h"
 
@@ -224,6 +225,7 @@ void FirstTaskPathCard::setupHeader() {
   chip_ = new QWidget(this);
   chip_->setObjectName(QStringLiteral("home_core_progress_chip"));
   chip_->setAttribute(Qt::WA_StyledBackground);
+  core::widgets::setAccessibleRole(chip_, QAccessible::StaticText);
   auto* chipRow = new QHBoxLayout(chip_);
   chipRow->setContentsMargins(10, 4, 12, 4);
   chipRow->setSpacing(6);

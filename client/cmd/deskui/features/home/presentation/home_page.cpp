@@ -165,6 +165,9 @@ class ToolsHeader final : public QWidget {
     elide();
     field_->setPlaceholderText(text(texts, "home.search.hint", "搜索工具"));
     field_->setAccessibleName(field_->placeholderText());
+    // The field's icon buttons read out what they do.
+    search_->setText(text(texts, "common.search", "搜索"));
+    search_->setToolTip(search_->text());
     clear_->setToolTip(text(texts, "common.clear", "清除"));
     clear_->setText(clear_->toolTip());
   }
@@ -221,6 +224,7 @@ class FeatureGrid final : public QWidget {
 
   void rebuild(const Texts& texts) {
     for (auto& entry : cards_) {
+      entry.card->hide();
       entry.card->deleteLater();
     }
     cards_.clear();
@@ -253,6 +257,7 @@ class FeatureGrid final : public QWidget {
     }
     cardsHost_->setVisible(shown > 0);
     if (empty_) {
+      empty_->hide();
       empty_->deleteLater();
       empty_ = nullptr;
     }

@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/popup_corners.h"
 #include "features/notification/domain/notification_providers.h"
 #include "features/notification/presentation/unread_badge_button.h"
 
@@ -23,7 +24,7 @@ namespace {
 class CentrePanel final : public QFrame {
  public:
   explicit CentrePanel(QWidget* parent) : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    core::widgets::applyPopupCorners(this, 12);
   }
 
  protected:

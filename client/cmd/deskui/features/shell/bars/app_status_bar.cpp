@@ -8,6 +8,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "features/recovery/presentation/shell_recovery_status.h"
 #include "features/shell/bars/transfer_ticker_widget.h"
@@ -37,6 +38,9 @@ QColor itemColor(const QWidget* w, const QString& role) {
 QWidget* statItemWidget(const SystemStatItem& item, QWidget* parent) {
   auto* widget = new QWidget(parent);
   widget->setObjectName(QStringLiteral("status_bar_stat"));
+  // A figure reads as one text: "CPU 12%".
+  core::widgets::setAccessibleRole(widget, QAccessible::StaticText);
+  widget->setAccessibleName(item.text);
   auto* row = new QHBoxLayout(widget);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
@@ -197,6 +201,7 @@ void AppStatusBar::updateView() {
 void AppStatusBar::showItems() {
   while (auto* item = statsRow_->takeAt(0)) {
     if (auto* w = item->widget()) {
+      w->hide();
       w->deleteLater();
     }
     delete item;

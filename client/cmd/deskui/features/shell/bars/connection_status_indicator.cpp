@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "features/shell/bars/status_colors.h"
 
@@ -25,6 +26,7 @@ ConnectionStatusIndicator::ConnectionStatusIndicator(bool extended,
                                                      RetryAction onRetry, QWidget* parent)
     : QWidget(parent), extended_(extended), model_(std::make_unique<ConnectionIndicatorModel>(state, std::move(onRetry))) {
   setObjectName(QStringLiteral("connection_status"));
+  core::widgets::setAccessibleRole(this, QAccessible::StaticText);
   auto* row = new QHBoxLayout(this);
   row->setSpacing(6);
 
@@ -65,7 +67,8 @@ ConnectionStatusIndicator::ConnectionStatusIndicator(bool extended,
     }
   };
   core::theme::onThemeChange(this, [this] { refresh(); });
-  refresh();
+  // The texts are read again in the indicator's scope and after every language change.
+  core::i18n::followTexts(this, [this](const std::optional<core::i18n::I18nService>&) { refresh(); });
 }
 
 void ConnectionStatusIndicator::setState(const core::connection::NodeAgentConnectionState& state) {

@@ -8,6 +8,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/theme_manager.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "features/shell/bars/status_colors.h"
 
@@ -15,6 +16,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -78,7 +80,9 @@ TransferTicker::TransferTicker(core::router::Router* router, QWidget* parent) : 
   setMinimumWidth(160);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(kRowHeight);
-  setAccessibleName(core::i18n::tr(this, QStringLiteral("task_monitor.status_bar.view_transfer_tasks")));
+  // A button to the keyboard and a screen reader as well; its name is read in updateView.
+  setFocusPolicy(Qt::TabFocus);
+  core::widgets::setAccessibleRole(this, QAccessible::Button);
 
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(8, 0, 8, 0);
@@ -168,6 +172,8 @@ void TransferTicker::updateView() {
     kb.append(tickerGroupOf(g));
   }
   const auto i18n = watch(core::i18n::effectiveI18nProvider);
+  setAccessibleName(core::i18n::tr(i18n, QStringLiteral("task_monitor.status_bar.view_transfer_tasks"),
+                                   QString::fromUtf8("查看传输任务")));
   model_.setLines(buildTransferLines(
       lan, kb, [](double speed) { return core::file::formatSpeed(static_cast<qint64>(speed)); },
       i18n ? &i18n->table() : nullptr));
@@ -252,10 +258,24 @@ void TransferTicker::paintEvent(QPaintEvent*) {
 }
 
 void TransferTicker::mouseReleaseEvent(QMouseEvent* event) {
-  if (rect().contains(event->position().toPoint()) && router_) {
-    router_->go(QStringLiteral("/task-monitor"));
+  if (rect().contains(event->position().toPoint())) {
+    openTaskMonitor();
   }
   ConsumerWidget::mouseReleaseEvent(event);
+}
+
+void TransferTicker::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+    openTaskMonitor();
+    return;
+  }
+  ConsumerWidget::keyPressEvent(event);
+}
+
+void TransferTicker::openTaskMonitor() {
+  if (router_) {
+    router_->go(QStringLiteral("/task-monitor"));
+  }
 }
 
 }  // namespace features::shell

@@ -45,8 +45,10 @@ class TransferTicker final : public core::state::ConsumerWidget {
   void updateView() override;
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void openTaskMonitor();
   void showLine();
   void slideIn();
 

@@ -8,6 +8,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/desktop_focus_outline.h"
 #include "features/shell/domain/shell_layout_rules.h"
 #include "features/shell/presentation/shell_animation.h"
@@ -70,6 +71,7 @@ class SidebarBrandText final : public QWidget {
   SidebarBrandText(core::theme::TextRole role, int weight, Qt::Alignment alignment, bool muted, QWidget* parent)
       : QWidget(parent), role_(role), weight_(weight), alignment_(alignment), muted_(muted) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    core::widgets::setAccessibleRole(this, QAccessible::StaticText);
     core::theme::onThemeChange(this, [this] { updateGeometry(); update(); });
   }
   void setText(const QString& text) {
@@ -120,6 +122,7 @@ class SidebarLogoIcon final : public QWidget {
     setObjectName(QStringLiteral("navigation_brand_icon"));
     setFixedSize(kLogoIconSize, kLogoIconSize);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    core::widgets::setAccessibleRole(this, QAccessible::Graphic);
   }
 
  protected:
@@ -466,6 +469,7 @@ NavigationSidebar::NavigationSidebar(core::router::NavigationShell* shell, bool 
       connect(router, &core::router::Router::locationChanged, this, [this] { refreshSelection(); });
     }
   }
+  applyTexts(std::nullopt);
   applyExpansion();
   refreshSelection();
 }
@@ -474,7 +478,6 @@ NavigationSidebar::~NavigationSidebar() = default;
 
 void NavigationSidebar::setupLogo() {
   logo_ = new SidebarLogoSection(this);
-  logo_->setTexts(QStringLiteral("Corvane"), QString::fromUtf8("端侧智能体运行与编排平台"), QStringLiteral("Corvane"));
   layout()->addWidget(logo_);
 }
 
@@ -539,7 +542,6 @@ void NavigationSidebar::setupList() {
 void NavigationSidebar::setupToggle() {
   toggle_ = new SidebarCollapseToggle(this);
   toggle_->setCollapsed(!expanded_, false);
-  toggle_->setToolTip(expanded_ ? QString::fromUtf8("收起侧边栏") : QString::fromUtf8("展开侧边栏"));
   connect(toggle_, &QAbstractButton::clicked, this, [this] {
     if (scope() != nullptr) {
       read(navExpandedProvider.notifier()).toggle(expanded_);
@@ -614,6 +616,10 @@ void NavigationSidebar::updateView() {
   for (auto* item : items_) {
     item->setLabel(item->item().translatedLabel(texts));
   }
+  applyTexts(table);
+}
+
+void NavigationSidebar::applyTexts(const std::optional<core::i18n::I18nService>& table) {
   toggle_->setToolTip(expanded_ ? core::i18n::tr(table, QStringLiteral("sidebar.collapse"), QString::fromUtf8("收起侧边栏"))
                                 : core::i18n::tr(table, QStringLiteral("sidebar.expand"), QString::fromUtf8("展开侧边栏")));
   toggle_->setAccessibleName(toggle_->toolTip());

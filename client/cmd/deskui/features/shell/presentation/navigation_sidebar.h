@@ -5,6 +5,7 @@
 // collapsed, icons only at 80. The shell decides both; the toggle stores the user's choice
 // in navExpandedProvider.
 
+#include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "features/shell/domain/navigation_items.h"
 
@@ -99,6 +100,8 @@ class NavigationSidebar final : public core::state::ConsumerWidget {
   void setupLogo();
   void setupList();
   void setupToggle();
+  // The toggle's and the logo's texts (the fallbacks without a table).
+  void applyTexts(const std::optional<core::i18n::I18nService>& table);
   void applyExpansion();
   void refreshSelection();
   void tap(int index);

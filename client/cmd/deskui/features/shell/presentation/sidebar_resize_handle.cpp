@@ -89,7 +89,8 @@ SidebarResizeHandle::SidebarResizeHandle(QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::SplitHCursor);
   setAttribute(Qt::WA_Hover);
-  updateTexts();
+  // Read again in the handle's scope and after every language change.
+  core::i18n::followTexts(this, [this](const std::optional<core::i18n::I18nService>&) { updateTexts(); });
 }
 
 SidebarResizeHandle::~SidebarResizeHandle() = default;

@@ -1,6 +1,7 @@
 #include "features/shell/routes/app_route_table.h"
 
 #include "core/async/event_loop.h"
+#include "core/connection/fake_node_agent_process.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/widgets/elided_text.h"
 #include "core/connection/connection_providers.h"
@@ -45,6 +46,7 @@ struct GuardWorld {
   std::optional<bool> storageReady = true;
   std::optional<bool> signedIn = false;
   int signInReads = 0;
+  std::optional<core::i18n::I18nService> texts;
 
   RouteGuardInputs inputs() {
     return {
@@ -61,6 +63,7 @@ struct GuardWorld {
           }
           co_return *signedIn;
         },
+        .texts = [this] { return texts; },
     };
   }
 };
@@ -102,6 +105,9 @@ TEST(AppRouteGuard, RedirectTable) {
        }) {
     EXPECT_EQ(redirect(guest, c.location), c.target) << c.location;
   }
+  // The feature's name is read in the guest's language.
+  guest.texts = core::i18n::I18nService({{"feature.lanShare.name", "LAN sharing"}}, c::LANGUAGE_EN_US);
+  EXPECT_EQ(redirect(guest, "/lan-sharing"), to("/auth/required?featureName=LAN+sharing&returnTo=%2Flan-sharing"));
 }
 
 TEST(AppRouteGuard, StatusesThatCannotBeReadNeverBlock) {
@@ -124,10 +130,23 @@ TEST(AppRouteGuard, StatusesThatCannotBeReadNeverBlock) {
 
 TEST(AppRouteGuard, RequirementDisplayNames) {
   EXPECT_EQ(RoutePermissionRequirement{}.resolvedDisplayName(), QString::fromUtf8("当前功能"));
-  EXPECT_EQ((RoutePermissionRequirement{core::config::FeatureId::lanShare, QStringLiteral("Own")}).resolvedDisplayName(),
+  EXPECT_EQ((RoutePermissionRequirement{.feature = core::config::FeatureId::lanShare, .displayName = QStringLiteral("Own")})
+                .resolvedDisplayName(),
             "Own");
-  EXPECT_EQ(AppRoutePermissionGuard::authRequiredLocation({std::nullopt, QStringLiteral("a b")}, QString()),
+  EXPECT_EQ(AppRoutePermissionGuard::authRequiredLocation({.displayName = QStringLiteral("a b")}, QString()),
             "/auth/required?featureName=a+b");
+  // Names are looked up in the table the redirect is given: an English guest reads an English name.
+  const core::i18n::I18nService english({{"feature.llmChat.name", "AI workbench"},
+                                         {"feature.lanShare.name", "LAN sharing"},
+                                         {"route_guard.current_feature", "This feature"}},
+                                        vantrel::common::LANGUAGE_EN_US);
+  EXPECT_EQ(AppRoutePermissionGuard::requirementForPath("/llm")->resolvedDisplayName(english), "AI workbench");
+  EXPECT_EQ(AppRoutePermissionGuard::requirementForPath("/llm")->resolvedDisplayName(), QString::fromUtf8("AI 工作台"));
+  EXPECT_EQ(AppRoutePermissionGuard::requirementForPath("/lan-sharing")->resolvedDisplayName(english), "LAN sharing");
+  EXPECT_EQ(RoutePermissionRequirement{}.resolvedDisplayName(english), "This feature");
+  EXPECT_EQ(AppRoutePermissionGuard::authRequiredLocation(*AppRoutePermissionGuard::requirementForPath("/llm"),
+                                                          QString(), english),
+            "/auth/required?featureName=AI+workbench");
 }
 
 TEST(AppRouteTable, TelemetryIdsOfEveryPath) {
@@ -212,6 +231,9 @@ const QHash<QString, QString>& pageClasses() {
       {"space-management", "features::identity::SpaceManagementPage"},
       {"persona", "features::identity::PersonaPage"},
       {"self-profile", "features::identity::SelfProfilePage"},
+      {"plugin-manager", "features::plugin_manager::PluginManagerPage"},
+      {"plugin-market", "features::plugin_manager::PluginMarketPage"},
+      {"plugin-settings", "features::plugin_manager::PluginSettingsPage"},
   };
   return classes;
 }
@@ -227,7 +249,7 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       // Every page of a later area still reads as finished: a title and a line on what it will do.
       // (Pages of areas built elsewhere have their own bodies.)
       const QString area = expected.section(QLatin1String("::"), 1, 1);
-      if (!QStringList{"environment", "task_monitor", "support", "auth"}.contains(area)) {
+      if (!QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager"}.contains(area)) {
         const auto* body = current->findChild<FeaturePlaceholder*>();
         ASSERT_NE(body, nullptr) << entry.path.toStdString();
         EXPECT_FALSE(body->title().isEmpty());
@@ -370,6 +392,34 @@ TEST(AppRouterPages, RealPageReplacesThePlaceholderOfItsRouteOnly) {
   settle();
   EXPECT_EQ(QString::fromLatin1(app.router().currentPage()->metaObject()->className()),
             "features::convert_tools::ConvertPage");
+}
+
+// Any routed page, not only home: one that throws while it is built shows the error view in
+// its place, logs once, and the other branches still open.
+TEST(AppRouterPages, APageThatFailsToBuildShowsTheErrorViewInItsPlaceOnly) {
+  core::connection::testing::LogCapture log;
+  GuardWorld world;
+  world.storageReady = true;
+  world.signedIn = true;
+  AppRouterDependencies deps{.guard = world.inputs()};
+  deps.pages.emplace(QStringLiteral("translation"), [](const core::router::RouteState&) -> QWidget* {
+    throw std::runtime_error("broken page");
+  });
+  AppRouter app(deps);
+  const auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(!app.router().isNavigating(), 5000); };
+  settle();
+  app.router().go(QStringLiteral("/translation"));
+  settle();
+  EXPECT_EQ(app.router().location().toString(), "/translation");
+  ASSERT_NE(app.router().currentPage(), nullptr);
+  EXPECT_EQ(app.router().currentPage()->objectName(), "build_failure_view");
+  EXPECT_NE(app.router().currentPage()->findChild<QWidget*>("build_failure_title"), nullptr);
+  EXPECT_EQ(log.containing(QString::fromUtf8("Tessel Widget 构建失败")).size(), 1);
+  app.router().go(QStringLiteral("/convert"));
+  settle();
+  EXPECT_EQ(QString::fromLatin1(app.router().currentPage()->metaObject()->className()),
+            "features::convert_tools::ConvertPage");
+  EXPECT_EQ(log.containing(QString::fromUtf8("Tessel Widget 构建失败")).size(), 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "features/shell/routes/not_found_page.h"
 
+#include "core/i18n/i18n_providers.h"
 #include "core/router/location.h"
 // router.h keeps QPointers of these types; they must be complete where it is included.
 #include "core/router/navigation_shell.h"
@@ -26,7 +27,7 @@ NotFoundPage::NotFoundPage(const core::router::Location& location, core::router:
   icon->setAlignment(Qt::AlignCenter);
   layout->addWidget(icon);
 
-  auto* title = new QLabel(QStringLiteral("Page not found"), this);
+  auto* title = new QLabel(this);
   title->setAlignment(Qt::AlignCenter);
   layout->addWidget(title);
 
@@ -36,7 +37,7 @@ NotFoundPage::NotFoundPage(const core::router::Location& location, core::router:
   where->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(where);
 
-  auto* back = new QPushButton(QStringLiteral("Back to Home"), this);
+  auto* back = new QPushButton(this);
   back->setObjectName(QStringLiteral("not_found_back_home"));
   QPointer<core::router::Router> target(router);
   connect(back, &QPushButton::clicked, this, [target] {
@@ -46,6 +47,10 @@ NotFoundPage::NotFoundPage(const core::router::Location& location, core::router:
   });
   layout->addWidget(back, 0, Qt::AlignHCenter);
   layout->addStretch();
+  core::i18n::followTexts(this, [title, back](const std::optional<core::i18n::I18nService>& table) {
+    title->setText(core::i18n::tr(table, QStringLiteral("not_found.title"), QStringLiteral("Page not found")));
+    back->setText(core::i18n::tr(table, QStringLiteral("not_found.back_home"), QStringLiteral("Back to Home")));
+  });
 }
 
 }  // namespace features::shell

@@ -1,6 +1,7 @@
 #include "features/shell/routes/route_permission_guard.h"
 
 #include "core/config/feature_registry.h"
+#include "core/i18n/i18n_providers.h"
 
 #include <utility>
 #include <vector>
@@ -20,7 +21,7 @@ const std::vector<GuardedPath>& requirementTable() {
   static const std::vector<GuardedPath> table{
       {QStringLiteral("/knowledge-base"), {FeatureId::knowledgeBaseManage, std::nullopt}},
       {QStringLiteral("/lan-sharing"), {FeatureId::lanShare, std::nullopt}},
-      {QStringLiteral("/llm"), {std::nullopt, QString::fromUtf8("AI 工作台")}},
+      {QStringLiteral("/llm"), {std::nullopt, QStringLiteral("feature.llmChat.name"), QString::fromUtf8("AI 工作台")}},
       {QStringLiteral("/voice-production"), {FeatureId::voiceProduction, std::nullopt}},
       {QStringLiteral("/translation"), {FeatureId::translation, std::nullopt}},
       {QStringLiteral("/text-analysis/classifier"), {FeatureId::classifier, std::nullopt}},
@@ -30,18 +31,18 @@ const std::vector<GuardedPath>& requirementTable() {
 
 }  // namespace
 
-QString RoutePermissionRequirement::resolvedDisplayName() const {
+QString RoutePermissionRequirement::resolvedDisplayName(const std::optional<core::i18n::I18nService>& table) const {
   if (displayName.has_value()) {
-    return *displayName;
+    return displayNameKey ? core::i18n::tr(table, *displayNameKey, *displayName) : *displayName;
   }
   if (feature.has_value()) {
     const auto& registry = core::config::FeatureRegistry::instance();
     if (const auto row = registry.getFeatureByKey(core::config::featureIdName(*feature)); row.has_value()) {
-      return row->name;
+      return core::i18n::tr(table, row->nameKey, row->name);
     }
     return core::config::featureIdName(*feature);
   }
-  return QString::fromUtf8("当前功能");
+  return core::i18n::tr(table, QStringLiteral("route_guard.current_feature"), QString::fromUtf8("当前功能"));
 }
 
 std::optional<RoutePermissionRequirement> AppRoutePermissionGuard::requirementForPath(const QString& path) {
@@ -63,8 +64,9 @@ std::optional<RoutePermissionRequirement> AppRoutePermissionGuard::requirementFo
 }
 
 QString AppRoutePermissionGuard::authRequiredLocation(const RoutePermissionRequirement& requirement,
-                                                      const QString& returnTo) {
-  core::router::QueryItems query{{QStringLiteral("featureName"), requirement.resolvedDisplayName()}};
+                                                      const QString& returnTo,
+                                                      const std::optional<core::i18n::I18nService>& table) {
+  core::router::QueryItems query{{QStringLiteral("featureName"), requirement.resolvedDisplayName(table)}};
   if (!returnTo.isEmpty()) {
     query.append({QStringLiteral("returnTo"), returnTo});
   }
@@ -102,11 +104,13 @@ QCoro::Task<std::optional<QString>> AppRoutePermissionGuard::redirectFor(core::r
   if (!requirement.has_value()) {
     co_return std::nullopt;
   }
+  const auto texts = inputs.texts;
   const auto status = co_await loginStatus(std::move(inputs));
   if (status != RouteLoginStatus::guest) {
     co_return std::nullopt;
   }
-  co_return authRequiredLocation(*requirement, location.toString());
+  co_return authRequiredLocation(*requirement, location.toString(),
+                                 texts ? texts() : std::optional<core::i18n::I18nService>());
 }
 
 }  // namespace features::shell

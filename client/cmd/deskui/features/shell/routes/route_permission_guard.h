@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/feature_id.h"
+#include "core/i18n/i18n_service.h"
 #include "core/router/location.h"
 
 #include <QCoro/QCoroTask>
@@ -14,11 +15,13 @@ namespace features::shell {
 // What a sign-in-only location needs: a feature, a display name, or both.
 struct RoutePermissionRequirement final {
   std::optional<core::config::FeatureId> feature;
+  // The key that looks the own display name up (the display name is its fallback).
+  std::optional<QString> displayNameKey;
   std::optional<QString> displayName;
 
   // The own display name; else the feature's registry name; else its identifier's name;
-  // "当前功能" when neither is given.
-  [[nodiscard]] QString resolvedDisplayName() const;
+  // "当前功能" when neither is given. Names are looked up in the table (fallbacks without one).
+  [[nodiscard]] QString resolvedDisplayName(const std::optional<core::i18n::I18nService>& table = std::nullopt) const;
   bool operator==(const RoutePermissionRequirement&) const = default;
 };
 
@@ -30,6 +33,8 @@ struct RouteGuardInputs final {
   std::function<QCoro::Task<bool>()> storageSetupReady;
   // Whether an account is signed in. A failure makes the status unavailable.
   std::function<QCoro::Task<bool>()> isSignedIn;
+  // The text table the feature's name is looked up in; none when not given.
+  std::function<std::optional<core::i18n::I18nService>()> texts;
 };
 
 class AppRoutePermissionGuard final {
@@ -42,8 +47,9 @@ class AppRoutePermissionGuard final {
 
   // "/auth/required?featureName=…" and, when returnTo is not empty, "&returnTo=…",
   // each a percent-encoded query component (space as "+").
-  [[nodiscard]] static QString authRequiredLocation(const RoutePermissionRequirement& requirement,
-                                                    const QString& returnTo);
+  [[nodiscard]] static QString authRequiredLocation(
+      const RoutePermissionRequirement& requirement, const QString& returnTo,
+      const std::optional<core::i18n::I18nService>& table = std::nullopt);
 
   [[nodiscard]] static QCoro::Task<RouteLoginStatus> loginStatus(RouteGuardInputs inputs);
 

@@ -1,5 +1,6 @@
 #include "features/storage_setup/presentation/storage_setup_gate.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/theme/app_style.h"
@@ -8,6 +9,7 @@
 #include "features/storage_setup/presentation/storage_setup_page.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 #include "features/storage_setup/presentation/storage_setup_runtime_spinner.h"
+#include "core/update/node_agent_recovery_providers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -163,6 +165,59 @@ StorageSetupRuntimeSpinner* StorageSetupRuntimeStarting::spinner() const {
   return qobject_cast<StorageSetupRuntimeSpinner*>(iconWidget());
 }
 
+StorageSetupNodeAgent::StorageSetupNodeAgent(NodeAgentViewMode mode, core::state::ProviderContainer* texts,
+                                             std::function<void()> onRetry, QWidget* parent)
+    : StorageSetupMessageView(parent), texts_(texts), mode_(mode) {
+  setObjectName(QStringLiteral("storage_setup_node_agent"));
+  setAction(text(texts_, "common.retry", "重试"), QStringLiteral("storage_setup_node_agent_retry"), std::move(onRetry));
+  setMode(mode);
+}
+
+void StorageSetupNodeAgent::setMode(NodeAgentViewMode mode) {
+  const auto waiting = [](NodeAgentViewMode m) {
+    return m == NodeAgentViewMode::reconnecting || m == NodeAgentViewMode::restarting;
+  };
+  if (built_ && mode == mode_) {
+    return;
+  }
+  // From reconnecting to restarting the spinner goes on turning.
+  if (!(built_ && waiting(mode) && waiting(mode_))) {
+    if (waiting(mode)) {
+      setIconWidget(new StorageSetupRuntimeSpinner(this));
+    } else {
+      setIconWidget(errorIcon(mode == NodeAgentViewMode::failed ? QStringLiteral("error_outline_rounded")
+                                                                : QStringLiteral("cloud_off"),
+                              this));
+    }
+  }
+  built_ = true;
+  mode_ = mode;
+  switch (mode) {
+    case NodeAgentViewMode::unreachable:
+      setTexts(text(texts_, "storage_setup.node_agent_unavailable", "无法连接本地处理服务"),
+               text(texts_, "storage_setup.node_agent_reconnecting_description",
+                    "正在自动重新连接。本地处理服务停止运行时，Corvane 会重新启动它。"));
+      break;
+    case NodeAgentViewMode::reconnecting:
+      setTexts(text(texts_, "storage_setup.node_agent_connecting", "正在连接本地处理服务"),
+               text(texts_, "storage_setup.node_agent_wait_description", "请稍候，连接恢复后会自动继续。"));
+      break;
+    case NodeAgentViewMode::restarting:
+      setTexts(text(texts_, "storage_setup.node_agent_restarting", "正在重新启动本地处理服务"),
+               text(texts_, "storage_setup.node_agent_wait_description", "请稍候，连接恢复后会自动继续。"));
+      break;
+    case NodeAgentViewMode::failed:
+      setTexts(text(texts_, "storage_setup.node_agent_restart_failed", "本地处理服务无法启动"),
+               text(texts_, "storage_setup.node_agent_restart_failed_description",
+                    "已尝试重新启动本地处理服务，但没有成功。详细原因已写入本地日志，请重试。"));
+      break;
+  }
+}
+
+StorageSetupRuntimeSpinner* StorageSetupNodeAgent::spinner() const {
+  return qobject_cast<StorageSetupRuntimeSpinner*>(iconWidget());
+}
+
 StorageSetupError::StorageSetupError(core::state::ProviderContainer* texts, std::function<void()> onRetry,
                                      QWidget* parent)
     : StorageSetupMessageView(parent) {
@@ -210,11 +265,41 @@ StorageSetupGate::StorageSetupGate(QWidget* child, StorageSetupGateParts parts, 
   present(StorageSetupGateView::loading);
 }
 
+namespace {
+
+// What to say instead of the storage status while the node agent cannot be asked for it; none
+// while it can. What the recovery knows wins over a connection that has not noticed the loss yet:
+// it leaves every phase but idle once the connection is back.
+std::optional<NodeAgentViewMode> nodeAgentMode(bool connected, core::update::NodeAgentRecoveryPhase phase) {
+  using core::update::NodeAgentRecoveryPhase;
+  switch (phase) {
+    case NodeAgentRecoveryPhase::restarting:
+      return NodeAgentViewMode::restarting;
+    case NodeAgentRecoveryPhase::reconnecting:
+      return NodeAgentViewMode::reconnecting;
+    case NodeAgentRecoveryPhase::failed:
+      return NodeAgentViewMode::failed;
+    case NodeAgentRecoveryPhase::idle:
+      break;
+  }
+  return connected ? std::nullopt : std::optional(NodeAgentViewMode::unreachable);
+}
+
+}  // namespace
+
 void StorageSetupGate::updateView() {
+  const bool connected = watch(core::connection::isConnectedProvider);
+  const auto phase = watch(core::update::nodeAgentRecoveryPhaseProvider);
   const auto value = watch(storageSetupStatusProvider);
-  // Every read, also a re-read of a ready status, shows the loading view until it ends;
-  // except the once-a-second re-read while the runtime starts: replacing the starting page
-  // each time would flash the window and restart its spinner before it ever turned.
+  // Without a node agent there is no status to wait for: its empty stand-in would read as "the
+  // full service is starting", which is not what happens.
+  if (const auto mode = nodeAgentMode(connected, phase)) {
+    present(StorageSetupGateView::nodeAgent, nullptr, mode);
+    return;
+  }
+  // Every read, also a re-read of a ready status, shows the loading view until it ends; except
+  // the once-a-second re-read while the runtime starts, which keeps the starting page: replacing
+  // it every second would flash the whole window and restart its spinner before it ever turned.
   if (value.isLoading()) {
     if (view_ != StorageSetupGateView::runtimeStarting || overlay_ == nullptr) {
       present(StorageSetupGateView::loading);
@@ -240,7 +325,8 @@ void StorageSetupGate::updateView() {
   }
 }
 
-void StorageSetupGate::present(StorageSetupGateView view, const StorageSetupStatus* status) {
+void StorageSetupGate::present(StorageSetupGateView view, const StorageSetupStatus* status,
+                               std::optional<NodeAgentViewMode> mode) {
   if (view == StorageSetupGateView::app) {
     if (overlay_ != nullptr) {
       overlay_->deleteLater();
@@ -255,19 +341,23 @@ void StorageSetupGate::present(StorageSetupGateView view, const StorageSetupStat
     if (auto* starting = qobject_cast<StorageSetupRuntimeStarting*>(overlay_); starting && status) {
       starting->setStatus(*status);
     }
+    if (auto* nodeAgent = qobject_cast<StorageSetupNodeAgent*>(overlay_); nodeAgent && mode) {
+      nodeAgent->setMode(*mode);
+    }
     return;
   }
   if (overlay_ != nullptr) {
     overlay_->hide();
     overlay_->deleteLater();
   }
-  overlay_ = build(view, status);
+  overlay_ = build(view, status, mode);
   overlayHost_->layout()->addWidget(overlay_);
   view_ = view;
   stack_->setCurrentWidget(overlayHost_);
 }
 
-QWidget* StorageSetupGate::build(StorageSetupGateView view, const StorageSetupStatus* status) {
+QWidget* StorageSetupGate::build(StorageSetupGateView view, const StorageSetupStatus* status,
+                                 std::optional<NodeAgentViewMode> mode) {
   core::state::ProviderContainer* texts = scope();
   switch (view) {
     case StorageSetupGateView::onboarding:
@@ -276,7 +366,11 @@ QWidget* StorageSetupGate::build(StorageSetupGateView view, const StorageSetupSt
       return new StorageSetupRuntimeStarting(status ? *status : StorageSetupStatus::empty(), texts,
                                              [this] { retry(); }, overlayHost_);
     case StorageSetupGateView::error:
-      return new StorageSetupError(texts, [this] { retry(); }, overlayHost_);
+      // A status that cannot be read may mean a node agent that is gone.
+      return new StorageSetupError(texts, [this] { recover(); }, overlayHost_);
+    case StorageSetupGateView::nodeAgent:
+      return new StorageSetupNodeAgent(mode.value_or(NodeAgentViewMode::unreachable), texts, [this] { recover(); },
+                                       overlayHost_);
     case StorageSetupGateView::loading:
     case StorageSetupGateView::app:
       break;
@@ -288,6 +382,35 @@ void StorageSetupGate::retry() {
   if (auto* container = scope()) {
     container->invalidate(storageSetupStatusProvider);
   }
+}
+
+namespace {
+
+QCoro::Task<> recoverThenRead(std::shared_ptr<StorageSetupGateway> gateway, QPointer<StorageSetupGate> gate,
+                              std::function<void()> read) {
+  try {
+    co_await gateway->recover();
+  } catch (...) {
+    core::log::Log::e(QStringLiteral("恢复本地处理服务失败"), core::log::LogError::of(std::current_exception()));
+  }
+  if (gate) {
+    read();
+  }
+}
+
+}  // namespace
+
+void StorageSetupGate::recover() {
+  auto* container = scope();
+  if (container == nullptr) {
+    return;
+  }
+  QPointer<StorageSetupGate> self(this);
+  recoverThenRead(container->read(storageSetupGatewayProvider), self, [self] {
+    if (self) {
+      self->retry();
+    }
+  });
 }
 
 }  // namespace features::storage_setup

@@ -2,7 +2,9 @@
 
 // Covers the whole app until the node agent reports its storage directory set up and its full
 // runtime ready: the first-run onboarding, a loading view on every read, the runtime-starting
-// view (or its failure form), an error view with retry, or the app itself.
+// view (or its failure form), an error view with retry, or the app itself. While the node agent
+// cannot be reached it says so instead (unreachable, being reconnected or restarted, or failed to
+// start), and its retry runs the whole way back: supervisor, port file, reconnect.
 
 #include "core/state/consumer.h"
 #include "features/storage_setup/domain/storage_setup_models.h"
@@ -12,6 +14,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -30,7 +33,10 @@ struct StorageSetupGateParts final {
   std::function<QWidget*(QWidget* parent)> onboarding;
 };
 
-enum class StorageSetupGateView { app, loading, onboarding, runtimeStarting, error };
+enum class StorageSetupGateView { app, loading, onboarding, runtimeStarting, error, nodeAgent };
+
+// What the node-agent view says.
+enum class NodeAgentViewMode { unreachable, reconnecting, restarting, failed };
 
 // A centred column of at most 560 px, padded by 24: icon, title, description, one action.
 class StorageSetupMessageView : public QWidget {
@@ -85,6 +91,26 @@ class StorageSetupRuntimeStarting final : public StorageSetupMessageView {
   bool built_ = false;
 };
 
+// The node agent cannot be reached, is being reconnected or restarted, or failed to start.
+class StorageSetupNodeAgent final : public StorageSetupMessageView {
+  Q_OBJECT
+
+ public:
+  StorageSetupNodeAgent(NodeAgentViewMode mode, core::state::ProviderContainer* texts, std::function<void()> onRetry,
+                        QWidget* parent = nullptr);
+  // From reconnecting to restarting the spinner goes on turning; every other change replaces the
+  // icon. The retry stays enabled: pressed while work is under way, it makes the connector try at once.
+  void setMode(NodeAgentViewMode mode);
+
+  [[nodiscard]] NodeAgentViewMode mode() const { return mode_; }
+  [[nodiscard]] StorageSetupRuntimeSpinner* spinner() const;
+
+ private:
+  core::state::ProviderContainer* texts_;
+  NodeAgentViewMode mode_;
+  bool built_ = false;
+};
+
 // The status could not be read.
 class StorageSetupError final : public StorageSetupMessageView {
   Q_OBJECT
@@ -108,9 +134,13 @@ class StorageSetupGate final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
-  void present(StorageSetupGateView view, const StorageSetupStatus* status = nullptr);
-  [[nodiscard]] QWidget* build(StorageSetupGateView view, const StorageSetupStatus* status);
+  void present(StorageSetupGateView view, const StorageSetupStatus* status = nullptr,
+               std::optional<NodeAgentViewMode> mode = std::nullopt);
+  [[nodiscard]] QWidget* build(StorageSetupGateView view, const StorageSetupStatus* status,
+                               std::optional<NodeAgentViewMode> mode);
   void retry();
+  // The whole chain back to the node agent, then a fresh read of the status.
+  void recover();
 
   StorageSetupGateParts parts_;
   QStackedLayout* stack_;

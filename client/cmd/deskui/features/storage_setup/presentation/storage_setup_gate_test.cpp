@@ -6,6 +6,7 @@
 #include "core/connection/fake_node_agent_process.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
+#include "core/update/node_agent_recovery_providers.h"
 #include "features/storage_setup/presentation/storage_setup_runtime_spinner.h"
 #include "features/storage_setup/presentation/storage_setup_test_support.h"
 
@@ -21,21 +22,44 @@
 namespace features::storage_setup {
 namespace {
 
+using core::update::NodeAgentRecoveryPhase;
 using testing::FakeStorageSetupGateway;
+
+// The connection and the recovery phase, as the test sets them.
+const core::state::StateProvider<bool> testConnected([](core::state::Ref&) { return true; });
+
+class TestRecoveryPhase final : public core::update::NodeAgentRecoveryNotifier {
+ public:
+  explicit TestRecoveryPhase(NodeAgentRecoveryPhase initial) : initial_(initial) {}
+  NodeAgentRecoveryPhase build() override { return initial_; }
+  void set(NodeAgentRecoveryPhase phase) { setState(phase); }
+
+ private:
+  NodeAgentRecoveryPhase initial_;
+};
 
 class StorageGate : public ::testing::Test {
  protected:
-  void open(bool connected = true) {
+  void open(bool connected = true, NodeAgentRecoveryPhase phase = NodeAgentRecoveryPhase::idle) {
     container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
-        core::connection::isConnectedProvider.overrideWithValue(connected),
+        core::connection::isConnectedProvider.overrideWith(
+            [](core::state::Ref& ref) { return ref.watch(testConnected); }),
+        core::update::nodeAgentRecoveryPhaseProvider.overrideWith(
+            [phase] { return std::make_unique<TestRecoveryPhase>(phase); }),
         storageSetupGatewayProvider.overrideWithValue(std::shared_ptr<StorageSetupGateway>(gateway)),
     });
+    container->read(testConnected.notifier()).setState(connected);
     app = new QLabel(QStringLiteral("the app"));
     gate = std::make_unique<StorageSetupGate>(app);
     core::state::attachScope(*gate, *container);
     gate->resize(900, 600);
     gate->show();
     core::async::drainEvents();
+  }
+  void setConnected(bool connected) { container->read(testConnected.notifier()).setState(connected); }
+  void setPhase(NodeAgentRecoveryPhase phase) {
+    static_cast<TestRecoveryPhase&>(container->read(core::update::nodeAgentRecoveryPhaseProvider.notifier()))
+        .set(phase);
   }
   template <class View>
   View* overlay() {
@@ -57,6 +81,7 @@ TEST_F(StorageGate, ShowsOneViewPerStatus) {
     bool connected;
     StorageSetupGateView view;
     const char* title;
+    NodeAgentRecoveryPhase phase = NodeAgentRecoveryPhase::idle;
   };
   for (const Case& c : {
            Case{"ready", testing::readyStatus(), true, StorageSetupGateView::app, nullptr},
@@ -72,12 +97,21 @@ TEST_F(StorageGate, ShowsOneViewPerStatus) {
                 true, StorageSetupGateView::runtimeStarting, "完整服务启动中"},
            Case{"runtime failed", testing::failedRuntimeStatus(), true, StorageSetupGateView::runtimeStarting,
                 "完整服务启动失败"},
-           Case{"disconnected", testing::readyStatus(), false, StorageSetupGateView::runtimeStarting, "完整服务启动中"},
+           // Without a node agent the gate says so, never that the full service is starting.
+           Case{"disconnected", testing::readyStatus(), false, StorageSetupGateView::nodeAgent, "无法连接本地处理服务"},
+           Case{"disconnected, reconnecting", testing::readyStatus(), false, StorageSetupGateView::nodeAgent,
+                "正在连接本地处理服务", NodeAgentRecoveryPhase::reconnecting},
+           Case{"restarting before the connection noticed", testing::readyStatus(), true,
+                StorageSetupGateView::nodeAgent, "正在重新启动本地处理服务", NodeAgentRecoveryPhase::restarting},
+           Case{"restart failed", testing::readyStatus(), false, StorageSetupGateView::nodeAgent, "本地处理服务无法启动",
+                NodeAgentRecoveryPhase::failed},
+           Case{"restart failed before the connection noticed", testing::readyStatus(), true,
+                StorageSetupGateView::nodeAgent, "本地处理服务无法启动", NodeAgentRecoveryPhase::failed},
            Case{"read failed", std::nullopt, true, StorageSetupGateView::error, "无法连接本地处理服务"},
        }) {
     gateway = std::make_shared<FakeStorageSetupGateway>();
     c.status ? gateway->answer(*c.status) : gateway->fail();
-    open(c.connected);
+    open(c.connected, c.phase);
     EXPECT_EQ(gate->currentView(), c.view) << c.name;
     EXPECT_EQ(app->isVisible(), c.view == StorageSetupGateView::app) << c.name;
     if (c.title) {
@@ -157,6 +191,48 @@ TEST_F(StorageGate, RecheckAndRetryReadTheStatusAgain) {
   core::async::drainEvents();
   EXPECT_EQ(gate->currentView(), StorageSetupGateView::app);
   EXPECT_EQ(gateway->statusReads, 3);
+  // An unreadable status may mean a lost node agent: its retry went the whole way back first.
+  EXPECT_EQ(gateway->recoveries, 1);
+}
+
+TEST_F(StorageGate, TheNodeAgentViewFollowsTheRecoveryAndItsRetryRunsTheWholeChain) {
+  gateway->answer(testing::readyStatus());
+  open(false);
+  auto* view = overlay<StorageSetupNodeAgent>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->mode(), NodeAgentViewMode::unreachable);
+  EXPECT_EQ(gateway->statusReads, 0) << "no status is asked of a node agent that is not there";
+  auto* retry = gate->findChild<QPushButton*>("storage_setup_node_agent_retry");
+  ASSERT_NE(retry, nullptr);
+  EXPECT_EQ(retry->accessibleName(), QString::fromUtf8("重试"));
+  retry->click();
+  core::async::drainEvents();
+  EXPECT_EQ(gateway->recoveries, 1);
+
+  // One page from reconnecting through restarting, its spinner turning on.
+  setPhase(NodeAgentRecoveryPhase::reconnecting);
+  core::async::drainEvents();
+  ASSERT_EQ(overlay<StorageSetupNodeAgent>(), view);
+  auto* spinner = view->spinner();
+  ASSERT_NE(spinner, nullptr);
+  clock.advance(std::chrono::milliseconds(300));
+  setPhase(NodeAgentRecoveryPhase::restarting);
+  core::async::drainEvents();
+  EXPECT_EQ(overlay<StorageSetupNodeAgent>(), view);
+  EXPECT_EQ(view->spinner(), spinner);
+  EXPECT_DOUBLE_EQ(spinner->angleDegrees(), 90.0);
+  EXPECT_EQ(view->title(), QString::fromUtf8("正在重新启动本地处理服务"));
+  EXPECT_TRUE(retry->isEnabled());
+
+  // Back: the status is read again behind the splash's panel, then the app shows.
+  gateway->holdStatus = true;
+  setConnected(true);
+  setPhase(NodeAgentRecoveryPhase::idle);
+  core::async::drainEvents();
+  EXPECT_EQ(gate->currentView(), StorageSetupGateView::loading);
+  gateway->heldStatus->complete(testing::readyStatus());
+  core::async::drainEvents();
+  EXPECT_EQ(gate->currentView(), StorageSetupGateView::app);
 }
 
 TEST_F(StorageGate, ARereadKeepsTheStartingPageAndItsSpinner) {
@@ -188,15 +264,25 @@ TEST_F(StorageGate, ARereadKeepsTheStartingPageAndItsSpinner) {
 TEST_F(StorageGate, RendersItsViewsInBothModes) {
   const QString dir = QStringLiteral(STORAGE_SETUP_GALLERY_DIR);
   QDir().mkpath(dir);
-  for (const auto& [name, status] : std::vector<std::pair<QString, std::optional<StorageSetupStatus>>>{
+  struct Shot {
+    QString name;
+    std::optional<StorageSetupStatus> status;
+    bool connected = true;
+    NodeAgentRecoveryPhase phase = NodeAgentRecoveryPhase::idle;
+  };
+  for (const auto& shot : std::vector<Shot>{
            {"starting", testing::startingStatus()},
            {"runtime_failed", testing::failedRuntimeStatus()},
            {"error", std::nullopt},
-           {"onboarding", testing::setupRequiredStatus()}}) {
+           {"onboarding", testing::setupRequiredStatus()},
+           {"node_agent_unreachable", testing::readyStatus(), false},
+           {"node_agent_restarting", testing::readyStatus(), false, NodeAgentRecoveryPhase::restarting},
+           {"node_agent_failed", testing::readyStatus(), false, NodeAgentRecoveryPhase::failed}}) {
+    const auto& name = shot.name;
     for (const bool dark : {false, true}) {
       gateway = std::make_shared<FakeStorageSetupGateway>();
-      status ? gateway->answer(*status) : gateway->fail();
-      open();
+      shot.status ? gateway->answer(*shot.status) : gateway->fail();
+      open(shot.connected, shot.phase);
       auto theme = std::make_shared<const core::theme::ThemeData>(
           dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
                : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));

@@ -4,6 +4,7 @@
 #include "core/async/event_loop.h"
 #include "core/connection/connection_providers.h"
 #include "core/connection/node_agent_connector.h"
+#include "core/update/node_agent_recovery_providers.h"
 #include "features/storage_setup/data/storage_setup_grpc_service.h"
 
 namespace features::storage_setup {
@@ -12,7 +13,8 @@ namespace {
 
 class GrpcStorageSetupGateway final : public StorageSetupGateway {
  public:
-  explicit GrpcStorageSetupGateway(core::connection::NodeAgentConnector& connector) : connector_(&connector) {
+  GrpcStorageSetupGateway(core::connection::NodeAgentConnector& connector, core::update::NodeAgentRecovery& recovery)
+      : connector_(&connector), recovery_(&recovery) {
     if (&connector != &core::connection::NodeAgentConnector::instance()) {
       own_ = std::make_unique<StorageSetupGrpcService>(connector);
     }
@@ -29,11 +31,13 @@ class GrpcStorageSetupGateway final : public StorageSetupGateway {
     return service().getProfileStorageConfig();
   }
   QCoro::Task<bool> reconnect() override { return connector_->reconnect(); }
+  QCoro::Task<bool> recover() override { return recovery_->retry(); }
 
  private:
   StorageSetupGrpcService& service() { return own_ ? *own_ : StorageSetupGrpcService::instance(); }
 
   core::connection::NodeAgentConnector* connector_;
+  core::update::NodeAgentRecovery* recovery_;
   std::unique_ptr<StorageSetupGrpcService> own_;
 };
 
@@ -81,7 +85,8 @@ void armPoll(core::state::Ref& self, const std::shared_ptr<StorageSetupGateway>&
 }  // namespace
 
 std::shared_ptr<StorageSetupGateway> makeStorageSetupGateway(core::state::Ref& ref) {
-  return std::make_shared<GrpcStorageSetupGateway>(*ref.watch(core::connection::nodeAgentConnectorProvider));
+  return std::make_shared<GrpcStorageSetupGateway>(*ref.watch(core::connection::nodeAgentConnectorProvider),
+                                                   *ref.watch(core::update::nodeAgentRecoveryProvider));
 }
 
 QCoro::Task<StorageSetupStatus> computeStorageSetupStatus(core::state::Ref& ref) {

@@ -26,9 +26,14 @@ class StorageSetupGateway {
   virtual QCoro::Task<std::optional<ProfileStorageConfig>> getProfileStorageConfig() = 0;
   // Re-reads the node agent's port file and connects again; concurrent callers share one attempt.
   virtual QCoro::Task<bool> reconnect() = 0;
+  // The whole way back to a lost node agent: started again when its process is gone (or restarted
+  // when it lives but does not answer), its port file read, connected. True once connected.
+  // A stand-in that knows no more than reconnecting may leave it to reconnect().
+  virtual QCoro::Task<bool> recover() { return reconnect(); }
 };
 
-// The gateway over the storage set-up service and the connector of nodeAgentConnectorProvider.
+// The gateway over the storage set-up service, the connector of nodeAgentConnectorProvider and
+// the recovery of nodeAgentRecoveryProvider.
 [[nodiscard]] std::shared_ptr<StorageSetupGateway> makeStorageSetupGateway(core::state::Ref& ref);
 
 inline const core::state::Provider<std::shared_ptr<StorageSetupGateway>> storageSetupGatewayProvider(

@@ -76,6 +76,11 @@ class FakeStorageSetupGateway final : public StorageSetupGateway {
     co_return true;
   }
 
+  QCoro::Task<bool> recover() override {
+    ++recoveries;
+    co_return recoverAnswer;
+  }
+
   using Answer = std::variant<StorageSetupStatus, std::monostate>;
   StorageRootValidation validation{StorageRootValidationOutcome::valid, QStringLiteral("/data/corvane"), false, true,
                                     1536};
@@ -92,6 +97,8 @@ class FakeStorageSetupGateway final : public StorageSetupGateway {
   std::deque<Answer> answers;
   int statusReads = 0;
   int reconnects = 0;
+  int recoveries = 0;
+  bool recoverAnswer = true;
   bool holdStatus = false;
   bool holdReconnect = false;
   std::shared_ptr<core::async::Completer<StorageSetupStatus>> heldStatus =

@@ -1,0 +1,92 @@
+#include "core/update/supervised_fake_node_agent.h"
+
+#include "core/connection/fake_node_agent_process.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace core::update::testing {
+namespace {
+
+void writeFile(const QString& path, const QByteArray& text) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    file.write(text);
+  }
+}
+
+}  // namespace
+
+SupervisedFakeNodeAgent::SupervisedFakeNodeAgent(const QString& scenarioJson, bool serviceMode,
+                                                 std::vector<async::Duration> reconnectDelays) {
+  const QString bin = root_.filePath(QStringLiteral("app/bin"));
+  QDir().mkpath(bin);
+  paths_.emplace(bin + QStringLiteral("/Corvane"), QMap<QString, QString>{}, QStringLiteral("linux"),
+                 root_.filePath(QStringLiteral("data")));
+  writeFile(root_.filePath(QStringLiteral("scenario.json")), scenarioJson.toUtf8());
+  // The agents the supervisor starts find their directory, scenario and journal here.
+  qputenv("FAKE_NODE_AGENT_DATA_DIR", dataDir().toUtf8());
+  qputenv("FAKE_NODE_AGENT_SCENARIO", root_.filePath(QStringLiteral("scenario.json")).toUtf8());
+  qputenv("FAKE_NODE_AGENT_JOURNAL", journal().toUtf8());
+  restoreRuntimeCopy();
+  if (!serviceMode) {
+    writeFile(paths_->backgroundServiceDisabledMarker(), "disabled\n");
+  }
+  supervisor_ = std::make_unique<NodeAgentSupervisor>(*paths_);
+  connector_ = std::make_unique<connection::NodeAgentConnector>(connection::nodeAgentFilesIn(dataDir()),
+                                                                std::move(reconnectDelays));
+}
+
+SupervisedFakeNodeAgent::~SupervisedFakeNodeAgent() {
+  connector_.reset();
+  (void)kill();
+  qunsetenv("FAKE_NODE_AGENT_DATA_DIR");
+  qunsetenv("FAKE_NODE_AGENT_SCENARIO");
+  qunsetenv("FAKE_NODE_AGENT_JOURNAL");
+}
+
+QString SupervisedFakeNodeAgent::dataDir() const { return root_.filePath(QStringLiteral("data")); }
+QString SupervisedFakeNodeAgent::journal() const { return root_.filePath(QStringLiteral("journal.jsonl")); }
+
+bool SupervisedFakeNodeAgent::kill() const {
+  const auto pid = agent();
+  return pid && ::kill(static_cast<pid_t>(*pid), SIGKILL) == 0;
+}
+
+void SupervisedFakeNodeAgent::pointPortFileAtAClosedPort() const {
+  writeFile(paths_->nodeAgentPortFile(), QByteArray::number(connection::testing::FakeNodeAgentProcess::closedPort()));
+}
+
+void SupervisedFakeNodeAgent::removeRuntimeCopy() const { QFile::remove(paths_->nodeAgentPath()); }
+
+void SupervisedFakeNodeAgent::restoreRuntimeCopy() const {
+  // A link, so that nothing big is copied and the running program is the fake itself.
+  QDir().mkpath(QFileInfo(paths_->nodeAgentPath()).absolutePath());
+  QFile::link(QStringLiteral(FAKE_NODE_AGENT_BINARY), paths_->nodeAgentPath());
+}
+
+bool advanceUntil(async::FakeClock& clock, const std::function<bool()>& condition, int speed, int realLimitMs) {
+  QElapsedTimer timer;
+  timer.start();
+  qint64 last = 0;
+  while (!condition()) {
+    const qint64 now = timer.elapsed();
+    if (now > realLimitMs) {
+      return false;
+    }
+    clock.advance(std::chrono::milliseconds((now - last) * speed));
+    last = now;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ::usleep(1000);
+  }
+  return true;
+}
+
+}  // namespace core::update::testing

@@ -1,0 +1,60 @@
+#pragma once
+
+// Test support: the fake node agent as App runs it, a runtime copy started by a supervisor of its
+// own in a temporary data directory, and a connector on that directory.
+
+#include "core/async/fake_clock.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/update/component_paths.h"
+#include "core/update/node_agent_supervisor.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <memory>
+#include <optional>
+
+namespace core::update::testing {
+
+class SupervisedFakeNodeAgent final {
+ public:
+  // Process mode unless serviceMode; the agents it starts serve scenarioJson. No agent runs yet.
+  explicit SupervisedFakeNodeAgent(const QString& scenarioJson, bool serviceMode = false,
+                                   std::vector<async::Duration> reconnectDelays =
+                                       connection::NodeAgentReconnectScheduler::defaultDelays());
+  // Ends the node agent it left running.
+  ~SupervisedFakeNodeAgent();
+  SupervisedFakeNodeAgent(const SupervisedFakeNodeAgent&) = delete;
+  SupervisedFakeNodeAgent& operator=(const SupervisedFakeNodeAgent&) = delete;
+
+  [[nodiscard]] QString dataDir() const;
+  [[nodiscard]] QString journal() const;
+  // The running node agent's pid; none while none runs.
+  [[nodiscard]] std::optional<qint64> agent() const { return supervisor().runningProcessId(); }
+  // Kills the running node agent at once, as a crash would; false when none ran.
+  bool kill() const;
+  // Makes the port file name a port on which nothing listens.
+  void pointPortFileAtAClosedPort() const;
+  // Removes the runtime copy, so that no node agent can be started.
+  void removeRuntimeCopy() const;
+  void restoreRuntimeCopy() const;
+
+  [[nodiscard]] NodeAgentSupervisor& supervisor() const { return *supervisor_; }
+  [[nodiscard]] connection::NodeAgentConnector& connector() const { return *connector_; }
+
+ private:
+  QTemporaryDir root_;
+  std::optional<ComponentPaths> paths_;
+  std::unique_ptr<NodeAgentSupervisor> supervisor_;
+  std::unique_ptr<connection::NodeAgentConnector> connector_;
+};
+
+// Lets virtual time run `speed` times as fast as real time while real processes and calls make
+// progress, until the condition holds (true) or a generous real-time limit passed (false). Real
+// processes keep real time: a node agent that needs 200 ms to start sees 4 s pass at speed 20.
+bool advanceUntil(async::FakeClock& clock, const std::function<bool()>& condition, int speed = 20,
+                  int realLimitMs = 60'000);
+
+}  // namespace core::update::testing
