@@ -301,30 +301,32 @@ void GStreamerPeerConnection::build(const QVariantMap& configuration) {
       }),
       newWeak(self), deleteWeak, GConnectFlags(0));
 
-  // Peaks of what reaches the speaker, for the counters and the measurements.
+  // Peaks of what reaches the speaker, for the counters and the measurements. The probe holds its
+  // own counters: buffers still pass while a teardown, off the Qt thread, stops the pipeline.
+  struct MeterProbe {
+    WeakPeer peer;
+    std::shared_ptr<GStreamerWebRtcPlatform::PlaybackCounters> counters;
+  };
   GstElement* meter = gst_bin_get_by_name(GST_BIN(n.pipeline), "meter");
   GstPad* meterPad = gst_element_get_static_pad(meter, "sink");
   gst_pad_add_probe(
       meterPad, GST_PAD_PROBE_TYPE_BUFFER,
       +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
-        auto peer = static_cast<WeakPeer*>(data)->lock();
-        if (!peer) {
-          return GST_PAD_PROBE_OK;
-        }
+        const auto& probe = *static_cast<MeterProbe*>(data);
         const double peak = peakOf(GST_PAD_PROBE_INFO_BUFFER(info));
-        auto& counters = *peer->native_->counters;
-        counters.buffers.fetch_add(1);
+        probe.counters->buffers.fetch_add(1);
         if (peak > gstreamer::kAudibleLevel) {
-          counters.audibleBuffers.fetch_add(1);
+          probe.counters->audibleBuffers.fetch_add(1);
         }
-        if (peer->platformAlive_.lock()) {
+        auto peer = probe.peer.lock();
+        if (peer && peer->platformAlive_.lock()) {
           if (const auto listener = peer->platform_->playbackListener()) {
             listener(peak, g_get_monotonic_time());
           }
         }
         return GST_PAD_PROBE_OK;
       },
-      newWeak(self), deleteWeakNotify);
+      new MeterProbe{self, n.counters}, +[](gpointer data) { delete static_cast<MeterProbe*>(data); });
   gst_object_unref(meterPad);
   gst_object_unref(meter);
 
@@ -430,7 +432,13 @@ QCoro::Task<void> GStreamerPeerConnection::addTrack(std::shared_ptr<MediaStreamT
   gst_object_unref(capturedPad);
   gst_object_unref(captured);
 
-  GstPad* sinkPad = gst_element_request_pad_simple(n.webrtc, "sink_%u");
+  // Requested with its caps, the transceiver is of kind audio from the start, so the offer's audio
+  // line always takes it instead of a new receive-only one.
+  GstCaps* padCaps = gst_caps_from_string(
+      "application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,encoding-params=(string)2");
+  GstPad* sinkPad = gst_element_request_pad(
+      n.webrtc, gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(n.webrtc), "sink_%u"), "sink_%u", padCaps);
+  gst_caps_unref(padCaps);
   if (stream) {
     g_object_set(sinkPad, "msid", stream->id().toUtf8().constData(), nullptr);
   }
