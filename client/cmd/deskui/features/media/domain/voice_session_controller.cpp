@@ -79,6 +79,12 @@ QCoro::Task<void> VoiceSessionController::Impl::enqueueMutation(std::function<QC
 
 void VoiceSessionController::Impl::acceptSnapshot(const VoiceRealtimeSessionSnapshot& incoming, quint64 g) {
   if (!isCurrent(g)) {
+    // The answers of the calls that a close drains still move the revision that the close carries,
+    // or the node agent refuses the close as stale and keeps the session. The state stays as is.
+    if (closing && g == drainingGeneration && snapshot &&
+        reconcileVoiceSnapshot(snapshot, incoming) != VoiceSnapshotDecision::ignore) {
+      snapshot = incoming;
+    }
     return;
   }
   if (reconcileVoiceSnapshot(snapshot, incoming) == VoiceSnapshotDecision::ignore) {
@@ -415,6 +421,7 @@ QCoro::Task<void> VoiceSessionController::Impl::performClose(std::exception_ptr 
     co_return;
   }
   closing = true;
+  drainingGeneration = generation;
   ++generation;
   if (!disposed) {
     state.phase = VoiceSessionPhase::closing;

@@ -42,6 +42,7 @@ struct VoiceSessionController::Impl final : std::enable_shared_from_this<VoiceSe
   core::async::Subscription watchSubscription;
   std::shared_ptr<core::async::Completer<void>> closeInFlight;
   bool closing = false;
+  quint64 drainingGeneration = 0;  // the attempt whose queued calls a running close waits for
   bool disposed = false;
   std::unique_ptr<QObject> lifecycleListener;
 

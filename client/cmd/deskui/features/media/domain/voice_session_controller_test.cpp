@@ -359,6 +359,25 @@ TEST(VoiceSessionController, ClosingIsSharedAndEndsByItsFirstReason) {
   EXPECT_FALSE(f.state().error);
 }
 
+TEST(VoiceSessionController, ACloseBehindACallInFlightCarriesThatCallsRevision) {
+  SessionFixture f;
+  f.startReady();
+  f.gateway->hold = true;
+  f.endpoint->callbacks.onLocalCandidate(AudioEndpointIceCandidate::endMarker());
+  f.turn();
+  ASSERT_EQ(f.gateway->heldCount(), 1);  // the end marker
+  auto closing = f.controller().close();
+  f.turn();
+  EXPECT_EQ(f.gateway->methods().count(QStringLiteral("close")), 0);  // waits for the marker's answer
+  const quint64 answered = f.gateway->revision + 1;
+  f.gateway->hold = false;
+  f.gateway->release();
+  core::async::blockingWait(closing);
+  ASSERT_EQ(f.gateway->methods().count(QStringLiteral("close")), 1);
+  EXPECT_EQ(f.gateway->calls.back().expectedRevision, answered);
+  EXPECT_EQ(f.state().phase, VoiceSessionPhase::closed);
+}
+
 TEST(VoiceSessionController, TheEndOfTheEventStreamFailsTheSession) {
   SessionFixture f;
   f.startReady();
