@@ -138,25 +138,24 @@ struct Session {
     }
   }
 
-  // With the mutex held: the next event, to be sent to the watchers once the mutex is released.
-  Sends emit(pb::VoiceRealtimeSessionEvent event) {
+  // With the mutex held: the next event, sent to the watchers at once. Sending only queues, and
+  // under the mutex the watchers get the events in the order of their sequences.
+  void emit(pb::VoiceRealtimeSessionEvent event) {
     event.set_sequence(events.size() + 1);
     events.push_back(event);
-    Sends sends;
     const std::string bytes = serialised(event);
     for (const auto& sink : watchers) {
-      sends.emplace_back(sink, bytes);
+      sink->send(bytes);
     }
-    return sends;
   }
-  Sends advance(std::optional<pb::VoiceRealtimeSessionState> state = std::nullopt) {
+  void advance(std::optional<pb::VoiceRealtimeSessionState> state = std::nullopt) {
     snapshot.set_revision(snapshot.revision() + 1);
     if (state) {
       snapshot.set_state(*state);
     }
     pb::VoiceRealtimeSessionEvent event;
     *event.mutable_snapshot() = snapshot;
-    return emit(event);
+    emit(event);
   }
 };
 
@@ -194,7 +193,6 @@ void onCandidate(GstElement*, guint mline, gchar* candidate, gpointer data) {
   if (!session) {
     return;
   }
-  Sends sends;
   {
     std::lock_guard lock(session->mutex);
     if (session->closed || session->endSent) {
@@ -207,9 +205,8 @@ void onCandidate(GstElement*, guint mline, gchar* candidate, gpointer data) {
     c->set_sdp_mline_index(mline);
     c->set_ice_generation(session->negotiation);
     c->set_candidate_revision(++session->candidateRevision);
-    sends = session->emit(event);
+    session->emit(event);
   }
-  deliver(sends);
 }
 
 void onGathering(GObject* object, GParamSpec*, gpointer data) {
@@ -219,7 +216,6 @@ void onGathering(GObject* object, GParamSpec*, gpointer data) {
   if (!session || state != GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE) {
     return;
   }
-  Sends sends;
   {
     std::lock_guard lock(session->mutex);
     if (session->closed || session->endSent) {
@@ -231,9 +227,8 @@ void onGathering(GObject* object, GParamSpec*, gpointer data) {
     c->set_end_of_candidates(true);
     c->set_ice_generation(session->negotiation);
     c->set_candidate_revision(++session->candidateRevision);
-    sends = session->emit(event);
+    session->emit(event);
   }
-  deliver(sends);
 }
 
 void sendTranscript(std::weak_ptr<Session> weak) {
@@ -242,7 +237,6 @@ void sendTranscript(std::weak_ptr<Session> weak) {
   if (!session) {
     return;
   }
-  Sends sends;
   {
     std::lock_guard lock(session->mutex);
     if (session->closed) {
@@ -252,14 +246,12 @@ void sendTranscript(std::weak_ptr<Session> weak) {
     pb::VoiceRealtimeSessionEvent interim;
     interim.mutable_interim_transcript()->set_input_turn_id("input-turn-1");
     interim.mutable_interim_transcript()->set_transcript(text.substr(0, text.size() / 2));
-    sends = session->emit(interim);
+    session->emit(interim);
     pb::VoiceRealtimeSessionEvent final;
     final.mutable_final_transcript()->set_input_turn_id("input-turn-1");
     final.mutable_final_transcript()->set_transcript(text);
-    auto more = session->emit(final);
-    sends.insert(sends.end(), more.begin(), more.end());
+    session->emit(final);
   }
-  deliver(sends);
 }
 
 GstPadProbeReturn onReceived(GstPad*, GstPadProbeInfo* info, gpointer data) {
@@ -550,8 +542,8 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
       }
       answer.set_device_generation(s.routerGeneration);
       *answer.mutable_snapshot() = s.router;
+      deliver(sends);  // under the lock: in sequence order
     }
-    deliver(sends);
     *reply = serialised(answer);
     return grpc::Status::OK;
   } else if (is(path, kRouter, "UpdateAudioRouterDeviceSettings")) {
@@ -639,19 +631,17 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
     next = pb::VOICE_REALTIME_SESSION_STATE_CLOSED;
   }
 
-  Sends sends;
   std::vector<std::shared_ptr<LiveStreamSink>> ended;
   pb::VoiceRealtimeSessionSnapshot answer;
   {
     std::lock_guard lock(session->mutex);
-    sends = session->advance(next);
+    session->advance(next);
     answer = session->snapshot;
     if (next == pb::VOICE_REALTIME_SESSION_STATE_CLOSED) {
       session->closed = true;
       ended.swap(session->watchers);
     }
   }
-  deliver(sends);
   if (next == pb::VOICE_REALTIME_SESSION_STATE_CLOSED) {
     for (const auto& sink : ended) {
       sink->finish(grpc::Status::OK);
@@ -678,17 +668,15 @@ void WebRtcOfferer::stream(const std::string& path, const std::string& request, 
       sink->finish(grpc::Status(grpc::NOT_FOUND, "fake node agent: no such session"));
       return;
     }
-    Sends sends;
     {
       std::lock_guard lock(session->mutex);
       for (const auto& event : session->events) {
         if (event.sequence() > watch.after_sequence()) {
-          sends.emplace_back(sink, serialised(event));
+          sink->send(serialised(event));
         }
       }
       session->watchers.push_back(sink);
     }
-    deliver(sends);
     return;
   }
   if (is(path, kRouter, "WatchAudioRouterDeviceEvents")) {
@@ -705,8 +693,8 @@ void WebRtcOfferer::stream(const std::string& path, const std::string& request, 
       }
       std::erase_if(s.routerWatches, [](const auto& w) { return !w.sink->open(); });
       s.routerWatches.push_back(entry);
+      deliver(sends);
     }
-    deliver(sends);
     return;
   }
   sink->finish(grpc::Status(grpc::UNIMPLEMENTED, "fake node agent: the offerer does not stream " + path));

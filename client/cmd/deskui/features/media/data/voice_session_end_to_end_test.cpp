@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
+
+#include <algorithm>
+
 namespace features::media {
 namespace {
 
@@ -39,17 +43,26 @@ void runSession(VoiceLoopbackHarness& h, const std::function<void()>& changeDevi
   EXPECT_FALSE(ready[0].value(QStringLiteral("captureMid")).toString().isEmpty());
   EXPECT_GE(ready[0].value(QStringLiteral("devices")).toInt(), 2);
   EXPECT_EQ(h.state().phase, VoiceSessionPhase::listening);
-  // Candidates went both ways with revisions 1, 2, 3 and one end marker each.
-  const auto sent = h.agent().requests(
-      QStringLiteral("/vantrel.facade.speech.VoiceRealtimeSessionService/AddVoiceRealtimeRemoteIceCandidate"));
-  ASSERT_FALSE(sent.empty());
-  int ends = 0;
+  // Candidates went both ways with revisions 1, 2, 3 and one end marker each. Gathering can still
+  // run when the session is ready, so App's end marker may come after it.
+  const auto candidates = [&] {
+    std::vector<QJsonObject> out;
+    for (const auto& sent : h.agent().requests(
+             QStringLiteral("/vantrel.facade.speech.VoiceRealtimeSessionService/AddVoiceRealtimeRemoteIceCandidate"))) {
+      out.push_back(sent.value(QStringLiteral("body")).toObject().value(QStringLiteral("candidate")).toObject());
+    }
+    return out;
+  };
+  const auto ended = [](const QJsonObject& c) { return c.value(QStringLiteral("endOfCandidates")).toBool(); };
+  EXPECT_TRUE(spinUntil([&] {
+    const auto sent = candidates();
+    return std::any_of(sent.begin(), sent.end(), ended);
+  }));
+  const auto sent = candidates();
   for (std::size_t i = 0; i < sent.size(); ++i) {
-    const auto candidate = sent[i].value(QStringLiteral("body")).toObject().value(QStringLiteral("candidate")).toObject();
-    EXPECT_EQ(candidate.value(QStringLiteral("candidateRevision")).toString().toULongLong(), i + 1);
-    ends += candidate.value(QStringLiteral("endOfCandidates")).toBool() ? 1 : 0;
+    EXPECT_EQ(sent[i].value(QStringLiteral("candidateRevision")).toString().toULongLong(), i + 1);
   }
-  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), ended), 1);
 
   // Audio flows: the offerer hears the microphone, the speaker gets the offerer's tone.
   EXPECT_TRUE(spinUntil([&] { return !h.offererEvents(QStringLiteral("webrtc_audio_received")).empty(); }));
