@@ -1,5 +1,7 @@
 // The media asset and managed recognition services of the node agent.
 
+#include "features/media/data/managed_recognition_grpc_gateway.h"
+
 #include "core/connection/node_agent_connector.h"
 #include "features/media/data/managed_recognition_wire.h"
 #include "features/media/data/speech_grpc_service.h"
@@ -94,8 +96,13 @@ class ManagedRecognitionGrpcGateway final : public SpeechGrpcService, public Man
 
 }  // namespace
 
+std::shared_ptr<ManagedRecognitionGateway> makeManagedRecognitionGrpcGateway(
+    core::connection::NodeAgentConnector& connector) {
+  return std::make_shared<ManagedRecognitionGrpcGateway>(connector);
+}
+
 std::shared_ptr<ManagedRecognitionGateway> makeManagedRecognitionGrpcGateway() {
-  return std::make_shared<ManagedRecognitionGrpcGateway>(core::connection::NodeAgentConnector::instance());
+  return makeManagedRecognitionGrpcGateway(core::connection::NodeAgentConnector::instance());
 }
 
 }  // namespace features::media

@@ -6,9 +6,12 @@
 #include "core/connection/grpc_access_events.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/services/public_failure.h"
+#include "features/media/data/managed_recognition_grpc_gateway.h"
 #include "features/settings/data/speech_routing_grpc_service.h"
 
 #include <gtest/gtest.h>
+
+#include <QJsonArray>
 
 namespace features::media {
 namespace {
@@ -90,6 +93,60 @@ TEST(SpeechRoutingGrpcService, ThePolicyOfASuccessfulAnswerOnly) {
   } catch (const core::services::CommonPublicFailure& e) {
     EXPECT_EQ(e.kind(), core::services::CommonPublicFailureKind::notFound);
   }
+}
+
+TEST(ManagedRecognitionGrpcGateway, WireMapping) {
+  Connected c(QStringLiteral(R"(
+      "/vantrel.facade.media.ManagedMediaAssetService/AdoptLocalMediaSource": [{"response": {"asset": {
+          "assetId": "asset-1", "assetRevision": "8589934593", "kind": "MANAGED_MEDIA_KIND_AUDIO",
+          "sizeBytes": "5242880", "mediaType": "audio/wav"}}}],
+      "/vantrel.facade.speech.ASRFacadeService/StartManagedMediaRecognition": [{"response": {
+          "error": {"code": "ERROR_CODE_INTERNAL_ERROR"}}}],
+      "/vantrel.facade.speech.ASRFacadeService/WatchManagedMediaRecognition": [{"stream": [
+          {"message": {"sequence": "4294967301", "operationId": "op-1", "revision": "4294967302",
+                       "progress": {"processedMilliseconds": "1"}}},
+          {"message": {"sequence": "4294967302", "operationId": "op-1", "revision": "4294967302",
+                       "itemTerminal": {"itemIndex": 0, "result": {"status": 77, "itemIndex": 0}}}}]}])"));
+  const auto gateway = makeManagedRecognitionGrpcGateway(*c.connector);
+  auto adopting = gateway->adopt(QStringLiteral("request-1"), QStringLiteral("/tmp/a.wav"));
+  const auto adopted = core::async::blockingWait(adopting);
+  ASSERT_TRUE(adopted.asset);
+  EXPECT_EQ(adopted.asset->assetRevision, 8589934593ULL);
+  EXPECT_EQ(adopted.asset->kind, ManagedMediaKind::audio);
+  const auto adopts = c.agent.requests(QStringLiteral("/vantrel.facade.media.ManagedMediaAssetService/AdoptLocalMediaSource"));
+  ASSERT_EQ(adopts.size(), 1U);
+  EXPECT_EQ(adopts[0].value("body").toObject().value("localFile").toObject().value("absolutePath").toString(),
+            QStringLiteral("/tmp/a.wav"));
+
+  // The start sends the asset exactly as it was received; an error in the answer is returned.
+  auto starting = gateway->start(QStringLiteral("request-2"), *adopted.asset);
+  EXPECT_TRUE(core::async::blockingWait(starting).error);
+  const auto starts = c.agent.requests(QStringLiteral("/vantrel.facade.speech.ASRFacadeService/StartManagedMediaRecognition"));
+  ASSERT_EQ(starts.size(), 1U);
+  EXPECT_EQ(starts[0].value("body").toObject().value("assets").toArray().at(0).toObject().value("assetRevision").toString(),
+            QStringLiteral("8589934593"));
+
+  // 64-bit sequences and revisions; an absent item index stays absent, 0 stays present; an unknown
+  // status reads as unspecified.
+  std::vector<ManagedMediaRecognitionEvent> events;
+  auto ended = std::make_shared<core::async::Completer<void>>();
+  auto subscription = gateway->watch(QStringLiteral("op-1"), 0)
+                          .listen([&](const ManagedMediaRecognitionEvent& e) { events.push_back(e); },
+                                  [ended](std::exception_ptr e) { ended->completeError(e); },
+                                  [ended] { ended->complete(); });
+  auto waiting = ended->future();
+  core::async::blockingWait(waiting);
+  ASSERT_EQ(events.size(), 2U);
+  EXPECT_EQ(events[0].sequence, 4294967301ULL);
+  EXPECT_EQ(events[0].revision, 4294967302ULL);
+  ASSERT_TRUE(std::holds_alternative<ManagedMediaRecognitionProgress>(events[0].payload));
+  EXPECT_FALSE(std::get<ManagedMediaRecognitionProgress>(events[0].payload).itemIndex);
+  ASSERT_TRUE(std::holds_alternative<ManagedMediaRecognitionItemTerminal>(events[1].payload));
+  const auto& terminal = std::get<ManagedMediaRecognitionItemTerminal>(events[1].payload);
+  EXPECT_EQ(terminal.itemIndex, std::optional<quint32>(0));
+  ASSERT_TRUE(terminal.result);
+  EXPECT_EQ(terminal.result->itemIndex, std::optional<quint32>(0));
+  EXPECT_EQ(terminal.result->status, ManagedMediaAssetRecognitionStatus::unspecified);
 }
 
 }  // namespace
