@@ -2,6 +2,7 @@
 
 #include "core/connection/node_agent_connector.h"
 #include "features/media/data/speech_wire.h"
+#include "features/media/domain/speech_support.h"
 #include "vantrel/facade/speech/speech_asr.pb.h"
 #include "vantrel/facade/speech/speech_kws.pb.h"
 
@@ -37,8 +38,6 @@ constexpr ServerStreamMethod<pb::DownloadKWSModelRequest, pb::KWSModelDownloadPr
     "/vantrel.facade.speech.KWSFacadeService/DownloadKWSModel"};
 constexpr UnaryMethod<pb::CancelKWSModelDownloadRequest, pb::KWSModelDownloadProgress> kCancelKWSModelDownload{
     "/vantrel.facade.speech.KWSFacadeService/CancelKWSModelDownload"};
-
-QString newRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QStringList texts(const google::protobuf::RepeatedPtrField<std::string>& list) {
   QStringList out;

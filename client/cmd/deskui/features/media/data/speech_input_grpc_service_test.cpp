@@ -6,6 +6,7 @@
 #include "core/connection/grpc_access_events.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/services/public_failure.h"
+#include "features/media/data/connected_fake_agent.h"
 #include "features/media/data/managed_recognition_grpc_gateway.h"
 #include "features/settings/data/speech_routing_grpc_service.h"
 
@@ -16,21 +17,8 @@
 namespace features::media {
 namespace {
 
-using core::connection::testing::FakeNodeAgentProcess;
 
-struct Connected {
-  explicit Connected(const QString& methods) {
-    core::connection::NodeAgentConnector::resetEndpointForTesting();
-    EXPECT_TRUE(agent.start(QStringLiteral(R"({"machineId": "m", "health": {"status": "SERVICE_STATUS_SERVING"},
-                                              "methods": {%1}})")
-                                .arg(methods)));
-    connector = std::make_unique<core::connection::NodeAgentConnector>(
-        core::connection::nodeAgentFilesIn(agent.dataDir()));
-    core::async::blockingWait(connector->initialize());
-  }
-  FakeNodeAgentProcess agent;
-  std::unique_ptr<core::connection::NodeAgentConnector> connector;
-};
+using Connected = testing::ConnectedFakeAgent;
 
 const QString kKws = QStringLiteral("/vantrel.facade.speech.KWSFacadeService/");
 

@@ -5,6 +5,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
+#include "features/media/data/connected_fake_agent.h"
 #include "features/media/data/voice_device_grpc_gateway.h"
 #include "features/media/data/voice_realtime_wire.h"
 
@@ -17,21 +18,8 @@ namespace features::media {
 namespace {
 
 namespace pb = vantrel::facade::speech;
-using core::connection::testing::FakeNodeAgentProcess;
 
-struct Connected {
-  explicit Connected(const QString& methods) {
-    core::connection::NodeAgentConnector::resetEndpointForTesting();
-    EXPECT_TRUE(agent.start(QStringLiteral(R"({"machineId": "m", "health": {"status": "SERVICE_STATUS_SERVING"},
-                                              "methods": {%1}})")
-                                .arg(methods)));
-    connector = std::make_unique<core::connection::NodeAgentConnector>(
-        core::connection::nodeAgentFilesIn(agent.dataDir()));
-    core::async::blockingWait(connector->initialize());
-  }
-  FakeNodeAgentProcess agent;
-  std::unique_ptr<core::connection::NodeAgentConnector> connector;
-};
+using Connected = testing::ConnectedFakeAgent;
 
 const QString kSession = QStringLiteral("/vantrel.facade.speech.VoiceRealtimeSessionService/");
 

@@ -3,6 +3,7 @@
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/media/domain/managed_recognition_validation.h"
+#include "features/media/domain/speech_support.h"
 
 #include <QUuid>
 
@@ -11,8 +12,6 @@ namespace features::media {
 using core::services::StateError;
 
 namespace {
-
-QString newRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 std::exception_ptr stateError(const char* message) {
   return std::make_exception_ptr(StateError(QString::fromUtf8(message)));

@@ -4,6 +4,7 @@
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
+#include "features/media/domain/speech_support.h"
 
 #include <QUuid>
 
@@ -12,8 +13,6 @@ namespace features::media {
 using core::services::StateError;
 
 namespace {
-
-QString newRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QString publicMessage(const std::exception_ptr& error) { return core::services::publicErrorMessage(error); }
 

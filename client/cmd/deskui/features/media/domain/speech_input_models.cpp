@@ -5,6 +5,7 @@
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/media/domain/speech_input_controller.h"
+#include "features/media/domain/speech_support.h"
 
 namespace features::media {
 
@@ -15,37 +16,6 @@ namespace {
 bool kwsStageRunning(KWSModelDownloadStage stage) {
   return stage == KWSModelDownloadStage::downloading || stage == KWSModelDownloadStage::verifying ||
          stage == KWSModelDownloadStage::installing;
-}
-
-// Runs `each` for every message of the stream until it ends; a failure of `each` cancels the
-// stream. Completes with the stream's failure, or the first failure of `each`.
-template <class T>
-QCoro::Task<void> drain(core::async::Stream<T> stream, std::function<void(const T&)> each) {
-  auto done = std::make_shared<core::async::Completer<void>>();
-  auto subscription = std::make_shared<core::async::Subscription>();
-  *subscription = stream.listen(
-      [done, subscription, each](const T& message) {
-        if (done->isCompleted()) {
-          return;
-        }
-        try {
-          each(message);
-        } catch (...) {
-          subscription->cancel();
-          done->completeError(std::current_exception());
-        }
-      },
-      [done](std::exception_ptr error) { done->completeError(error); }, [done] { done->complete(); });
-  std::exception_ptr failure;
-  try {
-    co_await done->wait();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  subscription->cancel();
-  if (failure) {
-    std::rethrow_exception(failure);
-  }
 }
 
 // A progress message of the official source with a stated stage and possible byte counts, whose
@@ -121,7 +91,7 @@ QCoro::Task<void> SpeechInputController::downloadASRModel(QString modelId) {
   std::exception_ptr failure;
   try {
     auto stream = c_.service->downloadASRModel(modelId);
-    auto draining = drain<ASRModelDownloadProgress>(stream, [this, alive](const ASRModelDownloadProgress& p) {
+    auto draining = drainStream<ASRModelDownloadProgress>(stream, [this, alive](const ASRModelDownloadProgress& p) {
       if (alive.expired()) {
         return;
       }
@@ -166,7 +136,7 @@ QCoro::Task<void> SpeechInputController::downloadKWSModel(QString modelId) {
   std::exception_ptr failure;
   try {
     auto draining =
-        drain<KWSModelDownloadProgress>(stream, [this, alive, progress, modelId](const KWSModelDownloadProgress& p) {
+        drainStream<KWSModelDownloadProgress>(stream, [this, alive, progress, modelId](const KWSModelDownloadProgress& p) {
           const QString operation = core::utils::trimmed(p.operationId);
           if (operation.isEmpty() || p.modelId != modelId ||
               (!progress->second.isEmpty() && operation != progress->second)) {

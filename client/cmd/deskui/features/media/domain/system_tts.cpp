@@ -4,6 +4,7 @@
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/llm/domain/current_project_provider.h"
+#include "features/media/domain/speech_support.h"
 #include "features/media/domain/voice_session_controller.h"
 
 #include <QUuid>
@@ -17,35 +18,6 @@ namespace {
 
 std::exception_ptr stateError(const char* message) {
   return std::make_exception_ptr(StateError(QString::fromUtf8(message)));
-}
-
-template <class T>
-QCoro::Task<void> drainStream(core::async::Stream<T> stream, std::function<void(const T&)> each) {
-  auto done = std::make_shared<core::async::Completer<void>>();
-  auto subscription = std::make_shared<core::async::Subscription>();
-  *subscription = stream.listen(
-      [done, subscription, each](const T& message) {
-        if (done->isCompleted()) {
-          return;
-        }
-        try {
-          each(message);
-        } catch (...) {
-          subscription->cancel();
-          done->completeError(std::current_exception());
-        }
-      },
-      [done](std::exception_ptr e) { done->completeError(e); }, [done] { done->complete(); });
-  std::exception_ptr failure;
-  try {
-    co_await done->wait();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  subscription->cancel();
-  if (failure) {
-    std::rethrow_exception(failure);
-  }
 }
 
 }  // namespace

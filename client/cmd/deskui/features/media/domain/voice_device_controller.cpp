@@ -3,6 +3,7 @@
 #include "core/async/combinators.h"
 #include "core/async/event_loop.h"
 #include "core/services/state_error.h"
+#include "features/media/domain/speech_support.h"
 
 #include <QUuid>
 
@@ -11,8 +12,6 @@ namespace features::media {
 using core::services::StateError;
 
 namespace {
-
-QString newRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 std::exception_ptr stateError(const QString& message) { return std::make_exception_ptr(StateError(message)); }
 

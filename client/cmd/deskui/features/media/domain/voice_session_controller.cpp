@@ -2,6 +2,7 @@
 
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
+#include "features/media/domain/speech_support.h"
 #include "features/media/domain/voice_session_controller_impl.h"
 #include "features/media/domain/voice_session_validation.h"
 
@@ -13,8 +14,6 @@ namespace features::media {
 using core::services::StateError;
 
 namespace {
-
-QString newRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 std::exception_ptr stateError(const QString& message) { return std::make_exception_ptr(StateError(message)); }
 
