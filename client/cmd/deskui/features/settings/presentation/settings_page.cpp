@@ -1,17 +1,75 @@
 #include "features/settings/presentation/settings_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "features/settings/presentation/sections/about_section.h"
+#include "features/settings/presentation/sections/account_section.h"
+#include "features/settings/presentation/sections/ai_model_section.h"
+#include "features/settings/presentation/sections/appearance_section.h"
+#include "features/settings/presentation/sections/storage_section.h"
+#include "features/settings/presentation/settings_hooks.h"
+#include "features/settings/presentation/settings_text.h"
+#include "features/settings/presentation/widgets/settings_page_frame.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace features::settings {
 
+namespace {
+
+constexpr int kSectionGap = 24;
+
+// The list of sections, in their order, with the gaps between them.
+class SettingsListPage final : public SettingsPageFrame {
+ public:
+  SettingsListPage() : SettingsPageFrame(960) {
+    setObjectName(QStringLiteral("settings_list_page"));
+    scrollArea()->setObjectName(QStringLiteral("settings_page_list"));
+    body()->setContentsMargins(0, 0, 0, 0);
+    body()->addWidget(new AccountSettingsSection(bodyWidget()));
+    body()->addSpacing(kSectionGap);
+    body()->addWidget(new StorageSettingsSection(bodyWidget()));
+    body()->addSpacing(kSectionGap);
+    body()->addWidget(new AppearanceSettingsSection(bodyWidget()));
+    networkSlot_ = body()->count();
+    body()->addSpacing(kSectionGap);
+    body()->addWidget(new AiModelSettingsSection(bodyWidget()));
+    body()->addSpacing(kSectionGap);
+    body()->addWidget(new PluginSettingsSection(bodyWidget()));
+    body()->addSpacing(kSectionGap);
+    body()->addWidget(new AboutSettingsSection(bodyWidget()));
+    body()->addSpacing(48);
+    body()->addStretch(1);
+  }
+
+ protected:
+  void attachedToScope() override {
+    // The network area's own section, when the program gives one, stands after the appearance.
+    const auto hooks = scope()->read(settingsPageHooksProvider);
+    if (hooks.networkSection) {
+      if (QWidget* network = hooks.networkSection()) {
+        network->setParent(bodyWidget());
+        body()->insertSpacing(networkSlot_, kSectionGap);
+        body()->insertWidget(networkSlot_ + 1, network);
+      }
+    }
+  }
+
+  void updatePage() override {
+    setPageTitle(settings::tr(watch(core::i18n::effectiveI18nProvider), "settings.title", "设置"));
+  }
+
+ private:
+  int networkSlot_ = 0;
+};
+
+}  // namespace
+
 SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("settings_page"));
-  features::shell::setUpFeaturePlaceholder(
-      this, {.icon = QStringLiteral("settings"),
-             .titleKey = QStringLiteral("nav.settings"),
-             .titleFallback = QStringLiteral("设置"),
-             .descriptionKey = QStringLiteral("settings.placeholder.description"),
-             .descriptionFallback = QStringLiteral("外观、语言、账户、存储与关于等应用设置。")});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  navigator_ = new SettingsNavigator(new SettingsListPage, this);
+  layout->addWidget(navigator_);
 }
 
 }  // namespace features::settings

@@ -1,15 +1,25 @@
 #pragma once
 
+// The settings page: the account, storage, appearance, network, AI model, plugin and about
+// sections in one scrolling list, and the pages they open stacked above it (back returns to the
+// list where it was left).
+
 #include <QWidget>
 
 namespace features::settings {
 
-// The settings page; until the area is built it shows what the area will do.
+class SettingsNavigator;
+
 class SettingsPage final : public QWidget {
   Q_OBJECT
 
  public:
   explicit SettingsPage(QWidget* parent = nullptr);
+
+  [[nodiscard]] SettingsNavigator* navigator() const { return navigator_; }
+
+ private:
+  SettingsNavigator* navigator_ = nullptr;
 };
 
 }  // namespace features::settings

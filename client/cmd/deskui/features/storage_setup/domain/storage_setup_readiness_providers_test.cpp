@@ -1,4 +1,4 @@
-#include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
+#include "features/storage_setup/domain/storage_setup_readiness_providers.h"
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
