@@ -1,6 +1,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/services/system_info_grpc_service.h"
 #include "features/settings/domain/node_agent_diagnostics.h"
+#include "vantrel/client/common/error.pb.h"
 
 namespace features::settings {
 
@@ -45,6 +46,25 @@ class GrpcNodeAgentDiagnosticBundleGateway final : public NodeAgentDiagnosticBun
 };
 
 }  // namespace
+
+// The error codes are the protocol's, so their guidance is chosen beside the calls.
+QString failureMessageKey(int errorCode) {
+  switch (errorCode) {
+    case vantrel::client::common::ERROR_CODE_CONNECTION_TIMEOUT:
+      return QStringLiteral("settings.diagnostics.failure.timeout");
+    case vantrel::client::common::ERROR_CODE_AUTHENTICATION_FAILED:
+    case vantrel::client::common::ERROR_CODE_PERMISSION_DENIED:
+      return QStringLiteral("settings.diagnostics.failure.authorization");
+    case vantrel::client::common::ERROR_CODE_RESOURCE_EXHAUSTED:
+      return QStringLiteral("settings.diagnostics.failure.resource_exhausted");
+    case vantrel::client::common::ERROR_CODE_CONNECTION_FAILED:
+    case vantrel::client::common::ERROR_CODE_NETWORK_ERROR:
+    case vantrel::client::common::ERROR_CODE_SERVICE_UNAVAILABLE:
+      return QStringLiteral("settings.diagnostics.failure.unavailable");
+    default:
+      return QStringLiteral("settings.diagnostics.failure.internal");
+  }
+}
 
 std::shared_ptr<NodeAgentDiagnosticsGateway> makeConnectorNodeAgentDiagnosticsGateway(NodeAgentConnector& connector,
                                                                                      SystemInfoGrpcService& systemInfo) {

@@ -1,10 +1,6 @@
 #include "features/settings/domain/node_agent_diagnostics.h"
 
-#include "vantrel/client/common/error.pb.h"
-
 namespace features::settings {
-
-namespace ec = vantrel::client::common;
 
 NodeAgentDiagnosticSnapshot withSystemInfo(const NodeAgentDiagnosticSnapshot& health,
                                            const core::services::SystemInfo& info) {
@@ -15,24 +11,6 @@ NodeAgentDiagnosticSnapshot withSystemInfo(const NodeAgentDiagnosticSnapshot& he
   return health.withRuntimeStatus(info.activeProfileId, info.activeSpaceId, expired,
                                   static_cast<int>(info.workspaces.size()), info.pluginConnected, info.pluginTotal,
                                   info.profileRuntimeState);
-}
-
-QString failureMessageKey(int errorCode) {
-  switch (errorCode) {
-    case ec::ERROR_CODE_CONNECTION_TIMEOUT:
-      return QStringLiteral("settings.diagnostics.failure.timeout");
-    case ec::ERROR_CODE_AUTHENTICATION_FAILED:
-    case ec::ERROR_CODE_PERMISSION_DENIED:
-      return QStringLiteral("settings.diagnostics.failure.authorization");
-    case ec::ERROR_CODE_RESOURCE_EXHAUSTED:
-      return QStringLiteral("settings.diagnostics.failure.resource_exhausted");
-    case ec::ERROR_CODE_CONNECTION_FAILED:
-    case ec::ERROR_CODE_NETWORK_ERROR:
-    case ec::ERROR_CODE_SERVICE_UNAVAILABLE:
-      return QStringLiteral("settings.diagnostics.failure.unavailable");
-    default:
-      return QStringLiteral("settings.diagnostics.failure.internal");
-  }
 }
 
 QString formatDiagnosticDuration(std::chrono::microseconds duration) {

@@ -40,9 +40,6 @@ DestinationText destinationText(SettingsDestination destination) {
     case SettingsDestination::remoteControl:
       return {"phonelink_lock", "remote_control.title", "远程控制", "remote_control.entry.description",
               "管理可以远程操作本机 Agent 的设备"};
-    case SettingsDestination::pluginManager:
-      return {"grid_view", "settings.plugin.installed", "插件管理", "settings.plugin.installed.desc",
-              "查看、启动、停止和更新本地 AI 插件"};
   }
   return destinationText(SettingsDestination::modelProviders);
 }
@@ -72,8 +69,7 @@ class DestinationPlaceholderPage final : public SettingsPageFrame {
  protected:
   void updatePage() override {
     const auto table = watch(core::i18n::effectiveI18nProvider);
-    const bool flagged = request_.destination == SettingsDestination::mcp ||
-                         request_.destination == SettingsDestination::pluginManager;
+    const bool flagged = request_.destination == SettingsDestination::mcp;
     detail_->setVisible(flagged);
     if (flagged) {
       detail_->setText(request_.experimentalFeatures

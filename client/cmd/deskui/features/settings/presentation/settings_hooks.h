@@ -25,7 +25,6 @@ enum class SettingsDestination {
   lifecycleHooks,  // LifecycleHookSettingsPage
   connectors,      // ConnectorSettingsPage
   remoteControl,   // RemoteControlSettingsPage
-  pluginManager,   // PluginManagerPage (market tab with experimental features)
 };
 
 struct SettingsDestinationRequest final {

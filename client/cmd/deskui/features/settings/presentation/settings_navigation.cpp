@@ -23,6 +23,16 @@ void goToLocation(const QWidget* context, const QString& location) {
   }
 }
 
+void openPluginManager(const QWidget* context, bool experimentalFeatures) {
+  if (auto* router = appRouterOf(context)) {
+    router->push(pluginManagerLocation(experimentalFeatures));
+  }
+}
+
+QString pluginManagerLocation(bool experimentalFeatures) {
+  return experimentalFeatures ? QStringLiteral("/settings/plugins?experimental=true") : QStringLiteral("/settings/plugins");
+}
+
 void pushSettingsPage(const QWidget* context, QWidget* page) {
   if (auto* navigator = SettingsNavigator::of(context)) {
     navigator->push(page);

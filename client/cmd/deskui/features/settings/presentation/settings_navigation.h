@@ -17,6 +17,10 @@ namespace features::settings {
 [[nodiscard]] core::router::Router* appRouterOf(const QWidget* context);
 // Goes to the location through the router (its redirect included); nothing without one.
 void goToLocation(const QWidget* context, const QString& location);
+// Pushes the plugin manager's route (its market tab with experimental features) above the shell's
+// current page; nothing outside a shell.
+[[nodiscard]] QString pluginManagerLocation(bool experimentalFeatures);
+void openPluginManager(const QWidget* context, bool experimentalFeatures);
 // Pushes page on the stack that holds context; without one the page is shown as a window of its
 // own (a page opened outside the settings page).
 void pushSettingsPage(const QWidget* context, QWidget* page);

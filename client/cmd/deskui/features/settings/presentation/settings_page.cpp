@@ -21,7 +21,7 @@ constexpr int kSectionGap = 24;
 // The list of sections, in their order, with the gaps between them.
 class SettingsListPage final : public SettingsPageFrame {
  public:
-  SettingsListPage() : SettingsPageFrame(960) {
+  explicit SettingsListPage(std::function<void(const QString&)> push) : SettingsPageFrame(960) {
     setObjectName(QStringLiteral("settings_list_page"));
     scrollArea()->setObjectName(QStringLiteral("settings_page_list"));
     body()->setContentsMargins(0, 0, 0, 0);
@@ -34,7 +34,7 @@ class SettingsListPage final : public SettingsPageFrame {
     body()->addSpacing(kSectionGap);
     body()->addWidget(new AiModelSettingsSection(bodyWidget()));
     body()->addSpacing(kSectionGap);
-    body()->addWidget(new PluginSettingsSection(bodyWidget()));
+    body()->addWidget(new PluginSettingsSection(std::move(push), bodyWidget()));
     body()->addSpacing(kSectionGap);
     body()->addWidget(new AboutSettingsSection(bodyWidget()));
     body()->addSpacing(48);
@@ -64,11 +64,11 @@ class SettingsListPage final : public SettingsPageFrame {
 
 }  // namespace
 
-SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
+SettingsPage::SettingsPage(std::function<void(const QString&)> push, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("settings_page"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  navigator_ = new SettingsNavigator(new SettingsListPage, this);
+  navigator_ = new SettingsNavigator(new SettingsListPage(std::move(push)), this);
   layout->addWidget(navigator_);
 }
 

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace features::settings {
 
 class SettingsNavigator;
@@ -14,7 +16,9 @@ class SettingsPage final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit SettingsPage(QWidget* parent = nullptr);
+  // push opens a location above this page (the plugin manager); none: the app's router, when the
+  // page is inside a shell.
+  explicit SettingsPage(std::function<void(const QString&)> push = {}, QWidget* parent = nullptr);
 
   [[nodiscard]] SettingsNavigator* navigator() const { return navigator_; }
 

@@ -426,7 +426,7 @@ QWidget* NodeAgentDiagnosticsPage::actionHub(const NodeAgentDiagnosticSnapshot& 
   tile("plugins", "extension", settings::tr(table, "settings.diagnostics.actions.plugins", "插件"),
        settings::tr(table, "settings.diagnostics.actions.plugins.value", "{connected} / {total} 已连接",
                     {{QStringLiteral("connected"), s.pluginsConnected}, {QStringLiteral("total"), s.pluginsTotal}}),
-       [this] { openSettingsDestination(this, {.destination = SettingsDestination::pluginManager}); });
+       [this] { openPluginManager(this, false); });
   tile("knowledge", "storage", settings::tr(table, "settings.diagnostics.actions.knowledge", "知识库"),
        settings::tr(table, "settings.diagnostics.actions.knowledge.desc", "检查知识库的导入与索引"),
        [this] { goToLocation(this, QStringLiteral("/knowledge-base")); });

@@ -154,7 +154,8 @@ void AiModelSettingsSection::updateView() {
   analysis_->setVisible(developer);
 }
 
-PluginSettingsSection::PluginSettingsSection(QWidget* parent) : ConsumerWidget(parent) {
+PluginSettingsSection::PluginSettingsSection(std::function<void(const QString&)> push, QWidget* parent)
+    : ConsumerWidget(parent), push_(std::move(push)) {
   setObjectName(QStringLiteral("settings_plugin_section"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -163,8 +164,13 @@ PluginSettingsSection::PluginSettingsSection(QWidget* parent) : ConsumerWidget(p
   plugins_ = new SettingsActionTile(QStringLiteral("grid_view"), TileTone::primary, false, section_->card());
   plugins_->setChevron(true);
   core::debug::applyDebugKey(plugins_, QStringLiteral("settings_plugin_management_entry"));
+  // The plugin manager is a route of its own (its market and plugin pages push above it).
   plugins_->setAction([this] {
-    openSettingsDestination(this, {.destination = SettingsDestination::pluginManager, .experimentalFeatures = experimental_});
+    if (push_) {
+      push_(pluginManagerLocation(experimental_));
+    } else {
+      openPluginManager(this, experimental_);
+    }
   });
   section_->addRow(plugins_);
 }
@@ -173,8 +179,8 @@ void PluginSettingsSection::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   experimental_ = switchOn(watch(experimentalFeaturesProvider));
   section_->setTitle(settings::tr(table, "settings.plugin.title", "插件"));
-  setTexts(plugins_, settings::tr(table, "settings.plugin.installed", "插件管理"),
-           settings::tr(table, "settings.plugin.installed.desc", "查看、启动、停止和更新本地 AI 插件"));
+  setTexts(plugins_, settings::tr(table, "settings.plugin.installed", "已安装插件"),
+           settings::tr(table, "settings.plugin.installed.desc", "管理本地 AI 插件、模型与运行状态"));
 }
 
 }  // namespace features::settings

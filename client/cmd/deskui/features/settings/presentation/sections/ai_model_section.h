@@ -70,7 +70,8 @@ class PluginSettingsSection final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
-  explicit PluginSettingsSection(QWidget* parent = nullptr);
+  // push opens the plugin manager's location; none: through the app's router.
+  explicit PluginSettingsSection(std::function<void(const QString&)> push = {}, QWidget* parent = nullptr);
 
  protected:
   void updateView() override;
@@ -78,6 +79,7 @@ class PluginSettingsSection final : public core::state::ConsumerWidget {
  private:
   SettingsSection* section_ = nullptr;
   SettingsActionTile* plugins_ = nullptr;
+  std::function<void(const QString&)> push_;
   bool experimental_ = false;
 };
 
