@@ -4,6 +4,12 @@
 
 #include "features/settings/presentation/settings_page.h"
 
+#include "features/settings/domain/node_agent_diagnostics.h"
+#include "features/settings/presentation/pages/developer_settings_page.h"
+#include "features/settings/presentation/pages/log_settings_page.h"
+#include "features/settings/presentation/pages/node_agent_diagnostics_page.h"
+#include "features/settings/presentation/pages/version_scope_page.h"
+
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
@@ -73,6 +79,32 @@ class TwoNotices final : public PluginNoticeService {
   }
 };
 
+// A healthy node agent with its runtime facts, or one that timed out.
+class ScriptedDiagnostics final : public NodeAgentDiagnosticsGateway {
+ public:
+  explicit ScriptedDiagnostics(bool healthy) : healthy_(healthy) {}
+  QCoro::Task<NodeAgentDiagnosticSnapshot> check() override {
+    NodeAgentDiagnosticSnapshot s;
+    s.checkTime = QDateTime(QDate(2026, 12, 15), QTime(9, 30), Qt::UTC);
+    s.roundTrip = std::chrono::microseconds(2400);
+    if (!healthy_) {
+      s.errorCode = vantrel::client::common::ERROR_CODE_CONNECTION_TIMEOUT;
+      s.retryCount = 3;
+      co_return s;
+    }
+    s.serviceStatus = vantrel::client::health::SERVICE_STATUS_SERVING;
+    s.errorCode = vantrel::client::common::ERROR_CODE_SUCCESS;
+    s.version = QStringLiteral("1.4.0");
+    s.machineId = QStringLiteral("demo-machine-7f3a");
+    s.uptime = std::chrono::hours(26) + std::chrono::minutes(4);
+    co_return s.withRuntimeStatus(QStringLiteral("profile-demo"), QStringLiteral("public"), 1, 2, 3, 5,
+                                  QStringLiteral("ready"));
+  }
+
+ private:
+  bool healthy_;
+};
+
 void spin(int turns = 40) {
   for (int i = 0; i < turns; ++i) {
     core::async::drainEvents();
@@ -99,7 +131,7 @@ struct Look {
   vantrel::common::Language language;
 };
 
-std::unique_ptr<core::state::ProviderContainer> scopeFor(const Look& look) {
+std::unique_ptr<core::state::ProviderContainer> scopeFor(const Look& look, bool healthy = true) {
   auto texts = core::async::blockingWait(core::i18n::I18nService::load(look.language));
   auto storage = std::make_shared<ss::testing::FakeStorageSetupGateway>();
   storage->answer(ss::testing::readyStatus());
@@ -129,6 +161,8 @@ std::unique_ptr<core::state::ProviderContainer> scopeFor(const Look& look) {
           std::shared_ptr<UserPreferenceStore>(std::make_shared<MemoryPreferences>())),
       clientRuntimeGatewayProvider.overrideWithValue(std::shared_ptr<ClientRuntimeGateway>(std::make_shared<IdleRuntime>())),
       pluginNoticeServiceProvider.overrideWithValue(std::shared_ptr<PluginNoticeService>(std::make_shared<TwoNotices>())),
+      nodeAgentDiagnosticsGatewayProvider.overrideWithValue(
+          std::shared_ptr<NodeAgentDiagnosticsGateway>(std::make_shared<ScriptedDiagnostics>(healthy))),
   });
 }
 
@@ -138,6 +172,65 @@ const Look kLooks[] = {
     {"en_light", false, vantrel::common::LANGUAGE_EN_US},
     {"en_dark", true, vantrel::common::LANGUAGE_EN_US},
 };
+
+void setTheme(QWidget& host, const Look& look) {
+  core::theme::ThemeScope::set(
+      &host, std::make_shared<const core::theme::ThemeData>(
+                 look.dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore,
+                                                                 core::theme::kDefaultSeedColor)
+                           : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore,
+                                                                  core::theme::kDefaultSeedColor)));
+}
+
+void saveRender(QWidget& host, const QString& name) {
+  const QString dir = QStringLiteral(SETTINGS_RENDER_DIR);
+  QDir().mkpath(dir);
+  QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    host.render(&painter);
+  }
+  ASSERT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+  EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
+}
+
+// The pages the settings list opens, each on its own.
+TEST(SettingsPageRender, OpenedPages) {
+  using Factory = std::function<QWidget*()>;
+  const std::pair<const char*, Factory> pages[] = {
+      {"diagnostics", [] { return new NodeAgentDiagnosticsPage; }},
+      {"version_scope",
+       [] {
+         return new VersionScopeAndDataPage(core::config::kAppFlavor, QStringLiteral("/home/demo/.config/corvane"),
+                                            QStringLiteral("/home/demo/.config/corvane/node_agent"));
+       }},
+      {"logs", [] { return new LogSettingsPage; }},
+      {"developer", [] { return new DeveloperSettingsPage; }},
+  };
+  for (const auto& look : kLooks) {
+    for (const bool healthy : {true, false}) {
+      auto scope = scopeFor(look, healthy);
+      for (const auto& [name, make] : pages) {
+        if (!healthy && QLatin1String(name) != QLatin1String("diagnostics")) {
+          continue;
+        }
+        QWidget host;
+        setTheme(host, look);
+        host.resize(1080, 900);
+        core::state::attachScope(host, *scope);
+        auto* column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(make());
+        host.show();
+        spin(60);
+        saveRender(host, QStringLiteral("%1%2_%3")
+                             .arg(QString::fromLatin1(name), healthy ? QString() : QStringLiteral("_failed"),
+                                  QString::fromLatin1(look.suffix)));
+      }
+    }
+  }
+}
 
 // Pages of the whole list, scrolled a screen at a time.
 TEST(SettingsPageRender, EverySectionInBothLanguagesAndThemes) {
