@@ -282,8 +282,9 @@ QCoro::Task<> LogSettingsPage::refresh() {
     snapshot = co_await service_->snapshot();
     // The client's own lines were sanitised when written; the whole preview is redacted once more
     // so that nothing read back from the files (an older client's, another program's) shows a secret.
-    const QString raw = snapshot->preview;
-    snapshot->preview = co_await core::async::runOnWorker([raw] { return core::log::redactLogText(raw); });
+    // Named before the await: GCC 12 destroys a capturing lambda written inside co_await twice.
+    auto redact = [raw = snapshot->preview] { return core::log::redactLogText(raw); };
+    snapshot->preview = co_await core::async::runOnWorker(std::move(redact));
   } catch (...) {
     snapshot.reset();
   }
