@@ -23,4 +23,16 @@ using TextTable = std::optional<core::i18n::I18nService>;
   return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
 }
 
+// The position of value in a list of choices; -1 when it is none of them (nothing shown chosen).
+[[nodiscard]] int choiceIndex(const auto& choices, const auto& value) {
+  int i = 0;
+  for (const auto& choice : choices) {
+    if (choice == value) {
+      return i;
+    }
+    ++i;
+  }
+  return -1;
+}
+
 }  // namespace features::settings

@@ -43,17 +43,6 @@ constexpr int kSizes[] = {5, 10, 20, 50};
 constexpr int kCounts[] = {3, 5, 10};
 constexpr int kDays[] = {7, 14, 30};
 
-template <class List, class T>
-int indexIn(const List& list, const T& value) {
-  int i = 0;
-  for (const auto& item : list) {
-    if (item == value) {
-      return i;
-    }
-    ++i;
-  }
-  return -1;
-}
 
 void fillCombo(QComboBox* combo, const QStringList& labels, int current) {
   const QSignalBlocker block(combo);
@@ -402,25 +391,25 @@ void LogSettingsPage::updatePage() {
   for (const auto level : kLevels) {
     levels << core::log::appLogLevelName(level).toUpper();
   }
-  fillCombo(level_, levels, indexIn(kLevels, config.level));
+  fillCombo(level_, levels, choiceIndex(kLevels, config.level));
   sizeLabel_->setText(settings::tr(table, "settings.logs.max_size", "单个文件上限"));
   QStringList sizes;
   for (const int mb : kSizes) {
     sizes << QString::number(mb) + QStringLiteral(" MB");  // visible-text-ok: unit symbol
   }
-  fillCombo(size_, sizes, indexIn(kSizes, config.maxFileSizeMb));
+  fillCombo(size_, sizes, choiceIndex(kSizes, config.maxFileSizeMb));
   countLabel_->setText(settings::tr(table, "settings.logs.file_count", "保留文件数"));
   QStringList counts;
   for (const int n : kCounts) {
     counts << settings::tr(table, "settings.logs.files_value", "{count} 个文件", {{QStringLiteral("count"), n}});
   }
-  fillCombo(count_, counts, indexIn(kCounts, config.retainedFiles));
+  fillCombo(count_, counts, choiceIndex(kCounts, config.retainedFiles));
   retentionLabel_->setText(settings::tr(table, "settings.logs.retention", "保留天数"));
   QStringList days;
   for (const int n : kDays) {
     days << settings::tr(table, "settings.logs.days_value", "{count} 天", {{QStringLiteral("count"), n}});
   }
-  fillCombo(retention_, days, indexIn(kDays, config.retentionDays));
+  fillCombo(retention_, days, choiceIndex(kDays, config.retentionDays));
   for (auto* combo : {level_, size_, count_, retention_}) {
     combo->setEnabled(!busy_);
   }

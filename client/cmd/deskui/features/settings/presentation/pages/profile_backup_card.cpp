@@ -256,17 +256,27 @@ void ProfileBackupCard::updateView() {
                                             "此备份包含账号凭据和私钥，请像保管密码一样保管备份目录。"));
 }
 
-QCoro::Task<> ProfileBackupCard::createBackup() {
+QCoro::Task<std::optional<QString>> ProfileBackupCard::pickFolder() {
   auto* container = scope();
   if (container == nullptr || busy_) {
-    co_return;
+    co_return std::nullopt;
   }
   QPointer<ProfileBackupCard> self(this);
-  const auto table = container->read(core::i18n::effectiveI18nProvider);
-  const auto picked = co_await picker_(this, settings::tr(table, "settings.scope.backup.choose_directory", "选择备份目录"));
-  if (!self || !picked) {
+  const auto picked = co_await picker_(this, settings::tr(container->read(core::i18n::effectiveI18nProvider),
+                                                         "settings.scope.backup.choose_directory", "选择备份目录"));
+  co_return self ? picked : std::nullopt;
+}
+
+QCoro::Task<> ProfileBackupCard::createBackup() {
+  const auto picked = co_await pickFolder();
+  if (!picked) {
     co_return;
   }
+  auto* container = scope();
+  if (container == nullptr) {
+    co_return;
+  }
+  const auto table = container->read(core::i18n::effectiveI18nProvider);
   const auto gateway = container->read(ss::profileBackupGatewayProvider);
   const QString destination = *picked;
   Submission submit = [gateway, destination] { return gateway->createProfileBackup(destination, freshRequestId()); };
@@ -275,16 +285,16 @@ QCoro::Task<> ProfileBackupCard::createBackup() {
 }
 
 QCoro::Task<> ProfileBackupCard::selectBackup() {
+  const auto picked = co_await pickFolder();
+  if (!picked) {
+    co_return;
+  }
   auto* container = scope();
-  if (container == nullptr || busy_) {
+  if (container == nullptr) {
     co_return;
   }
   QPointer<ProfileBackupCard> self(this);
   const auto table = container->read(core::i18n::effectiveI18nProvider);
-  const auto picked = co_await picker_(this, settings::tr(table, "settings.scope.backup.choose_directory", "选择备份目录"));
-  if (!self || !picked) {
-    co_return;
-  }
   inspection_.reset();
   selectedPath_.reset();
   setBusy(true, settings::tr(table, "settings.scope.backup.inspecting", "正在检查备份…"));

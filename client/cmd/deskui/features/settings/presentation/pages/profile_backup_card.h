@@ -36,6 +36,8 @@ class ProfileBackupCard final : public core::state::ConsumerWidget {
   // Every button is disabled while the card is not enabled (storage not ready).
   void setCardEnabled(bool enabled);
 
+  // The folder the user picked; none when cancelled, busy, or the card went away meanwhile.
+  QCoro::Task<std::optional<QString>> pickFolder();
   QCoro::Task<> createBackup();
   QCoro::Task<> selectBackup();
   QCoro::Task<> confirmRestore();

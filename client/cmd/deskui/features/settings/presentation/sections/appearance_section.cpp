@@ -32,17 +32,6 @@ using core::theme::toQColor;
 constexpr AppThemeFamily kFamilies[] = {AppThemeFamily::minimal, AppThemeFamily::aiCore};
 constexpr ThemeMode kModes[] = {ThemeMode::system, ThemeMode::light, ThemeMode::dark};
 
-int indexOf(const auto& list, const auto& value) {
-  int i = 0;
-  for (const auto& item : list) {
-    if (item == value) {
-      return i;
-    }
-    ++i;
-  }
-  return -1;
-}
-
 }  // namespace
 
 AiCoreThemePreview::AiCoreThemePreview(const QString& label, QWidget* parent) : QWidget(parent) {
@@ -135,7 +124,7 @@ void AppearanceSettingsSection::updateView() {
                     settings::tr(table, "settings.appearance.theme_family.desc", "选择界面的整体风格"));
   family_->setItems({settings::tr(table, "settings.theme_family.minimal", "简约"),
                      settings::tr(table, "settings.theme_family.ai_core", "AI Core")},
-                    indexOf(kFamilies, family));
+                    choiceIndex(kFamilies, family));
   preview_->parentWidget()->setVisible(family == AppThemeFamily::aiCore);
   preview_->setLabel(settings::tr(table, "settings.appearance.ai_core_preview", "AI Core 主题预览，空闲状态"));
 
@@ -144,7 +133,7 @@ void AppearanceSettingsSection::updateView() {
                   settings::tr(table, "settings.appearance.theme.desc", "浅色、深色或跟随系统"));
   mode_->setItems({settings::tr(table, "settings.theme.system", "跟随系统"), settings::tr(table, "settings.theme.light", "浅色"),
                    settings::tr(table, "settings.theme.dark", "深色")},
-                  indexOf(kModes, mode));
+                  choiceIndex(kModes, mode));
 
   const auto current = watch(core::i18n::languageProvider);
   const auto& languages = core::i18n::AppLanguage::applicationLanguages();
@@ -161,7 +150,7 @@ void AppearanceSettingsSection::updateView() {
   }
   language_->setTexts(settings::tr(table, "settings.appearance.language", "显示语言"),
                       settings::tr(table, "settings.appearance.language.desc", "界面文字使用的语言"));
-  language_->setItems(labels, indexOf(languages, core::i18n::AppLanguage::forApplication(current)));
+  language_->setItems(labels, choiceIndex(languages, core::i18n::AppLanguage::forApplication(current)));
 
   const auto developer = watch(developerModeProvider);
   developer_->setTexts(settings::tr(table, "settings.developer.mode", "开发者模式"),
