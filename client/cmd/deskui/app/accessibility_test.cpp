@@ -18,7 +18,7 @@
 #include "features/auth/testing/fake_auth_gateway.h"
 #include "features/shell/bars/user_menu_account_dialogs.h"
 #include "features/shell/bars/user_menu_button.h"
-#include "features/storage_setup/presentation/storage_setup_test_support.h"
+#include "features/storage_setup/testing/storage_setup_test_support.h"
 
 #include <gtest/gtest.h>
 

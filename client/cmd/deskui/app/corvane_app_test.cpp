@@ -22,7 +22,7 @@
 #include "features/storage_setup/presentation/storage_setup_gate.h"
 #include "features/storage_setup/presentation/storage_setup_page.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
-#include "features/storage_setup/presentation/storage_setup_test_support.h"
+#include "features/storage_setup/testing/storage_setup_test_support.h"
 #include "core/widgets/app_snack_bar.h"
 #include "testing/find_control.h"
 

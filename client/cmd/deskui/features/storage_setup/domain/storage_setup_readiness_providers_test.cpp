@@ -1,10 +1,10 @@
-#include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
+#include "features/storage_setup/domain/storage_setup_readiness_providers.h"
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
-#include "features/storage_setup/presentation/storage_setup_test_support.h"
+#include "features/storage_setup/testing/storage_setup_test_support.h"
 
 #include <gtest/gtest.h>
 

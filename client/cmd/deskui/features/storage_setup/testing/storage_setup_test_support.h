@@ -4,7 +4,7 @@
 // the test completes later, and a count of every call.
 
 #include "core/async/completer.h"
-#include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
+#include "features/storage_setup/domain/storage_setup_readiness_providers.h"
 
 #include <QStringList>
 
