@@ -6,7 +6,6 @@
 #include "core/state/consumer.h"
 #include "core/state/state.h"
 #include "core/theme/theme_context.h"
-#include "features/environment/data/hardware_environment_gateway.h"
 #include "features/environment/presentation/environment_pages.h"
 #include "features/home/presentation/core_readiness_card.h"
 #include "features/home/presentation/home_page.h"
@@ -110,7 +109,7 @@ TEST(HomePageRender, LightDarkWideAndNarrow) {
     }
     host.resize(v.size);
     host.show();
-    // The machine's figures come back from the worker pool; wait for them (generously).
+    // Without a node agent the figures settle at once; wait for them all the same (generously).
     for (int i = 0; i < 200 && (i < 6 || page->readinessCard()->snapshot().isLoading()); ++i) {
       core::async::drainEvents();
       QApplication::processEvents(QEventLoop::AllEvents, 50);
