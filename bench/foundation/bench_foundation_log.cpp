@@ -40,7 +40,8 @@ void BM_ClientLogPath(benchmark::State& state) {
         output.configure({.maxFileSizeMb = kMaxFileMb, .retainedFiles = kRetainedFiles}, dir.filePath("logs")));
     const QString tag = QStringLiteral("Bench");
     for (const QString& text : messages) {
-      core::log::LogEvent event{core::log::LogLevel::info, text, std::nullopt, false, QDateTime::currentDateTime()};
+      // The time as the log facade takes it for every call.
+      core::log::LogEvent event{core::log::LogLevel::info, text, std::nullopt, false, core::log::logTimeNow()};
       output.output(core::log::formatLogEvent(event, tag));
     }
     core::async::blockingWait(output.idle());

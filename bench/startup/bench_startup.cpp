@@ -2,6 +2,7 @@
 // folder, and prints the milliseconds from process start to the first shown main window and the
 // peak resident memory (VmHWM) once each has started, with App's ratio to the minimal program.
 // App's node agent copy (the fake node agent) is started by App and stopped here afterwards.
+// An argument names another App program to measure instead (an older build, for a before/after).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -120,7 +121,9 @@ std::optional<Figures> measure(const QString& program, const QByteArray& shown, 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   const auto minimal = measure(MINIMAL_WINDOW_BINARY, "window shown", "application ready");
-  const auto app = measure(CORVANE_APP_BINARY, "主窗口已显示", "CorvaneApp 已就绪");
+  const QStringList arguments = QCoreApplication::arguments();
+  const QString program = arguments.size() > 1 ? arguments.at(1) : QStringLiteral(CORVANE_APP_BINARY);
+  const auto app = measure(program, "主窗口已显示", "CorvaneApp 已就绪");
   if (!minimal || !app) {
     return 1;
   }

@@ -1,5 +1,7 @@
 #include "scenario.h"
 
+#include "message_sealers.h"
+
 #include "google/rpc/status.pb.h"
 
 #include <google/protobuf/descriptor.h>
@@ -39,7 +41,8 @@ const std::map<std::string, grpc::StatusCode>& statusNames() {
   return names;
 }
 
-std::string serialiseAs(const pb::Descriptor* type, const nlohmann::json& value, const std::string& where) {
+std::string serialiseAs(const pb::Descriptor* type, const nlohmann::json& value, const std::string& where,
+                        const MessageSealer& seal = {}) {
   if (!value.is_object()) {
     throw ScenarioError(where + ": a message must be a JSON object");
   }
@@ -48,6 +51,9 @@ std::string serialiseAs(const pb::Descriptor* type, const nlohmann::json& value,
   const auto status = pb::util::JsonStringToMessage(value.dump(), message.get());
   if (!status.ok()) {
     throw ScenarioError(where + ": not a valid " + type->full_name() + ": " + std::string(status.message()));
+  }
+  if (seal) {
+    seal(*message);
   }
   std::string bytes;
   message->SerializeToString(&bytes);
@@ -115,7 +121,8 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
   if (!raw.is_object()) {
     throw ScenarioError(where + ": a rule must be an object");
   }
-  static const std::vector<std::string> known = {"match", "times", "delayMs", "response", "stream", "hold", "error"};
+  static const std::vector<std::string> known = {"match", "times", "delayMs", "response",
+                                                 "stream", "hold", "error", "seal", "first"};
   for (const auto& [key, unused] : raw.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       throw ScenarioError(where + ": unknown key \"" + key + "\"");
@@ -147,8 +154,16 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
   }
   rule.delay = delayOf(raw, where);
   rule.hold = raw.value("hold", false);
+  rule.first = raw.value("first", false);
   if (raw.contains("error")) {
     rule.error = parseError(raw.at("error"), where + ": error");
+  }
+  MessageSealer seal;
+  if (raw.contains("seal")) {
+    seal = raw.at("seal").is_string() ? findSealer(raw.at("seal").get<std::string>()) : MessageSealer();
+    if (!seal) {
+      throw ScenarioError(where + ": unknown sealer " + raw.at("seal").dump());
+    }
   }
   const pb::Descriptor* output = method->output_type();
   if (method->server_streaming()) {
@@ -165,7 +180,7 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
         if (!item.is_object() || !item.contains("message")) {
           throw ScenarioError(at + ": an item is {\"message\": {...}, \"delayMs\": n}");
         }
-        rule.stream.push_back({delayOf(item, at), serialiseAs(output, item.at("message"), at)});
+        rule.stream.push_back({delayOf(item, at), serialiseAs(output, item.at("message"), at, seal)});
       }
     }
   } else {
@@ -176,7 +191,7 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
       if (rule.error) {
         throw ScenarioError(where + ": a rule has a response or an error, not both");
       }
-      rule.response = serialiseAs(output, raw.at("response"), where + ": response");
+      rule.response = serialiseAs(output, raw.at("response"), where + ": response", seal);
     }
   }
   return rule;
@@ -206,6 +221,7 @@ Rule::Rule(const Rule& other)
       stream(other.stream),
       hold(other.hold),
       error(other.error),
+      first(other.first),
       used(other.used.load()) {}
 
 const pb::MethodDescriptor* findMethod(const std::string& path) {
@@ -321,8 +337,21 @@ Scenario loadScenarioFile(const std::string& path) {
     Scenario fragment = parseScenario(readScenarioText(fragmentPath), fragmentPath);
     for (auto& [method, rules] : fragment.methods) {
       auto& merged = scenario.methods[method];
+      // Rules marked "first" go ahead of what the earlier files answer (in their own order), so
+      // that a feature's fragment can answer what the main file only holds placeholders for.
+      std::vector<Rule> ahead;
       for (const auto& rule : rules) {
-        merged.push_back(rule);
+        if (rule.first) {
+          ahead.push_back(rule);
+        } else {
+          merged.push_back(rule);
+        }
+      }
+      if (!ahead.empty()) {
+        for (const auto& rule : merged) {
+          ahead.push_back(rule);
+        }
+        merged = std::move(ahead);
       }
     }
   }

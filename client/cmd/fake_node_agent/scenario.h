@@ -39,6 +39,7 @@ struct Rule {
   std::vector<StreamItem> stream;       // replies of a streaming method
   bool hold = false;                    // keep the stream open after the last reply
   std::optional<grpc::Status> error;    // final status instead of OK
+  bool first = false;                   // in a fragment: tried before the rules of the files before it
   mutable std::atomic<int> used{0};
 
   Rule() = default;

@@ -139,19 +139,20 @@ TEST_F(AppEndToEndTest, WithoutANodeAgentTheWindowOpensOffline) {
 }
 
 // A home folder in which nothing can be created: no data directory, no log file, no node agent.
-// The window opens anyway and says so on the console.
+// The window opens anyway and its failure page names the folder at once, not after the time limit.
 TEST_F(AppEndToEndTest, WithoutAWritableDataDirectoryTheWindowStillOpens) {
   start(QStringLiteral(CORVANE_APP_BINARY), QStringLiteral("/dev/null"));
   QByteArray output;
   ASSERT_TRUE(spinUntil(
       [&] {
         output += app.readAll();
-        return output.contains("CorvaneApp 已就绪");
+        return output.contains("应用启动准备失败");
       },
-      60'000))
+      10'000))
       << output.toStdString();
   EXPECT_TRUE(output.contains("主窗口已显示"));
-  EXPECT_TRUE(output.contains("数据目录不可用，本次运行不保存任何数据"));
+  EXPECT_TRUE(output.contains("数据目录不可用，本次运行不保存任何数据 (a file stands where a folder should be)"));
+  EXPECT_FALSE(output.contains("CorvaneApp 已就绪"));
   EXPECT_EQ(app.state(), QProcess::Running);
 }
 

@@ -11,6 +11,11 @@
 #include "app/startup_pages.h"
 #include "core/async/event_loop.h"
 #include "core/file/app_dir.h"
+#include "core/file/file_error.h"
+#include "core/async/completer.h"
+#include "core/persistence/unreadable_file.h"
+#include "core/startup/first_frame.h"
+#include "core/startup/single_instance.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/app_log_service.h"
 #include "core/log/log.h"
@@ -23,6 +28,8 @@
 #include "core/theme/theme_manager.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QMenuBar>
@@ -87,52 +94,160 @@ struct Running {
   core::state::ProviderContainer root{rootScopeOverrides()};
   MainWindow window;
   AppLaunchOptions launch;
+  std::unique_ptr<core::startup::SingleInstance> instance;
+  // Why the data directory cannot be used, while it cannot; the start-up gate fails with it.
+  std::exception_ptr dataDirectoryError;
+  bool recheckDataDirectory = false;  // the gate's first run takes the check start-up made
+  std::shared_ptr<core::async::Completer<>> firstFrame = std::make_shared<core::async::Completer<>>();
+  QPointer<QSystemTrayIcon> tray;
 };
 
-// A data directory or log folder that cannot be made would leave the process running without a
-// window and with no way to reach it; the program opens anyway, logging to the console, with
-// preferences held for this run only.
-QCoro::Task<> prepareDataDirectory() {
+// Once per file: its name and the name it is kept under (whole paths would be redacted).
+void logSetAsideFiles() {
+  core::persistence::setSetAsideReporter([](const core::persistence::SetAsideFile& file) {
+    const QString name = QFileInfo(file.path).fileName();
+    Log::w(file.keptAs ? QString::fromUtf8("%1 无法读取（%2），已另存为 %3，改用默认值")
+                             .arg(name, file.reason, QFileInfo(*file.keptAs).fileName())
+                       : QString::fromUtf8("%1 无法读取（%2）且无法移开，本次运行不写入它").arg(name, file.reason));
+  });
+}
+
+// Brings the window of this App to the front, also when it was closed to the tray or minimised.
+void showInFront(QWidget& window) {
+  window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
+// Before the log opens its files: a second App on the same data directory asks the first to
+// show its window and leaves, having written nothing.
+void takeTheDataDirectory(Running& running, const QString& dataDirectory) {
+  if (running.instance) {
+    return;
+  }
+  const QString folder = QDir(dataDirectory).filePath(QStringLiteral("tmp"));
+  auto instance = std::make_unique<core::startup::SingleInstance>(folder, QStringLiteral("corvane"));
+  switch (instance->acquire()) {
+    case core::startup::SingleInstance::Outcome::first:
+      QObject::connect(instance.get(), &core::startup::SingleInstance::activationRequested, &running.window,
+                       [&running] {
+                         Log::i(QString::fromUtf8("另一个 Corvane 启动，显示已有窗口"));
+                         showInFront(running.window);
+                       });
+      running.instance = std::move(instance);
+      return;
+    case core::startup::SingleInstance::Outcome::handedOver:
+      Log::i(QString::fromUtf8("Corvane 已在运行，已显示它的窗口"));
+      break;
+    case core::startup::SingleInstance::Outcome::otherNotAnswering:
+      Log::w(QString::fromUtf8("Corvane 已在运行但没有响应，本进程退出"));
+      break;
+  }
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+// The data directory and the start of file logging. The window opens even when the data
+// directory cannot be made or written: the sequence as described stops before any window, which
+// leaves a process nobody can see or end. The failure page names the folder and the reason
+// instead, and its retry checks again. Answers whether the data directory is usable.
+QCoro::Task<bool> prepareDataDirectory(Running& running) {
   std::optional<QString> base;
   try {
     base = co_await core::file::AppDir::ensureBasePath();
+    if (!base) {
+      throw core::file::DataDirectoryError(QString(), core::file::DataDirectoryProblem::noHomeFolder);
+    }
   } catch (...) {
-    Log::e(QString::fromUtf8("数据目录不可用，本次运行不保存任何数据"), LogError::of(std::current_exception()), true);
-    co_return;
+    running.dataDirectoryError = std::current_exception();
+    QString reason;
+    try {
+      throw;
+    } catch (const core::file::DataDirectoryError& e) {
+      reason = QStringLiteral(" (") + core::file::dataDirectoryProblemText(e.problem(), e.systemError()) +
+               QStringLiteral("): ") + e.folder();
+    } catch (...) {
+    }
+    Log::e(QString::fromUtf8("数据目录不可用，本次运行不保存任何数据") + reason, LogError::of(std::current_exception()),
+           true);
+    co_return false;
   }
+  running.dataDirectoryError = nullptr;
+  takeTheDataDirectory(running, *base);
   try {
-    co_await core::log::AppLogService::instance().initialize(base);
+    core::log::AppLogService::instance().startFileLogging(base);
+  } catch (...) {
+    Log::e(QString::fromUtf8("日志文件不可用，日志仅输出到控制台"), LogError::of(std::current_exception()), true);
+  }
+  logSetAsideFiles();
+  co_return true;
+}
+
+// The rest of the log's start (its settings copy, written and synced, and the retention pass).
+QCoro::Task<> finishLogStart() {
+  try {
+    co_await core::log::AppLogService::instance().finishStart();
   } catch (...) {
     Log::e(QString::fromUtf8("日志文件不可用，日志仅输出到控制台"), LogError::of(std::current_exception()), true);
   }
 }
 
-// The sequence behind the first frame. An error ends it where it happened: before the window is
-// shown the program stays without one, as the log then says.
+// The gate's preparation: it waits for the window's first frame, then fails at once with the
+// data directory's problem while there is one (a retry checks again), else runs the bootstrap.
+AppStartupGateView::Gate::Loader startupLoader(Running& running) {
+  return [&running]() -> QCoro::Task<AppBootstrapSnapshot> {
+    co_await running.firstFrame->wait();
+    if (running.dataDirectoryError && std::exchange(running.recheckDataDirectory, true)) {
+      if (co_await prepareDataDirectory(running)) {
+        co_await finishLogStart();
+      }
+    }
+    running.recheckDataDirectory = true;
+    if (running.dataDirectoryError) {
+      std::rethrow_exception(running.dataDirectoryError);
+    }
+    co_return co_await loadApplicationBootstrap(standardBootstrapSteps(running.launch.language));
+  };
+}
+
+// What comes after the window's first frame: the tray, the window state service, the rest of
+// the log's start, and then the gate's preparation.
+void afterTheFirstFrame(Running& running) {
+  auto& window = running.window;
+  running.tray = core::startup::installWindowTray(&window, quitApplication);
+  core::startup::WindowStateService::instance().init(&window, core::persistence::PreferencesStore::shared(),
+                                                     core::startup::closeBehaviourForDesktop(), quitApplication);
+  [](Running& r) -> QCoro::Task<> {
+    if (!r.dataDirectoryError) {
+      co_await finishLogStart();
+    }
+  }(running);
+  running.firstFrame->complete();
+}
+
+// The sequence up to the first frame holds only what that frame needs: the data directory (for
+// the saved size), file logging, the start-up themes and the splash. The rest waits for it.
 QCoro::Task<> startUp(Running& running) {
   try {
-    co_await prepareDataDirectory();
+    co_await prepareDataDirectory(running);
     installNodeAgentServices();
 
     auto& store = core::persistence::PreferencesStore::shared();
     const auto options = core::startup::windowOptionsFor(core::startup::readSavedWindowSize(store));
 
     // The start-up pages' own themes until the root view installs the user's.
-    auto& themes = core::theme::ThemeManager::instance();
-    themes.setThemes(core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::minimal, kStartupSeedColor),
-                     core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::minimal, kStartupSeedColor));
-    themes.setMode(running.launch.themeMode.value_or(core::theme::ThemeMode::system));
+    installStartupThemes(running.launch.themeMode.value_or(core::theme::ThemeMode::system));
 
     auto& window = running.window;
-    auto* menuBar = window.menuBar();
     const auto launch = running.launch;
     auto* gate = new AppStartupGateView(
-        running.root,
-        [language = launch.language] { return loadApplicationBootstrap(standardBootstrapSteps(language)); },
-        [&window, menuBar, launch](core::state::ProviderContainer& scope, QWidget* parent) -> QWidget* {
+        running.root, startupLoader(running),
+        [&window, launch](core::state::ProviderContainer& scope, QWidget* parent) -> QWidget* {
           CorvaneAppOptions app;
           app.window = &window;
-          app.menuBar = menuBar;
+          // Made only now: the menu bar loads the toolkit's image plugins, which the splash does not need.
+          app.menuBar = window.menuBar();
           app.quit = quitApplication;
           app.forcedThemeMode = launch.themeMode;
           return new CorvaneApp(scope, std::move(app), parent);
@@ -145,22 +260,21 @@ QCoro::Task<> startUp(Running& running) {
     window.raise();
     window.activateWindow();
     Log::i(QString::fromUtf8("主窗口已显示"));
+    core::startup::afterFirstFrame(&window, [&running] { afterTheFirstFrame(running); });
 
-    QPointer<QSystemTrayIcon> tray = core::startup::installWindowTray(&window, quitApplication);
-    QObject::connect(gate, &AppStartupGateView::applicationReady, gate, [tray](QWidget* application) {
+    QObject::connect(gate, &AppStartupGateView::applicationReady, gate, [&running](QWidget* application) {
       // The tray's texts follow the language like the window's.
-      core::i18n::followTexts(application, [application, tray](const std::optional<core::i18n::I18nService>&) {
-        if (auto* scope = core::state::findScope(application); scope != nullptr && tray) {
+      core::i18n::followTexts(application, [application, &running](const std::optional<core::i18n::I18nService>&) {
+        if (auto* scope = core::state::findScope(application); scope != nullptr && running.tray) {
           const auto title = applicationTitle(*scope);
           core::startup::setWindowTrayTexts(
-              tray, core::i18n::tr(scope, QStringLiteral("tray.show"), QStringLiteral("Show {app}"), {{"app", title}}),
+              running.tray,
+              core::i18n::tr(scope, QStringLiteral("tray.show"), QStringLiteral("Show {app}"), {{"app", title}}),
               core::i18n::tr(scope, QStringLiteral("tray.quit"), QStringLiteral("Quit {app}"), {{"app", title}}));
         }
       });
       Log::i(QStringLiteral("CorvaneApp 已就绪"));
     });
-    core::startup::WindowStateService::instance().init(&window, store, core::startup::closeBehaviourForDesktop(),
-                                                       quitApplication);
   } catch (...) {
     Log::e(QString::fromUtf8("捕获到未处理的异步错误"), LogError::of(std::current_exception()), true);
   }
@@ -214,6 +328,7 @@ int bootstrapApp(int argc, char** argv) {
   // Let the queued log lines reach the file, then leave without tearing down the process-wide
   // services: the connector's channel and the node agent are not ours to stop on Quit.
   core::async::drainEvents();
+  running->instance.reset();  // the data directory is free for the next App at once
   std::fflush(nullptr);
   std::_Exit(code);
 }

@@ -33,7 +33,8 @@ void AppStartupGateView::showPhase(StartupGatePhase phase) {
       replacePage(new StartupSplashPage(this));
       break;
     case StartupGatePhase::failed:
-      replacePage(new StartupFailurePage([gate = gate_.get()] { gate->retry(); }, this));
+      replacePage(new StartupFailurePage([gate = gate_.get()] { gate->retry(); },
+                                         describeStartupFailure(gate_->error()), this));
       break;
     case StartupGatePhase::ready: {
       const auto& snapshot = gate_->snapshot();

@@ -2,6 +2,7 @@
 
 #include "app/startup_pages.h"
 #include "core/async/fake_clock.h"
+#include "core/file/file_error.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/theme_manager.h"
@@ -109,12 +110,58 @@ TEST_F(StartupGateViewTest, HangingPreparationShowsTheFailurePageOnTheLimit) {
   EXPECT_EQ(built, 0);
 }
 
+// A data directory that cannot be used fails the preparation at once; the page says where and why.
+TEST_F(StartupGateViewTest, DataDirectoryFailureNamesTheFolderAndTheReasonAfterTheMinimum) {
+  const QString folder = "/home/someone/Library/Containers/com.vantrel.corvane/Data";
+  AppStartupGateView view(
+      root,
+      [folder]() -> QCoro::Task<AppBootstrapSnapshot> {
+        throw core::file::DataDirectoryError(folder, core::file::DataDirectoryProblem::readOnly, 30);
+        co_return AppBootstrapSnapshot{};
+      },
+      builder());
+  clock.advance(420ms);
+  ASSERT_NE(qobject_cast<StartupFailurePage*>(view.currentPage()), nullptr);
+  auto* title = deskui_testing::findControl<QLabel>(&view, "startup_failure_title");
+  auto* text = deskui_testing::findControl<QLabel>(&view, "startup_failure_text");
+  ASSERT_TRUE(title && text);
+  EXPECT_EQ(title->text(), QString::fromUtf8("数据文件夹不可用 / Data folder unavailable"));
+  EXPECT_TRUE(text->text().contains(folder));
+  EXPECT_TRUE(text->text().contains(QString::fromUtf8("所在磁盘为只读")));
+  EXPECT_TRUE(text->text().contains("the disk is read-only"));
+  auto* message = deskui_testing::findControl(&view, "startup_failure_message");
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(message->accessibleName().contains(folder));
+  QDir().mkpath(STARTUP_GALLERY_DIR);
+  installStartupThemes(core::theme::ThemeMode::light);
+  view.resize(1280, 850);
+  view.grab().toImage().save(QStringLiteral(STARTUP_GALLERY_DIR "/startup_failure_data_folder.png"));
+
+  // Any other failure keeps the general texts.
+  EXPECT_EQ(describeStartupFailure(std::make_exception_ptr(std::runtime_error("x"))).spoken,
+            QString::fromUtf8("启动准备失败。启动资源加载失败，请重试。 Startup failed. Startup resources failed to load. "
+                              "Please try again."));
+}
+
+// The start-up pages' themes are the plain scheme of their seed, not a family's.
+TEST(StartupPages, ThemesAreThePlainSchemeOfTheirSeed) {
+  using core::theme::Brightness;
+  installStartupThemes(core::theme::ThemeMode::light);
+  const auto light = core::theme::ThemeManager::instance().current();
+  const auto plain = core::theme::buildPlainTheme(kStartupSeedColor, Brightness::light);
+  EXPECT_EQ(light->scheme.primary, plain.scheme.primary);
+  EXPECT_EQ(light->scheme.error, plain.scheme.error);
+  EXPECT_NE(light->scheme.primary,
+            core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::minimal, kStartupSeedColor).scheme.primary);
+  installStartupThemes(core::theme::ThemeMode::dark);
+  EXPECT_EQ(core::theme::ThemeManager::instance().current()->scheme.primary,
+            core::theme::buildPlainTheme(kStartupSeedColor, Brightness::dark).scheme.primary);
+}
+
 // The pages follow the system's light or dark setting; renders land in the build tree.
 TEST(StartupPages, GradientFollowsTheSystemAppearanceAndRetryTakesFocus) {
   auto& themes = core::theme::ThemeManager::instance();
-  themes.setThemes(core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::minimal, kStartupSeedColor),
-                   core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::minimal, kStartupSeedColor));
-  themes.setMode(core::theme::ThemeMode::system);
+  installStartupThemes(core::theme::ThemeMode::system);
   QDir().mkpath(STARTUP_GALLERY_DIR);
   const std::vector<std::pair<core::theme::Brightness, QRgb>> cases = {{core::theme::Brightness::light, 0xFFF7F7FFu},
                                                                        {core::theme::Brightness::dark, 0xFF171724u}};

@@ -1,5 +1,6 @@
 #include "app/startup_pages.h"
 
+#include "core/file/file_error.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
@@ -16,11 +17,68 @@
 namespace app {
 namespace {
 
-bool systemIsDark() {
-  return core::theme::ThemeManager::instance().systemBrightness() == core::theme::Brightness::dark;
+// The installed start-up theme decides, which follows the system's setting unless a look is forced.
+bool pagesAreDark() {
+  const auto& themes = core::theme::ThemeManager::instance();
+  const auto current = themes.current();
+  return current ? current->isDark() : themes.systemBrightness() == core::theme::Brightness::dark;
+}
+
+struct ProblemTexts {
+  const char* zh;
+  const char* en;
+};
+
+ProblemTexts problemTexts(core::file::DataDirectoryProblem problem) {
+  using core::file::DataDirectoryProblem;
+  switch (problem) {
+    case DataDirectoryProblem::noHomeFolder: return {"没有主文件夹（HOME 未设置）", "there is no home folder (HOME is not set)"};
+    case DataDirectoryProblem::notAFolder: return {"路径上有一个文件占了文件夹的位置", "a file stands where a folder should be"};
+    case DataDirectoryProblem::permissionDenied: return {"没有写入权限", "permission denied"};
+    case DataDirectoryProblem::readOnly: return {"所在磁盘为只读", "the disk is read-only"};
+    case DataDirectoryProblem::noSpace: return {"磁盘空间已满", "the disk is full"};
+    case DataDirectoryProblem::other: break;
+  }
+  return {"系统错误", "system error"};
 }
 
 }  // namespace
+
+void installStartupThemes(core::theme::ThemeMode mode) {
+  using core::theme::Brightness;
+  auto& themes = core::theme::ThemeManager::instance();
+  themes.setThemes(core::theme::buildPlainTheme(kStartupSeedColor, Brightness::light),
+                   core::theme::buildPlainTheme(kStartupSeedColor, Brightness::dark));
+  themes.setMode(mode);
+}
+
+StartupFailureText describeStartupFailure(const std::exception_ptr& error) {
+  StartupFailureText text{
+      QString::fromUtf8("启动准备失败 / Startup failed"),
+      QString::fromUtf8("启动资源加载失败，请重试。\nStartup resources failed to load. Please try again."),
+      QString::fromUtf8(
+          "启动准备失败。启动资源加载失败，请重试。 Startup failed. Startup resources failed to load. Please try again.")};
+  if (!error) {
+    return text;
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const core::file::DataDirectoryError& e) {
+    const ProblemTexts reason = problemTexts(e.problem());
+    const QString code = e.problem() == core::file::DataDirectoryProblem::other && e.systemError() != 0
+                             ? QStringLiteral(" %1").arg(e.systemError())
+                             : QString();
+    const QString folder = e.folder().isEmpty() ? QString() : QStringLiteral("\n\n") + e.folder() + QStringLiteral("\n\n");
+    text.title = QString::fromUtf8("数据文件夹不可用 / Data folder unavailable");
+    text.message = QString::fromUtf8("Corvane 无法写入它的数据文件夹：") + QString::fromUtf8(reason.zh) + code +
+                   QString::fromUtf8("。\nCorvane cannot write to its data folder: ") + QString::fromUtf8(reason.en) + code +
+                   QLatin1Char('.') + (folder.isEmpty() ? QStringLiteral("\n") : folder) +
+                   QString::fromUtf8("处理后请重试。 Fix this, then retry.");
+    text.spoken = QString::fromUtf8("数据文件夹不可用。") + text.message.simplified();
+  } catch (...) {
+  }
+  return text;
+}
 
 StartupBrandPanel::StartupBrandPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("startup_brand"));
@@ -28,7 +86,7 @@ StartupBrandPanel::StartupBrandPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void StartupBrandPanel::paintEvent(QPaintEvent*) {
-  const bool dark = systemIsDark();
+  const bool dark = pagesAreDark();
   QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
   gradient.setColorAt(0, QColor::fromRgba(dark ? 0xFF171724u : 0xFFF7F7FFu));
   gradient.setColorAt(1, QColor::fromRgba(dark ? 0xFF22243Du : 0xFFECEEFFu));
@@ -54,7 +112,11 @@ StartupSplashPage::StartupSplashPage(QWidget* parent) : QWidget(parent) {
   layout->addStretch();
 }
 
-StartupFailurePage::StartupFailurePage(std::function<void()> retry, QWidget* parent) : QWidget(parent) {
+StartupFailurePage::StartupFailurePage(std::function<void()> retry, QWidget* parent)
+    : StartupFailurePage(std::move(retry), describeStartupFailure(nullptr), parent) {}
+
+StartupFailurePage::StartupFailurePage(std::function<void()> retry, const StartupFailureText& texts, QWidget* parent)
+    : QWidget(parent) {
   setObjectName(QStringLiteral("startup_failure"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -67,12 +129,14 @@ StartupFailurePage::StartupFailurePage(std::function<void()> retry, QWidget* par
   scroll->setWidget(body);
   auto* centring = new QVBoxLayout(body);
   auto* column = new QWidget(body);
-  column->setMaximumWidth(460);
+  // A fixed width, so that wrapped lines get the height they need inside the centred column.
+  column->setFixedWidth(460);
   centring->addStretch();
   centring->addWidget(column, 0, Qt::AlignHCenter);
   centring->addStretch();
 
   auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(16);
   auto* icon = new QLabel(column);
   icon->setObjectName(QStringLiteral("startup_failure_icon"));
@@ -87,23 +151,29 @@ StartupFailurePage::StartupFailurePage(std::function<void()> retry, QWidget* par
   // One announcement for both lines; the labels themselves stay out of the accessibility tree.
   auto* message = new QWidget(column);
   message->setObjectName(QStringLiteral("startup_failure_message"));
-  message->setAccessibleName(QString::fromUtf8(
-      "启动准备失败。启动资源加载失败，请重试。 Startup failed. Startup resources failed to load. Please try again."));
+  message->setAccessibleName(texts.spoken);
   auto* messageLayout = new QVBoxLayout(message);
   messageLayout->setContentsMargins(0, 0, 0, 0);
-  auto* title = new QLabel(QString::fromUtf8("启动准备失败 / Startup failed"), message);
+  auto* title = new QLabel(texts.title, message);
   title->setObjectName(QStringLiteral("startup_failure_title"));
   title->setAlignment(Qt::AlignCenter);
   title->setWordWrap(true);
   core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
-  auto* text = new QLabel(
-      QString::fromUtf8("启动资源加载失败，请重试。\nStartup resources failed to load. Please try again."), message);
+  auto* text = new QLabel(texts.message, message);
   text->setObjectName(QStringLiteral("startup_failure_text"));
   text->setAlignment(Qt::AlignCenter);
   text->setWordWrap(true);
   messageLayout->addWidget(title);
   messageLayout->addWidget(text);
   layout->addWidget(message);
+  // A centred column is laid out at its size hint, which does not know how high wrapped lines
+  // are: the labels ask for the height their text needs at the column's width, in the font in force.
+  fitLabels_ = [title, text] {
+    for (QLabel* label : {title, text}) {
+      label->setMinimumHeight(label->heightForWidth(460));
+    }
+  };
+  core::theme::onThemeChange(message, [this] { fitLabels_(); });
 
   retry_ = new QPushButton(QString::fromUtf8("重试 / Retry"), column);
   retry_->setObjectName(QStringLiteral("startup_retry"));
@@ -122,6 +192,7 @@ StartupFailurePage::StartupFailurePage(std::function<void()> retry, QWidget* par
 
 void StartupFailurePage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  fitLabels_();
   retry_->setFocus(Qt::OtherFocusReason);
 }
 

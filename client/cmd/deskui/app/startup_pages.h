@@ -4,8 +4,12 @@
 // node agent are ready while they show, so their texts are fixed and bilingual and their
 // colours follow the system's light or dark setting only.
 
+#include "core/theme/app_theme.h"
+
+#include <QString>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 
 class QPushButton;
@@ -14,6 +18,20 @@ namespace app {
 
 // The seed of the start-up pages' own light and dark themes.
 inline constexpr unsigned kStartupSeedColor = 0xFF5B5BD6u;
+
+// Installs the start-up pages' themes: the plain scheme of their seed in light and dark, of
+// neither family (the user's family is read later, by the root view), chosen by the mode.
+void installStartupThemes(core::theme::ThemeMode mode);
+
+// The failure page's fixed bilingual texts, and the one announcement of both.
+struct StartupFailureText final {
+  QString title;
+  QString message;
+  QString spoken;
+};
+// What the page says for a failure: the folder and the reason when the data directory cannot
+// be used, else the general "startup failed" texts.
+[[nodiscard]] StartupFailureText describeStartupFailure(const std::exception_ptr& error);
 
 // A diagonal gradient from the top-left to the bottom-right corner.
 class StartupBrandPanel final : public QWidget {
@@ -40,6 +58,7 @@ class StartupFailurePage final : public QWidget {
  public:
   // retry runs on every press of the retry button (always enabled).
   explicit StartupFailurePage(std::function<void()> retry, QWidget* parent = nullptr);
+  StartupFailurePage(std::function<void()> retry, const StartupFailureText& text, QWidget* parent = nullptr);
 
   [[nodiscard]] QPushButton* retryButton() const { return retry_; }
 
@@ -48,6 +67,7 @@ class StartupFailurePage final : public QWidget {
 
  private:
   QPushButton* retry_;
+  std::function<void()> fitLabels_;
 };
 
 }  // namespace app

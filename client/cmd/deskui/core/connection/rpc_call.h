@@ -58,6 +58,17 @@ class ContextWatch final {
 // channels, and a call must not outlive them.
 template <class Req, class Resp>
 struct UnaryCallState final {
+  UnaryCallState() = default;
+  UnaryCallState(const UnaryCallState&) = delete;
+  UnaryCallState& operator=(const UnaryCallState&) = delete;
+  // The call's own copy of the request is handed to the wipe step when the call is over, however
+  // it ended (the state lives until gRPC is done with the request).
+  ~UnaryCallState() {
+    if (wipe) {
+      wipe(request);
+    }
+  }
+
   std::shared_ptr<grpc::ChannelInterface> channel;
   grpc::ClientContext context;
   Req request;
@@ -66,6 +77,7 @@ struct UnaryCallState final {
   bool done = false;
   std::coroutine_handle<> waiter;
   ContextWatch watch;
+  std::function<void(Req&)> wipe;
 };
 
 template <class State>
@@ -79,9 +91,12 @@ struct CompletionAwaiter final {
 template <class Req, class Resp>
 QCoro::Task<RpcResult<Resp>> unaryCall(std::shared_ptr<grpc::ChannelInterface> channel,
                                        std::shared_ptr<AccessEventObserver> observer, const char* path, Req request,
-                                       CallOptions options) {
+                                       CallOptions options, std::function<void(Req&)> wipe = {}) {
   RpcResult<Resp> result;
   if (!channel) {
+    if (wipe) {
+      wipe(request);
+    }
     static_cast<RpcStatus&>(result) = channelMissingStatus();
     co_return result;
   }
@@ -89,6 +104,7 @@ QCoro::Task<RpcResult<Resp>> unaryCall(std::shared_ptr<grpc::ChannelInterface> c
   auto state = std::make_shared<UnaryCallState<Req, Resp>>();
   state->channel = std::move(channel);
   state->request = std::move(request);
+  state->wipe = std::move(wipe);
   prepareContext(state->context, options);
   state->watch.watch(options.context, [weak = std::weak_ptr(state)] {
     if (const auto alive = weak.lock()) {
@@ -109,6 +125,10 @@ QCoro::Task<RpcResult<Resp>> unaryCall(std::shared_ptr<grpc::ChannelInterface> c
         });
       });
   co_await CompletionAwaiter<UnaryCallState<Req, Resp>>{state.get()};
+  // gRPC is done with the request: wipe it before the caller sees the outcome.
+  if (auto wipeNow = std::exchange(state->wipe, nullptr)) {
+    wipeNow(state->request);
+  }
 
   if (state->watch.gone()) {
     result.status = grpc::Status(grpc::StatusCode::CANCELLED, "call context destroyed");

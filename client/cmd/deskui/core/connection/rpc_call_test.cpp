@@ -54,6 +54,24 @@ TEST_F(RpcUnary, AnswersOnTheQtThreadWithDeadlineAndMetadataBothWays) {
   EXPECT_FALSE(server_.lastTimeLeft());
 }
 
+TEST_F(RpcUnary, TheWipeStepSeesTheCallsCopyOnceTheCallIsOver) {
+  RpcStub stub(channels_);
+  std::vector<std::string> wiped;
+  const auto wipe = [&wiped](ProbeRequest& sent) {
+    wiped.push_back(sent.text());
+    sent.clear_text();
+  };
+  const auto answered = awaitTask(stub.unaryWiping(kUnary, request("secret"), {.timeout = 5s}, wipe));
+  ASSERT_TRUE(answered->value->ok());
+  EXPECT_EQ(wiped, std::vector<std::string>{"secret"});
+
+  // Also when there is no channel to send it on.
+  FixedChannelProvider none;
+  RpcStub unconnected(none);
+  EXPECT_TRUE(awaitTask(unconnected.unaryWiping(kUnary, request("other"), {}, wipe))->value->channelMissing);
+  EXPECT_EQ(wiped.back(), "other");
+}
+
 TEST_F(RpcUnary, DeadlineExpiresWhileTheLoopKeepsTurning) {
   RpcStub stub(channels_);
   int ticks = 0;

@@ -22,6 +22,9 @@ template <class Resp>
 struct ClientStreamHandlers final {
   // Exactly once with the server's one answer, unless the stream was cancelled first.
   std::function<void(RpcResult<Resp>)> onFinished;
+  // Each time every queued message has gone out, while the writing side is open: the owner may
+  // write its next message then, so that a long upload is produced as the call takes it.
+  std::function<void()> onDrained;
 };
 
 namespace detail {
@@ -59,6 +62,8 @@ class StreamReactor final : public grpc::ClientBidiReactor<Req, Resp>,
         singleResponse_(singleResponse),
         onMessage_(std::move(onMessage)),
         onFinished_(std::move(onFinished)) {}
+
+  void setOnDrained(std::function<void()> onDrained) { onDrained_ = std::move(onDrained); }
 
   void start(const std::shared_ptr<grpc::ChannelInterface>& channel, const CallOptions& options) {
     LoopRelay::ensure();
@@ -201,6 +206,9 @@ class StreamReactor final : public grpc::ClientBidiReactor<Req, Resp>,
       releaseWriteHold();
       return;
     }
+    if (queue_.empty() && !writesClosed_ && !stopped_ && onDrained_) {
+      runHandler(path_, onDrained_);
+    }
     pump();
   }
 
@@ -249,6 +257,7 @@ class StreamReactor final : public grpc::ClientBidiReactor<Req, Resp>,
   const bool singleResponse_;
   std::function<void(Resp)> onMessage_;
   std::function<void(const RpcStatus&)> onFinished_;
+  std::function<void()> onDrained_;
 
   // Outlives the context: gRPC's callback threads belong to the channels.
   std::shared_ptr<grpc::ChannelInterface> channel_;

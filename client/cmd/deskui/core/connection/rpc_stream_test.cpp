@@ -158,6 +158,26 @@ TEST_F(RpcStream, ClientStreamSendsWritesInOrderAndAnswersOnce) {
   EXPECT_EQ(result->response.number(), 3);
 }
 
+TEST_F(RpcStream, ADrainedClientStreamAsksForItsNextMessage) {
+  std::optional<RpcResult<ProbeReply>> result;
+  std::unique_ptr<ClientStream<ProbeRequest>> stream;
+  int next = 0;
+  ClientStreamHandlers<ProbeReply> handlers{.onFinished = [&](RpcResult<ProbeReply> r) { result = r; },
+                                            .onDrained = [&] {
+                                              if (++next < 3) {
+                                                stream->write(request(std::to_string(next)));
+                                              } else {
+                                                stream->writesDone();
+                                              }
+                                            }};
+  stream = stub_.clientStream(kClientStream, std::move(handlers));
+  stream->write(request("0"));
+  ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+  ASSERT_TRUE(result->ok()) << result->status.error_message();
+  EXPECT_EQ(result->response.text(), "0,1,2");
+  EXPECT_EQ(next, 3);
+}
+
 TEST_F(RpcStream, ServerEndingAClientStreamEarlyIsReportedWithoutWritesDone) {
   std::optional<RpcResult<ProbeReply>> result;
   auto stream = stub_.clientStream(kClientStream, ClientStreamHandlers<ProbeReply>{

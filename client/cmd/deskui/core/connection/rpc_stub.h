@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace core::connection {
 
@@ -29,6 +30,17 @@ class RpcStub final {
                                                    CallOptions options = {}) const {
     return detail::unaryCall<Req, Resp>(channels_->currentChannel(), observer_, method.path, std::move(request),
                                         std::move(options));
+  }
+
+  // As unary(), for a request that carries secrets: wipe gets the call's own copy of the request
+  // once the call is over, on every path (answer, failure, cancellation, no channel). The copy
+  // that gRPC serialised into its own buffers is out of reach.
+  template <class Req, class Resp>
+  [[nodiscard]] QCoro::Task<RpcResult<Resp>> unaryWiping(UnaryMethod<Req, Resp> method, Req request,
+                                                         CallOptions options,
+                                                         std::type_identity_t<std::function<void(Req&)>> wipe) const {
+    return detail::unaryCall<Req, Resp>(channels_->currentChannel(), observer_, method.path, std::move(request),
+                                        std::move(options), std::move(wipe));
   }
 
   template <class Req, class Resp>
@@ -65,6 +77,7 @@ class RpcStub final {
     };
     auto call = std::make_shared<detail::StreamReactor<Req, Resp>>(observer_, method.path, true, std::move(onMessage),
                                                                    std::move(onFinished));
+    call->setOnDrained(std::move(handlers.onDrained));
     call->start(channels_->currentChannel(), options);
     return std::make_unique<ClientStream<Req>>(std::move(call));
   }

@@ -6,8 +6,15 @@
 #include "core/utils/number_text.h"
 #include "core/utils/text_rules.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace core::file {
 namespace {
@@ -54,7 +61,91 @@ std::optional<QString> readTrimmedId(const std::optional<QString>& path) {
   }
 }
 
+DataDirectoryProblem problemOf(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return DataDirectoryProblem::permissionDenied;
+    case EROFS:
+      return DataDirectoryProblem::readOnly;
+    case ENOSPC:
+    case EDQUOT:
+      return DataDirectoryProblem::noSpace;
+    case ENOTDIR:
+    case EEXIST:
+      return DataDirectoryProblem::notAFolder;
+    default:
+      return DataDirectoryProblem::other;
+  }
+}
+
+// Creates the folder and its parents; a failure names the step that failed and why.
+void createFolders(const QString& folder) {
+  const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+  const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  QString path;
+  for (const QString& part : parts) {
+    path += QLatin1Char('/') + part;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) == 0) {
+      if (!S_ISDIR(info.st_mode)) {
+        throw DataDirectoryError(path, DataDirectoryProblem::notAFolder, ENOTDIR);
+      }
+      continue;
+    }
+    if (::mkdir(native.constData(), 0777) != 0 && errno != EEXIST) {
+      const int error = errno;
+      throw DataDirectoryError(path, problemOf(error), error);
+    }
+  }
+}
+
+// An existing folder may still refuse writes (read-only disk, no space, permissions): one small
+// file is written and removed to find out before anything else relies on it.
+void probeWritable(const QString& folder) {
+  const QByteArray probe =
+      QFile::encodeName(QDir(folder).filePath(QStringLiteral(".write-probe-%1").arg(QCoreApplication::applicationPid())));
+  const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int error = errno;
+    throw DataDirectoryError(folder, problemOf(error), error);
+  }
+  const char byte = 0;
+  const bool written = ::write(fd, &byte, 1) == 1;
+  const int error = errno;
+  ::close(fd);
+  ::unlink(probe.constData());
+  if (!written) {
+    throw DataDirectoryError(folder, problemOf(error), error);
+  }
+}
+
 }  // namespace
+
+DataDirectoryError::DataDirectoryError(QString folder, DataDirectoryProblem problem, int systemError)
+    : FileError(QStringLiteral("data directory unusable: ") + dataDirectoryProblemText(problem, systemError)),
+      folder_(std::move(folder)),
+      problem_(problem),
+      systemError_(systemError) {}
+
+QString dataDirectoryProblemText(DataDirectoryProblem problem, int systemError) {
+  switch (problem) {
+    case DataDirectoryProblem::noHomeFolder:
+      return QStringLiteral("there is no home folder");
+    case DataDirectoryProblem::notAFolder:
+      return QStringLiteral("a file stands where a folder should be");
+    case DataDirectoryProblem::permissionDenied:
+      return QStringLiteral("permission denied");
+    case DataDirectoryProblem::readOnly:
+      return QStringLiteral("the disk is read-only");
+    case DataDirectoryProblem::noSpace:
+      return QStringLiteral("the disk is full");
+    case DataDirectoryProblem::other:
+      break;
+  }
+  return QStringLiteral("system error %1").arg(systemError);
+}
 
 std::optional<QString> AppDir::homeDir() {
   for (const char* name : {"HOME", "USERPROFILE", "UserProfile"}) {
@@ -97,10 +188,9 @@ QCoro::Task<std::optional<QString>> AppDir::ensureBasePath() {
     co_return std::nullopt;
   }
   for (const QString& folder : {*base, *tmpDir()}) {
-    if (!QDir().mkpath(folder)) {
-      throw FileError(QStringLiteral("cannot create ") + folder);
-    }
+    createFolders(folder);
   }
+  probeWritable(*base);
   auto& preferences = persistence::PreferencesStore::shared();
   if (preferences.filePath().isEmpty()) {
     persistence::PreferencesStore::openShared(*base);

@@ -29,8 +29,9 @@ class AppDir final {
   [[nodiscard]] static std::optional<QString> machineIdFilePath();
   [[nodiscard]] static std::optional<QString> legacyMachineIdFilePath();
 
-  // Creates the data directory and its "tmp" folder and opens the shared preferences there;
-  // none, creating nothing, without a home folder. A creation failure is raised.
+  // Creates the data directory and its "tmp" folder, makes sure a file can be written in it and
+  // opens the shared preferences there; none, creating nothing, without a home folder. A folder
+  // that cannot be created or written raises DataDirectoryError (file_error.h).
   [[nodiscard]] static QCoro::Task<std::optional<QString>> ensureBasePath();
 
   // The port from the node agent's port file, 1 to 65535; none when the file is missing,

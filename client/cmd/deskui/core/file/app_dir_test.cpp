@@ -1,6 +1,7 @@
 #include "core/file/app_dir.h"
 
 #include "core/async/wait.h"
+#include "core/file/file_error.h"
 #include "core/log/app_log_service.h"
 
 #include <QDir>
@@ -71,6 +72,35 @@ TEST_F(AppDirTest, WithoutHomeEverythingIsNone) {
 TEST_F(AppDirTest, EnsureBasePathCreatesDataAndTmp) {
   EXPECT_EQ(async::blockingWait(AppDir::ensureBasePath()), data());
   EXPECT_TRUE(QFileInfo(data() + "/tmp").isDir());
+}
+
+// The failure names the folder that is in the way and why, so the start-up page can say so.
+TEST_F(AppDirTest, EnsureBasePathNamesTheFolderThatCannotBeMade) {
+  const struct {
+    QString blocker;  // a file where a folder should be
+    QString failed;
+  } cases[] = {{home_.path() + "/Library", home_.path() + "/Library"},
+               {data() + "/tmp", data() + "/tmp"}};
+  const auto clear = [this] {
+    QFile::remove(home_.path() + "/Library");
+    QDir(home_.path() + "/Library").removeRecursively();
+  };
+  for (const auto& c : cases) {
+    clear();
+    put(c.blocker, "x");
+    try {
+      (void)async::blockingWait(AppDir::ensureBasePath());
+      ADD_FAILURE() << "no failure for " << c.blocker.toStdString();
+    } catch (const DataDirectoryError& e) {
+      EXPECT_EQ(e.folder().toStdString(), c.failed.toStdString());
+      EXPECT_EQ(e.problem(), DataDirectoryProblem::notAFolder);
+      EXPECT_EQ(dataDirectoryProblemText(e.problem()), "a file stands where a folder should be");
+    }
+  }
+  // No probe file is left behind in a folder that works.
+  clear();
+  ASSERT_EQ(async::blockingWait(AppDir::ensureBasePath()), data());
+  EXPECT_EQ(QDir(data()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"tmp"}));
 }
 
 TEST_F(AppDirTest, ReadsPortByTheRule) {

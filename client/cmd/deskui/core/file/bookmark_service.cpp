@@ -1,6 +1,7 @@
 #include "core/file/bookmark_service.h"
 
 #include "core/log/log.h"
+#include "core/persistence/unreadable_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,8 +75,9 @@ void MacosBookmarkService::loadCacheOnce() {
     return;
   }
   cacheRead_ = true;  // a failed read is not retried in this run
+  const QString path = cacheFilePath();
   try {
-    QFile file(cacheFilePath());
+    QFile file(path);
     if (!file.exists()) {
       return;
     }
@@ -98,6 +100,8 @@ void MacosBookmarkService::loadCacheOnce() {
     cache_ = std::move(next);
   } catch (const std::exception& e) {
     print(QStringLiteral("[Bookmark] 加载缓存失败: ") + failureText(e));
+    // The next save would replace the user's bookmarks with the new one alone: keep them aside.
+    persistence::setAsideUnreadableFile(path, failureText(e));
   }
 }
 
@@ -106,7 +110,12 @@ void MacosBookmarkService::saveCache() const {
   for (const auto& [path, bookmark] : cache_) {
     object.insert(path, bookmark);
   }
-  QSaveFile file(cacheFilePath());
+  const QString path = cacheFilePath();
+  if (!persistence::mayReplaceFile(path)) {
+    print(QStringLiteral("[Bookmark] 保存缓存失败: ") + QStringLiteral("an unreadable cache is in the way"));
+    return;
+  }
+  QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) < 0 ||
       !file.commit()) {
     print(QStringLiteral("[Bookmark] 保存缓存失败: ") + file.errorString());

@@ -1,8 +1,11 @@
 #include "core/file/bookmark_service.h"
 
 #include "core/async/wait.h"
+#include "core/persistence/unreadable_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -90,6 +93,28 @@ TEST_F(BookmarkTest, BrokenCacheIsReadOnceAndPathsTriedDirectly) {
   EXPECT_TRUE(access("/w/b")) << channel_->calls.join(";").toStdString();
   EXPECT_EQ(channel_->calls, QStringList({"startAccess /v/a", "startAccess /w/b"}));
   EXPECT_FALSE(service_->bookmarkFor("/v/a"));
+}
+
+// The next save would hold only the new bookmark: the broken cache is kept beside it instead.
+TEST_F(BookmarkTest, BrokenCacheIsSetAsideBeforeTheNextSave) {
+  persistence::resetSetAsideState();
+  int reports = 0;
+  persistence::setSetAsideReporter([&reports](const persistence::SetAsideFile&) { ++reports; });
+  writeCache(R"({"/v": "bm:/v", "/w": 3})");
+  EXPECT_TRUE(access("/v/a"));
+  async::blockingWait(service_->createAndSave("/x"));
+  EXPECT_EQ(reports, 1);
+  const QDir folder = QFileInfo(MacosBookmarkService::cacheFilePath()).dir();
+  const QStringList aside = folder.entryList({"macos_bookmarks.corrupt-*.json"}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1);
+  QFile kept(folder.filePath(aside.first()));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), R"({"/v": "bm:/v", "/w": 3})");
+  QFile cache(MacosBookmarkService::cacheFilePath());
+  ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QJsonDocument::fromJson(cache.readAll()).object(), QJsonObject({{"/x", "bm:/x"}}));
+  QFile::remove(folder.filePath(aside.first()));
+  persistence::resetSetAsideState();
 }
 
 TEST_F(BookmarkTest, CacheLivesUnderTmpWithoutHome) {

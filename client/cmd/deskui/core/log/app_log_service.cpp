@@ -49,17 +49,29 @@ void AppLogService::writeLoggingJson() const {
 }
 
 QCoro::Task<> AppLogService::initialize(std::optional<QString> dataDirectory) {
+  startFileLogging(std::move(dataDirectory));
+  co_await finishStart();
+}
+
+void AppLogService::startFileLogging(std::optional<QString> dataDirectory) {
   readConfig();
   if (!dataDirectory) {
-    co_return;
+    return;
   }
   const QString folder = QDir(*dataDirectory).filePath(QStringLiteral("logs"));
   if (!QDir().mkpath(folder)) {
     throw LogFileError(QStringLiteral("cannot create ") + folder);
   }
   folder_ = folder;
+  output_.adopt(config_, folder);
+}
+
+QCoro::Task<> AppLogService::finishStart() {
+  if (!folder_) {
+    co_return;
+  }
   writeLoggingJson();
-  co_await output_.configure(config_, folder);
+  co_await output_.idle();
 }
 
 QCoro::Task<> AppLogService::updateConfig(AppLogConfig config) {

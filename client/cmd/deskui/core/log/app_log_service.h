@@ -30,6 +30,11 @@ class AppLogService final {
   // "logging.json" and starts file logging there. Without one, logging stays on the console.
   // Failing to create the folder or to write "logging.json" fails the call.
   QCoro::Task<> initialize(std::optional<QString> dataDirectory);
+  // initialize in two halves, so that start-up can show its window between them: the first
+  // reads the settings and starts file logging (raising when the folder cannot be made); the
+  // second writes "logging.json" (raising when it cannot) and waits for the retention pass.
+  void startFileLogging(std::optional<QString> dataDirectory);
+  QCoro::Task<> finishStart();
   // Current at once; then stored, copied to "logging.json" and applied to the files.
   QCoro::Task<> updateConfig(AppLogConfig config);
   // The empty snapshot until a folder exists.

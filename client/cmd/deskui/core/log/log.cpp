@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 
 namespace core::log {
@@ -72,13 +73,29 @@ QString formatLogTimestamp(const QDateTime& time) {
   return QString::fromLatin1(buffer, n);
 }
 
+namespace {
+
+void appendColoured(QString& line, int index, const QString& text) {
+  line.append(QLatin1String("\x1B[38;5;"));
+  line.append(QString::number(index));
+  line.append(QLatin1Char('m'));
+  line.append(text);
+  line.append(QLatin1String("\x1B[0m"));
+}
+
+}  // namespace
+
 QStringList formatLogEvent(const LogEvent& event, const std::optional<QString>& tag) {
   const int colour = levelColour(event.level);
-  const QString tagPart = tag ? QStringLiteral(" [") + *tag + QLatin1Char(']') : QString();
-  QStringList lines;
-  lines.append(coloured(grey(0.6), formatLogTimestamp(event.time) + QStringLiteral("  ")) +
-               coloured(colour, levelName(event.level) + QLatin1Char(' ')) +
-               coloured(grey(0.6), tagPart + QStringLiteral(" - ")) + sanitizeLogText(event.message));
+  const QString message = sanitizeLogText(event.message);
+  // Built in one buffer: the line is made for every event, so temporaries add up.
+  QString first;
+  first.reserve(96 + message.size() + (tag ? tag->size() : 0));
+  appendColoured(first, grey(0.6), formatLogTimestamp(event.time) + QLatin1String("  "));
+  appendColoured(first, colour, levelName(event.level) + QLatin1Char(' '));
+  appendColoured(first, grey(0.6), tag ? QLatin1String(" [") + *tag + QLatin1String("] - ") : QStringLiteral(" - "));
+  first.append(message);
+  QStringList lines{std::move(first)};
   if (event.error) {
     lines.append(coloured(colour, QStringLiteral("error_type=") + safeLogErrorType(event.error->typeName)));
   }
@@ -86,6 +103,23 @@ QStringList formatLogEvent(const LogEvent& event, const std::optional<QString>& 
     lines.append(coloured(grey(0.5), QStringLiteral("stack_trace=available")));
   }
   return lines;
+}
+
+QDateTime logTimeNow() {
+  // The local offset is read once per second of the clock: converting every line to local time
+  // would consult the time-zone file each time. A change of offset shows from the next second.
+  struct Cached {
+    qint64 second = std::numeric_limits<qint64>::min();
+    int offset = 0;
+  };
+  static Cached cached;
+  const qint64 msecs = async::now().toMSecsSinceEpoch();
+  const qint64 second = msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000;
+  if (second != cached.second) {
+    cached.offset = QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime().offsetFromUtc();
+    cached.second = second;
+  }
+  return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, cached.offset);
 }
 
 bool shouldLog(LogLevel level) {
@@ -97,7 +131,7 @@ void logEvent(LogEvent event, const std::optional<QString>& tag) {
     return;
   }
   if (!event.time.isValid()) {
-    event.time = async::now().toLocalTime();
+    event.time = logTimeNow();
   }
   AppLogService::instance().output().output(formatLogEvent(event, tag));
 }

@@ -41,6 +41,8 @@ struct LogEvent final {
 [[nodiscard]] QStringList formatLogEvent(const LogEvent& event, const std::optional<QString>& tag);
 // "2024-03-05 07:08:09.010": local date and time with milliseconds.
 [[nodiscard]] QString formatLogTimestamp(const QDateTime& time);
+// The local time of a log call: now on the client's clock, at the local offset from UTC.
+[[nodiscard]] QDateTime logTimeNow();
 // True when the level is at or above the current minimum of AppLogService::instance().
 [[nodiscard]] bool shouldLog(LogLevel level);
 

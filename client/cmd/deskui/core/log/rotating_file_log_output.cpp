@@ -83,27 +83,35 @@ RotatingFileLogOutput::~RotatingFileLogOutput() {
 void RotatingFileLogOutput::setConsoleSink(ConsoleSink sink) { console_ = std::move(sink); }
 
 QString RotatingFileLogOutput::stripColourCodes(const QString& line) {
-  if (!line.contains(QChar(0x1B))) {
+  qsizetype escape = line.indexOf(QChar(0x1B));
+  if (escape < 0) {
     return line;
   }
-  // ESC "[" digits-and-semicolons "m"; anything else is kept as it is.
+  // ESC "[" digits-and-semicolons "m"; anything else is kept as it is. Copied in runs between
+  // sequences, since every line of the file passes here.
   QString text;
   text.reserve(line.size());
   const qsizetype n = line.size();
-  for (qsizetype i = 0; i < n;) {
-    if (line[i].unicode() == 0x1B && i + 1 < n && line[i + 1] == QLatin1Char('[')) {
-      qsizetype j = i + 2;
+  qsizetype kept = 0;
+  while (escape >= 0) {
+    qsizetype j = escape + 1;
+    bool sequence = false;
+    if (j < n && line[j] == QLatin1Char('[')) {
+      ++j;
       while (j < n && ((line[j].isDigit() && line[j].unicode() < 128) || line[j] == QLatin1Char(';'))) {
         ++j;
       }
-      if (j < n && line[j] == QLatin1Char('m')) {
-        i = j + 1;
-        continue;
-      }
+      sequence = j < n && line[j] == QLatin1Char('m');
     }
-    text.append(line[i]);
-    ++i;
+    if (sequence) {
+      text.append(QStringView(line).mid(kept, escape - kept));
+      kept = j + 1;
+      escape = line.indexOf(QChar(0x1B), kept);
+    } else {
+      escape = line.indexOf(QChar(0x1B), escape + 1);
+    }
   }
+  text.append(QStringView(line).mid(kept));
   return text;
 }
 
@@ -255,13 +263,17 @@ void RotatingFileLogOutput::retentionPass() {
   }
 }
 
-QCoro::Task<> RotatingFileLogOutput::configure(AppLogConfig config, QString folder) {
+void RotatingFileLogOutput::adopt(AppLogConfig config, QString folder) {
   config_ = config;
   folder_ = folder;
   if (!QDir().mkpath(folder)) {
     throw LogFileError(QStringLiteral("cannot create ") + folder);
   }
   enqueue(std::function<void()>([this] { retentionPass(); }));
+}
+
+QCoro::Task<> RotatingFileLogOutput::configure(AppLogConfig config, QString folder) {
+  adopt(config, std::move(folder));
   co_await idle();
 }
 

@@ -49,6 +49,8 @@ class RotatingFileLogOutput final {
 
   // Adopts both at once, creates the folder and completes when the queued retention pass has run.
   QCoro::Task<> configure(AppLogConfig config, QString folder);
+  // The same without waiting: lines output from now on are queued for the folder's live file.
+  void adopt(AppLogConfig config, QString folder);
   // Folder facts and the tails of the live log and the node agent's log, after every task queued so far.
   QCoro::Task<AppLogSnapshot> snapshot();
   // Deletes every ".log" file of the folder as one queued task.

@@ -44,37 +44,145 @@ const Patterns& patterns() {
   return p;
 }
 
-// ASCII-only case-insensitive search for a lower-case needle; much cheaper than a folding search.
-bool containsAsciiNoCase(const QString& text, const char* needle) {
-  const qsizetype n = qsizetype(std::strlen(needle));
-  const QChar* data = text.constData();
-  const qsizetype last = text.size() - n;
-  for (qsizetype i = 0; i <= last; ++i) {
-    qsizetype j = 0;
-    for (; j < n; ++j) {
-      ushort c = data[i + j].unicode();
-      if (c >= 'A' && c <= 'Z') {
-        c = ushort(c + 32);
-      }
-      if (c != ushort(needle[j])) {
-        break;
-      }
+bool isAsciiWordChar(ushort c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+ushort asciiLower(ushort c) { return c >= 'A' && c <= 'Z' ? ushort(c + 32) : c; }
+
+// Whether the ASCII needle stands at position i: exactly, or (for a lower-case needle) in any letter case.
+bool startsWithAt(const QChar* data, qsizetype size, qsizetype i, const char* needle, bool anyCase) {
+  for (qsizetype j = 0; needle[j] != '\0'; ++j) {
+    if (i + j >= size) {
+      return false;
     }
-    if (j == n) {
+    const ushort c = data[i + j].unicode();
+    if ((anyCase ? asciiLower(c) : c) != ushort(needle[j])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool startsWithNoCase(const QChar* data, qsizetype size, qsizetype i, const char* needle) {
+  return startsWithAt(data, size, i, needle, true);
+}
+
+bool startsWithExactly(const QChar* data, qsizetype size, qsizetype i, const char* needle) {
+  return startsWithAt(data, size, i, needle, false);
+}
+
+// The rules whose pattern could match somewhere in a text. Each flag is a necessary condition
+// of its pattern (never stricter), so a rule left out cannot have matched; and no replacement
+// inserts what another rule looks for, so the flags of the original text hold for every step.
+enum Rule : unsigned {
+  kPrivateKey = 1u << 0,
+  kAuthScheme = 1u << 1,
+  kAssignment = 1u << 2,  // ':' or '='
+  kSecretWord = 1u << 3,  // a part of every secret name
+  kVendor = 1u << 4,
+  kJwt = 1u << 5,
+  kUnixPath = 1u << 6,
+  kWindowsPath = 1u << 7,
+  kControl = 1u << 8,
+};
+
+// At a word start: a vendor prefix followed by at least six key characters.
+bool vendorCandidateAt(const QChar* data, qsizetype size, qsizetype i) {
+  static constexpr const char* kPrefixes[] = {"sk", "rk", "pk", "ghp", "github_pat", "xoxb", "xoxa",
+                                              "xoxp", "xoxr", "xoxs", "aiza"};
+  for (const char* prefix : kPrefixes) {
+    if (!startsWithNoCase(data, size, i, prefix)) {
+      continue;
+    }
+    qsizetype j = i + qsizetype(std::strlen(prefix));
+    int run = 0;
+    while (j < size && run < 6 && (isAsciiWordChar(data[j].unicode()) || data[j] == QLatin1Char('-'))) {
+      ++j;
+      ++run;
+    }
+    if (run >= 6) {
       return true;
     }
   }
   return false;
 }
 
-bool hasControl(const QString& text) {
-  for (const QChar c : text) {
-    const ushort u = c.unicode();
-    if (u < 0x20 && u != '\t' && u != '\n' && u != '\r') {
+bool unixRootAt(const QChar* data, qsizetype size, qsizetype i) {
+  static constexpr const char* kRoots[] = {"Users", "home", "private", "var", "tmp", "Volumes", "mnt", "data", "root"};
+  for (const char* root : kRoots) {
+    if (startsWithExactly(data, size, i, root)) {
       return true;
     }
   }
   return false;
+}
+
+// One pass over the text; most log lines come out with no flag and skip every pattern.
+unsigned candidateRules(const QString& text) {
+  const QChar* data = text.constData();
+  const qsizetype size = text.size();
+  unsigned rules = 0;
+  for (qsizetype i = 0; i < size; ++i) {
+    const ushort c = data[i].unicode();
+    if (c < 0x20) {
+      if (c != '\t' && c != '\n' && c != '\r') {
+        rules |= kControl;
+      }
+      continue;
+    }
+    if (c >= 0x80) {
+      continue;
+    }
+    const ushort lower = asciiLower(c);
+    const bool wordStart = i == 0 || !isAsciiWordChar(data[i - 1].unicode());
+    switch (lower) {
+      case '-':
+        if (startsWithExactly(data, size, i, "-----")) {
+          rules |= kPrivateKey;
+        }
+        break;
+      case ':':
+        rules |= kAssignment;
+        if (i + 1 < size && data[i + 1] == QLatin1Char('\\')) {
+          rules |= kWindowsPath;
+        }
+        break;
+      case '=':
+        rules |= kAssignment;
+        break;
+      case '/':
+        if (unixRootAt(data, size, i + 1)) {
+          rules |= kUnixPath;
+        }
+        break;
+      case 'b':
+        if (startsWithNoCase(data, size, i, "bearer") || startsWithNoCase(data, size, i, "basic")) {
+          rules |= kAuthScheme;
+        }
+        break;
+      case 'e':
+        if (startsWithExactly(data, size, i, "eyJ")) {
+          rules |= kJwt;
+        }
+        break;
+      default:
+        break;
+    }
+    // Every secret name holds one of these: api_key, private_key (key), access_token,
+    // refresh_token (token), client_secret, secret (secret), password, passwd (pass), authorization.
+    static constexpr const char* kSecretParts[] = {"key", "token", "secret", "pass", "authorization"};
+    for (const char* part : kSecretParts) {
+      if (lower == ushort(part[0]) && startsWithNoCase(data, size, i, part)) {
+        rules |= kSecretWord;
+      }
+    }
+    if (wordStart && (lower == 's' || lower == 'r' || lower == 'p' || lower == 'g' || lower == 'x' || lower == 'a') &&
+        vendorCandidateAt(data, size, i)) {
+      rules |= kVendor;
+    }
+  }
+  return rules;
 }
 
 QString demangle(const char* mangled) {
@@ -88,34 +196,56 @@ QString demangle(const char* mangled) {
 }  // namespace
 
 QString redactLogText(const QString& input) {
+  const unsigned rules = candidateRules(input);
+  if (rules == 0 || rules == kAssignment || rules == kSecretWord) {
+    return input;  // nothing any pattern could match: no copy, no regular expression
+  }
   const Patterns& p = patterns();
   QString text = input;
-  // Each step runs only where its pattern can start; the cheap checks keep ordinary
-  // messages off the regular-expression engine.
-  if (text.contains(QLatin1String("-----"))) {
+  if (rules & kPrivateKey) {
     text.replace(p.privateKey, QStringLiteral("<private-key-redacted>"));
   }
-  if (containsAsciiNoCase(text, "bearer") || containsAsciiNoCase(text, "basic")) {
+  if (rules & kAuthScheme) {
     text.replace(p.authScheme, QStringLiteral("\\1 <redacted>"));
   }
-  if (text.contains(QLatin1Char(':')) || text.contains(QLatin1Char('='))) {
+  if ((rules & kAssignment) && (rules & kSecretWord)) {
     text.replace(p.namedSecret, QStringLiteral("\\1=<redacted>"));
   }
-  text.replace(p.vendorCredential, QStringLiteral("<credential-redacted>"));
-  if (text.contains(QLatin1String("eyJ"))) {
+  if (rules & kVendor) {
+    text.replace(p.vendorCredential, QStringLiteral("<credential-redacted>"));
+  }
+  if (rules & kJwt) {
     text.replace(p.jwt, QStringLiteral("<token-redacted>"));
   }
-  if (text.contains(QLatin1Char('/'))) {
+  if (rules & kUnixPath) {
     text.replace(p.unixPath, QStringLiteral("\\1<path-redacted>"));
   }
-  if (text.contains(QLatin1String(":\\"))) {
+  if (rules & kWindowsPath) {
     text.replace(p.windowsPath, QStringLiteral("<path-redacted>"));
   }
-  if (hasControl(text)) {
+  if (rules & kControl) {
     text.remove(p.control);
   }
   return text;
 }
+
+namespace detail {
+
+QString redactWithEveryPattern(const QString& input) {
+  const Patterns& p = patterns();
+  QString text = input;
+  text.replace(p.privateKey, QStringLiteral("<private-key-redacted>"));
+  text.replace(p.authScheme, QStringLiteral("\\1 <redacted>"));
+  text.replace(p.namedSecret, QStringLiteral("\\1=<redacted>"));
+  text.replace(p.vendorCredential, QStringLiteral("<credential-redacted>"));
+  text.replace(p.jwt, QStringLiteral("<token-redacted>"));
+  text.replace(p.unixPath, QStringLiteral("\\1<path-redacted>"));
+  text.replace(p.windowsPath, QStringLiteral("<path-redacted>"));
+  text.remove(p.control);
+  return text;
+}
+
+}  // namespace detail
 
 QString sanitizeLogText(const std::optional<QString>& input) {
   if (!input) {

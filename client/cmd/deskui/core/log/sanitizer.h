@@ -21,6 +21,12 @@ inline constexpr qsizetype kLogTextLimit = 2048;
 // The same redaction without the length cap, for whole files shown to the user.
 [[nodiscard]] QString redactLogText(const QString& text);
 
+namespace detail {
+// Every pattern in order on the whole text, without the pre-check that skips patterns which
+// cannot match: the reference the pre-check is tested against.
+[[nodiscard]] QString redactWithEveryPattern(const QString& text);
+}  // namespace detail
+
 // The name when it is 1 to 160 characters of letters, digits, "_<>., " and space;
 // otherwise "UnknownError".
 [[nodiscard]] QString safeLogErrorType(const QString& typeName);

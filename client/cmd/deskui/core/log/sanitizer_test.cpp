@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <cstdint>
 #include <stdexcept>
 
 namespace core::log {
@@ -84,6 +87,47 @@ TEST(ErrorTypeName, NamesTheDynamicType) {
   EXPECT_EQ(errorTypeName(std::make_exception_ptr(42)), "int");
   auto closure = [] {};
   EXPECT_EQ(safeLogErrorType(errorTypeName(std::make_exception_ptr(closure))), "UnknownError");
+}
+
+}  // namespace
+}  // namespace core::log
+
+namespace core::log {
+namespace {
+
+// The pre-check may only skip patterns that cannot match: texts built from fragments near every
+// rule's edges redact exactly as with every pattern applied.
+TEST(SanitizeLogText, PreCheckNeverChangesTheResult) {
+  const QStringList fragments = {
+      "plain words", " ", ":", "=", "\n", "\t", "(", ",", ";", "x", "_", "-", "-----", "-----BEGIN RSA PRIVATE KEY-----",
+      "-----END RSA PRIVATE KEY-----", "Bearer", "bAsIc", " abc.DEF", "password", "PassWD", "api_key", "API-KEY",
+      "token", "access-token", "client_secret", "secret", "authorization", "key", "sk-", "Sk", "abcdef", "12345",
+      "ghp_", "github_pat", "xoxb", "XOXS-", "aiza", "AIzaSy", "pk", "rk", "eyJ", "eyJhbGciOiJI", ".", "sig",
+      "/", "/home", "/Users", "/tmp/a", "file://", "/var", "/opt", "/homework", "C:\\", "c:\\x", "\\",
+      QString(QChar(0x01)), QString(QChar(0x1F)), "\r", "中文", "é", "'q'", "\"a b\"", "<", ">"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    QString text;
+    const int parts = 1 + int(next() % 8);
+    for (int i = 0; i < parts; ++i) {
+      text += fragments[int(next() % fragments.size())];
+    }
+    ASSERT_EQ(redactLogText(text), detail::redactWithEveryPattern(text)) << text.toStdString();
+  }
+}
+
+TEST(SanitizeLogText, LinesWithNothingToRedactComeBackUnchanged) {
+  for (const char* line : {"request 12 finished in 12 ms for plugin ocr-worker with status ok",
+                           "从端口文件加载: 127.0.0.1:39557", "a=b c:d", "the key was turned"}) {
+    const QString text = QString::fromUtf8(line);
+    const QString out = sanitizeLogText(text);
+    EXPECT_EQ(out, text);
+    EXPECT_TRUE(out.isSharedWith(text)) << text.toStdString();
+  }
 }
 
 }  // namespace

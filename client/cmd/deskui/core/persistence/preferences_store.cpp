@@ -1,6 +1,7 @@
 #include "core/persistence/preferences_store.h"
 
 #include "core/async/event_loop.h"
+#include "core/persistence/unreadable_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -119,11 +120,20 @@ void PreferencesStore::open(const QString& filePath) {
 void PreferencesStore::load() {
   values_.clear();
   QFile file(filePath_);
-  if (!file.open(QIODevice::ReadOnly)) {
+  if (!file.exists()) {
     return;
   }
-  const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-  if (!document.isObject()) {
+  if (!file.open(QIODevice::ReadOnly)) {
+    setAsideUnreadableFile(filePath_, QStringLiteral("cannot be opened"));
+    return;
+  }
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+  file.close();
+  if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    // Truncated or damaged: the values in it are the user's and stay on disk beside the new file.
+    setAsideUnreadableFile(filePath_, error.error != QJsonParseError::NoError ? QStringLiteral("not valid JSON")
+                                                                               : QStringLiteral("not a JSON object"));
     return;
   }
   const QJsonObject root = document.object();
@@ -145,6 +155,9 @@ bool PreferencesStore::save() {
 bool PreferencesStore::writeFile() const {
   if (filePath_.isEmpty()) {
     return true;
+  }
+  if (!mayReplaceFile(filePath_)) {
+    return false;  // an unreadable file that could not be moved aside is not written over
   }
   QJsonObject root;
   for (const auto& [key, value] : values_) {

@@ -46,7 +46,8 @@ class PreferencesStore final {
   // before are dropped in favour of the file's.
   static void openShared(const QString& dataDirectory);
 
-  // Switches to the file at filePath and reads it. An unreadable or malformed file reads as empty.
+  // Switches to the file at filePath and reads it. A file that cannot be read or is not a JSON
+  // object reads as empty and is moved aside first (unreadable_file.h), never written over.
   // Pending coalesced changes are written to the previous file first.
   void open(const QString& filePath);
   [[nodiscard]] const QString& filePath() const { return filePath_; }

@@ -1,14 +1,17 @@
 #include "core/persistence/preferences_store.h"
 
 #include "core/async/event_loop.h"
+#include "core/persistence/unreadable_file.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace core::persistence {
 namespace {
@@ -60,17 +63,36 @@ TEST_F(PreferencesStoreTest, SurvivesReopenWithFull64BitIntegers) {
   EXPECT_FALSE(again.contains("gone"));
 }
 
-TEST_F(PreferencesStoreTest, MalformedFileReadsAsEmptyAndIsReplacedOnWrite) {
-  QDir().mkpath(dir_.filePath("prefs"));
-  QFile file(path());
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("{not json");
-  file.close();
+// A damaged file reads as empty, but its bytes stay beside the new file and the fault is reported once.
+TEST_F(PreferencesStoreTest, UnreadableFileIsSetAsideReportedOnceAndStartsEmpty) {
+  const std::pair<const char*, QByteArray> cases[] = {
+      {"truncated", R"({"a": {"type": "bool", "val)"}, {"empty", ""}, {"array", "[1, 2]"}, {"text", "not json"}};
+  for (const auto& [name, bytes] : cases) {
+    resetSetAsideState();
+    std::vector<SetAsideFile> reports;
+    setSetAsideReporter([&reports](const SetAsideFile& f) { reports.push_back(f); });
+    QDir(dir_.filePath("prefs")).removeRecursively();
+    QDir().mkpath(dir_.filePath("prefs"));
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
 
-  PreferencesStore store(path());
-  EXPECT_TRUE(store.keys().isEmpty());
-  ASSERT_TRUE(store.setBool("x", false));
-  EXPECT_EQ(PreferencesStore(path()).getBool("x"), false);
+    PreferencesStore store(path());
+    EXPECT_TRUE(store.keys().isEmpty()) << name;
+    ASSERT_TRUE(store.setBool("x", false)) << name;
+    PreferencesStore again(path());
+    EXPECT_EQ(again.getBool("x"), false) << name;
+
+    ASSERT_EQ(reports.size(), 1u) << name;
+    ASSERT_TRUE(reports[0].keptAs) << name;
+    EXPECT_TRUE(QFileInfo(*reports[0].keptAs).fileName().startsWith("preferences.corrupt-")) << name;
+    EXPECT_TRUE(reports[0].keptAs->endsWith(".json")) << name;
+    QFile kept(*reports[0].keptAs);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << name;
+    EXPECT_EQ(kept.readAll(), bytes) << name;
+  }
+  resetSetAsideState();
 }
 
 TEST_F(PreferencesStoreTest, FailedWriteReportsFalseAndKeepsValueInMemory) {

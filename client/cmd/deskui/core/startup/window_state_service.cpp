@@ -43,6 +43,8 @@ void WindowStateService::restorePosition() {
     return;
   }
   const QRect wanted(saved->toPoint(), window_->frameGeometry().size());
+  // Not taken as stored: a position on a screen that is gone would open the window where no one
+  // can see or drag it, so it moves onto a remaining screen.
   const auto screens = availableScreenAreas();
   window_->move(reachableWindowPosition(wanted, screens, screens.value(0)));
 }

@@ -1,6 +1,7 @@
 #include "core/theme/theme_prefs.h"
 
 #include "core/async/clock.h"
+#include "core/persistence/unreadable_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,11 +107,26 @@ std::optional<QByteArray> readThemePrefsFile(const char* name) {
   if (folder.isEmpty()) {
     return std::nullopt;
   }
-  QFile file(folder + QLatin1Char('/') + QLatin1String(name));
-  if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+  const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+  QFile file(path);
+  if (!file.exists()) {
     return std::nullopt;
   }
-  return file.readAll();
+  if (!file.open(QIODevice::ReadOnly)) {
+    persistence::setAsideUnreadableFile(path, QStringLiteral("cannot be opened"));
+    return std::nullopt;
+  }
+  QByteArray content = file.readAll();
+  file.close();
+  // A file that is no JSON object at all is damaged, not a choice: it is kept aside. An object
+  // with an unknown value is read as the default, as any stored value the client does not know.
+  QJsonParseError error{};
+  if (!QJsonDocument::fromJson(content, &error).isObject()) {
+    persistence::setAsideUnreadableFile(path, error.error != QJsonParseError::NoError ? QStringLiteral("not valid JSON")
+                                                                                       : QStringLiteral("not a JSON object"));
+    return std::nullopt;
+  }
+  return content;
 }
 
 bool writeThemePrefsFile(const char* name, const QByteArray& content) {
@@ -118,8 +134,12 @@ bool writeThemePrefsFile(const char* name, const QByteArray& content) {
   if (folder.isEmpty() || !QDir().mkpath(folder)) {
     return false;
   }
+  const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+  if (!persistence::mayReplaceFile(path)) {
+    return false;
+  }
   // Written whole and swapped in, so a crash mid-write leaves the previous choice.
-  QSaveFile file(folder + QLatin1Char('/') + QLatin1String(name));
+  QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
     return false;
   }

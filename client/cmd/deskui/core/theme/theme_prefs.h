@@ -2,8 +2,9 @@
 
 // The user's appearance choices (theme mode and family), each in a one-key JSON file in
 // the application-support folder, and the providers the root view and the appearance
-// settings watch. Unreadable or unknown stored values fall back to the defaults; write
-// failures are swallowed and the choice holds for the run.
+// settings watch. Unknown stored values fall back to the defaults; a file that cannot be read
+// as a JSON object is moved aside and reported once (unreadable_file.h) before the default
+// applies. Write failures are swallowed and the choice holds for the run.
 
 #include "core/state/state.h"
 #include "core/theme/app_theme.h"
@@ -30,7 +31,8 @@ inline constexpr const char* kThemeFamilyPrefsFile = "theme_family_prefs.json";
 [[nodiscard]] QString themePrefsFolder();
 void setThemePrefsFolderOverride(std::optional<QString> folder);
 
-// Whole-file reads and writes; false or none on any failure.
+// Whole-file reads and writes; false or none on any failure. The read answers none for a file
+// that is no JSON object, after moving it aside.
 [[nodiscard]] std::optional<QByteArray> readThemePrefsFile(const char* name);
 bool writeThemePrefsFile(const char* name, const QByteArray& content);
 

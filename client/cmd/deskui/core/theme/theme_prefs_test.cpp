@@ -1,12 +1,16 @@
 #include "core/theme/theme_prefs.h"
 
 #include "core/async/fake_clock.h"
+#include "core/persistence/unreadable_file.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <vector>
 
 namespace core::theme {
 namespace {
@@ -70,6 +74,33 @@ TEST_F(ThemeNotifiers, DefaultsThenStoredValues) {
   fake.advance(core::async::Duration(0));
   EXPECT_EQ(container.read(themeModeProvider), ThemeMode::dark);
   EXPECT_EQ(container.read(themeFamilyProvider), AppThemeFamily::aiCore);
+}
+
+// A damaged file is kept beside the new one and reported; an unknown value in an intact file is not.
+TEST_F(ThemeNotifiers, DamagedFileIsSetAsideOnceAndTheDefaultApplies) {
+  core::persistence::resetSetAsideState();
+  std::vector<QString> reported;
+  core::persistence::setSetAsideReporter(
+      [&reported](const core::persistence::SetAsideFile& f) { reported.push_back(QFileInfo(f.path).fileName()); });
+  ASSERT_TRUE(writeThemePrefsFile(kThemePrefsFile, R"({"theme_mo)"));
+  ASSERT_TRUE(writeThemePrefsFile(kThemeFamilyPrefsFile, R"({"theme_family":"other"})"));
+  {
+    core::state::ProviderContainer container;
+    (void)container.read(themeModeProvider);
+    (void)container.read(themeFamilyProvider);
+    fake.advance(core::async::Duration(0));
+    EXPECT_EQ(container.read(themeModeProvider), ThemeMode::system);
+    EXPECT_EQ(container.read(themeFamilyProvider), AppThemeFamily::minimal);
+    container.read(themeModeProvider.notifier()).set(ThemeMode::dark);
+  }
+  EXPECT_EQ(reported, std::vector<QString>{QString::fromLatin1(kThemePrefsFile)});
+  const QStringList aside = QDir(dir.path()).entryList({"theme_prefs.corrupt-*.json"}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1);
+  QFile kept(dir.filePath(aside.first()));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), R"({"theme_mo)");
+  EXPECT_EQ(file(kThemePrefsFile), QByteArray(R"({"theme_mode":2})"));
+  core::persistence::resetSetAsideState();
 }
 
 TEST_F(ThemeNotifiers, SetChangesAtOnceAndWritesTheWholeFile) {

@@ -23,17 +23,17 @@ MarketListingReader::Step MarketListingReader::accept(const pm::ListMarketPlugin
   }
   if (page.has_error() && isFailureCode(page.error())) {
     responseError_ = page.error();
-    return fail(QStringLiteral("page answered with a failure"));
+    return fail(QStringLiteral("插件市场分页返回失败"));
   }
   if (page.page() != nextPage_ || page.page_size() <= 0 || page.total() < 0 || !page.has_catalog()) {
-    return fail(QStringLiteral("page echo, size, total or catalogue missing"));
+    return fail(QStringLiteral("插件市场分页元数据无效"));
   }
   if (total_ && *total_ != page.total()) {
-    return fail(QStringLiteral("total changed between pages"));
+    return fail(QStringLiteral("插件市场分页期间总数漂移"));
   }
   const QByteArray catalog = deterministicBytes(page.catalog());
   if (catalog_ && *catalog_ != catalog) {
-    return fail(QStringLiteral("catalogue changed between pages"));
+    return fail(QStringLiteral("插件市场分页期间目录快照漂移"));
   }
   total_ = page.total();
   catalog_ = catalog;
@@ -42,13 +42,13 @@ MarketListingReader::Step MarketListingReader::accept(const pm::ListMarketPlugin
   for (const auto& entry : page.plugins()) {
     const QString id = fromStd(entry.info().plugin_id());
     if (id.isEmpty() || core::utils::trimmed(id) != id) {
-      return fail(QStringLiteral("entry without a clean plugin id"));
+      return fail(QStringLiteral("插件市场返回非规范 canonical ID"));
     }
     const QByteArray bytes = deterministicBytes(entry);
     const auto known = seen_.constFind(id);
     if (known != seen_.constEnd()) {
       if (*known != bytes) {
-        return fail(QStringLiteral("entry repeated with other content"));
+        return fail(QStringLiteral("插件市场同 ID 内容漂移：") + id);
       }
       continue;
     }
@@ -57,7 +57,7 @@ MarketListingReader::Step MarketListingReader::accept(const pm::ListMarketPlugin
     ++added;
   }
   if (seen_.size() > *total_) {
-    return fail(QStringLiteral("more entries than total"));
+    return fail(QStringLiteral("插件市场完整目录数量不一致"));
   }
   if (seen_.size() == *total_) {
     done_ = true;
@@ -65,7 +65,7 @@ MarketListingReader::Step MarketListingReader::accept(const pm::ListMarketPlugin
   }
   // A page before the last that brings nothing new would make the reader loop forever.
   if (added == 0) {
-    return fail(QStringLiteral("page added no new entry"));
+    return fail(QStringLiteral("插件市场分页未前进"));
   }
   ++nextPage_;
   return Step::NeedNextPage;

@@ -30,6 +30,7 @@ public:
   Step accept(const pm::ListMarketPluginsResponse& page);
 
   [[nodiscard]] const std::vector<pm::MarketPluginInfo>& entries() const { return entries_; }
+  // The client's text of what broke, shown as the state error of the listing.
   [[nodiscard]] const QString& failure() const { return failure_; }
   // Set when a page answered with a failure in error: the listing ends with that error.
   [[nodiscard]] const std::optional<vantrel::client::common::Error>& responseError() const { return responseError_; }

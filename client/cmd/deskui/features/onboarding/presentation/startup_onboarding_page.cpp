@@ -7,6 +7,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "features/onboarding/presentation/onboarding_providers.h"
 #include "features/storage_setup/presentation/storage_setup_page.h"
 
@@ -317,6 +318,7 @@ void StartupOnboardingPage::setupControls() {
 
   progressNode_ = new QWidget(bar);
   progressNode_->setObjectName(QStringLiteral("onboarding_progress"));
+  core::widgets::setAccessibleRole(progressNode_, QAccessible::ProgressBar);
   auto* progressColumn = new QVBoxLayout(progressNode_);
   progressColumn->setContentsMargins(0, 0, 0, 0);
   progressColumn->setSpacing(6);

@@ -9,7 +9,7 @@ QCoro::Task<pm::ListInstalledPluginsResponse> PluginGrpcStatusSource::listInstal
 }
 
 core::async::Stream<pm::PluginStatusEvent> PluginGrpcStatusSource::watchPluginStatus(
-    std::vector<WorkerType> workerTypes) {
+    std::vector<WireWorkerType> workerTypes) {
   return service_->watchPluginStatus(workerTypes);
 }
 

@@ -40,7 +40,7 @@ QCoro::Task<pm::ListInstalledPluginsResponse> PluginGrpcService::listInstalledPl
               Deadlines::listing);
 }
 
-QCoro::Task<pm::GetPluginStatusResponse> PluginGrpcService::getPluginStatus(WorkerType workerType) {
+QCoro::Task<pm::GetPluginStatusResponse> PluginGrpcService::getPluginStatus(WireWorkerType workerType) {
   pm::GetPluginStatusRequest request;
   request.set_worker_type(workerType);
   return call(&NodeAgentConnector::pluginManagementStatusClient, methods::kGetPluginStatus, std::move(request),
@@ -48,7 +48,7 @@ QCoro::Task<pm::GetPluginStatusResponse> PluginGrpcService::getPluginStatus(Work
 }
 
 core::async::Stream<pm::PluginStatusEvent> PluginGrpcService::watchPluginStatus(
-    const std::optional<std::vector<WorkerType>>& workerTypes) {
+    const std::optional<std::vector<WireWorkerType>>& workerTypes) {
   const auto& stub = connector().pluginManagementStatusClient();
   pm::WatchPluginStatusRequest request;
   if (workerTypes) {
@@ -75,7 +75,7 @@ QCoro::Task<pm::ReadInstalledPluginNoticeResponse> PluginGrpcService::readInstal
               std::move(request), Deadlines::singleRead);
 }
 
-QCoro::Task<pm::StartPluginResponse> PluginGrpcService::startPlugin(WorkerType workerType, const QString& pluginId) {
+QCoro::Task<pm::StartPluginResponse> PluginGrpcService::startPlugin(WireWorkerType workerType, const QString& pluginId) {
   pm::StartPluginRequest request;
   request.set_worker_type(workerType);
   if (!pluginId.isEmpty()) {
@@ -85,7 +85,7 @@ QCoro::Task<pm::StartPluginResponse> PluginGrpcService::startPlugin(WorkerType w
               Deadlines::start);
 }
 
-QCoro::Task<pm::StopPluginResponse> PluginGrpcService::stopPlugin(WorkerType workerType, const QString& pluginId) {
+QCoro::Task<pm::StopPluginResponse> PluginGrpcService::stopPlugin(WireWorkerType workerType, const QString& pluginId) {
   pm::StopPluginRequest request;
   request.set_worker_type(workerType);
   request.set_force(false);
@@ -97,7 +97,7 @@ QCoro::Task<pm::StopPluginResponse> PluginGrpcService::stopPlugin(WorkerType wor
               Deadlines::stop);
 }
 
-QCoro::Task<pm::RestartPluginResponse> PluginGrpcService::restartPlugin(WorkerType workerType,
+QCoro::Task<pm::RestartPluginResponse> PluginGrpcService::restartPlugin(WireWorkerType workerType,
                                                                         const QString& pluginId) {
   pm::RestartPluginRequest request;
   request.set_worker_type(workerType);
@@ -110,7 +110,7 @@ QCoro::Task<pm::RestartPluginResponse> PluginGrpcService::restartPlugin(WorkerTy
 }
 
 QCoro::Task<pm::SetPluginDevicePreferenceResponse> PluginGrpcService::setPluginDevicePreference(
-    WorkerType workerType, pm::PluginDevicePreference preference, bool restartIfRunning) {
+    WireWorkerType workerType, pm::PluginDevicePreference preference, bool restartIfRunning) {
   pm::SetPluginDevicePreferenceRequest request;
   request.set_worker_type(workerType);
   request.set_preference(preference);
@@ -142,7 +142,7 @@ QCoro::Task<pm::GetMarketPluginDetailsResponse> PluginGrpcService::getMarketPlug
 
 QCoro::Task<pm::GetPluginInstallPlanResponse> PluginGrpcService::getPluginInstallPlan(
     const QString& pluginId, pm::PluginDevicePreference devicePreference, const QString& userId,
-    const QString& version, WorkerType workerType) {
+    const QString& version, WireWorkerType workerType) {
   pm::GetPluginInstallPlanRequest request;
   request.set_plugin_id(utf8(pluginId));
   if (!version.isEmpty()) {
@@ -160,7 +160,7 @@ QCoro::Task<pm::GetPluginInstallPlanResponse> PluginGrpcService::getPluginInstal
 core::async::Stream<pm::InstallPluginProgress> PluginGrpcService::installPlugin(
     const QString& pluginId, pm::PluginDevicePreference devicePreference,
     const std::optional<pm::PluginGPUAcceptanceConfirmation>& gpuAcceptance, const QString& version,
-    WorkerType workerType) {
+    WireWorkerType workerType) {
   const auto& stub = connector().pluginManagementMarketClient();
   pm::InstallPluginRequest request;
   request.set_plugin_id(utf8(pluginId));
@@ -177,7 +177,7 @@ core::async::Stream<pm::InstallPluginProgress> PluginGrpcService::installPlugin(
 }
 
 QCoro::Task<pm::UninstallPluginResponse> PluginGrpcService::uninstallPlugin(const QString& pluginId,
-                                                                            WorkerType workerType) {
+                                                                            WireWorkerType workerType) {
   pm::UninstallPluginRequest request;
   request.set_plugin_id(utf8(pluginId));
   request.set_delete_data(false);
@@ -189,7 +189,7 @@ QCoro::Task<pm::UninstallPluginResponse> PluginGrpcService::uninstallPlugin(cons
 
 QCoro::Task<pm::RollbackPluginResponse> PluginGrpcService::rollbackPlugin(const QString& pluginId,
                                                                           bool restartIfRunning,
-                                                                          WorkerType workerType) {
+                                                                          WireWorkerType workerType) {
   pm::RollbackPluginRequest request;
   request.set_plugin_id(utf8(pluginId));
   request.set_restart_if_running(restartIfRunning);

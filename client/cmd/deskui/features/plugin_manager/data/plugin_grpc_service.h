@@ -24,7 +24,7 @@
 namespace features::plugin_manager {
 
 namespace pm = vantrel::client::plugins::management;
-using WorkerType = vantrel::client::common::WorkerType;
+using WireWorkerType = vantrel::client::common::WorkerType;
 
 inline constexpr char kRevokeGpuAcceptanceReason[] = "user_requested_from_plugin_manager";
 
@@ -56,10 +56,10 @@ class PluginGrpcService final : public core::services::BaseGrpcService {
 
   // Status
   QCoro::Task<pm::ListInstalledPluginsResponse> listInstalledPlugins();
-  QCoro::Task<pm::GetPluginStatusResponse> getPluginStatus(WorkerType workerType);
+  QCoro::Task<pm::GetPluginStatusResponse> getPluginStatus(WireWorkerType workerType);
   // No list: the events of every worker.
   [[nodiscard]] core::async::Stream<pm::PluginStatusEvent> watchPluginStatus(
-      const std::optional<std::vector<WorkerType>>& workerTypes = std::nullopt);
+      const std::optional<std::vector<WireWorkerType>>& workerTypes = std::nullopt);
   QCoro::Task<pm::ListInstalledPluginNoticesResponse> listInstalledPluginNotices();
   QCoro::Task<pm::ReadInstalledPluginNoticeResponse> readInstalledPluginNotice(const QString& id,
                                                                                const QString& subjectSha256,
@@ -67,10 +67,10 @@ class PluginGrpcService final : public core::services::BaseGrpcService {
                                                                                const QString& expectedSha256);
 
   // Control; an empty plugin id leaves the node agent to act on the worker type alone.
-  QCoro::Task<pm::StartPluginResponse> startPlugin(WorkerType workerType, const QString& pluginId = {});
-  QCoro::Task<pm::StopPluginResponse> stopPlugin(WorkerType workerType, const QString& pluginId = {});
-  QCoro::Task<pm::RestartPluginResponse> restartPlugin(WorkerType workerType, const QString& pluginId = {});
-  QCoro::Task<pm::SetPluginDevicePreferenceResponse> setPluginDevicePreference(WorkerType workerType,
+  QCoro::Task<pm::StartPluginResponse> startPlugin(WireWorkerType workerType, const QString& pluginId = {});
+  QCoro::Task<pm::StopPluginResponse> stopPlugin(WireWorkerType workerType, const QString& pluginId = {});
+  QCoro::Task<pm::RestartPluginResponse> restartPlugin(WireWorkerType workerType, const QString& pluginId = {});
+  QCoro::Task<pm::SetPluginDevicePreferenceResponse> setPluginDevicePreference(WireWorkerType workerType,
                                                                                pm::PluginDevicePreference preference,
                                                                                bool restartIfRunning);
 
@@ -81,14 +81,14 @@ class PluginGrpcService final : public core::services::BaseGrpcService {
   QCoro::Task<pm::GetPluginInstallPlanResponse> getPluginInstallPlan(const QString& pluginId,
                                                                      pm::PluginDevicePreference devicePreference,
                                                                      const QString& userId, const QString& version,
-                                                                     WorkerType workerType);
+                                                                     WireWorkerType workerType);
   [[nodiscard]] core::async::Stream<pm::InstallPluginProgress> installPlugin(
       const QString& pluginId, pm::PluginDevicePreference devicePreference,
       const std::optional<pm::PluginGPUAcceptanceConfirmation>& gpuAcceptance, const QString& version,
-      WorkerType workerType);
-  QCoro::Task<pm::UninstallPluginResponse> uninstallPlugin(const QString& pluginId, WorkerType workerType);
+      WireWorkerType workerType);
+  QCoro::Task<pm::UninstallPluginResponse> uninstallPlugin(const QString& pluginId, WireWorkerType workerType);
   QCoro::Task<pm::RollbackPluginResponse> rollbackPlugin(const QString& pluginId, bool restartIfRunning,
-                                                         WorkerType workerType);
+                                                         WireWorkerType workerType);
   // An empty plugin id asks for the acceptances of every plugin.
   QCoro::Task<pm::ListPluginGPUAcceptancesResponse> listGPUAcceptances(const QString& pluginId,
                                                                        const QString& userId);

@@ -1,6 +1,7 @@
 #include "features/plugin_manager/data/plugin_model_management_api.h"
 
 #include "core/connection/connection_providers.h"
+#include "core/connection/grpc_access_events.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
@@ -11,10 +12,17 @@ namespace features::plugin_manager {
 
 namespace {
 
+core::connection::CallOptions withDeadline(std::chrono::seconds deadline) {
+  core::connection::CallOptions options;
+  options.timeout = deadline;
+  return options;
+}
+
 template <class Req, class Resp>
 QCoro::Task<Resp> forward(core::connection::RpcStub stub, core::connection::UnaryMethod<Req, Resp> method,
                           Req request) {
-  auto result = co_await stub.unary(method, std::move(request));
+  auto result =
+      co_await stub.unary(method, std::move(request), withDeadline(GrpcPluginModelManagementApi::kUnaryDeadline));
   if (!result.ok()) {
     throw core::services::GrpcStatusError(result.status);
   }
@@ -23,6 +31,9 @@ QCoro::Task<Resp> forward(core::connection::RpcStub stub, core::connection::Unar
 
 }  // namespace
 
+GrpcPluginModelManagementApi::GrpcPluginModelManagementApi(core::connection::ChannelProvider& channels)
+    : stub_(channels, core::connection::appGrpcClientInterceptors()) {}
+
 QCoro::Task<pm::ListPluginModelsResponse> GrpcPluginModelManagementApi::listPluginModels(
     pm::ListPluginModelsRequest request) {
   return forward(stub_, methods::kListPluginModels, std::move(request));
@@ -30,7 +41,7 @@ QCoro::Task<pm::ListPluginModelsResponse> GrpcPluginModelManagementApi::listPlug
 
 core::async::Stream<pm::PluginModelStatusEvent> GrpcPluginModelManagementApi::installPluginModel(
     pm::PluginModelOperationRequest request) {
-  return serverStreamOf(stub_, methods::kInstallPluginModel, std::move(request), {});
+  return serverStreamOf(stub_, methods::kInstallPluginModel, std::move(request), withDeadline(kInstallDeadline));
 }
 
 QCoro::Task<pm::PluginModelOperationResponse> GrpcPluginModelManagementApi::enablePluginModel(

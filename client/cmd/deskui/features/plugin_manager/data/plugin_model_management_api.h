@@ -1,7 +1,9 @@
 #pragma once
 
 // The node agent's model service of the local plugins, reached without the plugin wrapper: every
-// request goes out unchanged, with no deadline and no metadata.
+// request goes out unchanged, through the app's interceptor (so an expired session or a missing
+// permission raises the same access events as every other call) and with a deadline: 30 s for
+// unary calls, 1800 s for an install. The status subscription has none: its card owns and ends it.
 
 #include "core/async/stream.h"
 #include "core/connection/rpc_stub.h"
@@ -11,6 +13,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <memory>
 
 namespace features::plugin_manager {
@@ -46,7 +49,10 @@ class PluginModelManagementApi {
 // the connector rebuilt after a port change is followed without a new client.
 class GrpcPluginModelManagementApi final : public PluginModelManagementApi {
  public:
-  explicit GrpcPluginModelManagementApi(core::connection::ChannelProvider& channels) : stub_(channels) {}
+  static constexpr std::chrono::seconds kUnaryDeadline{30};
+  static constexpr std::chrono::seconds kInstallDeadline{1800};
+
+  explicit GrpcPluginModelManagementApi(core::connection::ChannelProvider& channels);
 
   QCoro::Task<pm::ListPluginModelsResponse> listPluginModels(pm::ListPluginModelsRequest request) override;
   [[nodiscard]] core::async::Stream<pm::PluginModelStatusEvent> installPluginModel(
@@ -65,7 +71,6 @@ class GrpcPluginModelManagementApi final : public PluginModelManagementApi {
       pm::DeleteQuarantinedModelSnapshotRequest request) override;
 
  private:
-  // No interceptor: these calls raise no access events of their own.
   core::connection::RpcStub stub_;
 };
 

@@ -35,7 +35,7 @@ pm::PluginModelOperationRequest operation(const char* modelId, const char* reque
   return request;
 }
 
-TEST(PluginModelManagementClient, ForwardsRequestsUnchangedWithoutDeadlineOrMetadata) {
+TEST(PluginModelManagementClient, ForwardsRequestsUnchangedWithDeadlinesAndNoMetadata) {
   core::connection::NodeAgentConnector::resetEndpointForTesting();
   FakeNodeAgentProcess agent;
   ASSERT_TRUE(agent.start(QStringLiteral(R"({"machineId": "m", "health": {"status": "SERVICE_STATUS_SERVING"}, "methods": {
@@ -69,23 +69,30 @@ TEST(PluginModelManagementClient, ForwardsRequestsUnchangedWithoutDeadlineOrMeta
   ASSERT_TRUE(spinUntil([&] { return done; }));
   EXPECT_EQ(sequences, std::vector<qint64>{7});
 
+  // Unary calls end within 30 s; the subscription is the card's and has no deadline.
   const struct {
     const char* method;
     const char* body;
+    int deadlineSeconds;
   } expected[] = {
-      {"ListPluginModels", R"({"workerType": "WORKER_TYPE_ASR"})"},
+      {"ListPluginModels", R"({"workerType": "WORKER_TYPE_ASR"})", 30},
       {"EnablePluginModel",
-       R"({"target": {"workerType": "WORKER_TYPE_ASR", "modelId": "m1"}, "requestId": "40-enable-m1-1-1"})"},
+       R"({"target": {"workerType": "WORKER_TYPE_ASR", "modelId": "m1"}, "requestId": "40-enable-m1-1-1"})", 30},
       {"UninstallPluginModel",
-       R"({"target": {"workerType": "WORKER_TYPE_ASR", "modelId": "m1"}, "requestId": "40-uninstall-m1-2-2", "force": true})"},
-      {"SubscribePluginModelStatus", R"({"workerType": "WORKER_TYPE_ASR", "afterSequence": "6"})"},
+       R"({"target": {"workerType": "WORKER_TYPE_ASR", "modelId": "m1"}, "requestId": "40-uninstall-m1-2-2", "force": true})",
+       30},
+      {"SubscribePluginModelStatus", R"({"workerType": "WORKER_TYPE_ASR", "afterSequence": "6"})", 0},
   };
   for (const auto& e : expected) {
     SCOPED_TRACE(e.method);
     const auto lines = agent.requests(QString(kModels) + e.method);
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_EQ(lines[0].value("body").toObject(), json(e.body));
-    EXPECT_TRUE(lines[0].value("deadlineMs").isNull());
+    if (e.deadlineSeconds == 0) {
+      EXPECT_TRUE(lines[0].value("deadlineMs").isNull());
+    } else {
+      EXPECT_NEAR(lines[0].value("deadlineMs").toDouble(), e.deadlineSeconds * 1000.0, 2000);
+    }
     for (const auto& key : lines[0].value("metadata").toObject().keys()) {
       EXPECT_FALSE(key.startsWith("x-")) << key.toStdString();
     }

@@ -10,15 +10,13 @@
 
 namespace features::plugin_manager {
 
-// A server-streaming call as an event stream. Each listener opens its own call with a copy of the
-// request; cancelling the subscription cancels that call. A call that ends with a status other
-// than OK delivers that status as a raw GrpcStatusError and then the end; nothing is mapped.
-template <class Req, class Resp>
-[[nodiscard]] core::async::Stream<Resp> serverStreamOf(const core::connection::RpcStub& stub,
-                                                       core::connection::ServerStreamMethod<Req, Resp> method,
-                                                       Req request, core::connection::CallOptions options) {
-  return core::async::Stream<Resp>([stub, method, request = std::move(request),
-                                    options = std::move(options)](core::async::StreamHandlers<Resp> handlers) {
+// A server-streaming call as an event stream. Each listener opens its own call through start
+// (given the call's handlers, it answers the open call); cancelling the subscription cancels that
+// call. A call that ends with a status other than OK delivers that status as a raw
+// GrpcStatusError and then the end; nothing is mapped.
+template <class Resp, class Start>
+[[nodiscard]] core::async::Stream<Resp> callStream(Start start) {
+  return core::async::Stream<Resp>([start](core::async::StreamHandlers<Resp> handlers) {
     auto shared = std::make_shared<core::async::StreamHandlers<Resp>>(std::move(handlers));
     core::connection::StreamHandlers<Resp> rpc;
     rpc.onMessage = [shared](Resp message) {
@@ -34,8 +32,19 @@ template <class Req, class Resp>
         shared->onDone();
       }
     };
-    std::shared_ptr<core::connection::ServerStream> call = stub.serverStream(method, request, std::move(rpc), options);
+    std::shared_ptr<core::connection::ServerStream> call = start(std::move(rpc));
     return core::async::Subscription([call] { call->cancel(); });
+  });
+}
+
+// A call of a service wrapper's stub, with a copy of the request per listener.
+template <class Req, class Resp>
+[[nodiscard]] core::async::Stream<Resp> serverStreamOf(const core::connection::RpcStub& stub,
+                                                       core::connection::ServerStreamMethod<Req, Resp> method,
+                                                       Req request, core::connection::CallOptions options) {
+  return callStream<Resp>([stub, method, request = std::move(request),
+                           options = std::move(options)](core::connection::StreamHandlers<Resp> rpc) {
+    return std::shared_ptr<core::connection::ServerStream>(stub.serverStream(method, request, std::move(rpc), options));
   });
 }
 

@@ -18,6 +18,9 @@
 #include "features/lan_sharing/presentation/lan_peers_page.h"
 #include "features/llm/presentation/llm_chat_page.h"
 #include "features/meeting/presentation/meeting_page.h"
+#include "features/plugin_manager/presentation/plugin_manager_page.h"
+#include "features/plugin_manager/presentation/plugin_market_page.h"
+#include "features/plugin_manager/presentation/plugin_settings_page.h"
 #include "features/search/presentation/search_page.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/support/presentation/support_page.h"
@@ -67,6 +70,10 @@ const std::vector<AppRouteEntry>& appRouteTable() {
       // Both persona pages record NOT_FOUND: they have no id of their own.
       {15, QStringLiteral("/settings/persona"), QStringLiteral("persona"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {15, QStringLiteral("/settings/self-profile"), QStringLiteral("self-profile"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      // The plugin pages have no id of their own either.
+      {15, QStringLiteral("/settings/plugins"), QStringLiteral("plugin-manager"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/plugins/market"), QStringLiteral("plugin-market"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/plugins/plugin"), QStringLiteral("plugin-settings"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {15, QStringLiteral("/auth/required"), QStringLiteral("auth-required"), c::TELEMETRY_ROUTE_ID_AUTH_REQUIRED},
   };
   return table;
@@ -144,7 +151,14 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
       {QStringLiteral("env-memory"), plainPage<features::environment::MemoryEnvPage>()},
       {QStringLiteral("env-disk"), plainPage<features::environment::DiskEnvPage>()},
       {QStringLiteral("env-os"), plainPage<features::environment::OsEnvPage>()},
-      {QStringLiteral("settings"), plainPage<features::settings::SettingsPage>()},
+      {QStringLiteral("settings"),
+       [routerCell](const RouteState&) -> QWidget* {
+         return new features::settings::SettingsPage([routerCell](const QString& location) {
+           if (routerCell && *routerCell) {
+             (*routerCell)->push(location);
+           }
+         });
+       }},
       {QStringLiteral("support"),
        [](const RouteState&) -> QWidget* {
          return new features::support::SupportPage(
@@ -154,6 +168,20 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
       {QStringLiteral("space-management"), plainPage<features::identity::SpaceManagementPage>()},
       {QStringLiteral("persona"), plainPage<features::identity::PersonaPage>()},
       {QStringLiteral("self-profile"), plainPage<features::identity::SelfProfilePage>()},
+      {QStringLiteral("plugin-manager"),
+       [routerCell](const RouteState& state) -> QWidget* {
+         return new features::plugin_manager::PluginManagerPage(
+             state.queryParameter(u"experimental") == QStringLiteral("true"), routerCell ? routerCell->data() : nullptr);
+       }},
+      {QStringLiteral("plugin-market"),
+       [routerCell](const RouteState&) -> QWidget* {
+         return new features::plugin_manager::PluginMarketPage(routerCell ? routerCell->data() : nullptr);
+       }},
+      {QStringLiteral("plugin-settings"),
+       [routerCell](const RouteState& state) -> QWidget* {
+         return new features::plugin_manager::PluginSettingsPage(state.queryParameter(u"pluginId").value_or(QString()),
+                                                                 routerCell ? routerCell->data() : nullptr);
+       }},
       {QStringLiteral("auth-required"),
        [routerCell](const RouteState& state) -> QWidget* {
          const auto args = authRequiredArguments(state);

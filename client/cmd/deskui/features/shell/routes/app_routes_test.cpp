@@ -231,6 +231,9 @@ const QHash<QString, QString>& pageClasses() {
       {"space-management", "features::identity::SpaceManagementPage"},
       {"persona", "features::identity::PersonaPage"},
       {"self-profile", "features::identity::SelfProfilePage"},
+      {"plugin-manager", "features::plugin_manager::PluginManagerPage"},
+      {"plugin-market", "features::plugin_manager::PluginMarketPage"},
+      {"plugin-settings", "features::plugin_manager::PluginSettingsPage"},
   };
   return classes;
 }
@@ -246,7 +249,7 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       // Every page of a later area still reads as finished: a title and a line on what it will do.
       // (Pages of areas built elsewhere have their own bodies.)
       const QString area = expected.section(QLatin1String("::"), 1, 1);
-      if (!QStringList{"environment", "task_monitor", "support", "auth"}.contains(area)) {
+      if (!QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager"}.contains(area)) {
         const auto* body = current->findChild<FeaturePlaceholder*>();
         ASSERT_NE(body, nullptr) << entry.path.toStdString();
         EXPECT_FALSE(body->title().isEmpty());

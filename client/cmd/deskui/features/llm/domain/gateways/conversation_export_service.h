@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+namespace features::llm {
+
+enum class ConversationSaveOutcome { saved, cancelled };
+// The result of the chat page's export action.
+enum class ConversationExportActionOutcome { saved, cancelled, failed, noContent };
+
+// Where the chat page saves an exported conversation: the user picks the file, the text is written.
+class ConversationExportService {
+ public:
+  virtual ~ConversationExportService() = default;
+  // A write failure is raised to the caller.
+  virtual QCoro::Task<ConversationSaveOutcome> saveMarkdown(QString markdown, QString dialogTitle,
+                                                            QString suggestedFileName) = 0;
+};
+
+}  // namespace features::llm

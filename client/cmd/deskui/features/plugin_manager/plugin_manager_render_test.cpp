@@ -1,0 +1,278 @@
+// Renders the plugin pages offscreen from the demo run's own answers (the fake node agent serving
+// scenarios/demo.d/plugin_manager.json), in Chinese and English, light and dark, to PNG files
+// under the build tree (plugin_manager_renders/), so that anyone can look at them.
+
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/connection/connection_providers.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/connection/plugin_channel_manager.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/state/consumer.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/lazy_tab_view.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/auth/domain/auth_providers.h"
+#include "features/plugin_manager/data/analysis_model_service_client.h"
+#include "features/plugin_manager/data/hardware_monitoring_service_client.h"
+#include "features/plugin_manager/data/plugin_grpc_service.h"
+#include "features/plugin_manager/presentation/gpu_acceptance_audit_dialog.h"
+#include "features/plugin_manager/presentation/hardware_monitor_card.h"
+#include "features/plugin_manager/presentation/market_plugins_tab.h"
+#include "features/plugin_manager/presentation/plugin_manager_page.h"
+#include "features/plugin_manager/presentation/plugin_manager_providers.h"
+#include "features/plugin_manager/presentation/plugin_settings_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace features::plugin_manager {
+namespace {
+
+using core::connection::testing::FakeNodeAgentProcess;
+
+QString demoScenario() {
+  QFile file(QStringLiteral(PLUGIN_MANAGER_DEMO_FRAGMENT));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  auto object = QJsonDocument::fromJson(file.readAll()).object();
+  object.insert(QStringLiteral("machineId"), QStringLiteral("demo"));
+  object.insert(QStringLiteral("health"), QJsonObject{{QStringLiteral("status"), QStringLiteral("SERVICE_STATUS_SERVING")}});
+  return QString::fromUtf8(QJsonDocument(object).toJson());
+}
+
+bool looksDrawn(const QImage& image) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 5) {
+    for (int x = 0; x < image.width(); x += 5) {
+      colours.insert(image.pixel(x, y));
+      if (colours.size() > 40) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void spin(int turns = 40) {
+  for (int i = 0; i < turns; ++i) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 25);
+  }
+}
+
+// The content panel the shell puts pages on.
+class Panel final : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::scheme(this).surface));
+    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::visual(this).contentPanelFill));
+  }
+};
+
+struct Look {
+  const char* suffix;
+  bool dark;
+  vantrel::common::Language language;
+};
+
+class PluginManagerRender : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    core::connection::NodeAgentConnector::resetEndpointForTesting();
+    agent = new FakeNodeAgentProcess;
+    ASSERT_TRUE(agent->start(demoScenario()));
+    connector = new core::connection::NodeAgentConnector(core::connection::nodeAgentFilesIn(agent->dataDir()));
+    core::async::blockingWait(connector->initialize());
+    service = new PluginGrpcService(*connector);
+  }
+  static void TearDownTestSuite() {
+    delete service;
+    delete connector;
+    delete agent;
+  }
+
+  // A scope like the app's: connected, signed in, the texts of the look's language, the plugin
+  // channels open (the demo run opens them only for a signed-in account).
+  std::unique_ptr<core::state::ProviderContainer> scopeFor(const Look& look) {
+    auto texts = core::async::blockingWait(core::i18n::I18nService::load(look.language));
+    auto channel = connector->channel().currentChannel();
+    const auto monitor = [channel](WorkerType type) {
+      return core::state::Override(
+          hardwareMonitoringClientProviderFor(type)->overrideWithValue(std::make_shared<HardwareMonitoringServiceClient>(
+              core::connection::localPluginClientFor(channel, static_cast<vantrel::client::common::WorkerType>(type),
+                                                     connector->channel()))));
+    };
+    return std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+        managerGrpcServiceProvider.overrideWithValue(service),
+        core::connection::nodeAgentConnectorProvider.overrideWithValue(connector),
+        core::connection::isConnectedProvider.overrideWithValue(true),
+        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(texts)),
+        features::auth::authStatusProvider.overrideWithValue(
+            features::auth::AuthStatus{true, QStringLiteral("user-demo"), {}, {}}),
+        monitor(WorkerType::WORKER_TYPE_ASR),
+        monitor(WorkerType::WORKER_TYPE_TEXT_EMBEDDING),
+        analysisModelClientProvider.overrideWithValue(std::shared_ptr<AnalysisModelGateway>(
+            std::make_shared<AnalysisModelServiceClient>(core::connection::localPluginClientFor(
+                channel, vantrel::client::common::WORKER_TYPE_ANALYSIS, connector->channel())))),
+    });
+  }
+
+  void save(QWidget& host, const QString& name, QWidget* dialog = nullptr) {
+    const QString dir = QStringLiteral(PLUGIN_MANAGER_RENDER_DIR);
+    QDir().mkpath(dir);
+    QImage image(host.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    {
+      QPainter painter(&image);
+      host.render(&painter);
+      if (dialog != nullptr) {
+        dialog->render(&painter, dialog->mapTo(dialog->window(), QPoint(0, 0)), QRegion(),
+                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
+      }
+    }
+    ASSERT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
+  }
+
+  void prepare(Panel& host, const Look& look) {
+    core::theme::ThemeScope::set(
+        &host, std::make_shared<const core::theme::ThemeData>(
+                   look.dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore,
+                                                                   core::theme::kDefaultSeedColor)
+                             : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore,
+                                                                    core::theme::kDefaultSeedColor)));
+    host.resize(1080, 760);
+  }
+
+  static inline FakeNodeAgentProcess* agent = nullptr;
+  static inline core::connection::NodeAgentConnector* connector = nullptr;
+  static inline PluginGrpcService* service = nullptr;
+};
+
+const Look kLooks[] = {
+    {"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
+    {"zh_dark", true, vantrel::common::LANGUAGE_ZH_CN},
+    {"en_light", false, vantrel::common::LANGUAGE_EN_US},
+    {"en_dark", true, vantrel::common::LANGUAGE_EN_US},
+};
+
+TEST_F(PluginManagerRender, ManagerTabsAndDialogs) {
+  for (const auto& look : kLooks) {
+    auto scope = scopeFor(look);
+    Panel host;
+    prepare(host, look);
+    core::state::attachScope(host, *scope);
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* page = new PluginManagerPage(true, nullptr, &host);
+    column->addWidget(page);
+    host.show();
+    spin(80);
+    const QString suffix = QString::fromLatin1(look.suffix);
+    save(host, QStringLiteral("manager_installed_") + suffix);
+    page->setCurrentTab(1);
+    spin(80);
+    save(host, QStringLiteral("manager_official_") + suffix);
+    page->setCurrentTab(2);
+    spin(80);
+    save(host, QStringLiteral("manager_experimental_") + suffix);
+
+    // The install dialog of the plugin whose plan binds the NVIDIA GPU runtime.
+    const auto catalogue = core::async::blockingWait(scope->read(marketPluginCatalogProvider.future()));
+    const auto vision = std::find_if(catalogue.begin(), catalogue.end(),
+                                     [](const auto& p) { return p.info.pluginId == "vantrel.vision.caption"; });
+    ASSERT_NE(vision, catalogue.end());
+    PluginMarketFlows::install(page, *vision);
+    spin(60);
+    auto* dialog = host.findChild<core::widgets::ResponsiveDialog*>(QStringLiteral("plugin_install_dialog"));
+    if (dialog == nullptr) {
+      for (auto* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("plugin_install_dialog")) {
+          dialog = qobject_cast<core::widgets::ResponsiveDialog*>(w);
+        }
+      }
+    }
+    ASSERT_NE(dialog, nullptr);
+    dialog->fitToWindow(host.size());
+    spin(10);
+    save(host, QStringLiteral("install_dialog_gpu_") + suffix, dialog);
+    // The terms' end: the consent, ticked.
+    if (auto* consent = dialog->findChild<QCheckBox*>(QStringLiteral("plugin_gpu_agreement_consent"))) {
+      consent->setChecked(true);
+      if (auto* scroll = dialog->findChild<QScrollArea*>()) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+      }
+      spin(10);
+      save(host, QStringLiteral("install_dialog_gpu_consent_") + suffix, dialog);
+    }
+    dialog->reject();
+    spin(5);
+
+    PluginMarketFlows::showGpuAudit(page);
+    spin(60);
+    core::widgets::ResponsiveDialog* audit = nullptr;
+    for (auto* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == QLatin1String("plugin_gpu_audit_dialog") && w->isVisible()) {
+        audit = qobject_cast<core::widgets::ResponsiveDialog*>(w);
+      }
+    }
+    ASSERT_NE(audit, nullptr);
+    audit->fitToWindow(host.size());
+    spin(10);
+    save(host, QStringLiteral("gpu_audit_") + suffix, audit);
+    audit->reject();
+    spin(5);
+  }
+}
+
+TEST_F(PluginManagerRender, ModelTabsAndMonitor) {
+  for (const auto& look : kLooks) {
+    auto scope = scopeFor(look);
+    const QString suffix = QString::fromLatin1(look.suffix);
+    struct Shot {
+      const char* pluginId;
+      int tab;
+      const char* name;
+    };
+    const Shot shots[] = {{"text_embedding", 0, "model_tab_text_embedding_"},
+                          {"rerank", 0, "model_tab_rerank_"},
+                          {"vantrel.asr.whisper", 1, "instance_tab_asr_"},
+                          {"vantrel.analysis.spacy", 0, "analysis_model_tab_"}};
+    for (const auto& shot : shots) {
+      Panel host;
+      prepare(host, look);
+      core::state::attachScope(host, *scope);
+      auto* column = new QVBoxLayout(&host);
+      column->setContentsMargins(0, 0, 0, 0);
+      auto* page = new PluginSettingsPage(QString::fromLatin1(shot.pluginId), nullptr, &host);
+      column->addWidget(page);
+      host.show();
+      core::connection::testing::spinUntil([page] { return page->tabs() != nullptr; });
+      ASSERT_NE(page->tabs(), nullptr) << shot.pluginId;
+      page->tabs()->setCurrentIndex(shot.tab);
+      spin(80);
+      if (auto* monitor = host.findChild<HardwareMonitorCard*>()) {
+        core::connection::testing::spinUntil([monitor] { return monitor->metrics().has_value(); });
+        spin(10);
+      }
+      save(host, QString::fromLatin1(shot.name) + suffix);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace features::plugin_manager

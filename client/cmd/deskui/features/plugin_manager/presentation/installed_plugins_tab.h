@@ -1,0 +1,104 @@
+#pragma once
+
+// The first tab of the plugin manager: one card per installed plugin, sorted by run state and
+// name. From a card the user starts, stops, restarts and rolls back the plugin, sets its device
+// preference, repairs its GPU runtime and opens its own settings page.
+
+#include "core/state/consumer.h"
+#include "features/plugin_manager/domain/plugin_models.h"
+#include "features/plugin_manager/presentation/plugin_navigation.h"
+
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+class QHBoxLayout;
+class QToolButton;
+
+namespace features::plugin_manager {
+
+class PluginRuntimeSelector;
+class PluginStatusBadge;
+
+// The repair button's flow for a plugin and its run state: back to automatic, the GPU runtime
+// install dialog, or the GPU environment page.
+void repairPluginRuntime(QWidget* context, const InstalledPlugin& plugin, const PluginRuntimeStatus& runtime,
+                         bool running, const PluginNavigation& navigation);
+
+// The plugins whose worker type has a settings page of its own.
+[[nodiscard]] bool hasPluginSettingsPage(WorkerType workerType);
+
+class InstalledPluginCard final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  InstalledPluginCard(InstalledPlugin plugin, PluginNavigation navigation, QWidget* parent = nullptr);
+
+  [[nodiscard]] PluginRunStatus effectiveStatus() const;
+  [[nodiscard]] const InstalledPlugin& plugin() const { return shownPlugin_; }
+  [[nodiscard]] const std::optional<PluginRuntimeStatus>& runtimeStatus() const { return runtime_; }
+  // The tooltips of the control buttons shown, left to right; "progress" for the indicator.
+  [[nodiscard]] QStringList controls() const;
+  [[nodiscard]] PluginRuntimeSelector* runtimeSelector() const { return selector_; }
+  [[nodiscard]] PluginStatusBadge* statusBadge() const { return badge_; }
+  void activate();
+  void repairRuntime();
+
+ protected:
+  void updateView() override;
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void rebuild();
+  void setupHeader(QVBoxLayout* column);
+  void setupRuntime(QVBoxLayout* column);
+  void setupFooter(QVBoxLayout* column);
+  void addControls(QHBoxLayout* row);
+  QToolButton* controlButton(const QString& icon, const QString& key, const QString& fallback,
+                             std::function<QColor(const QWidget*)> color, std::function<void()> action);
+
+  InstalledPlugin listedPlugin_;
+  InstalledPlugin shownPlugin_;
+  PluginNavigation navigation_;
+  std::optional<PluginRuntimeStatus> runtime_;
+  bool operationLoading_ = false;
+  bool built_ = false;
+  QVBoxLayout* content_ = nullptr;
+  PluginRuntimeSelector* selector_ = nullptr;
+  PluginStatusBadge* badge_ = nullptr;
+  QStringList controls_;
+};
+
+class InstalledPluginsTab final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  enum class Shown { none, loading, failure, empty, list };
+
+  InstalledPluginsTab(std::function<void()> onOpenOfficialMarket, PluginNavigation navigation,
+                      QWidget* parent = nullptr);
+
+  [[nodiscard]] Shown shown() const { return shown_; }
+  [[nodiscard]] QList<InstalledPluginCard*> cards() const;
+  void refresh();
+
+ protected:
+  void updateView() override;
+
+ private:
+  void show(Shown state, QWidget* content);
+
+  std::function<void()> onOpenOfficialMarket_;
+  PluginNavigation navigation_;
+  QVBoxLayout* layout_ = nullptr;
+  QWidget* content_ = nullptr;
+  Shown shown_ = Shown::none;
+  std::optional<QList<InstalledPlugin>> listed_;
+  QString failure_;
+};
+
+}  // namespace features::plugin_manager

@@ -1,0 +1,796 @@
+#include "features/plugin_manager/presentation/model_management_tab.h"
+
+#include "core/feedback/app_feedback.h"
+#include "core/file/format_utils.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/utils/text_rules.h"
+#include "core/utils/number_text.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/async_value_shimmer.h"
+#include "core/widgets/lazy_tab_view.h"
+#include "core/widgets/responsive_dialog.h"
+#include "core/widgets/shimmer_loading.h"
+#include "core/widgets/wrap_layout.h"
+#include "features/plugin_manager/presentation/analysis_model_providers.h"
+#include "features/plugin_manager/presentation/plugin_style.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QToolButton>
+
+namespace features::plugin_manager {
+
+using core::theme::TextRole;
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+namespace {
+
+using ColorFn = std::function<QColor(const QWidget*)>;
+
+ColorFn status(StatusTone tone) {
+  return [tone](const QWidget* w) {
+    const auto& v = ThemeContextX::statusVisual(w);
+    switch (tone) {
+      case StatusTone::success:
+        return toQColor(v.success);
+      case StatusTone::info:
+        return toQColor(v.info);
+      case StatusTone::warning:
+        return toQColor(v.warning);
+      case StatusTone::error:
+        return toQColor(v.error);
+      case StatusTone::neutral:
+        break;
+    }
+    return toQColor(v.neutral);
+  };
+}
+ColorFn primary() {
+  return [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); };
+}
+
+AnalysisModelOperationNotifier* operations(QWidget* w) {
+  auto* container = core::state::findScope(w);
+  return container == nullptr ? nullptr : &container->read(analysisModelOperationProvider.notifier());
+}
+
+QWidget* leadingBox(QWidget* parent, const QString& icon, ColorFn color) {
+  auto* box = new RoundedBox([color](const QWidget* w) { return BoxColors{withAlpha(color(w), 0.10), {}}; },
+                             10, parent);
+  box->setFixedSize(44, 44);
+  auto* layout = new QVBoxLayout(box);
+  layout->addWidget(pmIcon(icon, 24, color, box), 0, Qt::AlignCenter);
+  return box;
+}
+
+// The trailing control: a spinner while downloading, the menu when installed, else the pill.
+QWidget* trailing(QWidget* parent, bool running, bool installed, bool active,
+                  const std::function<void(const QString&)>& run) {
+  if (running) {
+    return new PluginSpinner(24, parent, 2);
+  }
+  if (installed) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("analysis_model_menu"));
+    button->setProperty("variant", QStringLiteral("icon"));
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setAccessibleName(QStringLiteral("更多操作"));
+    core::theme::onThemeChange(button, [button] {
+      button->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("more_vert"),
+                                                       toQColor(ThemeContextX::scheme(button).onSurfaceVariant), 20));
+    });
+    auto* menu = new QMenu(button);
+    // Built each time it opens; the active model's menu has no entries.
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, active, run] {
+      menu->clear();
+      if (active) {
+        return;
+      }
+      menu->addAction(QStringLiteral("设为当前使用"), [run] { run(QStringLiteral("activate")); });
+      menu->addAction(QStringLiteral("删除"), [run] { run(QStringLiteral("delete")); });
+    });
+    button->setMenu(menu);
+    return button;
+  }
+  auto* pill = pmButton(QStringLiteral("下载"), "tonal", parent, QStringLiteral("download"));
+  pill->setObjectName(QStringLiteral("analysis_model_download"));
+  auto* menu = new QMenu(pill);
+  menu->addAction(QStringLiteral("下载 (默认源)"), [run] { run(QStringLiteral("download")); });
+  menu->addAction(QStringLiteral("从自定义 URL 下载..."), [run] { run(QStringLiteral("custom_download")); });
+  menu->addAction(QStringLiteral("从本地文件导入..."), [run] { run(QStringLiteral("import")); });
+  pill->setMenu(menu);
+  return pill;
+}
+
+QStringList entriesFor(bool running, bool installed, bool active) {
+  if (running) {
+    return {};
+  }
+  if (installed) {
+    return active ? QStringList() : QStringList{QStringLiteral("activate"), QStringLiteral("delete")};
+  }
+  return {QStringLiteral("download"), QStringLiteral("custom_download"), QStringLiteral("import")};
+}
+
+void showImportDialog(QWidget* context, const QString& title, const QString& path, const QString& modelName,
+                      const QString& language, const QString& hint, std::function<void(bool)> onImport) {
+  auto* content = new QWidget(context);
+  content->hide();
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(pmLabel(QStringLiteral("即将导入文件: ") + path.section(QLatin1Char('/'), -1), TextRole::bodyMedium,
+                            content, nullptr, true));
+  auto* model = pmLabel(QStringLiteral("关联模型: ") + modelName, TextRole::bodyMedium, content);
+  QFont bold = model->font();
+  bold.setBold(true);
+  model->setFont(bold);
+  column->addWidget(model);
+  if (!language.isEmpty()) {
+    column->addWidget(pmLabel(QStringLiteral("语言: ") + language, TextRole::bodySmall, content, "muted"));
+  }
+  column->addWidget(pmLabel(hint, TextRole::bodySmall, content, "muted", true));
+  auto* activate = new QCheckBox(QStringLiteral("导入后立即激活"), content);
+  activate->setAccessibleName(activate->text());
+  column->addWidget(activate);
+  auto* cancel = pmDialogButton(QStringLiteral("取消"), "text");
+  auto* import = pmDialogButton(QStringLiteral("Import"), "filled", QStringLiteral("analysis_model_import_confirm"));
+  auto* dialog = openPluginDialog(context, title, content, {cancel, import}, false, QStringLiteral("analysis_model_import_dialog"));
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  QObject::connect(import, &QPushButton::clicked, dialog, [dialog, activate, onImport] {
+    const bool setActive = activate->isChecked();
+    dialog->accept();
+    onImport(setActive);
+  });
+  content->show();
+}
+
+// The address is trimmed and must be https; a blank field starts nothing.
+void showCustomDownloadDialog(QWidget* context, const QString& name, const QString& explanation,
+                              std::function<void(const QString&)> onStart) {
+  auto* content = new QWidget(context);
+  content->hide();
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  column->addWidget(pmLabel(QStringLiteral("请输入模型 \"") + name + QStringLiteral("\" 的下载链接："), TextRole::bodyMedium,
+                            content, nullptr, true));
+  column->addWidget(pmLabel(QStringLiteral("下载 URL"), TextRole::labelLarge, content));
+  auto* field = new QLineEdit(content);
+  field->setObjectName(QStringLiteral("analysis_model_custom_url"));
+  field->setPlaceholderText(QStringLiteral("https://…"));
+  field->setAccessibleName(QStringLiteral("下载 URL"));
+  column->addWidget(field);
+  column->addWidget(pmLabel(explanation, TextRole::bodySmall, content, "muted", true));
+  auto* unverified = pmLabel(pmText(context, QStringLiteral("plugin_manager.analysis.custom_url_unverified"),
+                                    QStringLiteral("自定义地址的安装包不经 App 校验来源与完整性，请只使用可信的 https 地址。")),
+                             TextRole::bodySmall, content, nullptr, true);
+  unverified->setObjectName(QStringLiteral("analysis_model_custom_url_unverified"));
+  colorLabel(unverified, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warningText); });
+  column->addWidget(unverified);
+  auto* invalid = pmLabel(pmText(context, QStringLiteral("plugin_manager.analysis.custom_url_https"),
+                                 QStringLiteral("请输入以 https:// 开头的完整下载地址。")),
+                          TextRole::bodySmall, content, "error", true);
+  invalid->setObjectName(QStringLiteral("analysis_model_custom_url_invalid"));
+  invalid->hide();
+  column->addWidget(invalid);
+  auto* cancel = pmDialogButton(QStringLiteral("取消"), "text");
+  auto* start = pmDialogButton(QStringLiteral("开始下载"), "filled", QStringLiteral("analysis_model_custom_start"));
+  auto* dialog = openPluginDialog(context, QStringLiteral("从自定义 URL 下载"), content, {cancel, start}, false,
+                                  QStringLiteral("analysis_model_custom_dialog"));
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  QObject::connect(start, &QPushButton::clicked, dialog, [dialog, field, invalid, onStart] {
+    if (core::utils::trimmed(field->text()).isEmpty()) {
+      return;
+    }
+    const auto accepted = acceptedCustomPackageUrl(field->text());
+    if (!accepted) {
+      invalid->show();
+      return;
+    }
+    dialog->accept();
+    onStart(*accepted);
+  });
+  content->show();
+}
+
+// The danger confirmation of a model's deletion; only a confirmation runs remove.
+void confirmModelDeletion(QWidget* tile, const QString& message, const QString& key,
+                          std::function<void(AnalysisModelOperationNotifier&)> remove) {
+  auto* dialog = core::widgets::AppDialog::confirmDanger(
+      tile, QStringLiteral("删除模型"), message,
+      {.cancelLabel = QStringLiteral("取消"), .confirmLabel = QStringLiteral("删除"), .confirmKey = key});
+  QPointer<QWidget> self(tile);
+  QObject::connect(dialog, &QDialog::finished, tile, [self, remove](int code) {
+    if (self && core::widgets::AppDialog::resultOf(code).value_or(false)) {
+      if (auto* o = operations(self)) {
+        remove(*o);
+      }
+    }
+  });
+}
+
+QWidget* centredMessage(QWidget* parent, const QString& icon, ColorFn color, const QString& text, QWidget* action) {
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->addStretch(1);
+  column->addWidget(pmIcon(icon, 48, std::move(color), box), 0, Qt::AlignHCenter);
+  column->addWidget(pmLabel(text, TextRole::titleSmall, box), 0, Qt::AlignHCenter);
+  if (action != nullptr) {
+    action->setParent(box);
+    column->addWidget(action, 0, Qt::AlignHCenter);
+  }
+  column->addStretch(1);
+  return box;
+}
+
+QWidget* scrolled(QWidget* parent, QWidget* inner) {
+  auto* scroll = pmScrollArea(parent);
+  scroll->setWidget(inner);
+  return scroll;
+}
+
+}  // namespace
+
+ModelFilePicker nativeModelFilePicker() {
+  return [](QWidget* parent, const QStringList& extensions) -> std::optional<QString> {
+    QStringList patterns;
+    for (const auto& extension : extensions) {
+      patterns << QStringLiteral("*.") + extension;
+    }
+    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), patterns.join(QLatin1Char(' ')));
+    if (path.isEmpty()) {
+      return std::nullopt;
+    }
+    return path;
+  };
+}
+
+DownloadProgressWidget::DownloadProgressWidget(ModelDownloadProgress progress, QWidget* parent)
+    : QWidget(parent), progress_(std::move(progress)) {
+  setObjectName(QStringLiteral("analysis_download_progress"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(12, 10, 12, 10);
+  column->setSpacing(6);
+  const bool failed = progress_.hasError;
+  const ColorFn tone = failed ? status(StatusTone::error) : primary();
+  auto* first = new QHBoxLayout;
+  auto* bar = new PluginProgressBar(8, this);
+  core::theme::onThemeChange(bar, [bar, tone, value = progress_.progress] {
+    bar->setValue(value / 100.0, tone(bar), toQColor(ThemeContextX::semantic(bar).surfaceMuted));
+  });
+  first->addWidget(bar, 1);
+  auto* percent = pmLabel(core::utils::formatFixed(progress_.progress, 1) + QLatin1Char('%'), TextRole::labelLarge, this);
+  QFont bold = percent->font();
+  bold.setBold(true);
+  percent->setFont(bold);
+  colorLabel(percent, tone);
+  first->addWidget(percent);
+  column->addLayout(first);
+  auto* second = new QHBoxLayout;
+  second->addWidget(pmLabel(core::file::formatBytes(progress_.downloadedBytes) + QStringLiteral(" / ") +
+                                core::file::formatBytes(progress_.totalBytes),
+                            TextRole::bodySmall, this, "secondary"));
+  second->addStretch(1);
+  if (progress_.speed > 0) {
+    second->addWidget(pmLabel(core::file::formatBytes(progress_.speed) + QStringLiteral("/s"), TextRole::bodySmall, this,
+                              "secondary"));
+  }
+  column->addLayout(second);
+  if (!progress_.message.isEmpty()) {
+    auto* third = new QHBoxLayout;
+    if (failed) {
+      third->addWidget(pmIcon(QStringLiteral("error"), 16, status(StatusTone::error), this));
+    } else if (progress_.completed) {
+      third->addWidget(pmIcon(QStringLiteral("check"), 16, status(StatusTone::success), this));
+    } else {
+      third->addWidget(new PluginSpinner(14, this, 2));
+    }
+    auto* message = pmLabel(progress_.message, TextRole::bodySmall, this, failed ? "error" : nullptr, true);
+    message->setMaximumHeight(message->fontMetrics().lineSpacing() * 2 + 2);
+    third->addWidget(message, 1);
+    column->addLayout(third);
+  }
+}
+
+void DownloadProgressWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const auto& v = ThemeContextX::statusVisual(this);
+  const bool failed = progress_.hasError;
+  p.setPen(QPen(toQColor(failed ? v.errorBorder : v.infoBorder), 1));
+  p.setBrush(toQColor(failed ? v.errorBackground : v.infoBackground));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+SpaCyModelListTile::SpaCyModelListTile(AnalysisModel model, ModelFilePicker picker, QWidget* parent)
+    : ConsumerWidget(parent), model_(std::move(model)), picker_(std::move(picker)) {
+  setObjectName(QStringLiteral("analysis_model_tile_") + model_.modelId);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(12, 10, 12, 10);
+}
+
+QStringList SpaCyModelListTile::menuEntries() const {
+  return entriesFor(progress_ && progress_->isRunning(), installed_, model_.isActive);
+}
+
+void SpaCyModelListTile::runEntry(const QString& value) {
+  auto* ops = operations(this);
+  if (ops == nullptr) {
+    return;
+  }
+  const auto model = model_;
+  if (value == QLatin1String("activate")) {
+    (void)ops->setActiveModel(model.modelId, model.language);
+  } else if (value == QLatin1String("delete")) {
+    confirmModelDeletion(this, QStringLiteral("确定要删除模型 \"") + model.name + QStringLiteral("\" 吗？删除后需要重新下载。"),
+                         QStringLiteral("analysis_model_delete_confirm"),
+                         [model](AnalysisModelOperationNotifier& o) { (void)o.deleteModel(model.modelId); });
+  } else if (value == QLatin1String("download")) {
+    (void)ops->downloadModel(model.modelId);
+  } else if (value == QLatin1String("custom_download")) {
+    QPointer<SpaCyModelListTile> self(this);
+    showCustomDownloadDialog(this, model.name, QStringLiteral("指向 .whl 或 .tar.gz 文件的直接下载链接"),
+                             [self, model](const QString& url) {
+                               if (auto* o = self ? operations(self) : nullptr) {
+                                 (void)o->downloadModel(model.modelId, url);
+                               }
+                             });
+  } else if (value == QLatin1String("import") && picker_) {
+    const auto path = picker_(this, {QStringLiteral("whl"), QStringLiteral("tar.gz"), QStringLiteral("zip")});
+    if (!path) {
+      return;
+    }
+    QPointer<SpaCyModelListTile> self(this);
+    showImportDialog(this, QStringLiteral("导入模型"), *path, model.effectiveDisplayName(), model.language,
+                     QStringLiteral("提示: 请确保导入的是适用于当前平台的 SpaCy 模型安装包 (.whl 或 .tar.gz)。"),
+                     [self, model, path](bool setActive) {
+                       if (auto* o = self ? operations(self) : nullptr) {
+                         (void)o->importModel(*path, model.language, model.modelId, AnalysisModelType::spacy, setActive);
+                       }
+                     });
+  }
+}
+
+void SpaCyModelListTile::updateView() {
+  const auto progress = watch(analysisModelDownloadProgressProvider(model_.modelId));
+  const auto override = watch(analysisModelInstalledOverrideProvider(model_.modelId));
+  const bool installed = analysisModelShownInstalled(model_, override);
+  if (built_ && installed == installed_ && progress == progress_) {
+    return;
+  }
+  built_ = true;
+  installed_ = installed;
+  progress_ = progress;
+  clearLayout(column_);
+  ColorFn color;
+  QString icon;
+  if (installed) {
+    color = model_.isActive ? primary() : status(StatusTone::success);
+    icon = model_.isActive ? QStringLiteral("play_circle") : QStringLiteral("check_circle");
+  } else {
+    switch (model_.status) {
+      case AnalysisModelStatus::downloading:
+        color = status(StatusTone::warning);
+        icon = QStringLiteral("downloading");
+        break;
+      case AnalysisModelStatus::downloaded:
+        color = status(StatusTone::success);
+        icon = QStringLiteral("check_circle");
+        break;
+      case AnalysisModelStatus::loaded:
+        color = status(StatusTone::info);
+        icon = QStringLiteral("memory");
+        break;
+      case AnalysisModelStatus::active:
+        color = primary();
+        icon = QStringLiteral("play_circle");
+        break;
+      case AnalysisModelStatus::error:
+        color = status(StatusTone::error);
+        icon = QStringLiteral("error");
+        break;
+      default:
+        color = status(StatusTone::neutral);
+        icon = QStringLiteral("cloud_download");
+        break;
+    }
+  }
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  row->addWidget(leadingBox(this, icon, color), 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(4);
+  auto* title = new QHBoxLayout;
+  title->addWidget(pmLabel(model_.name, TextRole::titleSmall, this));
+  if (model_.isActive) {
+    title->addWidget(new PluginChip(QStringLiteral("当前使用"), primaryContainerChipPalette(), this));
+  } else if (model_.isDefault) {
+    title->addWidget(new PluginChip(QStringLiteral("Default"), statusChipPalette(StatusTone::neutral), this));
+  }
+  title->addStretch(1);
+  texts->addLayout(title);
+  if (!model_.description.isEmpty()) {
+    texts->addWidget(pmLabel(model_.description, TextRole::bodySmall, this, "secondary", true));
+  }
+  auto* facts = new QWidget(this);
+  auto* wrap = new core::widgets::WrapLayout(facts, 8, 6);
+  wrap->addWidget(pmLabel(QStringLiteral("版本: ") + model_.version, TextRole::bodySmall, facts, "secondary"));
+  wrap->addWidget(pmLabel(QStringLiteral("大小: ") + model_.formattedSize(), TextRole::bodySmall, facts, "secondary"));
+  const QString badge = installed ? (model_.isActive ? QStringLiteral("使用中") : QStringLiteral("已下载"))
+                                  : QStringLiteral("未下载");
+  wrap->addWidget(new PluginChip(
+      badge, [color](const QWidget* w) { return PluginChip::Colors{color(w), withAlpha(color(w), 0.10), QColor()}; },
+      facts));
+  for (const auto& tag : model_.featureTags()) {
+    wrap->addWidget(new PluginChip(tag, statusChipPalette(StatusTone::info), facts));
+  }
+  texts->addWidget(facts);
+  if (progress_ && !progress_->completed) {
+    texts->addWidget(new DownloadProgressWidget(*progress_, this));
+  }
+  row->addLayout(texts, 1);
+  QPointer<SpaCyModelListTile> self(this);
+  row->addWidget(trailing(this, progress_ && progress_->isRunning(), installed, model_.isActive,
+                          [self](const QString& value) {
+                            if (self) {
+                              self->runEntry(value);
+                            }
+                          }),
+                 0, Qt::AlignTop);
+  column_->addLayout(row);
+}
+
+FastTextModelListTile::FastTextModelListTile(FastTextModel model, ModelFilePicker picker, QWidget* parent)
+    : ConsumerWidget(parent), model_(std::move(model)), picker_(std::move(picker)) {
+  setObjectName(QStringLiteral("fasttext_model_tile_") + model_.modelId);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(14, 12, 14, 12);
+}
+
+QStringList FastTextModelListTile::menuEntries() const {
+  return entriesFor(progress_ && progress_->isRunning(), installed_, model_.isActive);
+}
+
+void FastTextModelListTile::runEntry(const QString& value) {
+  auto* ops = operations(this);
+  if (ops == nullptr) {
+    return;
+  }
+  const auto model = model_;
+  if (value == QLatin1String("activate")) {
+    (void)ops->setActiveFastTextModel(model.modelId);
+  } else if (value == QLatin1String("delete")) {
+    confirmModelDeletion(this, QStringLiteral("确定要删除模型 \"") + model.displayName + QStringLiteral("\" 吗？"),
+                         QStringLiteral("fasttext_model_delete_confirm"),
+                         [model](AnalysisModelOperationNotifier& o) { (void)o.deleteFastTextModel(model.modelId); });
+  } else if (value == QLatin1String("download")) {
+    (void)ops->downloadFastTextModel(model.modelId);
+  } else if (value == QLatin1String("custom_download")) {
+    QPointer<FastTextModelListTile> self(this);
+    showCustomDownloadDialog(this, model.displayName, QStringLiteral("指向 .bin 或 .ftz 等 FastText 模型文件的直接下载链接"),
+                             [self](const QString&) {
+                               if (auto* container = self ? core::state::findScope(self) : nullptr) {
+                                 container->read(core::feedback::appFeedbackProvider.notifier())
+                                     .info(QStringLiteral("当前版本暂不支持自定义 URL 下载 FastText 模型，请使用\"从本地文件导入\"功能"));
+                               }
+                             });
+  } else if (value == QLatin1String("import") && picker_) {
+    const auto path = picker_(this, {QStringLiteral("bin"), QStringLiteral("ftz"), QStringLiteral("gz")});
+    if (!path) {
+      return;
+    }
+    QPointer<FastTextModelListTile> self(this);
+    showImportDialog(this, QStringLiteral("导入 FastText 模型"), *path, model.displayName, QString(),
+                     QStringLiteral("提示: 请确保导入的是 FastText 语言检测模型 (.bin 或 .ftz 格式)。"),
+                     [self, model, path](bool setActive) {
+                       if (auto* o = self ? operations(self) : nullptr) {
+                         (void)o->importModel(*path, QString(), model.modelId, AnalysisModelType::languageDetector,
+                                              setActive);
+                       }
+                     });
+  }
+}
+
+void FastTextModelListTile::updateView() {
+  const auto progress = watch(fastTextModelDownloadProgressProvider(model_.modelId));
+  const auto override = watch(fastTextModelInstalledOverrideProvider(model_.modelId));
+  const bool installed = fastTextModelShownInstalled(model_, override);
+  if (built_ && installed == installed_ && progress == progress_) {
+    return;
+  }
+  built_ = true;
+  installed_ = installed;
+  progress_ = progress;
+  clearLayout(column_);
+  const ColorFn color = installed && model_.isActive ? primary()
+                        : installed                  ? status(StatusTone::success)
+                                                     : status(StatusTone::neutral);
+  const QString icon = installed && model_.isActive ? QStringLiteral("play_circle")
+                       : installed                  ? QStringLiteral("check_circle")
+                                                    : QStringLiteral("cloud_download");
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  row->addWidget(leadingBox(this, icon, color), 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  auto* first = new QHBoxLayout;
+  auto* name = pmLabel(model_.displayName, TextRole::titleSmall, this);
+  QFont bold = name->font();
+  bold.setBold(true);
+  name->setFont(bold);
+  first->addWidget(name);
+  if (model_.isActive) {
+    first->addWidget(new PluginChip(QStringLiteral("当前使用"), primaryContainerChipPalette(), this));
+  } else if (model_.isDefault) {
+    first->addWidget(new PluginChip(QStringLiteral("推荐"), primaryContainerChipPalette(), this));
+  }
+  first->addWidget(new PluginChip(installed ? QStringLiteral("已下载") : QStringLiteral("未下载"),
+                                  statusChipPalette(installed ? StatusTone::success : StatusTone::neutral), this));
+  first->addStretch(1);
+  texts->addLayout(first);
+  texts->addWidget(pmLabel(model_.description, TextRole::bodySmall, this, "secondary", true));
+  texts->addWidget(pmLabel(QStringLiteral("大小: ") + model_.formattedSize() + QStringLiteral(" · 支持 ") +
+                               QString::number(model_.languagesCount) + QStringLiteral(" 种语言"),
+                           TextRole::bodySmall, this, "muted"));
+  row->addLayout(texts, 1);
+  QPointer<FastTextModelListTile> self(this);
+  row->addWidget(trailing(this, progress_ && progress_->isRunning(), installed, model_.isActive,
+                          [self](const QString& value) {
+                            if (self) {
+                              self->runEntry(value);
+                            }
+                          }),
+                 0, Qt::AlignTop);
+  column_->addLayout(row);
+  if (progress_ && !progress_->completed) {
+    column_->addWidget(new DownloadProgressWidget(*progress_, this));
+  }
+}
+
+SpaCyModelListView::SpaCyModelListView(ModelFilePicker picker, QWidget* parent)
+    : ConsumerWidget(parent), picker_(std::move(picker)) {
+  setObjectName(QStringLiteral("spacy_model_list"));
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(16, 12, 16, 12);
+}
+
+namespace {
+
+void replaceContent(QVBoxLayout* layout, QWidget*& current, QWidget* next) {
+  if (current != nullptr) {
+    current->hide();
+    current->deleteLater();
+  }
+  current = next;
+  layout->addWidget(next);
+}
+
+QWidget* statFigure(QWidget* parent, const QString& icon, const QString& value, const QString& label, ColorFn color) {
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->setSpacing(2);
+  column->addWidget(pmIcon(icon, 22, color, box), 0, Qt::AlignHCenter);
+  auto* number = pmLabel(value, TextRole::titleLarge, box);
+  QFont bold = number->font();
+  bold.setBold(true);
+  number->setFont(bold);
+  colorLabel(number, color);
+  column->addWidget(number, 0, Qt::AlignHCenter);
+  column->addWidget(pmLabel(label, TextRole::bodySmall, box, "secondary"), 0, Qt::AlignHCenter);
+  return box;
+}
+
+}  // namespace
+
+void SpaCyModelListView::updateView() {
+  const auto value = watch(analysisModelsProvider(std::nullopt));
+  const auto kind = asyncKindOf(value);
+  auto* container = scope();
+  const auto refresh = [container] {
+    if (container != nullptr) {
+      container->invalidateFamily(analysisModelsProvider.id());
+    }
+  };
+  if (kind == AsyncKind::loading) {
+    if (shownKind_ != 2) {
+      shownKind_ = 2;
+      replaceContent(layout_, content_,
+                     core::widgets::buildShimmerSkeleton([] { return new core::widgets::ShimmerListTile(40, 160, 240); }, 4));
+    }
+    return;
+  }
+  if (kind == AsyncKind::error) {
+    if (shownKind_ != 1) {
+      shownKind_ = 1;
+      shownModels_.reset();
+      auto* retry = pmButton(QStringLiteral("重试"), "filled", this, QStringLiteral("refresh"));
+      connect(retry, &QPushButton::clicked, this, refresh);
+      replaceContent(layout_, content_,
+                     centredMessage(this, QStringLiteral("error_outline"), status(StatusTone::error), QStringLiteral("Load failed"),
+                                    retry));
+    }
+    return;
+  }
+  const auto models = value.requireValue();
+  if (shownKind_ == 0 && shownModels_ == models) {
+    return;
+  }
+  shownKind_ = 0;
+  shownModels_ = models;
+  if (models.isEmpty()) {
+    auto* again = pmButton(QStringLiteral("刷新"), "text", this, QStringLiteral("refresh"));
+    connect(again, &QPushButton::clicked, this, refresh);
+    replaceContent(layout_, content_,
+                   centredMessage(this, QStringLiteral("folder_off"), status(StatusTone::neutral), QStringLiteral("暂无可用模型"),
+                                  again));
+    return;
+  }
+  auto* holder = new QWidget(this);
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 4, 0);
+  column->setSpacing(12);
+  auto* top = new QHBoxLayout;
+  auto* stats = new RoundedBox(
+      [](const QWidget* w) { return BoxColors{withAlpha(toQColor(ThemeContextX::scheme(w).primaryContainer), 0.5), {}}; },
+      12, holder);
+  stats->setObjectName(QStringLiteral("spacy_model_stats"));
+  auto* figures = new QHBoxLayout(stats);
+  const auto s = analysisModelStats(models);
+  figures->addWidget(statFigure(stats, QStringLiteral("cloud_download"), QString::number(s.available), QStringLiteral("Available"),
+                                status(StatusTone::info)));
+  figures->addWidget(statFigure(stats, QStringLiteral("check_circle"), QString::number(s.downloaded), QStringLiteral("已下载"),
+                                status(StatusTone::success)));
+  figures->addWidget(statFigure(stats, QStringLiteral("play_circle"), QString::number(s.active), QStringLiteral("使用中"),
+                                status(StatusTone::warning)));
+  figures->addWidget(statFigure(stats, QStringLiteral("storage"), core::file::formatBytes(s.downloadedBytes),
+                                QStringLiteral("占用空间"), [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).tertiary); }));
+  top->addWidget(stats, 1);
+  auto* again = pmButton(QStringLiteral("刷新"), "text", holder, QStringLiteral("refresh"));
+  connect(again, &QPushButton::clicked, this, refresh);
+  top->addWidget(again, 0, Qt::AlignVCenter);
+  column->addLayout(top);
+  for (const auto& group : groupAnalysisModels(models)) {
+    auto* card = new RoundedBox(
+        [](const QWidget* w) {
+          const auto& sc = ThemeContextX::scheme(w);
+          return BoxColors{toQColor(sc.surfaceContainerLow), toQColor(sc.outlineVariant)};
+        },
+        12, holder);
+    auto* inner = new QVBoxLayout(card);
+    inner->setContentsMargins(8, 10, 8, 8);
+    auto* head = new QHBoxLayout;
+    head->setContentsMargins(8, 0, 8, 0);
+    head->addWidget(pmIcon(QStringLiteral("language"), 18, primary(), card));
+    auto* key = pmLabel(group.key, TextRole::titleSmall, card);
+    QFont bold = key->font();
+    bold.setBold(true);
+    key->setFont(bold);
+    head->addWidget(key);
+    head->addWidget(new PluginChip(QString::number(group.models.size()) + QStringLiteral(" 个模型"),
+                                   primaryContainerChipPalette(), card));
+    int downloaded = 0;
+    for (const auto& m : group.models) {
+      downloaded += m.isDownloaded() ? 1 : 0;
+    }
+    if (downloaded > 0) {
+      head->addWidget(new PluginChip(QString::number(downloaded) + QStringLiteral(" 已下载"),
+                                     statusChipPalette(StatusTone::success), card));
+    }
+    head->addStretch(1);
+    inner->addLayout(head);
+    auto* line = new QFrame(card);
+    line->setProperty("surface", QStringLiteral("divider"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    inner->addWidget(line);
+    for (const auto& m : group.models) {
+      inner->addWidget(new SpaCyModelListTile(m, picker_, card));
+    }
+    column->addWidget(card);
+  }
+  column->addStretch(1);
+  replaceContent(layout_, content_, scrolled(this, holder));
+}
+
+FastTextModelListView::FastTextModelListView(ModelFilePicker picker, QWidget* parent)
+    : ConsumerWidget(parent), picker_(std::move(picker)) {
+  setObjectName(QStringLiteral("fasttext_model_list"));
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(16, 12, 16, 12);
+}
+
+void FastTextModelListView::updateView() {
+  const auto value = watch(fastTextModelsProvider);
+  const auto kind = asyncKindOf(value);
+  if (kind == AsyncKind::loading) {
+    if (shownKind_ != 2) {
+      shownKind_ = 2;
+      replaceContent(layout_, content_,
+                     core::widgets::buildShimmerSkeleton([] { return new core::widgets::ShimmerListTile(40, 160, 240); }, 4));
+    }
+    return;
+  }
+  if (kind == AsyncKind::error) {
+    if (shownKind_ != 1) {
+      shownKind_ = 1;
+      shownModels_.reset();
+      auto* retry = pmButton(QStringLiteral("重试"), "filled", this, QStringLiteral("refresh"));
+      auto* container = scope();
+      connect(retry, &QPushButton::clicked, this, [container] {
+        if (container != nullptr) {
+          container->invalidate(fastTextModelsProvider);
+        }
+      });
+      replaceContent(layout_, content_,
+                     centredMessage(this, QStringLiteral("error_outline"), status(StatusTone::error), QStringLiteral("Load failed"),
+                                    retry));
+    }
+    return;
+  }
+  const auto models = value.requireValue();
+  if (shownKind_ == 0 && shownModels_ == models) {
+    return;
+  }
+  shownKind_ = 0;
+  shownModels_ = models;
+  auto* holder = new QWidget(this);
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 4, 0);
+  column->setSpacing(12);
+  auto* info = new RoundedBox(
+      [](const QWidget* w) {
+        const auto& v = ThemeContextX::statusVisual(w);
+        return BoxColors{toQColor(v.infoBackground), toQColor(v.infoBorder)};
+      },
+      10, holder);
+  auto* infoRow = new QHBoxLayout(info);
+  infoRow->setContentsMargins(12, 10, 12, 10);
+  infoRow->addWidget(pmIcon(QStringLiteral("info_outline"), 18, status(StatusTone::info), info));
+  auto* infoText = pmLabel(QStringLiteral("FastText 模型用于自动检测文本语言。推荐下载压缩版，精度足够且体积小。"),
+                           TextRole::bodySmall, info, nullptr, true);
+  colorLabel(infoText, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).infoText); });
+  infoRow->addWidget(infoText, 1);
+  column->addWidget(info);
+  for (const auto& m : models) {
+    auto* card = new RoundedBox(
+        [](const QWidget* w) {
+          const auto& sc = ThemeContextX::scheme(w);
+          return BoxColors{toQColor(sc.surfaceContainerLow), toQColor(sc.outlineVariant)};
+        },
+        12, holder);
+    auto* inner = new QVBoxLayout(card);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(new FastTextModelListTile(m, picker_, card));
+    column->addWidget(card);
+  }
+  column->addStretch(1);
+  replaceContent(layout_, content_, scrolled(this, holder));
+}
+
+ModelManagementTab::ModelManagementTab(InstalledPlugin plugin, ModelFilePicker picker, QWidget* parent)
+    : QWidget(parent), plugin_(std::move(plugin)) {
+  setObjectName(QStringLiteral("analysis_model_management_tab"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  tabs_ = new core::widgets::LazyTabView(this);
+  tabs_->addTab(QStringLiteral("SpaCy 模型"), [picker] { return new SpaCyModelListView(picker); });
+  tabs_->addTab(QStringLiteral("FastText 语言检测"), [picker] { return new FastTextModelListView(picker); });
+  core::theme::onThemeChange(tabs_, [this] {
+    const QColor c = toQColor(ThemeContextX::scheme(tabs_).onSurfaceVariant);
+    tabs_->tabBar()->setTabIcon(0, core::theme::MaterialIcons::icon(QStringLiteral("model_training"), c, 18));
+    tabs_->tabBar()->setTabIcon(1, core::theme::MaterialIcons::icon(QStringLiteral("language"), c, 18));
+  });
+  column->addWidget(tabs_);
+}
+
+}  // namespace features::plugin_manager

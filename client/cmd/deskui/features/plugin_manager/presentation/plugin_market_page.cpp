@@ -1,0 +1,286 @@
+#include "features/plugin_manager/presentation/plugin_market_page.h"
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/theme/theme_context.h"
+#include "core/utils/number_text.h"
+#include "core/widgets/async_value_shimmer.h"
+#include "core/widgets/desktop_focus_outline.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/responsive_dialog.h"
+#include "core/widgets/shimmer_loading.h"
+#include "core/widgets/wrap_layout.h"
+#include "features/plugin_manager/presentation/market_plugin_card.h"
+#include "features/plugin_manager/presentation/market_plugins_tab.h"
+#include "features/plugin_manager/presentation/plugin_manager_page.h"
+#include "features/plugin_manager/presentation/plugin_manager_providers.h"
+#include "features/plugin_manager/presentation/plugin_operation_notifier.h"
+#include "features/plugin_manager/presentation/plugin_status_badge.h"
+#include "features/plugin_manager/presentation/plugin_style.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+
+namespace features::plugin_manager {
+
+using core::theme::TextRole;
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+namespace {
+
+QWidget* statItem(QWidget* parent, const QString& icon, const QString& value, const QString& caption) {
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->setSpacing(2);
+  column->addWidget(pmIcon(icon, 24, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, box), 0,
+                    Qt::AlignHCenter);
+  auto* number = pmLabel(value, TextRole::titleMedium, box);
+  QFont bold = number->font();
+  bold.setBold(true);
+  number->setFont(bold);
+  column->addWidget(number, 0, Qt::AlignHCenter);
+  column->addWidget(pmLabel(caption, TextRole::bodySmall, box, "secondary"), 0, Qt::AlignHCenter);
+  return box;
+}
+
+QLabel* heading(QWidget* parent, const QString& text) {
+  auto* label = pmLabel(text, TextRole::titleMedium, parent);
+  QFont bold = label->font();
+  bold.setBold(true);
+  label->setFont(bold);
+  return label;
+}
+
+}  // namespace
+
+core::widgets::ResponsiveDialog* showMarketPluginDetailsSheet(QWidget* context, const MarketPlugin& plugin) {
+  auto* content = new QWidget(context);
+  content->hide();
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  auto* handle = new RoundedBox(
+      [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::scheme(w).outlineVariant), {}}; }, 2,
+      content);
+  handle->setFixedSize(40, 4);
+  column->addWidget(handle, 0, Qt::AlignHCenter);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(14);
+  auto* square = new RoundedBox(
+      [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::scheme(w).primaryContainer), {}}; }, 16,
+      content);
+  square->setFixedSize(64, 64);
+  auto* squareLayout = new QVBoxLayout(square);
+  squareLayout->addWidget(
+      pmIcon(QStringLiteral("extension"), 32, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); },
+             square),
+      0, Qt::AlignCenter);
+  head->addWidget(square);
+  auto* texts = new QVBoxLayout;
+  auto* name = pmLabel(plugin.info.name, TextRole::headlineSmall, content, nullptr, true);
+  QFont bold = name->font();
+  bold.setBold(true);
+  name->setFont(bold);
+  texts->addWidget(name);
+  texts->addWidget(pmLabel(QStringLiteral("版本 ") + plugin.info.version + QStringLiteral(" · ") +
+                               plugin.formattedPackageSize(),
+                           TextRole::bodyMedium, content, "secondary"));
+  texts->addWidget(pmLabel(QStringLiteral("作者: ") + plugin.info.author, TextRole::bodySmall, content, "muted"));
+  head->addLayout(texts, 1);
+  column->addLayout(head);
+  auto* stats = new QHBoxLayout;
+  stats->addWidget(statItem(content, QStringLiteral("star"), core::utils::formatFixed(plugin.rating, 1), QStringLiteral("评分")));
+  stats->addWidget(statItem(content, QStringLiteral("download"), QString::number(plugin.downloadCount), QStringLiteral("下载")));
+  stats->addWidget(statItem(content, QStringLiteral("reviews"), QString::number(plugin.ratingCount), QStringLiteral("评价")));
+  column->addLayout(stats);
+  column->addWidget(heading(content, QStringLiteral("介绍")));
+  column->addWidget(pmLabel(plugin.info.description, TextRole::bodyMedium, content, "secondary", true));
+  column->addWidget(heading(content, QStringLiteral("功能特性")));
+  auto* tags = new QWidget(content);
+  auto* wrap = new core::widgets::WrapLayout(tags, 8, 8);
+  for (const auto& tag : plugin.info.tags) {
+    wrap->addWidget(new PluginChip(tag, primaryContainerChipPalette(), tags, 12));
+  }
+  column->addWidget(tags);
+  if (plugin.changelog) {
+    column->addWidget(heading(content, QStringLiteral("更新日志")));
+    column->addWidget(pmLabel(*plugin.changelog, TextRole::bodyMedium, content, "secondary", true));
+  }
+  auto* action = marketActionButton(context, plugin, content, false);
+  action->setObjectName(QStringLiteral("plugin_market_sheet_action"));
+  action->setMinimumHeight(40);
+  column->addWidget(action);
+  auto* dialog = openPluginDialog(context, plugin.info.name, content, {}, true, QStringLiteral("plugin_market_details_sheet"),
+                                  pmText(context, QStringLiteral("plugin_manager.market.details_semantics"),
+                                         QStringLiteral("{name} 插件详情"), {{QStringLiteral("name"), plugin.info.name}}));
+  QPointer<QWidget> guard(context);
+  QObject::connect(action, &QPushButton::clicked, dialog, [dialog, guard, plugin] {
+    dialog->accept();
+    if (!guard) {
+      return;
+    }
+    switch (marketActionFor(plugin)) {
+      case MarketAction::install:
+        PluginMarketFlows::install(guard, plugin);
+        break;
+      case MarketAction::update:
+        PluginMarketFlows::update(guard, plugin);
+        break;
+      case MarketAction::uninstall:
+        PluginMarketFlows::uninstall(guard, plugin);
+        break;
+    }
+  });
+  content->show();
+  return dialog;
+}
+
+PluginMarketPage::PluginMarketPage(core::router::Router* router, QWidget* parent)
+    : ConsumerWidget(parent), navigation_(PluginNavigation::of(router)) {
+  setObjectName(QStringLiteral("plugin_market_page"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* audit = pmIconButton(QStringLiteral("policy"), QStringLiteral("GPU Runtime 接受记录"), this);
+  audit->setObjectName(QStringLiteral("plugin_gpu_acceptance_audit"));
+  connect(audit, &QToolButton::clicked, this, [this] { PluginMarketFlows::showGpuAudit(this); });
+  auto* refresh = pmIconButton(QStringLiteral("refresh"), QStringLiteral("刷新"), this);
+  refresh->setObjectName(core::debug::MCPDebugKeys::pluginMarketRefresh(QStringLiteral("standalone")));
+  connect(refresh, &QToolButton::clicked, this, [this] {
+    if (auto* container = scope()) {
+      container->invalidate(marketPluginsProvider);
+    }
+  });
+  column->addWidget(pluginTopBar(this, QStringLiteral("插件市场"), navigation_.back,
+                                 {new core::widgets::DesktopFocusOutline(audit, nullptr, 22),
+                                  new core::widgets::DesktopFocusOutline(refresh, nullptr, 22)}));
+  body_ = new QWidget(this);
+  auto* bodyLayout = new QVBoxLayout(body_);
+  bodyLayout->setContentsMargins(16, 12, 16, 0);
+  bodyLayout->setSpacing(12);
+  search_ = marketSearchField(this, QStringLiteral("standalone"));
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (auto* container = scope()) {
+      container->read(marketPluginSearchProvider.notifier()).setState(text);
+    }
+  });
+  bodyLayout->addWidget(search_);
+  listSlot_ = new QVBoxLayout;
+  bodyLayout->addLayout(listSlot_, 1);
+  column->addWidget(body_, 1);
+  overlay_ = new PluginOperationOverlay(false, body_);
+}
+
+void PluginMarketPage::attachedToScope() {
+  relay_ = relayPluginOperationFeedback(*scope());
+  for (auto* label : findChildren<QLabel*>()) {
+    if (label->text() == QStringLiteral("插件市场")) {
+      label->setText(pmText(this, QStringLiteral("plugin_manager.market.title"), QStringLiteral("插件市场")));
+    }
+  }
+  const QString audit = pmText(this, QStringLiteral("plugin_manager.gpu_audit.title"), QStringLiteral("GPU Runtime 接受记录"));
+  for (auto* button : findChildren<QToolButton*>(QStringLiteral("plugin_gpu_acceptance_audit"))) {
+    button->setToolTip(audit);
+    button->setAccessibleName(audit);
+  }
+  const QString refresh = pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新"));
+  for (auto* button : findChildren<QToolButton*>(core::debug::MCPDebugKeys::pluginMarketRefresh(QStringLiteral("standalone")))) {
+    button->setToolTip(refresh);
+    button->setAccessibleName(refresh);
+  }
+  search_->setPlaceholderText(pmText(this, QStringLiteral("plugin_manager.market.search_hint"), QStringLiteral("搜索插件...")));
+}
+
+void PluginMarketPage::showList(Shown shown, QWidget* content) {
+  if (list_ != nullptr) {
+    list_->hide();
+    list_->deleteLater();
+  }
+  shown_ = shown;
+  list_ = content;
+  listSlot_->addWidget(content);
+  overlay_->raise();
+}
+
+void PluginMarketPage::updateView() {
+  const auto operation = watch(pluginOperationProvider);
+  excludeFromFocus(body_, operation.isLoading);
+  overlay_->setOperation(pmText(this, QStringLiteral("plugin_manager.market.processing"), QStringLiteral("处理中...")),
+                         operation.stageMessage, operation.progress);
+  overlay_->setVisible(operation.isLoading);
+  if (operation.isLoading) {
+    overlay_->raise();
+  }
+  const auto value = watch(marketPluginsProvider);
+  const auto kind = asyncKindOf(value);
+  if (kind == AsyncKind::loading) {
+    if (shown_ != Shown::loading && !loaded_) {
+      showList(Shown::loading,
+               core::widgets::buildShimmerSkeleton([] { return new core::widgets::ShimmerCardTile(120); }, 8,
+                                                   core::widgets::SkeletonFit::scroll));
+    }
+    return;
+  }
+  if (kind == AsyncKind::error) {
+    if (shown_ == Shown::failure) {
+      return;
+    }
+    loaded_.reset();
+    const QString text = pmText(this, QStringLiteral("plugin_manager.market.load_failed"), QStringLiteral("加载失败"));
+    auto* box = new QWidget(this);
+    box->setAccessibleName(text);
+    auto* column = new QVBoxLayout(box);
+    column->addStretch(1);
+    column->addWidget(pmIcon(QStringLiteral("error_outline"), 64,
+                             [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, box),
+                      0, Qt::AlignHCenter);
+    column->addWidget(pmLabel(text, TextRole::titleMedium, box), 0, Qt::AlignHCenter);
+    auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "elevated", box);
+    connect(retry, &QPushButton::clicked, this, [this] {
+      if (auto* container = scope()) {
+        container->invalidate(marketPluginsProvider);
+      }
+    });
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    showList(Shown::failure, box);
+    QTimer::singleShot(0, retry, [retry] { retry->setFocus(); });
+    return;
+  }
+  const auto plugins = value.requireValue();
+  if ((shown_ == Shown::list || shown_ == Shown::empty) && loaded_ == plugins) {
+    return;
+  }
+  loaded_ = plugins;
+  if (plugins.isEmpty()) {
+    const QString title =
+        search_->text().isEmpty()
+            ? pmText(this, QStringLiteral("plugin_manager.market.empty"), QStringLiteral("暂无可用插件"))
+            : pmText(this, QStringLiteral("plugin_manager.market.no_match"), QStringLiteral("未找到匹配的插件"));
+    showList(Shown::empty, core::widgets::EmptyState::search(title, QStringLiteral("请尝试其他关键词"), this));
+    return;
+  }
+  auto* scroll = pmScrollArea(this);
+  auto* holder = new QWidget(scroll);
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 16);
+  column->setSpacing(12);
+  for (const auto& plugin : plugins) {
+    column->addWidget(new MarketPluginCard(
+        plugin, [this, plugin] { PluginMarketFlows::install(this, plugin); },
+        [this, plugin] { PluginMarketFlows::uninstall(this, plugin); },
+        [this, plugin] { PluginMarketFlows::update(this, plugin); },
+        [this, plugin] { showMarketPluginDetailsSheet(this, plugin); }, holder));
+  }
+  column->addStretch(1);
+  scroll->setWidget(holder);
+  showList(Shown::list, scroll);
+}
+
+}  // namespace features::plugin_manager

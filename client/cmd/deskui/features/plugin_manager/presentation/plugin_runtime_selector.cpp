@@ -1,0 +1,148 @@
+#include "features/plugin_manager/presentation/plugin_runtime_selector.h"
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "features/plugin_manager/presentation/plugin_style.h"
+
+#include <QActionGroup>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace features::plugin_manager {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+using Reason = PluginRuntimeSelectionReason;
+
+QString runtimeReasonLabel(const QWidget* c, Reason reason) {
+  switch (reason) {
+    case Reason::acceleratorUnavailable:
+      return pmText(c, QStringLiteral("plugin_manager.runtime.fallback_unavailable"),
+                    QStringLiteral("未检测到可用加速设备，已使用 CPU"));
+    case Reason::acceleratorIncompatible:
+      return pmText(c, QStringLiteral("plugin_manager.runtime.fallback_incompatible"),
+                    QStringLiteral("加速设备与 runtime 不兼容，已使用 CPU"));
+    case Reason::acceleratorRuntimeNotInstalled:
+      return pmText(c, QStringLiteral("plugin_manager.runtime.fallback_runtime_missing"),
+                    QStringLiteral("加速 runtime 未安装，已使用 CPU"));
+    case Reason::acceleratorFailure:
+      return pmText(c, QStringLiteral("plugin_manager.runtime.fallback_failure"),
+                    QStringLiteral("GPU 运行失败，已自动降级到 CPU"));
+    default:
+      return pmText(c, QStringLiteral("plugin_manager.runtime.fallback_cpu"), QStringLiteral("已选择 CPU runtime"));
+  }
+}
+
+QString runtimeRepairLabel(const QWidget* c, Reason reason) {
+  switch (reason) {
+    case Reason::acceleratorRuntimeNotInstalled:
+      return pmText(c, QStringLiteral("plugin_manager.runtime.repair_download"), QStringLiteral("下载 GPU runtime"));
+    case Reason::acceleratorFailure:
+      return pmText(c, QStringLiteral("plugin_manager.runtime.repair_auto"), QStringLiteral("切回自动并重试"));
+    default:
+      return pmText(c, QStringLiteral("plugin_manager.runtime.repair_driver"), QStringLiteral("检查 GPU 与驱动"));
+  }
+}
+
+PluginRuntimeSelector::PluginRuntimeSelector(QString pluginId, PluginRuntimeStatus status, bool enabled,
+                                             std::function<void(PluginDevicePreference)> onPreferenceChanged,
+                                             std::function<void()> onRepair, QWidget* parent)
+    : QWidget(parent),
+      pluginId_(std::move(pluginId)),
+      status_(std::move(status)),
+      enabled_(enabled),
+      onPreferenceChanged_(std::move(onPreferenceChanged)),
+      onRepair_(std::move(onRepair)) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  const bool degraded = status_.degraded;
+  box_ = new RoundedBox(
+      [degraded](const QWidget* w) {
+        const auto& s = ThemeContextX::scheme(w);
+        return BoxColors{withAlpha(toQColor(degraded ? s.tertiaryContainer : s.surfaceContainerHighest), 0.45), {}};
+      },
+      10, this);
+  outer->addWidget(box_);
+  setupInfo();
+  setupMenu();
+}
+
+void PluginRuntimeSelector::setupInfo() {
+  auto* row = new QHBoxLayout(box_);
+  row->setContentsMargins(12, 8, 8, 8);
+  row->setSpacing(10);
+  deviceIcon_ = status_.executionDevice == PluginExecutionDevice::cpu ? QStringLiteral("memory") : QStringLiteral("speed");
+  row->addWidget(pmIcon(deviceIcon_, 18, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); },
+                        box_),
+                 0, Qt::AlignTop);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(2);
+  const QString device = executionDeviceLabel(status_.executionDevice, QStringLiteral("待启动"));
+  device_ = pmLabel(pmText(this, QStringLiteral("plugin_manager.runtime.actual_device"), QStringLiteral("实际设备：{device}"),
+                           {{QStringLiteral("device"), device}}),
+                    core::theme::TextRole::bodySmall, box_);
+  column->addWidget(device_);
+  if (status_.runtimeId) {
+    runtime_ = pmLabel(pmText(this, QStringLiteral("plugin_manager.runtime.actual_runtime"),
+                              QStringLiteral("当前 Runtime：{runtime}"), {{QStringLiteral("runtime"), *status_.runtimeId}}),
+                       core::theme::TextRole::labelSmall, box_, "secondary");
+    column->addWidget(runtime_);
+  }
+  if (status_.degraded) {
+    reason_ = pmLabel(runtimeReasonLabel(this, status_.runtimeSelectionReason), core::theme::TextRole::labelSmall, box_,
+                      nullptr, true);
+    colorLabel(reason_, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onTertiaryContainer); });
+    column->addWidget(reason_);
+    repair_ = pmButton(runtimeRepairLabel(this, status_.runtimeSelectionReason), "text", box_, QStringLiteral("build"));
+    repair_->setObjectName(core::debug::MCPDebugKeys::pluginRuntimeRepair(pluginId_));
+    repair_->setEnabled(enabled_);
+    connect(repair_, &QPushButton::clicked, this, [this] {
+      if (enabled_ && onRepair_) {
+        onRepair_();
+      }
+    });
+    column->addWidget(repair_, 0, Qt::AlignLeft);
+  }
+  row->addLayout(column, 1);
+}
+
+void PluginRuntimeSelector::setupMenu() {
+  menu_ = new QPushButton(box_);
+  menu_->setObjectName(core::debug::MCPDebugKeys::pluginDevicePreference(pluginId_));
+  const QString tip = pmText(this, QStringLiteral("plugin_manager.runtime.preference"), QStringLiteral("设备策略"));
+  menu_->setToolTip(tip);
+  menu_->setAccessibleName(tip + QStringLiteral(": ") + preferenceLabel(this, status_.devicePreference));
+  menu_->setText(preferenceLabel(this, status_.devicePreference));
+  menu_->setProperty("variant", QStringLiteral("chip"));
+  menu_->setCursor(Qt::PointingHandCursor);
+  menu_->setEnabled(enabled_);
+  core::theme::onThemeChange(menu_, [this] {
+    menu_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("tune"),
+                                                    toQColor(ThemeContextX::scheme(menu_).onSurfaceVariant), 16));
+  });
+  auto* menu = new QMenu(menu_);
+  auto* group = new QActionGroup(menu);
+  for (const auto preference : {PluginDevicePreference::automatic, PluginDevicePreference::cpuPreferred,
+                                PluginDevicePreference::gpuPreferred}) {
+    auto* action = menu->addAction(preferenceLabel(this, preference));
+    action->setCheckable(true);
+    action->setChecked(preference == status_.devicePreference);
+    group->addAction(action);
+    // Chosen also when it is the current one.
+    connect(action, &QAction::triggered, this, [this, preference] {
+      if (enabled_ && onPreferenceChanged_) {
+        onPreferenceChanged_(preference);
+      }
+    });
+  }
+  menu_->setMenu(menu);
+  static_cast<QHBoxLayout*>(box_->layout())->addWidget(menu_, 0, Qt::AlignTop);
+}
+
+QString PluginRuntimeSelector::deviceText() const { return device_->text(); }
+
+}  // namespace features::plugin_manager

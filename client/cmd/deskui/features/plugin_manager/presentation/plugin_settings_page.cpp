@@ -1,0 +1,181 @@
+#include "features/plugin_manager/presentation/plugin_settings_page.h"
+
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/lazy_tab_view.h"
+#include "features/plugin_manager/data/hardware_monitoring_service_client.h"
+#include "features/plugin_manager/presentation/hardware_monitor_card.h"
+#include "features/plugin_manager/presentation/installed_plugins_tab.h"
+#include "features/plugin_manager/presentation/plugin_operation_notifier.h"
+#include "features/plugin_manager/presentation/model_management_tab.h"
+#include "features/plugin_manager/presentation/model_tabs.h"
+#include "features/plugin_manager/presentation/plugin_manager_page.h"
+#include "features/plugin_manager/presentation/plugin_manager_providers.h"
+#include "features/plugin_manager/presentation/plugin_runtime_selector.h"
+#include "features/plugin_manager/presentation/plugin_status_badge.h"
+#include "features/plugin_manager/presentation/plugin_style.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTabBar>
+
+namespace features::plugin_manager {
+
+using core::theme::TextRole;
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+PluginInstanceTab::PluginInstanceTab(InstalledPlugin plugin, PluginNavigation navigation, QWidget* parent)
+    : ConsumerWidget(parent), plugin_(std::move(plugin)), navigation_(std::move(navigation)) {
+  setObjectName(QStringLiteral("plugin_instance_tab"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = pmScrollArea(this);
+  auto* holder = new QWidget(scroll);
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(12);
+  status_ = new QVBoxLayout;
+  column->addLayout(status_);
+  if (hardwareMonitoringClientProviderFor(plugin_.info.workerType) != nullptr) {
+    monitor_ = new HardwareMonitorCard(nullptr, holder);
+    monitor_->setExpanded(true);
+    column->addWidget(monitor_);
+  }
+  column->addStretch(1);
+  scroll->setWidget(holder);
+  outer->addWidget(scroll);
+}
+
+void PluginInstanceTab::updateView() {
+  if (monitor_ != nullptr) {
+    monitor_->setClient(watch(*hardwareMonitoringClientProviderFor(plugin_.info.workerType)));
+  }
+  const auto value = watch(pluginRuntimeStatusByWorkerTypeProvider(plugin_.info.workerType));
+  if (asyncKindOf(value) != AsyncKind::data) {
+    return;
+  }
+  const auto runtime = value.requireValue();
+  const bool loading = watch(pluginOperationProvider).isLoading;
+  if (shown_ && *shown_ == runtime && loading == loading_) {
+    return;
+  }
+  shown_ = runtime;
+  loading_ = loading;
+  clearLayout(status_);
+  auto* card = new RoundedBox(
+      [](const QWidget* w) {
+        const auto& s = ThemeContextX::scheme(w);
+        return BoxColors{toQColor(s.surfaceContainerLow), toQColor(s.outlineVariant)};
+      },
+      14, this);
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(16, 14, 16, 14);
+  column->setSpacing(10);
+  auto* head = new QHBoxLayout;
+  head->addWidget(pmLabel(plugin_.info.name, TextRole::titleSmall, card), 1);
+  head->addWidget(new PluginStatusBadge(runtime ? runtime->status : plugin_.status, card));
+  column->addLayout(head);
+  column->addWidget(pmLabel(plugin_.info.pluginId + QStringLiteral(" · v") + plugin_.info.version, TextRole::bodySmall,
+                            card, "secondary"));
+  if (runtime) {
+    auto* container = scope();
+    const auto plugin = plugin_;
+    const auto status = *runtime;
+    const auto navigation = navigation_;
+    const bool running = isRunning(status.status);
+    auto* selector = new PluginRuntimeSelector(
+        plugin_.info.pluginId, status, !loading,
+        [container, plugin, running](PluginDevicePreference preference) {
+          if (container != nullptr) {
+            launchPluginOperation(container, container->read(pluginOperationProvider.notifier())
+                                                 .setDevicePreference(plugin.info.pluginId, preference, running));
+          }
+        },
+        [this, plugin, status, running, navigation] { repairPluginRuntime(this, plugin, status, running, navigation); },
+        card);
+    column->addWidget(selector);
+  }
+  status_->addWidget(card);
+}
+
+PluginSettingsPage::PluginSettingsPage(QString pluginId, core::router::Router* router, QWidget* parent)
+    : ConsumerWidget(parent), pluginId_(std::move(pluginId)), navigation_(PluginNavigation::of(router)) {
+  setObjectName(QStringLiteral("plugin_settings_page"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  badge_ = new PluginStatusBadge(PluginRunStatus::stopped, this);
+  badge_->hide();
+  column->addWidget(pluginTopBar(this, pluginId_, navigation_.back, {badge_}, &title_));
+  body_ = new QVBoxLayout;
+  column->addLayout(body_, 1);
+}
+
+void PluginSettingsPage::updateView() {
+  const auto value = watch(installedPluginsProvider);
+  if (asyncKindOf(value) != AsyncKind::data) {
+    return;
+  }
+  std::optional<InstalledPlugin> found;
+  for (const auto& plugin : value.requireValue()) {
+    if (plugin.info.pluginId == pluginId_) {
+      found = plugin;
+    }
+  }
+  if (found) {
+    const auto live = watch(pluginLiveRunStatusProvider({found->info.workerType, found->status}));
+    badge_->setStatus(live);
+    badge_->show();
+  }
+  if (found == plugin_ && content_ != nullptr) {
+    return;
+  }
+  // A plugin whose record changed keeps its open tabs unless its identity changed.
+  if (plugin_ && found && plugin_->info == found->info && content_ != nullptr) {
+    plugin_ = found;
+    return;
+  }
+  plugin_ = found;
+  if (content_ != nullptr) {
+    content_->hide();
+    content_->deleteLater();
+    content_ = nullptr;
+    tabs_ = nullptr;
+  }
+  if (!found) {
+    title_->setText(pluginId_);
+    content_ = new core::widgets::EmptyState(
+        QStringLiteral("extension_off"),
+        pmText(this, QStringLiteral("plugin_manager.settings.not_installed"), QStringLiteral("该插件未安装或已被卸载")), {},
+        nullptr, this);
+    body_->addWidget(content_);
+    return;
+  }
+  build(*found);
+}
+
+void PluginSettingsPage::build(const InstalledPlugin& plugin) {
+  title_->setText(plugin.info.name);
+  tabs_ = new core::widgets::LazyTabView(this);
+  content_ = tabs_;
+  const auto copy = plugin;
+  if (plugin.info.workerType == WorkerType::WORKER_TYPE_ANALYSIS) {
+    tabs_->addTab(QStringLiteral("Model"), [copy] { return new ModelManagementTab(copy); });
+  } else {
+    tabs_->addTab(pmText(this, QStringLiteral("common.model"), QStringLiteral("模型")),
+                  [copy] { return pluginModelTabFor(copy); });
+  }
+  tabs_->addTab(pmText(this, QStringLiteral("common.instance"), QStringLiteral("实例")),
+                [copy, navigation = navigation_] { return new PluginInstanceTab(copy, navigation); });
+  core::theme::onThemeChange(tabs_, [tabs = tabs_] {
+    const QColor c = toQColor(ThemeContextX::scheme(tabs).onSurfaceVariant);
+    tabs->tabBar()->setTabIcon(0, core::theme::MaterialIcons::icon(QStringLiteral("model_training"), c, 18));
+    tabs->tabBar()->setTabIcon(1, core::theme::MaterialIcons::icon(QStringLiteral("monitor_heart"), c, 18));
+  });
+  body_->addWidget(tabs_);
+}
+
+}  // namespace features::plugin_manager

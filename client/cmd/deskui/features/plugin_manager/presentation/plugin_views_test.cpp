@@ -1,0 +1,445 @@
+// The plugin screens against fake gateways: the install dialog's consent and confirmation, the
+// installed cards' controls and repair routes, the model card's flows and re-subscription, the
+// overlay's texts, the feedback relay and the hardware monitor.
+
+#include "features/plugin_manager/presentation/hardware_monitor_card.h"
+#include "features/plugin_manager/presentation/installed_plugins_tab.h"
+#include "features/plugin_manager/presentation/model_lifecycle_card.h"
+#include "features/plugin_manager/presentation/plugin_install_dialog.h"
+#include "features/plugin_manager/presentation/plugin_manager_page.h"
+#include "features/plugin_manager/presentation/plugin_manager_providers.h"
+#include "features/plugin_manager/presentation/plugin_operation_notifier.h"
+#include "features/plugin_manager/presentation/plugin_runtime_selector.h"
+#include "features/plugin_manager/presentation/plugin_status_badge.h"
+
+#include "core/async/wait.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/grpc_access_events.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/services/public_failure.h"
+#include "core/feedback/app_feedback.h"
+#include "core/state/consumer.h"
+#include "features/plugin_manager/testing/plugin_test_scope.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace features::plugin_manager {
+namespace {
+
+using core::async::blockingWait;
+using testing::installedPlugin;
+using testing::marketPlugin;
+
+class PluginViews : public ::testing::Test, protected testing::PluginTestScope {
+ protected:
+  PluginViews() { core::state::attachScope(host, container); }
+  void pump() {
+    for (int i = 0; i < 4; ++i) {
+      settle();
+      QCoreApplication::processEvents();
+    }
+  }
+  std::optional<core::feedback::AppFeedbackEvent> lastFeedback() {
+    return container.read(core::feedback::appFeedbackProvider);
+  }
+  QWidget host;
+};
+
+PluginInstallPlan gpuPlan(bool required) {
+  PluginInstallPlan plan;
+  plan.selectedRuntimeId = QString();
+  plan.plannedExecutionDevice = PluginExecutionDevice::unknown;
+  plan.degraded = false;
+  plan.runtimeSelectionReason = PluginRuntimeSelectionReason::acceleratorFailure;
+  plan.layers = {{PluginInstallLayerType::runtime, "cuda", 1048576, false, PluginExecutionDevice::cuda, {}},
+                 {PluginInstallLayerType::host, "host", 10, true, PluginExecutionDevice::unknown, {}},
+                 {PluginInstallLayerType::overlay, "overlay", 0, false, PluginExecutionDevice::unknown, "cuda"}};
+  PluginGPUInstallAcceptance terms;
+  terms.userId = "u1";
+  terms.planSha256 = "abcdef0123456789";
+  terms.agreementSha256 = "agree";
+  terms.acceptanceRequired = required;
+  plan.gpuAcceptance = terms;
+  return plan;
+}
+
+TEST_F(PluginViews, InstallDialogNeedsConsentForANewAgreementAndWithdrawsItOnReload) {
+  int loads = 0;
+  std::optional<std::pair<PluginDevicePreference, std::optional<PluginGPUInstallConfirmation>>> confirmed;
+  PluginInstallDialogView view(
+      marketPlugin("p", WorkerType::WORKER_TYPE_VLM), [&](PluginDevicePreference) -> QCoro::Task<PluginInstallPlan> {
+        ++loads;
+        co_return gpuPlan(true);
+      },
+      [&](PluginDevicePreference p, std::optional<PluginGPUInstallConfirmation> c) { confirmed = {p, c}; },
+      PluginDevicePreference::automatic, &host);
+  pump();
+  EXPECT_FALSE(view.isLoading());
+  ASSERT_NE(view.consentBox(), nullptr);
+  EXPECT_FALSE(view.installButton()->isEnabled());
+  view.consentBox()->setChecked(true);
+  EXPECT_TRUE(view.installButton()->isEnabled());
+  view.consentBox()->setChecked(false);
+  EXPECT_FALSE(view.installButton()->isEnabled());
+  view.consentBox()->setChecked(true);
+  view.setPreference(PluginDevicePreference::gpuPreferred);
+  pump();
+  EXPECT_EQ(loads, 2);
+  EXPECT_FALSE(view.installButton()->isEnabled());
+  view.setPreference(PluginDevicePreference::gpuPreferred);  // the same choice: nothing
+  EXPECT_EQ(loads, 2);
+  // The plan's texts: pending runtime and device, no fallback reason when not degraded, markers.
+  const auto lines = view.shownLines().join(QLatin1Char('\n'));
+  EXPECT_TRUE(lines.contains(QString::fromUtf8("计划 Runtime：待选择")));
+  EXPECT_TRUE(lines.contains(QString::fromUtf8("计划设备：待选择")));
+  EXPECT_TRUE(lines.contains(QString::fromUtf8("↓ Runtime · 1.0 MB · cuda · NVIDIA CUDA")));
+  EXPECT_TRUE(lines.contains(QString::fromUtf8("✓ Python Host")));
+  EXPECT_TRUE(lines.contains(QString::fromUtf8("↔ Overlay · 0 B · overlay · 与 cuda 共享下载和磁盘空间")));
+  EXPECT_EQ(view.findChild<QLabel*>("plugin_install_fallback_reason"), nullptr);
+  view.consentBox()->setChecked(true);
+  view.confirm();
+  ASSERT_TRUE(confirmed);
+  EXPECT_EQ(confirmed->first, PluginDevicePreference::gpuPreferred);
+  ASSERT_TRUE(confirmed->second);
+  EXPECT_TRUE(confirmed->second->agreeAndDownload);
+  EXPECT_TRUE(confirmed->second->requestId.endsWith("-abcdef012345"));
+}
+
+TEST_F(PluginViews, InstallDialogReusedAcceptanceNoTermsAndLoadFailure) {
+  struct Case {
+    const char* name;
+    std::function<PluginInstallPlan()> plan;
+    bool enabled;
+    bool hasConfirmation;
+  };
+  const Case cases[] = {
+      {"reused acceptance", [] { return gpuPlan(false); }, true, true},
+      {"no GPU terms", [] { return PluginInstallPlan{}; }, true, false},
+      {"load failure", []() -> PluginInstallPlan { throw std::runtime_error("x"); }, false, false},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::optional<PluginGPUInstallConfirmation>> confirmed;
+    auto make = c.plan;
+    PluginInstallDialogView view(
+        marketPlugin("p", WorkerType::WORKER_TYPE_VLM),
+        [make](PluginDevicePreference) -> QCoro::Task<PluginInstallPlan> { co_return make(); },
+        [&](PluginDevicePreference, std::optional<PluginGPUInstallConfirmation> conf) { confirmed = conf; },
+        PluginDevicePreference::automatic, &host);
+    pump();
+    EXPECT_EQ(view.installButton()->isEnabled(), c.enabled) << c.name;
+    EXPECT_EQ(view.consentBox(), nullptr) << c.name;
+    view.confirm();
+    if (c.enabled) {
+      ASSERT_TRUE(confirmed) << c.name;
+      EXPECT_EQ(confirmed->has_value(), c.hasConfirmation) << c.name;
+      if (c.hasConfirmation) {
+        EXPECT_FALSE((*confirmed)->agreeAndDownload) << c.name;
+      }
+    } else {
+      EXPECT_TRUE(view.hasFailed());
+      EXPECT_NE(view.findChild<QLabel*>("plugin_install_plan_failed"), nullptr);
+      EXPECT_FALSE(confirmed) << c.name;
+    }
+  }
+}
+
+TEST_F(PluginViews, InstalledCardShowsTheEffectiveStatusAndItsControls) {
+  PluginRuntimeStatus runtime;
+  runtime.status = PluginRunStatus::connected;
+  gateway->statuses[WorkerType::WORKER_TYPE_TTS] = runtime;
+  auto plugin = installedPlugin("tts", WorkerType::WORKER_TYPE_TTS, PluginRunStatus::stopped);
+  gateway->installed = {{plugin, true}};
+  (void)blockingWait(container.read(installedPluginsProvider.future()));
+  InstalledPluginCard card(plugin, {}, &host);
+  pump();
+  EXPECT_EQ(card.effectiveStatus(), PluginRunStatus::connected);
+  EXPECT_EQ(card.controls(), (QStringList{"回滚", "重启", "停止"}));
+  EXPECT_EQ(card.statusBadge()->text(), QString::fromUtf8("已连接"));
+  // While any operation runs, only the progress indicator shows and the selector is disabled.
+  auto task = container.read(pluginOperationProvider.notifier())
+                  .installMarketPluginWithConfirmation(marketPlugin("x", WorkerType::WORKER_TYPE_ASR),
+                                                       PluginDevicePreference::automatic, std::nullopt);
+  pump();
+  EXPECT_EQ(card.controls(), (QStringList{"progress"}));
+  EXPECT_FALSE(card.runtimeSelector()->preferenceMenu()->isEnabled());
+  gateway->installs.back()->close();
+  (void)blockingWait(task);
+
+  InstalledPluginCard notInstalled(installedPlugin("d", WorkerType::WORKER_TYPE_DIARIZATION, PluginRunStatus::notInstalled),
+                                   {}, &host);
+  InstalledPluginCard upgrading(installedPlugin("u", WorkerType::WORKER_TYPE_LLM, PluginRunStatus::upgrading), {}, &host);
+  pump();
+  EXPECT_EQ(notInstalled.controls(), (QStringList{"回滚"}));
+  EXPECT_EQ(upgrading.controls(), (QStringList{"progress"}));
+  EXPECT_EQ(upgrading.runtimeSelector(), nullptr);
+  // A plugin without a settings page of its own says so and stays.
+  upgrading.activate();
+  ASSERT_TRUE(lastFeedback());
+  EXPECT_EQ(lastFeedback()->message, QString::fromUtf8("该插件暂无可配置项"));
+}
+
+TEST_F(PluginViews, RepairRoutesOfTheRuntimeSelector) {
+  auto plugin = installedPlugin("rr", WorkerType::WORKER_TYPE_RERANK, PluginRunStatus::connected);
+  gateway->installed = {{plugin, true}};
+  (void)blockingWait(container.read(installedPluginsProvider.future()));
+  QStringList went;
+  PluginNavigation navigation;
+  navigation.go = [&](const QString& location) { went << location; };
+  const auto withReason = [&](PluginRuntimeSelectionReason reason) {
+    PluginRuntimeStatus runtime;
+    runtime.status = PluginRunStatus::connected;
+    runtime.degraded = true;
+    runtime.runtimeSelectionReason = reason;
+    gateway->statuses[WorkerType::WORKER_TYPE_RERANK] = runtime;
+    container.invalidateFamily(pluginRuntimeStatusProvider.id());
+  };
+  withReason(PluginRuntimeSelectionReason::acceleratorIncompatible);
+  InstalledPluginCard card(plugin, navigation, &host);
+  pump();
+  ASSERT_NE(card.runtimeSelector()->repairButton(), nullptr);
+  EXPECT_EQ(card.runtimeSelector()->repairButton()->text(), QString::fromUtf8("检查 GPU 与驱动"));
+  card.repairRuntime();
+  EXPECT_EQ(went, (QStringList{"/environment/gpu"}));
+  withReason(PluginRuntimeSelectionReason::acceleratorFailure);
+  pump();
+  card.repairRuntime();
+  pump();
+  EXPECT_EQ(gateway->calls.filter("preference:").last(), "preference:0:running");
+  withReason(PluginRuntimeSelectionReason::acceleratorRuntimeNotInstalled);
+  gateway->plan = [](const MarketPlugin&, PluginDevicePreference) { return gpuPlan(true); };
+  pump();
+  card.repairRuntime();
+  pump();
+  // The install dialog opens with the GPU preference chosen; cancelling it installs nothing.
+  auto* view = host.window()->findChild<PluginInstallDialogView*>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->preferenceBox()->currentIndex(), static_cast<int>(PluginDevicePreference::gpuPreferred));
+  EXPECT_TRUE(gateway->calls.filter("plan:rr:2:u1").size() == 1);
+  view->deleteLater();
+  pump();
+  EXPECT_TRUE(gateway->calls.filter("install:").isEmpty());
+}
+
+TEST_F(PluginViews, SelectorLabelsFollowTheStatus) {
+  PluginRuntimeStatus status;
+  status.executionDevice = PluginExecutionDevice::unknown;
+  status.runtimeSelectionReason = PluginRuntimeSelectionReason::acceleratorFailure;
+  PluginRuntimeSelector plain("p", status, true, {}, {}, &host);
+  EXPECT_EQ(plain.deviceText(), QString::fromUtf8("实际设备：待启动"));
+  EXPECT_EQ(plain.deviceIcon(), "speed");
+  EXPECT_EQ(plain.reasonLabel(), nullptr);
+  EXPECT_EQ(plain.repairButton(), nullptr);
+  EXPECT_EQ(plain.runtimeLabel(), nullptr);
+  status.degraded = true;
+  status.runtimeSelectionReason = PluginRuntimeSelectionReason::acceleratorSelected;
+  status.executionDevice = PluginExecutionDevice::cpu;
+  PluginRuntimeSelector degraded("p", status, false, {}, {}, &host);
+  EXPECT_EQ(degraded.reasonLabel()->text(), QString::fromUtf8("已选择 CPU runtime"));
+  EXPECT_EQ(degraded.repairButton()->text(), QString::fromUtf8("检查 GPU 与驱动"));
+  EXPECT_FALSE(degraded.repairButton()->isEnabled());
+  EXPECT_FALSE(degraded.preferenceMenu()->isEnabled());
+  EXPECT_EQ(degraded.deviceIcon(), "memory");
+  EXPECT_EQ(PluginStatusBadge(PluginRunStatus::notInstalled, &host).text(), "Not installed");
+}
+
+TEST_F(PluginViews, OverlayTextsAndTheFeedbackRelay) {
+  const auto texts = pluginOverlayTexts("处理中...", QStringLiteral("下载中"), 0.456);
+  EXPECT_EQ(texts.label, QString::fromUtf8("下载中"));
+  EXPECT_EQ(texts.accessible, QString::fromUtf8("下载中，46%"));
+  const auto idle = pluginOverlayTexts(QString::fromUtf8("处理中..."), std::nullopt, std::nullopt);
+  EXPECT_EQ(idle.label, QString::fromUtf8("处理中..."));
+  EXPECT_EQ(idle.accessible, idle.label);
+
+  auto relay = relayPluginOperationFeedback(container);
+  auto& ops = container.read(pluginOperationProvider.notifier());
+  gateway->answer = {true, QStringLiteral("ok")};
+  (void)blockingWait(ops.rollbackPlugin("p", false, WorkerType::WORKER_TYPE_ASR));
+  ASSERT_TRUE(lastFeedback());
+  EXPECT_EQ(lastFeedback()->message, QString::fromUtf8("ok，回滚完成"));
+  EXPECT_EQ(container.read(pluginOperationProvider).message, std::nullopt);  // delivered, cleared
+  const auto sequence = lastFeedback()->sequence;
+  (void)blockingWait(ops.rollbackPlugin("p", false, WorkerType::WORKER_TYPE_ASR));
+  EXPECT_GT(lastFeedback()->sequence, sequence);  // the same text from a later operation again
+  gateway->answer = {false, QStringLiteral("bad")};
+  (void)blockingWait(ops.rollbackPlugin("p", false, WorkerType::WORKER_TYPE_ASR));
+  EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_EQ(container.read(pluginOperationProvider).error, "bad");  // kept for the banner
+}
+
+class ModelCard : public PluginViews {
+ protected:
+  ModelSnapshot model(const QString& id, ModelRuntimeStatus status) {
+    ModelSnapshot s;
+    s.definition.modelId = id;
+    s.definition.displayName = id;
+    s.definition.selectable = true;
+    s.runtime.modelId = id;
+    s.runtime.status = status;
+    s.compatibility.compatible = true;
+    return s;
+  }
+  std::unique_ptr<ModelLifecycleCard> makeCard() {
+    auto card = std::make_unique<ModelLifecycleCard>(
+        "plugin-1", WorkerType::WORKER_TYPE_ASR, "ASR", "mic", [](const QWidget*) { return QColor(Qt::blue); }, &host);
+    pump();
+    return card;
+  }
+};
+
+TEST_F(ModelCard, LoadsSubscribesAndFollowsTheStreamWithOneResubscriptionPerOutage) {
+  models->models = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_INSTALLED)};
+  auto card = makeCard();
+  EXPECT_FALSE(card->isLoading());
+  EXPECT_EQ(card->models().size(), 1);
+  ASSERT_EQ(models->subscribedAfter, (std::vector<std::int64_t>{0}));
+  auto& stream = *models->subscriptions.back();
+  ModelStatusEvent event;
+  event.sequence = 9;
+  event.targetModelId = "m1";
+  event.operationId = "op-1";
+  event.snapshot = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_DOWNLOADING)};
+  stream.add(event);
+  EXPECT_EQ(card->operationOf("m1"), "op-1");
+  EXPECT_EQ(card->models().front().runtime.status, ModelRuntimeStatus::MODEL_RUNTIME_STATUS_DOWNLOADING);
+  // An event with an error and snapshots shows the error and keeps the list.
+  ModelStatusEvent failing;
+  failing.sequence = 10;
+  failing.error = CommonErrorReport{1000, true, false, "safe"};
+  failing.snapshot = {};
+  stream.add(failing);
+  EXPECT_EQ(lastFeedback()->message, "safe");
+  // An error and then the end of the same stream re-subscribe once, after a second.
+  stream.addError(std::make_exception_ptr(std::runtime_error("down")));
+  stream.close();
+  const auto shown = lastFeedback()->sequence;
+  clock.advance(std::chrono::milliseconds(999));
+  EXPECT_EQ(models->subscriptions.size(), 1U);
+  clock.advance(std::chrono::milliseconds(1));
+  ASSERT_EQ(models->subscriptions.size(), 2U);
+  EXPECT_EQ(models->subscribedAfter.back(), 10);
+  // Still failing: re-subscribed every second, but shown once for the outage.
+  models->subscriptions.back()->addError(std::make_exception_ptr(std::runtime_error("down")));
+  clock.advance(std::chrono::milliseconds(1000));
+  EXPECT_EQ(models->subscriptions.size(), 3U);
+  EXPECT_EQ(lastFeedback()->sequence, shown);
+}
+
+TEST_F(ModelCard, RequestIdsCountAcrossActionsAndCancelNeedsAnOperation) {
+  models->models = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_INSTALLED)};
+  auto card = makeCard();
+  (void)blockingWait(card->operate(card->models().front(), "enable"));
+  (void)blockingWait(card->operate(card->models().front(), "uninstall"));
+  (void)blockingWait(card->cancel(card->models().front()));
+  EXPECT_EQ(models->calls.filter("cancel:").size(), 0);
+  ASSERT_EQ(models->requestIds.size(), 2);
+  EXPECT_TRUE(models->requestIds[0].startsWith("40-enable-m1-"));
+  EXPECT_TRUE(models->requestIds[0].endsWith("-1"));
+  EXPECT_TRUE(models->requestIds[1].endsWith("-2"));
+  EXPECT_TRUE(models->calls.contains("uninstall:m1:force"));
+  EXPECT_TRUE(models->calls.contains("enable:m1"));
+}
+
+TEST_F(ModelCard, InstallStreamEndsReloadsOrStopsWithItsText) {
+  models->models = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_NOT_INSTALLED)};
+  auto card = makeCard();
+  const int lists = static_cast<int>(models->calls.count("list"));
+  auto install = card->install(card->models().front());
+  ModelStatusEvent progress;
+  progress.operationId = "op-9";
+  progress.sequence = 30;
+  progress.runtime = ModelRuntimeState{"m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_DOWNLOADING, 0.5};
+  models->installs.back()->add(progress);
+  EXPECT_EQ(card->operationOf("m1"), "op-9");
+  EXPECT_EQ(card->lastSequence(), 30);
+  EXPECT_DOUBLE_EQ(card->models().front().runtime.downloadProgress, 0.5);
+  models->installs.back()->close();
+  blockingWait(install);
+  EXPECT_EQ(models->calls.count("list"), lists + 1);
+
+  auto cancelled = card->install(card->models().front());
+  ModelStatusEvent end;
+  end.cancelled = true;
+  end.error = CommonErrorReport{1000, true, false, "safe"};
+  models->installs.back()->add(end);
+  blockingWait(cancelled);
+  EXPECT_EQ(lastFeedback()->message, QString::fromUtf8("安装已取消"));
+  EXPECT_EQ(models->calls.count("list"), lists + 1);
+}
+
+TEST_F(ModelCard, QuarantineDeletionAsksAndReloadsOnlyTheQuarantines) {
+  models->quarantines = {{"q1", "plugin-1", "bad.onnx", "", 1048576, 0}};
+  auto card = makeCard();
+  EXPECT_EQ(card->quarantines().size(), 1);
+  (void)blockingWait(card->deleteQuarantine(card->quarantines().front(), false));
+  EXPECT_TRUE(models->calls.filter("delete:").isEmpty());
+  const int lists = static_cast<int>(models->calls.count("list"));
+  (void)blockingWait(card->deleteQuarantine(card->quarantines().front(), true));
+  EXPECT_EQ(models->calls.filter("delete:"), (QStringList{"delete:q1"}));
+  EXPECT_TRUE(card->quarantines().isEmpty());
+  EXPECT_EQ(models->calls.count("list"), lists);
+  pump();
+  EXPECT_EQ(card->findChild<QWidget*>("model_quarantine_banner"), nullptr);
+}
+
+class FakeMonitor final : public HardwareMonitoringClient {
+ public:
+  core::async::Stream<HardwareMetrics> watchHardwareMetrics(int intervalMs, bool includeGpu) override {
+    ++opens;
+    interval = intervalMs;
+    gpu = includeGpu;
+    return source->stream();
+  }
+  testing::Source<HardwareMetrics> source = testing::source<HardwareMetrics>();
+  int opens = 0;
+  int interval = 0;
+  bool gpu = false;
+};
+
+TEST_F(PluginViews, HardwareMonitorWatchesItsClientOnceAndShowsZerosForMissingParts) {
+  HardwareMonitorCard disconnected(nullptr, &host);
+  disconnected.setExpanded(true);
+  EXPECT_TRUE(disconnected.shownTexts().contains("Plugin disconnected"));
+  auto monitor = std::make_shared<FakeMonitor>();
+  disconnected.setClient(monitor);
+  EXPECT_EQ(monitor->opens, 1);
+  EXPECT_EQ(monitor->interval, 3000);
+  EXPECT_TRUE(monitor->gpu);
+  HardwareMetrics sample;
+  sample.gpus = {GpuMetrics{0, "GPU", 10, 100, 50, 50, 0, 0}};
+  monitor->source->add(sample);
+  const auto texts = disconnected.shownTexts();
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("系统: 0.0%")));
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("运行时间: 0s")));
+  EXPECT_FALSE(texts.filter(QString::fromUtf8("温度")).size() > 0);
+  disconnected.setClient(monitor);  // the same object: no new watch
+  EXPECT_EQ(monitor->opens, 1);
+  monitor->source->addError(std::make_exception_ptr(std::runtime_error("gone")));
+  EXPECT_TRUE(disconnected.metrics().has_value());  // the last figures stay
+  EXPECT_EQ(monitor->opens, 1);
+}
+
+TEST(PluginModelManagementCalls, APermissionRefusalRaisesTheAppWideEvent) {
+  core::connection::NodeAgentConnector::resetEndpointForTesting();
+  core::connection::testing::FakeNodeAgentProcess agent;
+  ASSERT_TRUE(agent.start(QStringLiteral(R"({"machineId": "m", "health": {"status": "SERVICE_STATUS_SERVING"},
+      "methods": {"/vantrel.client.plugins.management.PluginModelManagementService/ListPluginModels": [
+        {"error": {"code": "PERMISSION_DENIED", "message": "no"}}]}})")));
+  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
+  blockingWait(connector.initialize());
+  core::state::ProviderContainer container({core::connection::nodeAgentConnectorProvider.overrideWithValue(&connector)});
+  int denied = 0;
+  auto sub = core::connection::GrpcPermissionDeniedEvents::stream().listen(
+      [&](const core::connection::GrpcPermissionDeniedEvent&) { ++denied; });
+  auto client = container.read(pluginModelClientProvider);
+  EXPECT_THROW(blockingWait(client->listPluginModels(WorkerType::WORKER_TYPE_ASR)), core::services::GrpcStatusError);
+  core::async::drainEvents();
+  EXPECT_EQ(denied, 1);
+}
+
+}  // namespace
+}  // namespace features::plugin_manager
