@@ -7,6 +7,7 @@
 // model with the failure text.
 
 #include "core/connection/connection_providers.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/state.h"
 #include "features/environment/data/grpc_environment_gateways.h"
@@ -38,8 +39,10 @@ template <class Model>
 class EnvironmentNotifier : public core::state::AsyncNotifier<Model> {
  public:
   QCoro::Task<Model> build() override {
-    // Any new connection state fetches again.
+    // Any new connection state fetches again; so does a new language, whose texts the model
+    // carries in its errorMessage.
     (void)this->ref().watch(core::connection::connectionNotifierProvider);
+    (void)this->ref().watch(core::i18n::effectiveI18nProvider);
     auto gateway = this->ref().watch(hardwareEnvironmentGatewayProvider);
     co_return co_await fetch(std::move(gateway));
   }

@@ -68,6 +68,8 @@ class FakeSoftwareGateway final : public SoftwareEnvironmentGateway {
   int environmentLoads = 0;
   SoftwareInstallPlan plan{true, {}, {}};
   bool planThrows = false;
+  // While set, the plan waits for it first.
+  std::shared_ptr<core::async::Completer<>> planGate;
   QList<QStringList> planRequests;
   SoftwareRegistryCheck official;
   SoftwareRegistryCheck mirror;
@@ -88,6 +90,9 @@ class FakeSoftwareGateway final : public SoftwareEnvironmentGateway {
   }
   QCoro::Task<SoftwareInstallPlan> getSoftwareInstallPlan(QStringList componentIds) override {
     planRequests << componentIds;
+    if (auto g = planGate) {
+      co_await g->future();
+    }
     if (planThrows) {
       throw std::runtime_error("unreachable");
     }

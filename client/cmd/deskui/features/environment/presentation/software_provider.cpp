@@ -1,5 +1,6 @@
 #include "features/environment/presentation/software_provider.h"
 
+#include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/environment/presentation/environment_providers.h"
@@ -11,6 +12,10 @@ const core::state::Provider<bool> softwareSignedInProvider(
     {.name = "softwareSignedInProvider"});
 
 QCoro::Task<SoftwareInfo> SoftwareEnvNotifier::build() {
+  // A new connection state asks again (a start without the node agent would otherwise stay
+  // "not connected"); so does a new language, whose texts the state carries.
+  (void)ref().watch(core::connection::connectionNotifierProvider);
+  (void)ref().watch(core::i18n::effectiveI18nProvider);
   const bool signedIn = ref().watch(softwareSignedInProvider);
   auto gateway = ref().watch(softwareEnvironmentGatewayProvider);
   co_return co_await fetch(signedIn, std::move(gateway));
