@@ -157,7 +157,7 @@ void renderPage(const Look& look, const char* name, QSize size = {1080, 820}) {
   core::state::attachScope(host, *scope);
   host.layout()->addWidget(new Page(&host));
   host.show();
-  spinFor(900);
+  spinFor(700);
   EnvironmentRender::save(host, QString::fromLatin1(name) + QLatin1Char('_') + QString::fromLatin1(look.suffix));
 }
 

@@ -100,11 +100,12 @@ TEST(GpuGuidance, MissingComponentsGetGuidanceAndTheOptionalToolkitNoLink) {
   ready.cudaRuntimeAvailable = true;
   ready.cudnnAvailable = true;
   ready.gpus = {device(GpuVendor::nvidia)};
-  for (const auto& row : gpuVendorCards(ready, std::nullopt)[0].rows) {
+  const auto readyCards = gpuVendorCards(ready, std::nullopt);
+  for (const auto& row : readyCards[0].rows) {
     EXPECT_EQ(row.state, GpuInfoState::available) << row.label.toStdString();
     EXPECT_FALSE(row.showsGuide()) << row.label.toStdString();
   }
-  EXPECT_EQ(gpuVendorCards(ready, std::nullopt)[0].rows[3].value, u("已安装"));
+  EXPECT_EQ(readyCards[0].rows[3].value, u("已安装"));
 }
 
 // A page in a scope whose gateways are the fakes; the connector has no channel, the fakes say

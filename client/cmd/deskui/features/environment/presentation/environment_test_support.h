@@ -86,7 +86,9 @@ class FakeSoftwareGateway final : public SoftwareEnvironmentGateway {
     if (environmentThrows) {
       throw std::runtime_error("no answer");
     }
-    co_return info;
+    // Copied first: GCC 12 moves from a member named in co_return.
+    SoftwareInfo answer = info;
+    co_return answer;
   }
   QCoro::Task<SoftwareInstallPlan> getSoftwareInstallPlan(QStringList componentIds) override {
     planRequests << componentIds;
@@ -96,7 +98,8 @@ class FakeSoftwareGateway final : public SoftwareEnvironmentGateway {
     if (planThrows) {
       throw std::runtime_error("unreachable");
     }
-    co_return plan;
+    SoftwareInstallPlan answer = plan;
+    co_return answer;
   }
   QCoro::Task<SoftwareRegistryCheck> checkSoftwareRegistry(QList<SoftwareRegistryType> types, bool useMirror) override {
     checks.append({types, useMirror});
@@ -104,7 +107,8 @@ class FakeSoftwareGateway final : public SoftwareEnvironmentGateway {
   }
   QCoro::Task<SoftwareRegistrySaveResult> saveSoftwareRegistryConfig(QList<SoftwareRegistryEndpoint> endpoints) override {
     saves << endpoints;
-    co_return saveResult;
+    SoftwareRegistrySaveResult answer = saveResult;
+    co_return answer;
   }
   core::async::Stream<SoftwareInstallEvent> installSoftware(QStringList componentIds,
                                                             QList<SoftwareRegistryEndpoint> overrides) override {

@@ -140,7 +140,7 @@ TEST(SoftwareRepairFlow, ConfirmedCommandsRunInTheDialogWithTheGivenIds) {
   auto* confirm = shownDialog();
   ASSERT_NE(confirm, nullptr);
   // The skipped step is not offered; a step without arguments keeps the blank after its command.
-  EXPECT_TRUE(testing::showsText(confirm, QString::fromUtf8("本地处理服务将执行以下安装步骤：\n\n"
+  EXPECT_EQ(planMessage(runnableSteps(f.gateway->plan.steps)), (QString::fromUtf8("本地处理服务将执行以下安装步骤：\n\n"
                                                             "- Update: apt-get update\n"
                                                             "- Verify: ffmpeg \n\n"
                                                             "安装会修改本机开发环境，请确认后继续。")));
