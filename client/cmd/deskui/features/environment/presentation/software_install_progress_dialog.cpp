@@ -105,6 +105,8 @@ core::widgets::ResponsiveDialog::Options SoftwareInstallProgressDialog::dialogOp
   parts.logScroll->setObjectName(QStringLiteral("software_install_log_scroll"));
   parts.logScroll->setFrameShape(QFrame::NoFrame);
   parts.logScroll->setWidgetResizable(true);
+  // The dialog is sized when it opens, with an empty log: the box keeps room for the lines to come.
+  parts.logScroll->setMinimumHeight(200);
   parts.logScroll->setMaximumHeight(260);
   parts.logScroll->viewport()->setAutoFillBackground(false);
   parts.log = styledLabel(QString(), {.role = TextRole::bodySmall, .color = mutedTextColor(), .monospace = true,
