@@ -13,7 +13,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/environment/presentation/environment_pages.h"
-#include "features/environment/presentation/environment_providers.h"
+#include "features/environment/domain/environment_providers.h"
 #include "features/environment/presentation/software_install_progress_dialog.h"
 #include "features/environment/presentation/software_provider.h"
 #include "features/environment/presentation/software_repair_flow.h"

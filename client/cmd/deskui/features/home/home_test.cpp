@@ -5,7 +5,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/tool_catalog.h"
 #include "features/environment/domain/environment_gateways.h"
-#include "features/environment/presentation/environment_providers.h"
+#include "features/environment/domain/environment_providers.h"
 #include "features/home/domain/home_features.h"
 #include "features/home/domain/readiness_presentation.h"
 #include "features/home/presentation/core_readiness_card.h"

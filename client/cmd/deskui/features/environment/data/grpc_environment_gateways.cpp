@@ -1,8 +1,10 @@
 #include "features/environment/data/grpc_environment_gateways.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/connection/node_agent_connector.h"
 #include "features/environment/data/environment_grpc_services.h"
 #include "features/environment/data/environment_mappings.h"
+#include "features/environment/domain/environment_providers.h"
 #include "vantrel/facade/environment/cpu.pb.h"
 #include "vantrel/facade/environment/disk.pb.h"
 #include "vantrel/facade/environment/gpu.pb.h"
@@ -126,9 +128,21 @@ std::shared_ptr<HardwareEnvironmentGateway> makeGrpcHardwareEnvironmentGateway(
   return std::make_shared<GrpcHardwareEnvironmentGateway>(connector);
 }
 
+const core::state::Provider<std::shared_ptr<HardwareEnvironmentGateway>> hardwareEnvironmentGatewayProvider(
+    [](core::state::Ref& ref) {
+      return makeGrpcHardwareEnvironmentGateway(*ref.watch(core::connection::nodeAgentConnectorProvider));
+    },
+    {.name = "hardwareEnvironmentGatewayProvider"});
+
 std::shared_ptr<SoftwareEnvironmentGateway> makeGrpcSoftwareEnvironmentGateway(
     core::connection::NodeAgentConnector& connector) {
   return std::make_shared<GrpcSoftwareEnvironmentGateway>(connector);
 }
+
+const core::state::Provider<std::shared_ptr<SoftwareEnvironmentGateway>> softwareEnvironmentGatewayProvider(
+    [](core::state::Ref& ref) {
+      return makeGrpcSoftwareEnvironmentGateway(*ref.watch(core::connection::nodeAgentConnectorProvider));
+    },
+    {.name = "softwareEnvironmentGatewayProvider"});
 
 }  // namespace features::environment

@@ -6,6 +6,7 @@
 // error when the call failed. The state holders turn a throw into a model with the failure text.
 
 #include "core/async/stream.h"
+#include "core/state/state.h"
 #include "features/environment/domain/environment_models.h"
 #include "features/environment/domain/gpu_environment.h"
 #include "features/environment/domain/software_info.h"
@@ -13,6 +14,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
+
+#include <memory>
 
 namespace features::environment {
 
@@ -44,5 +47,9 @@ class SoftwareEnvironmentGateway {
   [[nodiscard]] virtual core::async::Stream<SoftwareInstallEvent> installSoftware(
       QStringList componentIds, QList<SoftwareRegistryEndpoint> registryOverrides) = 0;
 };
+
+// The node agent's software service on the connector of the scope (defined by the data layer);
+// tests override it.
+extern const core::state::Provider<std::shared_ptr<SoftwareEnvironmentGateway>> softwareEnvironmentGatewayProvider;
 
 }  // namespace features::environment

@@ -10,7 +10,7 @@
 #include "core/state/state.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/environment/domain/environment_gateways.h"
-#include "features/environment/presentation/environment_providers.h"
+#include "features/environment/domain/environment_providers.h"
 #include "features/environment/presentation/software_provider.h"
 
 #include <QAbstractButton>

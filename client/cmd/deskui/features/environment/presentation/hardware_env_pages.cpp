@@ -3,7 +3,7 @@
 #include "core/widgets/wrap_layout.h"
 #include "features/environment/presentation/area_page_frame.h"
 #include "features/environment/presentation/environment_pages.h"
-#include "features/environment/presentation/environment_providers.h"
+#include "features/environment/domain/environment_providers.h"
 #include "features/environment/presentation/environment_widgets.h"
 #include "features/environment/presentation/os_logo.h"
 

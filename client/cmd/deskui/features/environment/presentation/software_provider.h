@@ -6,7 +6,6 @@
 
 #include "core/connection/connection_providers.h"
 #include "core/state/state.h"
-#include "features/environment/data/grpc_environment_gateways.h"
 #include "features/environment/domain/environment_gateways.h"
 
 #include <QCoro/QCoroTask>
@@ -14,12 +13,6 @@
 #include <memory>
 
 namespace features::environment {
-
-inline const core::state::Provider<std::shared_ptr<SoftwareEnvironmentGateway>> softwareEnvironmentGatewayProvider(
-    [](core::state::Ref& ref) {
-      return makeGrpcSoftwareEnvironmentGateway(*ref.watch(core::connection::nodeAgentConnectorProvider));
-    },
-    {.name = "softwareEnvironmentGatewayProvider"});
 
 // Whether someone is signed in, as the software environment sees it: the account's flag. Tests
 // override it.

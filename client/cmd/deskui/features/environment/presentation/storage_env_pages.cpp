@@ -4,7 +4,7 @@
 #include "core/utils/number_text.h"
 #include "features/environment/presentation/area_page_frame.h"
 #include "features/environment/presentation/environment_pages.h"
-#include "features/environment/presentation/environment_providers.h"
+#include "features/environment/domain/environment_providers.h"
 
 #include <QBoxLayout>
 #include <QLabel>

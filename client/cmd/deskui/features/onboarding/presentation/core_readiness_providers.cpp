@@ -1,7 +1,7 @@
 #include "features/onboarding/presentation/core_readiness_providers.h"
 
 #include "features/auth/domain/auth_providers.h"
-#include "features/environment/presentation/environment_providers.h"
+#include "features/environment/domain/environment_providers.h"
 
 #include <exception>
 #include <vector>

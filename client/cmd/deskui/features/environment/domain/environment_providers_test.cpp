@@ -1,4 +1,4 @@
-#include "features/environment/presentation/environment_providers.h"
+#include "features/environment/domain/environment_providers.h"
 
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"

@@ -10,7 +10,6 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/state.h"
-#include "features/environment/data/grpc_environment_gateways.h"
 #include "features/environment/domain/environment_gateways.h"
 
 #include <QCoro/QCoroTask>
@@ -20,11 +19,9 @@
 
 namespace features::environment {
 
-inline const core::state::Provider<std::shared_ptr<HardwareEnvironmentGateway>> hardwareEnvironmentGatewayProvider(
-    [](core::state::Ref& ref) {
-      return makeGrpcHardwareEnvironmentGateway(*ref.watch(core::connection::nodeAgentConnectorProvider));
-    },
-    {.name = "hardwareEnvironmentGatewayProvider"});
+// The node agent's hardware services on the connector of the scope (defined by the data layer);
+// tests override it.
+extern const core::state::Provider<std::shared_ptr<HardwareEnvironmentGateway>> hardwareEnvironmentGatewayProvider;
 
 // The text of the table read through ref (without following it), else the fallback with its
 // placeholders filled.

@@ -1,4 +1,4 @@
-#include "features/environment/presentation/environment_providers.h"
+#include "features/environment/domain/environment_providers.h"
 
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
