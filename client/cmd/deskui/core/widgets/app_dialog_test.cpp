@@ -183,6 +183,21 @@ TEST_F(AppDialogTest, LongMessageScrollsWithinMaximum) {
   dialog->reject();
 }
 
+// The picture of a covered window that was never shown delivers that window's pending resize,
+// which must not ask for a new picture again (it did, until the stack ran out).
+TEST_F(AppDialogTest, OpaqueScrimOverAWindowNeverShown) {
+  core::theme::ScopedTranslucentWindows pin(false);
+  QWidget hidden;
+  hidden.resize(900, 640);
+  ResponsiveDialog dialog(&hidden, {.title = new QLabel(QStringLiteral("Title")), .semanticLabel = "Dialog"});
+  dialog.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(dialog.isVisible());
+  hidden.resize(1000, 700);
+  QApplication::processEvents();
+  EXPECT_TRUE(dialog.isVisible());
+}
+
 // Without a compositor a see-through window shows black: the scrim is drawn opaque over a
 // picture of the covered window, and looks as it does where one runs.
 TEST_F(AppDialogTest, ScrimIsOpaqueWithoutACompositor) {

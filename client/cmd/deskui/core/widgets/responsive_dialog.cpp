@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -162,6 +163,11 @@ void ResponsiveDialog::fitToWindow(const QSize& windowSize) {
 void ResponsiveDialog::takeBackdrop() {
   // The covered window stands still behind a modal dialog, so one picture per open or
   // resize stays true.
+  // grab() first delivers a window's pending resize, whose filter call lands here again.
+  if (takingBackdrop_) {
+    return;
+  }
+  const QScopedValueRollback guard(takingBackdrop_, true);
   backdrop_ = !translucent_ && window_ ? window_->grab() : QPixmap();
 }
 

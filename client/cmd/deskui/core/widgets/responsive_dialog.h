@@ -69,6 +69,7 @@ class ResponsiveDialog : public QDialog {
   int contentWidth_ = 0;
   bool translucent_ = false;
   QPixmap backdrop_;  // the covered window, for the opaque scrim
+  bool takingBackdrop_ = false;
 };
 
 }  // namespace core::widgets

@@ -6,6 +6,7 @@
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/plugin_manager/data/analysis_model_service_client.h"
+#include "features/plugin_manager/presentation/plugin_manager_providers.h"
 
 #include <QUrl>
 
@@ -168,9 +169,13 @@ QCoro::Task<> AnalysisModelOperationNotifier::download(const Family& family, QSt
           entry.setState(std::nullopt);
         }
       });
-      const QString message = family.fastText ? QStringLiteral("FastText 模型下载完成")
-                              : event.message.isEmpty() ? QStringLiteral("模型下载完成")
-                                                        : event.message;
+      const QString message =
+          family.fastText ? pmProviderText(ref(), QStringLiteral("plugin_manager.analysis.fasttext_download_completed"),
+                                           QStringLiteral("FastText 模型下载完成"))
+          : event.message.isEmpty()
+              ? pmProviderText(ref(), QStringLiteral("plugin_manager.analysis.download_completed"),
+                               QStringLiteral("模型下载完成"))
+              : event.message;
       setState({state().isLoading, message, std::nullopt});
       if (family.fastText) {
         ref().invalidate(fastTextModelsProvider);
@@ -189,7 +194,10 @@ QCoro::Task<> AnalysisModelOperationNotifier::download(const Family& family, QSt
     }
     ref().read(family.override_(modelId).notifier()).setState(true);
     progress.setState(std::nullopt);
-    setState({state().isLoading, QStringLiteral("模型下载完成"), std::nullopt});
+    setState({state().isLoading,
+              pmProviderText(ref(), QStringLiteral("plugin_manager.analysis.download_completed"),
+                             QStringLiteral("模型下载完成")),
+              std::nullopt});
     if (family.fastText) {
       ref().invalidate(fastTextModelsProvider);
     } else {
@@ -240,11 +248,19 @@ QCoro::Task<> AnalysisModelOperationNotifier::change(std::function<QCoro::Task<Q
   }
 }
 
+QString AnalysisModelOperationNotifier::deleteFailedText() {
+  return pmProviderText(ref(), QStringLiteral("plugin_manager.analysis.delete_failed"),
+                        QStringLiteral("Delete failed"));
+}
+
 QCoro::Task<> AnalysisModelOperationNotifier::importModel(QString filePath, QString language, QString modelId,
                                                           AnalysisModelType type, bool setActive) {
   auto call = [=](AnalysisModelGateway& client) { return client.importModel(filePath, language, modelId, type, setActive); };
   auto onSuccess = [this] { ref().container().invalidateFamily(analysisModelsProvider.id()); };
-  return change(call, QStringLiteral("模型导入成功"), onSuccess, std::nullopt);
+  return change(
+      call,
+      pmProviderText(ref(), QStringLiteral("plugin_manager.analysis.import_succeeded"), QStringLiteral("模型导入成功")),
+      onSuccess, std::nullopt);
 }
 
 QCoro::Task<> AnalysisModelOperationNotifier::deleteModel(QString modelId) {
@@ -255,7 +271,9 @@ QCoro::Task<> AnalysisModelOperationNotifier::deleteModel(QString modelId) {
     ref().container().invalidateFamily(analysisModelsProvider.id());
     ref().invalidate(fastTextModelsProvider);
   };
-  return change(call, QStringLiteral("模型已删除"), onSuccess, QStringLiteral("Delete failed"));
+  return change(call,
+                pmProviderText(ref(), QStringLiteral("plugin_manager.analysis.deleted"), QStringLiteral("模型已删除")),
+                onSuccess, deleteFailedText());
 }
 
 QCoro::Task<> AnalysisModelOperationNotifier::deleteFastTextModel(QString modelId) {
@@ -268,19 +286,28 @@ QCoro::Task<> AnalysisModelOperationNotifier::deleteFastTextModel(QString modelI
     ref().read(fastTextModelInstalledOverrideProvider(modelId).notifier()).setState(false);
     ref().invalidate(fastTextModelsProvider);
   };
-  return change(call, QStringLiteral("FastText 模型已删除"), onSuccess, QStringLiteral("Delete failed"));
+  return change(call,
+                pmProviderText(ref(), QStringLiteral("plugin_manager.analysis.fasttext_deleted"),
+                               QStringLiteral("FastText 模型已删除")),
+                onSuccess, deleteFailedText());
 }
 
 QCoro::Task<> AnalysisModelOperationNotifier::setActiveModel(QString modelId, QString language) {
   auto call = [modelId, language](AnalysisModelGateway& client) { return client.setActiveModel(modelId, language); };
   auto onSuccess = [this] { ref().container().invalidateFamily(analysisModelsProvider.id()); };
-  return change(call, QStringLiteral("已设置为当前模型"), onSuccess, std::nullopt);
+  return change(
+      call,
+      pmProviderText(ref(), QStringLiteral("plugin_manager.analysis.activated"), QStringLiteral("已设置为当前模型")),
+      onSuccess, std::nullopt);
 }
 
 QCoro::Task<> AnalysisModelOperationNotifier::setActiveFastTextModel(QString modelId) {
   auto call = [modelId](AnalysisModelGateway& client) { return client.setActiveFastTextModel(modelId); };
   auto onSuccess = [this] { ref().invalidate(fastTextModelsProvider); };
-  return change(call, QStringLiteral("FastText 模型已设置"), onSuccess, std::nullopt);
+  return change(call,
+                pmProviderText(ref(), QStringLiteral("plugin_manager.analysis.fasttext_activated"),
+                               QStringLiteral("FastText 模型已设置")),
+                onSuccess, std::nullopt);
 }
 
 }  // namespace features::plugin_manager

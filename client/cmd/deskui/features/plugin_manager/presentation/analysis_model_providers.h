@@ -63,6 +63,8 @@ class AnalysisModelOperationNotifier final : public core::state::Notifier<Analys
   QCoro::Task<> change(std::function<QCoro::Task<QString>(AnalysisModelGateway&)> call, QString fallbackMessage,
                        std::function<void()> onSuccess, std::optional<QString> fixedError);
   [[nodiscard]] std::shared_ptr<AnalysisModelGateway> requireClient();
+  // Every delete failure reads the same, whatever the cause.
+  [[nodiscard]] QString deleteFailedText();
 
   core::async::Timer clearTimer_;
 };

@@ -138,20 +138,23 @@ void HardwareMonitorCard::render() {
   clearLayout(column_);
   auto* header = new MonitorHeader([this] { setExpanded(!expanded_); }, this);
   header->setObjectName(QStringLiteral("hardware_monitor_header"));
-  header->setAccessibleName(QStringLiteral("硬件资源监控"));
+  header->setAccessibleName(
+      pmText(this, QStringLiteral("plugin_manager.hardware.title"), QStringLiteral("硬件资源监控")));
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
   row->addWidget(pmIcon(QStringLiteral("monitor_heart"), 20,
                         [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).secondary); }, header));
-  row->addWidget(pmLabel(QStringLiteral("硬件资源监控"), TextRole::titleSmall, header));
+  row->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.hardware.title"), QStringLiteral("硬件资源监控")),
+                         TextRole::titleSmall, header));
   row->addStretch(1);
   if (metrics_) {
     row->addWidget(miniFigure(header, QStringLiteral("CPU"), formatMetricPercent(metrics_->cpu.processUsagePercent),
                               headerFigureLevel(metrics_->cpu.processUsagePercent)));
     row->addSpacing(8);
-    row->addWidget(miniFigure(header, QStringLiteral("内存"), formatMetricBytes(metrics_->memory.processRssBytes),
-                              headerFigureLevel(metrics_->memory.systemUsagePercent)));
+    row->addWidget(miniFigure(
+        header, pmText(this, QStringLiteral("plugin_manager.hardware.memory"), QStringLiteral("内存")),
+        formatMetricBytes(metrics_->memory.processRssBytes), headerFigureLevel(metrics_->memory.systemUsagePercent)));
     row->addSpacing(4);
   }
   row->addWidget(pmIcon(expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 22,
@@ -211,7 +214,9 @@ void HardwareMonitorCard::section(QVBoxLayout* body, const QString& title, const
 void HardwareMonitorCard::renderBody(QVBoxLayout* body) {
   if (!metrics_) {
     if (!client_) {
-      auto* text = pmLabel(QStringLiteral("Plugin disconnected"), TextRole::bodySmall, this, "muted");
+      auto* text = pmLabel(
+          pmText(this, QStringLiteral("plugin_manager.hardware.disconnected"), QStringLiteral("Plugin disconnected")),
+          TextRole::bodySmall, this, "muted");
       text->setObjectName(QStringLiteral("hardware_monitor_disconnected"));
       body->addWidget(text);
     } else {
@@ -226,39 +231,55 @@ void HardwareMonitorCard::renderBody(QVBoxLayout* body) {
   body->addWidget(line);
   const auto& m = *metrics_;
   section(body, QStringLiteral("CPU"),
-          {{QStringLiteral("系统"), formatMetricPercent(m.cpu.systemUsagePercent)},
-           {QStringLiteral("进程"), formatMetricPercent(m.cpu.processUsagePercent)},
-           {QStringLiteral("核心"), QString::number(m.cpu.coreCount)}},
+          {{pmText(this, QStringLiteral("plugin_manager.hardware.system"), QStringLiteral("系统")),
+            formatMetricPercent(m.cpu.systemUsagePercent)},
+           {pmText(this, QStringLiteral("plugin_manager.hardware.process"), QStringLiteral("进程")),
+            formatMetricPercent(m.cpu.processUsagePercent)},
+           {pmText(this, QStringLiteral("plugin_manager.hardware.cores"), QStringLiteral("核心")),
+            QString::number(m.cpu.coreCount)}},
           m.cpu.processUsagePercent / 100);
-  section(body, QStringLiteral("内存"),
-          {{QStringLiteral("系统"), formatMetricPercent(m.memory.systemUsagePercent)},
-           {QStringLiteral("进程 RSS"), formatMetricBytes(m.memory.processRssBytes)},
-           {QStringLiteral("Available"), formatMetricBytes(m.memory.availableBytes)}},
+  section(body, pmText(this, QStringLiteral("plugin_manager.hardware.memory"), QStringLiteral("内存")),
+          {{pmText(this, QStringLiteral("plugin_manager.hardware.system"), QStringLiteral("系统")),
+            formatMetricPercent(m.memory.systemUsagePercent)},
+           {pmText(this, QStringLiteral("plugin_manager.hardware.process_rss"), QStringLiteral("进程 RSS")),
+            formatMetricBytes(m.memory.processRssBytes)},
+           {pmText(this, QStringLiteral("plugin_manager.hardware.available"), QStringLiteral("Available")),
+            formatMetricBytes(m.memory.availableBytes)}},
           m.memory.systemUsagePercent / 100);
   for (const auto& gpu : m.gpus) {
     QList<std::pair<QString, QString>> items{
-        {QStringLiteral("利用率"), formatMetricPercent(gpu.usagePercent)},
-        {QStringLiteral("显存"), formatMetricBytes(gpu.memoryUsedBytes) + QStringLiteral(" / ") +
-                                     formatMetricBytes(gpu.memoryTotalBytes)}};
+        {pmText(this, QStringLiteral("plugin_manager.hardware.utilization"), QStringLiteral("利用率")),
+         formatMetricPercent(gpu.usagePercent)},
+        {pmText(this, QStringLiteral("plugin_manager.hardware.vram"), QStringLiteral("显存")),
+         formatMetricBytes(gpu.memoryUsedBytes) + QStringLiteral(" / ") + formatMetricBytes(gpu.memoryTotalBytes)}};
     if (gpu.temperatureCelsius > 0) {
-      items.append({QStringLiteral("温度"), formatMetricTemperature(gpu.temperatureCelsius)});
+      items.append({pmText(this, QStringLiteral("plugin_manager.hardware.temperature"), QStringLiteral("温度")),
+                    formatMetricTemperature(gpu.temperatureCelsius)});
     }
     if (gpu.powerWatts > 0) {
-      items.append({QStringLiteral("功率"), formatMetricPower(gpu.powerWatts)});
+      items.append({pmText(this, QStringLiteral("plugin_manager.hardware.power"), QStringLiteral("功率")),
+                    formatMetricPower(gpu.powerWatts)});
     }
     section(body, QStringLiteral("GPU ") + QString::number(gpu.index) + QStringLiteral(": ") + gpu.name, items,
             gpu.memoryUsagePercent / 100);
   }
-  QList<std::pair<QString, QString>> disk{{QStringLiteral("使用率"), formatMetricPercent(m.disk.usagePercent)},
-                                          {QStringLiteral("Available"), formatMetricBytes(m.disk.availableBytes)}};
+  QList<std::pair<QString, QString>> disk{
+      {pmText(this, QStringLiteral("plugin_manager.hardware.usage"), QStringLiteral("使用率")),
+       formatMetricPercent(m.disk.usagePercent)},
+      {pmText(this, QStringLiteral("plugin_manager.hardware.available"), QStringLiteral("Available")),
+       formatMetricBytes(m.disk.availableBytes)}};
   if (m.disk.modelCacheBytes > 0) {
-    disk.append({QStringLiteral("模型缓存"), formatMetricBytes(m.disk.modelCacheBytes)});
+    disk.append({pmText(this, QStringLiteral("plugin_manager.hardware.model_cache"), QStringLiteral("模型缓存")),
+                 formatMetricBytes(m.disk.modelCacheBytes)});
   }
-  section(body, QStringLiteral("磁盘"), disk, m.disk.usagePercent / 100);
-  section(body, QStringLiteral("进程"),
+  section(body, pmText(this, QStringLiteral("plugin_manager.hardware.disk"), QStringLiteral("磁盘")), disk,
+          m.disk.usagePercent / 100);
+  section(body, pmText(this, QStringLiteral("plugin_manager.hardware.process"), QStringLiteral("进程")),
           {{QStringLiteral("PID"), QString::number(m.process.pid)},
-           {QStringLiteral("运行时间"), formatMetricDuration(m.process.uptimeSeconds)},
-           {QStringLiteral("线程"), QString::number(m.process.threadCount)}},
+           {pmText(this, QStringLiteral("plugin_manager.hardware.uptime"), QStringLiteral("运行时间")),
+            formatMetricDuration(m.process.uptimeSeconds)},
+           {pmText(this, QStringLiteral("plugin_manager.hardware.threads"), QStringLiteral("线程")),
+            QString::number(m.process.threadCount)}},
           std::nullopt, QStringLiteral("settings_applications"));
 }
 

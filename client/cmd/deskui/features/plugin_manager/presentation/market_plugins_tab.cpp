@@ -397,7 +397,7 @@ void MarketPluginsTab::updateView() {
         searchText_.isEmpty()
             ? pmText(this, QStringLiteral("plugin_manager.market.empty"), QStringLiteral("暂无可用插件"))
             : pmText(this, QStringLiteral("plugin_manager.market.no_match"), QStringLiteral("未找到匹配的插件"));
-    showList(Shown::empty, core::widgets::EmptyState::search(title, QStringLiteral("请尝试其他关键词"), this));
+    showList(Shown::empty, core::widgets::EmptyState::search(title, std::nullopt, this));
     return;
   }
   auto* scroll = pmScrollArea(this);

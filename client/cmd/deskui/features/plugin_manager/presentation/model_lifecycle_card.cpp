@@ -23,7 +23,7 @@ const core::log::TaggedLogger& logger() {
 }
 }  // namespace
 
-ModelLifecycleCard::ModelLifecycleCard(QString pluginId, WorkerType workerType, QString pluginLabel, QString icon,
+ModelLifecycleCard::ModelLifecycleCard(QString pluginId, WorkerType workerType, ModelText pluginLabel, QString icon,
                                        AccentColor accent, QWidget* parent)
     : ConsumerWidget(parent),
       pluginId_(std::move(pluginId)),
@@ -139,7 +139,9 @@ void ModelLifecycleCard::onStatusEvent(const ModelStatusEvent& event) {
     operations_.track(event.targetModelId, event);
     render();
   }
-  if (auto failure = ModelLifecycleContract::streamFailure(event.error, QStringLiteral("模型状态订阅失败"))) {
+  if (auto failure = ModelLifecycleContract::streamFailure(
+          event.error, pmText(this, QStringLiteral("plugin_manager.model.status_failed_generic"),
+                              QStringLiteral("模型状态订阅失败")))) {
     showError(*failure);
     return;
   }
@@ -157,7 +159,9 @@ QCoro::Task<> ModelLifecycleCard::loadModels() {
     auto c = client();
     const auto answer = co_await c->listPluginModels(workerType_);
     if (self) {
-      if (auto failure = ModelLifecycleContract::streamFailure(answer.error, QStringLiteral("加载模型失败"))) {
+      if (auto failure = ModelLifecycleContract::streamFailure(
+              answer.error, pmText(self, QStringLiteral("plugin_manager.model.load_failed_generic"),
+                                   QStringLiteral("加载模型失败")))) {
         self->showError(*failure);
       } else {
         self->models_ = answer.value;
@@ -187,7 +191,9 @@ QCoro::Task<> ModelLifecycleCard::loadQuarantines() {
     if (!self) {
       co_return;
     }
-    if (auto failure = ModelLifecycleContract::streamFailure(answer.error, QStringLiteral("加载隔离模型失败"))) {
+    if (auto failure = ModelLifecycleContract::streamFailure(
+            answer.error, pmText(self, QStringLiteral("plugin_manager.model.quarantine_load_failed_generic"),
+                                 QStringLiteral("加载隔离模型失败")))) {
       self->showError(*failure);
       co_return;
     }
@@ -229,11 +235,13 @@ QCoro::Task<> ModelLifecycleCard::install(ModelSnapshot snapshot) {
       self->render();
       std::optional<QString> end;
       if (event.cancelled) {
-        end = QStringLiteral("安装已取消");
+        end = pmText(self, QStringLiteral("plugin_manager.model.install_cancelled"), QStringLiteral("安装已取消"));
       } else if (event.error) {
         const auto message = ModelLifecycleContract::errorMessage(event.error);
         if (message) {
-          end = message->isEmpty() ? QStringLiteral("安装失败") : *message;
+          end = message->isEmpty() ? pmText(self, QStringLiteral("plugin_manager.model.install_failed_generic"),
+                                            QStringLiteral("安装失败"))
+                                   : *message;
         }
       }
       if (end) {
@@ -282,7 +290,10 @@ QCoro::Task<> ModelLifecycleCard::operate(ModelSnapshot snapshot, QString action
     if (!self) {
       co_return;
     }
-    if (auto failure = ModelLifecycleContract::unaryFailure(answer.error, QStringLiteral("模型操作失败"), answer.success)) {
+    if (auto failure = ModelLifecycleContract::unaryFailure(
+            answer.error,
+            pmText(self, QStringLiteral("plugin_manager.model.action_failed_generic"), QStringLiteral("模型操作失败")),
+            answer.success)) {
       self->showError(*failure);
       co_return;
     }
@@ -307,7 +318,11 @@ QCoro::Task<> ModelLifecycleCard::cancel(ModelSnapshot snapshot) {
     const auto answer =
         co_await c->cancelPluginModelOperation(workerType_, *operation, requestId(QStringLiteral("cancel"), modelId));
     if (self) {
-      if (auto failure = ModelLifecycleContract::unaryFailure(answer.error, QStringLiteral("取消安装失败"), answer.success)) {
+      if (auto failure = ModelLifecycleContract::unaryFailure(
+              answer.error,
+              pmText(self, QStringLiteral("plugin_manager.model.cancel_failed_generic"),
+                     QStringLiteral("取消安装失败")),
+              answer.success)) {
         self->showError(*failure);
       }
     }
@@ -341,7 +356,11 @@ QCoro::Task<> ModelLifecycleCard::deleteQuarantine(QuarantinedModelSnapshot entr
     if (!self) {
       co_return;
     }
-    if (auto failure = ModelLifecycleContract::unaryFailure(answer.error, QStringLiteral("删除隔离模型失败"), answer.success)) {
+    if (auto failure = ModelLifecycleContract::unaryFailure(
+            answer.error,
+            pmText(self, QStringLiteral("plugin_manager.model.quarantine_delete_failed_generic"),
+                   QStringLiteral("删除隔离模型失败")),
+            answer.success)) {
       self->showError(*failure);
       co_return;
     }

@@ -33,7 +33,7 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
   using AccentColor = std::function<QColor(const QWidget*)>;
   static constexpr core::async::Duration kResubscribeDelay{1000};
 
-  ModelLifecycleCard(QString pluginId, WorkerType workerType, QString pluginLabel, QString icon, AccentColor accent,
+  ModelLifecycleCard(QString pluginId, WorkerType workerType, ModelText pluginLabel, QString icon, AccentColor accent,
                      QWidget* parent = nullptr);
   ~ModelLifecycleCard() override;
 
@@ -80,7 +80,7 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
 
   QString pluginId_;
   WorkerType workerType_;
-  QString pluginLabel_;
+  ModelText pluginLabel_;
   QString icon_;
   AccentColor accent_;
 

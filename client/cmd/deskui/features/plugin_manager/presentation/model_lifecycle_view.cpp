@@ -94,7 +94,7 @@ QWidget* ModelLifecycleCard::header() {
   row->setSpacing(10);
   row->addWidget(pmIcon(icon_, 20, accent_, bar));
   row->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.model.title"), QStringLiteral("{plugin} 模型管理"),
-                                {{QStringLiteral("plugin"), pluginLabel_}}),
+                                {{QStringLiteral("plugin"), text(pluginLabel_)}}),
                          TextRole::titleMedium, bar));
   row->addStretch(1);
   QStringList active;

@@ -1,6 +1,7 @@
 #include "features/plugin_manager/presentation/model_management_tab.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/file/format_utils.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
@@ -85,7 +86,8 @@ QWidget* trailing(QWidget* parent, bool running, bool installed, bool active,
     button->setObjectName(QStringLiteral("analysis_model_menu"));
     button->setProperty("variant", QStringLiteral("icon"));
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setAccessibleName(QStringLiteral("更多操作"));
+    button->setAccessibleName(
+        pmText(parent, QStringLiteral("plugin_manager.analysis.more_actions"), QStringLiteral("更多操作")));
     core::theme::onThemeChange(button, [button] {
       button->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("more_vert"),
                                                        toQColor(ThemeContextX::scheme(button).onSurfaceVariant), 20));
@@ -97,18 +99,27 @@ QWidget* trailing(QWidget* parent, bool running, bool installed, bool active,
       if (active) {
         return;
       }
-      menu->addAction(QStringLiteral("设为当前使用"), [run] { run(QStringLiteral("activate")); });
-      menu->addAction(QStringLiteral("删除"), [run] { run(QStringLiteral("delete")); });
+      menu->addAction(pmText(menu, QStringLiteral("plugin_manager.analysis.activate"), QStringLiteral("设为当前使用")),
+                      [run] { run(QStringLiteral("activate")); });
+      menu->addAction(pmText(menu, QStringLiteral("common.delete"), QStringLiteral("删除")),
+                      [run] { run(QStringLiteral("delete")); });
     });
     button->setMenu(menu);
     return button;
   }
-  auto* pill = pmButton(QStringLiteral("下载"), "tonal", parent, QStringLiteral("download"));
+  auto* pill = pmButton(pmText(parent, QStringLiteral("plugin_manager.analysis.download"), QStringLiteral("下载")),
+                        "tonal", parent, QStringLiteral("download"));
   pill->setObjectName(QStringLiteral("analysis_model_download"));
   auto* menu = new QMenu(pill);
-  menu->addAction(QStringLiteral("下载 (默认源)"), [run] { run(QStringLiteral("download")); });
-  menu->addAction(QStringLiteral("从自定义 URL 下载..."), [run] { run(QStringLiteral("custom_download")); });
-  menu->addAction(QStringLiteral("从本地文件导入..."), [run] { run(QStringLiteral("import")); });
+  menu->addAction(
+      pmText(parent, QStringLiteral("plugin_manager.analysis.download_default"), QStringLiteral("下载 (默认源)")),
+      [run] { run(QStringLiteral("download")); });
+  menu->addAction(
+      pmText(parent, QStringLiteral("plugin_manager.analysis.download_custom"), QStringLiteral("从自定义 URL 下载...")),
+      [run] { run(QStringLiteral("custom_download")); });
+  menu->addAction(
+      pmText(parent, QStringLiteral("plugin_manager.analysis.import_local"), QStringLiteral("从本地文件导入...")),
+      [run] { run(QStringLiteral("import")); });
   pill->setMenu(menu);
   return pill;
 }
@@ -129,22 +140,32 @@ void showImportDialog(QWidget* context, const QString& title, const QString& pat
   content->hide();
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(pmLabel(QStringLiteral("即将导入文件: ") + path.section(QLatin1Char('/'), -1), TextRole::bodyMedium,
-                            content, nullptr, true));
-  auto* model = pmLabel(QStringLiteral("关联模型: ") + modelName, TextRole::bodyMedium, content);
+  column->addWidget(pmLabel(
+      pmText(context, QStringLiteral("plugin_manager.analysis.import_file"), QStringLiteral("即将导入文件: {file}"),
+             {{QStringLiteral("file"), path.section(QLatin1Char('/'), -1)}}),
+      TextRole::bodyMedium, content, nullptr, true));
+  auto* model = pmLabel(pmText(context, QStringLiteral("plugin_manager.analysis.import_model"),
+                               QStringLiteral("关联模型: {model}"), {{QStringLiteral("model"), modelName}}),
+                        TextRole::bodyMedium, content);
   QFont bold = model->font();
   bold.setBold(true);
   model->setFont(bold);
   column->addWidget(model);
   if (!language.isEmpty()) {
-    column->addWidget(pmLabel(QStringLiteral("语言: ") + language, TextRole::bodySmall, content, "muted"));
+    column->addWidget(pmLabel(pmText(context, QStringLiteral("plugin_manager.analysis.import_language"),
+                                     QStringLiteral("语言: {language}"), {{QStringLiteral("language"), language}}),
+                              TextRole::bodySmall, content, "muted"));
   }
   column->addWidget(pmLabel(hint, TextRole::bodySmall, content, "muted", true));
-  auto* activate = new QCheckBox(QStringLiteral("导入后立即激活"), content);
+  auto* activate = new QCheckBox(
+      pmText(context, QStringLiteral("plugin_manager.analysis.import_activate"), QStringLiteral("导入后立即激活")),
+      content);
   activate->setAccessibleName(activate->text());
   column->addWidget(activate);
-  auto* cancel = pmDialogButton(QStringLiteral("取消"), "text");
-  auto* import = pmDialogButton(QStringLiteral("Import"), "filled", QStringLiteral("analysis_model_import_confirm"));
+  auto* cancel = pmDialogButton(pmText(context, QStringLiteral("common.cancel"), QStringLiteral("取消")), "text");
+  auto* import = pmDialogButton(
+      pmText(context, QStringLiteral("plugin_manager.analysis.import_confirm"), QStringLiteral("Import")), "filled",
+      QStringLiteral("analysis_model_import_confirm"));
   auto* dialog = openPluginDialog(context, title, content, {cancel, import}, false, QStringLiteral("analysis_model_import_dialog"));
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   QObject::connect(import, &QPushButton::clicked, dialog, [dialog, activate, onImport] {
@@ -163,13 +184,19 @@ void showCustomDownloadDialog(QWidget* context, const QString& name, const QStri
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  column->addWidget(pmLabel(QStringLiteral("请输入模型 \"") + name + QStringLiteral("\" 的下载链接："), TextRole::bodyMedium,
-                            content, nullptr, true));
-  column->addWidget(pmLabel(QStringLiteral("下载 URL"), TextRole::labelLarge, content));
+  column->addWidget(
+      pmLabel(pmText(context, QStringLiteral("plugin_manager.analysis.custom_url_prompt"),
+                     QStringLiteral("请输入模型 \"{name}\" 的下载链接："), {{QStringLiteral("name"), name}}),
+              TextRole::bodyMedium, content, nullptr, true));
+  column->addWidget(
+      pmLabel(pmText(context, QStringLiteral("plugin_manager.analysis.custom_url_label"), QStringLiteral("下载 URL")),
+              TextRole::labelLarge, content));
   auto* field = new QLineEdit(content);
   field->setObjectName(QStringLiteral("analysis_model_custom_url"));
-  field->setPlaceholderText(QStringLiteral("https://…"));
-  field->setAccessibleName(QStringLiteral("下载 URL"));
+  field->setPlaceholderText(
+      QStringLiteral("https://…"));  // visible-text-ok: the start of an address, the same in every language
+  field->setAccessibleName(
+      pmText(context, QStringLiteral("plugin_manager.analysis.custom_url_label"), QStringLiteral("下载 URL")));
   column->addWidget(field);
   column->addWidget(pmLabel(explanation, TextRole::bodySmall, content, "muted", true));
   auto* unverified = pmLabel(pmText(context, QStringLiteral("plugin_manager.analysis.custom_url_unverified"),
@@ -184,10 +211,14 @@ void showCustomDownloadDialog(QWidget* context, const QString& name, const QStri
   invalid->setObjectName(QStringLiteral("analysis_model_custom_url_invalid"));
   invalid->hide();
   column->addWidget(invalid);
-  auto* cancel = pmDialogButton(QStringLiteral("取消"), "text");
-  auto* start = pmDialogButton(QStringLiteral("开始下载"), "filled", QStringLiteral("analysis_model_custom_start"));
-  auto* dialog = openPluginDialog(context, QStringLiteral("从自定义 URL 下载"), content, {cancel, start}, false,
-                                  QStringLiteral("analysis_model_custom_dialog"));
+  auto* cancel = pmDialogButton(pmText(context, QStringLiteral("common.cancel"), QStringLiteral("取消")), "text");
+  auto* start = pmDialogButton(
+      pmText(context, QStringLiteral("plugin_manager.analysis.custom_start"), QStringLiteral("开始下载")), "filled",
+      QStringLiteral("analysis_model_custom_start"));
+  auto* dialog = openPluginDialog(
+      context,
+      pmText(context, QStringLiteral("plugin_manager.analysis.custom_title"), QStringLiteral("从自定义 URL 下载")),
+      content, {cancel, start}, false, QStringLiteral("analysis_model_custom_dialog"));
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   QObject::connect(start, &QPushButton::clicked, dialog, [dialog, field, invalid, onStart] {
     if (core::utils::trimmed(field->text()).isEmpty()) {
@@ -208,8 +239,10 @@ void showCustomDownloadDialog(QWidget* context, const QString& name, const QStri
 void confirmModelDeletion(QWidget* tile, const QString& message, const QString& key,
                           std::function<void(AnalysisModelOperationNotifier&)> remove) {
   auto* dialog = core::widgets::AppDialog::confirmDanger(
-      tile, QStringLiteral("删除模型"), message,
-      {.cancelLabel = QStringLiteral("取消"), .confirmLabel = QStringLiteral("删除"), .confirmKey = key});
+      tile, pmText(tile, QStringLiteral("plugin_manager.analysis.delete_title"), QStringLiteral("删除模型")), message,
+      {.cancelLabel = pmText(tile, QStringLiteral("common.cancel"), QStringLiteral("取消")),
+       .confirmLabel = pmText(tile, QStringLiteral("common.delete"), QStringLiteral("删除")),
+       .confirmKey = key});
   QPointer<QWidget> self(tile);
   QObject::connect(dialog, &QDialog::finished, tile, [self, remove](int code) {
     if (self && core::widgets::AppDialog::resultOf(code).value_or(false)) {
@@ -333,14 +366,19 @@ void SpaCyModelListTile::runEntry(const QString& value) {
   if (value == QLatin1String("activate")) {
     (void)ops->setActiveModel(model.modelId, model.language);
   } else if (value == QLatin1String("delete")) {
-    confirmModelDeletion(this, QStringLiteral("确定要删除模型 \"") + model.name + QStringLiteral("\" 吗？删除后需要重新下载。"),
+    confirmModelDeletion(this,
+                         pmText(this, QStringLiteral("plugin_manager.analysis.delete_message_spacy"),
+                                QStringLiteral("确定要删除模型 \"{name}\" 吗？删除后需要重新下载。"),
+                                {{QStringLiteral("name"), model.name}}),
                          QStringLiteral("analysis_model_delete_confirm"),
                          [model](AnalysisModelOperationNotifier& o) { (void)o.deleteModel(model.modelId); });
   } else if (value == QLatin1String("download")) {
     (void)ops->downloadModel(model.modelId);
   } else if (value == QLatin1String("custom_download")) {
     QPointer<SpaCyModelListTile> self(this);
-    showCustomDownloadDialog(this, model.name, QStringLiteral("指向 .whl 或 .tar.gz 文件的直接下载链接"),
+    showCustomDownloadDialog(this, model.name,
+                             pmText(this, QStringLiteral("plugin_manager.analysis.custom_url_hint_spacy"),
+                                    QStringLiteral("指向 .whl 或 .tar.gz 文件的直接下载链接")),
                              [self, model](const QString& url) {
                                if (auto* o = self ? operations(self) : nullptr) {
                                  (void)o->downloadModel(model.modelId, url);
@@ -352,13 +390,16 @@ void SpaCyModelListTile::runEntry(const QString& value) {
       return;
     }
     QPointer<SpaCyModelListTile> self(this);
-    showImportDialog(this, QStringLiteral("导入模型"), *path, model.effectiveDisplayName(), model.language,
-                     QStringLiteral("提示: 请确保导入的是适用于当前平台的 SpaCy 模型安装包 (.whl 或 .tar.gz)。"),
-                     [self, model, path](bool setActive) {
-                       if (auto* o = self ? operations(self) : nullptr) {
-                         (void)o->importModel(*path, model.language, model.modelId, AnalysisModelType::spacy, setActive);
-                       }
-                     });
+    showImportDialog(
+        this, pmText(this, QStringLiteral("plugin_manager.analysis.import_title"), QStringLiteral("导入模型")), *path,
+        model.effectiveDisplayName(), model.language,
+        pmText(this, QStringLiteral("plugin_manager.analysis.import_hint_spacy"),
+               QStringLiteral("提示: 请确保导入的是适用于当前平台的 SpaCy 模型安装包 (.whl 或 .tar.gz)。")),
+        [self, model, path](bool setActive) {
+          if (auto* o = self ? operations(self) : nullptr) {
+            (void)o->importModel(*path, model.language, model.modelId, AnalysisModelType::spacy, setActive);
+          }
+        });
   }
 }
 
@@ -414,9 +455,13 @@ void SpaCyModelListTile::updateView() {
   auto* title = new QHBoxLayout;
   title->addWidget(pmLabel(model_.name, TextRole::titleSmall, this));
   if (model_.isActive) {
-    title->addWidget(new PluginChip(QStringLiteral("当前使用"), primaryContainerChipPalette(), this));
+    title->addWidget(
+        new PluginChip(pmText(this, QStringLiteral("plugin_manager.analysis.current"), QStringLiteral("当前使用")),
+                       primaryContainerChipPalette(), this));
   } else if (model_.isDefault) {
-    title->addWidget(new PluginChip(QStringLiteral("Default"), statusChipPalette(StatusTone::neutral), this));
+    title->addWidget(
+        new PluginChip(pmText(this, QStringLiteral("plugin_manager.analysis.default"), QStringLiteral("Default")),
+                       statusChipPalette(StatusTone::neutral), this));
   }
   title->addStretch(1);
   texts->addLayout(title);
@@ -425,10 +470,17 @@ void SpaCyModelListTile::updateView() {
   }
   auto* facts = new QWidget(this);
   auto* wrap = new core::widgets::WrapLayout(facts, 8, 6);
-  wrap->addWidget(pmLabel(QStringLiteral("版本: ") + model_.version, TextRole::bodySmall, facts, "secondary"));
-  wrap->addWidget(pmLabel(QStringLiteral("大小: ") + model_.formattedSize(), TextRole::bodySmall, facts, "secondary"));
-  const QString badge = installed ? (model_.isActive ? QStringLiteral("使用中") : QStringLiteral("已下载"))
-                                  : QStringLiteral("未下载");
+  wrap->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.analysis.version"),
+                                 QStringLiteral("版本: {version}"), {{QStringLiteral("version"), model_.version}}),
+                          TextRole::bodySmall, facts, "secondary"));
+  wrap->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.analysis.size"), QStringLiteral("大小: {size}"),
+                                 {{QStringLiteral("size"), model_.formattedSize()}}),
+                          TextRole::bodySmall, facts, "secondary"));
+  const QString badge =
+      installed ? (model_.isActive
+                       ? pmText(this, QStringLiteral("plugin_manager.analysis.in_use"), QStringLiteral("使用中"))
+                       : pmText(this, QStringLiteral("plugin_manager.analysis.downloaded"), QStringLiteral("已下载")))
+                : pmText(this, QStringLiteral("plugin_manager.analysis.not_downloaded"), QStringLiteral("未下载"));
   wrap->addWidget(new PluginChip(
       badge, [color](const QWidget* w) { return PluginChip::Colors{color(w), withAlpha(color(w), 0.10), QColor()}; },
       facts));
@@ -471,28 +523,40 @@ void FastTextModelListTile::runEntry(const QString& value) {
   if (value == QLatin1String("activate")) {
     (void)ops->setActiveFastTextModel(model.modelId);
   } else if (value == QLatin1String("delete")) {
-    confirmModelDeletion(this, QStringLiteral("确定要删除模型 \"") + model.displayName + QStringLiteral("\" 吗？"),
-                         QStringLiteral("fasttext_model_delete_confirm"),
-                         [model](AnalysisModelOperationNotifier& o) { (void)o.deleteFastTextModel(model.modelId); });
+    confirmModelDeletion(
+        this,
+        pmText(this, QStringLiteral("plugin_manager.analysis.delete_message_fasttext"),
+               QStringLiteral("确定要删除模型 \"{name}\" 吗？"), {{QStringLiteral("name"), model.displayName}}),
+        QStringLiteral("fasttext_model_delete_confirm"),
+        [model](AnalysisModelOperationNotifier& o) { (void)o.deleteFastTextModel(model.modelId); });
   } else if (value == QLatin1String("download")) {
     (void)ops->downloadFastTextModel(model.modelId);
   } else if (value == QLatin1String("custom_download")) {
     QPointer<FastTextModelListTile> self(this);
-    showCustomDownloadDialog(this, model.displayName, QStringLiteral("指向 .bin 或 .ftz 等 FastText 模型文件的直接下载链接"),
-                             [self](const QString&) {
-                               if (auto* container = self ? core::state::findScope(self) : nullptr) {
-                                 container->read(core::feedback::appFeedbackProvider.notifier())
-                                     .info(QStringLiteral("当前版本暂不支持自定义 URL 下载 FastText 模型，请使用\"从本地文件导入\"功能"));
-                               }
-                             });
+    showCustomDownloadDialog(
+        this, model.displayName,
+        pmText(this, QStringLiteral("plugin_manager.analysis.custom_url_hint_fasttext"),
+               QStringLiteral("指向 .bin 或 .ftz 等 FastText 模型文件的直接下载链接")),
+        [self](const QString&) {
+          if (auto* container = self ? core::state::findScope(self) : nullptr) {
+            container->read(core::feedback::appFeedbackProvider.notifier())
+                .info(pmText(
+                    self, QStringLiteral("plugin_manager.analysis.custom_url_unsupported_fasttext"),
+                    QStringLiteral("当前版本暂不支持自定义 URL 下载 FastText 模型，请使用\"从本地文件导入\"功能")));
+          }
+        });
   } else if (value == QLatin1String("import") && picker_) {
     const auto path = picker_(this, {QStringLiteral("bin"), QStringLiteral("ftz"), QStringLiteral("gz")});
     if (!path) {
       return;
     }
     QPointer<FastTextModelListTile> self(this);
-    showImportDialog(this, QStringLiteral("导入 FastText 模型"), *path, model.displayName, QString(),
-                     QStringLiteral("提示: 请确保导入的是 FastText 语言检测模型 (.bin 或 .ftz 格式)。"),
+    showImportDialog(this,
+                     pmText(this, QStringLiteral("plugin_manager.analysis.import_title_fasttext"),
+                            QStringLiteral("导入 FastText 模型")),
+                     *path, model.displayName, QString(),
+                     pmText(this, QStringLiteral("plugin_manager.analysis.import_hint_fasttext"),
+                            QStringLiteral("提示: 请确保导入的是 FastText 语言检测模型 (.bin 或 .ftz 格式)。")),
                      [self, model, path](bool setActive) {
                        if (auto* o = self ? operations(self) : nullptr) {
                          (void)o->importModel(*path, QString(), model.modelId, AnalysisModelType::languageDetector,
@@ -530,18 +594,26 @@ void FastTextModelListTile::updateView() {
   name->setFont(bold);
   first->addWidget(name);
   if (model_.isActive) {
-    first->addWidget(new PluginChip(QStringLiteral("当前使用"), primaryContainerChipPalette(), this));
+    first->addWidget(
+        new PluginChip(pmText(this, QStringLiteral("plugin_manager.analysis.current"), QStringLiteral("当前使用")),
+                       primaryContainerChipPalette(), this));
   } else if (model_.isDefault) {
-    first->addWidget(new PluginChip(QStringLiteral("推荐"), primaryContainerChipPalette(), this));
+    first->addWidget(
+        new PluginChip(pmText(this, QStringLiteral("plugin_manager.analysis.recommended"), QStringLiteral("推荐")),
+                       primaryContainerChipPalette(), this));
   }
-  first->addWidget(new PluginChip(installed ? QStringLiteral("已下载") : QStringLiteral("未下载"),
-                                  statusChipPalette(installed ? StatusTone::success : StatusTone::neutral), this));
+  first->addWidget(new PluginChip(
+      installed ? pmText(this, QStringLiteral("plugin_manager.analysis.downloaded"), QStringLiteral("已下载"))
+                : pmText(this, QStringLiteral("plugin_manager.analysis.not_downloaded"), QStringLiteral("未下载")),
+      statusChipPalette(installed ? StatusTone::success : StatusTone::neutral), this));
   first->addStretch(1);
   texts->addLayout(first);
   texts->addWidget(pmLabel(model_.description, TextRole::bodySmall, this, "secondary", true));
-  texts->addWidget(pmLabel(QStringLiteral("大小: ") + model_.formattedSize() + QStringLiteral(" · 支持 ") +
-                               QString::number(model_.languagesCount) + QStringLiteral(" 种语言"),
-                           TextRole::bodySmall, this, "muted"));
+  texts->addWidget(pmLabel(
+      pmText(this, QStringLiteral("plugin_manager.analysis.size_languages"),
+             QStringLiteral("大小: {size} · 支持 {count} 种语言"),
+             {{QStringLiteral("size"), model_.formattedSize()}, {QStringLiteral("count"), model_.languagesCount}}),
+      TextRole::bodySmall, this, "muted"));
   row->addLayout(texts, 1);
   QPointer<FastTextModelListTile> self(this);
   row->addWidget(trailing(this, progress_ && progress_->isRunning(), installed, model_.isActive,
@@ -613,10 +685,13 @@ void SpaCyModelListView::updateView() {
     if (shownKind_ != 1) {
       shownKind_ = 1;
       shownModels_.reset();
-      auto* retry = pmButton(QStringLiteral("重试"), "filled", this, QStringLiteral("refresh"));
+      auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "filled", this,
+                             QStringLiteral("refresh"));
       connect(retry, &QPushButton::clicked, this, refresh);
       replaceContent(layout_, content_,
-                     centredMessage(this, QStringLiteral("error_outline"), status(StatusTone::error), QStringLiteral("Load failed"),
+                     centredMessage(this, QStringLiteral("error_outline"), status(StatusTone::error),
+                                    pmText(this, QStringLiteral("plugin_manager.analysis.load_failed"),
+                                           QStringLiteral("Load failed")),
                                     retry));
     }
     return;
@@ -628,11 +703,14 @@ void SpaCyModelListView::updateView() {
   shownKind_ = 0;
   shownModels_ = models;
   if (models.isEmpty()) {
-    auto* again = pmButton(QStringLiteral("刷新"), "text", this, QStringLiteral("refresh"));
+    auto* again = pmButton(pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")), "text", this,
+                           QStringLiteral("refresh"));
     connect(again, &QPushButton::clicked, this, refresh);
-    replaceContent(layout_, content_,
-                   centredMessage(this, QStringLiteral("folder_off"), status(StatusTone::neutral), QStringLiteral("暂无可用模型"),
-                                  again));
+    replaceContent(
+        layout_, content_,
+        centredMessage(
+            this, QStringLiteral("folder_off"), status(StatusTone::neutral),
+            pmText(this, QStringLiteral("plugin_manager.analysis.no_models"), QStringLiteral("暂无可用模型")), again));
     return;
   }
   auto* holder = new QWidget(this);
@@ -646,16 +724,25 @@ void SpaCyModelListView::updateView() {
   stats->setObjectName(QStringLiteral("spacy_model_stats"));
   auto* figures = new QHBoxLayout(stats);
   const auto s = analysisModelStats(models);
-  figures->addWidget(statFigure(stats, QStringLiteral("cloud_download"), QString::number(s.available), QStringLiteral("Available"),
-                                status(StatusTone::info)));
-  figures->addWidget(statFigure(stats, QStringLiteral("check_circle"), QString::number(s.downloaded), QStringLiteral("已下载"),
-                                status(StatusTone::success)));
-  figures->addWidget(statFigure(stats, QStringLiteral("play_circle"), QString::number(s.active), QStringLiteral("使用中"),
-                                status(StatusTone::warning)));
-  figures->addWidget(statFigure(stats, QStringLiteral("storage"), core::file::formatBytes(s.downloadedBytes),
-                                QStringLiteral("占用空间"), [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).tertiary); }));
+  figures->addWidget(
+      statFigure(stats, QStringLiteral("cloud_download"), QString::number(s.available),
+                 pmText(this, QStringLiteral("plugin_manager.analysis.stat_available"), QStringLiteral("Available")),
+                 status(StatusTone::info)));
+  figures->addWidget(
+      statFigure(stats, QStringLiteral("check_circle"), QString::number(s.downloaded),
+                 pmText(this, QStringLiteral("plugin_manager.analysis.downloaded"), QStringLiteral("已下载")),
+                 status(StatusTone::success)));
+  figures->addWidget(
+      statFigure(stats, QStringLiteral("play_circle"), QString::number(s.active),
+                 pmText(this, QStringLiteral("plugin_manager.analysis.in_use"), QStringLiteral("使用中")),
+                 status(StatusTone::warning)));
+  figures->addWidget(
+      statFigure(stats, QStringLiteral("storage"), core::file::formatBytes(s.downloadedBytes),
+                 pmText(this, QStringLiteral("plugin_manager.analysis.stat_disk_space"), QStringLiteral("占用空间")),
+                 [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).tertiary); }));
   top->addWidget(stats, 1);
-  auto* again = pmButton(QStringLiteral("刷新"), "text", holder, QStringLiteral("refresh"));
+  auto* again = pmButton(pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")), "text", holder,
+                         QStringLiteral("refresh"));
   connect(again, &QPushButton::clicked, this, refresh);
   top->addWidget(again, 0, Qt::AlignVCenter);
   column->addLayout(top);
@@ -676,14 +763,17 @@ void SpaCyModelListView::updateView() {
     bold.setBold(true);
     key->setFont(bold);
     head->addWidget(key);
-    head->addWidget(new PluginChip(QString::number(group.models.size()) + QStringLiteral(" 个模型"),
-                                   primaryContainerChipPalette(), card));
+    head->addWidget(new PluginChip(
+        pmText(this, QStringLiteral("plugin_manager.analysis.group_model_count"), QStringLiteral("{count} 个模型"),
+               {{QStringLiteral("count"), static_cast<int>(group.models.size())}}),
+        primaryContainerChipPalette(), card));
     int downloaded = 0;
     for (const auto& m : group.models) {
       downloaded += m.isDownloaded() ? 1 : 0;
     }
     if (downloaded > 0) {
-      head->addWidget(new PluginChip(QString::number(downloaded) + QStringLiteral(" 已下载"),
+      head->addWidget(new PluginChip(pmText(this, QStringLiteral("plugin_manager.analysis.group_downloaded_count"),
+                                            QStringLiteral("{count} 已下载"), {{QStringLiteral("count"), downloaded}}),
                                      statusChipPalette(StatusTone::success), card));
     }
     head->addStretch(1);
@@ -724,7 +814,8 @@ void FastTextModelListView::updateView() {
     if (shownKind_ != 1) {
       shownKind_ = 1;
       shownModels_.reset();
-      auto* retry = pmButton(QStringLiteral("重试"), "filled", this, QStringLiteral("refresh"));
+      auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "filled", this,
+                             QStringLiteral("refresh"));
       auto* container = scope();
       connect(retry, &QPushButton::clicked, this, [container] {
         if (container != nullptr) {
@@ -732,7 +823,9 @@ void FastTextModelListView::updateView() {
         }
       });
       replaceContent(layout_, content_,
-                     centredMessage(this, QStringLiteral("error_outline"), status(StatusTone::error), QStringLiteral("Load failed"),
+                     centredMessage(this, QStringLiteral("error_outline"), status(StatusTone::error),
+                                    pmText(this, QStringLiteral("plugin_manager.analysis.load_failed"),
+                                           QStringLiteral("Load failed")),
                                     retry));
     }
     return;
@@ -756,8 +849,10 @@ void FastTextModelListView::updateView() {
   auto* infoRow = new QHBoxLayout(info);
   infoRow->setContentsMargins(12, 10, 12, 10);
   infoRow->addWidget(pmIcon(QStringLiteral("info_outline"), 18, status(StatusTone::info), info));
-  auto* infoText = pmLabel(QStringLiteral("FastText 模型用于自动检测文本语言。推荐下载压缩版，精度足够且体积小。"),
-                           TextRole::bodySmall, info, nullptr, true);
+  auto* infoText =
+      pmLabel(pmText(this, QStringLiteral("plugin_manager.analysis.fasttext_info"),
+                     QStringLiteral("FastText 模型用于自动检测文本语言。推荐下载压缩版，精度足够且体积小。")),
+              TextRole::bodySmall, info, nullptr, true);
   colorLabel(infoText, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).infoText); });
   infoRow->addWidget(infoText, 1);
   column->addWidget(info);
@@ -783,8 +878,14 @@ ModelManagementTab::ModelManagementTab(InstalledPlugin plugin, ModelFilePicker p
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   tabs_ = new core::widgets::LazyTabView(this);
-  tabs_->addTab(QStringLiteral("SpaCy 模型"), [picker] { return new SpaCyModelListView(picker); });
-  tabs_->addTab(QStringLiteral("FastText 语言检测"), [picker] { return new FastTextModelListView(picker); });
+  tabs_->addTab(QString(), [picker] { return new SpaCyModelListView(picker); });
+  tabs_->addTab(QString(), [picker] { return new FastTextModelListView(picker); });
+  core::i18n::followTexts(tabs_, [this](const std::optional<core::i18n::I18nService>& table) {
+    tabs_->setTabText(
+        0, core::i18n::tr(table, QStringLiteral("plugin_manager.analysis.spacy_tab"), QStringLiteral("SpaCy 模型")));
+    tabs_->setTabText(1, core::i18n::tr(table, QStringLiteral("plugin_manager.analysis.fasttext_tab"),
+                                        QStringLiteral("FastText 语言检测")));
+  });
   core::theme::onThemeChange(tabs_, [this] {
     const QColor c = toQColor(ThemeContextX::scheme(tabs_).onSurfaceVariant);
     tabs_->tabBar()->setTabIcon(0, core::theme::MaterialIcons::icon(QStringLiteral("model_training"), c, 18));

@@ -10,8 +10,8 @@ namespace features::plugin_manager {
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
-PluginModelTab::PluginModelTab(const InstalledPlugin& plugin, const QString& label, const QString& icon, Accent accent,
-                               QWidget* parent)
+PluginModelTab::PluginModelTab(const InstalledPlugin& plugin, const ModelText& label, const QString& icon,
+                               Accent accent, QWidget* parent)
     : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -39,21 +39,31 @@ PluginModelTab::PluginModelTab(const InstalledPlugin& plugin, const QString& lab
 }
 
 ASRModelTab::ASRModelTab(const InstalledPlugin& p, QWidget* parent)
-    : PluginModelTab(p, QStringLiteral("ASR"), QStringLiteral("mic"), Accent::info, parent) {}
+    : PluginModelTab(p, {QStringLiteral("plugin_manager.model_tab.asr"), QStringLiteral("ASR"), {}},
+                     QStringLiteral("mic"), Accent::info, parent) {}
 DiarizationModelTab::DiarizationModelTab(const InstalledPlugin& p, QWidget* parent)
-    : PluginModelTab(p, QStringLiteral("声纹识别"), QStringLiteral("fingerprint"), Accent::tertiary, parent) {}
+    : PluginModelTab(p, {QStringLiteral("plugin_manager.model_tab.diarization"), QStringLiteral("声纹识别"), {}},
+                     QStringLiteral("fingerprint"), Accent::tertiary, parent) {}
 ModelTab::ModelTab(const InstalledPlugin& p, QWidget* parent)
-    : PluginModelTab(p, QStringLiteral("OCR"), QStringLiteral("document_scanner"), Accent::info, parent) {}
+    : PluginModelTab(p, {QStringLiteral("plugin_manager.model_tab.image_ocr"), QStringLiteral("OCR"), {}},
+                     QStringLiteral("document_scanner"), Accent::info, parent) {}
 ImageEmbeddingModelTab::ImageEmbeddingModelTab(const InstalledPlugin& p, QWidget* parent)
-    : PluginModelTab(p, QStringLiteral("Image Embedding"), QStringLiteral("image"), Accent::secondary, parent) {}
+    : PluginModelTab(
+          p, {QStringLiteral("plugin_manager.model_tab.image_embedding"), QStringLiteral("Image Embedding"), {}},
+          QStringLiteral("image"), Accent::secondary, parent) {}
 RerankModelTab::RerankModelTab(const InstalledPlugin& p, QWidget* parent)
-    : PluginModelTab(p, QStringLiteral("Rerank"), QStringLiteral("sort"), Accent::tertiary, parent) {}
+    : PluginModelTab(p, {QStringLiteral("plugin_manager.model_tab.rerank"), QStringLiteral("Rerank"), {}},
+                     QStringLiteral("sort"), Accent::tertiary, parent) {}
 TextEmbeddingModelTab::TextEmbeddingModelTab(const InstalledPlugin& p, QWidget* parent)
-    : PluginModelTab(p, QStringLiteral("Text Embedding"), QStringLiteral("text_fields"), Accent::success, parent) {}
+    : PluginModelTab(p,
+                     {QStringLiteral("plugin_manager.model_tab.text_embedding"), QStringLiteral("Text Embedding"), {}},
+                     QStringLiteral("text_fields"), Accent::success, parent) {}
 TranslationModelTab::TranslationModelTab(const InstalledPlugin& p, QWidget* parent)
-    : PluginModelTab(p, QStringLiteral("Translation"), QStringLiteral("translate"), Accent::warning, parent) {}
+    : PluginModelTab(p, {QStringLiteral("plugin_manager.model_tab.translation"), QStringLiteral("Translation"), {}},
+                     QStringLiteral("translate"), Accent::warning, parent) {}
 TTSModelTab::TTSModelTab(const InstalledPlugin& p, QWidget* parent)
-    : PluginModelTab(p, QStringLiteral("TTS"), QStringLiteral("record_voice_over"), Accent::tertiary, parent) {}
+    : PluginModelTab(p, {QStringLiteral("plugin_manager.model_tab.tts"), QStringLiteral("TTS"), {}},
+                     QStringLiteral("record_voice_over"), Accent::tertiary, parent) {}
 
 QWidget* pluginModelTabFor(const InstalledPlugin& plugin, QWidget* parent) {
   switch (plugin.info.workerType) {

@@ -3,6 +3,7 @@
 // The Model tab of eight plugins' settings pages: the shared model lifecycle card for the page's
 // plugin, named and coloured per plugin.
 
+#include "features/plugin_manager/domain/model_lifecycle_contract.h"
 #include "features/plugin_manager/domain/plugin_models.h"
 
 #include <QWidget>
@@ -19,7 +20,7 @@ class PluginModelTab : public QWidget {
 
  protected:
   enum class Accent { info, tertiary, secondary, success, warning };
-  PluginModelTab(const InstalledPlugin& plugin, const QString& label, const QString& icon, Accent accent,
+  PluginModelTab(const InstalledPlugin& plugin, const ModelText& label, const QString& icon, Accent accent,
                  QWidget* parent);
 
  private:

@@ -177,10 +177,12 @@ void PluginInstallDialogView::render() {
     body_->addWidget(spinner, 0, Qt::AlignHCenter);
   } else if (failed_) {
     auto* row = new QHBoxLayout;
-    auto* text = pmLabel(QStringLiteral("无法获取经过验证的安装计划。"), TextRole::bodyMedium, this, "error", true);
+    auto* text = pmLabel(pmText(this, QStringLiteral("plugin_manager.install.plan_failed"),
+                                QStringLiteral("无法获取经过验证的安装计划。")),
+                         TextRole::bodyMedium, this, "error", true);
     text->setObjectName(QStringLiteral("plugin_install_plan_failed"));
     row->addWidget(text, 1);
-    auto* retry = pmButton(QStringLiteral("重试"), "text", this);
+    auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "text", this);
     retry->setObjectName(QStringLiteral("plugin_install_plan_retry"));
     connect(retry, &QPushButton::clicked, this, [this] { reload(); });
     row->addWidget(retry);
@@ -205,7 +207,10 @@ void PluginInstallDialogView::renderPlan(const PluginInstallPlan& plan) {
                  {{QStringLiteral("runtime"), runtime}}),
           static_cast<int>(TextRole::bodyMedium));
   addLine(pmText(this, QStringLiteral("plugin_manager.install.planned_device"), QStringLiteral("计划设备：{device}"),
-                 {{QStringLiteral("device"), executionDeviceLabel(plan.plannedExecutionDevice, QStringLiteral("待选择"))}}),
+                 {{QStringLiteral("device"),
+                   executionDeviceLabel(
+                       plan.plannedExecutionDevice,
+                       pmText(this, QStringLiteral("plugin_manager.runtime.pending"), QStringLiteral("待选择")))}}),
           static_cast<int>(TextRole::bodyMedium));
   if (plan.degraded) {
     auto* reason = addLine(installSelectionReasonLabel(this, plan.runtimeSelectionReason),

@@ -75,7 +75,7 @@ void PluginOperationOverlay::setOperation(const QString& processing, const std::
   spinner_->setFraction(progress);
   if (announced_) {
     setAccessibleName(texts.accessible);
-    setAccessibleDescription(QStringLiteral("live"));
+    setAccessibleDescription(QStringLiteral("live"));  // visible-text-ok: live-region marker, not read as text
     // The card itself is not read out; the container speaks for it.
     label_->setAccessibleName(QString());
   }
@@ -151,7 +151,8 @@ void PluginManagerPage::setupTopBar() {
                                this);
   refresh->setObjectName(QStringLiteral("plugin_manager_refresh"));
   connect(refresh, &QToolButton::clicked, this, [this] { this->refresh(); });
-  auto* bar = pluginTopBar(this, QStringLiteral("插件管理"), navigation_.back, {refresh}, &title_);
+  auto* bar = pluginTopBar(this, pmText(this, QStringLiteral("plugin_manager.title"), QStringLiteral("插件管理")),
+                           navigation_.back, {refresh}, &title_);
   static_cast<QVBoxLayout*>(layout())->addWidget(bar);
 }
 

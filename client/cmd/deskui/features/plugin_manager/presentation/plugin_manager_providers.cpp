@@ -1,6 +1,7 @@
 #include "features/plugin_manager/presentation/plugin_manager_providers.h"
 
 #include "core/connection/connection_providers.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/plugin_manager/data/grpc_plugin_manager_gateway.h"
@@ -10,9 +11,17 @@ namespace features::plugin_manager {
 
 using core::state::Ref;
 
+QString pmProviderText(Ref& ref, const QString& key, const QString& fallback, const core::i18n::I18nArgs& args) {
+  return core::i18n::tr(ref.read(core::i18n::effectiveI18nProvider), key, fallback, args);
+}
+
+QString pmProviderText(Ref& ref, const char* key, const char* fallback) {
+  return pmProviderText(ref, QString::fromUtf8(key), QString::fromUtf8(fallback));
+}
+
 void requirePluginServiceConnected(Ref& ref) {
   if (!ref.read(core::connection::isConnectedProvider)) {
-    throw core::services::StateError(QString::fromUtf8(kPluginServiceNotConnected));
+    throw core::services::StateError(pmProviderText(ref, kPluginServiceNotConnectedKey, kPluginServiceNotConnected));
   }
 }
 
@@ -126,7 +135,8 @@ const core::state::FutureProvider<QList<MarketPlugin>> experimentalMarketPlugins
 const core::state::Family<core::state::FutureProvider<MarketPluginDetails>, QString> marketPluginDetailsProvider(
     [](Ref& ref, const QString& pluginId) -> QCoro::Task<MarketPluginDetails> {
       if (pluginId.isEmpty() || core::utils::trimmed(pluginId) != pluginId) {
-        throw core::services::StateError(QStringLiteral("插件详情 ID 非规范"));
+        throw core::services::StateError(pmProviderText(ref, QStringLiteral("plugin_manager.market.details_id_invalid"),
+                                                        QStringLiteral("插件详情 ID 非规范")));
       }
       requirePluginServiceConnected(ref);
       auto gateway = ref.read(pluginManagerGatewayProvider);

@@ -5,6 +5,7 @@
 // per plugin, and the small shared state of the pages. Every provider reads the connection state
 // once per computation ("服务未连接" when down) and recomputes on invalidation.
 
+#include "core/i18n/i18n_service.h"
 #include "core/state/state.h"
 #include "features/plugin_manager/domain/plugin_models.h"
 
@@ -18,7 +19,14 @@
 
 namespace features::plugin_manager {
 
+inline constexpr char kPluginServiceNotConnectedKey[] = "plugin_manager.error.service_not_connected";
 inline constexpr char kPluginServiceNotConnected[] = "服务未连接";
+
+// A text of the table that lookups use now, for notifiers and providers; the fallback without one.
+[[nodiscard]] QString pmProviderText(core::state::Ref& ref, const QString& key, const QString& fallback,
+                                     const core::i18n::I18nArgs& args = {});
+// The text of a key and fallback pair of constants.
+[[nodiscard]] QString pmProviderText(core::state::Ref& ref, const char* key, const char* fallback);
 
 using PluginWorkerTypeCache = QHash<QString, WorkerType>;
 using PluginStatusMap = std::map<WorkerType, PluginRunStatus>;

@@ -88,20 +88,32 @@ core::widgets::ResponsiveDialog* showMarketPluginDetailsSheet(QWidget* context, 
   bold.setBold(true);
   name->setFont(bold);
   texts->addWidget(name);
-  texts->addWidget(pmLabel(QStringLiteral("版本 ") + plugin.info.version + QStringLiteral(" · ") +
-                               plugin.formattedPackageSize(),
-                           TextRole::bodyMedium, content, "secondary"));
-  texts->addWidget(pmLabel(QStringLiteral("作者: ") + plugin.info.author, TextRole::bodySmall, content, "muted"));
+  texts->addWidget(pmLabel(
+      pmText(
+          context, QStringLiteral("plugin_manager.market.sheet_version"), QStringLiteral("版本 {version} · {size}"),
+          {{QStringLiteral("version"), plugin.info.version}, {QStringLiteral("size"), plugin.formattedPackageSize()}}),
+      TextRole::bodyMedium, content, "secondary"));
+  texts->addWidget(pmLabel(pmText(context, QStringLiteral("plugin_manager.market.sheet_author"),
+                                  QStringLiteral("作者: {author}"), {{QStringLiteral("author"), plugin.info.author}}),
+                           TextRole::bodySmall, content, "muted"));
   head->addLayout(texts, 1);
   column->addLayout(head);
   auto* stats = new QHBoxLayout;
-  stats->addWidget(statItem(content, QStringLiteral("star"), core::utils::formatFixed(plugin.rating, 1), QStringLiteral("评分")));
-  stats->addWidget(statItem(content, QStringLiteral("download"), QString::number(plugin.downloadCount), QStringLiteral("下载")));
-  stats->addWidget(statItem(content, QStringLiteral("reviews"), QString::number(plugin.ratingCount), QStringLiteral("评价")));
+  stats->addWidget(
+      statItem(content, QStringLiteral("star"), core::utils::formatFixed(plugin.rating, 1),
+               pmText(context, QStringLiteral("plugin_manager.market.sheet_rating"), QStringLiteral("评分"))));
+  stats->addWidget(
+      statItem(content, QStringLiteral("download"), QString::number(plugin.downloadCount),
+               pmText(context, QStringLiteral("plugin_manager.market.sheet_downloads"), QStringLiteral("下载"))));
+  stats->addWidget(
+      statItem(content, QStringLiteral("reviews"), QString::number(plugin.ratingCount),
+               pmText(context, QStringLiteral("plugin_manager.market.sheet_reviews"), QStringLiteral("评价"))));
   column->addLayout(stats);
-  column->addWidget(heading(content, QStringLiteral("介绍")));
+  column->addWidget(heading(
+      content, pmText(context, QStringLiteral("plugin_manager.market.sheet_introduction"), QStringLiteral("介绍"))));
   column->addWidget(pmLabel(plugin.info.description, TextRole::bodyMedium, content, "secondary", true));
-  column->addWidget(heading(content, QStringLiteral("功能特性")));
+  column->addWidget(heading(
+      content, pmText(context, QStringLiteral("plugin_manager.market.sheet_features"), QStringLiteral("功能特性"))));
   auto* tags = new QWidget(content);
   auto* wrap = new core::widgets::WrapLayout(tags, 8, 8);
   for (const auto& tag : plugin.info.tags) {
@@ -109,7 +121,8 @@ core::widgets::ResponsiveDialog* showMarketPluginDetailsSheet(QWidget* context, 
   }
   column->addWidget(tags);
   if (plugin.changelog) {
-    column->addWidget(heading(content, QStringLiteral("更新日志")));
+    column->addWidget(heading(
+        content, pmText(context, QStringLiteral("plugin_manager.market.sheet_changelog"), QStringLiteral("更新日志"))));
     column->addWidget(pmLabel(*plugin.changelog, TextRole::bodyMedium, content, "secondary", true));
   }
   auto* action = marketActionButton(context, plugin, content, false);
@@ -147,19 +160,24 @@ PluginMarketPage::PluginMarketPage(core::router::Router* router, QWidget* parent
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* audit = pmIconButton(QStringLiteral("policy"), QStringLiteral("GPU Runtime 接受记录"), this);
+  auto* audit = pmIconButton(
+      QStringLiteral("policy"),
+      pmText(this, QStringLiteral("plugin_manager.gpu_audit.title"), QStringLiteral("GPU Runtime 接受记录")), this);
   audit->setObjectName(QStringLiteral("plugin_gpu_acceptance_audit"));
   connect(audit, &QToolButton::clicked, this, [this] { PluginMarketFlows::showGpuAudit(this); });
-  auto* refresh = pmIconButton(QStringLiteral("refresh"), QStringLiteral("刷新"), this);
+  auto* refresh = pmIconButton(QStringLiteral("refresh"),
+                               pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")), this);
   refresh->setObjectName(core::debug::MCPDebugKeys::pluginMarketRefresh(QStringLiteral("standalone")));
   connect(refresh, &QToolButton::clicked, this, [this] {
     if (auto* container = scope()) {
       container->invalidate(marketPluginsProvider);
     }
   });
-  column->addWidget(pluginTopBar(this, QStringLiteral("插件市场"), navigation_.back,
-                                 {new core::widgets::DesktopFocusOutline(audit, nullptr, 22),
-                                  new core::widgets::DesktopFocusOutline(refresh, nullptr, 22)}));
+  column->addWidget(pluginTopBar(
+      this, pmText(this, QStringLiteral("plugin_manager.market.title"), QStringLiteral("插件市场")), navigation_.back,
+      {new core::widgets::DesktopFocusOutline(audit, nullptr, 22),
+       new core::widgets::DesktopFocusOutline(refresh, nullptr, 22)},
+      &title_));
   body_ = new QWidget(this);
   auto* bodyLayout = new QVBoxLayout(body_);
   bodyLayout->setContentsMargins(16, 12, 16, 0);
@@ -179,11 +197,7 @@ PluginMarketPage::PluginMarketPage(core::router::Router* router, QWidget* parent
 
 void PluginMarketPage::attachedToScope() {
   relay_ = relayPluginOperationFeedback(*scope());
-  for (auto* label : findChildren<QLabel*>()) {
-    if (label->text() == QStringLiteral("插件市场")) {
-      label->setText(pmText(this, QStringLiteral("plugin_manager.market.title"), QStringLiteral("插件市场")));
-    }
-  }
+  title_->setText(pmText(this, QStringLiteral("plugin_manager.market.title"), QStringLiteral("插件市场")));
   const QString audit = pmText(this, QStringLiteral("plugin_manager.gpu_audit.title"), QStringLiteral("GPU Runtime 接受记录"));
   for (auto* button : findChildren<QToolButton*>(QStringLiteral("plugin_gpu_acceptance_audit"))) {
     button->setToolTip(audit);
@@ -263,7 +277,7 @@ void PluginMarketPage::updateView() {
         search_->text().isEmpty()
             ? pmText(this, QStringLiteral("plugin_manager.market.empty"), QStringLiteral("暂无可用插件"))
             : pmText(this, QStringLiteral("plugin_manager.market.no_match"), QStringLiteral("未找到匹配的插件"));
-    showList(Shown::empty, core::widgets::EmptyState::search(title, QStringLiteral("请尝试其他关键词"), this));
+    showList(Shown::empty, core::widgets::EmptyState::search(title, std::nullopt, this));
     return;
   }
   auto* scroll = pmScrollArea(this);

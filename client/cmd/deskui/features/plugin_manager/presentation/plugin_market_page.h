@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -47,6 +48,7 @@ class PluginMarketPage final : public core::state::ConsumerWidget {
 
   PluginNavigation navigation_;
   QLineEdit* search_ = nullptr;
+  QLabel* title_ = nullptr;
   QWidget* body_ = nullptr;
   QVBoxLayout* listSlot_ = nullptr;
   QWidget* list_ = nullptr;

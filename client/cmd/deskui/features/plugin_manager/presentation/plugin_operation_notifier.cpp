@@ -50,14 +50,14 @@ PluginOperationState PluginOperationNotifier::build() { return {}; }
 
 void PluginOperationNotifier::requireConnected() {
   if (!ref().read(core::connection::isConnectedProvider)) {
-    throw core::services::StateError(QString::fromUtf8(kPluginServiceNotConnected));
+    throw core::services::StateError(pmProviderText(ref(), kPluginServiceNotConnectedKey, kPluginServiceNotConnected));
   }
 }
 
 WorkerType PluginOperationNotifier::requireWorkerType(const QString& pluginId) {
   const auto type = resolveWorkerType(ref(), pluginId);
   if (!type) {
-    throw core::services::StateError(QString::fromUtf8(kUnknownPluginType));
+    throw core::services::StateError(pmProviderText(ref(), kUnknownPluginTypeKey, kUnknownPluginType));
   }
   return *type;
 }
@@ -79,7 +79,8 @@ QCoro::Task<bool> PluginOperationNotifier::installMarketPluginWithConfirmation(
   publish({.isLoading = true,
            .pluginId = plugin.info.pluginId,
            .progress = 0.0,
-           .stageMessage = QStringLiteral("准备安装..."),
+           .stageMessage =
+               pmProviderText(ref(), QStringLiteral("plugin_manager.install.preparing"), QStringLiteral("准备安装...")),
            .canRetry = false});
   const auto alive = token();
   auto run = std::make_shared<InstallRun>();
@@ -146,9 +147,11 @@ QCoro::Task<bool> PluginOperationNotifier::installMarketPluginWithConfirmation(
       throw PluginInstallTerminalException(QString::fromUtf8(kInstallEndedEarly));
     }
     publish({.isLoading = false,
-             .message = plugin.info.name + QStringLiteral(" 安装完成"),
+             .message = pmProviderText(ref(), QStringLiteral("plugin_manager.install.completed_named"),
+                                       QStringLiteral("{name} 安装完成"), {{QStringLiteral("name"), plugin.info.name}}),
              .progress = 1.0,
-             .stageMessage = QStringLiteral("安装完成"),
+             .stageMessage =
+                 pmProviderText(ref(), QStringLiteral("plugin_manager.install.completed"), QStringLiteral("安装完成")),
              .canRetry = false});
     lastOperation_ = nullptr;
     invalidateLists(true);
@@ -195,16 +198,21 @@ QCoro::Task<bool> PluginOperationNotifier::control(Control which, QString plugin
   QString failureText;
   switch (which) {
     case Control::start:
-      successText = QStringLiteral("插件启动成功");
-      failureText = QStringLiteral("插件启动失败");
+      successText =
+          pmProviderText(ref(), QStringLiteral("plugin_manager.start_succeeded"), QStringLiteral("插件启动成功"));
+      failureText =
+          pmProviderText(ref(), QStringLiteral("plugin_manager.start_failed"), QStringLiteral("插件启动失败"));
       break;
     case Control::stop:
-      successText = QStringLiteral("插件已停止");
-      failureText = QStringLiteral("停止插件失败");
+      successText =
+          pmProviderText(ref(), QStringLiteral("plugin_manager.stop_succeeded"), QStringLiteral("插件已停止"));
+      failureText = pmProviderText(ref(), QStringLiteral("plugin_manager.stop_failed"), QStringLiteral("停止插件失败"));
       break;
     case Control::restart:
-      successText = QStringLiteral("插件重启成功");
-      failureText = QStringLiteral("重启插件失败");
+      successText =
+          pmProviderText(ref(), QStringLiteral("plugin_manager.restart_succeeded"), QStringLiteral("插件重启成功"));
+      failureText =
+          pmProviderText(ref(), QStringLiteral("plugin_manager.restart_failed"), QStringLiteral("重启插件失败"));
       break;
   }
   try {
@@ -244,7 +252,11 @@ QCoro::Task<bool> PluginOperationNotifier::rollbackPlugin(QString pluginId, bool
                                                           WorkerType workerType) {
   requireConnected();
   lastOperation_ = nullptr;
-  publish({.isLoading = true, .pluginId = pluginId, .stageMessage = QStringLiteral("正在回滚..."), .canRetry = false});
+  publish({.isLoading = true,
+           .pluginId = pluginId,
+           .stageMessage = pmProviderText(ref(), QStringLiteral("plugin_manager.rollback_in_progress"),
+                                          QStringLiteral("正在回滚...")),
+           .canRetry = false});
   const auto alive = token();
   auto gateway = ref().read(pluginManagerGatewayProvider);
   try {
@@ -253,8 +265,12 @@ QCoro::Task<bool> PluginOperationNotifier::rollbackPlugin(QString pluginId, bool
       co_return answer.success;
     }
     if (answer.success) {
-      QString text = answer.activeVersion.isEmpty() ? QStringLiteral("回滚完成")
-                                                    : QStringLiteral("当前版本 ") + answer.activeVersion;
+      QString text =
+          answer.activeVersion.isEmpty()
+              ? pmProviderText(ref(), QStringLiteral("plugin_manager.rollback_completed"), QStringLiteral("回滚完成"))
+              : pmProviderText(ref(), QStringLiteral("plugin_manager.rollback_active_version"),
+                               QStringLiteral("当前版本 {version}"),
+                               {{QStringLiteral("version"), answer.activeVersion}});
       if (!answer.message.isEmpty()) {
         text = answer.message + QStringLiteral("，") + text;
       }
@@ -262,9 +278,11 @@ QCoro::Task<bool> PluginOperationNotifier::rollbackPlugin(QString pluginId, bool
       invalidateLists(true);
       co_return true;
     }
-    const QString error = answer.reportedFailure   ? *answer.reportedFailure
-                          : !answer.message.isEmpty() ? answer.message
-                                                      : QStringLiteral("插件回滚失败");
+    const QString error =
+        answer.reportedFailure ? *answer.reportedFailure
+        : !answer.message.isEmpty()
+            ? answer.message
+            : pmProviderText(ref(), QStringLiteral("plugin_manager.rollback_failed"), QStringLiteral("插件回滚失败"));
     publish({.isLoading = false, .error = error});
     co_return false;
   } catch (...) {
@@ -289,14 +307,21 @@ QCoro::Task<bool> PluginOperationNotifier::setDevicePreference(QString pluginId,
       co_return false;
     }
     if (answer.success && !answer.reportedFailure) {
-      publish({.isLoading = false, .message = answer.message.isEmpty() ? QStringLiteral("设备策略已保存") : answer.message});
+      publish({.isLoading = false,
+               .message = answer.message.isEmpty()
+                              ? pmProviderText(ref(), QStringLiteral("plugin_manager.runtime.preference_saved"),
+                                               QStringLiteral("设备策略已保存"))
+                              : answer.message});
       ref().invalidate(pluginRuntimeStatusProvider(pluginId));
       ref().invalidate(pluginRuntimeStatusByWorkerTypeProvider(workerType));
       ref().invalidate(installedPluginsProvider);
       co_return true;
     }
     publish({.isLoading = false,
-             .error = answer.message.isEmpty() ? QStringLiteral("设备策略保存失败") : answer.message});
+             .error = answer.message.isEmpty()
+                          ? pmProviderText(ref(), QStringLiteral("plugin_manager.runtime.preference_save_failed"),
+                                           QStringLiteral("设备策略保存失败"))
+                          : answer.message});
     co_return false;
   } catch (...) {
     if (alive.isAlive()) {
@@ -311,7 +336,8 @@ QCoro::Task<bool> PluginOperationNotifier::uninstallMarketPlugin(MarketPlugin pl
   lastOperation_ = [this, plugin] { return uninstallMarketPlugin(plugin); };
   publish({.isLoading = true,
            .pluginId = plugin.info.pluginId,
-           .stageMessage = QStringLiteral("正在卸载..."),
+           .stageMessage = pmProviderText(ref(), QStringLiteral("plugin_manager.uninstall_in_progress"),
+                                          QStringLiteral("正在卸载...")),
            .canRetry = false});
   const auto alive = token();
   auto gateway = ref().read(pluginManagerGatewayProvider);
@@ -322,15 +348,21 @@ QCoro::Task<bool> PluginOperationNotifier::uninstallMarketPlugin(MarketPlugin pl
     }
     if (answer.success && !answer.reportedFailure) {
       publish({.isLoading = false,
-               .message = answer.message.isEmpty() ? plugin.info.name + QStringLiteral(" 已卸载") : answer.message,
+               .message =
+                   answer.message.isEmpty()
+                       ? pmProviderText(ref(), QStringLiteral("plugin_manager.uninstall_completed_named"),
+                                        QStringLiteral("{name} 已卸载"), {{QStringLiteral("name"), plugin.info.name}})
+                       : answer.message,
                .canRetry = false});
       lastOperation_ = nullptr;
       invalidateLists(true);
       co_return true;
     }
     // A failure without any text still says that the uninstall failed.
-    const QString error = answer.reportedFailure ? *answer.reportedFailure
-                                                 : nonEmpty(answer.message).value_or(QString::fromUtf8(kUninstallFailed));
+    const QString error =
+        answer.reportedFailure
+            ? *answer.reportedFailure
+            : nonEmpty(answer.message).value_or(pmProviderText(ref(), kUninstallFailedKey, kUninstallFailed));
     publish({.isLoading = false, .error = error, .canRetry = true});
     co_return false;
   } catch (...) {
@@ -347,7 +379,7 @@ QCoro::Task<QList<PluginGPUAcceptanceAuditRecord>> PluginOperationNotifier::list
   auto gateway = ref().read(pluginManagerGatewayProvider);
   const QString userId = co_await signedInUserId();
   if (userId.isEmpty()) {
-    throw core::services::StateError(QString::fromUtf8(kUserIdentityUnavailable));
+    throw core::services::StateError(pmProviderText(ref(), kUserIdentityUnavailableKey, kUserIdentityUnavailable));
   }
   co_return co_await gateway->listGPUAcceptances(pluginId, userId);
 }
@@ -358,13 +390,15 @@ QCoro::Task<bool> PluginOperationNotifier::revokeGPUAcceptance(PluginGPUAcceptan
   const auto alive = token();
   const QString userId = co_await signedInUserId();
   if (userId.isEmpty()) {
-    throw core::services::StateError(QString::fromUtf8(kUserIdentityUnavailable));
+    throw core::services::StateError(pmProviderText(ref(), kUserIdentityUnavailableKey, kUserIdentityUnavailable));
   }
   const QString requestId = gpuRevokeRequestId(nowMicros(), record.acceptanceId);
   const bool revoked = co_await gateway->revokeGPUAcceptance(record.acceptanceId, requestId, userId);
   if (alive.isAlive()) {
     lastOperation_ = nullptr;
-    publish({.message = QStringLiteral("GPU Runtime 接受已撤回"), .canRetry = false});
+    publish({.message = pmProviderText(ref(), QStringLiteral("plugin_manager.gpu_audit.revoked"),
+                                       QStringLiteral("GPU Runtime 接受已撤回")),
+             .canRetry = false});
   }
   co_return revoked;
 }

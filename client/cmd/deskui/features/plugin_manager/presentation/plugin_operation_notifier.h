@@ -52,7 +52,9 @@ class PluginInstallTerminalException final : public std::runtime_error {
  private:
   QString message_;
 };
+// visible-text-ok: protocol break, the user sees the public failure text instead
 inline constexpr char kInstallProgressAfterTerminal[] = "安装服务在终态后继续发送进度";
+// visible-text-ok: protocol break, the user sees the public failure text instead
 inline constexpr char kInstallEndedEarly[] = "安装进度流提前结束，未收到完成确认";
 
 struct PluginInstallTerminalTracker final {
@@ -98,9 +100,12 @@ class PluginOperationNotifier final : public core::state::Notifier<PluginOperati
 inline const core::state::NotifierProvider<PluginOperationNotifier> pluginOperationProvider(
     {.name = "pluginOperationProvider"});
 
+inline constexpr char kUnknownPluginTypeKey[] = "plugin_manager.error.unknown_plugin_type";
 inline constexpr char kUnknownPluginType[] = "未找到插件类型，请先刷新已安装插件列表";
+inline constexpr char kUserIdentityUnavailableKey[] = "plugin_manager.error.user_identity_unavailable";
 inline constexpr char kUserIdentityUnavailable[] = "用户身份不可用";
 // What an uninstall that failed without any message shows.
+inline constexpr char kUninstallFailedKey[] = "plugin_manager.uninstall_failed";
 inline constexpr char kUninstallFailed[] = "插件卸载失败";
 
 }  // namespace features::plugin_manager

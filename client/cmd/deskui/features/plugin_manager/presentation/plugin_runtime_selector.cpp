@@ -81,7 +81,9 @@ void PluginRuntimeSelector::setupInfo() {
                  0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
-  const QString device = executionDeviceLabel(status_.executionDevice, QStringLiteral("待启动"));
+  const QString device = executionDeviceLabel(
+      status_.executionDevice,
+      pmText(this, QStringLiteral("plugin_manager.runtime.not_started"), QStringLiteral("待启动")));
   device_ = pmLabel(pmText(this, QStringLiteral("plugin_manager.runtime.actual_device"), QStringLiteral("实际设备：{device}"),
                            {{QStringLiteral("device"), device}}),
                     core::theme::TextRole::bodySmall, box_);

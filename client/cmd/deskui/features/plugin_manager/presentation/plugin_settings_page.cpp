@@ -163,7 +163,8 @@ void PluginSettingsPage::build(const InstalledPlugin& plugin) {
   content_ = tabs_;
   const auto copy = plugin;
   if (plugin.info.workerType == WorkerType::WORKER_TYPE_ANALYSIS) {
-    tabs_->addTab(QStringLiteral("Model"), [copy] { return new ModelManagementTab(copy); });
+    tabs_->addTab(pmText(this, QStringLiteral("plugin_manager.analysis.model_tab"), QStringLiteral("Model")),
+                  [copy] { return new ModelManagementTab(copy); });
   } else {
     tabs_->addTab(pmText(this, QStringLiteral("common.model"), QStringLiteral("模型")),
                   [copy] { return pluginModelTabFor(copy); });

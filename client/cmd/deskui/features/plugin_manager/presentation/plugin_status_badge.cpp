@@ -1,6 +1,7 @@
 #include "features/plugin_manager/presentation/plugin_status_badge.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/services/state_error.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/desktop_focus_outline.h"
@@ -60,14 +61,20 @@ PluginStatusBadge::PluginStatusBadge(PluginRunStatus status, QWidget* parent) : 
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   core::theme::onThemeChange(this, [this] { applyColors(); });
   setStatus(status);
+  core::i18n::followTexts(this, [this](const std::optional<core::i18n::I18nService>&) { applyTexts(); });
 }
 
 void PluginStatusBadge::setStatus(PluginRunStatus status) {
   status_ = status;
   dot_->setStatus(status);
-  label_->setText(runStatusLabel(status));
-  setAccessibleName(runStatusLabel(status));
+  applyTexts();
   applyColors();
+}
+
+void PluginStatusBadge::applyTexts() {
+  const QString label = runStatusLabel(this, status_);
+  label_->setText(label);
+  setAccessibleName(label);
 }
 
 QString PluginStatusBadge::text() const { return label_->text(); }
@@ -102,7 +109,7 @@ PluginOperationErrorBanner::PluginOperationErrorBanner(const QString& message, b
   colorLabel(text, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).errorText); });
   // Announced when it appears.
   text->setAccessibleName(message);
-  text->setAccessibleDescription(QStringLiteral("live"));
+  text->setAccessibleDescription(QStringLiteral("live"));  // visible-text-ok: live-region marker, not read as text
   row->addWidget(text, 1);
   if (canRetry) {
     retry_ = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "text", this);

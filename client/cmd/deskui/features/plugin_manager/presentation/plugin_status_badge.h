@@ -47,6 +47,7 @@ class PluginStatusBadge final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void applyTexts();
   void applyColors();
 
   PluginRunStatus status_;

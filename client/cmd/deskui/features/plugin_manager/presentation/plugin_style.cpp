@@ -86,24 +86,25 @@ QColor runStatusColor(const QWidget* context, PluginRunStatus status) {
   return toQColor(v.neutral);
 }
 
-QString runStatusLabel(PluginRunStatus status) {
+QString runStatusLabel(const QWidget* context, PluginRunStatus status) {
   switch (status) {
     case PluginRunStatus::notInstalled:
-      return QStringLiteral("Not installed");
+      return pmText(context, QStringLiteral("plugin_manager.run_status.not_installed"),
+                    QStringLiteral("Not installed"));
     case PluginRunStatus::stopped:
-      return QStringLiteral("已停止");
+      return pmText(context, QStringLiteral("plugin_manager.run_status.stopped"), QStringLiteral("已停止"));
     case PluginRunStatus::starting:
-      return QStringLiteral("启动中");
+      return pmText(context, QStringLiteral("plugin_manager.run_status.starting"), QStringLiteral("启动中"));
     case PluginRunStatus::connected:
-      return QStringLiteral("已连接");
+      return pmText(context, QStringLiteral("plugin_manager.run_status.connected"), QStringLiteral("已连接"));
     case PluginRunStatus::disconnected:
-      return QStringLiteral("未连接");
+      return pmText(context, QStringLiteral("plugin_manager.run_status.disconnected"), QStringLiteral("未连接"));
     case PluginRunStatus::silent:
-      return QStringLiteral("静默中");
+      return pmText(context, QStringLiteral("plugin_manager.run_status.silent"), QStringLiteral("静默中"));
     case PluginRunStatus::error:
-      return QStringLiteral("错误");
+      return pmText(context, QStringLiteral("plugin_manager.run_status.error"), QStringLiteral("错误"));
     case PluginRunStatus::upgrading:
-      return QStringLiteral("升级中");
+      return pmText(context, QStringLiteral("plugin_manager.run_status.upgrading"), QStringLiteral("升级中"));
   }
   return {};
 }

@@ -37,8 +37,7 @@ namespace features::plugin_manager {
 [[nodiscard]] QString categoryIconName(PluginCategory category);
 [[nodiscard]] QColor categoryColor(const QWidget* context, PluginCategory category);
 [[nodiscard]] QColor runStatusColor(const QWidget* context, PluginRunStatus status);
-// Fixed texts: "Not installed" in every language, the other labels in Chinese.
-[[nodiscard]] QString runStatusLabel(PluginRunStatus status);
+[[nodiscard]] QString runStatusLabel(const QWidget* context, PluginRunStatus status);
 
 [[nodiscard]] QString preferenceLabel(const QWidget* context, PluginDevicePreference preference);
 // "CPU", "NVIDIA CUDA", "Apple MPS"; unknownText for an undetermined device.

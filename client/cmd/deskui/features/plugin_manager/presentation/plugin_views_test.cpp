@@ -285,7 +285,8 @@ class ModelCard : public PluginViews {
   }
   std::unique_ptr<ModelLifecycleCard> makeCard() {
     auto card = std::make_unique<ModelLifecycleCard>(
-        "plugin-1", WorkerType::WORKER_TYPE_ASR, "ASR", "mic", [](const QWidget*) { return QColor(Qt::blue); }, &host);
+        "plugin-1", WorkerType::WORKER_TYPE_ASR, ModelText{"plugin_manager.model_tab.asr", "ASR", {}}, "mic",
+        [](const QWidget*) { return QColor(Qt::blue); }, &host);
     pump();
     return card;
   }

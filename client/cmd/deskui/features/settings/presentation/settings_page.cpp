@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "features/shell/routes/feature_placeholder.h"
 
 #include <QBoxLayout>
@@ -27,6 +28,8 @@ class PluginManagementEntry final : public QWidget {
   PluginManagementEntry(std::function<void(const QString&)> push, QWidget* parent)
       : QWidget(parent), push_(std::move(push)) {
     setObjectName(QStringLiteral("settings_plugin_management_entry"));
+    // Painted, not a QPushButton: read out as the button it acts as.
+    core::widgets::setAccessibleRole(this, QAccessible::Button);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
@@ -120,17 +123,12 @@ SettingsPage::SettingsPage(std::function<void(const QString&)> push, QWidget* pa
              .descriptionKey = QStringLiteral("settings.placeholder.description"),
              .descriptionFallback = QStringLiteral("外观、语言、账户、存储与关于等应用设置。")});
   auto* entry = new PluginManagementEntry(std::move(push), body);
-  // Texts of the nearest table, once the page is in its scope.
-  QPointer<PluginManagementEntry> guard(entry);
-  const auto retranslate = [guard] {
-    if (guard) {
-      guard->setTexts(core::i18n::tr(guard, QStringLiteral("settings.plugin.installed"), QStringLiteral("已安装插件")),
-                      core::i18n::tr(guard, QStringLiteral("settings.plugin.installed.desc"),
-                                     QStringLiteral("管理本地 AI 插件、模型与运行状态")));
-    }
-  };
-  retranslate();
-  core::theme::onThemeChange(entry, retranslate);
+  // Texts (and so the row's accessible name) follow the table of the page's scope.
+  core::i18n::followTexts(entry, [entry](const std::optional<core::i18n::I18nService>& table) {
+    entry->setTexts(core::i18n::tr(table, QStringLiteral("settings.plugin.installed"), QStringLiteral("已安装插件")),
+                    core::i18n::tr(table, QStringLiteral("settings.plugin.installed.desc"),
+                                   QStringLiteral("管理本地 AI 插件、模型与运行状态")));
+  });
   if (auto* column = qobject_cast<QVBoxLayout*>(body->layout())) {
     column->insertWidget(column->count() - 1, entry);
     column->insertSpacing(column->count() - 1, 16);
