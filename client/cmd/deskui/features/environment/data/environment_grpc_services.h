@@ -18,19 +18,7 @@
 
 #include <chrono>
 
-namespace vantrel::facade::environment {
-class OsEnvironmentResponse;
-class CpuEnvironmentResponse;
-class MemoryEnvironmentResponse;
-class DiskEnvironmentResponse;
-class GpuEnvironmentResponse;
-class SoftwareEnvironmentResponse;
-class SoftwareInstallPlanResponse;
-class CheckSoftwareRegistryResponse;
-class SaveSoftwareRegistryConfigResponse;
-class SoftwareRegistryEndpoint;
-class SoftwareInstallEvent;
-}  // namespace vantrel::facade::environment
+#include "features/environment/data/environment_pb_fwd.h"
 
 namespace features::environment {
 

@@ -8,19 +8,7 @@
 #include "features/environment/domain/software_info.h"
 #include "features/environment/domain/software_install.h"
 
-namespace vantrel::facade::environment {
-class OsEnvironmentResponse;
-class CpuEnvironmentResponse;
-class MemoryEnvironmentResponse;
-class DiskEnvironmentResponse;
-class GpuEnvironmentResponse;
-class SoftwareEnvironmentResponse;
-class SoftwareInstallPlanResponse;
-class CheckSoftwareRegistryResponse;
-class SaveSoftwareRegistryConfigResponse;
-class SoftwareRegistryEndpoint;
-class SoftwareInstallEvent;
-}  // namespace vantrel::facade::environment
+#include "features/environment/data/environment_pb_fwd.h"
 
 namespace features::environment {
 
