@@ -30,8 +30,8 @@ std::vector<core::state::Override> rootScopeOverrides() {
   })};
 }
 
-features::shell::RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope) {
-  features::shell::RouteGuardInputs inputs;
+RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope) {
+  RouteGuardInputs inputs;
   auto* container = &scope;
   inputs.storageSetupReady = [container]() -> QCoro::Task<bool> {
     co_return co_await container->read(storageSetupReadyProvider.future());

@@ -4,7 +4,7 @@
 // inputs, the plugin channels' decision and the signals that make both look again.
 
 #include "core/state/container.h"
-#include "features/shell/routes/route_permission_guard.h"
+#include "app/route_permission_guard.h"
 
 #include <functional>
 #include <optional>
@@ -20,7 +20,7 @@ namespace app {
 [[nodiscard]] std::vector<core::state::Override> rootScopeOverrides();
 
 // The guard's questions, asked of the scope's providers when the redirect runs.
-[[nodiscard]] features::shell::RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope);
+[[nodiscard]] RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope);
 
 // Calls storageChanged on every change of the storage set-up status, and accessChanged on
 // every change of it or of the sign-in status; the subscriptions end that.

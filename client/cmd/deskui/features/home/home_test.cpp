@@ -11,8 +11,8 @@
 #include "features/home/presentation/core_readiness_card.h"
 #include "features/home/presentation/first_task_path_card.h"
 #include "features/home/presentation/home_page.h"
-#include "features/onboarding/presentation/core_readiness_providers.h"
-#include "features/onboarding/presentation/first_task_providers.h"
+#include "features/onboarding/domain/core_readiness_providers.h"
+#include "features/onboarding/domain/first_task_providers.h"
 
 #include <gtest/gtest.h>
 

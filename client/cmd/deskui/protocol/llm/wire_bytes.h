@@ -13,10 +13,6 @@ class MessageLite;
 
 namespace protocol::llm {
 
-// Byte-for-byte comparison uses the shared deterministic encoding.
-using protocol::common::deterministicBytes;
-using protocol::common::sameEncoding;
-
 // A fresh random UUID v4 in its 36-character text form.
 [[nodiscard]] QString newRequestId();
 

@@ -26,7 +26,7 @@ class UnavailableAuthGateway final : public AuthGateway {
   }
   QCoro::Task<ListProfilesResult> listProfiles() override { co_return ListProfilesResult{.success = true}; }
   QCoro::Task<OsTrustStatusMap> osTrustStatuses(QStringList) override { co_return OsTrustStatusMap(); }
-  QCoro::Task<CertificateSyncResult> syncCertificates(identity::ProfileIdentityScope) override {
+  QCoro::Task<CertificateSyncResult> syncCertificates(core::services::ProfileIdentityScope) override {
     throw core::services::StateError(accountServiceUnavailableMessage());
     co_return CertificateSyncResult();
   }

@@ -6,7 +6,7 @@
 
 #include "core/state/state.h"
 #include "features/auth/domain/auth_models.h"
-#include "features/identity/domain/profile_identity_scope.h"
+#include "core/services/profile_identity_scope.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -26,7 +26,7 @@ class AuthGateway {
   virtual QCoro::Task<SimpleResult> deleteLocalProfile(QString profileId) = 0;
   virtual QCoro::Task<ListProfilesResult> listProfiles() = 0;
   virtual QCoro::Task<OsTrustStatusMap> osTrustStatuses(QStringList spaceIds) = 0;
-  virtual QCoro::Task<CertificateSyncResult> syncCertificates(identity::ProfileIdentityScope scope) = 0;
+  virtual QCoro::Task<CertificateSyncResult> syncCertificates(core::services::ProfileIdentityScope scope) = 0;
 };
 
 // The message of every refused account call while the account service is missing.

@@ -4,7 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "features/auth/domain/auth_gateway.h"
 #include "features/auth/domain/auth_providers.h"
-#include "features/identity/domain/profile_identity_scope.h"
+#include "core/services/profile_identity_scope.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,7 +15,7 @@ QCoro::Task<std::optional<CertificateSyncResult>> AuthorizationRefreshController
   if (state() == AuthorizationRefreshPhase::running) {
     co_return std::nullopt;
   }
-  const auto scope = ref().read(identity::profileIdentityScopeProvider);
+  const auto scope = ref().read(core::services::profileIdentityScopeProvider);
   if (!scope) {
     co_return std::nullopt;
   }
@@ -36,10 +36,10 @@ QCoro::Task<std::optional<CertificateSyncResult>> AuthorizationRefreshController
 
 QCoro::Task<> refreshAuthorization(QWidget* context, core::state::ProviderContainer& container) {
   QPointer<QWidget> guard(context);
-  const auto scope = container.read(identity::profileIdentityScopeProvider);
+  const auto scope = container.read(core::services::profileIdentityScopeProvider);
   auto& controller = container.read(authorizationRefreshProvider.notifier());
   const auto result = co_await controller.refresh();
-  if (!guard || !result || !scope || container.read(identity::profileIdentityScopeProvider) != scope) {
+  if (!guard || !result || !scope || container.read(core::services::profileIdentityScopeProvider) != scope) {
     co_return;
   }
   auto& feedback = container.read(core::feedback::appFeedbackProvider.notifier());

@@ -1,6 +1,5 @@
 #include "features/auth/presentation/auth_login_dialog.h"
 
-#include "core/async/completer.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -117,16 +116,6 @@ class LoginForm final : public QWidget {
 
 }  // namespace
 
-QCoro::Task<int> dialogFinished(QDialog* dialog) {
-  if (dialog == nullptr) {
-    co_return -1;
-  }
-  auto done = std::make_shared<core::async::Completer<int>>();
-  QObject::connect(dialog, &QDialog::finished, dialog, [done](int code) { done->complete(code); });
-  QObject::connect(dialog, &QObject::destroyed, [done] { done->complete(-1); });
-  co_return co_await done->future();
-}
-
 bool isAuthLoginDialogOpen() { return !registry().isNull(); }
 
 core::widgets::ResponsiveDialog* openAuthLoginDialog() { return registry().data(); }
@@ -167,7 +156,7 @@ QCoro::Task<> showAuthLoginDialog(QWidget* context, AuthLoginDialogOptions optio
   const auto liveness = scope != nullptr ? scope->liveness() : std::weak_ptr<const bool>();
   dialog->open();
   form->focusFirstField();
-  co_await dialogFinished(dialog);
+  co_await core::widgets::dialogFinished(dialog);
   if (registry().data() == dialog) {
     registry().clear();
   }

@@ -2,11 +2,10 @@
 
 // The one app-wide sign-in dialog.
 
+#include "features/auth/domain/auth_login_request.h"
+
 #include <QCoroTask>
 
-#include <functional>
-
-class QDialog;
 class QWidget;
 
 namespace core::widgets {
@@ -14,17 +13,6 @@ class ResponsiveDialog;
 }
 
 namespace features::auth {
-
-struct AuthLoginDialogOptions final {
-  // Posts "auth.login_success" after a successful sign-in.
-  bool announceSuccess = true;
-  // Runs after the dialog closed on a successful sign-in.
-  std::function<void()> onSuccess;
-};
-
-// The code a dialog finished with; -1 when it went away without finishing. Resumes inside the
-// finished signal, so a dialog deleted on close right after cannot strand the waiter.
-QCoro::Task<int> dialogFinished(QDialog* dialog);
 
 // True while the sign-in dialog is showing.
 [[nodiscard]] bool isAuthLoginDialogOpen();

@@ -72,7 +72,7 @@ class FakeAuthGateway final : public AuthGateway {
     }
     co_return trust;
   }
-  QCoro::Task<CertificateSyncResult> syncCertificates(identity::ProfileIdentityScope) override {
+  QCoro::Task<CertificateSyncResult> syncCertificates(core::services::ProfileIdentityScope) override {
     calls << QStringLiteral("sync");
     if (syncGate) {
       co_return co_await syncGate->future();

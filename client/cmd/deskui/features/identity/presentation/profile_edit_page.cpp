@@ -1,12 +1,12 @@
 #include "features/identity/presentation/profile_edit_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 namespace features::identity {
 
 ProfileEditPage::ProfileEditPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("profile_edit_page"));
-  features::shell::setUpFeaturePlaceholder(
+  core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("person"),
              .titleKey = QStringLiteral("identity.profile_edit.title"),
              .titleFallback = QStringLiteral("编辑资料"),

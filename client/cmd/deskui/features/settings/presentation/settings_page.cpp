@@ -6,7 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -116,7 +116,7 @@ class PluginManagementEntry final : public QWidget {
 
 SettingsPage::SettingsPage(std::function<void(const QString&)> push, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("settings_page"));
-  auto* body = features::shell::setUpFeaturePlaceholder(
+  auto* body = core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("settings"),
              .titleKey = QStringLiteral("nav.settings"),
              .titleFallback = QStringLiteral("设置"),

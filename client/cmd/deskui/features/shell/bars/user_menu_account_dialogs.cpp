@@ -10,7 +10,6 @@
 #include "core/widgets/elided_text.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/auth/domain/auth_providers.h"
-#include "features/auth/presentation/auth_login_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -138,7 +137,10 @@ QString profileSecondaryLabel(const auth::LocalProfileSummary& profile,
 
 core::widgets::ResponsiveDialog* openProfileManagerDialog() { return managerSlot().data(); }
 
-QCoro::Task<> showLoginDialog(QWidget* context, ProviderContainer& container) {
+QCoro::Task<> showLoginDialog(QWidget* context, ProviderContainer& container, auth::AuthLoginDialogOpener open) {
+  if (!open) {
+    co_return;
+  }
   const auto alive = container.liveness();
   auth::AuthLoginDialogOptions options;
   options.announceSuccess = false;
@@ -159,10 +161,11 @@ QCoro::Task<> showLoginDialog(QWidget* context, ProviderContainer& container) {
       feedback(container).success(text);
     }
   };
-  co_await auth::showAuthLoginDialog(context, std::move(options));
+  co_await open(context, std::move(options));
 }
 
-QCoro::Task<> switchAccountWithReauthentication(QWidget* context, ProviderContainer& container) {
+QCoro::Task<> switchAccountWithReauthentication(QWidget* context, ProviderContainer& container,
+                                                auth::AuthLoginDialogOpener open) {
   QPointer<QWidget> guard(context);
   auto& notifier = container.read(auth::authNotifierProvider.notifier());
   const bool ok = co_await notifier.logout(auth::LogoutOptions{.mode = auth::LogoutMode::switchAccount});
@@ -170,7 +173,7 @@ QCoro::Task<> switchAccountWithReauthentication(QWidget* context, ProviderContai
     co_return;
   }
   if (ok) {
-    co_await showLoginDialog(guard, container);
+    co_await showLoginDialog(guard, container, std::move(open));
     co_return;
   }
   const auto error = container.read(auth::authNotifierProvider).errorMessage;
@@ -234,7 +237,7 @@ QCoro::Task<> deleteLocalProfile(QWidget* managerDialog, ProviderContainer& cont
          {{QStringLiteral("name"), name}}),
       core::debug::MCPDebugKeys::userMenuDeleteProfileNameInput(profile.profileId), options);
   ask->setObjectName(QStringLiteral("user_menu_delete_profile_confirm"));
-  const auto answer = core::widgets::AppDialog::resultOf(co_await auth::dialogFinished(ask));
+  const auto answer = core::widgets::AppDialog::resultOf(co_await core::widgets::dialogFinished(ask));
   if (answer != std::optional<bool>(true) || !guard) {
     co_return;
   }
@@ -274,7 +277,7 @@ QCoro::Task<> confirmUnbindDevice(QWidget* context, ProviderContainer& container
   QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(core::widgets::AppDialog::kCancelled); });
   QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { dialog->done(core::widgets::AppDialog::kConfirmed); });
   dialog->open();
-  const auto answer = core::widgets::AppDialog::resultOf(co_await auth::dialogFinished(dialog));
+  const auto answer = core::widgets::AppDialog::resultOf(co_await core::widgets::dialogFinished(dialog));
   if (answer != std::optional<bool>(true) || !guard) {
     co_return;
   }
