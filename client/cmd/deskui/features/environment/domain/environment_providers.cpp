@@ -15,8 +15,19 @@ QString environmentProviderText(core::state::Ref& ref, const QString& key, const
   return core::i18n::fillPlaceholders(fallback, args);
 }
 
+QString environmentDisconnectedText(core::state::Ref& ref) {
+  return environmentProviderText(ref, QStringLiteral("environment.backend_disconnected"),
+                                 QString::fromUtf8("后端服务未连接"));
+}
+
 QString environmentFetchFailedText(core::state::Ref& ref, const std::exception_ptr& error) {
-  return environmentProviderText(ref, QStringLiteral("environment.fetch_failed"), QStringLiteral("获取失败: {error}"),
+  return environmentProviderText(ref, QStringLiteral("environment.fetch_failed"), QString::fromUtf8("获取失败: {error}"),
+                                 {{QStringLiteral("error"), core::services::publicErrorMessage(error)}});
+}
+
+QString GpuEnvironmentNotifier::failureText(core::state::Ref& ref, const std::exception_ptr& error) const {
+  return environmentProviderText(ref, QStringLiteral("environment.gpu.fetch_failed"),
+                                 QString::fromUtf8("获取 GPU 环境信息失败: {error}"),
                                  {{QStringLiteral("error"), core::services::publicErrorMessage(error)}});
 }
 
