@@ -42,7 +42,7 @@ class VoiceAssistantSettingsGrpcGateway final : public SpeechGrpcService, public
   explicit VoiceAssistantSettingsGrpcGateway(core::connection::NodeAgentConnector& connector)
       : SpeechGrpcService(QStringLiteral("VoiceAssistantSettingsGrpcGateway"), connector) {}
 
-  QCoro::Task<VoiceAssistantSettingsResponse> get(features::identity::ProfileIdentityScope scope) override {
+  QCoro::Task<VoiceAssistantSettingsResponse> get(core::services::ProfileIdentityScope scope) override {
     pb::GetVoiceAssistantSettingsRequest request;
     request.set_expected_profile_generation(static_cast<quint64>(scope.generation));
     auto call = unary(kGet, std::move(request), seconds(5));
@@ -51,7 +51,7 @@ class VoiceAssistantSettingsGrpcGateway final : public SpeechGrpcService, public
   }
 
   QCoro::Task<VoiceAssistantSettingsResponse> update(bool enabled, quint64 expectedRevision, QString requestId,
-                                                     features::identity::ProfileIdentityScope scope,
+                                                     core::services::ProfileIdentityScope scope,
                                                      bool wakeEnabled) override {
     pb::UpdateVoiceAssistantSettingsRequest request;
     request.set_request_id(requestId.toStdString());

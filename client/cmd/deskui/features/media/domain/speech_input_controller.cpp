@@ -275,7 +275,7 @@ void SpeechInputController::stopLater(bool clearTranscript) {
 }
 
 QCoro::Task<void> SpeechInputController::startTranscription(std::function<void(QString)> onFinal,
-                                                            std::optional<features::identity::ProfileIdentityScope> profile,
+                                                            std::optional<core::services::ProfileIdentityScope> profile,
                                                             std::optional<SpeechSessionTarget> target) {
   std::weak_ptr<bool> alive = alive_;
   const quint64 g = ++generation_;

@@ -11,7 +11,7 @@
 
 #include "core/async/stream.h"
 #include "core/state/state.h"
-#include "features/identity/domain/profile_identity_scope.h"
+#include "core/services/profile_identity_scope.h"
 #include "features/media/domain/speech_input_records.h"
 #include "features/media/domain/speech_input_service.h"
 #include "features/media/domain/speech_input_settings.h"
@@ -34,7 +34,7 @@ struct SpeechTranscriptionAuthority {
   QString sessionId;
   QString sessionGeneration;
   std::optional<SpeechSessionTarget> target;
-  std::optional<features::identity::ProfileIdentityScope> profile;
+  std::optional<core::services::ProfileIdentityScope> profile;
   QString userId;
 
   [[nodiscard]] bool matchesTarget(const SpeechSessionTarget& other) const { return target && *target == other; }
@@ -51,7 +51,7 @@ class SpeechInputController final : public QObject {
     std::function<QCoro::Task<VoiceSessionState>(VoiceRealtimePurpose, std::optional<SpeechSessionTarget>, bool)>
         startVoiceSession;
     std::function<QCoro::Task<void>()> closeVoiceSession;
-    std::function<std::optional<features::identity::ProfileIdentityScope>()> readProfileScope;
+    std::function<std::optional<core::services::ProfileIdentityScope>()> readProfileScope;
     SpeechInputService* service = nullptr;
     std::shared_ptr<SpeechInputSettingsStore> settingsStore;
   };
@@ -83,7 +83,7 @@ class SpeechInputController final : public QObject {
   QCoro::Task<void> startWakeWordListening(std::function<void()> onWake);
   QCoro::Task<void> startWakeWordTest(std::function<void()> onWake);
   QCoro::Task<void> startTranscription(std::function<void(QString)> onFinal,
-                                       std::optional<features::identity::ProfileIdentityScope> profile = std::nullopt,
+                                       std::optional<core::services::ProfileIdentityScope> profile = std::nullopt,
                                        std::optional<SpeechSessionTarget> target = std::nullopt);
   void acceptSessionState(const VoiceSessionState& state);
   QCoro::Task<void> stop(bool cancelPending = true, bool clearTranscript = false);

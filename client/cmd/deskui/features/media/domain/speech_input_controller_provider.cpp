@@ -1,7 +1,7 @@
 // The app's speech input controller, bound to the realtime voice session, the profile scope, the
 // chat's current project and the voice assistant switch.
 
-#include "features/identity/domain/profile_identity_scope.h"
+#include "core/services/profile_identity_scope.h"
 #include "features/llm/domain/current_project_provider.h"
 #include "features/media/domain/speech_input_controller.h"
 #include "features/media/domain/voice_assistant_activation.h"
@@ -38,7 +38,7 @@ std::shared_ptr<SpeechInputController> buildSpeechInputController(core::state::R
     auto closing = r.read(voiceSessionProvider.notifier()).close();
     co_await closing;
   };
-  c.readProfileScope = [kept]() mutable { return kept.read(features::identity::profileIdentityScopeProvider); };
+  c.readProfileScope = [kept]() mutable { return kept.read(core::services::profileIdentityScopeProvider); };
   c.service = &speechInputService();
   c.settingsStore = std::make_shared<SharedPreferencesSpeechInputSettingsStore>();
   auto controller = std::make_shared<SpeechInputController>(std::move(c));

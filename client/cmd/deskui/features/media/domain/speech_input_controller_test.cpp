@@ -122,7 +122,7 @@ TEST(SpeechInputController, TranscriptionTargetsAndProfiles) {
                                                       SpeechSessionTarget{"space-1", "project-1", "thread-1"});
   EXPECT_EQ(messageOf(noProfile), "语音工作区会话缺少 Profile authority");
   auto changed = rig.controller->startTranscription([](QString) {},
-                                                    features::identity::ProfileIdentityScope{"profile-1", 5});
+                                                    core::services::ProfileIdentityScope{"profile-1", 5});
   EXPECT_EQ(messageOf(changed), "当前账户 authority 已变化");
   // A binding of another space than the target's is refused and stopped.
   auto mismatch = rig.controller->startTranscription([](QString) {}, rig.profile,

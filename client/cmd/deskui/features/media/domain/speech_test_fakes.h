@@ -140,8 +140,8 @@ struct ControllerRig {
 
   FakeSpeechInputService service;
   std::shared_ptr<MemorySettingsStore> store = std::make_shared<MemorySettingsStore>();
-  std::optional<features::identity::ProfileIdentityScope> profile =
-      features::identity::ProfileIdentityScope{QStringLiteral("profile-1"), 4};
+  std::optional<core::services::ProfileIdentityScope> profile =
+      core::services::ProfileIdentityScope{QStringLiteral("profile-1"), 4};
   std::optional<VoiceSessionState> session;
   int sessionStarts = 0;
   int sessionCloses = 0;

@@ -4,7 +4,7 @@
 // the composer is there, and the wait for the assistant's spoken answer of that turn.
 
 #include "core/async/completer.h"
-#include "features/identity/domain/profile_identity_scope.h"
+#include "core/services/profile_identity_scope.h"
 #include "features/media/domain/voice_realtime_records.h"
 #include "features/media/domain/voice_session_state.h"
 
@@ -35,7 +35,7 @@ struct SpeechWorkbenchCommand {
   QString text;
   VoiceRunInput runInput;
   SpeechSessionTarget target;
-  features::identity::ProfileIdentityScope profile;
+  core::services::ProfileIdentityScope profile;
 };
 
 // The composer's handler; identity (the pointer) decides detachment.

@@ -9,8 +9,8 @@
 namespace features::media {
 
 using core::services::StateError;
-using features::identity::ProfileIdentityScope;
-using features::identity::profileIdentityScopeProvider;
+using core::services::ProfileIdentityScope;
+using core::services::profileIdentityScopeProvider;
 
 VoiceAssistantActivationState voiceAssistantStateOf(const VoiceAssistantSettingsResponse& response,
                                                     const ProfileIdentityScope& scope) {

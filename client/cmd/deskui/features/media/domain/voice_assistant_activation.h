@@ -4,7 +4,7 @@
 // and changed under the settings' revision.
 
 #include "core/state/state.h"
-#include "features/identity/domain/profile_identity_scope.h"
+#include "core/services/profile_identity_scope.h"
 #include "features/media/domain/speech_records.h"
 
 #include <QCoro/QCoroTask>
@@ -44,9 +44,9 @@ struct VoiceAssistantSettingsResponse {
 class VoiceAssistantSettingsGateway {
  public:
   virtual ~VoiceAssistantSettingsGateway() = default;
-  virtual QCoro::Task<VoiceAssistantSettingsResponse> get(features::identity::ProfileIdentityScope scope) = 0;
+  virtual QCoro::Task<VoiceAssistantSettingsResponse> get(core::services::ProfileIdentityScope scope) = 0;
   virtual QCoro::Task<VoiceAssistantSettingsResponse> update(bool enabled, quint64 expectedRevision, QString requestId,
-                                                             features::identity::ProfileIdentityScope scope,
+                                                             core::services::ProfileIdentityScope scope,
                                                              bool wakeEnabled) = 0;
 };
 
@@ -65,7 +65,7 @@ struct VoiceAssistantActivationState {
   bool enabled = false;
   bool wakeEnabled = false;
   quint64 revision = 0;
-  std::optional<features::identity::ProfileIdentityScope> scope;
+  std::optional<core::services::ProfileIdentityScope> scope;
   std::optional<QString> error;
   friend bool operator==(const VoiceAssistantActivationState&, const VoiceAssistantActivationState&) = default;
 };
@@ -79,9 +79,9 @@ class VoiceAssistantActivationController final : public core::state::Notifier<Vo
   QCoro::Task<void> setWakeEnabled(bool wakeEnabled);
 
  private:
-  QCoro::Task<void> load(features::identity::ProfileIdentityScope scope, quint64 g);
+  QCoro::Task<void> load(core::services::ProfileIdentityScope scope, quint64 g);
   QCoro::Task<void> update(bool enabled, bool wakeEnabled);
-  [[nodiscard]] bool current(const features::identity::ProfileIdentityScope& scope, quint64 g,
+  [[nodiscard]] bool current(const core::services::ProfileIdentityScope& scope, quint64 g,
                              const core::state::BuildToken& token);
 
   std::shared_ptr<VoiceAssistantSettingsGateway> gateway_;
@@ -91,7 +91,7 @@ class VoiceAssistantActivationController final : public core::state::Notifier<Vo
 // The answer's state for the scope; throws VoiceAssistantTtsUnavailable, the authority error, or the
 // common failure of the answer.
 [[nodiscard]] VoiceAssistantActivationState voiceAssistantStateOf(const VoiceAssistantSettingsResponse& response,
-                                                                  const features::identity::ProfileIdentityScope& scope);
+                                                                  const core::services::ProfileIdentityScope& scope);
 
 inline const core::state::Provider<std::shared_ptr<VoiceAssistantSettingsGateway>> voiceAssistantSettingsGatewayProvider(
     [](core::state::Ref&) { return makeVoiceAssistantSettingsGrpcGateway(); },

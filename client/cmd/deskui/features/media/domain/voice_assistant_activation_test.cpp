@@ -12,8 +12,8 @@ namespace features::media {
 namespace {
 
 using core::services::StateError;
-using features::identity::ProfileIdentityScope;
-using features::identity::profileIdentityScopeProvider;
+using core::services::ProfileIdentityScope;
+using core::services::profileIdentityScopeProvider;
 
 class FakeSettingsGateway final : public VoiceAssistantSettingsGateway {
  public:

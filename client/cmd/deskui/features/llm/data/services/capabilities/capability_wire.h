@@ -2,6 +2,7 @@
 
 // Small readings of wire fields that the capability mappers share.
 
+#include "protocol/common/wire.h"
 #include "features/llm/data/services/runtime/llm_run_mappers.h"
 #include "features/llm/domain/models/run_approval.h"
 #include "protocol/llm/wire_bytes.h"
@@ -34,7 +35,7 @@ template <class Timestamp>
 // A message kept unread, in the shared deterministic encoding.
 template <class Message>
 [[nodiscard]] WireMessageCopy copyOf(const Message& message) {
-  return WireMessageCopy{protocol::llm::deterministicBytes(message)};
+  return WireMessageCopy{protocol::common::deterministicBytes(message)};
 }
 
 template <class Message>

@@ -1,3 +1,4 @@
+#include "protocol/common/wire.h"
 #include "features/llm/data/services/session/chat_session_grpc_gateways.h"
 
 #include "core/connection/connection_providers.h"
@@ -120,7 +121,7 @@ class GrpcChatThreadGateway final : public ChatThreadGateway {
     for (const llm_pb::Message& message : response.messages()) {
       const QList<ChatMessage> mapped = mapProjectMessage(message);
       page.messages.append(StoredChatMessage{.id = QString::fromStdString(message.message_id()),
-                                             .encoded = protocol::llm::deterministicBytes(message),
+                                             .encoded = protocol::common::deterministicBytes(message),
                                              .mapped = mapped.isEmpty() ? std::nullopt
                                                                         : std::optional<ChatMessage>(mapped.first())});
     }
@@ -174,7 +175,7 @@ class GrpcChatProjectGateway final : public ChatProjectGateway {
     page.nextPageToken = QString::fromStdString(response.next_page_token());
     for (const llm_pb::Project& project : response.projects()) {
       page.projects.append(
-          ProjectSnapshot{.project = mapProtoProject(project), .encoded = protocol::llm::deterministicBytes(project)});
+          ProjectSnapshot{.project = mapProtoProject(project), .encoded = protocol::common::deterministicBytes(project)});
     }
     co_return page;
   }

@@ -1,3 +1,4 @@
+#include "protocol/common/wire.h"
 #include "features/llm/data/services/session/chat_session_mappers.h"
 
 #include "core/async/clock.h"
@@ -123,7 +124,7 @@ ChatThread mapProtoThread(const llm_pb::Thread& t) {
   }
   out.isPinned = t.is_pinned();
   if (t.has_pinned_at()) out.pinnedAt = dateTimeOf(t.pinned_at());
-  out.encoded = protocol::llm::deterministicBytes(t);
+  out.encoded = protocol::common::deterministicBytes(t);
   return out;
 }
 
