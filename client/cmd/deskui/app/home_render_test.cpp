@@ -6,8 +6,6 @@
 #include "core/state/consumer.h"
 #include "core/state/state.h"
 #include "core/theme/theme_context.h"
-#include "features/environment/data/hardware_environment_gateway.h"
-#include "features/environment/presentation/environment_pages.h"
 #include "features/home/presentation/core_readiness_card.h"
 #include "features/home/presentation/home_page.h"
 #include "features/onboarding/domain/first_task_providers.h"
@@ -75,8 +73,6 @@ TEST(HomePageRender, LightDarkWideAndNarrow) {
       {"home_search_light", core::theme::buildAiCoreLightTheme, {1280, 850}, QStringLiteral("文档")},
       {"home_minimal_light", core::theme::buildMinimalLightTheme, {1280, 850}, {}},
       {"home_tall_dark", core::theme::buildAiCoreDarkTheme, {1280, 1500}, {}},
-      {"environment_light", core::theme::buildAiCoreLightTheme, {1280, 850}, {}},
-      {"environment_cpu_dark", core::theme::buildAiCoreDarkTheme, {1280, 850}, {}},
       {"onboarding_welcome_light", core::theme::buildAiCoreLightTheme, {1280, 850}, {}},
       {"onboarding_storage_dark", core::theme::buildAiCoreDarkTheme, {1280, 850}, {}},
       {"onboarding_welcome_narrow_dark", core::theme::buildAiCoreDarkTheme, {480, 850}, {}},
@@ -101,12 +97,6 @@ TEST(HomePageRender, LightDarkWideAndNarrow) {
                                                                     : onboarding::OnboardingStep::welcome,
           [](QWidget* parent, std::function<QCoro::Task<>()>) { return new QWidget(parent); }, &host);
       column->addWidget(onboarding);
-    }
-    if (QLatin1String(v.name).startsWith(QLatin1String("environment"))) {
-      page->hide();
-      column->addWidget(QLatin1String(v.name).contains(QLatin1String("cpu"))
-                            ? static_cast<QWidget*>(new environment::CpuEnvPage(&host))
-                            : static_cast<QWidget*>(new environment::EnvironmentPage(&host)));
     }
     host.resize(v.size);
     host.show();

@@ -28,7 +28,7 @@ deskui_library(deskui_features_llm_session_data
   SOURCES
     data/services/session/chat_session_mappers.cpp data/services/session/chat_session_mappers.h
     data/services/session/chat_session_grpc_gateways.cpp data/services/session/chat_session_grpc_gateways.h
-  PUBLIC_LIBS deskui_features_llm_session deskui_features_llm_data deskui_core_services_active_space
+  PUBLIC_LIBS deskui_features_llm_session deskui_features_llm_data deskui_core_services_active_space deskui_features_identity
     deskui_core_connection_node_agent corvane_proto Qt6::Core QCoro6::Core)
 
 deskui_test(deskui_features_llm_session_test

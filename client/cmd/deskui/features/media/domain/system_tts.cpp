@@ -1,6 +1,7 @@
 #include "features/media/domain/system_tts.h"
 
 #include "core/services/active_space_providers.h"
+#include "features/identity/domain/profile_space_controller.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/llm/domain/current_project_provider.h"
@@ -23,7 +24,7 @@ std::exception_ptr stateError(const char* message) {
 }  // namespace
 
 std::optional<SystemTTSPlaybackTarget> systemTTSPlaybackTargetOf(core::state::Ref& ref) {
-  const QString space = core::utils::trimmed(ref.watch(core::services::activeSpaceIdProvider));
+  const QString space = core::utils::trimmed(ref.watch(features::identity::activeSpaceIdProvider));
   const auto project = ref.watch(features::llm::currentProjectProvider);
   const QString thread = project ? core::utils::trimmed(project->threadId) : QString();
   const auto session = ref.watch(voiceSessionProvider);

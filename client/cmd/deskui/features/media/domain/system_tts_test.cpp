@@ -3,6 +3,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/services/active_space_providers.h"
+#include "features/identity/domain/profile_space_controller.h"
 #include "core/services/state_error.h"
 #include "features/llm/domain/current_project_provider.h"
 #include "features/media/domain/speech_test_fakes.h"
@@ -56,7 +57,7 @@ class FakeSystemTTS final : public SystemTTSGateway {
 struct Fixture {
   Fixture()
       : container({systemTTSGatewayProvider.overrideWithValue(tts),
-                   core::services::activeSpaceIdProvider.overrideWithValue(QStringLiteral("space-1")),
+                   features::identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("space-1")),
                    voiceSessionGatewayProvider.overrideWithValue(std::make_shared<testing::FakeVoiceSessionGateway>()),
                    voiceAudioEndpointProvider.overrideWithValue(std::make_shared<testing::FakeAudioEndpoint>()),
                    voiceDeviceGatewayProvider.overrideWithValue(std::make_shared<testing::FakeVoiceDeviceGateway>())}) {

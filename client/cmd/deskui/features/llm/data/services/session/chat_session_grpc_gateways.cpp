@@ -1,8 +1,8 @@
-#include "protocol/common/wire.h"
 #include "features/llm/data/services/session/chat_session_grpc_gateways.h"
 
 #include "core/connection/connection_providers.h"
 #include "core/services/active_space_providers.h"
+#include "features/identity/domain/profile_space_controller.h"
 #include "core/services/public_failure.h"
 #include "features/llm/data/services/conversation_export_service.h"
 #include "features/llm/data/services/runtime/llm_goal_service.h"
@@ -13,6 +13,7 @@
 #include "features/llm/data/services/runtime/route/execution_route_grpc_gateway.h"
 #include "features/llm/data/services/session/chat_session_mappers.h"
 #include "features/llm/domain/session/chat_environment.h"
+#include "protocol/common/wire.h"
 
 #include <stdexcept>
 
@@ -274,8 +275,8 @@ ChatSessionGateways processChatSessionGateways() {
 }
 
 ChatActiveSpace watchChatActiveSpace(core::state::Ref& ref) {
-  return ChatActiveSpace{.spaceId = ref.watch(core::services::activeSpaceIdProvider),
-                         .revision = ref.watch(core::services::activeSpaceRevisionProvider)};
+  return ChatActiveSpace{.spaceId = ref.watch(features::identity::activeSpaceIdProvider),
+                         .revision = ref.watch(features::identity::activeSpaceRevisionProvider)};
 }
 
 bool watchNodeAgentConnected(core::state::Ref& ref) { return ref.watch(core::connection::isConnectedProvider); }

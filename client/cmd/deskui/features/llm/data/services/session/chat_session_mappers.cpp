@@ -1,4 +1,3 @@
-#include "protocol/common/wire.h"
 #include "features/llm/data/services/session/chat_session_mappers.h"
 
 #include "core/async/clock.h"
@@ -6,6 +5,7 @@
 #include "features/llm/data/services/runtime/llm_stream_mappers.h"
 #include "features/llm/data/services/runtime/stream_failure_mapper.h"
 #include "features/llm/domain/utils/message_sanitizer.h"
+#include "protocol/common/wire.h"
 #include "protocol/llm/wire_bytes.h"
 
 namespace features::llm {
