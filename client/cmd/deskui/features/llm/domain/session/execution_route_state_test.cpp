@@ -47,7 +47,7 @@ struct RouteSession {
         chatActiveSpaceProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testing::testSpaceProvider); }),
         chatNodeAgentConnectedProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testConnectedProvider); }),
         llmProviderListProvider.overrideWithValue(QList<ProviderDetail>{}),
-        identity::profileIdentityScopeProvider.overrideWith(
+        core::services::profileIdentityScopeProvider.overrideWith(
             [](core::state::Ref& ref) { return ref.watch(testing::testScopeProvider); }),
         currentRunListAuthorityProvider.overrideWithValue(RunListAuthority{"profile", 1, "space-1", "p1", "t1"}),
         currentProjectRunListProvider.overrideWithValue(

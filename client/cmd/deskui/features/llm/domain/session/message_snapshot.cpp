@@ -2,7 +2,7 @@
 
 #include "core/async/completer.h"
 #include "core/utils/text_rules.h"
-#include "features/identity/domain/profile_identity_scope.h"
+#include "core/services/profile_identity_scope.h"
 #include "features/llm/domain/session/chat_environment.h"
 #include "features/llm/domain/session/project_providers.h"
 
@@ -98,7 +98,7 @@ QCoro::Task<MessageSendOutcome> FirstVisibleAiAnswerSender::sendChecked(QString 
 }
 
 std::optional<RecoveryAuthority> currentRecoveryAuthority(core::state::Ref& ref) {
-  const auto scope = ref.read(identity::profileIdentityScopeProvider);
+  const auto scope = ref.read(core::services::profileIdentityScopeProvider);
   const ChatActiveSpace space = ref.read(chatActiveSpaceProvider);
   if (!scope || scope->profileId.isEmpty() || core::utils::trimmed(scope->profileId) != scope->profileId ||
       scope->generation <= 0) {

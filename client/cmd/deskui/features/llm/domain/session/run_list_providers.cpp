@@ -58,7 +58,7 @@ QCoro::Task<QList<RunProjectCatalogEntry>> listRunProjectCatalog(ChatProjectGate
 }
 
 std::optional<RunProjectCatalogAuthority> watchCurrentRunProjectCatalogAuthority(core::state::Ref& ref) {
-  const auto scope = ref.watch(identity::profileIdentityScopeProvider);
+  const auto scope = ref.watch(core::services::profileIdentityScopeProvider);
   const QString spaceId = ref.watch(chatActiveSpaceProvider).spaceId.trimmed();
   if (!scope || spaceId.isEmpty()) return std::nullopt;
   return RunProjectCatalogAuthority{
@@ -85,7 +85,7 @@ core::state::AsyncValue<QList<RunProjectCatalogEntry>> watchCurrentRunProjectCat
 
 std::optional<RunListAuthority> selectRunListAuthority(
     const core::state::AsyncValue<QList<RunProjectCatalogEntry>>& catalog,
-    const std::optional<identity::ProfileIdentityScope>& scope, const std::optional<ChatProject>& project,
+    const std::optional<core::services::ProfileIdentityScope>& scope, const std::optional<ChatProject>& project,
     const QString& spaceId) {
   if (!scope || spaceId.isEmpty() || !project || project->id.isEmpty() || project->threadId.isEmpty()) {
     return std::nullopt;
@@ -105,7 +105,7 @@ std::optional<RunListAuthority> selectRunListAuthority(
 
 std::optional<RunListAuthority> watchCurrentRunListAuthority(core::state::Ref& ref) {
   const auto catalog = ref.watch(currentRunProjectCatalogProvider);
-  const auto scope = ref.watch(identity::profileIdentityScopeProvider);
+  const auto scope = ref.watch(core::services::profileIdentityScopeProvider);
   const auto project = currentProjectValue(ref.watch(currentProjectProvider));
   const QString spaceId = ref.watch(chatActiveSpaceProvider).spaceId.trimmed();
   return selectRunListAuthority(catalog, scope, project, spaceId);

@@ -5,7 +5,7 @@
 // validated catalogue. An answer that arrives after its authority changed is dropped.
 
 #include "core/state/state.h"
-#include "features/identity/domain/profile_identity_scope.h"
+#include "core/services/profile_identity_scope.h"
 #include "features/llm/domain/models/chat_project.h"
 #include "features/llm/domain/models/run_info.h"
 #include "features/llm/domain/session/chat_session_gateways.h"
@@ -74,7 +74,7 @@ inline const core::state::Provider<core::state::AsyncValue<QList<RunProjectCatal
 
 [[nodiscard]] std::optional<RunListAuthority> selectRunListAuthority(
     const core::state::AsyncValue<QList<RunProjectCatalogEntry>>& catalog,
-    const std::optional<identity::ProfileIdentityScope>& scope, const std::optional<ChatProject>& project,
+    const std::optional<core::services::ProfileIdentityScope>& scope, const std::optional<ChatProject>& project,
     const QString& spaceId);
 
 [[nodiscard]] std::optional<RunListAuthority> watchCurrentRunListAuthority(core::state::Ref& ref);

@@ -1,7 +1,7 @@
 #include "features/llm/data/services/session/chat_session_grpc_gateways.h"
 
 #include "core/connection/connection_providers.h"
-#include "core/services/active_space_providers.h"
+#include "features/identity/domain/profile_space_controller.h"
 #include "core/services/public_failure.h"
 #include "features/llm/data/services/conversation_export_service.h"
 #include "features/llm/data/services/runtime/llm_goal_service.h"
@@ -120,7 +120,7 @@ class GrpcChatThreadGateway final : public ChatThreadGateway {
     for (const llm_pb::Message& message : response.messages()) {
       const QList<ChatMessage> mapped = mapProjectMessage(message);
       page.messages.append(StoredChatMessage{.id = QString::fromStdString(message.message_id()),
-                                             .encoded = protocol::llm::deterministicBytes(message),
+                                             .encoded = protocol::common::deterministicBytes(message),
                                              .mapped = mapped.isEmpty() ? std::nullopt
                                                                         : std::optional<ChatMessage>(mapped.first())});
     }
@@ -174,7 +174,7 @@ class GrpcChatProjectGateway final : public ChatProjectGateway {
     page.nextPageToken = QString::fromStdString(response.next_page_token());
     for (const llm_pb::Project& project : response.projects()) {
       page.projects.append(
-          ProjectSnapshot{.project = mapProtoProject(project), .encoded = protocol::llm::deterministicBytes(project)});
+          ProjectSnapshot{.project = mapProtoProject(project), .encoded = protocol::common::deterministicBytes(project)});
     }
     co_return page;
   }
@@ -273,8 +273,8 @@ ChatSessionGateways processChatSessionGateways() {
 }
 
 ChatActiveSpace watchChatActiveSpace(core::state::Ref& ref) {
-  return ChatActiveSpace{.spaceId = ref.watch(core::services::activeSpaceIdProvider),
-                         .revision = ref.watch(core::services::activeSpaceRevisionProvider)};
+  return ChatActiveSpace{.spaceId = ref.watch(identity::activeSpaceIdProvider),
+                         .revision = ref.watch(identity::activeSpaceRevisionProvider)};
 }
 
 bool watchNodeAgentConnected(core::state::Ref& ref) { return ref.watch(core::connection::isConnectedProvider); }

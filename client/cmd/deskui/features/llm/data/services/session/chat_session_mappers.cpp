@@ -5,7 +5,7 @@
 #include "features/llm/data/services/runtime/llm_stream_mappers.h"
 #include "features/llm/data/services/runtime/stream_failure_mapper.h"
 #include "features/llm/domain/utils/message_sanitizer.h"
-#include "protocol/llm/wire_bytes.h"
+#include "protocol/common/wire.h"
 
 namespace features::llm {
 namespace {
@@ -123,7 +123,7 @@ ChatThread mapProtoThread(const llm_pb::Thread& t) {
   }
   out.isPinned = t.is_pinned();
   if (t.has_pinned_at()) out.pinnedAt = dateTimeOf(t.pinned_at());
-  out.encoded = protocol::llm::deterministicBytes(t);
+  out.encoded = protocol::common::deterministicBytes(t);
   return out;
 }
 

@@ -5,7 +5,7 @@
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/state/state.h"
-#include "features/identity/domain/profile_identity_scope.h"
+#include "core/services/profile_identity_scope.h"
 #include "features/llm/domain/capabilities/provider_lists.h"
 #include "features/llm/domain/session/chat_environment.h"
 #include "features/llm/domain/session/message_list.h"
@@ -20,9 +20,9 @@ namespace features::llm::testing {
 
 inline const core::state::StateProvider<ChatActiveSpace> testSpaceProvider(
     [](core::state::Ref&) { return ChatActiveSpace{QStringLiteral("space-1"), 3}; }, {.name = "testSpaceProvider"});
-inline const core::state::StateProvider<std::optional<identity::ProfileIdentityScope>> testScopeProvider(
+inline const core::state::StateProvider<std::optional<core::services::ProfileIdentityScope>> testScopeProvider(
     [](core::state::Ref&) {
-      return std::optional<identity::ProfileIdentityScope>(identity::ProfileIdentityScope{QStringLiteral("profile"), 1});
+      return std::optional<core::services::ProfileIdentityScope>(core::services::ProfileIdentityScope{QStringLiteral("profile"), 1});
     },
     {.name = "testScopeProvider"});
 
@@ -65,7 +65,7 @@ struct ChatSession {
         chatActiveSpaceProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testSpaceProvider); }),
         chatNodeAgentConnectedProvider.overrideWithValue(true),
         llmProviderListProvider.overrideWithValue(QList<ProviderDetail>{}),
-        identity::profileIdentityScopeProvider.overrideWith(
+        core::services::profileIdentityScopeProvider.overrideWith(
             [](core::state::Ref& ref) { return ref.watch(testScopeProvider); })};
     for (auto& o : defaults) all.push_back(std::move(o));
     return all;
