@@ -19,7 +19,7 @@ deskui_library(deskui_features_llm_session
     domain/session/message_snapshot.cpp domain/session/message_snapshot.h
     domain/session/execution_route_state.cpp domain/session/execution_route_state.h
     domain/session/llm_chat_controller.cpp domain/session/llm_chat_controller.h
-  PUBLIC_LIBS deskui_features_llm_domain deskui_features_llm_capabilities deskui_features_identity deskui_core_state
+  PUBLIC_LIBS deskui_features_llm_domain deskui_features_llm_capabilities deskui_core_services_active_space deskui_core_state
     deskui_core_async deskui_core_log deskui_core_i18n deskui_core_feedback Qt6::Core QCoro6::Core
   PRIVATE_LIBS deskui_core_services_failures)
 
@@ -28,7 +28,7 @@ deskui_library(deskui_features_llm_session_data
   SOURCES
     data/services/session/chat_session_mappers.cpp data/services/session/chat_session_mappers.h
     data/services/session/chat_session_grpc_gateways.cpp data/services/session/chat_session_grpc_gateways.h
-  PUBLIC_LIBS deskui_features_llm_session deskui_features_llm_data deskui_core_services_active_space deskui_features_identity
+  PUBLIC_LIBS deskui_features_llm_session deskui_features_llm_data deskui_features_identity
     deskui_core_connection_node_agent corvane_proto Qt6::Core QCoro6::Core)
 
 deskui_test(deskui_features_llm_session_test

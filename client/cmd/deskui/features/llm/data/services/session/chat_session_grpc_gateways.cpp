@@ -1,7 +1,6 @@
 #include "features/llm/data/services/session/chat_session_grpc_gateways.h"
 
 #include "core/connection/connection_providers.h"
-#include "core/services/active_space_providers.h"
 #include "features/identity/domain/profile_space_controller.h"
 #include "core/services/public_failure.h"
 #include "features/llm/data/services/conversation_export_service.h"
@@ -13,7 +12,6 @@
 #include "features/llm/data/services/runtime/route/execution_route_grpc_gateway.h"
 #include "features/llm/data/services/session/chat_session_mappers.h"
 #include "features/llm/domain/session/chat_environment.h"
-#include "protocol/common/wire.h"
 
 #include <stdexcept>
 
@@ -275,8 +273,8 @@ ChatSessionGateways processChatSessionGateways() {
 }
 
 ChatActiveSpace watchChatActiveSpace(core::state::Ref& ref) {
-  return ChatActiveSpace{.spaceId = ref.watch(features::identity::activeSpaceIdProvider),
-                         .revision = ref.watch(features::identity::activeSpaceRevisionProvider)};
+  return ChatActiveSpace{.spaceId = ref.watch(identity::activeSpaceIdProvider),
+                         .revision = ref.watch(identity::activeSpaceRevisionProvider)};
 }
 
 bool watchNodeAgentConnected(core::state::Ref& ref) { return ref.watch(core::connection::isConnectedProvider); }

@@ -6,7 +6,6 @@
 #include "features/llm/data/services/runtime/stream_failure_mapper.h"
 #include "features/llm/domain/utils/message_sanitizer.h"
 #include "protocol/common/wire.h"
-#include "protocol/llm/wire_bytes.h"
 
 namespace features::llm {
 namespace {
