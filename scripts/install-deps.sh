@@ -13,6 +13,11 @@ PACKAGES=(
   libxcb1-dev
   # node-agent protocol
   libgrpc++-dev libgrpc-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
+  # WebRTC audio: webrtcbin (plugins-bad) with libnice, Opus and webrtcdsp; the device monitor and
+  # pulsesrc/pulsesink; pulseaudio runs a null-sink sound server for the voice tests
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
+  gstreamer1.0-pulseaudio libnice-dev libopus-dev pulseaudio pulseaudio-utils
   # updater
   libcurl4-openssl-dev libssl-dev openssl libarchive-dev nlohmann-json3-dev libcpp-httplib-dev
   # tests and benchmarks

@@ -100,7 +100,8 @@ class Call final : public grpc::ServerGenericBidiReactor {
     if (ok) {
       const pb::Message* prototype = pb::MessageFactory::generated_factory()->GetPrototype(method_->input_type());
       std::unique_ptr<pb::Message> request(prototype->New());
-      if (!request->ParseFromString(fromBuffer(in_))) {
+      lastRequest_ = fromBuffer(in_);
+      if (!request->ParseFromString(lastRequest_)) {
         record();
         finish(grpc::Status(grpc::INVALID_ARGUMENT, "fake node agent: the request does not decode as " +
                                                         method_->input_type()->full_name()));
@@ -203,6 +204,10 @@ class Call final : public grpc::ServerGenericBidiReactor {
       finish(grpc::Status(grpc::UNIMPLEMENTED, "fake node agent: no scripted answer for " + path));
       return;
     }
+    if (!rule_->live.empty()) {
+      respondLive(path);
+      return;
+    }
     if (rule_->response) {
       pending_.push_back({std::chrono::milliseconds(0), *rule_->response});
     }
@@ -237,6 +242,80 @@ class Call final : public grpc::ServerGenericBidiReactor {
     writeNext();
   }
 
+  void respondLive(const std::string& path) {
+    const auto handler = service_.live(rule_->live);
+    if (!handler) {
+      finish(grpc::Status(grpc::UNIMPLEMENTED, "fake node agent: no live handler " + rule_->live));
+      return;
+    }
+    if (method_->server_streaming()) {
+      live_ = true;
+      handler->stream(path, lastRequest_, rule_->liveOptions, std::make_shared<Sink>(handle_));
+      return;
+    }
+    std::string reply;
+    const grpc::Status status = handler->unary(path, lastRequest_, rule_->liveOptions, &reply);
+    if (!status.ok()) {
+      finish(status);
+      return;
+    }
+    pending_.push_back({std::chrono::milliseconds(0), reply});
+    writeNext();
+  }
+
+ public:
+  // Called with the handle's mutex held.
+  void pushLive(std::string message) {
+    if (finished_ || cancelled_) {
+      return;
+    }
+    pending_.push_back({std::chrono::milliseconds(0), std::move(message)});
+    if (!writing_) {
+      writeNext();
+    }
+  }
+  void finishLive(grpc::Status status) {
+    liveStatus_ = std::move(status);
+    if (!writing_ && pending_.empty()) {
+      finish(*liveStatus_);
+    }
+  }
+
+ private:
+  class Sink final : public LiveStreamSink {
+   public:
+    explicit Sink(std::weak_ptr<CallHandle> handle) : handle_(std::move(handle)) {}
+    void send(std::string message) override {
+      if (const auto handle = handle_.lock()) {
+        std::lock_guard lock(handle->mutex);
+        if (handle->call != nullptr) {
+          handle->call->pushLive(std::move(message));
+        }
+      }
+    }
+    void finish(grpc::Status status) override {
+      if (const auto handle = handle_.lock()) {
+        std::lock_guard lock(handle->mutex);
+        if (handle->call != nullptr) {
+          handle->call->finishLive(std::move(status));
+        }
+      }
+    }
+    [[nodiscard]] bool open() const override {
+      const auto handle = handle_.lock();
+      if (!handle) {
+        return false;
+      }
+      std::lock_guard lock(handle->mutex);
+      return handle->call != nullptr && handle->call->isOpen();
+    }
+
+   private:
+    std::weak_ptr<CallHandle> handle_;
+  };
+
+  [[nodiscard]] bool isOpen() const { return !finished_ && !cancelled_; }
+
   // Sends the next pending reply after its delay; ends the call when none is left.
   void writeNext() {
     if (cancelled_ || finished_) {
@@ -244,6 +323,12 @@ class Call final : public grpc::ServerGenericBidiReactor {
       return;
     }
     if (pending_.empty()) {
+      if (live_) {
+        if (liveStatus_) {
+          finish(*liveStatus_);
+        }
+        return;  // the live handler sends more, or finishes
+      }
       if (rule_ != nullptr && rule_->hold) {
         return;  // ends when the client cancels
       }
@@ -300,7 +385,10 @@ class Call final : public grpc::ServerGenericBidiReactor {
   grpc::ByteBuffer in_;
   grpc::ByteBuffer out_;
   std::vector<nlohmann::json> requests_;
+  std::string lastRequest_;
   std::vector<StreamItem> pending_;
+  bool live_ = false;
+  std::optional<grpc::Status> liveStatus_;
   const Rule* rule_ = nullptr;
   bool responding_ = false;
   bool readsDone_ = false;
@@ -335,6 +423,17 @@ void GenericService::setScenario(std::shared_ptr<const Scenario> scenario) {
 std::shared_ptr<const Scenario> GenericService::scenario() const {
   std::lock_guard lock(mutex_);
   return scenario_;
+}
+
+void GenericService::registerLive(const std::string& name, std::shared_ptr<LiveMethods> handler) {
+  std::lock_guard lock(mutex_);
+  live_[name] = std::move(handler);
+}
+
+std::shared_ptr<LiveMethods> GenericService::live(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  const auto found = live_.find(name);
+  return found == live_.end() ? nullptr : found->second;
 }
 
 grpc::ServerGenericBidiReactor* GenericService::createReactor(grpc::GenericCallbackServerContext* context) {

@@ -14,6 +14,29 @@
 
 namespace fake_node_agent {
 
+// Where a live handler writes the messages of a server stream. Thread-safe; once the client has
+// gone, writes are dropped and open() answers false.
+class LiveStreamSink {
+ public:
+  virtual ~LiveStreamSink() = default;
+  virtual void send(std::string message) = 0;
+  virtual void finish(grpc::Status status) = 0;
+  [[nodiscard]] virtual bool open() const = 0;
+};
+
+// Answers methods with code instead of scripted replies: a rule {"live": "<name>"} hands its
+// requests to the handler registered under that name (with the rule's "options").
+class LiveMethods {
+ public:
+  virtual ~LiveMethods() = default;
+  // A single reply, or a status.
+  virtual grpc::Status unary(const std::string& path, const std::string& request, const nlohmann::json& options,
+                             std::string* reply) = 0;
+  // A server stream; the sink stays usable until finish() or the client's cancel.
+  virtual void stream(const std::string& path, const std::string& request, const nlohmann::json& options,
+                      std::shared_ptr<LiveStreamSink> sink) = 0;
+};
+
 // Answers every method of every compiled service from the current scenario. Outlives the servers
 // it answers for: a reload that moves the port builds a new server on the same state.
 class GenericService final {
@@ -33,10 +56,14 @@ class GenericService final {
   [[nodiscard]] std::map<std::string, std::string> flags() const;
   void setFlags(const std::map<std::string, std::string>& changes);
 
+  void registerLive(const std::string& name, std::shared_ptr<LiveMethods> handler);
+  [[nodiscard]] std::shared_ptr<LiveMethods> live(const std::string& name) const;
+
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<const Scenario> scenario_;
   std::map<std::string, std::string> flags_;
+  std::map<std::string, std::shared_ptr<LiveMethods>> live_;
   Journal& journal_;
   std::string machineId_;
   TimerQueue timers_;

@@ -121,8 +121,8 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
   if (!raw.is_object()) {
     throw ScenarioError(where + ": a rule must be an object");
   }
-  static const std::vector<std::string> known = {"match", "times", "delayMs",   "response", "stream", "hold",
-                                                 "error", "seal",  "first",     "whenState", "setState"};
+  static const std::vector<std::string> known = {"match", "times", "delayMs", "response",  "stream", "hold", "error",
+                                                 "seal",  "first", "live",    "options", "whenState", "setState"};
   for (const auto& [key, unused] : raw.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       throw ScenarioError(where + ": unknown key \"" + key + "\"");
@@ -171,6 +171,14 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
   rule.first = raw.value("first", false);
   if (raw.contains("error")) {
     rule.error = parseError(raw.at("error"), where + ": error");
+  }
+  if (raw.contains("live")) {
+    if (!raw.at("live").is_string() || raw.contains("response") || raw.contains("stream") || rule.error) {
+      throw ScenarioError(where + ": live names a handler and stands alone (no response, stream or error)");
+    }
+    rule.live = raw.at("live").get<std::string>();
+    rule.liveOptions = raw.value("options", nlohmann::json::object());
+    return rule;
   }
   MessageSealer seal;
   if (raw.contains("seal")) {
@@ -237,6 +245,8 @@ Rule::Rule(const Rule& other)
       stream(other.stream),
       hold(other.hold),
       error(other.error),
+      live(other.live),
+      liveOptions(other.liveOptions),
       first(other.first),
       used(other.used.load()) {}
 

@@ -43,6 +43,8 @@ struct Rule {
   std::vector<StreamItem> stream;       // replies of a streaming method
   bool hold = false;                    // keep the stream open after the last reply
   std::optional<grpc::Status> error;    // final status instead of OK
+  std::string live;                     // answered by the live handler of this name
+  nlohmann::json liveOptions;           // handed to the live handler with each request
   bool first = false;                   // in a fragment: tried before the rules of the files before it
   mutable std::atomic<int> used{0};
 

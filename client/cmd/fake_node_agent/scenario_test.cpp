@@ -126,5 +126,12 @@ TEST(ScenarioLoad, FragmentsAddTheirRulesAfterTheMainFileInNameOrder) {
   fs::remove_all(dir);
 }
 
+TEST(ScenarioLoad, TheDemoScenarioLoadsWithEveryFragment) {
+  const Scenario scenario = loadScenarioFile(std::string(FAKE_NODE_AGENT_SCENARIO_DIR) + "/demo.json");
+  const std::string create = "/vantrel.facade.speech.VoiceRealtimeSessionService/CreateVoiceRealtimeSession";
+  ASSERT_TRUE(scenario.methods.contains(create));
+  EXPECT_EQ(scenario.methods.at(create).front().live, "webrtcOfferer");
+}
+
 }  // namespace
 }  // namespace fake_node_agent

@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include "webrtc_offerer.h"
+
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server_builder.h>
 
@@ -27,6 +29,7 @@ void AgentServer::start() {
   auto scenario = loadOrEmpty(options_.scenarioPath);
   const std::string machineId = files_.publishMachineId(scenario->machineId);
   service_ = std::make_unique<GenericService>(scenario, journal_, machineId);
+  service_->registerLive(WebRtcOfferer::kName, std::make_shared<WebRtcOfferer>(journal_));
   files_.writePid(::getpid());
   if (scenario->listening) {
     listen(scenario->port.value_or(options_.port));

@@ -1,5 +1,6 @@
 #include "app/corvane_app.h"
 
+#include "app/app_shell_parts.h"
 #include "app/plugin_channel_initializer.h"
 #include "app/root_access.h"
 #include "app/startup_pages.h"
@@ -24,6 +25,7 @@
 #include "features/shell/domain/app_shell_layout_metrics.h"
 #include "features/shell/presentation/shell_page.h"
 #include "features/storage_setup/presentation/storage_setup_gate.h"
+#include "features/storage_setup/presentation/storage_setup_page.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -52,7 +54,9 @@ QWidget* wrapPageArea(QWidget* routerView, QWidget* parent) {
 // The bars of the shell frame; they open pages through the shell's router.
 features::shell::ShellPageParts shellParts(core::router::Router* router) {
   features::shell::ShellPageParts parts;
-  parts.topBar = [router](QWidget* parent) -> QWidget* { return new features::shell::AppTopBar(router, parent); };
+  parts.topBar = [router](QWidget* parent) -> QWidget* {
+    return new features::shell::AppTopBar(router, appTopBarParts(router), parent);
+  };
   parts.statusBar = [router](QWidget* parent) -> QWidget* { return new features::shell::AppStatusBar(router, parent); };
   return parts;
 }
@@ -165,11 +169,11 @@ void CorvaneApp::installMenu() {
 }
 
 void CorvaneApp::setupRouter() {
-  features::shell::AppRouterDependencies dependencies;
+  AppRouterDependencies dependencies;
   dependencies.guard = routeGuardInputs(*scope_);
   dependencies.recordRouteVisit = options_.recordRouteVisit;
   if (!dependencies.recordRouteVisit) {
-    dependencies.recordRouteVisit = [](features::shell::TelemetryRouteId id) {
+    dependencies.recordRouteVisit = [](TelemetryRouteId id) {
       return core::telemetry::visitRoute(id);
     };
   }
@@ -181,7 +185,7 @@ void CorvaneApp::setupRouter() {
   dependencies.pages[QStringLiteral("home")] = [navigateTo](const core::router::RouteState&) -> QWidget* {
     return new features::home::HomePage(navigateTo);
   };
-  router_ = std::make_unique<features::shell::AppRouter>(std::move(dependencies));
+  router_ = std::make_unique<AppRouter>(std::move(dependencies));
 }
 
 void CorvaneApp::setupPageArea() {
@@ -194,7 +198,12 @@ void CorvaneApp::setupPageArea() {
   // A re-read of the storage status looks like the splash.
   gateParts.brandPanel = [](QWidget* parent) -> QWidget* { return new StartupBrandPanel(parent); };
   gateParts.onboarding = [](QWidget* parent) -> QWidget* {
-    return new features::onboarding::StartupOnboardingPage(features::onboarding::OnboardingStep::welcome, {}, parent);
+    return new features::onboarding::StartupOnboardingPage(
+        features::onboarding::OnboardingStep::welcome,
+        [](QWidget*, std::function<QCoro::Task<>()> onInitialized) -> QWidget* {
+          return new features::storage_setup::StorageSetupPage(std::move(onInitialized));
+        },
+        parent);
   };
   QWidget* pages = new features::storage_setup::StorageSetupGate(router_->router().view(), std::move(gateParts));
   QWidget* signIn = new features::auth::GrpcAuthRequiredListener(pages);

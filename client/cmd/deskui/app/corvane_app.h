@@ -7,7 +7,7 @@
 #include "core/state/container.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_prefs.h"
-#include "features/shell/routes/app_route_table.h"
+#include "app/app_route_table.h"
 
 #include <QList>
 #include <QPointer>
@@ -44,7 +44,7 @@ struct CorvaneAppOptions final {
   // Shown instead of the stored theme mode, without storing it (screenshots).
   std::optional<core::theme::ThemeMode> forcedThemeMode;
   // Records route visits; none: the shared telemetry reporter.
-  features::shell::RouteTelemetryTracker::Recorder recordRouteVisit;
+  RouteTelemetryTracker::Recorder recordRouteVisit;
   // Decides the plugin channels; none: the shared PluginChannelManager.
   std::function<std::unique_ptr<PluginChannelInitializer>(QObject* parent)> pluginChannels;
 };
@@ -60,7 +60,7 @@ class CorvaneApp final : public QWidget {
   CorvaneApp(core::state::ProviderContainer& scope, CorvaneAppOptions options, QWidget* parent = nullptr);
   ~CorvaneApp() override;
 
-  [[nodiscard]] features::shell::AppRouter& appRouter() { return *router_; }
+  [[nodiscard]] AppRouter& appRouter() { return *router_; }
   [[nodiscard]] core::router::Router& router() { return router_->router(); }
   [[nodiscard]] const QList<QAction*>& menuActions() const { return menuActions_; }
   [[nodiscard]] const QList<QShortcut*>& shortcuts() const { return shortcuts_; }
@@ -87,7 +87,7 @@ class CorvaneApp final : public QWidget {
   core::state::ProviderSubscription localeSubscription_;
   core::state::ProviderSubscription textsSubscription_;
   core::state::ProviderSubscription insetSubscription_;
-  std::unique_ptr<features::shell::AppRouter> router_;
+  std::unique_ptr<AppRouter> router_;
   QPointer<features::llm::GlobalSpeechWakeListener> wake_;
   QPointer<core::feedback::AppFeedbackListener> feedback_;
   std::unique_ptr<PluginChannelInitializer> pluginChannels_;

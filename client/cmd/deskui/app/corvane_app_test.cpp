@@ -22,7 +22,7 @@
 #include "features/storage_setup/presentation/storage_setup_gate.h"
 #include "features/storage_setup/presentation/storage_setup_page.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
-#include "features/storage_setup/presentation/storage_setup_test_support.h"
+#include "features/storage_setup/testing/storage_setup_test_support.h"
 #include "core/widgets/app_snack_bar.h"
 #include "testing/find_control.h"
 
@@ -60,7 +60,7 @@ class CorvaneAppTest : public ::testing::Test {
     options.menuBar = window.menuBar();
     options.quit = [this] { ++quits; };
     options.about = [this] { ++abouts; };
-    options.recordRouteVisit = [this](features::shell::TelemetryRouteId id) -> QCoro::Task<> {
+    options.recordRouteVisit = [this](TelemetryRouteId id) -> QCoro::Task<> {
       visits.push_back(id);
       co_return;
     };
@@ -87,7 +87,7 @@ class CorvaneAppTest : public ::testing::Test {
   CorvaneApp* app = nullptr;
   int quits = 0;
   int abouts = 0;
-  std::vector<features::shell::TelemetryRouteId> visits;
+  std::vector<TelemetryRouteId> visits;
 };
 
 TEST_F(CorvaneAppTest, MenuItemsUseTheTextsAndDoTheirWork) {
@@ -134,8 +134,8 @@ TEST_F(CorvaneAppTest, ShortcutsOpenTheirLocationsAndVisitsAreRecorded) {
   QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
   EXPECT_TRUE(settlesAt("/settings"));
   ASSERT_GE(visits.size(), 4u);
-  EXPECT_EQ(visits.front(), features::shell::telemetryRouteIdForPath("/"));
-  EXPECT_EQ(visits.back(), features::shell::telemetryRouteIdForPath("/settings"));
+  EXPECT_EQ(visits.front(), telemetryRouteIdForPath("/"));
+  EXPECT_EQ(visits.back(), telemetryRouteIdForPath("/settings"));
 }
 
 TEST_F(CorvaneAppTest, FeedbackShowsAsSnackBarAndLeavesOnNavigation) {
@@ -156,7 +156,7 @@ TEST(CorvaneAppPluginChannels, StartOnceReadyAndSignedInAndRetryOnTheNextRebuild
   core::state::ProviderContainer scope(root, {});
   int starts = 0;
   CorvaneAppOptions options;
-  options.recordRouteVisit = [](features::shell::TelemetryRouteId) -> QCoro::Task<> { co_return; };
+  options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
   options.pluginChannels = [&starts](QObject* parent) {
     PluginChannelInitializer::Channels channels;
     channels.initialize = [&starts]() -> QCoro::Task<> {
@@ -193,7 +193,7 @@ TEST(CorvaneAppGuard, GuestsAreSentToSignInOnceStorageSetUpCompletes) {
        features::auth::authStatusProvider.overrideWithValue(features::auth::AuthStatus::signedOut())});
   core::state::ProviderContainer scope(root, {});
   CorvaneAppOptions options;
-  options.recordRouteVisit = [](features::shell::TelemetryRouteId) -> QCoro::Task<> { co_return; };
+  options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
   options.pluginChannels = [](QObject* parent) {
     return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, parent);
   };
@@ -221,7 +221,7 @@ struct RunningRoot final {
         [this](core::state::ProviderContainer& scope, QWidget* parent) -> QWidget* {
           CorvaneAppOptions options;
           options.window = &window;
-          options.recordRouteVisit = [](features::shell::TelemetryRouteId) -> QCoro::Task<> { co_return; };
+          options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
           options.pluginChannels = [](QObject* owner) {
             return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, owner);
           };

@@ -1,11 +1,14 @@
 #include "app/root_access.h"
 
+#include "app/app_shell_parts.h"
 #include "core/connection/connection_providers.h"
 #include "core/i18n/i18n_providers.h"
 #include "features/auth/data/auth_grpc_service.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/identity/data/profile_identity_grpc_gateway.h"
+#include "features/identity/domain/profile_identity_scope.h"
 #include "features/identity/domain/profile_space_gateway.h"
+#include "features/settings/presentation/settings_hooks.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 
 namespace app {
@@ -36,6 +39,13 @@ std::vector<core::state::Override> rootScopeOverrides() {
       features::auth::authGatewayProvider.overrideWith([](core::state::Ref& ref) {
         return features::auth::AuthGrpcService::gatewayFor(*ref.watch(core::connection::nodeAgentConnectorProvider));
       }),
+      features::identity::signedInProfileIdentityScope(),
+      // The settings page's sign-in row opens the same dialog as the user menu.
+      features::settings::settingsPageHooksProvider.overrideWith([](core::state::Ref&) {
+        auto hooks = features::settings::defaultSettingsPageHooks();
+        hooks.openSignIn = [](QWidget* context) { authLoginDialogOpener()(context, {}); };
+        return hooks;
+      }),
       features::identity::profileSpaceGatewayProvider.overrideWith(
           [](core::state::Ref& ref) -> std::shared_ptr<features::identity::ProfileSpaceGateway> {
             return std::make_shared<features::identity::ProfileIdentityGrpcGateway>(
@@ -44,8 +54,8 @@ std::vector<core::state::Override> rootScopeOverrides() {
   };
 }
 
-features::shell::RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope) {
-  features::shell::RouteGuardInputs inputs;
+RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope) {
+  RouteGuardInputs inputs;
   auto* container = &scope;
   inputs.storageSetupReady = [container]() -> QCoro::Task<bool> {
     co_return co_await container->read(storageSetupReadyProvider.future());

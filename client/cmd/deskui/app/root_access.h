@@ -4,7 +4,7 @@
 // inputs, the plugin channels' decision and the signals that make both look again.
 
 #include "core/state/container.h"
-#include "features/shell/routes/route_permission_guard.h"
+#include "app/route_permission_guard.h"
 
 #include <functional>
 #include <optional>
@@ -16,11 +16,12 @@ namespace app {
 [[nodiscard]] std::optional<bool> currentStorageSetupReady(core::state::ProviderContainer& scope);
 [[nodiscard]] bool currentSignedIn(core::state::ProviderContainer& scope);
 
-// The root scope's overrides: the account waits for storage set-up.
+// The root scope's overrides: the account waits for storage set-up and is asked through the node
+// agent, the identity scope follows it, and the settings page signs in through the one dialog.
 [[nodiscard]] std::vector<core::state::Override> rootScopeOverrides();
 
 // The guard's questions, asked of the scope's providers when the redirect runs.
-[[nodiscard]] features::shell::RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope);
+[[nodiscard]] RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope);
 
 // Calls storageChanged on every change of the storage set-up status, and accessChanged on
 // every change of it or of the sign-in status; the subscriptions end that.

@@ -1,8 +1,6 @@
 #include "core/connection/proto_helpers.h"
 
 #include <google/protobuf/descriptor.h>
-#include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/unknown_field_set.h>
 #include <grpcpp/support/status.h>
 
@@ -11,21 +9,6 @@
 namespace core::connection {
 
 namespace gp = google::protobuf;
-
-std::string serializeDeterministic(const gp::MessageLite& message) {
-  std::string bytes;
-  {
-    gp::io::StringOutputStream output(&bytes);
-    gp::io::CodedOutputStream coded(&output);
-    coded.SetSerializationDeterministic(true);
-    message.SerializeToCodedStream(&coded);
-  }
-  return bytes;
-}
-
-bool sameBytes(const gp::MessageLite& a, const gp::MessageLite& b) {
-  return serializeDeterministic(a) == serializeDeterministic(b);
-}
 
 namespace {
 

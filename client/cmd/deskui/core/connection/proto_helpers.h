@@ -13,9 +13,7 @@ class Status;
 
 namespace core::connection {
 
-// The same message always gives the same bytes (map entries sorted by key), so bytes can be compared.
-[[nodiscard]] std::string serializeDeterministic(const google::protobuf::MessageLite& message);
-[[nodiscard]] bool sameBytes(const google::protobuf::MessageLite& a, const google::protobuf::MessageLite& b);
+// Messages compared byte for byte use protocol/common/wire.h (deterministicBytes, sameEncoding).
 
 // Reads enum numbers the way a closed enum would: an unknown number in a singular field leaves the
 // field unset (it reads as the zero value), one in a repeated field is dropped from it. The numbers

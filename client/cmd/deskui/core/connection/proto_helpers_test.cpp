@@ -1,6 +1,7 @@
 #include "core/connection/proto_helpers.h"
 #include "core/connection/rpc_method.h"
 #include "core/connection/rpc_status.h"
+#include "protocol/common/wire.h"
 
 #include "corvane/testing/probe.pb.h"
 
@@ -142,10 +143,10 @@ TEST_F(EnumMessages, DeterministicBytesDoNotDependOnMapOrder) {
   for (const char* key : {"k5", "k3", "k1", "k4", "k2"}) {
     addEntry(*b, key, 1);
   }
-  EXPECT_TRUE(sameBytes(*a, *b));
-  EXPECT_EQ(serializeDeterministic(*a), serializeDeterministic(*b));
+  EXPECT_TRUE(protocol::common::sameEncoding(*a, *b));
+  EXPECT_EQ(protocol::common::deterministicBytes(*a), protocol::common::deterministicBytes(*b));
   addEntry(*b, "k6", 2);
-  EXPECT_FALSE(sameBytes(*a, *b));
+  EXPECT_FALSE(protocol::common::sameEncoding(*a, *b));
 }
 
 TEST(StatusDetails, ReadsTheAttachedStatusAndItsDetails) {

@@ -1,7 +1,5 @@
 #include "core/keyboard/app_shortcut_bindings.h"
 
-#include "features/shell/domain/navigation_items.h"
-
 #include <gtest/gtest.h>
 
 #include <QShortcut>
@@ -20,7 +18,9 @@ TEST(AppShortcutBindings, TableMapsKeysToLocations) {
   EXPECT_EQ(AppShortcutBindings::locationFor(table[0].intent), "/file-index");
   EXPECT_EQ(table[1].keys, QKeySequence(QStringLiteral("Ctrl+,")));
   EXPECT_EQ(AppShortcutBindings::locationFor(table[1].intent), "/settings");
-  const auto& branches = features::shell::shellBranchRoutes();
+  // The first nine branch roots of the shell (its own test checks that they agree).
+  const QStringList branches{"/",     "/file-index", "/image-tools",    "/document-tools", "/video-tools",
+                             "/convert", "/llm",     "/knowledge-base", "/task-monitor"};
   for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(table[2 + i].keys, QKeySequence(QStringLiteral("Ctrl+%1").arg(i + 1)));
     EXPECT_EQ(table[2 + i].intent, ShortcutIntent(GoBranchIntent{i}));

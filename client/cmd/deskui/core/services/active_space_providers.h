@@ -5,8 +5,7 @@
 
 #include "core/services/system_info_grpc_service.h"
 #include "core/state/state.h"
-#include "features/identity/domain/profile_identity_scope.h"
-#include "features/identity/domain/profile_space_controller.h"
+#include "core/services/profile_identity_scope.h"
 
 #include <QList>
 #include <QString>
@@ -29,39 +28,13 @@ inline const core::state::StreamProvider<SystemInfo> systemInfoStreamProvider(
 // The spaces the node agent reports for the current profile scope.
 inline const core::state::Provider<QList<WorkspaceItem>> workspaceListProvider(
     [](core::state::Ref& ref) {
-      const auto scope = ref.watch(features::identity::profileIdentityScopeProvider);
+      const auto scope = ref.watch(profileIdentityScopeProvider);
       if (!scope) {
         return QList<WorkspaceItem>();
       }
       return workspacesForProfile(scope->profileId, ref.watch(systemInfoStreamProvider));
     },
     {.name = "workspaceListProvider"});
-
-// The active space of the current scope's controller; the snapshot's own scope is not compared,
-// so a space read under an older generation still names the space.
-inline const core::state::Provider<QString> activeSpaceIdProvider(
-    [](core::state::Ref& ref) {
-      const auto scope = ref.watch(features::identity::profileIdentityScopeProvider);
-      if (!scope) {
-        return QString();
-      }
-      const auto state = ref.watch(features::identity::profileSpaceProvider(*scope));
-      return state.snapshot ? state.snapshot->activeSpaceId : QString();
-    },
-    {.name = "activeSpaceIdProvider"});
-
-// The revision to expect when changing the space: only a snapshot read under the current scope
-// counts, since an older generation's revision would be refused by the agent.
-inline const core::state::Provider<qint64> activeSpaceRevisionProvider(
-    [](core::state::Ref& ref) -> qint64 {
-      const auto scope = ref.watch(features::identity::profileIdentityScopeProvider);
-      if (!scope) {
-        return 0;
-      }
-      const auto state = ref.watch(features::identity::profileSpaceProvider(*scope));
-      return state.snapshot && state.snapshot->scope == *scope ? state.snapshot->revision : 0;
-    },
-    {.name = "activeSpaceRevisionProvider"});
 
 // Chosen from a folder picker by the speech synthesis page; none at start and never persisted.
 inline const core::state::StateProvider<std::optional<QString>> ttsSaveDirectoryProvider(

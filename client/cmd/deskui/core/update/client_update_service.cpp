@@ -12,6 +12,9 @@
 #ifndef CORVANE_RELEASE_BASE_URL
 #define CORVANE_RELEASE_BASE_URL ""
 #endif
+#ifndef CORVANE_CLIENT_VERSION
+#define CORVANE_CLIENT_VERSION ""
+#endif
 
 namespace core::update {
 namespace {
@@ -37,6 +40,11 @@ ClientUpdateService& ClientUpdateService::instance() {
   static ClientUpdateService service(ComponentPaths::current(), NodeAgentSupervisor::instance(),
                                      QStringLiteral(CORVANE_RELEASE_BASE_URL));
   return service;
+}
+
+QString ClientUpdateService::clientVersion() {
+  const QString built = QStringLiteral(CORVANE_CLIENT_VERSION).trimmed();
+  return built.isEmpty() ? QString::fromLatin1(kDefaultClientVersion) : built;
 }
 
 bool ClientUpdateService::isEnabled() const { return !releaseBaseUrl_.trimmed().isEmpty(); }
@@ -71,7 +79,7 @@ QCoro::Task<QList<ComponentUpdateCheck>> ClientUpdateService::checkAll() {
   const QString nodeAgentVersion = co_await installedVersion();
   QList<ComponentUpdateCheck> checks;
   if (paths_.hasUiInstallTarget()) {
-    checks.append(co_await check(ClientComponent::uiTessel, QString::fromLatin1(kClientVersion)));
+    checks.append(co_await check(ClientComponent::uiTessel, clientVersion()));
   }
   checks.append(co_await check(ClientComponent::nodeAgent, nodeAgentVersion));
   co_return checks;
@@ -113,7 +121,7 @@ QCoro::Task<> ClientUpdateService::applyNodeAgent() {
 
 QStringList ClientUpdateService::tesselApplyArguments(qint64 ownPid) const {
   QStringList arguments = updaterOnlineArguments(
-      QStringLiteral("apply"), optionsFor(ClientComponent::uiTessel, QString::fromLatin1(kClientVersion)));
+      QStringLiteral("apply"), optionsFor(ClientComponent::uiTessel, clientVersion()));
   arguments << QStringLiteral("--wait-pid") << QString::number(ownPid) << QStringLiteral("--relaunch");
   return arguments;
 }

@@ -17,9 +17,13 @@ class NodeAgentSupervisor;
 
 class ClientUpdateService final {
  public:
-  // The channel every check and apply names, and this build's own version.
+  // The channel every check and apply names, and the client version of a build that names none.
   static constexpr const char* kChannel = "testing";
-  static constexpr const char* kClientVersion = "1.0.0";
+  static constexpr const char* kDefaultClientVersion = "1.0.0";
+
+  // This build's own version (the project's); what the client checks and updates from, so that an
+  // installed update is not offered again.
+  [[nodiscard]] static QString clientVersion();
 
   // exitProcess ends the client after the client update has been handed over (std::exit by default).
   ClientUpdateService(ComponentPaths paths, NodeAgentSupervisor& supervisor, QString releaseBaseUrl,

@@ -137,11 +137,13 @@ TEST_F(ClientUpdateTest, ChecksBothComponentsWithTheirVersionsAndTargets) {
                 .toUtf8());
   const auto checks = async::blockingWait(service_->checkAll());
   ASSERT_EQ(checks.size(), 2);
-  EXPECT_EQ(checks[0], (ComponentUpdateCheck{ClientComponent::uiTessel, "1.0.0", "2.0.0", true, "r-7"}));
+  // The client checks from the version it was built as.
+  EXPECT_EQ(checks[0], (ComponentUpdateCheck{ClientComponent::uiTessel, ClientUpdateService::clientVersion(), "2.0.0",
+                                             true, "r-7"}));
   EXPECT_EQ(checks[1], (ComponentUpdateCheck{ClientComponent::nodeAgent, "1.3.0", "1.4.0", true, "r-7"}));
   EXPECT_EQ(QString::fromUtf8(readText(log_)),
             "status --install-root " + paths_->updateRoot("node_agent") + "\n" +
-                onlineArgs("check", "deskui", "1.0.0", appImage_) + "\n" +
+                onlineArgs("check", "deskui", ClientUpdateService::clientVersion(), appImage_) + "\n" +
                 onlineArgs("check", "node_agent", "1.3.0", paths_->nodeAgentPath()) + "\n");
 
   installUpdater(/*checkExit=*/1);
@@ -193,11 +195,15 @@ TEST_F(ClientUpdateTest, AFailedNodeAgentUpdateStillRestartsTheNodeAgent) {
   EXPECT_TRUE(readText(log_).contains(onlineArgs("apply", "node_agent", "1.0.0", paths_->nodeAgentPath()).toUtf8()));
 }
 
+TEST(ClientUpdateVersion, IsTheProjectsVersion) {
+  EXPECT_EQ(ClientUpdateService::clientVersion(), QStringLiteral(CORVANE_PROJECT_VERSION));
+}
+
 TEST_F(ClientUpdateTest, ClientUpdateHandsOverToADetachedUpdaterAndExits) {
   installUpdater();
   const qint64 self = QCoreApplication::applicationPid();
   EXPECT_EQ(service_->tesselApplyArguments(self).join(' '),
-            onlineArgs("apply", "deskui", "1.0.0", appImage_) + " --wait-pid " + QString::number(self) + " --relaunch");
+            onlineArgs("apply", "deskui", ClientUpdateService::clientVersion(), appImage_) + " --wait-pid " + QString::number(self) + " --relaunch");
   service_->applyTesselAndExit();
   EXPECT_EQ(exitCode_, 0);
   ASSERT_TRUE(testing::waitFor([&] { return readText(log_).contains("--relaunch"); }));

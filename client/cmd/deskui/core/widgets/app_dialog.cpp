@@ -232,4 +232,14 @@ QCoro::Task<std::optional<bool>> AppDialog::result(ResponsiveDialog* dialog) {
   co_return co_await done->wait();
 }
 
+QCoro::Task<int> dialogFinished(QDialog* dialog) {
+  if (dialog == nullptr) {
+    co_return -1;
+  }
+  auto done = std::make_shared<core::async::Completer<int>>();
+  QObject::connect(dialog, &QDialog::finished, dialog, [done](int code) { done->complete(code); });
+  QObject::connect(dialog, &QObject::destroyed, [done] { done->complete(-1); });
+  co_return co_await done->future();
+}
+
 }  // namespace core::widgets

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
 class QLineEdit;
 
 namespace core::widgets {
@@ -61,5 +62,9 @@ struct AppDialog final {
   static constexpr int kConfirmed = 10;
   static constexpr int kCancelled = 11;
 };
+
+// The code a dialog finished with; -1 when it went away without finishing. Resumes inside the
+// finished signal, so a dialog deleted on close right after cannot strand the waiter.
+QCoro::Task<int> dialogFinished(QDialog* dialog);
 
 }  // namespace core::widgets

@@ -1,28 +1,14 @@
 #include "core/widgets/dialog_support.h"
 
-#include "core/async/completer.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include <memory>
-
 namespace core::widgets {
-
-QCoro::Task<int> dialogFinished(QDialog* dialog) {
-  if (dialog == nullptr) {
-    co_return -1;
-  }
-  auto done = std::make_shared<core::async::Completer<int>>();
-  QObject::connect(dialog, &QDialog::finished, dialog, [done](int code) { done->complete(code); });
-  QObject::connect(dialog, &QObject::destroyed, [done] { done->complete(-1); });
-  co_return co_await done->future();
-}
 
 bool shareScope(QWidget* dialog, const QWidget* context) {
   auto* scope = core::state::findScope(context);

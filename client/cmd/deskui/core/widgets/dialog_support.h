@@ -1,20 +1,14 @@
 #pragma once
 
-// What dialogs opened from a view share: waiting for a dialog to finish, giving a dialog the provider
-// scope of the view that opened it (a dialog is a window of its own, outside that view's tree),
-// and the dialog title row.
+// What dialogs opened from a view share: giving a dialog the provider scope of the view that
+// opened it (a dialog is a window of its own, outside that view's tree), and the dialog title row.
+// Waiting for a dialog to finish is app_dialog.h's dialogFinished.
 
-#include <QCoroTask>
 #include <QString>
 
-class QDialog;
 class QWidget;
 
 namespace core::widgets {
-
-// The code a dialog finished with; -1 when it went away without finishing. Resumes inside the
-// finished signal, so a dialog deleted on close right after cannot strand the waiter.
-QCoro::Task<int> dialogFinished(QDialog* dialog);
 
 // Makes the scope of context the scope of dialog and everything in it; false when context is
 // in no scope.

@@ -4,14 +4,15 @@
 #include "core/state/state.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/tool_catalog.h"
-#include "features/environment/data/hardware_environment_gateway.h"
+#include "features/environment/domain/environment_gateways.h"
+#include "features/environment/domain/environment_providers.h"
 #include "features/home/domain/home_features.h"
 #include "features/home/domain/readiness_presentation.h"
 #include "features/home/presentation/core_readiness_card.h"
 #include "features/home/presentation/first_task_path_card.h"
 #include "features/home/presentation/home_page.h"
-#include "features/onboarding/presentation/core_readiness_providers.h"
-#include "features/onboarding/presentation/first_task_providers.h"
+#include "features/onboarding/domain/core_readiness_providers.h"
+#include "features/onboarding/domain/first_task_providers.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,7 @@ TEST(CoreReadinessCard, LoadingDisablesRefreshAndAProviderNeedShowsItsHelp) {
 class FixedGateway final : public environment::HardwareEnvironmentGateway {
  public:
   int osLoads = 0;
+  [[nodiscard]] bool channelAvailable() const override { return true; }
   QCoro::Task<environment::OsInfo> loadOs() override {
     ++osLoads;
     co_return environment::OsInfo{.os = "linux", .distroPretty = "Debian GNU/Linux 12 (bookworm)"};

@@ -167,13 +167,13 @@ TEST(GoalWire, UnknownStatusIsKeptAndTimestampsSitAtTwenty) {
   EXPECT_FALSE(goal.has_deadline_at());
   EXPECT_FALSE(goal.has_budget());
   EXPECT_EQ(goal.budget().max_runs(), 0);
-  EXPECT_EQ(deterministicBytes(goal), QByteArray("\x28\x09\x48\x02", 4));  // the unknown number is written back
+  EXPECT_EQ(protocol::common::deterministicBytes(goal), QByteArray("\x28\x09\x48\x02", 4));  // the unknown number is written back
   EXPECT_FALSE(goalResponseAccepted(pb::GoalResponse{}));
 
   // The goal's timestamps are fields 20 to 22.
   pb::Goal stamped;
   stamped.mutable_completed_at()->set_seconds(1);
-  EXPECT_EQ(deterministicBytes(stamped), QByteArray("\xb2\x01\x02\x08\x01", 5));
+  EXPECT_EQ(protocol::common::deterministicBytes(stamped), QByteArray("\xb2\x01\x02\x08\x01", 5));
 }
 
 }  // namespace

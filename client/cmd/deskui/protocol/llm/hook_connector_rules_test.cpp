@@ -36,7 +36,7 @@ TEST(LifecycleHooks, SealedConfigGoesBackWithItsUnknownEventKind) {
   ASSERT_TRUE(preview.ParseFromString(std::string("\x0a\x06\x22\x02\x1e\x04\x40\x02", 8)));
   const auto request = saveLifecycleHookConfigRequest("hook-save-1", preview);
   EXPECT_EQ(request.sealed_config().revision(), 2u);
-  EXPECT_EQ(deterministicBytes(request.sealed_config()), QByteArray("\x22\x02\x1e\x04\x40\x02", 6));
+  EXPECT_EQ(protocol::common::deterministicBytes(request.sealed_config()), QByteArray("\x22\x02\x1e\x04\x40\x02", 6));
 }
 
 TEST(ConnectorActions, OffersAndEchoedDigest) {
@@ -102,7 +102,7 @@ TEST(ConnectorActions, StartsAndCancelsKeepTheirOwnRequestIds) {
 
   // Only the three naming fields: 1 action id, 16 approval id, 19 digest.
   const auto ref = connectorActionRef("a1", "appr", QByteArray(2, 'd'));
-  EXPECT_EQ(deterministicBytes(ref), QByteArray("\x0a\x02" "a1" "\x82\x01\x04" "appr" "\x9a\x01\x02" "dd"));
+  EXPECT_EQ(protocol::common::deterministicBytes(ref), QByteArray("\x0a\x02" "a1" "\x82\x01\x04" "appr" "\x9a\x01\x02" "dd"));
 
   pb::ConnectorAccountCapability account;
   account.set_integration_id("mail-1");

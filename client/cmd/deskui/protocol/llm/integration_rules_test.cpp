@@ -63,7 +63,7 @@ TEST(Providers, SwitchingOffIsSentAndCatalogueIdsAreChecked) {
   pb::UpdateProviderRequest update;
   update.set_provider_id("p");
   update.set_is_active(false);
-  EXPECT_EQ(deterministicBytes(update), QByteArray("\x12\x01p\xa0\x01\x00", 6));
+  EXPECT_EQ(protocol::common::deterministicBytes(update), QByteArray("\x12\x01p\xa0\x01\x00", 6));
 
   pb::ProviderModelCatalogSnapshot snapshot;
   snapshot.add_models()->set_model_id(std::string(1024, 'm'));
@@ -81,7 +81,7 @@ TEST(Providers, SwitchingOffIsSentAndCatalogueIdsAreChecked) {
   EXPECT_TRUE(unifiedModelAvailable(entry));
   entry.set_available(false);
   EXPECT_FALSE(unifiedModelAvailable(entry));
-  EXPECT_EQ(deterministicBytes(entry), QByteArray("\x38\x00", 2));  // presence survives the zero value
+  EXPECT_EQ(protocol::common::deterministicBytes(entry), QByteArray("\x38\x00", 2));  // presence survives the zero value
 }
 
 pb::MCPKeyValue kv(const char* key) {

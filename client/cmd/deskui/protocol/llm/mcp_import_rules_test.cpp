@@ -65,7 +65,7 @@ TEST(McpImport, DialogRequestsCarryOnlyChanges) {
   stored.add_args("-y");
   stored.add_args("server-fs");
   const auto unchanged = updateMcpServerRequest(stored, {"fs", "stdio", " npx ", "", "-y  server-fs"});
-  EXPECT_EQ(deterministicBytes(unchanged), QByteArray("\x12\x03srv"));
+  EXPECT_EQ(protocol::common::deterministicBytes(unchanged), QByteArray("\x12\x03srv"));
 
   const auto changed = updateMcpServerRequest(stored, {"files", "stdio", "npx", " new ", "-y server-fs /tmp"});
   EXPECT_EQ(changed.name(), "files");
@@ -74,7 +74,7 @@ TEST(McpImport, DialogRequestsCarryOnlyChanges) {
   EXPECT_EQ(changed.args_size(), 3);
   EXPECT_FALSE(changed.has_is_enabled());
 
-  EXPECT_EQ(deterministicBytes(setMcpServerEnabledRequest("srv", false)), QByteArray("\x12\x03srv\x50\x00", 7));
+  EXPECT_EQ(protocol::common::deterministicBytes(setMcpServerEnabledRequest("srv", false)), QByteArray("\x12\x03srv\x50\x00", 7));
 }
 
 pb::MCPInstallAuditRecord audit(const char* market, pb::MCPInstallAuditOutcome outcome, const char* server) {

@@ -54,16 +54,16 @@ pb::AgentPermissionRule makePermissionRule(const pb::AgentResourceAccess& access
   return rule;
 }
 
-bool accessesEqual(const pb::AgentResourceAccess& a, const pb::AgentResourceAccess& b) { return sameEncoding(a, b); }
+bool accessesEqual(const pb::AgentResourceAccess& a, const pb::AgentResourceAccess& b) { return protocol::common::sameEncoding(a, b); }
 
 pb::AgentPermissionDecision evaluateAccess(const Rules& rules, const pb::AgentResourceAccess& access) {
   if (access.resource_case() == pb::AgentResourceAccess::RESOURCE_NOT_SET) {
     return pb::AGENT_PERMISSION_DECISION_DENY;
   }
-  const QByteArray wanted = deterministicBytes(access);
+  const QByteArray wanted = protocol::common::deterministicBytes(access);
   for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
     if (!it->has_access() || it->access().resource_case() == pb::AgentResourceAccess::RESOURCE_NOT_SET) continue;
-    if (deterministicBytes(it->access()) == wanted) return it->decision();
+    if (protocol::common::deterministicBytes(it->access()) == wanted) return it->decision();
   }
   return pb::AGENT_PERMISSION_DECISION_DENY;
 }

@@ -76,7 +76,7 @@ TEST(PermissionEvaluation, AccessesCompareByEncoding) {
                                                      pb::AgentKnowledgeOperation_IsValid),
             pb::AGENT_KNOWLEDGE_OPERATION_UNSPECIFIED);
   EXPECT_FALSE(accessesEqual(unknown, pb::AgentResourceAccess{}));
-  EXPECT_EQ(deterministicBytes(unknown), QByteArray("\x2a\x02\x08\x09", 4));
+  EXPECT_EQ(protocol::common::deterministicBytes(unknown), QByteArray("\x2a\x02\x08\x09", 4));
 }
 
 TEST(SpeechSummary, BuiltInsAreFixed) {
@@ -145,7 +145,7 @@ TEST(PermissionWire, ConfiguredProfileDecodesFromFieldNumbers) {
   // The transfer member of a resource access is field 11.
   pb::AgentResourceAccess transfer;
   transfer.mutable_transfer()->set_operation(pb::AGENT_TRANSFER_OPERATION_CLOUD_SPEECH);
-  EXPECT_EQ(deterministicBytes(transfer), QByteArray("\x5a\x02\x08\x05", 4));
+  EXPECT_EQ(protocol::common::deterministicBytes(transfer), QByteArray("\x5a\x02\x08\x05", 4));
 }
 
 TEST(RequestIdTable, ReusesIdsAndForgetsTheOldestBeyondCapacity) {

@@ -33,7 +33,7 @@ TEST(ProjectRequests, UpdatesCarryOnlyWhatChanged) {
   pb::UpdateProjectRequest expected;
   expected.set_project_id("p1");
   expected.set_title("New");
-  EXPECT_EQ(deterministicBytes(updateProjectRequest("p1", titleOnly)), deterministicBytes(expected));
+  EXPECT_EQ(protocol::common::deterministicBytes(updateProjectRequest("p1", titleOnly)), protocol::common::deterministicBytes(expected));
 
   ProjectChanges selections;
   selections.selectedToolIds = QStringList{};
@@ -48,7 +48,7 @@ TEST(ProjectRequests, UpdatesCarryOnlyWhatChanged) {
   ProjectChanges back;
   back.agentMode = pb::AGENT_MODE_CHAT;
   back.systemPrompt = QString();
-  EXPECT_EQ(deterministicBytes(updateProjectRequest("p", back)), QByteArray("\x12\x01p\x2a\x00\x50\x00", 7));
+  EXPECT_EQ(protocol::common::deterministicBytes(updateProjectRequest("p", back)), QByteArray("\x12\x01p\x2a\x00\x50\x00", 7));
 
   EXPECT_EQ(agentConfig(5, true, "concise", false).planning_provider_id(), "");
   EXPECT_EQ(approvalReviewerConfig(std::nullopt).mode(), pb::APPROVAL_REVIEWER_MODE_DISABLED);
@@ -118,7 +118,7 @@ TEST(ProjectWire, ReviewerValidationOrdersSuccessFirstAndDeletionKeepsItsReport)
   // Settings hold 32-bit floats.
   pb::ProjectSettings settings;
   settings.set_temperature(0.5f);
-  EXPECT_EQ(deterministicBytes(settings), QByteArray("\x0d\x00\x00\x00\x3f", 5));
+  EXPECT_EQ(protocol::common::deterministicBytes(settings), QByteArray("\x0d\x00\x00\x00\x3f", 5));
 }
 
 pb::ProjectMemoryItem activeItem() {

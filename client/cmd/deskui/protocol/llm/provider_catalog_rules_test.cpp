@@ -72,7 +72,7 @@ TEST(ProviderRequests, UpdatesCarryOnlyWhatIsGiven) {
   ProviderUpdate onlySwitch;
   onlySwitch.isActive = false;
   onlySwitch.typedApiKey = QStringLiteral("   ");
-  EXPECT_EQ(deterministicBytes(updateProviderRequest("p", onlySwitch)), QByteArray("\x12\x01p\xa0\x01\x00", 6));
+  EXPECT_EQ(protocol::common::deterministicBytes(updateProviderRequest("p", onlySwitch)), QByteArray("\x12\x01p\xa0\x01\x00", 6));
 
   ProviderUpdate capabilities;
   capabilities.capabilities = ProviderCapabilityEdit{{pb::PROVIDER_CAPABILITY_LLM}, std::nullopt};

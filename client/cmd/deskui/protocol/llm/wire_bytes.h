@@ -13,9 +13,8 @@ class MessageLite;
 
 namespace protocol::llm {
 
-// Byte-for-byte comparison uses the shared deterministic encoding.
+// The one deterministic encoding, under the name the capability gateways still use.
 using protocol::common::deterministicBytes;
-using protocol::common::sameEncoding;
 
 // A fresh random UUID v4 in its 36-character text form.
 [[nodiscard]] QString newRequestId();

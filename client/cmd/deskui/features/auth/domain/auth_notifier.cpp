@@ -1,5 +1,6 @@
 #include "features/auth/domain/auth_notifier.h"
 
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/language_providers.h"
 #include "core/services/public_failure.h"
@@ -316,6 +317,19 @@ QCoro::Task<SimpleResult> AuthNotifier::deleteLocalProfile(QString profileId) {
     ref().invalidate(localProfilesProvider);
   }
   co_return result;
+}
+
+void announceLoginResult(core::state::ProviderContainer& container) {
+  const auto table = container.read(core::i18n::effectiveI18nProvider);
+  const auto last = container.read(authNotifierProvider).lastLoginResult;
+  auto& feedback = container.read(core::feedback::appFeedbackProvider.notifier());
+  if (!last) {
+    feedback.success(core::i18n::tr(table, QStringLiteral("user_menu.login_success"), QString::fromUtf8("登录成功")));
+  } else if (!last->failedSpaceIds.isEmpty()) {
+    feedback.warning(formatLoginCertificateSummary(*last, table));
+  } else {
+    feedback.success(formatLoginCertificateSummary(*last, table));
+  }
 }
 
 }  // namespace features::auth

@@ -74,4 +74,8 @@ class AuthNotifier final : public core::state::Notifier<AuthNotifierState> {
 
 inline const core::state::NotifierProvider<AuthNotifier> authNotifierProvider({.name = "authNotifierProvider"});
 
+// The notice after a sign-in through a dialog whose own announcement was off: the certificate
+// summary of the last sign-in, as a warning when some spaces were not refreshed.
+void announceLoginResult(core::state::ProviderContainer& container);
+
 }  // namespace features::auth

@@ -1,9 +1,9 @@
 #include "features/auth/domain/auth_providers.h"
 
 #include "core/i18n/i18n_providers.h"
-#include "core/services/active_space_providers.h"
 #include "core/services/public_failure.h"
 #include "core/utils/text_rules.h"
+#include "features/identity/domain/profile_space_controller.h"
 
 #include <algorithm>
 
@@ -81,7 +81,7 @@ const core::state::Family<core::state::FutureProvider<OsTrustStatusInfo>, QStrin
 
 const core::state::FutureProvider<OsTrustStatusInfo> activeSpaceOsTrustStatusProvider(
     [](Ref& ref) -> QCoro::Task<OsTrustStatusInfo> {
-      const QString id = core::utils::trimmed(ref.watch(core::services::activeSpaceIdProvider));
+      const QString id = core::utils::trimmed(ref.watch(features::identity::activeSpaceIdProvider));
       co_return co_await ref.watch(osTrustStatusProvider(id).future());
     },
     {.name = "activeSpaceOsTrustStatusProvider", .autoDispose = true});

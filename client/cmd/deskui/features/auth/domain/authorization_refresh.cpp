@@ -2,9 +2,9 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/services/profile_identity_scope.h"
 #include "features/auth/domain/auth_gateway.h"
 #include "features/auth/domain/auth_status_provider.h"
-#include "features/identity/domain/profile_identity_scope.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +19,7 @@ const core::state::Provider<AuthorizationRefreshCall> authorizationRefreshCallPr
     {.name = "authorizationRefreshCallProvider"});
 
 AuthorizationRefreshPhase AuthorizationRefreshController::build() {
-  (void)ref().watch(identity::profileIdentityScopeProvider);
+  (void)ref().watch(core::services::profileIdentityScopeProvider);
   ++generation_;
   ref().onDispose([this] { ++generation_; });
   return AuthorizationRefreshPhase::idle;
@@ -29,7 +29,7 @@ QCoro::Task<std::optional<SyncCertsResult>> AuthorizationRefreshController::refr
   if (state() == AuthorizationRefreshPhase::running) {
     co_return std::nullopt;
   }
-  const auto scope = ref().read(identity::profileIdentityScopeProvider);
+  const auto scope = ref().read(core::services::profileIdentityScopeProvider);
   if (!scope) {
     co_return std::nullopt;
   }
@@ -44,7 +44,7 @@ QCoro::Task<std::optional<SyncCertsResult>> AuthorizationRefreshController::refr
     result = SyncCertsResult();
   }
   // The controller may be gone: look at the token before anything of this.
-  if (!alive.isCurrent() || generation_ != generation || ref().read(identity::profileIdentityScopeProvider) != scope) {
+  if (!alive.isCurrent() || generation_ != generation || ref().read(core::services::profileIdentityScopeProvider) != scope) {
     co_return std::nullopt;
   }
   setState(AuthorizationRefreshPhase::idle);
@@ -54,13 +54,13 @@ QCoro::Task<std::optional<SyncCertsResult>> AuthorizationRefreshController::refr
 QCoro::Task<> refreshAuthorization(QWidget* context, core::state::ProviderContainer& container) {
   QPointer<QWidget> guard(context);
   const auto liveness = container.liveness();
-  const auto scope = container.read(identity::profileIdentityScopeProvider);
+  const auto scope = container.read(core::services::profileIdentityScopeProvider);
   // Keeps the controller while the refresh runs; it is disposed once nothing holds it.
   auto keep = container.listen(authorizationRefreshProvider, [](const AuthorizationRefreshPhase&) {});
   auto& controller = container.read(authorizationRefreshProvider.notifier());
   const auto result = co_await controller.refresh();
   if (liveness.expired() || !guard || !result || !scope ||
-      container.read(identity::profileIdentityScopeProvider) != scope) {
+      container.read(core::services::profileIdentityScopeProvider) != scope) {
     co_return;
   }
   auto& feedback = container.read(core::feedback::appFeedbackProvider.notifier());

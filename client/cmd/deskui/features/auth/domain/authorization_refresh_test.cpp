@@ -5,9 +5,9 @@
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/services/profile_identity_scope.h"
 #include "features/auth/domain/auth_status_provider.h"
 #include "features/auth/testing/fake_auth_gateway.h"
-#include "features/identity/domain/profile_identity_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 
 using namespace features::auth;
 using core::feedback::AppFeedbackSeverity;
-using features::identity::ProfileIdentityScope;
+using core::services::ProfileIdentityScope;
 
 inline const core::state::StateProvider<std::optional<ProfileIdentityScope>> testScope(
     [](core::state::Ref&) { return std::optional<ProfileIdentityScope>(ProfileIdentityScope{"p1", 1}); });
@@ -45,7 +45,7 @@ class RefreshTest : public ::testing::Test {
       std::make_shared<features::auth::testing::FakeAuthGateway>();
   core::state::ProviderContainer container_{
       {authGatewayProvider.overrideWithValue(std::shared_ptr<AuthGateway>(gateway_)),
-       features::identity::profileIdentityScopeProvider.overrideWith(
+       core::services::profileIdentityScopeProvider.overrideWith(
            [](core::state::Ref& ref) { return ref.watch(testScope); }),
        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())}};
   std::vector<core::feedback::AppFeedbackEvent> notices;

@@ -86,17 +86,4 @@ QCoro::Task<> showAuthLoginDialog(QWidget* context, AuthLoginDialogOptions optio
   }
 }
 
-void announceLoginResult(core::state::ProviderContainer& container) {
-  const auto table = container.read(core::i18n::effectiveI18nProvider);
-  const auto last = container.read(authNotifierProvider).lastLoginResult;
-  auto& feedback = container.read(core::feedback::appFeedbackProvider.notifier());
-  if (!last) {
-    feedback.success(core::i18n::tr(table, QStringLiteral("user_menu.login_success"), QString::fromUtf8("登录成功")));
-  } else if (!last->failedSpaceIds.isEmpty()) {
-    feedback.warning(formatLoginCertificateSummary(*last, table));
-  } else {
-    feedback.success(formatLoginCertificateSummary(*last, table));
-  }
-}
-
 }  // namespace features::auth

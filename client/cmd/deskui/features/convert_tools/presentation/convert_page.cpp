@@ -1,12 +1,12 @@
 #include "features/convert_tools/presentation/convert_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 namespace features::convert_tools {
 
 ConvertPage::ConvertPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("convert_page"));
-  features::shell::setUpFeaturePlaceholder(
+  core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("swap_horiz"),
              .titleKey = QStringLiteral("nav.convert"),
              .titleFallback = QStringLiteral("格式转换"),

@@ -1,12 +1,12 @@
 #include "features/document_tools/presentation/document_tools_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 namespace features::document_tools {
 
 DocumentToolsPage::DocumentToolsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("document_tools_page"));
-  features::shell::setUpFeaturePlaceholder(
+  core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("description"),
              .titleKey = QStringLiteral("nav.document"),
              .titleFallback = QStringLiteral("文档工具"),

@@ -1,8 +1,12 @@
 #pragma once
 
-// The environment pages of the router: the overview with every area, and one page per area.
-// They introduce what the area will show and hold the design system's empty state until the
-// detailed views arrive.
+// The environment pages of the router: the tab page with every area, and one page per area
+// (operating system, CPU, memory, disk, GPU, software). Each shows its state holder's value:
+// a skeleton while it loads, the error view if it failed, its content otherwise; none of them
+// changes anything on the machine except the software page, through its installation flow.
+
+#include "core/state/consumer.h"
+#include "features/environment/domain/environment_models.h"
 
 #include <QWidget>
 
@@ -14,34 +18,73 @@ class EnvironmentPage final : public QWidget {
   explicit EnvironmentPage(QWidget* parent = nullptr);
 };
 
-class OsEnvPage final : public QWidget {
+// Rebuilds its content whenever what it watched changed (once per loop turn).
+class EnvironmentAreaPage : public core::state::ConsumerWidget {
+ public:
+  explicit EnvironmentAreaPage(const char* objectName, QWidget* parent = nullptr);
+  [[nodiscard]] QWidget* content() const { return content_; }
+
+ protected:
+  void updateView() final;
+  // The content for the watched state, with the table in effect.
+  virtual QWidget* buildContent(const EnvironmentTexts& texts) = 0;
+
+ private:
+  QWidget* content_ = nullptr;
+};
+
+class OsEnvPage final : public EnvironmentAreaPage {
   Q_OBJECT
  public:
   explicit OsEnvPage(QWidget* parent = nullptr);
+
+ protected:
+  QWidget* buildContent(const EnvironmentTexts& texts) override;
 };
 
-class CpuEnvPage final : public QWidget {
+class CpuEnvPage final : public EnvironmentAreaPage {
   Q_OBJECT
  public:
   explicit CpuEnvPage(QWidget* parent = nullptr);
+
+ protected:
+  QWidget* buildContent(const EnvironmentTexts& texts) override;
 };
 
-class MemoryEnvPage final : public QWidget {
+class MemoryEnvPage final : public EnvironmentAreaPage {
   Q_OBJECT
  public:
   explicit MemoryEnvPage(QWidget* parent = nullptr);
+
+ protected:
+  QWidget* buildContent(const EnvironmentTexts& texts) override;
 };
 
-class DiskEnvPage final : public QWidget {
+class DiskEnvPage final : public EnvironmentAreaPage {
   Q_OBJECT
  public:
   explicit DiskEnvPage(QWidget* parent = nullptr);
+
+ protected:
+  QWidget* buildContent(const EnvironmentTexts& texts) override;
 };
 
-class GpuEnvPage final : public QWidget {
+class GpuEnvPage final : public EnvironmentAreaPage {
   Q_OBJECT
  public:
   explicit GpuEnvPage(QWidget* parent = nullptr);
+
+ protected:
+  QWidget* buildContent(const EnvironmentTexts& texts) override;
+};
+
+class SoftwareEnvPage final : public EnvironmentAreaPage {
+  Q_OBJECT
+ public:
+  explicit SoftwareEnvPage(QWidget* parent = nullptr);
+
+ protected:
+  QWidget* buildContent(const EnvironmentTexts& texts) override;
 };
 
 }  // namespace features::environment

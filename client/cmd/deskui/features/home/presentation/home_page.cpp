@@ -14,8 +14,8 @@
 #include "features/home/presentation/first_task_path_card.h"
 #include "features/home/presentation/home_style.h"
 #include "features/home/presentation/tile_grid_layout.h"
-#include "features/onboarding/presentation/core_readiness_providers.h"
-#include "features/onboarding/presentation/first_task_providers.h"
+#include "features/onboarding/domain/core_readiness_providers.h"
+#include "features/onboarding/domain/first_task_providers.h"
 
 #include <QAction>
 #include <QBoxLayout>

@@ -25,12 +25,12 @@ constexpr int kMaxSpaceIdBytes = 128;
 // The wire's uint64 read as signed 64 bits, as the client's scopes hold it.
 qint64 signed64(std::uint64_t value) { return static_cast<qint64>(value); }
 
-ProfileIdentityScope scopeOf(const pb::ProfileAuthority& authority) {
+core::services::ProfileIdentityScope scopeOf(const pb::ProfileAuthority& authority) {
   const QString id = QString::fromStdString(authority.profile_id());
   if (id.isEmpty() || core::utils::trimmed(id) != id || signed64(authority.generation()) <= 0) {
     violation();
   }
-  return ProfileIdentityScope{id, signed64(authority.generation())};
+  return core::services::ProfileIdentityScope{id, signed64(authority.generation())};
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ IdentityFailureReason identityFailureReasonOf(int failureCode) {
   }
 }
 
-ActiveSpaceSnapshot activeSpaceSnapshotOf(const pb::ActiveSpaceResponse& response, const ProfileIdentityScope& scope) {
+ActiveSpaceSnapshot activeSpaceSnapshotOf(const pb::ActiveSpaceResponse& response, const core::services::ProfileIdentityScope& scope) {
   if (!response.success() || !response.has_snapshot()) {
     throw IdentityFailure(identityFailureReasonOf(response.failure_code()), QString());
   }
@@ -83,7 +83,7 @@ ActiveSpaceSnapshot activeSpaceSnapshotOf(const pb::ActiveSpaceResponse& respons
 ProfileIdentityGrpcGateway::ProfileIdentityGrpcGateway(core::connection::NodeAgentConnector& connector)
     : BaseGrpcService(QStringLiteral("ProfileIdentityGrpcGateway"), connector) {}
 
-QCoro::Task<ActiveSpaceSnapshot> ProfileIdentityGrpcGateway::loadSnapshot(ProfileIdentityScope scope) {
+QCoro::Task<ActiveSpaceSnapshot> ProfileIdentityGrpcGateway::loadSnapshot(core::services::ProfileIdentityScope scope) {
   const auto stub = client();
   pb::GetActiveSpaceRequest request;
   request.set_expected_profile_generation(static_cast<std::uint64_t>(scope.generation));
@@ -97,7 +97,7 @@ QCoro::Task<ActiveSpaceSnapshot> ProfileIdentityGrpcGateway::loadSnapshot(Profil
 
 QCoro::Task<ActiveSpaceSnapshot> ProfileIdentityGrpcGateway::setActiveSpace(QString spaceId, qint64 expectedRevision,
                                                                             QString requestId,
-                                                                            ProfileIdentityScope scope) {
+                                                                            core::services::ProfileIdentityScope scope) {
   const auto stub = client();
   pb::SetActiveSpaceRequest request;
   request.set_request_id(requestId.toStdString());

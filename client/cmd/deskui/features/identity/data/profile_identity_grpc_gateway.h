@@ -19,15 +19,15 @@ namespace features::identity {
 [[nodiscard]] IdentityFailureReason identityFailureReasonOf(int failureCode);
 // The snapshot of an answer for a request made under scope; raises IdentityFailure.
 [[nodiscard]] ActiveSpaceSnapshot activeSpaceSnapshotOf(const vantrel::facade::identity::ActiveSpaceResponse& response,
-                                                        const ProfileIdentityScope& scope);
+                                                        const core::services::ProfileIdentityScope& scope);
 
 class ProfileIdentityGrpcGateway final : public core::services::BaseGrpcService, public ProfileSpaceGateway {
  public:
   explicit ProfileIdentityGrpcGateway(core::connection::NodeAgentConnector& connector);
 
-  QCoro::Task<ActiveSpaceSnapshot> loadSnapshot(ProfileIdentityScope scope) override;
+  QCoro::Task<ActiveSpaceSnapshot> loadSnapshot(core::services::ProfileIdentityScope scope) override;
   QCoro::Task<ActiveSpaceSnapshot> setActiveSpace(QString spaceId, qint64 expectedRevision, QString requestId,
-                                                  ProfileIdentityScope scope) override;
+                                                  core::services::ProfileIdentityScope scope) override;
 };
 
 }  // namespace features::identity

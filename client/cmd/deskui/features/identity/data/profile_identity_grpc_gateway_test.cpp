@@ -12,7 +12,7 @@ namespace {
 
 namespace pb = vantrel::facade::identity;
 
-const ProfileIdentityScope kScope{"p1", 3};
+const core::services::ProfileIdentityScope kScope{"p1", 3};
 
 pb::ActiveSpaceResponse answer(const std::string& spaceId = "team", std::uint64_t revision = 4) {
   pb::ActiveSpaceResponse response;

@@ -4,7 +4,8 @@
 
 namespace features::identity {
 
-std::optional<ProfileIdentityScope> profileIdentityScopeOf(const core::state::AsyncValue<auth::AuthStatus>& status) {
+std::optional<core::services::ProfileIdentityScope> profileIdentityScopeOf(
+    const core::state::AsyncValue<auth::AuthStatus>& status) {
   // isLoading() also holds while a reload or refresh keeps the previous value visible.
   if (status.isLoading() || status.hasError() || !status.hasValue()) {
     return std::nullopt;
@@ -14,7 +15,12 @@ std::optional<ProfileIdentityScope> profileIdentityScopeOf(const core::state::As
       core::utils::isBlank(value.activeProfileId) || value.profileGeneration <= 0) {
     return std::nullopt;
   }
-  return ProfileIdentityScope{value.activeProfileId, value.profileGeneration};
+  return core::services::ProfileIdentityScope{value.activeProfileId, value.profileGeneration};
+}
+
+core::state::Override signedInProfileIdentityScope() {
+  return core::services::profileIdentityScopeProvider.overrideWith(
+      [](core::state::Ref& ref) { return profileIdentityScopeOf(ref.watch(auth::authStatusProvider)); });
 }
 
 }  // namespace features::identity

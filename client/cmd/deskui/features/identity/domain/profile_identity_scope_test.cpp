@@ -9,7 +9,7 @@ namespace {
 
 using features::auth::AuthStatus;
 using features::auth::ProfileRuntimeState;
-using features::identity::ProfileIdentityScope;
+using core::services::ProfileIdentityScope;
 using features::identity::profileIdentityScopeOf;
 using Value = core::state::AsyncValue<AuthStatus>;
 
@@ -53,10 +53,11 @@ TEST(ProfileIdentityScope, FollowsTheAccountStatusAndComesBackEqualAfterAReload)
   auto gateway = std::make_shared<features::auth::testing::FakeAuthGateway>();
   gateway->status = ready();
   core::state::ProviderContainer container(
-      {features::auth::authGatewayProvider.overrideWithValue(std::shared_ptr<features::auth::AuthGateway>(gateway))});
+      {features::auth::authGatewayProvider.overrideWithValue(std::shared_ptr<features::auth::AuthGateway>(gateway)),
+       features::identity::signedInProfileIdentityScope()});
   std::vector<std::optional<ProfileIdentityScope>> seen;
   auto subscription = container.listen(
-      features::identity::profileIdentityScopeProvider,
+      core::services::profileIdentityScopeProvider,
       [&seen](const std::optional<ProfileIdentityScope>& scope) { seen.push_back(scope); }, {.fireImmediately = true});
   (void)core::async::blockingWait(container.read(features::auth::authStatusProvider.future()));
   core::async::drainEvents();

@@ -34,7 +34,7 @@ ProfileSpaceState ProfileSpaceController::build() {
   return ProfileSpaceState{.loading = true};
 }
 
-bool ProfileSpaceController::scopeIsCurrent() { return ref().read(profileIdentityScopeProvider) == scope_; }
+bool ProfileSpaceController::scopeIsCurrent() { return ref().read(core::services::profileIdentityScopeProvider) == scope_; }
 
 QCoro::Task<void> ProfileSpaceController::load() {
   auto alive = token();
@@ -62,7 +62,7 @@ QCoro::Task<ActiveSpaceSnapshot> ProfileSpaceController::setSpace(QString spaceI
   }
   const ActiveSpaceSnapshot previous = *current.snapshot;
   const auto gateway = ref().read(profileSpaceGatewayProvider);
-  const ProfileIdentityScope scope = scope_;
+  const core::services::ProfileIdentityScope scope = scope_;
   setState(ProfileSpaceState{.switching = true, .snapshot = previous});
 
   std::exception_ptr failure;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/identity/domain/identity_failure.h"
-#include "features/identity/domain/profile_identity_scope.h"
+#include "core/services/profile_identity_scope.h"
 #include "features/identity/domain/profile_space_gateway.h"
 
 #include <QCoroTask>
@@ -26,7 +26,7 @@ struct ProfileSpaceState {
 // The active space of one profile scope: loads it from the node agent and switches it.
 class ProfileSpaceController final : public core::state::Notifier<ProfileSpaceState> {
  public:
-  explicit ProfileSpaceController(ProfileIdentityScope scope) : scope_(std::move(scope)) {}
+  explicit ProfileSpaceController(core::services::ProfileIdentityScope scope) : scope_(std::move(scope)) {}
 
   ProfileSpaceState build() override;
 
@@ -35,16 +35,42 @@ class ProfileSpaceController final : public core::state::Notifier<ProfileSpaceSt
   // scope changed during the switch). A failure restores the previous snapshot with the error.
   QCoro::Task<ActiveSpaceSnapshot> setSpace(QString spaceId);
 
-  [[nodiscard]] const ProfileIdentityScope& scope() const { return scope_; }
+  [[nodiscard]] const core::services::ProfileIdentityScope& scope() const { return scope_; }
 
  private:
   QCoro::Task<void> load();
   [[nodiscard]] bool scopeIsCurrent();
 
-  ProfileIdentityScope scope_;
+  core::services::ProfileIdentityScope scope_;
 };
 
-inline const core::state::Family<core::state::NotifierProvider<ProfileSpaceController>, ProfileIdentityScope>
+inline const core::state::Family<core::state::NotifierProvider<ProfileSpaceController>, core::services::ProfileIdentityScope>
     profileSpaceProvider({.name = "profileSpaceProvider"});
+
+// The active space of the current scope's controller; the snapshot's own scope is not compared,
+// so a space read under an older generation still names the space.
+inline const core::state::Provider<QString> activeSpaceIdProvider(
+    [](core::state::Ref& ref) {
+      const auto scope = ref.watch(core::services::profileIdentityScopeProvider);
+      if (!scope) {
+        return QString();
+      }
+      const auto state = ref.watch(profileSpaceProvider(*scope));
+      return state.snapshot ? state.snapshot->activeSpaceId : QString();
+    },
+    {.name = "activeSpaceIdProvider"});
+
+// The revision to expect when changing the space: only a snapshot read under the current scope
+// counts, since an older generation's revision would be refused by the agent.
+inline const core::state::Provider<qint64> activeSpaceRevisionProvider(
+    [](core::state::Ref& ref) -> qint64 {
+      const auto scope = ref.watch(core::services::profileIdentityScopeProvider);
+      if (!scope) {
+        return 0;
+      }
+      const auto state = ref.watch(profileSpaceProvider(*scope));
+      return state.snapshot && state.snapshot->scope == *scope ? state.snapshot->revision : 0;
+    },
+    {.name = "activeSpaceRevisionProvider"});
 
 }  // namespace features::identity

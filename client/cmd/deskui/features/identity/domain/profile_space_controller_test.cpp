@@ -14,19 +14,19 @@ using namespace features::identity;
 using core::state::ProviderContainer;
 using core::state::StateProvider;
 
-const ProfileIdentityScope kScope{.profileId = "p1", .generation = 3};
+const core::services::ProfileIdentityScope kScope{.profileId = "p1", .generation = 3};
 
 // The current scope, settable by the test.
-inline const StateProvider<std::optional<ProfileIdentityScope>> testScopeProvider(
-    [](core::state::Ref&) { return std::optional<ProfileIdentityScope>(kScope); });
+inline const StateProvider<std::optional<core::services::ProfileIdentityScope>> testScopeProvider(
+    [](core::state::Ref&) { return std::optional<core::services::ProfileIdentityScope>(kScope); });
 
 class FakeGateway final : public ProfileSpaceGateway {
  public:
-  QCoro::Task<ActiveSpaceSnapshot> loadSnapshot(ProfileIdentityScope scope) override {
+  QCoro::Task<ActiveSpaceSnapshot> loadSnapshot(core::services::ProfileIdentityScope scope) override {
     co_return ActiveSpaceSnapshot{.scope = scope, .activeSpaceId = "s1", .revision = 7};
   }
   QCoro::Task<ActiveSpaceSnapshot> setActiveSpace(QString spaceId, qint64 expectedRevision, QString requestId,
-                                                  ProfileIdentityScope scope) override {
+                                                  core::services::ProfileIdentityScope scope) override {
     calls.push_back({spaceId, expectedRevision, requestId, scope});
     co_return co_await answer.future();
   }
@@ -34,7 +34,7 @@ class FakeGateway final : public ProfileSpaceGateway {
     QString spaceId;
     qint64 expectedRevision;
     QString requestId;
-    ProfileIdentityScope scope;
+    core::services::ProfileIdentityScope scope;
   };
   std::vector<Call> calls;
   core::async::Completer<ActiveSpaceSnapshot> answer;
@@ -45,7 +45,7 @@ class ProfileSpaceControllerTest : public ::testing::Test {
   ProfileSpaceControllerTest()
       : gateway_(std::make_shared<FakeGateway>()),
         container_({profileSpaceGatewayProvider.overrideWithValue(std::shared_ptr<ProfileSpaceGateway>(gateway_)),
-                    profileIdentityScopeProvider.overrideWith(
+                    core::services::profileIdentityScopeProvider.overrideWith(
                         [](core::state::Ref& ref) { return ref.watch(testScopeProvider); })}) {}
 
   ProfileSpaceController& controller() { return container_.read(profileSpaceProvider(kScope).notifier()); }
@@ -94,7 +94,7 @@ TEST_F(ProfileSpaceControllerTest, RefusesBeforeLoadAndForAStaleScope) {
   (void)state();
   EXPECT_EQ(reasonOf(controller().setSpace("s2")), IdentityFailureReason::profileUnavailable);
   loaded();
-  container_.read(testScopeProvider.notifier()).setState(ProfileIdentityScope{.profileId = "p1", .generation = 4});
+  container_.read(testScopeProvider.notifier()).setState(core::services::ProfileIdentityScope{.profileId = "p1", .generation = 4});
   EXPECT_EQ(reasonOf(controller().setSpace("s2")), IdentityFailureReason::profileUnavailable);
   EXPECT_TRUE(gateway_->calls.empty());
 }
@@ -122,7 +122,7 @@ TEST_F(ProfileSpaceControllerTest, FailureRestoresThePreviousSnapshotWithTheErro
 
 TEST(ProfileSpaceDefaultsTest, NoScopeAndTheUnavailableGatewayByDefault) {
   ProviderContainer container;
-  EXPECT_FALSE(container.read(profileIdentityScopeProvider).has_value());
+  EXPECT_FALSE(container.read(core::services::profileIdentityScopeProvider).has_value());
   (void)container.read(profileSpaceProvider(kScope));
   core::async::drainEvents();
   const auto state = container.read(profileSpaceProvider(kScope));

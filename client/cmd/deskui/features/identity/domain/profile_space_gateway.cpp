@@ -8,11 +8,11 @@ namespace {
 
 class UnavailableGateway final : public ProfileSpaceGateway {
  public:
-  QCoro::Task<ActiveSpaceSnapshot> loadSnapshot(ProfileIdentityScope) override {
+  QCoro::Task<ActiveSpaceSnapshot> loadSnapshot(core::services::ProfileIdentityScope) override {
     throw IdentityFailure(IdentityFailureReason::spaceUnavailable, QStringLiteral("Spaces are not available."));
     co_return ActiveSpaceSnapshot{};
   }
-  QCoro::Task<ActiveSpaceSnapshot> setActiveSpace(QString, qint64, QString, ProfileIdentityScope) override {
+  QCoro::Task<ActiveSpaceSnapshot> setActiveSpace(QString, qint64, QString, core::services::ProfileIdentityScope) override {
     throw IdentityFailure(IdentityFailureReason::spaceUnavailable, QStringLiteral("Spaces are not available."));
     co_return ActiveSpaceSnapshot{};
   }

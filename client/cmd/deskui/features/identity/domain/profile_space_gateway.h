@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/identity/domain/profile_identity_scope.h"
+#include "core/services/profile_identity_scope.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -11,7 +11,7 @@ namespace features::identity {
 
 // The active space of a profile as the node agent reported it.
 struct ActiveSpaceSnapshot {
-  ProfileIdentityScope scope;
+  core::services::ProfileIdentityScope scope;
   QString activeSpaceId;
   qint64 revision = 0;
 
@@ -22,10 +22,10 @@ struct ActiveSpaceSnapshot {
 class ProfileSpaceGateway {
  public:
   virtual ~ProfileSpaceGateway() = default;
-  virtual QCoro::Task<ActiveSpaceSnapshot> loadSnapshot(ProfileIdentityScope scope) = 0;
+  virtual QCoro::Task<ActiveSpaceSnapshot> loadSnapshot(core::services::ProfileIdentityScope scope) = 0;
   // requestId: a fresh UUID v4 per attempt, so the agent can drop duplicates.
   virtual QCoro::Task<ActiveSpaceSnapshot> setActiveSpace(QString spaceId, qint64 expectedRevision,
-                                                          QString requestId, ProfileIdentityScope scope) = 0;
+                                                          QString requestId, core::services::ProfileIdentityScope scope) = 0;
 };
 
 // Answers every call with spaceUnavailable until the agent's identity service is wired in.

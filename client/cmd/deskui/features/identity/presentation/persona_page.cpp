@@ -1,12 +1,12 @@
 #include "features/identity/presentation/persona_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 namespace features::identity {
 
 PersonaPage::PersonaPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("persona_page"));
-  features::shell::setUpFeaturePlaceholder(
+  core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("face"),
              .titleKey = QStringLiteral("identity.persona.title"),
              .titleFallback = QStringLiteral("人设"),

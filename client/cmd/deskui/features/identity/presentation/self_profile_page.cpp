@@ -1,12 +1,12 @@
 #include "features/identity/presentation/self_profile_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 namespace features::identity {
 
 SelfProfilePage::SelfProfilePage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("self_profile_page"));
-  features::shell::setUpFeaturePlaceholder(
+  core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("badge"),
              .titleKey = QStringLiteral("identity.self_profile.title"),
              .titleFallback = QStringLiteral("个人档案"),

@@ -1,12 +1,12 @@
 #include "features/identity/presentation/space_management_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 namespace features::identity {
 
 SpaceManagementPage::SpaceManagementPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("space_management_page"));
-  features::shell::setUpFeaturePlaceholder(
+  core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("workspaces"),
              .titleKey = QStringLiteral("identity.space_management.title"),
              .titleFallback = QStringLiteral("空间管理"),

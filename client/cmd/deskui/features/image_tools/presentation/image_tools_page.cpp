@@ -1,12 +1,12 @@
 #include "features/image_tools/presentation/image_tools_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 namespace features::image_tools {
 
 ImageToolsPage::ImageToolsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("image_tools_page"));
-  features::shell::setUpFeaturePlaceholder(
+  core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("image"),
              .titleKey = QStringLiteral("nav.image"),
              .titleFallback = QStringLiteral("图片工具"),

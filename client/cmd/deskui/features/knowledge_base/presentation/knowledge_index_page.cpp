@@ -1,12 +1,12 @@
 #include "features/knowledge_base/presentation/knowledge_index_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 namespace features::knowledge_base {
 
 KnowledgeIndexPage::KnowledgeIndexPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("knowledge_index_page"));
-  features::shell::setUpFeaturePlaceholder(
+  core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("library_books"),
              .titleKey = QStringLiteral("nav.knowledge_base"),
              .titleFallback = QStringLiteral("知识库"),

@@ -1,12 +1,12 @@
 #include "features/lan_sharing/presentation/lan_peers_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 namespace features::lan_sharing {
 
 LanPeersPage::LanPeersPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("lan_peers_page"));
-  features::shell::setUpFeaturePlaceholder(
+  core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("lan"),
              .titleKey = QStringLiteral("nav.lan"),
              .titleFallback = QStringLiteral("LAN 通道"),

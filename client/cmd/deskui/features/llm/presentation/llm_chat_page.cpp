@@ -1,13 +1,13 @@
 #include "features/llm/presentation/llm_chat_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 namespace features::llm {
 
 LLMChatPage::LLMChatPage(std::optional<QString> prompt, QString pageKey, QWidget* parent)
     : QWidget(parent), prompt_(std::move(prompt)), pageKey_(std::move(pageKey)) {
   setObjectName(QStringLiteral("llm_chat_page"));
-  features::shell::FeaturePlaceholderContent content{
+  core::widgets::FeaturePlaceholderContent content{
       .icon = QStringLiteral("smart_toy"),
       .titleKey = QStringLiteral("nav.llm"),
       .titleFallback = QStringLiteral("AI 工作区"),
@@ -18,7 +18,7 @@ LLMChatPage::LLMChatPage(std::optional<QString> prompt, QString pageKey, QWidget
   if (prompt_ && !prompt_->trimmed().isEmpty()) {
     content.detail = QStringLiteral("“") + *prompt_ + QStringLiteral("”");
   }
-  features::shell::setUpFeaturePlaceholder(this, std::move(content));
+  core::widgets::setUpFeaturePlaceholder(this, std::move(content));
 }
 
 }  // namespace features::llm

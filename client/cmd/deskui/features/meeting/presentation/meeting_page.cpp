@@ -1,12 +1,12 @@
 #include "features/meeting/presentation/meeting_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 namespace features::meeting {
 
 MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("meeting_page"));
-  features::shell::setUpFeaturePlaceholder(
+  core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("record_voice_over"),
              .titleKey = QStringLiteral("nav.meeting"),
              .titleFallback = QStringLiteral("会议记录"),

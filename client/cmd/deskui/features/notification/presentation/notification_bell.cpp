@@ -7,7 +7,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/popup_corners.h"
 #include "features/notification/domain/notification_providers.h"
-#include "features/notification/presentation/unread_badge_button.h"
+#include "core/widgets/unread_badge_button.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -44,7 +44,7 @@ NotificationBell::NotificationBell(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("notification_bell"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  button_ = new UnreadBadgeButton(QStringLiteral("mail_outline"), this);
+  button_ = new core::widgets::UnreadBadgeButton(QStringLiteral("mail_outline"), this);
   core::debug::applyDebugKey(button_, QStringLiteral("top_bar_notifications"));
   layout->addWidget(button_);
   connect(button_, &QToolButton::clicked, this, [this] { openCentre(); });
@@ -59,7 +59,7 @@ void NotificationBell::updateView() {
   const QString tip =
       unread > 0 ? core::i18n::tr(table, QStringLiteral("notification.open_with_unread"),
                                   QStringLiteral("Notifications, {count} unread"),
-                                  {{QStringLiteral("count"), unreadBadgeText(unread)}})
+                                  {{QStringLiteral("count"), core::widgets::unreadBadgeText(unread)}})
                  : core::i18n::tr(table, QStringLiteral("notification.open"), QStringLiteral("Notifications"));
   button_->setToolTip(tip);
   button_->setAccessibleName(tip);

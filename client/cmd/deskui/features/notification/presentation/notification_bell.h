@@ -2,9 +2,11 @@
 
 #include "core/state/consumer.h"
 
-namespace features::notification {
-
+namespace core::widgets {
 class UnreadBadgeButton;
+}
+
+namespace features::notification {
 
 // The top bar's mail button with the unread count; opens the notification centre.
 class NotificationBell final : public core::state::ConsumerWidget {
@@ -13,7 +15,7 @@ class NotificationBell final : public core::state::ConsumerWidget {
  public:
   explicit NotificationBell(QWidget* parent = nullptr);
 
-  [[nodiscard]] UnreadBadgeButton* button() const { return button_; }
+  [[nodiscard]] core::widgets::UnreadBadgeButton* button() const { return button_; }
   // The centre's panel while it shows, else null.
   [[nodiscard]] QWidget* centre() const;
 
@@ -23,7 +25,7 @@ class NotificationBell final : public core::state::ConsumerWidget {
  private:
   void openCentre();
 
-  UnreadBadgeButton* button_ = nullptr;
+  core::widgets::UnreadBadgeButton* button_ = nullptr;
   QWidget* centre_ = nullptr;
 };
 

@@ -6,7 +6,7 @@
 #include "core/services/state_error.h"
 #include "core/state/state.h"
 #include "features/onboarding/data/fake_preference_store.h"
-#include "features/onboarding/presentation/first_task_providers.h"
+#include "features/onboarding/domain/first_task_providers.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 
 #include "core/state/async_value.h"
 #include "features/environment/domain/environment_models.h"
+#include "features/environment/domain/gpu_environment.h"
 
 #include <QList>
 #include <QString>

@@ -8,8 +8,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
-#include "features/onboarding/presentation/onboarding_providers.h"
-#include "features/storage_setup/presentation/storage_setup_page.h"
+#include "features/onboarding/domain/onboarding_providers.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -289,8 +288,7 @@ void StartupOnboardingPage::setupPager(StorageSetupStepFactory storageSetup) {
   pager_->addWidget(new StepPageView(kWelcome, pager_));
   pager_->addWidget(new StepPageView(kStorageExplanation, pager_));
   auto onInitialized = [this]() { return completeOnboarding(); };
-  QWidget* setup = storageSetup ? storageSetup(pager_, onInitialized)
-                                : new features::storage_setup::StorageSetupPage(onInitialized);
+  QWidget* setup = storageSetup ? storageSetup(pager_, onInitialized) : new QWidget;
   setup->setParent(pager_);
   auto* setupHolder = new QWidget(pager_);
   setupHolder->setObjectName(core::debug::MCPDebugKeys::onboardingStep(QStringLiteral("storage_setup")));

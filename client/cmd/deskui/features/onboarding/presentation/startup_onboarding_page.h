@@ -20,7 +20,8 @@ class QStackedWidget;
 
 namespace features::onboarding {
 
-// Builds the storage set-up step; `onInitialized` is awaited after a directory was set up.
+// Builds the storage set-up step (the program gives the storage set-up area's page);
+// `onInitialized` is awaited after a directory was set up.
 using StorageSetupStepFactory = std::function<QWidget*(QWidget* parent, std::function<QCoro::Task<>()> onInitialized)>;
 
 // The width of one highlight card in a row of `available` width: the whole row below 900,
@@ -33,7 +34,7 @@ class StartupOnboardingPage final : public core::state::ConsumerWidget {
  public:
   static constexpr core::async::Duration kStepAnimation{280};
 
-  // No factory: the storage set-up page of the storage set-up area.
+  // No factory: the step stays empty.
   explicit StartupOnboardingPage(OnboardingStep initialStep = OnboardingStep::welcome,
                                  StorageSetupStepFactory storageSetup = {}, QWidget* parent = nullptr);
 

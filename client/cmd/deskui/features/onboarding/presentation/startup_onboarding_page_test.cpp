@@ -4,7 +4,7 @@
 #include "core/async/fake_clock.h"
 #include "core/state/consumer.h"
 #include "features/onboarding/data/fake_preference_store.h"
-#include "features/onboarding/presentation/onboarding_providers.h"
+#include "features/onboarding/domain/onboarding_providers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "features/search/presentation/search_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 namespace features::search {
 
 SearchPage::SearchPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("search_page"));
-  features::shell::setUpFeaturePlaceholder(
+  core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("manage_search"),
              .titleKey = QStringLiteral("nav.search"),
              .titleFallback = QStringLiteral("搜索"),

@@ -10,7 +10,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
-#include "features/recovery/presentation/shell_recovery_status.h"
+#include "features/shell/bars/shell_recovery_status.h"
 #include "features/shell/bars/transfer_ticker_widget.h"
 #include "features/shell/domain/connection_presentation.h"
 
@@ -138,7 +138,7 @@ void AppStatusBar::setupRow() {
   row_->setContentsMargins(12, 0, 12, 0);
   row_->setSpacing(8);
   QPointer<AppStatusBar> self(this);
-  recovery_ = new recovery::ShellRecoveryStatus(
+  recovery_ = new ShellRecoveryStatus(
       true, core::connection::NodeAgentConnectionState::initial(),
       [self]() -> QCoro::Task<bool> {
         if (!self || self->scope() == nullptr) {

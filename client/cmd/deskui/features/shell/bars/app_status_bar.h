@@ -21,12 +21,10 @@ class Router;
 namespace core::widgets {
 class ElidedText;
 }
-namespace features::recovery {
-class ShellRecoveryStatus;
-}
 
 namespace features::shell {
 
+class ShellRecoveryStatus;
 class TransferTicker;
 
 // How the bar lays itself out at its inner width.
@@ -64,7 +62,7 @@ class AppStatusBar final : public core::state::ConsumerWidget {
   explicit AppStatusBar(core::router::Router* router = nullptr, QWidget* parent = nullptr);
 
   [[nodiscard]] const StatusBarLayout& currentLayout() const { return layout_; }
-  [[nodiscard]] recovery::ShellRecoveryStatus* recoveryStatus() const { return recovery_; }
+  [[nodiscard]] ShellRecoveryStatus* recoveryStatus() const { return recovery_; }
   [[nodiscard]] TransferTicker* ticker() const { return ticker_; }
   [[nodiscard]] const QList<SystemStatItem>& statItems() const { return items_; }
   [[nodiscard]] QString versionText() const;
@@ -84,7 +82,7 @@ class AppStatusBar final : public core::state::ConsumerWidget {
   StatusBarLayout layout_;
   QList<SystemStatItem> items_;
   QHBoxLayout* row_ = nullptr;
-  recovery::ShellRecoveryStatus* recovery_ = nullptr;
+  ShellRecoveryStatus* recovery_ = nullptr;
   QWidget* separator_ = nullptr;
   QWidget* stats_ = nullptr;
   QHBoxLayout* statsRow_ = nullptr;

@@ -1,6 +1,6 @@
 #include "features/shell/bars/app_status_bar.h"
 
-#include "features/recovery/presentation/shell_recovery_status.h"
+#include "features/shell/bars/shell_recovery_status.h"
 #include "features/shell/bars/bars_test_support.h"
 #include "features/shell/bars/transfer_ticker_widget.h"
 

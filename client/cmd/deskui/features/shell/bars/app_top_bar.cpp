@@ -6,19 +6,13 @@
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
-#include "features/notification/presentation/notification_bell.h"
 #include "features/shell/bars/user_menu_button.h"
 #include "features/shell/domain/navigation_items.h"
-#include "features/support/presentation/support_inbox_button.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 
 namespace features::shell {
-
-namespace {
-constexpr core::async::Duration kSupportInboxRefresh{30000};
-}
 
 QString appTopBarPageTitle(const QString& path, const std::optional<core::i18n::I18nService>& table) {
   for (const auto& item : getNavigationItems()) {
@@ -46,7 +40,10 @@ TopBarLayout topBarLayoutFor(int width) {
   return layout;
 }
 
-AppTopBar::AppTopBar(core::router::Router* router, QWidget* parent) : ConsumerWidget(parent), router_(router) {
+AppTopBar::AppTopBar(core::router::Router* router, QWidget* parent) : AppTopBar(router, AppTopBarParts{}, parent) {}
+
+AppTopBar::AppTopBar(core::router::Router* router, AppTopBarParts parts, QWidget* parent)
+    : ConsumerWidget(parent), router_(router) {
   setObjectName(QStringLiteral("app_top_bar"));
   setFixedHeight(kHeight);
   setAttribute(Qt::WA_TranslucentBackground);
@@ -63,12 +60,14 @@ AppTopBar::AppTopBar(core::router::Router* router, QWidget* parent) : ConsumerWi
 
   row_ = new QHBoxLayout(this);
   row_->addStretch(1);
-  bell_ = new notification::NotificationBell(this);
-  support_ = new support::SupportInboxButton(kSupportInboxRefresh, router, this);
+  for (const auto& build : parts.trailingButtons) {
+    if (auto* button = build ? build(this) : nullptr) {
+      row_->addWidget(button);
+    }
+  }
   userMenu_ = new UserMenuButton(router, false, this);
+  userMenu_->setLoginDialogOpener(std::move(parts.openLogin));
   userMenu_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  row_->addWidget(bell_);
-  row_->addWidget(support_);
   // The user button takes the flexible slot, so it shrinks before anything overflows.
   row_->addWidget(userMenu_, 0, Qt::AlignRight | Qt::AlignVCenter);
 

@@ -1,14 +1,18 @@
 #pragma once
 
 // The bar above the open page: the area's title in the centre on wide windows, and at the right
-// end the notification bell, the support inbox button and the user menu button.
+// end the buttons the program gives it (the notification bell, the support inbox) and the user
+// menu button.
 
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
+#include "features/auth/domain/auth_login_request.h"
 
 #include <QPointer>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 class QHBoxLayout;
 
@@ -17,12 +21,6 @@ class Router;
 }
 namespace core::widgets {
 class ElidedText;
-}
-namespace features::notification {
-class NotificationBell;
-}
-namespace features::support {
-class SupportInboxButton;
 }
 
 namespace features::shell {
@@ -43,6 +41,13 @@ struct TopBarLayout final {
 };
 [[nodiscard]] TopBarLayout topBarLayoutFor(int width);
 
+// What the bar shows of other areas, built by the program: the buttons before the user menu,
+// in order, and the sign-in dialog that the user menu opens.
+struct AppTopBarParts final {
+  std::vector<std::function<QWidget*(QWidget* parent)>> trailingButtons;
+  auth::AuthLoginDialogOpener openLogin;
+};
+
 class AppTopBar final : public core::state::ConsumerWidget {
   Q_OBJECT
 
@@ -50,6 +55,7 @@ class AppTopBar final : public core::state::ConsumerWidget {
   static constexpr int kHeight = 64;
 
   explicit AppTopBar(core::router::Router* router = nullptr, QWidget* parent = nullptr);
+  AppTopBar(core::router::Router* router, AppTopBarParts parts, QWidget* parent = nullptr);
 
   [[nodiscard]] QString title() const;
   [[nodiscard]] bool isTitleShown() const;
@@ -69,8 +75,6 @@ class AppTopBar final : public core::state::ConsumerWidget {
   TopBarLayout layout_;
   QHBoxLayout* row_ = nullptr;
   core::widgets::ElidedText* title_ = nullptr;
-  notification::NotificationBell* bell_ = nullptr;
-  support::SupportInboxButton* support_ = nullptr;
   UserMenuButton* userMenu_ = nullptr;
 };
 

@@ -69,7 +69,7 @@ class UserMenuTest : public ::testing::Test, public bars_testing::BarsScope {
   }
   void signInWithSpaces() {
     const auto now = core::async::clock().now();
-    set(bars_testing::testScope, std::optional<features::identity::ProfileIdentityScope>({"p1", 1}));
+    set(bars_testing::testScope, std::optional<core::services::ProfileIdentityScope>({"p1", 1}));
     set(bars_testing::testWorkspaces,
         QList<core::services::WorkspaceItem>{
             {"public", "Public", true, false, std::nullopt},
@@ -155,6 +155,37 @@ TEST_F(UserMenuTest, SignedInMenuListsSpacesAndAccountActions) {
   EXPECT_EQ(notices.back().message, "auth.refresh_authorization.success");
 }
 
+TEST_F(UserMenuTest, GivenButtonsStandBeforeTheUserMenuAndSignInGoesThroughTheGivenOpener) {
+  features::shell::AppTopBarParts parts;
+  for (const char* name : {"first_part", "second_part"}) {
+    parts.trailingButtons.emplace_back([name](QWidget* parent) {
+      auto* button = new QWidget(parent);
+      button->setObjectName(name);
+      return button;
+    });
+  }
+  parts.trailingButtons.emplace_back(nullptr);  // an empty slot adds nothing
+  QList<bool> announced;
+  parts.openLogin = [&announced](QWidget*, features::auth::AuthLoginDialogOptions options) -> QCoro::Task<> {
+    announced << options.announceSuccess;
+    co_return;
+  };
+  auto* bar = new AppTopBar(nullptr, std::move(parts), &window);
+  bar->resize(1000, AppTopBar::kHeight);
+  window.show();
+  core::async::drainEvents();
+  const auto* first = bar->findChild<QWidget*>("first_part");
+  const auto* second = bar->findChild<QWidget*>("second_part");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_LT(first->x(), second->x());
+  EXPECT_LT(second->x(), bar->userMenuButton()->x());
+
+  core::async::blockingWait(bar->userMenuButton()->select("login"));
+  // The menu's own success message replaces the dialog's.
+  EXPECT_EQ(announced, QList<bool>({false}));
+}
+
 TEST_F(UserMenuTest, NavigationEntriesGoToTheirPages) {
   signInWithSpaces();
   auto* bar = mountBar(1000);
@@ -189,8 +220,8 @@ TEST_F(UserMenuTest, SpaceSwitchReportsAMissingProfileOrAnUnavailableSpace) {
   EXPECT_EQ(notices[0].message, "user_menu.switch_failed_profile");
 
   // The identity gateway of this build refuses every space.
-  set(bars_testing::testScope, std::optional<features::identity::ProfileIdentityScope>({"p1", 1}));
-  (void)container().read(features::identity::profileSpaceProvider(features::identity::ProfileIdentityScope{"p1", 1}));
+  set(bars_testing::testScope, std::optional<core::services::ProfileIdentityScope>({"p1", 1}));
+  (void)container().read(features::identity::profileSpaceProvider(core::services::ProfileIdentityScope{"p1", 1}));
   core::async::drainEvents();
   features::shell::switchActiveSpace(bar, container(), "team", spaces);
   core::async::drainEvents();

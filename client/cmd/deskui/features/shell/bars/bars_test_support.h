@@ -16,7 +16,8 @@
 #include "core/state/consumer.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/auth/testing/fake_auth_gateway.h"
-#include "features/identity/domain/profile_identity_scope.h"
+#include "core/services/profile_identity_scope.h"
+#include "features/identity/domain/profile_space_controller.h"
 #include "features/task_monitor/domain/task_monitor_groups.h"
 
 #include <QTemporaryDir>
@@ -31,8 +32,8 @@ inline const core::state::StateProvider<QList<features::task_monitor::LanTransfe
     [](core::state::Ref&) { return QList<features::task_monitor::LanTransferGroup>(); });
 inline const core::state::StateProvider<QList<features::task_monitor::KBImportGroup>> testKbGroups(
     [](core::state::Ref&) { return QList<features::task_monitor::KBImportGroup>(); });
-inline const core::state::StateProvider<std::optional<features::identity::ProfileIdentityScope>> testScope(
-    [](core::state::Ref&) { return std::optional<features::identity::ProfileIdentityScope>(); });
+inline const core::state::StateProvider<std::optional<core::services::ProfileIdentityScope>> testScope(
+    [](core::state::Ref&) { return std::optional<core::services::ProfileIdentityScope>(); });
 inline const core::state::StateProvider<QList<core::services::WorkspaceItem>> testWorkspaces(
     [](core::state::Ref&) { return QList<core::services::WorkspaceItem>(); });
 inline const core::state::StateProvider<std::optional<core::i18n::I18nService>> testTable(
@@ -53,11 +54,11 @@ class BarsScope {
                 [](core::state::Ref& ref) { return ref.watch(testLanGroups); }),
             features::task_monitor::kbIngestGroupsProvider.overrideWith(
                 [](core::state::Ref& ref) { return ref.watch(testKbGroups); }),
-            features::identity::profileIdentityScopeProvider.overrideWith(
+            core::services::profileIdentityScopeProvider.overrideWith(
                 [](core::state::Ref& ref) { return ref.watch(testScope); }),
             core::services::workspaceListProvider.overrideWith(
                 [](core::state::Ref& ref) { return ref.watch(testWorkspaces); }),
-            core::services::activeSpaceIdProvider.overrideWith(
+            features::identity::activeSpaceIdProvider.overrideWith(
                 [](core::state::Ref& ref) { return ref.watch(testActiveSpace); }),
             core::i18n::effectiveI18nProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testTable); }),
         }) {

@@ -11,7 +11,6 @@
 #include "core/widgets/elided_text.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/auth/domain/auth_providers.h"
-#include "features/auth/presentation/auth_login_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -139,7 +138,10 @@ QString profileSecondaryLabel(const auth::LocalProfileSummary& profile,
 
 core::widgets::ResponsiveDialog* openProfileManagerDialog() { return managerSlot().data(); }
 
-QCoro::Task<> showLoginDialog(QWidget* context, ProviderContainer& container) {
+QCoro::Task<> showLoginDialog(QWidget* context, ProviderContainer& container, auth::AuthLoginDialogOpener open) {
+  if (!open) {
+    co_return;
+  }
   const auto alive = container.liveness();
   auth::AuthLoginDialogOptions options;
   options.announceSuccess = false;
@@ -148,10 +150,11 @@ QCoro::Task<> showLoginDialog(QWidget* context, ProviderContainer& container) {
       auth::announceLoginResult(container);
     }
   };
-  co_await auth::showAuthLoginDialog(context, std::move(options));
+  co_await open(context, std::move(options));
 }
 
-QCoro::Task<> switchAccountWithReauthentication(QWidget* context, ProviderContainer& container) {
+QCoro::Task<> switchAccountWithReauthentication(QWidget* context, ProviderContainer& container,
+                                                auth::AuthLoginDialogOpener open) {
   QPointer<QWidget> guard(context);
   auto& notifier = container.read(auth::authNotifierProvider.notifier());
   const bool ok = co_await notifier.logout(auth::LogoutOptions{.mode = auth::LogoutMode::switchAccount});
@@ -159,7 +162,7 @@ QCoro::Task<> switchAccountWithReauthentication(QWidget* context, ProviderContai
     co_return;
   }
   if (ok) {
-    co_await showLoginDialog(guard, container);
+    co_await showLoginDialog(guard, container, std::move(open));
     co_return;
   }
   const auto error = container.read(auth::authNotifierProvider).errorMessage;

@@ -5,6 +5,7 @@
 // view went away meanwhile.
 
 #include "core/i18n/i18n_service.h"
+#include "features/auth/domain/auth_login_request.h"
 #include "features/auth/domain/auth_models.h"
 
 #include <QCoroTask>
@@ -30,11 +31,13 @@ namespace features::shell {
 [[nodiscard]] QString profileSecondaryLabel(const auth::LocalProfileSummary& profile,
                                             const std::optional<core::i18n::I18nService>& table = std::nullopt);
 
-// Opens the sign-in dialog (its own success message off) and reports the sign-in's
-// certificate summary once it succeeded.
-QCoro::Task<> showLoginDialog(QWidget* context, core::state::ProviderContainer& container);
+// Opens the sign-in dialog through open (its own success message off) and reports the sign-in's
+// certificate summary once it succeeded; none opens nothing.
+QCoro::Task<> showLoginDialog(QWidget* context, core::state::ProviderContainer& container,
+                              auth::AuthLoginDialogOpener open);
 // Signs out for an account switch, then opens the sign-in dialog; a refused sign-out is reported.
-QCoro::Task<> switchAccountWithReauthentication(QWidget* context, core::state::ProviderContainer& container);
+QCoro::Task<> switchAccountWithReauthentication(QWidget* context, core::state::ProviderContainer& container,
+                                                auth::AuthLoginDialogOpener open);
 // Lists the local profiles as loaded once; a failed load opens nothing.
 QCoro::Task<> showProfileManager(QWidget* context, core::state::ProviderContainer& container);
 // Asks for the typed name, deletes, and closes the manager on success.

@@ -83,7 +83,7 @@ void switchActiveSpace(QWidget* context, ProviderContainer& container, const QSt
       break;
     }
   }
-  const auto scope = container.read(identity::profileIdentityScopeProvider);
+  const auto scope = container.read(core::services::profileIdentityScopeProvider);
   if (!scope) {
     container.read(core::feedback::appFeedbackProvider.notifier())
         .error(tr(container.read(core::i18n::effectiveI18nProvider), QStringLiteral("user_menu.switch_failed_profile")));
@@ -95,7 +95,8 @@ void switchActiveSpace(QWidget* context, ProviderContainer& container, const QSt
 }
 
 QCoro::Task<> onUserMenuSelected(QWidget* context, ProviderContainer& container, const QString& value,
-                                 const QList<UserMenuWorkspace>& workspaces, const UserMenuNavigate& navigate) {
+                                 const QList<UserMenuWorkspace>& workspaces, const UserMenuNavigate& navigate,
+                                 auth::AuthLoginDialogOpener openLogin) {
   if (const auto spaceId = spaceIdOfMenuValue(value)) {
     switchActiveSpace(context, container, *spaceId, workspaces);
     co_return;
@@ -111,7 +112,7 @@ QCoro::Task<> onUserMenuSelected(QWidget* context, ProviderContainer& container,
   } else if (value == QLatin1String("sync_certs")) {
     co_await auth::refreshAuthorization(context, container);
   } else if (value == QLatin1String("switch_profile")) {
-    co_await switchAccountWithReauthentication(context, container);
+    co_await switchAccountWithReauthentication(context, container, openLogin);
   } else if (value == QLatin1String("manage_profiles")) {
     co_await showProfileManager(context, container);
   } else if (value == QLatin1String("unbind_device")) {
@@ -119,7 +120,7 @@ QCoro::Task<> onUserMenuSelected(QWidget* context, ProviderContainer& container,
   } else if (value == QLatin1String("logout")) {
     co_await logout(context, container);
   } else if (value == QLatin1String("login")) {
-    co_await showLoginDialog(context, container);
+    co_await showLoginDialog(context, container, openLogin);
   }
 }
 

@@ -12,7 +12,8 @@
 #include "core/widgets/elided_text.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/auth/domain/authorization_refresh.h"
-#include "features/identity/domain/profile_identity_scope.h"
+#include "core/services/profile_identity_scope.h"
+#include "features/identity/domain/profile_space_controller.h"
 #include "features/shell/bars/user_menu_actions.h"
 
 #include <QGraphicsOpacityEffect>
@@ -285,7 +286,7 @@ void UserMenuButton::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   const auto status = watch(auth::authStatusProvider);
   const auto phase = watch(auth::authorizationRefreshProvider);
-  const auto scope = watch(identity::profileIdentityScopeProvider);
+  const auto scope = watch(core::services::profileIdentityScopeProvider);
   const bool signedIn = auth::lastKnownSignedIn(status);
 
   inputs_ = UserMenuInputs{};
@@ -298,7 +299,7 @@ void UserMenuButton::updateView() {
   inputs_.hasProfileIdentityScope = scope.has_value();
   trustKey_.reset();
   if (signedIn) {
-    inputs_.activeSpaceId = watch(core::services::activeSpaceIdProvider);
+    inputs_.activeSpaceId = watch(features::identity::activeSpaceIdProvider);
     for (const auto& item : watch(core::services::workspaceListProvider)) {
       inputs_.workspaces.append(UserMenuWorkspace{item.spaceId, item.label, item.isDefault, item.isExpired, item.notAfter});
     }
@@ -542,8 +543,9 @@ QCoro::Task<> UserMenuButton::select(const QString& value) {
     }
   };
   const auto workspaces = menuWorkspaces_.isEmpty() ? state_.workspaces : menuWorkspaces_;
+  const auth::AuthLoginDialogOpener openLogin = openLogin_;
   try {
-    co_await onUserMenuSelected(this, *container, value, workspaces, navigate);
+    co_await onUserMenuSelected(this, *container, value, workspaces, navigate, openLogin);
   } catch (...) {
     // A failed load of the local profiles opens nothing; other flows report their own failures.
   }

@@ -5,6 +5,7 @@
 #include "core/i18n/i18n_service.h"
 #include "core/state/async_value.h"
 #include "core/state/consumer.h"
+#include "features/auth/domain/auth_login_request.h"
 #include "features/auth/domain/auth_models.h"
 #include "features/shell/domain/user_menu_entries.h"
 
@@ -52,6 +53,8 @@ class UserMenuButton final : public core::state::ConsumerWidget {
   explicit UserMenuButton(core::router::Router* router, bool compact = false, QWidget* parent = nullptr);
 
   void setCompact(bool compact);
+  // The sign-in dialog that the "login" entry and the account switch open; none opens nothing.
+  void setLoginDialogOpener(auth::AuthLoginDialogOpener open) { openLogin_ = std::move(open); }
   [[nodiscard]] bool isCompact() const { return compact_; }
 
   // The values of the latest build.
@@ -75,6 +78,7 @@ class UserMenuButton final : public core::state::ConsumerWidget {
   [[nodiscard]] QWidget* trustBadge(const QString& spaceId, bool enabled);
 
   QPointer<core::router::Router> router_;
+  auth::AuthLoginDialogOpener openLogin_;
   bool compact_;
   UserMenuInputs inputs_;
   UserMenuButtonState state_;

@@ -1,5 +1,6 @@
 #include "features/shell/domain/navigation_items.h"
 
+#include "core/keyboard/app_shortcut_bindings.h"
 #include "core/state/container.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,15 @@ TEST(NavigationItems, TableFollowsTheBranchOrder) {
   EXPECT_EQ(items[15].labelKey, "nav.settings");
   EXPECT_FALSE(routeToBranchIndex("/settings/profile").has_value());
   EXPECT_FALSE(routeToBranchIndex("/file-processor").has_value());
+}
+
+TEST(NavigationItems, BranchShortcutsOpenTheFirstNineBranches) {
+  using core::keyboard::AppShortcutBindings;
+  using core::keyboard::GoBranchIntent;
+  const auto& branches = shellBranchRoutes();
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(AppShortcutBindings::locationFor(GoBranchIntent{i}), branches[i]);
+  }
 }
 
 TEST(NavigationItems, GroupsInOrderOfFirstAppearance) {

@@ -3,6 +3,7 @@
 #include "core/connection/rpc_method.h"
 #include "core/connection/rpc_status.h"
 #include "core/log/log.h"
+#include "features/storage_setup/domain/profile_backup_gateway.h"
 #include "vantrel/facade/storage/storage_setup.pb.h"
 
 namespace features::storage_setup {
@@ -89,6 +90,7 @@ ProfileBackupInspection profileBackupInspectionFromResponse(const pb::InspectPro
                              : static_cast<std::int64_t>(m.total_bytes());
     summary.fileCount = m.files_size();
     summary.requiresIndexRebuild = m.requires_index_rebuild();
+    summary.includesCredentialsAndPrivateKeys = m.includes_credentials_and_private_keys();
     inspection.summary = summary;
   }
   return inspection;
@@ -152,5 +154,33 @@ QCoro::Task<StorageMaintenanceTask> ProfileBackupGrpcServiceX::getStorageMainten
   }
   co_return StorageMaintenanceTask{result.response.success(), QString::fromStdString(result.response.status())};
 }
+
+}  // namespace features::storage_setup
+
+namespace features::storage_setup {
+
+namespace {
+
+class GrpcProfileBackupGateway final : public ProfileBackupGateway {
+ public:
+  QCoro::Task<ProfileBackupSubmission> createProfileBackup(QString destinationDirectory, QString requestId) override {
+    return ProfileBackupGrpcServiceX::createProfileBackup(StorageSetupGrpcService::instance(),
+                                                          std::move(destinationDirectory), std::move(requestId));
+  }
+  QCoro::Task<ProfileBackupInspection> inspectProfileBackup(QString backupPath) override {
+    return ProfileBackupGrpcServiceX::inspectProfileBackup(StorageSetupGrpcService::instance(), std::move(backupPath));
+  }
+  QCoro::Task<ProfileBackupSubmission> restoreProfileBackup(QString backupPath, QString requestId) override {
+    return ProfileBackupGrpcServiceX::restoreProfileBackup(StorageSetupGrpcService::instance(), std::move(backupPath),
+                                                           std::move(requestId));
+  }
+  QCoro::Task<StorageMaintenanceTask> getStorageMaintenanceTask(QString taskId) override {
+    return ProfileBackupGrpcServiceX::getStorageMaintenanceTask(StorageSetupGrpcService::instance(), std::move(taskId));
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<ProfileBackupGateway> makeGrpcProfileBackupGateway() { return std::make_shared<GrpcProfileBackupGateway>(); }
 
 }  // namespace features::storage_setup

@@ -33,7 +33,9 @@ TEST(ProfileBackupModels, OutcomesSummariesAndTasks) {
   // The refusal keeps the summary; a creation time of 0 is no time.
   const auto inspection = profileBackupInspectionFromResponse(refused);
   EXPECT_EQ(inspection.outcome, ProfileBackupOutcome::differentDevice);
-  EXPECT_EQ(inspection.summary, (ProfileBackupManifestSummary{"2.1.0", std::nullopt, 4096, 2, true}));
+  EXPECT_EQ(inspection.summary, (ProfileBackupManifestSummary{"2.1.0", std::nullopt, 4096, 2, true, false}));
+  manifest->set_includes_credentials_and_private_keys(true);
+  EXPECT_TRUE(profileBackupInspectionFromResponse(refused).summary->includesCredentialsAndPrivateKeys);
   manifest->set_created_at_unix(1700000000);
   EXPECT_EQ(profileBackupInspectionFromResponse(refused).summary->createdAt,
             QDateTime::fromSecsSinceEpoch(1700000000).toLocalTime());

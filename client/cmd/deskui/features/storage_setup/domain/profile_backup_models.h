@@ -44,6 +44,8 @@ struct ProfileBackupManifestSummary final {
   std::int64_t totalBytes = 0;
   int fileCount = 0;
   bool requiresIndexRebuild = false;
+  // The backup holds credentials and private keys: whoever has its folder has them.
+  bool includesCredentialsAndPrivateKeys = false;
   bool operator==(const ProfileBackupManifestSummary&) const = default;
 };
 

@@ -8,7 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "core/update/node_agent_recovery_providers.h"
 #include "features/storage_setup/presentation/storage_setup_runtime_spinner.h"
-#include "features/storage_setup/presentation/storage_setup_test_support.h"
+#include "features/storage_setup/testing/storage_setup_test_support.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
-#include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
+#include "features/storage_setup/domain/storage_setup_readiness_providers.h"
 
 #include <QFileDialog>
 #include <QFrame>

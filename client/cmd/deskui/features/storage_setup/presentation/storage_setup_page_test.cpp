@@ -1,11 +1,12 @@
 #include "features/storage_setup/presentation/storage_setup_page.h"
 
+#include "core/services/public_failure.h"
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "features/auth/domain/auth_providers.h"
 #include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
-#include "features/storage_setup/presentation/storage_setup_test_support.h"
+#include "features/storage_setup/testing/storage_setup_test_support.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -207,6 +208,19 @@ TEST(ProfileStorageFigures, OnlyASignedInProfileOnReadyStorageIsMeasured) {
     EXPECT_EQ(config, c.measured ? gateway->config : std::nullopt) << c.name;
     EXPECT_EQ(gateway->usageReads + gateway->configReads, c.measured ? 2 : 0) << c.name;
   }
+}
+
+TEST(ProfileStorageFigures, AnUnmeasuredUsageAnswerIsAFailureNotZeroBytes) {
+  auto gateway = std::make_shared<FakeStorageSetupGateway>();
+  gateway->answer(testing::readyStatus());
+  gateway->usage = ProfileStorageUsage{.success = false, .message = QStringLiteral("disk busy")};
+  core::state::ProviderContainer scope({
+      core::connection::isConnectedProvider.overrideWithValue(true),
+      features::auth::isLoggedInProvider.overrideWithValue(true),
+      storageSetupGatewayProvider.overrideWithValue(std::shared_ptr<StorageSetupGateway>(gateway)),
+  });
+  EXPECT_THROW(core::async::blockingWait(scope.read(profileStorageUsageProvider.future())),
+               core::services::CommonPublicFailure);
 }
 
 TEST(ProfileStorageFigures, ASuccessfulInitialisationMeasuresAgain) {

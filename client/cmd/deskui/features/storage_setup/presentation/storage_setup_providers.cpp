@@ -1,8 +1,7 @@
 #include "features/storage_setup/presentation/storage_setup_providers.h"
 
 #include "core/i18n/i18n_providers.h"
-#include "features/auth/domain/auth_providers.h"
-#include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
+#include "features/storage_setup/domain/storage_setup_readiness_providers.h"
 
 namespace features::storage_setup {
 
@@ -91,32 +90,6 @@ QCoro::Task<InitializeStorageRootResult> StorageSetupNotifier::initializeRoot(QS
   co_return result.value_or(InitializeStorageRootResult{});
 }
 
-QCoro::Task<ProfileStorageUsage> computeProfileStorageUsage(core::state::Ref& ref) {
-  const bool signedIn = ref.watch(features::auth::isLoggedInProvider);
-  const auto gateway = ref.watch(storageSetupGatewayProvider);
-  if (!signedIn) {
-    co_return ProfileStorageUsage::empty();
-  }
-  const StorageSetupStatus status = co_await ref.watch(storageSetupStatusProvider.future());
-  if (!status.isReady()) {
-    co_return ProfileStorageUsage::empty();
-  }
-  co_return co_await gateway->getProfileStorageUsage();
-}
-
-QCoro::Task<std::optional<ProfileStorageConfig>> computeProfileStorageConfig(core::state::Ref& ref) {
-  const bool signedIn = ref.watch(features::auth::isLoggedInProvider);
-  const auto gateway = ref.watch(storageSetupGatewayProvider);
-  if (!signedIn) {
-    co_return std::nullopt;
-  }
-  const StorageSetupStatus status = co_await ref.watch(storageSetupStatusProvider.future());
-  if (!status.isReady()) {
-    co_return std::nullopt;
-  }
-  co_return co_await gateway->getProfileStorageConfig();
-}
-
 namespace {
 
 struct OutcomeText {
@@ -168,20 +141,6 @@ QString validationOutcomeText(core::state::ProviderContainer* texts, StorageRoot
 
 QString initializationOutcomeText(core::state::ProviderContainer* texts, StorageRootInitializationOutcome outcome) {
   return lookup(texts, kInitializationTexts[static_cast<int>(outcome)]);
-}
-
-QString formatStorageBytes(std::int64_t bytes) {
-  static const char* const kUnits[] = {" B", " KB", " MB", " GB", " TB"};
-  double value = static_cast<double>(bytes);
-  int unit = 0;
-  while (value >= 1024 && unit < 4) {
-    value /= 1024;
-    ++unit;
-  }
-  if (unit == 0) {
-    return QString::number(bytes) + QString::fromLatin1(kUnits[0]);
-  }
-  return QString::number(value, 'f', 1) + QString::fromLatin1(kUnits[unit]);
 }
 
 }  // namespace features::storage_setup

@@ -4,7 +4,7 @@
 // directory. Failed requests are kept as state, never raised.
 
 #include "core/state/state.h"
-#include "features/storage_setup/domain/storage_setup_models.h"
+#include "features/storage_setup/domain/profile_storage_providers.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -43,21 +43,9 @@ class StorageSetupNotifier final : public core::state::Notifier<StorageSetupActi
 inline const core::state::NotifierProvider<StorageSetupNotifier> storageSetupNotifierProvider(
     {.name = "storageSetupNotifierProvider"});
 
-// The active profile's storage figures: signed out or storage not ready, the empty usage and no
-// configuration, without a call; a failed status or call is the provider's error.
-QCoro::Task<ProfileStorageUsage> computeProfileStorageUsage(core::state::Ref& ref);
-QCoro::Task<std::optional<ProfileStorageConfig>> computeProfileStorageConfig(core::state::Ref& ref);
-
-inline const core::state::FutureProvider<ProfileStorageUsage> profileStorageUsageProvider(
-    computeProfileStorageUsage, {.name = "profileStorageUsageProvider"});
-inline const core::state::FutureProvider<std::optional<ProfileStorageConfig>> profileStorageConfigProvider(
-    computeProfileStorageConfig, {.name = "profileStorageConfigProvider"});
-
 // The text of an outcome, looked up in the nearest table.
 [[nodiscard]] QString validationOutcomeText(core::state::ProviderContainer* texts, StorageRootValidationOutcome outcome);
 [[nodiscard]] QString initializationOutcomeText(core::state::ProviderContainer* texts,
                                                 StorageRootInitializationOutcome outcome);
-// Binary units, one decimal once divided: 1536 is "1.5 KB", 512 is "512 B".
-[[nodiscard]] QString formatStorageBytes(std::int64_t bytes);
 
 }  // namespace features::storage_setup

@@ -6,7 +6,7 @@
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
 #include "features/auth/domain/auth_providers.h"
-#include "features/notification/presentation/unread_badge_button.h"
+#include "core/widgets/unread_badge_button.h"
 #include "features/support/domain/support_inbox.h"
 
 #include <QHBoxLayout>
@@ -19,7 +19,7 @@ SupportInboxButton::SupportInboxButton(core::async::Duration refreshInterval, co
   setObjectName(QStringLiteral("support_inbox_button"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  button_ = new notification::UnreadBadgeButton(QStringLiteral("support_agent"), this);
+  button_ = new core::widgets::UnreadBadgeButton(QStringLiteral("support_agent"), this);
   core::debug::applyDebugKey(button_, QStringLiteral("top_bar_support_inbox"));
   layout->addWidget(button_);
   connect(button_, &QToolButton::clicked, this, [this] {
@@ -62,7 +62,7 @@ void SupportInboxButton::updateView() {
   button_->setUnreadCount(unread);
   const QString tip = unread > 0 ? core::i18n::tr(table, QStringLiteral("support.inbox_with_unread"),
                                                   QString::fromUtf8("支持消息，{count} 条未读"),
-                                                  {{QStringLiteral("count"), notification::unreadBadgeText(unread)}})
+                                                  {{QStringLiteral("count"), core::widgets::unreadBadgeText(unread)}})
                                  : core::i18n::tr(table, QStringLiteral("support.inbox"), QString::fromUtf8("支持消息"));
   button_->setToolTip(tip);
   button_->setAccessibleName(tip);

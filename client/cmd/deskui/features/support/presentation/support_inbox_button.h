@@ -9,7 +9,7 @@ namespace core::router {
 class Router;
 }
 
-namespace features::notification {
+namespace core::widgets {
 class UnreadBadgeButton;
 }
 
@@ -25,7 +25,7 @@ class SupportInboxButton final : public core::state::ConsumerWidget {
   explicit SupportInboxButton(core::async::Duration refreshInterval, core::router::Router* router = nullptr,
                               QWidget* parent = nullptr);
 
-  [[nodiscard]] notification::UnreadBadgeButton* button() const { return button_; }
+  [[nodiscard]] core::widgets::UnreadBadgeButton* button() const { return button_; }
 
  protected:
   void attachedToScope() override;
@@ -36,7 +36,7 @@ class SupportInboxButton final : public core::state::ConsumerWidget {
 
   core::async::Duration interval_;
   QPointer<core::router::Router> router_;
-  notification::UnreadBadgeButton* button_ = nullptr;
+  core::widgets::UnreadBadgeButton* button_ = nullptr;
   core::async::Timer timer_;
 };
 

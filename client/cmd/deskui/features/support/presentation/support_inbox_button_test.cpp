@@ -4,7 +4,7 @@
 #include "core/async/fake_clock.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/auth/testing/fake_auth_gateway.h"
-#include "features/notification/presentation/unread_badge_button.h"
+#include "core/widgets/unread_badge_button.h"
 #include "features/support/domain/support_inbox.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 namespace {
 
-using features::notification::unreadBadgeText;
+using core::widgets::unreadBadgeText;
 using features::support::SupportInboxButton;
 
 class SupportInboxButtonTest : public ::testing::Test {

@@ -1,13 +1,13 @@
 #include "features/support/presentation/support_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 namespace features::support {
 
 SupportPage::SupportPage(core::async::Duration refreshInterval, QWidget* parent)
     : QWidget(parent), refreshInterval_(refreshInterval) {
   setObjectName(QStringLiteral("support_page"));
-  features::shell::setUpFeaturePlaceholder(
+  core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("support_agent"),
              .titleKey = QStringLiteral("support.title"),
              .titleFallback = QString::fromUtf8("帮助与支持"),

@@ -1,6 +1,6 @@
 #include "features/task_monitor/presentation/task_monitor_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@ namespace features::task_monitor {
 TaskMonitorPage::TaskMonitorPage(std::optional<QString> knowledgeBaseId, int initialTabIndex, QWidget* parent)
     : QWidget(parent), knowledgeBaseId_(std::move(knowledgeBaseId)), initialTabIndex_(std::clamp(initialTabIndex, 0, 1)) {
   setObjectName(QStringLiteral("task_monitor_page"));
-  features::shell::setUpFeaturePlaceholder(
+  core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("monitor_heart"),
              .titleKey = QStringLiteral("nav.task_monitor"),
              .titleFallback = QString::fromUtf8("任务监控"),

@@ -1,6 +1,6 @@
 #include "features/text_analysis/presentation/text_analysis_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 namespace features::text_analysis {
 
@@ -8,7 +8,7 @@ TextAnalysisPage::TextAnalysisPage(TextAnalysisInitialTab initialTab, QWidget* p
     : QWidget(parent), initialTab_(initialTab) {
   setObjectName(QStringLiteral("text_analysis_page"));
   if (initialTab_ == TextAnalysisInitialTab::classifier) {
-    features::shell::setUpFeaturePlaceholder(
+    core::widgets::setUpFeaturePlaceholder(
         this, {.icon = QStringLiteral("analytics"),
                .titleKey = QStringLiteral("text_analysis.classifier.title"),
                .titleFallback = QStringLiteral("文本分类器"),
@@ -16,7 +16,7 @@ TextAnalysisPage::TextAnalysisPage(TextAnalysisInitialTab initialTab, QWidget* p
                .descriptionFallback = QStringLiteral("训练并使用文本分类器，为文本自动标注类别。")});
     return;
   }
-  features::shell::setUpFeaturePlaceholder(
+  core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("analytics"),
              .titleKey = QStringLiteral("nav.text_analysis"),
              .titleFallback = QStringLiteral("文本分析"),

@@ -1,12 +1,12 @@
 #include "features/translation/presentation/translation_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 namespace features::translation {
 
 TranslationPage::TranslationPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("translation_page"));
-  features::shell::setUpFeaturePlaceholder(
+  core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("translate"),
              .titleKey = QStringLiteral("nav.translation"),
              .titleFallback = QStringLiteral("文本翻译"),

@@ -1,12 +1,12 @@
 #include "features/video_tools/presentation/video_tools_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 namespace features::video_tools {
 
 VideoToolsPage::VideoToolsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("video_tools_page"));
-  features::shell::setUpFeaturePlaceholder(
+  core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("video_library"),
              .titleKey = QStringLiteral("nav.video"),
              .titleFallback = QStringLiteral("视频工具"),

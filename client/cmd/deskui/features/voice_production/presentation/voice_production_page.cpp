@@ -1,12 +1,12 @@
 #include "features/voice_production/presentation/voice_production_page.h"
 
-#include "features/shell/routes/feature_placeholder.h"
+#include "core/widgets/feature_placeholder.h"
 
 namespace features::voice_production {
 
 VoiceProductionPage::VoiceProductionPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("voice_production_page"));
-  features::shell::setUpFeaturePlaceholder(
+  core::widgets::setUpFeaturePlaceholder(
       this, {.icon = QStringLiteral("auto_stories"),
              .titleKey = QStringLiteral("nav.voice_production"),
              .titleFallback = QStringLiteral("语音制作"),

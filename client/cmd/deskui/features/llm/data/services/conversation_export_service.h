@@ -8,12 +8,6 @@
 
 namespace features::llm {
 
-// The file could not be written; the chat page reports its export as failed.
-class ConversationWriteError final : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // Asks with the platform's save-file dialog (one allowed extension, "md") and writes UTF-8,
 // replacing the file's contents.
 class FileConversationExportService final : public ConversationExportService {

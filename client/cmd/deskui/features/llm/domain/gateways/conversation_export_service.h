@@ -3,11 +3,19 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <stdexcept>
+
 namespace features::llm {
 
 enum class ConversationSaveOutcome { saved, cancelled };
 // The result of the chat page's export action.
 enum class ConversationExportActionOutcome { saved, cancelled, failed, noContent };
+
+// A file system failure of writing an export.
+class ConversationWriteError final : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Where the chat page saves an exported conversation: the user picks the file, the text is written.
 class ConversationExportService {

@@ -3,7 +3,7 @@
 // What the run workspace shows of the execution-route receipts of a run, once each has been
 // verified, and the one failure of reading them.
 
-#include "features/identity/domain/profile_identity_scope.h"
+#include "core/services/profile_identity_scope.h"
 
 #include <QList>
 #include <QString>
@@ -15,7 +15,7 @@ namespace features::llm {
 // The identity under which the receipts of one run are read. projectId and threadId come
 // unchanged from the run list's authority and take part only in equality.
 struct ExecutionRouteAuthority final {
-  features::identity::ProfileIdentityScope scope;
+  core::services::ProfileIdentityScope scope;
   QString spaceId;
   qint64 spaceRevision = 0;
   QString projectId;

@@ -2,6 +2,8 @@
 
 #include "core/utils/text_rules.h"
 
+#include <cstring>
+
 namespace features::llm {
 
 bool RunInputBinding::validId(const QString& id, qsizetype limit) {
@@ -13,6 +15,15 @@ bool RunInputBinding::isValid() const {
     return validId(mediaSessionId, 128) && validId(mediaSessionGeneration, 64) && validId(inputTurnId, 128);
   }
   return mediaSessionId.isEmpty() && mediaSessionGeneration.isEmpty() && inputTurnId.isEmpty();
+}
+
+void wipeCallerSecrets(QList<RunSkillSecretInput>& secrets) {
+  for (qsizetype i = 0; i < secrets.size(); ++i) {
+    QByteArray& bytes = secrets[i].value;
+    if (!bytes.isEmpty() && bytes.data_ptr().isMutable()) {
+      std::memset(const_cast<char*>(bytes.constData()), 0, static_cast<std::size_t>(bytes.size()));
+    }
+  }
 }
 
 }  // namespace features::llm

@@ -8,6 +8,7 @@
 #include "features/llm/domain/models/stream_event.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -39,6 +40,10 @@ struct RunSkillSecretInput final {
   QByteArray consumerSha256;
   QByteArray value;
 };
+
+// Overwrites every secret value where it is, so that every holder of the (implicitly shared)
+// buffer sees zeros; a buffer the array does not own cannot be written.
+void wipeCallerSecrets(QList<RunSkillSecretInput>& secrets);
 
 struct RunStreamSession final {
   QString runId;

@@ -4,7 +4,6 @@
 #include "core/file/file_utils_service.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
-#include "core/services/active_space_providers.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -14,6 +13,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/domain/auth_providers.h"
+#include "features/identity/domain/profile_space_controller.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -197,7 +197,7 @@ void OsTrustStatusTile::setupRow() {
 
 void OsTrustStatusTile::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
-  activeSpaceId_ = core::utils::trimmed(watch(core::services::activeSpaceIdProvider));
+  activeSpaceId_ = core::utils::trimmed(watch(features::identity::activeSpaceIdProvider));
   const auto value = watch(auth::activeSpaceOsTrustStatusProvider);
   const std::optional<OsTrustStatusInfo> remembered =
       rememberedSpaceId_ == activeSpaceId_ ? remembered_ : std::nullopt;

@@ -4,10 +4,10 @@
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
-#include "core/services/active_space_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/responsive_dialog.h"
+#include "features/identity/domain/profile_space_controller.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/auth/testing/fake_auth_gateway.h"
@@ -106,7 +106,7 @@ class TrustTileTest : public ::testing::Test {
       std::make_shared<features::auth::testing::FakeAuthGateway>();
   core::state::ProviderContainer container_{
       {features::auth::authGatewayProvider.overrideWithValue(std::shared_ptr<features::auth::AuthGateway>(gateway_)),
-       core::services::activeSpaceIdProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testActiveSpace); }),
+       features::identity::activeSpaceIdProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testActiveSpace); }),
        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())}};
   QWidget window_;
   OsTrustStatusTile* tile_ = nullptr;

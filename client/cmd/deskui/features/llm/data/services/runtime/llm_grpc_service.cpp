@@ -96,7 +96,7 @@ QCoro::Task<QList<llm_pb::Thread>> LLMGrpcService::listProjectThreads(QString pr
       if (known == indexById.end()) {
         indexById.emplace(thread.thread_id(), threads.size());
         threads.append(thread);
-      } else if (!protocol::llm::sameEncoding(threads.at(known->second), thread)) {
+      } else if (!protocol::common::sameEncoding(threads.at(known->second), thread)) {
         throw core::services::StateError(QStringLiteral("listThreads returned conflicting snapshots for one thread"));
       }
     }

@@ -26,7 +26,7 @@ Enum inOrder(int wire, int last) {
 
 template <class Message>
 WireMessageCopy copyOf(const Message& message) {
-  return WireMessageCopy{protocol::llm::deterministicBytes(message)};
+  return WireMessageCopy{protocol::common::deterministicBytes(message)};
 }
 
 template <class Message>

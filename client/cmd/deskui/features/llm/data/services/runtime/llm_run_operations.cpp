@@ -145,7 +145,7 @@ QCoro::Task<QList<RunInfo>> collectCanonicalRunPages(
       if (known == indexById.end()) {
         indexById.emplace(run.run_id(), runs.size());
         runs.push_back(run);
-      } else if (!protocol::llm::sameEncoding(runs[known->second], run)) {
+      } else if (!protocol::common::sameEncoding(runs[known->second], run)) {
         throw core::services::StateError(QStringLiteral("listRuns returned conflicting snapshots for one run_id"));
       }
     }

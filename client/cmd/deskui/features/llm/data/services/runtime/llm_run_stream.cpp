@@ -32,20 +32,6 @@ constexpr int kMaxSignalReconnects = 5;
 
 QString statusName(int code) { return QString::fromUtf8(core::connection::statusCodeName(code).data()); }
 
-// Overwrites the bytes where they are, so that every holder of the (implicitly shared) buffer
-// sees zeros; a buffer the array does not own (raw or static data) cannot be written.
-void wipeInPlace(QByteArray& bytes) {
-  if (!bytes.isEmpty() && bytes.data_ptr().isMutable()) {
-    std::memset(const_cast<char*>(bytes.constData()), 0, static_cast<std::size_t>(bytes.size()));
-  }
-}
-
-void wipeCallerSecrets(QList<RunSkillSecretInput>& secrets) {
-  for (qsizetype i = 0; i < secrets.size(); ++i) {
-    wipeInPlace(secrets[i].value);
-  }
-}
-
 // Zero-fills, then clears, every secret value of a request. Copies made by gRPC itself while
 // sending (its serialised buffers) are beyond the client's reach and are not wiped.
 void wipeRequestSecrets(google::protobuf::RepeatedPtrField<llm_pb::RunSkillSecretInput>& inputs) {

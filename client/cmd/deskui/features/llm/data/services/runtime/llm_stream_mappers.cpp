@@ -23,20 +23,6 @@ ToolCallDelta mapToolCallDelta(const llm_pb::StreamToolCallDelta& delta) {
   return ToolCallDelta{delta.index(), text(delta.id()), text(delta.name())};
 }
 
-SubAgentInfo mapSubAgentInfo(const llm_pb::StreamSubAgentInfo& info) {
-  SubAgentInfo out;
-  out.agentId = text(info.agent_id());
-  out.agentIndex = info.agent_index();
-  out.totalAgents = info.total_agents();
-  out.description = text(info.description());
-  out.toolUseCount = info.tool_use_count();
-  out.tokenCount = info.token_count();
-  out.lastActivity = text(info.last_activity());
-  out.summary = text(info.summary());
-  out.success = info.success();
-  return out;
-}
-
 UsageInfo mapUsage(const llm_pb::StreamUsage& usage) {
   return UsageInfo{usage.prompt_tokens(), usage.completion_tokens(), usage.total_tokens()};
 }
@@ -188,6 +174,20 @@ void appendArguments(QString& out, const llm_pb::RunToolArguments& arguments) {
 }
 
 }  // namespace
+
+SubAgentInfo mapSubAgentInfo(const llm_pb::StreamSubAgentInfo& info) {
+  SubAgentInfo out;
+  out.agentId = text(info.agent_id());
+  out.agentIndex = info.agent_index();
+  out.totalAgents = info.total_agents();
+  out.description = text(info.description());
+  out.toolUseCount = info.tool_use_count();
+  out.tokenCount = info.token_count();
+  out.lastActivity = text(info.last_activity());
+  out.summary = text(info.summary());
+  out.success = info.success();
+  return out;
+}
 
 StreamPhase mapWirePhase(int wirePhase) {
   switch (wirePhase) {

@@ -26,6 +26,7 @@ namespace llm_pb = ::vantrel::facade::llm;
 [[nodiscard]] ReferenceChunk mapReferenceChunk(const llm_pb::Reference& reference);
 [[nodiscard]] AgentPlan mapAgentPlan(const llm_pb::AgentPlan& plan);
 [[nodiscard]] ArtifactInfo mapArtifact(const llm_pb::StreamArtifact& artifact);
+[[nodiscard]] SubAgentInfo mapSubAgentInfo(const llm_pb::StreamSubAgentInfo& info);
 // A stream or workspace artifact: both carry the same fields under the same names.
 template <class Artifact>
 [[nodiscard]] ArtifactInfo artifactInfoOf(const Artifact& a);

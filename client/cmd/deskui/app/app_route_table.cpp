@@ -1,0 +1,258 @@
+#include "app/app_route_table.h"
+
+#include "core/widgets/build_failure_view.h"
+#include "features/shell/domain/navigation_items.h"
+#include "features/shell/domain/shell_text.h"
+#include "app/not_found_page.h"
+#include "core/widgets/placeholder_page.h"
+#include "features/convert_tools/presentation/convert_page.h"
+#include "features/auth/presentation/auth_required_page.h"
+#include "features/document_tools/presentation/document_tools_page.h"
+#include "features/environment/presentation/environment_pages.h"
+#include "features/identity/presentation/persona_page.h"
+#include "features/identity/presentation/profile_edit_page.h"
+#include "features/identity/presentation/self_profile_page.h"
+#include "features/identity/presentation/space_management_page.h"
+#include "features/image_tools/presentation/image_tools_page.h"
+#include "features/knowledge_base/presentation/knowledge_index_page.h"
+#include "features/lan_sharing/presentation/lan_peers_page.h"
+#include "features/llm/presentation/llm_chat_page.h"
+#include "features/llm/presentation/settings/connector_settings_page.h"
+#include "features/llm/presentation/settings/lifecycle_hook_settings_page.h"
+#include "features/llm/presentation/settings/remote_control_settings_page.h"
+#include "features/meeting/presentation/meeting_page.h"
+#include "features/plugin_manager/presentation/plugin_manager_page.h"
+#include "features/plugin_manager/presentation/plugin_market_page.h"
+#include "features/plugin_manager/presentation/plugin_settings_page.h"
+#include "features/search/presentation/search_page.h"
+#include "features/settings/presentation/settings_page.h"
+#include "features/support/presentation/support_page.h"
+#include "features/task_monitor/presentation/task_monitor_page.h"
+#include "features/translation/presentation/translation_page.h"
+#include "features/video_tools/presentation/video_tools_page.h"
+#include "features/voice_production/presentation/voice_production_page.h"
+
+#include <QPointer>
+
+namespace app {
+
+namespace c = vantrel::common;
+using core::router::Route;
+using core::router::RouteState;
+using core::widgets::PlaceholderPage;
+using features::shell::getNavigationItems;
+using features::shell::shellBranchRoutes;
+using features::shell::shellText;
+
+const std::vector<AppRouteEntry>& appRouteTable() {
+  static const std::vector<AppRouteEntry> table{
+      {0, QStringLiteral("/"), QStringLiteral("home"), c::TELEMETRY_ROUTE_ID_HOME},
+      {1, QStringLiteral("/file-index"), QStringLiteral("file-index"), c::TELEMETRY_ROUTE_ID_FILE_INDEX},
+      {2, QStringLiteral("/image-tools"), QStringLiteral("image-tools"), c::TELEMETRY_ROUTE_ID_IMAGE_TOOLS},
+      {3, QStringLiteral("/document-tools"), QStringLiteral("document-tools"), c::TELEMETRY_ROUTE_ID_DOCUMENT_TOOLS},
+      {4, QStringLiteral("/video-tools"), QStringLiteral("video-tools"), c::TELEMETRY_ROUTE_ID_VIDEO_TOOLS},
+      {5, QStringLiteral("/convert"), QStringLiteral("convert"), c::TELEMETRY_ROUTE_ID_CONVERT},
+      {6, QStringLiteral("/llm"), QStringLiteral("llm"), c::TELEMETRY_ROUTE_ID_LLM},
+      {7, QStringLiteral("/knowledge-base"), QStringLiteral("knowledge-base"), c::TELEMETRY_ROUTE_ID_KNOWLEDGE_BASE},
+      {8, QStringLiteral("/task-monitor"), QStringLiteral("task-monitor"), c::TELEMETRY_ROUTE_ID_TASK_MONITOR},
+      {8, QStringLiteral("/file-processor"), QStringLiteral("file-processor"), c::TELEMETRY_ROUTE_ID_FILE_PROCESSOR},
+      {9, QStringLiteral("/lan-sharing"), QStringLiteral("lan-sharing"), c::TELEMETRY_ROUTE_ID_LAN_SHARING},
+      {10, QStringLiteral("/meeting"), QStringLiteral("meeting"), c::TELEMETRY_ROUTE_ID_MEETING},
+      {11, QStringLiteral("/voice-production"), QStringLiteral("voice-production"),
+       c::TELEMETRY_ROUTE_ID_VOICE_PRODUCTION},
+      {12, QStringLiteral("/translation"), QStringLiteral("translation"), c::TELEMETRY_ROUTE_ID_TRANSLATION},
+      {13, QStringLiteral("/text-analysis"), QStringLiteral("text-analysis"), c::TELEMETRY_ROUTE_ID_TEXT_ANALYSIS},
+      {13, QStringLiteral("/text-analysis/classifier"), QStringLiteral("classifier"), c::TELEMETRY_ROUTE_ID_CLASSIFIER},
+      {14, QStringLiteral("/environment"), QStringLiteral("environment"), c::TELEMETRY_ROUTE_ID_ENVIRONMENT},
+      {14, QStringLiteral("/environment/gpu"), QStringLiteral("env-gpu"), c::TELEMETRY_ROUTE_ID_ENV_GPU},
+      {14, QStringLiteral("/environment/cpu"), QStringLiteral("env-cpu"), c::TELEMETRY_ROUTE_ID_ENV_CPU},
+      {14, QStringLiteral("/environment/memory"), QStringLiteral("env-memory"), c::TELEMETRY_ROUTE_ID_ENV_MEMORY},
+      {14, QStringLiteral("/environment/disk"), QStringLiteral("env-disk"), c::TELEMETRY_ROUTE_ID_ENV_DISK},
+      {14, QStringLiteral("/environment/os"), QStringLiteral("env-os"), c::TELEMETRY_ROUTE_ID_ENV_OS},
+      {15, QStringLiteral("/settings"), QStringLiteral("settings"), c::TELEMETRY_ROUTE_ID_SETTINGS},
+      {15, QStringLiteral("/settings/support"), QStringLiteral("support"), c::TELEMETRY_ROUTE_ID_SUPPORT},
+      {15, QStringLiteral("/settings/profile"), QStringLiteral("profile-edit"), c::TELEMETRY_ROUTE_ID_PROFILE_EDIT},
+      {15, QStringLiteral("/settings/spaces"), QStringLiteral("space-management"),
+       c::TELEMETRY_ROUTE_ID_SPACE_MANAGEMENT},
+      // Both persona pages record NOT_FOUND: they have no id of their own.
+      {15, QStringLiteral("/settings/persona"), QStringLiteral("persona"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/self-profile"), QStringLiteral("self-profile"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/connectors"), QStringLiteral("connectors"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/lifecycle-hooks"), QStringLiteral("lifecycle-hooks"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/remote-control"), QStringLiteral("remote-control"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      // The plugin pages have no id of their own either.
+      {15, QStringLiteral("/settings/plugins"), QStringLiteral("plugin-manager"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/plugins/market"), QStringLiteral("plugin-market"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/plugins/plugin"), QStringLiteral("plugin-settings"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/auth/required"), QStringLiteral("auth-required"), c::TELEMETRY_ROUTE_ID_AUTH_REQUIRED},
+  };
+  return table;
+}
+
+TaskMonitorRouteArguments taskMonitorArguments(const RouteState& state) {
+  TaskMonitorRouteArguments args;
+  args.knowledgeBaseId = state.queryParameter(u"knowledgeBaseId");
+  args.initialTabIndex = state.queryParameter(u"view") == QStringLiteral("terminal") ? 1 : 0;
+  return args;
+}
+
+std::optional<QString> llmPromptArgument(const RouteState& state) { return state.queryParameter(u"prompt"); }
+
+AuthRequiredRouteArguments authRequiredArguments(const RouteState& state) {
+  return {state.queryParameter(u"returnTo").value_or(QString()),
+          state.queryParameter(u"featureName").value_or(QString())};
+}
+
+namespace {
+
+QString branchTitle(int branch) {
+  const auto items = getNavigationItems();
+  const auto& item = items.at(static_cast<size_t>(branch));
+  return shellText(item.labelKey, item.label);
+}
+
+// The page of a route whose page the program does not give (the home page until it is
+// injected): the branch title, and the route name for pages below the branch root.
+QWidget* placeholderFor(const AppRouteEntry& entry) {
+  QString title = branchTitle(entry.branch);
+  if (entry.path != shellBranchRoutes().at(entry.branch)) {
+    title += QStringLiteral(" · ") + entry.name;
+  }
+  return new PlaceholderPage(entry.name, title);
+}
+
+template <class Page>
+core::router::PageBuilder plainPage() {
+  return [](const RouteState&) -> QWidget* { return new Page; };
+}
+
+// The pages of the table by route name; the sign-in page navigates through routerCell.
+std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QPointer<core::router::Router>>& routerCell) {
+  namespace ta = features::text_analysis;
+  return {
+      {QStringLiteral("file-index"), plainPage<features::search::SearchPage>()},
+      {QStringLiteral("image-tools"), plainPage<features::image_tools::ImageToolsPage>()},
+      {QStringLiteral("document-tools"), plainPage<features::document_tools::DocumentToolsPage>()},
+      {QStringLiteral("video-tools"), plainPage<features::video_tools::VideoToolsPage>()},
+      {QStringLiteral("convert"), plainPage<features::convert_tools::ConvertPage>()},
+      {QStringLiteral("llm"),
+       [](const RouteState& state) -> QWidget* {
+         return new features::llm::LLMChatPage(llmPromptArgument(state), state.pageKey);
+       }},
+      {QStringLiteral("knowledge-base"), plainPage<features::knowledge_base::KnowledgeIndexPage>()},
+      {QStringLiteral("task-monitor"),
+       [](const RouteState& state) -> QWidget* {
+         const auto args = taskMonitorArguments(state);
+         return new features::task_monitor::TaskMonitorPage(args.knowledgeBaseId, args.initialTabIndex);
+       }},
+      {QStringLiteral("file-processor"),
+       [](const RouteState&) -> QWidget* { return new features::task_monitor::TaskMonitorPage(std::nullopt, 0); }},
+      {QStringLiteral("lan-sharing"), plainPage<features::lan_sharing::LanPeersPage>()},
+      {QStringLiteral("meeting"), plainPage<features::meeting::MeetingPage>()},
+      {QStringLiteral("voice-production"), plainPage<features::voice_production::VoiceProductionPage>()},
+      {QStringLiteral("translation"), plainPage<features::translation::TranslationPage>()},
+      {QStringLiteral("text-analysis"),
+       [](const RouteState&) -> QWidget* { return new ta::TextAnalysisPage(ta::TextAnalysisInitialTab::resources); }},
+      {QStringLiteral("classifier"),
+       [](const RouteState&) -> QWidget* { return new ta::TextAnalysisPage(ta::TextAnalysisInitialTab::classifier); }},
+      {QStringLiteral("environment"), plainPage<features::environment::EnvironmentPage>()},
+      {QStringLiteral("env-gpu"), plainPage<features::environment::GpuEnvPage>()},
+      {QStringLiteral("env-cpu"), plainPage<features::environment::CpuEnvPage>()},
+      {QStringLiteral("env-memory"), plainPage<features::environment::MemoryEnvPage>()},
+      {QStringLiteral("env-disk"), plainPage<features::environment::DiskEnvPage>()},
+      {QStringLiteral("env-os"), plainPage<features::environment::OsEnvPage>()},
+      {QStringLiteral("settings"),
+       [routerCell](const RouteState&) -> QWidget* {
+         return new features::settings::SettingsPage([routerCell](const QString& location) {
+           if (routerCell && *routerCell) {
+             (*routerCell)->push(location);
+           }
+         });
+       }},
+      {QStringLiteral("support"),
+       [](const RouteState&) -> QWidget* {
+         return new features::support::SupportPage(
+             std::chrono::duration_cast<core::async::Duration>(kSupportCaseRefreshInterval));
+       }},
+      {QStringLiteral("profile-edit"), plainPage<features::identity::ProfileEditPage>()},
+      {QStringLiteral("space-management"), plainPage<features::identity::SpaceManagementPage>()},
+      {QStringLiteral("persona"), plainPage<features::identity::PersonaPage>()},
+      {QStringLiteral("self-profile"), plainPage<features::identity::SelfProfilePage>()},
+      {QStringLiteral("connectors"), plainPage<features::llm::ConnectorSettingsPage>()},
+      {QStringLiteral("lifecycle-hooks"), plainPage<features::llm::LifecycleHookSettingsPage>()},
+      {QStringLiteral("remote-control"), [](const RouteState& state) -> QWidget* {
+         return new features::llm::RemoteControlSettingsPage(features::llm::remotePairingScopeOf(state));
+       }},
+      {QStringLiteral("plugin-manager"),
+       [routerCell](const RouteState& state) -> QWidget* {
+         return new features::plugin_manager::PluginManagerPage(
+             state.queryParameter(u"experimental") == QStringLiteral("true"), routerCell ? routerCell->data() : nullptr);
+       }},
+      {QStringLiteral("plugin-market"),
+       [routerCell](const RouteState&) -> QWidget* {
+         return new features::plugin_manager::PluginMarketPage(routerCell ? routerCell->data() : nullptr);
+       }},
+      {QStringLiteral("plugin-settings"),
+       [routerCell](const RouteState& state) -> QWidget* {
+         return new features::plugin_manager::PluginSettingsPage(state.queryParameter(u"pluginId").value_or(QString()),
+                                                                 routerCell ? routerCell->data() : nullptr);
+       }},
+      {QStringLiteral("auth-required"),
+       [routerCell](const RouteState& state) -> QWidget* {
+         const auto args = authRequiredArguments(state);
+         return new features::auth::AuthRequiredPage(args.returnTo, args.featureName,
+                                                     routerCell ? routerCell->data() : nullptr);
+       }},
+  };
+}
+
+}  // namespace
+
+core::router::RouterConfig buildAppRouterConfig(const AppRouterDependencies& dependencies,
+                                                std::shared_ptr<QPointer<core::router::Router>> routerCell) {
+  core::router::RouterConfig config;
+  config.branches.resize(kShellBranchCount);
+  const auto own = tablePages(routerCell);
+  for (const auto& entry : appRouteTable()) {
+    core::router::PageBuilder builder;
+    if (const auto page = dependencies.pages.find(entry.name); page != dependencies.pages.end() && page->second) {
+      builder = page->second;
+    } else if (const auto ownPage = own.find(entry.name); ownPage != own.end()) {
+      builder = ownPage->second;
+    } else {
+      builder = [entry](const RouteState&) { return placeholderFor(entry); };
+    }
+    config.branches[entry.branch].routes.push_back(Route{
+        .path = entry.path,
+        .name = entry.name,
+        .builder = std::move(builder),
+        .transition = core::router::PageTransition::fade(150, 300),
+    });
+  }
+  config.shellBuilder = dependencies.shellBuilder;
+  const RouteGuardInputs guard = dependencies.guard;
+  config.redirect = [guard](core::router::Location location) {
+    return AppRoutePermissionGuard::redirectFor(std::move(location), guard);
+  };
+  config.notFoundBuilder = [routerCell](const core::router::Location& location) -> QWidget* {
+    return new NotFoundPage(location, routerCell ? routerCell->data() : nullptr);
+  };
+  config.buildFailureBuilder = core::widgets::buildFailurePage;
+  config.initialLocation = QStringLiteral("/");
+  config.redirectLimit = 5;
+  return config;
+}
+
+AppRouter::AppRouter(AppRouterDependencies dependencies, QObject* parent)
+    : QObject(parent), tracker_(dependencies.recordRouteVisit) {
+  auto cell = std::make_shared<QPointer<core::router::Router>>();
+  router_ = std::make_unique<core::router::Router>(buildAppRouterConfig(dependencies, cell));
+  *cell = router_.get();
+  trackRouteVisits(*router_, tracker_);
+}
+
+AppRouter::~AppRouter() = default;
+
+void AppRouter::refresh() { router_->refresh(); }
+
+}  // namespace app

@@ -1,0 +1,573 @@
+#include "app/app_route_table.h"
+
+#include "core/async/event_loop.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/widgets/elided_text.h"
+#include "core/connection/connection_providers.h"
+#include "core/router/navigation_shell.h"
+#include "app/app_router_wiring.h"
+#include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
+#include "features/shell/domain/navigation_items.h"
+#include "features/auth/presentation/auth_required_page.h"
+#include "features/llm/presentation/llm_chat_page.h"
+#include "features/support/presentation/support_page.h"
+#include "features/task_monitor/presentation/task_monitor_page.h"
+#include "core/widgets/feature_placeholder.h"
+#include "core/widgets/placeholder_page.h"
+#include "features/text_analysis/presentation/text_analysis_page.h"
+#include "features/identity/presentation/space_management_page.h"
+#include "features/search/presentation/search_page.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_context.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QSet>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace app {
+namespace {
+
+namespace c = vantrel::common;
+using core::router::Location;
+using core::widgets::FeaturePlaceholder;
+using core::widgets::PlaceholderPage;
+using features::shell::shellBranchRoutes;
+
+// What the guard is told; a value of none makes the read fail.
+struct GuardWorld {
+  std::optional<bool> storageReady = true;
+  std::optional<bool> signedIn = false;
+  int signInReads = 0;
+  std::optional<core::i18n::I18nService> texts;
+
+  RouteGuardInputs inputs() {
+    return {
+        .storageSetupReady = [this]() -> QCoro::Task<bool> {
+          if (!storageReady) {
+            throw std::runtime_error("storage status unreadable");
+          }
+          co_return *storageReady;
+        },
+        .isSignedIn = [this]() -> QCoro::Task<bool> {
+          ++signInReads;
+          if (!signedIn) {
+            throw std::runtime_error("auth status unreadable");
+          }
+          co_return *signedIn;
+        },
+        .texts = [this] { return texts; },
+    };
+  }
+};
+
+std::optional<QString> redirect(GuardWorld& world, const QString& location) {
+  std::optional<QString> result = QStringLiteral("<pending>");
+  [&]() -> QCoro::Task<> {
+    result = co_await AppRoutePermissionGuard::redirectFor(Location::parse(location), world.inputs());
+  }();
+  return result;
+}
+
+TEST(AppRouteGuard, RedirectTable) {
+  GuardWorld guest;
+  struct Case {
+    const char* location;
+    std::optional<QString> target;
+  };
+  const auto to = [](const char* text) { return std::optional<QString>(QString::fromUtf8(text)); };
+  for (const Case& c : {
+           Case{"/knowledge-base",
+                to("/auth/required?featureName=%E7%9F%A5%E8%AF%86%E5%BA%93%E7%AE%A1%E7%90%86&returnTo=%2Fknowledge-base")},
+           Case{"/llm?prompt=x", to("/auth/required?featureName=AI+%E5%B7%A5%E4%BD%9C%E5%8F%B0&returnTo=%2Fllm%3Fprompt%3Dx")},
+           Case{"/lan-sharing", to("/auth/required?featureName=LAN+%E5%85%B1%E4%BA%AB&returnTo=%2Flan-sharing")},
+           Case{"/voice-production",
+                to("/auth/required?featureName=%E8%AF%AD%E9%9F%B3%E5%88%B6%E4%BD%9C&returnTo=%2Fvoice-production")},
+           Case{"/translation",
+                to("/auth/required?featureName=%E6%96%87%E6%9C%AC%E7%BF%BB%E8%AF%91&returnTo=%2Ftranslation")},
+           Case{"/text-analysis/classifier",
+                to("/auth/required?featureName=%E6%96%87%E6%9C%AC%E5%88%86%E7%B1%BB%E5%99%A8"
+                   "&returnTo=%2Ftext-analysis%2Fclassifier")},
+           // The prefix rule also guards locations that match no route.
+           Case{"/llm/history", to("/auth/required?featureName=AI+%E5%B7%A5%E4%BD%9C%E5%8F%B0&returnTo=%2Fllm%2Fhistory")},
+           Case{"/text-analysis", std::nullopt},
+           Case{"/llmx", std::nullopt},
+           Case{"/", std::nullopt},
+           Case{"/settings", std::nullopt},
+           Case{"/auth/required?featureName=x&returnTo=%2Fllm", std::nullopt},
+       }) {
+    EXPECT_EQ(redirect(guest, c.location), c.target) << c.location;
+  }
+  // The feature's name is read in the guest's language.
+  guest.texts = core::i18n::I18nService({{"feature.lanShare.name", "LAN sharing"}}, c::LANGUAGE_EN_US);
+  EXPECT_EQ(redirect(guest, "/lan-sharing"), to("/auth/required?featureName=LAN+sharing&returnTo=%2Flan-sharing"));
+}
+
+TEST(AppRouteGuard, StatusesThatCannotBeReadNeverBlock) {
+  GuardWorld world;
+  world.signedIn = true;
+  EXPECT_EQ(redirect(world, "/llm"), std::nullopt);
+  world.signedIn = std::nullopt;  // account status unreadable
+  EXPECT_EQ(redirect(world, "/llm"), std::nullopt);
+  EXPECT_EQ(world.signInReads, 2);
+  world.signedIn = false;
+  world.storageReady = false;
+  EXPECT_EQ(redirect(world, "/llm"), std::nullopt);
+  world.storageReady = std::nullopt;
+  EXPECT_EQ(redirect(world, "/llm"), std::nullopt);
+  world.storageReady = true;
+  EXPECT_EQ(redirect(world, "/image-tools"), std::nullopt);
+  // Neither an incomplete storage set-up nor an unguarded path asks for the account.
+  EXPECT_EQ(world.signInReads, 2);
+}
+
+TEST(AppRouteGuard, RequirementDisplayNames) {
+  EXPECT_EQ(RoutePermissionRequirement{}.resolvedDisplayName(), QString::fromUtf8("当前功能"));
+  EXPECT_EQ((RoutePermissionRequirement{.feature = core::config::FeatureId::lanShare, .displayName = QStringLiteral("Own")})
+                .resolvedDisplayName(),
+            "Own");
+  EXPECT_EQ(AppRoutePermissionGuard::authRequiredLocation({.displayName = QStringLiteral("a b")}, QString()),
+            "/auth/required?featureName=a+b");
+  // Names are looked up in the table the redirect is given: an English guest reads an English name.
+  const core::i18n::I18nService english({{"feature.llmChat.name", "AI workbench"},
+                                         {"feature.lanShare.name", "LAN sharing"},
+                                         {"route_guard.current_feature", "This feature"}},
+                                        vantrel::common::LANGUAGE_EN_US);
+  EXPECT_EQ(AppRoutePermissionGuard::requirementForPath("/llm")->resolvedDisplayName(english), "AI workbench");
+  EXPECT_EQ(AppRoutePermissionGuard::requirementForPath("/llm")->resolvedDisplayName(), QString::fromUtf8("AI 工作台"));
+  EXPECT_EQ(AppRoutePermissionGuard::requirementForPath("/lan-sharing")->resolvedDisplayName(english), "LAN sharing");
+  EXPECT_EQ(RoutePermissionRequirement{}.resolvedDisplayName(english), "This feature");
+  EXPECT_EQ(AppRoutePermissionGuard::authRequiredLocation(*AppRoutePermissionGuard::requirementForPath("/llm"),
+                                                          QString(), english),
+            "/auth/required?featureName=AI+workbench");
+}
+
+TEST(AppRouteTable, TelemetryIdsOfEveryPath) {
+  for (const auto& entry : appRouteTable()) {
+    EXPECT_EQ(telemetryRouteIdForPath(entry.path), entry.routeId) << entry.path.toStdString();
+  }
+  EXPECT_EQ(telemetryRouteIdForPath("/settings/support"), c::TELEMETRY_ROUTE_ID_SUPPORT);
+  EXPECT_EQ(telemetryRouteIdForPath("/settings/persona"), c::TELEMETRY_ROUTE_ID_NOT_FOUND);
+  EXPECT_EQ(telemetryRouteIdForPath("/nowhere"), c::TELEMETRY_ROUTE_ID_NOT_FOUND);
+  EXPECT_EQ(telemetryRouteIdForPath("/settings/"), c::TELEMETRY_ROUTE_ID_NOT_FOUND);
+  // Each branch's first route is its sidebar entry's route.
+  QList<QString> firsts(kShellBranchCount);
+  QSet<QString> names;
+  for (const auto& entry : appRouteTable()) {
+    if (firsts[entry.branch].isEmpty()) {
+      firsts[entry.branch] = entry.path;
+    }
+    names.insert(entry.name);
+  }
+  EXPECT_EQ(firsts, shellBranchRoutes());
+  EXPECT_EQ(names.size(), static_cast<qsizetype>(appRouteTable().size()));
+}
+
+class AppRouterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.storageReady = true;
+    world.signedIn = true;
+    AppRouterDependencies deps{
+        .guard = world.inputs(),
+        .recordRouteVisit = [this](TelemetryRouteId id) -> QCoro::Task<> {
+          visits.append(id);
+          co_return;
+        },
+    };
+    app = std::make_unique<AppRouter>(deps);
+    settle();
+  }
+  void go(const QString& location) {
+    app->router().go(location);
+    settle();
+  }
+  void settle() {
+    QTRY_VERIFY_WITH_TIMEOUT(!app->router().isNavigating(), 5000);
+    QCoreApplication::processEvents();
+  }
+  PlaceholderPage* page() { return qobject_cast<PlaceholderPage*>(app->router().currentPage()); }
+
+  GuardWorld world;
+  QList<TelemetryRouteId> visits;
+  std::unique_ptr<AppRouter> app;
+};
+
+// The page class each route opens; routes missing here still show their placeholder page.
+const QHash<QString, QString>& pageClasses() {
+  static const QHash<QString, QString> classes{
+      {"file-index", "features::search::SearchPage"},
+      {"image-tools", "features::image_tools::ImageToolsPage"},
+      {"document-tools", "features::document_tools::DocumentToolsPage"},
+      {"video-tools", "features::video_tools::VideoToolsPage"},
+      {"convert", "features::convert_tools::ConvertPage"},
+      {"llm", "features::llm::LLMChatPage"},
+      {"knowledge-base", "features::knowledge_base::KnowledgeIndexPage"},
+      {"lan-sharing", "features::lan_sharing::LanPeersPage"},
+      {"meeting", "features::meeting::MeetingPage"},
+      {"voice-production", "features::voice_production::VoiceProductionPage"},
+      {"translation", "features::translation::TranslationPage"},
+      {"text-analysis", "features::text_analysis::TextAnalysisPage"},
+      {"classifier", "features::text_analysis::TextAnalysisPage"},
+      {"environment", "features::environment::EnvironmentPage"},
+      {"env-gpu", "features::environment::GpuEnvPage"},
+      {"env-cpu", "features::environment::CpuEnvPage"},
+      {"env-memory", "features::environment::MemoryEnvPage"},
+      {"env-disk", "features::environment::DiskEnvPage"},
+      {"env-os", "features::environment::OsEnvPage"},
+      {"task-monitor", "features::task_monitor::TaskMonitorPage"},
+      {"file-processor", "features::task_monitor::TaskMonitorPage"},
+      {"support", "features::support::SupportPage"},
+      {"auth-required", "features::auth::AuthRequiredPage"},
+      {"settings", "features::settings::SettingsPage"},
+      {"profile-edit", "features::identity::ProfileEditPage"},
+      {"space-management", "features::identity::SpaceManagementPage"},
+      {"persona", "features::identity::PersonaPage"},
+      {"self-profile", "features::identity::SelfProfilePage"},
+      {"plugin-manager", "features::plugin_manager::PluginManagerPage"},
+      {"plugin-market", "features::plugin_manager::PluginMarketPage"},
+      {"plugin-settings", "features::plugin_manager::PluginSettingsPage"},
+      {"connectors", "features::llm::ConnectorSettingsPage"},
+      {"lifecycle-hooks", "features::llm::LifecycleHookSettingsPage"},
+      {"remote-control", "features::llm::RemoteControlSettingsPage"},
+  };
+  return classes;
+}
+
+TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
+  for (const auto& entry : appRouteTable()) {
+    go(entry.path);
+    QWidget* current = app->router().currentPage();
+    ASSERT_NE(current, nullptr) << entry.path.toStdString();
+    EXPECT_EQ(app->router().currentBranch(), entry.branch) << entry.path.toStdString();
+    if (const auto expected = pageClasses().value(entry.name); !expected.isEmpty()) {
+      EXPECT_EQ(QString::fromLatin1(current->metaObject()->className()), expected) << entry.path.toStdString();
+      // Every page of a later area still reads as finished: a title and a line on what it will do.
+      // (Pages of areas built elsewhere have their own bodies.)
+      const QString area = expected.section(QLatin1String("::"), 1, 1);
+      const bool built = QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager", "settings"}.contains(area) ||
+                         (expected.endsWith(QLatin1String("SettingsPage")) && area == QLatin1String("llm")) ||
+                         expected == QLatin1String("features::identity::ProfileEditPage");
+      if (!built) {
+        const auto* body = current->findChild<FeaturePlaceholder*>();
+        ASSERT_NE(body, nullptr) << entry.path.toStdString();
+        EXPECT_FALSE(body->title().isEmpty());
+        EXPECT_FALSE(body->description().isEmpty());
+      }
+    } else if (entry.name != QLatin1String("home")) {
+      ASSERT_NE(page(), nullptr) << entry.path.toStdString();
+      EXPECT_EQ(page()->routeName(), entry.name);
+    }
+  }
+}
+
+TEST_F(AppRouterTest, PagesTakeTheirQueryArguments) {
+  using features::task_monitor::TaskMonitorPage;
+  const auto monitor = [this] { return qobject_cast<TaskMonitorPage*>(app->router().currentPage()); };
+  go("/task-monitor?view=terminal&knowledgeBaseId=kb1");
+  ASSERT_NE(monitor(), nullptr);
+  EXPECT_EQ(monitor()->initialTabIndex(), 1);
+  EXPECT_EQ(monitor()->knowledgeBaseId(), std::optional<QString>("kb1"));
+  go("/file-processor");
+  ASSERT_NE(monitor(), nullptr);
+  EXPECT_EQ(monitor()->initialTabIndex(), 0);
+  EXPECT_EQ(monitor()->knowledgeBaseId(), std::nullopt);
+  go("/task-monitor?view=other");
+  ASSERT_NE(monitor(), nullptr);
+  EXPECT_EQ(monitor()->initialTabIndex(), 0);
+  go("/auth/required?featureName=LAN+%E5%85%B1%E4%BA%AB&returnTo=%2Flan-sharing");
+  auto* auth = qobject_cast<features::auth::AuthRequiredPage*>(app->router().currentPage());
+  ASSERT_NE(auth, nullptr);
+  EXPECT_EQ(auth->featureName(), QString::fromUtf8("LAN 共享"));
+  EXPECT_EQ(auth->returnTo(), "/lan-sharing");
+  EXPECT_EQ(app->router().currentBranch(), 15);
+  go("/auth/required");
+  auth = qobject_cast<features::auth::AuthRequiredPage*>(app->router().currentPage());
+  ASSERT_NE(auth, nullptr);
+  EXPECT_EQ(auth->featureName(), "");
+  EXPECT_EQ(auth->returnTo(), "");
+  go("/settings/support");
+  auto* support = qobject_cast<features::support::SupportPage*>(app->router().currentPage());
+  ASSERT_NE(support, nullptr);
+  EXPECT_EQ(support->refreshInterval(), std::chrono::seconds(30));
+  // A pairing needs the run: its thread and run ids.
+  const auto pairingButton = [this] {
+    return app->router().currentPage()->findChild<QWidget*>(QStringLiteral("remote_control_create_pairing"));
+  };
+  go("/settings/remote-control?projectId=p1&threadId=t1&runId=r1");
+  EXPECT_NE(pairingButton(), nullptr);
+  go("/settings/remote-control?projectId=p1&threadId=t1");
+  EXPECT_EQ(pairingButton(), nullptr);
+}
+
+TEST_F(AppRouterTest, WorkbenchTakesThePromptAndThePageKey) {
+  const auto workbench = [this] { return qobject_cast<features::llm::LLMChatPage*>(app->router().currentPage()); };
+  go("/llm?prompt=hello+world");
+  ASSERT_NE(workbench(), nullptr);
+  EXPECT_EQ(workbench()->prompt(), std::optional<QString>("hello world"));
+  EXPECT_FALSE(workbench()->pageKey().isEmpty());
+  const QString firstKey = workbench()->pageKey();
+  go("/image-tools");
+  go("/llm");
+  ASSERT_NE(workbench(), nullptr);
+  EXPECT_EQ(workbench()->prompt(), std::nullopt);
+  EXPECT_NE(workbench()->pageKey(), firstKey);
+  go("/llm?prompt=");
+  ASSERT_NE(workbench(), nullptr);
+  EXPECT_EQ(workbench()->prompt(), std::optional<QString>(""));
+}
+
+TEST_F(AppRouterTest, TextAnalysisOpensOnTheTabOfItsRoute) {
+  using features::text_analysis::TextAnalysisInitialTab;
+  using features::text_analysis::TextAnalysisPage;
+  go("/text-analysis");
+  auto* resources = qobject_cast<TextAnalysisPage*>(app->router().currentPage());
+  ASSERT_NE(resources, nullptr);
+  EXPECT_EQ(resources->initialTab(), TextAnalysisInitialTab::resources);
+  go("/text-analysis/classifier");
+  auto* classifier = qobject_cast<TextAnalysisPage*>(app->router().currentPage());
+  ASSERT_NE(classifier, nullptr);
+  EXPECT_EQ(classifier->initialTab(), TextAnalysisInitialTab::classifier);
+  EXPECT_NE(classifier->findChild<FeaturePlaceholder*>()->title(),
+            resources->findChild<FeaturePlaceholder*>()->title());
+}
+
+TEST_F(AppRouterTest, VisitsAreRecordedOncePerRouteId) {
+  go("/image-tools");
+  go("/image-tools");
+  go("/settings/persona");
+  go("/settings/self-profile");
+  go("/no/such/page");
+  go("/");
+  EXPECT_EQ(visits, (QList<TelemetryRouteId>{c::TELEMETRY_ROUTE_ID_HOME, c::TELEMETRY_ROUTE_ID_IMAGE_TOOLS,
+                                             c::TELEMETRY_ROUTE_ID_NOT_FOUND, c::TELEMETRY_ROUTE_ID_HOME}));
+  EXPECT_EQ(app->tracker().lastRouteId(), c::TELEMETRY_ROUTE_ID_HOME);
+}
+
+TEST_F(AppRouterTest, UnmatchedLocationShowsNotFoundForSignedInUsers) {
+  go("/llm/history");
+  EXPECT_TRUE(app->router().isShowingNotFound());
+  auto* back = app->router().notFoundPage()->findChild<QAbstractButton*>("not_found_back_home");
+  ASSERT_NE(back, nullptr);
+  back->click();
+  settle();
+  EXPECT_EQ(app->router().location().toString(), "/");
+}
+
+TEST_F(AppRouterTest, BranchKeepsItsStackAcrossSwitches) {
+  go("/settings/profile");
+  QWidget* profile = app->router().currentPage();
+  go("/image-tools");
+  app->router().goBranch(15);
+  settle();
+  EXPECT_EQ(app->router().location().toString(), "/settings/profile");
+  EXPECT_EQ(app->router().currentPage(), profile);
+}
+
+TEST_F(AppRouterTest, GuestIsRedirectedOnceStorageSetUpCompletes) {
+  world.signedIn = false;
+  world.storageReady = false;
+  go("/llm");
+  EXPECT_EQ(app->router().location().toString(), "/llm");
+  world.storageReady = true;
+  app->refresh();
+  settle();
+  EXPECT_EQ(app->router().location().toString(),
+            "/auth/required?featureName=AI+%E5%B7%A5%E4%BD%9C%E5%8F%B0&returnTo=%2Fllm");
+  EXPECT_EQ(app->router().currentBranch(), 15);
+  EXPECT_EQ(visits.last(), c::TELEMETRY_ROUTE_ID_AUTH_REQUIRED);
+}
+
+TEST(AppRouterPages, RealPageReplacesThePlaceholderOfItsRouteOnly) {
+  GuardWorld world;
+  world.storageReady = true;
+  world.signedIn = true;
+  AppRouterDependencies deps{.guard = world.inputs()};
+  deps.pages.emplace(QStringLiteral("image-tools"), [](const core::router::RouteState&) {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("real_image_tools"));
+    return page;
+  });
+  AppRouter app(deps);
+  const auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(!app.router().isNavigating(), 5000); };
+  settle();
+  app.router().go(QStringLiteral("/image-tools"));
+  settle();
+  ASSERT_NE(app.router().currentPage(), nullptr);
+  EXPECT_EQ(app.router().currentPage()->objectName(), "real_image_tools");
+  app.router().go(QStringLiteral("/convert"));
+  settle();
+  EXPECT_EQ(QString::fromLatin1(app.router().currentPage()->metaObject()->className()),
+            "features::convert_tools::ConvertPage");
+}
+
+// Any routed page, not only home: one that throws while it is built shows the error view in
+// its place, logs once, and the other branches still open.
+TEST(AppRouterPages, APageThatFailsToBuildShowsTheErrorViewInItsPlaceOnly) {
+  core::connection::testing::LogCapture log;
+  GuardWorld world;
+  world.storageReady = true;
+  world.signedIn = true;
+  AppRouterDependencies deps{.guard = world.inputs()};
+  deps.pages.emplace(QStringLiteral("translation"), [](const core::router::RouteState&) -> QWidget* {
+    throw std::runtime_error("broken page");
+  });
+  AppRouter app(deps);
+  const auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(!app.router().isNavigating(), 5000); };
+  settle();
+  app.router().go(QStringLiteral("/translation"));
+  settle();
+  EXPECT_EQ(app.router().location().toString(), "/translation");
+  ASSERT_NE(app.router().currentPage(), nullptr);
+  EXPECT_EQ(app.router().currentPage()->objectName(), "build_failure_view");
+  EXPECT_NE(app.router().currentPage()->findChild<QWidget*>("build_failure_title"), nullptr);
+  EXPECT_EQ(log.containing(QString::fromUtf8("Tessel Widget 构建失败")).size(), 1);
+  app.router().go(QStringLiteral("/convert"));
+  settle();
+  EXPECT_EQ(QString::fromLatin1(app.router().currentPage()->metaObject()->className()),
+            "features::convert_tools::ConvertPage");
+  EXPECT_EQ(log.containing(QString::fromUtf8("Tessel Widget 构建失败")).size(), 1);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// Renders a few pages in the light and the dark theme for a look at them.
+TEST(AppPages, RenderInBothModes) {
+  const QString dir = QStringLiteral(APP_PAGES_GALLERY_DIR);
+  QDir().mkpath(dir);
+  const std::vector<std::pair<QString, std::function<QWidget*()>>> pages{
+      {"search", [] { return new features::search::SearchPage; }},
+      {"llm_with_prompt", [] { return new features::llm::LLMChatPage(QStringLiteral("总结本周的会议记录"), "k1"); }},
+      {"classifier",
+       [] { return new features::text_analysis::TextAnalysisPage(features::text_analysis::TextAnalysisInitialTab::classifier); }},
+      {"space_management", [] { return new features::identity::SpaceManagementPage; }},
+  };
+  for (const auto& [name, make] : pages) {
+    for (const bool dark : {false, true}) {
+      std::unique_ptr<QWidget> page(make());
+      const auto family = core::theme::AppThemeFamily::aiCore;
+      auto theme = std::make_shared<const core::theme::ThemeData>(
+          dark ? core::theme::AppTheme::darkThemeFor(family, core::theme::kDefaultSeedColor)
+               : core::theme::AppTheme::lightThemeFor(family, core::theme::kDefaultSeedColor));
+      core::theme::ThemeScope::set(page.get(), theme);
+      page->resize(960, 640);
+      page->show();
+      QApplication::processEvents();
+      QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(core::theme::toQColor(theme->scheme.surface));
+      QPainter painter(&image);
+      page->render(&painter);
+      painter.end();
+      EXPECT_TRUE(image.save(dir + QStringLiteral("/%1_%2.png").arg(name, dark ? "dark" : "light")));
+      // Title, line and empty state are drawn in the theme's colours, not left blank.
+      QSet<QRgb> colours;
+      for (int y = 0; y < image.height(); y += 5) {
+        for (int x = 0; x < image.width(); x += 5) {
+          colours.insert(image.pixel(x, y));
+        }
+      }
+      EXPECT_GT(colours.size(), 8) << name.toStdString();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// Reads the storage set-up status from a switchable answer.
+class SwitchableStorage final : public features::storage_setup::StorageSetupGateway {
+ public:
+  QCoro::Task<features::storage_setup::StorageSetupStatus> getStatus() override {
+    features::storage_setup::StorageSetupStatus s;
+    if (ready) {
+      s.storageInitialized = s.runtimeReady = true;
+      s.runtimePhase = features::storage_setup::StorageRuntimePhase::ready;
+    } else {
+      s.setupRequired = true;
+    }
+    co_return s;
+  }
+  QCoro::Task<features::storage_setup::StorageRootValidation> validateRoot(QString) override { co_return {}; }
+  QCoro::Task<features::storage_setup::InitializeStorageRootResult> initializeRoot(QString) override { co_return {}; }
+  QCoro::Task<features::storage_setup::ProfileStorageUsage> getProfileStorageUsage() override { co_return {}; }
+  QCoro::Task<std::optional<features::storage_setup::ProfileStorageConfig>> getProfileStorageConfig() override {
+    co_return std::nullopt;
+  }
+  QCoro::Task<bool> reconnect() override { co_return true; }
+  bool ready = false;
+};
+
+TEST(AppRouterWiring, GuestLandsOnTheSignInPageOnceTheStorageStatusTurnsReady) {
+  auto storage = std::make_shared<SwitchableStorage>();
+  core::state::ProviderContainer scope({
+      core::connection::isConnectedProvider.overrideWithValue(true),
+      features::storage_setup::storageSetupGatewayProvider.overrideWithValue(
+          std::shared_ptr<features::storage_setup::StorageSetupGateway>(storage)),
+  });
+  AppRouterDependencies deps;
+  deps.guard.storageSetupReady = storageSetupReadyGuardInput(scope);
+  deps.guard.isSignedIn = []() -> QCoro::Task<bool> { co_return false; };
+  AppRouter app(deps);
+  auto follow = refreshOnStorageSetupChange(scope, app);
+  const auto settle = [&] {
+    QTRY_VERIFY_WITH_TIMEOUT(!app.router().isNavigating(), 5000);
+    core::async::drainEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.router().isNavigating(), 5000);
+  };
+  settle();
+  app.router().go(QStringLiteral("/llm"));
+  settle();
+  EXPECT_EQ(app.router().location().toString(), "/llm");
+  storage->ready = true;
+  scope.invalidate(features::storage_setup::storageSetupStatusProvider);
+  settle();
+  EXPECT_EQ(app.router().location().toString(),
+            "/auth/required?featureName=AI+%E5%B7%A5%E4%BD%9C%E5%8F%B0&returnTo=%2Fllm");
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST(FeaturePlaceholder, FollowsTheTranslationTableOfItsScope) {
+  core::state::ProviderContainer scope({core::i18n::effectiveI18nProvider.overrideWithValue(
+      std::optional<core::i18n::I18nService>(core::i18n::I18nService(
+          {{"nav.search", "Search"},
+           {"search.placeholder.description", "Find files."},
+           {"placeholder.coming_soon.title", "Coming soon"}},
+          vantrel::common::LANGUAGE_EN_US)))});
+  features::search::SearchPage page;
+  auto* body = page.findChild<FeaturePlaceholder*>();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->title(), QString::fromUtf8("搜索"));  // no scope yet: the fallbacks
+  core::state::attachScope(page, scope);
+  page.show();
+  core::async::drainEvents();
+  EXPECT_EQ(body->title(), "Search");
+  EXPECT_EQ(body->description(), "Find files.");
+  auto* empty = page.findChild<core::widgets::ElidedText*>("empty_state_title");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->text(), "Coming soon");
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,304 @@
+#include "features/environment/presentation/environment_pages.h"
+
+#include "core/connection/node_agent_connector.h"
+#include "features/environment/presentation/environment_test_support.h"
+#include "features/environment/presentation/gpu_guidance.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QVBoxLayout>
+
+namespace features::environment {
+namespace {
+
+using testing::FakeHardwareGateway;
+using testing::FakeSoftwareGateway;
+using testing::FeedbackLog;
+using testing::settle;
+using testing::showsText;
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+GpuDeviceInfo device(GpuVendor vendor, QString name = QStringLiteral("GPU")) {
+  GpuDeviceInfo d;
+  d.vendor = vendor;
+  d.name = std::move(name);
+  return d;
+}
+
+TEST(GpuGuidance, ToneSummaryAndCardsFollowWhatWasFound) {
+  struct Case {
+    const char* name;
+    GpuEnvironment env;
+    GpuBannerTone tone;
+    const char* summary;
+    QList<GpuVendor> cards;
+  };
+  GpuEnvironment nvidiaReady;
+  nvidiaReady.nvmlAvailable = true;
+  nvidiaReady.driverVersion = "535.104";
+  nvidiaReady.cudaVersion = "12.2";
+  nvidiaReady.gpus = {device(GpuVendor::nvidia)};
+  GpuEnvironment nvidiaWithoutNvml;
+  nvidiaWithoutNvml.gpus = {device(GpuVendor::nvidia)};
+  GpuEnvironment apple;
+  apple.metalAvailable = true;
+  apple.gpus = {device(GpuVendor::apple)};
+  GpuEnvironment amdWithoutRocm;
+  amdWithoutRocm.amdDriverVersion = "6.1";
+  amdWithoutRocm.gpus = {device(GpuVendor::amd)};
+  GpuEnvironment mixed = nvidiaReady;
+  mixed.rocmAvailable = true;
+  mixed.intelGpuToolsAvailable = true;
+  mixed.gpus << device(GpuVendor::amd) << device(GpuVendor::intel);
+  const Case cases[] = {
+      {"nothing", GpuEnvironment{}, GpuBannerTone::error, "未检测到可用 GPU（NVIDIA / AMD / Intel / Apple）",
+       {GpuVendor::nvidia}},
+      {"nvidia ready", nvidiaReady, GpuBannerTone::good, "NVIDIA GPU 加速可用（具体取决于插件兼容性）", {GpuVendor::nvidia}},
+      {"nvidia without nvml", nvidiaWithoutNvml, GpuBannerTone::warning, "检测到 GPU 设备", {}},
+      {"apple", apple, GpuBannerTone::good, "Apple Metal 加速可用（具体取决于插件兼容性）", {GpuVendor::apple}},
+      {"amd without rocm", amdWithoutRocm, GpuBannerTone::warning, "检测到 AMD GPU，ROCm 未安装", {GpuVendor::amd}},
+      {"mixed", mixed, GpuBannerTone::good, "NVIDIA GPU / ROCm / Intel GPU 加速可用（具体取决于插件兼容性）",
+       {GpuVendor::nvidia, GpuVendor::amd, GpuVendor::intel}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(gpuBannerTone(c.env), c.tone) << c.name;
+    EXPECT_EQ(gpuStatusSummary(c.env, std::nullopt), u(c.summary)) << c.name;
+    QList<GpuVendor> vendors;
+    for (const auto& card : gpuVendorCards(c.env, std::nullopt)) {
+      vendors << card.vendor;
+    }
+    EXPECT_EQ(vendors, c.cards) << c.name;
+  }
+}
+
+TEST(GpuGuidance, MissingComponentsGetGuidanceAndTheOptionalToolkitNoLink) {
+  const auto cards = gpuVendorCards(GpuEnvironment{}, std::nullopt);
+  ASSERT_EQ(cards.size(), 1);
+  const auto& rows = cards[0].rows;
+  ASSERT_EQ(rows.size(), 5);
+  for (const auto& row : rows) {
+    if (row.label == u("CUDA 开发工具 (nvcc)")) {
+      EXPECT_EQ(row.state, GpuInfoState::optional);
+      EXPECT_EQ(row.value, u("未安装（可选）"));
+      EXPECT_TRUE(row.guideLink.isEmpty());
+      EXPECT_TRUE(row.showsGuide());
+    } else {
+      EXPECT_EQ(row.state, GpuInfoState::unavailable) << row.label.toStdString();
+      EXPECT_TRUE(row.guideLink.startsWith("https://")) << row.label.toStdString();
+      EXPECT_TRUE(row.showsGuide());
+    }
+  }
+  EXPECT_TRUE(rows.last().last);
+
+  // What is there shows no guidance.
+  GpuEnvironment ready;
+  ready.nvmlAvailable = true;
+  ready.driverVersion = "535";
+  ready.cudaVersion = "12.2";
+  ready.cudaRuntimeAvailable = true;
+  ready.cudnnAvailable = true;
+  ready.gpus = {device(GpuVendor::nvidia)};
+  const auto readyCards = gpuVendorCards(ready, std::nullopt);
+  for (const auto& row : readyCards[0].rows) {
+    EXPECT_EQ(row.state, GpuInfoState::available) << row.label.toStdString();
+    EXPECT_FALSE(row.showsGuide()) << row.label.toStdString();
+  }
+  EXPECT_EQ(readyCards[0].rows[3].value, u("已安装"));
+}
+
+// A page in a scope whose gateways are the fakes; the connector has no channel, the fakes say
+// whether there is one.
+struct Pages {
+  std::shared_ptr<FakeHardwareGateway> hardware = std::make_shared<FakeHardwareGateway>();
+  std::shared_ptr<FakeSoftwareGateway> software = std::make_shared<FakeSoftwareGateway>();
+  core::connection::NodeAgentConnector connector{core::connection::nodeAgentFilesIn("/nonexistent")};
+  bool signedIn = true;
+  core::state::ProviderContainer container{{
+      hardwareEnvironmentGatewayProvider.overrideWithValue(std::shared_ptr<HardwareEnvironmentGateway>(hardware)),
+      softwareEnvironmentGatewayProvider.overrideWithValue(std::shared_ptr<SoftwareEnvironmentGateway>(software)),
+      core::connection::nodeAgentConnectorProvider.overrideWithValue(&connector),
+      softwareSignedInProvider.overrideWith([this](core::state::Ref&) { return signedIn; }),
+  }};
+  QWidget host;
+
+  Pages() {
+    core::state::attachScope(host, container);
+    new QVBoxLayout(&host);
+    host.resize(1100, 900);
+  }
+  template <class Page>
+  Page* show() {
+    auto* page = new Page(&host);
+    host.layout()->addWidget(page);
+    host.show();
+    settle(10);
+    return page;
+  }
+};
+
+SoftwareItem item(QString id, QString name, bool detected, SoftwareComponentKind kind = SoftwareComponentKind::executable,
+                  bool verified = true) {
+  SoftwareItem i;
+  i.componentId = std::move(id);
+  i.name = std::move(name);
+  i.detected = detected;
+  i.kind = kind;
+  i.runtimeDependenciesVerified = verified;
+  i.version = detected ? QStringLiteral("1.0") : QString();
+  return i;
+}
+
+QList<SoftwareItem> readyItems() {
+  QList<SoftwareItem> items = {item("package-manager", "APT", true, SoftwareComponentKind::packageManager),
+                               item("nodejs", "Node.js", true), item("npm", "npm", true),
+                               item("python", "Python", true), item("pip", "pip", true),
+                               item("mermaid-cli", "Mermaid CLI", true), item("libreoffice", "LibreOffice", true),
+                               item("ffmpeg", "FFmpeg", true), item("ffprobe", "FFprobe", true)};
+  for (const char* lib : {"ffmpeg-libavutil", "ffmpeg-libavcodec", "ffmpeg-libavformat", "ffmpeg-libavdevice",
+                          "ffmpeg-libavfilter", "ffmpeg-libswscale", "ffmpeg-libswresample"}) {
+    items << item(lib, lib, true, SoftwareComponentKind::runtimeLibrary);
+  }
+  return items;
+}
+
+SoftwareInfo readyInfo(QList<SoftwareItem> items) {
+  SoftwareInfo info;
+  info.state = SoftwareEnvironmentState::ready;
+  info.os = "linux";
+  info.items = std::move(items);
+  info.totalCount = info.items.size();
+  for (const auto& i : info.items) {
+    info.detectedCount += i.detected ? 1 : 0;
+  }
+  return info;
+}
+
+QAbstractButton* named(QWidget* root, const QString& name) { return root->findChild<QAbstractButton*>(name); }
+
+TEST(SoftwareEnvPage, StatesThatAreNotReadyShowOneMessageCard) {
+  {
+    Pages p;
+    p.signedIn = false;
+    auto* page = p.show<SoftwareEnvPage>();
+    EXPECT_EQ(p.software->environmentLoads, 0);
+    ASSERT_NE(named(page, "environment_software_refresh"), nullptr);
+    EXPECT_FALSE(named(page, "environment_software_refresh")->isEnabled());
+    EXPECT_NE(page->findChild<QWidget*>("environment_software_lock"), nullptr);
+    EXPECT_TRUE(showsText(page, u("登录后可查看和管理软件环境")));
+    EXPECT_EQ(page->findChild<QWidget*>("environment_software_guide"), nullptr);
+  }
+  {
+    Pages p;
+    p.software->channel = false;
+    auto* page = p.show<SoftwareEnvPage>();
+    EXPECT_EQ(p.software->environmentLoads, 0);
+    EXPECT_TRUE(named(page, "environment_software_refresh")->isEnabled());
+    EXPECT_NE(page->findChild<QWidget*>("environment_software_info"), nullptr);
+    EXPECT_TRUE(showsText(page, u("后端服务未连接")));
+  }
+  {
+    Pages p;
+    p.software->info = SoftwareInfo::withoutItems(SoftwareEnvironmentState::failed, "detector crashed");
+    auto* page = p.show<SoftwareEnvPage>();
+    EXPECT_NE(page->findChild<QWidget*>("environment_software_info"), nullptr);
+    EXPECT_TRUE(showsText(page, "detector crashed"));
+    // Refresh goes back to the node agent.
+    named(page, "environment_software_refresh")->click();
+    settle(10);
+    EXPECT_EQ(p.software->environmentLoads, 2);
+  }
+}
+
+TEST(SoftwareEnvPage, AReadyEnvironmentShowsTheGuideEveryCardAndTheOverview) {
+  Pages p;
+  p.software->info = readyInfo(readyItems());
+  auto* page = p.show<SoftwareEnvPage>();
+  EXPECT_TRUE(showsText(page, u("环境已就绪")));
+  EXPECT_EQ(page->findChildren<QWidget*>("environment_software_capability").size(), 4);
+  EXPECT_EQ(named(page, "environment_software_install_all"), nullptr);
+  EXPECT_EQ(named(page, "environment_software_copy_guide"), nullptr);
+  EXPECT_EQ(page->findChildren<QWidget*>("environment_software_repair").size(), 0);
+  EXPECT_NE(page->findChild<QWidget*>("environment_software_overview"), nullptr);
+  EXPECT_TRUE(showsText(page, u("16/16 已安装")));
+}
+
+TEST(SoftwareEnvPage, ComponentsThatNeedActionGetTheirRepairAndGuides) {
+  Pages p;
+  auto items = readyItems();
+  items[1].runtimeDependenciesVerified = false;  // Node.js: detected, dependencies unproven
+  items[5] = item("mermaid-cli", "Mermaid CLI", false);
+  items[5].installGuideLinux = "npm install -g @mermaid-js/mermaid-cli";
+  items[5].installUrl = "https://github.com/mermaid-js/mermaid-cli";
+  items << item("", "Orphan", false);
+  p.software->info = readyInfo(items);
+  FeedbackLog feedback(p.container);
+  auto* page = p.show<SoftwareEnvPage>();
+  EXPECT_TRUE(showsText(page, u("环境准备向导")));
+  EXPECT_TRUE(showsText(page, u("修复 Node.js 及其运行依赖")));
+  EXPECT_TRUE(showsText(page, u("安装 Mermaid CLI")));
+  EXPECT_TRUE(showsText(page, u("运行依赖异常")));
+  // Two repairable cards; the one without an id has the install method but no repair button.
+  EXPECT_EQ(page->findChildren<QWidget*>("environment_software_repair").size(), 2);
+  EXPECT_EQ(page->findChildren<QWidget*>("environment_software_copy_install_guide").size(), 2);
+  EXPECT_TRUE(showsText(page, "npm install -g @mermaid-js/mermaid-cli"));
+
+  // Install-all asks for the repairable ids in repair order.
+  p.software->plan = {true, {}, {}};
+  ASSERT_NE(named(page, "environment_software_install_all"), nullptr);
+  named(page, "environment_software_install_all")->click();
+  settle();
+  ASSERT_EQ(p.software->planRequests.size(), 1);
+  EXPECT_EQ(p.software->planRequests[0], (QStringList{"nodejs", "mermaid-cli"}));
+
+  named(page, "environment_software_copy_guide")->click();
+  settle();
+  EXPECT_EQ(feedback.last(), u("安装指引已复制到剪贴板"));
+}
+
+TEST(SoftwareEnvPage, InstallAllWithoutRepairableIdsSaysThereIsNothingToDo) {
+  Pages p;
+  p.software->info = readyInfo({item("", "Orphan", false)});
+  FeedbackLog feedback(p.container);
+  auto* page = p.show<SoftwareEnvPage>();
+  named(page, "environment_software_install_all")->click();
+  settle();
+  EXPECT_EQ(feedback.last(), u("当前没有需要安装或修复的软件"));
+  EXPECT_TRUE(p.software->planRequests.isEmpty());
+}
+
+TEST(HardwareEnvPages, WithoutAChannelTheyShowEmptyValuesUnderTheDisconnectedText) {
+  Pages p;
+  p.hardware->channel = false;
+  auto* os = p.show<OsEnvPage>();
+  EXPECT_TRUE(showsText(os, u("后端服务未连接")));
+  EXPECT_TRUE(showsText(os, u("未知系统")));
+  EXPECT_TRUE(showsText(os, u("  (UTC+00:00)")));
+  auto* memory = p.show<MemoryEnvPage>();
+  EXPECT_TRUE(showsText(memory, "0.0%"));
+  EXPECT_EQ(memory->findChild<QWidget*>("environment_memory_swap"), nullptr);
+  auto* disk = p.show<DiskEnvPage>();
+  EXPECT_EQ(disk->findChildren<QWidget*>("environment_disk_partition").size(), 0);
+  EXPECT_EQ(p.hardware->loads, 0);
+}
+
+TEST(HardwareEnvPages, PartitionsShowFromTheFullestAndAFailedAreaOffersRetry) {
+  Pages p;
+  for (const auto& [mount, usage] : std::vector<std::pair<QString, double>>{{"/", 40.0}, {"/data", 120.0}, {"/boot", 75.0}}) {
+    DiskPartition part;
+    part.mountPoint = mount;
+    part.usagePercent = usage;
+    p.hardware->disk.partitions << part;
+  }
+  auto* disk = p.show<DiskEnvPage>();
+  QStringList order;
+  for (auto* label : disk->findChildren<QLabel*>("environment_disk_mount_point")) {
+    order << label->text();
+  }
+  EXPECT_EQ(order, (QStringList{"/data", "/boot", "/"}));
+  EXPECT_TRUE(showsText(disk, "120.0%"));
+}
+
+}  // namespace
+}  // namespace features::environment

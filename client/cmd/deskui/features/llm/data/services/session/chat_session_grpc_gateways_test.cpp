@@ -1,0 +1,68 @@
+#include "features/llm/data/services/session/chat_session_grpc_gateways.h"
+
+#include "features/llm/data/services/runtime/llm_goal_service.h"
+#include "features/llm/data/services/runtime/llm_run_service.h"
+#include "features/llm/data/services/runtime/llm_test_support.h"
+#include "features/llm/domain/session/message_list.h"
+#include "features/llm/domain/session/project_providers.h"
+#include "features/llm/domain/session/testing/chat_session_fixture.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace features::llm {
+namespace {
+
+using testing::GatewayOnFakeAgent;
+using testing::threadMethod;
+
+const char* kHistory = R"([
+{"match": {"request": {"threadId": "gone"}}, "response": {"success": false, "error": {"code": "ERROR_CODE_NOT_FOUND"}}},
+{"response": {"success": true, "messages": [
+  {"messageId": "m1", "role": "MESSAGE_ROLE_USER", "content": "hi", "status": "CHAT_MESSAGE_STATUS_COMPLETED",
+   "attachments": [{"name": "a.pdf"}]},
+  {"messageId": "m2", "role": "MESSAGE_ROLE_TOOL", "content": "tool output"},
+  {"messageId": "m3", "role": "MESSAGE_ROLE_ASSISTANT", "reasoningContent": "thinking only",
+   "status": "CHAT_MESSAGE_STATUS_COMPLETED"},
+  {"messageId": "m4", "role": "MESSAGE_ROLE_ASSISTANT", "status": "CHAT_MESSAGE_STATUS_ERROR"},
+  {"messageId": "m5", "role": "MESSAGE_ROLE_ASSISTANT", "content": "answer <tool_calls>x</tool_calls>",
+   "totalTokens": 9, "promptTokens": 4, "completionTokens": 5, "rating": 1}
+], "nextPageToken": ""}}])";
+
+// The message list over the real gateway and the fake node agent.
+TEST(ChatSessionOnFakeAgent, ThreadHistoryIsLoadedAndMappedForTheTimeline) {
+  GatewayOnFakeAgent fake({{threadMethod("ListThreadMessages"), kHistory}});
+  LLMRunService runs(*fake.gateway);
+  LLMGoalService goals(*fake.gateway);
+  testing::ChatSession session({chatSessionGatewaysProvider.overrideWithValue(
+      makeGrpcChatSessionGateways(*fake.gateway, runs, goals))});
+  session.open("p1", "t1");
+  const QList<ChatMessage> shown = core::async::blockingWait(session.container.read(messageListProvider.future()));
+  ASSERT_EQ(shown.size(), 3);
+  EXPECT_EQ(shown[0].id, "m1");
+  EXPECT_EQ(shown[0].attachmentNames, QStringList{"a.pdf"});
+  EXPECT_EQ(shown[1].id, "m4");
+  EXPECT_EQ(shown[1].status, MessageStatus::error);
+  ASSERT_TRUE(shown[1].failure);
+  EXPECT_EQ(shown[1].failure->code, 2000);
+  EXPECT_EQ(shown[2].content, "answer");
+  ASSERT_TRUE(shown[2].usage);
+  EXPECT_EQ(shown[2].usage->totalTokens, 9);
+  EXPECT_EQ(shown[2].rating, 1);
+  const auto bodies = fake.bodies(threadMethod("ListThreadMessages"));
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_EQ(bodies[0].value("threadId").toString(), "t1");
+
+  // An unsuccessful page fails the list.
+  session.open("p1", "gone");
+  QElapsedTimer waited;
+  waited.start();
+  while (!session.container.read(messageListProvider).hasError() && waited.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  EXPECT_TRUE(session.container.read(messageListProvider).hasError());
+}
+
+}  // namespace
+}  // namespace features::llm

@@ -1,0 +1,45 @@
+#pragma once
+
+// The process-wide gateways of the agent's capability services as providers, so that the
+// state holders and pages take them from one place and tests stand in for them. The
+// process-wide instances are made by the capability data library.
+
+#include "core/state/state.h"
+#include "features/llm/domain/capabilities/mcp_feature_gateway.h"
+#include "features/llm/domain/capabilities/skill_gateway.h"
+#include "features/llm/domain/capabilities/tool_catalogue.h"
+
+#include <QStringList>
+
+namespace features::llm {
+
+[[nodiscard]] MCPFeatureGateway* processMcpFeatureGateway();
+[[nodiscard]] SkillGateway* processSkillGateway();
+[[nodiscard]] ToolGateway* processToolGateway();
+
+inline const core::state::Provider<MCPFeatureGateway*> mcpFeatureGatewayProvider(
+    [](core::state::Ref&) { return processMcpFeatureGateway(); }, {.name = "mcpFeatureGatewayProvider"});
+inline const core::state::Provider<SkillGateway*> skillGatewayProvider(
+    [](core::state::Ref&) { return processSkillGateway(); }, {.name = "skillGatewayProvider"});
+inline const core::state::Provider<ToolGateway*> toolGatewayProvider(
+    [](core::state::Ref&) { return processToolGateway(); }, {.name = "toolGatewayProvider"});
+
+// Saves a project's selected skills on the node agent; raises when the save fails or is
+// refused. Defined by the capability data library over the agent runtime gateway.
+class ProjectSkillSelectionGateway {
+ public:
+  virtual ~ProjectSkillSelectionGateway() = default;
+  // An empty list clears the selection.
+  virtual QCoro::Task<void> saveSelectedSkills(QString projectId, QStringList skillIds) = 0;
+};
+[[nodiscard]] ProjectSkillSelectionGateway* processProjectSkillSelectionGateway();
+inline const core::state::Provider<ProjectSkillSelectionGateway*> projectSkillSelectionGatewayProvider(
+    [](core::state::Ref&) { return processProjectSkillSelectionGateway(); },
+    {.name = "projectSkillSelectionGatewayProvider"});
+
+// Raised by one after every successful change of the host's MCP servers or tools; the skill
+// state reloads the skills with their dependency verdicts when it changes.
+inline const core::state::StateProvider<int> hostCapabilityRevisionProvider([](core::state::Ref&) { return 0; },
+                                                                            {.name = "hostCapabilityRevisionProvider"});
+
+}  // namespace features::llm

@@ -1,0 +1,62 @@
+#include "features/llm/domain/capabilities/provider_lists.h"
+
+#include "features/auth/domain/auth_providers.h"
+
+namespace features::llm {
+
+QCoro::Task<QList<ProviderDetail>> listUsableProviders(core::state::Ref& ref, ProviderCapability capability) {
+  if (!ref.watch(features::auth::isLoggedInProvider)) {
+    co_return QList<ProviderDetail>();
+  }
+  ProviderGateway* gateway = ref.watch(providerGatewayProvider);
+  const auto providers = co_await gateway->listProviders(capability);
+  QList<ProviderDetail> usable;
+  for (const auto& provider : providers) {
+    if (provider.isUsable()) {
+      usable.append(provider);
+    }
+  }
+  co_return usable;
+}
+
+QCoro::Task<QList<ProviderDetail>> listAllProviders(core::state::Ref& ref) {
+  if (!ref.watch(features::auth::isLoggedInProvider)) {
+    co_return QList<ProviderDetail>();
+  }
+  ProviderGateway* gateway = ref.watch(providerGatewayProvider);
+  co_return co_await gateway->listProviders();
+}
+
+QCoro::Task<QList<UnifiedModelEntry>> listUnifiedModelsFor(core::state::Ref& ref, WorkerType workerType) {
+  if (!ref.watch(features::auth::isLoggedInProvider)) {
+    co_return QList<UnifiedModelEntry>();
+  }
+  ProviderGateway* gateway = ref.watch(providerGatewayProvider);
+  co_return co_await gateway->listUnifiedModels(workerType);
+}
+
+void invalidateProviderLists(core::state::ProviderContainer& container) {
+  container.invalidate(llmProviderListProvider);
+  container.invalidate(vlmProviderListProvider);
+  container.invalidate(embeddingProviderListProvider);
+  container.invalidateFamily(aiProvidersByCapabilityProvider.id());
+  container.invalidate(aiProviderListProvider);
+  container.invalidateFamily(unifiedModelListProvider.id());
+  container.invalidate(allUnifiedModelsProvider);
+}
+
+std::optional<ProviderDetail> preferredProviderForSelection(const QList<ProviderDetail>& providers) {
+  for (const auto& provider : providers) {
+    if (provider.isDefaultForRequestedCapability && provider.isUsable()) {
+      return provider;
+    }
+  }
+  for (const auto& provider : providers) {
+    if (provider.isUsable()) {
+      return provider;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace features::llm

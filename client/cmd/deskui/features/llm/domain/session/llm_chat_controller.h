@@ -1,0 +1,73 @@
+#pragma once
+
+// The chat page's commands beyond single messages: a new project for a chosen folder, clearing
+// the thread, the Markdown export of the conversation, the diagnostic export and the model
+// provider switch. Every command catches its own failures; the last one's text is kept in
+// exportErrorProvider.
+
+#include "core/state/state.h"
+#include "features/llm/domain/gateways/conversation_export_service.h"
+#include "features/llm/domain/models/chat_message.h"
+#include "features/llm/domain/services/diagnostic_export.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace features::llm {
+
+// The process-wide export service (the native save dialog); defined by the chat session data
+// library.
+[[nodiscard]] std::shared_ptr<ConversationExportService> processConversationExportService();
+inline const core::state::Provider<std::shared_ptr<ConversationExportService>> conversationExportServiceProvider(
+    [](core::state::Ref&) { return processConversationExportService(); }, {.name = "conversationExportServiceProvider"});
+
+class ExportErrorNotifier final : public core::state::Notifier<std::optional<QString>> {
+ public:
+  std::optional<QString> build() override { return std::nullopt; }
+  void set(QString text) { setState(std::move(text)); }
+  void clear() { setState(std::nullopt); }
+};
+inline const core::state::NotifierProvider<ExportErrorNotifier> exportErrorProvider({.name = "exportErrorProvider"});
+
+// The texts of the export document, looked up by the caller.
+struct ConversationExportTexts final {
+  QString exportedAt;
+  QString userRole;
+  QString assistantRole;
+  QString tokens;
+};
+
+[[nodiscard]] QString buildConversationMarkdown(const QString& title, const QList<ChatMessage>& messages,
+                                                const QDateTime& exportedAt, const ConversationExportTexts& texts);
+// The nine characters a file name cannot hold become "_".
+[[nodiscard]] QString exportFileStem(const QString& title);
+
+class LLMChatController final {
+ public:
+  explicit LLMChatController(core::state::Ref ref) : ref_(std::move(ref)) {}
+
+  QCoro::Task<> createNewSession(QString title, QString workspacePath);
+  // "clear" and "export"; every other value does nothing.
+  QCoro::Task<> handleMenuAction(QString action);
+  QCoro::Task<ConversationExportActionOutcome> exportConversation();
+  QCoro::Task<> exportDiagnostic(DiagnosticExportOptions options);
+  QCoro::Task<> switchProvider(QString projectId, QString providerId);
+
+ private:
+  QCoro::Task<> clearThread();
+  [[nodiscard]] QString text(const QString& key, const QString& error = {}, bool withError = false);
+  void reportError(const QString& text, bool feedback);
+  core::state::Ref ref_;
+};
+
+inline const core::state::Provider<std::shared_ptr<LLMChatController>> llmChatControllerProvider(
+    [](core::state::Ref& ref) { return std::make_shared<LLMChatController>(ref); },
+    {.name = "llmChatControllerProvider"});
+
+}  // namespace features::llm

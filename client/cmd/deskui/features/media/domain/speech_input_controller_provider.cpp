@@ -1,0 +1,60 @@
+// The app's speech input controller, bound to the realtime voice session, the profile scope, the
+// chat's current project and the voice assistant switch.
+
+#include "core/services/profile_identity_scope.h"
+#include "features/llm/domain/current_project_provider.h"
+#include "features/media/domain/speech_input_controller.h"
+#include "features/media/domain/voice_assistant_activation.h"
+#include "features/media/domain/voice_session_controller.h"
+
+namespace features::media {
+
+std::shared_ptr<SpeechInputController> buildSpeechInputController(core::state::Ref& ref) {
+  core::state::Ref kept = ref;
+  SpeechInputController::Collaborators c;
+  c.startVoiceSession = [kept](VoiceRealtimePurpose purpose, std::optional<SpeechSessionTarget> target,
+                               bool continuous) mutable -> QCoro::Task<VoiceSessionState> {
+    auto r = kept;
+    const auto project = r.read(features::llm::currentProjectProvider);
+    const QString projectId = target ? target->projectId : project ? project->id : QString();
+    const QString threadId = target ? target->threadId : project ? project->threadId : QString();
+    auto& session = r.read(voiceSessionProvider.notifier());
+    std::exception_ptr failure;
+    try {
+      auto starting = session.start(purpose, continuous, projectId, threadId);
+      co_await starting;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      auto closing = session.close(failure);
+      co_await closing;
+      std::rethrow_exception(failure);
+    }
+    co_return r.read(voiceSessionProvider);
+  };
+  c.closeVoiceSession = [kept]() mutable -> QCoro::Task<void> {
+    auto r = kept;
+    auto closing = r.read(voiceSessionProvider.notifier()).close();
+    co_await closing;
+  };
+  c.readProfileScope = [kept]() mutable { return kept.read(core::services::profileIdentityScopeProvider); };
+  c.service = &speechInputService();
+  c.settingsStore = std::make_shared<SharedPreferencesSpeechInputSettingsStore>();
+  auto controller = std::make_shared<SpeechInputController>(std::move(c));
+  std::weak_ptr<SpeechInputController> weak = controller;
+  ref.listen(voiceSessionProvider, [weak](const VoiceSessionState& state) {
+    if (auto self = weak.lock()) {
+      self->acceptSessionState(state);
+    }
+  });
+  ref.listen(voiceAssistantActivationProvider, [weak](const VoiceAssistantActivationState& state) {
+    if (auto self = weak.lock(); self && !state.enabled) {
+      self->stop(true, true);
+    }
+  });
+  ref.onDispose([controller] { controller->dispose(); });
+  return controller;
+}
+
+}  // namespace features::media

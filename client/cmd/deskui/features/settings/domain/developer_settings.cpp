@@ -1,0 +1,45 @@
+#include "features/settings/domain/developer_settings.h"
+
+namespace features::settings {
+
+namespace {
+
+QCoro::Task<bool> readSwitch(core::state::Ref& ref, const char* key) {
+  const auto store = ref.watch(userPreferenceStoreProvider);
+  co_return switchValueOn(co_await store->getSetting(QString::fromLatin1(key)));
+}
+
+}  // namespace
+
+bool switchValueOn(const std::optional<QString>& stored) { return stored && *stored == QLatin1String("true"); }
+
+bool switchOn(const core::state::AsyncValue<bool>& value) {
+  return !value.hasError() && value.hasValue() && value.valueOrNone().value_or(false);
+}
+
+const core::state::FutureProvider<bool> experimentalFeaturesProvider(
+    [](core::state::Ref& ref) { return readSwitch(ref, kExperimentalFeaturesKey); },
+    {.name = "experimentalFeaturesProvider"});
+
+const core::state::FutureProvider<bool> developerModeProvider(
+    [](core::state::Ref& ref) { return readSwitch(ref, kDeveloperModeKey); }, {.name = "developerModeProvider"});
+
+QCoro::Task<bool> DeveloperSettingsActions::write(const char* key, bool enabled,
+                                                  const core::state::FutureProvider<bool>& reader) {
+  auto ref = ref_;
+  const auto store = ref.read(userPreferenceStoreProvider);
+  const bool stored = co_await store->setSetting(QString::fromLatin1(key),
+                                                 enabled ? QStringLiteral("true") : QStringLiteral("false"));
+  ref.invalidate(reader);
+  co_return stored;
+}
+
+QCoro::Task<bool> DeveloperSettingsActions::setExperimentalFeatures(bool enabled) {
+  return write(kExperimentalFeaturesKey, enabled, experimentalFeaturesProvider);
+}
+
+QCoro::Task<bool> DeveloperSettingsActions::setDeveloperMode(bool enabled) {
+  return write(kDeveloperModeKey, enabled, developerModeProvider);
+}
+
+}  // namespace features::settings

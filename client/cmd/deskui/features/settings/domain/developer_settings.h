@@ -1,0 +1,60 @@
+#pragma once
+
+// The two developer switches the node agent keeps in its per-user settings, the store the
+// settings screens reach them through, and the actions that write them.
+
+#include "core/services/settings_grpc_service.h"
+#include "core/state/state.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace features::settings {
+
+inline constexpr auto kExperimentalFeaturesKey = "experimental_features_enabled";
+inline constexpr auto kDeveloperModeKey = "developer_mode_enabled";
+
+// The node agent's string settings: reads answer none and writes false on any failure, never raise.
+using UserPreferenceStore = core::services::UserSettingsAccess;
+
+// On only for exactly "true": an absent key, "", "True", "1" and a failed read are all off.
+[[nodiscard]] bool switchValueOn(const std::optional<QString>& stored);
+// A reader's view of a switch provider: on only while it holds a value that is true (also while it
+// re-reads and keeps the last value); loading without a value or failed is off.
+[[nodiscard]] bool switchOn(const core::state::AsyncValue<bool>& value);
+
+// The process-wide settings wrapper unless a scope or a test gives its own.
+inline const core::state::Provider<std::shared_ptr<UserPreferenceStore>> userPreferenceStoreProvider(
+    [](core::state::Ref&) {
+      // The wrapper lives for the whole run; the pointer does not own it.
+      return std::shared_ptr<UserPreferenceStore>(std::shared_ptr<void>(),
+                                                  &core::services::SettingsGrpcService::instance());
+    },
+    {.name = "userPreferenceStoreProvider"});
+
+extern const core::state::FutureProvider<bool> experimentalFeaturesProvider;
+extern const core::state::FutureProvider<bool> developerModeProvider;
+
+class DeveloperSettingsActions final {
+ public:
+  explicit DeveloperSettingsActions(core::state::Ref ref) : ref_(std::move(ref)) {}
+
+  // Writes "true" or "false" and re-reads the switch whatever the write answered, so that every
+  // reader shows what the node agent holds now. Answers the write's result.
+  QCoro::Task<bool> setExperimentalFeatures(bool enabled);
+  QCoro::Task<bool> setDeveloperMode(bool enabled);
+
+ private:
+  QCoro::Task<bool> write(const char* key, bool enabled, const core::state::FutureProvider<bool>& reader);
+
+  core::state::Ref ref_;
+};
+
+inline const core::state::Provider<std::shared_ptr<DeveloperSettingsActions>> developerSettingsActionsProvider(
+    [](core::state::Ref& ref) { return std::make_shared<DeveloperSettingsActions>(ref); },
+    {.name = "developerSettingsActionsProvider"});
+
+}  // namespace features::settings

@@ -1,0 +1,450 @@
+#include "features/settings/presentation/pages/node_agent_diagnostics_page.h"
+
+#include "core/access/unexpected_diagnostic_card.h"
+#include "core/debug/mcp_debug_keys.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "features/settings/presentation/sections/ai_model_section.h"
+#include "features/settings/presentation/settings_navigation.h"
+#include "features/settings/presentation/settings_text.h"
+#include "features/settings/presentation/widgets/busy_spinner.h"
+#include "features/settings/presentation/widgets/settings_dialog_parts.h"
+#include "features/settings/presentation/widgets/settings_section_builder.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace features::settings {
+
+namespace {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+QFrame* cardFrame(QWidget* parent, const QString& key) {
+  auto* card = new QFrame(parent);
+  card->setObjectName(key);
+  core::theme::setVariant(card, "surface", "card");
+  return card;
+}
+
+QLabel* iconLabel(QWidget* parent, const QString& icon, int size, std::function<QColor(const QWidget*)> colour) {
+  auto* label = new QLabel(parent);
+  core::theme::onThemeChange(label, [label, icon, size, colour] {
+    core::theme::MaterialIcons::setOn(label, icon, size, colour(label));
+  });
+  return label;
+}
+
+QColor primaryOf(const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }
+QColor errorOf(const QWidget* w) { return toQColor(ThemeContextX::scheme(w).error); }
+QColor variantOf(const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); }
+
+QWidget* guidanceBlock(QWidget* parent, const QString& icon, const QString& title, const QString& body) {
+  auto* block = new QWidget(parent);
+  auto* row = new QHBoxLayout(block);
+  row->setContentsMargins(0, 6, 0, 6);
+  row->setSpacing(12);
+  row->addWidget(iconLabel(block, icon, 20, variantOf), 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  auto* heading = new QLabel(title, block);
+  core::theme::setTextRole(heading, core::theme::TextRole::labelLarge);
+  core::theme::onThemeChange(heading, [heading] {
+    QFont font = heading->font();
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+  });
+  texts->addWidget(heading);
+  auto* text = new QLabel(body, block);
+  text->setWordWrap(true);
+  text->setProperty("tone", QStringLiteral("variant"));
+  core::theme::setTextRole(text, core::theme::TextRole::bodyMedium);
+  texts->addWidget(text);
+  row->addLayout(texts, 1);
+  return block;
+}
+
+// The guidance of an unhealthy snapshot, by the key its error code chooses.
+QString failureGuidance(const TextTable& table, const QString& key) {
+  struct Guidance {
+    const char* key;
+    const char* fallback;
+  };
+  static const Guidance kGuidance[] = {
+      {"settings.diagnostics.failure.timeout", "本地服务没有在规定时间内响应，可能正忙或卡住了。"},
+      {"settings.diagnostics.failure.authorization", "本地服务拒绝了这次请求：登录状态或访问权限已失效。"},
+      {"settings.diagnostics.failure.resource_exhausted", "本机资源（内存、磁盘或并发任务）不足，本地服务暂时无法处理请求。"},
+      {"settings.diagnostics.failure.unavailable", "无法连接到本地服务，它可能没有启动或已经退出。"},
+  };
+  for (const auto& g : kGuidance) {
+    if (key == QLatin1String(g.key)) {
+      return settings::tr(table, g.key, g.fallback);
+    }
+  }
+  return settings::tr(table, "settings.diagnostics.failure.internal", "本地服务内部出现错误。");
+}
+
+}  // namespace
+
+QWidget* makeDiagnosticRow(const QString& label, const QString& value, const QString& valueKey, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 4, 0, 4);
+  layout->setSpacing(8);
+  auto* name = new QLabel(label, row);
+  name->setWordWrap(true);
+  name->setProperty("tone", QStringLiteral("variant"));
+  core::theme::setTextRole(name, core::theme::TextRole::bodyMedium);
+  auto* shown = new QLabel(value, row);
+  shown->setWordWrap(true);
+  shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  core::theme::setTextRole(shown, core::theme::TextRole::bodyMedium);
+  if (!valueKey.isEmpty()) {
+    shown->setObjectName(valueKey);
+  }
+  layout->addWidget(name, 2);
+  layout->addWidget(shown, 3);
+  return row;
+}
+
+BundleSaveDialog systemBundleSaveDialog() {
+  return [](QWidget* parent, QString title, QString suggestedName, QString filter) -> QCoro::Task<std::optional<QString>> {
+    QString path = QFileDialog::getSaveFileName(parent, title, suggestedName, filter);
+    if (path.isEmpty()) {
+      co_return std::nullopt;
+    }
+    if (!path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
+      path += QStringLiteral(".zip");
+    }
+    co_return path;
+  };
+}
+
+DiagnosticBundleCard::DiagnosticBundleCard(BundleSaveDialog saveDialog, QWidget* parent)
+    : ConsumerWidget(parent), saveDialog_(std::move(saveDialog)) {
+  setObjectName(QStringLiteral("diagnostics_bundle_card"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* card = cardFrame(this, QStringLiteral("diagnostics_bundle_frame"));
+  outer->addWidget(card);
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(8);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(8);
+  header->addWidget(iconLabel(card, QStringLiteral("folder_zip"), 20, primaryOf));
+  title_ = new QLabel(card);
+  core::theme::setTextRole(title_, core::theme::TextRole::titleMedium);
+  header->addWidget(title_, 1);
+  column->addLayout(header);
+  description_ = new QLabel(card);
+  description_->setWordWrap(true);
+  description_->setProperty("tone", QStringLiteral("variant"));
+  column->addWidget(description_);
+  knowledge_ = new SettingsSwitchRow(card);
+  knowledge_->setObjectName(QStringLiteral("diagnostics_bundle_knowledge"));
+  knowledge_->layout()->setContentsMargins(0, 8, 0, 8);
+  column->addWidget(knowledge_);
+  tasks_ = new SettingsSwitchRow(card);
+  tasks_->setObjectName(QStringLiteral("diagnostics_bundle_tasks"));
+  tasks_->layout()->setContentsMargins(0, 8, 0, 8);
+  column->addWidget(tasks_);
+  auto* actions = new QHBoxLayout;
+  export_ = new QPushButton(card);
+  export_->setObjectName(QStringLiteral("diagnostics_bundle_export"));
+  core::theme::setVariant(export_, "variant", "filled");
+  export_->setCursor(Qt::PointingHandCursor);
+  auto* buttonRow = new QHBoxLayout(export_);
+  buttonRow->setContentsMargins(12, 0, 0, 0);
+  spinner_ = new BusySpinner(16, 2, export_);
+  spinner_->setColourOnPrimary(true);
+  spinner_->hide();
+  buttonRow->addWidget(spinner_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+  buttonRow->addStretch(1);
+  connect(export_, &QPushButton::clicked, this, [this] { exportBundle(); });
+  actions->addWidget(export_);
+  actions->addStretch(1);
+  column->addSpacing(8);
+  column->addLayout(actions);
+}
+
+void DiagnosticBundleCard::updateView() {
+  const auto table = watch(core::i18n::effectiveI18nProvider);
+  title_->setText(settings::tr(table, "settings.diagnostics.bundle.title", "诊断包"));
+  description_->setText(settings::tr(table, "settings.diagnostics.bundle.description",
+                                     "由本地服务收集运行日志和状态，打包成一个 zip 文件，供技术支持排查问题。"));
+  knowledge_->setTexts(settings::tr(table, "settings.diagnostics.bundle.knowledge", "包含知识库信息"),
+                       settings::tr(table, "settings.diagnostics.bundle.knowledge.desc", "知识库的数量、状态和索引概况，不含文件内容"));
+  tasks_->setTexts(settings::tr(table, "settings.diagnostics.bundle.tasks", "包含任务信息"),
+                   settings::tr(table, "settings.diagnostics.bundle.tasks.desc", "最近任务的状态和错误摘要"));
+  knowledge_->setValue(includeKnowledge_);
+  tasks_->setValue(includeTasks_);
+  if (exporting_) {
+    knowledge_->setOnChanged(nullptr);
+    tasks_->setOnChanged(nullptr);
+  } else {
+    knowledge_->setOnChanged([this](bool on) {
+      includeKnowledge_ = on;
+      scheduleUpdate();
+    });
+    tasks_->setOnChanged([this](bool on) {
+      includeTasks_ = on;
+      scheduleUpdate();
+    });
+  }
+  export_->setEnabled(!exporting_);
+  export_->setText(exporting_ ? settings::tr(table, "settings.diagnostics.bundle.exporting", "正在导出…")
+                              : settings::tr(table, "settings.diagnostics.bundle.export", "导出诊断包"));
+  spinner_->setVisible(exporting_);
+  export_->setIcon(exporting_ ? QIcon()
+                              : core::theme::MaterialIcons::icon(QStringLiteral("archive"),
+                                                                 toQColor(ThemeContextX::scheme(this).onPrimary), 18));
+}
+
+QCoro::Task<> DiagnosticBundleCard::exportBundle() {
+  auto* container = scope();
+  if (container == nullptr || exporting_) {
+    co_return;
+  }
+  QPointer<DiagnosticBundleCard> self(this);
+  exporting_ = true;
+  scheduleUpdate();
+  bool failed = false;
+  bool saved = false;
+  try {
+    const auto gateway = container->read(nodeAgentDiagnosticBundleGatewayProvider);
+    const DiagnosticBundle bundle = co_await gateway->generate(includeKnowledge_, includeTasks_);
+    if (!self) {
+      co_return;
+    }
+    const auto table = container->read(core::i18n::effectiveI18nProvider);
+    const auto path = co_await saveDialog_(this, settings::tr(table, "settings.diagnostics.bundle.save", "保存诊断包"),
+                                           diagnosticBundleFileName(bundle.generatedAt),
+                                           settings::tr(table, "settings.diagnostics.bundle.filter", "ZIP 压缩包 (*.zip)"));
+    if (!self) {
+      co_return;
+    }
+    if (path) {
+      writeDiagnosticBundle(bundle, *path);
+      saved = true;
+    }
+  } catch (...) {
+    failed = true;
+  }
+  if (!self) {
+    co_return;
+  }
+  const auto table = container->read(core::i18n::effectiveI18nProvider);
+  if (failed) {
+    feedbackOf(*container).error(settings::tr(table, "settings.diagnostics.bundle.failure", "诊断包导出失败，请稍后重试"));
+  } else if (saved) {
+    feedbackOf(*container).success(settings::tr(table, "settings.diagnostics.bundle.success", "诊断包已保存"));
+  }
+  exporting_ = false;
+  scheduleUpdate();
+}
+
+NodeAgentDiagnosticsPage::NodeAgentDiagnosticsPage(BundleSaveDialog saveDialog, QWidget* parent)
+    : SettingsPageFrame(1040, parent) {
+  setObjectName(QStringLiteral("node_agent_diagnostics_page"));
+  body()->setSpacing(16);
+  body()->setContentsMargins(0, 4, 0, 32);
+  description_ = new QLabel(bodyWidget());
+  description_->setWordWrap(true);
+  core::theme::setTextRole(description_, core::theme::TextRole::bodyLarge);
+  body()->addWidget(description_);
+  checkArea_ = new QVBoxLayout;
+  checkArea_->setSpacing(16);
+  body()->addLayout(checkArea_);
+  auto* buttonRow = new QHBoxLayout;
+  runCheck_ = new QPushButton(bodyWidget());
+  core::debug::applyDebugKey(runCheck_, QStringLiteral("diagnostics_run_check"));
+  core::theme::setVariant(runCheck_, "variant", "filled");
+  runCheck_->setCursor(Qt::PointingHandCursor);
+  core::theme::onThemeChange(runCheck_, [this] {
+    runCheck_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("refresh"),
+                                                        toQColor(ThemeContextX::scheme(runCheck_).onPrimary), 18));
+  });
+  connect(runCheck_, &QPushButton::clicked, this, [this] {
+    if (auto* container = scope()) {
+      container->invalidate(nodeAgentDiagnosticSnapshotProvider);
+    }
+  });
+  buttonRow->addWidget(runCheck_);
+  buttonRow->addStretch(1);
+  body()->addLayout(buttonRow);
+  bundle_ = new DiagnosticBundleCard(std::move(saveDialog), bodyWidget());
+  body()->addWidget(bundle_);
+  body()->addStretch(1);
+}
+
+void NodeAgentDiagnosticsPage::updatePage() {
+  const auto table = watch(core::i18n::effectiveI18nProvider);
+  const auto snapshot = watch(nodeAgentDiagnosticSnapshotProvider);
+  setPageTitle(settings::tr(table, "settings.diagnostics.title", "本地服务诊断"));
+  description_->setText(settings::tr(table, "settings.diagnostics.description",
+                                     "检查本机 Node Agent 是否正常运行。遇到连接或处理问题时，可以把诊断代码或诊断包提供给技术支持。"));
+  runCheck_->setText(settings::tr(table, "settings.diagnostics.run_check", "重新检查"));
+  runCheck_->setEnabled(!snapshot.isLoading());
+  while (QLayoutItem* item = checkArea_->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  snapshot.when(
+      [&](const NodeAgentDiagnosticSnapshot& s) {
+        checkArea_->addWidget(snapshotCard(s, table));
+        checkArea_->addWidget(actionHub(s, table));
+      },
+      [&](const core::state::AsyncError&) { checkArea_->addWidget(new core::access::UnexpectedDiagnosticCard(bodyWidget())); },
+      [&] {
+        auto* card = cardFrame(bodyWidget(), QStringLiteral("diagnostics_loading_card"));
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(16, 16, 16, 16);
+        row->setSpacing(12);
+        row->addWidget(new BusySpinner(20, 2, card));
+        row->addWidget(new QLabel(settings::tr(table, "settings.diagnostics.checking", "正在检查本地服务…"), card), 1);
+        checkArea_->addWidget(card);
+      });
+}
+
+QWidget* NodeAgentDiagnosticsPage::snapshotCard(const NodeAgentDiagnosticSnapshot& s, const TextTable& table) {
+  auto* card = cardFrame(bodyWidget(), QStringLiteral("diagnostics_status_card"));
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(0);
+  const bool healthy = s.isHealthy();
+  auto* header = new QHBoxLayout;
+  header->setSpacing(8);
+  header->addWidget(iconLabel(card, healthy ? QStringLiteral("check_circle") : QStringLiteral("error"), 24,
+                              healthy ? primaryOf : errorOf));
+  auto* status = new QLabel(healthy ? settings::tr(table, "settings.diagnostics.status.healthy", "本地服务运行正常")
+                                    : settings::tr(table, "settings.diagnostics.status.unavailable", "本地服务不可用"),
+                            card);
+  status->setObjectName(QStringLiteral("diagnostics_status_title"));
+  status->setProperty("tone", healthy ? QStringLiteral("primary") : QStringLiteral("error"));
+  core::theme::setTextRole(status, core::theme::TextRole::titleMedium);
+  header->addWidget(status, 1);
+  column->addLayout(header);
+  column->addSpacing(12);
+  const QString unavailable = settings::tr(table, "settings.diagnostics.value.unavailable", "暂无");
+  const auto orUnavailable = [&unavailable](const QString& value) { return value.isEmpty() ? unavailable : value; };
+  const auto row = [&](const char* key, const char* fallback, const QString& value) {
+    column->addWidget(makeDiagnosticRow(settings::tr(table, key, fallback), value, QString(), card));
+  };
+  row("settings.diagnostics.version", "版本", orUnavailable(s.version));
+  row("settings.diagnostics.machine_id", "设备标识", orUnavailable(s.machineId));
+  row("settings.diagnostics.uptime", "运行时长", formatDiagnosticDuration(s.uptime));
+  row("settings.diagnostics.round_trip", "响应耗时",
+      settings::tr(table, "settings.diagnostics.milliseconds", "{value} 毫秒",
+                   {{QStringLiteral("value"), static_cast<qint64>(s.roundTrip.count() / 1000)}}));
+  row("settings.diagnostics.retry_count", "重连次数", QString::number(s.retryCount));
+  row("settings.diagnostics.plugins", "插件",
+      settings::tr(table, "settings.diagnostics.plugins.value", "{connected} / {total} 已连接",
+                   {{QStringLiteral("connected"), s.pluginsConnected}, {QStringLiteral("total"), s.pluginsTotal}}));
+  row("settings.diagnostics.profile", "当前账号数据", orUnavailable(s.profile));
+  row("settings.diagnostics.profile_runtime", "账号运行状态", orUnavailable(s.profileRuntimeState));
+  row("settings.diagnostics.active_space", "当前空间", orUnavailable(s.activeSpace));
+  row("settings.diagnostics.certificates", "空间证书",
+      settings::tr(table, "settings.diagnostics.certificates.value", "{total} 个，其中 {expired} 个已过期",
+                   {{QStringLiteral("expired"), s.certificatesExpired}, {QStringLiteral("total"), s.certificateTotal}}));
+  row("settings.diagnostics.checked_at", "检查时间", s.checkTime.isValid() ? formatCheckTime(s.checkTime) : unavailable);
+  column->addSpacing(8);
+  column->addWidget(makeDivider(card));
+  column->addSpacing(8);
+  auto* codeLine = new QHBoxLayout;
+  codeLine->setSpacing(8);
+  const QString code = s.diagnosticId();
+  codeLine->addWidget(makeDiagnosticRow(settings::tr(table, "settings.diagnostics.code", "诊断代码"), code,
+                                        QStringLiteral("diagnostics_code"), card),
+                      1);
+  auto* copy = new QToolButton(card);
+  core::debug::applyDebugKey(copy, QStringLiteral("diagnostics_copy_code"));
+  core::theme::setVariant(copy, "variant", "icon");
+  const QString copyText = settings::tr(table, "settings.diagnostics.copy_code", "复制诊断代码");
+  copy->setToolTip(copyText);
+  copy->setAccessibleName(copyText);
+  core::theme::onThemeChange(copy, [copy] {
+    copy->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("content_copy"), variantOf(copy), 20));
+  });
+  connect(copy, &QToolButton::clicked, this, [this, code] { copyDiagnosticCode(code); });
+  codeLine->addWidget(copy, 0, Qt::AlignVCenter);
+  column->addLayout(codeLine);
+  if (!healthy) {
+    column->addSpacing(12);
+    column->addWidget(guidanceBlock(card, QStringLiteral("info"), settings::tr(table, "settings.diagnostics.failure.what.title", "发生了什么"),
+                                    failureGuidance(table, failureMessageKey(s.errorCode))));
+    column->addWidget(guidanceBlock(card, QStringLiteral("shield"),
+                                    settings::tr(table, "settings.diagnostics.failure.data.title", "你的数据"),
+                                    settings::tr(table, "settings.diagnostics.failure.data.body",
+                                                 "本机数据仍保存在数据目录中，不会因为本地服务暂时不可用而丢失。")));
+    column->addWidget(guidanceBlock(card, QStringLiteral("next_plan"),
+                                    settings::tr(table, "settings.diagnostics.failure.next.title", "下一步"),
+                                    settings::tr(table, "settings.diagnostics.failure.next.body",
+                                                 "稍后点击“重新检查”；仍无法恢复时，导出诊断包并联系技术支持。")));
+  }
+  return card;
+}
+
+QWidget* NodeAgentDiagnosticsPage::actionHub(const NodeAgentDiagnosticSnapshot& s, const TextTable& table) {
+  auto* card = cardFrame(bodyWidget(), QStringLiteral("diagnostics_action_hub"));
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(8, 16, 8, 8);
+  column->setSpacing(0);
+  auto* title = new QLabel(settings::tr(table, "settings.diagnostics.actions.title", "常见问题处理"), card);
+  core::theme::setTextRole(title, core::theme::TextRole::titleMedium);
+  title->setContentsMargins(8, 0, 8, 0);
+  column->addWidget(title);
+  auto* text = new QLabel(settings::tr(table, "settings.diagnostics.actions.description", "从这里前往通常能解决问题的位置。"), card);
+  text->setWordWrap(true);
+  text->setProperty("tone", QStringLiteral("variant"));
+  text->setContentsMargins(8, 4, 8, 8);
+  column->addWidget(text);
+  const auto tile = [&](const char* area, const char* icon, const QString& heading, const QString& subtitle,
+                        std::function<void()> tap) {
+    auto* t = new SettingsActionTile(QString::fromLatin1(icon), TileTone::primary, false, card);
+    core::debug::applyDebugKey(t, core::debug::MCPDebugKeys::diagnosticsAction(QString::fromLatin1(area)));
+    t->parts().setTitle(heading);
+    t->parts().setSubtitle(subtitle);
+    t->syncAccessibleText();
+    t->setChevron(true);
+    t->setAction(std::move(tap));
+    column->addWidget(t);
+  };
+  tile("plugins", "extension", settings::tr(table, "settings.diagnostics.actions.plugins", "插件"),
+       settings::tr(table, "settings.diagnostics.actions.plugins.value", "{connected} / {total} 已连接",
+                    {{QStringLiteral("connected"), s.pluginsConnected}, {QStringLiteral("total"), s.pluginsTotal}}),
+       [this] { openPluginManager(this, false); });
+  tile("knowledge", "storage", settings::tr(table, "settings.diagnostics.actions.knowledge", "知识库"),
+       settings::tr(table, "settings.diagnostics.actions.knowledge.desc", "检查知识库的导入与索引"),
+       [this] { goToLocation(this, QStringLiteral("/knowledge-base")); });
+  tile("providers", "hub", settings::tr(table, "settings.diagnostics.actions.providers", "模型服务"),
+       settings::tr(table, "settings.diagnostics.actions.providers.desc", "检查模型服务商和密钥"),
+       [this] { openSettingsDestination(this, {.destination = SettingsDestination::modelProviders}); });
+  tile("tasks", "task_alt", settings::tr(table, "settings.diagnostics.actions.tasks", "任务"),
+       settings::tr(table, "settings.diagnostics.actions.tasks.desc", "在任务监控的终端视图中查看运行输出"),
+       [this] { goToLocation(this, QStringLiteral("/task-monitor?view=terminal")); });
+  return card;
+}
+
+void NodeAgentDiagnosticsPage::copyDiagnosticCode(const QString& code) {
+  QApplication::clipboard()->setText(code);
+  if (auto* container = scope(); container != nullptr && isVisible()) {
+    feedbackOf(*container).success(settings::tr(container->read(core::i18n::effectiveI18nProvider),
+                                                "settings.diagnostics.code_copied", "诊断代码已复制"));
+  }
+}
+
+}  // namespace features::settings

@@ -1,0 +1,292 @@
+// Renders the settings page offscreen over fake gateways, in Chinese and English, light and dark,
+// to PNG files under the build tree (settings_renders/), so that anyone can look at them; and
+// checks the order of its sections.
+
+#include "features/settings/presentation/settings_page.h"
+
+#include "features/settings/domain/node_agent_diagnostics.h"
+#include "features/settings/presentation/pages/developer_settings_page.h"
+#include "features/settings/presentation/pages/log_settings_page.h"
+#include "features/settings/presentation/pages/node_agent_diagnostics_page.h"
+#include "features/settings/presentation/pages/version_scope_page.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/connection/connection_providers.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/state/consumer.h"
+#include "core/theme/theme_context.h"
+#include "features/auth/domain/auth_providers.h"
+#include "features/settings/domain/client_runtime_gateway.h"
+#include "features/settings/domain/developer_settings.h"
+#include "features/settings/domain/plugin_notices.h"
+#include "features/storage_setup/testing/storage_setup_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace features::settings {
+namespace {
+
+namespace ss = features::storage_setup;
+
+class MemoryPreferences final : public UserPreferenceStore {
+ public:
+  QCoro::Task<std::optional<QString>> getSetting(QString key) override {
+    const auto it = values.find(key);
+    co_return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
+  }
+  QCoro::Task<bool> setSetting(QString key, QString value) override {
+    values[key] = value;
+    co_return true;
+  }
+  std::map<QString, QString> values{{QString::fromLatin1(kDeveloperModeKey), QStringLiteral("true")}};
+};
+
+class IdleRuntime final : public ClientRuntimeGateway {
+ public:
+  bool isUpdateEnabled() const override { return true; }
+  bool canUpdateClient() const override { return true; }
+  QString clientVersion() const override { return QStringLiteral("1.2.0"); }
+  QCoro::Task<QList<core::update::ComponentUpdateCheck>> checkAll() override { co_return {}; }
+  QCoro::Task<QString> installedNodeAgentVersion() override { co_return QStringLiteral("1.4.0"); }
+  QCoro::Task<> applyNodeAgent() override { co_return; }
+  void applyClientAndExit() override {}
+  QCoro::Task<bool> isBackgroundServiceEnabled() override { co_return true; }
+  QCoro::Task<> setBackgroundServiceEnabled(bool) override { co_return; }
+};
+
+class TwoNotices final : public PluginNoticeService {
+ public:
+  QCoro::Task<QList<InstalledPluginNoticeBundleView>> listNotices() override {
+    co_return QList<InstalledPluginNoticeBundleView>{
+        {QStringLiteral("text_embedding"), QStringLiteral("9f2c4e7a1b3d5f60718293a4"),
+         {{QStringLiteral("THIRD-PARTY-NOTICES.md"), QStringLiteral("aa")}}},
+        {QStringLiteral("gpu_runtime"), QStringLiteral("4b1d7c0e9a8f6e5d4c3b2a19"),
+         {{QStringLiteral("THIRD-PARTY-NOTICES-NVIDIA.md"), QStringLiteral("bb")}}}};
+  }
+  QCoro::Task<QString> readNotice(InstalledPluginNoticeBundleView, InstalledPluginNoticeDocumentView) override {
+    co_return QStringLiteral("MIT License");
+  }
+};
+
+// A healthy node agent with its runtime facts, or one that timed out.
+class ScriptedDiagnostics final : public NodeAgentDiagnosticsGateway {
+ public:
+  explicit ScriptedDiagnostics(bool healthy) : healthy_(healthy) {}
+  QCoro::Task<NodeAgentDiagnosticSnapshot> check() override {
+    NodeAgentDiagnosticSnapshot s;
+    s.checkTime = QDateTime(QDate(2026, 12, 15), QTime(9, 30), Qt::UTC);
+    s.roundTrip = std::chrono::microseconds(2400);
+    if (!healthy_) {
+      s.errorCode = vantrel::client::common::ERROR_CODE_CONNECTION_TIMEOUT;
+      s.retryCount = 3;
+      co_return s;
+    }
+    s.serviceStatus = vantrel::client::health::SERVICE_STATUS_SERVING;
+    s.errorCode = vantrel::client::common::ERROR_CODE_SUCCESS;
+    s.version = QStringLiteral("1.4.0");
+    s.machineId = QStringLiteral("demo-machine-7f3a");
+    s.uptime = std::chrono::hours(26) + std::chrono::minutes(4);
+    co_return s.withRuntimeStatus(QStringLiteral("profile-demo"), QStringLiteral("public"), 1, 2, 3, 5,
+                                  QStringLiteral("ready"));
+  }
+
+ private:
+  bool healthy_;
+};
+
+void spin(int turns = 40) {
+  for (int i = 0; i < turns; ++i) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+}
+
+bool looksDrawn(const QImage& image) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 5) {
+    for (int x = 0; x < image.width(); x += 5) {
+      colours.insert(image.pixel(x, y));
+      if (colours.size() > 40) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+struct Look {
+  const char* suffix;
+  bool dark;
+  vantrel::common::Language language;
+};
+
+std::unique_ptr<core::state::ProviderContainer> scopeFor(const Look& look, bool healthy = true) {
+  auto texts = core::async::blockingWait(core::i18n::I18nService::load(look.language));
+  auto storage = std::make_shared<ss::testing::FakeStorageSetupGateway>();
+  storage->answer(ss::testing::readyStatus());
+  storage->usage = ss::ProfileStorageUsage{.success = true,
+                                           .profileId = QStringLiteral("profile-demo"),
+                                           .profileDataRoot = QStringLiteral("/home/demo/CorvaneData/profiles/profile-demo"),
+                                           .totalBytes = 3951148236,
+                                           .sqliteBytes = 187695104,
+                                           .indexBytes = 734003200,
+                                           .certBytes = 24576,
+                                           .pluginBytes = 1610612736,
+                                           .otherBytes = 52428800,
+                                           .knowledgeBaseBytes = 1234567890,
+                                           .cacheBytes = 131815930};
+  storage->config = ss::ProfileStorageConfig{QStringLiteral("/home/demo/CorvaneData"),
+                                             QStringLiteral("/home/demo/CorvaneData/profiles/profile-demo"),
+                                             QStringLiteral("/home/demo/CorvaneData/shared"),
+                                             QStringLiteral("/home/demo/CorvaneData/shared/models")};
+  return std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+      core::connection::isConnectedProvider.overrideWithValue(true),
+      core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(texts)),
+      features::auth::authStatusProvider.overrideWithValue(
+          features::auth::AuthStatus{true, QStringLiteral("user-demo"), QStringLiteral("demo@corvane.local"),
+                                     QStringLiteral("Demo")}),
+      ss::storageSetupGatewayProvider.overrideWithValue(std::shared_ptr<ss::StorageSetupGateway>(storage)),
+      userPreferenceStoreProvider.overrideWithValue(
+          std::shared_ptr<UserPreferenceStore>(std::make_shared<MemoryPreferences>())),
+      clientRuntimeGatewayProvider.overrideWithValue(std::shared_ptr<ClientRuntimeGateway>(std::make_shared<IdleRuntime>())),
+      pluginNoticeServiceProvider.overrideWithValue(std::shared_ptr<PluginNoticeService>(std::make_shared<TwoNotices>())),
+      nodeAgentDiagnosticsGatewayProvider.overrideWithValue(
+          std::shared_ptr<NodeAgentDiagnosticsGateway>(std::make_shared<ScriptedDiagnostics>(healthy))),
+  });
+}
+
+const Look kLooks[] = {
+    {"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
+    {"zh_dark", true, vantrel::common::LANGUAGE_ZH_CN},
+    {"en_light", false, vantrel::common::LANGUAGE_EN_US},
+    {"en_dark", true, vantrel::common::LANGUAGE_EN_US},
+};
+
+void setTheme(QWidget& host, const Look& look) {
+  core::theme::ThemeScope::set(
+      &host, std::make_shared<const core::theme::ThemeData>(
+                 look.dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore,
+                                                                 core::theme::kDefaultSeedColor)
+                           : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore,
+                                                                  core::theme::kDefaultSeedColor)));
+}
+
+void saveRender(QWidget& host, const QString& name) {
+  const QString dir = QStringLiteral(SETTINGS_RENDER_DIR);
+  QDir().mkpath(dir);
+  QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    host.render(&painter);
+  }
+  ASSERT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+  EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
+}
+
+// The pages the settings list opens, each on its own.
+TEST(SettingsPageRender, OpenedPages) {
+  using Factory = std::function<QWidget*()>;
+  const std::pair<const char*, Factory> pages[] = {
+      {"diagnostics", [] { return new NodeAgentDiagnosticsPage; }},
+      {"version_scope",
+       [] {
+         return new VersionScopeAndDataPage(core::config::kAppFlavor, QStringLiteral("/home/demo/.config/corvane"),
+                                            QStringLiteral("/home/demo/.config/corvane/node_agent"));
+       }},
+      {"logs", [] { return new LogSettingsPage; }},
+      {"developer", [] { return new DeveloperSettingsPage; }},
+  };
+  for (const auto& look : kLooks) {
+    for (const bool healthy : {true, false}) {
+      auto scope = scopeFor(look, healthy);
+      for (const auto& [name, make] : pages) {
+        if (!healthy && QLatin1String(name) != QLatin1String("diagnostics")) {
+          continue;
+        }
+        QWidget host;
+        setTheme(host, look);
+        host.resize(1080, 900);
+        core::state::attachScope(host, *scope);
+        auto* column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(make());
+        host.show();
+        spin(60);
+        saveRender(host, QStringLiteral("%1%2_%3")
+                             .arg(QString::fromLatin1(name), healthy ? QString() : QStringLiteral("_failed"),
+                                  QString::fromLatin1(look.suffix)));
+      }
+    }
+  }
+}
+
+// Pages of the whole list, scrolled a screen at a time.
+TEST(SettingsPageRender, EverySectionInBothLanguagesAndThemes) {
+  for (const auto& look : kLooks) {
+    auto scope = scopeFor(look);
+    QWidget host;
+    core::theme::ThemeScope::set(
+        &host, std::make_shared<const core::theme::ThemeData>(
+                   look.dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore,
+                                                                   core::theme::kDefaultSeedColor)
+                             : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore,
+                                                                    core::theme::kDefaultSeedColor)));
+    host.resize(1080, 900);
+    core::state::attachScope(host, *scope);
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* page = new SettingsPage({}, &host);
+    column->addWidget(page);
+    host.show();
+    spin(80);
+
+    // The sections in their order.
+    QStringList order;
+    for (const char* name : {"settings_account_section", "settings_storage_section", "settings_appearance_section",
+                             "settings_ai_section", "settings_plugin_section", "settings_about_section"}) {
+      auto* section = page->findChild<QWidget*>(QString::fromLatin1(name));
+      ASSERT_NE(section, nullptr) << name;
+      order << QString::fromLatin1(name);
+      if (order.size() > 1) {
+        auto* previous = page->findChild<QWidget*>(order[order.size() - 2]);
+        EXPECT_LT(previous->mapTo(page, QPoint(0, 0)).y(), section->mapTo(page, QPoint(0, 0)).y()) << name;
+      }
+    }
+    auto* list = page->findChild<QScrollArea*>(QStringLiteral("settings_page_list"));
+    ASSERT_NE(list, nullptr);
+    const QString dir = QStringLiteral(SETTINGS_RENDER_DIR);
+    QDir().mkpath(dir);
+    int shot = 0;
+    for (int at = 0;; at += list->viewport()->height() - 40) {
+      list->verticalScrollBar()->setValue(at);
+      spin(5);
+      QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      {
+        QPainter painter(&image);
+        host.render(&painter);
+      }
+      const QString name = QStringLiteral("settings_%1_%2.png").arg(QString::fromLatin1(look.suffix)).arg(shot++);
+      ASSERT_TRUE(image.save(dir + QLatin1Char('/') + name));
+      EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
+      if (at >= list->verticalScrollBar()->maximum() || shot > 8) {
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace features::settings

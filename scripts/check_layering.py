@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Fails when an include of the client's sources crosses the layering lines.
+
+- core/ includes nothing from features/ or app/;
+- a feature reaches another feature only through its domain/ or data/ (and its testing/ fakes),
+  never through its presentation/ or any other widget folder;
+- nothing includes app/ except main.cpp and app/ itself: app/ is the composition root.
+"""
+import pathlib
+import re
+import sys
+from typing import Iterator, NamedTuple
+
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*[<"]([^">]+)[">]', re.MULTILINE)
+SOURCES = {".h", ".hpp", ".cpp", ".cc"}
+# What one feature may see of another.
+OPEN_FOLDERS = {"domain", "data", "testing"}
+
+
+class Violation(NamedTuple):
+    path: str
+    line: int
+    target: str
+    kind: str  # "core", "feature" or "app"
+
+    def __str__(self):
+        reason = {
+            "core": "core/ may not include features/ or app/",
+            "feature": "a feature may only include another feature's domain/, data/ or testing/",
+            "app": "only main.cpp and app/ include app/",
+        }[self.kind]
+        return f"{self.path}:{self.line}: includes {self.target} ({reason})"
+
+
+def crossing(rel: str, target: str):
+    """The kind of line that an include of target from rel crosses, or None."""
+    parts = rel.split("/")
+    tparts = target.split("/")
+    if parts[0] == "core" and tparts[0] in ("features", "app"):
+        return "core"
+    if tparts[0] == "app" and parts[0] != "app" and rel != "main.cpp":
+        return "app"
+    if (parts[0] == "features" and tparts[0] == "features" and len(parts) > 2 and len(tparts) > 2
+            and parts[1] != tparts[1] and tparts[2] not in OPEN_FOLDERS):
+        return "feature"
+    return None
+
+
+def check_source(rel: str, text: str) -> Iterator[Violation]:
+    for match in INCLUDE.finditer(text):
+        target = match.group(1)
+        kind = crossing(rel, target)
+        if kind:
+            yield Violation(rel, text.count("\n", 0, match.start()) + 1, target, kind)
+
+
+def violations(root: pathlib.Path) -> Iterator[Violation]:
+    for path in sorted(root.rglob("*")):
+        if path.suffix not in SOURCES or not path.is_file():
+            continue
+        rel = path.relative_to(root).as_posix()
+        yield from check_source(rel, path.read_text(encoding="utf-8", errors="replace"))
+
+
+def main(argv):
+    if len(argv) != 2:
+        print("usage: check_layering.py <client source root>", file=sys.stderr)
+        return 2
+    found = list(violations(pathlib.Path(argv[1])))
+    for v in found:
+        print(v)
+    if found:
+        print(f"{len(found)} include(s) cross the layering lines", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

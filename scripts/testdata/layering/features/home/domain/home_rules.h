@@ -1,0 +1,2 @@
+#pragma once
+#include "features/identity/domain/profile_space_controller.h"

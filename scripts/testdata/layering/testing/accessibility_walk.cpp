@@ -1,0 +1,2 @@
+#include "testing/accessibility_walk.h"
+#include "app/corvane_app.h"  // expect: app
