@@ -84,13 +84,16 @@ std::optional<RegenerationSource> resolveRegenerationSource(const QList<ChatMess
 
 // The locals of one send or regeneration, shared with the stream's handlers.
 struct MessageListNotifier::Consumption {
+  explicit Consumption(std::chrono::milliseconds window) : scheduler(window), coalesceDeltas(window > 0ms) {}
+
   ChatProject project;
   ChatMessage assistant;
   QString assistantId;
   QString placeholderId;
   QString userMessageId;
   StreamSessionState state;
-  StreamUiUpdateScheduler scheduler{33ms};
+  StreamUiUpdateScheduler scheduler;
+  bool coalesceDeltas;
   qsizetype artifactCount = 0;
   std::optional<MessageSendOutcome> outcome;
   bool identitiesAdopted = false;
@@ -441,7 +444,7 @@ void MessageListNotifier::onRunEvent(Consumption& run, const StreamEvent& event)
     if (life.expired() || !ownsRun(projectId, self->token)) return;
     updateAssistant(self->assistantId, self->state.materialize(message));
   };
-  if (event.isRunStart || !isTextDelta(event)) {
+  if (event.isRunStart || !isTextDelta(event) || !run.coalesceDeltas) {
     run.scheduler.flushNow(run.assistant, deliver);
   } else {
     run.scheduler.schedule(run.assistant, deliver);
@@ -451,7 +454,7 @@ void MessageListNotifier::onRunEvent(Consumption& run, const StreamEvent& event)
 QCoro::Task<MessageSendOutcome> MessageListNotifier::consumeNewRun(ChatProject project, StartRun start,
                                                                    ChatMessage userMessage) {
   std::weak_ptr<int> life = life_;
-  auto run = std::make_shared<Consumption>();
+  auto run = std::make_shared<Consumption>(ref().read(streamUpdateWindowProvider));
   run->project = project;
   setGenerating(true);
   const QList<ChatMessage> previous = data().value_or(QList<ChatMessage>{});

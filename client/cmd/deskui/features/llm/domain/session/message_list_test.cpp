@@ -313,6 +313,34 @@ TEST_F(MessageListTest, RateAndClear) {
   EXPECT_TRUE(s.messages().isEmpty());
 }
 
+TEST_F(MessageListTest, OnlyANewCompletedVisibleAnswerRecordsTheFirstAnswerMilestone) {
+  openThread({testing::question("q0", "earlier"), testing::answer("a0", "earlier answer")});
+  auto sender = s.container.read(firstVisibleAiAnswerSenderProvider);
+  struct Case {
+    const char* name;
+    QString projectId;
+    QList<StreamEvent> events;
+    int marks;
+  };
+  const QList<Case> cases{
+      {"answer of another project", "p2", {}, 0},
+      {"an empty completed answer", "p1", {eventOf(StreamPhase::completed)}, 0},
+      {"a failed run", "p1", {eventOf(StreamPhase::llmDelta, "x"), eventOf(StreamPhase::error)}, 0},
+      {"a new visible answer", "p1", {eventOf(StreamPhase::llmDelta, "Hello"), eventOf(StreamPhase::completed)}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    *s.fakes.aiAnswerMarks = 0;
+    s.fakes.runs->nextRun = testing::FakeRun{.runId = "run-x"};
+    auto send = sender->send("hi", c.projectId);
+    s.settle();
+    for (const auto& event : c.events) s.fakes.runs->nextRun.push(event);
+    s.fakes.runs->nextRun.end();
+    core::async::blockingWait(send);
+    EXPECT_EQ(*s.fakes.aiAnswerMarks, c.marks);
+  }
+}
+
 TEST(MessageIdentity, AdoptionRules) {
   const QList<ChatMessage> list{testing::question("a", "1"), testing::answer("b", "2"), testing::answer("c", "3")};
   EXPECT_EQ(adoptStableMessageIdentity(list, "", "a"), list);
