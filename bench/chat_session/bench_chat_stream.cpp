@@ -3,9 +3,10 @@
 // scheduler of the message list: once with the 33 ms coalescer and once with every delta
 // published at once. Per run:
 //   publications per second of the message list;
-//   fold CPU per event (the loop thread's CPU inside the event handler), for the first and the
-//   last tenth of the answer: equal figures mean the per-event work does not grow with the answer;
-//   latency from a non-delta event's arrival on the loop to the list's publication of it;
+//   fold CPU per text delta (the loop thread's CPU inside the event handler), for the first and
+//   the last tenth of the answer: equal figures mean the per-event work does not grow with the
+//   answer; and the fold CPU of the other events;
+//   latency from a step event's arrival on the loop to the list's publication of it;
 //   the event loop's lag, measured by a 5 ms drift timer while the answer streams (target < 16 ms).
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
@@ -79,7 +80,7 @@ QString scenario() {
   done.insert("status", QStringLiteral("RUN_STATUS_COMPLETED"));
   add(done);
 
-  const QJsonObject run{{"runId", kRunId}, {"threadId", "t1"}, {"projectId", "p1"}, {"status", "RUN_STATUS_RUNNING"}};
+  const QJsonObject run{{"runId", kRunId}, {"threadId", "t1"}, {"status", "RUN_STATUS_RUNNING"}};
   const QJsonObject methods{
       {"/vantrel.facade.llm.RunService/StartRun", QJsonArray{QJsonObject{{"response", QJsonObject{{"success", true}, {"run", run}}}}}},
       {"/vantrel.facade.llm.RunService/WatchRun", QJsonArray{QJsonObject{{"stream", stream}}}},
@@ -100,6 +101,7 @@ struct Figures {
   double foldNsMean = 0;
   std::vector<double> latenciesMs;
   std::vector<double> lagsMs;
+  std::vector<double> nonDeltaFoldMs;
   QString outcome;
   qsizetype answerLength = 0;
 };
@@ -120,21 +122,31 @@ class MeteredRunGateway final : public llm::ChatRunGateway {
 
   QCoro::Task<llm::RunStreamSession> startRunStream(llm::ChatRunStart start) override {
     llm::RunStreamSession session = co_await inner_->startRunStream(std::move(start));
-    auto out = std::make_shared<core::async::BroadcastStream<llm::StreamEvent>>(core::async::Delivery::Sync);
-    subscription_ = session.events.listen(core::async::StreamHandlers<llm::StreamEvent>{
-        .onData =
-            [this, out](const llm::StreamEvent& event) {
-              if (figures_.events == 0) wall_.start();
-              const bool delta = event.phase == llm::StreamPhase::llmDelta || event.phase == llm::StreamPhase::llmStreaming;
-              if (!delta) pendingNonDeltaAt_ = wall_.nsecsElapsed();
-              const double before = threadCpuNs();
-              out->add(event);
-              foldNs_.push_back(threadCpuNs() - before);
-              ++figures_.events;
-            },
-        .onError = [out](std::exception_ptr error) { out->addError(error); },
-        .onDone = [out] { out->close(); }});
-    co_return llm::RunStreamSession{session.runId, out->stream()};
+    // Metered from the message list's own subscription on, so that no early event is lost.
+    auto inner = session.events;
+    core::async::Stream<llm::StreamEvent> metered([this, inner](core::async::StreamHandlers<llm::StreamEvent> out) {
+      return inner.listen(core::async::StreamHandlers<llm::StreamEvent>{
+          .onData =
+              [this, out](const llm::StreamEvent& event) {
+                if (figures_.events == 0) wall_.start();
+                const bool delta =
+                    event.phase == llm::StreamPhase::llmDelta || event.phase == llm::StreamPhase::llmStreaming;
+                // Step events change the answer, so each is published (an unchanged one is not).
+                if (event.phase == llm::StreamPhase::stepStart) pendingNonDeltaAt_ = wall_.nsecsElapsed();
+                const double before = threadCpuNs();
+                if (out.onData) out.onData(event);
+                const double spent = threadCpuNs() - before;
+                if (delta) {
+                  foldNs_.push_back(spent);
+                } else {
+                  figures_.nonDeltaFoldMs.push_back(spent / 1e6);
+                }
+                ++figures_.events;
+              },
+          .onError = out.onError,
+          .onDone = out.onDone});
+    });
+    co_return llm::RunStreamSession{session.runId, metered};
   }
   llm::RunStreamSession resumeRunStream(QString runId) override { return inner_->resumeRunStream(std::move(runId)); }
   QCoro::Task<llm::RunStreamSession> regenerateRunStream(QString requestId, QList<llm::RunSkillSecretInput> secrets,
@@ -175,7 +187,6 @@ class MeteredRunGateway final : public llm::ChatRunGateway {
   Figures& figures_;
   QElapsedTimer& wall_;
   std::optional<qint64>& pendingNonDeltaAt_;
-  std::optional<core::async::Subscription> subscription_;
   std::vector<double> foldNs_;
 };
 
@@ -246,9 +257,11 @@ void print(const char* name, const Figures& f) {
   std::printf("%-14s %s, %d events, %lld characters in %.2f s\n", name, qPrintable(f.outcome), f.events,
               static_cast<long long>(f.answerLength), f.seconds);
   std::printf("  publications      %d (%.0f/s)\n", f.publications, f.seconds > 0 ? f.publications / f.seconds : 0.0);
-  std::printf("  fold CPU/event    %.1f us mean, %.1f us first tenth, %.1f us last tenth\n", f.foldNsMean / 1e3,
+  std::printf("  fold CPU/delta    %.1f us mean, %.1f us first tenth, %.1f us last tenth\n", f.foldNsMean / 1e3,
               f.foldNsFirstTenth / 1e3, f.foldNsLastTenth / 1e3);
-  std::printf("  non-delta → shown %.2f ms median, %.2f ms max (%zu events)\n", percentile(f.latenciesMs, 0.5),
+  std::printf("  fold CPU/other    %.2f ms median, %.2f ms max (the completed event sanitises the whole answer)\n",
+              percentile(f.nonDeltaFoldMs, 0.5), percentile(f.nonDeltaFoldMs, 1.0));
+  std::printf("  step → shown      %.2f ms median, %.2f ms max (%zu events)\n", percentile(f.latenciesMs, 0.5),
               percentile(f.latenciesMs, 1.0), f.latenciesMs.size());
   std::printf("  loop lag          %.2f ms p99, %.2f ms max (target < 16 ms)\n", percentile(f.lagsMs, 0.99),
               percentile(f.lagsMs, 1.0));

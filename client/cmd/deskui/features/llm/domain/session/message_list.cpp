@@ -255,22 +255,26 @@ QCoro::Task<> MessageListNotifier::resumeActiveRun(QString projectId) {
   try {
     const auto project = currentProjectValue(ref().read(currentProjectProvider));
     if (!project || project->id != projectId || project->threadId.isEmpty()) co_return;
+    // The project id alone does not tell threads apart: a run listed for a thread the user has
+    // left must not attach to the list of the thread shown now.
+    const MessageListScope resumedScope{projectId, project->threadId};
+    const auto stillShown = [this, resumedScope] { return scope_ == resumedScope; };
     std::optional<RunInfo> run;
     for (int attempt = 0; attempt < kResumeAttempts; ++attempt) {
       const QList<RunInfo> runs = co_await gw.runs->listRuns(20, project->threadId);
-      if (life.expired()) co_return;
+      if (life.expired() || !stillShown()) co_return;
       run = selectResumableRun(runs);
       if (!run || !run->assistantMessageId.isEmpty()) break;
       if (attempt + 1 < kResumeAttempts) {
         co_await core::async::delay(kResumePollInterval);
-        if (life.expired()) co_return;
+        if (life.expired() || !stillShown()) co_return;
       }
     }
     if (!run || run->assistantMessageId.isEmpty()) co_return;
     if (!isCurrentProject(projectId) || activeSubscription_) co_return;
     // Lets the loaded list be published first.
     co_await core::async::delay(0ms);
-    if (life.expired() || !holdsData(state()) || !isCurrentProject(projectId)) co_return;
+    if (life.expired() || !holdsData(state()) || !isCurrentProject(projectId) || !stillShown()) co_return;
 
     const QString runId = run->runId;
     const QString assistantId = run->assistantMessageId;

@@ -285,6 +285,25 @@ TEST_F(MessageListTest, ResumedRunIsRebuiltFromTheSnapshotWithoutDoubledText) {
   EXPECT_FALSE(s.container.read(isGeneratingProvider));
 }
 
+TEST_F(MessageListTest, ARunListedForAThreadTheUserLeftIsNotAttached) {
+  testing::FakeRun resumed{.runId = "r1"};
+  s.fakes.runs->resumable.insert("r1", resumed);
+  s.fakes.runs->runListAnswers = {
+      {RunInfo{.runId = "r1", .threadId = "t1", .assistantMessageId = "a1", .status = "running"}}};
+  s.fakes.threads->pages.insert("t1", {StoredMessagePage{}});
+  s.fakes.threads->pages.insert("t2", {StoredMessagePage{}});
+  // Thread t1's run list answers only after the user moved on to t2 of the same project.
+  s.fakes.runs->listRunsGate.hold();
+  s.open("p1", "t1");
+  s.open("p1", "t2");
+  s.fakes.runs->listRunsGate.release();
+  s.advance(1000ms);
+  EXPECT_FALSE(resumed.events->hasListeners());
+  EXPECT_FALSE(s.container.read(isGeneratingProvider));
+  EXPECT_EQ(s.list().loadedScope(), (MessageListScope{"p1", "t2"}));
+  EXPECT_TRUE(s.messages().isEmpty());
+}
+
 TEST_F(MessageListTest, RegenerateNeedsATerminalSourceRun) {
   openThread({testing::question("u1", "q"), testing::answer("a1", "first")});
   s.fakes.runs->runListAnswers = {{RunInfo{.runId = "r1", .assistantMessageId = "a1", .status = "running"}}};

@@ -69,6 +69,7 @@ class FakeChatRunGateway final : public ChatRunGateway {
   QHash<QString, FakeRun> resumable;
   QList<QList<RunInfo>> runListAnswers;  // one per listRuns call; the last repeats
   int listRunsCalls = 0;
+  Gate listRunsGate;
   QList<QString> cancelled;
   std::function<void()> cancelFailure;
   std::optional<RunInfo> runInfo;
@@ -105,10 +106,13 @@ class FakeChatRunGateway final : public ChatRunGateway {
     const RunInfo answer = *runInfo;
     co_return answer;
   }
-  QCoro::Task<QList<RunInfo>> listRuns(int, QString) override {
+  // As the node agent does, only runs of the asked thread (or naming none) are answered.
+  QCoro::Task<QList<RunInfo>> listRuns(int, QString threadId) override {
     const int at = std::min<int>(listRunsCalls++, static_cast<int>(runListAnswers.size()) - 1);
     // Copies first: GCC 12 moves from members named in a co_return.
-    const QList<RunInfo> answer = at < 0 ? QList<RunInfo>{} : runListAnswers[at];
+    QList<RunInfo> answer = at < 0 ? QList<RunInfo>{} : runListAnswers[at];
+    co_await listRunsGate.pass();
+    answer.removeIf([&](const RunInfo& run) { return !run.threadId.isEmpty() && run.threadId != threadId; });
     co_return answer;
   }
   QCoro::Task<QList<SkillSecretInputRequirement>> getRunSkillSecretRequirements(QString) override {
