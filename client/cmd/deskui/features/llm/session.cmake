@@ -11,6 +11,7 @@ deskui_library(deskui_features_llm_session
     domain/session/stream_ui_update_scheduler.cpp domain/session/stream_ui_update_scheduler.h
     domain/session/project_providers.cpp domain/session/project_providers.h
     domain/session/thread_query_providers.cpp domain/session/thread_query_providers.h
+    domain/session/thread_branch_controller.cpp domain/session/thread_branch_controller.h
     domain/session/session_providers.cpp domain/session/session_providers.h
     domain/session/title_generator.cpp domain/session/title_generator.h
     domain/session/run_list_providers.cpp domain/session/run_list_providers.h
@@ -28,7 +29,7 @@ deskui_library(deskui_features_llm_session_data
   SOURCES
     data/services/session/chat_session_mappers.cpp data/services/session/chat_session_mappers.h
     data/services/session/chat_session_grpc_gateways.cpp data/services/session/chat_session_grpc_gateways.h
-  PUBLIC_LIBS deskui_features_llm_session deskui_features_llm_data deskui_features_identity
+  PUBLIC_LIBS deskui_features_llm_session deskui_features_llm_data deskui_features_identity deskui_features_onboarding
     deskui_core_connection_node_agent corvane_proto Qt6::Core QCoro6::Core)
 
 deskui_test(deskui_features_llm_session_test
@@ -39,6 +40,7 @@ deskui_test(deskui_features_llm_session_test
     domain/session/stream_ui_update_scheduler_test.cpp
     domain/session/message_list_test.cpp
     domain/session/project_providers_test.cpp
+    domain/session/thread_branch_controller_test.cpp
     domain/session/title_generator_test.cpp
     domain/session/execution_route_state_test.cpp
     domain/session/llm_chat_controller_test.cpp

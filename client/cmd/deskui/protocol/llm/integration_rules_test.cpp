@@ -2,6 +2,7 @@
 #include "protocol/llm/provider_rules.h"
 #include "protocol/llm/skill_rules.h"
 
+#include "protocol/common/wire.h"
 #include "protocol/llm/wire_bytes.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "protocol/llm/mcp_rules.h"
 
+#include "protocol/common/wire.h"
 #include "protocol/llm/wire_bytes.h"
 
 #include <gtest/gtest.h>

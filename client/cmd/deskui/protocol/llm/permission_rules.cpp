@@ -1,6 +1,7 @@
 #include "protocol/llm/permission_rules.h"
 
 #include "core/utils/text_rules.h"
+#include "protocol/common/wire.h"
 #include "protocol/llm/wire_bytes.h"
 
 #include <algorithm>

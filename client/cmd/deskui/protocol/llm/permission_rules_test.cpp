@@ -1,6 +1,7 @@
 #include "protocol/llm/permission_rules.h"
 
 #include "protocol/llm/request_id_table.h"
+#include "protocol/common/wire.h"
 #include "protocol/llm/wire_bytes.h"
 
 #include <gtest/gtest.h>

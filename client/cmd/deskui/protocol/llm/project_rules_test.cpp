@@ -2,6 +2,7 @@
 #include "protocol/llm/project_memory_rules.h"
 #include "protocol/llm/project_rules.h"
 
+#include "protocol/common/wire.h"
 #include "protocol/llm/wire_bytes.h"
 
 #include <gtest/gtest.h>

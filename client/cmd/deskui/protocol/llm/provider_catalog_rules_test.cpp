@@ -1,6 +1,7 @@
 #include "protocol/llm/model_catalog_rules.h"
 #include "protocol/llm/provider_rules.h"
 
+#include "protocol/common/wire.h"
 #include "protocol/llm/wire_bytes.h"
 #include "protocol/llm/wire_fixture.h"
 

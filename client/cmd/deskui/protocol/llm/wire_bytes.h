@@ -13,9 +13,6 @@ class MessageLite;
 
 namespace protocol::llm {
 
-// The one deterministic encoding, under the name the capability gateways still use.
-using protocol::common::deterministicBytes;
-
 // A fresh random UUID v4 in its 36-character text form.
 [[nodiscard]] QString newRequestId();
 

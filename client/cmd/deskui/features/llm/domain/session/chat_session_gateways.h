@@ -35,6 +35,9 @@ namespace features::llm {
 
 enum class ThreadLifecycle { unspecified, active, archived, deleted };
 
+// The node agent's action numbers; unspecified is never sent.
+enum class ThreadLifecycleAction : int { unspecified = 0, archive = 1, unarchive = 2, pin = 3, unpin = 4, deleteThread = 5, restore = 6 };
+
 // One thread as the chat reads it; encoded is the thread's deterministic wire form, compared to
 // tell an identical repeat from a conflicting one.
 struct ChatThread final {
@@ -163,6 +166,12 @@ class ChatThreadGateway {
   virtual QCoro::Task<QList<ChatThread>> getThreadAncestry(QString threadId) = 0;
   virtual QCoro::Task<ChatThread> createUserThread(QString projectId, QString requestId, QString title) = 0;
   virtual QCoro::Task<ChatThread> renameThread(QString threadId, qint64 expectedVersion, QString title) = 0;
+  // The new thread holds the source's messages up to and including throughMessageId.
+  virtual QCoro::Task<ChatThread> forkThread(QString requestId, QString sourceThreadId, QString throughMessageId,
+                                             QString title) = 0;
+  // The thread as the node agent committed the action.
+  virtual QCoro::Task<ChatThread> mutateThreadLifecycle(ThreadLifecycleAction action, qint64 expectedVersion,
+                                                        QString requestId, QString threadId) = 0;
 };
 
 class ChatProjectGateway {

@@ -84,13 +84,16 @@ std::optional<RegenerationSource> resolveRegenerationSource(const QList<ChatMess
 
 // The locals of one send or regeneration, shared with the stream's handlers.
 struct MessageListNotifier::Consumption {
+  explicit Consumption(std::chrono::milliseconds window) : scheduler(window), coalesceDeltas(window > 0ms) {}
+
   ChatProject project;
   ChatMessage assistant;
   QString assistantId;
   QString placeholderId;
   QString userMessageId;
   StreamSessionState state;
-  StreamUiUpdateScheduler scheduler{33ms};
+  StreamUiUpdateScheduler scheduler;
+  bool coalesceDeltas;
   qsizetype artifactCount = 0;
   std::optional<MessageSendOutcome> outcome;
   bool identitiesAdopted = false;
@@ -252,22 +255,26 @@ QCoro::Task<> MessageListNotifier::resumeActiveRun(QString projectId) {
   try {
     const auto project = currentProjectValue(ref().read(currentProjectProvider));
     if (!project || project->id != projectId || project->threadId.isEmpty()) co_return;
+    // The project id alone does not tell threads apart: a run listed for a thread the user has
+    // left must not attach to the list of the thread shown now.
+    const MessageListScope resumedScope{projectId, project->threadId};
+    const auto stillShown = [this, resumedScope] { return scope_ == resumedScope; };
     std::optional<RunInfo> run;
     for (int attempt = 0; attempt < kResumeAttempts; ++attempt) {
       const QList<RunInfo> runs = co_await gw.runs->listRuns(20, project->threadId);
-      if (life.expired()) co_return;
+      if (life.expired() || !stillShown()) co_return;
       run = selectResumableRun(runs);
       if (!run || !run->assistantMessageId.isEmpty()) break;
       if (attempt + 1 < kResumeAttempts) {
         co_await core::async::delay(kResumePollInterval);
-        if (life.expired()) co_return;
+        if (life.expired() || !stillShown()) co_return;
       }
     }
     if (!run || run->assistantMessageId.isEmpty()) co_return;
     if (!isCurrentProject(projectId) || activeSubscription_) co_return;
     // Lets the loaded list be published first.
     co_await core::async::delay(0ms);
-    if (life.expired() || !holdsData(state()) || !isCurrentProject(projectId)) co_return;
+    if (life.expired() || !holdsData(state()) || !isCurrentProject(projectId) || !stillShown()) co_return;
 
     const QString runId = run->runId;
     const QString assistantId = run->assistantMessageId;
@@ -441,7 +448,7 @@ void MessageListNotifier::onRunEvent(Consumption& run, const StreamEvent& event)
     if (life.expired() || !ownsRun(projectId, self->token)) return;
     updateAssistant(self->assistantId, self->state.materialize(message));
   };
-  if (event.isRunStart || !isTextDelta(event)) {
+  if (event.isRunStart || !isTextDelta(event) || !run.coalesceDeltas) {
     run.scheduler.flushNow(run.assistant, deliver);
   } else {
     run.scheduler.schedule(run.assistant, deliver);
@@ -451,7 +458,7 @@ void MessageListNotifier::onRunEvent(Consumption& run, const StreamEvent& event)
 QCoro::Task<MessageSendOutcome> MessageListNotifier::consumeNewRun(ChatProject project, StartRun start,
                                                                    ChatMessage userMessage) {
   std::weak_ptr<int> life = life_;
-  auto run = std::make_shared<Consumption>();
+  auto run = std::make_shared<Consumption>(ref().read(streamUpdateWindowProvider));
   run->project = project;
   setGenerating(true);
   const QList<ChatMessage> previous = data().value_or(QList<ChatMessage>{});

@@ -285,6 +285,25 @@ TEST_F(MessageListTest, ResumedRunIsRebuiltFromTheSnapshotWithoutDoubledText) {
   EXPECT_FALSE(s.container.read(isGeneratingProvider));
 }
 
+TEST_F(MessageListTest, ARunListedForAThreadTheUserLeftIsNotAttached) {
+  testing::FakeRun resumed{.runId = "r1"};
+  s.fakes.runs->resumable.insert("r1", resumed);
+  s.fakes.runs->runListAnswers = {
+      {RunInfo{.runId = "r1", .threadId = "t1", .assistantMessageId = "a1", .status = "running"}}};
+  s.fakes.threads->pages.insert("t1", {StoredMessagePage{}});
+  s.fakes.threads->pages.insert("t2", {StoredMessagePage{}});
+  // Thread t1's run list answers only after the user moved on to t2 of the same project.
+  s.fakes.runs->listRunsGate.hold();
+  s.open("p1", "t1");
+  s.open("p1", "t2");
+  s.fakes.runs->listRunsGate.release();
+  s.advance(1000ms);
+  EXPECT_FALSE(resumed.events->hasListeners());
+  EXPECT_FALSE(s.container.read(isGeneratingProvider));
+  EXPECT_EQ(s.list().loadedScope(), (MessageListScope{"p1", "t2"}));
+  EXPECT_TRUE(s.messages().isEmpty());
+}
+
 TEST_F(MessageListTest, RegenerateNeedsATerminalSourceRun) {
   openThread({testing::question("u1", "q"), testing::answer("a1", "first")});
   s.fakes.runs->runListAnswers = {{RunInfo{.runId = "r1", .assistantMessageId = "a1", .status = "running"}}};
@@ -311,6 +330,34 @@ TEST_F(MessageListTest, RateAndClear) {
   EXPECT_EQ(s.messages()[1].rating, 1);
   s.list().clearMessages();
   EXPECT_TRUE(s.messages().isEmpty());
+}
+
+TEST_F(MessageListTest, OnlyANewCompletedVisibleAnswerRecordsTheFirstAnswerMilestone) {
+  openThread({testing::question("q0", "earlier"), testing::answer("a0", "earlier answer")});
+  auto sender = s.container.read(firstVisibleAiAnswerSenderProvider);
+  struct Case {
+    const char* name;
+    QString projectId;
+    QList<StreamEvent> events;
+    int marks;
+  };
+  const QList<Case> cases{
+      {"answer of another project", "p2", {}, 0},
+      {"an empty completed answer", "p1", {eventOf(StreamPhase::completed)}, 0},
+      {"a failed run", "p1", {eventOf(StreamPhase::llmDelta, "x"), eventOf(StreamPhase::error)}, 0},
+      {"a new visible answer", "p1", {eventOf(StreamPhase::llmDelta, "Hello"), eventOf(StreamPhase::completed)}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    *s.fakes.aiAnswerMarks = 0;
+    s.fakes.runs->nextRun = testing::FakeRun{.runId = "run-x"};
+    auto send = sender->send("hi", c.projectId);
+    s.settle();
+    for (const auto& event : c.events) s.fakes.runs->nextRun.push(event);
+    s.fakes.runs->nextRun.end();
+    core::async::blockingWait(send);
+    EXPECT_EQ(*s.fakes.aiAnswerMarks, c.marks);
+  }
 }
 
 TEST(MessageIdentity, AdoptionRules) {

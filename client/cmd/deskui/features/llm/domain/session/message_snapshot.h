@@ -36,13 +36,15 @@ struct CurrentMessageSnapshot final {
 inline const core::state::Provider<std::optional<CurrentMessageSnapshot>> currentMessageSnapshotProvider(
     watchCurrentMessageSnapshot, {.name = "currentMessageSnapshotProvider"});
 
-// The onboarding milestones the chat records; the app binds them to the first-task progress.
+// The onboarding milestones the chat records. A mark never fails for its caller.
 struct ChatMilestones final {
   std::function<QCoro::Task<>()> aiAnswerSucceeded;
   std::function<QCoro::Task<>()> resultSaved;
 };
-inline const core::state::Provider<ChatMilestones> chatMilestonesProvider(
-    [](core::state::Ref&) { return ChatMilestones{}; }, {.name = "chatMilestonesProvider"});
+// Defined by the chat session data library: the onboarding's first-task progress.
+[[nodiscard]] ChatMilestones watchChatMilestones(core::state::Ref& ref);
+inline const core::state::Provider<ChatMilestones> chatMilestonesProvider(watchChatMilestones,
+                                                                        {.name = "chatMilestonesProvider"});
 
 struct FirstVisibleAiAnswerAttempt final {
   QString projectId;

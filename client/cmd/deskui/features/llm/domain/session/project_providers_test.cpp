@@ -72,7 +72,7 @@ TEST_F(ProjectListTest, LoadFailures) {
   for (const Case& c : cases) {
     ChatSession session;
     session.fakes.projects->pages = c.pages;
-    session.container.listen(projectListProvider, [](const auto&) {});
+    auto follow = session.container.listen(projectListProvider, [](const auto&) {});
     session.settle();
     const auto value = session.container.read(projectListProvider);
     ASSERT_TRUE(value.hasError()) << c.message;

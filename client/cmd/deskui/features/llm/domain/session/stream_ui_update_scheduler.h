@@ -5,6 +5,7 @@
 // published at once. One scheduler per run consumption, on the loop's clock.
 
 #include "core/async/clock.h"
+#include "core/state/state.h"
 #include "features/llm/domain/models/chat_message.h"
 
 #include <chrono>
@@ -40,6 +41,11 @@ class StreamUiUpdateScheduler final {
   std::optional<ChatMessage> pendingMessage_;
   Callback pendingCallback_;
 };
+
+// The coalescing window of a streaming send's text deltas; zero publishes every delta at once
+// (for comparison runs only).
+inline const core::state::Provider<std::chrono::milliseconds> streamUpdateWindowProvider(
+    [](core::state::Ref&) { return std::chrono::milliseconds(33); }, {.name = "streamUpdateWindowProvider"});
 
 // Which run events reload the run workspace, at most once per minimum interval unless the event
 // needs the workspace at once.

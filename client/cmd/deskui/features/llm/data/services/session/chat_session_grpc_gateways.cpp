@@ -12,6 +12,8 @@
 #include "features/llm/data/services/runtime/route/execution_route_grpc_gateway.h"
 #include "features/llm/data/services/session/chat_session_mappers.h"
 #include "features/llm/domain/session/chat_environment.h"
+#include "features/llm/domain/session/message_snapshot.h"
+#include "features/onboarding/domain/first_task_providers.h"
 
 #include <stdexcept>
 
@@ -149,6 +151,21 @@ class GrpcChatThreadGateway final : public ChatThreadGateway {
   QCoro::Task<ChatThread> renameThread(QString threadId, qint64 expectedVersion, QString title) override {
     co_return mapProtoThread(co_await service_.renameThread(std::move(threadId), expectedVersion, std::move(title)));
   }
+  QCoro::Task<ChatThread> forkThread(QString requestId, QString sourceThreadId, QString throughMessageId,
+                                     QString title) override {
+    co_return mapProtoThread(co_await service_.forkThread(ThreadForkRequest{.requestId = std::move(requestId),
+                                                                            .sourceThreadId = std::move(sourceThreadId),
+                                                                            .throughMessageId = std::move(throughMessageId),
+                                                                            .title = std::move(title)}));
+  }
+  QCoro::Task<ChatThread> mutateThreadLifecycle(ThreadLifecycleAction action, qint64 expectedVersion,
+                                                QString requestId, QString threadId) override {
+    ThreadLifecycleMutation mutation{.action = static_cast<llm_pb::ThreadLifecycleAction>(static_cast<int>(action)),
+                                     .expectedVersion = expectedVersion,
+                                     .requestId = std::move(requestId),
+                                     .threadId = std::move(threadId)};
+    co_return mapProtoThread(co_await service_.mutateThreadLifecycle(std::move(mutation)));
+  }
 
  private:
   static QList<ChatThread> mapped(const QList<llm_pb::Thread>& threads) {
@@ -278,6 +295,20 @@ ChatActiveSpace watchChatActiveSpace(core::state::Ref& ref) {
 }
 
 bool watchNodeAgentConnected(core::state::Ref& ref) { return ref.watch(core::connection::isConnectedProvider); }
+
+ChatMilestones watchChatMilestones(core::state::Ref& ref) {
+  // The progress is read when a milestone is reached, so that the chat does not load it early.
+  core::state::Ref held = ref;
+  return ChatMilestones{
+      .aiAnswerSucceeded =
+          [held]() mutable {
+            return held.read(onboarding::firstTaskProgressControllerProvider.notifier()).markAiAnswerSucceeded();
+          },
+      .resultSaved =
+          [held]() mutable {
+            return held.read(onboarding::firstTaskProgressControllerProvider.notifier()).markResultSaved();
+          }};
+}
 
 std::shared_ptr<ConversationExportService> processConversationExportService() {
   static const auto service = std::make_shared<FileConversationExportService>();

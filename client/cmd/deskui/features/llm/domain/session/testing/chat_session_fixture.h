@@ -9,6 +9,7 @@
 #include "features/llm/domain/capabilities/provider_lists.h"
 #include "features/llm/domain/session/chat_environment.h"
 #include "features/llm/domain/session/message_list.h"
+#include "features/llm/domain/session/message_snapshot.h"
 #include "features/llm/domain/session/project_providers.h"
 #include "features/llm/domain/session/testing/fake_chat_gateways.h"
 
@@ -64,6 +65,15 @@ struct ChatSession {
         chatSessionGatewaysProvider.overrideWithValue(fakes.gateways()),
         chatActiveSpaceProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testSpaceProvider); }),
         chatNodeAgentConnectedProvider.overrideWithValue(true),
+        chatMilestonesProvider.overrideWithValue(ChatMilestones{
+            .aiAnswerSucceeded = [marks = fakes.aiAnswerMarks]() -> QCoro::Task<> {
+              ++*marks;
+              co_return;
+            },
+            .resultSaved = [marks = fakes.resultSavedMarks]() -> QCoro::Task<> {
+              ++*marks;
+              co_return;
+            }}),
         llmProviderListProvider.overrideWithValue(QList<ProviderDetail>{}),
         core::services::profileIdentityScopeProvider.overrideWith(
             [](core::state::Ref& ref) { return ref.watch(testScopeProvider); })};

@@ -69,6 +69,7 @@ class FakeChatRunGateway final : public ChatRunGateway {
   QHash<QString, FakeRun> resumable;
   QList<QList<RunInfo>> runListAnswers;  // one per listRuns call; the last repeats
   int listRunsCalls = 0;
+  Gate listRunsGate;
   QList<QString> cancelled;
   std::function<void()> cancelFailure;
   std::optional<RunInfo> runInfo;
@@ -105,10 +106,13 @@ class FakeChatRunGateway final : public ChatRunGateway {
     const RunInfo answer = *runInfo;
     co_return answer;
   }
-  QCoro::Task<QList<RunInfo>> listRuns(int, QString) override {
+  // As the node agent does, only runs of the asked thread (or naming none) are answered.
+  QCoro::Task<QList<RunInfo>> listRuns(int, QString threadId) override {
     const int at = std::min<int>(listRunsCalls++, static_cast<int>(runListAnswers.size()) - 1);
     // Copies first: GCC 12 moves from members named in a co_return.
-    const QList<RunInfo> answer = at < 0 ? QList<RunInfo>{} : runListAnswers[at];
+    QList<RunInfo> answer = at < 0 ? QList<RunInfo>{} : runListAnswers[at];
+    co_await listRunsGate.pass();
+    answer.removeIf([&](const RunInfo& run) { return !run.threadId.isEmpty() && run.threadId != threadId; });
     co_return answer;
   }
   QCoro::Task<QList<SkillSecretInputRequirement>> getRunSkillSecretRequirements(QString) override {
@@ -156,6 +160,21 @@ class FakeChatThreadGateway final : public ChatThreadGateway {
   QList<std::pair<QString, int>> ratings;
   int createdThreads = 0;
   QList<QString> createRequestIds;
+  std::function<void()> createFailure;  // throws when set
+  struct Fork {
+    QString requestId, sourceThreadId, throughMessageId, title;
+  };
+  Gate forkGate;
+  QList<Fork> forks;
+  std::function<void()> forkFailure;
+  struct LifecycleCall {
+    ThreadLifecycleAction action;
+    qint64 expectedVersion;
+    QString requestId, threadId;
+  };
+  QList<LifecycleCall> lifecycleCalls;
+  std::function<void()> lifecycleFailure;
+  std::function<void()> renameFailure;
 
   QCoro::Task<StoredMessagePage> listMessages(QString threadId, std::optional<QString> pageToken) override {
     requestedTokens.append(pageToken);
@@ -183,8 +202,9 @@ class FakeChatThreadGateway final : public ChatThreadGateway {
   }
   QCoro::Task<QList<ChatThread>> getThreadAncestry(QString) override { co_return {}; }
   QCoro::Task<ChatThread> createUserThread(QString projectId, QString requestId, QString title) override {
-    ++createdThreads;
     createRequestIds.append(requestId);
+    if (createFailure) createFailure();
+    ++createdThreads;
     co_return ChatThread{.threadId = QStringLiteral("new-thread-%1").arg(createdThreads),
                          .projectId = projectId,
                          .isUserThread = true,
@@ -194,7 +214,29 @@ class FakeChatThreadGateway final : public ChatThreadGateway {
   }
   QCoro::Task<ChatThread> renameThread(QString threadId, qint64, QString title) override {
     renames.append({threadId, title});
+    if (renameFailure) renameFailure();
     co_return ChatThread{.threadId = threadId, .title = title};
+  }
+  QCoro::Task<ChatThread> forkThread(QString requestId, QString sourceThreadId, QString throughMessageId,
+                                     QString title) override {
+    forks.append(Fork{requestId, sourceThreadId, throughMessageId, title});
+    co_await forkGate.pass();
+    if (forkFailure) forkFailure();
+    co_return ChatThread{.threadId = QStringLiteral("fork-%1").arg(forks.size()),
+                         .projectId = projectOfFork,
+                         .parentThreadId = sourceThreadId,
+                         .isUserThread = true,
+                         .title = title,
+                         .version = 1,
+                         .messageCount = 2,
+                         .lifecycle = ThreadLifecycle::active};
+  }
+  QString projectOfFork;
+  QCoro::Task<ChatThread> mutateThreadLifecycle(ThreadLifecycleAction action, qint64 expectedVersion,
+                                                QString requestId, QString threadId) override {
+    lifecycleCalls.append(LifecycleCall{action, expectedVersion, requestId, threadId});
+    if (lifecycleFailure) lifecycleFailure();
+    co_return ChatThread{.threadId = threadId, .version = expectedVersion + 1};
   }
 };
 
@@ -275,6 +317,9 @@ struct FakeChatGateways final {
   std::shared_ptr<FakeChatThreadGateway> threads = std::make_shared<FakeChatThreadGateway>();
   std::shared_ptr<FakeChatProjectGateway> projects = std::make_shared<FakeChatProjectGateway>();
   std::shared_ptr<FakeGoalGateway> goals = std::make_shared<FakeGoalGateway>();
+  // Onboarding milestones the chat recorded.
+  std::shared_ptr<int> aiAnswerMarks = std::make_shared<int>(0);
+  std::shared_ptr<int> resultSavedMarks = std::make_shared<int>(0);
 
   [[nodiscard]] ChatSessionGateways gateways() const {
     return ChatSessionGateways{.runs = runs,
