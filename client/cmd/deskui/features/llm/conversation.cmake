@@ -38,7 +38,7 @@ deskui_test(deskui_features_llm_conversation_model_test
     presentation/conversation/timeline/timeline_follow_test.cpp
     presentation/conversation/markdown/markdown_segments_test.cpp
     presentation/conversation/references/reference_download_test.cpp
-  LIBS deskui_features_llm_conversation_model deskui_features_llm_session_data)
+  LIBS deskui_features_llm_conversation_model deskui_features_llm_conversation_data deskui_features_llm_session_data)
 
 deskui_library(deskui_features_llm_conversation
   SOURCES
@@ -57,6 +57,8 @@ deskui_library(deskui_features_llm_conversation
     presentation/conversation/references/transfer_dialogs.cpp presentation/conversation/references/transfer_dialogs.h
     presentation/conversation/references/reference_file_action.cpp
     presentation/conversation/references/reference_file_action.h
+    presentation/conversation/artifacts/document_preview_page.cpp
+    presentation/conversation/artifacts/document_preview_page.h
   PUBLIC_LIBS deskui_features_llm_conversation_model deskui_core_widgets deskui_core_theme deskui_core_feedback
     deskui_core_i18n deskui_core_state deskui_core_async Qt6::Widgets QCoro6::Core
   PRIVATE_LIBS deskui_features_convert_tools_domain deskui_core_debug deskui_core_file deskui_core_services_failures
@@ -69,6 +71,7 @@ deskui_test(deskui_features_llm_conversation_test
     presentation/conversation/timeline/chat_timeline_view_test.cpp
     presentation/conversation/timeline/chat_message_list_test.cpp
     presentation/conversation/file_changes/file_changes_review_test.cpp
+    presentation/conversation/artifacts/document_preview_page_test.cpp
   LIBS deskui_features_llm_conversation deskui_features_llm_session_data deskui_features_llm_capability_data)
 
 deskui_test(deskui_features_llm_conversation_render_test

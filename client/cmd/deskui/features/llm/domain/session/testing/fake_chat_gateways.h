@@ -127,7 +127,8 @@ class FakeChatRunGateway final : public ChatRunGateway {
   QCoro::Task<RunRuntimeMetricsSummary> getRunRuntimeMetricsSummary(QString) override { co_return {}; }
   QCoro::Task<QList<RunApproval>> listPendingRunApprovals(QString projectId) override {
     approvalListings.append(projectId);
-    co_return pendingApprovals;
+    const QList<RunApproval> answer = pendingApprovals;
+    co_return answer;
   }
   QCoro::Task<ProjectConceptGraph> getProjectConceptGraph(QString) override { co_return {}; }
   QCoro::Task<QList<ProjectMemory>> listProjectMemories(QString, QList<ProjectMemoryStatus>, QList<ProjectMemoryTrust>,
