@@ -98,7 +98,7 @@ TEST(ConversationRender, DemoThreadInBothLanguagesAndThemes) {
         column->setContentsMargins(0, 0, 0, 0);
         auto* list = new ChatMessageList(&host);
         column->addWidget(list);
-        host.resize(1100, empty ? 560 : 1700);
+        host.resize(1100, empty ? 560 : 2100);
         host.show();
         session.chat.open(QStringLiteral("p1"), QStringLiteral("t1"));
         session.pump();
@@ -116,7 +116,7 @@ TEST(ConversationRender, DemoThreadInBothLanguagesAndThemes) {
           core::theme::ThemeScope::set(&dialog, theme);
           core::state::attachScope(dialog, session.chat.container);
           dialog.resize(900, 620);
-          dialog.show();
+          dialog.QDialog::show();
           session.pump();
           save(dialog, QStringLiteral("review_%1").arg(suffix), rules);
           dialog.setViewMode(FileChangesReviewDialog::ViewMode::sideBySide);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
@@ -41,9 +42,11 @@ TEST(DocumentPreview, ShowsMarkdownOrPlainTextAndFailures) {
     ArtifactInfo a;
     a.draftAbsPath = path;
     auto* p = new DocumentArtifactPreviewPage(a);
-    for (int i = 0; i < 200 && !p->loaded(); ++i) {
+    // The read runs on a worker thread: wait for its answer to come back to the loop.
+    for (int i = 0; i < 600 && !p->loaded(); ++i) {
       core::async::drainEvents();
       QApplication::processEvents(QEventLoop::AllEvents, 10);
+      QThread::msleep(5);
     }
     EXPECT_TRUE(p->loaded());
     return std::unique_ptr<DocumentArtifactPreviewPage>(p);

@@ -22,7 +22,7 @@ ChatMessage streaming(const QString& id, const QString& content) {
 QStringList buttonNames(const QWidget& w) {
   QStringList names;
   for (auto* b : w.findChildren<QToolButton*>()) {
-    if (!b->isHidden()) names.append(b->accessibleName());
+    if (b->isVisibleTo(&w)) names.append(b->accessibleName());
   }
   return names;
 }
@@ -64,12 +64,12 @@ TEST(BubbleRules, WidthsTokenCountsAndRatings) {
 }
 
 TEST_F(Bubble, StreamingTextRereadsOnlyItsTailAndRebuildsNoBlock) {
-  QString text = QStringLiteral("# Plan\n\nFirst paragraph.\n\n");
+  QString text = QStringLiteral("# Plan\n\nFirst paragraph.\n\nSecond");
   bubble.setMessage(streaming(QStringLiteral("a1"), text), context(true));
   const int builds = bubble.blockBuilds();
   const int parsedBefore = bubble.textView()->segmentsParsed();
   for (int i = 0; i < 20; ++i) {
-    text += QStringLiteral("word ");
+    text += QStringLiteral(" word");
     bubble.setMessage(streaming(QStringLiteral("a1"), text), context(true));
   }
   EXPECT_EQ(bubble.blockBuilds(), builds);

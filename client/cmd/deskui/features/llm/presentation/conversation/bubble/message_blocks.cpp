@@ -137,6 +137,7 @@ CancellationBlock::CancellationBlock(RunCancellationReason reason, QWidget* pare
   row->addWidget(iconLabel("cancel_outlined", 16, neutral, box));
   const auto t = cancellationText(reason);
   auto* label = textLabel(text(this, t.key, t.fallback), 12, neutral, 500, box);
+  label->setWordWrap(false);
   row->addWidget(label);
 }
 

@@ -180,14 +180,19 @@ QWidget* centred(QWidget* parent, const char* icon, const QColor& color, const Q
 }  // namespace
 
 DiffLineList::DiffLineList(QStringList lines, int rowCount, Mode mode, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("file_review_line_list"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   view_ = new QListView(this);
   view_->setObjectName(QStringLiteral("file_review_lines"));
+  view_->setAccessibleName(mode == Mode::unified ? text(this, "file.review.unified", "Unified Diff")
+                                                 : text(this, "file.review.lines", "文件内容"));
   view_->setUniformItemSizes(true);
   view_->setFrameShape(QFrame::NoFrame);
   view_->setSelectionMode(QAbstractItemView::NoSelection);
   view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  const auto& scheme = core::theme::ThemeContextX::scheme(this);
+  view_->setStyleSheet(QStringLiteral("QListView{background:%1;border:none;}").arg(css(scheme.surface)));
   auto* model = new LineModel(std::move(lines), rowCount);
   model->setParent(view_);
   view_->setModel(model);

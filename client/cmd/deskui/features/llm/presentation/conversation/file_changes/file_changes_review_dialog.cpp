@@ -37,11 +37,9 @@ QWidget* divider(QWidget* parent, bool vertical = false) {
   return line;
 }
 
+// The views are never the sender of the change that replaces them, so they can go at once.
 void clearChildren(QWidget* holder) {
-  for (QWidget* child : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    child->hide();
-    child->deleteLater();
-  }
+  for (QWidget* child : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
 }
 
 }  // namespace
@@ -169,6 +167,15 @@ void FileChangesReviewDialog::setupContent(QVBoxLayout* column) {
   files_->setAccessibleName(text(this, "file.review.files", "{count} 个文件", {{QStringLiteral("count"), changeset_.changes.size()}}));
   files_->setFrameShape(QFrame::NoFrame);
   files_->setIconSize(QSize(18, 18));
+  files_->setSpacing(2);
+  {
+    const auto& scheme = core::theme::ThemeContextX::scheme(this);
+    files_->setStyleSheet(QStringLiteral("QListWidget{background:%1;color:%2;border:none;}"
+                                         "QListWidget::item{padding:4px;border-radius:6px;}"
+                                         "QListWidget::item:selected{background:%3;color:%4;}")
+                              .arg(css(scheme.surfaceContainerLow), css(scheme.onSurface), css(scheme.primaryContainer),
+                                   css(scheme.onPrimaryContainer)));
+  }
   connect(files_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row < 0 || row == selectedIndex_) return;
     selectedIndex_ = row;

@@ -32,6 +32,15 @@ FileChangeset changesetOf(int files, QString gitLog = {}) {
   return c;
 }
 
+// The class has no meta-object of its own: find it by name.
+QList<DiffLineList*> lineLists(QWidget* root) {
+  QList<DiffLineList*> found;
+  for (auto* w : root->findChildren<QWidget*>(QStringLiteral("file_review_line_list"))) {
+    if (auto* list = dynamic_cast<DiffLineList*>(w)) found.append(list);
+  }
+  return found;
+}
+
 QList<QLabel*> bannerLabels(QWidget* root) {
   QList<QLabel*> found;
   if (auto* banner = root->findChild<QWidget*>(QStringLiteral("file_review_truncated"))) found = banner->findChildren<QLabel*>();
@@ -46,7 +55,7 @@ TEST(DiffViews, LineCapsAndPlaceholders) {
   big.oldContent = lines.join(QLatin1Char('\n'));
   big.newContent = QStringLiteral("a\nb\nc");
   auto* side = buildSideBySideView(big, &host);
-  const auto lists = side->findChildren<DiffLineList*>();
+  const auto lists = lineLists(side);
   ASSERT_EQ(lists.size(), 2);
   EXPECT_EQ(lists[0]->rowCount(), 2000);
   EXPECT_EQ(lists[1]->rowCount(), 2000);  // the shorter side is padded with numbered empty rows
@@ -64,7 +73,8 @@ TEST(DiffViews, LineCapsAndPlaceholders) {
   FileChangeItem nothing = change(QStringLiteral("n.txt"));
   nothing.newContent.clear();
   auto* empty = buildUnifiedDiffView(nothing, &host);
-  EXPECT_EQ(empty->findChild<DiffLineList*>()->rowCount(), 0);
+  ASSERT_EQ(lineLists(empty).size(), 1);
+  EXPECT_EQ(lineLists(empty)[0]->rowCount(), 0);
 
   FileChangeItem binary = change(QStringLiteral("b.png"));
   binary.isBinary = true;
@@ -115,7 +125,7 @@ TEST(ReviewDialog, DecisionsNeedAConfirmation) {
   };
   {
     FileChangesReviewDialog dialog(changesetOf(2), &window);
-    dialog.show();
+    dialog.QDialog::show();
     dialog.requestApprove();
     ASSERT_NE(confirmButton("file_review_confirm_cancel"), nullptr);
     confirmButton("file_review_confirm_cancel")->click();
@@ -129,7 +139,7 @@ TEST(ReviewDialog, DecisionsNeedAConfirmation) {
   }
   {
     FileChangesReviewDialog dialog(changesetOf(2), &window);
-    dialog.show();
+    dialog.QDialog::show();
     dialog.requestReject();
     confirmButton("file_review_confirm_reject")->click();
     QApplication::processEvents();
@@ -137,7 +147,7 @@ TEST(ReviewDialog, DecisionsNeedAConfirmation) {
   }
   {
     FileChangesReviewDialog dialog(changesetOf(2), &window);
-    dialog.show();
+    dialog.QDialog::show();
     dialog.findChild<QToolButton*>(QStringLiteral("file_review_close"))->click();
     EXPECT_FALSE(dialog.decision().has_value());
     EXPECT_FALSE(dialog.isVisible());

@@ -2,6 +2,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/file/file_utils_service.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"

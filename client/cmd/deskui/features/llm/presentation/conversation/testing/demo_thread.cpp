@@ -98,8 +98,8 @@ QList<ChatMessage> demoThread(bool english) {
   thread.append(reply(QStringLiteral("a5"), pick("| Risk | Mitigation |\n|---|---|\n| Stale snapshot | Version check |\n"
                                                  "| Disk space | Prune old snapshots |\n\nChecking the",
                                                  "| 风险 | 缓解措施 |\n|---|---|\n| 快照过期 | 版本校验 |\n| 磁盘空间 | 清理旧快照 |\n\n正在核对"))
-                    .copyWith({.isStreaming = true, .status = MessageStatus::streaming,
-                               .currentPhase = StreamPhase::llmDelta}));
+                    .copyWith({.currentPhase = StreamPhase::llmDelta, .isStreaming = true,
+                               .status = MessageStatus::streaming}));
   return thread;
 }
 

@@ -6,6 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/ai_core_widget.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/llm/domain/session/message_snapshot.h"
@@ -130,6 +131,12 @@ void ChatMessageList::setupPanels() {
   auto* column = new QVBoxLayout();
   column->setSpacing(12);
   auto* emblem = new core::widgets::AiCoreWidget(core::widgets::AiCoreState::unavailable, 0, 56, {}, welcome_);
+  core::widgets::setAccessibleRole(emblem, QAccessible::Graphic);
+  // The emblem names itself while it is built, which makes its accessible object before the role
+  // is known: drop that object so the next query builds it with the role.
+  if (auto* iface = QAccessible::queryAccessibleInterface(emblem)) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+  }
   column->addWidget(emblem, 0, Qt::AlignHCenter);
   welcomeTitle_ = new QLabel(welcome_);
   welcomeTitle_->setAlignment(Qt::AlignCenter);

@@ -5,6 +5,7 @@
 // prompts for an empty thread, else the lazily built column of bubbles that follows a streamed
 // answer.
 
+#include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "features/llm/domain/models/chat_message.h"
 #include "features/llm/domain/session/message_list.h"
