@@ -53,6 +53,26 @@ QToolButton* actionButton(QWidget* parent, const char* icon, const QString& tool
   return button;
 }
 
+// The copy and fork buttons that both rows share.
+void addCopy(QWidget* row, QLayout* layout, const QWidget* context, const QColor& color, const QString& id,
+             const QString& visible, const BubbleActions* actions) {
+  auto* copy = actionButton(row, "content_copy", text(context, "common.copy", "复制"), color,
+                            actions && actions->copy ? std::function<void()>([actions, visible] { actions->copy(visible); })
+                                                     : std::function<void()>());
+  copy->setObjectName(QStringLiteral("llm_copy_message_") + core::debug::MCPDebugKeys::slug(id));
+  layout->addWidget(copy);
+}
+
+// Only while no run is generating and the message has an id to fork at.
+void addFork(QWidget* row, QLayout* layout, const QWidget* context, const QColor& color, const QString& id,
+             const BubbleActions* actions, bool generating) {
+  if (generating || id.isEmpty() || !actions || !actions->fork) return;
+  auto* fork = actionButton(row, "call_split", text(context, "llm.thread_branch.action", "从这里创建分支"), color,
+                            [actions, id] { actions->fork(id); });
+  fork->setObjectName(core::debug::MCPDebugKeys::llmForkFromMessage(id));
+  layout->addWidget(fork);
+}
+
 }  // namespace
 
 ChatMessageBubble::ChatMessageBubble(QWidget* parent) : QWidget(parent) {
@@ -167,20 +187,8 @@ void ChatMessageBubble::rebuildBlocks() {
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(4);
     layout->addStretch(1);
-    const QColor onPrimary = toQColor(scheme.onPrimary);
-    const QString visible = visibleText_;
-    auto* copy = actionButton(row, "content_copy", text(this, "common.copy", "复制"), onPrimary,
-                              actions && actions->copy ? std::function<void()>([a = actions, visible] { a->copy(visible); })
-                                                       : std::function<void()>());
-    copy->setObjectName(QStringLiteral("llm_copy_message_") + core::debug::MCPDebugKeys::slug(id));
-    layout->addWidget(copy);
-    if (!context_.generating && !id.isEmpty() && actions && actions->fork) {
-      auto* fork = actionButton(row, "call_split", text(this, "llm.thread_branch.action", "从这里创建分支"), onPrimary,
-                                actions && actions->fork ? std::function<void()>([a = actions, id] { a->fork(id); })
-                                                         : std::function<void()>());
-      fork->setObjectName(core::debug::MCPDebugKeys::llmForkFromMessage(id));
-      layout->addWidget(fork);
-    }
+    addCopy(row, layout, this, toQColor(scheme.onPrimary), id, visibleText_, actions);
+    addFork(row, layout, this, toQColor(scheme.onPrimary), id, actions, context_.generating);
     below->addWidget(row);
     return;
   }
@@ -223,23 +231,14 @@ void ChatMessageBubble::rebuildBlocks() {
     count->setMinimumHeight(32);
     wrap->addWidget(count);
   }
-  const QString shown = visibleText_;
-  wrap->addWidget(actionButton(row, "content_copy", text(this, "common.copy", "复制"), muted,
-                               actions && actions->copy ? std::function<void()>([a = actions, shown] { a->copy(shown); })
-                                                        : std::function<void()>()));
+  addCopy(row, wrap, this, muted, id, visibleText_, actions);
   auto* regenerate = actionButton(row, "refresh", text(this, "chat.action.regenerate", "重新生成"), muted,
                                   actions && actions->regenerate
                                       ? std::function<void()>([a = actions, id] { a->regenerate(id); })
                                       : std::function<void()>());
   regenerate->setObjectName(QStringLiteral("llm_regenerate_message_") + core::debug::MCPDebugKeys::slug(id));
   wrap->addWidget(regenerate);
-  if (!context_.generating && !id.isEmpty() && actions && actions->fork) {
-    auto* fork = actionButton(row, "call_split", text(this, "llm.thread_branch.action", "从这里创建分支"), muted,
-                              actions && actions->fork ? std::function<void()>([a = actions, id] { a->fork(id); })
-                                                       : std::function<void()>());
-    fork->setObjectName(core::debug::MCPDebugKeys::llmForkFromMessage(id));
-    wrap->addWidget(fork);
-  }
+  addFork(row, wrap, this, muted, id, actions, context_.generating);
   const int rating = m.rating.value_or(0);
   const auto rate = [a = actions, id, rating](int pressed) -> std::function<void()> {
     if (!a || !a->rate) return {};
