@@ -82,3 +82,9 @@ deskui_test(deskui_features_llm_conversation_render_test
   LIBS deskui_features_llm_conversation deskui_features_llm_session_data deskui_features_llm_capability_data)
 target_compile_definitions(deskui_features_llm_conversation_render_test PRIVATE
   CONVERSATION_RENDER_DIR="${CMAKE_BINARY_DIR}/conversation_renders")
+
+deskui_test(deskui_features_llm_conversation_data_test
+  SOURCES data/services/conversation/conversation_demo_scenario_test.cpp
+  LIBS deskui_features_llm_conversation_data deskui_features_llm_session_data)
+target_compile_definitions(deskui_features_llm_conversation_data_test PRIVATE
+  CONVERSATION_DEMO_FRAGMENT="${CMAKE_SOURCE_DIR}/client/cmd/fake_node_agent/scenarios/demo.d/conversation.json")

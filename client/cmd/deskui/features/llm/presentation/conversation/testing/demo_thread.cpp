@@ -85,7 +85,7 @@ QList<ChatMessage> demoThread(bool english) {
   ChatMessage failed = reply(QStringLiteral("a3"), QString())
                            .copyWith({.failure = AgentFailureInfo{.code = 4001,
                                                                   .origin = AgentFailureOrigin::network,
-                                                                  .recoveryAction = AgentRecoveryAction::checkNetwork,
+                                                                  .recoveryAction = AgentRecoveryAction::retryRun,
                                                                   .retryable = true},
                                       .status = MessageStatus::error});
   thread.append(failed);
