@@ -130,6 +130,7 @@ void ChatTimelineView::layoutRows() {
   if (inLayout_) return;
   inLayout_ = true;
   layoutWidth_ = viewport()->width();
+  if (offsets_.size() != rows_.size() + 1) recomputeOffsets(0);
   auto* bar = verticalScrollBar();
   // Rows in view are measured first so that the range below is exact where the reader looks.
   for (int pass = 0; pass < 2; ++pass) {
