@@ -18,6 +18,7 @@
 #include "features/llm/presentation/conversation/timeline/chat_timeline_view.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -31,6 +32,8 @@
 namespace features::llm::conversation {
 
 using core::theme::toQColor;
+
+void openInSystemBrowser(const QUrl& url) { QDesktopServices::openUrl(url); }
 
 QString shortLoadError(const QString& publicMessage) {
   QString text = publicMessage;

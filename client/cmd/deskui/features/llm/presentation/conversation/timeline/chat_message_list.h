@@ -36,8 +36,10 @@ inline const core::state::Provider<SecretRequest> regenerationSecretCollectorPro
     {.name = "regenerationSecretCollectorProvider"});
 
 // Opens an http or https link in the system browser; tests replace it.
+void openInSystemBrowser(const QUrl& url);
 inline const core::state::Provider<std::function<void(const QUrl&)>> conversationUrlOpenerProvider(
-    [](core::state::Ref&) -> std::function<void(const QUrl&)> { return {}; }, {.name = "conversationUrlOpenerProvider"});
+    [](core::state::Ref&) -> std::function<void(const QUrl&)> { return openInSystemBrowser; },
+    {.name = "conversationUrlOpenerProvider"});
 
 // A load failure as the error panel shows it: the public message without a leading
 // "Exception: ", cut to 180 characters and "...".
