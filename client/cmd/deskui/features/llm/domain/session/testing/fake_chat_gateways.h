@@ -70,6 +70,8 @@ class FakeChatRunGateway final : public ChatRunGateway {
   QList<QList<RunInfo>> runListAnswers;  // one per listRuns call; the last repeats
   int listRunsCalls = 0;
   Gate listRunsGate;
+  QList<RunApproval> pendingApprovals;
+  QList<QString> approvalListings;
   QList<QString> cancelled;
   std::function<void()> cancelFailure;
   std::optional<RunInfo> runInfo;
@@ -127,7 +129,11 @@ class FakeChatRunGateway final : public ChatRunGateway {
   QCoro::Task<RunCostSummary> getRunCostSummary(QString) override { co_return RunCostSummary{}; }
   QCoro::Task<QList<RunPlanRevisionSummary>> listRunPlanRevisions(QString) override { co_return {}; }
   QCoro::Task<RunRuntimeMetricsSummary> getRunRuntimeMetricsSummary(QString) override { co_return {}; }
-  QCoro::Task<QList<RunApproval>> listPendingRunApprovals(QString) override { co_return {}; }
+  QCoro::Task<QList<RunApproval>> listPendingRunApprovals(QString projectId) override {
+    approvalListings.append(projectId);
+    const QList<RunApproval> answer = pendingApprovals;
+    co_return answer;
+  }
   QCoro::Task<ProjectConceptGraph> getProjectConceptGraph(QString) override { co_return {}; }
   QCoro::Task<QList<ProjectMemory>> listProjectMemories(QString, QList<ProjectMemoryStatus>, QList<ProjectMemoryTrust>,
                                                         bool, int) override {

@@ -1,0 +1,18 @@
+#pragma once
+
+// The process-wide resolver of run approvals, for views that decide an approval themselves (the
+// chat's file-change review). Defined by the conversation data library.
+
+#include "core/state/state.h"
+#include "features/llm/domain/gateways/run_gateways.h"
+
+#include <memory>
+
+namespace features::llm {
+
+[[nodiscard]] std::shared_ptr<RunApprovalResolutionGateway> processRunApprovalResolutionGateway();
+inline const core::state::Provider<std::shared_ptr<RunApprovalResolutionGateway>> runApprovalResolutionGatewayProvider(
+    [](core::state::Ref&) { return processRunApprovalResolutionGateway(); },
+    {.name = "runApprovalResolutionGatewayProvider"});
+
+}  // namespace features::llm

@@ -1,0 +1,63 @@
+#pragma once
+
+// Read-only Markdown, drawn from Qt's own Markdown reader one segment per document. A new text
+// re-reads and re-lays out only the segments that changed (while an answer streams: its tail),
+// so a long answer costs little per update. Links are drawn as links and do nothing.
+
+#include "features/llm/presentation/conversation/markdown/chat_markdown_style.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QTextDocument;
+
+namespace features::llm::conversation {
+
+class MarkdownView final : public QWidget {
+ public:
+  explicit MarkdownView(QWidget* parent = nullptr);
+  ~MarkdownView() override;
+
+  // Keeps the documents of segments that did not change.
+  void setMarkdown(const QString& text);
+  void setStyleSheetOf(const ChatMarkdownStyleSheet& style);
+  [[nodiscard]] const QString& markdown() const { return text_; }
+  // Segments read since construction; tests and the benchmark see what an update cost.
+  [[nodiscard]] int segmentsParsed() const { return parsed_; }
+  [[nodiscard]] int segmentCount() const { return static_cast<int>(segments_.size()); }
+  // Plain text of what is shown, for accessibility and tests.
+  [[nodiscard]] QString shownText() const;
+
+  // The width the text would take without wrapping (capped by the caller).
+  [[nodiscard]] int idealWidth() const;
+
+  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+  [[nodiscard]] int heightForWidth(int width) const override;
+  [[nodiscard]] QSize sizeHint() const override;
+  [[nodiscard]] QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Segment {
+    QString source;
+    std::unique_ptr<QTextDocument> document;
+  };
+  void layoutTo(int width) const;
+  [[nodiscard]] std::unique_ptr<QTextDocument> parse(const QString& source);
+
+  QString text_;
+  std::vector<Segment> segments_;
+  ChatMarkdownStyleSheet style_;
+  bool styled_ = false;
+  int parsed_ = 0;
+  mutable int laidOutWidth_ = -1;
+  mutable int height_ = 0;
+};
+
+}  // namespace features::llm::conversation

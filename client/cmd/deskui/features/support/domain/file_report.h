@@ -1,0 +1,32 @@
+#pragma once
+
+// Reporting a file received from peers. The report dialog belongs to the support area; other
+// features reach it through this opener, which the composition root wires.
+
+#include "core/state/state.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace features::support {
+
+// Shows the file report dialog for the peers and transfer; answers whether a report was filed.
+using FileReportDialogOpener =
+    std::function<QCoro::Task<bool>(QWidget* context, QStringList providerPeerIds, QString transferId)>;
+inline const core::state::Provider<FileReportDialogOpener> fileReportDialogOpenerProvider(
+    [](core::state::Ref&) -> FileReportDialogOpener { return {}; }, {.name = "fileReportDialogOpenerProvider"});
+
+// Trimmed, without empty ids and repeats, in first-seen order.
+[[nodiscard]] QStringList reportablePeerIds(const QStringList& providerPeerIds);
+
+// False without a dialog when the transfer id is blank, no peer id remains or no dialog is wired;
+// else the dialog's answer (false when it closes without one).
+QCoro::Task<bool> showFileReportDialog(QWidget* context, QStringList providerPeerIds, QString transferId,
+                                       FileReportDialogOpener opener);
+
+}  // namespace features::support

@@ -1,0 +1,27 @@
+#include "features/support/domain/file_report.h"
+
+#include "core/async/wait.h"
+
+#include <gtest/gtest.h>
+
+namespace features::support {
+namespace {
+
+TEST(FileReport, OpensOnlyForATransferWithPeers) {
+  EXPECT_EQ(reportablePeerIds({QStringLiteral(" a "), QString(), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("  ")}),
+            (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+  QList<QStringList> shown;
+  FileReportDialogOpener opener = [&](QWidget*, QStringList peers, QString) -> QCoro::Task<bool> {
+    shown.append(peers);
+    co_return true;
+  };
+  EXPECT_FALSE(core::async::blockingWait(showFileReportDialog(nullptr, {QStringLiteral("a")}, QStringLiteral("  "), opener)));
+  EXPECT_FALSE(core::async::blockingWait(showFileReportDialog(nullptr, {QStringLiteral(" ")}, QStringLiteral("t"), opener)));
+  EXPECT_FALSE(core::async::blockingWait(showFileReportDialog(nullptr, {QStringLiteral("a")}, QStringLiteral("t"), {})));
+  EXPECT_TRUE(core::async::blockingWait(showFileReportDialog(nullptr, {QStringLiteral("a "), QStringLiteral("a")},
+                                                             QStringLiteral("t"), opener)));
+  EXPECT_EQ(shown, QList<QStringList>{{QStringLiteral("a")}});
+}
+
+}  // namespace
+}  // namespace features::support
