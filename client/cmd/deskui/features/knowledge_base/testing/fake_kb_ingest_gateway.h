@@ -28,6 +28,8 @@ class FakeKBIngestGateway final : public KBIngestGateway {
   QList<ImportDataProcessingRequirement> consentAnswers;
   QList<bool> decisions;
   int prepareCalls = 0;
+  // Thrown by the next consent call (then cleared).
+  std::exception_ptr failConsent;
   core::async::BroadcastStream<IngestBatchProgress> progress{core::async::Delivery::Sync};
   QList<std::optional<QString>> watchedBatches;
   CancelIngestBatchResult cancelAnswer;
@@ -64,6 +66,7 @@ class FakeKBIngestGateway final : public KBIngestGateway {
   }
   QCoro::Task<ImportDataProcessingRequirement> prepareImportDataProcessing(QString, QString) override {
     ++prepareCalls;
+    if (failConsent) std::rethrow_exception(std::exchange(failConsent, nullptr));
     co_return consentAnswers.isEmpty() ? ImportDataProcessingRequirement{} : consentAnswers.takeFirst();
   }
   QCoro::Task<ImportDataProcessingRequirement> decideImportDataProcessing(bool approve, QString, QString) override {
