@@ -1,6 +1,7 @@
 #include "features/knowledge_base/data/kb_conflicts_grpc_service.h"
 
 #include "core/connection/rpc_method.h"
+#include "features/knowledge_base/data/kb_wire.h"
 #include "vantrel/facade/knowledge/kb_admin.pb.h"
 
 namespace features::knowledge_base {
@@ -9,14 +10,13 @@ namespace {
 
 namespace cn = core::connection;
 namespace kbpb = vantrel::facade::knowledge;
+using wire::str;
 
 constexpr cn::UnaryMethod<kbpb::ListAnalysisResultConflictsRequest, kbpb::ListAnalysisResultConflictsResponse> kList{
     "/vantrel.facade.knowledge.KnowledgeBaseAdminService/ListAnalysisResultConflicts"};
 constexpr cn::UnaryMethod<kbpb::UpdateAnalysisResultConflictCandidateRequest,
                           kbpb::UpdateAnalysisResultConflictCandidateResponse>
     kUpdate{"/vantrel.facade.knowledge.KnowledgeBaseAdminService/UpdateAnalysisResultConflictCandidate"};
-
-QString str(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "features/knowledge_base/data/kb_directory_watch_grpc_service.h"
 
 #include "core/connection/rpc_method.h"
+#include "features/knowledge_base/data/kb_wire.h"
 #include "vantrel/facade/knowledge/kb_watch.pb.h"
 
 #include <QUuid>
@@ -14,6 +15,8 @@ namespace {
 
 namespace cn = core::connection;
 namespace kbpb = vantrel::facade::knowledge;
+using wire::inOrder;
+using wire::optionalLocalTime;
 #define KB_WATCH "/vantrel.facade.knowledge.KnowledgeDirectoryWatchService/"
 
 constexpr cn::UnaryMethod<kbpb::ListDirectoryWatchesRequest, kbpb::ListDirectoryWatchesResponse> kList{
@@ -27,16 +30,6 @@ constexpr cn::UnaryMethod<kbpb::TriggerDirectoryReconciliationRequest, kbpb::Dir
     KB_WATCH "TriggerDirectoryReconciliation"};
 
 #undef KB_WATCH
-
-template <class E>
-E inOrder(int wire, int last) {
-  return wire >= 0 && wire <= last ? static_cast<E>(wire) : static_cast<E>(0);
-}
-
-std::optional<QDateTime> timeOf(bool present, const google::protobuf::Timestamp& t) {
-  if (!present) return std::nullopt;
-  return QDateTime::fromMSecsSinceEpoch(t.seconds() * 1000 + t.nanos() / 1000000).toLocalTime();
-}
 
 std::string freshRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
 
@@ -63,8 +56,8 @@ KnowledgeDirectoryWatch convertDirectoryWatch(const kbpb::KnowledgeDirectoryWatc
   out.deleteMissingFiles = w.policy().delete_missing_files();
   out.version = w.version();
   out.pendingEventCount = static_cast<int>(std::min<std::uint32_t>(w.pending_event_count(), INT_MAX));
-  out.lastEventAt = timeOf(w.has_last_event_at(), w.last_event_at());
-  out.lastSuccessfulSyncAt = timeOf(w.has_last_successful_sync_at(), w.last_successful_sync_at());
+  out.lastEventAt = optionalLocalTime(w.has_last_event_at(), w.last_event_at());
+  out.lastSuccessfulSyncAt = optionalLocalTime(w.has_last_successful_sync_at(), w.last_successful_sync_at());
   return out;
 }
 

@@ -1,16 +1,12 @@
 #include "features/knowledge_base/data/kb_file_proto_converters.h"
 
+#include "features/knowledge_base/data/kb_wire.h"
 namespace features::knowledge_base {
 
 namespace {
 
-QString str(const std::string& s) { return QString::fromStdString(s); }
-
-// Enumerations whose client values follow the wire values 0..last in order.
-template <class E>
-E inOrder(int wire, int last, E fallback) {
-  return wire >= 0 && wire <= last ? static_cast<E>(wire) : fallback;
-}
+using wire::inOrder;
+using wire::str;
 
 FileProcessingSummary convertProcessingSummary(const kbpb::FileProcessingSummary& s) {
   return FileProcessingSummary{convertFileProcessingStatus(s.ocr_status()),
@@ -165,10 +161,7 @@ KnowledgeBaseQualityHealth convertKnowledgeBaseQualityHealth(const kbpb::Knowled
   out.orphanedIndexDocumentDetectedCount = h.orphaned_index_document_detected_count();
   out.orphanedIndexDocumentDeletedCount = h.orphaned_index_document_deleted_count();
   out.orphanedIndexDocumentRemainingCount = h.orphaned_index_document_remaining_count();
-  if (h.has_index_orphan_audited_at()) {
-    const auto& t = h.index_orphan_audited_at();
-    out.indexOrphanAuditedAt = QDateTime::fromMSecsSinceEpoch(t.seconds() * 1000 + t.nanos() / 1000000).toLocalTime();
-  }
+  out.indexOrphanAuditedAt = wire::optionalLocalTime(h.has_index_orphan_audited_at(), h.index_orphan_audited_at());
   out.indexOrphanAuditError = str(h.index_orphan_audit_error());
   return out;
 }

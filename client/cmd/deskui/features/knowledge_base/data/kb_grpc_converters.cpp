@@ -1,12 +1,13 @@
 #include "features/knowledge_base/data/kb_grpc_converters.h"
 
 #include "core/async/clock.h"
+#include "features/knowledge_base/data/kb_wire.h"
 
 namespace features::knowledge_base {
 
 namespace {
 
-QString str(const std::string& s) { return QString::fromStdString(s); }
+using wire::str;
 
 QStringList strings(const google::protobuf::RepeatedPtrField<std::string>& list) {
   QStringList out;

@@ -3,6 +3,7 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/connection/rpc_method.h"
+#include "features/knowledge_base/data/kb_wire.h"
 #include "vantrel/facade/knowledge/kb_ingest.pb.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@ namespace {
 
 namespace cn = core::connection;
 namespace kbpb = vantrel::facade::knowledge;
+using wire::inOrder;
+using wire::str;
 #define KB_INGEST "/vantrel.facade.knowledge.KnowledgeIngestService/"
 
 constexpr cn::ClientStreamMethod<kbpb::ImportLocalPathsRequest, kbpb::ImportLocalPathsResponse> kImport{
@@ -32,8 +35,6 @@ constexpr cn::UnaryMethod<kbpb::CancelIngestBatchRequest, kbpb::CancelIngestBatc
 
 #undef KB_INGEST
 
-QString str(const std::string& s) { return QString::fromStdString(s); }
-
 std::chrono::milliseconds ms(std::chrono::seconds s) { return std::chrono::duration_cast<std::chrono::milliseconds>(s); }
 
 qint64 clampedBytes(std::uint64_t bytes) {
@@ -48,12 +49,6 @@ ImportDataProcessingPurpose purposeOf(int wire) {
     case kbpb::IMPORT_DATA_PROCESSING_PURPOSE_VLM_OCR: return ImportDataProcessingPurpose::vlmOcr;
     default: return ImportDataProcessingPurpose::unspecified;
   }
-}
-
-// The client enumerations below list the wire values 0..last in order.
-template <class E>
-E inOrder(int wire, int last, E fallback) {
-  return wire >= 0 && wire <= last ? static_cast<E>(wire) : fallback;
 }
 
 // One submission on the wire: the opening message, then a message whenever a batch is full (or the
