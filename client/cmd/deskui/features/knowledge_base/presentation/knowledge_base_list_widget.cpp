@@ -224,8 +224,13 @@ QWidget* KnowledgeBaseListWidget::buildError(const core::state::AsyncError& erro
   connect(retry, &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) s->invalidate(knowledgeBaseListProvider);
   });
+  // The public failure texts exist in Chinese only: outside Chinese the list says what failed in
+  // the table's language instead.
+  const bool chinese = !texts_ || texts_->language() == vantrel::common::LANGUAGE_ZH_CN;
+  const QString detail = chinese ? core::services::publicErrorMessage(error.exception)
+                                 : text(texts_, "kb.list.load_failed_hint", "知识库列表未能读取，请稍后重试。");
   auto* view = new core::widgets::EmptyState(QStringLiteral("error_outline"), text(texts_, "common.load_failed", "加载失败"),
-                                              core::services::publicErrorMessage(error.exception), retry);
+                                              detail, retry);
   view->setObjectName(QStringLiteral("knowledge_list_error"));
   return view;
 }
