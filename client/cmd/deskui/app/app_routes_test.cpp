@@ -255,7 +255,8 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       // Every page of a later area still reads as finished: a title and a line on what it will do.
       // (Pages of areas built elsewhere have their own bodies.)
       const QString area = expected.section(QLatin1String("::"), 1, 1);
-      const bool built = QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager", "settings"}.contains(area) ||
+      const bool built = QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager", "settings",
+                                     "knowledge_base"}.contains(area) ||
                          (expected.endsWith(QLatin1String("SettingsPage")) && area == QLatin1String("llm")) ||
                          expected == QLatin1String("features::identity::ProfileEditPage");
       if (!built) {

@@ -1,0 +1,168 @@
+// Importing a folder of 10,000 files into a knowledge base through the import flow (scan off the
+// Qt thread, paths streamed in messages of 500 to the fake node agent, then the batch's progress
+// stream), beside a plain recursive walk of the same folder. Reported: files per second submitted,
+// the worst event-loop lag while the import and its progress run (target under 16 ms), and the
+// peak resident memory of the process.
+#include "core/async/wait.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/node_agent_connector.h"
+#include "features/knowledge_base/data/kb_ingest_grpc_service.h"
+#include "features/knowledge_base/domain/import_upload_service.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace kb = features::knowledge_base;
+constexpr int kFiles = 10000;
+
+QTemporaryDir& folder() {
+  static QTemporaryDir dir;
+  static const bool filled = [] {
+    const char* extensions[] = {"pdf", "md", "txt", "docx", "png"};
+    for (int i = 0; i < kFiles; ++i) {
+      const QString sub = dir.filePath(QStringLiteral("d%1/s%2").arg(i % 20).arg(i % 7));
+      std::filesystem::create_directories(sub.toStdString());
+      QFile f(sub + QStringLiteral("/file-%1.%2").arg(i).arg(QLatin1String(extensions[i % 5])));
+      (void)f.open(QIODevice::WriteOnly);
+    }
+    return true;
+  }();
+  (void)filled;
+  return dir;
+}
+
+long peakResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+void BM_PlainDirectoryWalk(benchmark::State& state) {
+  const std::string root = folder().path().toStdString();
+  for (auto _ : state) {
+    int found = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (entry.is_regular_file() && kb::isImportable(QString::fromStdString(entry.path().string()))) ++found;
+    }
+    if (found != kFiles) state.SkipWithError("walk found a different number of files");
+  }
+  state.counters["files/s"] = benchmark::Counter(static_cast<double>(kFiles) * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+
+QString scenario() {
+  QJsonArray snapshots;
+  for (int i = 1; i <= 40; ++i) {
+    const int done = kFiles * i / 40;
+    QJsonArray active;
+    for (int f = 0; f < 8; ++f) {
+      active.append(QJsonObject{{"fileRecordId", QStringLiteral("fr-%1").arg(f)},
+                                {"fileName", QStringLiteral("file-%1.pdf").arg(f)},
+                                {"status", "INGEST_STATUS_EMBEDDING"},
+                                {"progressPercent", 50}});
+    }
+    snapshots.append(QJsonObject{{"delayMs", 5},
+                                 {"message", QJsonObject{{"totalFiles", kFiles},
+                                                         {"pendingCount", kFiles - done},
+                                                         {"processingCount", i < 40 ? 8 : 0},
+                                                         {"completedCount", done},
+                                                         {"progressPercent", 100.0 * i / 40},
+                                                         {"activeFiles", active}}}});
+  }
+  const QJsonObject methods{
+      {"/vantrel.facade.knowledge.KnowledgeIngestService/ImportLocalPaths",
+       QJsonArray{QJsonObject{{"response", QJsonObject{{"acceptedCount", kFiles},
+                                                       {"batchTaskId", "batch-bench"},
+                                                       {"disposition", "IMPORT_SUBMISSION_DISPOSITION_ACCEPTED"}}}}}},
+      {"/vantrel.facade.knowledge.KnowledgeIngestService/WatchIngestProgress",
+       QJsonArray{QJsonObject{{"stream", snapshots}}}}};
+  return QString::fromUtf8(QJsonDocument(QJsonObject{{"machineId", "bench"},
+                                                     {"health", QJsonObject{{"status", "SERVICE_STATUS_SERVING"}}},
+                                                     {"methods", methods}})
+                               .toJson());
+}
+
+void BM_ImportFolderThroughTheFlow(benchmark::State& state) {
+  core::connection::NodeAgentConnector::resetEndpointForTesting();
+  core::connection::testing::FakeNodeAgentProcess agent;
+  if (!agent.start(scenario())) {
+    state.SkipWithError("fake node agent did not start");
+    return;
+  }
+  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
+  core::async::blockingWait(connector.initialize());
+  auto gateway = std::make_shared<kb::KBIngestGrpcService>(connector);
+  kb::ImportUploadService uploads(std::shared_ptr<kb::KBIngestGateway>(gateway, gateway.get()));
+  const QString root = folder().path();
+
+  // The loop's lag: the longest gap between ticks of a 1 ms timer, minus the interval.
+  qint64 worstLagMs = 0;
+  QElapsedTimer sinceTick;
+  QTimer ticker;
+  ticker.setInterval(1);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    worstLagMs = std::max(worstLagMs, sinceTick.elapsed() - 1);
+    sinceTick.restart();
+  });
+
+  int submitted = 0;
+  int operation = 0;
+  qint64 submitNs = 0;
+  qint64 submitLagMs = 0;
+  qint64 progressLagMs = 0;
+  for (auto _ : state) {
+    worstLagMs = 0;
+    sinceTick.start();
+    ticker.start();
+    QElapsedTimer submitting;
+    submitting.start();
+    const auto result = core::async::blockingWait(uploads.streamSubmitDirectory(
+        {root}, "kb-bench", QStringLiteral("op-%1").arg(++operation)));
+    submitNs += submitting.nsecsElapsed();
+    submitted += result.sentCount;
+    submitLagMs = std::max(submitLagMs, worstLagMs);
+    worstLagMs = 0;
+    bool done = false;
+    auto progress = gateway->watchIngestProgress("kb-bench", result.batchTaskId)
+                        .listen([](const kb::IngestBatchProgress&) {}, [&](std::exception_ptr) { done = true; },
+                                [&] { done = true; });
+    core::connection::testing::spinUntil([&] { return done; }, 60000);
+    ticker.stop();
+    progressLagMs = std::max(progressLagMs, worstLagMs);
+    if (result.sentCount != kFiles) state.SkipWithError("not every path was sent");
+  }
+  // Submitted paths over the wall time of the submissions alone (the progress stream is paced by the agent).
+  state.counters["files/s"] = submitNs > 0 ? static_cast<double>(submitted) * 1e9 / static_cast<double>(submitNs) : 0;
+  state.counters["lag_submit_ms"] = static_cast<double>(submitLagMs);
+  state.counters["lag_progress_ms"] = static_cast<double>(progressLagMs);
+  state.counters["peak_rss_MiB"] = static_cast<double>(peakResidentKiB()) / 1024.0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlainDirectoryWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportFolderThroughTheFlow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

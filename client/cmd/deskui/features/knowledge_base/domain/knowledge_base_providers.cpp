@@ -1,0 +1,109 @@
+#include "features/knowledge_base/domain/knowledge_base_providers.h"
+
+#include <algorithm>
+
+namespace features::knowledge_base {
+
+using core::state::AsyncValue;
+
+QCoro::Task<FileListResult> KBFileListNotifier::build() {
+  loadingMore_ = false;
+  const auto gateway = ref().read(kbFileGatewayProvider);
+  co_return co_await gateway->listKnowledgeBaseFiles(knowledgeBaseId_, std::nullopt);
+}
+
+bool KBFileListNotifier::hasMore() const {
+  const auto& value = state();
+  return value.kind() == AsyncValue<FileListResult>::Kind::Data && value.requireValue().nextPageToken.has_value();
+}
+
+QCoro::Task<void> KBFileListNotifier::loadMore() {
+  if (loadingMore_ || state().isLoading() || !hasMore()) co_return;
+  auto alive = token();
+  const auto gateway = ref().read(kbFileGatewayProvider);
+  const FileListResult loaded = state().requireValue();
+  loadingMore_ = true;
+  FileListResult page;
+  try {
+    page = co_await gateway->listKnowledgeBaseFiles(knowledgeBaseId_, loaded.nextPageToken);
+  } catch (...) {
+    if (alive.isCurrent()) loadingMore_ = false;
+    throw;
+  }
+  // A rebuild meanwhile started from the first page again: this page belongs to the old list.
+  if (!alive.isCurrent()) co_return;
+  loadingMore_ = false;
+  FileListResult next = loaded;
+  next.files.append(page.files);
+  next.stats = page.stats;
+  next.nextPageToken = page.nextPageToken;
+  setState(AsyncValue<FileListResult>::data(std::move(next)));
+}
+
+QCoro::Task<void> KBFileListNotifier::loadAll() {
+  co_await future();
+  auto alive = token();
+  while (alive.isCurrent() && hasMore()) {
+    const auto before = state().requireValue().files.size();
+    const auto token = state().requireValue().nextPageToken;
+    co_await loadMore();
+    // A page that adds nothing and repeats its token would never end.
+    if (!alive.isCurrent() || (state().requireValue().files.size() == before &&
+                               state().requireValue().nextPageToken == token)) {
+      break;
+    }
+  }
+}
+
+const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QString> ingestProgressProvider(
+    [](core::state::Ref& ref, const QString& knowledgeBaseId) {
+      const auto batchId = ref.watch(activeIngestBatchIdProvider(knowledgeBaseId));
+      const auto source = ref.read(kbIngestGatewayProvider)->watchIngestProgress(knowledgeBaseId, batchId);
+      core::state::Ref owner = ref;
+      return core::async::Stream<IngestBatchProgress>(
+          [source, owner, knowledgeBaseId](core::async::StreamHandlers<IngestBatchProgress> out) mutable {
+            auto inner = std::make_shared<core::async::Subscription>();
+            auto ended = std::make_shared<bool>(false);
+            const auto end = [inner, ended, onDone = out.onDone] {
+              if (std::exchange(*ended, true)) return;
+              if (onDone) onDone();
+              // Ending from inside the inner stream's own handler: let it return first.
+              core::async::post([inner] { inner->cancel(); });
+            };
+            *inner = source.listen(
+                [onData = out.onData, end, owner, knowledgeBaseId, ended](const IngestBatchProgress& progress) mutable {
+                  if (*ended) return;
+                  if (onData) onData(progress);
+                  if (!progress.isActive()) {
+                    owner.invalidate(kbFileListProvider(knowledgeBaseId));
+                    end();
+                  }
+                },
+                [end](std::exception_ptr) { end(); }, [end] { end(); });
+            return core::async::Subscription([inner] { inner->cancel(); });
+          });
+    },
+    {.name = "ingestProgressProvider"});
+
+PipelineSnapshot computePipelineSnapshot(const IngestBatchProgress& progress) {
+  int furthest = static_cast<int>(PipelineStage::submitted);
+  for (const auto& file : progress.activeFiles) {
+    const int position = static_cast<int>(file.status);
+    // scanning..completed stand for the stage of the same name; pending, failed and cancelled for submitted.
+    const bool staged = file.status >= IngestStatus::scanning && file.status <= IngestStatus::completed;
+    furthest = std::max(furthest, staged ? position : 0);
+  }
+  const bool finishedFiles = progress.completedCount > 0;
+  PipelineSnapshot snapshot{};
+  for (int stage = 0; stage < 5; ++stage) {
+    if (finishedFiles || stage < furthest) {
+      snapshot[stage] = StageStatus::done;
+    } else {
+      snapshot[stage] = stage == furthest ? StageStatus::active : StageStatus::pending;
+    }
+  }
+  snapshot[5] = progress.isActive() || progress.completedCount < 1 ? StageStatus::pending : StageStatus::done;
+  return snapshot;
+}
+
+}  // namespace features::knowledge_base

@@ -1,0 +1,218 @@
+// The knowledge base page drawn offscreen from the demo answers (the fake node agent serving
+// scenarios/demo.d/knowledge_base.json), in Chinese and English, light and dark, to PNG files
+// under build/knowledge_base_renders/; and its list states and delete confirmation.
+#include "features/knowledge_base/presentation/knowledge_index_page.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/debug/mcp_debug_keys.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_context.h"
+#include "features/knowledge_base/data/knowledge_base_grpc_service.h"
+#include "features/knowledge_base/presentation/knowledge_base_list_widget.h"
+#include "features/knowledge_base/testing/fake_knowledge_base_gateway.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace features::knowledge_base {
+namespace {
+
+using core::debug::MCPDebugKeys;
+using testing::FakeKnowledgeBaseGateway;
+
+void spinFor(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+}
+
+// The shell's content panel.
+class Panel final : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::scheme(this).surface));
+    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::visual(this).contentPanelFill));
+  }
+};
+
+// The knowledge bases of the test's own connector.
+class AgentGateway final : public KnowledgeBaseGateway {
+ public:
+  explicit AgentGateway(core::connection::NodeAgentConnector& connector) : service_(connector) {}
+  QCoro::Task<QList<KnowledgeBase>> listKnowledgeBases() override { return service_.listKnowledgeBases(); }
+  QCoro::Task<KnowledgeBase> createKnowledgeBase(KnowledgeBaseChanges v) override {
+    return service_.createKnowledgeBase(std::move(v));
+  }
+  QCoro::Task<KnowledgeBase> updateKnowledgeBase(QString id, KnowledgeBaseChanges v) override {
+    return service_.updateKnowledgeBase(std::move(id), std::move(v));
+  }
+  QCoro::Task<void> deleteKnowledgeBase(QString id) override { return service_.deleteKnowledgeBase(std::move(id)); }
+
+ private:
+  KnowledgeBaseGrpcService service_;
+};
+
+struct Look {
+  const char* suffix;
+  bool dark;
+  vantrel::common::Language language;
+};
+
+class KnowledgePage : public ::testing::Test {
+ protected:
+  void open(std::shared_ptr<KnowledgeBaseGateway> gateway, const Look& look = {"zh_light", false, vantrel::common::LANGUAGE_ZH_CN}) {
+    auto texts = core::async::blockingWait(core::i18n::I18nService::load(look.language));
+    container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+        knowledgeBaseGatewayProvider.overrideWithValue(std::move(gateway)),
+        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(texts)),
+    });
+    host = std::make_unique<Panel>();
+    core::theme::ThemeScope::set(
+        host.get(), std::make_shared<const core::theme::ThemeData>(
+                        look.dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore,
+                                                                        core::theme::kDefaultSeedColor)
+                                  : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore,
+                                                                         core::theme::kDefaultSeedColor)));
+    host->resize(1080, 820);
+    auto* layout = new QVBoxLayout(host.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new KnowledgeIndexPage);
+    core::state::attachScope(*host, *container);
+    host->show();
+    spinFor(300);
+  }
+  void save(const QString& name) {
+    const QString dir = QStringLiteral(KNOWLEDGE_BASE_RENDER_DIR);
+    QDir().mkpath(dir);
+    QImage image(host->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    host->render(&painter);
+    painter.end();
+    EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+  }
+  template <class W>
+  W* find(const QString& name) const {
+    return host->findChild<W*>(name);
+  }
+
+  std::unique_ptr<core::state::ProviderContainer> container;
+  std::unique_ptr<Panel> host;
+};
+
+KnowledgeBase base(const QString& id, QStringList labels = {}) {
+  KnowledgeBase kb;
+  kb.id = id;
+  kb.name = QStringLiteral("Base ") + id;
+  kb.labels = std::move(labels);
+  kb.createdAt = QDateTime(QDate(2026, 3, 7), QTime(9, 0));
+  return kb;
+}
+
+TEST_F(KnowledgePage, ShowsEmptyFailedAndLoadedLists) {
+  auto gateway = std::make_shared<FakeKnowledgeBaseGateway>();
+  open(gateway);
+  EXPECT_NE(find<QWidget>("knowledge_list_empty"), nullptr);
+
+  gateway->failNext = std::make_exception_ptr(std::runtime_error("down"));
+  find<QPushButton>("knowledge_refresh")->click();
+  spinFor(100);
+  auto* retry = find<QPushButton>("knowledge_list_retry");
+  ASSERT_NE(retry, nullptr);
+
+  gateway->bases = {base("a", {"1", "2", "3"}), base("b", {"1", "2", "3", "4", "5"})};
+  retry->click();
+  spinFor(200);
+  EXPECT_NE(find<QWidget>("knowledge_card_a"), nullptr);
+  EXPECT_EQ(KnowledgeBaseCard::moreLabelsText(3), QString());
+  EXPECT_EQ(KnowledgeBaseCard::moreLabelsText(5), "+2");
+  // Neither documents nor size: the creation day stands in for the figures.
+  bool created = false;
+  for (auto* label : find<QWidget>("knowledge_card_a")->findChildren<QLabel*>()) created |= label->text() == "3/7 创建";
+  EXPECT_TRUE(created);
+}
+
+TEST_F(KnowledgePage, DeletesOnlyAfterTheNameIsTyped) {
+  auto gateway = std::make_shared<FakeKnowledgeBaseGateway>();
+  gateway->bases = {base("a"), base("b")};
+  open(gateway);
+  container->read(selectedKnowledgeBaseProvider.notifier()).setState(gateway->bases[0]);
+  auto* more = find<QWidget>(MCPDebugKeys::knowledgeActions("a"));
+  ASSERT_NE(more, nullptr);
+  auto* action = more->findChild<QAction*>(MCPDebugKeys::knowledgeDeleteAction("a"));
+  ASSERT_NE(action, nullptr);
+  action->trigger();
+  spinFor(200);
+  QLineEdit* field = nullptr;
+  QPushButton* confirm = nullptr;
+  for (auto* w : QApplication::topLevelWidgets()) {
+    if (!field) field = w->findChild<QLineEdit*>(MCPDebugKeys::knowledgeDeleteNameInput("a"));
+    if (!confirm) confirm = w->findChild<QPushButton*>(MCPDebugKeys::knowledgeDeleteConfirm("a"));
+  }
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(confirm, nullptr);
+  field->setText("Base a ");
+  EXPECT_FALSE(confirm->isEnabled());
+  field->setText("Base a");
+  EXPECT_TRUE(confirm->isEnabled());
+  confirm->click();
+  spinFor(300);
+  EXPECT_EQ(gateway->deleted, (QList<QString>{"a"}));
+  EXPECT_FALSE(container->read(selectedKnowledgeBaseProvider));
+  EXPECT_EQ(find<QWidget>("knowledge_card_a"), nullptr);
+  EXPECT_NE(find<QWidget>("knowledge_card_b"), nullptr);
+}
+
+QString demoScenario() {
+  QFile file(QStringLiteral(KNOWLEDGE_BASE_DEMO_FRAGMENT));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  auto object = QJsonDocument::fromJson(file.readAll()).object();
+  object.insert(QStringLiteral("machineId"), QStringLiteral("demo"));
+  object.insert(QStringLiteral("health"), QJsonObject{{QStringLiteral("status"), QStringLiteral("SERVICE_STATUS_SERVING")}});
+  return QString::fromUtf8(QJsonDocument(object).toJson());
+}
+
+TEST_F(KnowledgePage, RendersTheDemoListInEveryLook) {
+  core::connection::NodeAgentConnector::resetEndpointForTesting();
+  core::connection::testing::FakeNodeAgentProcess agent;
+  ASSERT_TRUE(agent.start(demoScenario()));
+  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
+  core::async::blockingWait(connector.initialize());
+  const Look looks[] = {{"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
+                        {"zh_dark", true, vantrel::common::LANGUAGE_ZH_CN},
+                        {"en_light", false, vantrel::common::LANGUAGE_EN_US},
+                        {"en_dark", true, vantrel::common::LANGUAGE_EN_US}};
+  for (const auto& look : looks) {
+    open(std::make_shared<AgentGateway>(connector), look);
+    spinFor(400);
+    ASSERT_NE(find<QWidget>(QStringLiteral("knowledge_card_") + MCPDebugKeys::slug("kb-demo")), nullptr) << look.suffix;
+    save(QStringLiteral("knowledge_list_") + QLatin1String(look.suffix));
+    host.reset();
+    container.reset();
+  }
+}
+
+}  // namespace
+}  // namespace features::knowledge_base
