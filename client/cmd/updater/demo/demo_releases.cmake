@@ -36,7 +36,7 @@ if(DEFINED STRIP AND NOT "${STRIP}" STREQUAL "")
   endif()
 endif()
 file(SIZE "${staging}/${payload_name}" payload_size)
-execute_process(COMMAND "${CMAKE_COMMAND}" -E tar czf "${archive}" --format=pax --mtime=2026-01-01T00:00:00Z
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar czf "${archive}" --format=pax "--mtime=2026-01-01 00:00:00 UTC"
     -- "${payload_name}"
   WORKING_DIRECTORY "${staging}" RESULT_VARIABLE rc)
 file(REMOVE_RECURSE "${staging}")

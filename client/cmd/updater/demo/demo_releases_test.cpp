@@ -28,14 +28,15 @@ std::string quoted(const std::string& text)
     return out + "'";
 }
 
-void runCMake(const std::vector<std::string>& definitions, const std::string& script)
+// Runs a CMake script; returns the command line when it failed.
+std::string runCMake(const std::vector<std::string>& definitions, const std::string& script)
 {
     std::string command = quoted(CMAKE_COMMAND);
     for (const auto& d : definitions) {
         command += " " + quoted("-D" + d);
     }
     command += " -P " + quoted(script) + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    return std::system(command.c_str()) == 0 ? std::string() : command;
 }
 
 class DemoReleaseTest : public ::testing::Test {
@@ -44,11 +45,14 @@ protected:
     {
         tmp_ = new TempDir();
         const std::string chain = *tmp_ / "signing";
-        runCMake({"DIR=" + chain, "RELEASE_OID=" + std::string(releaseSigningOid()),
+        failure_ = runCMake({"DIR=" + chain, "RELEASE_OID=" + std::string(releaseSigningOid()),
                   "PLATFORM_OID=" + std::string(platformOid()), "PLATFORM=" + runningOS()},
                  DEMO_SIGNING_CHAIN_SCRIPT);
         writeText(*tmp_ / "payload/node_agent", "#!/bin/sh\necho \"Node Agent v1.0.0\"\n", 0755);
-        runCMake({"UPDATER=" + std::string(UPDATER_BINARY), "CHAIN_DIR=" + chain, "OUT=" + *tmp_ / "out",
+        if (!failure_.empty()) {
+            return;
+        }
+        failure_ = runCMake({"UPDATER=" + std::string(UPDATER_BINARY), "CHAIN_DIR=" + chain, "OUT=" + *tmp_ / "out",
                   "OUT_URL=file://" + *tmp_ / "out", "PAYLOAD=" + *tmp_ / "payload/node_agent",
                   "COMPONENT=node_agent", "CHANNEL=testing", "CURRENT_VERSION=1.0.0", "NEWER_VERSION=1.1.0",
                   "OS=" + runningOS(), "ARCH=" + runningArch()},
@@ -59,6 +63,9 @@ protected:
         delete tmp_;
         tmp_ = nullptr;
     }
+
+    // A script that fails must fail every test, not skip it.
+    void SetUp() override { ASSERT_EQ(failure_, "") << "the release scripts failed"; }
 
     Service serviceFor(const std::string& state, const std::string& rootPem) const
     {
@@ -81,10 +88,12 @@ protected:
     static Deadline deadline() { return Deadline::after(std::chrono::seconds(60)); }
 
     static TempDir* tmp_;
+    static std::string failure_;
     TempDir local_;
 };
 
 TempDir* DemoReleaseTest::tmp_ = nullptr;
+std::string DemoReleaseTest::failure_;
 
 TEST_F(DemoReleaseTest, EachStateChecksAsItsNameSays)
 {
