@@ -2,8 +2,17 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The update check's demo state under make run / make screenshot: none, available or failed.
+DEMO_UPDATE ?= available
 
-.PHONY: all deps configure build run test bench screenshot clean
+.PHONY: all deps configure build run test bench screenshot clean demo-build
+
+# Only the demo run's build has local signed releases; every other build keeps them off.
+# demo_release(ON|OFF): reconfigures the build folder when its setting differs.
+define demo_release
+	@if ! grep -qx 'CORVANE_DEMO_RELEASE:BOOL=$(1)' $(BUILD_DIR)/CMakeCache.txt; then \
+	  cmake -S . -B $(BUILD_DIR) -DCORVANE_DEMO_RELEASE=$(1) > /dev/null; fi
+endef
 
 all: build
 
@@ -16,10 +25,15 @@ $(BUILD_DIR)/build.ninja: | deps
 configure: deps $(BUILD_DIR)/build.ninja
 
 build: configure
+	$(call demo_release,OFF)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	@bash scripts/run-app.sh $(BUILD_DIR)
+demo-build: configure
+	$(call demo_release,ON)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: demo-build
+	@DEMO_UPDATE=$(DEMO_UPDATE) bash scripts/run-app.sh $(BUILD_DIR)
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 300
@@ -28,8 +42,8 @@ bench: build
 	@bash scripts/run-benchmarks.sh $(BUILD_DIR)
 
 # A PNG of the running window under a virtual display: make screenshot SHOT=out.png ARGS="--theme=dark"
-screenshot: build
-	@bash scripts/screenshot.sh $(BUILD_DIR) $(or $(SHOT),$(BUILD_DIR)/screenshot.png) $(ARGS)
+screenshot: demo-build
+	@DEMO_UPDATE=$(DEMO_UPDATE) bash scripts/screenshot.sh $(BUILD_DIR) $(or $(SHOT),$(BUILD_DIR)/screenshot.png) $(ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -7,6 +7,9 @@ build_dir=${1:-build}
 shift || true
 app="$build_dir/bin/Corvane"
 [ -x "$app" ] || { echo "run-app: $app is not built" >&2; exit 1; }
+. "$(dirname "$0")/demo-update.sh"
+select_demo_update "$build_dir"
+refresh_demo_updater "$build_dir"
 # The node agent copy that App starts runs from the data directory, away from the demo scenario.
 export FAKE_NODE_AGENT_SCENARIO="${FAKE_NODE_AGENT_SCENARIO:-$(cd "$build_dir" && pwd)/bin/scenarios/demo.json}"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

@@ -6,6 +6,8 @@ build_dir=${1:-build}
 out=${2:-$build_dir/screenshot.png}
 shift 2 || shift $#
 wait_s=${SHOT_WAIT:-6}
+. "$(dirname "$0")/demo-update.sh"
+select_demo_update "$build_dir"
 app="$(cd "$build_dir" && pwd)/bin/Corvane"
 mkdir -p "$(dirname "$out")"
 out="$(cd "$(dirname "$out")" && pwd)/$(basename "$out")"
