@@ -109,6 +109,10 @@ class AppAccessibility : public ::testing::Test {
 
   void open(int width = 1700, Language language = Language::LANGUAGE_EN_US) {
     language_ = language;
+    // A window opened before reads the container it was built on: it goes first.
+    closeDialogs();
+    window.reset();
+    settle();
     root = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
         core::connection::isConnectedProvider.overrideWithValue(true),
         features::storage_setup::storageSetupGatewayProvider.overrideWithValue(
