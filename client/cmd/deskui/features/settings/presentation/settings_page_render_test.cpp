@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -182,14 +183,27 @@ void setTheme(QWidget& host, const Look& look) {
                                                                   core::theme::kDefaultSeedColor)));
 }
 
-void saveRender(QWidget& host, const QString& name) {
-  const QString dir = QStringLiteral(SETTINGS_RENDER_DIR);
-  QDir().mkpath(dir);
+QImage renderOf(QWidget& host) {
   QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   {
     QPainter painter(&image);
     host.render(&painter);
+  }
+  return image;
+}
+
+
+void saveRender(QWidget& host, const QString& name) {
+  const QString dir = QStringLiteral(SETTINGS_RENDER_DIR);
+  QDir().mkpath(dir);
+  QImage image = renderOf(host);
+  // Pages that read files off the Qt thread fill in later on a loaded machine: give them time.
+  QElapsedTimer waited;
+  waited.start();
+  while (!looksDrawn(image) && waited.elapsed() < 5000) {
+    spin(10);
+    image = renderOf(host);
   }
   ASSERT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
   EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
