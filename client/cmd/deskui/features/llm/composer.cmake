@@ -17,8 +17,10 @@ deskui_library(deskui_features_llm_composer
     presentation/skills/skill_picker_dialog.cpp presentation/skills/skill_picker_dialog.h
     presentation/run_workspace/goal_composer_control.cpp presentation/run_workspace/goal_composer_control.h
     presentation/toolbar/mcp_install_plan_dialog.cpp presentation/toolbar/mcp_install_plan_dialog.h
+    presentation/voice/global_speech_wake_machine.cpp presentation/voice/global_speech_wake_machine.h
+    presentation/voice/app_wake_speech_port.cpp
   PUBLIC_LIBS deskui_features_llm_session deskui_features_llm_capabilities deskui_features_llm_capability_pages
-    deskui_features_knowledge_base_list deskui_features_media deskui_core_state deskui_core_widgets
+    deskui_features_knowledge_base_list deskui_features_media deskui_features_auth deskui_core_state deskui_core_widgets
     Qt6::Widgets QCoro6::Core
   PRIVATE_LIBS deskui_core_i18n deskui_core_theme deskui_core_debug deskui_core_feedback deskui_core_log
     deskui_core_async)
@@ -28,7 +30,8 @@ deskui_library(deskui_features_llm_composer_data
   SOURCES data/services/composer/composer_grpc_services.cpp
   PUBLIC_LIBS deskui_features_llm_composer
   PRIVATE_LIBS deskui_features_llm_data deskui_core_connection_node_agent deskui_core_services_failures corvane_proto)
-target_link_libraries(deskui_features_llm PUBLIC deskui_features_llm_composer_data)
+target_link_libraries(deskui_features_llm PUBLIC deskui_features_llm_composer_data
+  PRIVATE deskui_core_i18n deskui_core_theme deskui_core_log)
 
 deskui_test(deskui_features_llm_composer_test
   SOURCES
@@ -36,5 +39,15 @@ deskui_test(deskui_features_llm_composer_test
     presentation/composer/chat_input_state_test.cpp
     presentation/composer/knowledge_base_picker_test.cpp
     presentation/skills/skill_dialogs_test.cpp
+    presentation/voice/global_speech_wake_machine_test.cpp
   LIBS deskui_features_llm_composer deskui_features_llm_composer_data deskui_features_llm_session_data
     deskui_features_llm_capability_data deskui_core_async)
+
+deskui_test(deskui_features_llm_composer_render_test
+  SOURCES
+    presentation/composer/testing/composer_fixture.h
+    presentation/composer/composer_render_test.cpp
+  LIBS deskui_features_llm_composer deskui_features_llm_composer_data deskui_features_llm_session_data
+    deskui_features_llm_capability_data deskui_core_async deskui_core_theme deskui_core_i18n)
+target_compile_definitions(deskui_features_llm_composer_render_test PRIVATE
+  COMPOSER_RENDER_DIR="${CMAKE_BINARY_DIR}/composer_renders")

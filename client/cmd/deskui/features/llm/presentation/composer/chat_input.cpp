@@ -223,7 +223,8 @@ void ChatInput::setNavigate(std::function<void(const QString&)> navigate) { navi
 void ChatInput::pickFiles(bool images) {
   QPointer<ChatInput> self(this);
   const auto run = [](QPointer<ChatInput> input, bool images) -> QCoro::Task<> {
-    const auto picked = co_await (images ? pickChatImages(input) : pickChatFiles(input));
+    auto pick = images ? pickChatImages(input) : pickChatFiles(input);
+    const auto picked = co_await std::move(pick);
     if (input && input->state_) input->state_->appendAttachments(picked);
   };
   (void)run(self, images);

@@ -16,6 +16,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace features::llm {
 namespace {
 
@@ -363,7 +365,8 @@ QCoro::Task<bool> ChatInputState::isCurrentProviderReady(QString providerId) {
   auto& container = container_;
   try {
     container.invalidate(llmProviderListProvider);
-    const QList<ProviderDetail> providers = co_await container.read(llmProviderListProvider.future());
+    auto fresh = container.read(llmProviderListProvider.future());
+    const QList<ProviderDetail> providers = co_await std::move(fresh);
     for (const ProviderDetail& provider : providers) {
       if (provider.providerId == providerId) co_return true;
     }
@@ -403,9 +406,12 @@ QCoro::Task<> ChatInputState::sendGuidance() {
     if (project) {
       const QList<ChatAttachment> attachments = co_await buildAttachments(project->id);
       const auto submit = container.read(runGuidanceSubmitterProvider);
-      (void)co_await submit(*runId, trimmed.isEmpty() ? text("chat.input.attachment_only") : trimmed,
-                            RunGuidanceRuntimeMode::nextSafeBoundary,
-                            attachments.isEmpty() ? std::nullopt : std::optional<QList<ChatAttachment>>(attachments));
+      // Arguments named first: GCC 12 destroys temporaries of a co_await expression twice.
+      const QString content = trimmed.isEmpty() ? text("chat.input.attachment_only") : trimmed;
+      std::optional<QList<ChatAttachment>> sent;
+      if (!attachments.isEmpty()) sent = attachments;
+      auto guided = submit(*runId, content, RunGuidanceRuntimeMode::nextSafeBoundary, std::move(sent));
+      (void)co_await std::move(guided);
       if (self) {
         clearComposer(false);
         container.invalidate(activeRunGuidanceProvider);
@@ -452,7 +458,8 @@ QCoro::Task<> ChatInputState::handleSpeechCommand(media::SpeechWorkbenchCommand 
       project->threadId != command.target.threadId) {
     throw stateError(kOtherTarget);
   }
-  (void)co_await container.read(messageListProvider.future());
+  auto loaded = container.read(messageListProvider.future());
+  (void)co_await std::move(loaded);
   if (!self) throw stateError(kUnmounted);
   const auto snapshot = container.read(currentMessageSnapshotProvider);
   if (!snapshot || snapshot->projectId != command.target.projectId || snapshot->threadId != command.target.threadId) {
@@ -483,6 +490,10 @@ QCoro::Task<QList<ChatAttachment>> ChatInputState::buildAttachments(QString proj
     emit changed();
   }
   const QList<PendingChatAttachment> pending = pending_;
+  // Refused before anything is uploaded.
+  if (!same && std::any_of(pending.begin(), pending.end(), [](const auto& a) { return a.isDirectory && !a.isImage; })) {
+    throw std::runtime_error("Remote folder attachments are not supported");
+  }
   for (const PendingChatAttachment& attachment : pending) {
     const ComposerAttachmentKind kind = kindOf(attachment);
     if (same) {

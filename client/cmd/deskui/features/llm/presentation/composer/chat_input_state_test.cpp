@@ -1,6 +1,7 @@
 #include "features/llm/presentation/composer/chat_input_state.h"
 
 #include "core/async/completer.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/services/state_error.h"
 #include "features/llm/domain/session/message_snapshot.h"
 #include "features/llm/domain/session/project_providers.h"
@@ -152,11 +153,20 @@ TEST(ComposerPaste, ASecondPasteDuringTheReadIsIgnored) {
 class ComposerSend : public ::testing::Test {
  protected:
   void SetUp() override { h.openThread(); }
+  // Submits and lets a started run end, so that the send has its outcome.
   void submit(ChatInputState& state) {
     auto task = state.submitComposer();
     h.session.settle();
+    endRun();
     core::async::blockingWait(std::move(task));
   }
+  void endRun() {
+    h.session.fakes.runs->nextRun.push(testing::eventOf(StreamPhase::completed));
+    h.session.fakes.runs->nextRun.end();
+    h.session.settle();
+    h.session.fakes.runs->nextRun = testing::FakeRun{.runId = QStringLiteral("run-%1").arg(++runs_)};
+  }
+  int runs_ = 1;
   ComposerHarness h;
 };
 
@@ -190,8 +200,8 @@ TEST_F(ComposerSend, AttachmentsOnTheSameMachineTravelByPath) {
   submit(state);
   ASSERT_EQ(h.session.fakes.runs->starts.size(), 1);
   const auto& start = h.session.fakes.runs->starts[0];
-  // No translation table: the key itself.
-  EXPECT_EQ(start.userMessage, "chat.input.attachment_only");
+  EXPECT_EQ(start.userMessage, core::i18n::tr(&h.session.container, "chat.input.attachment_only"));
+  EXPECT_FALSE(start.userMessage.isEmpty());
   ASSERT_TRUE(start.attachments.has_value());
   ASSERT_EQ(start.attachments->size(), 3);
   EXPECT_EQ(start.attachments->at(2).encoded, QByteArray("local:/data/src"));
@@ -211,6 +221,7 @@ TEST_F(ComposerSend, ARemoteNodeAgentGetsUploadsAndNoFolders) {
   EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
   EXPECT_EQ(state.draft(), "look");
   EXPECT_EQ(state.pendingAttachments().size(), 2);
+  EXPECT_TRUE(h.services.uploaded.isEmpty());
 
   state.removeAttachment(1);
   submit(state);
@@ -329,12 +340,7 @@ TEST_F(ComposerSecrets, ValuesAreZeroedOnEveryWayOut) {
       {"attachment build failed", nullptr, false, true},
       {"not started", [] { throw FakeFailure("gone", true); }, true, false},
   };
-  int runs = 0;
   for (const auto& c : cases) {
-    // Each case starts with no run going.
-    h.session.fakes.runs->nextRun.end();
-    h.session.settle();
-    h.session.fakes.runs->nextRun = testing::FakeRun{.runId = QStringLiteral("run-%1").arg(++runs)};
     h.session.fakes.runs->startFailure = c.startFailure;
     h.services.sameMachine = c.sameMachine;
     ChatInputState state(h.session.container, {});
@@ -370,6 +376,7 @@ TEST_F(ComposerSecrets, ADeclinedDialogSendsNothingAndFailsAVoiceCommand) {
   const RunInputBinding voice{RunInputOrigin::voice, "session-1", "1", "turn-1"};
   auto task = state.submitComposer(voice, true);
   h.session.settle();
+  endRun();
   EXPECT_FALSE(errorText([&] { core::async::blockingWait(std::move(task)); }).isEmpty());
   EXPECT_TRUE(h.session.fakes.runs->starts.isEmpty());
 }
@@ -385,6 +392,7 @@ class ComposerVoice : public ComposerSend {
   QString run(ChatInputState& state, media::SpeechWorkbenchCommand c) {
     auto task = state.handleSpeechCommand(std::move(c));
     h.session.settle();
+    endRun();
     return errorText([&] { core::async::blockingWait(std::move(task)); });
   }
 };

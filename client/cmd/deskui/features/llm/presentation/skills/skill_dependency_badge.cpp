@@ -20,7 +20,7 @@ using core::theme::ThemeContextX;
 using core::theme::toQColor;
 namespace {
 
-QString text(const QWidget* context, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
+QString lookup(const QWidget* context, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
   return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
 }
 
@@ -30,29 +30,29 @@ const QString kInstallPrefix = QStringLiteral("llm_skill_dependency_install_");
 
 QString skillDependencyReasonLabel(const QWidget* context, SkillDependencyReason reason) {
   switch (reason) {
-    case SkillDependencyReason::none: return text(context, "skill.dependency.reason.ready", "依赖已满足");
-    case SkillDependencyReason::invalidDeclaration: return text(context, "skill.dependency.reason.invalid", "依赖声明无效");
-    case SkillDependencyReason::toolUnavailable: return text(context, "skill.dependency.reason.tool", "所需工具不可用");
+    case SkillDependencyReason::none: return lookup(context, "skill.dependency.reason.ready", "依赖已满足");
+    case SkillDependencyReason::invalidDeclaration: return lookup(context, "skill.dependency.reason.invalid", "依赖声明无效");
+    case SkillDependencyReason::toolUnavailable: return lookup(context, "skill.dependency.reason.tool", "所需工具不可用");
     case SkillDependencyReason::mcpServerUnavailable:
-      return text(context, "skill.dependency.reason.mcp_server", "所需 MCP 服务尚未安装或已停用");
+      return lookup(context, "skill.dependency.reason.mcp_server", "所需 MCP 服务尚未安装或已停用");
     case SkillDependencyReason::mcpToolUnavailable:
-      return text(context, "skill.dependency.reason.mcp_tool", "所需 MCP 工具不可用");
+      return lookup(context, "skill.dependency.reason.mcp_tool", "所需 MCP 工具不可用");
     case SkillDependencyReason::runtimeUnavailable:
-      return text(context, "skill.dependency.reason.runtime", "所需运行时不可用");
-    case SkillDependencyReason::resourceMissing: return text(context, "skill.dependency.reason.resource", "所需资源缺失");
+      return lookup(context, "skill.dependency.reason.runtime", "所需运行时不可用");
+    case SkillDependencyReason::resourceMissing: return lookup(context, "skill.dependency.reason.resource", "所需资源缺失");
     case SkillDependencyReason::resourceDigestMismatch:
-      return text(context, "skill.dependency.reason.digest", "资源内容与声明不一致");
+      return lookup(context, "skill.dependency.reason.digest", "资源内容与声明不一致");
     case SkillDependencyReason::secretRequired:
-      return text(context, "skill.dependency.reason.secret", "需要通过安全输入配置 Secret");
+      return lookup(context, "skill.dependency.reason.secret", "需要通过安全输入配置 Secret");
   }
-  return text(context, "skill.dependency.reason.invalid", "依赖声明无效");
+  return lookup(context, "skill.dependency.reason.invalid", "依赖声明无效");
 }
 
 QString skillDependencyDetailsLabel(const QWidget* context, const SkillDependencyStatus& status) {
   QString label = skillDependencyReasonLabel(context, status.reason);
   if (status.dependency) {
     if (const auto* secret = status.dependency->secret()) {
-      label += QLatin1Char('\n') + text(context, "skill.dependency.secret.binding", "仅注入 {environment} → {script}",
+      label += QLatin1Char('\n') + lookup(context, "skill.dependency.secret.binding", "仅注入 {environment} → {script}",
                                         {{QStringLiteral("environment"), secret->environmentName},
                                          {QStringLiteral("script"), secret->scriptRelativePath}});
     }
@@ -85,26 +85,26 @@ void SkillDependencyBadge::applyTheme() {
   core::theme::Argb colour = semantic.textMuted;
   switch (skillDependencyBadgeKind(inspection_, canSelect_)) {
     case SkillDependencyBadgeKind::checking:
-      label = text(this, "skill.dependency.checking", "检查中");
+      label = lookup(this, "skill.dependency.checking", "检查中");
       icon = QStringLiteral("hourglass_empty");
       break;
     case SkillDependencyBadgeKind::inputRequired:
-      label = text(this, "skill.dependency.input_required", "需要配置");
+      label = lookup(this, "skill.dependency.input_required", "需要配置");
       icon = QStringLiteral("block");
       colour = scheme.error;
       break;
     case SkillDependencyBadgeKind::missing:
-      label = text(this, "skill.dependency.missing", "依赖缺失");
+      label = lookup(this, "skill.dependency.missing", "依赖缺失");
       icon = QStringLiteral("block");
       colour = scheme.error;
       break;
     case SkillDependencyBadgeKind::approval:
-      label = text(this, "skill.dependency.approval", "需要审批");
+      label = lookup(this, "skill.dependency.approval", "需要审批");
       icon = QStringLiteral("shield");
       colour = scheme.tertiary;
       break;
     case SkillDependencyBadgeKind::ready:
-      label = text(this, "skill.dependency.ready", "依赖就绪");
+      label = lookup(this, "skill.dependency.ready", "依赖就绪");
       icon = QStringLiteral("check_circle");
       colour = status.success;
       break;
@@ -120,7 +120,7 @@ void SkillDependencyBadge::applyTheme() {
 SkillDependencyInspectionDialog::SkillDependencyInspectionDialog(QWidget* parent, SkillDependencyInspection inspection,
                                                                  SkillDependencyInstall install)
     : ResponsiveDialog(parent, [&] {
-        auto* title = new QLabel(text(parent, "skill.dependency.details", "技能依赖与权限"));
+        auto* title = new QLabel(lookup(parent, "skill.dependency.details", "技能依赖与权限"));
         core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
@@ -141,7 +141,7 @@ SkillDependencyInspectionDialog::SkillDependencyInspectionDialog(QWidget* parent
           auto* texts = new QVBoxLayout;
           auto* name = parts::textLabel(row, core::theme::TextRole::bodyMedium);
           name->setText(status.dependency ? status.dependency->dependencyId
-                                          : text(parent, "skill.dependency.invalid", "无效依赖声明"));
+                                          : lookup(parent, "skill.dependency.invalid", "无效依赖声明"));
           texts->addWidget(name);
           auto* details = parts::textLabel(row, core::theme::TextRole::bodySmall, "secondary");
           details->setText(skillDependencyDetailsLabel(parent, status));
@@ -150,7 +150,7 @@ SkillDependencyInspectionDialog::SkillDependencyInspectionDialog(QWidget* parent
           if (status.dependency && status.isHostInstallable()) {
             auto* button = parts::button(row, "tonal");
             button->setObjectName(kInstallPrefix + core::debug::MCPDebugKeys::slug(status.dependency->dependencyId));
-            button->setText(text(parent, "skill.dependency.install", "查看安装计划"));
+            button->setText(lookup(parent, "skill.dependency.install", "查看安装计划"));
             button->setAccessibleName(button->text());
             line->addWidget(button, 0, Qt::AlignTop);
           }
@@ -160,7 +160,7 @@ SkillDependencyInspectionDialog::SkillDependencyInspectionDialog(QWidget* parent
         scroll->setWidget(content);
         auto* close = parts::button(nullptr, "text");
         close->setObjectName(QStringLiteral("llm_skill_dependency_close"));
-        close->setText(text(parent, "common.close", "关闭"));
+        close->setText(lookup(parent, "common.close", "关闭"));
         return Options{.title = title,
                        .content = scroll,
                        .actions = {close},
@@ -170,7 +170,7 @@ SkillDependencyInspectionDialog::SkillDependencyInspectionDialog(QWidget* parent
       inspection_(std::move(inspection)),
       install_(std::move(install)) {
   setObjectName(QStringLiteral("llm_skill_dependency_dialog"));
-  setAccessibleName(text(parent, "skill.dependency.details", "技能依赖与权限"));
+  setAccessibleName(lookup(parent, "skill.dependency.details", "技能依赖与权限"));
   connect(findChild<QPushButton*>(QStringLiteral("llm_skill_dependency_close")), &QPushButton::clicked, this,
           [this] { reject(); });
   for (const SkillDependencyStatus& status : inspection_.statuses) {
@@ -212,7 +212,7 @@ void SkillDependencyInspectionDialog::refresh() {
     if (button->objectName().startsWith(kInstallPrefix)) {
       button->setEnabled(!busy);
       const bool mine = busy && button->objectName() == kInstallPrefix + core::debug::MCPDebugKeys::slug(*installing_);
-      button->setText(mine ? QString() : text(this, "skill.dependency.install", "查看安装计划"));
+      button->setText(mine ? QString() : lookup(this, "skill.dependency.install", "查看安装计划"));
       if (auto* spinner = button->findChild<QWidget*>(QStringLiteral("llm_skill_dependency_spinner"))) {
         spinner->move((button->width() - 16) / 2, (button->height() - 16) / 2);
         spinner->setVisible(mine);

@@ -8,6 +8,7 @@
 #include "features/llm/domain/session/testing/chat_session_fixture.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -138,7 +139,9 @@ TEST(SkillSecretDialog, EveryWayOutClearsTheFields) {
   optionalOnly.confirmation()->setChecked(true);
   EXPECT_TRUE(optionalOnly.canSubmit());
   optionalOnly.submit();
-  EXPECT_EQ(optionalOnly.takeResult(), std::optional<QList<RunSkillSecretInput>>(QList<RunSkillSecretInput>{}));
+  const auto empty = optionalOnly.takeResult();
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->isEmpty());
 
   EXPECT_EQ(skillSecretDigestLine(QByteArray::fromHex("00ff10")), "SHA-256: 00ff10");
   const auto none = core::async::blockingWait(showSkillSecretInputDialog(&host, {}));

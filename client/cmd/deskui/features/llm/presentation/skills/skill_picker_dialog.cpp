@@ -111,9 +111,9 @@ SkillPickerDialog::SkillPickerDialog(QWidget* parent, QString projectId)
           [this] { accept(); });
 }
 
-SkillPickerContent::SkillPickerContent(QPushButton* selectAll, QPushButton* clearAll, QPushButton* confirm,
+SkillPickerContent::SkillPickerContent(QPushButton* selectAllButton, QPushButton* clearAllButton, QPushButton* confirm,
                                        QWidget* parent)
-    : ConsumerWidget(parent), selectAll_(selectAll), clearAll_(clearAll), confirm_(confirm) {
+    : ConsumerWidget(parent), selectAll_(selectAllButton), clearAll_(clearAllButton), confirm_(confirm) {
   setObjectName(QStringLiteral("llm_skill_picker_content"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
