@@ -46,6 +46,8 @@ ComposerTextField::ComposerTextField(QWidget* parent) : QPlainTextEdit(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   core::theme::setTextRole(this, core::theme::TextRole::bodyLarge);
+  // The input box draws the frame; the field itself has none.
+  setStyleSheet(QStringLiteral("QPlainTextEdit{border:none;background:transparent;padding:0px;}"));
   connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
           [this] { updateGeometry(); });
 }
@@ -59,7 +61,7 @@ void ComposerTextField::setMaxHeight(int maxHeight) {
 QSize ComposerTextField::sizeHint() const {
   const int lines = std::max(1, static_cast<int>(document()->size().height()));
   const int content = lines * fontMetrics().lineSpacing() + static_cast<int>(document()->documentMargin() * 2) +
-                      contentsMargins().top() + contentsMargins().bottom();
+                      contentsMargins().top() + contentsMargins().bottom() + 8;
   return {QPlainTextEdit::sizeHint().width(), std::clamp(content, fontMetrics().lineSpacing() + 16, maxHeight_)};
 }
 

@@ -117,10 +117,10 @@ TEST(ComposerRender, StatesAndDialogsInBothLanguagesAndThemes) {
              project.selectedToolIds = {"kb/handbook", "kb/contracts", "web"};
              project.selectedSkillIds = {"writer", "reviewer", "planner"};
              h.session.container.read(currentProjectProvider.notifier()).setProject(project);
-             input.state()->setDraft(QStringLiteral("Summarise the attached quarterly figures"));
+             input.textField()->setPlainText(QStringLiteral("Summarise the attached quarterly figures"));
              input.state()->appendAttachments(
                  {PendingChatAttachment{"q3-figures.xlsx", "/data/q3-figures.xlsx", 48213, "application/vnd.ms-excel"},
-                  PendingChatAttachment{"whiteboard.png", "/data/whiteboard.png", 120000, "image/png", true},
+                  PendingChatAttachment{"Whiteboard 3.png", "/data/Whiteboard 3.png", 120000, "image/png", true},
                   *pendingFolderAttachment("/data/reports")});
              return nullptr;
            }},
@@ -128,7 +128,7 @@ TEST(ComposerRender, StatesAndDialogsInBothLanguagesAndThemes) {
            [](QWidget&, ChatInput& input, testing::ComposerHarness& h) -> QWidget* {
              h.session.container.read(isGeneratingProvider.notifier()).setState(true);
              h.session.container.read(activeExecutionRunIdProvider.notifier()).setState(QString("run-7"));
-             input.state()->setDraft(QStringLiteral("Focus on the second table"));
+             input.textField()->setPlainText(QStringLiteral("Focus on the second table"));
              return nullptr;
            }},
           {"dialog_skill_secret",

@@ -94,7 +94,8 @@ SkillPickerDialog::SkillPickerDialog(QWidget* parent, QString projectId)
         auto* confirm = parts::button(nullptr, "filled");
         confirm->setObjectName(QStringLiteral("llm_skill_picker_confirm"));
         auto* content = new SkillPickerContent(all, none, confirm);
-        content->setMinimumHeight(core::widgets::responsiveDialogMaxHeight(parent));
+        content->setMinimumHeight(260);
+        content->setMaximumHeight(core::widgets::responsiveDialogMaxHeight(parent) - 40);
         return Options{.title = title,
                        .content = content,
                        .actions = {cancel, confirm},
@@ -384,12 +385,14 @@ void SkillPickerContent::updateView() {
       if (skill.isBuiltin) {
         auto* builtin = parts::chip(tile);
         builtin->setText(text(this, "skill.picker.builtin_badge", "内置"));
+        builtin->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         meta->addWidget(builtin);
       }
       auto* tokens = parts::textLabel(tile, core::theme::TextRole::labelSmall, "muted");
       tokens->setWordWrap(false);
       tokens->setText(QStringLiteral("~") + QString::number(skill.tokenEstimate) + QStringLiteral(" tokens"));  // visible-text-ok: unit
       meta->addWidget(tokens);
+      meta->addStretch(1);
       titleRow->addLayout(meta);
       texts->addLayout(titleRow);
       const QString shortDescription = skill.shortDescription();
