@@ -19,6 +19,7 @@ deskui_library(deskui_features_llm_composer
     presentation/toolbar/mcp_install_plan_dialog.cpp presentation/toolbar/mcp_install_plan_dialog.h
     presentation/voice/global_speech_wake_machine.cpp presentation/voice/global_speech_wake_machine.h
     presentation/voice/app_wake_speech_port.cpp
+    presentation/voice/speech_input_controls.cpp presentation/voice/speech_input_controls.h
   PUBLIC_LIBS deskui_features_llm_session deskui_features_llm_capabilities deskui_features_llm_capability_pages
     deskui_features_knowledge_base_list deskui_features_media deskui_features_auth deskui_core_state deskui_core_widgets
     Qt6::Widgets QCoro6::Core
@@ -30,6 +31,10 @@ deskui_library(deskui_features_llm_composer_data
   SOURCES data/services/composer/composer_grpc_services.cpp
   PUBLIC_LIBS deskui_features_llm_composer
   PRIVATE_LIBS deskui_features_llm_data deskui_core_connection_node_agent deskui_core_services_failures corvane_proto)
+# The composer reaches its services and the chat session's bindings through providers whose
+# defaults live in the data libraries: static libraries that name each other.
+target_link_libraries(deskui_features_llm_composer PUBLIC deskui_features_llm_composer_data
+  deskui_features_llm_session_data)
 target_link_libraries(deskui_features_llm PUBLIC deskui_features_llm_composer_data
   PRIVATE deskui_core_i18n deskui_core_theme deskui_core_log)
 

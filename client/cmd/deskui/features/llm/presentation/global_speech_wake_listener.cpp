@@ -121,7 +121,7 @@ void GlobalSpeechWakeListener::attachedToScope() {
       case GlobalSpeechPhase::error:
         if (machine_->configurationRequired()) {
           machine_->openConfiguration();
-          if (auto* r = router()) r->go(QStringLiteral("/settings"));
+          if (auto* r = this->router()) r->go(QStringLiteral("/settings"));
           break;
         }
         machine_->resumeByUser();

@@ -14,6 +14,7 @@
 #include "features/llm/presentation/settings/capability_page_parts.h"
 #include "features/llm/presentation/skills/skill_picker_dialog.h"
 #include "features/llm/presentation/skills/skill_secret_input_dialog.h"
+#include "features/llm/presentation/voice/speech_input_controls.h"
 #include "features/media/domain/speech_input_controller.h"
 
 #include <QHBoxLayout>
@@ -131,6 +132,12 @@ void ChatInput::setupInputBox() {
   fieldSpinner_->setAccessibleName(QString());
   fieldSpinner_->hide();
   row->addWidget(fieldSpinner_, 0, Qt::AlignBottom);
+  speech_ = new SpeechInputControls(
+      [this](QString transcript) {
+        if (state_) state_->replaceWithSpeechTranscript(transcript);
+      },
+      box_);
+  row->addWidget(speech_, 0, Qt::AlignBottom);
   setupButtons(box_);
   row->addWidget(sendStop_, 0, Qt::AlignBottom);
   column->addLayout(row);
