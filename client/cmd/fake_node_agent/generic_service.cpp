@@ -191,7 +191,10 @@ class Call final : public grpc::ServerGenericBidiReactor {
     const nlohmann::json request = requests_.empty() ? nlohmann::json::object() : requests_.front();
     const auto rules = scenario_->methods.find(path);
     if (rules != scenario_->methods.end()) {
-      rule_ = selectRule(rules->second, request, metadata_);
+      rule_ = selectRule(rules->second, request, metadata_, service_.flags());
+    }
+    if (rule_ != nullptr && !rule_->setState.empty()) {
+      service_.setFlags(rule_->setState);
     }
     if (rule_ == nullptr) {
       if (path == kPingPath || path == kCheckPath) {
@@ -399,6 +402,18 @@ class Call final : public grpc::ServerGenericBidiReactor {
 
 GenericService::GenericService(std::shared_ptr<const Scenario> scenario, Journal& journal, std::string machineId)
     : scenario_(std::move(scenario)), journal_(journal), machineId_(std::move(machineId)) {}
+
+std::map<std::string, std::string> GenericService::flags() const {
+  std::lock_guard lock(mutex_);
+  return flags_;
+}
+
+void GenericService::setFlags(const std::map<std::string, std::string>& changes) {
+  std::lock_guard lock(mutex_);
+  for (const auto& [name, value] : changes) {
+    flags_[name] = value;
+  }
+}
 
 void GenericService::setScenario(std::shared_ptr<const Scenario> scenario) {
   std::lock_guard lock(mutex_);

@@ -52,12 +52,17 @@ class GenericService final {
 
   grpc::ServerGenericBidiReactor* createReactor(grpc::GenericCallbackServerContext* context);
 
+  // The scenario flags; they outlive reloads, so a reloaded demo keeps its sign-in.
+  [[nodiscard]] std::map<std::string, std::string> flags() const;
+  void setFlags(const std::map<std::string, std::string>& changes);
+
   void registerLive(const std::string& name, std::shared_ptr<LiveMethods> handler);
   [[nodiscard]] std::shared_ptr<LiveMethods> live(const std::string& name) const;
 
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<const Scenario> scenario_;
+  std::map<std::string, std::string> flags_;
   std::map<std::string, std::shared_ptr<LiveMethods>> live_;
   Journal& journal_;
   std::string machineId_;

@@ -121,8 +121,8 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
   if (!raw.is_object()) {
     throw ScenarioError(where + ": a rule must be an object");
   }
-  static const std::vector<std::string> known = {"match", "times", "delayMs", "response", "stream", "hold",
-                                                 "error", "seal",  "first",   "live",     "options"};
+  static const std::vector<std::string> known = {"match", "times", "delayMs", "response",  "stream", "hold", "error",
+                                                 "seal",  "first", "live",    "options", "whenState", "setState"};
   for (const auto& [key, unused] : raw.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       throw ScenarioError(where + ": unknown key \"" + key + "\"");
@@ -151,6 +151,20 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
       throw ScenarioError(where + ": times must be a positive integer");
     }
     rule.times = raw.at("times").get<int>();
+  }
+  for (const auto& [key, target] : {std::pair{"whenState", &rule.whenState}, std::pair{"setState", &rule.setState}}) {
+    if (!raw.contains(key)) {
+      continue;
+    }
+    if (!raw.at(key).is_object()) {
+      throw ScenarioError(where + ": " + key + " must be an object");
+    }
+    for (const auto& [name, value] : raw.at(key).items()) {
+      if (!value.is_string()) {
+        throw ScenarioError(where + ": " + key + " values must be strings");
+      }
+      (*target)[name] = value.get<std::string>();
+    }
   }
   rule.delay = delayOf(raw, where);
   rule.hold = raw.value("hold", false);
@@ -224,6 +238,8 @@ Rule::Rule(const Rule& other)
     : matchRequest(other.matchRequest),
       matchMetadata(other.matchMetadata),
       times(other.times),
+      whenState(other.whenState),
+      setState(other.setState),
       delay(other.delay),
       response(other.response),
       stream(other.stream),
@@ -399,9 +415,18 @@ bool jsonContains(const nlohmann::json& value, const nlohmann::json& pattern) {
 }
 
 const Rule* selectRule(const std::vector<Rule>& rules, const nlohmann::json& request,
-                       const std::multimap<std::string, std::string>& metadata) {
+                       const std::multimap<std::string, std::string>& metadata,
+                       const std::map<std::string, std::string>& state) {
   for (const auto& rule : rules) {
     if (!jsonContains(request, rule.matchRequest)) {
+      continue;
+    }
+    bool flagsHold = true;
+    for (const auto& [name, expected] : rule.whenState) {
+      const auto it = state.find(name);
+      flagsHold = flagsHold && (it == state.end() ? std::string() : it->second) == expected;
+    }
+    if (!flagsHold) {
       continue;
     }
     bool metadataMatches = true;

@@ -34,6 +34,10 @@ struct Rule {
   nlohmann::json matchRequest;   // subset of the request's JSON form; null matches any
   std::map<std::string, std::string> matchMetadata;
   std::optional<int> times;      // how often the rule may answer; unlimited when absent
+  // Scenario flags: the rule answers only while each named flag holds its value (an unset flag
+  // holds ""), and answering sets the flags of setState. Lets a demo remember a sign-in.
+  std::map<std::string, std::string> whenState;
+  std::map<std::string, std::string> setState;
   std::chrono::milliseconds delay{0};
   std::optional<std::string> response;  // serialised reply of a single-reply method
   std::vector<StreamItem> stream;       // replies of a streaming method
@@ -76,8 +80,10 @@ struct Scenario {
 // Whether every key of `pattern` is present in `value` with an equal value (objects recursively).
 [[nodiscard]] bool jsonContains(const nlohmann::json& value, const nlohmann::json& pattern);
 
-// The first rule that matches and still has uses; consumes one use. Null when none.
+// The first rule that matches (request, metadata and flags) and still has uses; consumes one
+// use. Null when none.
 [[nodiscard]] const Rule* selectRule(const std::vector<Rule>& rules, const nlohmann::json& request,
-                                     const std::multimap<std::string, std::string>& metadata);
+                                     const std::multimap<std::string, std::string>& metadata,
+                                     const std::map<std::string, std::string>& state = {});
 
 }  // namespace fake_node_agent

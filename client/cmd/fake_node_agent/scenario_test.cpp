@@ -48,6 +48,22 @@ TEST(ScenarioMatch, TimesLimitsARuleAndTheNextAnswers) {
   EXPECT_EQ(selectRule(rules, json::object(), worker), &rules[1]);
 }
 
+TEST(ScenarioMatch, FlagsChooseTheRuleAnUnsetFlagHoldsEmpty) {
+  const auto scenario = parseScenario(R"({"methods": {"/corvane.testing.ProbeService/Unary": [
+      {"whenState": {"auth": "in"}, "response": {"text": "signed in"}},
+      {"match": {"request": {"text": "login"}}, "setState": {"auth": "in"}, "response": {"text": "ok"}},
+      {"whenState": {"auth": ""}, "response": {"text": "signed out"}}]}})",
+                                      "inline");
+  const auto& rules = scenario.methods.at("/corvane.testing.ProbeService/Unary");
+  const std::multimap<std::string, std::string> none;
+  EXPECT_EQ(selectRule(rules, json::object(), none, {}), &rules[2]);
+  EXPECT_EQ(selectRule(rules, json::parse(R"({"text":"login"})"), none, {}), &rules[1]);
+  EXPECT_EQ(rules[1].setState, (std::map<std::string, std::string>{{"auth", "in"}}));
+  EXPECT_EQ(selectRule(rules, json::object(), none, {{"auth", "in"}}), &rules[0]);
+  EXPECT_THROW((void)parseScenario(R"({"methods": {"/corvane.testing.ProbeService/Unary": [
+      {"setState": {"auth": 1}, "response": {}}]}})", "inline"), ScenarioError);
+}
+
 TEST(ScenarioParse, RejectsWhatCannotBeServed) {
   struct Case {
     const char* text;

@@ -142,7 +142,7 @@ class AppAccessibility : public ::testing::Test {
   }
   void signIn() {
     account->status = features::auth::AuthStatus{
-        .isLoggedIn = true, .userId = "u1", .email = "ann@example.com", .displayName = "Ann Lee"};
+        .loggedIn = true, .userId = "u1", .email = "ann@example.com", .displayName = "Ann Lee"};
     scope->container().invalidate(features::auth::authStatusProvider);
     (void)scope->container().read(features::auth::authStatusProvider);
     settle();

@@ -256,7 +256,8 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       // (Pages of areas built elsewhere have their own bodies.)
       const QString area = expected.section(QLatin1String("::"), 1, 1);
       const bool built = QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager", "settings"}.contains(area) ||
-                         (expected.endsWith(QLatin1String("SettingsPage")) && area == QLatin1String("llm"));
+                         (expected.endsWith(QLatin1String("SettingsPage")) && area == QLatin1String("llm")) ||
+                         expected == QLatin1String("features::identity::ProfileEditPage");
       if (!built) {
         const auto* body = current->findChild<FeaturePlaceholder*>();
         ASSERT_NE(body, nullptr) << entry.path.toStdString();

@@ -11,6 +11,12 @@ namespace {
 constexpr core::async::Duration kSupportInboxRefresh{30000};
 }
 
+features::auth::AuthLoginDialogOpener authLoginDialogOpener() {
+  return [](QWidget* context, features::auth::AuthLoginDialogOptions options) {
+    return features::auth::showAuthLoginDialog(context, std::move(options));
+  };
+}
+
 features::shell::AppTopBarParts appTopBarParts(core::router::Router* router) {
   features::shell::AppTopBarParts parts;
   parts.trailingButtons.emplace_back([](QWidget* parent) -> QWidget* {
@@ -19,9 +25,7 @@ features::shell::AppTopBarParts appTopBarParts(core::router::Router* router) {
   parts.trailingButtons.emplace_back([router](QWidget* parent) -> QWidget* {
     return new features::support::SupportInboxButton(kSupportInboxRefresh, router, parent);
   });
-  parts.openLogin = [](QWidget* context, features::auth::AuthLoginDialogOptions options) {
-    return features::auth::showAuthLoginDialog(context, std::move(options));
-  };
+  parts.openLogin = authLoginDialogOpener();
   return parts;
 }
 

@@ -11,6 +11,9 @@ class Router;
 
 namespace app {
 
+// Opens the one sign-in dialog (does nothing while it already shows).
+[[nodiscard]] features::auth::AuthLoginDialogOpener authLoginDialogOpener();
+
 // The notification bell and the support inbox before the user menu, and the sign-in dialog.
 [[nodiscard]] features::shell::AppTopBarParts appTopBarParts(core::router::Router* router);
 

@@ -85,8 +85,8 @@ TEST_P(BarsRenderTest, TopBarMenuAndStatusBarLookFinished) {
                                         {"old", QString::fromUtf8("旧项目"), false, true, now.addDays(-3)},
                                     });
   set(bars_testing::testActiveSpace, QStringLiteral("team"));
-  gateway->trust = {{"public", {"public", features::auth::OsTrustStatusKind::installed, {}}},
-                    {"team", {"team", features::auth::OsTrustStatusKind::staleFingerprint, {}}}};
+  gateway->trust = {{"public", {.spaceId = "public", .kind = features::auth::OsTrustStatusKind::installed}},
+                    {"team", {.spaceId = "team", .kind = features::auth::OsTrustStatusKind::staleFingerprint}}};
   signIn(QString::fromUtf8("林安"), "lin.an@example.com");
   set(bars_testing::testLanGroups,
       QList<features::task_monitor::LanTransferGroup>{{.groupKey = "download:p1", .peerId = "p1", .peerName = "MacBook",

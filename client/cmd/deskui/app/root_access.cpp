@@ -1,7 +1,14 @@
 #include "app/root_access.h"
 
+#include "app/app_shell_parts.h"
+#include "core/connection/connection_providers.h"
 #include "core/i18n/i18n_providers.h"
+#include "features/auth/data/auth_grpc_service.h"
 #include "features/auth/domain/auth_providers.h"
+#include "features/identity/data/profile_identity_grpc_gateway.h"
+#include "features/identity/domain/profile_identity_scope.h"
+#include "features/identity/domain/profile_space_gateway.h"
+#include "features/settings/presentation/settings_hooks.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 
 namespace app {
@@ -20,14 +27,31 @@ std::optional<bool> currentStorageSetupReady(core::state::ProviderContainer& sco
 bool currentSignedIn(core::state::ProviderContainer& scope) { return scope.read(features::auth::isLoggedInProvider); }
 
 std::vector<core::state::Override> rootScopeOverrides() {
-  // The account is asked only once storage set-up is complete; until then it reads as signed out.
-  return {features::auth::authStorageReadyProvider.overrideWith([](core::state::Ref& ref) -> QCoro::Task<bool> {
-    try {
-      co_return co_await ref.watch(storageSetupReadyProvider.future());
-    } catch (...) {
-      co_return false;
-    }
-  })};
+  return {
+      // The account is asked only once storage set-up is complete; until then it reads as signed out.
+      features::auth::authStorageReadyProvider.overrideWith([](core::state::Ref& ref) -> QCoro::Task<bool> {
+        try {
+          co_return co_await ref.watch(storageSetupReadyProvider.future());
+        } catch (...) {
+          co_return false;
+        }
+      }),
+      features::auth::authGatewayProvider.overrideWith([](core::state::Ref& ref) {
+        return features::auth::AuthGrpcService::gatewayFor(*ref.watch(core::connection::nodeAgentConnectorProvider));
+      }),
+      features::identity::signedInProfileIdentityScope(),
+      // The settings page's sign-in row opens the same dialog as the user menu.
+      features::settings::settingsPageHooksProvider.overrideWith([](core::state::Ref&) {
+        auto hooks = features::settings::defaultSettingsPageHooks();
+        hooks.openSignIn = [](QWidget* context) { authLoginDialogOpener()(context, {}); };
+        return hooks;
+      }),
+      features::identity::profileSpaceGatewayProvider.overrideWith(
+          [](core::state::Ref& ref) -> std::shared_ptr<features::identity::ProfileSpaceGateway> {
+            return std::make_shared<features::identity::ProfileIdentityGrpcGateway>(
+                *ref.watch(core::connection::nodeAgentConnectorProvider));
+          }),
+  };
 }
 
 RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope) {
@@ -38,7 +62,7 @@ RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope) {
   };
   inputs.isSignedIn = [container]() -> QCoro::Task<bool> {
     const auto status = co_await container->read(features::auth::authStatusProvider.future());
-    co_return status.isLoggedIn;
+    co_return status.loggedIn;
   };
   inputs.texts = [container] { return container->read(core::i18n::effectiveI18nProvider); };
   return inputs;

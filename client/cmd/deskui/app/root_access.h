@@ -16,7 +16,8 @@ namespace app {
 [[nodiscard]] std::optional<bool> currentStorageSetupReady(core::state::ProviderContainer& scope);
 [[nodiscard]] bool currentSignedIn(core::state::ProviderContainer& scope);
 
-// The root scope's overrides: the account waits for storage set-up.
+// The root scope's overrides: the account waits for storage set-up and is asked through the node
+// agent, the identity scope follows it, and the settings page signs in through the one dialog.
 [[nodiscard]] std::vector<core::state::Override> rootScopeOverrides();
 
 // The guard's questions, asked of the scope's providers when the redirect runs.

@@ -3,6 +3,7 @@
 
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/presentation/auth_login_dialog.h"
+#include "features/auth/testing/login_form_driver.h"
 #include "features/shell/bars/bars_test_support.h"
 
 #include <gtest/gtest.h>
@@ -65,12 +66,7 @@ class AccountDialogsTest : public ::testing::Test, public bars_testing::BarsScop
     }
     core::async::drainEvents();
   }
-  void submitLogin() {
-    auto* submit = findTop<QPushButton>("auth_login_submit");
-    ASSERT_NE(submit, nullptr);
-    submit->click();
-    core::async::drainEvents();
-  }
+  void submitLogin() { ASSERT_TRUE(features::auth::testing::submitLoginDialog()); }
 };
 
 TEST_F(AccountDialogsTest, SignInReportsTheCertificateSummaryOnce) {
@@ -80,7 +76,7 @@ TEST_F(AccountDialogsTest, SignInReportsTheCertificateSummaryOnce) {
   };
   for (const auto& c : {Case{{"s2", "s1"}, AppFeedbackSeverity::warning}, Case{{}, AppFeedbackSeverity::success}}) {
     notices.clear();
-    gateway->loginResult = {.success = true, .message = "ok", .certificateRefreshFailedSpaces = c.failedSpaces};
+    gateway->loginResult = {.success = true, .message = "ok", .failedSpaceIds = c.failedSpaces};
     auto flow = features::shell::showLoginDialog(&window, container(), app::appTopBarParts(nullptr).openLogin);
     core::async::drainEvents();
     ASSERT_TRUE(features::auth::isAuthLoginDialogOpen());

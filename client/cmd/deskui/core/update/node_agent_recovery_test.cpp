@@ -124,7 +124,12 @@ TEST(NodeAgentRecovery, AfterItsAutomaticRunsOnlyARetryStartsTheNodeAgent) {
   NodeAgentRecovery recovery(agent.supervisor(), agent.connector());
   (void)agent.connector().initialize();
   recovery.start();
-  ASSERT_TRUE(advanceUntil(clock, [&] { return !agent.connector().isReconnecting() && clock.elapsed() > 70s; }, 200));
+  // Waits for the recovery's own verdict too: on a loaded machine the fake clock outruns the real
+  // start attempts, and an attempt still in flight would otherwise succeed once the copy is back.
+  ASSERT_TRUE(advanceUntil(clock, [&] {
+    return recovery.phase() == NodeAgentRecoveryPhase::failed && !agent.connector().isReconnecting() &&
+           clock.elapsed() > 70s;
+  }, 200));
   const QString failure = QStringLiteral("启动 Node Agent 失败");
   EXPECT_EQ(log.containing(failure).size(), NodeAgentRecovery::kAutomaticRunLimit);
   EXPECT_EQ(recovery.phase(), NodeAgentRecoveryPhase::failed);

@@ -8,6 +8,7 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   popup_corners.cpp popup_corners.h
   build_failure_view.cpp build_failure_view.h
   app_dialog.cpp app_dialog.h
+  dialog_support.cpp dialog_support.h
   wrap_layout.cpp wrap_layout.h
   adaptive_side_panel_layout.cpp adaptive_side_panel_layout.h
   tool_catalog.cpp tool_catalog.h
@@ -22,6 +23,8 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   ai_core_lottie.cpp ai_core_lottie.h
   ai_core_widget.cpp ai_core_widget.h
   async_value_shimmer.cpp async_value_shimmer.h
+  app_text_field.cpp app_text_field.h
+  progress_ring.cpp progress_ring.h
 )
 set(DESKUI_DESIGN_WIDGET_LIBS deskui_core_log deskui_core_feedback deskui_core_async deskui_core_i18n deskui_core_theme deskui_core_layout deskui_core_debug deskui_core_state QCoro6::Core)
 set(DESKUI_DESIGN_WIDGET_TESTS

@@ -1,8 +1,10 @@
 #pragma once
 
-// The account operations the shell starts: sign-in, sign-out, unbinding this device and
-// deleting a local profile. Each keeps its outcome in the state for the views to report.
+// The one state holder through which every page performs an account action. Its state keeps
+// the outcome of the last action for the pages to show; no action raises (except the captcha,
+// whose failure the caller handles): a failure becomes the error message and a failed result.
 
+#include "core/i18n/language.h"
 #include "core/state/state.h"
 #include "features/auth/domain/auth_models.h"
 
@@ -18,6 +20,12 @@ struct AuthNotifierState final {
   std::optional<QString> successMessage;
   std::optional<LoginResult> lastLoginResult;
   bool operator==(const AuthNotifierState&) const = default;
+
+  // Both messages are always replaced (none when not given); the loading flag and the last
+  // sign-in result are kept unless given.
+  [[nodiscard]] AuthNotifierState copyWith(std::optional<QString> error, std::optional<bool> loading = std::nullopt,
+                                           std::optional<QString> success = std::nullopt,
+                                           std::optional<LoginResult> login = std::nullopt) const;
 };
 
 struct LogoutOptions final {
@@ -29,24 +37,45 @@ class AuthNotifier final : public core::state::Notifier<AuthNotifierState> {
  public:
   AuthNotifierState build() override { return {}; }
 
-  // Keeps the result as the last login result; on success invalidates the account status and
-  // the local profiles. Never raises.
-  QCoro::Task<LoginResult> login(QString email, QString password);
-  // True on success (state reset, account status, real-name status and local profiles
-  // invalidated); false with the error message in the state otherwise. Never raises.
+  // True on success (status and real-name status read again, the certificate summary as the
+  // success message); false with the node agent's message or the public error message.
+  QCoro::Task<bool> login(QString email, QString passwordHash, QString captchaId, QString captchaAnswer);
+  QCoro::Task<RegisterResult> registerAccount(QString email, QString passwordHash, QString displayName,
+                                              QString captchaId, QString captchaAnswer);
+  QCoro::Task<VerificationMailResult> resendEmailVerification(QString email);
+  // Raises what the gateway raises.
+  QCoro::Task<AuthCaptcha> createAuthCaptcha(AuthCaptchaPurpose purpose);
+  // These two leave the state alone.
+  QCoro::Task<PasswordResetResult> requestPasswordReset(QString email);
+  QCoro::Task<PasswordResetResult> completePasswordReset(QString email, QString newPasswordHash, QString resetCode);
+  QCoro::Task<std::optional<UserProfile>> updateProfile(QString displayName, QString email);
+  QCoro::Task<ChangePasswordResult> changePassword(QString oldPasswordHash, QString newPasswordHash);
+  QCoro::Task<DeleteAccountResult> deleteAccount(QString passwordHash);
+  QCoro::Task<VerifyRealNameResult> verifyRealName(QString realName, QString idCardNumber);
   QCoro::Task<bool> logout(LogoutOptions options = {});
   QCoro::Task<SimpleResult> unbindCurrentDevice();
   QCoro::Task<SimpleResult> deleteLocalProfile(QString profileId);
+  // Both messages cleared; the loading flag and the last sign-in result kept.
+  void clearError();
 
-  // The message stored when the agent refuses to sign out.
   [[nodiscard]] static QString logoutFailedMessage();
+  [[nodiscard]] static QString profileUpdatedMessage();
+  [[nodiscard]] static QString profileUpdateFailedMessage();
+  [[nodiscard]] static QString passwordChangedMessage();
+  [[nodiscard]] static QString realNameSubmittedMessage();
 
  private:
-  void beginLoading();
-  // Not loading, and the result's message as the error or the success message.
-  void finishWith(const SimpleResult& result);
+  void start();
+  // Not loading; the result's message as the success or the error message.
+  template <class R>
+  void finishWith(const R& result);
+  [[nodiscard]] core::i18n::Language language();
 };
 
 inline const core::state::NotifierProvider<AuthNotifier> authNotifierProvider({.name = "authNotifierProvider"});
+
+// The notice after a sign-in through a dialog whose own announcement was off: the certificate
+// summary of the last sign-in, as a warning when some spaces were not refreshed.
+void announceLoginResult(core::state::ProviderContainer& container);
 
 }  // namespace features::auth

@@ -1,49 +1,60 @@
 #pragma once
 
-// The account status and what is derived from it, the local profiles of this machine and the
-// trust state of space certificates in the operating system.
+// What is derived from the account: the real-name state, the local profiles of this machine,
+// the operating-system trust of space certificates, and the texts that sum up a sign-in's
+// certificate refresh.
 
 #include "core/i18n/i18n_service.h"
 #include "core/state/state.h"
 #include "features/auth/domain/auth_gateway.h"
 #include "features/auth/domain/auth_models.h"
+#include "features/auth/domain/auth_status_provider.h"
 
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace features::auth {
 
-// Whether storage set-up is complete; until it is, the account is not asked and reads as signed
-// out. The root scope overrides this with the storage set-up readiness; the default answers
-// ready, since the default gateway answers "signed out" anyway.
-inline const core::state::FutureProvider<bool> authStorageReadyProvider(
-    [](core::state::Ref&) -> QCoro::Task<bool> { co_return true; }, {.name = "authStorageReadyProvider"});
+// Signed out: the not-verified default without a call. Signed in: the node agent's answer;
+// every failure also reads as the default. Kept for the whole run.
+extern const core::state::FutureProvider<RealNameStatusResult> realNameStatusProvider;
 
-// The account status: a signed-out status while storage set-up is not complete; a failure to
-// ask is the future's error.
-extern const core::state::FutureProvider<AuthStatus> authStatusProvider;
-
-// The signed-in flag of the latest status; while the status reloads or has failed, the last
-// known flag; false while nothing is known.
-[[nodiscard]] bool lastKnownSignedIn(const core::state::AsyncValue<AuthStatus>& status);
-extern const core::state::Provider<bool> isLoggedInProvider;
-
-// The account data sets kept on this machine.
+// The account data sets kept on this machine; a failure is the future's error. Kept.
 extern const core::state::FutureProvider<ListProfilesResult> localProfilesProvider;
 
+// The trust state of one space's CA: signed out, appOnly "未登录"; a blank id, invalidSpace
+// "当前 Space 无效"; else the node agent's answer for the trimmed id, or a failed info with the
+// public error message.
+extern const core::state::Family<core::state::FutureProvider<OsTrustStatusInfo>, QString> osTrustStatusProvider;
+// The same for the active space of the current profile scope.
+extern const core::state::FutureProvider<OsTrustStatusInfo> activeSpaceOsTrustStatusProvider;
+
 // The family key of a list of space ids: trimmed, empty ones dropped, de-duplicated, sorted,
-// joined by U+001F.
+// joined by U+001F. The same set in any order and spacing gives the same key.
 [[nodiscard]] QString osTrustStatusMapKey(const QStringList& spaceIds);
 // The space ids a family key stands for.
 [[nodiscard]] QStringList spaceIdsOfTrustKey(const QString& key);
-
-// Space id to trust state; empty when signed out; when asking fails, every requested space
-// reads failed with the public error message.
+// Space id to trust state; empty when signed out; when asking fails, every space of the key
+// reads failed with the public error message. A later answer for the same id wins.
 extern const core::state::Family<core::state::FutureProvider<OsTrustStatusMap>, QString> osTrustStatusMapProvider;
 
-// The result's message on failure; on success the success text, then the sorted, de-duplicated
-// spaces whose certificates were not refreshed.
+// Installs and removes a space's CA in the current user's trust store.
+class OsTrustAdmin {
+ public:
+  virtual ~OsTrustAdmin() = default;
+  virtual QCoro::Task<OsTrustStatusInfo> install(QString spaceId) = 0;
+  virtual QCoro::Task<OsTrustStatusInfo> remove(QString spaceId) = 0;
+};
+// Through the account gateway.
+extern const core::state::Provider<std::shared_ptr<OsTrustAdmin>> osTrustAdminProvider;
+
+// The trimmed, de-duplicated, sorted ids after "以下 Space 的证书刷新失败："; empty when none is left.
+[[nodiscard]] QString formatFailedSpaceIdsMessage(const QStringList& spaceIds,
+                                                  const std::optional<core::i18n::I18nService>& table = std::nullopt);
+// A failed sign-in: its message. A success: "登录成功", or the partial text followed by the
+// failed spaces when some certificates were not refreshed.
 [[nodiscard]] QString formatLoginCertificateSummary(const LoginResult& result,
                                                     const std::optional<core::i18n::I18nService>& table = std::nullopt);
 

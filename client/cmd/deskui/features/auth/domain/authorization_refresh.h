@@ -1,13 +1,15 @@
 #pragma once
 
-// The certificate refresh of the user menu: one run at a time, its phase for the menu entry,
-// and the notice that reports its outcome.
+// Fetching the signed-in account's space certificates again: one run at a time, bound to the
+// profile scope it started under. A result that arrives after the scope changed or after the
+// controller was rebuilt or disposed is dropped.
 
 #include "core/state/state.h"
 #include "features/auth/domain/auth_models.h"
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -16,20 +18,28 @@ namespace features::auth {
 
 enum class AuthorizationRefreshPhase { idle, running };
 
+// The call that performs the refresh: the gateway's certificate sync.
+using AuthorizationRefreshCall = std::function<QCoro::Task<SyncCertsResult>()>;
+extern const core::state::Provider<AuthorizationRefreshCall> authorizationRefreshCallProvider;
+
 class AuthorizationRefreshController final : public core::state::Notifier<AuthorizationRefreshPhase> {
  public:
-  AuthorizationRefreshPhase build() override { return AuthorizationRefreshPhase::idle; }
-  // None when a refresh already runs or there is no profile identity scope. A failed call
-  // answers an unsuccessful result.
-  QCoro::Task<std::optional<CertificateSyncResult>> refresh();
+  // Follows the profile scope: a new scope rebuilds the controller (idle, new generation).
+  AuthorizationRefreshPhase build() override;
+  // None while a refresh runs, without a scope, or when the result is no longer current. A call
+  // that fails answers an unsuccessful result.
+  QCoro::Task<std::optional<SyncCertsResult>> refresh();
+
+ private:
+  int generation_ = 0;
 };
 
 inline const core::state::NotifierProvider<AuthorizationRefreshController> authorizationRefreshProvider(
-    {.name = "authorizationRefreshProvider"});
+    {.name = "authorizationRefreshProvider", .autoDispose = true});
 
-// Runs the refresh and posts its notice when context still exists and the profile scope has
-// not changed meanwhile: partial (some spaces failed), success, or failed. On success the
-// account status is read again.
+// Runs the refresh and reports it when context still exists and the scope that was current
+// at the start still is: a warning when some spaces failed, else success or failure. A
+// successful sync (also a partial one) makes the account status read again.
 QCoro::Task<> refreshAuthorization(QWidget* context, core::state::ProviderContainer& container);
 
 }  // namespace features::auth

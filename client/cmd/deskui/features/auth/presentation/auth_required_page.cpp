@@ -11,6 +11,7 @@
 #include "core/theme/theme_context.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/auth/presentation/auth_login_dialog.h"
+#include "features/auth/presentation/auth_required_widget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,16 +90,7 @@ void AuthRequiredPage::setupLoading() {
 void AuthRequiredPage::setupPrompt() {
   QVBoxLayout* column = nullptr;
   prompt_ = centredColumn(this, column);
-  auto* icon = new QLabel(prompt_);
-  icon->setFixedSize(96, 96);
-  icon->setAlignment(Qt::AlignCenter);
-  core::theme::onThemeChange(icon, [icon] {
-    const auto& scheme = core::theme::ThemeContextX::scheme(icon);
-    icon->setPixmap(core::theme::MaterialIcons::pixmap(QStringLiteral("lock"), 48, core::theme::toQColor(scheme.primary),
-                                                       icon->devicePixelRatioF()));
-    icon->setStyleSheet(QStringLiteral("background:%1;border-radius:48px;")
-                            .arg(core::theme::cssColor(scheme.primaryContainer)));
-  });
+  auto* icon = lockBadge(prompt_, 48);
   column->addWidget(icon, 0, Qt::AlignHCenter);
   title_ = new QLabel(prompt_);
   core::theme::setTextRole(title_, core::theme::TextRole::headlineSmall);
@@ -160,7 +152,7 @@ void AuthRequiredPage::updateView() {
   home_->setText(core::i18n::tr(table, QStringLiteral("common.back_home"), QString::fromUtf8("返回首页")));
 
   const bool signedIn = status.kind() == core::state::AsyncValue<AuthStatus>::Kind::Data && status.hasValue() &&
-                        status.valueOrNone()->isLoggedIn;
+                        status.valueOrNone()->loggedIn;
   if (signedIn) {
     scheduleReturn();
   }

@@ -1,5 +1,6 @@
 #include "features/auth/presentation/grpc_auth_required_listener.h"
 
+#include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/config/feature_registry.h"
 #include "core/feedback/app_feedback.h"
@@ -16,6 +17,17 @@ namespace features::auth {
 using core::connection::GrpcAuthRequiredEvents;
 using core::connection::GrpcPermissionDeniedEvent;
 using core::connection::GrpcPermissionDeniedEvents;
+
+namespace {
+
+// Resumes after the events queued now; the caller checks its own lifetime afterwards.
+QCoro::Task<> nextFrame() {
+  auto done = std::make_shared<core::async::Completer<void>>();
+  core::async::post([done] { done->complete(); });
+  co_await done->future();
+}
+
+}  // namespace
 
 GrpcAuthRequiredListener::GrpcAuthRequiredListener(QWidget* child, QWidget* parent)
     : ConsumerWidget(parent), child_(child) {
@@ -95,7 +107,7 @@ QCoro::Task<> GrpcAuthRequiredListener::handleAuthRequired() {
   }
   bool signedIn = false;
   try {
-    signedIn = (co_await container->read(authStatusProvider.future())).isLoggedIn;
+    signedIn = (co_await container->read(authStatusProvider.future())).loggedIn;
   } catch (...) {
     signedIn = false;
   }
@@ -106,6 +118,26 @@ QCoro::Task<> GrpcAuthRequiredListener::handleAuthRequired() {
   // The agent no longer accepts the account the client believes in: read it again and ask.
   dialogOpen_ = true;
   container->invalidate(authStatusProvider);
+  QWidget* host = nullptr;
+  for (int look = 0; look < kDialogHostLooks; ++look) {
+    if (look > 0) {
+      co_await nextFrame();
+      if (!self) {
+        co_return;
+      }
+    }
+    host = dialogHost();
+    if (host != nullptr) {
+      break;
+    }
+  }
+  if (host == nullptr) {
+    const auto table = container->read(core::i18n::effectiveI18nProvider);
+    container->read(core::feedback::appFeedbackProvider.notifier())
+        .warning(core::i18n::tr(table, QStringLiteral("auth.login_required"), QString::fromUtf8("未登录，请先登录")));
+    clearFlags();
+    co_return;
+  }
   AuthLoginDialogOptions options;
   options.announceSuccess = false;
   options.onSuccess = [self] {
@@ -113,8 +145,14 @@ QCoro::Task<> GrpcAuthRequiredListener::handleAuthRequired() {
       self->onLoginSucceeded();
     }
   };
-  co_await showAuthLoginDialog(this, std::move(options));
+  co_await showAuthLoginDialog(host, std::move(options));
   clearFlags();
+}
+
+QWidget* GrpcAuthRequiredListener::dialogHost() {
+  // The window the listener lives in, once it shows.
+  QWidget* top = window();
+  return top != nullptr && top->isVisible() ? this : nullptr;
 }
 
 void GrpcAuthRequiredListener::onLoginSucceeded() {
@@ -123,16 +161,7 @@ void GrpcAuthRequiredListener::onLoginSucceeded() {
     return;
   }
   container->invalidate(authStatusProvider);
-  const auto table = container->read(core::i18n::effectiveI18nProvider);
-  const auto last = container->read(authNotifierProvider).lastLoginResult;
-  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
-  if (!last) {
-    feedback.success(core::i18n::tr(table, QStringLiteral("user_menu.login_success"), QString::fromUtf8("登录成功")));
-  } else if (!last->certificateRefreshFailedSpaces.isEmpty()) {
-    feedback.warning(formatLoginCertificateSummary(*last, table));
-  } else {
-    feedback.success(formatLoginCertificateSummary(*last, table));
-  }
+  announceLoginResult(*container);
 }
 
 QString GrpcAuthRequiredListener::permissionDeniedMessage(const GrpcPermissionDeniedEvent& event,

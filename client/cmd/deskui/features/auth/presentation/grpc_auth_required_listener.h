@@ -21,6 +21,8 @@ class GrpcAuthRequiredListener final : public core::state::ConsumerWidget {
  public:
   // Repeats of the same permission notice within this span are dropped.
   static constexpr core::async::Duration kPermissionRepeatWindow{5000};
+  // Looks for a window to open the sign-in dialog over: now, then after each of three frames.
+  static constexpr int kDialogHostLooks = 4;
 
   explicit GrpcAuthRequiredListener(QWidget* child, QWidget* parent = nullptr);
   ~GrpcAuthRequiredListener() override;
@@ -40,6 +42,7 @@ class GrpcAuthRequiredListener final : public core::state::ConsumerWidget {
   QCoro::Task<> handleAuthRequired();
   void onPermissionDenied(const core::connection::GrpcPermissionDeniedEvent& event);
   void onLoginSucceeded();
+  [[nodiscard]] QWidget* dialogHost();
 
   QWidget* child_ = nullptr;
   core::async::Subscription authSubscription_;

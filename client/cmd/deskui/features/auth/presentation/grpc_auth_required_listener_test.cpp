@@ -2,11 +2,13 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/auth/presentation/auth_login_dialog.h"
 #include "features/auth/testing/fake_auth_gateway.h"
+#include "features/auth/testing/login_form_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +29,7 @@ using features::auth::testing::FakeAuthGateway;
 class ListenerTest : public ::testing::Test {
  protected:
   ListenerTest() {
-    gateway_->status = AuthStatus{.isLoggedIn = true, .displayName = "Ann"};
+    gateway_->status = AuthStatus{.loggedIn = true, .displayName = "Ann"};
     // Whatever an earlier test left pending must not leak into this one.
     (void)GrpcAuthRequiredEvents::takePending();
     (void)GrpcPermissionDeniedEvents::takePending();
@@ -101,15 +103,31 @@ TEST_F(ListenerTest, ASignInThroughItsDialogReportsTheCertificateSummary) {
   GrpcAuthRequiredEvents::notify();
   core::async::drainEvents();
   ASSERT_TRUE(isAuthLoginDialogOpen());
-  gateway_->loginResult = {.success = true, .message = "ok", .certificateRefreshFailedSpaces = {"team"}};
-  auto* submit = openAuthLoginDialog()->findChild<QPushButton*>("auth_login_submit");
-  ASSERT_NE(submit, nullptr);
-  submit->click();
-  core::async::drainEvents();
+  gateway_->loginResult = {.success = true, .message = "ok", .failedSpaceIds = {"team"}};
+  ASSERT_TRUE(features::auth::testing::submitLoginDialog());
   EXPECT_FALSE(isAuthLoginDialogOpen());
   ASSERT_EQ(events_.size(), 1u);
   EXPECT_EQ(events_[0].severity, AppFeedbackSeverity::warning);
   EXPECT_TRUE(events_[0].message.contains("team"));
+}
+
+// The user menu and the pages open the same dialog the listener does; one is all there is.
+TEST_F(ListenerTest, AuthRequiredWhileAnotherSignInDialogShowsOpensNothingMore) {
+  mount();
+  auto other = showAuthLoginDialog(&window_);
+  core::async::drainEvents();
+  auto* first = openAuthLoginDialog();
+  ASSERT_NE(first, nullptr);
+  const auto statusReads = gateway_->calls.count(QStringLiteral("status"));
+  GrpcAuthRequiredEvents::notify();
+  GrpcAuthRequiredEvents::notify();
+  core::async::drainEvents();
+  EXPECT_EQ(openAuthLoginDialog(), first);
+  EXPECT_EQ(gateway_->calls.count(QStringLiteral("status")), statusReads);  // nor reads the status again
+  first->reject();
+  core::async::blockingWait(other);
+  EXPECT_FALSE(isAuthLoginDialogOpen());
+  EXPECT_TRUE(events_.empty());
 }
 
 TEST_F(ListenerTest, AuthRequiredWhileSignedOutOpensNoDialog) {

@@ -7,9 +7,15 @@
 namespace features::identity {
 
 enum class IdentityFailureReason {
-  spaceUnavailable,
-  profileUnavailable,
+  invalidArgument,
   profileGenerationMismatch,
+  revisionConflict,
+  requestConflict,
+  profileUnavailable,
+  spaceUnavailable,
+  internal,
+  // An answer that breaks the protocol's rules; never partly used.
+  protocolViolation,
 };
 
 [[nodiscard]] const char* identityFailureReasonName(IdentityFailureReason reason);

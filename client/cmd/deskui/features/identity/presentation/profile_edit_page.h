@@ -1,15 +1,79 @@
 #pragma once
 
-#include <QWidget>
+// The signed-in user's account page ("/settings/profile"): the account header, the display
+// name and e-mail, the real-name state, and the password change and account deletion.
+
+#include "core/state/consumer.h"
+
+#include <QCoroTask>
+
+class QBoxLayout;
+class QLabel;
+class QStackedWidget;
+
+namespace core::widgets {
+class AppTextField;
+class BusyButton;
+class ProgressRing;
+}  // namespace core::widgets
 
 namespace features::identity {
 
-// The profile editing page; until the area is built it shows what the area will do.
-class ProfileEditPage final : public QWidget {
+class ProfileEntryRow;
+class ProfileHeader;
+class RealNameStatusView;
+
+class ProfileEditPage final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
+  // At this width and above the basic information and the security column sit side by side.
+  static constexpr int kSideBySideFrom = 900;
+
   explicit ProfileEditPage(QWidget* parent = nullptr);
+
+  [[nodiscard]] bool profileLoaded() const { return profileLoaded_; }
+  [[nodiscard]] bool columnsSideBySide() const;
+  // "loading", "failed" or "content".
+  [[nodiscard]] QString bodyState() const;
+
+  QCoro::Task<> saveProfile();
+
+ protected:
+  void attachedToScope() override;
+  void updateView() override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void setupAppBar(QBoxLayout* column);
+  void setupBody(QBoxLayout* column);
+  QWidget* setupContent();
+  QWidget* setupBasicInfo();
+  QWidget* setupSecurityColumn();
+  QCoro::Task<> loadProfile();
+  void relayout(int width);
+  void leavePage();
+
+  bool profileLoaded_ = false;
+  QWidget* appBar_ = nullptr;
+  QLabel* title_ = nullptr;
+  core::widgets::ProgressRing* busy_ = nullptr;
+  QStackedWidget* body_ = nullptr;
+  QLabel* errorTitle_ = nullptr;
+  QLabel* errorMessage_ = nullptr;
+  QWidget* content_ = nullptr;
+  ProfileHeader* header_ = nullptr;
+  QBoxLayout* columns_ = nullptr;
+  QWidget* basicInfo_ = nullptr;
+  QWidget* security_ = nullptr;
+  QLabel* basicTitle_ = nullptr;
+  core::widgets::AppTextField* displayName_ = nullptr;
+  core::widgets::AppTextField* email_ = nullptr;
+  core::widgets::BusyButton* save_ = nullptr;
+  RealNameStatusView* realName_ = nullptr;
+  ProfileEntryRow* changePassword_ = nullptr;
+  ProfileEntryRow* deleteAccount_ = nullptr;
+  QList<QLabel*> sectionTitles_;
 };
 
 }  // namespace features::identity

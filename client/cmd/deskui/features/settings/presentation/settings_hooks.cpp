@@ -1,7 +1,9 @@
 #include "features/settings/presentation/settings_hooks.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "features/auth/domain/auth_providers.h"
 #include "features/settings/presentation/settings_navigation.h"
+#include "features/settings/presentation/widgets/os_trust_status_tile.h"
 #include "features/settings/presentation/widgets/settings_page_frame.h"
 #include "core/widgets/feature_placeholder.h"
 
@@ -91,12 +93,20 @@ QWidget* destinationPlaceholder(const SettingsDestinationRequest& request) {
   return new DestinationPlaceholderPage(request);
 }
 
+const core::state::FutureProvider<bool> realNameVerifiedProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<bool> {
+      const auto status = co_await ref.watch(features::auth::realNameStatusProvider.future());
+      co_return status.success && status.status == features::auth::RealNameVerificationStatus::verified;
+    },
+    {.name = "realNameVerifiedProvider"});
+
 SettingsPageHooks defaultSettingsPageHooks() {
   SettingsPageHooks hooks;
   hooks.destinationPage = destinationPlaceholder;
   hooks.openSignIn = [](QWidget* context) {
     goToLocation(context, QStringLiteral("/auth/required?returnTo=%2Fsettings"));
   };
+  hooks.osTrustStatusTile = [] { return new OsTrustStatusTile(); };
   return hooks;
 }
 

@@ -45,17 +45,16 @@ struct SettingsPageHooks final {
   std::function<QWidget*()> osTrustStatusTile;
 };
 
-// The placeholder pages and no network section, sign-in through the sign-in page's route, no
-// trust row: what the program has until the areas give their own.
+// The placeholder pages and no network section, sign-in through the sign-in page's route, and
+// the trust row of the active space: what the program has until the areas give their own.
 [[nodiscard]] SettingsPageHooks defaultSettingsPageHooks();
 
 inline const core::state::Provider<SettingsPageHooks> settingsPageHooksProvider(
     [](core::state::Ref&) { return defaultSettingsPageHooks(); }, {.name = "settingsPageHooksProvider"});
 
-// Whether the signed-in account passed real-name verification; false until the account area
-// gives its status (and while it loads or fails).
-inline const core::state::FutureProvider<bool> realNameVerifiedProvider(
-    [](core::state::Ref&) -> QCoro::Task<bool> { co_return false; }, {.name = "realNameVerifiedProvider"});
+// Whether the signed-in account passed real-name verification; false while signed out, while the
+// status loads and when it fails.
+extern const core::state::FutureProvider<bool> realNameVerifiedProvider;
 
 // A page stand-in for a destination, named after the area, saying what it was opened with.
 [[nodiscard]] QWidget* destinationPlaceholder(const SettingsDestinationRequest& request);

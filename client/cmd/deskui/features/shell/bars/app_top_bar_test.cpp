@@ -137,7 +137,7 @@ TEST_F(UserMenuTest, SignedInMenuListsSpacesAndAccountActions) {
   menu->close();
 
   // While a refresh runs the entry is disabled and says so.
-  gateway->syncGate = std::make_shared<core::async::Completer<features::auth::CertificateSyncResult>>();
+  gateway->syncGate = std::make_shared<core::async::Completer<features::auth::SyncCertsResult>>();
   auto refresh = features::shell::onUserMenuSelected(button, container(), "sync_certs", {}, navigate);
   core::async::drainEvents();
   menu = button->openMenu();
@@ -148,7 +148,7 @@ TEST_F(UserMenuTest, SignedInMenuListsSpacesAndAccountActions) {
   ASSERT_NE(sync, entries.end());
   EXPECT_EQ(sync->titleKey, "auth.syncing_certificates");
   menu->close();
-  gateway->syncGate->complete(features::auth::CertificateSyncResult{.success = true});
+  gateway->syncGate->complete(features::auth::SyncCertsResult{.success = true});
   core::async::blockingWait(refresh);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::success);

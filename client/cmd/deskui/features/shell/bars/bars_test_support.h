@@ -76,7 +76,7 @@ class BarsScope {
   core::state::ProviderContainer& container() { return container_; }
 
   void signIn(const QString& name = QStringLiteral("ann lee"), const QString& email = QStringLiteral("ann@example.com")) {
-    gateway->status = features::auth::AuthStatus{.isLoggedIn = true, .userId = "u1", .email = email, .displayName = name};
+    gateway->status = features::auth::AuthStatus{.loggedIn = true, .userId = "u1", .email = email, .displayName = name};
     container_.invalidate(features::auth::authStatusProvider);
     (void)container_.read(features::auth::authStatusProvider);
     core::async::drainEvents();

@@ -7,6 +7,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/auth/domain/auth_providers.h"
@@ -92,7 +93,7 @@ QWidget* profileRow(QWidget* dialog, ProviderContainer& container, const auth::L
   core::debug::applyDebugKey(remove, core::debug::MCPDebugKeys::userMenuDeleteProfile(profile.profileId));
   remove->setToolTip(tip);
   remove->setAccessibleName(tip);
-  remove->setEnabled(!profile.isActive);
+  remove->setEnabled(!profile.active);
   core::theme::onThemeChange(remove, [remove] {
     remove->setIcon(core::theme::MaterialIcons::icon(
         QStringLiteral("delete_outline"), core::theme::toQColor(core::theme::ThemeContextX::statusVisual(remove).error), 20));
@@ -124,7 +125,7 @@ QString profileDisplayName(const auth::LocalProfileSummary& profile, const std::
 
 QString profileSecondaryLabel(const auth::LocalProfileSummary& profile,
                               const std::optional<core::i18n::I18nService>& table) {
-  if (profile.isActive) {
+  if (profile.active) {
     return tr(table, QStringLiteral("user_menu.profile.current"), QString::fromUtf8("当前账号"));
   }
   const QString email = profile.email.trimmed();
@@ -145,20 +146,8 @@ QCoro::Task<> showLoginDialog(QWidget* context, ProviderContainer& container, au
   auth::AuthLoginDialogOptions options;
   options.announceSuccess = false;
   options.onSuccess = [&container, alive] {
-    if (alive.expired()) {
-      return;
-    }
-    const auto table = tableOf(container);
-    const auto last = container.read(auth::authNotifierProvider).lastLoginResult;
-    if (!last) {
-      feedback(container).success(tr(table, QStringLiteral("user_menu.login_success")));
-      return;
-    }
-    const QString text = auth::formatLoginCertificateSummary(*last, table);
-    if (!last->certificateRefreshFailedSpaces.isEmpty()) {
-      feedback(container).warning(text);
-    } else {
-      feedback(container).success(text);
+    if (!alive.expired()) {
+      auth::announceLoginResult(container);
     }
   };
   co_await open(context, std::move(options));

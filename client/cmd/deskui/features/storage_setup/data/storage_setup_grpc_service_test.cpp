@@ -1,7 +1,7 @@
 #include "features/storage_setup/data/storage_setup_grpc_service.h"
 
 #include "core/async/wait.h"
-#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/connected_fake_node_agent.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
@@ -13,7 +13,6 @@ namespace features::storage_setup {
 namespace {
 
 namespace pb = vantrel::facade::storage;
-using core::connection::testing::FakeNodeAgentProcess;
 using core::connection::testing::LogCapture;
 
 const QString kService = QStringLiteral("/vantrel.facade.storage.StorageSetupService/");
@@ -73,19 +72,7 @@ TEST(StorageSetupStatus, ProtocolNumbersMapToMembersOfTheSameName) {
   }
 }
 
-struct Connected {
-  explicit Connected(const QString& methods) {
-    core::connection::NodeAgentConnector::resetEndpointForTesting();
-    EXPECT_TRUE(agent.start(QStringLiteral(R"({"machineId": "m", "health": {"status": "SERVICE_STATUS_SERVING"},
-                                              "methods": {%1}})")
-                                .arg(methods)));
-    connector = std::make_unique<core::connection::NodeAgentConnector>(
-        core::connection::nodeAgentFilesIn(agent.dataDir()));
-    core::async::blockingWait(connector->initialize());
-  }
-  FakeNodeAgentProcess agent;
-  std::unique_ptr<core::connection::NodeAgentConnector> connector;
-};
+using Connected = core::connection::testing::ConnectedFakeNodeAgent;
 
 TEST(StorageSetupGrpcService, CallsCarryTheirRequestsAndDeadlines) {
   Connected c(QStringLiteral(R"(

@@ -29,7 +29,7 @@ class SupportInboxButtonTest : public ::testing::Test {
     return button;
   }
   void signIn(bool in) {
-    gateway_->status = in ? features::auth::AuthStatus{.isLoggedIn = true} : features::auth::AuthStatus::signedOut();
+    gateway_->status = in ? features::auth::AuthStatus{.loggedIn = true} : features::auth::AuthStatus::signedOut();
     container_.invalidate(features::auth::authStatusProvider);
     core::async::drainEvents();
   }

@@ -1,0 +1,231 @@
+#include "features/auth/presentation/login_page.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/auth/domain/auth_input_rules.h"
+#include "features/auth/domain/auth_notifier.h"
+#include "features/auth/presentation/auth_captcha_field.h"
+#include "features/auth/presentation/auth_login_dialog.h"
+#include "features/auth/presentation/password_reset_dialog.h"
+#include "features/auth/testing/fake_auth_gateway.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using namespace features::auth;
+using features::auth::testing::FakeAuthGateway;
+
+class LoginPageTest : public ::testing::Test {
+ protected:
+  LoginPageTest() {
+    core::state::attachScope(window_, container_);
+    window_.resize(1280, 850);
+    window_.show();
+    AuthLoginDialogOptions options;
+    options.announceSuccess = false;
+    options.onSuccess = [this] { ++successes_; };
+    flow_.emplace(showAuthLoginDialog(&window_, std::move(options)));
+    core::async::drainEvents();
+  }
+  ~LoginPageTest() override {
+    for (auto* top : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) {
+        dialog->reject();
+      }
+    }
+    core::async::drainEvents();
+  }
+
+  LoginPage* page() { return openLoginPage(); }
+  template <class W>
+  W* find(const char* name) {
+    for (auto* top : QApplication::topLevelWidgets()) {
+      if (auto* w = top->findChild<W*>(QString::fromLatin1(name)); w != nullptr && top->isVisible()) {
+        return w;
+      }
+    }
+    return nullptr;
+  }
+  void type(const char* field, const QString& text) {
+    auto* edit = find<QLineEdit>(field);
+    ASSERT_NE(edit, nullptr) << field;
+    edit->setText(text);
+    emit edit->textEdited(text);
+  }
+  QString value(const char* field) { return find<QLineEdit>(field)->text(); }
+  void click(const char* name) {
+    auto* button = find<QPushButton>(name);
+    ASSERT_NE(button, nullptr) << name;
+    button->click();
+    core::async::drainEvents();
+  }
+  void fillLogin(const QString& email, const QString& password, const QString& answer) {
+    type("auth_login_email", email);
+    type("auth_login_password", password);
+    type("auth_login_captcha_answer", answer);
+  }
+
+  std::shared_ptr<FakeAuthGateway> gateway_ = std::make_shared<FakeAuthGateway>();
+  core::state::ProviderContainer container_{
+      {authGatewayProvider.overrideWithValue(std::shared_ptr<AuthGateway>(gateway_)),
+       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())}};
+  QWidget window_;
+  int successes_ = 0;
+  std::optional<QCoro::Task<>> flow_;
+};
+
+TEST_F(LoginPageTest, SignInChecksInOrderAndShowsTheFirstFailureOnly) {
+  ASSERT_NE(page(), nullptr);
+  EXPECT_EQ(gateway_->calls.count("captcha:login"), 1);  // loaded right after the page opened
+  struct Case {
+    QString email, password, answer;
+    const char* banner;
+  };
+  for (const auto& c : {Case{"", "", "", "请填写邮箱"}, Case{"ann@example", "x", "A", "请输入有效的邮箱地址"},
+                        Case{" ann@example.com ", "", "A", "请填写密码"},
+                        Case{"ann@example.com", "pw", "  ", "请输入验证码"}}) {
+    fillLogin(c.email, c.password, c.answer);
+    click("auth_login_submit");
+    EXPECT_EQ(page()->errorBannerText(), QString::fromUtf8(c.banner));
+    EXPECT_EQ(value("auth_login_password"), c.password);  // kept: the checks come before the digest
+  }
+  EXPECT_FALSE(gateway_->calls.filter("login:").size());
+}
+
+TEST_F(LoginPageTest, SignInSendsTheDigestClearsThePasswordAndTakesANewCaptchaEveryTime) {
+  gateway_->loginResult = {.success = false, .message = QString::fromUtf8("验证码错误")};
+  fillLogin(" ann@example.com ", "secret pass ", " ab12 ");
+  click("auth_login_submit");
+  EXPECT_EQ(gateway_->calls.filter("login:"), QStringList({"login:ann@example.com"}));
+  EXPECT_EQ(gateway_->sent.mid(0, 3), QStringList({hashPassword("secret pass "), "c1", "ab12"}));
+  EXPECT_EQ(page()->errorBannerText(), QString::fromUtf8("验证码错误"));
+  EXPECT_EQ(value("auth_login_password"), QString());
+  EXPECT_EQ(value("auth_login_captcha_answer"), QString());  // the used answer goes with its captcha
+  EXPECT_EQ(page()->captcha(AuthCaptchaPurpose::login)->challengeId, "c2");
+  EXPECT_EQ(successes_, 0);
+
+  gateway_->loginResult = {.success = true};
+  fillLogin("ann@example.com", "secret pass", "CD34");
+  click("auth_login_submit");
+  EXPECT_EQ(gateway_->sent.mid(3, 2), QStringList({hashPassword("secret pass"), "c2"}));
+  EXPECT_EQ(gateway_->calls.count("captcha:login"), 3);
+  EXPECT_FALSE(isAuthLoginDialogOpen());
+  core::async::blockingWait(*flow_);
+  EXPECT_EQ(successes_, 1);
+}
+
+TEST_F(LoginPageTest, TabsLoadTheirCaptchaOnceAndClearMessages) {
+  click("auth_login_submit");  // a local error
+  container_.read(authNotifierProvider.notifier()).setState(AuthNotifierState{.successMessage = "from before"});
+  core::async::drainEvents();
+  EXPECT_FALSE(page()->errorBannerText().isEmpty());
+  click("auth_register_tab");
+  EXPECT_EQ(page()->currentTab(), 1);
+  EXPECT_TRUE(page()->errorBannerText().isEmpty());
+  EXPECT_TRUE(page()->successBannerText().isEmpty());
+  EXPECT_EQ(gateway_->calls.count("captcha:register"), 1);
+  click("auth_login_tab");
+  click("auth_register_tab");
+  EXPECT_EQ(gateway_->calls.count("captcha:register"), 1);
+
+  // Typing clears the page's own message, not the notifier's.
+  click("auth_register_submit");
+  container_.read(authNotifierProvider.notifier()).setState(AuthNotifierState{.errorMessage = "agent says no"});
+  core::async::drainEvents();
+  type("auth_register_email", "a");
+  EXPECT_EQ(page()->errorBannerText(), "agent says no");
+}
+
+TEST_F(LoginPageTest, RegistrationChecksSendsAndStaysOnItsTab) {
+  click("auth_register_tab");
+  type("auth_register_email", "new@example.com");
+  type("auth_register_password", "1234567");
+  type("auth_register_confirm_password", "1234567");
+  type("auth_register_captcha_answer", "Q");
+  click("auth_register_submit");
+  EXPECT_EQ(page()->errorBannerText(), QString::fromUtf8("密码长度不能少于 8 位"));
+  type("auth_register_password", "12345678");
+  type("auth_register_confirm_password", "12345678");
+  type("auth_register_display_name", "  New  ");
+  click("auth_register_submit");
+  EXPECT_TRUE(gateway_->calls.contains("register:new@example.com"));
+  EXPECT_EQ(gateway_->sent.mid(0, 2), QStringList({hashPassword("12345678"), "New"}));
+  EXPECT_EQ(page()->currentTab(), 1);
+  EXPECT_EQ(page()->successBannerText(), QString::fromUtf8("注册成功，请查收验证邮件后激活账号"));
+  EXPECT_EQ(value("auth_login_email"), "new@example.com");
+  EXPECT_EQ(value("auth_register_password"), QString());
+  EXPECT_EQ(page()->lastRegisteredEmail(), std::optional<QString>("new@example.com"));
+  auto* resend = find<QPushButton>("auth_resend_verification_after_registration");
+  ASSERT_NE(resend, nullptr);
+  EXPECT_TRUE(resend->isVisible());
+  resend->click();
+  core::async::drainEvents();
+  EXPECT_TRUE(gateway_->calls.contains("resend:new@example.com"));
+  EXPECT_EQ(page()->successBannerText(), QString::fromUtf8("验证邮件已重新发送"));
+}
+
+TEST_F(LoginPageTest, WhileASignInRunsOnlyItsButtonSpins) {
+  gateway_->hold("login");
+  fillLogin("ann@example.com", "pw", "A");
+  click("auth_login_submit");
+  auto* login = find<core::widgets::BusyButton>("auth_login_submit");
+  auto* reg = find<core::widgets::BusyButton>("auth_register_submit");
+  EXPECT_TRUE(login->isBusy());
+  EXPECT_FALSE(reg->isEnabled());
+  EXPECT_FALSE(reg->isBusy());
+  EXPECT_FALSE(find<QPushButton>("auth_open_password_reset")->isEnabled());
+  gateway_->release("login");
+  core::async::drainEvents();
+}
+
+TEST_F(LoginPageTest, TheResendDialogTakesOnlyAWellFormedAddress) {
+  auto resend = page()->resendVerification();  // nothing remembered, nothing requested
+  core::async::blockingWait(resend);
+  EXPECT_TRUE(gateway_->calls.filter("resend:").isEmpty());
+
+  type("auth_login_email", "ann@example.com");
+  auto flow = page()->openResendVerificationDialog();
+  core::async::drainEvents();
+  type("auth_resend_verification_email", "ann@example");
+  click("auth_resend_verification");
+  EXPECT_NE(find<QLineEdit>("auth_resend_verification_email"), nullptr);  // still open
+  type("auth_resend_verification_email", " ann@example.com ");
+  click("auth_resend_verification");
+  core::async::blockingWait(flow);
+  EXPECT_TRUE(gateway_->calls.contains("resend:ann@example.com"));
+}
+
+TEST_F(LoginPageTest, APasswordResetFillsTheSignInForm) {
+  type("auth_login_email", " ann@example.com ");
+  type("auth_login_password", "old");
+  auto flow = page()->openPasswordResetDialog();
+  core::async::drainEvents();
+  auto* reset = PasswordResetDialog::current();
+  ASSERT_NE(reset, nullptr);
+  EXPECT_EQ(value("auth_password_reset_email"), " ann@example.com ");
+  click("auth_password_reset_request");
+  EXPECT_TRUE(gateway_->calls.contains("requestReset:ann@example.com"));  // sent trimmed
+  ASSERT_TRUE(reset->codeSent());
+  EXPECT_EQ(reset->message(), std::optional<QString>("code sent"));
+  EXPECT_FALSE(find<QLineEdit>("auth_password_reset_email")->isEnabled());
+
+  type("auth_password_reset_code", " 123456 ");
+  type("auth_password_reset_new_password", "new-secret");
+  type("auth_password_reset_confirm_password", "new-secret");
+  click("auth_password_reset_complete");
+  core::async::blockingWait(flow);
+  EXPECT_EQ(gateway_->sent.mid(0, 2), QStringList({hashPassword("new-secret"), "123456"}));
+  EXPECT_EQ(value("auth_login_email"), "ann@example.com");
+  EXPECT_EQ(value("auth_login_password"), QString());
+  EXPECT_EQ(page()->successBannerText(), "password reset");
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "features/identity/domain/profile_identity_scope.h"
+
+#include "core/async/wait.h"
+#include "features/auth/testing/fake_auth_gateway.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using features::auth::AuthStatus;
+using features::auth::ProfileRuntimeState;
+using core::services::ProfileIdentityScope;
+using features::identity::profileIdentityScopeOf;
+using Value = core::state::AsyncValue<AuthStatus>;
+
+AuthStatus ready() {
+  AuthStatus s;
+  s.loggedIn = true;
+  s.activeProfileId = QStringLiteral(" p1");
+  s.profileRuntimeState = ProfileRuntimeState::ready;
+  s.profileGeneration = 3;
+  return s;
+}
+
+TEST(ProfileIdentityScope, OnlyASettledSignedInReadyProfileHasAScope) {
+  EXPECT_EQ(profileIdentityScopeOf(Value::data(ready())), (ProfileIdentityScope{" p1", 3}));  // id kept as given
+  struct Case {
+    const char* name;
+    std::function<void(AuthStatus&)> change;
+  };
+  for (const Case& c : {
+           Case{"signed out", [](AuthStatus& s) { s.loggedIn = false; }},
+           Case{"generation 0", [](AuthStatus& s) { s.profileGeneration = 0; }},
+           Case{"blank profile id", [](AuthStatus& s) { s.activeProfileId = QString::fromUtf8(" \u3000\uFEFF"); }},
+           Case{"runtime switching", [](AuthStatus& s) { s.profileRuntimeState = ProfileRuntimeState::switching; }},
+           Case{"runtime logged out", [](AuthStatus& s) { s.profileRuntimeState = ProfileRuntimeState::loggedOut; }},
+           Case{"runtime unspecified", [](AuthStatus& s) { s.profileRuntimeState = ProfileRuntimeState::unspecified; }},
+       }) {
+    auto status = ready();
+    c.change(status);
+    EXPECT_EQ(profileIdentityScopeOf(Value::data(status)), std::nullopt) << c.name;
+  }
+  // Loading, a reload that still shows the previous value, and an error after a value: none.
+  EXPECT_EQ(profileIdentityScopeOf(Value::loading()), std::nullopt);
+  EXPECT_EQ(profileIdentityScopeOf(Value::loading().copyWithPrevious(Value::data(ready()), true)), std::nullopt);
+  EXPECT_EQ(profileIdentityScopeOf(Value::loading().copyWithPrevious(Value::data(ready()), false)), std::nullopt);
+  const auto failed =
+      Value::error(std::make_exception_ptr(std::runtime_error("down"))).withPreviousValue(Value::data(ready()));
+  EXPECT_EQ(profileIdentityScopeOf(failed), std::nullopt);
+}
+
+TEST(ProfileIdentityScope, FollowsTheAccountStatusAndComesBackEqualAfterAReload) {
+  auto gateway = std::make_shared<features::auth::testing::FakeAuthGateway>();
+  gateway->status = ready();
+  core::state::ProviderContainer container(
+      {features::auth::authGatewayProvider.overrideWithValue(std::shared_ptr<features::auth::AuthGateway>(gateway)),
+       features::identity::signedInProfileIdentityScope()});
+  std::vector<std::optional<ProfileIdentityScope>> seen;
+  auto subscription = container.listen(
+      core::services::profileIdentityScopeProvider,
+      [&seen](const std::optional<ProfileIdentityScope>& scope) { seen.push_back(scope); }, {.fireImmediately = true});
+  (void)core::async::blockingWait(container.read(features::auth::authStatusProvider.future()));
+  core::async::drainEvents();
+  ASSERT_EQ(seen.back(), (ProfileIdentityScope{" p1", 3}));
+  seen.clear();
+  gateway->hold("status");
+  container.invalidate(features::auth::authStatusProvider);
+  core::async::drainEvents();
+  gateway->release("status");
+  (void)core::async::blockingWait(container.read(features::auth::authStatusProvider.future()));
+  core::async::drainEvents();
+  // Gone while the status reloads, then equal to the old one again.
+  EXPECT_EQ(seen, (std::vector<std::optional<ProfileIdentityScope>>{std::nullopt, ProfileIdentityScope{" p1", 3}}));
+}
+
+}  // namespace
