@@ -300,7 +300,7 @@ QCoro::Task<> GlobalSpeechWakeMachine::handleWakeDetected() {
     const auto scope = container_.read(core::services::profileIdentityScopeProvider);
     const auto activation = container_.read(media::voiceAssistantActivationProvider);
     const auto auth = container_.read(features::auth::authStatusProvider).valueOrNone();
-    if (!scope || !activation.enabled || activation.scope != scope || !auth || !auth->isLoggedIn) {
+    if (!scope || !activation.enabled || activation.scope != scope || !auth || !auth->loggedIn) {
       std::rethrow_exception(stateError(kNotSignedIn));
     }
     Authority authority{.scope = *scope, .accountId = auth->userId.trimmed(), .spaceId = {}};

@@ -95,7 +95,7 @@ class WakeCycle : public ::testing::Test {
       : session({media::voiceAssistantSettingsGatewayProvider.overrideWithValue(
                      std::shared_ptr<media::VoiceAssistantSettingsGateway>(settings)),
                  features::auth::authStatusProvider.overrideWithValue(
-                     features::auth::AuthStatus{.isLoggedIn = true, .userId = " user-1 "}),
+                     features::auth::AuthStatus{.loggedIn = true, .userId = " user-1 "}),
                  voiceInteractionProjectResolverProvider.overrideWithValue(VoiceInteractionProjectResolver(
                      [this](QString providerId, QString spaceId) -> QCoro::Task<ChatProject> {
                        resolved.append({providerId, spaceId});
