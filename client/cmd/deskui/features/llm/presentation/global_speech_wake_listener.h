@@ -1,20 +1,29 @@
 #pragma once
 
-// Listens for the voice wake word while enabled and opens the AI workbench with the spoken
-// command. Until voice commands are built it only carries its child and its settings.
+// The app-wide voice assistant around all routed content: it listens for the wake word while it
+// may, runs one voice command per wake phrase (GlobalSpeechWakeMachine) and shows its phase on
+// a small status card over the top end corner with the actions that fit the phase.
 
 #include "core/async/clock.h"
+#include "core/state/consumer.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <chrono>
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QPushButton;
 
 namespace core::router {
 class Router;
 }
 
 namespace features::llm {
+
+class GlobalSpeechWakeMachine;
 
 inline constexpr char kGlobalSpeechWakeListenerKey[] = "global_speech_wake_listener";
 
@@ -26,26 +35,46 @@ struct SpeechWakeTimeouts final {
   bool operator==(const SpeechWakeTimeouts&) const = default;
 };
 
-// Shows its child unchanged, filling itself; the child becomes its child widget.
-class GlobalSpeechWakeListener final : public QWidget {
+// Shows its child filling itself, the status card above it.
+class GlobalSpeechWakeListener final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
   GlobalSpeechWakeListener(bool enabled, core::router::Router* router, QWidget* child,
                            SpeechWakeTimeouts timeouts = {}, QWidget* parent = nullptr);
+  ~GlobalSpeechWakeListener() override;
 
   // Enabled once storage set-up is complete and an account is signed in.
-  void setListening(bool enabled) { listening_ = enabled; }
+  void setListening(bool enabled);
   [[nodiscard]] bool isListening() const { return listening_; }
   [[nodiscard]] core::router::Router* router() const;
   [[nodiscard]] QWidget* child() const { return child_; }
   [[nodiscard]] const SpeechWakeTimeouts& timeouts() const { return timeouts_; }
+  // Null until the widget is inside a provider scope.
+  [[nodiscard]] GlobalSpeechWakeMachine* machine() const { return machine_.get(); }
+  [[nodiscard]] QFrame* statusCard() const { return card_; }
+
+ protected:
+  void attachedToScope() override;
+  void updateView() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void placeCard();
+  void runControl(bool stopPlayback);
+
   bool listening_;
   QPointer<QObject> router_;
   QPointer<QWidget> child_;
   SpeechWakeTimeouts timeouts_;
+  std::unique_ptr<GlobalSpeechWakeMachine> machine_;
+  QFrame* card_ = nullptr;
+  QLabel* icon_ = nullptr;
+  QLabel* message_ = nullptr;
+  QPushButton* action_ = nullptr;
+  QPushButton* secondary_ = nullptr;
+  bool controlPending_ = false;
+  QPointer<QWidget> focusBeforeWake_;
 };
 
 }  // namespace features::llm

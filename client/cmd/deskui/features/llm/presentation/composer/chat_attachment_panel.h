@@ -1,0 +1,47 @@
+#pragma once
+
+// The pending attachments as removable chips under the three pick buttons and a close button.
+// Stateless: the owner passes its list and callbacks (the composer, and the run guidance dialog).
+
+#include "features/llm/presentation/composer/chat_attachments.h"
+
+#include <QFrame>
+#include <QList>
+
+#include <functional>
+
+namespace features::llm {
+
+struct ChatAttachmentPanelCallbacks final {
+  std::function<void()> onPickFiles;
+  std::function<void()> onPickImages;
+  std::function<void()> onPickFolder;
+  std::function<void()> onCancel;
+  std::function<void(int)> onRemove;
+};
+
+// 72 % of the width clamped to 120..260; 220 when unbounded (width < 0).
+[[nodiscard]] int attachmentChipMaxWidth(int availableWidth);
+
+class ChatAttachmentPanel final : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit ChatAttachmentPanel(ChatAttachmentPanelCallbacks callbacks, QWidget* parent = nullptr);
+
+  void setAttachments(const QList<PendingChatAttachment>& attachments, bool showFolderButton);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void rebuild();
+
+  ChatAttachmentPanelCallbacks callbacks_;
+  QList<PendingChatAttachment> attachments_;
+  bool showFolderButton_ = false;
+  bool built_ = false;
+  int builtWidth_ = -1;
+};
+
+}  // namespace features::llm

@@ -1,0 +1,75 @@
+#pragma once
+
+// The choice of the skills the agent of the current project uses: grouped by category, with
+// search, a token budget, the community repository sync and each skill's dependency verdict.
+// Confirming saves the selection as the project's skills.
+
+#include "core/state/consumer.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/llm/presentation/skills/skill_dependency_badge.h"
+
+#include <QStringList>
+
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace features::llm {
+
+class SkillPickerContent;
+
+class SkillPickerDialog final : public core::widgets::ResponsiveDialog {
+  Q_OBJECT
+
+ public:
+  SkillPickerDialog(QWidget* parent, QString projectId);
+
+  [[nodiscard]] SkillPickerContent* content() const { return content_; }
+  [[nodiscard]] const QString& projectId() const { return projectId_; }
+
+ private:
+  QString projectId_;
+  SkillPickerContent* content_ = nullptr;
+};
+
+// The dialog's body; it follows the skill state, the sync state and the current project.
+class SkillPickerContent final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  SkillPickerContent(QPushButton* selectAll, QPushButton* clearAll, QPushButton* confirm, QWidget* parent = nullptr);
+
+  [[nodiscard]] const QStringList& selection() const { return selection_; }
+  [[nodiscard]] bool isSeeded() const { return seeded_; }
+  void setChosen(const QString& skillId, bool chosen);
+  void selectAll();
+  void clearAll();
+  void setQuery(const QString& query);
+  using Install = std::function<QCoro::Task<bool>(QString skillId, SkillDependencyStatus status)>;
+  void setInstall(Install install) { install_ = std::move(install); }
+
+ protected:
+  void updateView() override;
+
+ private:
+  void buildBody(QVBoxLayout* column);
+
+  QPushButton* selectAll_;
+  QPushButton* clearAll_;
+  QPushButton* confirm_;
+  QStringList selection_;
+  bool seeded_ = false;
+  QString query_;
+  QLineEdit* search_ = nullptr;
+  QWidget* body_ = nullptr;
+  Install install_;
+};
+
+// Opens the picker for the current project, or warns that there is none.
+void showSkillPicker(QWidget* context, core::state::ProviderContainer& container);
+
+// The picker's install of a missing MCP dependency: plan, review, install, feedback.
+QCoro::Task<bool> installSkillDependency(QWidget* context, core::state::ProviderContainer& container,
+                                         QString skillId, SkillDependencyStatus status);
+
+}  // namespace features::llm
