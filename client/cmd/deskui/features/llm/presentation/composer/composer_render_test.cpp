@@ -32,6 +32,13 @@
 namespace features::llm {
 namespace {
 
+// The fields the picker reads.
+features::knowledge_base::KnowledgeBase pickerBase(const QString& id, const QString& name, const QString& description,
+                                                   const QStringList& labels, int documentCount) {
+  return {.id = id, .name = name, .description = description, .labels = labels, .documentCount = documentCount};
+}
+
+
 class Panel final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -159,9 +166,9 @@ TEST(ComposerRender, StatesAndDialogsInBothLanguagesAndThemes) {
            [](QWidget& host, ChatInput&, testing::ComposerHarness&) -> QWidget* {
              auto* dialog = new KnowledgeBasePickerDialog(
                  &host,
-                 {{"handbook", "Employee handbook", "Policies and benefits", {"HR", "policy"}, 42},
-                  {"contracts", "Contracts 2026", "", {"legal"}, 17},
-                  {"research", "Market research", "Surveys and interviews", {}, 8}},
+                 {pickerBase("handbook", "Employee handbook", "Policies and benefits", {"HR", "policy"}, 42),
+                  pickerBase("contracts", "Contracts 2026", "", {"legal"}, 17),
+                  pickerBase("research", "Market research", "Surveys and interviews", {}, 8)},
                  {"handbook"});
              dialog->open();
              return dialog;

@@ -13,6 +13,12 @@ namespace {
 
 using knowledge_base::KnowledgeBase;
 
+// The fields the picker reads.
+features::knowledge_base::KnowledgeBase pickerBase(const QString& id, const QString& name, const QString& description,
+                                                   const QStringList& labels, int documentCount) {
+  return {.id = id, .name = name, .description = description, .labels = labels, .documentCount = documentCount};
+}
+
 TEST(KnowledgeBasePicker, ToolIdsKeepOtherToolsAndTheChosenOrder) {
   const QStringList toolIds{"kb/A", "T", "kb/B", "kb/A"};
   EXPECT_EQ(knowledgeBaseIdsOf(toolIds), (QStringList{"A", "B"}));
@@ -25,7 +31,8 @@ TEST(KnowledgeBasePicker, ToolIdsKeepOtherToolsAndTheChosenOrder) {
 TEST(KnowledgeBasePicker, SelectAllAndClearFollowTheSelection) {
   QWidget host;
   host.resize(900, 700);
-  const QList<KnowledgeBase> bases{{"A", "Alpha", "", {}, 3}, {"B", "Beta", "docs", {"x"}, 1}, {"C", "Gamma", "", {}, 0}};
+  const QList<KnowledgeBase> bases{pickerBase("A", "Alpha", "", {}, 3), pickerBase("B", "Beta", "docs", {"x"}, 1),
+                                   pickerBase("C", "Gamma", "", {}, 0)};
   KnowledgeBasePickerDialog none(&host, bases, {});
   EXPECT_FALSE(none.selectAllButton()->isHidden());
   EXPECT_TRUE(none.clearAllButton()->isHidden());
