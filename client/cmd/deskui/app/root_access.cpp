@@ -6,8 +6,10 @@
 #include "features/auth/data/auth_grpc_service.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/identity/data/profile_identity_grpc_gateway.h"
+#include "features/identity/data/user_self_profile_grpc_gateway.h"
 #include "features/identity/domain/profile_identity_scope.h"
 #include "features/identity/domain/profile_space_gateway.h"
+#include "features/search/data/search_behavior_grpc_gateway.h"
 #include "features/settings/presentation/settings_hooks.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 
@@ -46,9 +48,24 @@ std::vector<core::state::Override> rootScopeOverrides() {
         hooks.openSignIn = [](QWidget* context) { authLoginDialogOpener()(context, {}); };
         return hooks;
       }),
+      features::identity::profileIdentityGatewayProvider.overrideWith(
+          [](core::state::Ref& ref) -> std::shared_ptr<features::identity::ProfileIdentityGateway> {
+            return std::make_shared<features::identity::ProfileIdentityGrpcGateway>(
+                *ref.watch(core::connection::nodeAgentConnectorProvider));
+          }),
+      // The active space goes through the same service as the persona.
       features::identity::profileSpaceGatewayProvider.overrideWith(
           [](core::state::Ref& ref) -> std::shared_ptr<features::identity::ProfileSpaceGateway> {
-            return std::make_shared<features::identity::ProfileIdentityGrpcGateway>(
+            return ref.watch(features::identity::profileIdentityGatewayProvider);
+          }),
+      features::identity::userSelfProfileGatewayProvider.overrideWith(
+          [](core::state::Ref& ref) -> std::shared_ptr<features::identity::UserSelfProfileGateway> {
+            return std::make_shared<features::identity::UserSelfProfileGrpcGateway>(
+                *ref.watch(core::connection::nodeAgentConnectorProvider));
+          }),
+      features::search::searchBehaviorGatewayProvider.overrideWith(
+          [](core::state::Ref& ref) -> std::shared_ptr<features::search::SearchBehaviorGateway> {
+            return std::make_shared<features::search::SearchBehaviorGrpcGateway>(
                 *ref.watch(core::connection::nodeAgentConnectorProvider));
           }),
   };
