@@ -15,6 +15,7 @@
 namespace features::auth::testing {
 
 const char* AccountGalleryTest::galleryDir() { return AUTH_GALLERY_DIR; }
+std::vector<core::state::Override> AccountGalleryTest::galleryOverrides() { return {}; }
 
 namespace {
 

@@ -75,6 +75,8 @@ class AccountGalleryTest : public ::testing::TestWithParam<Look> {
  public:
   // Where the PNGs go; each test executable gives its own folder.
   static const char* galleryDir();
+  // What the executable's pages need besides the account service (their own fake services).
+  static std::vector<core::state::Override> galleryOverrides();
 
  protected:
   AccountGalleryTest() {
@@ -141,6 +143,12 @@ class AccountGalleryTest : public ::testing::TestWithParam<Look> {
     ASSERT_TRUE(image.save(dir + "/" + name + "_" + look.tag + (look.dark ? "_dark.png" : "_light.png")));
     EXPECT_TRUE(looksDrawn(image));
   }
+  static std::vector<core::state::Override> withOverrides(std::vector<core::state::Override> base) {
+    for (auto& extra : galleryOverrides()) {
+      base.push_back(std::move(extra));
+    }
+    return base;
+  }
   void type(QWidget* root, const char* name, const QString& text) {
     auto* edit = root->findChild<QLineEdit*>(QString::fromLatin1(name));
     ASSERT_NE(edit, nullptr) << name;
@@ -149,9 +157,9 @@ class AccountGalleryTest : public ::testing::TestWithParam<Look> {
 
   std::shared_ptr<features::auth::testing::FakeAuthGateway> gateway_ =
       std::make_shared<features::auth::testing::FakeAuthGateway>();
-  core::state::ProviderContainer container_{
+  core::state::ProviderContainer container_{withOverrides(
       {features::auth::authGatewayProvider.overrideWithValue(std::shared_ptr<features::auth::AuthGateway>(gateway_)),
-       core::i18n::effectiveI18nProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(galleryTable); })}};
+       core::i18n::effectiveI18nProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(galleryTable); })})};
   std::shared_ptr<const core::theme::ThemeData> theme_;
   QWidget window_;
 };

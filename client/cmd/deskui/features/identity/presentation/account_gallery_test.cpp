@@ -1,18 +1,100 @@
-// Renders the profile page in Chinese and English, light and dark, to PNG
-// (<build>/profile_gallery/), so that its look can be checked by eye.
+// Renders the profile, persona and self profile pages in Chinese and English, light and dark,
+// to PNG (<build>/profile_gallery/), so that their look can be checked by eye.
 
+#include "core/services/active_space_providers.h"
 #include "features/auth/testing/account_gallery.h"
+#include "features/identity/domain/profile_identity_scope.h"
+#include "features/identity/domain/profile_space_controller.h"
+#include "features/identity/domain/self_profile_controller.h"
+#include "features/identity/presentation/persona_page.h"
 #include "features/identity/presentation/profile_edit_page.h"
+#include "features/identity/presentation/self_profile_page.h"
+#include "features/identity/testing/fake_profile_identity_gateway.h"
+#include "features/search/domain/search_behavior.h"
 
 namespace features::auth::testing {
 
 const char* AccountGalleryTest::galleryDir() { return PROFILE_GALLERY_DIR; }
+
+namespace identity = features::identity;
+
+namespace {
+
+class StoredSelfProfile final : public identity::UserSelfProfileGateway {
+ public:
+  QCoro::Task<identity::UserSelfProfileSnapshot> get(core::services::ProfileIdentityScope scope) override {
+    co_return identity::UserSelfProfileSnapshot{
+        scope,
+        {.contextEnabled = true,
+         .commonName = QString::fromUtf8("小安"),
+         .timeZone = "Asia/Shanghai",
+         .occupationRole = QString::fromUtf8("产品经理"),
+         .communicationPreference = identity::SelfCommunicationPreference::stepByStep,
+         .selfDescription = QString::fromUtf8("负责桌面端产品，常用 Agent 整理会议纪要和竞品资料。")},
+        4};
+  }
+  QCoro::Task<identity::UserSelfProfileSnapshot> update(identity::UserSelfProfileDraft, qint64, QString,
+                                                        core::services::ProfileIdentityScope scope) override {
+    co_return co_await get(scope);
+  }
+};
+
+class StoredSearchBehavior final : public features::search::SearchBehaviorGateway {
+ public:
+  QCoro::Task<features::search::SearchBehaviorSnapshot> get(core::services::ProfileIdentityScope scope) override {
+    co_return features::search::SearchBehaviorSnapshot{scope, {true, true, 90}, 2};
+  }
+  QCoro::Task<features::search::SearchBehaviorSnapshot> update(features::search::SearchBehaviorDraft, qint64, QString,
+                                                               core::services::ProfileIdentityScope scope) override {
+    co_return co_await get(scope);
+  }
+  QCoro::Task<qint64> clear(QString, core::services::ProfileIdentityScope) override { co_return 0; }
+};
+
+std::shared_ptr<identity::testing::FakeProfileIdentityGateway> storedPersona() {
+  auto gateway = std::make_shared<identity::testing::FakeProfileIdentityGateway>();
+  auto persona = identity::testing::personaSnapshot({"profile-demo", 3}, 7, "Corvane");
+  persona.draft = {QString::fromUtf8("小安"), "Corvane", identity::PersonaPreset::warm,
+                   QString::fromUtf8("回答时先给结论，再列出要点。\n涉及命令时给出可复制的代码块。")};
+  gateway->loaded.complete(persona);
+  return gateway;
+}
+
+}  // namespace
+
+// The account's identity data over the fixture's signed-in account.
+std::vector<core::state::Override> AccountGalleryTest::galleryOverrides() {
+  const auto persona = storedPersona();
+  return {identity::signedInProfileIdentityScope(),
+          identity::profileIdentityGatewayProvider.overrideWithValue(std::shared_ptr<identity::ProfileIdentityGateway>(persona)),
+          identity::profileSpaceGatewayProvider.overrideWithValue(std::shared_ptr<identity::ProfileSpaceGateway>(persona)),
+          identity::userSelfProfileGatewayProvider.overrideWithValue(
+              std::shared_ptr<identity::UserSelfProfileGateway>(std::make_shared<StoredSelfProfile>())),
+          features::search::searchBehaviorGatewayProvider.overrideWithValue(
+              std::shared_ptr<features::search::SearchBehaviorGateway>(std::make_shared<StoredSearchBehavior>())),
+          core::services::workspaceListProvider.overrideWithValue(QList<core::services::WorkspaceItem>{
+              {.spaceId = "space-team", .label = QString::fromUtf8("产品团队")}})};
+}
 
 namespace {
 
 TEST_P(AccountGalleryTest, ProfilePage) {
   mount(new features::identity::ProfileEditPage(&window_));
   save(render(&window_), "profile");
+}
+
+TEST_P(AccountGalleryTest, PersonaPage) {
+  auto* page = new identity::PersonaPage(&window_);
+  mount(page);
+  EXPECT_EQ(page->bodyState(), "form");
+  save(render(&window_), "persona");
+}
+
+TEST_P(AccountGalleryTest, SelfProfilePage) {
+  auto* page = new identity::SelfProfilePage(&window_);
+  mount(page);
+  EXPECT_EQ(page->bodyState(), "form");
+  save(render(&window_), "self_profile");
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, AccountGalleryTest, kGalleryLooks, galleryLookName);

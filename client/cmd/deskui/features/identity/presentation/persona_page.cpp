@@ -72,6 +72,14 @@ QLabel* helpLine(QWidget* parent) {
   return label;
 }
 
+// A caption above a control, styled like the text fields' own captions.
+QLabel* caption(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setProperty("tone", QStringLiteral("variant"));
+  core::theme::setTextRole(label, core::theme::TextRole::labelLarge);
+  return label;
+}
+
 }  // namespace
 
 PersonaPage::PersonaPage(QWidget* parent) : ConsumerWidget(parent) {
@@ -146,10 +154,13 @@ QWidget* PersonaPage::setupForm() {
   auto* viewport = new QWidget();
   auto* centre = new QHBoxLayout(viewport);
   centre->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+  centre->addStretch(1);
   auto* form = new QWidget(viewport);
   form->setObjectName(QStringLiteral("persona_page"));
   form->setMaximumWidth(kFormMaxWidth);
-  centre->addWidget(form, 1, Qt::AlignTop | Qt::AlignHCenter);
+  // The form takes the width up to its maximum; what is left is shared by both sides.
+  centre->addWidget(form, 100, Qt::AlignTop);
+  centre->addStretch(1);
   auto* column = new QVBoxLayout(form);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
@@ -240,7 +251,7 @@ QWidget* PersonaPage::setupForm() {
   column->addWidget(styleHeading_);
   column->addWidget(setupPresetRows());
 
-  customLabel_ = new QLabel(form);
+  customLabel_ = caption(form);
   custom_ = new QPlainTextEdit(form);
   custom_->setObjectName(QStringLiteral("persona_custom_instructions"));
   custom_->setTabChangesFocus(true);

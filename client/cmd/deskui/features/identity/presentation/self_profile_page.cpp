@@ -97,6 +97,14 @@ core::widgets::BusyButton* actionButton(const char* key, const char* icon, bool 
   return button;
 }
 
+// A caption above a control, styled like the text fields' own captions.
+QLabel* caption(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setProperty("tone", QStringLiteral("variant"));
+  core::theme::setTextRole(label, core::theme::TextRole::labelLarge);
+  return label;
+}
+
 }  // namespace
 
 SelfProfilePage::SelfProfilePage(QWidget* parent) : ConsumerWidget(parent) {
@@ -161,10 +169,13 @@ QWidget* SelfProfilePage::setupForm() {
   auto* viewport = new QWidget();
   auto* centre = new QHBoxLayout(viewport);
   centre->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+  centre->addStretch(1);
   auto* form = new QWidget(viewport);
   form->setObjectName(QStringLiteral("self_profile_page"));
   form->setMaximumWidth(kFormMaxWidth);
-  centre->addWidget(form, 1, Qt::AlignTop | Qt::AlignHCenter);
+  // The form takes the width up to its maximum; what is left is shared by both sides.
+  centre->addWidget(form, 100, Qt::AlignTop);
+  centre->addStretch(1);
   auto* column = new QVBoxLayout(form);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
@@ -179,7 +190,7 @@ QWidget* SelfProfilePage::setupForm() {
   name_ = new core::widgets::AppTextField(form);
   name_->setKey(QStringLiteral("self_profile_name"));
   column->addWidget(name_);
-  languageLabel_ = new QLabel(form);
+  languageLabel_ = caption(form);
   column->addWidget(languageLabel_);
   language_ = choice("self_profile_language", form);
   column->addWidget(language_);
@@ -202,15 +213,15 @@ QWidget* SelfProfilePage::setupForm() {
   occupation_ = new core::widgets::AppTextField(form);
   occupation_->setKey(QStringLiteral("self_profile_occupation"));
   column->addWidget(occupation_);
-  expertiseLabel_ = new QLabel(form);
+  expertiseLabel_ = caption(form);
   column->addWidget(expertiseLabel_);
   expertise_ = choice("self_profile_expertise", form);
   column->addWidget(expertise_);
-  communicationLabel_ = new QLabel(form);
+  communicationLabel_ = caption(form);
   column->addWidget(communicationLabel_);
   communication_ = choice("self_profile_communication", form);
   column->addWidget(communication_);
-  descriptionLabel_ = new QLabel(form);
+  descriptionLabel_ = caption(form);
   column->addWidget(descriptionLabel_);
   description_ = new QPlainTextEdit(form);
   description_->setObjectName(QStringLiteral("self_profile_description"));
@@ -241,7 +252,7 @@ QWidget* SelfProfilePage::setupForm() {
   personalization_->setObjectName(QStringLiteral("search_personalization"));
   column->addWidget(personalization_);
   personalizationDesc_ = subtitleUnder(column, form);
-  retentionLabel_ = new QLabel(form);
+  retentionLabel_ = caption(form);
   column->addWidget(retentionLabel_);
   auto* lastRow = new QHBoxLayout();
   lastRow->setSpacing(10);
