@@ -12,7 +12,7 @@
 #include "features/identity/presentation/persona_page.h"
 #include "features/identity/presentation/profile_edit_page.h"
 #include "features/identity/presentation/self_profile_page.h"
-#include "features/identity/presentation/space_management_page.h"
+#include "features/space_management/presentation/space_management_page.h"
 #include "features/image_tools/presentation/image_tools_page.h"
 #include "features/knowledge_base/presentation/knowledge_index_page.h"
 #include "features/lan_sharing/presentation/lan_peers_page.h"
@@ -175,7 +175,7 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
              std::chrono::duration_cast<core::async::Duration>(kSupportCaseRefreshInterval));
        }},
       {QStringLiteral("profile-edit"), plainPage<features::identity::ProfileEditPage>()},
-      {QStringLiteral("space-management"), plainPage<features::identity::SpaceManagementPage>()},
+      {QStringLiteral("space-management"), plainPage<features::space_management::SpaceManagementPage>()},
       {QStringLiteral("persona"), plainPage<features::identity::PersonaPage>()},
       {QStringLiteral("self-profile"), plainPage<features::identity::SelfProfilePage>()},
       {QStringLiteral("connectors"), plainPage<features::llm::ConnectorSettingsPage>()},

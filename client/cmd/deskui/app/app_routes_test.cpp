@@ -16,7 +16,7 @@
 #include "core/widgets/feature_placeholder.h"
 #include "core/widgets/placeholder_page.h"
 #include "features/text_analysis/presentation/text_analysis_page.h"
-#include "features/identity/presentation/space_management_page.h"
+#include "features/space_management/presentation/space_management_page.h"
 #include "features/search/presentation/search_page.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
@@ -231,7 +231,7 @@ const QHash<QString, QString>& pageClasses() {
       {"auth-required", "features::auth::AuthRequiredPage"},
       {"settings", "features::settings::SettingsPage"},
       {"profile-edit", "features::identity::ProfileEditPage"},
-      {"space-management", "features::identity::SpaceManagementPage"},
+      {"space-management", "features::space_management::SpaceManagementPage"},
       {"persona", "features::identity::PersonaPage"},
       {"self-profile", "features::identity::SelfProfilePage"},
       {"plugin-manager", "features::plugin_manager::PluginManagerPage"},
@@ -455,7 +455,7 @@ TEST(AppPages, RenderInBothModes) {
       {"llm_with_prompt", [] { return new features::llm::LLMChatPage(QStringLiteral("总结本周的会议记录"), "k1"); }},
       {"classifier",
        [] { return new features::text_analysis::TextAnalysisPage(features::text_analysis::TextAnalysisInitialTab::classifier); }},
-      {"space_management", [] { return new features::identity::SpaceManagementPage; }},
+      {"space_management", [] { return new features::space_management::SpaceManagementPage; }},
   };
   for (const auto& [name, make] : pages) {
     for (const bool dark : {false, true}) {

@@ -11,6 +11,7 @@
 #include "features/identity/domain/profile_space_gateway.h"
 #include "features/search/data/search_behavior_grpc_gateway.h"
 #include "features/settings/presentation/settings_hooks.h"
+#include "features/space_management/data/space_management_grpc_service.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 
 namespace app {
@@ -61,6 +62,11 @@ std::vector<core::state::Override> rootScopeOverrides() {
       features::identity::userSelfProfileGatewayProvider.overrideWith(
           [](core::state::Ref& ref) -> std::shared_ptr<features::identity::UserSelfProfileGateway> {
             return std::make_shared<features::identity::UserSelfProfileGrpcGateway>(
+                *ref.watch(core::connection::nodeAgentConnectorProvider));
+          }),
+      features::space_management::spaceManagementServiceProvider.overrideWith(
+          [](core::state::Ref& ref) -> std::shared_ptr<features::space_management::SpaceManagementService> {
+            return std::make_shared<features::space_management::SpaceManagementGrpcService>(
                 *ref.watch(core::connection::nodeAgentConnectorProvider));
           }),
       features::search::searchBehaviorGatewayProvider.overrideWith(

@@ -99,7 +99,7 @@ PersonaPage::PersonaPage(QWidget* parent) : ConsumerWidget(parent) {
   body_ = new QStackedWidget(this);
   auto* loading = new QWidget();
   auto* loadingColumn = new QVBoxLayout(loading);
-  auto* ring = new core::widgets::ProgressRing(32, true, loading);
+  auto* ring = new core::widgets::ProgressRing(32, false, loading);
   loadingLabel_ = new QLabel(loading);
   loadingLabel_->setObjectName(QStringLiteral("persona_loading"));
   loadingLabel_->setProperty("tone", QStringLiteral("secondary"));

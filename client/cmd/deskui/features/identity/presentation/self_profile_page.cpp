@@ -129,7 +129,7 @@ SelfProfilePage::SelfProfilePage(QWidget* parent) : ConsumerWidget(parent) {
   auto* waiting = new QWidget();
   auto* waitingColumn = new QVBoxLayout(waiting);
   waitingColumn->addStretch(1);
-  spinner_ = new core::widgets::ProgressRing(32, true, waiting);
+  spinner_ = new core::widgets::ProgressRing(32, false, waiting);
   waitingColumn->addWidget(spinner_, 0, Qt::AlignHCenter);
   retryHolder_ = new QWidget(waiting);
   auto* retryColumn = new QVBoxLayout(retryHolder_);

@@ -1,0 +1,127 @@
+#include "features/space_management/presentation/space_management_page.h"
+
+#include "core/async/completer.h"
+#include "core/async/event_loop.h"
+#include "core/debug/mcp_debug_keys.h"
+#include "core/i18n/i18n_providers.h"
+#include "features/auth/domain/auth_gateway.h"
+#include "features/auth/testing/fake_auth_gateway.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+namespace features::space_management {
+namespace {
+
+using core::debug::MCPDebugKeys;
+
+class ScriptedSpaces final : public SpaceManagementService {
+ public:
+  QCoro::Task<SpaceOverview> getOverview(QString node) override {
+    nodes << node;
+    co_return co_await answer.future();
+  }
+  QCoro::Task<void> createSpace(QString) override { co_return; }
+  QCoro::Task<void> renameSpace(QString, QString) override { co_return; }
+  QCoro::Task<void> deleteSpace(QString) override { co_return; }
+  QCoro::Task<QList<SpaceMember>> listMembers(QString) override { co_return QList<SpaceMember>{}; }
+  QCoro::Task<SpaceMember> updateMemberRole(QString, QString, SpaceRole) override { co_return SpaceMember{}; }
+  QCoro::Task<SpaceMember> setMemberRemark(QString, QString, QString) override { co_return SpaceMember{}; }
+  QCoro::Task<void> removeMember(QString, QString) override { co_return; }
+  QCoro::Task<SpaceInvite> createInvite(QString) override { co_return SpaceInvite{}; }
+  QCoro::Task<void> acceptInvite(QString) override { co_return; }
+  QCoro::Task<void> leaveSpace(QString) override { co_return; }
+  QCoro::Task<void> unbindNode(QString) override { co_return; }
+
+  QStringList nodes;
+  core::async::Completer<SpaceOverview> answer;
+};
+
+class SpaceManagementPageTest : public ::testing::Test {
+ protected:
+  SpaceManagementPageTest() {
+    auth_->status = features::auth::AuthStatus{.loggedIn = true, .nodeId = "node-1"};
+    core::state::attachScope(window_, container_);
+    page_ = new SpaceManagementPage(&window_);
+    window_.resize(1100, 900);
+    page_->resize(1100, 900);
+    window_.show();
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 6; ++i) {
+      core::async::drainEvents();
+    }
+  }
+  QStringList menuOf(const QString& spaceId) {
+    auto* button = page_->findChild<QToolButton*>(MCPDebugKeys::spaceActions(spaceId));
+    if (button == nullptr) {
+      return {};
+    }
+    QStringList entries;
+    for (auto* action : button->menu()->actions()) {
+      entries << action->text();
+    }
+    return entries;
+  }
+
+  std::shared_ptr<features::auth::testing::FakeAuthGateway> auth_ =
+      std::make_shared<features::auth::testing::FakeAuthGateway>();
+  std::shared_ptr<ScriptedSpaces> spaces_ = std::make_shared<ScriptedSpaces>();
+  core::state::ProviderContainer container_{
+      {features::auth::authGatewayProvider.overrideWithValue(std::shared_ptr<features::auth::AuthGateway>(auth_)),
+       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()),
+       spaceManagementServiceProvider.overrideWithValue(std::shared_ptr<SpaceManagementService>(spaces_))}};
+  QWidget window_;
+  SpaceManagementPage* page_ = nullptr;
+};
+
+TEST_F(SpaceManagementPageTest, CardsOfferWhatTheRoleAllowsAndTheCurrentMachineCannotBeUnbound) {
+  EXPECT_EQ(page_->bodyState(), "loading");
+  spaces_->answer.complete(SpaceOverview{
+      {2, 1, 3, 0},
+      {{"public", "Public", SpaceRole::member, 40, 0}, {"s-team", "Team", SpaceRole::admin, 3, 10},
+       {"s-mine", "Mine", SpaceRole::owner, 1, 5}},
+      {{"n1", "", "1.2.0", true, true}, {"n2", "Laptop", "", false, false}}});
+  settle();
+  ASSERT_EQ(page_->bodyState(), "overview");
+  EXPECT_EQ(spaces_->nodes, QStringList{"node-1"});
+
+  EXPECT_EQ(page_->findChild<QToolButton*>(MCPDebugKeys::spaceActions("public")), nullptr);
+  EXPECT_EQ(menuOf("s-team"), (QStringList{"space_management.invite", QString::fromUtf8("重命名"), "space_management.leave"}));
+  EXPECT_EQ(menuOf("s-mine"), (QStringList{"space_management.invite", QString::fromUtf8("重命名"), QString::fromUtf8("删除")}));
+
+  auto* current = page_->findChild<QWidget*>(MCPDebugKeys::loginMachineCard("n1"));
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->findChild<QToolButton*>(), nullptr);
+  auto* other = page_->findChild<QWidget*>(MCPDebugKeys::loginMachineCard("n2"));
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other->findChild<QToolButton*>(), nullptr);
+  QStringList texts;
+  for (auto* label : current->findChildren<QLabel*>()) {
+    texts << label->text();
+  }
+  EXPECT_TRUE(texts.contains("n1"));  // no device name: the node id
+  EXPECT_TRUE(texts.contains("space_management.machine.current · space_management.machine.active · v1.2.0"));
+}
+
+TEST_F(SpaceManagementPageTest, EmptyListsShowTheirEmptyStatesAndRefreshShowsLoading) {
+  spaces_->answer.complete(SpaceOverview{});
+  settle();
+  QStringList texts;
+  for (auto* label : page_->findChildren<QLabel*>()) {
+    texts << label->text();
+  }
+  EXPECT_TRUE(texts.contains("space_management.spaces.empty"));
+  EXPECT_TRUE(texts.contains("space_management.machines.empty"));
+  spaces_->answer = {};
+  page_->findChild<QToolButton*>("space_management_refresh")->click();
+  settle();
+  EXPECT_EQ(page_->bodyState(), "loading");
+}
+
+}  // namespace
+}  // namespace features::space_management
