@@ -256,9 +256,8 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       // (Pages of areas built elsewhere have their own bodies.)
       const QString area = expected.section(QLatin1String("::"), 1, 1);
       const bool built = QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager", "settings",
-                                     "knowledge_base"}.contains(area) ||
-                         (expected.endsWith(QLatin1String("SettingsPage")) && area == QLatin1String("llm")) ||
-                         expected == QLatin1String("features::identity::ProfileEditPage");
+                                     "knowledge_base", "identity", "space_management"}.contains(area) ||
+                         (expected.endsWith(QLatin1String("SettingsPage")) && area == QLatin1String("llm"));
       if (!built) {
         const auto* body = current->findChild<FeaturePlaceholder*>();
         ASSERT_NE(body, nullptr) << entry.path.toStdString();

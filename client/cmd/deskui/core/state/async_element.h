@@ -36,7 +36,8 @@ class AsyncElement : public TypedElement<AsyncValue<T>> {
   }
 
   // Publishes a new state. newBuild: it starts a fresh computation.
-  void publish(AsyncValue<T> next, bool newBuild) {
+  void publish(AsyncValue<T> next, bool newBuild,
+               const std::function<bool(const AsyncValue<T>&, const AsyncValue<T>&)>& shouldNotify = {}) {
     if (this->isDisposed()) {
       return;
     }
@@ -44,7 +45,7 @@ class AsyncElement : public TypedElement<AsyncValue<T>> {
     const bool wasSettled = cur && !cur->isLoading();
     const bool nowSettled = !next.isLoading();
     const bool newFuture = newBuild || (wasSettled && nowSettled);
-    this->setValue(next, newFuture);
+    this->setValue(next, newFuture, shouldNotify);
     if (nowSettled) {
       settlePending(next);
     }

@@ -88,6 +88,10 @@ class AsyncNotifier {
   virtual ~AsyncNotifier() = default;
 
   virtual QCoro::Task<T> build() = 0;
+  // Whether listeners hear of a publication made with setState; default: when the value differs.
+  [[nodiscard]] virtual bool updateShouldNotify(const AsyncValue<T>& previous, const AsyncValue<T>& next) const {
+    return !(previous == next);
+  }
 
   [[nodiscard]] const AsyncValue<T>& state() const {
     if (sink_ == nullptr) {
@@ -225,7 +229,11 @@ class AsyncNotifierProvider final : public ProviderBase {
       throw ProviderDisposedError();
     }
     [[nodiscard]] const AsyncValue<T>& current() const override { return this->value(); }
-    void publish(AsyncValue<T> next) override { detail::AsyncElement<T>::publish(std::move(next), false); }
+    void publish(AsyncValue<T> next) override {
+      N* n = notifier_.get();
+      detail::AsyncElement<T>::publish(std::move(next), false,
+                                       [n](const AsyncValue<T>& a, const AsyncValue<T>& b) { return n->updateShouldNotify(a, b); });
+    }
 
     std::shared_ptr<N> notifier_;
   };

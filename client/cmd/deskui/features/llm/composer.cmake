@@ -20,6 +20,9 @@ deskui_library(deskui_features_llm_composer
     presentation/voice/global_speech_wake_machine.cpp presentation/voice/global_speech_wake_machine.h
     presentation/voice/app_wake_speech_port.cpp
     presentation/voice/speech_input_controls.cpp presentation/voice/speech_input_controls.h
+    presentation/voice/system_tts_button.cpp presentation/voice/system_tts_button.h
+    presentation/voice/voice_assistant_tts_readiness.cpp presentation/voice/voice_assistant_tts_readiness.h
+    presentation/voice/voice_assistant_input_settings_dialog.cpp presentation/voice/voice_assistant_input_settings_dialog.h
   PUBLIC_LIBS deskui_features_llm_session deskui_features_llm_capabilities deskui_features_llm_capability_pages
     deskui_features_knowledge_base_list deskui_features_media deskui_features_auth deskui_core_state deskui_core_widgets
     Qt6::Widgets QCoro6::Core
@@ -45,6 +48,7 @@ deskui_test(deskui_features_llm_composer_test
     presentation/composer/knowledge_base_picker_test.cpp
     presentation/skills/skill_dialogs_test.cpp
     presentation/voice/global_speech_wake_machine_test.cpp
+    presentation/voice/voice_settings_test.cpp
   LIBS deskui_features_llm_composer deskui_features_llm_composer_data deskui_features_llm_session_data
     deskui_features_llm_capability_data deskui_core_async)
 
@@ -56,3 +60,10 @@ deskui_test(deskui_features_llm_composer_render_test
     deskui_features_llm_capability_data deskui_core_async deskui_core_theme deskui_core_i18n)
 target_compile_definitions(deskui_features_llm_composer_render_test PRIVATE
   COMPOSER_RENDER_DIR="${CMAKE_BINARY_DIR}/composer_renders")
+
+deskui_test(deskui_features_llm_voice_render_test
+  SOURCES presentation/voice/voice_settings_render_test.cpp
+  LIBS deskui_features_llm_composer deskui_features_llm_session_data deskui_core_async deskui_core_theme
+    deskui_core_i18n)
+target_compile_definitions(deskui_features_llm_voice_render_test PRIVATE
+  VOICE_RENDER_DIR="${CMAKE_BINARY_DIR}/voice_settings_renders")

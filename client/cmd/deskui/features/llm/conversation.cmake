@@ -47,6 +47,7 @@ deskui_library(deskui_features_llm_conversation
     presentation/conversation/markdown/markdown_view.cpp presentation/conversation/markdown/markdown_view.h
     presentation/conversation/bubble/message_blocks.cpp presentation/conversation/bubble/message_blocks.h
     presentation/conversation/bubble/chat_message_bubble.cpp presentation/conversation/bubble/chat_message_bubble.h
+    presentation/conversation/thread_branch_actions.cpp presentation/conversation/thread_branch_actions.h
     presentation/conversation/file_changes/diff_views.cpp presentation/conversation/file_changes/diff_views.h
     presentation/conversation/file_changes/file_changes_review_dialog.cpp
     presentation/conversation/file_changes/file_changes_review_dialog.h
@@ -72,6 +73,7 @@ deskui_test(deskui_features_llm_conversation_test
     presentation/conversation/timeline/chat_message_list_test.cpp
     presentation/conversation/file_changes/file_changes_review_test.cpp
     presentation/conversation/artifacts/document_preview_page_test.cpp
+    presentation/conversation/thread_branch_actions_test.cpp
   LIBS deskui_features_llm_conversation deskui_features_llm_session_data deskui_features_llm_capability_data)
 
 deskui_test(deskui_features_llm_conversation_render_test

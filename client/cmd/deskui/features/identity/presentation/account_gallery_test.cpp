@@ -11,7 +11,6 @@
 #include "features/identity/presentation/self_profile_page.h"
 #include "features/identity/testing/fake_profile_identity_gateway.h"
 #include "features/search/domain/search_behavior.h"
-#include "features/space_management/presentation/space_management_page.h"
 
 namespace features::auth::testing {
 
@@ -52,35 +51,6 @@ class StoredSearchBehavior final : public features::search::SearchBehaviorGatewa
   QCoro::Task<qint64> clear(QString, core::services::ProfileIdentityScope) override { co_return 0; }
 };
 
-namespace spaces = features::space_management;
-
-// The demo account's spaces, as the overview lists them.
-class StoredSpaces final : public spaces::SpaceManagementService {
- public:
-  QCoro::Task<spaces::SpaceOverview> getOverview(QString) override {
-    co_return spaces::SpaceOverview{
-        {3, 2, 5, 2},
-        {{"public", QString::fromUtf8("公共空间"), spaces::SpaceRole::member, 128, 0},
-         {"space-team", QString::fromUtf8("产品团队"), spaces::SpaceRole::owner, 4, 10},
-         {"space-lab", QString::fromUtf8("算法实验室"), spaces::SpaceRole::admin, 7, 20}},
-        {{"demo-node-1", QString::fromUtf8("林安的工作站"), "1.0.0", true, true},
-         {"demo-node-2", "MacBook Air", "0.9.8", false, false}}};
-  }
-  QCoro::Task<void> createSpace(QString) override { co_return; }
-  QCoro::Task<void> renameSpace(QString, QString) override { co_return; }
-  QCoro::Task<void> deleteSpace(QString) override { co_return; }
-  QCoro::Task<QList<spaces::SpaceMember>> listMembers(QString) override { co_return QList<spaces::SpaceMember>{}; }
-  QCoro::Task<spaces::SpaceMember> updateMemberRole(QString, QString, spaces::SpaceRole) override {
-    co_return spaces::SpaceMember{};
-  }
-  QCoro::Task<spaces::SpaceMember> setMemberRemark(QString, QString, QString) override { co_return spaces::SpaceMember{}; }
-  QCoro::Task<void> removeMember(QString, QString) override { co_return; }
-  QCoro::Task<spaces::SpaceInvite> createInvite(QString) override { co_return spaces::SpaceInvite{}; }
-  QCoro::Task<void> acceptInvite(QString) override { co_return; }
-  QCoro::Task<void> leaveSpace(QString) override { co_return; }
-  QCoro::Task<void> unbindNode(QString) override { co_return; }
-};
-
 std::shared_ptr<identity::testing::FakeProfileIdentityGateway> storedPersona() {
   auto gateway = std::make_shared<identity::testing::FakeProfileIdentityGateway>();
   auto persona = identity::testing::personaSnapshot({"profile-demo", 3}, 7, "Corvane");
@@ -102,8 +72,6 @@ std::vector<core::state::Override> AccountGalleryTest::galleryOverrides() {
               std::shared_ptr<identity::UserSelfProfileGateway>(std::make_shared<StoredSelfProfile>())),
           features::search::searchBehaviorGatewayProvider.overrideWithValue(
               std::shared_ptr<features::search::SearchBehaviorGateway>(std::make_shared<StoredSearchBehavior>())),
-          spaces::spaceManagementServiceProvider.overrideWithValue(
-              std::shared_ptr<spaces::SpaceManagementService>(std::make_shared<StoredSpaces>())),
           core::services::workspaceListProvider.overrideWithValue(QList<core::services::WorkspaceItem>{
               {.spaceId = "space-team", .label = QString::fromUtf8("产品团队")}})};
 }
@@ -127,13 +95,6 @@ TEST_P(AccountGalleryTest, SelfProfilePage) {
   mount(page);
   EXPECT_EQ(page->bodyState(), "form");
   save(render(&window_), "self_profile");
-}
-
-TEST_P(AccountGalleryTest, SpaceManagementPage) {
-  auto* page = new features::space_management::SpaceManagementPage(&window_);
-  mount(page);
-  EXPECT_EQ(page->bodyState(), "overview");
-  save(render(&window_), "spaces");
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, AccountGalleryTest, kGalleryLooks, galleryLookName);

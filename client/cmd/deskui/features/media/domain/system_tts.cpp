@@ -225,7 +225,9 @@ QCoro::Task<void> SystemTTSNotifier::downloadModel(QString modelId) {
             return;
           }
           progress_ = p;
+          republishing_ = true;
           setState(AsyncValue<SystemTTSState>::data(start));
+          republishing_ = false;
           if (p.error || p.stage == SystemTTSModelDownloadStage::failed) {
             throw StateError(QStringLiteral("System TTS model download failed"));
           }
@@ -255,7 +257,9 @@ void SystemTTSNotifier::clearModelDownloadProgress() {
   }
   progress_.reset();
   if (const auto* current = state().valuePtr()) {
+    republishing_ = true;
     setState(AsyncValue<SystemTTSState>::data(*current));
+    republishing_ = false;
   }
 }
 

@@ -113,6 +113,11 @@ class SystemTTSNotifier final : public core::state::AsyncNotifier<SystemTTSState
  public:
   ~SystemTTSNotifier() override;
   QCoro::Task<SystemTTSState> build() override;
+  // A download's progress re-publishes an unchanged state: its watchers read the progress.
+  [[nodiscard]] bool updateShouldNotify(const core::state::AsyncValue<SystemTTSState>& previous,
+                                        const core::state::AsyncValue<SystemTTSState>& next) const override {
+    return republishing_ || !(previous == next);
+  }
 
   QCoro::Task<void> setEnabled(bool enabled);
   QCoro::Task<void> pause() { return control(SystemTTSControlAction::pause); }
@@ -141,6 +146,7 @@ class SystemTTSNotifier final : public core::state::AsyncNotifier<SystemTTSState
   bool ttsEnabled_ = false;
   bool subscribed_ = false;
   std::optional<SystemTTSModelDownloadProgress> progress_;
+  bool republishing_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

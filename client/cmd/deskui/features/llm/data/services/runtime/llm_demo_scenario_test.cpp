@@ -44,7 +44,7 @@ TEST(DemoScenario, TheStreamedRunAndItsSealedReceiptPassTheGateway) {
   auto subscription = runs.resumeRunStream(QStringLiteral("run-demo-2"))
                           .events.listen([&](const StreamEvent& e) { events.push_back(e); }, {}, [&] { done = true; });
   ASSERT_TRUE(spinUntil([&] { return done; }, 30000));
-  ASSERT_EQ(events.size(), 13U);  // the reset, then the twelve events of the snapshot
+  ASSERT_EQ(events.size(), 15U);  // the reset, then the fourteen events of the snapshot
   EXPECT_TRUE(events[2].agentPlan.has_value());
   EXPECT_EQ(events[6].phase, StreamPhase::awaitingApproval);
   EXPECT_EQ(events[8].phase, StreamPhase::routeInvalidation);
