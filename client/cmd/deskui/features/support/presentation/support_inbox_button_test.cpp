@@ -6,6 +6,7 @@
 #include "core/widgets/unread_badge_button.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/support/domain/support_inbox.h"
+#include "features/support/presentation/support_labels.h"
 #include "features/support/testing/fake_support_repository.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,9 @@ TEST_F(SupportInboxTest, CountsUnacknowledgedCasesOfBothRolesAndCapsTheBadge) {
   EXPECT_EQ(button->button()->unreadCount(), 99);
   EXPECT_EQ(core::widgets::unreadBadgeText(99), "99");
   EXPECT_EQ(button->button()->objectName(), "top_bar_support_inbox");
-  EXPECT_EQ(button->button()->accessibleName(), "support.inbox.open_unread");
+  EXPECT_EQ(button->button()->accessibleName(),
+            features::support::supportText(button, "support.inbox.open_unread", {{"count", "99"}}));
+  EXPECT_NE(button->button()->accessibleName(), features::support::supportText(button, "support.inbox.open"));
 
   fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_TARGET, cases(40, 0));
   clock_.advance(std::chrono::seconds(30));
@@ -84,7 +87,7 @@ TEST_F(SupportInboxTest, CountsUnacknowledgedCasesOfBothRolesAndCapsTheBadge) {
   clock_.advance(std::chrono::seconds(30));
   core::async::drainEvents();
   EXPECT_EQ(button->button()->unreadCount(), 0);
-  EXPECT_EQ(button->button()->accessibleName(), "support.inbox.open");
+  EXPECT_EQ(button->button()->accessibleName(), features::support::supportText(button, "support.inbox.open"));
 }
 
 TEST_F(SupportInboxTest, RefreshesAfterTheFirstFrameEveryIntervalOnSignInAndAfterAPress) {
