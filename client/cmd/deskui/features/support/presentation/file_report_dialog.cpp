@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
+#include "core/theme/app_style.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
@@ -66,6 +67,8 @@ FileReportDialog::Parts FileReportDialog::makeParts(QWidget* context) {
   core::debug::applyDebugKey(parts.submit, QStringLiteral("file_report_submit"));
   auto* title = new QLabel(supportText(context, "support.report.title"));
   title->setObjectName(QStringLiteral("file_report_title"));
+  title->setWordWrap(true);
+  core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
   parts.options.title = title;
   parts.options.content = parts.form;
   parts.options.actions = {parts.cancel, parts.submit};

@@ -57,8 +57,11 @@ void selectData(QComboBox* box, int value) {
 }  // namespace
 
 SupportFeedbackForm::SupportFeedbackForm(FeedbackDraft* draft, bool submitting, std::function<void()> onSubmit,
-                                         QWidget* parent)
+                                         const QWidget* texts, QWidget* parent)
     : QWidget(parent), draft_(draft) {
+  if (texts == nullptr) {
+    texts = this;
+  }
   setObjectName(QStringLiteral("support_feedback_form"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +75,7 @@ SupportFeedbackForm::SupportFeedbackForm(FeedbackDraft* draft, bool submitting, 
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(8);
 
-  auto* description = new QLabel(supportText(this, "support.submit.description"), body);
+  auto* description = new QLabel(supportText(texts, "support.submit.description"), body);
   description->setWordWrap(true);
   core::theme::setTextRole(description, core::theme::TextRole::bodyLarge);
   column->addWidget(description);
@@ -81,34 +84,34 @@ SupportFeedbackForm::SupportFeedbackForm(FeedbackDraft* draft, bool submitting, 
   category_ = new QComboBox(body);
   core::debug::applyDebugKey(category_, QStringLiteral("support_feedback_category"));
   for (const auto category : kCategories) {
-    category_->addItem(supportCategoryLabel(this, category), static_cast<int>(category));
+    category_->addItem(supportCategoryLabel(texts, category), static_cast<int>(category));
   }
-  const QString categoryLabel = supportText(this, "support.submit.category");
+  const QString categoryLabel = supportText(texts, "support.submit.category");
   category_->setAccessibleName(categoryLabel);
   column->addWidget(caption(body, categoryLabel, category_));
   column->addWidget(category_);
   connect(category_, &QComboBox::currentIndexChanged, this,
           [this] { draft_->category = static_cast<spb::AppFeedbackCategory>(category_->currentData().toInt()); });
 
-  subject_ = field(body, QStringLiteral("support_feedback_subject"), supportText(this, "support.submit.subject"),
+  subject_ = field(body, QStringLiteral("support_feedback_subject"), supportText(texts, "support.submit.subject"),
                    kSubjectMaxLength);
   column->addWidget(subject_);
   connect(subject_->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& t) { draft_->subject = t; });
 
   content_ = new LimitedTextEdit(kContentMaxLength, 5, 10, body);
   core::debug::applyDebugKey(content_, QStringLiteral("support_feedback_content"));
-  const QString contentLabel = supportText(this, "support.submit.content");
+  const QString contentLabel = supportText(texts, "support.submit.content");
   content_->setAccessibleName(contentLabel);
   column->addWidget(caption(body, contentLabel, content_));
   column->addWidget(content_);
   connect(content_, &QPlainTextEdit::textChanged, this, [this] { draft_->content = content_->toPlainText(); });
 
-  email_ = field(body, QString(), supportText(this, "support.submit.email"), kEmailMaxLength);
+  email_ = field(body, QString(), supportText(texts, "support.submit.email"), kEmailMaxLength);
   email_->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
   column->addWidget(email_);
   connect(email_->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& t) { draft_->email = t; });
 
-  diagnostics_ = new QCheckBox(supportText(this, "support.submit.diagnostics"), body);
+  diagnostics_ = new QCheckBox(supportText(texts, "support.submit.diagnostics"), body);
   diagnostics_->setObjectName(QStringLiteral("support_feedback_diagnostics"));
   column->addWidget(diagnostics_);
 
@@ -119,15 +122,15 @@ SupportFeedbackForm::SupportFeedbackForm(FeedbackDraft* draft, bool submitting, 
   operationKind_ = new QComboBox(operation_);
   core::debug::applyDebugKey(operationKind_, QStringLiteral("support-diagnostic-operation-kind"));
   for (const auto kind : kOperationKinds) {
-    operationKind_->addItem(supportDiagnosticOperationLabel(this, kind), static_cast<int>(kind));
+    operationKind_->addItem(supportDiagnosticOperationLabel(texts, kind), static_cast<int>(kind));
   }
-  const QString kindLabel = supportText(this, "support.submit.operation_kind");
+  const QString kindLabel = supportText(texts, "support.submit.operation_kind");
   operationKind_->setAccessibleName(kindLabel);
   operationColumn->addWidget(caption(operation_, kindLabel, operationKind_));
   operationColumn->addWidget(operationKind_);
   operationId_ = field(operation_, QStringLiteral("support-diagnostic-operation-id"),
-                       supportText(this, "support.submit.operation_id"), kOperationIdMaxLength);
-  operationId_->setSupportingText(supportText(this, "support.submit.operation_retention"));
+                       supportText(texts, "support.submit.operation_id"), kOperationIdMaxLength);
+  operationId_->setSupportingText(supportText(texts, "support.submit.operation_retention"));
   operationColumn->addWidget(operationId_);
   column->addWidget(operation_);
   connect(operationKind_, &QComboBox::currentIndexChanged, this, [this] {
@@ -148,7 +151,7 @@ SupportFeedbackForm::SupportFeedbackForm(FeedbackDraft* draft, bool submitting, 
 
   auto* actions = new QHBoxLayout();
   actions->addStretch(1);
-  submit_ = new core::widgets::BusyButton(supportText(this, "support.submit.action"), body);
+  submit_ = new core::widgets::BusyButton(supportText(texts, "support.submit.action"), body);
   core::debug::applyDebugKey(submit_, QStringLiteral("support_feedback_submit"));
   submit_->setProperty("variant", QStringLiteral("filled"));
   submit_->setCursor(Qt::PointingHandCursor);

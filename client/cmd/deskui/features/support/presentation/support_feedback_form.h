@@ -41,8 +41,10 @@ class SupportFeedbackForm final : public QWidget {
   static constexpr int kEmailMaxLength = 254;
   static constexpr int kOperationIdMaxLength = 64;
 
-  // draft outlives the form; onSubmit runs for the submit button.
-  SupportFeedbackForm(FeedbackDraft* draft, bool submitting, std::function<void()> onSubmit, QWidget* parent = nullptr);
+  // draft outlives the form; onSubmit runs for the submit button; texts are looked up in the
+  // scope of texts (the form is built before it is placed).
+  SupportFeedbackForm(FeedbackDraft* draft, bool submitting, std::function<void()> onSubmit,
+                      const QWidget* texts = nullptr, QWidget* parent = nullptr);
 
   void setSubmitting(bool submitting);
 

@@ -97,7 +97,7 @@ void SupportPage::setupTabs(QVBoxLayout* column) {
   tabs_ = new core::widgets::LazyTabView(this);
   tabs_->setObjectName(QStringLiteral("support_tabs"));
   tabs_->addTab(QString(), [this]() -> QWidget* {
-    return new SupportFeedbackForm(&draft_, submitting_, [this] { submit(); });
+    return new SupportFeedbackForm(&draft_, submitting_, [this] { submit(); }, this);
   });
   for (int i = 0; i < 2; ++i) {
     tabs_->addTab(QString(), [this]() -> QWidget* {
