@@ -8,6 +8,7 @@
 #include "core/state/consumer.h"
 #include "features/support/data/support_repository.h"
 #include "features/support/presentation/support_feedback_form.h"
+#include "features/support/presentation/support_list.h"
 
 #include <QList>
 #include <QPointer>
@@ -24,7 +25,6 @@ class LazyTabView;
 
 namespace features::support {
 
-class SupportListView;
 
 class SupportPage final : public core::state::ConsumerWidget {
   Q_OBJECT
