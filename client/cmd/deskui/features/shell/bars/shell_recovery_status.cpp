@@ -78,14 +78,16 @@ RecoveryStatusIndicator::RecoveryStatusIndicator(bool extended, RecoveryShellPro
       announce_(projection_.phase != RecoveryShellPhase::online) {
   setObjectName(QStringLiteral("recovery_status"));
   setAttribute(Qt::WA_StyledBackground, false);
+  setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 4, 12, 4);
   row->setSpacing(8);
   icon_ = new QLabel(this);
   icon_->setFixedSize(14, 14);
   text_ = new QLabel(this);
-  text_->setMinimumWidth(0);
-  text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // Shrinks before the pill grows past its room; the accessible name keeps the whole label.
+  text_->setMinimumWidth(1);
+  text_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   button_ = new QPushButton(this);
   button_->setObjectName(QStringLiteral("recovery_retry"));
   button_->setProperty("variant", QStringLiteral("text"));
@@ -93,7 +95,7 @@ RecoveryStatusIndicator::RecoveryStatusIndicator(bool extended, RecoveryShellPro
   button_->setAutoDefault(false);
   connect(button_, &QPushButton::clicked, this, [this] { runAction(); });
   row->addWidget(icon_);
-  row->addWidget(text_, 1);
+  row->addWidget(text_);
   row->addWidget(button_);
   refresh();
 }
@@ -118,13 +120,7 @@ QString RecoveryStatusIndicator::label() const { return recoveryPhaseLabel(this,
 
 QPushButton* RecoveryStatusIndicator::actionButton() const { return onAction_ ? button_ : nullptr; }
 
-QSize RecoveryStatusIndicator::sizeHint() const {
-  QSize hint = QWidget::sizeHint();
-  if (extended_) {
-    hint.setWidth(hint.width() + text_->fontMetrics().horizontalAdvance(text_->text()));
-  }
-  return hint;
-}
+QSize RecoveryStatusIndicator::sizeHint() const { return QWidget::sizeHint(); }
 
 void RecoveryStatusIndicator::scheduleAnnouncementClear() {
   if (!announce_ || clearScheduled_) {
