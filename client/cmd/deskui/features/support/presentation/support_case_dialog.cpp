@@ -17,7 +17,10 @@ namespace features::support {
 namespace {
 
 QLabel* paragraph(QWidget* parent, const QString& text, core::theme::TextRole role) {
-  auto* label = new QLabel(text, parent);
+  // Everything here comes from the node agent or the reporter: shown as plain text only.
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
   label->setWordWrap(true);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   core::theme::setTextRole(label, role);

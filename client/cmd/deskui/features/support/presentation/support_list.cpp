@@ -37,7 +37,9 @@ QWidget* centred(QWidget* parent, const QList<QWidget*>& items, int gap) {
 }
 
 QLabel* message(const QString& text) {
-  auto* label = new QLabel(text);
+  auto* label = new QLabel();
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);
   core::theme::setTextRole(label, core::theme::TextRole::bodyMedium);
@@ -73,9 +75,14 @@ SupportListRow::SupportListRow(const QString& icon, const QString& title, const 
   row->addWidget(icon_, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  title_ = new QLabel(title, this);
+  // Titles and previews come from the node agent and other users: never read as rich text.
+  title_ = new QLabel(this);
+  title_->setTextFormat(Qt::PlainText);
+  title_->setText(title);
   core::theme::setTextRole(title_, core::theme::TextRole::bodyLarge);
-  subtitle_ = new QLabel(subtitle, this);
+  subtitle_ = new QLabel(this);
+  subtitle_->setTextFormat(Qt::PlainText);
+  subtitle_->setText(subtitle);
   subtitle_->setWordWrap(true);
   core::theme::setTextRole(subtitle_, core::theme::TextRole::bodyMedium);
   // Two lines at most: a longer preview is cut, never grows the row.

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -258,6 +259,16 @@ TEST(SupportLabels, StatusesTheClientDoesNotKnowReadUnknown) {
   EXPECT_EQ(supportStatusLabel(&context, 42), "support.status.unknown");
   EXPECT_EQ(supportStatusLabel(&context, spb::SUPPORT_CASE_STATUS_ACTION_TAKEN), "support.status.action_taken");
   EXPECT_EQ(supportCategoryLabel(&context, spb::APP_FEEDBACK_CATEGORY_UNSPECIFIED), "support.category.other");
+}
+
+TEST(SupportListRow, TextsFromOthersAreNeverReadAsMarkup) {
+  SupportListRow row("mail", "<img src=\"http://x/\"><b>Hi</b>", "<a href=\"file:///etc\">open</a>", nullptr, {});
+  for (auto* label : row.findChildren<QLabel*>()) {
+    if (!label->text().isEmpty()) {
+      EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+  }
+  EXPECT_EQ(row.title(), "<img src=\"http://x/\"><b>Hi</b>");
 }
 
 // Renders of the page's tabs and dialogs in Chinese and English, light and dark.
