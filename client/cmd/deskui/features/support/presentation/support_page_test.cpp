@@ -160,6 +160,24 @@ TEST_F(SupportPageTest, FeedbackIsSentOnlyWhenTheFormHoldsTogether) {
   EXPECT_EQ(fake_->feedbackCalls[0].category, spb::APP_FEEDBACK_CATEGORY_BUG);
 }
 
+TEST_F(SupportPageTest, FieldsKeepTheirLimits) {
+  mount();
+  form()->diagnosticsField()->click();
+  struct Case {
+    const char* name;
+    std::function<QString(const QString&)> type;
+    int limit;
+  };
+  for (const auto& c : {
+           Case{"subject", [&](const QString& t) { form()->subjectField()->lineEdit()->setText(t); return form()->subjectField()->text(); }, 160},
+           Case{"content", [&](const QString& t) { form()->contentField()->setPlainText(t); return form()->contentField()->toPlainText(); }, 4000},
+           Case{"e-mail", [&](const QString& t) { form()->emailField()->lineEdit()->setText(t); return form()->emailField()->text(); }, 254},
+           Case{"operation id", [&](const QString& t) { form()->operationIdField()->lineEdit()->setText(t); return form()->operationIdField()->text(); }, 64},
+       }) {
+    EXPECT_EQ(c.type(QString(c.limit + 10, QChar('x'))).size(), c.limit) << c.name;
+  }
+}
+
 TEST_F(SupportPageTest, UncheckingConsentDropsTheOperationAndASuccessShowsTheNewCaseUnderMine) {
   mount();
   form()->categoryField()->setCurrentIndex(2);  // performance
