@@ -5,7 +5,11 @@
 #include "core/connection/connected_fake_node_agent.h"
 #include "vantrel/facade/recovery/recovery.pb.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <google/protobuf/util/json_util.h>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -204,6 +208,49 @@ TEST(RecoveryGrpcGateway, RefusalsEmptyEventsAndTheDhtRequestFail) {
   const auto watches = c.agent.requests("/vantrel.facade.recovery.RecoveryService/WatchRecoverySnapshot");
   ASSERT_FALSE(watches.empty());
   EXPECT_GT(watches[0].value("deadlineMs").toDouble(), 86000000.0);
+}
+
+}  // namespace
+}  // namespace features::recovery
+
+namespace features::recovery {
+namespace {
+
+// The demo run's answers: valid for the demo profile in both of its spaces, and the answer to
+// the recovery request moves every domain forward, so the status bar goes from offline to the
+// next phase instead of to "action required".
+TEST(RecoveryDemoScenario, AnswersKeepTheInvariantsAndMoveForward) {
+  QFile file(QStringLiteral(RECOVERY_DEMO_FRAGMENT));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto methods = QJsonDocument::fromJson(file.readAll()).object().value("methods").toObject();
+  const auto snapshotOf = [](const QJsonObject& rule) {
+    const QByteArray body = QJsonDocument(rule.value("response").toObject().value("snapshot").toObject()).toJson();
+    rpb::RecoverySnapshot wire;
+    EXPECT_TRUE(google::protobuf::util::JsonStringToMessage(body.toStdString(), &wire).ok());
+    return wire;
+  };
+  int checked = 0;
+  for (const auto& [space, revision] : {std::pair{"space-team", 2}, std::pair{"public", 1}}) {
+    const RecoveryAuthority authority{{"profile-demo", 3}, space, revision};
+    std::optional<RecoverySnapshot> before;
+    std::optional<RecoverySnapshot> after;
+    for (const auto& rule : methods.value("/vantrel.facade.recovery.RecoveryService/GetRecoverySnapshot").toArray()) {
+      const auto r = rule.toObject();
+      if (r.value("match").toObject().value("request").toObject().value("expectedSpaceId").toString() != space) continue;
+      const auto mapped = mapRecoverySnapshot(snapshotOf(r), authority);
+      (r.contains("whenState") ? after : before) = mapped;
+    }
+    ASSERT_TRUE(before && after) << space;
+    EXPECT_GT(after->revision, before->revision);
+    for (const auto& record : after->domains) {
+      const auto* old = before->find(record.domain);
+      ASSERT_NE(old, nullptr);
+      EXPECT_TRUE(record.revision > old->revision || record == *old) << space;
+    }
+    EXPECT_TRUE(before->find(RecoveryFaultDomain::lan)->supportsReadRecovery());
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2);
 }
 
 }  // namespace
