@@ -1,29 +1,19 @@
 #pragma once
 
-// What the shell shows of the recovery state once linked and signed in. The recovery authority
-// is not wired in yet: the default projection says there is nothing to recover.
+// What the shell's status bar reads of the recovery state: the projection of the current
+// authority's state, and the controller to act on.
 
-#include "core/state/state.h"
-
-#include <QString>
+#include "features/recovery/domain/recovery_controller.h"
+#include "features/recovery/domain/recovery_projection.h"
 
 #include <optional>
 
 namespace features::recovery {
 
-enum class ShellRecoveryPhase { checking, healthy, recoveryAvailable, recovering, reloadRequired, failed };
+// None without an authority; action required once the state failed (snapshot held or not);
+// checking while nothing is held; else the projection of the held snapshot.
+extern const core::state::Provider<std::optional<RecoveryShellProjection>> shellRecoveryProjectionProvider;
 
-struct ShellRecoveryProjection final {
-  ShellRecoveryPhase phase = ShellRecoveryPhase::checking;
-  QString detail;  // user-facing, may be empty
-  bool operator==(const ShellRecoveryProjection&) const = default;
-};
-
-// None while the authority or the projection is missing (the status then reads checking).
-inline const core::state::Provider<std::optional<ShellRecoveryProjection>> shellRecoveryProjectionProvider(
-    [](core::state::Ref&) {
-      return std::optional<ShellRecoveryProjection>(ShellRecoveryProjection{.phase = ShellRecoveryPhase::healthy});
-    },
-    {.name = "shellRecoveryProjectionProvider"});
+[[nodiscard]] std::optional<RecoveryShellProjection> shellProjectionOf(const std::optional<RecoveryState>& state);
 
 }  // namespace features::recovery

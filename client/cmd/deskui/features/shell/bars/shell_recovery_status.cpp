@@ -1,46 +1,213 @@
 #include "features/shell/bars/shell_recovery_status.h"
 
+#include "core/async/event_loop.h"
+#include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/services/profile_identity_scope.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
-#include "core/services/profile_identity_scope.h"
 #include "features/recovery/domain/shell_recovery.h"
 
+#include <QAccessible>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPushButton>
 
 namespace features::shell {
 
 using core::connection::NodeAgentConnectionStatus;
+using recovery::RecoveryShellPhase;
+using recovery::RecoveryShellProjection;
 
 namespace {
 
-struct RecoveryLook {
-  QString icon;
-  QString key;
-  QString fallback;
+struct PhaseLook {
+  const char* key;
+  const char* fallback;
+  const char* icon;
 };
 
-RecoveryLook lookOf(recovery::ShellRecoveryPhase phase) {
+PhaseLook lookOf(RecoveryShellPhase phase) {
   switch (phase) {
-    case recovery::ShellRecoveryPhase::checking:
-      return {QStringLiteral("hourglass_empty"), QStringLiteral("recovery.status.checking"), QString::fromUtf8("正在检查")};
-    case recovery::ShellRecoveryPhase::healthy:
-      return {QStringLiteral("check_circle_outline"), QStringLiteral("status_bar.connected"), QStringLiteral("Connected")};
-    case recovery::ShellRecoveryPhase::recoveryAvailable:
-      return {QStringLiteral("restore"), QStringLiteral("recovery.status.available"), QString::fromUtf8("可恢复")};
-    case recovery::ShellRecoveryPhase::recovering:
-      return {QStringLiteral("sync"), QStringLiteral("recovery.status.recovering"), QString::fromUtf8("正在恢复")};
-    case recovery::ShellRecoveryPhase::reloadRequired:
-      return {QStringLiteral("refresh"), QStringLiteral("recovery.status.reload"), QString::fromUtf8("需要重新载入")};
-    case recovery::ShellRecoveryPhase::failed:
-      return {QStringLiteral("error_outline"), QStringLiteral("recovery.status.failed"), QString::fromUtf8("恢复失败")};
+    case RecoveryShellPhase::checking:
+      return {"connectivity.state.checking", "Checking services", "manage_search"};
+    case RecoveryShellPhase::online:
+      return {"connectivity.state.online", "Online", "check_circle"};
+    case RecoveryShellPhase::offline:
+      return {"connectivity.state.offline", "Offline", "cloud_off"};
+    case RecoveryShellPhase::reconnecting:
+      return {"connectivity.state.reconnecting", "Reconnecting", "sync"};
+    case RecoveryShellPhase::degraded:
+      return {"connectivity.state.degraded", "Some features unavailable", "warning_amber"};
+    case RecoveryShellPhase::actionRequired:
+      return {"connectivity.state.action_required", "Action required", "error_outline"};
   }
-  return {};
+  return {"connectivity.state.checking", "Checking services", "manage_search"};
+}
+
+QColor colourOf(const QWidget* widget, RecoveryShellPhase phase) {
+  const auto& status = core::theme::ThemeContextX::statusVisual(widget);
+  switch (phase) {
+    case RecoveryShellPhase::online:
+      return core::theme::toQColor(status.success);
+    case RecoveryShellPhase::offline:
+    case RecoveryShellPhase::actionRequired:
+      return core::theme::toQColor(status.error);
+    default:
+      return core::theme::toQColor(status.warning);
+  }
 }
 
 }  // namespace
+
+QString recoveryPhaseLabel(const QWidget* context, RecoveryShellPhase phase) {
+  const auto look = lookOf(phase);
+  return core::i18n::tr(context, QString::fromLatin1(look.key), QString::fromUtf8(look.fallback));
+}
+
+RecoveryStatusIndicator::RecoveryStatusIndicator(bool extended, RecoveryShellProjection projection, Action onAction,
+                                                 QWidget* parent)
+    : QWidget(parent),
+      extended_(extended),
+      projection_(std::move(projection)),
+      onAction_(std::move(onAction)),
+      presentedPhase_(projection_.phase),
+      announce_(projection_.phase != RecoveryShellPhase::online) {
+  setObjectName(QStringLiteral("recovery_status"));
+  setAttribute(Qt::WA_StyledBackground, false);
+  setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 4, 12, 4);
+  row->setSpacing(8);
+  icon_ = new QLabel(this);
+  icon_->setFixedSize(14, 14);
+  text_ = new QLabel(this);
+  // Shrinks before the pill grows past its room; the accessible name keeps the whole label.
+  text_->setMinimumWidth(1);
+  text_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  button_ = new QPushButton(this);
+  button_->setObjectName(QStringLiteral("recovery_retry"));
+  button_->setProperty("variant", QStringLiteral("text"));
+  button_->setCursor(Qt::PointingHandCursor);
+  button_->setAutoDefault(false);
+  connect(button_, &QPushButton::clicked, this, [this] { runAction(); });
+  row->addWidget(icon_);
+  row->addWidget(text_);
+  row->addWidget(button_);
+  refresh();
+}
+
+void RecoveryStatusIndicator::setExtended(bool extended) {
+  extended_ = extended;
+  refresh();
+}
+
+void RecoveryStatusIndicator::setProjection(const RecoveryShellProjection& projection, Action onAction) {
+  projection_ = projection;
+  onAction_ = std::move(onAction);
+  if (projection_.phase != presentedPhase_) {
+    presentedPhase_ = projection_.phase;
+    announce_ = true;
+    clearScheduled_ = false;
+  }
+  refresh();
+}
+
+QString RecoveryStatusIndicator::label() const { return recoveryPhaseLabel(this, projection_.phase); }
+
+QPushButton* RecoveryStatusIndicator::actionButton() const { return onAction_ ? button_ : nullptr; }
+
+QSize RecoveryStatusIndicator::sizeHint() const { return QWidget::sizeHint(); }
+
+void RecoveryStatusIndicator::scheduleAnnouncementClear() {
+  if (!announce_ || clearScheduled_) {
+    return;
+  }
+  clearScheduled_ = true;
+  core::async::afterFrame(this, [this] {
+    if (announce_ && clearScheduled_) {
+      announce_ = false;
+      clearScheduled_ = false;
+      refresh();
+    }
+  });
+}
+
+void RecoveryStatusIndicator::refresh() {
+  scheduleAnnouncementClear();
+  const QString label = this->label();
+  const QColor colour = colourOf(this, projection_.phase);
+  core::theme::MaterialIcons::setOn(icon_, QString::fromLatin1(lookOf(projection_.phase).icon), 14, colour);
+  text_->setText(label);
+  QFont font = text_->font();
+  font.setPixelSize(12);
+  font.setWeight(QFont::DemiBold);
+  text_->setFont(font);
+  text_->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
+  text_->setVisible(extended_);
+  button_->setVisible(static_cast<bool>(onAction_));
+  button_->setText(busy_ ? core::i18n::tr(this, QStringLiteral("connectivity.action.retrying"), QStringLiteral("Checking"))
+                         : core::i18n::tr(this, QStringLiteral("connectivity.action.check_now"), QStringLiteral("Try now")));
+  button_->setEnabled(!busy_);
+  const QString name = core::i18n::tr(this, QStringLiteral("connectivity.status"), QStringLiteral("Connectivity status: {status}"),
+                                      {{QStringLiteral("status"), label}});
+  const bool changed = accessibleName() != name;
+  setAccessibleName(name);
+  setToolTip(extended_ ? QString() : label);
+  if (announce_ && changed && QAccessible::isActive()) {
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+  }
+  updateGeometry();
+  update();
+}
+
+QCoro::Task<> RecoveryStatusIndicator::runAction() {
+  if (busy_ || !onAction_) {
+    co_return;
+  }
+  QPointer<RecoveryStatusIndicator> self(this);
+  busy_ = true;
+  refresh();
+  auto action = onAction_;
+  std::exception_ptr failure;
+  try {
+    (void)co_await action();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) {
+    co_return;
+  }
+  busy_ = false;
+  refresh();
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
+}
+
+void RecoveryStatusIndicator::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor colour = colourOf(this, projection_.phase);
+  QColor fill = colour;
+  fill.setAlphaF(0.10);
+  QColor border = colour;
+  border.setAlphaF(0.20);
+  painter.setPen(QPen(border, 1));
+  painter.setBrush(fill);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+void RecoveryStatusIndicator::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+    refresh();
+  }
+}
 
 ShellRecoveryStatus::ShellRecoveryStatus(bool extended, const core::connection::NodeAgentConnectionState& state,
                                          ConnectionStatusIndicator::RetryAction onRetry, QWidget* parent)
@@ -49,16 +216,7 @@ ShellRecoveryStatus::ShellRecoveryStatus(bool extended, const core::connection::
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  recovery_ = new QWidget(this);
-  auto* recoveryRow = new QHBoxLayout(recovery_);
-  recoveryRow->setContentsMargins(0, 0, 0, 0);
-  recoveryRow->setSpacing(6);
-  recoveryIcon_ = new QLabel(recovery_);
-  recoveryIcon_->setFixedSize(16, 16);
-  recoveryText_ = new QLabel(recovery_);
-  core::theme::setTextRole(recoveryText_, core::theme::TextRole::labelMedium);
-  recoveryRow->addWidget(recoveryIcon_);
-  recoveryRow->addWidget(recoveryText_);
+  recovery_ = new RecoveryStatusIndicator(extended_, RecoveryShellProjection::checking(), {}, this);
   recovery_->hide();
   row->addWidget(recovery_);
   // Before the scope is known the link state alone decides.
@@ -70,6 +228,7 @@ void ShellRecoveryStatus::setExtended(bool extended) {
   if (indicator_ != nullptr) {
     indicator_->setExtended(extended);
   }
+  recovery_->setExtended(extended);
   scheduleUpdate();
 }
 
@@ -85,20 +244,21 @@ ConnectionStatusIndicator* ShellRecoveryStatus::connectionIndicator() const {
   return indicator_ != nullptr && !showsRecovery_ ? indicator_ : nullptr;
 }
 
+RecoveryStatusIndicator* ShellRecoveryStatus::recoveryIndicator() const { return showsRecovery_ ? recovery_ : nullptr; }
+
 void ShellRecoveryStatus::rebuildIndicator(bool withRetry) {
   if (indicator_ != nullptr && indicatorHasRetry_ == withRetry) {
     return;
   }
   delete indicator_;
   indicator_ = new ConnectionStatusIndicator(extended_, state_,
-                                                    withRetry ? onRetry_ : ConnectionStatusIndicator::RetryAction(),
-                                                    this);
+                                             withRetry ? onRetry_ : ConnectionStatusIndicator::RetryAction(), this);
   indicatorHasRetry_ = withRetry;
   static_cast<QHBoxLayout*>(layout())->insertWidget(0, indicator_);
 }
 
 void ShellRecoveryStatus::updateView() {
-  const auto table = watch(core::i18n::effectiveI18nProvider);
+  (void)watch(core::i18n::effectiveI18nProvider);
   const bool connected = state_.status == NodeAgentConnectionStatus::connected;
   const auto scope = watch(core::services::profileIdentityScopeProvider);
   if (!connected || !scope) {
@@ -109,20 +269,41 @@ void ShellRecoveryStatus::updateView() {
     recovery_->hide();
     return;
   }
+  const auto authority = watch(recovery::recoveryAuthorityProvider);
+  const auto state = watch(recovery::currentRecoveryStateProvider);
   const auto projection = watch(recovery::shellRecoveryProjectionProvider);
-  const auto phase = projection ? projection->phase : recovery::ShellRecoveryPhase::checking;
-  const auto look = lookOf(phase);
-  const auto& status = core::theme::ThemeContextX::statusVisual(this);
-  const auto color = core::theme::toQColor(phase == recovery::ShellRecoveryPhase::healthy   ? status.success
-                                           : phase == recovery::ShellRecoveryPhase::failed  ? status.error
-                                           : phase == recovery::ShellRecoveryPhase::checking ? status.neutral
-                                                                                   : status.warning);
-  core::theme::MaterialIcons::setOn(recoveryIcon_, look.icon, 16, color);
-  const QString text = core::i18n::tr(table, look.key, look.fallback);
-  recoveryText_->setText(text);
-  recoveryText_->setStyleSheet(QStringLiteral("color:%1;").arg(color.name(QColor::HexArgb)));
-  recoveryText_->setVisible(extended_);
-  recovery_->setToolTip(projection && !projection->detail.isEmpty() ? projection->detail : text);
+  RecoveryStatusIndicator::Action action;
+  RecoveryShellProjection shown = RecoveryShellProjection::checking();
+  if (authority && projection) {
+    shown = *projection;
+    QPointer<ShellRecoveryStatus> self(this);
+    const auto key = *authority;
+    if (projection->recoverableDomain) {
+      const auto domain = *projection->recoverableDomain;
+      action = [self, key, domain]() -> QCoro::Task<bool> {
+        auto* container = self ? self->scope() : nullptr;
+        if (container == nullptr) {
+          co_return false;
+        }
+        co_return co_await container->read(recovery::recoveryControllerProvider(key).notifier()).requestReadRecovery(domain);
+      };
+    } else if (state && state->phase == recovery::RecoveryPhase::failed) {
+      action = [self, key]() -> QCoro::Task<bool> {
+        auto* container = self ? self->scope() : nullptr;
+        if (container == nullptr) {
+          co_return false;
+        }
+        auto& controller = container->read(recovery::recoveryControllerProvider(key).notifier());
+        co_await controller.reload();
+        if (!self || self->scope() == nullptr) {
+          co_return false;
+        }
+        co_return self->scope()->read(recovery::recoveryControllerProvider(key)).phase == recovery::RecoveryPhase::ready;
+      };
+    }
+  }
+  recovery_->setExtended(extended_);
+  recovery_->setProjection(shown, std::move(action));
   showsRecovery_ = true;
   indicator_->hide();
   recovery_->show();

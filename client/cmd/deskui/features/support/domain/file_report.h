@@ -1,7 +1,7 @@
 #pragma once
 
 // Reporting a file received from peers. The report dialog belongs to the support area; other
-// features reach it through this opener, which the composition root wires.
+// features reach it through this opener (a scope may replace it, tests do).
 
 #include "core/state/state.h"
 
@@ -18,8 +18,10 @@ namespace features::support {
 // Shows the file report dialog for the peers and transfer; answers whether a report was filed.
 using FileReportDialogOpener =
     std::function<QCoro::Task<bool>(QWidget* context, QStringList providerPeerIds, QString transferId)>;
+// The support area's report dialog on the repository of the context's scope.
+[[nodiscard]] FileReportDialogOpener supportFileReportDialogOpener();
 inline const core::state::Provider<FileReportDialogOpener> fileReportDialogOpenerProvider(
-    [](core::state::Ref&) -> FileReportDialogOpener { return {}; }, {.name = "fileReportDialogOpenerProvider"});
+    [](core::state::Ref&) { return supportFileReportDialogOpener(); }, {.name = "fileReportDialogOpenerProvider"});
 
 // Trimmed, without empty ids and repeats, in first-seen order.
 [[nodiscard]] QStringList reportablePeerIds(const QStringList& providerPeerIds);

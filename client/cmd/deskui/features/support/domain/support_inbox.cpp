@@ -1,22 +1,52 @@
 #include "features/support/domain/support_inbox.h"
 
+#include "core/async/combinators.h"
+#include "features/auth/domain/auth_providers.h"
+#include "features/support/data/support_repository.h"
+
+#include <algorithm>
+
 namespace features::support {
 
-SupportInboxUnreadSource noSupportInboxUnread() {
-  return []() -> QCoro::Task<int> { co_return 0; };
+namespace {
+
+int unacknowledged(const QList<spb::SupportCase>& cases) {
+  return static_cast<int>(std::count_if(cases.begin(), cases.end(), [](const auto& c) { return !c.acknowledged(); }));
+}
+
+}  // namespace
+
+void SupportInboxNotifier::updateFromCases(const QList<spb::SupportCase>& reporter, const QList<spb::SupportCase>& target) {
+  setState(SupportInboxState::of(unacknowledged(reporter), unacknowledged(target), state().loading));
 }
 
 QCoro::Task<> SupportInboxNotifier::refresh() {
-  auto alive = token();
-  auto source = ref().read(supportInboxUnreadSourceProvider);
-  int unread = 0;
-  try {
-    unread = co_await source();
-  } catch (...) {
+  if (refreshing_ || !ref().read(auth::isLoggedInProvider)) {
     co_return;
   }
+  auto alive = token();
+  refreshing_ = true;
+  setState(state().copyWith(true));
+  try {
+    auto repository = ref().read(supportRepositoryProvider);
+    // Both listings start before either is awaited, so the counts change together.
+    auto mine = listAllSupportCases(repository, spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER);
+    auto received = listAllSupportCases(repository, spb::SUPPORT_CASE_DELIVERY_ROLE_TARGET);
+    const auto reporter = co_await std::move(mine);
+    const auto target = co_await std::move(received);
+    if (alive.isAlive()) {
+      if (ref().read(auth::isLoggedInProvider)) {
+        updateFromCases(reporter, target);
+      } else {
+        setState({});
+      }
+    }
+  } catch (...) {
+    // The call path has logged what deserved it; the inbox keeps its counts.
+  }
   if (alive.isAlive()) {
-    setState({.unreadCount = unread});
+    refreshing_ = false;
+    setState(state().copyWith(false));
   }
 }
 

@@ -1,34 +1,49 @@
 #pragma once
 
-// The support inbox's unread count for the top bar. The support cases service is not wired in
-// yet: the default source answers 0 unread.
+// How many support cases wait for the user to read them: the cases the user filed and the cases
+// about the user, counted apart. The top-bar button and the support page drive it; it starts no
+// timer of its own.
 
 #include "core/state/state.h"
 
 #include <QCoroTask>
 
-#include <functional>
+namespace vantrel::facade::support {
+class SupportCase;
+}
 
 namespace features::support {
 
-using SupportInboxUnreadSource = std::function<QCoro::Task<int>()>;
-
-[[nodiscard]] SupportInboxUnreadSource noSupportInboxUnread();
-
-inline const core::state::Provider<SupportInboxUnreadSource> supportInboxUnreadSourceProvider(
-    [](core::state::Ref&) { return noSupportInboxUnread(); }, {.name = "supportInboxUnreadSourceProvider"});
-
 struct SupportInboxState final {
+  int reporterUnacknowledged = 0;
+  int targetUnacknowledged = 0;
+  bool loading = false;
+  // The badge total, kept with the two counts by every way of making a state.
   int unreadCount = 0;
+
+  [[nodiscard]] static SupportInboxState of(int reporter, int target, bool loading) {
+    return {reporter, target, loading, reporter + target};
+  }
+  [[nodiscard]] SupportInboxState copyWith(bool nextLoading) const {
+    return of(reporterUnacknowledged, targetUnacknowledged, nextLoading);
+  }
+  [[nodiscard]] int total() const { return unreadCount; }
   bool operator==(const SupportInboxState&) const = default;
 };
 
 class SupportInboxNotifier final : public core::state::Notifier<SupportInboxState> {
  public:
   SupportInboxState build() override { return {}; }
-  // Reads the unread count again; a failed read keeps the shown count.
+  // Re-reads both lists while signed in; one refresh at a time, never throws, and a failure
+  // keeps the counts. A sign-out meanwhile leaves them at zero.
   QCoro::Task<> refresh();
+  // Counts the unacknowledged cases of each list, so the badge follows what the page shows.
+  void updateFromCases(const QList<vantrel::facade::support::SupportCase>& reporter,
+                       const QList<vantrel::facade::support::SupportCase>& target);
   void clear() { setState({}); }
+
+ private:
+  bool refreshing_ = false;
 };
 
 inline const core::state::NotifierProvider<SupportInboxNotifier> supportInboxProvider({.name = "supportInboxProvider"});

@@ -8,6 +8,7 @@
 #include "features/auth/domain/auth_providers.h"
 #include "core/widgets/unread_badge_button.h"
 #include "features/support/domain/support_inbox.h"
+#include "features/support/presentation/support_labels.h"
 
 #include <QHBoxLayout>
 
@@ -26,7 +27,8 @@ SupportInboxButton::SupportInboxButton(core::async::Duration refreshInterval, co
     if (router_) {
       router_->go(QStringLiteral("/settings/support"));
     }
-    refresh();
+    // One loop turn later, so the page that just opened has started its own work first.
+    core::async::singleShot(core::async::Duration(0), this, [this] { refresh(); });
   });
 }
 
@@ -58,12 +60,10 @@ void SupportInboxButton::refresh() {
 
 void SupportInboxButton::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
-  const int unread = watch(supportInboxProvider).unreadCount;
+  const int unread = watch(supportInboxProvider).total();
   button_->setUnreadCount(unread);
-  const QString tip = unread > 0 ? core::i18n::tr(table, QStringLiteral("support.inbox_with_unread"),
-                                                  QString::fromUtf8("支持消息，{count} 条未读"),
-                                                  {{QStringLiteral("count"), core::widgets::unreadBadgeText(unread)}})
-                                 : core::i18n::tr(table, QStringLiteral("support.inbox"), QString::fromUtf8("支持消息"));
+  const QString tip = unread != 0 ? supportText(table, "support.inbox.open_unread", {{QStringLiteral("count"), QString::number(unread)}})
+                                  : supportText(table, "support.inbox.open");
   button_->setToolTip(tip);
   button_->setAccessibleName(tip);
 }

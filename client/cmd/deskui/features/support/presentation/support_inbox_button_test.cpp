@@ -2,10 +2,12 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
-#include "features/auth/domain/auth_providers.h"
-#include "features/auth/testing/fake_auth_gateway.h"
+#include "core/async/wait.h"
 #include "core/widgets/unread_badge_button.h"
+#include "features/auth/domain/auth_providers.h"
 #include "features/support/domain/support_inbox.h"
+#include "features/support/presentation/support_labels.h"
+#include "features/support/testing/fake_support_repository.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +15,27 @@
 
 namespace {
 
-using core::widgets::unreadBadgeText;
 using features::support::SupportInboxButton;
+using features::support::supportInboxProvider;
+using features::support::testing::FakeSupportRepository;
+namespace spb = vantrel::facade::support;
 
-class SupportInboxButtonTest : public ::testing::Test {
+inline const core::state::StateProvider<bool> signedIn([](core::state::Ref&) { return true; });
+
+QList<spb::SupportCase> cases(int unread, int read) {
+  QList<spb::SupportCase> out;
+  for (int i = 0; i < unread + read; ++i) {
+    spb::SupportCase c;
+    c.set_case_id("c" + std::to_string(i));
+    c.set_acknowledged(i >= unread);
+    out.append(c);
+  }
+  return out;
+}
+
+class SupportInboxTest : public ::testing::Test {
  protected:
-  SupportInboxButtonTest() {
+  SupportInboxTest() {
     core::state::attachScope(window_, container_);
     window_.show();
   }
@@ -29,51 +46,113 @@ class SupportInboxButtonTest : public ::testing::Test {
     return button;
   }
   void signIn(bool in) {
-    gateway_->status = in ? features::auth::AuthStatus{.loggedIn = true} : features::auth::AuthStatus::signedOut();
-    container_.invalidate(features::auth::authStatusProvider);
+    container_.read(signedIn.notifier()).setState(in);
     core::async::drainEvents();
   }
-  int unread() { return container_.read(features::support::supportInboxProvider).unreadCount; }
+  features::support::SupportInboxState inbox() { return container_.read(supportInboxProvider); }
+  // One refresh reads one page of each role.
+  int refreshes() const { return static_cast<int>(fake_->listCalls.size()) / 2; }
 
   core::async::FakeClock clock_;
   core::async::ScopedClockOverride useClock_{clock_};
-  std::shared_ptr<int> reads_ = std::make_shared<int>(0);
-  std::shared_ptr<features::auth::testing::FakeAuthGateway> gateway_ =
-      std::make_shared<features::auth::testing::FakeAuthGateway>();
+  std::shared_ptr<FakeSupportRepository> fake_ = std::make_shared<FakeSupportRepository>();
   core::state::ProviderContainer container_{{
-      features::auth::authGatewayProvider.overrideWithValue(std::shared_ptr<features::auth::AuthGateway>(gateway_)),
-      features::support::supportInboxUnreadSourceProvider.overrideWithValue(
-          [reads = reads_]() -> QCoro::Task<int> { co_return 100 + ++*reads; }),
+      features::auth::isLoggedInProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(signedIn); }),
+      features::support::supportRepositoryProvider.overrideWithValue(
+          std::shared_ptr<features::support::SupportRepository>(fake_)),
   }};
   QWidget window_;
 };
 
-TEST(UnreadBadgeText, CountsAboveNinetyNineReadNinetyNinePlus) {
-  EXPECT_EQ(unreadBadgeText(7), "7");
-  EXPECT_EQ(unreadBadgeText(99), "99");
-  EXPECT_EQ(unreadBadgeText(100), "99+");
+TEST_F(SupportInboxTest, CountsUnacknowledgedCasesOfBothRolesAndCapsTheBadge) {
+  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, cases(60, 5));
+  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_TARGET, cases(39, 1));
+  auto* button = mount();
+  EXPECT_EQ(inbox(), features::support::SupportInboxState::of(60, 39, false));
+  EXPECT_EQ(button->button()->unreadCount(), 99);
+  EXPECT_EQ(core::widgets::unreadBadgeText(99), "99");
+  EXPECT_EQ(button->button()->objectName(), "top_bar_support_inbox");
+  EXPECT_EQ(button->button()->accessibleName(),
+            features::support::supportText(button, "support.inbox.open_unread", {{"count", "99"}}));
+  EXPECT_NE(button->button()->accessibleName(), features::support::supportText(button, "support.inbox.open"));
+
+  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_TARGET, cases(40, 0));
+  clock_.advance(std::chrono::seconds(30));
+  core::async::drainEvents();
+  EXPECT_EQ(button->button()->unreadCount(), 100);
+  EXPECT_EQ(core::widgets::unreadBadgeText(100), "99+");
+
+  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, {});
+  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_TARGET, {});
+  clock_.advance(std::chrono::seconds(30));
+  core::async::drainEvents();
+  EXPECT_EQ(button->button()->unreadCount(), 0);
+  EXPECT_EQ(button->button()->accessibleName(), features::support::supportText(button, "support.inbox.open"));
 }
 
-TEST_F(SupportInboxButtonTest, RefreshesAfterTheFirstFrameEveryIntervalAndOnSignIn) {
+TEST_F(SupportInboxTest, RefreshesAfterTheFirstFrameEveryIntervalOnSignInAndAfterAPress) {
   auto* button = mount();
-  EXPECT_EQ(*reads_, 1);
-  EXPECT_EQ(button->button()->unreadCount(), 101);
-  EXPECT_EQ(button->button()->objectName(), "top_bar_support_inbox");
-
+  EXPECT_EQ(refreshes(), 1);
   clock_.advance(std::chrono::seconds(29));
-  EXPECT_EQ(*reads_, 1);
+  EXPECT_EQ(refreshes(), 1);
   clock_.advance(std::chrono::seconds(1));
-  EXPECT_EQ(*reads_, 2);
+  core::async::drainEvents();
+  EXPECT_EQ(refreshes(), 2);
 
-  signIn(true);
-  EXPECT_EQ(*reads_, 3);
   signIn(false);
-  EXPECT_EQ(unread(), 0);
-  EXPECT_EQ(*reads_, 3);
+  EXPECT_EQ(inbox(), features::support::SupportInboxState());
+  // Signed out: a tick asks nothing.
+  clock_.advance(std::chrono::seconds(30));
+  core::async::drainEvents();
+  EXPECT_EQ(refreshes(), 2);
+  signIn(true);
+  EXPECT_EQ(refreshes(), 3);
 
   button->button()->click();
+  EXPECT_EQ(refreshes(), 3);  // one loop turn later
+  clock_.advance(std::chrono::milliseconds(0));
   core::async::drainEvents();
-  EXPECT_EQ(*reads_, 4);
+  EXPECT_EQ(refreshes(), 4);
+}
+
+TEST_F(SupportInboxTest, AFailedOrOverlappingRefreshKeepsTheCountsAndASignOutMeanwhileClearsThem) {
+  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, cases(2, 0));
+  auto& notifier = container_.read(supportInboxProvider.notifier());
+  core::async::blockingWait(notifier.refresh());
+  EXPECT_EQ(inbox().total(), 2);
+
+  fake_->listFailure = std::make_exception_ptr(std::runtime_error("down"));
+  core::async::blockingWait(notifier.refresh());
+  EXPECT_EQ(inbox(), features::support::SupportInboxState::of(2, 0, false));
+  fake_->listFailure = nullptr;
+
+  // The second listing waits; a sign-out while it does ends with nothing counted, and a refresh
+  // started meanwhile is dropped.
+  auto gate = std::make_shared<core::async::Completer<void>>();
+  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_TARGET, cases(3, 0));
+  struct Gated final : FakeSupportRepository {
+    std::shared_ptr<core::async::Completer<void>> gate;
+    QCoro::Task<spb::ListSupportCasesResponse> listCases(spb::SupportCaseDeliveryRole role, QString token) override {
+      co_await gate->future();
+      co_return pages.value(role).value(token);
+    }
+  };
+  auto gated = std::make_shared<Gated>();
+  gated->pages = fake_->pages;
+  gated->gate = gate;
+  core::state::ProviderContainer scope({
+      features::auth::isLoggedInProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(signedIn); }),
+      features::support::supportRepositoryProvider.overrideWithValue(std::shared_ptr<features::support::SupportRepository>(gated)),
+  });
+  auto& gatedInbox = scope.read(supportInboxProvider.notifier());
+  auto running = gatedInbox.refresh();
+  EXPECT_TRUE(scope.read(supportInboxProvider).loading);
+  auto dropped = gatedInbox.refresh();
+  scope.read(signedIn.notifier()).setState(false);
+  gate->complete();
+  core::async::blockingWait(std::move(running));
+  core::async::blockingWait(std::move(dropped));
+  EXPECT_EQ(scope.read(supportInboxProvider), features::support::SupportInboxState());
 }
 
 }  // namespace

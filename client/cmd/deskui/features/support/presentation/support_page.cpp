@@ -1,18 +1,334 @@
 #include "features/support/presentation/support_page.h"
 
-#include "core/widgets/feature_placeholder.h"
+#include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/router/navigation_shell.h"
+#include "core/router/router.h"
+#include "core/services/public_failure.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/utils/text_rules.h"
+#include "core/widgets/lazy_tab_view.h"
+#include "features/support/domain/support_inbox.h"
+#include "features/support/presentation/completed_downloads_tab.h"
+#include "features/support/presentation/support_case_dialog.h"
+#include "features/support/presentation/support_labels.h"
+#include "features/support/presentation/support_list.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabBar>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
 
 namespace features::support {
 
+namespace {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+core::router::Router* routerOf(const QWidget* context) {
+  for (const QWidget* at = context; at != nullptr; at = at->parentWidget()) {
+    if (const auto* shell = qobject_cast<const core::router::NavigationShell*>(at)) {
+      return shell->router();
+    }
+  }
+  return nullptr;
+}
+
+QToolButton* iconButton(QWidget* parent, const QString& name, const QString& icon) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(name);
+  button->setAutoRaise(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setIconSize(QSize(22, 22));
+  core::theme::onThemeChange(button, [button, icon] {
+    button->setIcon(core::theme::MaterialIcons::icon(icon, toQColor(ThemeContextX::scheme(button).onSurface), 22));
+  });
+  return button;
+}
+
+}  // namespace
+
 SupportPage::SupportPage(core::async::Duration refreshInterval, QWidget* parent)
-    : QWidget(parent), refreshInterval_(refreshInterval) {
+    : ConsumerWidget(parent), refreshInterval_(refreshInterval) {
   setObjectName(QStringLiteral("support_page"));
-  core::widgets::setUpFeaturePlaceholder(
-      this, {.icon = QStringLiteral("support_agent"),
-             .titleKey = QStringLiteral("support.title"),
-             .titleFallback = QString::fromUtf8("帮助与支持"),
-             .descriptionKey = QStringLiteral("support.placeholder.description"),
-             .descriptionFallback = QString::fromUtf8("提交问题、附上诊断信息，并在这里跟进支持工单的回复。")});
+  setAttribute(Qt::WA_StyledBackground, true);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  setupHeader(column);
+  setupTabs(column);
+  core::theme::onThemeChange(this, [this] {
+    setStyleSheet(QStringLiteral("QWidget#support_page { background: %1; }")
+                      .arg(core::theme::cssColor(ThemeContextX::scheme(this).surface)));
+  });
+}
+
+void SupportPage::setupHeader(QVBoxLayout* column) {
+  auto* header = new QHBoxLayout();
+  header->setContentsMargins(8, 8, 16, 0);
+  header->setSpacing(8);
+  back_ = iconButton(this, QStringLiteral("support_back"), QStringLiteral("arrow_back"));
+  connect(back_, &QToolButton::clicked, this, [this] {
+    if (auto* router = routerOf(this)) {
+      if (router->canPop()) {
+        router->pop();
+      } else {
+        router->go(QStringLiteral("/settings"));
+      }
+    }
+  });
+  title_ = new QLabel(this);
+  core::theme::setTextRole(title_, core::theme::TextRole::titleLarge);
+  refresh_ = iconButton(this, QStringLiteral("support_refresh"), QStringLiteral("refresh"));
+  connect(refresh_, &QToolButton::clicked, this, [this] { loadCases(); });
+  header->addWidget(back_);
+  header->addWidget(title_, 1);
+  header->addWidget(refresh_);
+  column->addLayout(header);
+}
+
+void SupportPage::setupTabs(QVBoxLayout* column) {
+  tabs_ = new core::widgets::LazyTabView(this);
+  tabs_->setObjectName(QStringLiteral("support_tabs"));
+  tabs_->addTab(QString(), [this]() -> QWidget* {
+    return new SupportFeedbackForm(&draft_, submitting_, [this] { submit(); }, this);
+  });
+  for (int i = 0; i < 2; ++i) {
+    tabs_->addTab(QString(), [this]() -> QWidget* {
+      auto* host = new QWidget();
+      host->setObjectName(QStringLiteral("support_case_host"));
+      auto* layout = new QVBoxLayout(host);
+      layout->setContentsMargins(0, 0, 0, 0);
+      caseHost_ = host;
+      return host;
+    });
+  }
+  tabs_->addTab(QString(), [this]() -> QWidget* { return new CompletedDownloadsTab(repository()); });
+  column->addWidget(tabs_, 1);
+  connect(tabs_, &core::widgets::LazyTabView::currentChanged, this, [this](int index) { tabChanged(index); });
+}
+
+std::shared_ptr<SupportRepository> SupportPage::repository() {
+  if (!repository_) {
+    if (auto* container = scope()) {
+      repository_ = container->read(supportRepositoryProvider);
+    }
+  }
+  return repository_;
+}
+
+SupportFeedbackForm* SupportPage::feedbackForm() const {
+  return qobject_cast<SupportFeedbackForm*>(tabs_->currentContent());
+}
+
+void SupportPage::attachedToScope() {
+  QPointer<SupportPage> self(this);
+  timer_ = core::async::periodic(refreshInterval_, [self] {
+    if (self && self->isVisible() &&
+        (self->tabs_->currentIndex() == mineTab || self->tabs_->currentIndex() == receivedTab)) {
+      self->loadCases(true);
+    }
+  });
+}
+
+void SupportPage::tabChanged(int index) {
+  scheduleUpdate();
+  if (index == mineTab || index == receivedTab) {
+    showCaseList();
+    loadCases();
+  }
+}
+
+void SupportPage::updateView() {
+  const auto table = watch(core::i18n::effectiveI18nProvider);
+  title_->setText(supportText(table, "support.title"));
+  const QString back = core::i18n::tr(table, QStringLiteral("common.back"), QString::fromUtf8("返回"));
+  back_->setToolTip(back);
+  back_->setAccessibleName(back);
+  const QString refresh = supportText(table, "support.refresh");
+  refresh_->setToolTip(refresh);
+  refresh_->setAccessibleName(refresh);
+  refresh_->setVisible(tabs_->currentIndex() == mineTab || tabs_->currentIndex() == receivedTab);
+  refresh_->setEnabled(!loading_);
+  tabs_->setTabText(submitTab, supportText(table, "support.tab.submit"));
+  tabs_->setTabText(mineTab, supportText(table, "support.tab.mine"));
+  tabs_->setTabText(receivedTab, supportText(table, "support.tab.received"));
+  tabs_->setTabText(downloadsTab, supportText(table, "support.tab.downloads"));
+  if (auto* form = feedbackForm()) {
+    form->setSubmitting(submitting_);
+  }
+  showCaseList();
+}
+
+void SupportPage::showCaseList() {
+  const int index = tabs_->currentIndex();
+  if (!caseHost_ || (index != mineTab && index != receivedTab)) {
+    caseList_ = nullptr;
+    return;
+  }
+  const auto& cases = index == mineTab ? mine_ : received_;
+  auto* layout = caseHost_->layout();
+  while (auto* item = layout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  caseList_ = nullptr;
+  QWidget* body = nullptr;
+  if (loading_ && cases.isEmpty()) {
+    body = supportLoadingView(caseHost_);
+  } else if (!error_.isEmpty() && cases.isEmpty()) {
+    body = supportErrorView(caseHost_, error_, supportText(this, "support.retry"), [this] { loadCases(); });
+  } else if (cases.isEmpty()) {
+    body = supportMessageView(caseHost_, supportText(this, "support.list.empty"));
+  } else {
+    auto* list = new SupportListView([this] { loadCases(); }, caseHost_);
+    for (const auto& c : cases) {
+      const QString subtitle =
+          supportStatusLabel(this, c.status()) + QStringLiteral(" \u00B7 ") + QString::fromStdString(c.content_preview());
+      auto* row = new SupportListRow(c.acknowledged() ? QStringLiteral("mark_email_read") : QStringLiteral("mark_email_unread"),
+                                     QString::fromStdString(c.subject()), subtitle, nullptr,
+                                     [this, c] { openCase(c); });
+      row->setObjectName(core::debug::MCPDebugKeys::supportCase(QString::fromStdString(c.case_id())));
+      list->addRow(row);
+    }
+    caseList_ = list;
+    body = list;
+  }
+  layout->addWidget(body);
+}
+
+QCoro::Task<> SupportPage::loadCases(bool silent) {
+  if (loading_) {
+    co_return;
+  }
+  auto repo = repository();
+  auto* container = scope();
+  if (!repo || container == nullptr) {
+    co_return;
+  }
+  QPointer<SupportPage> self(this);
+  loading_ = true;
+  if (!silent) {
+    error_.clear();
+  }
+  scheduleUpdate();
+  try {
+    auto mineTask = listAllSupportCases(repo, spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER);
+    auto receivedTask = listAllSupportCases(repo, spb::SUPPORT_CASE_DELIVERY_ROLE_TARGET);
+    auto mine = co_await std::move(mineTask);
+    auto received = co_await std::move(receivedTask);
+    if (!self) {
+      co_return;
+    }
+    mine_ = std::move(mine);
+    received_ = std::move(received);
+    container->read(supportInboxProvider.notifier()).updateFromCases(mine_, received_);
+  } catch (...) {
+    if (!self) {
+      co_return;
+    }
+    if (!silent) {
+      error_ = core::services::publicErrorMessage(std::current_exception());
+    }
+  }
+  loading_ = false;
+  scheduleUpdate();
+}
+
+QCoro::Task<> SupportPage::submit() {
+  if (submitting_) {
+    co_return;
+  }
+  const QString subject = core::utils::trimmed(draft_.subject);
+  const QString content = core::utils::trimmed(draft_.content);
+  const QString operationId = core::utils::trimmed(draft_.operationId);
+  if (subject.isEmpty() || content.isEmpty()) {
+    co_return;
+  }
+  if (!operationId.isEmpty() &&
+      (!draft_.diagnosticsAuthorized || draft_.operationKind == spb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED)) {
+    co_return;
+  }
+  auto repo = repository();
+  if (!repo) {
+    co_return;
+  }
+  QPointer<SupportPage> self(this);
+  submitting_ = true;
+  scheduleUpdate();
+  std::optional<spb::DiagnosticOperationReference> reference;
+  if (!operationId.isEmpty()) {
+    reference.emplace();
+    reference->set_kind(draft_.operationKind);
+    reference->set_operation_id(operationId.toStdString());
+  }
+  try {
+    (void)co_await repo->submitFeedback(QUuid::createUuid().toString(QUuid::WithoutBraces), draft_.category, subject,
+                                        content, core::utils::trimmed(draft_.email), draft_.diagnosticsAuthorized,
+                                        reference);
+    if (!self) {
+      co_return;
+    }
+    const auto category = draft_.category;
+    draft_ = FeedbackDraft{};
+    draft_.category = category;
+    submitting_ = false;
+    if (auto* container = scope()) {
+      container->read(core::feedback::appFeedbackProvider.notifier()).success(supportText(this, "support.submit.success"));
+    }
+    tabs_->setCurrentIndex(mineTab);
+    loadCases();
+  } catch (...) {
+    if (!self) {
+      co_return;
+    }
+    postError(std::current_exception());
+  }
+  submitting_ = false;
+  scheduleUpdate();
+}
+
+void SupportPage::postError(std::exception_ptr failure) {
+  if (auto* container = scope()) {
+    container->read(core::feedback::appFeedbackProvider.notifier()).error(core::services::publicErrorMessage(failure));
+  }
+}
+
+QCoro::Task<> SupportPage::openCase(spb::SupportCase supportCase) {
+  auto repo = repository();
+  if (!repo) {
+    co_return;
+  }
+  QPointer<SupportPage> self(this);
+  try {
+    const auto response =
+        co_await repo->getCase(QString::fromStdString(supportCase.case_id()), supportCase.delivery_role());
+    if (!self || !response.found()) {
+      co_return;
+    }
+    co_await showSupportCaseDialog(this, response);
+    if (!self) {
+      co_return;
+    }
+    const auto& shown = response.support_case();
+    if (!shown.acknowledged()) {
+      co_await repo->acknowledge(QString::fromStdString(shown.case_id()), shown.delivery_role(), shown.status_revision());
+      if (!self) {
+        co_return;
+      }
+      co_await loadCases();
+    }
+  } catch (...) {
+    if (self) {
+      postError(std::current_exception());
+    }
+  }
 }
 
 }  // namespace features::support

@@ -1,25 +1,83 @@
 #pragma once
 
-#include "core/async/clock.h"
+// The support centre at "/settings/support": the feedback form, the cases the user filed, the
+// cases about the user, and the completed downloads with their report action. Opening a case
+// shows it and acknowledges it once its dialog closes.
 
-#include <QWidget>
+#include "core/async/clock.h"
+#include "core/state/consumer.h"
+#include "features/support/data/support_repository.h"
+#include "features/support/presentation/support_feedback_form.h"
+#include "features/support/presentation/support_list.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace core::widgets {
+class LazyTabView;
+}
 
 namespace features::support {
 
-// The page of "/settings/support": the user's support cases, reloaded silently every interval
-// while a case tab shows.
-class SupportPage final : public QWidget {
+
+class SupportPage final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
   static constexpr core::async::Duration kDefaultRefreshInterval{30000};
+  enum Tab { submitTab = 0, mineTab = 1, receivedTab = 2, downloadsTab = 3 };
 
   explicit SupportPage(core::async::Duration refreshInterval = kDefaultRefreshInterval, QWidget* parent = nullptr);
 
   [[nodiscard]] core::async::Duration refreshInterval() const { return refreshInterval_; }
+  [[nodiscard]] core::widgets::LazyTabView* tabs() const { return tabs_; }
+  [[nodiscard]] QToolButton* refreshButton() const { return refresh_; }
+  [[nodiscard]] SupportFeedbackForm* feedbackForm() const;
+  // The case list on show, null on the other tabs or while no list is shown.
+  [[nodiscard]] SupportListView* caseList() const { return caseList_; }
+  [[nodiscard]] const QList<spb::SupportCase>& mine() const { return mine_; }
+  [[nodiscard]] const QList<spb::SupportCase>& received() const { return received_; }
+  [[nodiscard]] const QString& error() const { return error_; }
+  [[nodiscard]] bool loading() const { return loading_; }
+
+  QCoro::Task<> loadCases(bool silent = false);
+  QCoro::Task<> submit();
+  QCoro::Task<> openCase(spb::SupportCase supportCase);
+
+ protected:
+  void attachedToScope() override;
+  void updateView() override;
 
  private:
+  void setupHeader(QVBoxLayout* column);
+  void setupTabs(QVBoxLayout* column);
+  void showCaseList();
+  void tabChanged(int index);
+  [[nodiscard]] std::shared_ptr<SupportRepository> repository();
+  void postError(std::exception_ptr failure);
+
   core::async::Duration refreshInterval_;
+  std::shared_ptr<SupportRepository> repository_;
+  FeedbackDraft draft_;
+  bool submitting_ = false;
+  bool loading_ = false;
+  QString error_;
+  QList<spb::SupportCase> mine_;
+  QList<spb::SupportCase> received_;
+  core::async::Timer timer_;
+
+  QLabel* title_ = nullptr;
+  QToolButton* back_ = nullptr;
+  QToolButton* refresh_ = nullptr;
+  core::widgets::LazyTabView* tabs_ = nullptr;
+  QPointer<QWidget> caseHost_;
+  QPointer<SupportListView> caseList_;
 };
 
 }  // namespace features::support

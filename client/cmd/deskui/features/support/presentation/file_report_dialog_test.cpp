@@ -1,0 +1,130 @@
+#include "features/support/presentation/file_report_dialog.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/feedback/app_feedback.h"
+#include "core/state/consumer.h"
+#include "core/widgets/progress_ring.h"
+#include "features/support/presentation/support_labels.h"
+#include "features/support/testing/fake_support_repository.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace features::support {
+namespace {
+
+using testing::FakeSupportRepository;
+namespace ls = vantrel::facade::lan_share;
+
+class FileReportDialogTest : public ::testing::Test {
+ protected:
+  FileReportDialogTest() {
+    core::state::attachScope(window_, container_);
+    window_.resize(900, 700);
+    window_.show();
+  }
+  FileReportDialog* dialog() {
+    core::async::drainEvents();
+    return window_.findChild<FileReportDialog*>();
+  }
+  std::optional<core::feedback::AppFeedbackEvent> feedback() { return container_.read(core::feedback::appFeedbackProvider); }
+
+  std::shared_ptr<FakeSupportRepository> fake_ = std::make_shared<FakeSupportRepository>();
+  core::state::ProviderContainer container_;
+  QWidget window_;
+};
+
+TEST_F(FileReportDialogTest, NothingToReportOpensNoDialog) {
+  ls::LANDeliveryReceipt noPayload;
+  ls::LANDeliveryReceipt blankId;
+  blankId.mutable_payload()->set_delivery_id("  ");
+  EXPECT_FALSE(core::async::blockingWait(showFileReportDialog(&window_, {"p1"}, "   ", fake_)));
+  EXPECT_FALSE(core::async::blockingWait(showFileReportDialog(&window_, {" ", ""}, "t1", fake_)));
+  EXPECT_FALSE(core::async::blockingWait(showLANFileReportDialog(&window_, noPayload, fake_)));
+  EXPECT_FALSE(core::async::blockingWait(showLANFileReportDialog(&window_, blankId, fake_)));
+  EXPECT_EQ(dialog(), nullptr);
+}
+
+TEST_F(FileReportDialogTest, APeerReportNamesTheChosenProviderAndIsSentOnce) {
+  auto shown = showFileReportDialog(&window_, {" p1 ", "p1", "", "p2"}, "t1", fake_);
+  auto* d = dialog();
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->providerField(), nullptr);
+  EXPECT_EQ(d->providerField()->count(), 2);
+  EXPECT_EQ(d->providerField()->itemText(0), "p1");
+  EXPECT_EQ(d->providerField()->currentText(), "p1");
+  EXPECT_EQ(d->reasonField()->count(), 7);
+  EXPECT_EQ(d->reasonField()->currentData().toInt(), spb::FILE_REPORT_REASON_MALWARE);
+
+  // Blank details send nothing and keep the dialog.
+  d->detailsField()->setPlainText("   \n ");
+  d->submitButton()->click();
+  core::async::drainEvents();
+  EXPECT_TRUE(fake_->reportCalls.isEmpty());
+  EXPECT_TRUE(d->isVisible());
+
+  fake_->submitGate = std::make_shared<core::async::Completer<void>>();
+  d->providerField()->setCurrentIndex(1);
+  d->reasonField()->setCurrentIndex(4);
+  d->detailsField()->setPlainText("  asks for my password  ");
+  d->submitButton()->click();
+  d->submitButton()->click();
+  EXPECT_TRUE(d->submitting());
+  EXPECT_FALSE(d->cancelButton()->isEnabled());
+  fake_->submitGate->complete();
+  EXPECT_TRUE(core::async::blockingWait(std::move(shown)));
+  ASSERT_EQ(fake_->reportCalls.size(), 1);
+  const auto& call = fake_->reportCalls[0];
+  EXPECT_EQ(call.transferId, "t1");
+  EXPECT_EQ(call.providerPeerId, "p2");
+  EXPECT_EQ(call.reason, spb::FILE_REPORT_REASON_FRAUD);
+  EXPECT_EQ(call.details, "asks for my password");
+  EXPECT_FALSE(call.receipt.has_value());
+  EXPECT_EQ(QUuid::fromString(call.clientOperationId).version(), QUuid::Random);
+  ASSERT_TRUE(feedback());
+  EXPECT_EQ(feedback()->severity, core::feedback::AppFeedbackSeverity::success);
+}
+
+TEST_F(FileReportDialogTest, ALanReportSendsTheReceiptUnchangedAndAFailureKeepsTheDialogOpen) {
+  ls::LANDeliveryReceipt receipt;
+  receipt.mutable_payload()->set_delivery_id("d1");
+  receipt.set_provider_certificate_der("der");
+  receipt.set_signature("sig");
+  fake_->submitFailure = std::make_exception_ptr(std::runtime_error("down"));
+  auto shown = showLANFileReportDialog(&window_, receipt, fake_);
+  auto* d = dialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->providerField(), nullptr);
+  d->detailsField()->setPlainText("not what the share said");
+  d->submitButton()->click();
+  core::async::drainEvents();
+  ASSERT_EQ(fake_->reportCalls.size(), 1);
+  ASSERT_TRUE(fake_->reportCalls[0].receipt.has_value());
+  EXPECT_EQ(fake_->reportCalls[0].receipt->SerializeAsString(), receipt.SerializeAsString());
+  // The failure is shown and the user may try again or cancel.
+  ASSERT_TRUE(feedback());
+  EXPECT_EQ(feedback()->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_FALSE(d->submitting());
+  EXPECT_TRUE(d->submitButton()->isEnabled());
+  d->cancelButton()->click();
+  EXPECT_FALSE(core::async::blockingWait(std::move(shown)));
+}
+
+TEST(FormatDownloadBytes, UnitsOf1024WithOneDecimal) {
+  struct Case {
+    std::int64_t bytes;
+    const char* text;
+  };
+  for (const auto& c : {Case{0, "0 B"}, Case{1023, "1023 B"}, Case{1024, "1.0 KiB"}, Case{1048575, "1024.0 KiB"},
+                        Case{1048576, "1.0 MiB"}, Case{1073741824, "1.0 GiB"}, Case{187695104, "179.0 MiB"}}) {
+    EXPECT_EQ(formatDownloadBytes(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace features::support

@@ -1,0 +1,99 @@
+#include "features/support/presentation/support_case_dialog.h"
+
+#include "core/theme/app_style.h"
+#include "core/utils/text_rules.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/support/presentation/support_labels.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace features::support {
+
+namespace {
+
+QLabel* paragraph(QWidget* parent, const QString& text, core::theme::TextRole role) {
+  // Everything here comes from the node agent or the reporter: shown as plain text only.
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setWordWrap(true);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  core::theme::setTextRole(label, role);
+  return label;
+}
+
+void section(QVBoxLayout* column, QWidget* parent, const QString& title) {
+  column->addSpacing(16);
+  column->addWidget(paragraph(parent, title, core::theme::TextRole::titleSmall));
+  column->addSpacing(4);
+}
+
+}  // namespace
+
+QWidget* supportIdentityRow(QWidget* parent, const QString& label, const QString& value) {
+  const QString shown = core::utils::isBlank(value) ? QString(QChar(0x2014)) : value;
+  auto* row = paragraph(parent, label + QStringLiteral(": ") + shown, core::theme::TextRole::bodyMedium);
+  row->setContentsMargins(0, 0, 0, 4);
+  return row;
+}
+
+QCoro::Task<> showSupportCaseDialog(QWidget* context, const spb::GetSupportCaseResponse& response) {
+  const auto& c = response.support_case();
+  auto* content = new QWidget();
+  content->setMaximumWidth(560);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(paragraph(content, supportStatusLabel(context, c.status()), core::theme::TextRole::labelLarge));
+  column->addSpacing(12);
+  column->addWidget(
+      paragraph(content, QString::fromStdString(response.content()), core::theme::TextRole::bodyMedium));
+  if (c.has_diagnostic_operation()) {
+    section(column, content, supportText(context, "support.detail.diagnostic_operation"));
+    column->addWidget(supportIdentityRow(content, supportText(context, "support.submit.operation_kind"),
+                                         supportDiagnosticOperationLabel(context, c.diagnostic_operation().kind())));
+    column->addWidget(supportIdentityRow(content, supportText(context, "support.submit.operation_id"),
+                                         QString::fromStdString(c.diagnostic_operation().operation_id())));
+  }
+  if (c.kind() == spb::SUPPORT_CASE_KIND_FILE_REPORT && c.has_file_report_target()) {
+    section(column, content, supportText(context, "support.detail.target_identity"));
+    column->addWidget(supportIdentityRow(content, supportText(context, "support.detail.target_user"),
+                                         QString::fromStdString(c.file_report_target().target_user_id())));
+    column->addWidget(supportIdentityRow(content, supportText(context, "support.detail.target_node"),
+                                         QString::fromStdString(c.file_report_target().target_node_id())));
+  }
+  const QString resolution = QString::fromStdString(response.resolution());
+  if (!core::utils::isBlank(resolution)) {
+    section(column, content, supportText(context, "support.detail.resolution"));
+    column->addWidget(paragraph(content, resolution, core::theme::TextRole::bodyMedium));
+  }
+  column->addStretch(1);
+
+  auto* close = new QPushButton(supportText(context, "support.close"));
+  close->setObjectName(QStringLiteral("support_case_close"));
+  close->setProperty("variant", QStringLiteral("text"));
+  close->setAutoDefault(false);
+  core::widgets::ResponsiveDialog::Options o;
+  const QString subject = QString::fromStdString(c.subject());
+  auto* title = paragraph(nullptr, subject, core::theme::TextRole::titleLarge);
+  o.title = title;
+  o.content = content;
+  o.actions = {close};
+  o.scrollable = true;
+  o.barrierDismissible = true;
+  o.semanticLabel = subject;
+  auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(o));
+  dialog->setObjectName(QStringLiteral("support_case_dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, context);
+  QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->accept(); });
+  dialog->show();
+  (void)co_await core::widgets::dialogFinished(dialog);
+}
+
+}  // namespace features::support

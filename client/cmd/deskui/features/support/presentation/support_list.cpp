@@ -1,0 +1,181 @@
+#include "features/support/presentation/support_list.h"
+
+#include "core/widgets/accessible_role.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/progress_ring.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace features::support {
+
+namespace {
+
+using core::theme::ThemeContextX;
+using core::theme::cssColor;
+using core::theme::toQColor;
+
+QWidget* centred(QWidget* parent, const QList<QWidget*>& items, int gap) {
+  auto* view = new QWidget(parent);
+  auto* column = new QVBoxLayout(view);
+  column->addStretch(1);
+  for (int i = 0; i < items.size(); ++i) {
+    if (i > 0) {
+      column->addSpacing(gap);
+    }
+    column->addWidget(items[i], 0, Qt::AlignHCenter);
+  }
+  column->addStretch(1);
+  return view;
+}
+
+QLabel* message(const QString& text) {
+  auto* label = new QLabel();
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignCenter);
+  core::theme::setTextRole(label, core::theme::TextRole::bodyMedium);
+  return label;
+}
+
+}  // namespace
+
+QWidget* supportLoadingView(QWidget* parent) {
+  auto* ring = new core::widgets::ProgressRing(32);
+  return centred(parent, {ring}, 0);
+}
+
+QWidget* supportMessageView(QWidget* parent, const QString& text) { return centred(parent, {message(text)}, 0); }
+
+QWidget* supportErrorView(QWidget* parent, const QString& text, const QString& retryLabel, std::function<void()> onRetry) {
+  auto* retry = new QPushButton(retryLabel);
+  retry->setObjectName(QStringLiteral("support_retry"));
+  retry->setProperty("variant", QStringLiteral("outlined"));
+  retry->setCursor(Qt::PointingHandCursor);
+  QObject::connect(retry, &QPushButton::clicked, retry, [onRetry = std::move(onRetry)] { onRetry(); });
+  return centred(parent, {message(text), retry}, 12);
+}
+
+SupportListRow::SupportListRow(const QString& icon, const QString& title, const QString& subtitle, QWidget* trailing,
+                               std::function<void()> onTap, QWidget* parent)
+    : QFrame(parent), iconName_(icon), onTap_(std::move(onTap)) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 10, 12, 10);
+  row->setSpacing(16);
+  icon_ = new QLabel(this);
+  icon_->setFixedSize(24, 24);
+  row->addWidget(icon_, 0, Qt::AlignVCenter);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  // Titles and previews come from the node agent and other users: never read as rich text.
+  title_ = new QLabel(this);
+  title_->setTextFormat(Qt::PlainText);
+  title_->setText(title);
+  core::theme::setTextRole(title_, core::theme::TextRole::bodyLarge);
+  subtitle_ = new QLabel(this);
+  subtitle_->setTextFormat(Qt::PlainText);
+  subtitle_->setText(subtitle);
+  subtitle_->setWordWrap(true);
+  core::theme::setTextRole(subtitle_, core::theme::TextRole::bodyMedium);
+  // Two lines at most: a longer preview is cut, never grows the row.
+  subtitle_->setMaximumHeight(QFontMetrics(subtitle_->font()).lineSpacing() * 2 + 2);
+  texts->addWidget(title_);
+  texts->addWidget(subtitle_);
+  row->addLayout(texts, 1);
+  if (trailing != nullptr) {
+    trailing->setParent(this);
+    row->addWidget(trailing, 0, Qt::AlignVCenter);
+  }
+  QLabel* chevron = nullptr;
+  if (onTap_) {
+    chevron = new QLabel(this);
+    chevron->setFixedSize(20, 20);
+    row->addWidget(chevron, 0, Qt::AlignVCenter);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    core::widgets::setAccessibleRole(this, QAccessible::Button);
+  } else {
+    core::widgets::setAccessibleRole(this, QAccessible::ListItem);
+  }
+  setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral(", ") + subtitle);
+  for (auto* label : {icon_, title_, subtitle_}) {
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  core::theme::onThemeChange(this, [this, chevron] {
+    const auto& scheme = ThemeContextX::scheme(this);
+    core::theme::MaterialIcons::setOn(icon_, iconName_, 24, toQColor(scheme.onSurfaceVariant));
+    if (chevron != nullptr) {
+      core::theme::MaterialIcons::setOn(chevron, QStringLiteral("chevron_right"), 20, toQColor(scheme.onSurfaceVariant));
+    }
+    subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(scheme.onSurfaceVariant)));
+    title_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(scheme.onSurface)));
+  });
+}
+
+QString SupportListRow::title() const { return title_->text(); }
+QString SupportListRow::subtitle() const { return subtitle_->text(); }
+
+void SupportListRow::activate() {
+  if (onTap_) {
+    onTap_();
+  }
+}
+
+void SupportListRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    activate();
+  }
+  QFrame::mouseReleaseEvent(event);
+}
+
+void SupportListRow::keyPressEvent(QKeyEvent* event) {
+  if (onTap_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+    activate();
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+SupportListView::SupportListView(std::function<void()> onRefresh, QWidget* parent) : QScrollArea(parent) {
+  setWidgetResizable(true);
+  setFrameShape(QFrame::NoFrame);
+  auto* body = new QWidget(this);
+  column_ = new QVBoxLayout(body);
+  column_->setContentsMargins(16, 16, 16, 16);
+  column_->setSpacing(0);
+  column_->addStretch(1);
+  setWidget(body);
+  auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+  refresh->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(refresh, &QShortcut::activated, this, [onRefresh = std::move(onRefresh)] {
+    if (onRefresh) {
+      onRefresh();
+    }
+  });
+}
+
+void SupportListView::addRow(SupportListRow* row) {
+  const int at = column_->count() - 1;
+  if (!rows_.isEmpty()) {
+    auto* divider = new QFrame(widget());
+    divider->setFixedHeight(1);
+    divider->setObjectName(QStringLiteral("support_list_divider"));
+    core::theme::onThemeChange(divider, [divider] {
+      divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(ThemeContextX::scheme(divider).outlineVariant)));
+    });
+    column_->insertWidget(at, divider);
+  }
+  row->setParent(widget());
+  column_->insertWidget(column_->count() - 1, row);
+  rows_.append(row);
+}
+
+}  // namespace features::support

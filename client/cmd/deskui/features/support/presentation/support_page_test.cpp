@@ -1,0 +1,384 @@
+#include "features/support/presentation/support_page.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/fake_clock.h"
+#include "core/async/wait.h"
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/lazy_tab_view.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/support/data/completed_download_sources.h"
+#include "features/support/domain/support_inbox.h"
+#include "features/support/presentation/file_report_dialog.h"
+#include "features/support/presentation/support_labels.h"
+#include "features/support/presentation/support_list.h"
+#include "features/support/testing/fake_support_repository.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace features::support {
+namespace {
+
+using testing::FakeSupportRepository;
+namespace ls = vantrel::facade::lan_share;
+
+spb::SupportCase supportCase(const char* id, const char* subject, spb::SupportCaseStatus status, bool acknowledged,
+                             spb::SupportCaseDeliveryRole role = spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER) {
+  spb::SupportCase c;
+  c.set_case_id(id);
+  c.set_subject(subject);
+  c.set_status(status);
+  c.set_acknowledged(acknowledged);
+  c.set_delivery_role(role);
+  c.set_status_revision(4);
+  c.set_content_preview("preview");
+  return c;
+}
+
+inline const core::state::StateProvider<std::optional<core::i18n::I18nService>> pageTable(
+    [](core::state::Ref&) { return std::optional<core::i18n::I18nService>(); });
+
+class SupportPageTest : public ::testing::Test {
+ protected:
+  SupportPageTest() {
+    core::state::attachScope(window_, container_);
+    window_.resize(1100, 760);
+  }
+  ~SupportPageTest() override {
+    for (auto* top : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) {
+        dialog->reject();
+      }
+    }
+    core::async::drainEvents();
+  }
+  SupportPage* mount() {
+    auto* column = new QVBoxLayout(&window_);
+    column->setContentsMargins(0, 0, 0, 0);
+    page_ = new SupportPage(std::chrono::seconds(30));
+    column->addWidget(page_);
+    window_.show();
+    settle();
+    return page_;
+  }
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      core::async::drainEvents();
+    }
+  }
+  SupportFeedbackForm* form() { return page_->feedbackForm(); }
+  void fill(const QString& subject, const QString& content) {
+    form()->subjectField()->lineEdit()->setText(subject);
+    form()->contentField()->setPlainText(content);
+  }
+  void submit() {
+    form()->submitButton()->click();
+    settle();
+  }
+  void selectTab(int index) {
+    page_->tabs()->setCurrentIndex(index);
+    settle();
+  }
+
+  core::async::FakeClock clock_;
+  core::async::ScopedClockOverride useClock_{clock_};
+  std::shared_ptr<FakeSupportRepository> fake_ = std::make_shared<FakeSupportRepository>();
+  core::state::ProviderContainer container_{{
+      supportRepositoryProvider.overrideWithValue(std::shared_ptr<SupportRepository>(fake_)),
+      core::i18n::effectiveI18nProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(pageTable); }),
+      completedDownloadSourcesProvider.overrideWithValue(CompletedDownloadSources{
+          []() -> QCoro::Task<QList<ls::P2PFileCompletedDownload>> {
+            ls::P2PFileCompletedDownload d;
+            d.set_transfer_id("p2p-tr-5521");
+            d.set_file_name("installer.dmg");
+            d.set_size_bytes(187695104);
+            d.set_completed_at_unix_ms(1765789200000);
+            d.add_reportable_provider_peer_ids("peer-7c1e");
+            d.add_reportable_provider_peer_ids("peer-a902");
+            co_return QList<ls::P2PFileCompletedDownload>{d};
+          },
+          []() -> QCoro::Task<QList<ls::LANDeliveryReceipt>> {
+            ls::LANDeliveryReceipt r;
+            r.mutable_payload()->set_delivery_id("dlv-01");
+            r.mutable_payload()->set_file_name("spec-v2.pdf");
+            r.mutable_payload()->set_file_size_bytes(455210);
+            r.mutable_payload()->set_completed_at_unix_ms(1765792800000);
+            co_return QList<ls::LANDeliveryReceipt>{r};
+          }}),
+  }};
+  QWidget window_;
+  SupportPage* page_ = nullptr;
+};
+
+TEST_F(SupportPageTest, FeedbackIsSentOnlyWhenTheFormHoldsTogether) {
+  mount();
+  ASSERT_NE(form(), nullptr);
+  EXPECT_TRUE(fake_->listCalls.isEmpty());  // nothing loads on the Submit tab
+  struct Case {
+    const char* name;
+    QString subject, content;
+    bool diagnostics;
+    int kindIndex;  // 0 none, 1 knowledge import
+    QString operationId;
+    bool sent;
+  };
+  for (const auto& c : {
+           Case{"blank subject", "  ", "text", false, 0, "", false},
+           Case{"content of spaces only", "Crash", "   ", false, 0, "", false},
+           Case{"an operation id without its kind", "Crash", "text", true, 0, "op-1", false},
+       }) {
+    fill(c.subject, c.content);
+    if (c.diagnostics != form()->diagnosticsField()->isChecked()) {
+      form()->diagnosticsField()->click();
+    }
+    form()->operationKindField()->setCurrentIndex(c.kindIndex);
+    form()->operationIdField()->lineEdit()->setText(c.operationId);
+    submit();
+    EXPECT_EQ(fake_->feedbackCalls.size(), 0) << c.name;
+  }
+  // Consent without an id: sent authorised, without a reference.
+  form()->operationIdField()->lineEdit()->clear();
+  submit();
+  ASSERT_EQ(fake_->feedbackCalls.size(), 1);
+  EXPECT_TRUE(fake_->feedbackCalls[0].diagnosticsAuthorized);
+  EXPECT_FALSE(fake_->feedbackCalls[0].diagnosticOperation.has_value());
+  EXPECT_EQ(fake_->feedbackCalls[0].category, spb::APP_FEEDBACK_CATEGORY_BUG);
+}
+
+TEST_F(SupportPageTest, FieldsKeepTheirLimits) {
+  mount();
+  form()->diagnosticsField()->click();
+  struct Case {
+    const char* name;
+    std::function<QString(const QString&)> type;
+    int limit;
+  };
+  for (const auto& c : {
+           Case{"subject", [&](const QString& t) { form()->subjectField()->lineEdit()->setText(t); return form()->subjectField()->text(); }, 160},
+           Case{"content", [&](const QString& t) { form()->contentField()->setPlainText(t); return form()->contentField()->toPlainText(); }, 4000},
+           Case{"e-mail", [&](const QString& t) { form()->emailField()->lineEdit()->setText(t); return form()->emailField()->text(); }, 254},
+           Case{"operation id", [&](const QString& t) { form()->operationIdField()->lineEdit()->setText(t); return form()->operationIdField()->text(); }, 64},
+       }) {
+    EXPECT_EQ(c.type(QString(c.limit + 10, QChar('x'))).size(), c.limit) << c.name;
+  }
+}
+
+TEST_F(SupportPageTest, UncheckingConsentDropsTheOperationAndASuccessShowsTheNewCaseUnderMine) {
+  mount();
+  form()->categoryField()->setCurrentIndex(2);  // performance
+  fill(" Slow start ", "  Takes 30 s  ");
+  form()->emailField()->lineEdit()->setText(" me@example.com ");
+  form()->diagnosticsField()->click();
+  form()->operationKindField()->setCurrentIndex(2);
+  form()->operationIdField()->lineEdit()->setText("task-9");
+  form()->diagnosticsField()->click();
+  EXPECT_TRUE(form()->operationIdField()->text().isEmpty());
+  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER,
+                  {supportCase("case-new", "Slow start", spb::SUPPORT_CASE_STATUS_SUBMITTED, false)});
+  submit();
+  ASSERT_EQ(fake_->feedbackCalls.size(), 1);
+  const auto& call = fake_->feedbackCalls[0];
+  EXPECT_EQ(call.subject, "Slow start");
+  EXPECT_EQ(call.content, "Takes 30 s");
+  EXPECT_EQ(call.contactEmail, "me@example.com");
+  EXPECT_EQ(call.category, spb::APP_FEEDBACK_CATEGORY_PERFORMANCE);
+  EXPECT_FALSE(call.diagnosticsAuthorized);
+  EXPECT_FALSE(call.diagnosticOperation.has_value());
+  EXPECT_EQ(page_->tabs()->currentIndex(), SupportPage::mineTab);
+  ASSERT_NE(page_->caseList(), nullptr);
+  ASSERT_EQ(page_->caseList()->rows().size(), 1);
+  EXPECT_EQ(page_->caseList()->rows()[0]->objectName(), "support_case_case_new");
+  EXPECT_EQ(container_.read(supportInboxProvider).total(), 1);
+  // Back on the form: emptied, the category kept.
+  selectTab(SupportPage::submitTab);
+  EXPECT_TRUE(form()->subjectField()->text().isEmpty());
+  EXPECT_EQ(form()->categoryField()->currentData().toInt(), spb::APP_FEEDBACK_CATEGORY_PERFORMANCE);
+}
+
+TEST_F(SupportPageTest, AFailedLoadShowsOnlyWhereNothingIsListedAndTheTimerReloadsSilently) {
+  mount();
+  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER,
+                  {supportCase("c1", "One", spb::SUPPORT_CASE_STATUS_TRIAGED, true)});
+  selectTab(SupportPage::mineTab);
+  ASSERT_EQ(page_->mine().size(), 1);
+  const auto calls = fake_->listCalls.size();
+
+  fake_->listFailure = std::make_exception_ptr(std::runtime_error("down"));
+  clock_.advance(std::chrono::seconds(30));
+  settle();
+  EXPECT_GT(fake_->listCalls.size(), calls);
+  EXPECT_TRUE(page_->error().isEmpty());  // silent
+
+  page_->refreshButton()->click();
+  settle();
+  EXPECT_FALSE(page_->error().isEmpty());
+  ASSERT_NE(page_->caseList(), nullptr);  // Mine keeps its case
+  selectTab(SupportPage::receivedTab);
+  EXPECT_EQ(page_->caseList(), nullptr);
+  EXPECT_NE(page_->tabs()->currentContent()->findChild<QPushButton*>("support_retry"), nullptr);
+}
+
+TEST_F(SupportPageTest, ACaseIsAcknowledgedAfterItsDialogClosesAndOnlyWhenItWasUnread) {
+  mount();
+  auto unread = supportCase("c-unread", "Unread", spb::SUPPORT_CASE_STATUS_ACTION_TAKEN, false);
+  auto read = supportCase("c-read", "Read", spb::SUPPORT_CASE_STATUS_CLOSED, true);
+  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, {unread, read});
+  for (const auto& c : {unread, read}) {
+    spb::GetSupportCaseResponse response;
+    response.set_found(true);
+    *response.mutable_support_case() = c;
+    response.set_content("full text");
+    fake_->cases[QString::fromStdString(c.case_id())] = response;
+  }
+  selectTab(SupportPage::mineTab);
+  const auto loads = fake_->listCalls.size();
+
+  page_->caseList()->rows()[1]->activate();
+  settle();
+  auto* dialog = QApplication::activeModalWidget() ? qobject_cast<core::widgets::ResponsiveDialog*>(QApplication::activeModalWidget())
+                                                   : window_.findChild<core::widgets::ResponsiveDialog*>("support_case_dialog");
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<QPushButton*>("support_case_close")->click();
+  settle();
+  EXPECT_TRUE(fake_->ackCalls.isEmpty());
+  EXPECT_EQ(fake_->listCalls.size(), loads);
+
+  page_->caseList()->rows()[0]->activate();
+  settle();
+  EXPECT_TRUE(fake_->ackCalls.isEmpty());  // not while it is shown
+  dialog = window_.findChild<core::widgets::ResponsiveDialog*>("support_case_dialog");
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<QPushButton*>("support_case_close")->click();
+  settle();
+  ASSERT_EQ(fake_->ackCalls.size(), 1);
+  EXPECT_EQ(fake_->ackCalls[0].caseId, "c-unread");
+  EXPECT_EQ(fake_->ackCalls[0].revision, 4u);
+  EXPECT_GT(fake_->listCalls.size(), loads);
+}
+
+TEST(SupportLabels, StatusesTheClientDoesNotKnowReadUnknown) {
+  QWidget context;
+  EXPECT_EQ(supportStatusLabel(&context, spb::SUPPORT_CASE_STATUS_UNSPECIFIED), "support.status.unknown");
+  EXPECT_EQ(supportStatusLabel(&context, 42), "support.status.unknown");
+  EXPECT_EQ(supportStatusLabel(&context, spb::SUPPORT_CASE_STATUS_ACTION_TAKEN), "support.status.action_taken");
+  EXPECT_EQ(supportCategoryLabel(&context, spb::APP_FEEDBACK_CATEGORY_UNSPECIFIED), "support.category.other");
+}
+
+TEST(SupportListRow, TextsFromOthersAreNeverReadAsMarkup) {
+  SupportListRow row("mail", "<img src=\"http://x/\"><b>Hi</b>", "<a href=\"file:///etc\">open</a>", nullptr, {});
+  for (auto* label : row.findChildren<QLabel*>()) {
+    if (!label->text().isEmpty()) {
+      EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+  }
+  EXPECT_EQ(row.title(), "<img src=\"http://x/\"><b>Hi</b>");
+}
+
+// Renders of the page's tabs and dialogs in Chinese and English, light and dark.
+struct Look {
+  bool dark;
+  vantrel::common::Language language;
+  const char* tag;
+};
+
+class SupportRenderTest : public SupportPageTest, public ::testing::WithParamInterface<Look> {
+ protected:
+  SupportRenderTest() {
+    const auto look = GetParam();
+    theme_ = std::make_shared<const core::theme::ThemeData>(
+        look.dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
+                  : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
+    core::theme::ThemeScope::set(&window_, theme_);
+    container_.read(pageTable.notifier()).setState(core::async::blockingWait(core::i18n::I18nService::load(look.language)));
+    window_.setAutoFillBackground(true);
+    QPalette palette = window_.palette();
+    palette.setColor(QPalette::Window, core::theme::toQColor(core::theme::ThemeContextX::visual(&window_).contentPanelFill));
+    window_.setPalette(palette);
+  }
+  void save(QWidget* top, const QString& name) {
+    settle();
+    QImage image(top->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(core::theme::toQColor(core::theme::ThemeContextX::visual(&window_).contentPanelFill));
+    QPainter painter(&image);
+    top->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    painter.end();
+    const QString dir = QStringLiteral(SUPPORT_RENDER_DIR);
+    QDir().mkpath(dir);
+    const auto look = GetParam();
+    ASSERT_TRUE(image.save(dir + "/" + name + "_" + look.tag + (look.dark ? "_dark.png" : "_light.png")));
+  }
+  std::shared_ptr<const core::theme::ThemeData> theme_;
+};
+
+TEST_P(SupportRenderTest, TabsAndDialogs) {
+  auto filed = supportCase("case-1042", "知识库导入在 80% 处停住", spb::SUPPORT_CASE_STATUS_INVESTIGATING, false);
+  filed.set_content_preview("导入 2,300 个 PDF 时进度停在 80%，日志里没有报错。");
+  filed.mutable_diagnostic_operation()->set_kind(spb::DIAGNOSTIC_OPERATION_KIND_KNOWLEDGE_IMPORT);
+  filed.mutable_diagnostic_operation()->set_operation_id("kb-import-7f3a21");
+  auto closed = supportCase("case-1017", "希望支持批量导出会议纪要", spb::SUPPORT_CASE_STATUS_CLOSED, true);
+  auto report = supportCase("case-0998", "举报：安装包.dmg", spb::SUPPORT_CASE_STATUS_ACTION_TAKEN, true);
+  report.set_kind(spb::SUPPORT_CASE_KIND_FILE_REPORT);
+  report.mutable_file_report_target()->set_target_user_id("user-4410");
+  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, {filed, closed, report});
+  spb::GetSupportCaseResponse detail;
+  detail.set_found(true);
+  *detail.mutable_support_case() = filed;
+  detail.set_content("我在导入一个有 2,300 个 PDF 的文件夹时，进度停在 80% 已经两个小时了。");
+  detail.set_resolution("我们已经定位到一个损坏的 PDF 导致解析卡住，修复会在下个版本提供。");
+  fake_->cases["case-1042"] = detail;
+
+  mount();
+  fill("启动很慢", "冷启动需要 30 秒。");
+  form()->diagnosticsField()->click();
+  save(&window_, "support_submit");
+  selectTab(SupportPage::mineTab);
+  save(&window_, "support_mine");
+  selectTab(SupportPage::receivedTab);
+  save(&window_, "support_received_empty");
+  selectTab(SupportPage::downloadsTab);
+  save(&window_, "support_downloads");
+
+  selectTab(SupportPage::mineTab);
+  page_->caseList()->rows()[0]->activate();
+  settle();
+  auto* dialog = window_.findChild<core::widgets::ResponsiveDialog*>("support_case_dialog");
+  ASSERT_NE(dialog, nullptr);
+  save(dialog, "support_case_dialog");
+  dialog->reject();
+  settle();
+
+  auto pending = showFileReportDialog(&window_, {"peer-7c1e", "peer-a902"}, "p2p-tr-5521", fake_);
+  settle();
+  auto* reportDialog = window_.findChild<FileReportDialog*>();
+  ASSERT_NE(reportDialog, nullptr);
+  reportDialog->detailsField()->setPlainText("下载后被系统标记为恶意软件。");
+  save(reportDialog, "file_report_dialog");
+  reportDialog->cancelButton()->click();
+  EXPECT_FALSE(core::async::blockingWait(std::move(pending)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, SupportRenderTest,
+                         ::testing::Values(Look{false, vantrel::common::LANGUAGE_ZH_CN, "zh_CN"},
+                                           Look{true, vantrel::common::LANGUAGE_ZH_CN, "zh_CN"},
+                                           Look{false, vantrel::common::LANGUAGE_EN_US, "en_US"},
+                                           Look{true, vantrel::common::LANGUAGE_EN_US, "en_US"}),
+                         [](const auto& info) { return std::string(info.param.tag) + (info.param.dark ? "_dark" : "_light"); });
+
+}  // namespace
+}  // namespace features::support
