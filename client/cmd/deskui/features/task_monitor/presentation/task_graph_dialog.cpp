@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/task_monitor/domain/task_providers.h"
@@ -54,9 +55,9 @@ class TaskNodeCard final : public QFrame {
     const auto status = node.task.status;
     head->addWidget(themedIcon(this, statusIconName(status, true), 16,
                                [status](const QWidget* w) { return statusColor(w, status); }));
-    auto* name = new QLabel(this);
-    name->setText(name->fontMetrics().elidedText(nameOf(node.task), Qt::ElideRight, kColumnWidth - 48));
-    core::theme::setTextRole(name, core::theme::TextRole::titleSmall);
+    auto* name = new core::widgets::ElidedText(nameOf(node.task), this);
+    name->setMaxLines(1);
+    name->setTextRole(core::theme::TextRole::titleSmall);
     head->addWidget(name, 1);
     column->addLayout(head);
     column->addWidget(secondaryLabel(tmText(texts, taskCategoryLabelKey(node.task.category)) + QStringLiteral(" · ") +
