@@ -5,6 +5,7 @@
 #include "core/theme/theme_context.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QToolButton>
 
 namespace features::task_monitor {
@@ -143,6 +144,17 @@ QToolButton* iconButton(QWidget* parent, const QString& objectName, const QStrin
     button->setIcon(core::theme::MaterialIcons::icon(icon, color(button), iconSize));
   });
   return button;
+}
+
+void styleThinBar(QProgressBar* bar) {
+  bar->setTextVisible(false);
+  bar->setFixedHeight(4);
+  core::theme::onThemeChange(bar, [bar] {
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
+                                      "QProgressBar::chunk { background: %2; border-radius: 2px; }")
+                           .arg(toQColor(ThemeContextX::scheme(bar).surfaceContainerHighest).name(QColor::HexArgb),
+                                toQColor(ThemeContextX::scheme(bar).primary).name(QColor::HexArgb)));
+  });
 }
 
 void setIconButtonTip(QToolButton* button, const QString& tip) {

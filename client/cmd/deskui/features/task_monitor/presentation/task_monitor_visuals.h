@@ -9,6 +9,7 @@
 #include <QColor>
 
 class QLabel;
+class QProgressBar;
 class QToolButton;
 class QWidget;
 
@@ -33,5 +34,7 @@ QLabel* themedIcon(QWidget* parent, const QString& name, int size, std::function
 QToolButton* iconButton(QWidget* parent, const QString& objectName, const QString& icon, int iconSize,
                         std::function<QColor(const QWidget*)> color);
 void setIconButtonTip(QToolButton* button, const QString& tip);
+// A 4-pixel bar on a track that stands out from cards in both modes, filled in the primary colour.
+void styleThinBar(QProgressBar* bar);
 
 }  // namespace features::task_monitor

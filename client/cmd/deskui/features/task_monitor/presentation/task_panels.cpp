@@ -235,9 +235,8 @@ TaskGroupCard::TaskGroupCard(const QString& key, QWidget* parent) : QFrame(paren
   auto* progress = new QHBoxLayout(progressRow_);
   progress->setContentsMargins(32, 0, 4, 0);
   bar_ = new QProgressBar(progressRow_);
-  bar_->setTextVisible(false);
   bar_->setRange(0, 1000);
-  bar_->setFixedHeight(4);
+  styleThinBar(bar_);
   percent_ = new QLabel(progressRow_);
   core::theme::setTextRole(percent_, core::theme::TextRole::labelSmall);
   progress->addWidget(bar_, 1);

@@ -100,9 +100,8 @@ UnifiedTaskTile::UnifiedTaskTile(QString taskId, QWidget* parent) : ConsumerWidg
   progress->setContentsMargins(0, 0, 0, 0);
   progress->setSpacing(8);
   bar_ = new QProgressBar(progressRow_);
-  bar_->setTextVisible(false);
   bar_->setRange(0, 1000);
-  bar_->setFixedHeight(4);
+  styleThinBar(bar_);
   progress->addWidget(bar_, 1);
   percent_ = new QLabel(progressRow_);
   core::theme::setTextRole(percent_, core::theme::TextRole::labelSmall);
