@@ -185,6 +185,15 @@ TaskGraphDialog::TaskGraphDialog(QString rootTaskId, QString spaceId, QWidget* p
   column->addWidget(body_, 1);
 }
 
+void TaskGraphDialog::attachedToScope() {
+  // A graph once fetched is kept; a failed fetch is tried again when the dialog opens anew.
+  auto* container = scope();
+  const auto& provider = taskGraphProvider(TaskGraphQuery{rootTaskId_, spaceId_});
+  if (container != nullptr && container->read(provider).hasError()) {
+    container->invalidate(provider);
+  }
+}
+
 void TaskGraphDialog::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
   title_->setText(tmText(this, QStringLiteral("task_monitor.graph.title")));

@@ -24,6 +24,7 @@ class TaskGraphDialog final : public core::state::ConsumerWidget {
   TaskGraphDialog(QString rootTaskId, QString spaceId, QWidget* parent = nullptr);
 
  protected:
+  void attachedToScope() override;
   void updateView() override;
 
  private:

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace features::task_monitor {
@@ -258,6 +260,22 @@ TEST_F(TaskScreensTest, ClearHistoryPurgesTheActiveSpaceOnlyOnceConfirmed) {
   }
   EXPECT_EQ(gateway->count("purge"), 2);
   EXPECT_EQ(gateway->calls.back().spaceId, "s1");
+}
+
+TEST_F(TaskScreensTest, FinishedRowsAreMadeAsTheListScrolls) {
+  start();
+  QList<TaskEventInfo> events;
+  for (int i = 0; i < 80; ++i) events.append(eventOf(task(QStringLiteral("c%1").arg(i), S::completed, C::ocr, i)));
+  feed(events);
+  auto* panel = mount(new CompletedTasksPanel());
+  EXPECT_EQ(findControl<QLabel>(panel, "task_monitor_history_count")->text(), "80 finished tasks");
+  EXPECT_EQ(panel->builtRows(), CompletedTasksPanel::kRowBatch);
+  auto* scroll = panel->findChild<QScrollArea*>();
+  for (int i = 0; i < 10 && panel->builtRows() < 80; ++i) {
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+  }
+  EXPECT_EQ(panel->builtRows(), 80);
 }
 
 TEST_F(TaskScreensTest, TheGraphDrawsLayersInOrderAndListsEdgesByKind) {

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -503,8 +504,18 @@ CompletedTasksPanel::CompletedTasksPanel(QWidget* parent) : ConsumerWidget(paren
   tiles_ = new TaskTileList(list);
   listColumn->addWidget(tiles_);
   listColumn->addStretch(1);
-  body_->addWidget(scrollOf(list));
+  scroll_ = scrollOf(list);
+  body_->addWidget(scroll_);
   column->addWidget(body_);
+  built_ = kRowBatch;
+  // Rows are made as the list nears its end, a batch at a time.
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    auto* bar = scroll_->verticalScrollBar();
+    if (value >= bar->maximum() - 200) {
+      built_ += kRowBatch;
+      scheduleUpdate();
+    }
+  });
 }
 
 void CompletedTasksPanel::updateView() {
@@ -526,6 +537,9 @@ void CompletedTasksPanel::updateView() {
   QStringList ids;
   ids.reserve(tasks.size());
   for (const auto& task : tasks) {
+    if (ids.size() >= built_) {
+      break;
+    }
     ids.append(task.id);
   }
   tiles_->setTaskIds(ids);

@@ -15,6 +15,7 @@
 
 class QLabel;
 class QProgressBar;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -136,7 +137,10 @@ class CompletedTasksPanel final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
+  static constexpr int kRowBatch = 30;
+
   explicit CompletedTasksPanel(QWidget* parent = nullptr);
+  [[nodiscard]] int builtRows() const { return static_cast<int>(tiles_->taskIds().size()); }
 
  protected:
   void updateView() override;
@@ -150,6 +154,8 @@ class CompletedTasksPanel final : public core::state::ConsumerWidget {
   QToolButton* clearDisplay_ = nullptr;
   QToolButton* clearHistory_ = nullptr;
   TaskTileList* tiles_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  int built_ = 0;  // rows made so far; more follow as the list scrolls
 };
 
 }  // namespace features::task_monitor
