@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -147,6 +148,36 @@ TEST_F(TaskServiceTest, UnaryCallsBuildTheirRequestsAndMapRefusals) {
   EXPECT_EQ(graph.edges[0].type, TaskGraphEdgeType::unspecified);
 
   EXPECT_THROW(core::async::blockingWait(service->retryTask("t1", "")), core::services::GrpcPublicFailure);
+}
+
+TEST_F(TaskServiceTest, TheDemoTasksArriveInEveryStateWithTheirGraph) {
+  QFile file(QStringLiteral(TASK_MONITOR_DEMO_FILE));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  startAgent(QJsonDocument::fromJson(file.readAll()).object().value("methods").toObject());
+  QHash<QString, TaskEventInfo> latest;
+  auto sub = service->subscribeTaskEvents(QString()).listen([&](const TaskEventInfo& e) {
+    if (e.task) latest.insert(e.task->id, e);
+  });
+  QElapsedTimer wait;
+  wait.start();
+  while (latest.size() < 14 && wait.elapsed() < 10000) core::async::drainEvents();
+  sub.cancel();
+  QSet<MonitorTaskStatus> statuses;
+  QSet<TaskCategory> categories;
+  for (const auto& e : latest) {
+    statuses.insert(e.task->status);
+    categories.insert(e.task->category);
+  }
+  for (const auto s : {MonitorTaskStatus::processing, MonitorTaskStatus::queued, MonitorTaskStatus::pending,
+                       MonitorTaskStatus::failed, MonitorTaskStatus::completed, MonitorTaskStatus::retrying,
+                       MonitorTaskStatus::retryExhausted, MonitorTaskStatus::cancelled, MonitorTaskStatus::paused}) {
+    EXPECT_TRUE(statuses.contains(s)) << monitorTaskStatusName(s).toStdString();
+  }
+  EXPECT_GE(categories.size(), 7);
+  ASSERT_TRUE(latest.contains("dl-1") && latest["dl-1"].detail.has_value());
+  const auto graph = core::async::blockingWait(service->getTaskGraph("kb-import", ""));
+  EXPECT_EQ(graph.nodes.size(), 4);
+  EXPECT_EQ(graph.edges.size(), 4);
 }
 
 TEST(TaskServiceWithoutChannel, EveryOperationSaysTheServiceIsUnavailable) {
