@@ -89,8 +89,8 @@ TEST_P(BarsRenderTest, TopBarMenuAndStatusBarLookFinished) {
                     {"team", {.spaceId = "team", .kind = features::auth::OsTrustStatusKind::staleFingerprint}}};
   signIn(QString::fromUtf8("林安"), "lin.an@example.com");
   set(bars_testing::testLanGroups,
-      QList<features::task_monitor::LanTransferGroup>{{.groupKey = "download:p1", .peerId = "p1", .peerName = "MacBook",
-                                                       .progress = 62, .speedBytesPerSecond = 3.2e6, .activeCount = 2}});
+      QList<features::task_monitor::LanTransferGroup>{{.key = "download:p1", .peerId = "p1", .peerName = "MacBook",
+                                                       .progress = 62, .speedBytesPerSecond = 3200000, .activeCount = 2}});
 
   auto* column = new QVBoxLayout(&window);
   column->setContentsMargins(0, 0, 0, 0);

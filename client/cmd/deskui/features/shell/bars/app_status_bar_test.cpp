@@ -125,7 +125,7 @@ TEST_F(AppStatusBarTest, FiguresFollowTheStreamAndTheTickerAppearsAtNineHundred)
   EXPECT_EQ(bar->statItems().value(0).text, "CPU 100%");
   EXPECT_EQ(bar->statItems().value(0).colorRole, "primary");
 
-  features::task_monitor::LanTransferGroup download{.groupKey = "download:p1", .peerId = "p1", .peerName = "Mac",
+  features::task_monitor::LanTransferGroup download{.key = "download:p1", .peerId = "p1", .peerName = "Mac",
                                                     .progress = 40, .activeCount = 1};
   set(bars_testing::testLanGroups, QList<features::task_monitor::LanTransferGroup>{download});
   EXPECT_FALSE(bar->ticker()->isVisible());

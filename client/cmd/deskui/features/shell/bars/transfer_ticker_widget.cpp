@@ -34,6 +34,7 @@ TickerTaskStatus tickerStatusOf(MonitorTaskStatus status) {
   switch (status) {
     case MonitorTaskStatus::pending:
     case MonitorTaskStatus::queued:
+    case MonitorTaskStatus::paused:
       return TickerTaskStatus::pending;
     case MonitorTaskStatus::processing:
       return TickerTaskStatus::running;
@@ -54,7 +55,7 @@ TickerTaskStatus tickerStatusOf(MonitorTaskStatus status) {
 QList<TickerTask> tickerTasksOf(const QList<task_monitor::TaskSnapshotInfo>& tasks) {
   QList<TickerTask> out;
   for (const auto& task : tasks) {
-    out.append(TickerTask{task.taskId, tickerStatusOf(task.status), task.nextRetryAt});
+    out.append(TickerTask{task.id, tickerStatusOf(task.status), task.nextRetryAt});
   }
   return out;
 }
@@ -64,13 +65,13 @@ constexpr int kRowHeight = 24;
 }  // namespace
 
 TickerLanGroup tickerGroupOf(const task_monitor::LanTransferGroup& g) {
-  return TickerLanGroup{g.groupKey,       g.isDownload,  g.peerId,         g.peerName,      tickerTasksOf(g.tasks),
-                        g.progress,       g.speedBytesPerSecond, g.activeCount, g.completedCount, g.failedCount};
+  return TickerLanGroup{g.key,      g.isDownload, g.peerId, g.peerName, tickerTasksOf(g.tasks), g.progress,
+                        static_cast<double>(g.speedBytesPerSecond), g.activeCount, g.completedCount, g.failedCount};
 }
 
 TickerKbGroup tickerGroupOf(const task_monitor::KBImportGroup& g) {
-  return TickerKbGroup{g.knowledgeBaseId, g.name,          tickerTasksOf(g.tasks), g.progress,   g.totalChunks,
-                       g.doneChunks,      g.activeCount,   g.completedCount,       g.failedCount};
+  return TickerKbGroup{g.rootId,          g.knowledgeBaseName, tickerTasksOf(g.tasks), g.progress,   g.totalChunks,
+                       g.completedChunks, g.activeCount,       g.completedCount,       g.failedCount};
 }
 
 TransferTicker::TransferTicker(core::router::Router* router, QWidget* parent) : ConsumerWidget(parent), router_(router) {

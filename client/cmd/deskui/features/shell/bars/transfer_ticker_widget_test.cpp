@@ -13,12 +13,12 @@ using features::task_monitor::LanTransferGroup;
 using features::task_monitor::MonitorTaskStatus;
 
 LanTransferGroup runningDownload() {
-  return {.groupKey = "download:p1", .peerId = "p1", .peerName = "Mac",
-          .tasks = {{"t1", MonitorTaskStatus::processing, std::nullopt}}, .progress = 40, .activeCount = 1};
+  return {.key = "download:p1", .peerId = "p1", .peerName = "Mac",
+          .tasks = {{.id = "t1", .status = MonitorTaskStatus::processing}}, .progress = 40, .activeCount = 1};
 }
 
 KBImportGroup finishedImport() {
-  return {.knowledgeBaseId = "kb1", .name = "Notes", .tasks = {{"k1", MonitorTaskStatus::completed, std::nullopt}},
+  return {.rootId = "kb1", .knowledgeBaseName = "Notes", .tasks = {{.id = "k1", .status = MonitorTaskStatus::completed}},
           .completedCount = 1};
 }
 
@@ -82,7 +82,7 @@ TEST_F(TransferTickerTest, RotatesEveryThreeSecondsAndDropsAFinishedLineAfterThr
 
   // A further finished task of the same knowledge base reports the group again.
   auto again = finishedImport();
-  again.tasks.append({"k2", MonitorTaskStatus::completed, std::nullopt});
+  again.tasks.append({.id = "k2", .status = MonitorTaskStatus::completed});
   again.completedCount = 2;
   scope_.set(bars_testing::testKbGroups, QList<KBImportGroup>{again});
   EXPECT_EQ(ticker->model().visibleLines().size(), 2);

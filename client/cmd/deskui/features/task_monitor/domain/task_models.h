@@ -1,0 +1,149 @@
+#pragma once
+
+// The client's own form of the node agent's tasks: immutable records replaced as a whole.
+
+#include "features/task_monitor/domain/task_enums.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace features::task_monitor {
+
+struct LanTransferDetail final {
+  qint64 speedBytesPerSecond = 0;
+  std::optional<QString> peerId;
+  std::optional<QString> peerName;
+  std::optional<QString> currentFileName;
+  std::optional<QString> currentFilePath;
+  std::optional<QString> completedOutputPath;
+  int transferredFiles = 0;
+  int totalFiles = 0;
+  bool operator==(const LanTransferDetail&) const = default;
+};
+
+struct FileProcessingDetail final {
+  int currentPage = 0;
+  int totalPages = 0;
+  std::optional<QString> processorName;
+  bool operator==(const FileProcessingDetail&) const = default;
+};
+
+struct KnowledgeBaseDetail final {
+  int chunkCount = 0;
+  int embeddedCount = 0;
+  int totalChunkCount = 0;
+  std::optional<QString> knowledgeBaseName;
+  // The name is not compared: a renamed knowledge base is the same progress.
+  bool operator==(const KnowledgeBaseDetail& o) const {
+    return chunkCount == o.chunkCount && embeddedCount == o.embeddedCount && totalChunkCount == o.totalChunkCount;
+  }
+};
+
+// The per-category extra facts of an event; a kind equals only the same kind.
+using CategoryDetail = std::variant<LanTransferDetail, FileProcessingDetail, KnowledgeBaseDetail>;
+
+struct TaskSnapshotInfo final {
+  QString id;
+  std::optional<QString> parentId;
+  MonitorTaskStatus status = MonitorTaskStatus::pending;
+  TaskCategory category = TaskCategory::unspecified;
+  TaskErrorType errorType = TaskErrorType::none;
+  DocumentFailureReason documentFailureReason = DocumentFailureReason::unspecified;
+  QString displayName;
+  double progress = 0;  // percent
+  QString message;
+  QString errorMessage;
+  int successCount = 0;
+  int failureCount = 0;
+  int totalCount = 0;
+  int retryCount = 0;
+  std::optional<QDateTime> createdAt;
+  std::optional<QDateTime> startedAt;
+  std::optional<QDateTime> finishedAt;
+  std::optional<QDateTime> nextRetryAt;
+  QStringList childIds;
+  bool childIdsTruncated = false;
+  QStringList dependencyIds;
+  QString spaceId;
+  std::optional<CategoryDetail> detail;
+
+  [[nodiscard]] bool isActive() const { return isActiveStatus(status); }
+  [[nodiscard]] bool isTerminal() const { return isTerminalStatus(status); }
+  [[nodiscard]] bool hasParent() const { return parentId && !parentId->isEmpty(); }
+  // The same task with the detail replaced; without one the current detail stays.
+  [[nodiscard]] TaskSnapshotInfo copyWith(std::optional<CategoryDetail> newDetail) const;
+  [[nodiscard]] const LanTransferDetail* lanDetail() const;
+  [[nodiscard]] const KnowledgeBaseDetail* kbDetail() const;
+
+  // Every field but createdAt; a progress that is not a number is never equal.
+  bool operator==(const TaskSnapshotInfo& o) const;
+};
+
+struct TaskEventInfo final {
+  TaskEventType eventType = TaskEventType::unspecified;
+  std::optional<TaskSnapshotInfo> task;
+  std::optional<CategoryDetail> detail;
+};
+
+struct TaskGraphNodeInfo final {
+  TaskSnapshotInfo task;
+  int layer = 0;
+  bool isRoot = false;
+  QStringList blockedDependencyIds;
+};
+
+struct TaskGraphEdgeInfo final {
+  QString fromTaskId;
+  QString toTaskId;
+  TaskGraphEdgeType type = TaskGraphEdgeType::unspecified;
+};
+
+struct TaskGraphInfo final {
+  QList<TaskGraphNodeInfo> nodes;
+  QList<TaskGraphEdgeInfo> edges;
+  // A fetched graph is kept as it is; a reread is a new value.
+  bool operator==(const TaskGraphInfo& o) const { return &o == this; }
+};
+
+struct TaskGraphQuery final {
+  QString rootTaskId;
+  QString spaceId;
+  bool operator==(const TaskGraphQuery&) const = default;
+};
+[[nodiscard]] inline size_t qHash(const TaskGraphQuery& q, size_t seed = 0) {
+  return ::qHash(q.rootTaskId, seed) ^ (::qHash(q.spaceId, seed) * 31u);
+}
+
+// The task map: ids to tasks in insertion order, immutable and shared. Two maps are equal only
+// when they are the same map, so every new map reaches its watchers.
+class TaskMap final {
+ public:
+  TaskMap();
+  // Later entries with an id already listed replace the earlier one in its place.
+  explicit TaskMap(QList<TaskSnapshotInfo> tasks);
+
+  [[nodiscard]] int size() const { return static_cast<int>(d_->tasks.size()); }
+  [[nodiscard]] bool isEmpty() const { return d_->tasks.isEmpty(); }
+  [[nodiscard]] const QList<TaskSnapshotInfo>& values() const { return d_->tasks; }
+  [[nodiscard]] const TaskSnapshotInfo* find(const QString& id) const;
+  [[nodiscard]] bool contains(const QString& id) const { return d_->index.contains(id); }
+  [[nodiscard]] QStringList ids() const;
+
+  bool operator==(const TaskMap& o) const { return d_ == o.d_; }
+
+ private:
+  struct Data {
+    QList<TaskSnapshotInfo> tasks;
+    QHash<QString, qsizetype> index;
+  };
+  std::shared_ptr<const Data> d_;
+};
+
+}  // namespace features::task_monitor

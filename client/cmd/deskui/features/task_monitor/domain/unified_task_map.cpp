@@ -1,0 +1,229 @@
+#include "features/task_monitor/domain/unified_task_map.h"
+
+#include "features/identity/domain/profile_space_controller.h"
+#include "features/task_monitor/domain/task_display_window.h"
+#include "features/task_monitor/domain/task_providers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace features::task_monitor {
+
+void PendingTasks::put(TaskSnapshotInfo task) {
+  const auto found = index_.constFind(task.id);
+  if (found != index_.constEnd()) {
+    order_.erase(*found);
+  }
+  const QString id = task.id;
+  order_.push_back(std::move(task));
+  index_.insert(id, std::prev(order_.end()));
+}
+
+void PendingTasks::clear() {
+  order_.clear();
+  index_.clear();
+}
+
+QList<TaskSnapshotInfo> PendingTasks::values() const {
+  QList<TaskSnapshotInfo> out;
+  out.reserve(static_cast<qsizetype>(order_.size()));
+  for (const auto& task : order_) {
+    out.append(task);
+  }
+  return out;
+}
+
+void PendingTasks::cutToWindow(int recentCount) {
+  QSet<QString> recent;
+  int skip = size() - recentCount;
+  for (const auto& task : order_) {
+    if (skip-- <= 0) {
+      recent.insert(task.id);
+    }
+  }
+  const auto window = limitTaskProjectionForDisplay(TaskMap(values()), recent);
+  clear();
+  for (const auto& task : window.values()) {
+    put(task);
+  }
+}
+
+core::async::Duration UnifiedTaskMapNotifier::reconnectDelay(int attempt, double unit) {
+  // From attempt 5 on the base stays at its cap, however large attempt grows.
+  const qint64 baseSeconds = attempt >= 5 ? 60 : std::min<qint64>(qint64{3} << std::max(attempt, 0), 60);
+  const double u = std::clamp(unit, 0.0, std::nextafter(1.0, 0.0));
+  const auto jitterSeconds = static_cast<qint64>(std::trunc(u * static_cast<double>(baseSeconds) * 0.3));
+  return std::chrono::seconds(baseSeconds + jitterSeconds);
+}
+
+TaskMap UnifiedTaskMapNotifier::build() {
+  const QString spaceId = ref().watch(identity::activeSpaceIdProvider);
+  ref().onDispose([this] { stopAll(); });
+  connect(spaceId);
+  return TaskMap();
+}
+
+void UnifiedTaskMapNotifier::stopAll() {
+  ++generation_;
+  subscription_.cancel();
+  flushTimer_.cancel();
+  reconnectTimer_.cancel();
+  pending_.clear();
+}
+
+void UnifiedTaskMapNotifier::connect(const QString& spaceId) {
+  subscription_.cancel();
+  const quint64 generation = ++generation_;
+  const auto current = [this, generation] { return generation_ == generation; };
+  try {
+    const auto gateway = ref().read(unifiedTaskGatewayProvider);
+    auto stream = gateway->subscribeTaskEvents(spaceId);
+    subscription_ = stream.listen(
+        [this, current, spaceId](const TaskEventInfo& event) {
+          if (current()) {
+            attempt_ = 0;
+            apply(event, spaceId);
+          }
+        },
+        [this, current, spaceId](std::exception_ptr) {
+          if (current()) {
+            scheduleReconnect(spaceId);
+          }
+        },
+        [this, current, spaceId] {
+          if (current()) {
+            scheduleReconnect(spaceId);
+          }
+        });
+  } catch (...) {
+    // No channel yet: the same back-off as a failed stream, so the map never stops listening.
+    scheduleReconnect(spaceId);
+  }
+}
+
+void UnifiedTaskMapNotifier::scheduleReconnect(const QString& spaceId) {
+  reconnectTimer_.cancel();
+  const auto random = ref().read(taskRandomSourceProvider);
+  const auto delay = reconnectDelay(attempt_, random ? random->nextUnit() : 0.0);
+  ++attempt_;
+  reconnectTimer_ = core::async::singleShot(delay, [this, spaceId] { connect(spaceId); });
+}
+
+void UnifiedTaskMapNotifier::apply(const TaskEventInfo& event, const QString& spaceId) {
+  if (event.eventType == TaskEventType::resyncRequired) {
+    pending_.clear();
+    flushTimer_.cancel();
+    reconnectTimer_.cancel();
+    attempt_ = 0;
+    setState(TaskMap());
+    connect(spaceId);
+    return;
+  }
+  if (!event.task) {
+    return;
+  }
+  TaskSnapshotInfo task = *event.task;
+  task.detail = event.detail;  // an event without detail clears the previous one
+  pending_.put(std::move(task));
+  if (pending_.size() > kPendingLimit) {
+    pending_.cutToWindow(kPendingRecent);
+  }
+  if (!flushTimer_.isActive()) {
+    flushTimer_ = core::async::singleShot(kFlushDelay, [this] { flush(); });
+  }
+}
+
+void UnifiedTaskMapNotifier::flush() {
+  if (pending_.isEmpty()) {
+    return;
+  }
+  const auto updates = pending_.values();
+  pending_.clear();
+  QSet<QString> changed;
+  changed.reserve(updates.size());
+  QList<TaskSnapshotInfo> merged = state().values();
+  QHash<QString, qsizetype> index;
+  index.reserve(merged.size() + updates.size());
+  for (qsizetype i = 0; i < merged.size(); ++i) {
+    index.insert(merged.at(i).id, i);
+  }
+  for (const auto& task : updates) {
+    changed.insert(task.id);
+    const auto found = index.constFind(task.id);
+    if (found != index.constEnd()) {
+      merged[*found] = task;
+    } else {
+      index.insert(task.id, merged.size());
+      merged.append(task);
+    }
+  }
+  setState(limitTaskProjectionForDisplay(TaskMap(std::move(merged)), changed));
+}
+
+void UnifiedTaskMapNotifier::refresh() {
+  pending_.clear();
+  attempt_ = 0;
+  reconnectTimer_.cancel();
+  setState(TaskMap());
+  subscription_.cancel();
+  connect(ref().read(identity::activeSpaceIdProvider));
+}
+
+void UnifiedTaskMapNotifier::clearTerminal() {
+  QList<TaskSnapshotInfo> kept;
+  for (const auto& task : state().values()) {
+    if (!task.isTerminal()) {
+      kept.append(task);
+    }
+  }
+  setState(TaskMap(std::move(kept)));
+}
+
+TaskProjectionsV2 TaskProjectionsV2Notifier::build() {
+  auto next = buildProjections(ref().watch(unifiedTaskMapProvider));
+  if (last_ && *last_ == next) {
+    return *last_;
+  }
+  last_ = next;
+  return next;
+}
+
+QList<TaskSnapshotInfo> taskListFor(const TaskMap& map, TaskCategory selected, TaskCountScope scope) {
+  QList<TaskSnapshotInfo> out;
+  for (const auto& task : map.values()) {
+    const bool inScope = scope == TaskCountScope::active ? task.isActive() : task.isTerminal();
+    if (inScope && (selected == TaskCategory::unspecified || task.category == selected)) {
+      out.append(task);
+    }
+  }
+  const qint64 missing = QDateTime(QDate(2000, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+  const auto key = [missing](const TaskSnapshotInfo& t) {
+    return t.createdAt && t.createdAt->isValid() ? t.createdAt->toMSecsSinceEpoch() : missing;
+  };
+  std::stable_sort(out.begin(), out.end(),
+                   [&key](const TaskSnapshotInfo& a, const TaskSnapshotInfo& b) { return key(a) > key(b); });
+  return out;
+}
+
+QCoro::Task<int> cancelUnifiedTask(core::state::ProviderContainer& container, QString taskId, QString spaceId) {
+  const auto gateway = container.read(unifiedTaskGatewayProvider);
+  co_return co_await gateway->cancelTask(std::move(taskId), std::move(spaceId));
+}
+
+QCoro::Task<void> retryUnifiedTask(core::state::ProviderContainer& container, QString taskId, QString spaceId) {
+  const auto gateway = container.read(unifiedTaskGatewayProvider);
+  co_await gateway->retryTask(std::move(taskId), std::move(spaceId));
+}
+
+QCoro::Task<void> deleteUnifiedTask(core::state::ProviderContainer& container, QString taskId, QString spaceId) {
+  const auto gateway = container.read(unifiedTaskGatewayProvider);
+  co_await gateway->deleteTask(std::move(taskId), std::move(spaceId));
+}
+
+QCoro::Task<qint64> purgeTerminalTasks(core::state::ProviderContainer& container) {
+  const auto gateway = container.read(unifiedTaskGatewayProvider);
+  QString spaceId = container.read(identity::activeSpaceIdProvider);
+  co_return co_await gateway->purgeTerminalTasks(std::move(spaceId));
+}
+
+}  // namespace features::task_monitor

@@ -1,0 +1,71 @@
+#pragma once
+
+// The one live map of the active space's background tasks, fed by the node agent's task event
+// stream. Events only fill a pending buffer; the map changes at most once per 100 ms flush and
+// is bounded by the display window. A failed or ended stream is reopened on a back-off schedule,
+// without end; each reopened stream asks for snapshots, which refresh the map.
+
+#include "core/async/clock.h"
+#include "core/async/stream.h"
+#include "core/state/state.h"
+#include "features/task_monitor/domain/unified_task_gateway.h"
+
+#include <list>
+
+namespace features::task_monitor {
+
+// Ids to tasks in update order: a re-inserted id moves to the end.
+class PendingTasks final {
+ public:
+  void put(TaskSnapshotInfo task);
+  void clear();
+  [[nodiscard]] int size() const { return static_cast<int>(order_.size()); }
+  [[nodiscard]] bool isEmpty() const { return order_.empty(); }
+  [[nodiscard]] QList<TaskSnapshotInfo> values() const;
+  // Keeps only the display window of what is held, with the last `recentCount` ids as recent.
+  void cutToWindow(int recentCount);
+
+ private:
+  std::list<TaskSnapshotInfo> order_;
+  QHash<QString, std::list<TaskSnapshotInfo>::iterator> index_;
+};
+
+class UnifiedTaskMapNotifier final : public core::state::Notifier<TaskMap> {
+ public:
+  static constexpr core::async::Duration kFlushDelay{100};
+  static constexpr int kPendingLimit = 1200;
+  static constexpr int kPendingRecent = 600;
+
+  TaskMap build() override;
+
+  // Drops everything and subscribes again for the active space.
+  void refresh();
+  // Removes the finished tasks from the map at once. It stays local: the node agent's finished
+  // tasks are purged only through the confirmed clear-history action.
+  void clearTerminal();
+
+  [[nodiscard]] int attempt() const { return attempt_; }
+  [[nodiscard]] int pendingCount() const { return pending_.size(); }
+  [[nodiscard]] bool isSubscribed() const { return subscription_.isActive(); }
+  [[nodiscard]] bool isReconnectScheduled() const { return reconnectTimer_.isActive(); }
+
+  // min(3 × 2^attempt, 60) s plus u × 30 % of that, cut to whole seconds.
+  [[nodiscard]] static core::async::Duration reconnectDelay(int attempt, double unit);
+
+ private:
+  void connect(const QString& spaceId);
+  void scheduleReconnect(const QString& spaceId);
+  void apply(const TaskEventInfo& event, const QString& spaceId);
+  void flush();
+  void stopAll();
+
+  core::async::Subscription subscription_;
+  core::async::Timer flushTimer_;
+  core::async::Timer reconnectTimer_;
+  PendingTasks pending_;
+  int attempt_ = 0;
+  // Each connect's own number: callbacks of a superseded stream do nothing.
+  quint64 generation_ = 0;
+};
+
+}  // namespace features::task_monitor

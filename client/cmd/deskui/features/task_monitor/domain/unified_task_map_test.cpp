@@ -1,0 +1,167 @@
+#include "features/task_monitor/domain/unified_task_map.h"
+
+#include "core/async/wait.h"
+#include "features/task_monitor/testing/task_map_fixture.h"
+
+namespace features::task_monitor {
+namespace {
+
+using testing::eventOf;
+using testing::task;
+using S = MonitorTaskStatus;
+using C = TaskCategory;
+using std::chrono::seconds;
+
+class TaskMapTest : public testing::TaskMapFixture {};
+
+TEST_F(TaskMapTest, EventsWithinOneFlushBecomeOneChangeWithTheLastSnapshot) {
+  start();
+  EXPECT_EQ(gateway->subscribedSpaces, QStringList{"s1"});
+  auto first = task("t1");
+  first.progress = 10;
+  auto second = first;
+  second.progress = 60;
+  send(eventOf(first, KnowledgeBaseDetail{.chunkCount = 1}));
+  send(eventOf(second));
+  advance(99);
+  EXPECT_TRUE(map().isEmpty());
+  advance(1);
+  ASSERT_EQ(map().size(), 1);
+  EXPECT_EQ(map().find("t1")->progress, 60);
+  // The later event carried no detail: the earlier one's is gone.
+  EXPECT_FALSE(map().find("t1")->detail.has_value());
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(TaskMapTest, ResyncEmptiesAtOnceAndSubscribesAgainWithoutAFlush) {
+  start();
+  send(eventOf(task("t1")));
+  advance(100);
+  send(eventOf(task("t2")));
+  send(TaskEventInfo{TaskEventType::resyncRequired, std::nullopt, std::nullopt});
+  EXPECT_TRUE(map().isEmpty());
+  EXPECT_EQ(gateway->streams.size(), 2u);
+  advance(500);
+  EXPECT_TRUE(map().isEmpty());
+}
+
+TEST_F(TaskMapTest, ReconnectDelaysGrowToTheirCapWithJitter) {
+  struct Case {
+    int attempt;
+    double u;
+    int expected;
+  } const cases[] = {{0, 0.0, 3}, {1, 0.0, 6}, {1, 0.99, 7}, {2, 0.99, 15}, {4, 0.99, 62},
+                     {5, 0.0, 60}, {5, 0.999, 77}, {1000000, 0.5, 69}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(UnifiedTaskMapNotifier::reconnectDelay(c.attempt, c.u), seconds(c.expected)) << c.attempt;
+  }
+}
+
+TEST_F(TaskMapTest, ADeadlineErrorThenEndReopensSixToSevenSecondsLater) {
+  start();
+  send(eventOf(task("t1")));
+  gateway->latest().addError(std::make_exception_ptr(std::runtime_error("deadline")));
+  gateway->latest().close();
+  EXPECT_EQ(container.read(unifiedTaskMapProvider.notifier()).attempt(), 2);
+  advance(5999);
+  EXPECT_EQ(gateway->streams.size(), 1u);
+  advance(1);
+  EXPECT_EQ(gateway->streams.size(), 2u);
+  // Renewing the subscription drops nothing.
+  advance(100);
+  EXPECT_TRUE(map().contains("t1"));
+}
+
+TEST_F(TaskMapTest, NoChannelKeepsRetryingAndAnEventWithoutTaskResetsTheAttempt) {
+  gateway->channel = false;
+  auto& notifier = start();
+  EXPECT_TRUE(notifier.isReconnectScheduled());
+  for (int i = 0; i < 8; ++i) clock.advance(*clock.nextDue());
+  EXPECT_EQ(gateway->subscribedSpaces.size(), 9);
+  EXPECT_EQ(notifier.attempt(), 9);
+  EXPECT_EQ(*clock.nextDue(), seconds(60));
+  gateway->channel = true;
+  clock.advance(*clock.nextDue());
+  ASSERT_TRUE(notifier.isSubscribed());
+  send(TaskEventInfo{TaskEventType::progress, std::nullopt, std::nullopt});
+  EXPECT_EQ(notifier.attempt(), 0);
+  EXPECT_TRUE(map().isEmpty());
+}
+
+TEST_F(TaskMapTest, ASpaceChangeDropsPendingUpdatesOfTheOldSpace) {
+  start();
+  send(eventOf(task("old")));
+  container.read(testing::testActiveSpace.notifier()).setState(QStringLiteral("s2"));
+  core::async::drainEvents();
+  (void)map();
+  EXPECT_EQ(gateway->subscribedSpaces.last(), "s2");
+  send(eventOf(task("new")));
+  advance(100);
+  EXPECT_FALSE(map().contains("old"));
+  EXPECT_TRUE(map().contains("new"));
+}
+
+TEST_F(TaskMapTest, PendingPastItsLimitIsCutToTheWindowOfTheRecent) {
+  auto& notifier = start();
+  for (int i = 0; i < 1201; ++i) {
+    send(eventOf(task(QStringLiteral("t%1").arg(i), S::completed, C::other, i)));
+  }
+  EXPECT_LE(notifier.pendingCount(), 600);
+  advance(100);
+  EXPECT_EQ(map().size(), 100);
+  EXPECT_TRUE(map().contains("t1200"));
+}
+
+TEST_F(TaskMapTest, GroupListsKeepTheirIdentityWhenOnlyTextsChange) {
+  start();
+  auto t = task("d1", S::processing, C::lanDownload);
+  t.progress = 5;
+  const auto detail = LanTransferDetail{.speedBytesPerSecond = 10, .peerId = QStringLiteral("p1")};
+  send(eventOf(t, detail));
+  advance(100);
+  int heard = 0;
+  auto sub = container.listen(lanTransferGroupsProvider, [&heard](const QList<LanTransferGroup>&) { ++heard; });
+  const auto before = container.read(lanTransferGroupsProvider);
+  t.message = QStringLiteral("file 2 of 9");
+  send(eventOf(t, detail));
+  advance(100);
+  container.flush();
+  EXPECT_EQ(heard, 0);
+  EXPECT_EQ(container.read(lanTransferGroupsProvider).constData(), before.constData());
+  t.progress = 40;
+  send(eventOf(t, detail));
+  advance(100);
+  container.flush();
+  EXPECT_EQ(heard, 1);
+}
+
+TEST_F(TaskMapTest, ClearTerminalStaysLocalAndRefreshStartsOver) {
+  auto& notifier = start();
+  send(eventOf(task("run", S::processing)));
+  send(eventOf(task("done", S::completed)));
+  send(eventOf(task("gone", S::retryExhausted)));
+  send(eventOf(task("held", S::paused)));
+  advance(100);
+  notifier.clearTerminal();
+  EXPECT_EQ(map().ids(), (QStringList{"run", "held"}));
+  EXPECT_EQ(gateway->count("purge"), 0);
+  notifier.refresh();
+  EXPECT_TRUE(map().isEmpty());
+  EXPECT_EQ(gateway->streams.size(), 2u);
+  EXPECT_FALSE(notifier.isReconnectScheduled());
+}
+
+TEST_F(TaskMapTest, ActionsForwardToTheRegistryAndPurgeNamesTheActiveSpace) {
+  start();
+  gateway->purged = 4;
+  EXPECT_EQ(core::async::blockingWait(cancelUnifiedTask(container, "t1", "s1")), 1);
+  core::async::blockingWait(retryUnifiedTask(container, "t2", "s1"));
+  core::async::blockingWait(deleteUnifiedTask(container, "t3", ""));
+  EXPECT_EQ(core::async::blockingWait(purgeTerminalTasks(container)), 4);
+  ASSERT_EQ(gateway->calls.size(), 4u);
+  EXPECT_EQ(gateway->calls[2].method, "delete");
+  EXPECT_EQ(gateway->calls[3].spaceId, "s1");
+}
+
+}  // namespace
+}  // namespace features::task_monitor

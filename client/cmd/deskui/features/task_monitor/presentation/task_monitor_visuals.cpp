@@ -1,0 +1,165 @@
+#include "features/task_monitor/presentation/task_monitor_visuals.h"
+
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+
+namespace features::task_monitor {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+QString tmText(const QWidget* context, const QString& key, const core::i18n::I18nArgs& args) {
+  return core::i18n::tr(context, key, std::nullopt, args);
+}
+
+StatusTone statusTone(MonitorTaskStatus status) {
+  switch (status) {
+    case MonitorTaskStatus::processing:
+      return StatusTone::info;
+    case MonitorTaskStatus::completed:
+      return StatusTone::success;
+    case MonitorTaskStatus::failed:
+    case MonitorTaskStatus::retryExhausted:
+      return StatusTone::error;
+    case MonitorTaskStatus::cancelled:
+      return StatusTone::neutral;
+    default:
+      return StatusTone::warning;
+  }
+}
+
+QColor statusToneColor(const QWidget* context, StatusTone tone) {
+  const auto& s = ThemeContextX::statusVisual(context);
+  switch (tone) {
+    case StatusTone::warning:
+      return toQColor(s.warning);
+    case StatusTone::info:
+      return toQColor(s.info);
+    case StatusTone::success:
+      return toQColor(s.success);
+    case StatusTone::error:
+      return toQColor(s.error);
+    case StatusTone::neutral:
+      return toQColor(s.neutral);
+  }
+  return toQColor(s.neutral);
+}
+
+QColor statusColor(const QWidget* context, MonitorTaskStatus status) {
+  return statusToneColor(context, statusTone(status));
+}
+
+QString statusIconName(MonitorTaskStatus status, bool outlined) {
+  switch (status) {
+    case MonitorTaskStatus::pending:
+    case MonitorTaskStatus::queued:
+      return QStringLiteral("hourglass_empty");
+    case MonitorTaskStatus::processing:
+      return QStringLiteral("sync");
+    case MonitorTaskStatus::completed:
+      return outlined ? QStringLiteral("check_circle_outline") : QStringLiteral("check_circle");
+    case MonitorTaskStatus::failed:
+    case MonitorTaskStatus::retryExhausted:
+      return outlined ? QStringLiteral("error_outline") : QStringLiteral("error");
+    case MonitorTaskStatus::cancelled:
+      return outlined ? QStringLiteral("highlight_off") : QStringLiteral("cancel");
+    case MonitorTaskStatus::paused:
+      return outlined ? QStringLiteral("pause_circle_outline") : QStringLiteral("pause_circle_filled");
+    case MonitorTaskStatus::retrying:
+      return QStringLiteral("schedule");
+  }
+  return QStringLiteral("hourglass_empty");
+}
+
+QString statusLabelKey(MonitorTaskStatus status) {
+  switch (status) {
+    case MonitorTaskStatus::pending:
+      return QStringLiteral("task_monitor.section.waiting");
+    case MonitorTaskStatus::queued:
+      return QStringLiteral("task_monitor.status.queued");
+    case MonitorTaskStatus::processing:
+      return QStringLiteral("task_monitor.status.processing");
+    case MonitorTaskStatus::completed:
+      return QStringLiteral("task_monitor.status.completed");
+    case MonitorTaskStatus::failed:
+      return QStringLiteral("task_monitor.status.failed");
+    case MonitorTaskStatus::cancelled:
+      return QStringLiteral("task_monitor.status.cancelled");
+    case MonitorTaskStatus::paused:
+      return QStringLiteral("task_monitor.status.paused");
+    case MonitorTaskStatus::retryExhausted:
+      return QStringLiteral("task_monitor.status.retry_exhausted");
+    case MonitorTaskStatus::retrying:
+      return QStringLiteral("task_monitor.status.retrying");
+  }
+  return QStringLiteral("task_monitor.section.waiting");
+}
+
+QString categoryIconName(TaskCategory category) {
+  switch (category) {
+    case TaskCategory::unspecified:
+      return QStringLiteral("all_inclusive");
+    case TaskCategory::knowledgeBase:
+      return QStringLiteral("library_books");
+    case TaskCategory::fileSplitting:
+      return QStringLiteral("content_cut");
+    case TaskCategory::embedding:
+      return QStringLiteral("hub");
+    case TaskCategory::ocr:
+      return QStringLiteral("document_scanner");
+    case TaskCategory::lanDownload:
+      return QStringLiteral("downloading");
+    case TaskCategory::lanUpload:
+      return QStringLiteral("upload");
+    case TaskCategory::other:
+      return QStringLiteral("more_horiz");
+    default:
+      return QStringLiteral("task_alt");
+  }
+}
+
+QLabel* themedIcon(QWidget* parent, const QString& name, int size, std::function<QColor(const QWidget*)> color) {
+  auto* label = new QLabel(parent);
+  label->setFixedSize(size, size);
+  core::theme::onThemeChange(label, [label, name, size, color] {
+    core::theme::MaterialIcons::setOn(label, name, size, color(label));
+  });
+  return label;
+}
+
+QToolButton* iconButton(QWidget* parent, const QString& objectName, const QString& icon, int iconSize,
+                        std::function<QColor(const QWidget*)> color) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(objectName);
+  button->setAutoRaise(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setMaximumSize(32, 32);
+  button->setIconSize(QSize(iconSize, iconSize));
+  core::theme::onThemeChange(button, [button, icon, iconSize, color] {
+    button->setIcon(core::theme::MaterialIcons::icon(icon, color(button), iconSize));
+  });
+  return button;
+}
+
+void styleThinBar(QProgressBar* bar) {
+  bar->setTextVisible(false);
+  bar->setFixedHeight(4);
+  core::theme::onThemeChange(bar, [bar] {
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
+                                      "QProgressBar::chunk { background: %2; border-radius: 2px; }")
+                           .arg(toQColor(ThemeContextX::scheme(bar).surfaceContainerHighest).name(QColor::HexArgb),
+                                toQColor(ThemeContextX::scheme(bar).primary).name(QColor::HexArgb)));
+  });
+}
+
+void setIconButtonTip(QToolButton* button, const QString& tip) {
+  button->setToolTip(tip);
+  button->setAccessibleName(tip);
+}
+
+}  // namespace features::task_monitor

@@ -1,0 +1,40 @@
+#pragma once
+
+// What every task monitor screen draws alike: texts without fallback, the status colours and
+// icons, and small icon buttons.
+
+#include "core/i18n/i18n_providers.h"
+#include "features/task_monitor/domain/task_enums.h"
+
+#include <QColor>
+
+class QLabel;
+class QProgressBar;
+class QToolButton;
+class QWidget;
+
+namespace features::task_monitor {
+
+// The task monitor's keys carry no fallback: without a table the key itself shows.
+[[nodiscard]] QString tmText(const QWidget* context, const QString& key, const core::i18n::I18nArgs& args = {});
+
+enum class StatusTone { warning, info, success, error, neutral };
+[[nodiscard]] StatusTone statusTone(MonitorTaskStatus status);
+[[nodiscard]] QColor statusToneColor(const QWidget* context, StatusTone tone);
+[[nodiscard]] QColor statusColor(const QWidget* context, MonitorTaskStatus status);
+// The row's icon (filled symbols); the graph uses outlined ones.
+[[nodiscard]] QString statusIconName(MonitorTaskStatus status, bool outlined = false);
+// The graph's status label key.
+[[nodiscard]] QString statusLabelKey(MonitorTaskStatus status);
+[[nodiscard]] QString categoryIconName(TaskCategory category);
+
+// A label that draws a Material icon and follows the theme; color picks the tint each time.
+QLabel* themedIcon(QWidget* parent, const QString& name, int size, std::function<QColor(const QWidget*)> color);
+// A flat icon button with its tooltip as accessible name.
+QToolButton* iconButton(QWidget* parent, const QString& objectName, const QString& icon, int iconSize,
+                        std::function<QColor(const QWidget*)> color);
+void setIconButtonTip(QToolButton* button, const QString& tip);
+// A 4-pixel bar on a track that stands out from cards in both modes, filled in the primary colour.
+void styleThinBar(QProgressBar* bar);
+
+}  // namespace features::task_monitor

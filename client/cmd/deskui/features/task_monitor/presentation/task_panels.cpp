@@ -1,0 +1,608 @@
+#include "features/task_monitor/presentation/task_panels.h"
+
+#include "core/file/format_utils.h"
+#include "core/services/public_failure.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
+#include "core/widgets/app_snack_bar.h"
+#include "core/debug/mcp_debug_keys.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/task_monitor/domain/task_providers.h"
+#include "features/task_monitor/presentation/task_monitor_visuals.h"
+#include "features/task_monitor/presentation/unified_task_tile.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace features::task_monitor {
+
+namespace {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+QString cssOf(const QColor& c) { return c.name(QColor::HexArgb); }
+
+bool inCategory(const TaskSnapshotInfo& task, TaskCategory selected) {
+  return selected == TaskCategory::unspecified || task.category == selected;
+}
+
+QStringList visibleActiveIds(const QList<TaskSnapshotInfo>& tasks, TaskCategory selected) {
+  QStringList out;
+  for (const auto& task : tasks) {
+    if (task.isActive() && inCategory(task, selected)) {
+      out.append(task.id);
+    }
+  }
+  return out;
+}
+
+void fillWindow(GroupCardData& data, const QStringList& visible) {
+  data.visibleCount = static_cast<int>(visible.size());
+  data.shownIds = visible.mid(0, kGroupTaskWindow);
+}
+
+// A short bar in the section colour, the title in bold and a pill with the count.
+QWidget* sectionHeader(QWidget* parent, const QString& name, const QString& title, int count,
+                       std::function<QColor(const QWidget*)> colour) {
+  auto* header = new QWidget(parent);
+  header->setObjectName(name);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(4, 12, 4, 4);
+  row->setSpacing(8);
+  auto* bar = new QWidget(header);
+  bar->setFixedSize(4, 16);
+  auto* label = new QLabel(title, header);
+  core::theme::setTextRole(label, core::theme::TextRole::titleSmall);
+  core::widgets::setAccessibleRole(label, QAccessible::Heading);
+  auto* pill = new QLabel(QString::number(count), header);
+  pill->setObjectName(name + QStringLiteral("_count"));
+  pill->setAlignment(Qt::AlignCenter);
+  pill->setMinimumWidth(22);
+  core::theme::setTextRole(pill, core::theme::TextRole::labelSmall);
+  core::theme::onThemeChange(header, [bar, pill, colour, header] {
+    const QColor c = colour(header);
+    QColor faint = c;
+    faint.setAlphaF(0.14);
+    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(cssOf(c)));
+    pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 1px 8px;")
+                            .arg(cssOf(c), cssOf(faint)));
+  });
+  row->addWidget(bar);
+  row->addWidget(label);
+  row->addWidget(pill);
+  row->addStretch(1);
+  return header;
+}
+
+// A plain section: its header and every task row.
+class TaskSection final : public QWidget {
+ public:
+  TaskSection(const QString& name, QWidget* parent) : QWidget(parent), name_(name) {
+    setObjectName(name);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    tiles_ = new TaskTileList(this);
+    layout_->addWidget(tiles_);
+  }
+  void setData(const QString& title, const QStringList& ids, std::function<QColor(const QWidget*)> colour) {
+    const auto signature = title + QLatin1Char('|') + QString::number(ids.size());
+    if (signature != signature_) {
+      signature_ = signature;
+      delete header_;
+      header_ = sectionHeader(this, name_ + QStringLiteral("_header"), title, static_cast<int>(ids.size()),
+                              std::move(colour));
+      layout_->insertWidget(0, header_);
+    }
+    tiles_->setTaskIds(ids);
+  }
+
+ private:
+  QString name_;
+  QString signature_;
+  QVBoxLayout* layout_;
+  QWidget* header_ = nullptr;
+  TaskTileList* tiles_;
+};
+
+QWidget* centredMessage(QWidget* parent, const QString& icon, QLabel** title, QLabel** hint) {
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->addStretch(1);
+  column->addWidget(themedIcon(box, icon, 56, [](const QWidget* w) {
+                      return toQColor(ThemeContextX::semantic(w).textMuted);
+                    }),
+                    0, Qt::AlignHCenter);
+  *title = new QLabel(box);
+  (*title)->setAlignment(Qt::AlignCenter);
+  core::theme::setTextRole(*title, core::theme::TextRole::titleMedium);
+  column->addWidget(*title);
+  if (hint != nullptr) {
+    *hint = new QLabel(box);
+    (*hint)->setAlignment(Qt::AlignCenter);
+    (*hint)->setWordWrap(true);
+    (*hint)->setProperty("tone", QStringLiteral("secondary"));
+    column->addWidget(*hint);
+  }
+  column->addStretch(1);
+  return box;
+}
+
+QScrollArea* scrollOf(QWidget* content) {
+  auto* scroll = new QScrollArea();
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(content);
+  return scroll;
+}
+
+}  // namespace
+
+void KeyedColumn::setKeys(const QStringList& keys, const std::function<QWidget*(const QString&)>& make) {
+  if (keys == keys_) {
+    return;
+  }
+  QHash<QString, QPointer<QWidget>> next;
+  next.reserve(keys.size());
+  for (const auto& key : keys) {
+    QPointer<QWidget> w = widgets_.take(key);
+    if (!w) {
+      w = make(key);
+    }
+    next.insert(key, w);
+  }
+  for (auto& stale : widgets_) {
+    delete stale.data();
+  }
+  widgets_ = std::move(next);
+  keys_ = keys;
+  // Reorder in place: the kept widgets never leave their parent.
+  while (layout_->count() > 0) {
+    delete layout_->takeAt(0);
+  }
+  for (const auto& key : keys_) {
+    if (auto* w = widgets_.value(key).data()) {
+      layout_->addWidget(w);
+    }
+  }
+  (void)parent_;
+}
+
+TaskTileList::TaskTileList(QWidget* parent)
+    : QWidget(parent), layout_(new QVBoxLayout(this)), column_(this, layout_) {
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
+}
+
+void TaskTileList::setTaskIds(const QStringList& ids) {
+  column_.setKeys(ids, [this](const QString& id) { return new UnifiedTaskTile(id, this); });
+}
+
+TaskGroupCard::TaskGroupCard(const QString& key, QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("task_group_") + core::debug::MCPDebugKeys::slug(key));
+  setProperty("surface", QStringLiteral("card"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(12, 10, 8, 8);
+  column->setSpacing(6);
+  header_ = new QWidget(this);
+  header_->setObjectName(objectName() + QStringLiteral("_header"));
+  header_->setCursor(Qt::PointingHandCursor);
+  header_->setFocusPolicy(Qt::TabFocus);
+  core::widgets::setAccessibleRole(header_, QAccessible::Button);
+  header_->installEventFilter(this);
+  auto* row = new QHBoxLayout(header_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(10);
+  icon_ = new QLabel(header_);
+  icon_->setFixedSize(22, 22);
+  row->addWidget(icon_, 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  title_ = new QLabel(header_);
+  core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
+  summary_ = new QLabel(header_);
+  summary_->setProperty("tone", QStringLiteral("secondary"));
+  core::theme::setTextRole(summary_, core::theme::TextRole::labelSmall);
+  texts->addWidget(title_);
+  texts->addWidget(summary_);
+  row->addLayout(texts, 1);
+  trailing_ = new QLabel(header_);
+  trailing_->setObjectName(objectName() + QStringLiteral("_trailing"));
+  trailing_->setProperty("tone", QStringLiteral("secondary"));
+  core::theme::setTextRole(trailing_, core::theme::TextRole::labelMedium);
+  row->addWidget(trailing_);
+  arrow_ = new QLabel(header_);
+  arrow_->setFixedSize(20, 20);
+  row->addWidget(arrow_);
+  column->addWidget(header_);
+  progressRow_ = new QWidget(this);
+  auto* progress = new QHBoxLayout(progressRow_);
+  progress->setContentsMargins(32, 0, 4, 0);
+  bar_ = new QProgressBar(progressRow_);
+  bar_->setRange(0, 1000);
+  styleThinBar(bar_);
+  percent_ = new QLabel(progressRow_);
+  core::theme::setTextRole(percent_, core::theme::TextRole::labelSmall);
+  progress->addWidget(bar_, 1);
+  progress->addWidget(percent_);
+  column->addWidget(progressRow_);
+  tiles_ = new TaskTileList(this);
+  column->addWidget(tiles_);
+  notice_ = new QLabel(this);
+  notice_->setObjectName(objectName() + QStringLiteral("_window_notice"));
+  notice_->setProperty("tone", QStringLiteral("secondary"));
+  core::theme::setTextRole(notice_, core::theme::TextRole::labelSmall);
+  column->addWidget(notice_);
+  core::theme::onThemeChange(this, [this] {
+    const auto& scheme = ThemeContextX::scheme(this);
+    const QColor accent = data_.upload ? toQColor(ThemeContextX::statusVisual(this).warning) : toQColor(scheme.primary);
+    if (!data_.icon.isEmpty()) {
+      core::theme::MaterialIcons::setOn(icon_, data_.icon, 22, accent);
+    }
+    core::theme::MaterialIcons::setOn(arrow_, expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                      20, toQColor(scheme.onSurfaceVariant));
+  });
+}
+
+void TaskGroupCard::setData(const GroupCardData& data) {
+  if (data == data_) {
+    return;
+  }
+  const bool iconChanged = data.icon != data_.icon || data.upload != data_.upload;
+  data_ = data;
+  title_->setText(data.title);
+  header_->setAccessibleName(data.title);
+  summary_->setText(data.summary);
+  summary_->setVisible(!data.summary.isEmpty());
+  trailing_->setText(data.trailing);
+  trailing_->setVisible(!data.trailing.isEmpty());
+  bar_->setValue(static_cast<int>(std::clamp(data.progress / 100.0, 0.0, 1.0) * 1000));
+  bar_->setAccessibleName(data.title);
+  percent_->setText(QString::number(data.progress, 'f', 0) + QLatin1Char('%'));
+  tiles_->setTaskIds(data.shownIds);
+  notice_->setText(tmText(this, QStringLiteral("task_monitor.active_group_window"),
+                          {{QStringLiteral("shown"), QString::number(data.shownIds.size())},
+                           {QStringLiteral("total"), QString::number(data.visibleCount)}}));
+  if (iconChanged) {
+    const auto& scheme = ThemeContextX::scheme(this);
+    core::theme::MaterialIcons::setOn(
+        icon_, data.icon, 22, data.upload ? toQColor(ThemeContextX::statusVisual(this).warning) : toQColor(scheme.primary));
+  }
+  applyExpanded();
+}
+
+void TaskGroupCard::setExpanded(bool expanded) {
+  expanded_ = expanded;
+  applyExpanded();
+}
+
+void TaskGroupCard::applyExpanded() {
+  progressRow_->setVisible(data_.showProgress);
+  tiles_->setVisible(expanded_);
+  notice_->setVisible(expanded_ && data_.shownIds.size() < data_.visibleCount);
+  core::theme::MaterialIcons::setOn(arrow_, expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 20,
+                                    toQColor(ThemeContextX::scheme(this).onSurfaceVariant));
+}
+
+bool TaskGroupCard::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == header_) {
+    const bool click = event->type() == QEvent::MouseButtonRelease &&
+                       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    const bool key = event->type() == QEvent::KeyPress &&
+                     (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space ||
+                      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return);
+    if (click || key) {
+      setExpanded(!expanded_);
+      return true;
+    }
+  }
+  return QFrame::eventFilter(watched, event);
+}
+
+QString groupSummaryText(const QWidget* context, const QList<SummarySegment>& segments) {
+  QStringList parts;
+  for (const auto& s : segments) {
+    parts.append(tmText(context, s.key, {{QStringLiteral("count"), s.count}}));
+  }
+  return parts.join(QStringLiteral(" · "));
+}
+
+ActiveTasksView activeTasksView(const QWidget* context, TaskCategory selected, const QList<TaskSnapshotInfo>& active,
+                                const QList<KBImportGroup>& kbGroups, const QList<LanTransferGroup>& lanGroups) {
+  ActiveTasksView view;
+  const bool kbShown = selected == TaskCategory::unspecified || selected == TaskCategory::knowledgeBase ||
+                       selected == TaskCategory::fileSplitting || selected == TaskCategory::embedding ||
+                       selected == TaskCategory::ocr;
+  if (kbShown) {
+    for (const auto& g : kbGroups) {
+      const auto visible = visibleActiveIds(g.tasks, selected);
+      if (visible.isEmpty()) {
+        continue;
+      }
+      GroupCardData data;
+      data.key = QStringLiteral("kb:") + g.rootId;
+      data.icon = QStringLiteral("menu_book");
+      // The book icon stands in for the emoji, which the bundled fonts cannot draw.
+      data.title = g.title();
+      data.summary = groupSummaryText(context, g.summarySegments());
+      if (g.completedChunks >= 1) {
+        data.trailing = QString::number(g.completedChunks) + QLatin1Char('/') + QString::number(g.totalChunks) +
+                        QStringLiteral(" chunks");  // visible-text-ok: a fixed unit word in every language
+      }
+      data.showProgress = g.activeCount >= 1;
+      data.progress = g.progress;
+      fillWindow(data, visible);
+      view.cards.append(std::move(data));
+    }
+  }
+  const bool lanShown = selected == TaskCategory::unspecified || selected == TaskCategory::lanDownload ||
+                        selected == TaskCategory::lanUpload;
+  if (lanShown) {
+    for (const auto& g : lanGroups) {
+      if (g.activeCount < 1 || (selected == TaskCategory::lanDownload && !g.isDownload) ||
+          (selected == TaskCategory::lanUpload && g.isDownload)) {
+        continue;
+      }
+      GroupCardData data;
+      data.key = QStringLiteral("lan:") + g.key;
+      data.icon = g.isDownload ? QStringLiteral("downloading") : QStringLiteral("upload");
+      data.upload = !g.isDownload;
+      const QString name = g.peerName.value_or(g.peerId);
+      data.title = tmText(context,
+                          g.isDownload ? QStringLiteral("task_monitor.lan.download_from")
+                                       : QStringLiteral("task_monitor.lan.upload_to"),
+                          {{QStringLiteral("name"), name}});
+      data.summary = groupSummaryText(context, g.summarySegments());
+      if (g.speedBytesPerSecond > 0) {
+        data.trailing = core::file::formatSpeed(g.speedBytesPerSecond);
+      }
+      data.showProgress = g.activeCount >= 1;
+      data.progress = g.progress;
+      fillWindow(data, visibleActiveIds(g.tasks, selected));
+      view.cards.append(std::move(data));
+    }
+  }
+  for (const auto& task : active) {
+    const bool plain = task.category == TaskCategory::unspecified || task.category == TaskCategory::fileProcessing ||
+                       task.category == TaskCategory::meetingTranscription || task.category == TaskCategory::other;
+    if (!plain) {
+      continue;
+    }
+    if (task.status == MonitorTaskStatus::processing) {
+      view.processing.append(task.id);
+    } else {
+      view.waiting.append(task.id);
+    }
+  }
+  return view;
+}
+
+ActiveTasksPanel::ActiveTasksPanel(QWidget* parent) : ConsumerWidget(parent) {
+  setObjectName(QStringLiteral("task_monitor_active_panel"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  body_ = new QStackedWidget(this);
+  body_->addWidget(centredMessage(body_, QStringLiteral("check_circle_outline"), &emptyTitle_, &emptyHint_));
+  emptyTitle_->setObjectName(QStringLiteral("task_monitor_no_active_tasks"));
+  list_ = new QWidget();
+  listLayout_ = new QVBoxLayout(list_);
+  listLayout_->setContentsMargins(16, 8, 16, 16);
+  listLayout_->setSpacing(10);
+  auto* sections = new QWidget(list_);
+  auto* sectionsLayout = new QVBoxLayout(sections);
+  sectionsLayout->setContentsMargins(0, 0, 0, 0);
+  sectionsLayout->setSpacing(10);
+  column_ = std::make_unique<KeyedColumn>(sections, sectionsLayout);
+  listLayout_->addWidget(sections);
+  listLayout_->addStretch(1);
+  body_->addWidget(scrollOf(list_));
+  column->addWidget(body_);
+}
+
+void ActiveTasksPanel::updateView() {
+  (void)watch(core::i18n::effectiveI18nProvider);
+  const auto selected = watch(selectedCategoryProvider);
+  const auto view = activeTasksView(this, selected, watch(activeTaskListProvider), watch(kbIngestGroupsProvider),
+                                    watch(lanTransferGroupsProvider));
+  if (view.isEmpty()) {
+    emptyTitle_->setText(tmText(this, QStringLiteral("task_monitor.no_active_tasks")));
+    emptyHint_->setText(tmText(this, QStringLiteral("task_monitor.active_hint")));
+    body_->setCurrentIndex(0);
+    column_->setKeys({}, {});
+    return;
+  }
+  QStringList keys;
+  for (const auto& card : view.cards) {
+    keys.append(card.key);
+  }
+  if (!view.processing.isEmpty()) {
+    keys.append(QStringLiteral("section:processing"));
+  }
+  if (!view.waiting.isEmpty()) {
+    keys.append(QStringLiteral("section:waiting"));
+  }
+  column_->setKeys(keys, [this](const QString& key) -> QWidget* {
+    if (key.startsWith(QStringLiteral("section:"))) {
+      return new TaskSection(QStringLiteral("task_monitor_section_") + key.mid(8), list_);
+    }
+    return new TaskGroupCard(key, list_);
+  });
+  for (const auto& card : view.cards) {
+    if (auto* w = qobject_cast<TaskGroupCard*>(column_->widget(card.key))) {
+      w->setData(card);
+    }
+  }
+  if (auto* w = static_cast<TaskSection*>(column_->widget(QStringLiteral("section:processing")))) {
+    w->setData(tmText(this, QStringLiteral("task_monitor.status.processing")), view.processing,
+               [](const QWidget* c) { return toQColor(ThemeContextX::scheme(c).primary); });
+  }
+  if (auto* w = static_cast<TaskSection*>(column_->widget(QStringLiteral("section:waiting")))) {
+    w->setData(tmText(this, QStringLiteral("task_monitor.section.waiting")), view.waiting,
+               [](const QWidget* c) { return toQColor(ThemeContextX::statusVisual(c).warning); });
+  }
+  body_->setCurrentIndex(1);
+}
+
+CompletedTasksPanel::CompletedTasksPanel(QWidget* parent) : ConsumerWidget(parent) {
+  setObjectName(QStringLiteral("task_monitor_completed_panel"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  body_ = new QStackedWidget(this);
+  body_->addWidget(centredMessage(body_, QStringLiteral("history"), &emptyText_, nullptr));
+  emptyText_->setObjectName(QStringLiteral("task_monitor_no_history"));
+  auto* list = new QWidget();
+  auto* listColumn = new QVBoxLayout(list);
+  listColumn->setContentsMargins(16, 8, 16, 16);
+  listColumn->setSpacing(6);
+  auto* header = new QHBoxLayout();
+  count_ = new QLabel(list);
+  count_->setObjectName(QStringLiteral("task_monitor_history_count"));
+  core::theme::setTextRole(count_, core::theme::TextRole::titleSmall);
+  header->addWidget(count_, 1);
+  const auto textButton = [list](const QString& name, const QString& icon, std::function<QColor(const QWidget*)> c) {
+    auto* b = new QToolButton(list);
+    b->setObjectName(name);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    core::theme::onThemeChange(b, [b, icon, c] {
+      b->setIcon(core::theme::MaterialIcons::icon(icon, c(b), 18));
+      b->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(cssOf(c(b))));
+    });
+    return b;
+  };
+  clearDisplay_ = textButton(QStringLiteral("task_monitor_clear_display"), QStringLiteral("visibility_off"),
+                             [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
+  clearHistory_ = textButton(QStringLiteral("task_monitor_clear_history"), QStringLiteral("delete_forever"),
+                             [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
+  connect(clearDisplay_, &QToolButton::clicked, this, [this] {
+    if (auto* container = scope()) {
+      container->read(unifiedTaskMapProvider.notifier()).clearTerminal();
+    }
+  });
+  connect(clearHistory_, &QToolButton::clicked, this, [this] { confirmPurge(); });
+  header->addWidget(clearDisplay_);
+  header->addWidget(clearHistory_);
+  listColumn->addLayout(header);
+  tiles_ = new TaskTileList(list);
+  listColumn->addWidget(tiles_);
+  listColumn->addStretch(1);
+  scroll_ = scrollOf(list);
+  body_->addWidget(scroll_);
+  column->addWidget(body_);
+  built_ = kRowBatch;
+  // Rows are made as the list nears its end, a batch at a time.
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    auto* bar = scroll_->verticalScrollBar();
+    if (value >= bar->maximum() - 200) {
+      built_ += kRowBatch;
+      scheduleUpdate();
+    }
+  });
+}
+
+void CompletedTasksPanel::updateView() {
+  (void)watch(core::i18n::effectiveI18nProvider);
+  (void)watch(selectedCategoryProvider);
+  const auto tasks = watch(completedTaskListProvider);
+  emptyText_->setText(tmText(this, QStringLiteral("task_monitor.no_history")));
+  clearDisplay_->setText(tmText(this, QStringLiteral("task_monitor.clear_display")));
+  clearDisplay_->setAccessibleName(clearDisplay_->text());
+  clearHistory_->setText(tmText(this, QStringLiteral("task_monitor.clear_history")));
+  clearHistory_->setAccessibleName(clearHistory_->text());
+  if (tasks.isEmpty()) {
+    tiles_->setTaskIds({});
+    body_->setCurrentIndex(0);
+    return;
+  }
+  count_->setText(tmText(this, QStringLiteral("task_monitor.history_count"),
+                         {{QStringLiteral("count"), QString::number(tasks.size())}}));
+  QStringList ids;
+  ids.reserve(tasks.size());
+  for (const auto& task : tasks) {
+    if (ids.size() >= built_) {
+      break;
+    }
+    ids.append(task.id);
+  }
+  tiles_->setTaskIds(ids);
+  body_->setCurrentIndex(1);
+}
+
+void CompletedTasksPanel::confirmPurge() {
+  auto* message = new QLabel(tmText(this, QStringLiteral("task_monitor.clear_history_confirm")));
+  message->setWordWrap(true);
+  auto* title = new QLabel(tmText(this, QStringLiteral("task_monitor.clear_history")));
+  core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
+  auto* cancel = new QPushButton(tmText(this, QStringLiteral("task_monitor.cancel")));
+  cancel->setObjectName(QStringLiteral("task_monitor_clear_history_cancel"));
+  cancel->setProperty("variant", QStringLiteral("text"));
+  auto* confirm = new QPushButton(tmText(this, QStringLiteral("task_monitor.confirm_clear")));
+  confirm->setObjectName(QStringLiteral("task_monitor_clear_history_confirm"));
+  confirm->setProperty("variant", QStringLiteral("text"));
+  core::theme::onThemeChange(confirm, [confirm] {
+    confirm->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; }").arg(cssOf(toQColor(ThemeContextX::statusVisual(confirm).error))));
+  });
+  core::widgets::ResponsiveDialog::Options options;
+  options.icon = QStringLiteral("delete_forever");
+  options.title = title;
+  options.content = message;
+  options.actions = {cancel, confirm};
+  options.semanticLabel = title->text();
+  options.barrierDismissible = true;
+  auto* dialog = new core::widgets::ResponsiveDialog(this, std::move(options));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  QPointer<CompletedTasksPanel> self(this);
+  connect(confirm, &QPushButton::clicked, dialog, [dialog, self] {
+    dialog->accept();
+    auto* container = self ? self->scope() : nullptr;
+    if (container == nullptr) {
+      return;
+    }
+    [](QPointer<CompletedTasksPanel> self, core::state::ProviderContainer* container) -> QCoro::Task<void> {
+      qint64 deleted = 0;
+      std::exception_ptr failure;
+      try {
+        deleted = co_await purgeTerminalTasks(*container);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (failure) {
+        if (self) {
+          core::widgets::AppSnackBar::error(
+              self, tmText(self, QStringLiteral("task_monitor.clear_failed"),
+                           {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}}));
+        }
+        co_return;
+      }
+      // The purge went through: the local clearing follows whether or not the panel is still shown.
+      container->read(unifiedTaskMapProvider.notifier()).clearTerminal();
+      if (self) {
+        core::widgets::AppSnackBar::success(self, tmText(self, QStringLiteral("task_monitor.cleared_history"),
+                                                         {{QStringLiteral("count"), QString::number(deleted)}}));
+      }
+    }(self, container);
+  });
+  dialog->open();
+}
+
+}  // namespace features::task_monitor

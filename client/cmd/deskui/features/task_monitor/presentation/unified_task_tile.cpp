@@ -1,0 +1,305 @@
+#include "features/task_monitor/presentation/unified_task_tile.h"
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback.h"
+#include "core/services/public_failure.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/elided_text.h"
+#include "core/widgets/progress_ring.h"
+#include "features/task_monitor/domain/task_providers.h"
+#include "features/task_monitor/presentation/task_graph_dialog.h"
+#include "features/task_monitor/presentation/task_monitor_visuals.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace features::task_monitor {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+TaskStatusIcon::TaskStatusIcon(int size, QWidget* parent) : QWidget(parent), size_(size) {
+  setFixedSize(size, size);
+  turn_ = new QVariantAnimation(this);
+  turn_->setStartValue(0.0);
+  turn_->setEndValue(360.0);
+  turn_->setDuration(1000);
+  turn_->setLoopCount(-1);
+  connect(turn_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  core::widgets::setAccessibleRole(this, QAccessible::Graphic);
+}
+
+void TaskStatusIcon::setStatus(MonitorTaskStatus status, bool animate) {
+  const bool changed = !hasStatus_ || status_ != status;
+  status_ = status;
+  hasStatus_ = true;
+  if (status == MonitorTaskStatus::processing && animate) {
+    if (turn_->state() != QAbstractAnimation::Running) {
+      turn_->start();
+    }
+  } else {
+    turn_->stop();
+  }
+  if (changed) {
+    update();
+  }
+}
+
+bool TaskStatusIcon::isTurning() const { return turn_->state() == QAbstractAnimation::Running; }
+
+void TaskStatusIcon::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box(0, 0, size_, size_);
+  if (isTurning()) {
+    painter.translate(box.center());
+    painter.rotate(turn_->currentValue().toDouble());
+    painter.translate(-box.center());
+  }
+  core::theme::MaterialIcons::paint(painter, box, statusIconName(status_), statusColor(this, status_));
+}
+
+QString retryScheduleText(const QWidget* context, const TaskSnapshotInfo& task) {
+  if (!task.nextRetryAt) {
+    return tmText(context, QStringLiteral("task_monitor.retrying.waiting"));
+  }
+  const QString time = task.nextRetryAt->toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+  return tmText(context, QStringLiteral("task_monitor.retrying.next_at"), {{QStringLiteral("time"), time}});
+}
+
+QString progressPercentText(double progress) { return QString::number(progress, 'f', 1) + QLatin1Char('%'); }
+
+UnifiedTaskTile::UnifiedTaskTile(QString taskId, QWidget* parent) : ConsumerWidget(parent), taskId_(std::move(taskId)) {
+  setObjectName(QStringLiteral("task_tile_") + core::debug::MCPDebugKeys::slug(taskId_));
+  core::widgets::setAccessibleRole(this, QAccessible::ListItem);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 4, 4, 4);
+  row->setSpacing(10);
+  icon_ = new TaskStatusIcon(20, this);
+  row->addWidget(icon_, 0, Qt::AlignVCenter);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  title_ = new core::widgets::ElidedText(QString(), this);
+  title_->setTextRole(core::theme::TextRole::bodyMedium);
+  title_->setMaxLines(1);
+  texts->addWidget(title_);
+  progressRow_ = new QWidget(this);
+  auto* progress = new QHBoxLayout(progressRow_);
+  progress->setContentsMargins(0, 0, 0, 0);
+  progress->setSpacing(8);
+  bar_ = new QProgressBar(progressRow_);
+  bar_->setRange(0, 1000);
+  styleThinBar(bar_);
+  progress->addWidget(bar_, 1);
+  percent_ = new QLabel(progressRow_);
+  core::theme::setTextRole(percent_, core::theme::TextRole::labelSmall);
+  percent_->setProperty("tone", QStringLiteral("secondary"));
+  progress->addWidget(percent_);
+  texts->addWidget(progressRow_);
+  subtitle_ = new core::widgets::ElidedText(QString(), this);
+  subtitle_->setTextRole(core::theme::TextRole::labelSmall);
+  texts->addWidget(subtitle_);
+  row->addLayout(texts, 1);
+  actions_ = new QWidget(this);
+  actionsRow_ = new QHBoxLayout(actions_);
+  actionsRow_->setContentsMargins(0, 0, 0, 0);
+  actionsRow_->setSpacing(0);
+  row->addWidget(actions_, 0, Qt::AlignVCenter);
+  hide();
+}
+
+void UnifiedTaskTile::updateView() {
+  (void)watch(core::i18n::effectiveI18nProvider);
+  const auto task = watch(unifiedTaskByIdProvider(taskId_));
+  if (!task) {
+    // The map no longer holds it: nothing drawn, no space taken.
+    shown_.reset();
+    hide();
+    return;
+  }
+  showTask(*task);
+  show();
+}
+
+void UnifiedTaskTile::showTask(const TaskSnapshotInfo& task) {
+  shown_ = task;
+  icon_->setStatus(task.status);
+  const QString name = task.displayName.isEmpty() ? taskId_ : task.displayName;
+  title_->setText(name);
+  setAccessibleName(name);
+  switch (task.status) {
+    case MonitorTaskStatus::retrying: {
+      progressRow_->hide();
+      subtitle_->show();
+      subtitle_->setMaxLines(1);
+      subtitle_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warning); });
+      subtitle_->setText(retryScheduleText(this, task) + QStringLiteral(" · ") +
+                         tmText(this, QStringLiteral("task_monitor.retrying.count"),
+                                {{QStringLiteral("count"), QString::number(task.retryCount)}}));
+      break;
+    }
+    case MonitorTaskStatus::failed:
+    case MonitorTaskStatus::retryExhausted:
+      progressRow_->hide();
+      subtitle_->show();
+      subtitle_->setMaxLines(2);
+      subtitle_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
+      subtitle_->setText(tmText(this, taskFailureKey(task.documentFailureReason, task.errorType)));
+      break;
+    default:
+      subtitle_->hide();
+      progressRow_->show();
+      bar_->setValue(static_cast<int>(std::clamp(task.progress / 100.0, 0.0, 1.0) * 1000));
+      bar_->setAccessibleName(name);
+      percent_->setText(progressPercentText(task.progress));
+      break;
+  }
+  // Buttons are remade only when the set changes, so a progress event keeps hover and focus.
+  const int key = static_cast<int>(task.status);
+  if (!busy_ && key != actionsKey_) {
+    rebuildActions(task);
+  }
+}
+
+void UnifiedTaskTile::rebuildActions(const TaskSnapshotInfo& task) {
+  actionsKey_ = busy_ ? -1 : static_cast<int>(task.status);
+  while (auto* item = actionsRow_->takeAt(0)) {
+    if (auto* w = item->widget()) {
+      // Later: the pressed button may be the one on the stack.
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  if (busy_) {
+    auto* box = new QWidget(actions_);
+    box->setFixedSize(32, 32);
+    auto* centre = new QHBoxLayout(box);
+    centre->setContentsMargins(8, 8, 8, 8);
+    centre->addWidget(new core::widgets::ProgressRing(16, false, box));
+    actionsRow_->addWidget(box);
+    return;
+  }
+  const auto muted = [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); };
+  const auto add = [&](const QString& key, const QString& icon, const QString& tipKey, std::function<void()> onPress,
+                       std::function<QColor(const QWidget*)> color) {
+    auto* b = iconButton(actions_, key, icon, 18, std::move(color));
+    setIconButtonTip(b, tmText(this, tipKey));
+    connect(b, &QToolButton::clicked, this, std::move(onPress));
+    actionsRow_->addWidget(b);
+  };
+  const QString slug = core::debug::MCPDebugKeys::slug(taskId_);
+  add(core::debug::MCPDebugKeys::taskGraphButton(taskId_), QStringLiteral("account_tree"),
+      QStringLiteral("task_monitor.graph.title"), [this] { openGraph(); }, muted);
+  if (task.isActive()) {
+    add(QStringLiteral("task_cancel_") + slug, QStringLiteral("cancel"), QStringLiteral("task_monitor.cancel"),
+        [this] {
+          run([id = taskId_, space = spaceOfShown()](core::state::ProviderContainer& c) -> QCoro::Task<void> {
+            (void)co_await cancelUnifiedTask(c, id, space);
+          });
+        },
+        muted);
+  }
+  const bool failed = task.status == MonitorTaskStatus::failed || task.status == MonitorTaskStatus::retryExhausted;
+  if (failed) {
+    add(QStringLiteral("task_error_") + slug, QStringLiteral("info_outline"), QStringLiteral("task_monitor.view_error"),
+        [this] { showErrorDetails(); }, muted);
+    add(QStringLiteral("task_retry_") + slug, QStringLiteral("refresh"), QStringLiteral("task_monitor.retry"),
+        [this] {
+          run([id = taskId_, space = spaceOfShown()](core::state::ProviderContainer& c) {
+            return retryUnifiedTask(c, id, space);
+          });
+        },
+        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); });
+  }
+  if (task.isTerminal()) {
+    add(QStringLiteral("task_delete_") + slug, QStringLiteral("delete_outline"), QStringLiteral("task_monitor.delete"),
+        [this] { confirmDelete(); },
+        [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
+  }
+}
+
+void UnifiedTaskTile::run(std::function<QCoro::Task<void>(core::state::ProviderContainer&)> operation) {
+  auto* container = scope();
+  if (busy_ || container == nullptr) {
+    return;
+  }
+  busy_ = true;
+  if (shown_) {
+    rebuildActions(*shown_);
+  }
+  QPointer<UnifiedTaskTile> self(this);
+  [](QPointer<UnifiedTaskTile> self, core::state::ProviderContainer* container,
+     std::function<QCoro::Task<void>(core::state::ProviderContainer&)> operation) -> QCoro::Task<void> {
+    std::exception_ptr failure;
+    try {
+      co_await operation(*container);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self) {
+      co_return;  // the row left the screen: no message, no flag
+    }
+    if (failure) {
+      const QString message = core::services::publicErrorMessage(failure);
+      container->read(core::feedback::appFeedbackProvider.notifier())
+          .error(tmText(self, QStringLiteral("task_monitor.operation_failed"), {{QStringLiteral("error"), message}}));
+    }
+    self->busy_ = false;
+    if (self->shown_) {
+      self->rebuildActions(*self->shown_);
+    }
+  }(self, container, std::move(operation));
+}
+
+QString UnifiedTaskTile::spaceOfShown() const { return shown_ ? shown_->spaceId : QString(); }
+
+void UnifiedTaskTile::confirmDelete() {
+  if (!shown_) {
+    return;
+  }
+  const auto task = *shown_;
+  const QString name = task.displayName.isEmpty() ? taskId_ : task.displayName;
+  QPointer<UnifiedTaskTile> self(this);
+  core::widgets::AppDialog::confirmDanger(
+      this, tmText(this, QStringLiteral("task_monitor.confirm_delete")),
+      tmText(this, QStringLiteral("task_monitor.confirm_delete_message"), {{QStringLiteral("name"), name}}), {},
+      [self, id = taskId_, space = task.spaceId](std::optional<bool> answer) {
+        if (self && answer.value_or(false)) {
+          self->run([id, space](core::state::ProviderContainer& c) { return deleteUnifiedTask(c, id, space); });
+        }
+      });
+}
+
+void UnifiedTaskTile::showErrorDetails() {
+  if (!shown_) {
+    return;
+  }
+  const auto& task = *shown_;
+  core::widgets::AppDialog::info(this, tmText(this, QStringLiteral("task_monitor.error_details")),
+                                 tmText(this, taskFailureKey(task.documentFailureReason, task.errorType)),
+                                 core::i18n::tr(this, QStringLiteral("common.ok"), QStringLiteral("确定")));
+}
+
+void UnifiedTaskTile::openGraph() {
+  auto* container = scope();
+  if (container == nullptr || !shown_) {
+    return;
+  }
+  const QString root = container->read(taskRootIdProvider(taskId_));
+  showTaskGraphDialog(this, root, shown_->spaceId);
+}
+
+}  // namespace features::task_monitor
