@@ -175,7 +175,7 @@ TEST_P(BarsRenderTest, SignInPageAndNotificationCentreLookFinished) {
   core::async::drainEvents();
   auto* bell = window.findChild<features::notification::NotificationBell*>();
   ASSERT_NE(bell, nullptr);
-  set(features::notification::notificationUnreadCountProvider, 120);
+  set(features::notification::unreadCountProvider, 120);
   bell->button()->click();
   core::async::drainEvents();
   QWidget* centre = bell->centre();

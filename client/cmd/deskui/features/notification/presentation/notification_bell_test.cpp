@@ -1,0 +1,156 @@
+#include "features/notification/presentation/notification_bell.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/fake_clock.h"
+#include "core/widgets/unread_badge_button.h"
+#include "features/notification/presentation/notification_dialog.h"
+#include "features/notification/presentation/notification_tile.h"
+#include "features/notification/presentation/tool_approval_dialog.h"
+#include "features/notification/testing/notification_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+
+namespace features::notification {
+namespace {
+
+using testing::approvableEvent;
+using testing::notice;
+using testing::page;
+
+class NotificationBellTest : public ::testing::Test {
+ protected:
+  NotificationBellTest() {
+    core::state::attachScope(host, scope.container);
+    host.resize(1100, 760);
+    bell = new NotificationBell(&host);
+    bell->setHost({[this](const QString& location) { locations << location; },
+                   [this](const QUrl& url) {
+                     opened << url;
+                     return true;
+                   }});
+    host.show();
+    core::async::drainEvents();
+  }
+  ~NotificationBellTest() override {
+    for (auto* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QDialog*>(w) != nullptr) {
+        delete w;
+      }
+    }
+    core::async::drainEvents();
+  }
+  void unread(int count) {
+    pb::UnreadCountEvent e;
+    e.set_count(count);
+    scope.gateway->unread.add(e);
+    core::async::drainEvents();
+  }
+
+  testing::NotificationScope scope;
+  QWidget host;
+  NotificationBell* bell = nullptr;
+  QStringList locations;
+  QList<QUrl> opened;
+};
+
+TEST_F(NotificationBellTest, TheBadgeAndItsLabelFollowTheCount) {
+  scope.signIn();
+  const std::tuple<int, const char*, bool> cases[] = {
+      {0, "Notifications", false},
+      {1, "Notifications, 1 unread", true},
+      {99, "Notifications, 99 unread", true},
+      {100, "Notifications, 99+ unread", true},
+  };
+  for (const auto& [count, tip, badge] : cases) {
+    unread(count);
+    EXPECT_EQ(bell->button()->unreadCount(), count);
+    EXPECT_EQ(bell->button()->toolTip(), QString::fromLatin1(tip)) << count;
+    EXPECT_EQ(bell->button()->accessibleName(), QString::fromLatin1(tip)) << count;
+    EXPECT_EQ(!bell->button()->accessibleDescription().isEmpty(), badge) << count;
+  }
+  EXPECT_EQ(core::widgets::unreadBadgeText(100), "99+");
+}
+
+TEST_F(NotificationBellTest, ApprovalsOpenOneAtATimeInArrivalOrderAndOnlyOnce) {
+  scope.signIn();
+  scope.setSpace(QStringLiteral("space-a"));
+  auto* container = &scope.container;
+  (void)container->read(approvalEventProvider);
+  core::async::drainEvents();
+  auto push = [this](const pb::ApprovalEvent& e) {
+    scope.gateway->approvals.add(e);
+    core::async::drainEvents();
+  };
+  push(approvableEvent("ap-1"));
+  push(approvableEvent("ap-1"));
+  push(approvableEvent(""));
+  push(approvableEvent("ap-2"));
+  push(approvableEvent("ap-3"));
+  push(approvableEvent("ap-2"));
+  ASSERT_NE(bell->approvalDialog(), nullptr);
+  EXPECT_EQ(bell->approvalDialog()->event().approval_id(), "ap-1");
+  EXPECT_EQ(bell->pendingApprovalCount(), 2);
+  QStringList shown{"ap-1"};
+  while (bell->approvalDialog() != nullptr) {
+    bell->approvalDialog()->rejectButton()->click();
+    core::async::drainEvents();
+    core::async::drainEvents();
+    if (bell->approvalDialog() != nullptr) {
+      shown << QString::fromStdString(bell->approvalDialog()->event().approval_id());
+    }
+  }
+  EXPECT_EQ(shown, (QStringList{"ap-1", "ap-2", "ap-3"}));
+  ASSERT_EQ(scope.gateway->respondCalls.size(), 3);
+  EXPECT_EQ(scope.gateway->respondCalls[0].spaceId, "space-a");
+  // After a reconnect the same approval arrives again: it is not shown twice.
+  push(approvableEvent("ap-2"));
+  EXPECT_EQ(bell->approvalDialog(), nullptr);
+}
+
+TEST_F(NotificationBellTest, TheCentreReloadsAndATapOpensWhatTheNoticeOffers) {
+  scope.signIn();
+  auto link = notice("link");
+  link.set_action(pb::NOTIFICATION_ACTION_OPEN_URL);
+  link.set_url("https://example.com/news");
+  auto unsafe = notice("unsafe", true);
+  unsafe.set_action(pb::NOTIFICATION_ACTION_OPEN_URL);
+  unsafe.set_url("file:///etc/passwd");
+  auto review = notice("review", true);
+  review.set_type(pb::NOTIFICATION_TYPE_REVIEW);
+  (*review.mutable_metadata())["review_id"] = "r-7";
+  auto approval = notice("approval", true);
+  approval.set_action(pb::NOTIFICATION_ACTION_RESPOND_APPROVAL);
+  const auto listed = page({link, unsafe, review, approval}, false, 4);
+  for (int i = 0; i < 4; ++i) {
+    scope.gateway->pages.push_back(listed);
+  }
+  bell->button()->click();
+  core::async::drainEvents();
+  ASSERT_NE(bell->centre(), nullptr);
+  auto* view = static_cast<NotificationDialog*>(bell->centre())->view();
+  auto tiles = view->tiles();
+  ASSERT_EQ(tiles.size(), 4);
+  const auto callsBefore = scope.gateway->listCalls.size();
+
+  tiles[0]->activatePrimary();  // unread: marked read first, then opened
+  core::async::drainEvents();
+  EXPECT_EQ(scope.gateway->markReadCalls.size(), 1);
+  EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.com/news")});
+  EXPECT_GT(scope.gateway->listCalls.size(), callsBefore);
+
+  tiles = view->tiles();
+  tiles[1]->activatePrimary();  // not a web address: shown, never launched
+  tiles[2]->activatePrimary();
+  tiles[3]->activatePrimary();  // answered through the approval dialog only
+  core::async::drainEvents();
+  EXPECT_EQ(opened.size(), 1);
+  EXPECT_EQ(locations, QStringList{"/text-analysis/classifier?review=r-7"});
+  EXPECT_EQ(scope.gateway->markReadCalls.size(), 1);
+}
+
+}  // namespace
+}  // namespace features::notification
