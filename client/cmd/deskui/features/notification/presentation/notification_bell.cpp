@@ -32,7 +32,11 @@ NotificationBell::NotificationBell(core::router::Router* router, QWidget* parent
   connect(button_, &QToolButton::clicked, this, [this] { openCentre(); });
 }
 
-QWidget* NotificationBell::centre() const { return centre_ != nullptr && centre_->isVisible() ? centre_ : nullptr; }
+ToolApprovalDialog* NotificationBell::approvalDialog() const { return approvalDialog_.data(); }
+
+QWidget* NotificationBell::centre() const {
+  return centre_ != nullptr && centre_->isVisible() ? static_cast<QWidget*>(centre_.data()) : nullptr;
+}
 
 void NotificationBell::attachedToScope() {
   listen(approvalEventProvider, [this](const core::state::AsyncValue<pb::ApprovalEvent>& next) {

@@ -40,7 +40,7 @@ class NotificationBell final : public core::state::ConsumerWidget {
   // The notification centre while it shows, else null.
   [[nodiscard]] QWidget* centre() const;
   // The approval dialog on screen, else null.
-  [[nodiscard]] ToolApprovalDialog* approvalDialog() const { return approvalDialog_; }
+  [[nodiscard]] ToolApprovalDialog* approvalDialog() const;
   [[nodiscard]] int pendingApprovalCount() const { return static_cast<int>(pendingApprovals_.size()); }
 
  protected:

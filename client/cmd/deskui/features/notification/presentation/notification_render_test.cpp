@@ -23,6 +23,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -179,6 +181,12 @@ TEST(NotificationRender, TheCentreAndTheApprovalDialogsInEveryLook) {
       const QString kind = event.kind() == pb::APPROVAL_KIND_TERMINAL_COMMAND ? QStringLiteral("terminal")
                                                                               : QStringLiteral("tool");
       save(host, dialog, QStringLiteral("approval_") + kind + QLatin1Char('_') + suffix);
+      // The end of the content: the workspace, the trust box and the countdown.
+      if (auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("tool_approval_scroll"))) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        spinFor(100);
+        save(host, dialog, QStringLiteral("approval_") + kind + QStringLiteral("_end_") + suffix);
+      }
       delete dialog;
     }
   }

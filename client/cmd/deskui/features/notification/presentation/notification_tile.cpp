@@ -6,6 +6,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/notification/domain/notification_providers.h"
@@ -162,6 +163,7 @@ QCoro::Task<void> runPrimary(QPointer<NotificationTile> tile, pb::Notification n
 NotificationTile::NotificationTile(pb::Notification notification, NotificationHost host, QWidget* parent)
     : QFrame(parent), notification_(std::move(notification)), host_(std::move(host)) {
   setObjectName(QStringLiteral("notification_tile"));
+  core::widgets::setAccessibleRole(this, QAccessible::ListItem);
   setFocusPolicy(Qt::StrongFocus);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 10, 8, 10);

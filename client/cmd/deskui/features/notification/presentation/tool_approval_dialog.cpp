@@ -9,6 +9,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/progress_ring.h"
 #include "features/notification/domain/approval_rules.h"
@@ -150,6 +151,7 @@ QWidget* sourceBadge(QWidget* parent, const QWidget* texts, pb::ApprovalCallSour
   row->addWidget(iconLabel(QStringLiteral("account_tree"), 16, mutedColor(), chip));
   const QString label = ntr(texts, approvalSourceKey(source));
   row->addWidget(textLabel(label, {.role = TextRole::labelMedium}, chip));
+  core::widgets::setAccessibleRole(chip, QAccessible::StaticText);
   chip->setAccessibleName(ntr(texts, QStringLiteral("notification.tool_approval.source.label")));
   chip->setAccessibleDescription(label);
   chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -350,6 +352,7 @@ core::widgets::ResponsiveDialog::Options ToolApprovalDialog::dialogOptions(QWidg
   parts.approve->setProperty("variant",
                              level == pb::APPROVAL_RISK_LEVEL_HIGH ? QStringLiteral("danger") : QStringLiteral("filled"));
   parts.approve->setAutoDefault(false);
+  parts.approve->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("play_arrow"), QColor(Qt::white), 18));
   core::debug::applyDebugKey(parts.approve, QStringLiteral("tool_approval_approve"));
 
   Options o;
