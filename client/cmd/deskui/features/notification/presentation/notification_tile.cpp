@@ -8,6 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/notification/domain/notification_providers.h"
 #include "features/notification/domain/notification_rules.h"
@@ -179,10 +180,14 @@ NotificationTile::NotificationTile(pb::Notification notification, NotificationHo
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  title_ = textLabel(QString(), {.role = TextRole::bodyLarge});
+  title_ = new QLabel(this);
+  title_->setTextFormat(Qt::PlainText);
   title_->setObjectName(QStringLiteral("notification_tile_title"));
   texts->addWidget(title_);
-  body_ = textLabel(QString(), {.role = TextRole::bodyMedium, .color = mutedColor(), .wrap = true});
+  body_ = new core::widgets::ElidedText(QString(), this);
+  body_->setMaxLines(2);
+  body_->setTextRole(TextRole::bodyMedium);
+  body_->setColorOf(mutedColor());
   body_->setObjectName(QStringLiteral("notification_tile_body"));
   texts->addWidget(body_);
   age_ = textLabel(QString(), {.role = TextRole::labelSmall, .color = mutedColor()});
@@ -232,7 +237,6 @@ void NotificationTile::render() {
   // At most two lines of the body.
   const QString content = QString::fromStdString(n.content());
   body_->setText(content);
-  body_->setMaximumHeight(body_->fontMetrics().lineSpacing() * 2 + 2);
   const auto age = notificationAge(n, core::async::now());
   if (age.key.isEmpty()) {
     age_->clear();

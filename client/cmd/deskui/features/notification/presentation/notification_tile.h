@@ -12,6 +12,10 @@
 class QLabel;
 class QToolButton;
 
+namespace core::widgets {
+class ElidedText;
+}
+
 namespace features::notification {
 
 class NotificationTile final : public QFrame {
@@ -46,7 +50,7 @@ class NotificationTile final : public QFrame {
   QLabel* icon_ = nullptr;
   QWidget* iconCircle_ = nullptr;
   QLabel* title_ = nullptr;
-  QLabel* body_ = nullptr;
+  core::widgets::ElidedText* body_ = nullptr;
   QLabel* age_ = nullptr;
   QWidget* buttons_ = nullptr;
   QToolButton* markReadButton_ = nullptr;

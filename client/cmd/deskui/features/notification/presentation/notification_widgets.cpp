@@ -59,11 +59,9 @@ QLabel* textLabel(const QString& text, const TextLook& look, QWidget* parent) {
       font.setPointSize(look.pointSize);
     }
     guard->setFont(font);
+    // The application's style sheet colours labels; only a rule of the label's own wins over it.
     if (look.color) {
-      QPalette palette = guard->palette();
-      palette.setColor(QPalette::WindowText, look.color(guard));
-      palette.setColor(QPalette::Text, look.color(guard));
-      guard->setPalette(palette);
+      guard->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(look.color(guard).name(QColor::HexArgb)));
     }
   });
   return label;

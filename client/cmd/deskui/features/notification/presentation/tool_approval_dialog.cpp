@@ -425,9 +425,8 @@ QCoro::Task<void> ToolApprovalDialog::send(bool approved, bool remember) {
 void ToolApprovalDialog::render() {
   const bool urgent = remainingSeconds_ <= 10;
   countdownLabel_->setText(ntr(this, QStringLiteral("notification.terminal_approval.auto_deny_seconds"), {{QStringLiteral("seconds"), QString::number(remainingSeconds_)}}));
-  QPalette palette = countdownLabel_->palette();
-  palette.setColor(QPalette::WindowText, urgent ? errorColor()(this) : mutedColor()(this));
-  countdownLabel_->setPalette(palette);
+  countdownLabel_->setStyleSheet(
+      QStringLiteral("QLabel { color: %1; }").arg((urgent ? errorColor()(this) : mutedColor()(this)).name(QColor::HexArgb)));
   QFont font = countdownLabel_->font();
   font.setBold(urgent);
   countdownLabel_->setFont(font);
