@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace features::notification {
 namespace {
@@ -150,6 +152,58 @@ TEST_F(NotificationBellTest, TheCentreReloadsAndATapOpensWhatTheNoticeOffers) {
   EXPECT_EQ(opened.size(), 1);
   EXPECT_EQ(locations, QStringList{"/text-analysis/classifier?review=r-7"});
   EXPECT_EQ(scope.gateway->markReadCalls.size(), 1);
+}
+
+TEST_F(NotificationBellTest, AServerNoticeShowsItsFetchedDetailOrItselfWhenNoneIsFound) {
+  scope.signIn();
+  auto server = notice("srv", true);
+  server.set_action(pb::NOTIFICATION_ACTION_OPEN_SERVER_DETAIL);
+  server.set_content("listed text");
+  for (int i = 0; i < 4; ++i) {
+    scope.gateway->pages.push_back(page({server}, false, 1));
+  }
+  bell->button()->click();
+  core::async::drainEvents();
+  auto* view = static_cast<NotificationDialog*>(bell->centre())->view();
+  ASSERT_EQ(view->tiles().size(), 1);
+  auto detailText = [] {
+    for (auto* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == QLatin1String("notification_detail_dialog") && w->isVisible()) {
+        auto* content = w->findChild<QLabel*>(QStringLiteral("notification_detail_content"));
+        const QString text = content != nullptr ? content->text() : QString();
+        static_cast<QDialog*>(w)->close();
+        core::async::drainEvents();
+        return text;
+      }
+    }
+    return QStringLiteral("<none>");
+  };
+  scope.gateway->detail.set_found(true);
+  scope.gateway->detail.mutable_notification()->set_content("full text");
+  view->tiles()[0]->activatePrimary();
+  core::async::drainEvents();
+  EXPECT_EQ(detailText(), "full text");
+  scope.gateway->detail.set_found(false);
+  view->tiles()[0]->activatePrimary();
+  core::async::drainEvents();
+  EXPECT_EQ(detailText(), "listed text");
+  EXPECT_EQ(scope.gateway->detailCalls, (QStringList{"srv", "srv"}));
+}
+
+TEST(NotificationTile, ButtonsFromExactly440WideAndAMenuBelow) {
+  auto n = notice("n1");
+  n.set_action(pb::NOTIFICATION_ACTION_OPEN_URL);
+  NotificationTile tile(n, {});
+  tile.show();
+  for (const auto& [width, buttons] : {std::pair{440, true}, std::pair{439, false}, std::pair{900, true}}) {
+    tile.resize(width, 80);
+    core::async::drainEvents();
+    EXPECT_EQ(tile.showsButtons(), buttons) << width;
+  }
+  // An open-link notice without its address offers nothing to open.
+  auto* open = tile.findChild<QToolButton*>(QStringLiteral("notification_open"));
+  ASSERT_NE(open, nullptr);
+  EXPECT_FALSE(open->isEnabled());
 }
 
 }  // namespace
