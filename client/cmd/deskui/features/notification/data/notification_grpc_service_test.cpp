@@ -1,5 +1,7 @@
 #include "features/notification/data/notification_grpc_service.h"
 
+#include "features/notification/domain/approval_rules.h"
+
 #include "core/async/wait.h"
 #include "core/connection/connected_fake_node_agent.h"
 #include "core/connection/node_agent_connector.h"
@@ -7,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -103,6 +108,49 @@ TEST(NotificationGrpcService, AWatchWithoutAChannelKeepsTryingInsteadOfStopping)
                                                [&](std::exception_ptr) { ++errors; });
   EXPECT_EQ(errors, 1);
   EXPECT_TRUE(service.unreadWatch().reconnectPending());
+}
+
+// The demo run's answers decode and match as the centre asks: the first page, the second, the
+// unread filter, and the approvals that open with their countdown.
+TEST(NotificationGrpcService, TheDemoAnswersServeEveryStateOfTheCentre) {
+  QFile file(QStringLiteral(NOTIFICATION_DEMO_FRAGMENT));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto methods = QJsonDocument::fromJson(file.readAll()).object().value("methods").toObject();
+  QString inner = QString::fromUtf8(QJsonDocument(methods).toJson(QJsonDocument::Compact));
+  inner = inner.mid(1, inner.size() - 2);
+  ConnectedFakeNodeAgent c(inner);
+  NotificationGrpcService service(*c.connector);
+
+  const auto first = core::async::blockingWait(service.listNotifications(1, 20, pb::NOTIFICATION_TYPE_UNSPECIFIED, false));
+  EXPECT_TRUE(first.has_more());
+  QSet<int> levels;
+  QSet<int> actions;
+  int unread = 0;
+  for (const auto& n : first.notifications()) {
+    levels.insert(n.level());
+    actions.insert(n.action());
+    unread += n.is_read() ? 0 : 1;
+  }
+  EXPECT_EQ(levels.size(), 3);
+  EXPECT_GE(actions.size(), 5);
+  EXPECT_GT(unread, 0);
+  EXPECT_LT(unread, first.notifications_size());
+  const auto second = core::async::blockingWait(service.listNotifications(2, 20, pb::NOTIFICATION_TYPE_UNSPECIFIED, false));
+  EXPECT_FALSE(second.has_more());
+  EXPECT_GT(second.notifications_size(), 0);
+  const auto unreadOnly = core::async::blockingWait(service.listNotifications(1, 20, pb::NOTIFICATION_TYPE_UNSPECIFIED, true));
+  for (const auto& n : unreadOnly.notifications()) {
+    EXPECT_FALSE(n.is_read());
+  }
+
+  QList<pb::ApprovalEvent> events;
+  auto sub = service.watchApprovals(QString()).listen([&](const pb::ApprovalEvent& e) { events.append(e); });
+  ASSERT_TRUE(spinUntil([&] { return events.size() == 2; }, 20000));
+  EXPECT_EQ(events[0].kind(), pb::APPROVAL_KIND_TOOL_CALL);
+  EXPECT_EQ(events[1].kind(), pb::APPROVAL_KIND_TERMINAL_COMMAND);
+  for (const auto& e : events) {
+    EXPECT_TRUE(hasValidHostMetadata(e)) << e.approval_id();
+  }
 }
 
 }  // namespace
