@@ -60,6 +60,18 @@ std::optional<QUrl> launchableUrl(const QString& text) {
   return url;
 }
 
+bool isClientLocation(const QString& route) {
+  if (!route.startsWith(QLatin1Char('/')) || route.startsWith(QStringLiteral("//"))) {
+    return false;
+  }
+  for (const QChar c : route) {
+    if (c.category() == QChar::Other_Control || c == QLatin1Char('\\')) {
+      return false;
+    }
+  }
+  return true;
+}
+
 NotificationAge notificationAge(const pb::Notification& n, const QDateTime& now) {
   if (!n.has_created_at()) {
     return {};

@@ -32,6 +32,10 @@ namespace features::notification {
 // other scheme (file, a custom handler, javascript, mailto) is shown, not launched.
 [[nodiscard]] std::optional<QUrl> launchableUrl(const QString& text);
 
+// A route sent with a notice is followed only when it is a location of the client ("/…"), never an
+// address of another kind ("//host", "https://…", a bare word).
+[[nodiscard]] bool isClientLocation(const QString& route);
+
 // The age of a notice as a text key and its count (none for "just now" and a date).
 struct NotificationAge {
   QString key;       // empty: no age; "date": `date` holds the text

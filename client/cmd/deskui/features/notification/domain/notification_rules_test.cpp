@@ -89,6 +89,22 @@ TEST(NotificationRules, OnlyWebAddressesLeaveTheClient) {
   }
 }
 
+TEST(NotificationRules, OnlyClientLocationsAreFollowed) {
+  const std::pair<const char*, bool> cases[] = {
+      {"/settings", true},
+      {"/text-analysis/classifier?review=r%201", true},
+      {"//evil.example/x", false},
+      {"https://example.com", false},
+      {"settings", false},
+      {"", false},
+      {"/a\\b", false},
+      {"/a\nb", false},
+  };
+  for (const auto& [route, followed] : cases) {
+    EXPECT_EQ(isClientLocation(QString::fromUtf8(route)), followed) << route;
+  }
+}
+
 TEST(NotificationRules, AgeBoundaries) {
   const QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
   auto at = [&](qint64 secondsAgo) {

@@ -140,11 +140,13 @@ QCoro::Task<void> runPrimary(QPointer<NotificationTile> tile, pb::Notification n
       }
       co_return;
     }
-    case pb::NOTIFICATION_ACTION_OPEN_ROUTE:
-      if (host.go) {
-        host.go(QString::fromStdString(n.route()));
+    case pb::NOTIFICATION_ACTION_OPEN_ROUTE: {
+      const QString route = QString::fromStdString(n.route());
+      if (host.go && isClientLocation(route)) {
+        host.go(route);
       }
       co_return;
+    }
     default:
       break;
   }
