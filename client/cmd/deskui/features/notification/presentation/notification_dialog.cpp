@@ -48,8 +48,19 @@ QFrame* divider(QWidget* parent, int indent = 0) {
   return line;
 }
 
+// A filter chip as wide as its text in the font it is drawn with.
+class FilterChip final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  [[nodiscard]] QSize sizeHint() const override {
+    const QSize base = QPushButton::sizeHint();
+    return {std::max(base.width(), fontMetrics().horizontalAdvance(text()) + 36), base.height()};
+  }
+  [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QPushButton* chip(QWidget* parent, const QString& label, const QString& name) {
-  auto* b = new QPushButton(label, parent);
+  auto* b = new FilterChip(label, parent);
   b->setObjectName(name);
   b->setCheckable(true);
   b->setProperty("variant", QStringLiteral("chip"));
@@ -110,6 +121,7 @@ NotificationCentreView::NotificationCentreView(NotificationHost host, QWidget* p
   listScroll_->setWidget(listContent_);
   listScroll_->hide();
   bodyLayout_->addWidget(listScroll_);
+  core::theme::onThemeChange(this, [this] { scheduleUpdate(); });
 }
 
 void NotificationCentreView::buildHeader() {
@@ -124,10 +136,8 @@ void NotificationCentreView::buildHeader() {
   title_ = textLabel(QString(), {.role = TextRole::titleLarge, .weight = 600}, header);
   title_->setObjectName(QStringLiteral("notification_title"));
   top->addWidget(title_, 1);
-  badge_ = textLabel(QString(), {.role = TextRole::labelSmall,
-                                 .color = [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onError); },
-                                 .weight = 600, .pointSize = 0},
-                     header);
+  badge_ = new QLabel(header);
+  badge_->setTextFormat(Qt::PlainText);
   badge_->setObjectName(QStringLiteral("notification_unread_badge"));
   top->addWidget(badge_);
   markAllText_ = new QPushButton(header);
@@ -227,7 +237,7 @@ void NotificationCentreView::updateView() {
   title_->setText(text(QStringLiteral("notification.title")));
   badge_->setVisible(unread_ > 0);
   badge_->setText(text(QStringLiteral("notification.unread_count"), {{QStringLiteral("count"), unread_}}));
-  badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 9px; padding: 1px 8px; }")
+  badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 9px; padding: 1px 8px; font-size: 11px; font-weight: 600; }")
                             .arg(toQColor(ThemeContextX::statusVisual(this).error).name(),
                                  toQColor(ThemeContextX::scheme(this).onError).name()));
   const QString markAll = text(QStringLiteral("notification.mark_all_read"));
@@ -244,12 +254,13 @@ void NotificationCentreView::updateView() {
   const NotificationListState state = data ? *data : NotificationListState{};
   unreadChip_->setText(text(QStringLiteral("notification.unread_only")));
   unreadChip_->setChecked(state.unreadOnly);
-  unreadChip_->setMinimumWidth(unreadChip_->fontMetrics().horizontalAdvance(unreadChip_->text()) + 36);
   for (int i = 0; i < typeChips_.size(); ++i) {
     typeChips_[i]->setText(text(typeChips_[i]->property("filterKey").toString()));
-    typeChips_[i]->setMinimumWidth(typeChips_[i]->fontMetrics().horizontalAdvance(typeChips_[i]->text()) + 36);
     typeChips_[i]->setChecked(notificationFilters()[i].type == state.typeFilter);
   }
+  // The row keeps the width of its chips in the font they are drawn with; the strip scrolls.
+  chips_->layout()->invalidate();
+  chips_->setMinimumWidth(chips_->layout()->sizeHint().width());
 
   // A reload that still carries the earlier list shows that list.
   if (list.isLoading() && !data) {
