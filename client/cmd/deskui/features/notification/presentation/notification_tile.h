@@ -59,8 +59,7 @@ class NotificationTile final : public QFrame {
   QToolButton* menuButton_ = nullptr;
 };
 
-// Shows a notice with its detail rows.
-class NotificationDetailDialog;
+// Shows a notice with its detail rows in a dialog of its own.
 void showNotificationDetail(QWidget* context, const pb::Notification& notification);
 
 }  // namespace features::notification
