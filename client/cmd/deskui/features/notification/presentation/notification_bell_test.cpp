@@ -190,6 +190,27 @@ TEST_F(NotificationBellTest, AServerNoticeShowsItsFetchedDetailOrItselfWhenNoneI
   EXPECT_EQ(scope.gateway->detailCalls, (QStringList{"srv", "srv"}));
 }
 
+TEST_F(NotificationBellTest, TheHeaderShowsTheTextButtonFromExactly420Wide) {
+  scope.signIn();
+  unread(3);
+  NotificationCentreView view({}, &host);
+  view.show();
+  core::async::drainEvents();
+  auto* text = view.findChild<QPushButton*>(QStringLiteral("notification_mark_all_read"));
+  auto* compact = view.findChild<QToolButton*>(QStringLiteral("notification_mark_all_read_compact"));
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(compact, nullptr);
+  for (const auto& [width, wide] : {std::pair{420, true}, std::pair{419, false}}) {
+    view.resize(width, 600);
+    core::async::drainEvents();
+    EXPECT_EQ(!text->isHidden(), wide) << width;
+    EXPECT_EQ(!compact->isHidden(), !wide) << width;
+  }
+  unread(0);
+  EXPECT_TRUE(text->isHidden());
+  EXPECT_TRUE(compact->isHidden());
+}
+
 TEST(NotificationTile, ButtonsFromExactly440WideAndAMenuBelow) {
   auto n = notice("n1");
   n.set_action(pb::NOTIFICATION_ACTION_OPEN_URL);
