@@ -19,8 +19,8 @@ features::auth::AuthLoginDialogOpener authLoginDialogOpener() {
 
 features::shell::AppTopBarParts appTopBarParts(core::router::Router* router) {
   features::shell::AppTopBarParts parts;
-  parts.trailingButtons.emplace_back([](QWidget* parent) -> QWidget* {
-    return new features::notification::NotificationBell(parent);
+  parts.trailingButtons.emplace_back([router](QWidget* parent) -> QWidget* {
+    return new features::notification::NotificationBell(router, parent);
   });
   parts.trailingButtons.emplace_back([router](QWidget* parent) -> QWidget* {
     return new features::support::SupportInboxButton(kSupportInboxRefresh, router, parent);

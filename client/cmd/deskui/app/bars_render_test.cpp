@@ -175,7 +175,7 @@ TEST_P(BarsRenderTest, SignInPageAndNotificationCentreLookFinished) {
   core::async::drainEvents();
   auto* bell = window.findChild<features::notification::NotificationBell*>();
   ASSERT_NE(bell, nullptr);
-  set(features::notification::notificationUnreadCountProvider, 120);
+  set(features::notification::unreadCountProvider, 120);
   bell->button()->click();
   core::async::drainEvents();
   QWidget* centre = bell->centre();
@@ -183,7 +183,8 @@ TEST_P(BarsRenderTest, SignInPageAndNotificationCentreLookFinished) {
   core::theme::ThemeScope::set(centre, theme);
   core::async::drainEvents();
 
-  const QImage image = renderWindow(centre, QPoint(window.width() - centre->width() - 140, 64));
+  // The centre is a dialog over the whole window.
+  const QImage image = renderWindow(centre, centre->mapTo(centre->window(), QPoint(0, 0)));
   centre->close();
   saveShot(image, QStringLiteral("sign_in_page"));
 }

@@ -1,13 +1,89 @@
 #pragma once
 
-// What the bell shows of the notification centre. The centre itself is not built yet: the
-// unread count starts at 0 and the list is empty until it is wired in.
+// What the bell, the centre and the approval dialog read: the paged, filtered list of notices,
+// the live unread count, the latest approval request of the active space, and whether any of
+// these may run (only while signed in).
 
+#include "core/async/stream.h"
 #include "core/state/state.h"
+#include "features/notification/domain/notification_gateway.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QStringList>
+
+#include <optional>
 
 namespace features::notification {
 
-inline const core::state::StateProvider<int> notificationUnreadCountProvider(
-    [](core::state::Ref&) { return 0; }, {.name = "notificationUnreadCountProvider"});
+inline constexpr int kNotificationPageSize = 20;
+
+// The notices loaded so far; an immutable value.
+struct NotificationListState {
+  QList<pb::Notification> notifications;
+  int page = 1;
+  int pageSize = kNotificationPageSize;
+  int totalCount = 0;
+  bool hasMore = false;
+  bool unreadOnly = false;
+  pb::NotificationType typeFilter = pb::NOTIFICATION_TYPE_UNSPECIFIED;
+  bool isLoadingMore = false;
+
+  [[nodiscard]] NotificationListState copyWith(bool loadingMore) const {
+    auto next = *this;
+    next.isLoadingMore = loadingMore;
+    return next;
+  }
+};
+
+// True while the user is signed in.
+extern const core::state::Provider<bool> notificationStreamsEnabledProvider;
+
+class NotificationListNotifier final : public core::state::AsyncNotifier<NotificationListState> {
+ public:
+  QCoro::Task<NotificationListState> build() override;
+
+  // Page 1 again with the filters in force; then the badge is re-read.
+  QCoro::Task<void> refresh();
+  QCoro::Task<void> setTypeFilter(pb::NotificationType type);
+  QCoro::Task<void> setUnreadOnly(bool unreadOnly);
+  // The next page appended; nothing while one loads or when there is none.
+  QCoro::Task<void> loadMore();
+
+  // Not applied ahead of the answer: the list is reloaded once the node agent has answered.
+  // A failure reaches the caller and leaves the list as it was.
+  QCoro::Task<void> markAsRead(QStringList notificationIds);
+  QCoro::Task<void> markAllAsRead();
+  QCoro::Task<void> deleteNotifications(QStringList notificationIds);
+
+  // The notice with its detail, or none when the node agent knows no such notice.
+  QCoro::Task<std::optional<pb::Notification>> getDetail(QString notificationId);
+  // Whether the node agent accepted the answer; the list is reloaded when it did.
+  QCoro::Task<bool> respondToApproval(QString approvalId, bool approved, bool remember, QString spaceId);
+
+ private:
+  [[nodiscard]] NotificationListState currentOrInitial() const;
+  QCoro::Task<void> reloadWith(NotificationListState filters, bool refreshBadge);
+  QCoro::Task<NotificationListState> fetch(int page, int pageSize, pb::NotificationType typeFilter, bool unreadOnly,
+                                           QList<pb::Notification> existing);
+};
+
+class UnreadCountNotifier final : public core::state::Notifier<int> {
+ public:
+  int build() override;
+  void refresh();
+};
+
+inline const core::state::AsyncNotifierProvider<NotificationListNotifier> notificationListProvider(
+    {.name = "notificationListProvider"});
+inline const core::state::NotifierProvider<UnreadCountNotifier> unreadCountProvider({.name = "unreadCountProvider"});
+
+// The stream behind approvalEventProvider: nothing while signed out, else the approvals watch
+// of the active space (rebuilt, and so re-subscribed, when either changes).
+struct ApprovalStreamNotifier {
+  static core::async::Stream<pb::ApprovalEvent> build(core::state::Ref& ref);
+};
+
+extern const core::state::StreamProvider<pb::ApprovalEvent> approvalEventProvider;
 
 }  // namespace features::notification

@@ -2,46 +2,28 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
-#include "core/theme/app_style.h"
-#include "core/theme/theme_context.h"
-#include "core/widgets/empty_state.h"
-#include "core/widgets/popup_corners.h"
-#include "features/notification/domain/notification_providers.h"
+#include "core/router/router.h"
 #include "core/widgets/unread_badge_button.h"
+#include "features/notification/domain/notification_providers.h"
+#include "features/notification/presentation/notification_dialog.h"
+#include "features/notification/presentation/tool_approval_dialog.h"
 
-#include <QFrame>
+#include <QDesktopServices>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QPainter>
-#include <QPointer>
-#include <QVBoxLayout>
 
 namespace features::notification {
 
-namespace {
+NotificationBell::NotificationBell(QWidget* parent) : NotificationBell(nullptr, parent) {}
 
-// The centre's pop-up surface, drawn from the theme so it looks the same in any window.
-class CentrePanel final : public QFrame {
- public:
-  explicit CentrePanel(QWidget* parent) : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint) {
-    core::widgets::applyPopupCorners(this, 12);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const auto& scheme = core::theme::ThemeContextX::scheme(this);
-    painter.setPen(QPen(core::theme::toQColor(scheme.outlineVariant), 1));
-    painter.setBrush(core::theme::toQColor(scheme.surfaceContainer));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  }
-};
-
-}  // namespace
-
-NotificationBell::NotificationBell(QWidget* parent) : ConsumerWidget(parent) {
+NotificationBell::NotificationBell(core::router::Router* router, QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("notification_bell"));
+  QPointer<core::router::Router> routerGuard(router);
+  host_.go = [routerGuard](const QString& location) {
+    if (routerGuard) {
+      routerGuard->go(location);
+    }
+  };
+  host_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   button_ = new core::widgets::UnreadBadgeButton(QStringLiteral("mail_outline"), this);
@@ -50,11 +32,25 @@ NotificationBell::NotificationBell(QWidget* parent) : ConsumerWidget(parent) {
   connect(button_, &QToolButton::clicked, this, [this] { openCentre(); });
 }
 
-QWidget* NotificationBell::centre() const { return centre_ != nullptr && centre_->isVisible() ? centre_ : nullptr; }
+ToolApprovalDialog* NotificationBell::approvalDialog() const { return approvalDialog_.data(); }
+
+QWidget* NotificationBell::centre() const {
+  return centre_ != nullptr && centre_->isVisible() ? static_cast<QWidget*>(centre_.data()) : nullptr;
+}
+
+void NotificationBell::attachedToScope() {
+  listen(approvalEventProvider, [this](const core::state::AsyncValue<pb::ApprovalEvent>& next) {
+    // Loading and failures of the watch are not the user's business: it reconnects by itself.
+    if (next.isLoading() || next.hasError() || !next.hasValue()) {
+      return;
+    }
+    onApprovalEvent(next.requireValue());
+  });
+}
 
 void NotificationBell::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
-  const int unread = watch(notificationUnreadCountProvider);
+  const int unread = watch(unreadCountProvider);
   button_->setUnreadCount(unread);
   const QString tip =
       unread > 0 ? core::i18n::tr(table, QStringLiteral("notification.open_with_unread"),
@@ -63,29 +59,60 @@ void NotificationBell::updateView() {
                  : core::i18n::tr(table, QStringLiteral("notification.open"), QStringLiteral("Notifications"));
   button_->setToolTip(tip);
   button_->setAccessibleName(tip);
+  button_->setAccessibleDescription(
+      unread > 0 ? core::i18n::tr(table, QStringLiteral("notification.unread_badge_label"),
+                                  QStringLiteral("{count} unread notifications"),
+                                  {{QStringLiteral("count"), core::widgets::unreadBadgeText(unread)}})
+                 : QString());
 }
 
 void NotificationBell::openCentre() {
-  if (centre_ == nullptr) {
-    auto* panel = new CentrePanel(this);
-    panel->setObjectName(QStringLiteral("notification_centre"));
-    panel->setFixedWidth(320);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(16, 12, 16, 16);
-    auto* title = new QLabel(core::i18n::tr(this, QStringLiteral("notification.centre_title"), QString::fromUtf8("通知")), panel);
-    core::theme::setTextRole(title, core::theme::TextRole::titleMedium);
-    column->addWidget(title);
-    column->addWidget(new core::widgets::EmptyState(
-        QStringLiteral("notifications_none"),
-        core::i18n::tr(this, QStringLiteral("notification.empty"), QString::fromUtf8("暂无通知")),
-        core::i18n::tr(this, QStringLiteral("notification.empty_hint"), QString::fromUtf8("任务完成、审批和系统消息会显示在这里")),
-        nullptr, panel));
-    centre_ = panel;
+  if (scope() == nullptr) {
+    return;
   }
-  const QPoint anchor = button_->mapToGlobal(QPoint(button_->width(), button_->height() + 6));
-  centre_->adjustSize();
-  centre_->move(anchor.x() - centre_->width(), anchor.y());
-  centre_->show();
+  // Not awaited: the centre opens at once and shows the reload as it lands.
+  read(notificationListProvider.notifier()).refresh();
+  if (centre_ != nullptr) {
+    centre_->raise();
+    return;
+  }
+  auto* dialog = new NotificationDialog(this, host_);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  centre_ = dialog;
+  dialog->open();
+}
+
+void NotificationBell::onApprovalEvent(const pb::ApprovalEvent& event) {
+  const QString id = QString::fromStdString(event.approval_id());
+  if (id.isEmpty() || seenApprovalIds_.contains(id)) {
+    return;
+  }
+  seenApprovalIds_.insert(id);
+  if (approvalDialogOpen_) {
+    pendingApprovals_.append(event);
+    return;
+  }
+  showApprovalDialog(event);
+}
+
+void NotificationBell::showApprovalDialog(const pb::ApprovalEvent& event) {
+  approvalDialogOpen_ = true;
+  auto* dialog = new ToolApprovalDialog(this, event);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  approvalDialog_ = dialog;
+  QPointer<NotificationBell> self(this);
+  connect(dialog, &QDialog::finished, this, [self] {
+    if (!self) {
+      return;
+    }
+    self->approvalDialogOpen_ = false;
+    self->approvalDialog_ = nullptr;
+    if (!self->pendingApprovals_.isEmpty()) {
+      const auto next = self->pendingApprovals_.takeFirst();
+      self->showApprovalDialog(next);
+    }
+  });
+  dialog->open();
 }
 
 }  // namespace features::notification

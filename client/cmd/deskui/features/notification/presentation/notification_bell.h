@@ -1,32 +1,64 @@
 #pragma once
 
-#include "core/state/consumer.h"
+// The top bar's notification button with the unread count. Pressing it reloads the list and
+// opens the notification centre. It also hosts the approval pop-ups: each new approval request
+// of the active space opens the tool approval dialog, one at a time, in arrival order; an id is
+// shown at most once while the bell lives.
 
+#include "core/state/consumer.h"
+#include "features/notification/domain/notification_gateway.h"
+#include "features/notification/presentation/notification_host.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+namespace core::router {
+class Router;
+}
 namespace core::widgets {
 class UnreadBadgeButton;
 }
 
 namespace features::notification {
 
-// The top bar's mail button with the unread count; opens the notification centre.
+class NotificationDialog;
+class ToolApprovalDialog;
+
 class NotificationBell final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
   explicit NotificationBell(QWidget* parent = nullptr);
+  // router: where the notices' pages open; without one the host given later, or nothing.
+  explicit NotificationBell(core::router::Router* router, QWidget* parent = nullptr);
+
+  void setHost(NotificationHost host) { host_ = std::move(host); }
 
   [[nodiscard]] core::widgets::UnreadBadgeButton* button() const { return button_; }
-  // The centre's panel while it shows, else null.
+  // The notification centre while it shows, else null.
   [[nodiscard]] QWidget* centre() const;
+  // The approval dialog on screen, else null.
+  [[nodiscard]] ToolApprovalDialog* approvalDialog() const;
+  [[nodiscard]] int pendingApprovalCount() const { return static_cast<int>(pendingApprovals_.size()); }
 
  protected:
   void updateView() override;
+  void attachedToScope() override;
 
  private:
   void openCentre();
+  void onApprovalEvent(const pb::ApprovalEvent& event);
+  void showApprovalDialog(const pb::ApprovalEvent& event);
 
   core::widgets::UnreadBadgeButton* button_ = nullptr;
-  QWidget* centre_ = nullptr;
+  NotificationHost host_;
+  QPointer<NotificationDialog> centre_;
+  QPointer<ToolApprovalDialog> approvalDialog_;
+  QSet<QString> seenApprovalIds_;
+  QList<pb::ApprovalEvent> pendingApprovals_;
+  bool approvalDialogOpen_ = false;
 };
 
 }  // namespace features::notification

@@ -1,0 +1,187 @@
+#include "features/notification/data/notification_grpc_service.h"
+
+#include "core/connection/connection_providers.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/connection/rpc_method.h"
+#include "core/connection/rpc_status.h"
+#include "core/services/public_failure.h"
+#include "core/services/state_error.h"
+
+#include <chrono>
+#include <typeinfo>
+
+namespace features::notification {
+
+namespace {
+
+using core::connection::ServerStreamMethod;
+using core::connection::UnaryMethod;
+
+#define NOTIFICATION_METHOD(name) "/vantrel.facade.notification.NotificationService/" name
+constexpr UnaryMethod<pb::ListNotificationsRequest, pb::ListNotificationsResponse> kListNotifications{
+    NOTIFICATION_METHOD("ListNotifications")};
+constexpr UnaryMethod<pb::GetNotificationDetailRequest, pb::GetNotificationDetailResponse> kGetNotificationDetail{
+    NOTIFICATION_METHOD("GetNotificationDetail")};
+constexpr UnaryMethod<pb::MarkAsReadRequest, pb::MarkAsReadResponse> kMarkAsRead{NOTIFICATION_METHOD("MarkAsRead")};
+constexpr UnaryMethod<pb::MarkAllAsReadRequest, pb::MarkAllAsReadResponse> kMarkAllAsRead{
+    NOTIFICATION_METHOD("MarkAllAsRead")};
+constexpr UnaryMethod<pb::DeleteNotificationsRequest, pb::DeleteNotificationsResponse> kDeleteNotifications{
+    NOTIFICATION_METHOD("DeleteNotifications")};
+constexpr UnaryMethod<pb::RespondToApprovalRequest, pb::RespondToApprovalResponse> kRespondToApproval{
+    NOTIFICATION_METHOD("RespondToApproval")};
+constexpr ServerStreamMethod<pb::WatchUnreadCountRequest, pb::UnreadCountEvent> kWatchUnreadCount{
+    NOTIFICATION_METHOD("WatchUnreadCount")};
+constexpr ServerStreamMethod<pb::WatchApprovalsRequest, pb::ApprovalEvent> kWatchApprovals{
+    NOTIFICATION_METHOD("WatchApprovals")};
+#undef NOTIFICATION_METHOD
+
+template <class Req, class Resp>
+core::async::Subscription openWatch(const core::connection::RpcStub& stub, ServerStreamMethod<Req, Resp> rpc,
+                                    Req request, WatchCallbacks<Resp> callbacks) {
+  auto onEvent = std::move(callbacks.onEvent);
+  auto onError = std::move(callbacks.onError);
+  auto onDone = std::move(callbacks.onDone);
+  auto stream = stub.serverStream(
+      rpc, std::move(request),
+      core::connection::StreamHandlers<Resp>{[onEvent](Resp event) { onEvent(std::move(event)); },
+                                             [onError, onDone](const core::connection::RpcStatus& status) {
+                                               if (status.ok()) {
+                                                 onDone();
+                                               } else {
+                                                 onError(std::make_exception_ptr(
+                                                     core::services::GrpcStatusError(status.status)));
+                                               }
+                                             }},
+      // Watches run until the node agent ends them or the client cancels: no deadline.
+      core::connection::CallOptions{});
+  auto held = std::shared_ptr<core::connection::ServerStream>(std::move(stream));
+  return core::async::Subscription([held] { held->cancel(); });
+}
+
+}  // namespace
+
+QString describeWatchFailure(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const core::services::GrpcStatusError& e) {
+    return QStringLiteral("code=") + QString::fromLatin1(core::connection::statusCodeName(e.code()));
+  } catch (const core::services::StateError& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromLatin1(typeid(e).name());
+  } catch (...) {
+    return QStringLiteral("unknown");
+  }
+}
+
+NotificationGrpcService::NotificationGrpcService(core::connection::NodeAgentConnector& connector)
+    : BaseGrpcService(QStringLiteral("NotificationGrpcService"), connector),
+      logger_(QStringLiteral("NotificationGrpc")) {
+  unread_ = std::make_unique<SharedWatch<pb::UnreadCountEvent>>(
+      QStringLiteral("WatchUnreadCount"), QStringLiteral("NotificationGrpc"),
+      [this](const QString&, WatchCallbacks<pb::UnreadCountEvent> callbacks) {
+        return openWatch(client(), kWatchUnreadCount, pb::WatchUnreadCountRequest(), std::move(callbacks));
+      });
+  approvals_ = std::make_unique<SharedWatch<pb::ApprovalEvent>>(
+      QStringLiteral("WatchApprovals"), QStringLiteral("NotificationGrpc"),
+      [this](const QString& space, WatchCallbacks<pb::ApprovalEvent> callbacks) {
+        pb::WatchApprovalsRequest request;
+        request.set_space_id(space.toStdString());
+        return openWatch(client(), kWatchApprovals, std::move(request), std::move(callbacks));
+      },
+      QString::fromLatin1(kPublicSpaceId));
+}
+
+NotificationGrpcService& NotificationGrpcService::instance() {
+  static auto* service = new NotificationGrpcService(core::connection::NodeAgentConnector::instance());
+  return *service;
+}
+
+template <class Req, class Resp>
+QCoro::Task<Resp> NotificationGrpcService::call(UnaryMethod<Req, Resp> rpc, const char* operation,
+                                                Req request) const {
+  // Taken before the call: a missing channel throws the state error here.
+  const auto stub = client();
+  auto result = co_await stub.unary(rpc, std::move(request), createCallOptions());
+  if (!result.ok()) {
+    logger_.e(QString::fromLatin1(operation) + QStringLiteral(" 失败: code=") +
+                  QString::fromLatin1(core::connection::statusCodeName(result.status.error_code())),
+              core::log::LogError{QStringLiteral("GrpcError")});
+    throw handleGrpcError(result.status);
+  }
+  co_return std::move(result.response);
+}
+
+QCoro::Task<pb::ListNotificationsResponse> NotificationGrpcService::listNotifications(int page, int pageSize,
+                                                                                     pb::NotificationType typeFilter,
+                                                                                     bool unreadOnly) {
+  pb::ListNotificationsRequest request;
+  request.set_page_size(pageSize);
+  request.set_page(page);
+  request.set_unread_only(unreadOnly);
+  request.set_type_filter(typeFilter);
+  co_return co_await call(kListNotifications, "listNotifications", std::move(request));
+}
+
+QCoro::Task<pb::GetNotificationDetailResponse> NotificationGrpcService::getNotificationDetail(QString notificationId) {
+  pb::GetNotificationDetailRequest request;
+  request.set_notification_id(notificationId.toStdString());
+  co_return co_await call(kGetNotificationDetail, "getNotificationDetail", std::move(request));
+}
+
+QCoro::Task<bool> NotificationGrpcService::markAsRead(QStringList notificationIds) {
+  pb::MarkAsReadRequest request;
+  for (const auto& id : notificationIds) {
+    request.add_notification_ids(id.toStdString());
+  }
+  const auto response =
+      co_await call(kMarkAsRead, "markAsRead", std::move(request));
+  co_return response.success();
+}
+
+QCoro::Task<bool> NotificationGrpcService::markAllAsRead() {
+  const auto response = co_await call(kMarkAllAsRead, "markAllAsRead", pb::MarkAllAsReadRequest());
+  co_return response.success();
+}
+
+QCoro::Task<bool> NotificationGrpcService::deleteNotifications(QStringList notificationIds) {
+  pb::DeleteNotificationsRequest request;
+  for (const auto& id : notificationIds) {
+    request.add_notification_ids(id.toStdString());
+  }
+  const auto response = co_await call(kDeleteNotifications, "deleteNotifications", std::move(request));
+  co_return response.success();
+}
+
+QCoro::Task<bool> NotificationGrpcService::respondToApproval(QString approvalId, bool approved, bool remember,
+                                                             QString spaceId) {
+  pb::RespondToApprovalRequest request;
+  request.set_approval_id(approvalId.toStdString());
+  request.set_approved(approved);
+  request.set_remember(remember);
+  request.set_space_id(spaceId.toStdString());
+  const auto response = co_await call(kRespondToApproval, "respondToApproval", std::move(request));
+  co_return response.success();
+}
+
+core::async::Stream<pb::UnreadCountEvent> NotificationGrpcService::watchUnreadCount() { return unread_->stream(); }
+
+void NotificationGrpcService::refreshUnreadCountWatch() { unread_->restart(); }
+
+QString NotificationGrpcService::approvalSpaceFor(const QString& spaceId) {
+  const QString trimmed = spaceId.trimmed();
+  return trimmed.isEmpty() ? QString::fromLatin1(kPublicSpaceId) : trimmed;
+}
+
+core::async::Stream<pb::ApprovalEvent> NotificationGrpcService::watchApprovals(QString spaceId) {
+  approvals_->setKey(approvalSpaceFor(spaceId));
+  return approvals_->stream();
+}
+
+const core::state::Provider<std::shared_ptr<NotificationGateway>> notificationGatewayProvider(
+    [](core::state::Ref& ref) -> std::shared_ptr<NotificationGateway> {
+      return std::make_shared<NotificationGrpcService>(*ref.watch(core::connection::nodeAgentConnectorProvider));
+    },
+    {.name = "notificationGatewayProvider"});
+
+}  // namespace features::notification

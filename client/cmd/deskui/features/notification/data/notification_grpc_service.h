@@ -1,0 +1,51 @@
+#pragma once
+
+// The node agent's notification service for the whole process: five unary calls and the answer
+// to an approval (30 s each), and the two shared watches (no deadline). Each call takes the
+// connector's current channel when it starts, so the wrapper follows a replaced channel.
+
+#include "core/connection/rpc_method.h"
+#include "core/services/base_grpc_service.h"
+#include "features/notification/data/shared_watch.h"
+#include "features/notification/domain/notification_gateway.h"
+
+#include "core/log/log.h"
+
+#include <memory>
+
+namespace features::notification {
+
+inline constexpr char kPublicSpaceId[] = "public";
+
+class NotificationGrpcService final : public core::services::BaseGrpcService, public NotificationGateway {
+ public:
+  explicit NotificationGrpcService(core::connection::NodeAgentConnector& connector);
+  [[nodiscard]] static NotificationGrpcService& instance();
+
+  QCoro::Task<pb::ListNotificationsResponse> listNotifications(int page, int pageSize, pb::NotificationType typeFilter,
+                                                               bool unreadOnly) override;
+  QCoro::Task<pb::GetNotificationDetailResponse> getNotificationDetail(QString notificationId) override;
+  QCoro::Task<bool> markAsRead(QStringList notificationIds) override;
+  QCoro::Task<bool> markAllAsRead() override;
+  QCoro::Task<bool> deleteNotifications(QStringList notificationIds) override;
+  QCoro::Task<bool> respondToApproval(QString approvalId, bool approved, bool remember, QString spaceId) override;
+
+  [[nodiscard]] core::async::Stream<pb::UnreadCountEvent> watchUnreadCount() override;
+  void refreshUnreadCountWatch() override;
+  [[nodiscard]] core::async::Stream<pb::ApprovalEvent> watchApprovals(QString spaceId) override;
+
+  // The space a watchApprovals() call asks for.
+  [[nodiscard]] static QString approvalSpaceFor(const QString& spaceId);
+  [[nodiscard]] const SharedWatch<pb::ApprovalEvent>& approvalWatch() const { return *approvals_; }
+  [[nodiscard]] const SharedWatch<pb::UnreadCountEvent>& unreadWatch() const { return *unread_; }
+
+ private:
+  template <class Req, class Resp>
+  QCoro::Task<Resp> call(core::connection::UnaryMethod<Req, Resp> method, const char* operation, Req request) const;
+
+  core::log::TaggedLogger logger_;
+  std::unique_ptr<SharedWatch<pb::UnreadCountEvent>> unread_;
+  std::unique_ptr<SharedWatch<pb::ApprovalEvent>> approvals_;
+};
+
+}  // namespace features::notification

@@ -1,0 +1,157 @@
+#include "features/notification/data/notification_grpc_service.h"
+
+#include "features/notification/domain/approval_rules.h"
+
+#include "core/async/wait.h"
+#include "core/connection/connected_fake_node_agent.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/services/public_failure.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace features::notification {
+namespace {
+
+using core::connection::testing::ConnectedFakeNodeAgent;
+using core::connection::testing::LogCapture;
+using core::connection::testing::spinUntil;
+
+const QString kService = QStringLiteral("/vantrel.facade.notification.NotificationService/");
+
+QJsonObject lastBody(const ConnectedFakeNodeAgent& c, const char* method) {
+  const auto r = c.agent.requests(kService + QString::fromLatin1(method));
+  return r.empty() ? QJsonObject() : r.back().value("body").toObject();
+}
+
+TEST(NotificationGrpcService, UnaryCallsSendTheirFieldsAndReadTheAnswers) {
+  ConnectedFakeNodeAgent c(QStringLiteral(R"(
+    "/vantrel.facade.notification.NotificationService/ListNotifications": [{"response": {
+        "notifications": [{"notificationId": "n1", "title": "Hello", "metadata": {"review_id": ""}}],
+        "totalCount": 41, "hasMore": true}}],
+    "/vantrel.facade.notification.NotificationService/MarkAsRead": [{"response": {"success": false}}],
+    "/vantrel.facade.notification.NotificationService/RespondToApproval": [{"response": {"success": true}}])"));
+  NotificationGrpcService service(*c.connector);
+
+  const auto list = core::async::blockingWait(
+      service.listNotifications(3, 20, pb::NOTIFICATION_TYPE_VIOLATION, true));
+  ASSERT_EQ(list.notifications_size(), 1);
+  EXPECT_EQ(list.notifications(0).title(), "Hello");
+  EXPECT_TRUE(list.notifications(0).metadata().contains("review_id"));
+  EXPECT_EQ(list.total_count(), 41);
+  const auto listBody = lastBody(c, "ListNotifications");
+  EXPECT_EQ(listBody.value("page").toInt(), 3);
+  EXPECT_EQ(listBody.value("pageSize").toInt(), 20);
+  EXPECT_TRUE(listBody.value("unreadOnly").toBool());
+  EXPECT_EQ(listBody.value("typeFilter").toString(), "NOTIFICATION_TYPE_VIOLATION");
+
+  // success false is an answer, not a failure.
+  EXPECT_FALSE(core::async::blockingWait(service.markAsRead({QStringLiteral("n1")})));
+  EXPECT_EQ(lastBody(c, "MarkAsRead").value("notificationIds").toArray(), QJsonArray{"n1"});
+
+  EXPECT_TRUE(core::async::blockingWait(
+      service.respondToApproval(QStringLiteral("ap-1"), true, true, QStringLiteral("space-a"))));
+  const auto answer = lastBody(c, "RespondToApproval");
+  EXPECT_EQ(answer.value("approvalId").toString(), "ap-1");
+  EXPECT_TRUE(answer.value("approved").toBool());
+  EXPECT_TRUE(answer.value("remember").toBool());
+  EXPECT_EQ(answer.value("spaceId").toString(), "space-a");
+  const auto deadline = c.agent.requests(kService + QStringLiteral("RespondToApproval")).back().value("deadlineMs");
+  EXPECT_NEAR(deadline.toDouble(), 30000, 2000);
+}
+
+TEST(NotificationGrpcService, ATransportFailureIsLoggedAndThrownAsItsPublicForm) {
+  ConnectedFakeNodeAgent c(QStringLiteral(R"(
+    "/vantrel.facade.notification.NotificationService/DeleteNotifications": [{"error": {"code": "UNAVAILABLE", "message": "down"}}])"));
+  NotificationGrpcService service(*c.connector);
+  LogCapture log;
+  EXPECT_THROW(core::async::blockingWait(service.deleteNotifications({QStringLiteral("n1")})),
+               core::services::GrpcPublicFailure);
+  EXPECT_FALSE(log.containing(QStringLiteral("deleteNotifications 失败: code=UNAVAILABLE")).isEmpty());
+}
+
+TEST(NotificationGrpcService, TheApprovalsWatchAsksForTheSpaceOrPublic) {
+  ConnectedFakeNodeAgent c(QStringLiteral(R"(
+    "/vantrel.facade.notification.NotificationService/WatchApprovals": [
+      {"match": {"request": {"spaceId": "public"}}, "stream": [{"message": {"approvalId": "ap-public"}}], "hold": true},
+      {"match": {"request": {"spaceId": "space-b"}}, "stream": [{"message": {"approvalId": "ap-b"}}], "hold": true}])"));
+  NotificationGrpcService service(*c.connector);
+  QStringList seen;
+  auto sub = service.watchApprovals(QStringLiteral("  \t")).listen(
+      [&](const pb::ApprovalEvent& e) { seen << QString::fromStdString(e.approval_id()); });
+  ASSERT_TRUE(spinUntil([&] { return seen.size() == 1; }));
+  EXPECT_EQ(seen, QStringList{"ap-public"});
+  // Another space replaces the call; the same space again restarts nothing.
+  auto again = service.watchApprovals(QStringLiteral(" space-b ")).listen([](const pb::ApprovalEvent&) {});
+  ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
+  EXPECT_EQ(seen.last(), "ap-b");
+  (void)service.watchApprovals(QStringLiteral("space-b"));
+  EXPECT_EQ(c.agent.requests(kService + QStringLiteral("WatchApprovals")).size(), 2u);
+  for (const auto& r : c.agent.requests(kService + QStringLiteral("WatchApprovals"))) {
+    EXPECT_TRUE(r.value("deadlineMs").isNull());
+  }
+}
+
+TEST(NotificationGrpcService, AWatchWithoutAChannelKeepsTryingInsteadOfStopping) {
+  core::connection::NodeAgentConnector::resetEndpointForTesting();
+  QTemporaryDir empty;
+  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(empty.path()));
+  NotificationGrpcService service(connector);
+  int errors = 0;
+  auto sub = service.watchUnreadCount().listen([](const pb::UnreadCountEvent&) {},
+                                               [&](std::exception_ptr) { ++errors; });
+  EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(service.unreadWatch().reconnectPending());
+}
+
+// The demo run's answers decode and match as the centre asks: the first page, the second, the
+// unread filter, and the approvals that open with their countdown.
+TEST(NotificationGrpcService, TheDemoAnswersServeEveryStateOfTheCentre) {
+  QFile file(QStringLiteral(NOTIFICATION_DEMO_FRAGMENT));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto methods = QJsonDocument::fromJson(file.readAll()).object().value("methods").toObject();
+  QString inner = QString::fromUtf8(QJsonDocument(methods).toJson(QJsonDocument::Compact));
+  inner = inner.mid(1, inner.size() - 2);
+  ConnectedFakeNodeAgent c(inner);
+  NotificationGrpcService service(*c.connector);
+
+  const auto first = core::async::blockingWait(service.listNotifications(1, 20, pb::NOTIFICATION_TYPE_UNSPECIFIED, false));
+  EXPECT_TRUE(first.has_more());
+  QSet<int> levels;
+  QSet<int> actions;
+  int unread = 0;
+  for (const auto& n : first.notifications()) {
+    levels.insert(n.level());
+    actions.insert(n.action());
+    unread += n.is_read() ? 0 : 1;
+  }
+  EXPECT_EQ(levels.size(), 3);
+  EXPECT_GE(actions.size(), 5);
+  EXPECT_GT(unread, 0);
+  EXPECT_LT(unread, first.notifications_size());
+  const auto second = core::async::blockingWait(service.listNotifications(2, 20, pb::NOTIFICATION_TYPE_UNSPECIFIED, false));
+  EXPECT_FALSE(second.has_more());
+  EXPECT_GT(second.notifications_size(), 0);
+  const auto unreadOnly = core::async::blockingWait(service.listNotifications(1, 20, pb::NOTIFICATION_TYPE_UNSPECIFIED, true));
+  for (const auto& n : unreadOnly.notifications()) {
+    EXPECT_FALSE(n.is_read());
+  }
+
+  QList<pb::ApprovalEvent> events;
+  auto sub = service.watchApprovals(QString()).listen([&](const pb::ApprovalEvent& e) { events.append(e); });
+  ASSERT_TRUE(spinUntil([&] { return events.size() == 2; }, 20000));
+  EXPECT_EQ(events[0].kind(), pb::APPROVAL_KIND_TOOL_CALL);
+  EXPECT_EQ(events[1].kind(), pb::APPROVAL_KIND_TERMINAL_COMMAND);
+  for (const auto& e : events) {
+    EXPECT_TRUE(hasValidHostMetadata(e)) << e.approval_id();
+  }
+}
+
+}  // namespace
+}  // namespace features::notification

@@ -1,0 +1,147 @@
+#include "features/notification/data/shared_watch.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/fake_clock.h"
+#include "core/services/state_error.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace features::notification {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Stands in for the server stream: each open is one call the test can end or feed.
+struct FakeCalls {
+  struct Call {
+    QString key;
+    WatchCallbacks<int> callbacks;
+    bool cancelled = false;
+  };
+  std::vector<std::shared_ptr<Call>> calls;
+  int failNextOpens = 0;
+
+  SharedWatch<int>::Opener opener() {
+    return [this](const QString& key, WatchCallbacks<int> callbacks) {
+      if (failNextOpens > 0) {
+        --failNextOpens;
+        throw core::services::StateError(QStringLiteral("NodeAgentConnector 未初始化，请先调用 initialize()"));
+      }
+      auto call = std::make_shared<Call>();
+      call->key = key;
+      call->callbacks = std::move(callbacks);
+      calls.push_back(call);
+      return core::async::Subscription([call] { call->cancelled = true; });
+    };
+  }
+  [[nodiscard]] int open() const {
+    int n = 0;
+    for (const auto& c : calls) {
+      n += c->cancelled ? 0 : 1;
+    }
+    return n;
+  }
+};
+
+class SharedWatchTest : public ::testing::Test {
+ protected:
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock{clock};
+  FakeCalls fake;
+  SharedWatch<int> watch{QStringLiteral("WatchThings"), QStringLiteral("Test"), fake.opener(),
+                         QStringLiteral("public")};
+};
+
+TEST_F(SharedWatchTest, OneCallServesEveryListenerAndStopsWithTheLast) {
+  std::vector<int> a;
+  std::vector<int> b;
+  auto first = watch.stream().listen([&](const int& v) { a.push_back(v); });
+  auto second = watch.stream().listen([&](const int& v) { b.push_back(v); });
+  ASSERT_EQ(fake.calls.size(), 1u);
+  fake.calls[0]->callbacks.onEvent(7);
+  EXPECT_EQ(a, std::vector<int>{7});
+  EXPECT_EQ(b, std::vector<int>{7});
+  first.cancel();
+  EXPECT_FALSE(fake.calls[0]->cancelled);
+  second.cancel();
+  EXPECT_TRUE(fake.calls[0]->cancelled);
+  // A later listener opens a fresh call at once.
+  auto third = watch.stream().listen([](const int&) {});
+  EXPECT_EQ(fake.calls.size(), 2u);
+}
+
+TEST_F(SharedWatchTest, ReopensFiveSecondsAfterAFailureOrAnEndWhileListened) {
+  int errors = 0;
+  auto sub = watch.stream().listen([](const int&) {}, [&](std::exception_ptr) { ++errors; });
+  fake.calls[0]->callbacks.onError(std::make_exception_ptr(std::runtime_error("boom")));
+  EXPECT_EQ(errors, 1);
+  clock.advance(4999ms);
+  EXPECT_EQ(fake.calls.size(), 1u);
+  clock.advance(1ms);
+  ASSERT_EQ(fake.calls.size(), 2u);
+  fake.calls[1]->callbacks.onDone();
+  clock.advance(5s);
+  EXPECT_EQ(fake.calls.size(), 3u);
+  EXPECT_EQ(errors, 1);
+}
+
+TEST_F(SharedWatchTest, AFailureToOpenWithoutAChannelStillSchedulesTheReconnect) {
+  fake.failNextOpens = 2;
+  int errors = 0;
+  auto sub = watch.stream().listen([](const int&) {}, [&](std::exception_ptr) { ++errors; });
+  EXPECT_TRUE(fake.calls.empty());
+  EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(watch.reconnectPending());
+  clock.advance(5s);
+  EXPECT_EQ(errors, 2);
+  clock.advance(5s);
+  EXPECT_EQ(fake.calls.size(), 1u);
+  EXPECT_EQ(fake.open(), 1);
+}
+
+TEST_F(SharedWatchTest, NoReconnectIsArmedOnceNobodyListens) {
+  auto sub = watch.stream().listen([](const int&) {});
+  auto call = fake.calls[0];
+  sub.cancel();
+  // The cancelled call reporting its end afterwards changes nothing.
+  call->callbacks.onError(std::make_exception_ptr(std::runtime_error("late")));
+  EXPECT_FALSE(watch.reconnectPending());
+  clock.advance(1min);
+  EXPECT_EQ(fake.calls.size(), 1u);
+}
+
+TEST_F(SharedWatchTest, AnotherKeyReplacesTheCallAndTheOldOneIsIgnored) {
+  std::vector<int> seen;
+  int errors = 0;
+  auto sub = watch.stream().listen([&](const int& v) { seen.push_back(v); }, [&](std::exception_ptr) { ++errors; });
+  auto old = fake.calls[0];
+  watch.setKey(QStringLiteral("public"));
+  EXPECT_EQ(fake.calls.size(), 1u);  // the same key restarts nothing
+  watch.setKey(QStringLiteral("space-b"));
+  ASSERT_EQ(fake.calls.size(), 2u);
+  EXPECT_TRUE(old->cancelled);
+  EXPECT_EQ(fake.calls[1]->key, QStringLiteral("space-b"));
+  old->callbacks.onEvent(1);
+  old->callbacks.onError(std::make_exception_ptr(std::runtime_error("stale")));
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(errors, 0);
+  EXPECT_FALSE(watch.reconnectPending());
+  fake.calls[1]->callbacks.onEvent(2);
+  EXPECT_EQ(seen, std::vector<int>{2});
+}
+
+TEST_F(SharedWatchTest, RestartReopensOnlyWhileListened) {
+  watch.restart();
+  EXPECT_TRUE(fake.calls.empty());
+  auto sub = watch.stream().listen([](const int&) {});
+  watch.restart();
+  ASSERT_EQ(fake.calls.size(), 2u);
+  EXPECT_TRUE(fake.calls[0]->cancelled);
+  EXPECT_EQ(fake.open(), 1);
+}
+
+}  // namespace
+}  // namespace features::notification

@@ -1,0 +1,49 @@
+#pragma once
+
+// How the notification state holders reach the node agent's notification service. Unary calls
+// throw: the connector's state error without a channel, the public failure of a transport error.
+// A false `success` or a set `error` of a response is an answer, not a failure.
+
+#include "core/async/stream.h"
+#include "core/state/state.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "vantrel/facade/notification/notification.pb.h"
+
+namespace features::notification {
+
+namespace pb = ::vantrel::facade::notification;
+
+class NotificationGateway {
+ public:
+  virtual ~NotificationGateway() = default;
+
+  virtual QCoro::Task<pb::ListNotificationsResponse> listNotifications(int page, int pageSize,
+                                                                       pb::NotificationType typeFilter,
+                                                                       bool unreadOnly) = 0;
+  virtual QCoro::Task<pb::GetNotificationDetailResponse> getNotificationDetail(QString notificationId) = 0;
+  virtual QCoro::Task<bool> markAsRead(QStringList notificationIds) = 0;
+  virtual QCoro::Task<bool> markAllAsRead() = 0;
+  virtual QCoro::Task<bool> deleteNotifications(QStringList notificationIds) = 0;
+  virtual QCoro::Task<bool> respondToApproval(QString approvalId, bool approved, bool remember, QString spaceId) = 0;
+
+  // One shared call serves every listener; it runs while somebody listens and is opened again
+  // 5 s after each failure or end. Failures reach the listeners as errors.
+  [[nodiscard]] virtual core::async::Stream<pb::UnreadCountEvent> watchUnreadCount() = 0;
+  // Reopens the unread-count call when somebody listens; otherwise does nothing.
+  virtual void refreshUnreadCountWatch() = 0;
+  // The pending approvals of one space ("public" for an empty or blank id). Another space
+  // replaces the running call; whatever the old call still reports is dropped.
+  [[nodiscard]] virtual core::async::Stream<pb::ApprovalEvent> watchApprovals(QString spaceId) = 0;
+};
+
+// The node agent's notification service on the scope's connector (defined by the data layer);
+// tests override it.
+extern const core::state::Provider<std::shared_ptr<NotificationGateway>> notificationGatewayProvider;
+
+}  // namespace features::notification

@@ -1,0 +1,187 @@
+#include "features/notification/domain/notification_providers.h"
+
+#include "features/auth/domain/auth_status_provider.h"
+#include "features/identity/domain/profile_space_controller.h"
+
+#include <utility>
+
+namespace features::notification {
+
+using core::state::AsyncValue;
+
+const core::state::Provider<bool> notificationStreamsEnabledProvider(
+    [](core::state::Ref& ref) { return ref.watch(features::auth::isLoggedInProvider); },
+    {.name = "notificationStreamsEnabledProvider"});
+
+QCoro::Task<NotificationListState> NotificationListNotifier::build() {
+  const bool enabled = ref().watch(notificationStreamsEnabledProvider);
+  if (!enabled) {
+    co_return NotificationListState{};
+  }
+  co_return co_await fetch(1, kNotificationPageSize, pb::NOTIFICATION_TYPE_UNSPECIFIED, false, {});
+}
+
+NotificationListState NotificationListNotifier::currentOrInitial() const {
+  const auto& value = state().valueOrNone();
+  return value ? *value : NotificationListState{};
+}
+
+QCoro::Task<NotificationListState> NotificationListNotifier::fetch(int page, int pageSize,
+                                                                   pb::NotificationType typeFilter, bool unreadOnly,
+                                                                   QList<pb::Notification> existing) {
+  auto gateway = ref().read(notificationGatewayProvider);
+  const auto response = co_await gateway->listNotifications(page, pageSize, typeFilter, unreadOnly);
+  NotificationListState next;
+  next.notifications = std::move(existing);
+  next.notifications.reserve(next.notifications.size() + response.notifications_size());
+  for (const auto& n : response.notifications()) {
+    next.notifications.append(n);
+  }
+  next.page = response.page() != 0 ? response.page() : page;
+  next.pageSize = response.page_size() != 0 ? response.page_size() : pageSize;
+  next.totalCount = response.total_count();
+  next.hasMore = response.has_more();
+  next.unreadOnly = unreadOnly;
+  next.typeFilter = typeFilter;
+  next.isLoadingMore = false;
+  co_return next;
+}
+
+QCoro::Task<void> NotificationListNotifier::reloadWith(NotificationListState filters, bool refreshBadge) {
+  auto alive = token();
+  setState(AsyncValue<NotificationListState>::loading().copyWithPrevious(state(), /*isRefresh=*/true));
+  auto work = [this, filters] {
+    return fetch(1, filters.pageSize, filters.typeFilter, filters.unreadOnly, {});
+  };
+  auto next = co_await core::state::guard<NotificationListState>(work);
+  if (!alive.isAlive()) {
+    co_return;
+  }
+  const bool ok = next.hasValue() && !next.hasError();
+  setState(std::move(next));
+  if (ok && refreshBadge) {
+    ref().read(unreadCountProvider.notifier()).refresh();
+  }
+}
+
+QCoro::Task<void> NotificationListNotifier::refresh() { co_await reloadWith(currentOrInitial(), true); }
+
+QCoro::Task<void> NotificationListNotifier::setTypeFilter(pb::NotificationType type) {
+  auto current = currentOrInitial();
+  if (current.typeFilter == type) {
+    co_return;
+  }
+  current.typeFilter = type;
+  co_await reloadWith(current, false);
+}
+
+QCoro::Task<void> NotificationListNotifier::setUnreadOnly(bool unreadOnly) {
+  auto current = currentOrInitial();
+  if (current.unreadOnly == unreadOnly) {
+    co_return;
+  }
+  current.unreadOnly = unreadOnly;
+  co_await reloadWith(current, false);
+}
+
+QCoro::Task<void> NotificationListNotifier::loadMore() {
+  const auto& value = state().valueOrNone();
+  if (!value || !value->hasMore || value->isLoadingMore) {
+    co_return;
+  }
+  const auto current = *value;
+  auto alive = token();
+  setState(AsyncValue<NotificationListState>::data(current.copyWith(true)));
+  auto work = [this, current] {
+    return fetch(current.page + 1, current.pageSize, current.typeFilter, current.unreadOnly, current.notifications);
+  };
+  auto next = co_await core::state::guard<NotificationListState>(work);
+  if (alive.isAlive()) {
+    setState(std::move(next));
+  }
+}
+
+QCoro::Task<void> NotificationListNotifier::markAsRead(QStringList notificationIds) {
+  auto gateway = ref().read(notificationGatewayProvider);
+  auto alive = token();
+  (void)co_await gateway->markAsRead(std::move(notificationIds));
+  if (alive.isAlive()) {
+    co_await refresh();
+  }
+}
+
+QCoro::Task<void> NotificationListNotifier::markAllAsRead() {
+  auto gateway = ref().read(notificationGatewayProvider);
+  auto alive = token();
+  (void)co_await gateway->markAllAsRead();
+  if (alive.isAlive()) {
+    co_await refresh();
+  }
+}
+
+QCoro::Task<void> NotificationListNotifier::deleteNotifications(QStringList notificationIds) {
+  auto gateway = ref().read(notificationGatewayProvider);
+  auto alive = token();
+  (void)co_await gateway->deleteNotifications(std::move(notificationIds));
+  if (alive.isAlive()) {
+    co_await refresh();
+  }
+}
+
+QCoro::Task<std::optional<pb::Notification>> NotificationListNotifier::getDetail(QString notificationId) {
+  auto gateway = ref().read(notificationGatewayProvider);
+  const auto response = co_await gateway->getNotificationDetail(std::move(notificationId));
+  if (!response.found()) {
+    co_return std::nullopt;
+  }
+  co_return response.notification();
+}
+
+QCoro::Task<bool> NotificationListNotifier::respondToApproval(QString approvalId, bool approved, bool remember,
+                                                              QString spaceId) {
+  auto gateway = ref().read(notificationGatewayProvider);
+  auto alive = token();
+  const bool accepted =
+      co_await gateway->respondToApproval(std::move(approvalId), approved, remember, std::move(spaceId));
+  if (accepted && alive.isAlive()) {
+    co_await refresh();
+  }
+  co_return accepted;
+}
+
+int UnreadCountNotifier::build() {
+  if (!ref().watch(notificationStreamsEnabledProvider)) {
+    return 0;
+  }
+  auto gateway = ref().read(notificationGatewayProvider);
+  auto subscription = std::make_shared<core::async::Subscription>(gateway->watchUnreadCount().listen(
+      [this, alive = token()](const pb::UnreadCountEvent& event) {
+        if (alive.isCurrent()) {
+          setState(event.count());
+        }
+      },
+      // The count keeps its last value; the watch reconnects by itself.
+      [](std::exception_ptr) {}));
+  ref().onDispose([subscription] { subscription->cancel(); });
+  return 0;
+}
+
+void UnreadCountNotifier::refresh() { ref().read(notificationGatewayProvider)->refreshUnreadCountWatch(); }
+
+core::async::Stream<pb::ApprovalEvent> ApprovalStreamNotifier::build(core::state::Ref& ref) {
+  if (!ref.watch(notificationStreamsEnabledProvider)) {
+    return core::async::Stream<pb::ApprovalEvent>([](core::async::StreamHandlers<pb::ApprovalEvent> h) {
+      if (h.onDone) {
+        core::async::post(std::move(h.onDone));
+      }
+      return core::async::Subscription();
+    });
+  }
+  const QString spaceId = ref.watch(features::identity::activeSpaceIdProvider);
+  return ref.read(notificationGatewayProvider)->watchApprovals(spaceId);
+}
+
+const core::state::StreamProvider<pb::ApprovalEvent> approvalEventProvider(
+    [](core::state::Ref& ref) { return ApprovalStreamNotifier::build(ref); }, {.name = "approvalEventProvider"});
+
+}  // namespace features::notification

@@ -1,0 +1,167 @@
+#include "features/notification/domain/notification_providers.h"
+
+#include "core/async/wait.h"
+#include "features/notification/testing/notification_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace features::notification {
+namespace {
+
+using testing::NotificationScope;
+using testing::notice;
+using testing::page;
+
+NotificationListState settled(NotificationScope& s) {
+  return core::async::blockingWait(s.container.read(notificationListProvider.future()));
+}
+
+TEST(NotificationList, SignedOutAsksNothingAndSigningInLoadsTheFirstPage) {
+  NotificationScope s;
+  auto listening = s.container.listen(notificationListProvider, [](const auto&) {});
+  EXPECT_TRUE(settled(s).notifications.isEmpty());
+  EXPECT_TRUE(s.gateway->listCalls.isEmpty());
+  s.gateway->pages.push_back(page({notice("a")}, false, 1));
+  s.signIn();
+  const auto state = settled(s);
+  ASSERT_EQ(s.gateway->listCalls.size(), 1);
+  const auto call = s.gateway->listCalls[0];
+  EXPECT_EQ(call.page, 1);
+  EXPECT_EQ(call.pageSize, 20);
+  EXPECT_EQ(call.typeFilter, pb::NOTIFICATION_TYPE_UNSPECIFIED);
+  EXPECT_FALSE(call.unreadOnly);
+  EXPECT_EQ(state.notifications.size(), 1);
+}
+
+TEST(NotificationList, PagesAppendAndAZeroPageKeepsTheOneAskedFor) {
+  NotificationScope s;
+  s.signIn();
+  s.gateway->pages.push_back(page({notice("a"), notice("b")}, true, 5, /*page=*/0));
+  auto listening = s.container.listen(notificationListProvider, [](const auto&) {});
+  auto first = settled(s);
+  EXPECT_EQ(first.page, 1);
+  s.gateway->pages.push_back(page({notice("b"), notice("c")}, false, 5, 0));
+  core::async::blockingWait(s.list().loadMore());
+  auto second = settled(s);
+  EXPECT_EQ(s.gateway->listCalls.last().page, 2);
+  // Appended as received, a repeated notice included.
+  ASSERT_EQ(second.notifications.size(), 4);
+  EXPECT_EQ(second.notifications[2].notification_id(), "b");
+  EXPECT_EQ(second.page, 2);
+  EXPECT_FALSE(second.hasMore);
+  EXPECT_EQ(second.totalCount, 5);
+  // Without a further page nothing is asked.
+  core::async::blockingWait(s.list().loadMore());
+  EXPECT_EQ(s.gateway->listCalls.size(), 2);
+}
+
+TEST(NotificationList, FiltersReloadPageOneAndTheSameFilterAsksNothing) {
+  NotificationScope s;
+  s.signIn();
+  auto listening = s.container.listen(notificationListProvider, [](const auto&) {});
+  (void)settled(s);
+  core::async::blockingWait(s.list().setTypeFilter(pb::NOTIFICATION_TYPE_VIOLATION));
+  core::async::blockingWait(s.list().setTypeFilter(pb::NOTIFICATION_TYPE_VIOLATION));
+  core::async::blockingWait(s.list().setUnreadOnly(true));
+  core::async::blockingWait(s.list().setUnreadOnly(true));
+  ASSERT_EQ(s.gateway->listCalls.size(), 3);
+  EXPECT_EQ(s.gateway->listCalls[1].typeFilter, pb::NOTIFICATION_TYPE_VIOLATION);
+  EXPECT_EQ(s.gateway->listCalls[2].typeFilter, pb::NOTIFICATION_TYPE_VIOLATION);
+  EXPECT_TRUE(s.gateway->listCalls[2].unreadOnly);
+  EXPECT_EQ(s.gateway->listCalls[2].page, 1);
+  // Filters do not re-read the badge; a refresh does.
+  EXPECT_EQ(s.gateway->unreadRefreshes, 0);
+  core::async::blockingWait(s.list().refresh());
+  EXPECT_EQ(s.gateway->unreadRefreshes, 1);
+  EXPECT_TRUE(s.gateway->listCalls.last().unreadOnly);
+}
+
+TEST(NotificationList, AfterAFailureWithoutDataRefreshStartsFromTheInitialFilters) {
+  NotificationScope s;
+  s.signIn();
+  s.gateway->failList = true;
+  auto listening = s.container.listen(notificationListProvider, [](const auto&) {});
+  core::async::drainEvents();
+  EXPECT_TRUE(s.container.read(notificationListProvider).hasError());
+  s.gateway->failList = false;
+  core::async::blockingWait(s.list().refresh());
+  const auto& last = s.gateway->listCalls.last();
+  EXPECT_EQ(last.page, 1);
+  EXPECT_EQ(last.pageSize, 20);
+  EXPECT_EQ(last.typeFilter, pb::NOTIFICATION_TYPE_UNSPECIFIED);
+  EXPECT_FALSE(last.unreadOnly);
+  EXPECT_FALSE(s.container.read(notificationListProvider).hasError());
+}
+
+TEST(NotificationList, MutationsReloadAfterTheAnswerEvenWhenItSaysNo) {
+  NotificationScope s;
+  s.signIn();
+  auto listening = s.container.listen(notificationListProvider, [](const auto&) {});
+  (void)settled(s);
+  s.gateway->mutationSuccess = false;
+  core::async::blockingWait(s.list().markAsRead({QStringLiteral("a")}));
+  core::async::blockingWait(s.list().markAllAsRead());
+  core::async::blockingWait(s.list().deleteNotifications({QStringLiteral("a")}));
+  EXPECT_EQ(s.gateway->listCalls.size(), 4);
+  // A failed mutation reaches the caller and reloads nothing.
+  s.gateway->failMutations = true;
+  EXPECT_THROW(core::async::blockingWait(s.list().markAsRead({QStringLiteral("a")})), std::runtime_error);
+  EXPECT_EQ(s.gateway->listCalls.size(), 4);
+}
+
+TEST(NotificationList, AnApprovalAnswerReloadsOnlyWhenAccepted) {
+  NotificationScope s;
+  s.signIn();
+  auto listening = s.container.listen(notificationListProvider, [](const auto&) {});
+  (void)settled(s);
+  s.gateway->respondHandler = []() -> QCoro::Task<bool> { co_return false; };
+  EXPECT_FALSE(core::async::blockingWait(
+      s.list().respondToApproval(QStringLiteral("ap"), true, false, QStringLiteral("space-a"))));
+  EXPECT_EQ(s.gateway->listCalls.size(), 1);
+  s.gateway->respondHandler = {};
+  EXPECT_TRUE(core::async::blockingWait(
+      s.list().respondToApproval(QStringLiteral("ap"), false, false, QStringLiteral("space-a"))));
+  EXPECT_EQ(s.gateway->listCalls.size(), 2);
+}
+
+TEST(UnreadCount, FollowsTheWatchWhileSignedInAndKeepsItsValueOnErrors) {
+  NotificationScope s;
+  auto listening = s.container.listen(unreadCountProvider, [](const int&) {});
+  EXPECT_FALSE(s.gateway->unread.hasListeners());
+  s.signIn();
+  (void)s.container.read(unreadCountProvider);
+  EXPECT_TRUE(s.gateway->unread.hasListeners());
+  pb::UnreadCountEvent e;
+  e.set_count(12);
+  s.gateway->unread.add(e);
+  EXPECT_EQ(s.container.read(unreadCountProvider), 12);
+  s.gateway->unread.addError(std::make_exception_ptr(std::runtime_error("x")));
+  EXPECT_EQ(s.container.read(unreadCountProvider), 12);
+  s.signIn(false);
+  EXPECT_EQ(s.container.read(unreadCountProvider), 0);
+  EXPECT_FALSE(s.gateway->unread.hasListeners());
+}
+
+TEST(ApprovalEvents, FollowTheSignInAndTheActiveSpace) {
+  NotificationScope s;
+  int events = 0;
+  auto listening = s.container.listen(approvalEventProvider, [&](const core::state::AsyncValue<pb::ApprovalEvent>& v) {
+    events += v.hasValue() && !v.isLoading() ? 1 : 0;
+  });
+  core::async::drainEvents();
+  EXPECT_TRUE(s.gateway->approvalSpaces.isEmpty());
+  s.signIn();
+  (void)s.container.read(approvalEventProvider);
+  EXPECT_EQ(s.gateway->approvalSpaces, QStringList{QString()});
+  s.setSpace(QStringLiteral("space-b"));
+  (void)s.container.read(approvalEventProvider);
+  EXPECT_EQ(s.gateway->approvalSpaces.last(), "space-b");
+  s.gateway->approvals.add(testing::approvableEvent("ap-1"));
+  EXPECT_EQ(events, 1);
+  s.signIn(false);
+  (void)s.container.read(approvalEventProvider);
+  EXPECT_FALSE(s.gateway->approvals.hasListeners());
+}
+
+}  // namespace
+}  // namespace features::notification

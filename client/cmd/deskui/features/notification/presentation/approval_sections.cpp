@@ -1,0 +1,167 @@
+#include "features/notification/presentation/approval_sections.h"
+
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/state/consumer.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "features/notification/domain/approval_rules.h"
+#include "features/notification/presentation/notification_texts.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace features::notification {
+
+using core::theme::TextRole;
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+namespace {
+
+ThemeColor highestSurface() {
+  return [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerHighest); };
+}
+ThemeColor outlineColor() {
+  return [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); };
+}
+ThemeColor secondaryContainer() {
+  return [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).secondaryContainer); };
+}
+
+}  // namespace
+
+ToolApprovalRiskReasons::ToolApprovalRiskReasons(const QList<int>& reasons, ThemeColor color, const QWidget* texts,
+                                                 QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("tool_approval_risk_reasons"));
+  for (const int reason : reasons) {
+    const QString key = riskReasonKey(reason);
+    if (!key.isEmpty()) {
+      keys_.append(key);
+    }
+  }
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  if (keys_.isEmpty()) {
+    return;
+  }
+  auto* box = new TintBox(color, 0.08, {}, 10, this);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(12, 10, 12, 10);
+  column->setSpacing(4);
+  column->addWidget(textLabel(ntr(texts, QStringLiteral("notification.tool_approval.risk_reasons.title")),
+                              {.role = TextRole::labelLarge, .color = color, .weight = 700}, box));
+  for (const auto& key : keys_) {
+    column->addWidget(
+        textLabel(QStringLiteral("• ") + ntr(texts, key), {.role = TextRole::bodySmall, .wrap = true}, box));
+  }
+  outer->addWidget(box);
+}
+
+QString AgentResourceAccessList::label(const QWidget* context, const ::vantrel::facade::llm::AgentResourceAccess& access) {
+  const QString unknown = ntr(context, QStringLiteral("notification.tool_approval.resources.unknown"));
+  QStringList words;
+  for (const auto& word : resourceAccessWords(access)) {
+    const QString key = QStringLiteral("notification.tool_approval.resources.") + word;
+    words.append(notificationFallback(key) != key ? ntr(context, key) : unknown);
+  }
+  return words.join(QStringLiteral(" · "));
+}
+
+AgentResourceAccessList::AgentResourceAccessList(const QList<::vantrel::facade::llm::AgentResourceAccess>& accesses,
+                                                 const QWidget* texts, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("tool_approval_resources"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  if (accesses.isEmpty()) {
+    return;
+  }
+  auto* box = new TintBox(secondaryContainer(), 0.5, outlineColor(), 10, this);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(12, 10, 12, 10);
+  column->setSpacing(4);
+  column->addWidget(textLabel(ntr(texts, QStringLiteral("notification.tool_approval.resources.title")),
+                              {.role = TextRole::labelLarge, .weight = 700}, box));
+  for (const auto& access : accesses) {
+    column->addWidget(textLabel(QStringLiteral("• ") + label(texts, access), {.role = TextRole::bodySmall}, box));
+  }
+  column->addWidget(textLabel(ntr(texts, QStringLiteral("notification.tool_approval.resources.host_hint")),
+                              {.role = TextRole::bodySmall, .color = mutedColor(), .wrap = true}, box));
+  outer->addWidget(box);
+}
+
+ScrollableCodeBox::ScrollableCodeBox(const QString& text, TextLook look, bool background, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("tool_approval_code"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  QWidget* host = this;
+  QBoxLayout* hostLayout = outer;
+  if (background) {
+    auto* box = new TintBox(highestSurface(), 1.0, {}, 8, this);
+    auto* inner = new QVBoxLayout(box);
+    inner->setContentsMargins(12, 10, 12, 10);
+    outer->addWidget(box);
+    host = box;
+    hostLayout = inner;
+  }
+  look.selectable = true;
+  look.wrap = false;
+  auto* label = textLabel(text, look);
+  label->setAccessibleName(text);
+  auto* scroll = new QScrollArea(host);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->viewport()->setAutoFillBackground(false);
+  scroll->setWidget(label);
+  label->setAutoFillBackground(false);
+  scroll->setFixedHeight(label->sizeHint().height() + 14);
+  hostLayout->addWidget(scroll);
+}
+
+CopyableCodeBox::CopyableCodeBox(const QString& text, const QString& tooltipKey, const QWidget* texts, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("tool_approval_copyable"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* box = new TintBox(highestSurface(), 1.0, outlineColor(), 8, this);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(12, 12, 12, 12);
+  row->setSpacing(8);
+  row->addWidget(new ScrollableCodeBox(text, {.role = TextRole::bodyMedium, .weight = 500, .monospace = true}, false,
+                                       box),
+                 1);
+  auto* copy = new QToolButton(box);
+  copy->setObjectName(QStringLiteral("tool_approval_copy"));
+  copy->setFixedSize(36, 36);
+  copy->setAutoRaise(true);
+  const QString tip = ntr(texts, tooltipKey);
+  copy->setToolTip(tip);
+  copy->setAccessibleName(tip);
+  QPointer<QToolButton> guard(copy);
+  core::theme::onThemeChange(copy, [guard] {
+    if (guard) {
+      guard->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("content_copy"),
+                                                      toQColor(ThemeContextX::scheme(guard).onSurfaceVariant), 18));
+    }
+  });
+  connect(copy, &QToolButton::clicked, this, [this, text] {
+    QApplication::clipboard()->setText(text);
+    if (auto* container = core::state::findScope(this)) {
+      container->read(core::feedback::appFeedbackProvider.notifier())
+          .success(ntr(this, QStringLiteral("common.copied")));
+    }
+  });
+  row->addWidget(copy, 0, Qt::AlignTop);
+  outer->addWidget(box);
+}
+
+}  // namespace features::notification

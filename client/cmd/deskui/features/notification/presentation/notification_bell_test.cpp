@@ -1,0 +1,231 @@
+#include "features/notification/presentation/notification_bell.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/fake_clock.h"
+#include "core/widgets/unread_badge_button.h"
+#include "features/notification/presentation/notification_dialog.h"
+#include "features/notification/presentation/notification_tile.h"
+#include "features/notification/presentation/tool_approval_dialog.h"
+#include "features/notification/testing/notification_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace features::notification {
+namespace {
+
+using testing::approvableEvent;
+using testing::notice;
+using testing::page;
+
+class NotificationBellTest : public ::testing::Test {
+ protected:
+  NotificationBellTest() {
+    core::state::attachScope(host, scope.container);
+    host.resize(1100, 760);
+    bell = new NotificationBell(&host);
+    bell->setHost({[this](const QString& location) { locations << location; },
+                   [this](const QUrl& url) {
+                     opened << url;
+                     return true;
+                   }});
+    host.show();
+    core::async::drainEvents();
+  }
+  ~NotificationBellTest() override {
+    for (auto* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QDialog*>(w) != nullptr) {
+        delete w;
+      }
+    }
+    core::async::drainEvents();
+  }
+  void unread(int count) {
+    pb::UnreadCountEvent e;
+    e.set_count(count);
+    scope.gateway->unread.add(e);
+    core::async::drainEvents();
+  }
+
+  testing::NotificationScope scope;
+  QWidget host;
+  NotificationBell* bell = nullptr;
+  QStringList locations;
+  QList<QUrl> opened;
+};
+
+TEST_F(NotificationBellTest, TheBadgeAndItsLabelFollowTheCount) {
+  scope.signIn();
+  const std::tuple<int, const char*, bool> cases[] = {
+      {0, "Notifications", false},
+      {1, "Notifications, 1 unread", true},
+      {99, "Notifications, 99 unread", true},
+      {100, "Notifications, 99+ unread", true},
+  };
+  for (const auto& [count, tip, badge] : cases) {
+    unread(count);
+    EXPECT_EQ(bell->button()->unreadCount(), count);
+    EXPECT_EQ(bell->button()->toolTip(), QString::fromLatin1(tip)) << count;
+    EXPECT_EQ(bell->button()->accessibleName(), QString::fromLatin1(tip)) << count;
+    EXPECT_EQ(!bell->button()->accessibleDescription().isEmpty(), badge) << count;
+  }
+  EXPECT_EQ(core::widgets::unreadBadgeText(100), "99+");
+}
+
+TEST_F(NotificationBellTest, ApprovalsOpenOneAtATimeInArrivalOrderAndOnlyOnce) {
+  scope.signIn();
+  scope.setSpace(QStringLiteral("space-a"));
+  auto* container = &scope.container;
+  (void)container->read(approvalEventProvider);
+  core::async::drainEvents();
+  auto push = [this](const pb::ApprovalEvent& e) {
+    scope.gateway->approvals.add(e);
+    core::async::drainEvents();
+  };
+  push(approvableEvent("ap-1"));
+  push(approvableEvent("ap-1"));
+  push(approvableEvent(""));
+  push(approvableEvent("ap-2"));
+  push(approvableEvent("ap-3"));
+  push(approvableEvent("ap-2"));
+  ASSERT_NE(bell->approvalDialog(), nullptr);
+  EXPECT_EQ(bell->approvalDialog()->event().approval_id(), "ap-1");
+  EXPECT_EQ(bell->pendingApprovalCount(), 2);
+  QStringList shown{"ap-1"};
+  while (bell->approvalDialog() != nullptr) {
+    bell->approvalDialog()->rejectButton()->click();
+    core::async::drainEvents();
+    core::async::drainEvents();
+    if (bell->approvalDialog() != nullptr) {
+      shown << QString::fromStdString(bell->approvalDialog()->event().approval_id());
+    }
+  }
+  EXPECT_EQ(shown, (QStringList{"ap-1", "ap-2", "ap-3"}));
+  ASSERT_EQ(scope.gateway->respondCalls.size(), 3);
+  EXPECT_EQ(scope.gateway->respondCalls[0].spaceId, "space-a");
+  // After a reconnect the same approval arrives again: it is not shown twice.
+  push(approvableEvent("ap-2"));
+  EXPECT_EQ(bell->approvalDialog(), nullptr);
+}
+
+TEST_F(NotificationBellTest, TheCentreReloadsAndATapOpensWhatTheNoticeOffers) {
+  scope.signIn();
+  auto link = notice("link");
+  link.set_action(pb::NOTIFICATION_ACTION_OPEN_URL);
+  link.set_url("https://example.com/news");
+  auto unsafe = notice("unsafe", true);
+  unsafe.set_action(pb::NOTIFICATION_ACTION_OPEN_URL);
+  unsafe.set_url("file:///etc/passwd");
+  auto review = notice("review", true);
+  review.set_type(pb::NOTIFICATION_TYPE_REVIEW);
+  (*review.mutable_metadata())["review_id"] = "r-7";
+  auto approval = notice("approval", true);
+  approval.set_action(pb::NOTIFICATION_ACTION_RESPOND_APPROVAL);
+  const auto listed = page({link, unsafe, review, approval}, false, 4);
+  for (int i = 0; i < 4; ++i) {
+    scope.gateway->pages.push_back(listed);
+  }
+  bell->button()->click();
+  core::async::drainEvents();
+  ASSERT_NE(bell->centre(), nullptr);
+  auto* view = static_cast<NotificationDialog*>(bell->centre())->view();
+  auto tiles = view->tiles();
+  ASSERT_EQ(tiles.size(), 4);
+  const auto callsBefore = scope.gateway->listCalls.size();
+
+  tiles[0]->activatePrimary();  // unread: marked read first, then opened
+  core::async::drainEvents();
+  EXPECT_EQ(scope.gateway->markReadCalls.size(), 1);
+  EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.com/news")});
+  EXPECT_GT(scope.gateway->listCalls.size(), callsBefore);
+
+  tiles = view->tiles();
+  tiles[1]->activatePrimary();  // not a web address: shown, never launched
+  tiles[2]->activatePrimary();
+  tiles[3]->activatePrimary();  // answered through the approval dialog only
+  core::async::drainEvents();
+  EXPECT_EQ(opened.size(), 1);
+  EXPECT_EQ(locations, QStringList{"/text-analysis/classifier?review=r-7"});
+  EXPECT_EQ(scope.gateway->markReadCalls.size(), 1);
+}
+
+TEST_F(NotificationBellTest, AServerNoticeShowsItsFetchedDetailOrItselfWhenNoneIsFound) {
+  scope.signIn();
+  auto server = notice("srv", true);
+  server.set_action(pb::NOTIFICATION_ACTION_OPEN_SERVER_DETAIL);
+  server.set_content("listed text");
+  for (int i = 0; i < 4; ++i) {
+    scope.gateway->pages.push_back(page({server}, false, 1));
+  }
+  bell->button()->click();
+  core::async::drainEvents();
+  auto* view = static_cast<NotificationDialog*>(bell->centre())->view();
+  ASSERT_EQ(view->tiles().size(), 1);
+  auto detailText = [] {
+    for (auto* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == QLatin1String("notification_detail_dialog") && w->isVisible()) {
+        auto* content = w->findChild<QLabel*>(QStringLiteral("notification_detail_content"));
+        const QString text = content != nullptr ? content->text() : QString();
+        static_cast<QDialog*>(w)->close();
+        core::async::drainEvents();
+        return text;
+      }
+    }
+    return QStringLiteral("<none>");
+  };
+  scope.gateway->detail.set_found(true);
+  scope.gateway->detail.mutable_notification()->set_content("full text");
+  view->tiles()[0]->activatePrimary();
+  core::async::drainEvents();
+  EXPECT_EQ(detailText(), "full text");
+  scope.gateway->detail.set_found(false);
+  view->tiles()[0]->activatePrimary();
+  core::async::drainEvents();
+  EXPECT_EQ(detailText(), "listed text");
+  EXPECT_EQ(scope.gateway->detailCalls, (QStringList{"srv", "srv"}));
+}
+
+TEST_F(NotificationBellTest, TheHeaderShowsTheTextButtonFromExactly420Wide) {
+  scope.signIn();
+  unread(3);
+  NotificationCentreView view({}, &host);
+  view.show();
+  core::async::drainEvents();
+  auto* text = view.findChild<QPushButton*>(QStringLiteral("notification_mark_all_read"));
+  auto* compact = view.findChild<QToolButton*>(QStringLiteral("notification_mark_all_read_compact"));
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(compact, nullptr);
+  for (const auto& [width, wide] : {std::pair{420, true}, std::pair{419, false}}) {
+    view.resize(width, 600);
+    core::async::drainEvents();
+    EXPECT_EQ(!text->isHidden(), wide) << width;
+    EXPECT_EQ(!compact->isHidden(), !wide) << width;
+  }
+  unread(0);
+  EXPECT_TRUE(text->isHidden());
+  EXPECT_TRUE(compact->isHidden());
+}
+
+TEST(NotificationTile, ButtonsFromExactly440WideAndAMenuBelow) {
+  auto n = notice("n1");
+  n.set_action(pb::NOTIFICATION_ACTION_OPEN_URL);
+  NotificationTile tile(n, {});
+  tile.show();
+  for (const auto& [width, buttons] : {std::pair{440, true}, std::pair{439, false}, std::pair{900, true}}) {
+    tile.resize(width, 80);
+    core::async::drainEvents();
+    EXPECT_EQ(tile.showsButtons(), buttons) << width;
+  }
+  // An open-link notice without its address offers nothing to open.
+  auto* open = tile.findChild<QToolButton*>(QStringLiteral("notification_open"));
+  ASSERT_NE(open, nullptr);
+  EXPECT_FALSE(open->isEnabled());
+}
+
+}  // namespace
+}  // namespace features::notification

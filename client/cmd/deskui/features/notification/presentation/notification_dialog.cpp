@@ -1,0 +1,407 @@
+#include "features/notification/presentation/notification_dialog.h"
+
+#include "core/i18n/i18n_providers.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/services/public_failure.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/shimmer_loading.h"
+#include "features/notification/domain/notification_providers.h"
+#include "features/notification/domain/notification_rules.h"
+#include "features/notification/presentation/notification_tile.h"
+#include "features/notification/presentation/notification_texts.h"
+#include "features/notification/presentation/notification_widgets.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <QCoro/QCoroTask>
+
+namespace features::notification {
+
+using core::theme::TextRole;
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+namespace {
+
+QString t(const QWidget* context, const QString& key, const core::i18n::I18nArgs& args = {}) {
+  return ntr(context, key, args);
+}
+
+QFrame* divider(QWidget* parent, int indent = 0) {
+  auto* line = new QFrame(parent);
+  line->setObjectName(QStringLiteral("notification_divider"));
+  line->setFixedHeight(1);
+  line->setContentsMargins(indent, 0, 0, 0);
+  auto* paint = new TintBox([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 1.0,
+                            {}, 0, line);
+  auto* l = new QHBoxLayout(line);
+  l->setContentsMargins(indent, 0, 0, 0);
+  l->addWidget(paint);
+  return line;
+}
+
+// A filter chip as wide as its text in the font it is drawn with.
+class FilterChip final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  [[nodiscard]] QSize sizeHint() const override {
+    const QSize base = QPushButton::sizeHint();
+    return {std::max(base.width(), fontMetrics().horizontalAdvance(text()) + 36), base.height()};
+  }
+  [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+QPushButton* chip(QWidget* parent, const QString& label, const QString& name) {
+  auto* b = new FilterChip(label, parent);
+  b->setObjectName(name);
+  b->setCheckable(true);
+  b->setProperty("variant", QStringLiteral("chip"));
+  b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setAutoDefault(false);
+  return b;
+}
+
+// Runs a list operation without waiting; its failures leave the list as it was.
+template <class F>
+void fire(QWidget* context, F f) {
+  auto* container = core::state::findScope(context);
+  if (container == nullptr) {
+    return;
+  }
+  auto* notifier = &container->read(notificationListProvider.notifier());
+  auto work = [notifier, f]() -> QCoro::Task<void> {
+    try {
+      co_await f(*notifier);
+    } catch (...) {
+    }
+  };
+  work();
+}
+
+QString tileKey(const pb::Notification& n, QHash<QString, int>& seen) {
+  const QString id = QString::fromStdString(n.notification_id());
+  const int repeat = seen[id]++;
+  return id + QLatin1Char('#') + QString::number(repeat);
+}
+
+}  // namespace
+
+NotificationCentreView::NotificationCentreView(NotificationHost host, QWidget* parent)
+    : ConsumerWidget(parent), host_(std::move(host)) {
+  setObjectName(QStringLiteral("notification_centre"));
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(0);
+  buildHeader();
+  column_->addWidget(divider(this));
+  bodyHost_ = new QWidget(this);
+  bodyLayout_ = new QVBoxLayout(bodyHost_);
+  bodyLayout_->setContentsMargins(0, 0, 0, 0);
+  column_->addWidget(bodyHost_, 1);
+
+  listScroll_ = new QScrollArea(bodyHost_);
+  listScroll_->setObjectName(QStringLiteral("notification_list"));
+  listScroll_->setFrameShape(QFrame::NoFrame);
+  listScroll_->setWidgetResizable(true);
+  listScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  listScroll_->viewport()->setAutoFillBackground(false);
+  listContent_ = new QWidget;
+  listLayout_ = new QVBoxLayout(listContent_);
+  listLayout_->setContentsMargins(0, 0, 0, 0);
+  listLayout_->setSpacing(0);
+  listScroll_->setWidget(listContent_);
+  listScroll_->hide();
+  bodyLayout_->addWidget(listScroll_);
+  core::theme::onThemeChange(this, [this] { scheduleUpdate(); });
+}
+
+void NotificationCentreView::buildHeader() {
+  auto* header = new QWidget(this);
+  header->setObjectName(QStringLiteral("notification_header"));
+  auto* layout = new QVBoxLayout(header);
+  layout->setContentsMargins(20, 16, 16, 12);
+  layout->setSpacing(10);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(10);
+  top->addWidget(iconLabel(QStringLiteral("notifications_none"), 22, primaryColor(), header));
+  title_ = textLabel(QString(), {.role = TextRole::titleLarge, .weight = 600}, header);
+  title_->setObjectName(QStringLiteral("notification_title"));
+  top->addWidget(title_, 1);
+  badge_ = new QLabel(header);
+  badge_->setTextFormat(Qt::PlainText);
+  badge_->setObjectName(QStringLiteral("notification_unread_badge"));
+  top->addWidget(badge_);
+  markAllText_ = new QPushButton(header);
+  markAllText_->setObjectName(QStringLiteral("notification_mark_all_read"));
+  markAllText_->setProperty("variant", QStringLiteral("text"));
+  markAllText_->setAutoDefault(false);
+  markAllIcon_ = new QToolButton(header);
+  markAllIcon_->setObjectName(QStringLiteral("notification_mark_all_read_compact"));
+  markAllIcon_->setAutoRaise(true);
+  markAllIcon_->setFixedSize(32, 32);
+  top->addWidget(markAllText_);
+  top->addWidget(markAllIcon_);
+  layout->addLayout(top);
+  auto markAll = [this] { fire(this, [](NotificationListNotifier& n) { return n.markAllAsRead(); }); };
+  connect(markAllText_, &QPushButton::clicked, this, markAll);
+  connect(markAllIcon_, &QToolButton::clicked, this, markAll);
+
+  auto* chipScroll = new QScrollArea(header);
+  chipScroll->setObjectName(QStringLiteral("notification_filters"));
+  chipScroll->setFrameShape(QFrame::NoFrame);
+  chipScroll->setWidgetResizable(true);
+  chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  chipScroll->viewport()->setAutoFillBackground(false);
+  chips_ = new QWidget;
+  auto* chipRow = new QHBoxLayout(chips_);
+  chipRow->setContentsMargins(0, 0, 0, 4);
+  chipRow->setSpacing(8);
+  unreadChip_ = chip(chips_, QString(), QStringLiteral("notification_filter_unread_only"));
+  chipRow->addWidget(unreadChip_);
+  connect(unreadChip_, &QPushButton::clicked, this, [this](bool checked) {
+    fire(this, [checked](NotificationListNotifier& n) { return n.setUnreadOnly(checked); });
+  });
+  for (const auto& filter : notificationFilters()) {
+    const QString key = QString::fromLatin1(filter.key);
+    auto* c = chip(chips_, QString(), QStringLiteral("notification_filter_") + key.section(QLatin1Char('.'), -1));
+    c->setProperty("filterKey", key);
+    const auto type = filter.type;
+    connect(c, &QPushButton::clicked, this, [this, type] {
+      fire(this, [type](NotificationListNotifier& n) { return n.setTypeFilter(type); });
+      scheduleUpdate();
+    });
+    typeChips_.append(c);
+    chipRow->addWidget(c);
+  }
+  chipRow->addStretch(1);
+  chipScroll->setWidget(chips_);
+  chipScroll->setFixedHeight(chips_->sizeHint().height() + 12);
+  layout->addWidget(chipScroll);
+  column_->addWidget(header);
+}
+
+void NotificationCentreView::applyHeaderWidth() {
+  const bool compact = width() < kCompactHeaderWidth;
+  markAllText_->setVisible(unread_ > 0 && !compact);
+  markAllIcon_->setVisible(unread_ > 0 && compact);
+}
+
+void NotificationCentreView::resizeEvent(QResizeEvent* event) {
+  ConsumerWidget::resizeEvent(event);
+  applyHeaderWidth();
+}
+
+QList<NotificationTile*> NotificationCentreView::tiles() const {
+  QList<NotificationTile*> out;
+  for (int i = 0; i < listLayout_->count(); ++i) {
+    if (auto* tile = qobject_cast<NotificationTile*>(listLayout_->itemAt(i)->widget())) {
+      out.append(tile);
+    }
+  }
+  return out;
+}
+
+void NotificationCentreView::showBody(QWidget* body) {
+  if (currentBody_ == body) {
+    return;
+  }
+  if (currentBody_ != nullptr && currentBody_ != listScroll_) {
+    currentBody_->deleteLater();
+  }
+  if (currentBody_ == listScroll_) {
+    listScroll_->hide();
+  }
+  currentBody_ = body;
+  if (body != listScroll_) {
+    bodyLayout_->addWidget(body);
+  }
+  body->show();
+}
+
+void NotificationCentreView::updateView() {
+  const auto table = watch(core::i18n::effectiveI18nProvider);
+  const auto list = watch(notificationListProvider);
+  unread_ = watch(unreadCountProvider);
+  auto text = [&table](const QString& key, const core::i18n::I18nArgs& args = {}) { return ntr(table, key, args); };
+
+  title_->setText(text(QStringLiteral("notification.title")));
+  badge_->setVisible(unread_ > 0);
+  badge_->setText(text(QStringLiteral("notification.unread_count"), {{QStringLiteral("count"), unread_}}));
+  badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 9px; padding: 1px 8px; font-size: 11px; font-weight: 600; }")
+                            .arg(toQColor(ThemeContextX::statusVisual(this).error).name(),
+                                 toQColor(ThemeContextX::scheme(this).onError).name()));
+  const QString markAll = text(QStringLiteral("notification.mark_all_read"));
+  markAllText_->setText(markAll);
+  markAllText_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("done_all"),
+                                                         toQColor(ThemeContextX::scheme(this).primary), 18));
+  markAllIcon_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("done_all"),
+                                                         toQColor(ThemeContextX::scheme(this).primary), 18));
+  markAllIcon_->setToolTip(markAll);
+  markAllIcon_->setAccessibleName(markAll);
+  applyHeaderWidth();
+
+  const auto& data = list.valueOrNone();
+  const NotificationListState state = data ? *data : NotificationListState{};
+  unreadChip_->setText(text(QStringLiteral("notification.unread_only")));
+  unreadChip_->setChecked(state.unreadOnly);
+  for (int i = 0; i < typeChips_.size(); ++i) {
+    typeChips_[i]->setText(text(typeChips_[i]->property("filterKey").toString()));
+    typeChips_[i]->setChecked(notificationFilters()[i].type == state.typeFilter);
+  }
+  // The row keeps the width of its chips in the font they are drawn with; the strip scrolls.
+  chips_->layout()->invalidate();
+  chips_->setMinimumWidth(chips_->layout()->sizeHint().width());
+
+  // A reload that still carries the earlier list shows that list.
+  if (list.isLoading() && !data) {
+    auto* skeleton = new QWidget(bodyHost_);
+    skeleton->setObjectName(QStringLiteral("notification_loading"));
+    auto* col = new QVBoxLayout(skeleton);
+    col->setContentsMargins(16, 12, 16, 12);
+    col->setSpacing(12);
+    auto* items = new QWidget(skeleton);
+    auto* itemsLayout = new QVBoxLayout(items);
+    itemsLayout->setContentsMargins(0, 0, 0, 0);
+    itemsLayout->setSpacing(12);
+    for (int i = 0; i < 5; ++i) {
+      itemsLayout->addWidget(new core::widgets::ShimmerListTile(40, 160, 240, items));
+    }
+    col->addWidget(new core::widgets::ShimmerLoading(items, skeleton));
+    col->addStretch(1);
+    showBody(skeleton);
+    return;
+  }
+  if (list.hasError() && !list.isLoading()) {
+    auto* failed = new QWidget(bodyHost_);
+    failed->setObjectName(QStringLiteral("notification_load_failed"));
+    auto* col = new QVBoxLayout(failed);
+    col->setContentsMargins(24, 24, 24, 24);
+    col->addStretch(1);
+    auto* label = textLabel(text(QStringLiteral("notification.load_failed"),
+                               {{QStringLiteral("error"), core::services::publicErrorMessage(list.error()->exception)}}),
+                            {.role = TextRole::bodyMedium, .color = errorColor(), .wrap = true}, failed);
+    label->setAlignment(Qt::AlignCenter);
+    col->addWidget(label);
+    col->addStretch(1);
+    showBody(failed);
+    return;
+  }
+  if (state.notifications.isEmpty()) {
+    auto* empty = new QWidget(bodyHost_);
+    empty->setObjectName(QStringLiteral("notification_empty"));
+    auto* col = new QVBoxLayout(empty);
+    col->setContentsMargins(24, 32, 24, 32);
+    col->setSpacing(12);
+    col->addStretch(1);
+    col->addWidget(iconLabel(QStringLiteral("notifications_none"), 48, neutralColor(), empty), 0, Qt::AlignHCenter);
+    auto* label = textLabel(text(QStringLiteral("notification.empty")), {.role = TextRole::bodyMedium,
+                                                                       .color = neutralColor()},
+                            empty);
+    label->setAlignment(Qt::AlignCenter);
+    col->addWidget(label);
+    col->addStretch(1);
+    showBody(empty);
+    return;
+  }
+
+  // The rows, reused by notice: a row whose notice is still listed stays the same widget.
+  const int scrollValue = listScroll_->verticalScrollBar()->value();
+  while (listLayout_->count() > 0) {
+    auto* item = listLayout_->takeAt(0);
+    if (auto* w = item->widget(); w != nullptr && qobject_cast<NotificationTile*>(w) == nullptr) {
+      w->deleteLater();
+    }
+    delete item;
+  }
+  QHash<QString, QPointer<NotificationTile>> next;
+  QHash<QString, int> seen;
+  bool first = true;
+  for (const auto& n : state.notifications) {
+    const QString key = tileKey(n, seen);
+    NotificationTile* tile = tiles_.take(key);
+    if (tile == nullptr) {
+      tile = new NotificationTile(n, host_, listContent_);
+    } else {
+      tile->setNotification(n);
+    }
+    if (!first) {
+      listLayout_->addWidget(divider(listContent_, 64));
+    }
+    first = false;
+    listLayout_->addWidget(tile);
+    next.insert(key, tile);
+  }
+  for (auto& stale : tiles_) {
+    if (stale) {
+      stale->deleteLater();
+    }
+  }
+  tiles_ = std::move(next);
+
+  footer_ = new QWidget(listContent_);
+  footer_->setObjectName(QStringLiteral("notification_list_footer"));
+  auto* footerRow = new QHBoxLayout(footer_);
+  footerRow->setContentsMargins(16, 12, 16, 16);
+  if (state.hasMore) {
+    auto* more = new core::widgets::BusyButton(
+        state.isLoadingMore ? text(QStringLiteral("common.loading")) : text(QStringLiteral("notification.load_more")),
+        footer_);
+    more->setObjectName(QStringLiteral("notification_load_more"));
+    more->setProperty("variant", QStringLiteral("outlined"));
+    more->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("expand_more"),
+                                                   toQColor(ThemeContextX::scheme(this).primary), 18));
+    more->setEnabled(!state.isLoadingMore);
+    more->setBusy(state.isLoadingMore);
+    connect(more, &QPushButton::clicked, this,
+            [this] { fire(this, [](NotificationListNotifier& n) { return n.loadMore(); }); });
+    footerRow->addStretch(1);
+    footerRow->addWidget(more);
+    footerRow->addStretch(1);
+  } else {
+    auto* total = textLabel(text(QStringLiteral("notification.total_count"), {{QStringLiteral("count"), state.totalCount}}),
+                            {.role = TextRole::bodySmall, .color = mutedColor()}, footer_);
+    total->setObjectName(QStringLiteral("notification_total_count"));
+    total->setAlignment(Qt::AlignCenter);
+    footerRow->addWidget(total, 1);
+  }
+  listLayout_->addWidget(footer_);
+  listLayout_->addStretch(1);
+  showBody(listScroll_);
+  listScroll_->verticalScrollBar()->setValue(scrollValue);
+}
+
+namespace {
+
+core::widgets::ResponsiveDialog::Options centreOptions(NotificationCentreView* view, QWidget* context) {
+  core::widgets::ResponsiveDialog::Options o;
+  o.content = view;
+  o.cornerRadius = 12;
+  o.barrierDismissible = true;
+  o.semanticLabel = ntr(context, QStringLiteral("notification.title"));
+  const int height = core::widgets::responsiveDialogMaxHeight(context, 260, 640);
+  view->setFixedHeight(height);
+  return o;
+}
+
+}  // namespace
+
+NotificationDialog::NotificationDialog(QWidget* context, NotificationHost host)
+    : NotificationDialog(context, new NotificationCentreView(std::move(host)), 0) {}
+
+NotificationDialog::NotificationDialog(QWidget* context, NotificationCentreView* view, int)
+    : ResponsiveDialog(context, centreOptions(view, context)), view_(view) {
+  setObjectName(QStringLiteral("notification_dialog"));
+  core::widgets::shareScope(this, context);
+}
+
+}  // namespace features::notification

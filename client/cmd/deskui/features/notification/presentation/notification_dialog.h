@@ -1,0 +1,76 @@
+#pragma once
+
+// The notification centre: the header with the title, the unread count, mark all read and the
+// filters, then the notices with paging. It holds no state of its own: it follows the list and
+// the unread count.
+
+#include "core/state/consumer.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/notification/presentation/notification_host.h"
+
+#include <QHash>
+#include <QPointer>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace features::notification {
+
+class NotificationTile;
+
+class NotificationCentreView final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kCompactHeaderWidth = 420;
+
+  explicit NotificationCentreView(NotificationHost host, QWidget* parent = nullptr);
+
+  [[nodiscard]] QList<NotificationTile*> tiles() const;
+
+ protected:
+  void updateView() override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void buildHeader();
+  void applyHeaderWidth();
+  void showBody(QWidget* body);
+
+  NotificationHost host_;
+  QVBoxLayout* column_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* badge_ = nullptr;
+  QPushButton* markAllText_ = nullptr;
+  QToolButton* markAllIcon_ = nullptr;
+  QWidget* chips_ = nullptr;
+  QList<QPushButton*> typeChips_;
+  QPushButton* unreadChip_ = nullptr;
+  QWidget* bodyHost_ = nullptr;
+  QVBoxLayout* bodyLayout_ = nullptr;
+  QWidget* currentBody_ = nullptr;
+  // The list's rows, kept across reloads by notice (and repeat) so a row stays while its notice does.
+  QScrollArea* listScroll_ = nullptr;
+  QWidget* listContent_ = nullptr;
+  QVBoxLayout* listLayout_ = nullptr;
+  QHash<QString, QPointer<NotificationTile>> tiles_;
+  QWidget* footer_ = nullptr;
+  int unread_ = 0;
+};
+
+class NotificationDialog final : public core::widgets::ResponsiveDialog {
+  Q_OBJECT
+
+ public:
+  NotificationDialog(QWidget* context, NotificationHost host);
+  [[nodiscard]] NotificationCentreView* view() const { return view_; }
+
+ private:
+  NotificationDialog(QWidget* context, NotificationCentreView* view, int);
+  NotificationCentreView* view_ = nullptr;
+};
+
+}  // namespace features::notification

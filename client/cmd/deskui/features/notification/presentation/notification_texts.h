@@ -1,0 +1,19 @@
+#pragma once
+
+// Text lookup of the notification screens: every key carries its Chinese fallback from one table,
+// so a key never shows raw, also for keys chosen at run time (levels, sources, accesses).
+
+#include "core/i18n/i18n_providers.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace features::notification {
+
+[[nodiscard]] QString notificationFallback(const QString& key);
+[[nodiscard]] QString ntr(const QWidget* context, const QString& key, const core::i18n::I18nArgs& args = {});
+[[nodiscard]] QString ntr(const std::optional<core::i18n::I18nService>& table, const QString& key,
+                          const core::i18n::I18nArgs& args = {});
+
+}  // namespace features::notification

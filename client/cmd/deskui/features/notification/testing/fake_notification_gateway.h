@@ -1,0 +1,103 @@
+#pragma once
+
+// A scripted notification gateway for tests: records every call, answers list pages from a
+// queue (or fails them), and lets the test push unread counts and approval events.
+
+#include "core/async/stream.h"
+#include "features/notification/domain/notification_gateway.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace features::notification::testing {
+
+struct ListCall {
+  int page = 0;
+  int pageSize = 0;
+  pb::NotificationType typeFilter = pb::NOTIFICATION_TYPE_UNSPECIFIED;
+  bool unreadOnly = false;
+};
+
+struct RespondCall {
+  QString approvalId;
+  bool approved = false;
+  bool remember = false;
+  QString spaceId;
+};
+
+class FakeNotificationGateway final : public NotificationGateway {
+ public:
+  QCoro::Task<pb::ListNotificationsResponse> listNotifications(int page, int pageSize, pb::NotificationType typeFilter,
+                                                               bool unreadOnly) override {
+    listCalls.push_back({page, pageSize, typeFilter, unreadOnly});
+    if (failList) {
+      throw std::runtime_error("list failed");
+    }
+    if (!pages.empty()) {
+      auto next = pages.front();
+      pages.pop_front();
+      co_return next;
+    }
+    co_return pb::ListNotificationsResponse();
+  }
+  QCoro::Task<pb::GetNotificationDetailResponse> getNotificationDetail(QString id) override {
+    detailCalls.append(id);
+    co_return detail;
+  }
+  QCoro::Task<bool> markAsRead(QStringList ids) override {
+    markReadCalls.append(ids);
+    if (failMutations) {
+      throw std::runtime_error("mark failed");
+    }
+    co_return mutationSuccess;
+  }
+  QCoro::Task<bool> markAllAsRead() override {
+    ++markAllCalls;
+    co_return mutationSuccess;
+  }
+  QCoro::Task<bool> deleteNotifications(QStringList ids) override {
+    deleteCalls.append(ids);
+    co_return mutationSuccess;
+  }
+  QCoro::Task<bool> respondToApproval(QString id, bool approved, bool remember, QString space) override {
+    respondCalls.append({id, approved, remember, space});
+    if (respondHandler) {
+      co_return co_await respondHandler();
+    }
+    co_return true;
+  }
+  core::async::Stream<pb::UnreadCountEvent> watchUnreadCount() override { return unread.stream(); }
+  void refreshUnreadCountWatch() override { ++unreadRefreshes; }
+  core::async::Stream<pb::ApprovalEvent> watchApprovals(QString spaceId) override {
+    approvalSpaces.append(spaceId);
+    return approvals.stream();
+  }
+
+  std::deque<pb::ListNotificationsResponse> pages;
+  bool failList = false;
+  bool failMutations = false;
+  bool mutationSuccess = true;
+  pb::GetNotificationDetailResponse detail;
+  std::function<QCoro::Task<bool>()> respondHandler;
+
+  QList<ListCall> listCalls;
+  QStringList detailCalls;
+  QList<QStringList> markReadCalls;
+  int markAllCalls = 0;
+  QList<QStringList> deleteCalls;
+  QList<RespondCall> respondCalls;
+  int unreadRefreshes = 0;
+  QStringList approvalSpaces;
+
+  core::async::BroadcastStream<pb::UnreadCountEvent> unread{core::async::Delivery::Sync};
+  core::async::BroadcastStream<pb::ApprovalEvent> approvals{core::async::Delivery::Sync};
+};
+
+}  // namespace features::notification::testing
