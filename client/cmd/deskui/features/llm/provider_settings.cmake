@@ -1,0 +1,44 @@
+# The AI provider settings: the endpoint and credential rules of the provider forms, the state of
+# the configured providers and default models, and the provider pages and dialogs.
+
+deskui_library(deskui_features_llm_provider_forms
+  SOURCES
+    presentation/settings/providers/provider_endpoint_rules.cpp
+    presentation/settings/providers/provider_endpoint_rules.h
+  PUBLIC_LIBS Qt6::Core)
+
+deskui_library(deskui_features_llm_provider_settings_state
+  SOURCES
+    presentation/settings/providers/provider_settings_state.cpp
+    presentation/settings/providers/provider_settings_state.h
+    presentation/settings/providers/provider_model_catalog.cpp
+    presentation/settings/providers/provider_model_catalog.h
+  PUBLIC_LIBS deskui_features_llm_capabilities deskui_features_llm_capability_models deskui_core_state
+    deskui_core_services
+  PRIVATE_LIBS deskui_core_log deskui_core_async deskui_features_identity)
+
+deskui_library(deskui_features_llm_provider_pages
+  SOURCES
+    presentation/settings/providers/provider_presentation.cpp
+    presentation/settings/providers/provider_presentation.h
+    presentation/settings/providers/provider_views.cpp presentation/settings/providers/provider_views.h
+    presentation/settings/providers/provider_form_parts.cpp presentation/settings/providers/provider_form_parts.h
+    presentation/settings/providers/provider_model_field.cpp presentation/settings/providers/provider_model_field.h
+    presentation/settings/providers/provider_catalog_field.cpp presentation/settings/providers/provider_catalog_field.h
+    presentation/settings/providers/model_provider_settings_page.cpp
+    presentation/settings/providers/model_provider_settings_page.h
+    presentation/settings/providers/add_provider_page.cpp presentation/settings/providers/add_provider_page.h
+    presentation/settings/providers/edit_provider_dialog.cpp presentation/settings/providers/edit_provider_dialog.h
+  PUBLIC_LIBS deskui_features_llm_provider_settings_state deskui_features_llm_provider_forms deskui_core_state
+    deskui_core_i18n Qt6::Widgets QCoro6::Core
+  PRIVATE_LIBS deskui_features_llm_capability_pages deskui_core_theme deskui_core_widgets deskui_core_debug
+    deskui_core_feedback deskui_core_router deskui_core_async)
+target_link_libraries(deskui_features_llm PUBLIC deskui_features_llm_provider_pages)
+
+deskui_test(deskui_features_llm_provider_settings_test
+  SOURCES
+    presentation/settings/providers/provider_endpoint_rules_test.cpp
+    presentation/settings/providers/testing/scripted_provider_gateway.h
+    presentation/settings/providers/provider_settings_state_test.cpp
+  LIBS deskui_features_llm_provider_forms deskui_features_llm_provider_settings_state deskui_features_auth
+    deskui_core_connection_testing deskui_core_async)
