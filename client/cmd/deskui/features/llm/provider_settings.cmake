@@ -42,3 +42,10 @@ deskui_test(deskui_features_llm_provider_settings_test
     presentation/settings/providers/provider_settings_state_test.cpp
   LIBS deskui_features_llm_provider_forms deskui_features_llm_provider_settings_state deskui_features_auth
     deskui_core_connection_testing deskui_core_async)
+
+deskui_test(deskui_features_llm_provider_pages_test
+  SOURCES
+    presentation/settings/providers/testing/scripted_provider_gateway.h
+    presentation/settings/providers/provider_pages_test.cpp
+  LIBS deskui_features_llm_provider_pages deskui_features_auth deskui_core_feedback deskui_core_debug
+    deskui_core_async Qt6::Test)

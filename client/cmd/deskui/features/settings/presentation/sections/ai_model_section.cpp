@@ -1,6 +1,7 @@
 #include "features/settings/presentation/sections/ai_model_section.h"
 
 #include "core/debug/mcp_debug_keys.h"
+#include "core/router/router.h"
 #include "features/settings/domain/developer_settings.h"
 #include "features/settings/presentation/pages/developer_settings_page.h"
 #include "features/settings/presentation/settings_navigation.h"
@@ -72,7 +73,11 @@ AiModelSettingsSection::AiModelSettingsSection(QWidget* parent) : ConsumerWidget
                           [this] { goToLocation(this, QStringLiteral("/settings/self-profile")); });
   section_->addDivider();
   providers_ = addEntry(QStringLiteral("hub"), QString(), [this] {
-    openSettingsDestination(this, {.destination = SettingsDestination::modelProviders});
+    if (auto* router = appRouterOf(this)) {
+      router->push(QStringLiteral("/settings/model-providers"));
+    } else {
+      openSettingsDestination(this, {.destination = SettingsDestination::modelProviders});
+    }
   });
   section_->addDivider();
   speech_ = new FeatureListTile(

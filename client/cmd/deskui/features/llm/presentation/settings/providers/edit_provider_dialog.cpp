@@ -318,7 +318,8 @@ QCoro::Task<bool> EditProviderForm::save() {
   std::optional<ProviderMutationResult> result;
   std::optional<ProviderSettingsFailure> failure;
   try {
-    result = co_await save_(std::move(values));
+    auto task = save_(std::move(values));
+    result = co_await std::move(task);
   } catch (const ProviderSettingsException& e) {
     failure = e.failure();
   } catch (...) {
@@ -337,13 +338,24 @@ QCoro::Task<bool> EditProviderForm::save() {
   co_return result->validationPassed;
 }
 
+namespace {
+
+// A plain function, so that the coroutine owns copies of everything it uses.
+QCoro::Task<ProviderMutationResult> saveThroughState(core::state::ProviderContainer* container, QString providerId,
+                                                    EditProviderValues values) {
+  auto& notifier = container->read(providerSettingsProvider.notifier());
+  auto task = notifier.updateProvider(providerUpdateFor(providerId, std::move(values)));
+  co_return co_await std::move(task);
+}
+
+}  // namespace
+
 void openEditProviderDialog(QWidget* context, const ProviderDetail& provider) {
   auto* container = core::state::findScope(context);
   if (container == nullptr) return;
   const QString providerId = provider.providerId;
-  EditProviderSave save = [container, providerId](EditProviderValues values) -> QCoro::Task<ProviderMutationResult> {
-    auto& notifier = container->read(providerSettingsProvider.notifier());
-    co_return co_await notifier.updateProvider(providerUpdateFor(providerId, std::move(values)));
+  EditProviderSave save = [container, providerId](EditProviderValues values) {
+    return saveThroughState(container, providerId, std::move(values));
   };
   auto* form = new EditProviderForm(provider, std::move(save));
   const auto tr = [context](const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {

@@ -590,7 +590,8 @@ QCoro::Task<void> ModelProviderSettingsPage::testProvider(ProviderDetail provide
   auto& notifier = read(providerSettingsProvider.notifier());
   std::optional<ProviderSettingsFailure> failure;
   try {
-    (void)co_await notifier.testProvider(provider.providerId);
+    auto task = notifier.testProvider(provider.providerId);
+    (void)co_await std::move(task);
   } catch (const ProviderSettingsException& e) {
     failure = e.failure();
   } catch (...) {
@@ -608,7 +609,8 @@ QCoro::Task<void> ModelProviderSettingsPage::setDefault(ProviderDetail provider,
     showError(QStringLiteral("settings.provider.validation.must_pass_first"));
     co_return;
   }
-  const auto failure = co_await read(defaultModelsProvider.notifier()).setDefault(section, provider.providerId);
+  auto task = read(defaultModelsProvider.notifier()).setDefault(section, provider.providerId);
+  const auto failure = co_await std::move(task);
   if (!self) co_return;
   if (failure) {
     showError(providerSettingsFailureMessageKey(*failure));
@@ -633,8 +635,12 @@ QCoro::Task<void> ModelProviderSettingsPage::toggleProvider(ProviderDetail provi
   std::optional<ProviderSettingsFailure> failure;
   std::optional<ProviderMutationResult> result;
   try {
-    result = co_await notifier.updateProvider(ProviderUpdate{.providerId = provider.providerId,
-                                                             .isActive = !provider.isActive});
+    // Named first: GCC 12 destroys aggregate temporaries of a co_await expression twice.
+    ProviderUpdate update;
+    update.providerId = provider.providerId;
+    update.isActive = !provider.isActive;
+    auto task = notifier.updateProvider(std::move(update));
+    result = co_await std::move(task);
   } catch (const ProviderSettingsException& e) {
     failure = e.failure();
   } catch (...) {
@@ -661,7 +667,8 @@ QCoro::Task<void> ModelProviderSettingsPage::deleteProvider(ProviderDetail provi
   const auto answer = co_await core::widgets::AppDialog::result(dialog);
   if (!self || answer != std::optional<bool>(true)) co_return;
   setOperating(provider.providerId);
-  const auto failure = co_await read(providerSettingsProvider.notifier()).removeProvider(provider.providerId);
+  auto task = read(providerSettingsProvider.notifier()).removeProvider(provider.providerId);
+  const auto failure = co_await std::move(task);
   if (!self) co_return;
   if (failure) showError(providerSettingsFailureMessageKey(*failure));
   setOperating(std::nullopt);

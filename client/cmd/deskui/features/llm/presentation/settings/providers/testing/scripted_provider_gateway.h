@@ -3,6 +3,7 @@
 // A provider gateway for the provider settings pages and their state: answers what it was
 // given, records each call with its arguments, and fails the operations it is told to.
 
+#include "core/async/completer.h"
 #include "features/llm/domain/capabilities/provider_gateway.h"
 
 #include <QList>
@@ -26,6 +27,9 @@ class ScriptedProviderGateway final : public ProviderGateway {
   ProviderModelCatalogSnapshot catalog;
   QSet<QString> failing;
   QStringList calls;
+  // When set, the test and catalogue calls wait for it before they answer.
+  core::async::Completer<void>* gate = nullptr;
+  int catalogCancels = 0;
   QList<ProviderAddition> additions;
   QList<ProviderUpdate> updates;
 
@@ -56,6 +60,7 @@ class ScriptedProviderGateway final : public ProviderGateway {
   }
   QCoro::Task<ProviderValidationReport> testProvider(QString) override {
     note(QStringLiteral("testProvider"));
+    if (gate) co_await gate->wait();
     auto report = testReport;
     co_return report;
   }
@@ -88,11 +93,13 @@ class ScriptedProviderGateway final : public ProviderGateway {
     calls.append(name);
     const bool fail = failing.contains(name);
     auto snapshot = catalog;
-    auto run = [](bool fail, ProviderModelCatalogSnapshot s) -> QCoro::Task<ProviderModelCatalogSnapshot> {
+    auto run = [](bool fail, ProviderModelCatalogSnapshot s,
+                  core::async::Completer<void>* gate) -> QCoro::Task<ProviderModelCatalogSnapshot> {
+      if (gate) co_await gate->wait();
       if (fail) throw std::runtime_error("catalog failed");
       co_return s;
     };
-    return ProviderCatalogRequest{run(fail, std::move(snapshot)), [] {}};
+    return ProviderCatalogRequest{run(fail, std::move(snapshot), gate), [this] { ++catalogCancels; }};
   }
 
  private:
