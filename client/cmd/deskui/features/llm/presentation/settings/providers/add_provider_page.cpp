@@ -536,10 +536,10 @@ bool AddProviderPage::validate() {
                                        .providerKind = preset.presetId,
                                        .endpointRequired = preset.backendType == kCustomOpenAiBackendType};
   const auto endpointKey = providerEndpointFieldErrorKey(endpoint_->text(), context);
-  check(endpoint_, endpointKey ? text(*endpointKey, "端点无效") : std::nullopt);
+  check(endpoint_, endpointKey ? std::optional(core::i18n::tr(table, *endpointKey, providerMessageFallback(*endpointKey))) : std::nullopt);
   if (credentials && providerRequiresCredentialId(preset.presetId)) {
     const auto key = providerCredentialIdErrorKey(credentialId_->text());
-    check(credentialId_, key ? text(*key, "请输入身份标识") : std::nullopt);
+    check(credentialId_, key ? std::optional(core::i18n::tr(table, *key, providerMessageFallback(*key))) : std::nullopt);
   } else {
     credentialId_->setError(std::nullopt);
   }

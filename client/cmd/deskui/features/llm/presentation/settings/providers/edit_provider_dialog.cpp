@@ -257,12 +257,11 @@ void EditProviderForm::updateView() {
 bool EditProviderForm::validate() {
   const auto table = scope() != nullptr ? read(core::i18n::effectiveI18nProvider) : std::optional<core::i18n::I18nService>();
   bool ok = true;
-  const auto check = [&](ProviderFormField* field, const std::optional<QString>& key, const char* fallback) {
-    field->setError(key ? std::optional(core::i18n::tr(table, *key, QString::fromUtf8(fallback))) : std::nullopt);
+  const auto check = [&](ProviderFormField* field, const std::optional<QString>& key) {
+    field->setError(key ? std::optional(core::i18n::tr(table, *key, providerMessageFallback(*key))) : std::nullopt);
     if (key) ok = false;
   };
-  check(name_, name_->text().trimmed().isEmpty() ? std::optional(QStringLiteral("settings.provider.name_required")) : std::nullopt,
-        "请输入名称");
+  check(name_, name_->text().trimmed().isEmpty() ? std::optional(QStringLiteral("settings.provider.name_required")) : std::nullopt);
   if (!isValidProviderModelId(model_->text())) {
     model_->setError(core::i18n::tr(table, QStringLiteral("settings.provider.model.invalid"), QString::fromUtf8("请输入有效的模型 ID")));
     ok = false;
@@ -275,12 +274,12 @@ bool EditProviderForm::validate() {
                                        .endpointRequired = false,
                                        .hasStoredCredential = provider_.hasApiKey,
                                        .originalEndpoint = provider_.apiEndpoint};
-  check(endpoint_, providerEndpointFieldErrorKey(endpoint_->text(), context), "端点无效");
+  check(endpoint_, providerEndpointFieldErrorKey(endpoint_->text(), context));
   if (credentials && providerRequiresCredentialId(provider_.presetId)) {
-    check(credentialId_, providerCredentialIdErrorKey(credentialId_->text()), "请输入身份标识");
+    check(credentialId_, providerCredentialIdErrorKey(credentialId_->text()));
   }
   if (credentials && keyRequired() && apiKey_->text().trimmed().isEmpty()) {
-    check(apiKey_, QStringLiteral("settings.provider.api_key_required"), "请输入 API Key");
+    check(apiKey_, QStringLiteral("settings.provider.api_key_required"));
   } else {
     apiKey_->setError(std::nullopt);
   }

@@ -37,18 +37,25 @@ QString providerCatalogStatusWord(bool matches, const ModelCatalogState& state) 
 
 namespace {
 
-const char* statusFallback(const QString& word) {
-  if (word == u"draft") return "连接设置已修改，保存后才能读取模型目录";
-  if (word == u"loading") return "正在读取模型目录…";
-  if (word == u"refreshing") return "正在刷新模型目录…";
-  if (word == u"cancelled") return "已取消读取模型目录";
-  if (word == u"unavailable") return "当前空间不可读取模型目录";
-  if (word == u"mismatch") return "模型目录与当前配置不一致";
-  if (word == u"stale") return "模型目录可能已过期";
-  if (word == u"not_refreshed") return "尚未读取过模型目录";
-  if (word == u"ready") return "已读取模型目录";
-  if (word == u"empty") return "模型目录为空";
-  return "读取模型目录失败";
+QString statusFallback(const QString& word) {
+  static const std::pair<const char*, const char*> words[] = {
+      {"settings.provider.discovery.draft", "连接设置已修改，保存后才能读取模型目录"},
+      {"settings.provider.discovery.loading", "正在读取模型目录…"},
+      {"settings.provider.discovery.refreshing", "正在刷新模型目录…"},
+      {"settings.provider.discovery.cancelled", "已取消读取模型目录"},
+      {"settings.provider.discovery.unavailable", "当前空间不可读取模型目录"},
+      {"settings.provider.discovery.mismatch", "模型目录与当前配置不一致"},
+      {"settings.provider.discovery.stale", "模型目录可能已过期"},
+      {"settings.provider.discovery.not_refreshed", "尚未读取过模型目录"},
+      {"settings.provider.discovery.ready", "已读取模型目录"},
+      {"settings.provider.discovery.empty", "模型目录为空"},
+      {"settings.provider.discovery.error.unspecified", "读取模型目录失败"},
+  };
+  const QString key = QStringLiteral("settings.provider.discovery.") + word;
+  for (const auto& [k, text] : words) {
+    if (key == QLatin1String(k)) return QString::fromUtf8(text);
+  }
+  return QString::fromUtf8(words[std::size(words) - 1].second);
 }
 
 }  // namespace
@@ -128,7 +135,7 @@ void ProviderCatalogField::updateView() {
 
   const QString word = providerCatalogStatusWord(matches_, state);
   const QString statusText = core::i18n::tr(table, QStringLiteral("settings.provider.discovery.") + word,
-                                            QString::fromUtf8(statusFallback(word)));
+                                            statusFallback(word));
   if (status_->text() != statusText) {
     status_->setText(statusText);
     QAccessibleEvent announce(status_, QAccessible::NameChanged);

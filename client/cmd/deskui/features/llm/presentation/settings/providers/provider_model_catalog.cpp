@@ -130,6 +130,7 @@ QCoro::Task<void> ModelCatalogController::load(bool refresh) {
     const bool notFound = snapshot.issueCode == ProviderModelCatalogIssueCode::providerNotFound;
     if (snapshot.providerId != providerId_ ||
         (!notFound && (snapshot.spaceId != authority->spaceId || snapshot.scopeGeneration.isEmpty()))) {
+      // visible-text-ok: the state error's own text, shown only as a response-invalid issue
       throw core::services::StateError(QString::fromUtf8("目录作用域不匹配"));
     }
     const bool discarded = snapshot.outcome == ProviderCatalogOutcome::discarded ||

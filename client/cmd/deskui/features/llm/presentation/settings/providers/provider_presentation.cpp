@@ -147,49 +147,47 @@ ReportStatusPresentation providerCheckStatusPresentation(ProviderValidationCheck
 
 ProviderTextKey providerCheckDetail(const ProviderValidationCheck& check) {
   static const std::pair<const char*, const char*> issues[] = {
-      {"unspecified", "未说明的问题"},
-      {"none", "无问题"},
-      {"invalid_configuration", "配置无效"},
-      {"provider_not_found", "找不到该 Provider"},
-      {"endpoint_invalid", "端点无效"},
-      {"network_unreachable", "网络不可达"},
-      {"connection_refused", "连接被拒绝"},
-      {"tls_failed", "TLS 握手失败"},
-      {"timeout", "请求超时"},
-      {"credential_missing", "缺少凭据"},
-      {"credential_rejected", "凭据被拒绝"},
-      {"permission_denied", "没有权限"},
-      {"rate_limited", "请求过于频繁"},
-      {"quota_exhausted", "配额已用尽"},
-      {"model_not_found", "找不到模型"},
-      {"model_access_denied", "无权使用该模型"},
-      {"capability_unsupported", "不支持该能力"},
-      {"response_invalid", "响应无效"},
-      {"service_unavailable", "服务不可用"},
-      {"cancelled", "已取消"},
-      {"internal", "内部错误"},
-      {"model_catalog_unsupported", "不支持模型目录"},
-      {"credential_scope_changed", "端点已变化，请重新输入凭据"},
-      {"credential_insecure_transport", "凭据不能通过未加密的连接发送"},
+      {"settings.provider.validation.issue.unspecified", "未说明的问题"},
+      {"settings.provider.validation.issue.none", "无问题"},
+      {"settings.provider.validation.issue.invalid_configuration", "配置无效"},
+      {"settings.provider.validation.issue.provider_not_found", "找不到该 Provider"},
+      {"settings.provider.validation.issue.endpoint_invalid", "端点无效"},
+      {"settings.provider.validation.issue.network_unreachable", "网络不可达"},
+      {"settings.provider.validation.issue.connection_refused", "连接被拒绝"},
+      {"settings.provider.validation.issue.tls_failed", "TLS 握手失败"},
+      {"settings.provider.validation.issue.timeout", "请求超时"},
+      {"settings.provider.validation.issue.credential_missing", "缺少凭据"},
+      {"settings.provider.validation.issue.credential_rejected", "凭据被拒绝"},
+      {"settings.provider.validation.issue.permission_denied", "没有权限"},
+      {"settings.provider.validation.issue.rate_limited", "请求过于频繁"},
+      {"settings.provider.validation.issue.quota_exhausted", "配额已用尽"},
+      {"settings.provider.validation.issue.model_not_found", "找不到模型"},
+      {"settings.provider.validation.issue.model_access_denied", "无权使用该模型"},
+      {"settings.provider.validation.issue.capability_unsupported", "不支持该能力"},
+      {"settings.provider.validation.issue.response_invalid", "响应无效"},
+      {"settings.provider.validation.issue.service_unavailable", "服务不可用"},
+      {"settings.provider.validation.issue.cancelled", "已取消"},
+      {"settings.provider.validation.issue.internal", "内部错误"},
+      {"settings.provider.validation.issue.model_catalog_unsupported", "不支持模型目录"},
+      {"settings.provider.validation.issue.credential_scope_changed", "端点已变化，请重新输入凭据"},
+      {"settings.provider.validation.issue.credential_insecure_transport", "凭据不能通过未加密的连接发送"},
   };
   if (check.issueCode == ProviderValidationIssueCode::none) {
     return providerCheckStatusPresentation(check.status).text;
   }
   const auto index = static_cast<std::size_t>(check.issueCode);
   const auto& issue = index < std::size(issues) ? issues[index] : issues[0];
-  return {QStringLiteral("settings.provider.validation.issue.") + QLatin1String(issue.first),
-          QString::fromUtf8(issue.second)};
+  return {QString::fromLatin1(issue.first), QString::fromUtf8(issue.second)};
 }
 
 ProviderTextKey providerCapabilitySourceLabel(ModelToolCapabilitySource source) {
   static const std::pair<const char*, const char*> sources[] = {
-      {"unspecified", "来源未知"},       {"trusted_catalog", "可信目录"}, {"verified_provider", "Provider 已验证"},
-      {"conservative_fallback", "保守默认"}, {"live_validation", "实时验证"}, {"manual_override", "手动设置"},
+      {"settings.provider.validation.capability_source.unspecified", "来源未知"},       {"settings.provider.validation.capability_source.trusted_catalog", "可信目录"}, {"settings.provider.validation.capability_source.verified_provider", "Provider 已验证"},
+      {"settings.provider.validation.capability_source.conservative_fallback", "保守默认"}, {"settings.provider.validation.capability_source.live_validation", "实时验证"}, {"settings.provider.validation.capability_source.manual_override", "手动设置"},
   };
   const auto index = static_cast<std::size_t>(source);
   const auto& entry = index < std::size(sources) ? sources[index] : sources[0];
-  return {QStringLiteral("settings.provider.validation.capability_source.") + QLatin1String(entry.first),
-          QString::fromUtf8(entry.second)};
+  return {QString::fromLatin1(entry.first), QString::fromUtf8(entry.second)};
 }
 
 QString providerCheckedAtText(const QDateTime& checkedAt) {
@@ -216,6 +214,13 @@ QString providerMessageFallback(const QString& key) {
       {"settings.provider.failure.set_default", "设置默认模型失败"},
       {"settings.provider.failure.validate", "测试连接失败"},
       {"settings.provider.validation.must_pass_first", "请先通过验证"},
+      {"settings.provider.endpoint_required", "请输入 API 端点"},
+      {"settings.provider.endpoint_invalid", "请输入只含协议、主机、端口和路径的 http(s) 地址"},
+      {"settings.provider.endpoint_https_required_with_key", "带有 API Key 时，非本机地址必须使用 https"},
+      {"settings.provider.credential_reentry_required", "端点的主机、协议或端口已变化，请重新输入 API Key"},
+      {"settings.provider.credential_id_required", "请输入身份标识"},
+      {"settings.provider.name_required", "请输入名称"},
+      {"settings.provider.api_key_required", "请输入 API Key"},
   };
   for (const auto& [k, text] : messages) {
     if (key == QLatin1String(k)) return QString::fromUtf8(text);

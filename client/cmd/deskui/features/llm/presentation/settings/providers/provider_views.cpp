@@ -261,56 +261,50 @@ ModelToolCapabilityEditor::ModelToolCapabilityEditor(ModelToolCapabilityEditorIn
 
 namespace {
 
-const char* capabilityName(ProviderModelCapability capability) {
+std::pair<const char*, const char*> capabilityText(ProviderModelCapability capability) {
   switch (capability) {
-    case ProviderModelCapability::textInput: return "textInput";
-    case ProviderModelCapability::imageInput: return "imageInput";
-    case ProviderModelCapability::audioInput: return "audioInput";
-    case ProviderModelCapability::videoInput: return "videoInput";
-    case ProviderModelCapability::textOutput: return "textOutput";
-    case ProviderModelCapability::imageOutput: return "imageOutput";
-    case ProviderModelCapability::audioOutput: return "audioOutput";
-    case ProviderModelCapability::videoOutput: return "videoOutput";
-    case ProviderModelCapability::tools: return "tools";
-    case ProviderModelCapability::parallelTools: return "parallelTools";
+    case ProviderModelCapability::textInput: return {"settings.provider.claim.textInput", "文本输入"};
+    case ProviderModelCapability::imageInput: return {"settings.provider.claim.imageInput", "图片输入"};
+    case ProviderModelCapability::audioInput: return {"settings.provider.claim.audioInput", "音频输入"};
+    case ProviderModelCapability::videoInput: return {"settings.provider.claim.videoInput", "视频输入"};
+    case ProviderModelCapability::textOutput: return {"settings.provider.claim.textOutput", "文本输出"};
+    case ProviderModelCapability::imageOutput: return {"settings.provider.claim.imageOutput", "图片输出"};
+    case ProviderModelCapability::audioOutput: return {"settings.provider.claim.audioOutput", "音频输出"};
+    case ProviderModelCapability::videoOutput: return {"settings.provider.claim.videoOutput", "视频输出"};
+    case ProviderModelCapability::tools: return {"settings.provider.claim.tools", "工具调用"};
+    case ProviderModelCapability::parallelTools: return {"settings.provider.claim.parallelTools", "并行工具调用"};
   }
-  return "textInput";
+  return {"settings.provider.claim.textInput", "文本输入"};
 }
 
-const char* capabilityFallback(ProviderModelCapability capability) {
-  switch (capability) {
-    case ProviderModelCapability::textInput: return "文本输入";
-    case ProviderModelCapability::imageInput: return "图片输入";
-    case ProviderModelCapability::audioInput: return "音频输入";
-    case ProviderModelCapability::videoInput: return "视频输入";
-    case ProviderModelCapability::textOutput: return "文本输出";
-    case ProviderModelCapability::imageOutput: return "图片输出";
-    case ProviderModelCapability::audioOutput: return "音频输出";
-    case ProviderModelCapability::videoOutput: return "视频输出";
-    case ProviderModelCapability::tools: return "工具调用";
-    case ProviderModelCapability::parallelTools: return "并行工具调用";
-  }
-  return "";
-}
-
-std::pair<const char*, const char*> sourceName(ProviderModelCatalogSource source) {
+// The claim line's source and the discovery origin share the names and the texts.
+std::pair<const char*, const char*> sourceName(ProviderModelCatalogSource source, bool origin) {
   switch (source) {
-    case ProviderModelCatalogSource::verifiedProvider: return {"verifiedProvider", "Provider 接口"};
-    case ProviderModelCatalogSource::localRuntime: return {"localRuntime", "本地运行时"};
-    case ProviderModelCatalogSource::pluginRuntime: return {"pluginRuntime", "插件运行时"};
-    case ProviderModelCatalogSource::builtinExact: return {"builtinExact", "内置精确目录"};
+    case ProviderModelCatalogSource::verifiedProvider:
+      return origin ? std::pair{"settings.provider.discovery.source.verifiedProvider", "Provider 接口"}
+                    : std::pair{"settings.provider.claim.source.verifiedProvider", "Provider 接口"};
+    case ProviderModelCatalogSource::localRuntime:
+      return origin ? std::pair{"settings.provider.discovery.source.localRuntime", "本地运行时"}
+                    : std::pair{"settings.provider.claim.source.localRuntime", "本地运行时"};
+    case ProviderModelCatalogSource::pluginRuntime:
+      return origin ? std::pair{"settings.provider.discovery.source.pluginRuntime", "插件运行时"}
+                    : std::pair{"settings.provider.claim.source.pluginRuntime", "插件运行时"};
+    case ProviderModelCatalogSource::builtinExact:
+      return origin ? std::pair{"settings.provider.discovery.source.builtinExact", "内置精确目录"}
+                    : std::pair{"settings.provider.claim.source.builtinExact", "内置精确目录"};
     case ProviderModelCatalogSource::unspecified: break;
   }
-  return {"unspecified", "未说明"};
+  return origin ? std::pair{"settings.provider.discovery.source.unspecified", "未说明"}
+                : std::pair{"settings.provider.claim.source.unspecified", "未说明"};
 }
 
 std::pair<const char*, const char*> supportName(ProviderModelSupport support) {
   switch (support) {
-    case ProviderModelSupport::supported: return {"supported", "支持"};
-    case ProviderModelSupport::unsupported: return {"unsupported", "不支持"};
+    case ProviderModelSupport::supported: return {"settings.provider.claim.support.supported", "支持"};
+    case ProviderModelSupport::unsupported: return {"settings.provider.claim.support.unsupported", "不支持"};
     case ProviderModelSupport::unknown: break;
   }
-  return {"unknown", "未知"};
+  return {"settings.provider.claim.support.unknown", "未知"};
 }
 
 }  // namespace
@@ -333,18 +327,16 @@ QStringList modelCapabilityClaimLines(const std::optional<ProviderModelCatalogEn
         }
       }
     }
+    const auto [capabilityKey, capabilityFallback] = capabilityText(capability);
     const auto [supportKey, supportFallback] = supportName(support);
-    const auto [sourceKey, sourceFallback] = sourceName(source);
-    const QString capabilityText =
-        core::i18n::tr(table, QStringLiteral("settings.provider.claim.") + QLatin1String(capabilityName(capability)),
-                       QString::fromUtf8(capabilityFallback(capability)));
-    const QString supportText = core::i18n::tr(
-        table, QStringLiteral("settings.provider.claim.support.") + QLatin1String(supportKey), QString::fromUtf8(supportFallback));
-    const QString sourceText = core::i18n::tr(
-        table, QStringLiteral("settings.provider.claim.source.") + QLatin1String(sourceKey), QString::fromUtf8(sourceFallback));
+    const auto [sourceKey, sourceFallback] = sourceName(source, false);
+    const QString capabilityShown =
+        core::i18n::tr(table, QString::fromLatin1(capabilityKey), QString::fromUtf8(capabilityFallback));
+    const QString supportText = core::i18n::tr(table, QString::fromLatin1(supportKey), QString::fromUtf8(supportFallback));
+    const QString sourceText = core::i18n::tr(table, QString::fromLatin1(sourceKey), QString::fromUtf8(sourceFallback));
     lines.append(core::i18n::tr(table, QStringLiteral("settings.provider.claim.line"),
                                 QString::fromUtf8("{capability}：{support}（{source}）"),
-                                {{"capability", capabilityText}, {"support", supportText}, {"source", sourceText}}));
+                                {{"capability", capabilityShown}, {"support", supportText}, {"source", sourceText}}));
   }
   return lines;
 }
@@ -368,9 +360,8 @@ ModelCapabilityDetails::ModelCapabilityDetails(const std::optional<ProviderModel
              : core::i18n::tr(table, QStringLiteral("settings.provider.discovery.not_listed"),
                               QString::fromUtf8("该模型不在 Provider 的模型目录中")));
   if (entry) {
-    const auto [key, fallback] = sourceName(entry->source);
-    const QString source = core::i18n::tr(table, QStringLiteral("settings.provider.discovery.source.") + QLatin1String(key),
-                                          QString::fromUtf8(fallback));
+    const auto [key, fallback] = sourceName(entry->source, true);
+    const QString source = core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback));
     body(core::i18n::tr(table, QStringLiteral("settings.provider.discovery.origin"), QString::fromUtf8("来源：{source}"),
                         {{"source", source}}));
   }
