@@ -9,6 +9,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/llm/domain/capabilities/provider_catalog.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
@@ -285,7 +286,7 @@ void AddProviderPage::updateView() {
           },
           gridHost);
       card->setObjectName(core::debug::MCPDebugKeys::providerPreset(preset.presetId));
-      card->setAccessibleName(preset.displayName);
+      providerAccessible(card, QAccessible::Button, preset.displayName);
       card->setAccessibleDescription(preset.description);
       card->setMaximumWidth(200);
       card->setMinimumHeight(132);
@@ -306,7 +307,7 @@ void AddProviderPage::updateView() {
       tags->setSpacing(4);
       for (int c = 0; c < std::min<qsizetype>(3, preset.supportedCapabilities.size()); ++c) {
         const auto capability = preset.supportedCapabilities[c];
-        tags->addWidget(providerBadge(card, providerCapabilityPresentation(capability).shortLabel,
+        tags->addWidget(providerBadge(card, providerCapabilityShortLabel(table, capability),
                                       providerToneColour(card, gridTagTone(capability)), 0.1));
       }
       tags->addStretch(1);

@@ -165,7 +165,7 @@ void EditProviderForm::updateView() {
   QPointer<EditProviderForm> self(this);
   for (const auto capability : offeredCapabilities()) {
     auto* chip = providerCapabilityChip(this, capability, QStringLiteral("edit_") + providerCapabilityEnumName(capability),
-                                        providerCapabilityPresentation(capability).shortLabel, false);
+                                        providerCapabilityShortLabel(table, capability), false);
     chip->setAccessibleName(providerText(table, providerCapabilityPresentation(capability).fullName));
     chip->setChecked(capabilities_.contains(capability));
     connect(chip, &QPushButton::toggled, this, [self, capability](bool on) {

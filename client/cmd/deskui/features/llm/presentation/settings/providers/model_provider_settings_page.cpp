@@ -10,6 +10,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/tool_catalog.h"
 #include "features/llm/domain/capabilities/provider_lists.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
@@ -41,6 +42,13 @@ namespace {
 
 core::widgets::DataProcessingBoundary badgeBoundary(DataProcessingBoundary boundary) {
   return static_cast<core::widgets::DataProcessingBoundary>(static_cast<int>(boundary));
+}
+
+// The processing-boundary badge, as a label so that it reads as text to assistive technology.
+QWidget* sourceBadge(DataProcessingBoundary boundary, QWidget* parent, const ProviderTable& table) {
+  const auto style = core::widgets::sourceBadgeStyleOf(badgeBoundary(boundary));
+  return providerBadge(parent, core::i18n::tr(table, QString::fromLatin1(style.key), style.fallback),
+                       core::theme::toQColor(style.color), 0.12);
 }
 
 QString txt(const ProviderTable& table, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
@@ -90,7 +98,7 @@ class StatusPillLabel final : public QWidget {
     text_ = providerColouredLabel(this, text, colour, 12, true);
     row->addWidget(text_);
     setToolTip(text);
-    setAccessibleName(text);
+    providerAccessible(this, QAccessible::StaticText, text);
     QColor fill = colour;
     fill.setAlphaF(0.1);
     setAttribute(Qt::WA_StyledBackground);
@@ -222,7 +230,7 @@ void UnifiedModelsSection::updateView() {
         lines->addLayout(nameLine);
         lines->addWidget(providerColouredLabel(card, entry.modelId, muted, 11));
         row->addLayout(lines, 1);
-        row->addWidget(new core::widgets::SourceBadge(badgeBoundary(entry.processingBoundary), card));
+        row->addWidget(sourceBadge(entry.processingBoundary, card, table));
         auto* dot = new QFrame(card);
         dot->setFixedSize(6, 6);
         dot->setStyleSheet(QStringLiteral("background:%1;border-radius:3px;")
@@ -230,7 +238,7 @@ void UnifiedModelsSection::updateView() {
                                         .name()));
         row->addWidget(dot);
         cardColumn->addLayout(row);
-        card->setAccessibleName(entry.displayName);
+        providerAccessible(card, QAccessible::ListItem, entry.displayName);
         column_->addWidget(card);
       }
     }
@@ -424,7 +432,7 @@ QWidget* ModelProviderSettingsPage::buildCard(QWidget* host, const ProviderDetai
   card->setObjectName(core::debug::MCPDebugKeys::providerCard(provider.providerId));
   core::theme::setVariant(card, "surface", "card");
   const QString title = provider.name.isEmpty() ? provider.presetId : provider.name;
-  card->setAccessibleName(title);
+  providerAccessible(card, QAccessible::Button, title);
   auto* outer = new QVBoxLayout(card);
   outer->setContentsMargins(14, 12, 14, 12);
   outer->setSpacing(8);
@@ -440,8 +448,8 @@ QWidget* ModelProviderSettingsPage::buildCard(QWidget* host, const ProviderDetai
   auto* name = providerColouredLabel(card, title, toQColor(scheme.onSurface), 14, true);
   name->setMinimumWidth(40);
   titleLine->addWidget(name);
-  titleLine->addWidget(new core::widgets::SourceBadge(badgeBoundary(provider.processingBoundary), card));
-  const QString defaultLabel = txt(table, "settings.ai.set_default", "设为 {capability} 默认", {{"capability", look.shortLabel}});
+  titleLine->addWidget(sourceBadge(provider.processingBoundary, card, table));
+  const QString defaultLabel = txt(table, "settings.ai.set_default", "设为 {capability} 默认", {{"capability", providerCapabilityShortLabel(table, section)}});
   const QColor warning = providerToneColour(card, ProviderTone::warning);
   if (!isDefault && section != ProviderCapability::translation) {
     auto* star = new QToolButton(card);
@@ -480,7 +488,7 @@ QWidget* ModelProviderSettingsPage::buildCard(QWidget* host, const ProviderDetai
     if (provider.capabilities.size() >= 2) {
       for (const auto capability : provider.capabilities) {
         const auto chipLook = providerCapabilityPresentation(capability);
-        auto* chip = providerBadge(card, chipLook.shortLabel, providerToneColour(card, chipLook.tone), 0.08);
+        auto* chip = providerBadge(card, providerCapabilityShortLabel(table, capability), providerToneColour(card, chipLook.tone), 0.08);
         chip->setToolTip(providerText(table, chipLook.fullName));
         chips->addWidget(chip);
       }
@@ -508,6 +516,7 @@ QWidget* ModelProviderSettingsPage::buildCard(QWidget* host, const ProviderDetai
   menuButton->setObjectName(core::debug::MCPDebugKeys::providerActions(provider.providerId));
   menuButton->setAutoRaise(true);
   menuButton->setPopupMode(QToolButton::InstantPopup);
+  menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0px;}"));
   menuButton->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("more_vert"), toQColor(scheme.onSurfaceVariant), 20));
   const QString more = txt(table, "common.more", "更多");
   menuButton->setToolTip(more);

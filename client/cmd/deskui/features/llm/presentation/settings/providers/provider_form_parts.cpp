@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_text_field.h"
 #include "features/llm/presentation/settings/providers/provider_presentation.h"
 #include "features/llm/presentation/settings/providers/provider_views.h"
@@ -100,7 +101,7 @@ QWidget* buildOllamaContextBudgetHint(QWidget* parent, const std::optional<core:
   text->setWordWrap(true);
   core::theme::setTextRole(text, core::theme::TextRole::bodySmall);
   row->addWidget(text, 1);
-  box->setAccessibleName(text->text());
+  providerAccessible(box, QAccessible::StaticText, text->text());
   return box;
 }
 

@@ -87,8 +87,10 @@ ProviderModelField::ProviderModelField(Config config, const std::optional<core::
   toggle_ = new QToolButton(this);
   toggle_->setAutoRaise(true);
   toggle_->setObjectName(core::debug::MCPDebugKeys::providerField(name() + QStringLiteral("_options")));
-  toggle_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("arrow_drop_down"),
-                                                    toQColor(ThemeContextX::scheme(this).onSurfaceVariant), 22));
+  core::theme::onThemeChange(toggle_, [toggle = toggle_] {
+    toggle->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("arrow_drop_down"),
+                                                     toQColor(ThemeContextX::scheme(toggle).onSurfaceVariant), 22));
+  });
   connect(toggle_, &QToolButton::clicked, this, [this] {
     setOpen(!open_);
     edit_->setFocus();

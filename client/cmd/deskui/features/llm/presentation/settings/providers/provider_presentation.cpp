@@ -47,7 +47,7 @@ CapabilityPresentation providerCapabilityPresentation(ProviderCapability capabil
     case ProviderCapability::translation:
       return {QStringLiteral("translate"), ProviderTone::info,
               keyOnly(QStringLiteral("settings.provider.capability.translation"), "翻译"),
-              QString::fromUtf8("翻译")};  // visible-text-ok: the short label is the same word in every language
+              QStringLiteral("Translate")};  // visible-text-ok: an automation name; the shown label is looked up
   }
   return {};
 }

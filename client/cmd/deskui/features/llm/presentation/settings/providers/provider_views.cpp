@@ -38,6 +38,23 @@ QColor providerToneColour(const QWidget* context, ProviderTone tone) {
   return toQColor(status.neutral);
 }
 
+QString providerCapabilityShortLabel(const ProviderTable& table, ProviderCapability capability) {
+  if (capability == ProviderCapability::translation) {
+    return core::i18n::tr(table, QStringLiteral("settings.provider.capability.translation_short"), QString::fromUtf8("翻译"));
+  }
+  return providerCapabilityPresentation(capability).shortLabel;
+}
+
+void providerAccessible(QWidget* widget, int role, const std::optional<QString>& name) {
+  core::widgets::setAccessibleRole(widget, static_cast<QAccessible::Role>(role));
+  if (QAccessible::isActive()) {
+    if (auto* existing = QAccessible::queryAccessibleInterface(widget); existing && existing->role() != role) {
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+    }
+  }
+  if (name) widget->setAccessibleName(*name);
+}
+
 namespace {
 
 QString rgba(QColor colour, double opacity) {
@@ -157,7 +174,7 @@ ProviderValidationReportCard::ProviderValidationReportCard(const QString& keySou
       line->addWidget(small(row, ms, variant, 11));
       rowText += QStringLiteral(", ") + ms;
     }
-    row->setAccessibleName(rowText);
+    providerAccessible(row, QAccessible::StaticText, rowText);
     column->addWidget(row);
   }
 
@@ -184,7 +201,7 @@ ProviderValidationReportCard::ProviderValidationReportCard(const QString& keySou
     cost->setWordWrap(true);
     column->addWidget(cost);
   }
-  setAccessibleName(spoken.join(QStringLiteral(", ")));
+  providerAccessible(this, QAccessible::StaticText, spoken.join(QStringLiteral(", ")));
 }
 
 // ---- Tool capability editor ----
@@ -369,7 +386,7 @@ ModelCapabilityDetails::ModelCapabilityDetails(const std::optional<ProviderModel
                                             QString::fromUtf8("目录声明的能力")),
                              this);
   core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
-  core::widgets::setAccessibleRole(heading, QAccessible::Heading);
+  providerAccessible(heading, QAccessible::Heading);
   column->addWidget(heading);
   body(core::i18n::tr(table, QStringLiteral("settings.provider.claim.boundary"),
                       QString::fromUtf8("这些是目录的声明，不代表已经验证")));

@@ -26,6 +26,11 @@ using ProviderTable = std::optional<core::i18n::I18nService>;
 [[nodiscard]] QString providerText(const ProviderTable& table, const ProviderTextKey& text,
                                    const core::i18n::I18nArgs& args = {});
 [[nodiscard]] QColor providerToneColour(const QWidget* context, ProviderTone tone);
+// The short label of a capability ("LLM"); translation's is a word of the table.
+[[nodiscard]] QString providerCapabilityShortLabel(const ProviderTable& table, ProviderCapability capability);
+// Gives the widget a role (and a name when given). An interface that assistive technology already
+// made for it without the role is dropped, so the next query meets the role.
+void providerAccessible(QWidget* widget, int role, const std::optional<QString>& name = std::nullopt);
 
 // A label in a colour; `size` 0 keeps the role's size.
 QLabel* providerColouredLabel(QWidget* parent, const QString& text, const QColor& colour, int pixelSize = 0,
