@@ -52,8 +52,24 @@ deskui_test(deskui_features_llm_provider_pages_test
 
 deskui_test(deskui_features_llm_provider_settings_render_test
   SOURCES presentation/settings/providers/provider_settings_render_test.cpp
-  LIBS deskui_features_llm_provider_pages deskui_features_llm_capability_data deskui_features_auth
+  LIBS deskui_features_llm_provider_pages deskui_features_llm_mcp_pages deskui_features_llm_capability_data deskui_features_auth
     deskui_core_connection_testing deskui_core_async deskui_core_theme deskui_core_widgets deskui_core_debug)
 target_compile_definitions(deskui_features_llm_provider_settings_render_test PRIVATE
   PROVIDER_SCENARIO_DIR="${CMAKE_SOURCE_DIR}/client/cmd/fake_node_agent/scenarios"
   PROVIDER_RENDER_DIR="${CMAKE_BINARY_DIR}/provider_settings_renders")
+
+# The MCP centre: servers with their dialogs and the import of "mcpServers" documents, and tools.
+deskui_library(deskui_features_llm_mcp_pages
+  SOURCES
+    presentation/settings/mcp/mcp_import.cpp presentation/settings/mcp/mcp_import.h
+    presentation/settings/mcp/mcp_settings_page.cpp presentation/settings/mcp/mcp_settings_page.h
+  PUBLIC_LIBS deskui_features_llm_capabilities deskui_core_state Qt6::Widgets QCoro6::Core
+  PRIVATE_LIBS deskui_features_llm_provider_pages deskui_features_llm_capability_pages deskui_core_i18n deskui_core_theme
+    deskui_core_widgets deskui_core_debug deskui_core_feedback deskui_core_async deskui_core_services)
+target_link_libraries(deskui_features_llm PUBLIC deskui_features_llm_mcp_pages)
+
+deskui_test(deskui_features_llm_mcp_pages_test
+  SOURCES
+    domain/capabilities/testing/fake_capability_gateways.h
+    presentation/settings/mcp/mcp_pages_test.cpp
+  LIBS deskui_features_llm_mcp_pages deskui_core_feedback deskui_core_async deskui_core_debug)

@@ -13,7 +13,12 @@
 #include "features/media/domain/voice_test_fakes.h"
 #include "features/settings/presentation/widgets/voice_audio_device_card.h"
 
+#include "core/theme/theme_context.h"
+#include "testing/accessibility_walk.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QPainter>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -63,8 +68,8 @@ class FakePlugins final : public SpeechPluginCatalog {
 };
 
 struct PageFixture {
-  PageFixture()
-      : container({core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()),
+  explicit PageFixture(std::optional<core::i18n::I18nService> table = std::nullopt)
+      : container({core::i18n::effectiveI18nProvider.overrideWithValue(std::move(table)),
                    m::voiceAudioEndpointProvider.overrideWithValue(std::shared_ptr<m::AudioEndpoint>(endpoint)),
                    m::voiceDeviceGatewayProvider.overrideWithValue(std::shared_ptr<m::VoiceDeviceGateway>(devices))}) {
     features::llm::ProviderDetail speech;
@@ -200,6 +205,48 @@ TEST(VoiceAudioDeviceCard, SelectionsSentForAChoice) {
   notReady = state;
   notReady.settings.reset();
   EXPECT_FALSE(voiceAudioSelectionsFor(notReady, m::AudioRouterDeviceKind::input, QStringLiteral("x")));
+}
+
+// The page with a stored policy, in both languages and themes, as PNGs for looking at.
+TEST(SpeechRoutingPageRender, BothLanguagesAndThemes) {
+  const QString out = QStringLiteral(SPEECH_RENDER_DIR);
+  QDir().mkpath(out);
+  struct Language {
+    const char* tag;
+    core::i18n::Language language;
+  } const languages[] = {{"zh_CN", vantrel::common::LANGUAGE_ZH_CN}, {"en_US", vantrel::common::LANGUAGE_EN_US}};
+  for (const auto& language : languages) {
+    const auto table = blockingWait(core::i18n::I18nService::load(language.language));
+    deskui_testing::AccessibilityRules rules{.english = language.language == vantrel::common::LANGUAGE_EN_US};
+    for (const bool dark : {false, true}) {
+      PageFixture f(table);
+      SpeechBackendPolicy builtin;
+      builtin.kind = SpeechBackendKind::nodeBuiltin;
+      builtin.enabled = true;
+      builtin.engineId = QStringLiteral("sherpa-onnx");
+      f.routing.policy.version = 3;
+      f.routing.policy.capabilities = {{SpeechCapability::asr, SpeechRoutingMode::automatic, {builtin}}};
+      auto theme = std::make_shared<const core::theme::ThemeData>(
+          dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
+               : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
+      f.page = std::make_unique<SpeechRoutingSettingsPage>(
+          SpeechRoutingPageServices{.routing = &f.routing, .providers = &f.providers, .plugins = &f.plugins}, [] {});
+      core::theme::ThemeScope::set(f.page.get(), theme);
+      core::state::attachScope(*f.page, f.container);
+      f.page->resize(900, 2000);
+      f.page->show();
+      settle();
+      settle();
+      QImage image(f.page->size(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(core::theme::toQColor(theme->scheme.surface));
+      f.page->render(&image);
+      const QString name = QStringLiteral("speech_routing_%1_%2").arg(QLatin1String(language.tag),
+                                                                      dark ? QStringLiteral("dark") : QStringLiteral("light"));
+      EXPECT_TRUE(image.save(out + QLatin1Char('/') + name + QStringLiteral(".png")));
+      const QStringList problems = deskui_testing::accessibilityProblems(f.page.get(), rules);
+      EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
+    }
+  }
 }
 
 }  // namespace

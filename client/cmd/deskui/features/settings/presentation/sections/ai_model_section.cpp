@@ -99,7 +99,11 @@ AiModelSettingsSection::AiModelSettingsSection(QWidget* parent) : ConsumerWidget
   });
   section_->addDivider();
   mcp_ = addEntry(QStringLiteral("extension"), QStringLiteral("settings_mcp_management_entry"), [this] {
-    openSettingsDestination(this, {.destination = SettingsDestination::mcp, .experimentalFeatures = experimental_});
+    if (auto* router = appRouterOf(this)) {
+      router->push(QStringLiteral("/settings/mcp"));
+    } else {
+      openSettingsDestination(this, {.destination = SettingsDestination::mcp, .experimentalFeatures = experimental_});
+    }
   });
   section_->addDivider();
   hooks_ = addEntry(QStringLiteral("account_tree"), QStringLiteral("settings_lifecycle_hooks_entry"), [this] {

@@ -626,10 +626,6 @@ void AddProviderPage::leave() {
 }
 
 void openAddProviderPage(QWidget* context) {
-  if (auto* router = routerOf(context)) {
-    router->push(QStringLiteral("/settings/model-providers/add"));
-    return;
-  }
   auto* page = new AddProviderPage;
   if (auto* container = core::state::findScope(context)) core::state::attachScope(*page, *container);
   page->setAttribute(Qt::WA_DeleteOnClose);

@@ -102,7 +102,7 @@ class AddProviderPage final : public core::state::ConsumerWidget {
   QPushButton* create_ = nullptr;
 };
 
-// Pushes the add-provider page on the app's router, or shows it in a window of its own.
+// Shows the add-provider page in a window of its own, in the context's scope.
 void openAddProviderPage(QWidget* context);
 
 }  // namespace features::llm

@@ -249,16 +249,23 @@ void UnifiedModelsSection::updateView() {
 
 ModelProviderSettingsPage::ModelProviderSettingsPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("model_provider_settings_page"));
-  auto* column = new QVBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  pages_ = new QStackedWidget(this);
+  outer->addWidget(pages_);
+  main_ = new QWidget(pages_);
+  pages_->addWidget(main_);
+  auto* column = new QVBoxLayout(main_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   QHBoxLayout* actions = nullptr;
-  column->addWidget(parts::header(this, &title_, &actions));
-  refresh_ = parts::iconButton(this, QStringLiteral("refresh"), QStringLiteral("provider_settings_refresh"));
+  column->addWidget(parts::header(main_, &title_, &actions));
+  refresh_ = parts::iconButton(main_, QStringLiteral("refresh"), QStringLiteral("provider_settings_refresh"));
   connect(refresh_, &QToolButton::clicked, this, [this] { reload(); });
   actions->addWidget(refresh_);
 
-  body_ = new QStackedWidget(this);
+  body_ = new QStackedWidget(main_);
+  body_->setObjectName(QStringLiteral("provider_settings_body"));
   column->addWidget(body_, 1);
 
   loading_ = new QWidget(body_);
@@ -310,14 +317,25 @@ ModelProviderSettingsPage::ModelProviderSettingsPage(QWidget* parent) : Consumer
   listColumn_->addStretch(1);
   body_->addWidget(list_);
 
-  add_ = parts::button(this, "filled", QStringLiteral("add"));
+  add_ = parts::button(main_, "filled", QStringLiteral("add"));
   add_->setObjectName(QStringLiteral("provider_settings_add"));
   connect(add_, &QPushButton::clicked, this, [this] {
     if (openAddPage_) {
       openAddPage_(this);
-    } else {
-      openAddProviderPage(this);
+      return;
     }
+    // The add page covers this one like a pushed page and goes away when it leaves.
+    auto* page = new AddProviderPage(pages_);
+    QPointer<AddProviderPage> added(page);
+    QPointer<ModelProviderSettingsPage> self(this);
+    page->setCloser([self, added] {
+      if (!self || !added) return;
+      self->pages_->setCurrentWidget(self->main_);
+      self->pages_->removeWidget(added);
+      added->deleteLater();
+    });
+    pages_->addWidget(page);
+    pages_->setCurrentWidget(page);
   });
   add_->raise();
   core::theme::onThemeChange(this, [this] { scheduleUpdate(); });
@@ -338,7 +356,7 @@ void ModelProviderSettingsPage::reload() {
 void ModelProviderSettingsPage::resizeEvent(QResizeEvent* event) {
   ConsumerWidget::resizeEvent(event);
   add_->adjustSize();
-  add_->move(width() - add_->width() - 24, height() - add_->height() - 24);
+  add_->move(main_->width() - add_->width() - 24, main_->height() - add_->height() - 24);
   add_->raise();
 }
 
@@ -362,7 +380,7 @@ void ModelProviderSettingsPage::updateView() {
   add_->setText(txt(table, "settings.ai.add_provider", "添加 Provider"));
   add_->setAccessibleName(add_->text());
   add_->adjustSize();
-  add_->move(width() - add_->width() - 24, height() - add_->height() - 24);
+  add_->move(main_->width() - add_->width() - 24, main_->height() - add_->height() - 24);
   retry_->setText(txt(table, "common.retry", "重试"));
   retry_->setAccessibleName(retry_->text());
   emptyTitle_->setText(txt(table, "settings.ai.empty", "还没有配置 Provider"));

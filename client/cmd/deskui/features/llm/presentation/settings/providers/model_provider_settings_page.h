@@ -44,7 +44,7 @@ class ModelProviderSettingsPage final : public core::state::ConsumerWidget {
  public:
   explicit ModelProviderSettingsPage(QWidget* parent = nullptr);
 
-  // Opens the add-provider page; by default it is pushed on the app's router.
+  // Opens the add-provider page; by default it covers this page until it leaves.
   void setAddPageOpener(std::function<void(QWidget* context)> opener) { openAddPage_ = std::move(opener); }
 
   // The card menu's values: "test", "default", "toggle", "delete"; anything else does nothing.
@@ -88,6 +88,8 @@ class ModelProviderSettingsPage final : public core::state::ConsumerWidget {
   QVBoxLayout* listColumn_ = nullptr;
   QVBoxLayout* sectionsColumn_ = nullptr;
   QPushButton* add_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+  QWidget* main_ = nullptr;
 };
 
 }  // namespace features::llm

@@ -90,7 +90,7 @@ struct PageFixture : Scope {
     auto* holder = page->findChild<QWidget*>(QStringLiteral("provider_section_") + section);
     return holder ? holder->findChild<QWidget*>(core::debug::MCPDebugKeys::providerCard(id)) : nullptr;
   }
-  QWidget* shown() { return page->findChild<QStackedWidget*>()->currentWidget(); }
+  QWidget* shown() { return page->findChild<QStackedWidget*>(QStringLiteral("provider_settings_body"))->currentWidget(); }
   std::unique_ptr<ModelProviderSettingsPage> page;
 };
 

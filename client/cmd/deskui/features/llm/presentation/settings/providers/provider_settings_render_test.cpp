@@ -13,7 +13,10 @@
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
 #include "features/auth/domain/auth_providers.h"
+#include "features/llm/data/services/capabilities/feature_grpc_service.h"
 #include "features/llm/data/services/capabilities/provider_grpc_service.h"
+#include "features/llm/data/services/capabilities/skill_grpc_service.h"
+#include "features/llm/presentation/settings/mcp/mcp_settings_page.h"
 #include "features/llm/presentation/settings/providers/add_provider_page.h"
 #include "features/llm/presentation/settings/providers/edit_provider_dialog.h"
 #include "features/llm/presentation/settings/providers/model_provider_settings_page.h"
@@ -105,6 +108,8 @@ TEST(ProviderSettingsRender, DemoAnswersInBothLanguagesAndThemes) {
   core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
   core::async::blockingWait(connector.initialize());
   ProviderGrpcService gateway(connector);
+  FeatureGrpcService features(connector);
+  SkillGrpcService skills(connector);
   const auto providers = core::async::blockingWait(gateway.listProviders());
   ASSERT_GE(providers.size(), 3);
 
@@ -169,12 +174,20 @@ TEST(ProviderSettingsRender, DemoAnswersInBothLanguagesAndThemes) {
            [](QWidget*) { return true; },
            QSize(720, 1250)},
       };
-      for (const auto& shot : shots) {
+      std::vector<Shot> all = shots;
+      all.push_back({"mcp_servers", [] { return new MCPSettingsPage; },
+                     [](QWidget* host) {
+                       return host->findChild<QWidget*>(QStringLiteral("mcp_server_mcp_fs")) != nullptr;
+                     },
+                     QSize(1040, 640)});
+      for (const auto& shot : all) {
         core::state::ProviderContainer container(
             {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table)),
              providerGatewayProvider.overrideWithValue(static_cast<ProviderGateway*>(&gateway)),
              features::auth::isLoggedInProvider.overrideWith([](core::state::Ref&) { return true; }),
-             modelCatalogAuthorityProvider.overrideWithValue(std::optional<ModelCatalogAuthority>())});
+             modelCatalogAuthorityProvider.overrideWithValue(std::optional<ModelCatalogAuthority>()),
+             mcpFeatureGatewayProvider.overrideWithValue(static_cast<MCPFeatureGateway*>(&features)),
+             skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&skills))});
         Panel host;
         core::theme::ThemeScope::set(&host, theme);
         core::state::attachScope(host, container);
