@@ -73,3 +73,7 @@ deskui_test(deskui_features_llm_mcp_pages_test
     domain/capabilities/testing/fake_capability_gateways.h
     presentation/settings/mcp/mcp_pages_test.cpp
   LIBS deskui_features_llm_mcp_pages deskui_core_feedback deskui_core_async deskui_core_debug)
+
+deskui_test(deskui_features_llm_mcp_install_plan_test
+  SOURCES presentation/settings/mcp/mcp_install_plan_test.cpp
+  LIBS deskui_features_llm_composer)
