@@ -185,7 +185,10 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
       {QStringLiteral("connectors"), plainPage<features::llm::ConnectorSettingsPage>()},
       {QStringLiteral("lifecycle-hooks"), plainPage<features::llm::LifecycleHookSettingsPage>()},
       {QStringLiteral("model-providers"), plainPage<features::llm::ModelProviderSettingsPage>()},
-      {QStringLiteral("mcp-settings"), plainPage<features::llm::MCPSettingsPage>()},
+      {QStringLiteral("mcp-settings"),
+       [](const RouteState& state) -> QWidget* {
+         return new features::llm::MCPSettingsPage(state.queryParameter(u"experimental") == QStringLiteral("true"));
+       }},
 
       {QStringLiteral("remote-control"), [](const RouteState& state) -> QWidget* {
          return new features::llm::RemoteControlSettingsPage(features::llm::remotePairingScopeOf(state));

@@ -39,7 +39,7 @@ QString transportLabel(const QWidget* c, MCPMarketTransportType type) {
   switch (type) {
     case MCPMarketTransportType::stdio: return QStringLiteral("stdio");
     case MCPMarketTransportType::sse: return QStringLiteral("sse");
-    case MCPMarketTransportType::streamableHttp: return QStringLiteral("streamable_http");
+    case MCPMarketTransportType::streamableHttp: return QStringLiteral("Streamable HTTP");
     case MCPMarketTransportType::unspecified: break;
   }
   return text(c, "mcp.install_plan.transport.unspecified", "未知传输");

@@ -100,7 +100,7 @@ AiModelSettingsSection::AiModelSettingsSection(QWidget* parent) : ConsumerWidget
   section_->addDivider();
   mcp_ = addEntry(QStringLiteral("extension"), QStringLiteral("settings_mcp_management_entry"), [this] {
     if (auto* router = appRouterOf(this)) {
-      router->push(QStringLiteral("/settings/mcp"));
+      router->push(experimental_ ? QStringLiteral("/settings/mcp?experimental=true") : QStringLiteral("/settings/mcp"));
     } else {
       openSettingsDestination(this, {.destination = SettingsDestination::mcp, .experimentalFeatures = experimental_});
     }

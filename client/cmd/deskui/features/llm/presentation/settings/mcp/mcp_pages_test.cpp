@@ -4,9 +4,13 @@
 #include "core/state/consumer.h"
 #include "features/llm/domain/capabilities/testing/fake_capability_gateways.h"
 #include "features/llm/presentation/settings/mcp/mcp_import.h"
+#include "features/llm/presentation/settings/mcp/mcp_market_icons.h"
+#include "features/llm/presentation/settings/mcp/mcp_market_page.h"
 #include "features/llm/presentation/settings/mcp/mcp_settings_page.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -125,6 +129,96 @@ TEST(MCPSettingsPage, AnInvalidDocumentStaysInTheDialogWithItsReason) {
   submit->click();
   EXPECT_EQ(error->text(), QString::fromUtf8("未找到服务器配置"));
   EXPECT_FALSE(mcp.calls.contains(QStringLiteral("addMCPServer")));
+}
+
+TEST(MCPMarketIcons, OnlyPublicHttpsAddressesAreFetched) {
+  struct Case {
+    const char* url;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"https://cdn.example.com/icon.png", true},
+      {"https://[2001:db8::1]/i.png", true},
+      {"https://8.8.8.8/i.png", true},
+      {"http://cdn.example.com/icon.png", false},
+      {"ftp://cdn.example.com/icon.png", false},
+      {"https://user@cdn.example.com/icon.png", false},
+      {"https://localhost/i.png", false},
+      {"https://LOCALHOST./i.png", false},
+      {"https://printer.local/i.png", false},
+      {"https://intranet/i.png", false},
+      {"https://127.0.0.1/i.png", false},
+      {"https://10.1.2.3/i.png", false},
+      {"https://172.16.0.1/i.png", false},
+      {"https://192.168.1.10/i.png", false},
+      {"https://169.254.169.254/latest/meta-data", false},
+      {"https://100.64.0.1/i.png", false},
+      {"https://0.0.0.0/i.png", false},
+      {"https://2130706433/i.png", false},
+      {"https://0x7f.0.0.1/i.png", false},
+      {"https://0177.1/i.png", false},
+      {"https://1e100.net/i.png", true},
+      {"https://[::1]/i.png", false},
+      {"https://[0:0:0:0:0:0:0:1]/i.png", false},
+      {"https://[fd00::1]/i.png", false},
+      {"https://[fe80::1]/i.png", false},
+      {"https://[::ffff:10.0.0.1]/i.png", false},
+      {"https://cdn.example .com/i.png", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isAllowedMarketIconUrl(QString::fromLatin1(c.url)), c.allowed) << c.url;
+
+  // Refused addresses never reach the fetcher, and every answer is kept.
+  QStringList fetched;
+  MarketIconCache cache([&](QString url, int maxBytes) -> QCoro::Task<std::optional<QByteArray>> {
+    fetched.append(url);
+    EXPECT_EQ(maxBytes, kMarketIconMaxBytes);
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    co_return bytes;
+  });
+  EXPECT_FALSE(core::async::blockingWait(cache.icon(QStringLiteral("https://10.0.0.1/a.png"))));
+  EXPECT_TRUE(core::async::blockingWait(cache.icon(QStringLiteral("https://cdn.example.com/a.png"))));
+  EXPECT_TRUE(core::async::blockingWait(cache.icon(QStringLiteral("https://cdn.example.com/a.png"))));
+  EXPECT_EQ(fetched, QStringList{"https://cdn.example.com/a.png"});
+
+  QImage big(kMarketIconMaxPixels + 1, 4, QImage::Format_ARGB32);
+  big.fill(Qt::blue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  big.save(&buffer, "PNG");
+  EXPECT_FALSE(decodeMarketIcon(bytes));
+  EXPECT_FALSE(decodeMarketIcon(QByteArray(kMarketIconMaxBytes + 1, 'x')));
+}
+
+TEST(MCPMarket, InstalledEntriesAndInstallableManifests) {
+  const QList<MCPServer> servers = {MCPServer{"srv-1", "Files"}};
+  const auto record = [](const char* market, const char* server, MCPInstallAuditOutcome outcome) {
+    MCPInstallAuditRecord r;
+    r.marketId = QString::fromLatin1(market);
+    r.serverId = QString::fromLatin1(server);
+    r.outcome = outcome;
+    return r;
+  };
+  EXPECT_EQ(mcpInstalledServerId("fs", {record("fs", "gone", MCPInstallAuditOutcome::succeeded)}, servers), std::nullopt);
+  EXPECT_EQ(mcpInstalledServerId("fs", {record("fs", "srv-1", MCPInstallAuditOutcome::idempotent)}, servers),
+            std::optional<QString>("srv-1"));
+  for (const auto outcome : {MCPInstallAuditOutcome::rejected, MCPInstallAuditOutcome::rolledBack, MCPInstallAuditOutcome::cancelled}) {
+    EXPECT_EQ(mcpInstalledServerId("fs", {record("fs", "srv-1", outcome)}, servers), std::nullopt);
+  }
+  MCPMarketEntry entry;
+  EXPECT_FALSE(mcpMarketEntryInstallable(entry));
+  entry.installManifest = MCPMarketInstallManifest{MCPMarketTransportType::stdio, QString()};
+  EXPECT_FALSE(mcpMarketEntryInstallable(entry));
+  entry.installManifest->linuxTemplate = MCPMarketPlatformInstallTemplate{QStringLiteral("npx server")};
+  EXPECT_TRUE(mcpMarketEntryInstallable(entry));
+  entry.installManifest->transportType = MCPMarketTransportType::unspecified;
+  EXPECT_FALSE(mcpMarketEntryInstallable(entry));
 }
 
 }  // namespace

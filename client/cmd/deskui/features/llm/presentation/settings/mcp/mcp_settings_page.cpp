@@ -12,6 +12,7 @@
 #include "core/widgets/responsive_dialog.h"
 #include "features/llm/domain/capabilities/capability_gateways.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
+#include "features/llm/presentation/settings/mcp/mcp_market_page.h"
 #include "features/llm/presentation/settings/providers/provider_views.h"
 
 #include <QAccessible>
@@ -118,7 +119,8 @@ QStringList splitArgs(const QString& text) {
 
 }  // namespace
 
-MCPSettingsPage::MCPSettingsPage(QWidget* parent) : ConsumerWidget(parent) {
+MCPSettingsPage::MCPSettingsPage(bool showExperimentalMarket, QWidget* parent)
+    : ConsumerWidget(parent), market_(showExperimentalMarket) {
   setObjectName(QStringLiteral("mcp_settings_page"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -140,6 +142,10 @@ MCPSettingsPage::MCPSettingsPage(QWidget* parent) : ConsumerWidget(parent) {
   tabPages_->addWidget(parts::scrollColumn(tabPages_, 880, 24, &tools_, &content));
   servers_->setSpacing(8);
   tools_->setSpacing(8);
+  if (market_) {
+    tabs_->addTab(QString());
+    tabPages_->addWidget(new MCPMarketPage(std::make_shared<MarketIconCache>(), tabPages_));
+  }
   column->addWidget(tabPages_, 1);
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(24, 8, 24, 16);
@@ -170,6 +176,7 @@ void MCPSettingsPage::attachedToScope() {
 void MCPSettingsPage::refresh() {
   (void)read(mcpServersProvider.notifier()).load();
   (void)read(mcpToolsProvider.notifier()).load();
+  if (market_) (void)read(mcpMarketProvider.notifier()).load();
 }
 
 void MCPSettingsPage::publish(MCPFeatureFailure failure) {
@@ -188,6 +195,7 @@ void MCPSettingsPage::updateView() {
   refresh_->setAccessibleName(refresh_->toolTip());
   tabs_->setTabText(0, t("settings.mcp.servers_tab", "服务器"));
   tabs_->setTabText(1, t("settings.mcp.tools_and_web", "工具与联网"));
+  if (market_) tabs_->setTabText(2, t("settings.mcp.market_experimental", "广场（实验）"));
   import_->setText(t("settings.mcp.import_json", "导入 JSON"));
   import_->setAccessibleName(import_->text());
   add_->setText(t("settings.mcp.add_server", "添加 MCP 服务器"));

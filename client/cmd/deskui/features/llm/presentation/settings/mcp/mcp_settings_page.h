@@ -23,7 +23,8 @@ namespace features::llm {
 class MCPSettingsPage final : public core::state::ConsumerWidget {
   Q_OBJECT
  public:
-  explicit MCPSettingsPage(QWidget* parent = nullptr);
+  // With experimental features on, the market is a third tab.
+  explicit MCPSettingsPage(bool showExperimentalMarket = false, QWidget* parent = nullptr);
 
   void refresh();
   QCoro::Task<void> setServerEnabled(MCPServer server, bool enabled);
@@ -50,6 +51,7 @@ class MCPSettingsPage final : public core::state::ConsumerWidget {
   QVBoxLayout* tools_ = nullptr;
   QPushButton* import_ = nullptr;
   QPushButton* add_ = nullptr;
+  bool market_ = false;
 };
 
 // The failure's text key ("settings.mcp.failure.load_servers").

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -180,6 +181,13 @@ TEST(ProviderSettingsRender, DemoAnswersInBothLanguagesAndThemes) {
                        return host->findChild<QWidget*>(QStringLiteral("mcp_server_mcp_fs")) != nullptr;
                      },
                      QSize(1040, 640)});
+      all.push_back({"mcp_market", [] { return new MCPSettingsPage(true); },
+                     [](QWidget* host) {
+                       auto* tabs = host->findChild<QTabBar*>(QStringLiteral("mcp_tabs"));
+                       if (tabs && tabs->currentIndex() != 2) tabs->setCurrentIndex(2);
+                       return host->findChild<QWidget*>(QStringLiteral("mcp_market_install_audits")) != nullptr;
+                     },
+                     QSize(1040, 1100)});
       for (const auto& shot : all) {
         core::state::ProviderContainer container(
             {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table)),
