@@ -9,6 +9,8 @@
 #include "features/llm/presentation/settings/mcp/mcp_settings_page.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QBuffer>
 #include <QImage>
 #include <QDialog>
@@ -129,6 +131,36 @@ TEST(MCPSettingsPage, AnInvalidDocumentStaysInTheDialogWithItsReason) {
   submit->click();
   EXPECT_EQ(error->text(), QString::fromUtf8("未找到服务器配置"));
   EXPECT_FALSE(mcp.calls.contains(QStringLiteral("addMCPServer")));
+}
+
+TEST(MCPSettingsPage, WebSearchFieldsFollowTheEngine) {
+  struct Case {
+    WebSearchProviderType provider;
+    bool key;
+    bool endpoint;
+  };
+  const Case cases[] = {{WebSearchProviderType::duckduckgo, false, false},
+                        {WebSearchProviderType::unspecified, false, false},
+                        {WebSearchProviderType::bing, true, false},
+                        {WebSearchProviderType::custom, true, true}};
+  for (const auto& c : cases) {
+    testing::FakeMcpGateway mcp;
+    testing::FakeSkillGateway skills;
+    mcp.webSearch.provider = c.provider;
+    mcp.webSearch.maxResults = 50;
+    core::state::ProviderContainer container(
+        {mcpFeatureGatewayProvider.overrideWithValue(&mcp), skillGatewayProvider.overrideWithValue(&skills),
+         core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+    MCPSettingsPage page;
+    core::state::attachScope(page, container);
+    page.show();
+    settle();
+    EXPECT_EQ(page.findChild<QLineEdit*>(QStringLiteral("mcp_web_search_api_key")) != nullptr, c.key) << int(c.provider);
+    EXPECT_EQ(page.findChild<QLineEdit*>(QStringLiteral("mcp_web_search_endpoint")) != nullptr, c.endpoint) << int(c.provider);
+    auto* results = page.findChild<QComboBox*>(QStringLiteral("mcp_web_search_max_results"));
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->currentData().toInt(), 20);  // a stored 50 shows as the largest choice
+  }
 }
 
 TEST(MCPMarketIcons, OnlyPublicHttpsAddressesAreFetched) {

@@ -176,6 +176,7 @@ void MCPSettingsPage::attachedToScope() {
 void MCPSettingsPage::refresh() {
   (void)read(mcpServersProvider.notifier()).load();
   (void)read(mcpToolsProvider.notifier()).load();
+  (void)read(webSearchConfigProvider.notifier()).load();
   if (market_) (void)read(mcpMarketProvider.notifier()).load();
 }
 
@@ -187,6 +188,7 @@ void MCPSettingsPage::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   const auto servers = watch(mcpServersProvider);
   const auto tools = watch(mcpToolsProvider);
+  const auto webSearch = watch(webSearchConfigProvider);
   const auto t = [&](const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
     return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
   };
@@ -260,7 +262,152 @@ void MCPSettingsPage::updateView() {
       tools_->addWidget(detail);
     }
   }
+  buildWebSearch(toolHost, webSearch, table);
   tools_->addStretch(1);
+}
+
+QCoro::Task<void> MCPSettingsPage::saveWebSearch(WebSearchConfig config) {
+  QPointer<MCPSettingsPage> self(this);
+  auto task = read(webSearchConfigProvider.notifier()).save(std::move(config));
+  const auto failure = co_await std::move(task);
+  if (self && failure) publish(*failure);
+}
+
+void MCPSettingsPage::buildWebSearch(QWidget* host, const WebSearchConfigState& state,
+                                     const std::optional<core::i18n::I18nService>& table) {
+  const auto t = [&](const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
+    return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+  };
+  auto* title = parts::textLabel(host, TextRole::titleMedium);
+  title->setText(t("settings.mcp.web_search", "联网检索"));
+  tools_->addSpacing(12);
+  tools_->addWidget(title);
+  if (state.isLoading) {
+    tools_->addWidget(new parts::BusySpinner(24, parts::IconTone::primary, host), 0, Qt::AlignHCenter);
+    return;
+  }
+  if (state.failure) {
+    static const std::pair<const char*, const char*> fallbacks[] = {
+        {"settings.mcp.failure.load_web_search", "暂时无法加载联网检索配置，请稍后重试。"}};
+    auto* text = parts::textLabel(host, TextRole::bodyMedium, "secondary");
+    const QString key = mcpFailureMessageKey(*state.failure);
+    text->setText(core::i18n::tr(table, key, key == QLatin1String(fallbacks[0].first) ? QString::fromUtf8(fallbacks[0].second) : key));
+    tools_->addWidget(text);
+    return;
+  }
+  const WebSearchConfig config = state.config;
+  QPointer<MCPSettingsPage> self(this);
+  const auto save = [self](WebSearchConfig next) {
+    if (self) (void)self->saveWebSearch(std::move(next));
+  };
+  QVBoxLayout* column = nullptr;
+  auto* card = parts::card(host, 14, &column);
+  card->setObjectName(QStringLiteral("mcp_web_search"));
+  column->setSpacing(8);
+  const auto providerLabel = [&](WebSearchProviderType type) -> QString {
+    switch (type) {
+      case WebSearchProviderType::bing: return QStringLiteral("Bing Web Search");
+      case WebSearchProviderType::brave: return QStringLiteral("Brave Search");
+      case WebSearchProviderType::tavily: return QStringLiteral("Tavily Search");
+      case WebSearchProviderType::duckduckgo: return QStringLiteral("DuckDuckGo");
+      case WebSearchProviderType::custom: return t("settings.mcp.custom_http", "自定义 HTTP API");
+      case WebSearchProviderType::unspecified: break;
+    }
+    return t("settings.mcp.web_search_unselected", "未选择");
+  };
+  auto* enabled = new QCheckBox(t("settings.mcp.enable_web_search", "启用联网检索"), card);
+  enabled->setObjectName(QStringLiteral("mcp_web_search_enabled"));
+  core::theme::setVariant(enabled, "variant", "switch");
+  enabled->setChecked(config.enabled);
+  connect(enabled, &QCheckBox::clicked, this, [save, config](bool on) { save(config.copyWith({.enabled = on})); });
+  column->addWidget(enabled);
+  auto* subtitle = parts::textLabel(card, TextRole::bodySmall, "secondary");
+  subtitle->setText(config.enabled ? t("settings.mcp.web_search_using", "使用 {provider} 搜索", {{"provider", providerLabel(config.provider)}})
+                                   : t("settings.mcp.web_search_disabled", "对话时不进行联网检索"));
+  column->addWidget(subtitle);
+  auto* engineLabel = parts::textLabel(card, TextRole::labelLarge);
+  engineLabel->setText(t("settings.mcp.search_engine", "搜索引擎"));
+  column->addWidget(engineLabel);
+  auto* engine = new QComboBox(card);
+  engine->setObjectName(QStringLiteral("mcp_web_search_engine"));
+  engine->setAccessibleName(engineLabel->text());
+  engine->addItem(t("settings.mcp.duckduckgo", "DuckDuckGo（免费，无需 API Key）"), int(WebSearchProviderType::duckduckgo));
+  engine->addItem(QStringLiteral("Bing Web Search API"), int(WebSearchProviderType::bing));  // visible-text-ok: product name
+  engine->addItem(QStringLiteral("Brave Search API"), int(WebSearchProviderType::brave));  // visible-text-ok: product name
+  engine->addItem(QStringLiteral("Tavily Search API"), int(WebSearchProviderType::tavily));  // visible-text-ok: product name
+  engine->addItem(t("settings.mcp.custom_http", "自定义 HTTP API"), int(WebSearchProviderType::custom));
+  engine->setCurrentIndex(engine->findData(int(config.provider)));
+  connect(engine, &QComboBox::activated, this, [save, config, engine](int index) {
+    if (index < 0) return;
+    save(config.copyWith({.provider = static_cast<WebSearchProviderType>(engine->itemData(index).toInt())}));
+  });
+  column->addWidget(engine);
+  if (config.provider != WebSearchProviderType::duckduckgo && config.provider != WebSearchProviderType::unspecified) {
+    auto* keyLabel = parts::textLabel(card, TextRole::labelLarge);
+    keyLabel->setText(QStringLiteral("API Key"));  // visible-text-ok: the same term in every language
+    column->addWidget(keyLabel);
+    auto* keyRow = new QHBoxLayout;
+    auto* key = new QLineEdit(card);
+    key->setObjectName(QStringLiteral("mcp_web_search_api_key"));
+    key->setAccessibleName(keyLabel->text());
+    key->setEchoMode(showKey_ ? QLineEdit::Normal : QLineEdit::Password);
+    key->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    if (config.hasApiKey) key->setPlaceholderText(t("settings.mcp.api_key_configured", "已配置；留空表示不修改"));
+    // An empty submit keeps the stored key: the state holder sends a key only when there is one.
+    connect(key, &QLineEdit::returnPressed, this, [save, config, key] { save(config.copyWith({.apiKey = key->text().trimmed()})); });
+    keyRow->addWidget(key, 1);
+    auto* eye = parts::iconButton(card, showKey_ ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
+                                  QStringLiteral("mcp_web_search_show_key"));
+    eye->setToolTip(showKey_ ? t("settings.mcp.hide_apikey", "隐藏") : t("settings.mcp.show_apikey", "显示"));
+    eye->setAccessibleName(eye->toolTip());
+    connect(eye, &QToolButton::clicked, this, [this, key] {
+      showKey_ = !showKey_;
+      key->setEchoMode(showKey_ ? QLineEdit::Normal : QLineEdit::Password);
+    });
+    keyRow->addWidget(eye);
+    column->addLayout(keyRow);
+  }
+  if (config.provider == WebSearchProviderType::custom) {
+    auto* urlLabel = parts::textLabel(card, TextRole::labelLarge);
+    urlLabel->setText(t("settings.mcp.endpoint_url", "端点 URL"));
+    column->addWidget(urlLabel);
+    auto* url = new QLineEdit(config.endpointUrl, card);
+    url->setObjectName(QStringLiteral("mcp_web_search_endpoint"));
+    url->setAccessibleName(urlLabel->text());
+    url->setPlaceholderText(QStringLiteral("https://search.example.com/search"));  // visible-text-ok: an example address
+    connect(url, &QLineEdit::returnPressed, this, [save, config, url] { save(config.copyWith({.endpointUrl = url->text().trimmed()})); });
+    column->addWidget(url);
+    auto* methodLabel = parts::textLabel(card, TextRole::labelLarge);
+    methodLabel->setText(t("settings.mcp.http_method", "HTTP 方法"));
+    column->addWidget(methodLabel);
+    auto* method = new QComboBox(card);
+    method->setObjectName(QStringLiteral("mcp_web_search_method"));
+    method->setAccessibleName(methodLabel->text());
+    method->addItem(QStringLiteral("GET"), QStringLiteral("GET"));  // visible-text-ok: HTTP method names
+    method->addItem(QStringLiteral("POST"), QStringLiteral("POST"));  // visible-text-ok: HTTP method names
+    method->setCurrentIndex(method->findData(config.httpMethod));
+    connect(method, &QComboBox::activated, this, [save, config, method](int index) {
+      if (index >= 0) save(config.copyWith({.httpMethod = method->itemData(index).toString()}));
+    });
+    column->addWidget(method);
+  }
+  auto* resultsRow = new QHBoxLayout;
+  auto* resultsLabel = parts::textLabel(card, TextRole::bodyMedium);
+  resultsLabel->setText(t("settings.mcp.max_results", "最大结果数: "));
+  resultsLabel->setWordWrap(false);
+  resultsRow->addWidget(resultsLabel);
+  auto* results = new QComboBox(card);
+  results->setObjectName(QStringLiteral("mcp_web_search_max_results"));
+  results->setAccessibleName(resultsLabel->text());
+  for (const int n : {3, 5, 8, 10, 15, 20}) results->addItem(QString::number(n), n);
+  results->setCurrentIndex(results->findData(std::min(config.maxResults, 20)));
+  connect(results, &QComboBox::activated, this, [save, config, results](int index) {
+    if (index >= 0) save(config.copyWith({.maxResults = results->itemData(index).toInt()}));
+  });
+  resultsRow->addWidget(results);
+  resultsRow->addStretch(1);
+  column->addLayout(resultsRow);
+  tools_->addWidget(card);
 }
 
 QWidget* MCPSettingsPage::serverCard(QWidget* host, const MCPServer& server) {

@@ -5,6 +5,7 @@
 // deleting after the skills that depend on a server were shown; and the switches of single
 // tools. The lists are the MCP state holders'; the page keeps nothing of its own.
 
+#include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "features/llm/domain/capabilities/mcp_state.h"
 #include "features/llm/presentation/settings/mcp/mcp_import.h"
@@ -34,6 +35,8 @@ class MCPSettingsPage final : public core::state::ConsumerWidget {
   QCoro::Task<int> addParsedServers(QList<ParsedMCPServer> servers);
   void showImportDialog();
   void showServerDialog(const std::optional<MCPServer>& server);
+  // Saves the shown configuration with one field changed; a failure is posted.
+  QCoro::Task<void> saveWebSearch(WebSearchConfig config);
 
  protected:
   void attachedToScope() override;
@@ -42,6 +45,8 @@ class MCPSettingsPage final : public core::state::ConsumerWidget {
  private:
   void publish(MCPFeatureFailure failure);
   QWidget* serverCard(QWidget* host, const MCPServer& server);
+  void buildWebSearch(QWidget* host, const WebSearchConfigState& state, const std::optional<core::i18n::I18nService>& table);
+  bool showKey_ = false;
 
   QLabel* title_ = nullptr;
   QToolButton* refresh_ = nullptr;
