@@ -133,6 +133,78 @@ TEST(MCPSettingsPage, AnInvalidDocumentStaysInTheDialogWithItsReason) {
   EXPECT_FALSE(mcp.calls.contains(QStringLiteral("addMCPServer")));
 }
 
+// Forwards to the fake and keeps what the dialogs send.
+class RecordingMcp final : public MCPFeatureGateway {
+ public:
+  testing::FakeMcpGateway inner;
+  QList<MCPServerUpdate> updates;
+  QList<bool> confirmedImpacts;
+  QCoro::Task<QList<MCPServer>> listMCPServers() override { return inner.listMCPServers(); }
+  QCoro::Task<MCPServer> addMCPServer(MCPServerAddition a) override { return inner.addMCPServer(std::move(a)); }
+  QCoro::Task<MCPServer> updateMCPServer(MCPServerUpdate u) override {
+    updates.append(u);
+    return inner.updateMCPServer(std::move(u));
+  }
+  QCoro::Task<void> removeMCPServer(QString id, QByteArray digest, bool confirmed) override {
+    confirmedImpacts.append(confirmed);
+    return inner.removeMCPServer(std::move(id), std::move(digest), confirmed);
+  }
+  QCoro::Task<qint32> refreshMCPTools(QString id) override { return inner.refreshMCPTools(std::move(id)); }
+  QCoro::Task<QList<MCPTool>> listMCPTools() override { return inner.listMCPTools(); }
+  QCoro::Task<void> setMCPToolEnabled(QString id, bool on) override { return inner.setMCPToolEnabled(std::move(id), on); }
+  QCoro::Task<MCPMarketEntriesResult> listMCPMarketEntries(QString k, qint32 l, qint32 o) override {
+    return inner.listMCPMarketEntries(std::move(k), l, o);
+  }
+  QCoro::Task<MCPServerInstallPlan> prepareMCPServerInstall(QString m, std::optional<QString> t = {}) override {
+    return inner.prepareMCPServerInstall(std::move(m), std::move(t));
+  }
+  QCoro::Task<MCPInstallResult> installMCPServer(MCPServerInstallPlan p, QList<MCPInstallSecretInput> s) override {
+    return inner.installMCPServer(std::move(p), std::move(s));
+  }
+  QCoro::Task<MCPServerUpgradePlan> prepareMCPServerUpgrade(QString m, QString s, std::optional<QString> t = {}) override {
+    return inner.prepareMCPServerUpgrade(std::move(m), std::move(s), std::move(t));
+  }
+  QCoro::Task<MCPInstallResult> upgradeMCPServer(MCPServerUpgradePlan p, QList<MCPInstallSecretInput> s) override {
+    return inner.upgradeMCPServer(std::move(p), std::move(s));
+  }
+  QCoro::Task<bool> cancelMCPServerUpgrade(QString s) override { return inner.cancelMCPServerUpgrade(std::move(s)); }
+  QCoro::Task<MCPInstallAuditsResult> listMCPInstallAudits(qint32 l, qint32 o) override { return inner.listMCPInstallAudits(l, o); }
+  QCoro::Task<WebSearchConfig> getWebSearchConfig() override { return inner.getWebSearchConfig(); }
+  QCoro::Task<WebSearchConfig> setWebSearchConfig(WebSearchConfig c) override { return inner.setWebSearchConfig(std::move(c)); }
+};
+
+TEST(MCPSettingsPage, AnUnchangedEditSendsTheIdOnlyAndARemovalFollowsTheImpacts) {
+  RecordingMcp mcp;
+  MCPServer server{"srv-1", "Files", "stdio", "npx", false, {"-y", "fs"}, true, 2};
+  mcp.inner.servers = {server};
+  testing::FakeSkillGateway skills;
+  core::state::ProviderContainer container(
+      {mcpFeatureGatewayProvider.overrideWithValue(&mcp), skillGatewayProvider.overrideWithValue(&skills),
+       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+  MCPSettingsPage page;
+  core::state::attachScope(page, container);
+  page.show();
+  settle();
+  page.showServerDialog(server);
+  settle();
+  auto* dialog = page.findChild<QDialog*>(QStringLiteral("mcp_server_dialog"));
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<QPushButton*>(QStringLiteral("mcp_server_submit"))->click();
+  settle();
+  ASSERT_EQ(mcp.updates.size(), 1);
+  const auto& update = mcp.updates[0];
+  EXPECT_EQ(update.serverId, QStringLiteral("srv-1"));
+  EXPECT_FALSE(update.name || update.transportType || update.endpoint || update.apiKey || update.args || update.isEnabled);
+
+  auto removal = page.removeServer(server);
+  settle();
+  auto* impacts = page.findChild<QDialog*>(QStringLiteral("mcp_removal_impact_dialog"));
+  ASSERT_NE(impacts, nullptr);
+  impacts->findChild<QPushButton*>(QStringLiteral("mcp_removal_impact_confirm"))->click();
+  core::async::blockingWait(std::move(removal));
+  EXPECT_EQ(mcp.confirmedImpacts, QList<bool>{false});  // no skill depends on it
+}
+
 TEST(MCPSettingsPage, WebSearchFieldsFollowTheEngine) {
   struct Case {
     WebSearchProviderType provider;
