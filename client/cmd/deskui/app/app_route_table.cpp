@@ -19,6 +19,8 @@
 #include "features/llm/presentation/llm_chat_page.h"
 #include "features/llm/presentation/settings/connector_settings_page.h"
 #include "features/llm/presentation/settings/lifecycle_hook_settings_page.h"
+#include "features/llm/presentation/settings/mcp/mcp_settings_page.h"
+#include "features/llm/presentation/settings/providers/model_provider_settings_page.h"
 #include "features/llm/presentation/settings/remote_control_settings_page.h"
 #include "features/meeting/presentation/meeting_page.h"
 #include "features/plugin_manager/presentation/plugin_manager_page.h"
@@ -80,6 +82,8 @@ const std::vector<AppRouteEntry>& appRouteTable() {
       {15, QStringLiteral("/settings/connectors"), QStringLiteral("connectors"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {15, QStringLiteral("/settings/lifecycle-hooks"), QStringLiteral("lifecycle-hooks"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {15, QStringLiteral("/settings/remote-control"), QStringLiteral("remote-control"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/model-providers"), QStringLiteral("model-providers"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/mcp"), QStringLiteral("mcp-settings"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       // The plugin pages have no id of their own either.
       {15, QStringLiteral("/settings/plugins"), QStringLiteral("plugin-manager"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {15, QStringLiteral("/settings/plugins/market"), QStringLiteral("plugin-market"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
@@ -180,6 +184,12 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
       {QStringLiteral("self-profile"), plainPage<features::identity::SelfProfilePage>()},
       {QStringLiteral("connectors"), plainPage<features::llm::ConnectorSettingsPage>()},
       {QStringLiteral("lifecycle-hooks"), plainPage<features::llm::LifecycleHookSettingsPage>()},
+      {QStringLiteral("model-providers"), plainPage<features::llm::ModelProviderSettingsPage>()},
+      {QStringLiteral("mcp-settings"),
+       [](const RouteState& state) -> QWidget* {
+         return new features::llm::MCPSettingsPage(state.queryParameter(u"experimental") == QStringLiteral("true"));
+       }},
+
       {QStringLiteral("remote-control"), [](const RouteState& state) -> QWidget* {
          return new features::llm::RemoteControlSettingsPage(features::llm::remotePairingScopeOf(state));
        }},

@@ -240,6 +240,8 @@ const QHash<QString, QString>& pageClasses() {
       {"connectors", "features::llm::ConnectorSettingsPage"},
       {"lifecycle-hooks", "features::llm::LifecycleHookSettingsPage"},
       {"remote-control", "features::llm::RemoteControlSettingsPage"},
+      {"model-providers", "features::llm::ModelProviderSettingsPage"},
+      {"mcp-settings", "features::llm::MCPSettingsPage"},
   };
   return classes;
 }

@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "features/auth/domain/auth_providers.h"
+#include "features/settings/presentation/pages/speech_routing_settings_page.h"
 #include "features/settings/presentation/settings_navigation.h"
 #include "features/settings/presentation/widgets/os_trust_status_tile.h"
 #include "features/settings/presentation/widgets/settings_page_frame.h"
@@ -102,7 +103,12 @@ const core::state::FutureProvider<bool> realNameVerifiedProvider(
 
 SettingsPageHooks defaultSettingsPageHooks() {
   SettingsPageHooks hooks;
-  hooks.destinationPage = destinationPlaceholder;
+  hooks.destinationPage = [](const SettingsDestinationRequest& request) -> QWidget* {
+    if (request.destination == SettingsDestination::speechRouting) {
+      return makeSpeechRoutingSettingsPage(request.openVoiceGuests);
+    }
+    return destinationPlaceholder(request);
+  };
   hooks.openSignIn = [](QWidget* context) {
     goToLocation(context, QStringLiteral("/auth/required?returnTo=%2Fsettings"));
   };

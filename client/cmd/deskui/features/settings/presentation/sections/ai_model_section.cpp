@@ -1,6 +1,7 @@
 #include "features/settings/presentation/sections/ai_model_section.h"
 
 #include "core/debug/mcp_debug_keys.h"
+#include "core/router/router.h"
 #include "features/settings/domain/developer_settings.h"
 #include "features/settings/presentation/pages/developer_settings_page.h"
 #include "features/settings/presentation/settings_navigation.h"
@@ -72,7 +73,11 @@ AiModelSettingsSection::AiModelSettingsSection(QWidget* parent) : ConsumerWidget
                           [this] { goToLocation(this, QStringLiteral("/settings/self-profile")); });
   section_->addDivider();
   providers_ = addEntry(QStringLiteral("hub"), QString(), [this] {
-    openSettingsDestination(this, {.destination = SettingsDestination::modelProviders});
+    if (auto* router = appRouterOf(this)) {
+      router->push(QStringLiteral("/settings/model-providers"));
+    } else {
+      openSettingsDestination(this, {.destination = SettingsDestination::modelProviders});
+    }
   });
   section_->addDivider();
   speech_ = new FeatureListTile(
@@ -94,7 +99,11 @@ AiModelSettingsSection::AiModelSettingsSection(QWidget* parent) : ConsumerWidget
   });
   section_->addDivider();
   mcp_ = addEntry(QStringLiteral("extension"), QStringLiteral("settings_mcp_management_entry"), [this] {
-    openSettingsDestination(this, {.destination = SettingsDestination::mcp, .experimentalFeatures = experimental_});
+    if (auto* router = appRouterOf(this)) {
+      router->push(experimental_ ? QStringLiteral("/settings/mcp?experimental=true") : QStringLiteral("/settings/mcp"));
+    } else {
+      openSettingsDestination(this, {.destination = SettingsDestination::mcp, .experimentalFeatures = experimental_});
+    }
   });
   section_->addDivider();
   hooks_ = addEntry(QStringLiteral("account_tree"), QStringLiteral("settings_lifecycle_hooks_entry"), [this] {

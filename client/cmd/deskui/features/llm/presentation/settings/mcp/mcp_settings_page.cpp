@@ -1,0 +1,740 @@
+#include "features/llm/presentation/settings/mcp/mcp_settings_page.h"
+
+#include "core/async/event_loop.h"
+#include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback_listener.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/llm/domain/capabilities/capability_gateways.h"
+#include "features/llm/presentation/settings/capability_page_parts.h"
+#include "features/llm/presentation/settings/mcp/mcp_market_page.h"
+#include "features/llm/presentation/settings/providers/provider_views.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace features::llm {
+
+namespace parts = settings_parts;
+using core::theme::TextRole;
+
+QString mcpFailureMessageKey(MCPFeatureFailure failure) {
+  const QString name = mcpFeatureFailureName(failure);
+  QString snake;
+  for (const QChar c : name) {
+    if (c.isUpper()) {
+      snake += QLatin1Char('_');
+      snake += c.toLower();
+    } else {
+      snake += c;
+    }
+  }
+  return QStringLiteral("settings.mcp.failure.") + snake;
+}
+
+namespace {
+
+// The failure's text, with the fallback the list shows in place of its content.
+QString failureText(const std::optional<core::i18n::I18nService>& table, MCPFeatureFailure failure) {
+  static const std::pair<const char*, const char*> texts[] = {
+      {"settings.mcp.failure.load_servers", "暂时无法加载 MCP 服务器，请稍后重试。"},
+      {"settings.mcp.failure.load_tools", "暂时无法加载 MCP 工具，请稍后重试。"},
+      {"settings.mcp.failure.add_server", "添加 MCP 服务器失败"},
+      {"settings.mcp.failure.update_server", "更新 MCP 服务器失败"},
+      {"settings.mcp.failure.remove_server", "删除 MCP 服务器失败"},
+      {"settings.mcp.failure.refresh_tools", "刷新工具失败"},
+      {"settings.mcp.failure.update_tool", "更新工具失败"},
+  };
+  const QString key = mcpFailureMessageKey(failure);
+  for (const auto& [k, text] : texts) {
+    if (key == QLatin1String(k)) return core::i18n::tr(table, key, QString::fromUtf8(text));
+  }
+  return core::i18n::tr(table, key, key);
+}
+
+QString txt(const QWidget* context, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
+  return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+}
+
+QString transportIcon(const QString& transport) {
+  if (transport == u"stdio") return QStringLiteral("terminal");
+  if (transport == u"sse") return QStringLiteral("wifi");
+  if (transport == u"streamable_http") return QStringLiteral("http");
+  return QStringLiteral("hub");
+}
+
+QPushButton* dialogButton(const QString& text, const char* variant, const QString& key) {
+  auto* push = new QPushButton(text);
+  push->setAutoDefault(false);
+  core::theme::setVariant(push, "variant", variant);
+  push->setObjectName(key);
+  return push;
+}
+
+core::widgets::ResponsiveDialog* openDialog(QWidget* context, const QString& title, QWidget* content,
+                                            QList<QWidget*> actions, const QString& key) {
+  auto* heading = new QLabel(title);
+  heading->setWordWrap(true);
+  core::theme::setTextRole(heading, TextRole::titleLarge);
+  core::widgets::ResponsiveDialog::Options options;
+  options.title = heading;
+  options.content = content;
+  options.actions = std::move(actions);
+  options.scrollable = true;
+  options.semanticLabel = title;
+  auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(options));
+  dialog->setObjectName(key);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(title);
+  dialog->setAccessibleName(title);
+  dialog->open();
+  return dialog;
+}
+
+QStringList splitArgs(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return {};
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  return trimmed.split(blanks);
+}
+
+}  // namespace
+
+MCPSettingsPage::MCPSettingsPage(bool showExperimentalMarket, QWidget* parent)
+    : ConsumerWidget(parent), market_(showExperimentalMarket) {
+  setObjectName(QStringLiteral("mcp_settings_page"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  QHBoxLayout* actions = nullptr;
+  column->addWidget(parts::header(this, &title_, &actions));
+  refresh_ = parts::iconButton(this, QStringLiteral("refresh"), QStringLiteral("mcp_refresh"));
+  connect(refresh_, &QToolButton::clicked, this, [this] { refresh(); });
+  actions->addWidget(refresh_);
+  tabs_ = new QTabBar(this);
+  tabs_->setObjectName(QStringLiteral("mcp_tabs"));
+  tabs_->addTab(QString());
+  tabs_->addTab(QString());
+  tabs_->setDrawBase(false);
+  column->addWidget(tabs_);
+  tabPages_ = new QStackedWidget(this);
+  QWidget* content = nullptr;
+  tabPages_->addWidget(parts::scrollColumn(tabPages_, 880, 24, &servers_, &content));
+  tabPages_->addWidget(parts::scrollColumn(tabPages_, 880, 24, &tools_, &content));
+  servers_->setSpacing(8);
+  tools_->setSpacing(8);
+  if (market_) {
+    tabs_->addTab(QString());
+    tabPages_->addWidget(new MCPMarketPage(std::make_shared<MarketIconCache>(), tabPages_));
+  }
+  column->addWidget(tabPages_, 1);
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(24, 8, 24, 16);
+  bar->addStretch(1);
+  import_ = parts::button(this, "tonal", QStringLiteral("file_open"));
+  import_->setObjectName(QStringLiteral("mcp_import_json"));
+  connect(import_, &QPushButton::clicked, this, [this] { showImportDialog(); });
+  add_ = parts::button(this, "filled", QStringLiteral("add"));
+  add_->setObjectName(QStringLiteral("mcp_add_server"));
+  connect(add_, &QPushButton::clicked, this, [this] { showServerDialog(std::nullopt); });
+  bar->addWidget(import_);
+  bar->addWidget(add_);
+  column->addLayout(bar);
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+    tabPages_->setCurrentIndex(index);
+    import_->setVisible(index == 0);
+    add_->setVisible(index == 0);
+  });
+}
+
+void MCPSettingsPage::attachedToScope() {
+  QPointer<MCPSettingsPage> self(this);
+  core::async::post([self] {
+    if (self) self->refresh();
+  });
+}
+
+void MCPSettingsPage::refresh() {
+  (void)read(mcpServersProvider.notifier()).load();
+  (void)read(mcpToolsProvider.notifier()).load();
+  (void)read(webSearchConfigProvider.notifier()).load();
+  if (market_) (void)read(mcpMarketProvider.notifier()).load();
+}
+
+void MCPSettingsPage::publish(MCPFeatureFailure failure) {
+  core::feedback::showError(this, failureText(read(core::i18n::effectiveI18nProvider), failure));
+}
+
+void MCPSettingsPage::updateView() {
+  const auto table = watch(core::i18n::effectiveI18nProvider);
+  const auto servers = watch(mcpServersProvider);
+  const auto tools = watch(mcpToolsProvider);
+  const auto webSearch = watch(webSearchConfigProvider);
+  const auto t = [&](const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
+    return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+  };
+  title_->setText(t("settings.mcp.center", "MCP 中心"));
+  refresh_->setToolTip(t("common.refresh", "刷新"));
+  refresh_->setAccessibleName(refresh_->toolTip());
+  tabs_->setTabText(0, t("settings.mcp.servers_tab", "服务器"));
+  tabs_->setTabText(1, t("settings.mcp.tools_and_web", "工具与联网"));
+  if (market_) tabs_->setTabText(2, t("settings.mcp.market_experimental", "广场（实验）"));
+  import_->setText(t("settings.mcp.import_json", "导入 JSON"));
+  import_->setAccessibleName(import_->text());
+  add_->setText(t("settings.mcp.add_server", "添加 MCP 服务器"));
+  add_->setAccessibleName(add_->text());
+
+  parts::clearLayout(servers_);
+  QWidget* serverHost = servers_->parentWidget();
+  auto* serversTitle = parts::textLabel(serverHost, TextRole::titleMedium);
+  serversTitle->setText(t("settings.mcp.servers", "MCP 服务器"));
+  servers_->addWidget(serversTitle);
+  if (servers.isLoading) {
+    servers_->addWidget(new parts::BusySpinner(24, parts::IconTone::primary, serverHost), 0, Qt::AlignHCenter);
+  } else if (servers.failure) {
+    auto* text = parts::textLabel(serverHost, TextRole::bodyMedium, "secondary");
+    text->setText(failureText(table, *servers.failure));
+    servers_->addWidget(text);
+  } else if (servers.servers.isEmpty()) {
+    servers_->addWidget(parts::emptyCard(serverHost, 24, QStringLiteral("dns"), 40, 8, t("settings.mcp.no_servers", "暂无 MCP 服务器")));
+  } else {
+    for (const auto& server : servers.servers) servers_->addWidget(serverCard(serverHost, server));
+  }
+  servers_->addStretch(1);
+
+  parts::clearLayout(tools_);
+  QWidget* toolHost = tools_->parentWidget();
+  auto* toolsTitle = parts::textLabel(toolHost, TextRole::titleMedium);
+  toolsTitle->setText(t("settings.mcp.tools", "MCP 工具"));
+  tools_->addWidget(toolsTitle);
+  if (tools.isLoading) {
+    tools_->addWidget(new parts::BusySpinner(24, parts::IconTone::primary, toolHost), 0, Qt::AlignHCenter);
+  } else if (tools.failure) {
+    auto* text = parts::textLabel(toolHost, TextRole::bodyMedium, "secondary");
+    text->setText(failureText(table, *tools.failure));
+    tools_->addWidget(text);
+  } else if (tools.tools.isEmpty()) {
+    auto* none = parts::textLabel(toolHost, TextRole::bodyMedium, "secondary");
+    none->setText(t("settings.mcp.no_tools", "暂无工具"));
+    tools_->addWidget(none);
+  } else {
+    QPointer<MCPSettingsPage> self(this);
+    for (const auto& tool : tools.tools) {
+      auto* box = new QCheckBox(tool.name, toolHost);
+      box->setObjectName(QStringLiteral("mcp_tool_") + core::debug::MCPDebugKeys::slug(tool.toolId));
+      core::theme::setVariant(box, "variant", "switch");
+      box->setChecked(tool.isEnabled);
+      box->setToolTip(tool.serverName + QStringLiteral(" · ") + tool.description);
+      const QString id = tool.toolId;
+      connect(box, &QCheckBox::clicked, this, [self, id](bool on) {
+        if (!self) return;
+        auto run = [](QPointer<MCPSettingsPage> page, QString toolId, bool enabled) -> QCoro::Task<void> {
+          auto task = page->read(mcpToolsProvider.notifier()).setToolEnabled(toolId, enabled);
+          const auto failure = co_await std::move(task);
+          if (page && failure) page->publish(*failure);
+          if (page) page->scheduleUpdate();
+        };
+        (void)run(self, id, on);
+      });
+      tools_->addWidget(box);
+      auto* detail = parts::textLabel(toolHost, TextRole::bodySmall, "secondary");
+      detail->setText(tool.serverName + QStringLiteral(" · ") + tool.description);  // visible-text-ok: names from the node agent
+      detail->setWordWrap(false);
+      tools_->addWidget(detail);
+    }
+  }
+  buildWebSearch(toolHost, webSearch, table);
+  tools_->addStretch(1);
+}
+
+QCoro::Task<void> MCPSettingsPage::saveWebSearch(WebSearchConfig config) {
+  QPointer<MCPSettingsPage> self(this);
+  auto task = read(webSearchConfigProvider.notifier()).save(std::move(config));
+  const auto failure = co_await std::move(task);
+  if (self && failure) publish(*failure);
+}
+
+void MCPSettingsPage::buildWebSearch(QWidget* host, const WebSearchConfigState& state,
+                                     const std::optional<core::i18n::I18nService>& table) {
+  const auto t = [&](const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
+    return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+  };
+  auto* title = parts::textLabel(host, TextRole::titleMedium);
+  title->setText(t("settings.mcp.web_search", "联网检索"));
+  tools_->addSpacing(12);
+  tools_->addWidget(title);
+  if (state.isLoading) {
+    tools_->addWidget(new parts::BusySpinner(24, parts::IconTone::primary, host), 0, Qt::AlignHCenter);
+    return;
+  }
+  if (state.failure) {
+    static const std::pair<const char*, const char*> fallbacks[] = {
+        {"settings.mcp.failure.load_web_search", "暂时无法加载联网检索配置，请稍后重试。"}};
+    auto* text = parts::textLabel(host, TextRole::bodyMedium, "secondary");
+    const QString key = mcpFailureMessageKey(*state.failure);
+    text->setText(core::i18n::tr(table, key, key == QLatin1String(fallbacks[0].first) ? QString::fromUtf8(fallbacks[0].second) : key));
+    tools_->addWidget(text);
+    return;
+  }
+  const WebSearchConfig config = state.config;
+  QPointer<MCPSettingsPage> self(this);
+  const auto save = [self](WebSearchConfig next) {
+    if (self) (void)self->saveWebSearch(std::move(next));
+  };
+  QVBoxLayout* column = nullptr;
+  auto* card = parts::card(host, 14, &column);
+  card->setObjectName(QStringLiteral("mcp_web_search"));
+  column->setSpacing(8);
+  const auto providerLabel = [&](WebSearchProviderType type) -> QString {
+    switch (type) {
+      case WebSearchProviderType::bing: return QStringLiteral("Bing Web Search");
+      case WebSearchProviderType::brave: return QStringLiteral("Brave Search");
+      case WebSearchProviderType::tavily: return QStringLiteral("Tavily Search");
+      case WebSearchProviderType::duckduckgo: return QStringLiteral("DuckDuckGo");
+      case WebSearchProviderType::custom: return t("settings.mcp.custom_http", "自定义 HTTP API");
+      case WebSearchProviderType::unspecified: break;
+    }
+    return t("settings.mcp.web_search_unselected", "未选择");
+  };
+  auto* enabled = new QCheckBox(t("settings.mcp.enable_web_search", "启用联网检索"), card);
+  enabled->setObjectName(QStringLiteral("mcp_web_search_enabled"));
+  core::theme::setVariant(enabled, "variant", "switch");
+  enabled->setChecked(config.enabled);
+  connect(enabled, &QCheckBox::clicked, this, [save, config](bool on) { save(config.copyWith({.enabled = on})); });
+  column->addWidget(enabled);
+  auto* subtitle = parts::textLabel(card, TextRole::bodySmall, "secondary");
+  subtitle->setText(config.enabled ? t("settings.mcp.web_search_using", "使用 {provider} 搜索", {{"provider", providerLabel(config.provider)}})
+                                   : t("settings.mcp.web_search_disabled", "对话时不进行联网检索"));
+  column->addWidget(subtitle);
+  auto* engineLabel = parts::textLabel(card, TextRole::labelLarge);
+  engineLabel->setText(t("settings.mcp.search_engine", "搜索引擎"));
+  column->addWidget(engineLabel);
+  auto* engine = new QComboBox(card);
+  engine->setObjectName(QStringLiteral("mcp_web_search_engine"));
+  engine->setAccessibleName(engineLabel->text());
+  engine->addItem(t("settings.mcp.duckduckgo", "DuckDuckGo（免费，无需 API Key）"), int(WebSearchProviderType::duckduckgo));
+  engine->addItem(QStringLiteral("Bing Web Search API"), int(WebSearchProviderType::bing));  // visible-text-ok: product name
+  engine->addItem(QStringLiteral("Brave Search API"), int(WebSearchProviderType::brave));  // visible-text-ok: product name
+  engine->addItem(QStringLiteral("Tavily Search API"), int(WebSearchProviderType::tavily));  // visible-text-ok: product name
+  engine->addItem(t("settings.mcp.custom_http", "自定义 HTTP API"), int(WebSearchProviderType::custom));
+  engine->setCurrentIndex(engine->findData(int(config.provider)));
+  connect(engine, &QComboBox::activated, this, [save, config, engine](int index) {
+    if (index < 0) return;
+    save(config.copyWith({.provider = static_cast<WebSearchProviderType>(engine->itemData(index).toInt())}));
+  });
+  column->addWidget(engine);
+  if (config.provider != WebSearchProviderType::duckduckgo && config.provider != WebSearchProviderType::unspecified) {
+    auto* keyLabel = parts::textLabel(card, TextRole::labelLarge);
+    keyLabel->setText(QStringLiteral("API Key"));  // visible-text-ok: the same term in every language
+    column->addWidget(keyLabel);
+    auto* keyRow = new QHBoxLayout;
+    auto* key = new QLineEdit(card);
+    key->setObjectName(QStringLiteral("mcp_web_search_api_key"));
+    key->setAccessibleName(keyLabel->text());
+    key->setEchoMode(showKey_ ? QLineEdit::Normal : QLineEdit::Password);
+    key->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    if (config.hasApiKey) key->setPlaceholderText(t("settings.mcp.api_key_configured", "已配置；留空表示不修改"));
+    // An empty submit keeps the stored key: the state holder sends a key only when there is one.
+    connect(key, &QLineEdit::returnPressed, this, [save, config, key] { save(config.copyWith({.apiKey = key->text().trimmed()})); });
+    keyRow->addWidget(key, 1);
+    auto* eye = parts::iconButton(card, showKey_ ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
+                                  QStringLiteral("mcp_web_search_show_key"));
+    eye->setToolTip(showKey_ ? t("settings.mcp.hide_apikey", "隐藏") : t("settings.mcp.show_apikey", "显示"));
+    eye->setAccessibleName(eye->toolTip());
+    connect(eye, &QToolButton::clicked, this, [this, key] {
+      showKey_ = !showKey_;
+      key->setEchoMode(showKey_ ? QLineEdit::Normal : QLineEdit::Password);
+    });
+    keyRow->addWidget(eye);
+    column->addLayout(keyRow);
+  }
+  if (config.provider == WebSearchProviderType::custom) {
+    auto* urlLabel = parts::textLabel(card, TextRole::labelLarge);
+    urlLabel->setText(t("settings.mcp.endpoint_url", "端点 URL"));
+    column->addWidget(urlLabel);
+    auto* url = new QLineEdit(config.endpointUrl, card);
+    url->setObjectName(QStringLiteral("mcp_web_search_endpoint"));
+    url->setAccessibleName(urlLabel->text());
+    url->setPlaceholderText(QStringLiteral("https://search.example.com/search"));  // visible-text-ok: an example address
+    connect(url, &QLineEdit::returnPressed, this, [save, config, url] { save(config.copyWith({.endpointUrl = url->text().trimmed()})); });
+    column->addWidget(url);
+    auto* methodLabel = parts::textLabel(card, TextRole::labelLarge);
+    methodLabel->setText(t("settings.mcp.http_method", "HTTP 方法"));
+    column->addWidget(methodLabel);
+    auto* method = new QComboBox(card);
+    method->setObjectName(QStringLiteral("mcp_web_search_method"));
+    method->setAccessibleName(methodLabel->text());
+    method->addItem(QStringLiteral("GET"), QStringLiteral("GET"));  // visible-text-ok: HTTP method names
+    method->addItem(QStringLiteral("POST"), QStringLiteral("POST"));  // visible-text-ok: HTTP method names
+    method->setCurrentIndex(method->findData(config.httpMethod));
+    connect(method, &QComboBox::activated, this, [save, config, method](int index) {
+      if (index >= 0) save(config.copyWith({.httpMethod = method->itemData(index).toString()}));
+    });
+    column->addWidget(method);
+  }
+  auto* resultsRow = new QHBoxLayout;
+  auto* resultsLabel = parts::textLabel(card, TextRole::bodyMedium);
+  resultsLabel->setText(t("settings.mcp.max_results", "最大结果数: "));
+  resultsLabel->setWordWrap(false);
+  resultsRow->addWidget(resultsLabel);
+  auto* results = new QComboBox(card);
+  results->setObjectName(QStringLiteral("mcp_web_search_max_results"));
+  results->setAccessibleName(resultsLabel->text());
+  for (const int n : {3, 5, 8, 10, 15, 20}) results->addItem(QString::number(n), n);
+  results->setCurrentIndex(results->findData(std::min(config.maxResults, 20)));
+  connect(results, &QComboBox::activated, this, [save, config, results](int index) {
+    if (index >= 0) save(config.copyWith({.maxResults = results->itemData(index).toInt()}));
+  });
+  resultsRow->addWidget(results);
+  resultsRow->addStretch(1);
+  column->addLayout(resultsRow);
+  tools_->addWidget(card);
+}
+
+QWidget* MCPSettingsPage::serverCard(QWidget* host, const MCPServer& server) {
+  QVBoxLayout* column = nullptr;
+  auto* card = parts::card(host, 14, &column);
+  card->setObjectName(QStringLiteral("mcp_server_") + core::debug::MCPDebugKeys::slug(server.serverId));
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  row->addWidget(providerIcon(card, transportIcon(server.transportType), 24,
+                              providerToneColour(card, server.isEnabled ? ProviderTone::success : ProviderTone::neutral)));
+  auto* lines = new QVBoxLayout;
+  auto* name = parts::textLabel(card, TextRole::titleSmall);
+  name->setText(server.name);
+  lines->addWidget(name);
+  QString subtitle = txt(this, "settings.mcp.transport_tools", "{transport} · {count} 工具",
+                         {{"transport", server.transportType}, {"count", server.toolCount}});
+  if (!server.endpoint.isEmpty()) subtitle += QStringLiteral(" · ") + server.endpoint;
+  auto* sub = parts::textLabel(card, TextRole::bodySmall, "secondary");
+  sub->setText(subtitle);
+  lines->addWidget(sub);
+  row->addLayout(lines, 1);
+  QPointer<MCPSettingsPage> self(this);
+  auto* refreshTools = parts::iconButton(card, QStringLiteral("refresh"),
+                                         QStringLiteral("mcp_refresh_tools_") + core::debug::MCPDebugKeys::slug(server.serverId));
+  refreshTools->setToolTip(txt(this, "settings.mcp.refresh_tools", "刷新工具"));
+  refreshTools->setAccessibleName(refreshTools->toolTip());
+  const QString id = server.serverId;
+  connect(refreshTools, &QToolButton::clicked, this, [self, id] {
+    if (self) (void)self->refreshServerTools(id);
+  });
+  row->addWidget(refreshTools);
+  auto* enabled = new QCheckBox(card);
+  enabled->setObjectName(QStringLiteral("mcp_server_enabled_") + core::debug::MCPDebugKeys::slug(server.serverId));
+  core::theme::setVariant(enabled, "variant", "switch");
+  enabled->setChecked(server.isEnabled);
+  enabled->setAccessibleName(server.name);
+  connect(enabled, &QCheckBox::clicked, this, [self, server](bool on) {
+    if (self) (void)self->setServerEnabled(server, on);
+  });
+  row->addWidget(enabled);
+  auto* more = parts::iconButton(card, QStringLiteral("more_vert"),
+                                 QStringLiteral("mcp_server_actions_") + core::debug::MCPDebugKeys::slug(server.serverId));
+  more->setToolTip(txt(this, "common.more", "更多"));
+  more->setAccessibleName(more->toolTip());
+  more->setPopupMode(QToolButton::InstantPopup);
+  more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0px;}"));
+  auto* menu = new QMenu(more);
+  auto* edit = menu->addAction(txt(this, "common.edit", "编辑"));
+  auto* remove = menu->addAction(txt(this, "common.delete", "删除"));
+  connect(edit, &QAction::triggered, this, [self, server] {
+    if (self) self->showServerDialog(server);
+  });
+  connect(remove, &QAction::triggered, this, [self, server] {
+    if (self) (void)self->removeServer(server);
+  });
+  more->setMenu(menu);
+  row->addWidget(more);
+  column->addLayout(row);
+  return card;
+}
+
+QCoro::Task<void> MCPSettingsPage::setServerEnabled(MCPServer server, bool enabled) {
+  QPointer<MCPSettingsPage> self(this);
+  MCPServerUpdate update;
+  update.serverId = server.serverId;
+  update.isEnabled = enabled;
+  auto task = read(mcpServersProvider.notifier()).updateServer(std::move(update));
+  const auto failure = co_await std::move(task);
+  if (!self) co_return;
+  if (failure) publish(*failure);
+  // The switch follows the reloaded state, not the click.
+  scheduleUpdate();
+}
+
+QCoro::Task<void> MCPSettingsPage::refreshServerTools(QString serverId) {
+  QPointer<MCPSettingsPage> self(this);
+  auto task = read(mcpServersProvider.notifier()).refreshTools(serverId);
+  const auto result = co_await std::move(task);
+  if (!self) co_return;
+  if (result.failure) {
+    publish(*result.failure);
+  } else {
+    core::feedback::showSuccess(this, txt(this, "settings.mcp.found_tools", "发现 {count} 个工具", {{"count", result.count}}));
+  }
+  (void)read(mcpToolsProvider.notifier()).load();
+}
+
+QCoro::Task<void> MCPSettingsPage::removeServer(MCPServer server) {
+  QPointer<MCPSettingsPage> self(this);
+  auto* skills = read(skillGatewayProvider);
+  std::optional<MCPServerRemovalImpactPlan> plan;
+  std::exception_ptr failure;
+  try {
+    auto task = skills->analyzeMCPServerRemoval(server.serverId);
+    plan = co_await std::move(task);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (failure) {
+    core::feedback::showError(this, core::services::publicErrorMessage(failure));
+    co_return;
+  }
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* question = new QLabel(txt(this, "settings.mcp.delete_server_confirm", "确定要删除 \"{name}\" 吗？", {{"name", server.name}}));
+  question->setWordWrap(true);
+  column->addWidget(question);
+  if (plan->impacts.isEmpty()) {
+    column->addWidget(new QLabel(txt(this, "settings.mcp.removal.no_skill_impacts", "当前没有 Skill 依赖此服务器。")));
+  } else {
+    auto* heading = new QLabel(txt(this, "settings.mcp.removal.skill_impacts", "删除后以下 Skill 依赖将不可用："));
+    core::theme::setTextRole(heading, TextRole::titleSmall);
+    column->addWidget(heading);
+    for (const auto& impact : plan->impacts) {
+      auto* line = new QLabel(impact.skillTitle + QStringLiteral(" — ") + impact.toolName + QStringLiteral(" · ") +
+                              (impact.required ? txt(this, "settings.mcp.removal.required", "必需依赖")
+                                               : txt(this, "settings.mcp.removal.optional", "可选依赖")));
+      line->setObjectName(QStringLiteral("mcp_removal_impact_") + core::debug::MCPDebugKeys::slug(impact.skillId) +
+                          QLatin1Char('_') + core::debug::MCPDebugKeys::slug(impact.dependencyId));
+      core::theme::setVariant(line, "tone", impact.required ? "error" : "secondary");
+      column->addWidget(line);
+    }
+  }
+  auto* cancel = dialogButton(txt(this, "common.cancel", "取消"), "text", QStringLiteral("mcp_removal_impact_cancel"));
+  auto* confirm = dialogButton(txt(this, "settings.mcp.removal.confirm", "确认删除"), "filled", QStringLiteral("mcp_removal_impact_confirm"));
+  auto* dialog = openDialog(this, txt(this, "settings.mcp.delete_server", "删除 MCP 服务器"), content, {cancel, confirm},
+                            QStringLiteral("mcp_removal_impact_dialog"));
+  connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(core::widgets::AppDialog::kCancelled); });
+  connect(confirm, &QPushButton::clicked, dialog, [dialog] { dialog->done(core::widgets::AppDialog::kConfirmed); });
+  const auto answer = co_await core::widgets::AppDialog::result(dialog);
+  if (!self || answer != std::optional<bool>(true)) co_return;
+  auto task = read(mcpServersProvider.notifier()).removeServer(server.serverId, plan->impactDigest, !plan->impacts.isEmpty());
+  const auto removed = co_await std::move(task);
+  if (self && removed) publish(*removed);
+}
+
+QCoro::Task<int> MCPSettingsPage::addParsedServers(QList<ParsedMCPServer> servers) {
+  QPointer<MCPSettingsPage> self(this);
+  int added = 0;
+  for (const auto& server : servers) {
+    if (!self) co_return added;
+    auto task = read(mcpServersProvider.notifier()).addServer(mcpAdditionFor(server));
+    const auto failure = co_await std::move(task);
+    if (!failure) ++added;
+  }
+  if (!self) co_return added;
+  if (added == 0) {
+    core::feedback::showError(this, txt(this, "settings.mcp.import_failed", "没有导入任何 MCP 服务器"));
+  } else {
+    core::feedback::showSuccess(this, txt(this, "settings.mcp.import_success", "已导入 {count} 个 MCP 服务器", {{"count", added}}));
+  }
+  co_return added;
+}
+
+void MCPSettingsPage::showImportDialog() {
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* steps = new QStackedWidget(content);
+  column->addWidget(steps);
+  // Step one: the text.
+  auto* paste = new QWidget(steps);
+  auto* pasteColumn = new QVBoxLayout(paste);
+  pasteColumn->setContentsMargins(0, 0, 0, 0);
+  auto* hint = new QLabel(txt(this, "settings.mcp.import_json_hint", "粘贴标准的 MCP 配置 JSON："), paste);
+  core::theme::setTextRole(hint, TextRole::bodySmall);
+  core::theme::setVariant(hint, "tone", "secondary");
+  pasteColumn->addWidget(hint);
+  auto* editor = new QPlainTextEdit(paste);
+  editor->setObjectName(QStringLiteral("mcp_import_text"));
+  editor->setAccessibleName(hint->text());
+  editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  editor->setPlaceholderText(QStringLiteral(
+      "{\n  \"mcpServers\": {\n    \"server-name\": {\n      \"command\": \"npx\",\n      \"args\": [\"-y\", \"@scope/server\"]\n    }\n  }\n}"));  // visible-text-ok: a JSON example
+  editor->setMinimumHeight(editor->fontMetrics().lineSpacing() * 12);
+  pasteColumn->addWidget(editor);
+  auto* error = new QLabel(paste);
+  error->setObjectName(QStringLiteral("mcp_import_error"));
+  core::theme::setVariant(error, "tone", "error");
+  error->hide();
+  pasteColumn->addWidget(error);
+  steps->addWidget(paste);
+  // Step two: what would be added, for the user to confirm.
+  auto* review = new QWidget(steps);
+  auto* reviewColumn = new QVBoxLayout(review);
+  reviewColumn->setContentsMargins(0, 0, 0, 0);
+  steps->addWidget(review);
+
+  auto* cancel = dialogButton(txt(this, "common.cancel", "取消"), "text", QStringLiteral("mcp_import_cancel"));
+  auto* next = dialogButton(txt(this, "common.import", "导入"), "filled", QStringLiteral("mcp_import_submit"));
+  auto* dialog = openDialog(this, txt(this, "settings.mcp.import_json_title", "从 JSON 导入 MCP 服务器"), content, {cancel, next},
+                            QStringLiteral("mcp_import_dialog"));
+  auto parsed = std::make_shared<QList<ParsedMCPServer>>();
+  QPointer<MCPSettingsPage> self(this);
+  connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(core::widgets::AppDialog::kCancelled); });
+  connect(next, &QPushButton::clicked, dialog, [=] {
+    if (!self) return;
+    if (steps->currentWidget() == review) {
+      // Confirmed: the dialog closes before anything is sent.
+      const auto servers = *parsed;
+      dialog->done(core::widgets::AppDialog::kConfirmed);
+      (void)self->addParsedServers(servers);
+      return;
+    }
+    const QString text = editor->toPlainText().trimmed();
+    if (text.isEmpty()) return;
+    const auto result = parseStandardMCPJson(text);
+    if (!result || result->isEmpty()) {
+      error->setText(!result ? txt(self, "settings.mcp.import_json_invalid", "JSON 格式无效")
+                             : txt(self, "settings.mcp.import_json_empty", "未找到服务器配置"));
+      error->show();
+      return;
+    }
+    *parsed = *result;
+    auto* heading = new QLabel(txt(self, "settings.mcp.import_review", "将添加以下 {count} 个服务器，它们会在本机运行这些命令或连接这些地址：",
+                                   {{"count", int(result->size())}}),
+                               review);
+    heading->setWordWrap(true);
+    reviewColumn->addWidget(heading);
+    for (int i = 0; i < result->size(); ++i) {
+      const auto& server = result->at(i);
+      // visible-text-ok: names and command lines from the pasted text
+      const QString shown = server.name + QStringLiteral(" (") + server.transport + QStringLiteral(")\n") + mcpImportSummaryLine(server);
+      auto* line = new QLabel(shown, review);
+      line->setObjectName(QStringLiteral("mcp_import_item_%1").arg(i));
+      line->setTextFormat(Qt::PlainText);
+      line->setWordWrap(true);
+      line->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+      reviewColumn->addWidget(line);
+    }
+    steps->setCurrentWidget(review);
+    next->setText(txt(self, "settings.mcp.import_confirm", "确认添加"));
+    next->setAccessibleName(next->text());
+  });
+}
+
+void MCPSettingsPage::showServerDialog(const std::optional<MCPServer>& server) {
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  const auto field = [&](const QString& label, const QString& key) {
+    auto* caption = new QLabel(label, content);
+    column->addWidget(caption);
+    auto* edit = new QLineEdit(content);
+    edit->setObjectName(key);
+    edit->setAccessibleName(label);
+    caption->setBuddy(edit);
+    column->addWidget(edit);
+    return edit;
+  };
+  auto* name = field(txt(this, "settings.mcp.name", "名称 *"), QStringLiteral("mcp_server_name"));
+  auto* transportLabel = new QLabel(txt(this, "settings.mcp.transport_type", "传输类型"), content);
+  column->addWidget(transportLabel);
+  auto* transport = new QComboBox(content);
+  transport->setObjectName(server ? QStringLiteral("edit_transport") : QStringLiteral("add_transport"));
+  transport->setAccessibleName(transportLabel->text());
+  transport->addItem(QStringLiteral("stdio"), QStringLiteral("stdio"));  // visible-text-ok: transport names
+  transport->addItem(QStringLiteral("SSE"), QStringLiteral("sse"));  // visible-text-ok: transport names
+  transport->addItem(QStringLiteral("Streamable HTTP"), QStringLiteral("streamable_http"));  // visible-text-ok: transport names
+  column->addWidget(transport);
+  auto* endpoint = field(txt(this, "settings.mcp.command_path", "命令路径"), QStringLiteral("mcp_server_endpoint"));
+  auto* args = field(txt(this, "settings.mcp.startup_args", "启动参数（空格分隔）"), QStringLiteral("mcp_server_args"));
+  args->setPlaceholderText(QStringLiteral("--port 3000 --verbose"));  // visible-text-ok: an example command line
+  auto* key = field(txt(this, "settings.mcp.api_key_optional", "API Key（可选）"),
+                    server ? QStringLiteral("mcp_server_edit_api_key") : QStringLiteral("mcp_server_add_api_key"));
+  key->setEchoMode(QLineEdit::Password);
+  key->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+  if (server && server->hasApiKey) key->setPlaceholderText(txt(this, "settings.mcp.api_key_configured", "已配置；留空表示不修改"));
+  if (server) {
+    name->setText(server->name);
+    endpoint->setText(server->endpoint);
+    args->setText(server->args.join(u' '));
+    transport->setCurrentIndex(std::max(0, transport->findData(server->transportType)));
+  }
+  const auto follow = [=, this] {
+    const bool stdio = transport->currentData().toString() == u"stdio";
+    endpoint->setAccessibleName(stdio ? txt(this, "settings.mcp.command_path", "命令路径")
+                                      : txt(this, "settings.mcp.endpoint_url", "端点 URL"));
+    args->setVisible(stdio);
+  };
+  follow();
+  connect(transport, &QComboBox::currentIndexChanged, content, follow);
+  auto* cancel = dialogButton(txt(this, "common.cancel", "取消"), "text", QStringLiteral("mcp_server_cancel"));
+  auto* submit = dialogButton(server ? txt(this, "common.save", "保存") : txt(this, "common.add", "添加"), "filled",
+                              QStringLiteral("mcp_server_submit"));
+  auto* dialog = openDialog(this,
+                            server ? txt(this, "settings.mcp.edit_server", "编辑 MCP 服务器")
+                                   : txt(this, "settings.mcp.add_server", "添加 MCP 服务器"),
+                            content, {cancel, submit}, QStringLiteral("mcp_server_dialog"));
+  QPointer<MCPSettingsPage> self(this);
+  connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(core::widgets::AppDialog::kCancelled); });
+  connect(submit, &QPushButton::clicked, dialog, [=] {
+    if (!self || name->text().trimmed().isEmpty()) return;
+    const QString chosen = transport->currentData().toString();
+    const QString trimmedEndpoint = endpoint->text().trimmed();
+    const QString trimmedKey = key->text().trimmed();
+    const QStringList argList = splitArgs(args->text());
+    dialog->done(core::widgets::AppDialog::kConfirmed);
+    auto run = [](QPointer<MCPSettingsPage> page, std::optional<MCPServer> original, QString name, QString chosen,
+                  QString endpoint, QString key, QStringList args) -> QCoro::Task<void> {
+      std::optional<MCPFeatureFailure> failure;
+      if (!original) {
+        MCPServerAddition addition;
+        addition.name = name;
+        addition.transportType = chosen;
+        if (!endpoint.isEmpty()) addition.endpoint = endpoint;
+        if (!key.isEmpty()) addition.apiKey = key;
+        if (!args.isEmpty()) addition.args = args;
+        auto task = page->read(mcpServersProvider.notifier()).addServer(std::move(addition));
+        failure = co_await std::move(task);
+      } else {
+        MCPServerUpdate update;
+        update.serverId = original->serverId;
+        if (name != original->name) update.name = name;
+        if (chosen != original->transportType) update.transportType = chosen;
+        if (endpoint != original->endpoint) update.endpoint = endpoint;
+        if (!key.isEmpty()) update.apiKey = key;
+        if (args.join(u' ') != original->args.join(u' ')) update.args = args;
+        auto task = page->read(mcpServersProvider.notifier()).updateServer(std::move(update));
+        failure = co_await std::move(task);
+      }
+      if (page && failure) page->publish(*failure);
+    };
+    (void)run(self, server, name->text().trimmed(), chosen, trimmedEndpoint, trimmedKey, argList);
+  });
+}
+
+}  // namespace features::llm

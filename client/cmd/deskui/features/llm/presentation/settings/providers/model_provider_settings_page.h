@@ -1,0 +1,95 @@
+#pragma once
+
+// The page on which the user manages the AI model providers of the node agent: providers grouped
+// by capability with their health and last validation, and adding, editing, testing, enabling and
+// disabling, choosing a capability's default and deleting; below them the unified model list.
+// It holds no state beyond the one provider an action is running on: everything else is the
+// provider settings state, which every opening reloads.
+
+#include "core/state/consumer.h"
+#include "features/llm/presentation/settings/providers/provider_settings_state.h"
+#include "features/llm/presentation/settings/providers/provider_views.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace features::llm {
+
+// The last section: every model the node agent can route work to, grouped by worker type and
+// source. Read-only, with a retry after a failed load.
+class UnifiedModelsSection final : public core::state::ConsumerWidget {
+  Q_OBJECT
+ public:
+  explicit UnifiedModelsSection(QWidget* parent = nullptr);
+
+ protected:
+  void updateView() override;
+
+ private:
+  QVBoxLayout* column_ = nullptr;
+};
+
+class ModelProviderSettingsPage final : public core::state::ConsumerWidget {
+  Q_OBJECT
+ public:
+  explicit ModelProviderSettingsPage(QWidget* parent = nullptr);
+
+  // Opens the add-provider page; by default it covers this page until it leaves.
+  void setAddPageOpener(std::function<void(QWidget* context)> opener) { openAddPage_ = std::move(opener); }
+
+  // The card menu's values: "test", "default", "toggle", "delete"; anything else does nothing.
+  QCoro::Task<void> dispatch(const QString& action, ProviderDetail provider, ProviderCapability section);
+  QCoro::Task<void> testProvider(ProviderDetail provider);
+  QCoro::Task<void> setDefault(ProviderDetail provider, ProviderCapability section);
+  QCoro::Task<void> toggleProvider(ProviderDetail provider);
+  QCoro::Task<void> deleteProvider(ProviderDetail provider);
+  void editProvider(const ProviderDetail& provider);
+  void reload();
+
+  [[nodiscard]] const std::optional<QString>& operatingProvider() const { return operating_; }
+
+ protected:
+  void attachedToScope() override;
+  void updateView() override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void setOperating(std::optional<QString> id);
+  void showError(const QString& key);
+  QWidget* buildSection(QWidget* host, ProviderCapability capability, const QList<ProviderDetail>& providers,
+                        const DefaultModels& defaults, const ProviderTable& table);
+  QWidget* buildCard(QWidget* host, const ProviderDetail& provider, ProviderCapability section, bool isDefault,
+                     const ProviderTable& table);
+
+  std::optional<QString> operating_;
+  std::function<void(QWidget*)> openAddPage_;
+
+  QLabel* title_ = nullptr;
+  QToolButton* refresh_ = nullptr;
+  QStackedWidget* body_ = nullptr;
+  QWidget* loading_ = nullptr;
+  QWidget* failure_ = nullptr;
+  QLabel* failureText_ = nullptr;
+  QPushButton* retry_ = nullptr;
+  QWidget* empty_ = nullptr;
+  QLabel* emptyTitle_ = nullptr;
+  QLabel* emptyHint_ = nullptr;
+  QScrollArea* list_ = nullptr;
+  QVBoxLayout* listColumn_ = nullptr;
+  QVBoxLayout* sectionsColumn_ = nullptr;
+  QPushButton* add_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+  QWidget* main_ = nullptr;
+};
+
+}  // namespace features::llm

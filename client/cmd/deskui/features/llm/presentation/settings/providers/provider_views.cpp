@@ -1,0 +1,396 @@
+#include "features/llm/presentation/settings/providers/provider_views.h"
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace features::llm {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+QString providerText(const ProviderTable& table, const ProviderTextKey& text, const core::i18n::I18nArgs& args) {
+  return core::i18n::tr(table, text.key, text.fallback, args);
+}
+
+QColor providerToneColour(const QWidget* context, ProviderTone tone) {
+  const auto& scheme = ThemeContextX::scheme(context);
+  const auto& status = ThemeContextX::statusVisual(context);
+  switch (tone) {
+    case ProviderTone::primary: return toQColor(scheme.primary);
+    case ProviderTone::secondary: return toQColor(scheme.secondary);
+    case ProviderTone::tertiary: return toQColor(scheme.tertiary);
+    case ProviderTone::success: return toQColor(status.success);
+    case ProviderTone::info: return toQColor(status.info);
+    case ProviderTone::warning: return toQColor(status.warning);
+    case ProviderTone::error: return toQColor(status.error);
+    case ProviderTone::neutral: break;
+  }
+  return toQColor(status.neutral);
+}
+
+QString providerCapabilityShortLabel(const ProviderTable& table, ProviderCapability capability) {
+  if (capability == ProviderCapability::translation) {
+    return core::i18n::tr(table, QStringLiteral("settings.provider.capability.translation_short"), QString::fromUtf8("翻译"));
+  }
+  return providerCapabilityPresentation(capability).shortLabel;
+}
+
+void providerAccessible(QWidget* widget, int role, const std::optional<QString>& name) {
+  core::widgets::setAccessibleRole(widget, static_cast<QAccessible::Role>(role));
+  if (QAccessible::isActive()) {
+    if (auto* existing = QAccessible::queryAccessibleInterface(widget); existing && existing->role() != role) {
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+    }
+  }
+  if (name) widget->setAccessibleName(*name);
+}
+
+namespace {
+
+QString rgba(QColor colour, double opacity) {
+  colour.setAlphaF(opacity);
+  return QStringLiteral("rgba(%1,%2,%3,%4)")
+      .arg(colour.red())
+      .arg(colour.green())
+      .arg(colour.blue())
+      .arg(QString::number(colour.alphaF(), 'f', 3));
+}
+
+QLabel* small(QWidget* parent, const QString& text, const QColor& colour, int size, bool bold = false) {
+  return providerColouredLabel(parent, text, colour, size, bold);
+}
+
+}  // namespace
+
+QLabel* providerColouredLabel(QWidget* parent, const QString& text, const QColor& colour, int pixelSize, bool bold) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  QString css = QStringLiteral("color:%1;background:transparent;").arg(colour.name(QColor::HexArgb));
+  if (pixelSize > 0) css += QStringLiteral("font-size:%1px;").arg(pixelSize);
+  if (bold) css += QStringLiteral("font-weight:600;");
+  label->setStyleSheet(css);
+  return label;
+}
+
+QLabel* providerBadge(QWidget* parent, const QString& text, const QColor& colour, double fill, double border) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  QString css = QStringLiteral("color:%1;background:%2;border-radius:6px;padding:1px 6px;font-size:11px;")
+                    .arg(colour.name(QColor::HexArgb), rgba(colour, fill));
+  if (border > 0) css += QStringLiteral("border:1px solid %1;").arg(rgba(colour, border));
+  label->setStyleSheet(css);
+  label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  return label;
+}
+
+QLabel* providerIcon(QWidget* parent, const QString& name, int size, const QColor& colour) {
+  auto* label = new QLabel(parent);
+  label->setFixedSize(size, size);
+  label->setAlignment(Qt::AlignCenter);
+  label->setStyleSheet(QStringLiteral("background:transparent;"));
+  core::theme::MaterialIcons::setOn(label, name, size, colour);
+  return label;
+}
+
+QWidget* providerIconTile(QWidget* parent, const QString& icon, const QColor& colour, int size) {
+  auto* tile = new QFrame(parent);
+  tile->setFixedSize(size, size);
+  tile->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(rgba(colour, 0.1)));
+  auto* layout = new QHBoxLayout(tile);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(providerIcon(tile, icon, size * 11 / 20, colour), 0, Qt::AlignCenter);
+  return tile;
+}
+
+// ---- Report card ----
+
+ProviderValidationReportCard::ProviderValidationReportCard(const QString& keySource,
+                                                           const ProviderValidationReport& report, bool compact,
+                                                           const ProviderTable& table, QWidget* parent)
+    : QFrame(parent) {
+  setObjectName(core::debug::MCPDebugKeys::providerValidationReport(keySource));
+  const auto status = providerReportStatusPresentation(report.status);
+  const QColor colour = providerToneColour(this, status.tone);
+  const QColor variant = toQColor(ThemeContextX::scheme(this).onSurfaceVariant);
+  setStyleSheet(QStringLiteral("ProviderValidationReportCard#%1{background:%2;border:1px solid %3;border-radius:8px;}")
+                    .arg(objectName(), rgba(colour, 0.07), rgba(colour, 0.25)));
+  auto* column = new QVBoxLayout(this);
+  const int pad = compact ? 8 : 12;
+  column->setContentsMargins(pad, pad, pad, pad);
+  column->setSpacing(compact ? 4 : 6);
+
+  auto* head = new QHBoxLayout;
+  head->setSpacing(6);
+  head->addWidget(providerIcon(this, status.icon, 16, colour));
+  const QString statusText = providerText(table, status.text);
+  head->addWidget(small(this, statusText, colour, compact ? 12 : 13, true), 1);
+  QStringList spoken{statusText};
+  if (report.totalLatencyMs > 0) {
+    const QString latency = core::i18n::tr(table, QStringLiteral("settings.provider.validation.latency"),
+                                           QString::fromUtf8("{latency} ms"), {{"latency", report.totalLatencyMs}});
+    head->addWidget(small(this, latency, variant, 11));
+    spoken.append(latency);
+  }
+  column->addLayout(head);
+
+  if (report.checkedAt) {
+    const QString when = core::i18n::tr(table, QStringLiteral("settings.provider.validation.checked_at"),
+                                        QString::fromUtf8("验证时间：{time}"),
+                                        {{"time", providerCheckedAtText(*report.checkedAt)}});
+    column->addWidget(small(this, when, variant, 11));
+    spoken.append(when);
+  }
+
+  const QString slug = core::debug::MCPDebugKeys::slug(keySource);
+  for (int i = 0; i < report.checks.size(); ++i) {
+    const auto& check = report.checks[i];
+    const auto checkStatus = providerCheckStatusPresentation(check.status);
+    const QColor checkColour = providerToneColour(this, checkStatus.tone);
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("provider_validation_check_%1_%2").arg(slug).arg(i));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    line->addWidget(providerIcon(row, checkStatus.icon, 14, checkColour));
+    auto* kind = small(row, providerText(table, providerCheckKindLabel(check.kind)), toQColor(ThemeContextX::scheme(this).onSurface), 11, true);
+    kind->setFixedWidth(76);
+    line->addWidget(kind);
+    auto* detail = small(row, providerText(table, providerCheckDetail(check)), checkColour, 11);
+    detail->setWordWrap(true);
+    line->addWidget(detail, 1);
+    QString rowText = kind->text() + QStringLiteral(": ") + detail->text();
+    if (check.latencyMs > 0) {
+      const QString ms = QString::number(check.latencyMs) + QStringLiteral(" ms");  // visible-text-ok: unit symbol
+      line->addWidget(small(row, ms, variant, 11));
+      rowText += QStringLiteral(", ") + ms;
+    }
+    providerAccessible(row, QAccessible::StaticText, rowText);
+    column->addWidget(row);
+  }
+
+  if (report.toolCapabilitySource != ModelToolCapabilitySource::unspecified) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    const bool parallel = report.supportsParallelToolCalls;
+    row->addWidget(providerIcon(this, parallel ? QStringLiteral("account_tree") : QStringLiteral("more_horiz"), 14,
+                                parallel ? providerToneColour(this, ProviderTone::success) : variant));
+    const QString text =
+        parallel ? core::i18n::tr(table, QStringLiteral("settings.provider.validation.parallel_tools.enabled"),
+                                  QString::fromUtf8("支持并行工具调用"))
+                 : core::i18n::tr(table, QStringLiteral("settings.provider.validation.parallel_tools.disabled"),
+                                  QString::fromUtf8("不支持并行工具调用"));
+    row->addWidget(small(this, text, toQColor(ThemeContextX::scheme(this).onSurface), 11), 1);
+    row->addWidget(small(this, providerText(table, providerCapabilitySourceLabel(report.toolCapabilitySource)), variant, 11));
+    column->addLayout(row);
+  }
+  if (report.mayIncurCost) {
+    auto* cost = small(this,
+                       core::i18n::tr(table, QStringLiteral("settings.provider.validation.may_incur_cost"),
+                                      QString::fromUtf8("验证会发送真实请求，可能产生少量费用")),
+                       providerToneColour(this, ProviderTone::warning), 11);
+    cost->setWordWrap(true);
+    column->addWidget(cost);
+  }
+  providerAccessible(this, QAccessible::StaticText, spoken.join(QStringLiteral(", ")));
+}
+
+// ---- Tool capability editor ----
+
+namespace {
+
+QCheckBox* switchRow(QWidget* parent, QVBoxLayout* column, const QString& title, const QString& subtitle,
+                     const QString& key, bool value, bool enabled, std::function<void(bool)> changed) {
+  auto* box = new QCheckBox(title, parent);
+  box->setObjectName(core::debug::MCPDebugKeys::providerField(key));
+  core::theme::setVariant(box, "variant", "switch");
+  box->setChecked(value);
+  box->setEnabled(enabled);
+  if (changed) QObject::connect(box, &QCheckBox::toggled, parent, [changed = std::move(changed)](bool v) { changed(v); });
+  column->addWidget(box);
+  if (!subtitle.isEmpty()) {
+    auto* hint = new QLabel(subtitle, parent);
+    hint->setWordWrap(true);
+    core::theme::setTextRole(hint, core::theme::TextRole::bodySmall);
+    core::theme::setVariant(hint, "tone", "secondary");
+    column->addWidget(hint);
+    box->setAccessibleDescription(subtitle);
+  }
+  return box;
+}
+
+}  // namespace
+
+ModelToolCapabilityEditor::ModelToolCapabilityEditor(ModelToolCapabilityEditorInput input, const ProviderTable& table,
+                                                     QWidget* parent)
+    : QFrame(parent) {
+  setObjectName(QStringLiteral("model_tool_capability_editor"));
+  setStyleSheet(QStringLiteral("ModelToolCapabilityEditor{background:%1;border-radius:8px;}")
+                    .arg(toQColor(ThemeContextX::scheme(this).surfaceContainerLow).name()));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(12, 12, 12, 12);
+  column->setSpacing(8);
+  auto* head = new QHBoxLayout;
+  auto* title = new QLabel(core::i18n::tr(table, QStringLiteral("settings.provider.model_capabilities"),
+                                          QString::fromUtf8("模型工具能力")),
+                           this);
+  core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
+  head->addWidget(title, 1);
+  auto* chip = new QLabel(providerText(table, providerCapabilitySourceLabel(input.source)), this);
+  chip->setObjectName(core::debug::MCPDebugKeys::providerField(QStringLiteral("tool_capability_source")));
+  core::theme::setVariant(chip, "variant", "chip");
+  core::theme::setTextRole(chip, core::theme::TextRole::labelMedium);
+  head->addWidget(chip);
+  column->addLayout(head);
+
+  if (input.allowManualOverride) {
+    manual_ = switchRow(this, column,
+                        core::i18n::tr(table, QStringLiteral("settings.provider.manual_capability_override"),
+                                       QString::fromUtf8("手动设置工具能力")),
+                        core::i18n::tr(table, QStringLiteral("settings.provider.manual_override_probe_notice"),
+                                       QString::fromUtf8("保存时仍会用真实请求验证这些能力")),
+                        QStringLiteral("manual_tool_override"), input.manualOverrideEnabled, true,
+                        std::move(input.onManualOverrideChanged));
+  }
+  const bool editable = input.allowManualOverride && input.manualOverrideEnabled;
+  tools_ = switchRow(this, column,
+                     core::i18n::tr(table, QStringLiteral("settings.provider.supports_tool_calls"),
+                                    QString::fromUtf8("支持工具调用")),
+                     {}, QStringLiteral("supports_tool_calls"), input.supportsToolCalls, editable,
+                     std::move(input.onSupportsToolCallsChanged));
+  parallel_ = switchRow(this, column,
+                        core::i18n::tr(table, QStringLiteral("settings.provider.supports_parallel_tool_calls"),
+                                       QString::fromUtf8("支持并行工具调用")),
+                        {}, QStringLiteral("supports_parallel_tool_calls"), input.supportsParallelToolCalls,
+                        editable && input.supportsToolCalls, std::move(input.onSupportsParallelToolCallsChanged));
+}
+
+// ---- Capability details ----
+
+namespace {
+
+std::pair<const char*, const char*> capabilityText(ProviderModelCapability capability) {
+  switch (capability) {
+    case ProviderModelCapability::textInput: return {"settings.provider.claim.textInput", "文本输入"};
+    case ProviderModelCapability::imageInput: return {"settings.provider.claim.imageInput", "图片输入"};
+    case ProviderModelCapability::audioInput: return {"settings.provider.claim.audioInput", "音频输入"};
+    case ProviderModelCapability::videoInput: return {"settings.provider.claim.videoInput", "视频输入"};
+    case ProviderModelCapability::textOutput: return {"settings.provider.claim.textOutput", "文本输出"};
+    case ProviderModelCapability::imageOutput: return {"settings.provider.claim.imageOutput", "图片输出"};
+    case ProviderModelCapability::audioOutput: return {"settings.provider.claim.audioOutput", "音频输出"};
+    case ProviderModelCapability::videoOutput: return {"settings.provider.claim.videoOutput", "视频输出"};
+    case ProviderModelCapability::tools: return {"settings.provider.claim.tools", "工具调用"};
+    case ProviderModelCapability::parallelTools: return {"settings.provider.claim.parallelTools", "并行工具调用"};
+  }
+  return {"settings.provider.claim.textInput", "文本输入"};
+}
+
+// The claim line's source and the discovery origin share the names and the texts.
+std::pair<const char*, const char*> sourceName(ProviderModelCatalogSource source, bool origin) {
+  switch (source) {
+    case ProviderModelCatalogSource::verifiedProvider:
+      return origin ? std::pair{"settings.provider.discovery.source.verifiedProvider", "Provider 接口"}
+                    : std::pair{"settings.provider.claim.source.verifiedProvider", "Provider 接口"};
+    case ProviderModelCatalogSource::localRuntime:
+      return origin ? std::pair{"settings.provider.discovery.source.localRuntime", "本地运行时"}
+                    : std::pair{"settings.provider.claim.source.localRuntime", "本地运行时"};
+    case ProviderModelCatalogSource::pluginRuntime:
+      return origin ? std::pair{"settings.provider.discovery.source.pluginRuntime", "插件运行时"}
+                    : std::pair{"settings.provider.claim.source.pluginRuntime", "插件运行时"};
+    case ProviderModelCatalogSource::builtinExact:
+      return origin ? std::pair{"settings.provider.discovery.source.builtinExact", "内置精确目录"}
+                    : std::pair{"settings.provider.claim.source.builtinExact", "内置精确目录"};
+    case ProviderModelCatalogSource::unspecified: break;
+  }
+  return origin ? std::pair{"settings.provider.discovery.source.unspecified", "未说明"}
+                : std::pair{"settings.provider.claim.source.unspecified", "未说明"};
+}
+
+std::pair<const char*, const char*> supportName(ProviderModelSupport support) {
+  switch (support) {
+    case ProviderModelSupport::supported: return {"settings.provider.claim.support.supported", "支持"};
+    case ProviderModelSupport::unsupported: return {"settings.provider.claim.support.unsupported", "不支持"};
+    case ProviderModelSupport::unknown: break;
+  }
+  return {"settings.provider.claim.support.unknown", "未知"};
+}
+
+}  // namespace
+
+QStringList modelCapabilityClaimLines(const std::optional<ProviderModelCatalogEntry>& entry, const ProviderTable& table) {
+  static const ProviderModelCapability order[] = {
+      ProviderModelCapability::textInput,   ProviderModelCapability::imageInput,  ProviderModelCapability::audioInput,
+      ProviderModelCapability::videoInput,  ProviderModelCapability::textOutput,  ProviderModelCapability::imageOutput,
+      ProviderModelCapability::audioOutput, ProviderModelCapability::videoOutput, ProviderModelCapability::tools,
+      ProviderModelCapability::parallelTools};
+  QStringList lines;
+  for (const auto capability : order) {
+    ProviderModelSupport support = ProviderModelSupport::unknown;
+    ProviderModelCatalogSource source = ProviderModelCatalogSource::unspecified;
+    if (entry) {
+      for (const auto& claim : entry->declaredCapabilities) {
+        if (claim.capability == capability) {
+          support = claim.support;
+          source = claim.source;
+        }
+      }
+    }
+    const auto [capabilityKey, capabilityFallback] = capabilityText(capability);
+    const auto [supportKey, supportFallback] = supportName(support);
+    const auto [sourceKey, sourceFallback] = sourceName(source, false);
+    const QString capabilityShown =
+        core::i18n::tr(table, QString::fromLatin1(capabilityKey), QString::fromUtf8(capabilityFallback));
+    const QString supportText = core::i18n::tr(table, QString::fromLatin1(supportKey), QString::fromUtf8(supportFallback));
+    const QString sourceText = core::i18n::tr(table, QString::fromLatin1(sourceKey), QString::fromUtf8(sourceFallback));
+    lines.append(core::i18n::tr(table, QStringLiteral("settings.provider.claim.line"),
+                                QString::fromUtf8("{capability}：{support}（{source}）"),
+                                {{"capability", capabilityShown}, {"support", supportText}, {"source", sourceText}}));
+  }
+  return lines;
+}
+
+ModelCapabilityDetails::ModelCapabilityDetails(const std::optional<ProviderModelCatalogEntry>& entry,
+                                               const ProviderTable& table, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("model_capability_details"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  const auto body = [&](const QString& text) {
+    auto* label = new QLabel(text, this);
+    label->setWordWrap(true);
+    core::theme::setTextRole(label, core::theme::TextRole::bodySmall);
+    column->addWidget(label);
+    return label;
+  };
+  body(entry ? core::i18n::tr(table, QStringLiteral("settings.provider.discovery.listed"),
+                              QString::fromUtf8("该模型在 Provider 的模型目录中"))
+             : core::i18n::tr(table, QStringLiteral("settings.provider.discovery.not_listed"),
+                              QString::fromUtf8("该模型不在 Provider 的模型目录中")));
+  if (entry) {
+    const auto [key, fallback] = sourceName(entry->source, true);
+    const QString source = core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback));
+    body(core::i18n::tr(table, QStringLiteral("settings.provider.discovery.origin"), QString::fromUtf8("来源：{source}"),
+                        {{"source", source}}));
+  }
+  auto* heading = new QLabel(core::i18n::tr(table, QStringLiteral("settings.provider.claim.title"),
+                                            QString::fromUtf8("目录声明的能力")),
+                             this);
+  core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
+  providerAccessible(heading, QAccessible::Heading);
+  column->addWidget(heading);
+  body(core::i18n::tr(table, QStringLiteral("settings.provider.claim.boundary"),
+                      QString::fromUtf8("这些是目录的声明，不代表已经验证")));
+  for (const auto& line : modelCapabilityClaimLines(entry, table)) body(line);
+}
+
+}  // namespace features::llm

@@ -1,0 +1,90 @@
+#pragma once
+
+// The read-mostly views of the provider forms and cards: the validation report card, the
+// tool-capability editor and the model capability details, with the small coloured pieces
+// (badges, pills, tiles) they and the pages share. Stateless: each is built from its inputs and
+// the text table in force, and is rebuilt when they change.
+
+#include "core/i18n/i18n_service.h"
+#include "features/llm/domain/capabilities/provider_catalog.h"
+#include "features/llm/domain/capabilities/provider_models.h"
+#include "features/llm/presentation/settings/providers/provider_presentation.h"
+
+#include <QFrame>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QCheckBox;
+
+namespace features::llm {
+
+using ProviderTable = std::optional<core::i18n::I18nService>;
+
+[[nodiscard]] QString providerText(const ProviderTable& table, const ProviderTextKey& text,
+                                   const core::i18n::I18nArgs& args = {});
+[[nodiscard]] QColor providerToneColour(const QWidget* context, ProviderTone tone);
+// The short label of a capability ("LLM"); translation's is a word of the table.
+[[nodiscard]] QString providerCapabilityShortLabel(const ProviderTable& table, ProviderCapability capability);
+// Gives the widget a role (and a name when given). An interface that assistive technology already
+// made for it without the role is dropped, so the next query meets the role.
+void providerAccessible(QWidget* widget, int role, const std::optional<QString>& name = std::nullopt);
+
+// A label in a colour; `size` 0 keeps the role's size.
+QLabel* providerColouredLabel(QWidget* parent, const QString& text, const QColor& colour, int pixelSize = 0,
+                              bool bold = false);
+// Text in the colour on the colour at `fill` opacity, rounded; with a border when border > 0.
+QLabel* providerBadge(QWidget* parent, const QString& text, const QColor& colour, double fill = 0.1,
+                      double border = 0);
+QLabel* providerIcon(QWidget* parent, const QString& name, int size, const QColor& colour);
+// The icon in the colour on a rounded square of the colour at 10 %.
+QWidget* providerIconTile(QWidget* parent, const QString& icon, const QColor& colour, int size = 40);
+
+class ProviderValidationReportCard final : public QFrame {
+  Q_OBJECT
+ public:
+  ProviderValidationReportCard(const QString& keySource, const ProviderValidationReport& report, bool compact,
+                               const ProviderTable& table, QWidget* parent = nullptr);
+};
+
+struct ModelToolCapabilityEditorInput final {
+  bool allowManualOverride = false;
+  ModelToolCapabilitySource source = ModelToolCapabilitySource::unspecified;
+  bool manualOverrideEnabled = false;
+  bool supportsToolCalls = false;
+  bool supportsParallelToolCalls = false;
+  std::function<void(bool)> onManualOverrideChanged;
+  std::function<void(bool)> onSupportsToolCallsChanged;
+  std::function<void(bool)> onSupportsParallelToolCallsChanged;
+};
+
+// Does not keep its values: the form keeps them and builds the editor again.
+class ModelToolCapabilityEditor final : public QFrame {
+  Q_OBJECT
+ public:
+  ModelToolCapabilityEditor(ModelToolCapabilityEditorInput input, const ProviderTable& table,
+                            QWidget* parent = nullptr);
+  [[nodiscard]] QCheckBox* manualOverride() const { return manual_; }
+  [[nodiscard]] QCheckBox* toolCalls() const { return tools_; }
+  [[nodiscard]] QCheckBox* parallelToolCalls() const { return parallel_; }
+
+ private:
+  QCheckBox* manual_ = nullptr;
+  QCheckBox* tools_ = nullptr;
+  QCheckBox* parallel_ = nullptr;
+};
+
+// The ten claim lines, each "capability / support / source", in the fixed capability order.
+[[nodiscard]] QStringList modelCapabilityClaimLines(const std::optional<ProviderModelCatalogEntry>& entry,
+                                                    const ProviderTable& table);
+
+class ModelCapabilityDetails final : public QWidget {
+  Q_OBJECT
+ public:
+  ModelCapabilityDetails(const std::optional<ProviderModelCatalogEntry>& entry, const ProviderTable& table,
+                         QWidget* parent = nullptr);
+};
+
+}  // namespace features::llm

@@ -1,0 +1,71 @@
+#pragma once
+
+// The voice assistant page: entries to the local voice input and voice guest settings, the audio
+// device card, the permission profile speech backends run under, and one routing card per speech
+// capability. Save turns the cards into a new speech routing policy. Nothing is kept locally;
+// leaving the page drops unsaved choices.
+
+#include "features/llm/domain/capabilities/provider_gateway.h"
+#include "features/settings/domain/speech_routing_choices.h"
+#include "features/settings/presentation/widgets/settings_page_frame.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace features::settings {
+
+struct SpeechRoutingPageServices {
+  SpeechRoutingGateway* routing = nullptr;
+  // Null: the page's scope's provider gateway.
+  features::llm::ProviderGateway* providers = nullptr;
+  SpeechPluginCatalog* plugins = nullptr;
+  // Opens the local voice input settings and completes when they close; none leaves the entry off.
+  std::function<QCoro::Task<void>(QWidget* context)> openLocalInputSettings;
+};
+
+class SpeechRoutingSettingsPage final : public SettingsPageFrame {
+  Q_OBJECT
+ public:
+  SpeechRoutingSettingsPage(SpeechRoutingPageServices services, std::function<void()> onOpenVoiceGuestSettings = {},
+                            QWidget* parent = nullptr);
+  ~SpeechRoutingSettingsPage() override;
+
+  QCoro::Task<void> load();
+  QCoro::Task<void> save();
+
+  [[nodiscard]] bool isBusy() const { return busy_; }
+  [[nodiscard]] const std::optional<QString>& errorText() const { return errorText_; }
+  [[nodiscard]] SpeechRoutingChoices& choices() { return choices_; }
+  void setChoices(SpeechRoutingChoices choices);
+
+ protected:
+  void attachedToScope() override;
+  void updatePage() override;
+
+ private:
+  QWidget* capabilityCard(QWidget* host, SpeechCapability capability);
+  QCoro::Task<void> openLocalInput();
+
+  SpeechRoutingPageServices services_;
+  std::function<void()> openVoiceGuests_;
+  std::optional<SpeechRoutingPolicy> policy_;
+  QList<features::llm::ProviderDetail> providers_;
+  std::map<SpeechCapability, QList<SpeechPluginOption>> pluginOptions_;
+  SpeechRoutingChoices choices_;
+  bool busy_ = true;
+  bool saveFailed_ = false;
+  std::optional<QString> errorText_;
+  bool loadStarted_ = false;
+  QWidget* content_ = nullptr;
+};
+
+// The page over the process-wide services, for the settings destinations and the route table.
+[[nodiscard]] QWidget* makeSpeechRoutingSettingsPage(std::function<void()> onOpenVoiceGuestSettings);
+
+}  // namespace features::settings

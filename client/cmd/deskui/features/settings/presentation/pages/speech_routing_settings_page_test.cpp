@@ -1,0 +1,253 @@
+// The speech routing page on fake services: what a load shows, what a save sends, and the audio
+// device card's selections.
+
+#include "features/settings/presentation/pages/speech_routing_settings_page.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/state/consumer.h"
+#include "features/llm/domain/capabilities/testing/fake_provider_gateway.h"
+#include "features/media/domain/voice_audio_endpoint_provider.h"
+#include "features/media/domain/voice_device_controller.h"
+#include "features/media/domain/voice_test_fakes.h"
+#include "features/settings/presentation/widgets/voice_audio_device_card.h"
+
+#include "core/theme/theme_context.h"
+#include "testing/accessibility_walk.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace features::settings {
+namespace {
+
+using core::async::blockingWait;
+namespace m = features::media;
+
+void settle() {
+  for (int i = 0; i < 8; ++i) {
+    core::async::drainEvents();
+    QApplication::processEvents();
+  }
+}
+
+class FakeRouting final : public SpeechRoutingGateway {
+ public:
+  SpeechRoutingPolicy policy;
+  bool failGet = false;
+  QList<std::pair<SpeechRoutingPolicy, QList<SpeechCapabilityRoutingPolicy>>> puts;
+  QCoro::Task<SpeechRoutingPolicy> getPolicy() override {
+    if (failGet) throw std::runtime_error("offline");
+    auto copy = policy;
+    co_return copy;
+  }
+  QCoro::Task<SpeechRoutingPolicy> putPolicy(SpeechRoutingPolicy sent, QList<SpeechCapabilityRoutingPolicy> capabilities) override {
+    puts.append({sent, capabilities});
+    sent.version += 1;
+    co_return sent;
+  }
+};
+
+class FakePlugins final : public SpeechPluginCatalog {
+ public:
+  QCoro::Task<QList<SpeechPluginOption>> listPlugins(SpeechCapability capability) override {
+    QList<SpeechPluginOption> out;
+    if (capability == SpeechCapability::asr) out.append({QStringLiteral("whisper"), QStringLiteral("Whisper")});
+    co_return out;
+  }
+};
+
+struct PageFixture {
+  explicit PageFixture(std::optional<core::i18n::I18nService> table = std::nullopt)
+      : container({core::i18n::effectiveI18nProvider.overrideWithValue(std::move(table)),
+                   m::voiceAudioEndpointProvider.overrideWithValue(std::shared_ptr<m::AudioEndpoint>(endpoint)),
+                   m::voiceDeviceGatewayProvider.overrideWithValue(std::shared_ptr<m::VoiceDeviceGateway>(devices))}) {
+    features::llm::ProviderDetail speech;
+    speech.providerId = QStringLiteral("cloud-asr");
+    speech.name = QStringLiteral("Cloud ASR");
+    speech.isActive = true;
+    speech.capabilities = {features::llm::ProviderCapability::speechToText};
+    providers.providers = {speech};
+  }
+  void open() {
+    page = std::make_unique<SpeechRoutingSettingsPage>(
+        SpeechRoutingPageServices{.routing = &routing, .providers = &providers, .plugins = &plugins}, [] {});
+    core::state::attachScope(*page, container);
+    page->resize(900, 1400);
+    page->show();
+    settle();
+  }
+  template <class W>
+  W* find(const QString& key) {
+    return page->findChild<W*>(key);
+  }
+  FakeRouting routing;
+  FakePlugins plugins;
+  features::llm::testing::FakeProviderGateway providers;
+  std::shared_ptr<m::testing::FakeAudioEndpoint> endpoint = std::make_shared<m::testing::FakeAudioEndpoint>();
+  std::shared_ptr<m::testing::FakeVoiceDeviceGateway> devices = std::make_shared<m::testing::FakeVoiceDeviceGateway>();
+  core::state::ProviderContainer container;
+  std::unique_ptr<SpeechRoutingSettingsPage> page;
+};
+
+TEST(SpeechRoutingPage, SavingUntouchedChoicesKeepsWhatWasStored) {
+  PageFixture f;
+  SpeechBackendPolicy lan;
+  lan.kind = SpeechBackendKind::lan;
+  lan.enabled = false;
+  f.routing.policy.version = 3;
+  f.routing.policy.capabilities = {{SpeechCapability::asr, SpeechRoutingMode::automatic, {lan}}};
+  f.routing.policy.permissionProfile = SpeechPermissionProfile{std::nullopt, QStringLiteral("team")};
+  f.open();
+  ASSERT_FALSE(f.page->isBusy());
+  EXPECT_FALSE(f.find<QCheckBox>(QStringLiteral("speech-lan-1"))->isChecked());
+  EXPECT_FALSE(f.find<QCheckBox>(QStringLiteral("speech-paid-1"))->isEnabled());  // no provider chosen
+  EXPECT_EQ(f.find<QComboBox>(QStringLiteral("speech-plugin-1"))->count(), 2);
+  f.find<QPushButton>(QStringLiteral("speech-routing-save"))->click();
+  settle();
+  ASSERT_EQ(f.routing.puts.size(), 1);
+  const auto& [sent, capabilities] = f.routing.puts[0];
+  EXPECT_EQ(sent.version, 3u);
+  ASSERT_TRUE(sent.permissionProfile);
+  EXPECT_EQ(sent.permissionProfile->configuredProfileId, std::optional<QString>("team"));
+  ASSERT_EQ(capabilities.size(), 2);
+  EXPECT_EQ(capabilities[0].capability, SpeechCapability::asr);
+  for (const auto& backend : capabilities[0].orderedBackends) {
+    EXPECT_FALSE(backend.allowDataToLeaveDevice);
+    if (backend.kind == SpeechBackendKind::lan) EXPECT_FALSE(backend.enabled);
+  }
+}
+
+TEST(SpeechRoutingPage, ChoosingACloudProviderAndAProfileIsWhatIsSent) {
+  PageFixture f;
+  f.routing.policy.version = 1;
+  f.open();
+  // The cloud item needs a provider offering the capability: TTS has none.
+  auto* ttsPreferred = f.find<QComboBox>(QStringLiteral("speech-preferred-2"));
+  const int cloudIndex = ttsPreferred->findData(int(SpeechBackendKind::cloud));
+  EXPECT_FALSE(ttsPreferred->itemData(cloudIndex, Qt::UserRole - 1).isNull());
+  EXPECT_EQ(f.find<QComboBox>(QStringLiteral("speech-cloud-provider-2"))->count(), 0);
+
+  auto* cloud = f.find<QComboBox>(QStringLiteral("speech-cloud-provider-1"));
+  ASSERT_EQ(cloud->count(), 1);
+  cloud->activated(0);
+  settle();
+  auto* profile = f.find<QComboBox>(QStringLiteral("speech_permission_profile"));
+  EXPECT_EQ(profile->currentData().toInt(), int(SpeechBuiltInProfile::standard));  // unset reads as standard
+  profile->activated(profile->findData(int(SpeechBuiltInProfile::restricted)));
+  settle();
+  EXPECT_TRUE(f.find<QCheckBox>(QStringLiteral("speech-paid-1"))->isEnabled());
+  blockingWait(f.page->save());
+  ASSERT_EQ(f.routing.puts.size(), 1);
+  const auto& [sent, capabilities] = f.routing.puts[0];
+  EXPECT_EQ(sent.permissionProfile, (SpeechPermissionProfile{SpeechBuiltInProfile::restricted, std::nullopt}));
+  const auto& asr = capabilities[0].orderedBackends;
+  ASSERT_EQ(asr.size(), 3);
+  EXPECT_EQ(asr[2].kind, SpeechBackendKind::cloud);
+  EXPECT_EQ(asr[2].cloudProviderId, QStringLiteral("cloud-asr"));
+  EXPECT_FALSE(asr[2].allowDataToLeaveDevice);
+}
+
+TEST(SpeechRoutingPage, AFailedFirstLoadOffersARetryAndSavesNothing) {
+  PageFixture f;
+  f.routing.failGet = true;
+  f.open();
+  EXPECT_NE(f.find<QLabel>(QStringLiteral("speech_routing_status")), nullptr);
+  EXPECT_FALSE(f.find<QPushButton>(QStringLiteral("speech-routing-save"))->isEnabled());
+  blockingWait(f.page->save());
+  EXPECT_TRUE(f.routing.puts.isEmpty());
+  f.routing.failGet = false;
+  f.find<QPushButton>(QStringLiteral("speech_routing_retry"))->click();
+  settle();
+  EXPECT_EQ(f.page->errorText(), std::nullopt);
+  EXPECT_TRUE(f.find<QPushButton>(QStringLiteral("speech-routing-save"))->isEnabled());
+}
+
+TEST(VoiceAudioDeviceCard, SelectionsSentForAChoice) {
+  m::VoiceDeviceState state;
+  state.loading = false;
+  state.generation = 9;
+  m::AudioRouterDeviceSettings settings;
+  settings.revision = 2;
+  settings.input = m::AudioRouterDeviceSelection{m::AudioRouterDeviceKind::input, m::AudioRouterSelectionMode::fixed,
+                                                 QStringLiteral("mic-gone"), 3};
+  settings.output = m::AudioRouterDeviceSelection{m::AudioRouterDeviceKind::output,
+                                                  m::AudioRouterSelectionMode::systemDefault, QString(), 0};
+  state.settings = settings;
+  // An unplugged fixed microphone still reads as that device, not the system default.
+  EXPECT_EQ(voiceAudioCurrentValue(state, m::AudioRouterDeviceKind::input), QStringLiteral("mic-gone"));
+  EXPECT_EQ(voiceAudioCurrentValue(state, m::AudioRouterDeviceKind::output), QString::fromLatin1(kSystemDefaultDevice));
+
+  const auto speaker = voiceAudioSelectionsFor(state, m::AudioRouterDeviceKind::output, QStringLiteral("spk-1"));
+  ASSERT_TRUE(speaker);
+  EXPECT_EQ(speaker->input, *settings.input);  // the other kind goes back unchanged
+  EXPECT_EQ(speaker->output.fixedDeviceId, QStringLiteral("spk-1"));
+  EXPECT_EQ(speaker->output.expectedDeviceGeneration, 9u);
+  const auto system = voiceAudioSelectionsFor(state, m::AudioRouterDeviceKind::input, QString::fromLatin1(kSystemDefaultDevice));
+  ASSERT_TRUE(system);
+  EXPECT_EQ(system->input.mode, m::AudioRouterSelectionMode::systemDefault);
+  EXPECT_TRUE(system->input.fixedDeviceId.isEmpty());
+  EXPECT_EQ(system->input.expectedDeviceGeneration, 0u);
+
+  auto notReady = state;
+  notReady.generation = 0;
+  EXPECT_FALSE(voiceAudioSelectionsFor(notReady, m::AudioRouterDeviceKind::input, QStringLiteral("x")));
+  notReady = state;
+  notReady.settings.reset();
+  EXPECT_FALSE(voiceAudioSelectionsFor(notReady, m::AudioRouterDeviceKind::input, QStringLiteral("x")));
+}
+
+// The page with a stored policy, in both languages and themes, as PNGs for looking at.
+TEST(SpeechRoutingPageRender, BothLanguagesAndThemes) {
+  const QString out = QStringLiteral(SPEECH_RENDER_DIR);
+  QDir().mkpath(out);
+  struct Language {
+    const char* tag;
+    core::i18n::Language language;
+  } const languages[] = {{"zh_CN", vantrel::common::LANGUAGE_ZH_CN}, {"en_US", vantrel::common::LANGUAGE_EN_US}};
+  for (const auto& language : languages) {
+    const auto table = blockingWait(core::i18n::I18nService::load(language.language));
+    deskui_testing::AccessibilityRules rules{.english = language.language == vantrel::common::LANGUAGE_EN_US};
+    for (const bool dark : {false, true}) {
+      PageFixture f(table);
+      SpeechBackendPolicy builtin;
+      builtin.kind = SpeechBackendKind::nodeBuiltin;
+      builtin.enabled = true;
+      builtin.engineId = QStringLiteral("sherpa-onnx");
+      f.routing.policy.version = 3;
+      f.routing.policy.capabilities = {{SpeechCapability::asr, SpeechRoutingMode::automatic, {builtin}}};
+      auto theme = std::make_shared<const core::theme::ThemeData>(
+          dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
+               : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
+      f.page = std::make_unique<SpeechRoutingSettingsPage>(
+          SpeechRoutingPageServices{.routing = &f.routing, .providers = &f.providers, .plugins = &f.plugins}, [] {});
+      core::theme::ThemeScope::set(f.page.get(), theme);
+      core::state::attachScope(*f.page, f.container);
+      f.page->resize(900, 2000);
+      f.page->show();
+      settle();
+      settle();
+      QImage image(f.page->size(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(core::theme::toQColor(theme->scheme.surface));
+      f.page->render(&image);
+      const QString name = QStringLiteral("speech_routing_%1_%2").arg(QLatin1String(language.tag),
+                                                                      dark ? QStringLiteral("dark") : QStringLiteral("light"));
+      EXPECT_TRUE(image.save(out + QLatin1Char('/') + name + QStringLiteral(".png")));
+      const QStringList problems = deskui_testing::accessibilityProblems(f.page.get(), rules);
+      EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace features::settings
