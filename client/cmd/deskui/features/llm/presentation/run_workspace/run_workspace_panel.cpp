@@ -6,6 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/llm/domain/session/execution_route_state.h"
@@ -18,6 +19,7 @@
 #include "features/llm/presentation/run_workspace/run_workspace_sub_agent_tile.h"
 #include "features/llm/presentation/run_workspace/run_workspace_widgets.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -178,7 +180,8 @@ void RunWorkspacePanel::updateView() {
   const auto authority = watch(currentExecutionRouteAuthorityProvider);
   const auto routes = watch(currentExecutionRouteStateProvider);
   const TextTable table = watch(core::i18n::effectiveI18nProvider);
-  const int language = static_cast<int>(watch(core::i18n::languageProvider));
+  // The table in effect names the language of the texts; cost labels follow it.
+  const int language = table ? static_cast<int>(table->language()) : static_cast<int>(watch(core::i18n::languageProvider));
 
   const int scrollPosition = scroll_ ? scroll_->verticalScrollBar()->value() : 0;
   const bool wasEmpty = empty_;
@@ -204,6 +207,7 @@ void RunWorkspacePanel::updateView() {
       if (!collapsed) {
         column->addWidget(divider(view_));
         scroll_ = new QScrollArea(view_);
+        core::widgets::setAccessibleRole(scroll_, QAccessible::Section);
         scroll_->setObjectName(QStringLiteral("llm-run-workspace-content"));
         scroll_->setAccessibleName(run_workspace::tr(table, "llm.run_workspace.title", "执行工作区"));
         scroll_->setWidgetResizable(true);

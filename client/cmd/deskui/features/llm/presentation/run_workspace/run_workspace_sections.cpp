@@ -292,10 +292,13 @@ QWidget* executionRouteSection(QWidget* parent, const ExecutionRouteViewState& s
                                Expansions* expansions) {
   const TextTable table = textTableOf(parent);
   const QString title = tr(table, "llm.execution_routes.title", "执行路由");
-  auto* box = column(parent, 6);
+  auto* box = new QWidget(parent);
+  core::widgets::setAccessibleRole(box, QAccessible::Section);
+  auto* boxLayout = new QVBoxLayout(box);
+  boxLayout->setContentsMargins(0, 0, 0, 0);
+  boxLayout->setSpacing(6);
   box->setObjectName(QStringLiteral("llm_execution_routes"));
   box->setAccessibleName(title);
-  core::widgets::setAccessibleRole(box, QAccessible::Grouping);
 
   auto* header = new QWidget(box);
   auto* headerRow = new QHBoxLayout(header);

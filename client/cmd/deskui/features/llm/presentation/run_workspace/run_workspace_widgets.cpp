@@ -95,6 +95,7 @@ QFrame* divider(QWidget* parent) {
 // ---- Tile -------------------------------------------------------------------------------------
 
 RunWorkspaceTile::RunWorkspaceTile(QWidget* parent) : QFrame(parent) {
+  core::widgets::setAccessibleRole(this, QAccessible::Section);
   setObjectName(QStringLiteral("run_workspace_tile"));
   setAttribute(Qt::WA_StyledBackground, true);
   const auto& scheme = ThemeContextX::scheme(parent ? parent : this);
@@ -152,7 +153,10 @@ void RunWorkspaceTile::setIcon(const QString& icon) {
 
 void RunWorkspaceTile::setTitle(const QString& title) {
   rawTitle_ = title;
-  title_->setText(tileTitle(textTableOf(this), title));
+  const QString shown = tileTitle(textTableOf(this), title);
+  title_->setText(shown);
+  // Tool and file names are often identifiers: read them as words.
+  title_->setAccessibleName(QString(shown).replace(QLatin1Char('_'), QLatin1Char(' ')));
 }
 
 void RunWorkspaceTile::setSubtitle(const QString& subtitle) {
@@ -236,12 +240,12 @@ QWidget* sectionTitle(QWidget* parent, const QString& icon, const QString& label
 }
 
 StatusDot::StatusDot(const QString& status, QWidget* parent) : QWidget(parent), tone_(runStatusTone(status)) {
+  core::widgets::setAccessibleRole(this, QAccessible::Indicator);
   setFixedSize(10, 10);
   const QString tooltip = runStatusTooltip(textTableOf(parent), status);
   setToolTip(tooltip);
   setAccessibleName(tooltip);
   setObjectName(QStringLiteral("llm-run-workspace-status"));
-  core::widgets::setAccessibleRole(this, QAccessible::Indicator);
 }
 
 void StatusDot::paintEvent(QPaintEvent*) {
@@ -272,6 +276,7 @@ QWidget* metricChip(QWidget* parent, const QString& icon, const QString& label, 
 CollapsibleEntry::CollapsibleEntry(const QString& key, const QString& icon, const QString& title, const QString& subtitle,
                                    bool expanded, QWidget* parent)
     : QWidget(parent) {
+  core::widgets::setAccessibleRole(this, QAccessible::Section);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
@@ -331,6 +336,7 @@ void CollapsibleEntry::refreshChevron() {
 
 QFrame* statusCard(QWidget* parent, const QString& icon, const QString& title, const QString& detail, bool busy) {
   auto* card = new QFrame(parent);
+  core::widgets::setAccessibleRole(card, QAccessible::StatusBar);
   card->setProperty("surface", "card");
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(12, 10, 12, 10);
@@ -345,7 +351,6 @@ QFrame* statusCard(QWidget* parent, const QString& icon, const QString& title, c
   if (!detail.isEmpty()) texts->addWidget(textLabel(card, detail, core::theme::TextRole::bodySmall));
   row->addLayout(texts, 1);
   card->setAccessibleName(detail.isEmpty() ? title : title + QStringLiteral("。") + detail);
-  core::widgets::setAccessibleRole(card, QAccessible::StatusBar);
   return card;
 }
 

@@ -115,6 +115,7 @@ struct RunWorkspaceData final {
   QList<ProjectMemory> memories;
   QList<WireMessageCopy> connectorRecords;
   bool connectorsFail = false;
+  bool workspaceFails = false;
   std::optional<ExecutionRouteViewState> routes;
   QHash<QString, int> loads;
   QStringList openedUrls;
@@ -145,6 +146,7 @@ struct RunWorkspaceHarness {
     return {
         currentRunWorkspaceProvider.overrideWith([d](Ref&) -> QCoro::Task<RunWorkspace> {
           ++d->loads["workspace"];
+          if (d->workspaceFails) throw std::runtime_error("workspace read failed");
           auto copy = d->workspace;
           co_return copy;
         }),
