@@ -43,8 +43,11 @@ deskui_test(deskui_features_llm_run_workspace_test
     presentation/run_workspace/run_workspace_texts_test.cpp
     presentation/run_workspace/run_approval_rules_test.cpp
     presentation/run_workspace/run_workspace_tiles_test.cpp
+    presentation/run_workspace/run_workspace_demo_scenario_test.cpp
   LIBS deskui_features_llm_run_workspace deskui_features_llm_run_workspace_data deskui_features_llm_session_data
-    deskui_features_llm_capability_data deskui_core_async corvane_proto deskui_protocol_common)
+    deskui_features_llm_capability_data deskui_features_llm_data deskui_core_async corvane_proto deskui_protocol_common)
+target_compile_definitions(deskui_features_llm_run_workspace_test PRIVATE
+  RUN_WORKSPACE_DEMO_FRAGMENT="${CMAKE_SOURCE_DIR}/client/cmd/fake_node_agent/scenarios/demo.d/run_workspace.json")
 
 deskui_test(deskui_features_llm_run_workspace_render_test
   SOURCES
