@@ -44,6 +44,7 @@ deskui_test(deskui_features_llm_run_workspace_test
     presentation/run_workspace/run_approval_rules_test.cpp
     presentation/run_workspace/run_workspace_tiles_test.cpp
     presentation/run_workspace/run_workspace_demo_scenario_test.cpp
+    presentation/run_workspace/run_workspace_sections_test.cpp
   LIBS deskui_features_llm_run_workspace deskui_features_llm_run_workspace_data deskui_features_llm_session_data
     deskui_features_llm_capability_data deskui_features_llm_data deskui_core_async corvane_proto deskui_protocol_common)
 target_compile_definitions(deskui_features_llm_run_workspace_test PRIVATE

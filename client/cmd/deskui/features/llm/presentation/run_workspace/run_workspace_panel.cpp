@@ -20,6 +20,7 @@
 #include "features/llm/presentation/run_workspace/run_workspace_widgets.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -184,6 +185,9 @@ void RunWorkspacePanel::updateView() {
   const int language = table ? static_cast<int>(table->language()) : static_cast<int>(watch(core::i18n::languageProvider));
 
   const int scrollPosition = scroll_ ? scroll_->verticalScrollBar()->value() : 0;
+  // A field being typed in (an answer to a question) keeps the focus through the rebuild.
+  QPointer<QWidget> focused = QApplication::focusWidget();
+  if (focused && !isAncestorOf(focused)) focused = nullptr;
   const bool wasEmpty = empty_;
   empty_ = false;
   if (workspaceValue.hasError() && !workspaceValue.isReloading()) {
@@ -380,6 +384,7 @@ void RunWorkspacePanel::updateView() {
   }
   if (memories.isEmpty() && memoryReview_) memoryReview_->deleteLater();
   if (connectors.isEmpty() && connectorActions_) connectorActions_->deleteLater();
+  if (focused && focused->isVisible()) focused->setFocus(Qt::OtherFocusReason);
   if (wasEmpty != empty_) updateGeometry();
   update();
 }
