@@ -7,12 +7,15 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
+#include "features/llm/presentation/run_workspace/project_memory_review_section.h"
 #include "features/llm/presentation/run_workspace/run_workspace_panel.h"
+#include "features/llm/presentation/run_workspace/run_workspace_sub_agent_tile.h"
 #include "features/llm/presentation/run_workspace/run_workspace_widgets.h"
 #include "features/llm/presentation/run_workspace/testing/run_workspace_demo.h"
 #include "testing/accessibility_walk.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLocale>
 #include <QPainter>
@@ -45,7 +48,7 @@ void unfold(QWidget& host, RunWorkspacePanel& panel) {
   if (extra > 0) host.resize(host.width(), host.height() + extra + 24);
 }
 
-void save(QWidget& host, const QString& name, const deskui_testing::AccessibilityRules& rules) {
+void save(QWidget& host, const QString& name, const deskui_testing::AccessibilityRules& rules, QWidget* dialog = nullptr) {
   const QString dir = QStringLiteral(RUN_WORKSPACE_RENDER_DIR);
   QDir().mkpath(dir);
   QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
@@ -53,10 +56,14 @@ void save(QWidget& host, const QString& name, const deskui_testing::Accessibilit
   {
     QPainter painter(&image);
     host.render(&painter);
+    if (dialog) {
+      dialog->render(&painter, dialog->mapTo(dialog->window(), QPoint(0, 0)), QRegion(),
+                     QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
   }
   EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
   EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
-  const QStringList problems = deskui_testing::accessibilityProblems(&host, rules);
+  const QStringList problems = deskui_testing::accessibilityProblems(dialog ? dialog : &host, rules);
   EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -131,6 +138,48 @@ TEST(RunWorkspaceRender, PanelStatesInBothLanguagesAndThemes) {
         deskui_testing::AccessibilityRules shotRules = rules;
         if (QLatin1String(shot.name) == QLatin1String("panel_error")) shotRules.english = false;
         save(host, QString::fromLatin1(shot.name) + QLatin1Char('_') + suffix, shotRules);
+      }
+      // The two dialogs the tiles open, over the panel.
+      struct DialogShot {
+        const char* name;
+        const char* key;
+        std::function<void(QWidget*)> open;
+      } const dialogs[] = {
+          {"dialog_sub_agent_guidance", "llm_guide_sub_agent_dialog",
+           [](QWidget* context) { (void)showRunSubAgentGuidanceDialog(context); }},
+          {"dialog_memory_correction", "llm_project_memory_correction_dialog",
+           [](QWidget* context) {
+             ProjectMemory memory;
+             memory.itemId = QStringLiteral("mem-2");
+             memory.text = QStringLiteral("Reports use the company's blue chart palette");
+             (void)showProjectMemoryCorrectionDialog(context, memory);
+           }},
+      };
+      for (const auto& shot : dialogs) {
+        testing::RunWorkspaceHarness h;
+        testing::fillDemoRun(*h.data, h.session.clock.now());
+        core::state::ProviderContainer scope(
+            h.session.container,
+            {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table))});
+        QWidget host;
+        core::theme::ThemeScope::set(&host, theme);
+        core::state::attachScope(host, scope);
+        auto* column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new RunWorkspacePanel(&host));
+        host.resize(720, 760);
+        host.show();
+        spin(h);
+        shot.open(&host);
+        spin(h);
+        QWidget* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          if (w->objectName() == QLatin1String(shot.key) && w->isVisible()) dialog = w;
+        }
+        ASSERT_NE(dialog, nullptr) << shot.name;
+        save(host, QString::fromLatin1(shot.name) + QLatin1Char('_') + suffix, rules, dialog);
+        static_cast<QDialog*>(dialog)->reject();
+        spin(h);
       }
     }
   }
