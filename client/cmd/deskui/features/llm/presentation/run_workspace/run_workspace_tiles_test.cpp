@@ -276,6 +276,55 @@ TEST(RunWorkspaceApprovalTile, SecretAnswersLeaveOnlyInTheRequest) {
   EXPECT_EQ(h.lastFeedback()->message, QStringLiteral("回答已提交"));
 }
 
+TEST(RunWorkspaceApprovalTile, QuestionFieldsByKind) {
+  RunWorkspaceHarness h;
+  RunApproval a = approval("ap-k", RunApprovalType::userInput);
+  UserQuestionItem yesNo;
+  yesNo.questionId = QStringLiteral("ok");
+  yesNo.inputKind = UserInputKind::boolean;
+  yesNo.options = {{QStringLiteral("Maybe")}};
+  UserQuestionItem pick;
+  pick.questionId = QStringLiteral("pick");
+  pick.inputKind = UserInputKind::singleSelect;
+  pick.options = {{QStringLiteral("A")}, {QStringLiteral("B")}};
+  a.questions = {yesNo, pick};
+  a.mcpElicitation = MCPElicitationContext{MCPElicitationMode::form, QStringLiteral("s"), {}, {}};
+  auto* tile = new RunWorkspaceApprovalTile(a, &h.host);
+  h.host.show();
+  h.settle();
+  QStringList chips;
+  for (auto* b : tile->findChildren<QPushButton*>()) {
+    if (b->isCheckable()) chips.append(b->accessibleName());
+  }
+  EXPECT_EQ(chips.size(), 5);  // one option and Yes and No, then A and B
+  EXPECT_TRUE(chips.contains(QStringLiteral("Yes")));
+  EXPECT_TRUE(tile->findChildren<QPlainTextEdit*>().isEmpty());
+  EXPECT_TRUE(tile->findChildren<QLineEdit*>().isEmpty());
+
+  auto chip = [tile](const QString& name) {
+    for (auto* b : tile->findChildren<QPushButton*>()) {
+      if (b->isCheckable() && b->accessibleName() == name && b->isVisible()) return b;
+    }
+    return static_cast<QPushButton*>(nullptr);
+  };
+  chip(QStringLiteral("A"))->click();
+  h.settle();
+  chip(QStringLiteral("B"))->click();
+  h.settle();
+  chip(QStringLiteral("No"))->click();
+  h.settle();
+  EXPECT_TRUE(chip(QStringLiteral("B"))->isChecked());
+  EXPECT_FALSE(chip(QStringLiteral("A"))->isChecked());
+  button(h.host, QStringLiteral("llm_run_approval_ap_k_answer"))->click();
+  h.settle();
+  ASSERT_EQ(h.resolver->calls.size(), 1);
+  const auto& answers = h.resolver->calls.first().answers;
+  ASSERT_EQ(answers.size(), 2);
+  EXPECT_FALSE(std::get<RunBooleanInputValue>(answers.at(0).value).value);
+  EXPECT_EQ(std::get<RunTextInputValue>(answers.at(1).value).text, QStringLiteral("B"));
+  EXPECT_EQ(h.resolver->calls.first().decision, RunApprovalDecision::answer);
+}
+
 TEST(RunWorkspaceApprovalTile, MissingAnswerWarnsAndSendsNothing) {
   RunWorkspaceHarness h;
   RunApproval a = approval("ap-m", RunApprovalType::userInput);
