@@ -90,7 +90,6 @@ void RunWorkspaceApprovalTile::resetAutoResolutionTimer() {
   clock_ = core::async::clock().now();
   if (approval_.status != RunApprovalStatus::pending) return;
   if (!autoResolutionDeadline(approval_)) return;
-  if (autoResolutionExpired(approval_, clock_)) return;
   QPointer<RunWorkspaceApprovalTile> self(this);
   timer_ = core::async::clock().schedule(std::chrono::seconds(1), std::chrono::seconds(1), [self] {
     if (self) self->tick();
