@@ -382,8 +382,14 @@ void RunWorkspacePanel::updateView() {
     }
     subAgentTiles_.clear();
   }
-  if (memories.isEmpty() && memoryReview_) memoryReview_->deleteLater();
-  if (connectors.isEmpty() && connectorActions_) connectorActions_->deleteLater();
+  if (memories.isEmpty() && memoryReview_) {
+    memoryReview_->deleteLater();
+    memoryReview_ = nullptr;
+  }
+  if (connectors.isEmpty() && connectorActions_) {
+    connectorActions_->deleteLater();
+    connectorActions_ = nullptr;
+  }
   if (focused && focused->isVisible()) focused->setFocus(Qt::OtherFocusReason);
   if (wasEmpty != empty_) updateGeometry();
   update();
