@@ -12,6 +12,7 @@
 #include "protocol/common/wire.h"
 #include "vantrel/facade/llm/connectors.pb.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -402,6 +403,78 @@ TEST(RunWorkspaceSubAgentTile, RetryRepeatsTheRequestIdAndSuccessRenewsIt) {
   tile->setSubAgent(agent, 7);
   h.settle();
   EXPECT_TRUE(tile->tile()->findChildren<QPushButton*>().isEmpty());
+}
+
+// Opens a dialog through its opener, lets drive act on it, and answers what the opener gave.
+template <class Open>
+std::optional<QString> runDialog(RunWorkspaceHarness& h, const char* key, Open open,
+                                 const std::function<void(QDialog&)>& drive) {
+  h.host.show();
+  std::optional<std::optional<QString>> result;
+  auto task = [&]() -> QCoro::Task<> { result = co_await open(); };
+  (void)task();
+  h.settle();
+  QDialog* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == QLatin1String(key) && w->isVisible()) dialog = qobject_cast<QDialog*>(w);
+  }
+  EXPECT_NE(dialog, nullptr) << key;
+  if (dialog) drive(*dialog);
+  h.settle();
+  if (!result) {
+    EXPECT_TRUE(dialog && dialog->isVisible()) << key;
+    if (dialog) dialog->reject();
+    h.settle();
+  }
+  return result ? *result : std::nullopt;
+}
+
+TEST(RunWorkspaceDialogs, GuidanceIsTrimmedAndBlankSendsNothing) {
+  struct Case {
+    const char* typed;
+    std::optional<QString> result;
+  } const cases[] = {{"   ", std::nullopt}, {"  Only the east region  ", QStringLiteral("Only the east region")}};
+  for (const auto& c : cases) {
+    RunWorkspaceHarness h;
+    const auto result = runDialog(
+        h, "llm_guide_sub_agent_dialog", [&h] { return showRunSubAgentGuidanceDialog(&h.host); },
+        [&c](QDialog& d) {
+          d.findChild<QPlainTextEdit*>(QStringLiteral("llm_guide_sub_agent_input"))->setPlainText(QString::fromLatin1(c.typed));
+          d.findChild<QPushButton*>(QStringLiteral("llm_guide_sub_agent_submit"))->click();
+        });
+    EXPECT_EQ(result, c.result) << c.typed;
+  }
+}
+
+TEST(RunWorkspaceDialogs, CorrectionNeedsANewText) {
+  ProjectMemory memory;
+  memory.itemId = QStringLiteral("m1");
+  memory.text = QStringLiteral("Reports go to /share");
+  struct Case {
+    const char* typed;
+    std::optional<QString> result;  // none: the dialog stayed open
+  } const cases[] = {{"  Reports go to /share ", std::nullopt},
+                     {"   ", std::nullopt},
+                     {" Reports go to /archive ", QStringLiteral("Reports go to /archive")}};
+  for (const auto& c : cases) {
+    RunWorkspaceHarness h;
+    const auto result = runDialog(
+        h, "llm_project_memory_correction_dialog", [&h, &memory] { return showProjectMemoryCorrectionDialog(&h.host, memory); },
+        [&c](QDialog& d) {
+          auto* field = d.findChild<QPlainTextEdit*>(QStringLiteral("llm_project_memory_correction_text"));
+          field->setPlainText(QString::fromLatin1(c.typed));
+          d.findChild<QPushButton*>(QStringLiteral("llm_project_memory_correction_submit"))->click();
+        });
+    EXPECT_EQ(result, c.result) << c.typed;
+  }
+  RunWorkspaceHarness h;
+  (void)runDialog(
+      h, "llm_project_memory_correction_dialog", [&h, &memory] { return showProjectMemoryCorrectionDialog(&h.host, memory); },
+      [](QDialog& d) {
+        auto* field = d.findChild<QPlainTextEdit*>(QStringLiteral("llm_project_memory_correction_text"));
+        field->setPlainText(QString(5000, QLatin1Char('x')));
+        EXPECT_EQ(field->toPlainText().size(), 4096);
+      });
 }
 
 TEST(ProjectMemoryReview, ChangesReloadCandidatesAndGraph) {
