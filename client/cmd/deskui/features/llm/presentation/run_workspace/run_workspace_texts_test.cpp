@@ -277,7 +277,7 @@ TEST(RunWorkspaceConnectors, AuditTimeKeepsMicrosecondsOnlyWhenSet) {
   EXPECT_EQ(auditEventTime(base + 45), QStringLiteral("2026-03-01T08:30:05.120045"));
 }
 
-TEST(RunWorkspacePanelPieces, StatusDotAndTileGeometry) {
+TEST(RunWorkspacePanelBlocks, StatusDotAndTileGeometry) {
   EXPECT_EQ(runStatusTone(QStringLiteral("RUN_STATUS_COMPLETED")), Tone::success);
   EXPECT_EQ(runStatusTone(QStringLiteral("failed")), Tone::error);
   EXPECT_EQ(runStatusTone(QStringLiteral("waiting_user")), Tone::warning);

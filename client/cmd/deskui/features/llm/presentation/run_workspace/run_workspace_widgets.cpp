@@ -224,7 +224,7 @@ void RunWorkspaceTile::applyLayout() {
   if (changed && !iconName_.isEmpty()) setIcon(iconName_);
 }
 
-// ---- Small pieces -------------------------------------------------------------------------------
+// ---- Building blocks ----------------------------------------------------------------------------
 
 QWidget* sectionTitle(QWidget* parent, const QString& icon, const QString& label) {
   auto* row = new QWidget(parent);

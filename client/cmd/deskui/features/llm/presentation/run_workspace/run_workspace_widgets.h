@@ -1,6 +1,6 @@
 #pragma once
 
-// The small pieces the run workspace panel is built from: the bordered tile with its compact and
+// The building blocks the run workspace panel is made of: the bordered tile with its compact and
 // wide layouts, section titles, the run status dot, metric chips, collapsible entries, status
 // cards, and themed labels and buttons.
 
