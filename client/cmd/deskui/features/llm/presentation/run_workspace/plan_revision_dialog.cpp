@@ -175,7 +175,9 @@ void PlanRevisionHistoryView::updateView() {
 QCoro::Task<> showRunPlanRevisionDialog(QWidget* context, QString runId) {
   auto* view = new PlanRevisionHistoryView(std::move(runId));
   const QWidget* window = context ? context->window() : nullptr;
-  view->setFixedHeight(window ? std::max(200, static_cast<int>(window->height() * 0.6)) : 360);
+  view->setFixedHeight(window ? std::max(200, std::min(static_cast<int>(window->height() * 0.6),
+                                                       core::widgets::responsiveDialogMaxHeight(context)))
+                              : 360);
   auto* close = settings_parts::button(nullptr, "text");
   close->setObjectName(QStringLiteral("llm_run_plan_history_close"));
   close->setText(text(context, "common.close", "Close"));

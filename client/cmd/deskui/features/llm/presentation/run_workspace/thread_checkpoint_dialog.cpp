@@ -92,7 +92,11 @@ ThreadCheckpointDialog::ThreadCheckpointDialog(QWidget* parent, ChatProject proj
         auto p = std::make_unique<Parts>();
         auto* content = new QWidget;
         const QWidget* window = parent ? parent->window() : nullptr;
-        content->setFixedSize(dialogWidth(parent), window ? std::max(240, static_cast<int>(window->height() * 0.72)) : 420);
+        // 72 % of the window, within what the dialog frame can show without scrolling.
+        const int height = window ? std::min(static_cast<int>(window->height() * 0.72),
+                                             core::widgets::responsiveDialogMaxHeight(parent))
+                                  : 420;
+        content->setFixedHeight(std::max(240, height));
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(10);
@@ -381,7 +385,6 @@ QCoro::Task<> ThreadCheckpointDialog::preview(ThreadCheckpointRecord checkpoint)
   } else {
     const ThreadCheckpointRestorePreviewRecord& p = *shown;
     auto* content = new QWidget;
-    content->setFixedWidth(dialogWidth(this));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);

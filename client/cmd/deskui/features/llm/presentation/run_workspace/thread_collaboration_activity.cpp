@@ -96,17 +96,12 @@ ThreadCollaborationActivity::ThreadCollaborationActivity(QString projectId, QStr
   auto* header = new QHBoxLayout;
   toggle_ = new QToolButton(this);
   toggle_->setObjectName(QStringLiteral("llm_thread_collaboration_activity"));
-  toggle_->setCheckable(true);
   toggle_->setAutoRaise(true);
   toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  toggle_->setText(text(this, "llm.collaboration.activity"));
-  toggle_->setAccessibleName(toggle_->text());
   toggle_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   core::theme::setTextRole(toggle_, core::theme::TextRole::titleSmall);
   header->addWidget(toggle_, 1);
   refresh_ = parts::iconButton(this, QStringLiteral("refresh"), QStringLiteral("llm_thread_collaboration_refresh"));
-  refresh_->setToolTip(text(this, "llm.collaboration.activity_refresh"));
-  refresh_->setAccessibleName(refresh_->toolTip());
   header->addWidget(refresh_);
   column->addLayout(header);
 
@@ -119,22 +114,15 @@ ThreadCollaborationActivity::ThreadCollaborationActivity(QString projectId, QStr
   direction_ = new QComboBox(filters);
   direction_->setObjectName(QStringLiteral("llm_thread_collaboration_direction"));
   direction_->setFixedWidth(220);
-  direction_->addItem(text(this, "llm.collaboration.filter.all"));
-  direction_->addItem(text(this, "llm.collaboration.filter.incoming"));
-  direction_->addItem(text(this, "llm.collaboration.filter.outgoing"));
-  direction_->setAccessibleName(text(this, "llm.collaboration.activity"));
+  for (int i = 0; i < 3; ++i) direction_->addItem(QString());
   wrap->addWidget(direction_);
-  attention_ = new QToolButton(filters);
+  attention_ = parts::button(filters, "outlined");
   attention_->setObjectName(QStringLiteral("llm_thread_collaboration_attention"));
   attention_->setCheckable(true);
-  attention_->setText(text(this, "llm.collaboration.filter.attention", "需要处理"));
-  attention_->setAccessibleName(attention_->text());
   wrap->addWidget(attention_);
-  unread_ = new QToolButton(filters);
+  unread_ = parts::button(filters, "outlined");
   unread_->setObjectName(QStringLiteral("llm_thread_collaboration_unread"));
   unread_->setCheckable(true);
-  unread_->setText(text(this, "llm.collaboration.filter.unread", "未读"));
-  unread_->setAccessibleName(unread_->text());
   wrap->addWidget(unread_);
   inner->addWidget(filters);
   result_ = new QVBoxLayout;
@@ -142,11 +130,11 @@ ThreadCollaborationActivity::ThreadCollaborationActivity(QString projectId, QStr
   inner->addLayout(result_);
   column->addWidget(content_);
 
-  connect(toggle_, &QToolButton::toggled, this, [this](bool on) { setExpanded(on); });
+  connect(toggle_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
   connect(refresh_, &QToolButton::clicked, this, [this] { refresh(); });
   connect(direction_, &QComboBox::activated, this, [this](int i) { setDirection(kDirections[i]); });
-  connect(attention_, &QToolButton::toggled, this, [this](bool on) { setAttentionOnly(on); });
-  connect(unread_, &QToolButton::toggled, this, [this](bool on) { setUnreadOnly(on); });
+  connect(attention_, &QPushButton::toggled, this, [this](bool on) { setAttentionOnly(on); });
+  connect(unread_, &QPushButton::toggled, this, [this](bool on) { setUnreadOnly(on); });
   render();
 }
 
@@ -165,10 +153,6 @@ void ThreadCollaborationActivity::stop() {
 void ThreadCollaborationActivity::setExpanded(bool expanded) {
   if (stopped_) return;
   expanded_ = expanded;
-  if (toggle_->isChecked() != expanded) {
-    const QSignalBlocker quiet(toggle_);
-    toggle_->setChecked(expanded);
-  }
   if (expanded) {
     if (!state_) {
       refresh();
@@ -424,7 +408,31 @@ QWidget* ThreadCollaborationActivity::item(QWidget* parent, const CollaborationM
   return row;
 }
 
+void ThreadCollaborationActivity::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Texts come from the table of the scope the section is shown in.
+  applyTexts();
+}
+
+void ThreadCollaborationActivity::applyTexts() {
+  toggle_->setText(text(this, "llm.collaboration.activity"));
+  toggle_->setAccessibleName(toggle_->text());
+  refresh_->setToolTip(text(this, "llm.collaboration.activity_refresh"));
+  refresh_->setAccessibleName(refresh_->toolTip());
+  direction_->setItemText(0, text(this, "llm.collaboration.filter.all"));
+  direction_->setItemText(1, text(this, "llm.collaboration.filter.incoming"));
+  direction_->setItemText(2, text(this, "llm.collaboration.filter.outgoing"));
+  direction_->setAccessibleName(text(this, "llm.collaboration.activity"));
+  attention_->setText(text(this, "llm.collaboration.filter.attention", "需要处理"));
+  attention_->setAccessibleName(attention_->text());
+  unread_->setText(text(this, "llm.collaboration.filter.unread", "未读"));
+  unread_->setAccessibleName(unread_->text());
+}
+
 void ThreadCollaborationActivity::render() {
+  applyTexts();
+  core::theme::setVariant(attention_, "variant", attentionOnly_ ? "tonal" : "outlined");
+  core::theme::setVariant(unread_, "variant", unreadOnly_ ? "tonal" : "outlined");
   toggle_->setIcon(core::theme::MaterialIcons::icon(expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                                     palette().color(QPalette::WindowText), 18));
   content_->setVisible(expanded_);

@@ -17,6 +17,7 @@
 #include <optional>
 
 class QComboBox;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -63,6 +64,8 @@ class ThreadCollaborationActivity final : public QWidget {
   QCoro::Task<> loadNextPage(int generation, QString token);
   QCoro::Task<> runMarkRead(QString messageId);
   QCoro::Task<> runOpenThread(QString threadId);
+  void showEvent(QShowEvent* event) override;
+  void applyTexts();
   void startWatch();
   void stopWatch();
   void render();
@@ -75,8 +78,8 @@ class ThreadCollaborationActivity final : public QWidget {
   QToolButton* refresh_ = nullptr;
   QWidget* content_ = nullptr;
   QComboBox* direction_ = nullptr;
-  QToolButton* attention_ = nullptr;
-  QToolButton* unread_ = nullptr;
+  QPushButton* attention_ = nullptr;
+  QPushButton* unread_ = nullptr;
   QVBoxLayout* result_ = nullptr;
 
   std::optional<ResultState> state_;

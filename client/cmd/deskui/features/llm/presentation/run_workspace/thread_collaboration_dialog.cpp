@@ -97,7 +97,6 @@ ThreadCollaborationDialog::ThreadCollaborationDialog(QWidget* parent, ChatProjec
         auto p = std::make_unique<Parts>();
         const QString current = core::utils::trimmed(project.threadId);
         auto* content = new QWidget;
-        content->setFixedWidth(static_cast<int>(core::layout::AppLayoutConstraints::dialogWidthForContext(parent)));
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);

@@ -2,6 +2,7 @@
 // titles; and the dialog's targets, validation and the request id that ties retries together.
 
 #include "core/debug/mcp_debug_keys.h"
+#include "core/i18n/i18n_providers.h"
 #include "features/llm/presentation/run_workspace/testing/run_workspace_dialogs_fixture.h"
 #include "features/llm/presentation/run_workspace/thread_collaboration_activity.h"
 #include "features/llm/presentation/run_workspace/thread_collaboration_dialog.h"
@@ -162,15 +163,22 @@ TEST(ThreadCollaborationTitles, PartsByDirectionKindAndState) {
   incomingRead.kind = AgentMessageKind::unspecified;
   auto incomingUnread = message("m", 1, Exec::failed);
   incomingUnread.readStatus = AgentMessageReadStatus::unread;
+  const auto t = [&h](const char* key) { return core::i18n::tr(&h.host, QString::fromLatin1(key)); };
+  const QString dot = QStringLiteral(" · ");
   struct Case {
     CollaborationMessage m;
     bool outgoing;
     QString title;
   } const cases[] = {
-      {outgoing, true, "llm.collaboration.outgoing · llm.collaboration.kind.result · llm.collaboration.execution.running"},
-      {incomingRead, false, "llm.collaboration.incoming · llm.collaboration.status.delivered · 已读"},
+      {outgoing, true,
+       t("llm.collaboration.outgoing") + dot + t("llm.collaboration.kind.result") + dot +
+           t("llm.collaboration.execution.running")},
+      {incomingRead, false,
+       t("llm.collaboration.incoming") + dot + t("llm.collaboration.status.delivered") + dot +
+           t("llm.collaboration.read.read")},
       {incomingUnread, false,
-       "llm.collaboration.incoming · llm.collaboration.kind.result · llm.collaboration.execution.failed · 未读"},
+       t("llm.collaboration.incoming") + dot + t("llm.collaboration.kind.result") + dot +
+           t("llm.collaboration.execution.failed") + dot + t("llm.collaboration.read.unread")},
   };
   for (const auto& c : cases) EXPECT_EQ(collaborationMessageTitle(&h.host, c.m, c.outgoing), c.title);
 }
@@ -258,7 +266,7 @@ TEST_F(CollaborationDialogFixture, TriggerTurnDecidesTheButtonAndTheMessage) {
   auto send = dialog->send();
   h.settle();
   ASSERT_EQ(h.collaboration.sent.size(), 1);
-  EXPECT_EQ(h.lastFeedback()->message, "llm.collaboration.sent");
+  EXPECT_EQ(h.lastFeedback()->message, core::i18n::tr(&h.host, QStringLiteral("llm.collaboration.sent")));
   EXPECT_FALSE(dialog->isVisible());
 }
 
