@@ -201,6 +201,8 @@ GoalComposerControl::GoalComposerControl(bool compact, QWidget* parent) : Consum
   actions_->setAutoRaise(true);
   actions_->setCursor(Qt::PointingHandCursor);
   actions_->setPopupMode(QToolButton::InstantPopup);
+  // The more icon already says it opens a menu.
+  actions_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0px;}"));
   actions_->setMenu(new QMenu(actions_));
   row->addWidget(actions_);
 

@@ -63,7 +63,6 @@ class GoalComposerControl final : public core::state::ConsumerWidget {
   QComboBox* selector_ = nullptr;
   QToolButton* create_ = nullptr;
   QToolButton* actions_ = nullptr;
-  bool filling_ = false;
 };
 
 }  // namespace features::llm
