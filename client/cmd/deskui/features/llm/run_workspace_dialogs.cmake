@@ -57,3 +57,10 @@ deskui_test(deskui_features_llm_run_workspace_dialogs_render_test
     deskui_features_llm_capability_data deskui_core_async deskui_core_theme deskui_core_i18n)
 target_compile_definitions(deskui_features_llm_run_workspace_dialogs_render_test PRIVATE
   RUN_WORKSPACE_DIALOG_RENDER_DIR="${CMAKE_BINARY_DIR}/run_workspace_dialog_renders")
+
+deskui_test(deskui_features_llm_run_workspace_dialogs_data_test
+  SOURCES
+    data/services/runtime/llm_test_support.h
+    data/services/run_workspace/run_workspace_dialog_services_test.cpp
+  LIBS deskui_features_llm_run_workspace_dialogs deskui_features_llm_data deskui_features_llm_composer_data
+    deskui_features_llm_session_data deskui_features_llm_capability_data deskui_core_connection_testing)

@@ -85,7 +85,11 @@ struct ThreadCheckpointServices final {
   std::function<QCoro::Task<>(QString threadId, qint64 expectedThreadVersion, QString requestId)> compact;
 };
 
+class ThreadGateway;
+
 [[nodiscard]] ThreadCheckpointServices processThreadCheckpointServices();
+// Over one thread gateway, which outlives what is returned.
+[[nodiscard]] ThreadCheckpointServices threadCheckpointServicesOn(ThreadGateway& threads);
 
 inline const core::state::Provider<ThreadCheckpointServices> threadCheckpointServicesProvider(
     [](core::state::Ref&) { return processThreadCheckpointServices(); }, {.name = "threadCheckpointServicesProvider"});

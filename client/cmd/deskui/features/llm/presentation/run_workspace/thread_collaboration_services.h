@@ -80,7 +80,11 @@ struct ThreadCollaborationServices final {
   std::function<QCoro::Task<QList<CollaborationThread>>(QString projectId)> listProjectThreads;
 };
 
+class LLMGrpcService;
+
 [[nodiscard]] ThreadCollaborationServices processThreadCollaborationServices();
+// Over one agent runtime wrapper, which outlives what is returned.
+[[nodiscard]] ThreadCollaborationServices threadCollaborationServicesOn(LLMGrpcService& service);
 
 inline const core::state::Provider<ThreadCollaborationServices> threadCollaborationServicesProvider(
     [](core::state::Ref&) { return processThreadCollaborationServices(); },

@@ -1,4 +1,5 @@
-// The checkpoint dialog's services over the agent runtime's thread gateway.
+// The checkpoint dialog's services over the agent runtime's thread gateway. Each call copies what
+// it needs before its first suspension: the services may be copied while a call runs.
 
 #include "features/llm/presentation/run_workspace/thread_checkpoint_services.h"
 
@@ -42,28 +43,29 @@ QString permissionLabelOf(const llm_pb::AgentPermissionProfileRef& ref) {
   return QStringLiteral("unspecified");
 }
 
-ThreadGateway& gateway() { return LLMGrpcService::instance(); }
-
 }  // namespace
 
-ThreadCheckpointServices processThreadCheckpointServices() {
+ThreadCheckpointServices processThreadCheckpointServices() { return threadCheckpointServicesOn(LLMGrpcService::instance()); }
+
+ThreadCheckpointServices threadCheckpointServicesOn(ThreadGateway& threads) {
+  ThreadGateway* const gateway = &threads;
   return ThreadCheckpointServices{
-      .listUserThreads = [](QString projectId) -> QCoro::Task<QList<CheckpointThread>> {
-        const auto threads = co_await gateway().listUserThreads(projectId);
+      .listUserThreads = [gateway](QString projectId) -> QCoro::Task<QList<CheckpointThread>> {
+        const auto threads = co_await gateway->listUserThreads(projectId);
         QList<CheckpointThread> out;
         for (const auto& t : threads) {
           out.append(CheckpointThread{text(t.thread_id()), t.version(), text(t.active_checkpoint_id())});
         }
         co_return out;
       },
-      .listCheckpoints = [](QString threadId) -> QCoro::Task<QList<ThreadCheckpointRecord>> {
-        const auto list = co_await gateway().listThreadCheckpoints(threadId);
+      .listCheckpoints = [gateway](QString threadId) -> QCoro::Task<QList<ThreadCheckpointRecord>> {
+        const auto list = co_await gateway->listThreadCheckpoints(threadId);
         QList<ThreadCheckpointRecord> out;
         for (const auto& c : list) out.append(recordOf(c));
         co_return out;
       },
-      .preview = [](QString checkpointId, QString threadId) -> QCoro::Task<ThreadCheckpointRestorePreviewRecord> {
-        const auto p = co_await gateway().previewThreadCheckpointRestore(checkpointId, threadId);
+      .preview = [gateway](QString checkpointId, QString threadId) -> QCoro::Task<ThreadCheckpointRestorePreviewRecord> {
+        const auto p = co_await gateway->previewThreadCheckpointRestore(checkpointId, threadId);
         ThreadCheckpointRestorePreviewRecord out;
         out.checkpoint = recordOf(p.checkpoint());
         out.threadVersion = p.thread_version();
@@ -83,23 +85,25 @@ ThreadCheckpointServices processThreadCheckpointServices() {
         for (const int blocker : p.blockers()) out.blockers.append(blocker);
         co_return out;
       },
-      .restore = [](ThreadCheckpointRestoreCall call) -> QCoro::Task<> {
-        (void)co_await gateway().restoreThreadCheckpoint(ThreadCheckpointRestore{
+      .restore = [gateway](ThreadCheckpointRestoreCall call) -> QCoro::Task<> {
+        auto restoring = gateway->restoreThreadCheckpoint(ThreadCheckpointRestore{
             .checkpointId = call.checkpointId,
             .expectedHistoryRevision = call.expectedHistoryRevision,
             .expectedThreadVersion = call.expectedThreadVersion,
             .requestId = call.requestId,
             .threadId = call.threadId});
+        (void)co_await std::move(restoring);
       },
-      .retry = [](ThreadCheckpointRetryCall call) -> QCoro::Task<> {
-        (void)co_await gateway().retryThreadCheckpoint(ThreadCheckpointRetry{
+      .retry = [gateway](ThreadCheckpointRetryCall call) -> QCoro::Task<> {
+        auto retrying = gateway->retryThreadCheckpoint(ThreadCheckpointRetry{
             .expectedThreadVersion = call.expectedThreadVersion,
             .failedCheckpointId = call.failedCheckpointId,
             .requestId = call.requestId,
             .threadId = call.threadId});
+        (void)co_await std::move(retrying);
       },
-      .compact = [](QString threadId, qint64 expectedThreadVersion, QString requestId) -> QCoro::Task<> {
-        (void)co_await gateway().compactThread(expectedThreadVersion, threadId, requestId);
+      .compact = [gateway](QString threadId, qint64 expectedThreadVersion, QString requestId) -> QCoro::Task<> {
+        (void)co_await gateway->compactThread(expectedThreadVersion, threadId, requestId);
       }};
 }
 

@@ -31,29 +31,35 @@ CollaborationMessage messageOf(const llm_pb::AgentMessage& m) {
                               .readStatus = enumOf<AgentMessageReadStatus>(m.read_status(), 2)};
 }
 
-ThreadCollaborationGateway& collaboration() { return LLMGrpcService::instance().threadCollaborationGateway(); }
-
 }  // namespace
 
 ThreadCollaborationServices processThreadCollaborationServices() {
+  return threadCollaborationServicesOn(LLMGrpcService::instance());
+}
+
+ThreadCollaborationServices threadCollaborationServicesOn(LLMGrpcService& service) {
+  LLMGrpcService* const runtime = &service;
+  const auto collaboration = [runtime]() -> ThreadCollaborationGateway& { return runtime->threadCollaborationGateway(); };
   return ThreadCollaborationServices{
-      .list = [](AgentMessageDirection direction, bool attentionOnly, QString pageToken, QString threadId,
+      .list = [collaboration](AgentMessageDirection direction, bool attentionOnly, QString pageToken, QString threadId,
                  bool unreadOnly) -> QCoro::Task<CollaborationActivityPage> {
-        const auto page = co_await collaboration().listThreadCollaboration(
-            static_cast<llm_pb::AgentMessageDirection>(direction), attentionOnly, pageToken, threadId, unreadOnly);
+        auto listing = collaboration().listThreadCollaboration(static_cast<llm_pb::AgentMessageDirection>(direction),
+                                                               attentionOnly, pageToken, threadId, unreadOnly);
+        const auto page = co_await std::move(listing);
         CollaborationActivityPage out{.nextPageToken = page.nextPageToken, .totalCount = page.totalCount};
         for (const auto& m : page.messages) out.messages.append(messageOf(m));
         co_return out;
       },
-      .markRead = [](QStringList ids, QString threadId) -> QCoro::Task<> {
-        (void)co_await collaboration().markAgentMessagesRead(ids, threadId);
+      .markRead = [collaboration](QStringList ids, QString threadId) -> QCoro::Task<> {
+        auto marking = collaboration().markAgentMessagesRead(ids, threadId);
+        (void)co_await std::move(marking);
       },
-      .watch = [](qint64 after, QString threadId) {
+      .watch = [collaboration](qint64 after, QString threadId) {
         return collaboration().watchThreadCollaboration(after, threadId).map(
             [](const llm_pb::AgentMessage& m) { return messageOf(m); });
       },
-      .send = [](ThreadMessageSend send) -> QCoro::Task<> {
-        (void)co_await collaboration().sendThreadMessage(ThreadMessageDraft{
+      .send = [collaboration](ThreadMessageSend send) -> QCoro::Task<> {
+        auto sending = collaboration().sendThreadMessage(ThreadMessageDraft{
             .content = send.content,
             .correlationId = send.correlationId,
             .kind = static_cast<llm_pb::AgentMessageKind>(send.kind),
@@ -63,9 +69,10 @@ ThreadCollaborationServices processThreadCollaborationServices() {
             .sourceThreadId = send.sourceThreadId,
             .targetThreadId = send.targetThreadId,
             .triggerTurn = send.triggerTurn});
+        (void)co_await std::move(sending);
       },
-      .listProjectThreads = [](QString projectId) -> QCoro::Task<QList<CollaborationThread>> {
-        ThreadGateway& threads = LLMGrpcService::instance();
+      .listProjectThreads = [runtime](QString projectId) -> QCoro::Task<QList<CollaborationThread>> {
+        ThreadGateway& threads = *runtime;
         const auto list = co_await threads.listProjectThreads(projectId, llm_pb::THREAD_LIFECYCLE_FILTER_UNSPECIFIED);
         QList<CollaborationThread> out;
         for (const auto& t : list) {
