@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
+#include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/progress_ring.h"
@@ -32,6 +33,17 @@ QLabel* centred(QWidget* parent, const QString& line, const char* tone = "second
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
   return label;
+}
+
+// A thin rule in the theme's outline colour.
+QFrame* divider(QWidget* parent) {
+  auto* rule = new QFrame(parent);
+  rule->setFixedHeight(1);
+  core::theme::onThemeChange(rule, [rule] {
+    const auto colour = core::theme::toQColor(core::theme::ThemeContextX::scheme(rule).outlineVariant);
+    rule->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(colour.name()));
+  });
+  return rule;
 }
 
 QWidget* revisionTile(QWidget* parent, const RunPlanRevisionSummary& revision) {
@@ -160,10 +172,7 @@ void PlanRevisionHistoryView::updateView() {
   rows->setSpacing(0);
   for (int i = 0; i < revisions.size(); ++i) {
     if (i > 0) {
-      auto* divider = new QFrame(list);
-      divider->setFrameShape(QFrame::HLine);
-      divider->setFixedHeight(1);
-      rows->addWidget(divider);
+      rows->addWidget(divider(list));
     }
     rows->addWidget(revisionTile(list, revisions[i]));
   }

@@ -47,6 +47,17 @@ QLabel* line(QWidget* parent, core::theme::TextRole role, const QString& value, 
   return label;
 }
 
+// A thin rule in the theme's outline colour.
+QFrame* divider(QWidget* parent) {
+  auto* rule = new QFrame(parent);
+  rule->setFixedHeight(1);
+  core::theme::onThemeChange(rule, [rule] {
+    const auto colour = core::theme::toQColor(core::theme::ThemeContextX::scheme(rule).outlineVariant);
+    rule->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(colour.name()));
+  });
+  return rule;
+}
+
 }  // namespace
 
 QString threadCheckpointStatusLabel(const QWidget* context, ThreadCheckpointStatus status) {
@@ -403,9 +414,7 @@ QCoro::Task<> ThreadCheckpointDialog::preview(ThreadCheckpointRecord checkpoint)
               {{QStringLiteral("provider"), p.currentProviderId}, {QStringLiteral("model"), p.currentModelName}}));
     if (p.modelChangedSinceCheckpoint) body(text(this, "llm.checkpoint.model_changed"), "error");
     body(text(this, "llm.checkpoint.permission_retained", {{QStringLiteral("profile"), p.permissionLabel}}));
-    auto* divider = new QFrame(content);
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
+    column->addWidget(divider(content));
     column->addWidget(line(content, core::theme::TextRole::bodyMedium, p.checkpoint.taskContext));
     const bool eligible = p.eligibility == ThreadCheckpointEligibility::eligible;
     if (!eligible) {
