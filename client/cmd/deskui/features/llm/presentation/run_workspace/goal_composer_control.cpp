@@ -190,6 +190,9 @@ GoalComposerControl::GoalComposerControl(bool compact, QWidget* parent) : Consum
   selector_->setObjectName(QStringLiteral("llm_goal_selector"));
   selector_->setMinimumContentsLength(6);
   selector_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // Dense: as tall as the context bar's other controls.
+  selector_->setFixedHeight(36);
+  selector_->setStyleSheet(QStringLiteral("QComboBox{padding-top:0px;padding-bottom:0px;}"));
   row->addWidget(selector_, 1);
   create_ = new QToolButton(this);
   create_->setObjectName(QStringLiteral("llm_create_goal"));
