@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimeZone>
@@ -100,6 +101,21 @@ TEST_F(ControlFixture, AChosenIdOutsideTheListShowsNoneAndTheProgramWideChoiceSt
   emit control->selector()->activated(0);
   h.settle();
   EXPECT_EQ(h.session.container.read(selectedGoalIdProvider), std::nullopt);
+}
+
+TEST_F(ControlFixture, AFailedListShowsItsMessageAndOffersCreation) {
+  select("g1");
+  ASSERT_TRUE(control->actionsButton()->isVisible());
+  h.goals->failList = true;
+  h.session.container.invalidate(currentProjectGoalsProvider);
+  h.settle();
+  auto* failed = control->findChild<QLabel*>("llm_goal_failed");
+  ASSERT_NE(failed, nullptr);
+  EXPECT_TRUE(failed->isVisible());
+  EXPECT_EQ(failed->toolTip(), "public failure");
+  EXPECT_FALSE(control->selector()->isVisible());
+  EXPECT_TRUE(control->createButton()->isVisible());
+  EXPECT_FALSE(control->actionsButton()->isVisible());
 }
 
 TEST_F(ControlFixture, CancellingTheCompletionDialogSendsNothing) {

@@ -35,9 +35,11 @@ class RecordingGoalGateway final : public GoalGateway {
   QList<GoalRuntime> goals;
   QList<Call> calls;
   bool fail = false;
+  bool failList = false;
   GoalRuntime created;
 
   QCoro::Task<QList<GoalRuntime>> listGoals(QString) override {
+    if (failList) throw FakeFailure("unavailable");
     const auto answer = goals;
     co_return answer;
   }
