@@ -94,6 +94,15 @@ TEST(GoalEditorRules, BudgetTextsBecomeNonNegativeLimits) {
   for (const auto& c : cases) EXPECT_EQ(goalBudgetValue(c.text, c.max), c.expected) << c.text.toStdString();
 }
 
+TEST(GoalEditorRules, TheDatePickerOffersTodayToTenYearsAheadAndStartsTomorrow) {
+  const QDateTime now(QDate(2026, 12, 15), QTime(22, 30), Qt::LocalTime);
+  const auto fresh = goalDeadlinePickerRange(now.toUTC(), std::nullopt);
+  EXPECT_EQ(fresh, (GoalDeadlinePickerRange{QDate(2026, 12, 16), QDate(2026, 12, 15), now.addDays(3650).date()}));
+  // A deadline already past starts the picker there; the picker itself keeps to the days it offers.
+  const QDateTime past(QDate(2026, 11, 1), QTime(0, 0), Qt::LocalTime);
+  EXPECT_EQ(goalDeadlinePickerRange(now.toUTC(), past.toUTC()).start, QDate(2026, 11, 1));
+}
+
 TEST(GoalEditorDialog, CreateModeWithOnlyAnObjective) {
   testing::DialogHarness h;
   GoalEditorDialog dialog(&h.host, std::nullopt);

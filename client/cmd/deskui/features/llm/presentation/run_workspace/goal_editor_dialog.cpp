@@ -169,6 +169,14 @@ qint64 goalBudgetValue(const QString& text, qint64 max) {
   return ok && value >= 0 && value <= max ? value : 0;
 }
 
+GoalDeadlinePickerRange goalDeadlinePickerRange(const QDateTime& now, const std::optional<QDateTime>& deadline) {
+  const QDateTime local = now.toLocalTime();
+  return GoalDeadlinePickerRange{
+      .start = deadline ? deadline->toLocalTime().date() : local.addSecs(86400).date(),
+      .first = local.date(),
+      .last = local.addSecs(kPickerSpanSeconds).date()};
+}
+
 QString goalPriorityLabel(const QWidget* context, GoalRuntimePriority priority) {
   switch (priority) {
     case GoalRuntimePriority::low: return text(context, "llm.goal.priority.low", "低");
@@ -417,17 +425,13 @@ void GoalEditorDialog::clearDeadline() {
 }
 
 void GoalEditorDialog::selectDeadline() {
-  const QDateTime now = core::async::now().toLocalTime();
-  const QDate first = now.date();
-  const QDate last = now.addSecs(kPickerSpanSeconds).date();
-  const QDate start = deadline_ ? deadline_->toLocalTime().date() : now.addSecs(86400).date();
+  const auto range = goalDeadlinePickerRange(core::async::now(), deadline_);
   QPointer<GoalEditorDialog> self(this);
   auto flow = [](QPointer<GoalEditorDialog> self, QDate start, QDate first, QDate last) -> QCoro::Task<> {
     const auto day = co_await pickDay(self, start, first, last);
     if (self && day && self->isVisible()) self->setDeadlineDay(*day);
   };
-  auto task = flow(self, start, first, last);
-  (void)task;
+  (void)flow(self, range.start, range.first, range.last);
 }
 
 void GoalEditorDialog::submit() {

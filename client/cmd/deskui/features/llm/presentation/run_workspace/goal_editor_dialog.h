@@ -53,6 +53,17 @@ struct GoalEditorResult final {
 // range gives 0 (no limit).
 [[nodiscard]] qint64 goalBudgetValue(const QString& text, qint64 max = std::numeric_limits<qint64>::max());
 
+// The date picker's days, in local time: it starts at the chosen deadline or tomorrow, and offers
+// today up to 3650 days ahead.
+struct GoalDeadlinePickerRange final {
+  QDate start;
+  QDate first;
+  QDate last;
+  bool operator==(const GoalDeadlinePickerRange&) const = default;
+};
+[[nodiscard]] GoalDeadlinePickerRange goalDeadlinePickerRange(const QDateTime& now,
+                                                              const std::optional<QDateTime>& deadline);
+
 [[nodiscard]] QString goalPriorityLabel(const QWidget* context, GoalRuntimePriority priority);
 [[nodiscard]] QString goalConstraintKindLabel(const QWidget* context, GoalRuntimeConstraintKind kind);
 [[nodiscard]] QString goalPermissionLabel(const QWidget* context, GoalPermissionProfileKind kind);
