@@ -27,7 +27,7 @@ class GoalGateway {
   virtual ~GoalGateway() = default;
   virtual QCoro::Task<QList<GoalRuntime>> listGoals(QString projectId) = 0;
   virtual QCoro::Task<GoalRuntime> createGoal(QString projectId, GoalDefinition definition) = 0;
-  // An update never clears a deadline: without a new one the goal's current deadline is sent.
+  // An update replaces the definition: without a deadline the goal's deadline is removed.
   virtual QCoro::Task<GoalRuntime> updateGoal(GoalRuntime current, GoalDefinition definition,
                                               bool unattendedContinuationEnabled) = 0;
   virtual QCoro::Task<GoalRuntime> setGoalStatus(GoalRuntime current, GoalRuntimeStatus status,

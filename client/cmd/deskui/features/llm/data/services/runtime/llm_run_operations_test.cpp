@@ -234,7 +234,7 @@ TEST(Goals, PagingCriteriaAndGuidance) {
                                  {"criterionId": "B", "description": "Define B", "systemVerifier": {"minimumArtifactCount": 1}}],
           "outcome": {"criteria": [{"criterionId": "B", "description": "  ", "status": 2, "evidenceSummary": "done", "runIds": ["r1"]}]},
           "deadlineAt": "2030-01-01T00:00:00.123456Z"}], "nextPageToken": "a"}}])"},
-      {goalMethod("UpdateGoal"), R"([{"response": {"success": true, "goal": {"goalId": "g1"}}}])"},
+      {goalMethod("UpdateGoal"), R"([{"response": {"success": true, "goal": {"goalId": "g1"}}}, {"response": {"success": true, "goal": {"goalId": "g1"}}}])"},
       {goalMethod("SetGoalStatus"), R"([{"response": {"success": true, "goal": {"goalId": "g1"}}}])"},
       {runMethod("GetRun"), R"([{"response": {"success": true, "run": {"runId": "r", "version": "7"}}}])"},
       {runMethod("ListRunEvents"), R"([
@@ -263,7 +263,11 @@ TEST(Goals, PagingCriteriaAndGuidance) {
   definition.criteria = {GoalRuntimeCriterion{.criterionId = "x", .description = "   "}};
   core::async::blockingWait(goals.updateGoal(list[0], definition, false));
   const auto update = f.bodies(goalMethod("UpdateGoal")).front();
-  EXPECT_EQ(update.value("deadlineAt").toString(), "2030-01-01T00:00:00.123Z");
+  // A cleared deadline stays cleared: the goal's old one is not sent again.
+  EXPECT_FALSE(update.contains("deadlineAt"));
+  definition.deadline = list[0].deadlineAt;
+  core::async::blockingWait(goals.updateGoal(list[0], definition, false));
+  EXPECT_EQ(f.bodies(goalMethod("UpdateGoal")).back().value("deadlineAt").toString(), "2030-01-01T00:00:00.123Z");
   EXPECT_FALSE(update.contains("completionCriteria"));
   EXPECT_EQ(update.value("revisionSource").toString(), "GOAL_REVISION_SOURCE_USER");
 

@@ -1,0 +1,505 @@
+#include "features/llm/presentation/run_workspace/thread_checkpoint_dialog.h"
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/services/state_error.h"
+#include "core/state/consumer.h"
+#include "core/theme/app_style.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/wrap_layout.h"
+#include "features/llm/presentation/settings/capability_page_parts.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace features::llm {
+namespace parts = settings_parts;
+using core::debug::MCPDebugKeys;
+namespace {
+
+QString text(const QWidget* context, const QString& key, const core::i18n::I18nArgs& args = {}) {
+  return core::i18n::tr(context, key, std::nullopt, args);
+}
+QString text(const QWidget* context, const char* key, const core::i18n::I18nArgs& args = {}) {
+  return text(context, QString::fromLatin1(key), args);
+}
+
+QString newRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+int dialogWidth(const QWidget* context) {
+  return static_cast<int>(core::layout::AppLayoutConstraints::dialogWidthForContext(context));
+}
+
+QLabel* line(QWidget* parent, core::theme::TextRole role, const QString& value, const char* tone = nullptr) {
+  auto* label = parts::textLabel(parent, role, tone);
+  label->setText(value);
+  label->setWordWrap(true);
+  return label;
+}
+
+// A thin rule in the theme's outline colour.
+QFrame* divider(QWidget* parent) {
+  auto* rule = new QFrame(parent);
+  rule->setFixedHeight(1);
+  core::theme::onThemeChange(rule, [rule] {
+    const auto colour = core::theme::toQColor(core::theme::ThemeContextX::scheme(rule).outlineVariant);
+    rule->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(colour.name()));
+  });
+  return rule;
+}
+
+}  // namespace
+
+QString threadCheckpointStatusLabel(const QWidget* context, ThreadCheckpointStatus status) {
+  switch (status) {
+    case ThreadCheckpointStatus::running: return text(context, "llm.checkpoint.status.running");
+    case ThreadCheckpointStatus::completed: return text(context, "llm.checkpoint.status.completed");
+    case ThreadCheckpointStatus::failed: return text(context, "llm.checkpoint.status.failed");
+    case ThreadCheckpointStatus::stale: return text(context, "llm.checkpoint.status.stale");
+    case ThreadCheckpointStatus::cancelled: return text(context, "llm.checkpoint.status.cancelled");
+    default: break;
+  }
+  return text(context, "llm.checkpoint.status.unspecified");
+}
+
+QString threadCheckpointTriggerLabel(const QWidget* context, ThreadCheckpointTrigger trigger) {
+  switch (trigger) {
+    case ThreadCheckpointTrigger::automatic: return text(context, "llm.checkpoint.trigger.auto");
+    case ThreadCheckpointTrigger::manual: return text(context, "llm.checkpoint.trigger.manual");
+    case ThreadCheckpointTrigger::recovery: return text(context, "llm.checkpoint.trigger.recovery");
+    default: break;
+  }
+  return text(context, "llm.checkpoint.trigger.unspecified");
+}
+
+QString threadCheckpointBlockerLabel(const QWidget* context, int blocker) {
+  static const char* const kKeys[] = {"llm.checkpoint.blocker.unspecified",     "llm.checkpoint.blocker.thread_inactive",
+                                      "llm.checkpoint.blocker.active_run",      "llm.checkpoint.blocker.not_completed",
+                                      "llm.checkpoint.blocker.history_changed", "llm.checkpoint.blocker.out_of_range",
+                                      "llm.checkpoint.blocker.hash_mismatch",   "llm.checkpoint.blocker.already_active"};
+  return text(context, kKeys[blocker >= 1 && blocker <= 7 ? blocker : 0]);
+}
+
+struct ThreadCheckpointDialog::Parts {
+  Options options;
+  QPushButton* compact = nullptr;
+  QToolButton* refresh = nullptr;
+  QVBoxLayout* body = nullptr;
+  QPushButton* close = nullptr;
+};
+
+ThreadCheckpointDialog::ThreadCheckpointDialog(QWidget* parent, ChatProject project)
+    : ThreadCheckpointDialog(parent, std::move(project), [parent] {
+        auto p = std::make_unique<Parts>();
+        auto* content = new QWidget;
+        const QWidget* window = parent ? parent->window() : nullptr;
+        // 72 % of the window, within what the dialog frame can show without scrolling.
+        const int height = window ? std::min(static_cast<int>(window->height() * 0.72),
+                                             core::widgets::responsiveDialogMaxHeight(parent))
+                                  : 420;
+        content->setFixedHeight(std::max(240, height));
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(10);
+        column->addWidget(line(content, core::theme::TextRole::bodySmall, text(parent, "llm.checkpoint.untrusted_notice"),
+                               "secondary"));
+        auto* row = new QHBoxLayout;
+        p->compact = parts::button(content, "filled", QStringLiteral("compress"));
+        p->compact->setObjectName(QStringLiteral("llm_checkpoint_compact"));
+        p->compact->setText(text(parent, "llm.checkpoint.compact"));
+        row->addWidget(p->compact);
+        row->addStretch(1);
+        p->refresh = parts::iconButton(content, QStringLiteral("refresh"), QStringLiteral("llm_checkpoint_refresh"));
+        p->refresh->setToolTip(text(parent, "common.refresh"));
+        p->refresh->setAccessibleName(p->refresh->toolTip());
+        row->addWidget(p->refresh);
+        column->addLayout(row);
+        p->body = new QVBoxLayout;
+        column->addLayout(p->body, 1);
+        p->close = parts::button(nullptr, "text");
+        p->close->setObjectName(QStringLiteral("llm_checkpoint_close"));
+        p->close->setText(text(parent, "common.close"));
+        auto* title = new QLabel(text(parent, "llm.checkpoint.title"));
+        core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
+        p->options = Options{.icon = QStringLiteral("history"),
+                             .title = title,
+                             .content = content,
+                             .actions = {p->close},
+                             .semanticLabel = title->text(),
+                             .barrierDismissible = true};
+        return p;
+      }()) {}
+
+ThreadCheckpointDialog::ThreadCheckpointDialog(QWidget* parent, ChatProject project, std::unique_ptr<Parts> built)
+    : ResponsiveDialog(parent, built->options),
+      project_(std::move(project)),
+      compact_(built->compact),
+      refresh_(built->refresh),
+      body_(built->body) {
+  setObjectName(QStringLiteral("llm_checkpoint_history"));
+  setAccessibleName(text(parent, "llm.checkpoint.title"));
+  connect(compact_, &QPushButton::clicked, this, [this] { (void)compact(); });
+  connect(refresh_, &QToolButton::clicked, this, [this] { (void)load(); });
+  connect(built->close, &QPushButton::clicked, this, [this] { accept(); });
+  render();
+}
+
+ThreadCheckpointDialog::~ThreadCheckpointDialog() { open_ = false; }
+
+void ThreadCheckpointDialog::done(int result) {
+  // Results that arrive after this change nothing.
+  open_ = false;
+  ResponsiveDialog::done(result);
+}
+
+void ThreadCheckpointDialog::feedback(bool success, const char* key) {
+  auto* container = core::state::findScope(this);
+  if (!container) return;
+  auto& notifier = container->read(core::feedback::appFeedbackProvider.notifier());
+  if (success) {
+    notifier.success(text(this, key));
+  } else {
+    notifier.error(text(this, key));
+  }
+}
+
+void ThreadCheckpointDialog::render() {
+  compact_->setEnabled(thread_.has_value() && busyKey_.isEmpty());
+  refresh_->setEnabled(busyKey_.isEmpty());
+  parts::clearLayout(body_);
+  auto* host = body_->parentWidget();
+  if (loading_) {
+    body_->addWidget(new core::widgets::ProgressRing(28, false, host), 1, Qt::AlignCenter);
+    return;
+  }
+  if (checkpoints_.isEmpty()) {
+    auto* empty = line(host, core::theme::TextRole::bodyMedium, text(this, "llm.checkpoint.empty"), "secondary");
+    empty->setObjectName(QStringLiteral("llm_checkpoint_empty"));
+    empty->setAlignment(Qt::AlignCenter);
+    body_->addWidget(empty, 1);
+    return;
+  }
+  auto* scroll = new QScrollArea(host);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* list = new QWidget(scroll);
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(8);
+  for (const auto& checkpoint : checkpoints_) rows->addWidget(card(list, checkpoint));
+  rows->addStretch(1);
+  scroll->setWidget(list);
+  body_->addWidget(scroll, 1);
+}
+
+QWidget* ThreadCheckpointDialog::card(QWidget* parent, const ThreadCheckpointRecord& c) {
+  QVBoxLayout* column = nullptr;
+  QFrame* frame = parts::card(parent, 12, &column);
+  frame->setObjectName(MCPDebugKeys::llmCheckpointItem(c.checkpointId));
+  column->setSpacing(4);
+  const bool active = thread_ && thread_->activeCheckpointId == c.checkpointId;
+  const bool busy = busyKey_ == c.checkpointId;
+  auto* header = new QWidget(frame);
+  auto* wrap = new core::widgets::WrapLayout(header, 6, 4);
+  wrap->addWidget(line(header, core::theme::TextRole::titleSmall, threadCheckpointStatusLabel(this, c.status)));
+  auto* trigger = parts::chip(header);
+  trigger->setText(threadCheckpointTriggerLabel(this, c.trigger));
+  wrap->addWidget(trigger);
+  if (active) {
+    auto* chip = parts::chip(header);
+    chip->setObjectName(QStringLiteral("llm_checkpoint_active"));
+    chip->setText(text(this, "llm.checkpoint.active"));
+    wrap->addWidget(chip);
+  }
+  column->addWidget(header);
+  column->addWidget(line(frame, core::theme::TextRole::bodySmall,
+                         text(this, "llm.checkpoint.source_range",
+                              {{QStringLiteral("start"), QString::number(c.sourceStartOffset)},
+                               {QStringLiteral("end"), QString::number(c.sourceEndOffset)},
+                               {QStringLiteral("revision"), QString::number(c.sourceHistoryRevision)}}),
+                         "secondary"));
+  if (!c.parentCheckpointId.isEmpty()) {
+    column->addWidget(line(frame, core::theme::TextRole::bodySmall,
+                           text(this, "llm.checkpoint.parent", {{QStringLiteral("id"), c.parentCheckpointId}}),
+                           "secondary"));
+  }
+  column->addWidget(line(frame, core::theme::TextRole::bodySmall,
+                         text(this, "llm.checkpoint.tokens",
+                              {{QStringLiteral("input"), QString::number(c.inputTokens)},
+                               {QStringLiteral("output"), QString::number(c.outputTokens)}}),
+                         "secondary"));
+  if (!c.taskContext.isEmpty()) {
+    auto* summary = parts::textLabel(frame, core::theme::TextRole::bodyMedium);
+    const QFontMetrics metrics(summary->font());
+    // At most three lines: the text is cut to what three lines of the card's width hold.
+    summary->setText(metrics.elidedText(c.taskContext.simplified(), Qt::ElideRight, (dialogWidth(this) - 40) * 3));
+    summary->setWordWrap(true);
+    summary->setMaximumHeight(metrics.lineSpacing() * 3 + 2);
+    summary->setToolTip(c.taskContext);
+    column->addWidget(summary);
+  }
+  if (c.failureCode) {
+    auto* failure = line(frame, core::theme::TextRole::bodySmall,
+                         text(this, "llm.checkpoint.failure_code", {{QStringLiteral("code"), QString::number(*c.failureCode)}}),
+                         "error");
+    failure->setObjectName(QStringLiteral("llm_checkpoint_failure"));
+    column->addWidget(failure);
+  }
+  QPushButton* action = nullptr;
+  if (c.status == ThreadCheckpointStatus::failed || c.status == ThreadCheckpointStatus::stale ||
+      c.status == ThreadCheckpointStatus::cancelled) {
+    action = parts::button(frame, "text", QStringLiteral("refresh"));
+    action->setObjectName(MCPDebugKeys::llmCheckpointRetry(c.checkpointId));
+    action->setText(text(this, "llm.checkpoint.retry"));
+    connect(action, &QPushButton::clicked, this, [this, c] { (void)retry(c); });
+  } else if (c.status == ThreadCheckpointStatus::completed && !active) {
+    action = parts::button(frame, "text", QStringLiteral("preview"));
+    action->setObjectName(MCPDebugKeys::llmCheckpointPreview(c.checkpointId));
+    action->setText(text(this, "llm.checkpoint.preview"));
+    connect(action, &QPushButton::clicked, this, [this, c] { (void)preview(c); });
+  }
+  if (action) {
+    action->setEnabled(!busy);
+    column->addWidget(action, 0, Qt::AlignRight);
+  }
+  return frame;
+}
+
+QCoro::Task<> ThreadCheckpointDialog::load() {
+  QPointer<ThreadCheckpointDialog> self(this);
+  auto* container = core::state::findScope(this);
+  if (!container) co_return;
+  if (stillOpen()) {
+    loading_ = true;
+    render();
+  }
+  const auto services = container->read(threadCheckpointServicesProvider);
+  const ChatProject project = project_;
+  std::optional<CheckpointThread> thread;
+  QList<ThreadCheckpointRecord> list;
+  bool failed = false;
+  try {
+    const auto threads = co_await services.listUserThreads(project.id);
+    for (const auto& t : threads) {
+      if (t.threadId == project.threadId) {
+        thread = t;
+        break;
+      }
+    }
+    // Only the project's active root user threads are listed: a child, agent, archived or
+    // deleted thread is not, and its checkpoints are not offered.
+    if (!thread) throw core::services::StateError(QStringLiteral("current Thread is unavailable"));
+    list = co_await services.listCheckpoints(thread->threadId);
+  } catch (...) {
+    failed = true;
+  }
+  if (!self || !self->stillOpen()) co_return;
+  loading_ = false;
+  if (failed) {
+    render();
+    feedback(false, "llm.checkpoint.load_failed");
+    co_return;
+  }
+  thread_ = thread;
+  checkpoints_ = list;
+  render();
+}
+
+QCoro::Task<> ThreadCheckpointDialog::compact() {
+  if (!thread_ || !busyKey_.isEmpty()) co_return;
+  QPointer<ThreadCheckpointDialog> self(this);
+  auto* container = core::state::findScope(this);
+  if (!container) co_return;
+  if (!compactRequestId_) compactRequestId_ = newRequestId();
+  busyKey_ = QStringLiteral("manual");
+  render();
+  const auto services = container->read(threadCheckpointServicesProvider);
+  bool ok = true;
+  try {
+    co_await services.compact(thread_->threadId, thread_->version, *compactRequestId_);
+  } catch (...) {
+    ok = false;
+  }
+  if (!self || !self->stillOpen()) co_return;
+  if (ok) {
+    compactRequestId_.reset();
+    feedback(true, "llm.checkpoint.compact_success");
+    co_await load();
+    if (!self || !self->stillOpen()) co_return;
+  } else {
+    feedback(false, "llm.checkpoint.compact_failed");
+  }
+  busyKey_.clear();
+  render();
+}
+
+QCoro::Task<> ThreadCheckpointDialog::retry(ThreadCheckpointRecord checkpoint) {
+  if (!thread_ || !busyKey_.isEmpty()) co_return;
+  QPointer<ThreadCheckpointDialog> self(this);
+  auto* container = core::state::findScope(this);
+  if (!container) co_return;
+  if (!retryRequestIds_.contains(checkpoint.checkpointId)) retryRequestIds_.insert(checkpoint.checkpointId, newRequestId());
+  const QString requestId = retryRequestIds_.value(checkpoint.checkpointId);
+  busyKey_ = checkpoint.checkpointId;
+  render();
+  const auto services = container->read(threadCheckpointServicesProvider);
+  bool ok = true;
+  try {
+    auto call = services.retry(ThreadCheckpointRetryCall{.requestId = requestId,
+                                                      .threadId = thread_->threadId,
+                                                      .failedCheckpointId = checkpoint.checkpointId,
+                                                      .expectedThreadVersion = thread_->version});
+    co_await std::move(call);
+  } catch (...) {
+    ok = false;
+  }
+  if (!self || !self->stillOpen()) co_return;
+  if (ok) {
+    retryRequestIds_.remove(checkpoint.checkpointId);
+    feedback(true, "llm.checkpoint.retry_success");
+    co_await load();
+    if (!self || !self->stillOpen()) co_return;
+  } else {
+    feedback(false, "llm.checkpoint.retry_failed");
+  }
+  busyKey_.clear();
+  render();
+}
+
+QCoro::Task<> ThreadCheckpointDialog::preview(ThreadCheckpointRecord checkpoint) {
+  if (!busyKey_.isEmpty()) co_return;
+  QPointer<ThreadCheckpointDialog> self(this);
+  auto* container = core::state::findScope(this);
+  if (!container) co_return;
+  busyKey_ = checkpoint.checkpointId;
+  render();
+  const auto services = container->read(threadCheckpointServicesProvider);
+  std::optional<ThreadCheckpointRestorePreviewRecord> shown;
+  try {
+    shown = co_await services.preview(checkpoint.checkpointId, checkpoint.threadId);
+  } catch (...) {
+    shown.reset();
+  }
+  if (!self || !self->stillOpen()) co_return;
+  if (!shown) {
+    feedback(false, "llm.checkpoint.preview_failed");
+  } else {
+    const ThreadCheckpointRestorePreviewRecord& p = *shown;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    const auto body = [&](const QString& value, const char* tone = nullptr) {
+      column->addWidget(line(content, core::theme::TextRole::bodySmall, value, tone));
+    };
+    body(text(this, "llm.checkpoint.preview_messages",
+              {{QStringLiteral("source"), QString::number(p.checkpoint.sourceEndOffset)},
+               {QStringLiteral("after"), QString::number(p.messagesAfterCheckpoint)},
+               {QStringLiteral("total"), QString::number(p.totalMessageCount)}}));
+    body(text(this, "llm.checkpoint.preview_window",
+              {{QStringLiteral("window"), QString::number(p.modelContextWindow)},
+               {QStringLiteral("prepared"), QString::number(p.preparedHistoryLimit)},
+               {QStringLiteral("recent"), QString::number(p.recentHistoryTarget)}}));
+    body(text(this, "llm.checkpoint.preview_model",
+              {{QStringLiteral("provider"), p.currentProviderId}, {QStringLiteral("model"), p.currentModelName}}));
+    if (p.modelChangedSinceCheckpoint) body(text(this, "llm.checkpoint.model_changed"), "error");
+    body(text(this, "llm.checkpoint.permission_retained", {{QStringLiteral("profile"), p.permissionLabel}}));
+    column->addWidget(divider(content));
+    column->addWidget(line(content, core::theme::TextRole::bodyMedium, p.checkpoint.taskContext));
+    const bool eligible = p.eligibility == ThreadCheckpointEligibility::eligible;
+    if (!eligible) {
+      for (const int blocker : p.blockers) {
+        auto* l = line(content, core::theme::TextRole::bodySmall,
+                       QStringLiteral("• ") + threadCheckpointBlockerLabel(this, blocker), "error");
+        l->setObjectName(QStringLiteral("llm_checkpoint_blocker"));
+        column->addWidget(l);
+      }
+    }
+    auto* cancel = parts::button(nullptr, "text");
+    cancel->setObjectName(QStringLiteral("llm_checkpoint_preview_cancel"));
+    cancel->setText(text(this, "common.cancel"));
+    QList<QWidget*> actions{cancel};
+    QPushButton* restoreButton = nullptr;
+    if (eligible) {
+      restoreButton = parts::button(nullptr, "filled");
+      restoreButton->setObjectName(MCPDebugKeys::llmCheckpointRestore(p.checkpoint.checkpointId));
+      restoreButton->setText(text(this, "llm.checkpoint.restore"));
+      actions.append(restoreButton);
+    }
+    auto* title = new QLabel(text(this, "llm.checkpoint.preview_title"));
+    core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
+    QPointer<core::widgets::ResponsiveDialog> dialog = new core::widgets::ResponsiveDialog(
+        this, {.icon = QStringLiteral("restore"),
+               .title = title,
+               .content = content,
+               .actions = actions,
+               .semanticLabel = title->text(),
+               .scrollable = true,
+               .barrierDismissible = true});
+    dialog->setObjectName(QStringLiteral("llm_checkpoint_preview_dialog"));
+    dialog->setAccessibleName(title->text());
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    if (restoreButton) {
+      const ThreadCheckpointRestorePreviewRecord kept = p;
+      QPointer<QDialog> previewDialog = dialog.data();
+      connect(restoreButton, &QPushButton::clicked, this,
+              [this, kept, previewDialog] { (void)restore(kept, previewDialog); });
+    }
+    dialog->open();
+    (void)co_await core::widgets::dialogFinished(dialog);
+    if (dialog) dialog->deleteLater();
+    if (!self || !self->stillOpen()) co_return;
+  }
+  busyKey_.clear();
+  render();
+}
+
+QCoro::Task<> ThreadCheckpointDialog::restore(ThreadCheckpointRestorePreviewRecord preview,
+                                              QPointer<QDialog> previewDialog) {
+  QPointer<ThreadCheckpointDialog> self(this);
+  auto* container = core::state::findScope(this);
+  if (!container) co_return;
+  const QString checkpointId = preview.checkpoint.checkpointId;
+  if (!restoreRequestIds_.contains(checkpointId)) restoreRequestIds_.insert(checkpointId, newRequestId());
+  const auto services = container->read(threadCheckpointServicesProvider);
+  bool ok = true;
+  try {
+    auto call = services.restore(ThreadCheckpointRestoreCall{.requestId = restoreRequestIds_.value(checkpointId),
+                                                          .threadId = preview.checkpoint.threadId,
+                                                          .checkpointId = checkpointId,
+                                                          .expectedThreadVersion = preview.threadVersion,
+                                                          .expectedHistoryRevision = preview.historyRevision});
+    co_await std::move(call);
+  } catch (...) {
+    ok = false;
+  }
+  if (!self || !self->stillOpen()) co_return;
+  if (!ok) {
+    feedback(false, "llm.checkpoint.restore_failed");
+    co_return;
+  }
+  restoreRequestIds_.remove(checkpointId);
+  if (previewDialog) previewDialog->accept();
+  feedback(true, "llm.checkpoint.restore_success");
+  co_await load();
+}
+
+QCoro::Task<> ThreadCheckpointDialog::show(QWidget* context, ChatProject project) {
+  QPointer<ThreadCheckpointDialog> dialog = new ThreadCheckpointDialog(context, std::move(project));
+  dialog->open();
+  (void)dialog->load();
+  (void)co_await core::widgets::dialogFinished(dialog);
+  if (dialog) dialog->deleteLater();
+}
+
+}  // namespace features::llm
