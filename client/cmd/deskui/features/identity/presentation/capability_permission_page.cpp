@@ -20,6 +20,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace features::identity {
@@ -97,17 +98,17 @@ CapabilityPermissionPage::CapabilityPermissionPage(QString guestId, VoiceGuestNa
   auto* bar = new QWidget(this);
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(16, 14, 24, 6);
-  backButton_ = voiceIconButton(bar, QStringLiteral("arrow_back"), QStringLiteral("icon"));
+  backButton_ = voiceToolButton(bar, QStringLiteral("arrow_back"));
   backButton_->setObjectName(QStringLiteral("voice_guest_capability_back"));
-  connect(backButton_, &QPushButton::clicked, this, [this] { back(); });
+  connect(backButton_, &QToolButton::clicked, this, [this] { back(); });
   barRow->addWidget(backButton_);
   title_ = new QLabel(bar);
   core::theme::setTextRole(title_, core::theme::TextRole::headlineSmall);
   core::widgets::setAccessibleRole(title_, QAccessible::Heading);
   barRow->addWidget(title_, 1);
-  refresh_ = voiceIconButton(bar, QStringLiteral("refresh"), QStringLiteral("icon"));
+  refresh_ = voiceToolButton(bar, QStringLiteral("refresh"));
   refresh_->setObjectName(QStringLiteral("voice_guest_capability_refresh"));
-  connect(refresh_, &QPushButton::clicked, this, [this] {
+  connect(refresh_, &QToolButton::clicked, this, [this] {
     if (scope() != nullptr && scope_) {
       scope()->read(voiceIdentityPageProvider(*scope_).notifier()).reload();
     }

@@ -19,6 +19,7 @@
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace features::identity {
@@ -61,8 +62,8 @@ class CapabilityPermissionPage final : public core::state::ConsumerWidget {
   bool saving_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   QLabel* title_ = nullptr;
-  QPushButton* backButton_ = nullptr;
-  QPushButton* refresh_ = nullptr;
+  QToolButton* backButton_ = nullptr;
+  QToolButton* refresh_ = nullptr;
   QStackedWidget* body_ = nullptr;
   QLabel* notFound_ = nullptr;
   QWidget* list_ = nullptr;

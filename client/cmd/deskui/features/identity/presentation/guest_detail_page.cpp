@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace features::identity {
@@ -32,7 +33,16 @@ GuestDetailPage::GuestDetailPage(QString guestId, VoiceGuestNavigation navigatio
   column->setContentsMargins(0, 0, 0, 0);
   auto* bar = new QWidget(this);
   auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(24, 18, 24, 6);
+  barRow->setContentsMargins(16, 14, 24, 6);
+  auto* back = voiceToolButton(bar, QStringLiteral("arrow_back"));
+  back_ = back;
+  back->setObjectName(QStringLiteral("voice_guest_detail_back"));
+  connect(back, &QToolButton::clicked, this, [this] {
+    if (navigation_.pop) {
+      navigation_.pop();
+    }
+  });
+  barRow->addWidget(back);
   title_ = new QLabel(bar);
   core::theme::setTextRole(title_, core::theme::TextRole::headlineSmall);
   core::widgets::setAccessibleRole(title_, QAccessible::Heading);
@@ -77,6 +87,8 @@ void GuestDetailPage::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   scope_ = watch(core::services::profileIdentityScopeProvider);
   notFound_->setText(voiceText(table, QStringLiteral("settings.voice_guest.load_failed")));
+  back_->setToolTip(voiceText(table, QStringLiteral("settings.voice_guest.capability.back")));
+  back_->setAccessibleName(back_->toolTip());
   std::optional<ProfileGuest> guest;
   std::optional<VoiceIdentityPageState> state;
   if (scope_) {

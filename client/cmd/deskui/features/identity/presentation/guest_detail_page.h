@@ -39,6 +39,7 @@ class GuestDetailPage final : public core::state::ConsumerWidget {
   VoiceGuestNavigation navigation_;
   std::optional<core::services::ProfileIdentityScope> scope_;
   std::optional<VoiceIdentityPageState> shown_;
+  QWidget* back_ = nullptr;
   QLabel* title_ = nullptr;
   QStackedWidget* body_ = nullptr;
   QLabel* notFound_ = nullptr;

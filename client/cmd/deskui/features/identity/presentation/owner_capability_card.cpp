@@ -29,9 +29,10 @@ OwnerCapabilityCard::OwnerCapabilityCard(QWidget* parent) : ConsumerWidget(paren
   card_->body()->addWidget(stateHost_);
 }
 
-void OwnerCapabilityCard::attachedToScope() {
-  // One check after the first frame: a list that is still empty (never loaded, or emptied by a
-  // failure) is loaded; a filled one is shown as it is.
+void OwnerCapabilityCard::showEvent(QShowEvent* event) {
+  ConsumerWidget::showEvent(event);
+  // One check after the frame that shows the card: a list that is still empty (never loaded, or
+  // emptied by a failure) is loaded; a filled one is shown as it is.
   QPointer<OwnerCapabilityCard> self(this);
   core::async::afterFrame(this, [self] {
     if (!self || self->scope() == nullptr || !self->isVisible()) {

@@ -24,7 +24,7 @@ class OwnerCapabilityCard final : public core::state::ConsumerWidget {
   [[nodiscard]] QString statePart() const { return part_; }
 
  protected:
-  void attachedToScope() override;
+  void showEvent(QShowEvent* event) override;
   void updateView() override;
 
  private:

@@ -253,7 +253,7 @@ QCoro::Task<void> VoiceEnrollmentDialog::startRun() {
     co_await session->start();
     const auto identity = session->identity();
     if (!identity) {
-      throw core::services::StateError(QStringLiteral("Node 未创建声纹采集会话"));
+      throw core::services::StateError(QStringLiteral("Node 未创建声纹采集会话"));  // visible-text-ok: diagnostic text; the page shows the public message
     }
     auto& controller = container->read(voiceIdentityPageProvider(scope).notifier());
     const auto operation =
@@ -279,11 +279,11 @@ QCoro::Task<void> VoiceEnrollmentDialog::startRun() {
     try {
       transcript = co_await core::async::withTimeout(completion->future(), kTranscriptWait);
     } catch (const core::async::TimeoutError&) {
-      throw core::services::StateError(QStringLiteral("等待声纹录入超时"));
+      throw core::services::StateError(QStringLiteral("等待声纹录入超时"));  // visible-text-ok: diagnostic text; the page shows the public message
     }
     if (transcript.sessionId != operation.mediaSessionId ||
         transcript.sessionGeneration != operation.mediaSessionGeneration) {
-      throw core::services::StateError(QStringLiteral("声纹 input turn 与录入 operation 不一致"));
+      throw core::services::StateError(QStringLiteral("声纹 input turn 与录入 operation 不一致"));  // visible-text-ok: diagnostic text; the page shows the public message
     }
     if (self) {
       stage_ = QStringLiteral("saving");

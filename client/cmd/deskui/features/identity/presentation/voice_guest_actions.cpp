@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -78,14 +79,14 @@ QWidget* voiceTemplateList(QWidget* context, const core::services::ProfileIdenti
                                               std::nullopt, position),
                                row),
                     1);
-    auto* remove = voiceIconButton(row, QStringLiteral("delete_outline"), QStringLiteral("icon"), QStringLiteral("error"));
+    auto* remove = voiceToolButton(row, QStringLiteral("delete_outline"), QStringLiteral("error"));
     remove->setObjectName(QStringLiteral("voice_template_delete_") + core::debug::MCPDebugKeys::slug(record.templateId));
     const QString tip = core::i18n::tr(context, QStringLiteral("settings.voice_guest.template.delete"));
     remove->setToolTip(tip);
     remove->setAccessibleName(tip);
     remove->setEnabled(!mutating);
     const bool only = shown.size() == 1;
-    QObject::connect(remove, &QPushButton::clicked, list, [list, scope, record, only] {
+    QObject::connect(remove, &QToolButton::clicked, list, [list, scope, record, only] {
       confirmTemplateDeletion(list, scope, record, only);
     });
     line->addWidget(remove);

@@ -11,7 +11,10 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/state_error.h"
+#include "features/identity/presentation/owner_capability_card.h"
 #include "features/identity/testing/fake_voice_identity_gateways.h"
+#include "features/llm/domain/capabilities/skill_state.h"
+#include "features/llm/domain/capabilities/testing/fake_capability_gateways.h"
 #include "features/knowledge_base/domain/knowledge_base_list.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +155,7 @@ TEST_F(VoiceGuestPagesTest, WithoutAProfileOnlyTheTitleAndAWaitingText) {
   container_.read(pageScopeProvider.notifier()).setState(std::nullopt);
   auto* page = mount(new VoiceGuestSettingsPage());
   EXPECT_EQ(page->bodyState(), "profile_loading");
-  EXPECT_FALSE(button("voice_protection_retry")->isEnabled());
+  EXPECT_FALSE(window_.findChild<QAbstractButton*>("voice_protection_retry")->isEnabled());
   EXPECT_EQ(world_->calls.size(), 0u);
 }
 
@@ -220,11 +223,11 @@ TEST_F(VoiceGuestPagesTest, TheGrantEditorIsDirtyOnlyWhileAChoiceDiffersAndASave
   page->choose("memory:1", GrantChoice::ask);
   settle();
   EXPECT_TRUE(page->isDirty());
-  EXPECT_FALSE(button("voice_guest_capability_refresh")->isEnabled());
+  EXPECT_FALSE(window_.findChild<QAbstractButton*>("voice_guest_capability_refresh")->isEnabled());
   page->choose("memory:1", GrantChoice::allow);  // back to the current choice
   settle();
   EXPECT_FALSE(page->isDirty());
-  EXPECT_TRUE(button("voice_guest_capability_refresh")->isEnabled());
+  EXPECT_TRUE(window_.findChild<QAbstractButton*>("voice_guest_capability_refresh")->isEnabled());
 
   page->choose("memory:1", GrantChoice::none);
   settle();
@@ -318,6 +321,37 @@ TEST_F(VoiceEnrollmentDialogTest, ClosingDuringARunClosesTheSession) {
   delete dialog;
   settle();
   EXPECT_GE(session_->closes.size(), 1u);
+}
+
+TEST(OwnerCapabilityCard, LoadsOnlyAnEmptyListAndAFailureWinsOverTheKeptTools) {
+  llm::testing::FakeToolGateway tools;
+  tools.tools = {{"web_search", "Search the web"}, {"", ""}};
+  core::state::ProviderContainer container({llm::toolGatewayProvider.overrideWithValue(&tools)});
+  QWidget window;
+  core::state::attachScope(window, container);
+  auto show = [&] {
+    auto* card = new OwnerCapabilityCard(&window);
+    card->show();
+    window.show();
+    for (int i = 0; i < 6; ++i) {
+      core::async::drainEvents();
+    }
+    return card;
+  };
+  auto* first = show();
+  EXPECT_EQ(tools.calls.size(), 1);
+  EXPECT_EQ(first->statePart(), "list");
+  delete first;
+  auto* second = show();  // the list is filled: no new load
+  EXPECT_EQ(tools.calls.size(), 1);
+
+  tools.failing = {"listAvailableTools"};
+  core::async::blockingWait(container.read(llm::availableToolsProvider.notifier()).load());
+  for (int i = 0; i < 3; ++i) {
+    core::async::drainEvents();
+  }
+  EXPECT_EQ(second->statePart(), "failed");
+  EXPECT_NE(second->findChild<QPushButton*>("voice_owner_capability_retry"), nullptr);
 }
 
 TEST(VoiceSectionCard, TheActionGoesUnderTheHeadingInACompactWindow) {

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace features::identity {
@@ -96,9 +97,9 @@ VoiceGuestSettingsPage::VoiceGuestSettingsPage(VoiceGuestNavigation navigation, 
   core::theme::setTextRole(title_, core::theme::TextRole::headlineSmall);
   core::widgets::setAccessibleRole(title_, QAccessible::Heading);
   barRow->addWidget(title_, 1);
-  refresh_ = voiceIconButton(bar, QStringLiteral("refresh"), QStringLiteral("icon"));
+  refresh_ = voiceToolButton(bar, QStringLiteral("refresh"));
   refresh_->setObjectName(QStringLiteral("voice_protection_retry"));
-  connect(refresh_, &QPushButton::clicked, this, [this] {
+  connect(refresh_, &QToolButton::clicked, this, [this] {
     if (auto* c = controller()) {
       c->reload();
     }

@@ -17,6 +17,7 @@
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace features::identity {
@@ -58,7 +59,7 @@ class VoiceGuestSettingsPage final : public core::state::ConsumerWidget {
   std::optional<VoiceIdentityPageState> shown_;
   QString shownAccount_;
   QLabel* title_ = nullptr;
-  QPushButton* refresh_ = nullptr;
+  QToolButton* refresh_ = nullptr;
   QStackedWidget* body_ = nullptr;
   QLabel* profileLoading_ = nullptr;
   QLabel* loading_ = nullptr;

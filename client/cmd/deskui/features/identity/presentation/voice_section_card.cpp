@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QToolButton>
 
 namespace features::identity {
 
@@ -51,6 +52,17 @@ QPushButton* voiceIconButton(QWidget* parent, const QString& icon, const QString
   button->setCursor(Qt::PointingHandCursor);
   core::theme::onThemeChange(button, [button, icon, colour] {
     button->setIcon(core::theme::MaterialIcons::icon(icon, colourOf(button, colour), 18));
+  });
+  return button;
+}
+
+QToolButton* voiceToolButton(QWidget* parent, const QString& icon, const QString& colour) {
+  auto* button = new QToolButton(parent);
+  button->setProperty("variant", QStringLiteral("icon"));
+  button->setCursor(Qt::PointingHandCursor);
+  button->setIconSize(QSize(22, 22));
+  core::theme::onThemeChange(button, [button, icon, colour] {
+    button->setIcon(core::theme::MaterialIcons::icon(icon, colourOf(button, colour), 22));
   });
   return button;
 }

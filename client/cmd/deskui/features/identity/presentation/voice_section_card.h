@@ -11,6 +11,7 @@
 class QBoxLayout;
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace features::identity {
@@ -23,6 +24,9 @@ namespace features::identity {
 // "onError"), redrawn when the theme changes.
 [[nodiscard]] QPushButton* voiceIconButton(QWidget* parent, const QString& icon, const QString& variant,
                                            const QString& colour = QStringLiteral("primary"));
+// An icon-only button; give it an accessible name and a tooltip.
+[[nodiscard]] QToolButton* voiceToolButton(QWidget* parent, const QString& icon,
+                                           const QString& colour = QStringLiteral("onSurfaceVariant"));
 [[nodiscard]] QLabel* voiceIconLabel(QWidget* parent, const QString& icon, int size = 22,
                                      const QString& colour = QStringLiteral("primary"));
 [[nodiscard]] QLabel* voiceBodyText(QWidget* parent, const QString& text);
