@@ -98,7 +98,6 @@ void OwnerCapabilityCard::updateView() {
   const QString boundary = voiceText(table, QStringLiteral("settings.voice_guest.owner_capability.boundary"));
   tile->setText(count);
   tile->setAccessibleDescription(boundary);
-  tile->setLayoutDirection(Qt::RightToLeft);
   connect(tile, &QPushButton::toggled, this, [this](bool open) {
     expanded_ = open;
     scheduleUpdate();

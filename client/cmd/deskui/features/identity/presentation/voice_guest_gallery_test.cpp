@@ -7,7 +7,8 @@
 #include "features/identity/presentation/voice_enrollment_dialog.h"
 #include "features/identity/presentation/voice_guest_settings_page.h"
 
-#include <QTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace features::auth::testing {
 namespace {
@@ -19,6 +20,11 @@ TEST_P(AccountGalleryTest, VoiceGuestSettingsPage) {
   mount(page);
   EXPECT_EQ(page->bodyState(), "cards");
   save(render(&window_), "voice_guests");
+  // The guests and the voice data further down.
+  auto* scroll = page->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  save(render(&window_), "voice_guests_lower");
 }
 
 TEST_P(AccountGalleryTest, VoiceGuestDetailPage) {
