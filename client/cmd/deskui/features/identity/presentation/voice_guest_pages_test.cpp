@@ -11,6 +11,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/state_error.h"
+#include "core/widgets/elided_text.h"
 #include "features/identity/presentation/owner_capability_card.h"
 #include "features/identity/testing/fake_voice_identity_gateways.h"
 #include "features/llm/domain/capabilities/skill_state.h"
@@ -22,6 +23,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -238,6 +241,96 @@ TEST_F(VoiceGuestPagesTest, TheGrantEditorIsDirtyOnlyWhileAChoiceDiffersAndASave
   EXPECT_FALSE(page->isDirty());
   // The knowledge entry without knowledge bases is one row that cannot be changed.
   EXPECT_EQ(page->entries().front().key, "unavailable:knowledge");
+}
+
+QDialog* openDialogNamed(const QString& name) {
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible() &&
+                                                    (name.isEmpty() || dialog->objectName() == name)) {
+      return dialog;
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(VoiceGuestPagesTest, DeletingTheOnlySampleSaysItIsTheLast) {
+  const QString last = core::i18n::tr(&window_, "settings.voice_guest.template.delete.last");
+  for (const int samples : {1, 2}) {
+    world_->templates.clear();
+    for (int i = 0; i < samples; ++i) {
+      world_->addTemplate(QStringLiteral("t%1").arg(i), VoiceIdentitySubjectKind::owner);
+    }
+    controller().reload();
+    auto* page = window_.findChild<VoiceGuestSettingsPage*>();
+    if (page == nullptr) {
+      page = mount(new VoiceGuestSettingsPage());
+    }
+    settle();
+    window_.findChild<QAbstractButton*>("voice_template_delete_t0")->click();
+    settle();
+    auto* dialog = openDialogNamed({});
+    ASSERT_NE(dialog, nullptr) << samples;
+    auto* message = dialog->findChild<core::widgets::ElidedText*>("app_dialog_message");
+    ASSERT_NE(message, nullptr);
+    const bool saysLast = message->text().contains(last);
+    EXPECT_EQ(saysLast, samples == 1) << samples;
+    dialog->done(QDialog::Rejected);
+    settle();
+  }
+  EXPECT_EQ(world_->count("voice.delete"), 0);
+}
+
+TEST_F(VoiceGuestPagesTest, AGuestNameOfBlanksSavesNothing) {
+  auto* page = mount(new VoiceGuestSettingsPage());
+  auto edit = editGuest(page, kScope, std::nullopt);
+  settle();
+  auto* dialog = openDialogNamed("voice_guest_editor");
+  ASSERT_NE(dialog, nullptr);
+  auto* save = dialog->findChild<QPushButton*>("voice_guest_editor_save");
+  EXPECT_FALSE(save->isEnabled());  // consent first
+  dialog->findChild<QCheckBox*>("voice_guest_consent")->setChecked(true);
+  EXPECT_TRUE(save->isEnabled());
+  for (auto* field : dialog->findChildren<QLineEdit*>()) {
+    field->setText("   ");
+  }
+  save->click();
+  core::async::blockingWait(edit);
+  EXPECT_EQ(world_->count("guest.create"), 0);
+  EXPECT_FALSE(feedback());
+}
+
+TEST_F(VoiceGuestPagesTest, ADownloadOfUnknownSizeShowsNoProgressBar) {
+  world_->identity.model->installState = VoiceIdentityModelInstallState::notInstalled;
+  auto* page = mount(new VoiceGuestSettingsPage());
+  auto download = page->downloadModel();
+  struct Step {
+    quint64 done;
+    quint64 total;
+    bool bar;
+  };
+  for (const auto& step : {Step{0, 0, false}, Step{5, 10, true}}) {
+    world_->downloads->add(VoiceIdentityModelDownloadProgress{.requestId = "r", .modelId = "speaker-v1",
+                                                              .stage = VoiceIdentityModelDownloadStage::downloading,
+                                                              .downloadedBytes = step.done, .totalBytes = step.total});
+    settle();
+    EXPECT_EQ(window_.findChild<QProgressBar*>("voice_model_progress") != nullptr, step.bar) << step.total;
+  }
+  world_->downloads->close();
+  core::async::blockingWait(download);
+  EXPECT_EQ(feedback()->message, core::i18n::tr(&window_, "settings.voice_guest.model.failed"));
+}
+
+TEST_F(VoiceGuestPagesTest, TheDetailPageIsNotFoundWhileTheStateHoldsNoSuchGuest) {
+  auto* page = mount(new GuestDetailPage("g1"));
+  ASSERT_EQ(page->bodyState(), "cards");
+  controller().reload();
+  world_->failing["guest.list"] = std::make_exception_ptr(std::runtime_error("down"));
+  settle();
+  EXPECT_EQ(page->bodyState(), "not_found");
+  world_->failing.clear();
+  controller().reload();
+  settle();
+  EXPECT_EQ(page->bodyState(), "cards");
 }
 
 class VoiceEnrollmentDialogTest : public VoiceGuestPagesTest {
