@@ -5,7 +5,10 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/widgets/accessible_role.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/progress_ring.h"
 #include "features/identity/presentation/voice_section_card.h"
 #include "features/knowledge_base/domain/knowledge_base_list.h"
 #include "features/plugin_manager/data/grpc_plugin_manager_gateway.h"
@@ -150,7 +153,13 @@ CapabilityPermissionPage::CapabilityPermissionPage(QString guestId, VoiceGuestNa
   discard_->setObjectName(QStringLiteral("voice_guest_capability_discard"));
   discard_->setProperty("variant", QStringLiteral("text"));
   connect(discard_, &QPushButton::clicked, this, [this] { discard(); });
-  save_ = voiceIconButton(actionBar_, QStringLiteral("save"), QStringLiteral("filled"), QStringLiteral("onPrimary"));
+  save_ = new core::widgets::BusyButton(QString(), actionBar_);
+  save_->setProperty("variant", QStringLiteral("filled"));
+  save_->setCursor(Qt::PointingHandCursor);
+  core::theme::onThemeChange(save_, [this] {
+    save_->setIcon(core::theme::MaterialIcons::icon(
+        QStringLiteral("save"), core::theme::toQColor(core::theme::ThemeContextX::scheme(save_).onPrimary), 18));
+  });
   save_->setObjectName(QStringLiteral("voice_guest_capability_save"));
   connect(save_, &QPushButton::clicked, this, [this] { save(); });
   actions->addWidget(discard_);
@@ -197,7 +206,7 @@ void CapabilityPermissionPage::updateView() {
   refresh_->setAccessibleName(refresh_->toolTip());
   notFound_->setText(voiceText(table, QStringLiteral("settings.voice_guest.load_failed")));
   discard_->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.discard")));
-  save_->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.save")));
+  save_->setLabel(voiceText(table, QStringLiteral("settings.voice_guest.capability.save")));
   std::optional<VoiceIdentityPageState> state;
   std::optional<ProfileGuest> guest;
   if (scope_) {
@@ -232,6 +241,7 @@ void CapabilityPermissionPage::updateView() {
   actionBar_->setVisible(dirty);
   discard_->setEnabled(!saving_);
   save_->setEnabled(!saving_);
+  save_->setBusy(saving_);
   rebuild(table, *guest, state->phase == VoiceIdentityPhase::mutating);
 }
 

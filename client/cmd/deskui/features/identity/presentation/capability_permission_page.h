@@ -22,6 +22,10 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+class BusyButton;
+}
+
 namespace features::identity {
 
 // The plugins a grant can name (id and display name), from the plugin manager.
@@ -70,7 +74,7 @@ class CapabilityPermissionPage final : public core::state::ConsumerWidget {
   QVBoxLayout* listColumn_ = nullptr;
   QWidget* actionBar_ = nullptr;
   QPushButton* discard_ = nullptr;
-  QPushButton* save_ = nullptr;
+  core::widgets::BusyButton* save_ = nullptr;
 };
 
 }  // namespace features::identity

@@ -447,6 +447,39 @@ TEST(OwnerCapabilityCard, LoadsOnlyAnEmptyListAndAFailureWinsOverTheKeptTools) {
   EXPECT_NE(second->findChild<QPushButton*>("voice_owner_capability_retry"), nullptr);
 }
 
+TEST_F(VoiceGuestPagesTest, EveryControlOfThePagesHasAName) {
+  world_->addGrant("g1", "m1", AgentResourceAccess::memory(1), AgentPermissionDecision::deny);  // an orphan
+  world_->addTemplate("t1", VoiceIdentitySubjectKind::guest, "g1");
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> make;
+  };
+  for (const auto& c : std::initializer_list<Case>{
+           {"settings", [] { return new VoiceGuestSettingsPage(); }},
+           {"detail", [] { return new GuestDetailPage("g1"); }},
+           {"capabilities", [] { return new CapabilityPermissionPage("g1"); }},
+       }) {
+    if (auto* old = window_.layout()) {
+      while (auto* item = old->takeAt(0)) {
+        delete item->widget();
+        delete item;
+      }
+      delete old;
+    }
+    auto* page = mount(c.make());
+    int checked = 0;
+    for (auto* control : page->findChildren<QAbstractButton*>()) {
+      if (!control->isVisibleTo(page)) {
+        continue;
+      }
+      ++checked;
+      EXPECT_FALSE(control->text().isEmpty() && control->accessibleName().isEmpty())
+          << c.name << ": " << control->objectName().toStdString();
+    }
+    EXPECT_GT(checked, 2) << c.name;
+  }
+}
+
 TEST(VoiceSectionCard, TheActionGoesUnderTheHeadingInACompactWindow) {
   for (const int width : {500, 900}) {
     QWidget window;
