@@ -7,10 +7,13 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
+#include "features/identity/domain/voice_identity_page_controller.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QThread>
 
@@ -128,6 +131,39 @@ TEST_F(VoiceGatewaysTest, EnrolmentCarriesTheConsentAndTheDownloadStreamsItsEven
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].downloadedBytes, 5u);
   EXPECT_EQ(events[1].stage, VoiceIdentityModelDownloadStage::completed);
+}
+
+// The demo's voice identity passes every check of the state holder over the real gateways.
+TEST(VoiceDemoScenario, LoadsThroughTheGatewaysAndTheChecks) {
+  QFile file(QStringLiteral(VOICE_DEMO_SCENARIO));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  auto scenario = QJsonDocument::fromJson(file.readAll()).object();
+  scenario.insert("machineId", "m");
+  scenario.insert("health", QJsonObject({{"status", "SERVICE_STATUS_SERVING"}}));
+  core::connection::NodeAgentConnector::resetEndpointForTesting();
+  core::connection::testing::FakeNodeAgentProcess agent;
+  ASSERT_TRUE(agent.start(QString::fromUtf8(QJsonDocument(scenario).toJson())));
+  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
+  core::async::blockingWait(connector.initialize());
+  const core::services::ProfileIdentityScope demo{"profile-demo", 3};
+  core::state::ProviderContainer container(
+      {voiceIdentityGatewayProvider.overrideWithValue(
+           std::shared_ptr<VoiceIdentityGateway>(std::make_shared<VoiceIdentityGrpcGateway>(connector))),
+       profileGuestGatewayProvider.overrideWithValue(
+           std::shared_ptr<ProfileGuestGateway>(std::make_shared<ProfileGuestGrpcGateway>(connector))),
+       core::services::profileIdentityScopeProvider.overrideWithValue(
+           std::optional<core::services::ProfileIdentityScope>(demo))});
+  auto sub = container.listen(voiceIdentityPageProvider(demo),
+                              [](const VoiceIdentityPageState*, const VoiceIdentityPageState&) {});
+  for (int i = 0; i < 300 && container.read(voiceIdentityPageProvider(demo)).phase == VoiceIdentityPhase::loading; ++i) {
+    core::async::drainEvents();
+    QThread::msleep(10);
+  }
+  const auto state = container.read(voiceIdentityPageProvider(demo));
+  ASSERT_EQ(state.phase, VoiceIdentityPhase::ready) << state.error.value_or(QString()).toStdString();
+  EXPECT_EQ(state.guests.size(), 2);
+  EXPECT_EQ(state.templates.size(), 3);
+  EXPECT_EQ(state.catalog->capabilities.size(), 5);
 }
 
 TEST(VoiceGatewaysWithoutChannel, FailWithTheConnectorsStateError) {
