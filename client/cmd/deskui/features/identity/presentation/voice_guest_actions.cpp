@@ -43,17 +43,19 @@ QString guestCapabilitiesLocation(const QString& guestId) {
   return locationWith("/settings/voice-guests/capabilities", guestId);
 }
 
-bool reportVoiceChange(QWidget* context, const std::exception_ptr& failure) {
+bool reportVoiceChange(core::state::ProviderContainer* container, const std::exception_ptr& failure) {
   if (!failure) {
     return true;
   }
-  if (isVoiceIdentityBusy(failure)) {
-    if (auto* container = core::state::findScope(context)) {
-      container->read(core::feedback::appFeedbackProvider.notifier())
-          .error(core::i18n::tr(context, QStringLiteral("settings.voice_guest.busy")));
-    }
+  if (isVoiceIdentityBusy(failure) && container != nullptr) {
+    container->read(core::feedback::appFeedbackProvider.notifier())
+        .error(core::i18n::tr(container, QStringLiteral("settings.voice_guest.busy")));
   }
   return false;
+}
+
+bool reportVoiceChange(QWidget* context, const std::exception_ptr& failure) {
+  return reportVoiceChange(core::state::findScope(context), failure);
 }
 
 QWidget* voiceTemplateList(QWidget* context, const core::services::ProfileIdentityScope& scope,
@@ -115,6 +117,7 @@ QCoro::Task<void> confirmTemplateDeletion(QWidget* context, core::services::Prof
   if (controller == nullptr) {
     co_return;
   }
+  // The list that asked is rebuilt by the reload that follows; the notice goes out app-wide.
   auto* container = core::state::findScope(guard);
   std::exception_ptr failure;
   try {
@@ -122,11 +125,11 @@ QCoro::Task<void> confirmTemplateDeletion(QWidget* context, core::services::Prof
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!guard || !reportVoiceChange(guard, failure)) {
+  if (!reportVoiceChange(container, failure)) {
     co_return;
   }
   container->read(core::feedback::appFeedbackProvider.notifier())
-      .success(core::i18n::tr(guard.data(), QStringLiteral("settings.voice_guest.template.deleted")));
+      .success(core::i18n::tr(container, QStringLiteral("settings.voice_guest.template.deleted")));
 }
 
 QCoro::Task<void> editGuest(QWidget* context, core::services::ProfileIdentityScope scope,
@@ -202,6 +205,7 @@ QCoro::Task<void> editGuest(QWidget* context, core::services::ProfileIdentitySco
   if (controller == nullptr) {
     co_return;
   }
+  auto* container = core::state::findScope(guard);
   std::exception_ptr failure;
   try {
     if (creating) {
@@ -212,9 +216,7 @@ QCoro::Task<void> editGuest(QWidget* context, core::services::ProfileIdentitySco
   } catch (...) {
     failure = std::current_exception();
   }
-  if (guard) {
-    reportVoiceChange(guard, failure);
-  }
+  reportVoiceChange(container, failure);
 }
 
 }  // namespace features::identity

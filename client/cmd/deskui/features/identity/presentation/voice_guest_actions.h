@@ -42,5 +42,6 @@ QCoro::Task<void> editGuest(QWidget* context, core::services::ProfileIdentitySco
 // The notice for a change the state holder refused because another one runs; other failures
 // show through the page state. Answers whether the change went through.
 bool reportVoiceChange(QWidget* context, const std::exception_ptr& failure);
+bool reportVoiceChange(core::state::ProviderContainer* container, const std::exception_ptr& failure);
 
 }  // namespace features::identity

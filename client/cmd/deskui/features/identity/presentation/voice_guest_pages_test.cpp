@@ -278,6 +278,23 @@ TEST_F(VoiceGuestPagesTest, DeletingTheOnlySampleSaysItIsTheLast) {
     settle();
   }
   EXPECT_EQ(world_->count("voice.delete"), 0);
+
+  // A confirmed deletion is announced although the list that asked is rebuilt by the reload.
+  window_.findChild<QAbstractButton*>("voice_template_delete_t0")->click();
+  settle();
+  auto* dialog = openDialogNamed({});
+  ASSERT_NE(dialog, nullptr);
+  const QString action = core::i18n::tr(&window_, "settings.voice_guest.template.delete.action");
+  for (auto* b : dialog->findChildren<QPushButton*>()) {
+    if (b->text() == action) {
+      b->click();
+      break;
+    }
+  }
+  settle();
+  EXPECT_EQ(world_->count("voice.delete"), 1);
+  ASSERT_TRUE(feedback());
+  EXPECT_EQ(feedback()->message, core::i18n::tr(&window_, "settings.voice_guest.template.deleted"));
 }
 
 TEST_F(VoiceGuestPagesTest, AGuestNameOfBlanksSavesNothing) {
