@@ -12,6 +12,9 @@
 #include "features/identity/presentation/persona_page.h"
 #include "features/identity/presentation/profile_edit_page.h"
 #include "features/identity/presentation/self_profile_page.h"
+#include "features/identity/presentation/capability_permission_page.h"
+#include "features/identity/presentation/guest_detail_page.h"
+#include "features/identity/presentation/voice_guest_settings_page.h"
 #include "features/space_management/presentation/space_management_page.h"
 #include "features/image_tools/presentation/image_tools_page.h"
 #include "features/knowledge_base/presentation/knowledge_index_page.h"
@@ -79,6 +82,10 @@ const std::vector<AppRouteEntry>& appRouteTable() {
       // Both persona pages record NOT_FOUND: they have no id of their own.
       {15, QStringLiteral("/settings/persona"), QStringLiteral("persona"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {15, QStringLiteral("/settings/self-profile"), QStringLiteral("self-profile"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/voice-guests"), QStringLiteral("voice-guests"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/voice-guests/guest"), QStringLiteral("voice-guest"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {15, QStringLiteral("/settings/voice-guests/capabilities"), QStringLiteral("voice-guest-capabilities"),
+       c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {15, QStringLiteral("/settings/connectors"), QStringLiteral("connectors"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {15, QStringLiteral("/settings/lifecycle-hooks"), QStringLiteral("lifecycle-hooks"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {15, QStringLiteral("/settings/remote-control"), QStringLiteral("remote-control"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
@@ -131,6 +138,22 @@ core::router::PageBuilder plainPage() {
 }
 
 // The pages of the table by route name; the sign-in page navigates through routerCell.
+// The voice guest pages open each other through the router of the shell.
+features::identity::VoiceGuestNavigation voiceGuestNavigation(const std::shared_ptr<QPointer<core::router::Router>>& routerCell) {
+  return {.push =
+              [routerCell](const QString& location) {
+                if (routerCell && *routerCell) {
+                  (*routerCell)->push(location);
+                }
+              },
+          .pop =
+              [routerCell] {
+                if (routerCell && *routerCell) {
+                  (*routerCell)->pop();
+                }
+              }};
+}
+
 std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QPointer<core::router::Router>>& routerCell) {
   namespace ta = features::text_analysis;
   return {
@@ -182,6 +205,20 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
       {QStringLiteral("space-management"), plainPage<features::space_management::SpaceManagementPage>()},
       {QStringLiteral("persona"), plainPage<features::identity::PersonaPage>()},
       {QStringLiteral("self-profile"), plainPage<features::identity::SelfProfilePage>()},
+      {QStringLiteral("voice-guests"),
+       [routerCell](const RouteState&) -> QWidget* {
+         return new features::identity::VoiceGuestSettingsPage(voiceGuestNavigation(routerCell));
+       }},
+      {QStringLiteral("voice-guest"),
+       [routerCell](const RouteState& state) -> QWidget* {
+         return new features::identity::GuestDetailPage(state.queryParameter(u"guestId").value_or(QString()),
+                                                        voiceGuestNavigation(routerCell));
+       }},
+      {QStringLiteral("voice-guest-capabilities"),
+       [routerCell](const RouteState& state) -> QWidget* {
+         return new features::identity::CapabilityPermissionPage(state.queryParameter(u"guestId").value_or(QString()),
+                                                                 voiceGuestNavigation(routerCell));
+       }},
       {QStringLiteral("connectors"), plainPage<features::llm::ConnectorSettingsPage>()},
       {QStringLiteral("lifecycle-hooks"), plainPage<features::llm::LifecycleHookSettingsPage>()},
       {QStringLiteral("model-providers"), plainPage<features::llm::ModelProviderSettingsPage>()},

@@ -6,22 +6,6 @@
 
 namespace features::identity {
 
-namespace {
-
-IdentityFailure asIdentityFailure(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const IdentityFailure& e) {
-    return e;
-  } catch (const std::exception& e) {
-    return IdentityFailure(IdentityFailureReason::spaceUnavailable, QString::fromUtf8(e.what()));
-  } catch (...) {
-    return IdentityFailure(IdentityFailureReason::spaceUnavailable, QStringLiteral("Spaces are not available."));
-  }
-}
-
-}  // namespace
-
 ProfileSpaceState ProfileSpaceController::build() {
   // Loaded in a later turn: the gateway may answer at once, and publishing from inside build is
   // not allowed.
@@ -50,7 +34,7 @@ QCoro::Task<void> ProfileSpaceController::load() {
     failure = std::current_exception();
   }
   if (alive.isCurrent()) {
-    setState(ProfileSpaceState{.error = asIdentityFailure(failure)});
+    setState(ProfileSpaceState{.error = failure});
   }
 }
 
@@ -79,7 +63,7 @@ QCoro::Task<ActiveSpaceSnapshot> ProfileSpaceController::setSpace(QString spaceI
     failure = std::current_exception();
   }
   if (alive.isAlive() && scopeIsCurrent()) {
-    setState(ProfileSpaceState{.snapshot = previous, .error = asIdentityFailure(failure)});
+    setState(ProfileSpaceState{.snapshot = previous, .error = failure});
   }
   std::rethrow_exception(failure);
 }

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <optional>
 
 namespace features::identity {
@@ -14,13 +15,12 @@ struct ProfileSpaceState {
   bool loading = false;
   bool switching = false;
   std::optional<ActiveSpaceSnapshot> snapshot;
-  std::optional<IdentityFailure> error;
+  // The failure as it was thrown: an IdentityFailure of the agent's answer or of its checks, a
+  // GrpcPublicFailure of the transport, or the connector's state error. Only an IdentityFailure
+  // says anything about the space itself.
+  std::exception_ptr error;
 
-  friend bool operator==(const ProfileSpaceState& a, const ProfileSpaceState& b) {
-    const bool sameError = a.error.has_value() == b.error.has_value() &&
-                           (!a.error || (a.error->reason() == b.error->reason() && a.error->message() == b.error->message()));
-    return a.loading == b.loading && a.switching == b.switching && a.snapshot == b.snapshot && sameError;
-  }
+  friend bool operator==(const ProfileSpaceState&, const ProfileSpaceState&) = default;
 };
 
 // The active space of one profile scope: loads it from the node agent and switches it.

@@ -3,6 +3,7 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
+#include "core/services/public_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -108,16 +109,40 @@ TEST_F(ProfileSpaceControllerTest, ScopeChangeDuringTheSwitchIsAMismatch) {
   EXPECT_EQ(state().snapshot->activeSpaceId, "s1");
 }
 
-TEST_F(ProfileSpaceControllerTest, FailureRestoresThePreviousSnapshotWithTheError) {
+TEST_F(ProfileSpaceControllerTest, AFailedSwitchKeepsThePreviousSnapshotAndTheFailureAsThrown) {
+  // A transport failure says nothing about the space: it must not read as "space unavailable".
+  struct Case {
+    const char* name;
+    std::exception_ptr failure;
+    bool spaceUnavailable;
+  };
+  const std::vector<Case> cases = {
+      {"transport", std::make_exception_ptr(core::services::GrpcPublicFailure(
+                        14, core::services::GrpcPublicFailureKind::connection, true, false)),
+       false},
+      {"agent refused the space",
+       std::make_exception_ptr(IdentityFailure(IdentityFailureReason::spaceUnavailable, QString())), true},
+      {"other", std::make_exception_ptr(std::runtime_error("agent gone")), false},
+  };
   loaded();
-  auto task = controller().setSpace("s2");
-  gateway_->answer.completeError(std::make_exception_ptr(std::runtime_error("agent gone")));
-  EXPECT_THROW(core::async::blockingWait(task), std::runtime_error);
-  const auto after = state();
-  EXPECT_FALSE(after.switching);
-  EXPECT_EQ(after.snapshot->revision, 7);
-  ASSERT_TRUE(after.error.has_value());
-  EXPECT_EQ(after.error->message(), "agent gone");
+  for (const auto& c : cases) {
+    auto task = controller().setSpace("s2");
+    gateway_->answer.completeError(c.failure);
+    gateway_->answer = core::async::Completer<ActiveSpaceSnapshot>();
+    EXPECT_ANY_THROW(core::async::blockingWait(task)) << c.name;
+    const auto after = state();
+    EXPECT_FALSE(after.switching) << c.name;
+    EXPECT_EQ(after.snapshot->revision, 7) << c.name;
+    EXPECT_EQ(after.error, c.failure) << c.name;
+    bool unavailable = false;
+    try {
+      std::rethrow_exception(after.error);
+    } catch (const IdentityFailure& e) {
+      unavailable = e.reason() == IdentityFailureReason::spaceUnavailable;
+    } catch (...) {
+    }
+    EXPECT_EQ(unavailable, c.spaceUnavailable) << c.name;
+  }
 }
 
 TEST(ProfileSpaceDefaultsTest, NoScopeAndTheUnavailableGatewayByDefault) {
@@ -127,8 +152,8 @@ TEST(ProfileSpaceDefaultsTest, NoScopeAndTheUnavailableGatewayByDefault) {
   core::async::drainEvents();
   const auto state = container.read(profileSpaceProvider(kScope));
   EXPECT_FALSE(state.loading);
-  ASSERT_TRUE(state.error.has_value());
-  EXPECT_EQ(state.error->reason(), IdentityFailureReason::spaceUnavailable);
+  ASSERT_TRUE(state.error);
+  EXPECT_THROW(std::rethrow_exception(state.error), IdentityFailure);
 }
 
 }  // namespace

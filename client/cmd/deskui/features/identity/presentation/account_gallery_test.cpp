@@ -10,6 +10,10 @@
 #include "features/identity/presentation/profile_edit_page.h"
 #include "features/identity/presentation/self_profile_page.h"
 #include "features/identity/testing/fake_profile_identity_gateway.h"
+#include "features/identity/testing/voice_demo_world.h"
+#include "features/identity/presentation/capability_permission_page.h"
+#include "features/knowledge_base/domain/knowledge_base_list.h"
+#include "features/llm/domain/capabilities/capability_gateways.h"
 #include "features/search/domain/search_behavior.h"
 
 namespace features::auth::testing {
@@ -60,12 +64,43 @@ std::shared_ptr<identity::testing::FakeProfileIdentityGateway> storedPersona() {
   return gateway;
 }
 
+class StoredTools final : public features::llm::ToolGateway {
+ public:
+  QCoro::Task<QList<features::llm::ToolInfo>> listAvailableTools() override {
+    co_return QList<features::llm::ToolInfo>{{"web_search", QString::fromUtf8("搜索网页并返回摘要")},
+                                             {"knowledge_search", QString::fromUtf8("在知识库中检索资料")},
+                                             {"calendar", QString()}};
+  }
+};
+
+class StoredKnowledgeBases final : public features::knowledge_base::KnowledgeBaseGateway {
+ public:
+  QCoro::Task<QList<features::knowledge_base::KnowledgeBase>> listKnowledgeBases() override {
+    features::knowledge_base::KnowledgeBase family;
+    family.id = "kb-family";
+    family.name = QString::fromUtf8("家庭资料");
+    co_return QList<features::knowledge_base::KnowledgeBase>{family};
+  }
+  QCoro::Task<features::knowledge_base::KnowledgeBase> createKnowledgeBase(features::knowledge_base::KnowledgeBaseChanges) override {
+    co_return features::knowledge_base::KnowledgeBase{};
+  }
+  QCoro::Task<features::knowledge_base::KnowledgeBase> updateKnowledgeBase(QString, features::knowledge_base::KnowledgeBaseChanges) override {
+    co_return features::knowledge_base::KnowledgeBase{};
+  }
+  QCoro::Task<void> deleteKnowledgeBase(QString) override { co_return; }
+};
+
+features::llm::ToolGateway* storedTools() {
+  static StoredTools tools;
+  return &tools;
+}
+
 }  // namespace
 
 // The account's identity data over the fixture's signed-in account.
 std::vector<core::state::Override> AccountGalleryTest::galleryOverrides() {
   const auto persona = storedPersona();
-  return {identity::signedInProfileIdentityScope(),
+  std::vector<core::state::Override> overrides{identity::signedInProfileIdentityScope(),
           identity::profileIdentityGatewayProvider.overrideWithValue(std::shared_ptr<identity::ProfileIdentityGateway>(persona)),
           identity::profileSpaceGatewayProvider.overrideWithValue(std::shared_ptr<identity::ProfileSpaceGateway>(persona)),
           identity::userSelfProfileGatewayProvider.overrideWithValue(
@@ -74,6 +109,17 @@ std::vector<core::state::Override> AccountGalleryTest::galleryOverrides() {
               std::shared_ptr<features::search::SearchBehaviorGateway>(std::make_shared<StoredSearchBehavior>())),
           core::services::workspaceListProvider.overrideWithValue(QList<core::services::WorkspaceItem>{
               {.spaceId = "space-team", .label = QString::fromUtf8("产品团队")}})};
+  for (auto& voice : identity::testing::voiceWorldOverrides(identity::testing::demoVoiceWorld({"profile-demo", 3}))) {
+    overrides.push_back(std::move(voice));
+  }
+  overrides.push_back(features::llm::toolGatewayProvider.overrideWithValue(storedTools()));
+  overrides.push_back(features::knowledge_base::knowledgeBaseGatewayProvider.overrideWithValue(
+      std::shared_ptr<features::knowledge_base::KnowledgeBaseGateway>(std::make_shared<StoredKnowledgeBases>())));
+  overrides.push_back(identity::capabilityPluginTargetsProvider.overrideWith(
+      [](core::state::Ref&) -> QCoro::Task<QList<identity::CapabilityTarget>> {
+        co_return QList<identity::CapabilityTarget>{{"plugin-ocr", QString::fromUtf8("文字识别")}};
+      }));
+  return overrides;
 }
 
 namespace {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/connection/rpc_method.h"
+#include "core/services/base_grpc_service.h"
+#include "features/identity/domain/guest_gateway.h"
+
+namespace features::identity {
+
+// The node agent's guest service. Answers are mapped as they came; a transport failure becomes
+// the wrapper's public failure.
+class ProfileGuestGrpcGateway final : public core::services::BaseGrpcService, public ProfileGuestGateway {
+ public:
+  explicit ProfileGuestGrpcGateway(core::connection::NodeAgentConnector& connector);
+
+  QCoro::Task<ListGuestsResponse> list(core::services::ProfileIdentityScope scope) override;
+  QCoro::Task<GuestCapabilityCatalog> capabilityCatalog(core::services::ProfileIdentityScope scope) override;
+  QCoro::Task<GuestMutationResponse> create(quint64 consentRevision, QString displayName, QString remark,
+                                            QString requestId, core::services::ProfileIdentityScope scope) override;
+  QCoro::Task<GuestMutationResponse> update(QString displayName, quint64 expectedGuestRevision, QString guestId,
+                                            QString remark, QString requestId,
+                                            core::services::ProfileIdentityScope scope) override;
+  QCoro::Task<GuestMutationResponse> revoke(quint64 expectedGuestRevision, QString guestId, QString requestId,
+                                            core::services::ProfileIdentityScope scope) override;
+  QCoro::Task<GuestMutationResponse> putGrant(AgentResourceAccess access, AgentPermissionDecision decision,
+                                              quint64 expectedGuestRevision, QString grantId, QString guestId,
+                                              QString requestId, core::services::ProfileIdentityScope scope) override;
+  QCoro::Task<GuestMutationResponse> revokeGrant(quint64 expectedGrantRevision, quint64 expectedGuestRevision,
+                                                 QString grantId, QString guestId, QString requestId,
+                                                 core::services::ProfileIdentityScope scope) override;
+
+ private:
+  template <class Req, class Resp>
+  QCoro::Task<Resp> call(core::connection::UnaryMethod<Req, Resp> method, Req request,
+                         std::chrono::seconds deadline) const;
+};
+
+}  // namespace features::identity

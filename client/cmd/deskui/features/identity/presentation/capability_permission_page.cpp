@@ -1,0 +1,457 @@
+#include "features/identity/presentation/capability_permission_page.h"
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/theme/app_style.h"
+#include "core/widgets/accessible_role.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/progress_ring.h"
+#include "features/identity/presentation/voice_section_card.h"
+#include "features/knowledge_base/domain/knowledge_base_list.h"
+#include "features/plugin_manager/data/grpc_plugin_manager_gateway.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace features::identity {
+
+const core::state::FutureProvider<QList<CapabilityTarget>> capabilityPluginTargetsProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<QList<CapabilityTarget>> {
+      const auto gateway = ref.watch(plugin_manager::pluginManagerGatewayProvider);
+      const auto listed = co_await gateway->listInstalledPlugins();
+      QList<CapabilityTarget> targets;
+      for (const auto& item : listed) {
+        targets.append(CapabilityTarget{item.plugin.info.pluginId, item.plugin.info.name});
+      }
+      co_return targets;
+    },
+    {.name = "capabilityPluginTargetsProvider", .autoDispose = true});
+
+namespace {
+
+constexpr int kNotFound = 0;
+constexpr int kEditor = 1;
+constexpr int kCompactWidth = 600;
+constexpr GrantChoice kChoices[] = {GrantChoice::none, GrantChoice::ask, GrantChoice::allow};
+
+QString choiceKey(GrantChoice choice) {
+  switch (choice) {
+    case GrantChoice::ask:
+      return QStringLiteral("settings.voice_guest.capability.ask");
+    case GrantChoice::allow:
+      return QStringLiteral("settings.voice_guest.capability.allow");
+    case GrantChoice::none:
+      break;
+  }
+  return QStringLiteral("settings.voice_guest.capability.none");
+}
+
+// Three choices in one row, or in a column when the row is narrow.
+class DecisionControl final : public QWidget {
+ public:
+  DecisionControl(QWidget* parent, const std::optional<core::i18n::I18nService>& table, GrantChoice shown,
+                  bool enabled, std::function<void(GrantChoice)> picked)
+      : QWidget(parent) {
+    layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(12);
+    auto* group = new QButtonGroup(this);
+    for (int i = 0; i < 3; ++i) {
+      auto* option = new QRadioButton(voiceText(table, choiceKey(kChoices[i])), this);
+      option->setChecked(kChoices[i] == shown);
+      option->setEnabled(enabled);
+      group->addButton(option, i);
+      layout_->addWidget(option);
+    }
+    layout_->addStretch(1);
+    connect(group, &QButtonGroup::idClicked, this, [picked](int id) { picked(kChoices[id]); });
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    layout_->setDirection(event->size().width() < kCompactWidth ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  }
+
+ private:
+  QBoxLayout* layout_;
+};
+
+}  // namespace
+
+CapabilityPermissionPage::CapabilityPermissionPage(QString guestId, VoiceGuestNavigation navigation, QWidget* parent)
+    : ConsumerWidget(parent), guestId_(std::move(guestId)), navigation_(std::move(navigation)) {
+  setObjectName(core::debug::MCPDebugKeys::voiceGuestCapabilityPage(guestId_));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* bar = new QWidget(this);
+  auto* barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(16, 14, 24, 6);
+  backButton_ = voiceToolButton(bar, QStringLiteral("arrow_back"));
+  backButton_->setObjectName(QStringLiteral("voice_guest_capability_back"));
+  connect(backButton_, &QToolButton::clicked, this, [this] { back(); });
+  barRow->addWidget(backButton_);
+  title_ = new QLabel(bar);
+  core::theme::setTextRole(title_, core::theme::TextRole::headlineSmall);
+  core::widgets::setAccessibleRole(title_, QAccessible::Heading);
+  barRow->addWidget(title_, 1);
+  refresh_ = voiceToolButton(bar, QStringLiteral("refresh"));
+  refresh_->setObjectName(QStringLiteral("voice_guest_capability_refresh"));
+  connect(refresh_, &QToolButton::clicked, this, [this] {
+    if (scope() != nullptr && scope_) {
+      scope()->read(voiceIdentityPageProvider(*scope_).notifier()).reload();
+    }
+  });
+  barRow->addWidget(refresh_);
+  column->addWidget(bar);
+
+  body_ = new QStackedWidget(this);
+  notFound_ = new QLabel();
+  notFound_->setObjectName(QStringLiteral("voice_guest_capability_not_found"));
+  notFound_->setAlignment(Qt::AlignCenter);
+  body_->addWidget(notFound_);
+  auto* scroll = new QScrollArea();
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* viewport = new QWidget();
+  auto* centre = new QHBoxLayout(viewport);
+  centre->setContentsMargins(16, 8, 16, 16);
+  centre->addStretch(1);
+  list_ = new QWidget(viewport);
+  list_->setMaximumWidth(860);
+  listColumn_ = new QVBoxLayout(list_);
+  listColumn_->setContentsMargins(0, 0, 0, 0);
+  listColumn_->setSpacing(12);
+  centre->addWidget(list_, 100, Qt::AlignTop);
+  centre->addStretch(1);
+  scroll->setWidget(viewport);
+  body_->addWidget(scroll);
+  column->addWidget(body_, 1);
+
+  actionBar_ = new QFrame(this);
+  actionBar_->setObjectName(QStringLiteral("voice_guest_capability_action_bar"));
+  actionBar_->setProperty("surface", QStringLiteral("panel"));
+  auto* actions = new QHBoxLayout(actionBar_);
+  actions->setContentsMargins(24, 10, 24, 10);
+  actions->addStretch(1);
+  discard_ = new QPushButton(actionBar_);
+  discard_->setObjectName(QStringLiteral("voice_guest_capability_discard"));
+  discard_->setProperty("variant", QStringLiteral("text"));
+  connect(discard_, &QPushButton::clicked, this, [this] { discard(); });
+  save_ = new core::widgets::BusyButton(QString(), actionBar_);
+  save_->setProperty("variant", QStringLiteral("filled"));
+  save_->setCursor(Qt::PointingHandCursor);
+  core::theme::onThemeChange(save_, [this] {
+    save_->setIcon(core::theme::MaterialIcons::icon(
+        QStringLiteral("save"), core::theme::toQColor(core::theme::ThemeContextX::scheme(save_).onPrimary), 18));
+  });
+  save_->setObjectName(QStringLiteral("voice_guest_capability_save"));
+  connect(save_, &QPushButton::clicked, this, [this] { save(); });
+  actions->addWidget(discard_);
+  actions->addWidget(save_);
+  column->addWidget(actionBar_);
+  actionBar_->hide();
+}
+
+CapabilityPermissionPage::~CapabilityPermissionPage() { *alive_ = false; }
+
+QString CapabilityPermissionPage::bodyState() const {
+  return body_->currentIndex() == kNotFound ? QStringLiteral("not_found") : QStringLiteral("editor");
+}
+
+std::optional<ProfileGuest> CapabilityPermissionPage::currentGuest() {
+  if (scope() == nullptr || !scope_) {
+    return std::nullopt;
+  }
+  return scope()->read(voiceIdentityPageProvider(*scope_)).guestById(guestId_);
+}
+
+bool CapabilityPermissionPage::isDirty() const {
+  auto* self = const_cast<CapabilityPermissionPage*>(this);
+  const auto guest = self->currentGuest();
+  return guest && capabilityChoicesDirty(*guest, entries_, pending_);
+}
+
+void CapabilityPermissionPage::choose(const QString& accessKey, GrantChoice choice) {
+  pending_.insert(accessKey, choice);
+  scheduleUpdate();
+}
+
+void CapabilityPermissionPage::discard() {
+  pending_.clear();
+  scheduleUpdate();
+}
+
+void CapabilityPermissionPage::updateView() {
+  const auto table = watch(core::i18n::effectiveI18nProvider);
+  scope_ = watch(core::services::profileIdentityScopeProvider);
+  backButton_->setToolTip(voiceText(table, QStringLiteral("settings.voice_guest.capability.back")));
+  backButton_->setAccessibleName(backButton_->toolTip());
+  refresh_->setToolTip(voiceText(table, QStringLiteral("common.refresh")));
+  refresh_->setAccessibleName(refresh_->toolTip());
+  notFound_->setText(voiceText(table, QStringLiteral("settings.voice_guest.load_failed")));
+  discard_->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.discard")));
+  save_->setLabel(voiceText(table, QStringLiteral("settings.voice_guest.capability.save")));
+  std::optional<VoiceIdentityPageState> state;
+  std::optional<ProfileGuest> guest;
+  if (scope_) {
+    state = watch(voiceIdentityPageProvider(*scope_));
+    guest = state->guestById(guestId_);
+  }
+  if (!guest || !state->catalog) {
+    title_->clear();
+    body_->setCurrentIndex(kNotFound);
+    actionBar_->hide();
+    refresh_->setEnabled(scope_.has_value() && !saving_);
+    return;
+  }
+  const auto bases = watch(knowledge_base::knowledgeBaseListProvider);
+  const auto plugins = watch(capabilityPluginTargetsProvider);
+  CapabilityTargets knowledgeTargets{.loaded = !bases.isLoading() && !bases.hasError()};
+  if (const auto& value = bases.valueOrNone()) {
+    QList<CapabilityTarget> items;
+    for (const auto& base : *value) {
+      items.append({base.id, base.name});
+    }
+    knowledgeTargets.items = items;
+  }
+  const CapabilityTargets pluginTargets{.items = plugins.valueOrNone(),
+                                        .loaded = !plugins.isLoading() && !plugins.hasError()};
+  entries_ = buildCapabilityEntries(*state->catalog, knowledgeTargets, pluginTargets);
+  title_->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.page_title"),
+                            {{QStringLiteral("name"), guest->displayName}}));
+  body_->setCurrentIndex(kEditor);
+  const bool dirty = capabilityChoicesDirty(*guest, entries_, pending_);
+  refresh_->setEnabled(!dirty && !saving_);
+  actionBar_->setVisible(dirty);
+  discard_->setEnabled(!saving_);
+  save_->setEnabled(!saving_);
+  save_->setBusy(saving_);
+  rebuild(table, *guest, state->phase == VoiceIdentityPhase::mutating);
+}
+
+void CapabilityPermissionPage::rebuild(const std::optional<core::i18n::I18nService>& table, const ProfileGuest& guest,
+                                       bool mutating) {
+  while (auto* item = listColumn_->takeAt(0)) {
+    if (auto* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  auto* context = new VoiceSectionCard(voiceText(table, QStringLiteral("settings.voice_guest.capability.context_title")),
+                                       QStringLiteral("computer"), list_);
+  context->body()->addWidget(voiceBodyText(context, voiceText(table, QStringLiteral("settings.voice_guest.capability.context"),
+                                                              {{QStringLiteral("name"), guest.displayName}})));
+  listColumn_->addWidget(context);
+
+  auto* notice = new QFrame(list_);
+  notice->setProperty("surface", QStringLiteral("card"));
+  const QString securityTitle = voiceText(table, QStringLiteral("settings.voice_guest.capability.security_title"));
+  const QString securityText = voiceText(table, QStringLiteral("settings.voice_guest.capability.security_message"));
+  notice->setAccessibleName(securityTitle + u'\n' + securityText);
+  core::widgets::setAccessibleRole(notice, QAccessible::Grouping);
+  auto* noticeRow = new QHBoxLayout(notice);
+  noticeRow->setContentsMargins(16, 14, 16, 14);
+  noticeRow->setSpacing(12);
+  noticeRow->addWidget(voiceIconLabel(notice, QStringLiteral("verified_user")), 0, Qt::AlignTop);
+  auto* noticeTexts = new QVBoxLayout();
+  auto* noticeTitle = new QLabel(securityTitle, notice);
+  core::theme::setTextRole(noticeTitle, core::theme::TextRole::titleSmall);
+  noticeTexts->addWidget(noticeTitle);
+  noticeTexts->addWidget(voiceBodyText(notice, securityText));
+  noticeRow->addLayout(noticeTexts, 1);
+  listColumn_->addWidget(notice);
+
+  auto* groups = new QLabel(voiceText(table, QStringLiteral("settings.voice_guest.capability.groups")), list_);
+  core::theme::setTextRole(groups, core::theme::TextRole::titleLarge);
+  core::widgets::setAccessibleRole(groups, QAccessible::Heading);
+  listColumn_->addWidget(groups);
+
+  for (const auto& entry : entries_) {
+    auto* row = new QFrame(list_);
+    row->setProperty("surface", QStringLiteral("card"));
+    auto* rowColumn = new QVBoxLayout(row);
+    rowColumn->setContentsMargins(16, 14, 16, 14);
+    rowColumn->setSpacing(6);
+    const QString title = voiceText(table, entry.titleKey);
+    auto* heading = new QLabel(title, row);
+    core::theme::setTextRole(heading, core::theme::TextRole::titleMedium);
+    core::widgets::setAccessibleRole(heading, QAccessible::Heading);
+    rowColumn->addWidget(heading);
+    const QString scopeText = entry.scopeIsKey ? voiceText(table, entry.scope) : entry.scope;
+    rowColumn->addWidget(voiceBodyText(row, voiceText(table, QStringLiteral("settings.voice_guest.capability.scope"),
+                                                      {{QStringLiteral("scope"), scopeText}})));
+    auto* description = voiceBodyText(row, voiceText(table, entry.descriptionKey));
+    description->setProperty("tone", QStringLiteral("secondary"));
+    rowColumn->addWidget(description);
+    if (!entry.editable) {
+      auto* unavailable = voiceBodyText(row, voiceText(table, QStringLiteral("settings.voice_guest.capability.unavailable")));
+      unavailable->setProperty("tone", QStringLiteral("error"));
+      rowColumn->addWidget(unavailable);
+    }
+    GrantChoice shown = GrantChoice::none;
+    if (entry.access) {
+      shown = pending_.contains(entry.key) ? pending_.value(entry.key) : choiceFor(guest, *entry.access);
+    }
+    const QString key = entry.key;
+    auto* control = new DecisionControl(row, table, shown, entry.editable && !saving_,
+                                        [this, key](GrantChoice choice) { choose(key, choice); });
+    control->setObjectName(core::debug::MCPDebugKeys::voiceGuestCapabilityDecision(guestId_, entry.key));
+    control->setAccessibleName(voiceText(table, QStringLiteral("settings.voice_guest.capability.decision_semantics"),
+                                         {{QStringLiteral("name"), title}}));
+    core::widgets::setAccessibleRole(control, QAccessible::Grouping);
+    rowColumn->addWidget(control);
+    listColumn_->addWidget(row);
+  }
+
+  const auto orphans = orphanGrants(guest, entries_);
+  if (!orphans.isEmpty()) {
+    auto* orphanHeading = new QLabel(voiceText(table, QStringLiteral("settings.voice_guest.capability.orphan_title"),
+                                               {{QStringLiteral("count"), QString::number(orphans.size())}}),
+                                     list_);
+    orphanHeading->setObjectName(QStringLiteral("voice_guest_capability_orphan_heading"));
+    core::theme::setTextRole(orphanHeading, core::theme::TextRole::titleLarge);
+    core::widgets::setAccessibleRole(orphanHeading, QAccessible::Heading);
+    listColumn_->addWidget(orphanHeading);
+  }
+  for (const auto& grant : orphans) {
+    auto* card = new QFrame(list_);
+    card->setProperty("surface", QStringLiteral("card"));
+    auto* line = new QHBoxLayout(card);
+    line->setContentsMargins(16, 12, 16, 12);
+    line->setSpacing(12);
+    line->addWidget(voiceIconLabel(card, QStringLiteral("warning_amber"), 22, QStringLiteral("error")), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    auto* orphanTitle = new QLabel(voiceText(table, QStringLiteral("settings.voice_guest.capability.orphan")), card);
+    core::theme::setTextRole(orphanTitle, core::theme::TextRole::titleMedium);
+    texts->addWidget(orphanTitle);
+    texts->addWidget(voiceBodyText(card, voiceText(table, QStringLiteral("settings.voice_guest.capability.orphan_description"))));
+    line->addLayout(texts, 1);
+    auto* revoke = voiceIconButton(card, QStringLiteral("remove_circle_outline"), QStringLiteral("text"));
+    revoke->setObjectName(core::debug::MCPDebugKeys::voiceGuestOrphanRevoke(grant.grantId));
+    revoke->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.orphan_revoke")));
+    revoke->setEnabled(!saving_ && !mutating);
+    connect(revoke, &QPushButton::clicked, this, [this, grant] { revokeOrphan(grant); });
+    line->addWidget(revoke, 0, Qt::AlignVCenter);
+    listColumn_->addWidget(card);
+  }
+  listColumn_->addStretch(1);
+}
+
+QCoro::Task<void> CapabilityPermissionPage::save() {
+  if (saving_ || scope() == nullptr || !scope_) {
+    co_return;
+  }
+  QPointer<CapabilityPermissionPage> self(this);
+  auto* container = scope();
+  const auto scopeValue = *scope_;
+  const QString guestId = guestId_;
+  saving_ = true;
+  scheduleUpdate();
+  auto alive = alive_;
+  CapabilitySaveHooks hooks{
+      .readGuest = [container, scopeValue, guestId] {
+        return container->read(voiceIdentityPageProvider(scopeValue)).guestById(guestId);
+      },
+      .revokeGrant = [container, scopeValue](ProfileGuestGrant grant, ProfileGuest guest) {
+        return container->read(voiceIdentityPageProvider(scopeValue).notifier()).revokeGrant(grant, guest);
+      },
+      .putGrant = [container, scopeValue](AgentResourceAccess access, AgentPermissionDecision decision,
+                                         ProfileGuest guest) {
+        return container->read(voiceIdentityPageProvider(scopeValue).notifier()).putGrant(access, decision, guest);
+      },
+      .stillShown = [alive] { return *alive; },
+  };
+  std::exception_ptr failure;
+  try {
+    co_await saveCapabilityChoices(hooks, entries_, pending_);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) {
+    co_return;
+  }
+  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
+  if (failure) {
+    // The choices stay, so that another save finishes the job.
+    feedback.error(core::i18n::tr(this, isVoiceIdentityBusy(failure) ? QStringLiteral("settings.voice_guest.busy")
+                                                                      : QStringLiteral("settings.voice_guest.capability.save_failed")));
+  } else {
+    pending_.clear();
+    feedback.success(core::i18n::tr(this, QStringLiteral("settings.voice_guest.capability.saved")));
+  }
+  saving_ = false;
+  scheduleUpdate();
+}
+
+QCoro::Task<void> CapabilityPermissionPage::back() {
+  QPointer<CapabilityPermissionPage> self(this);
+  if (isDirty() && !saving_) {
+    auto* dialog = core::widgets::AppDialog::confirm(
+        this, core::i18n::tr(this, QStringLiteral("settings.voice_guest.capability.discard_title")),
+        core::i18n::tr(this, QStringLiteral("settings.voice_guest.capability.discard_message")),
+        core::i18n::tr(this, QStringLiteral("settings.voice_guest.capability.discard")),
+        {.cancelLabel = core::i18n::tr(this, QStringLiteral("common.cancel"))});
+    const auto confirmed = co_await core::widgets::AppDialog::result(dialog);
+    if (!self || confirmed != true) {
+      co_return;
+    }
+  }
+  if (self && navigation_.pop) {
+    navigation_.pop();
+  }
+}
+
+QCoro::Task<void> CapabilityPermissionPage::revokeOrphan(ProfileGuestGrant grant) {
+  QPointer<CapabilityPermissionPage> self(this);
+  auto* dialog = core::widgets::AppDialog::confirmDanger(
+      this, core::i18n::tr(this, QStringLiteral("settings.voice_guest.capability.orphan_revoke_title")),
+      core::i18n::tr(this, QStringLiteral("settings.voice_guest.capability.orphan_revoke_message")),
+      {.cancelLabel = core::i18n::tr(this, QStringLiteral("common.cancel")),
+       .confirmLabel = core::i18n::tr(this, QStringLiteral("settings.voice_guest.capability.orphan_revoke")),
+       .confirmKey = core::debug::MCPDebugKeys::voiceGuestOrphanRevokeConfirm(grant.grantId)});
+  const auto confirmed = co_await core::widgets::AppDialog::result(dialog);
+  if (!self || confirmed != true || scope() == nullptr || !scope_) {
+    co_return;
+  }
+  const auto guest = currentGuest();
+  if (!guest) {
+    co_return;
+  }
+  std::optional<ProfileGuestGrant> latest;
+  for (const auto& held : guest->grants) {
+    if (held.grantId == grant.grantId) {
+      latest = held;
+    }
+  }
+  if (!latest) {
+    co_return;
+  }
+  std::exception_ptr failure;
+  try {
+    co_await scope()->read(voiceIdentityPageProvider(*scope_).notifier()).revokeGrant(*latest, *guest);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (self) {
+    reportVoiceChange(this, failure);
+  }
+}
+
+}  // namespace features::identity

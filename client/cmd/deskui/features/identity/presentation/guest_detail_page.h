@@ -1,0 +1,50 @@
+#pragma once
+
+// One voice guest: its profile, its templates, its capability grants and its revocation. Shown
+// from the scope's voice identity state; while that reloads the guest is briefly not found.
+
+#include "core/i18n/i18n_service.h"
+#include "core/services/profile_identity_scope.h"
+#include "core/state/consumer.h"
+#include "features/identity/domain/voice_identity_page_controller.h"
+#include "features/identity/presentation/voice_guest_actions.h"
+
+#include <QCoroTask>
+
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace features::identity {
+
+class GuestDetailPage final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  GuestDetailPage(QString guestId, VoiceGuestNavigation navigation = {}, QWidget* parent = nullptr);
+
+  // "not_found" or "cards".
+  [[nodiscard]] QString bodyState() const;
+  // Asks, revokes, and closes the page when the revocation went through.
+  QCoro::Task<void> revoke();
+
+ protected:
+  void updateView() override;
+
+ private:
+  void rebuild(const std::optional<core::i18n::I18nService>& table, const VoiceIdentityPageState& state,
+               const ProfileGuest& guest);
+
+  QString guestId_;
+  VoiceGuestNavigation navigation_;
+  std::optional<core::services::ProfileIdentityScope> scope_;
+  std::optional<VoiceIdentityPageState> shown_;
+  QWidget* back_ = nullptr;
+  QLabel* title_ = nullptr;
+  QStackedWidget* body_ = nullptr;
+  QLabel* notFound_ = nullptr;
+  QWidget* cards_ = nullptr;
+  QVBoxLayout* cardColumn_ = nullptr;
+};
+
+}  // namespace features::identity

@@ -1,0 +1,47 @@
+#pragma once
+
+// What the voice guest pages share: their navigation, the template list, the guest editor and
+// the confirmations that lead to a change through the scope's voice identity state holder.
+
+#include "core/services/profile_identity_scope.h"
+#include "core/state/state.h"
+#include "features/identity/domain/voice_identity_page_controller.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace features::identity {
+
+// Pages open each other by location; empty functions do nothing.
+struct VoiceGuestNavigation {
+  std::function<void(const QString& location)> push;
+  std::function<void()> pop;
+};
+
+inline constexpr char kVoiceGuestsLocation[] = "/settings/voice-guests";
+[[nodiscard]] QString guestDetailLocation(const QString& guestId);
+[[nodiscard]] QString guestCapabilitiesLocation(const QString& guestId);
+
+// One row per template, in list order, each with its delete action.
+[[nodiscard]] QWidget* voiceTemplateList(QWidget* context, const core::services::ProfileIdentityScope& scope,
+                                         const VoiceIdentityPageState& state, const QList<VoiceTemplateRecord>& shown);
+
+// Asks, then deletes; a success notice only for a deletion that happened.
+QCoro::Task<void> confirmTemplateDeletion(QWidget* context, core::services::ProfileIdentityScope scope,
+                                          VoiceTemplateRecord record, bool onlyOneShown);
+
+// The editor of a new guest (with its consent box) or of an existing one. Saving a name of
+// blanks alone sends nothing.
+QCoro::Task<void> editGuest(QWidget* context, core::services::ProfileIdentityScope scope,
+                            std::optional<ProfileGuest> guest);
+
+// The notice for a change the state holder refused because another one runs; other failures
+// show through the page state. Answers whether the change went through.
+bool reportVoiceChange(QWidget* context, const std::exception_ptr& failure);
+bool reportVoiceChange(core::state::ProviderContainer* container, const std::exception_ptr& failure);
+
+}  // namespace features::identity
