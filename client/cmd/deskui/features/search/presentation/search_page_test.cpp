@@ -1,0 +1,319 @@
+// The search page drawn offscreen from the demo answers (the fake node agent serving
+// scenarios/demo.d/search.json), in Chinese and English, light and dark, to PNG files under
+// build/search_renders/; and the page's own rules for the query field and the result cards.
+#include "features/search/presentation/search_page.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_context.h"
+#include "features/auth/domain/auth_status_provider.h"
+#include "features/knowledge_base/testing/fake_knowledge_base_gateway.h"
+#include "features/onboarding/domain/first_task_providers.h"
+#include "features/search/domain/search_behavior.h"
+#include "features/search/presentation/search_result_views.h"
+#include "features/search/presentation/search_support_views.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace features::search {
+namespace {
+
+using core::services::ProfileIdentityScope;
+
+void spinFor(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+}
+
+class Panel final : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::scheme(this).surface));
+    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::visual(this).contentPanelFill));
+  }
+};
+
+class NoProgress final : public onboarding::FirstTaskPreferences {
+ public:
+  QCoro::Task<onboarding::FirstTaskProgress> load() override { co_return {}; }
+  QCoro::Task<onboarding::FirstTaskProgress> markImportSubmitted() override { co_return {}; }
+  QCoro::Task<onboarding::FirstTaskProgress> markSearchSucceeded() override { co_return {}; }
+  QCoro::Task<onboarding::FirstTaskProgress> markAiAnswerSucceeded() override { co_return {}; }
+  QCoro::Task<onboarding::FirstTaskProgress> markResultSaved() override { co_return {}; }
+};
+
+class CountingClicks final : public SearchBehaviorGateway {
+ public:
+  QCoro::Task<SearchBehaviorSnapshot> get(ProfileIdentityScope) override { co_return {}; }
+  QCoro::Task<SearchBehaviorSnapshot> update(SearchBehaviorDraft, qint64, QString, ProfileIdentityScope) override { co_return {}; }
+  QCoro::Task<qint64> clear(QString, ProfileIdentityScope) override { co_return 0; }
+  QCoro::Task<void> recordClick(QString impression, QString, ProfileIdentityScope) override {
+    clicks.append(impression);
+    co_return;
+  }
+  QStringList clicks;
+};
+
+const ProfileIdentityScope kScope{"profile-demo", 2};
+const SearchAuthority kAuthority{kScope, 5, "space-personal"};
+
+struct Look {
+  const char* suffix;
+  bool dark;
+  vantrel::common::Language language;
+};
+
+QString demoScenario() {
+  QFile file(QStringLiteral(SEARCH_DEMO_FRAGMENT));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  auto object = QJsonDocument::fromJson(file.readAll()).object();
+  object.insert(QStringLiteral("machineId"), QStringLiteral("demo"));
+  object.insert(QStringLiteral("health"), QJsonObject{{QStringLiteral("status"), QStringLiteral("SERVICE_STATUS_SERVING")}});
+  return QString::fromUtf8(QJsonDocument(object).toJson());
+}
+
+class SearchPageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    core::connection::NodeAgentConnector::resetEndpointForTesting();
+    agent = new core::connection::testing::FakeNodeAgentProcess;
+    ASSERT_TRUE(agent->start(demoScenario()));
+    connector = new core::connection::NodeAgentConnector(core::connection::nodeAgentFilesIn(agent->dataDir()));
+    core::async::blockingWait(connector->initialize());
+    service = new SearchGrpcService(*connector);
+  }
+  static void TearDownTestSuite() {
+    delete service;
+    delete connector;
+    delete agent;
+  }
+  void TearDown() override {
+    for (auto* w : QApplication::topLevelWidgets()) {
+      if (w != host.get() && qobject_cast<QDialog*>(w)) delete w;
+    }
+    host.reset();
+    container.reset();
+  }
+
+  void open(const Look& look = {"zh_light", false, vantrel::common::LANGUAGE_ZH_CN}) {
+    auto texts = core::async::blockingWait(core::i18n::I18nService::load(look.language));
+    auto bases = std::make_shared<knowledge_base::testing::FakeKnowledgeBaseGateway>();
+    knowledge_base::KnowledgeBase it;
+    it.id = "kb-demo";
+    it.name = look.language == vantrel::common::LANGUAGE_EN_US ? "IT handbook" : "IT 手册";
+    knowledge_base::KnowledgeBase notes;
+    notes.id = "kb-notes";
+    notes.name = look.language == vantrel::common::LANGUAGE_EN_US ? "Notes" : "笔记";
+    bases->bases = {it, notes};
+    container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(texts)),
+        core::services::profileIdentityScopeProvider.overrideWithValue(std::optional<ProfileIdentityScope>(kScope)),
+        searchAuthorityProvider.overrideWithValue(std::optional<SearchAuthority>(kAuthority)),
+        searchServiceProvider.overrideWithValue(service),
+        auth::isLoggedInProvider.overrideWithValue(true),
+        knowledge_base::knowledgeBaseGatewayProvider.overrideWithValue(bases),
+        onboarding::firstTaskPreferencesProvider.overrideWithValue(std::make_shared<NoProgress>()),
+        searchBehaviorGatewayProvider.overrideWithValue(clicks),
+        searchPathRevealerProvider.overrideWithValue([this](QString path) -> QCoro::Task<bool> {
+          revealed.append(path);
+          co_return false;
+        }),
+    });
+    host = std::make_unique<Panel>();
+    core::theme::ThemeScope::set(
+        host.get(), std::make_shared<const core::theme::ThemeData>(
+                        look.dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore,
+                                                                        core::theme::kDefaultSeedColor)
+                                  : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore,
+                                                                         core::theme::kDefaultSeedColor)));
+    host->resize(1080, 860);
+    auto* layout = new QVBoxLayout(host.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new SearchPage);
+    core::state::attachScope(*host, *container);
+    host->show();
+    spinFor(250);
+  }
+  void search(const QString& text) {
+    auto* field = find<QLineEdit>("search_query_input");
+    field->setText(text);
+    QTest::keyClick(field, Qt::Key_Return);
+    spinFor(400);
+  }
+  template <class W>
+  W* find(const QString& name) const {
+    return host->findChild<W*>(name);
+  }
+  static QWidget* dialog(const QString& name) {
+    for (auto* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == name && w->isVisible()) return w;
+    }
+    return nullptr;
+  }
+  static void save(QWidget* widget, const QString& name) {
+    const QString dir = QStringLiteral(SEARCH_RENDER_DIR);
+    QDir().mkpath(dir);
+    QImage image(widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    widget->render(&painter);
+    painter.end();
+    EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+  }
+
+  static inline core::connection::testing::FakeNodeAgentProcess* agent = nullptr;
+  static inline core::connection::NodeAgentConnector* connector = nullptr;
+  static inline SearchGrpcService* service = nullptr;
+  std::shared_ptr<CountingClicks> clicks = std::make_shared<CountingClicks>();
+  QStringList revealed;
+  std::unique_ptr<core::state::ProviderContainer> container;
+  std::unique_ptr<Panel> host;
+};
+
+TEST_F(SearchPageTest, BlankQueriesDoNothingAndTheClearButtonFollowsTheText) {
+  open();
+  auto* field = find<QLineEdit>("search_query_input");
+  auto* clear = field->findChild<QAction*>("search_clear");
+  ASSERT_NE(clear, nullptr);
+  EXPECT_FALSE(clear->isVisible());
+  field->setText("   ");
+  EXPECT_TRUE(clear->isVisible());
+  find<QPushButton>("search_submit")->click();
+  spinFor(100);
+  EXPECT_EQ(container->read(searchQueryProvider), "");
+  EXPECT_TRUE(find<QWidget>("search_welcome")->isVisible());
+  search("vpn");
+  clear->trigger();
+  spinFor(100);
+  EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_TRUE(find<QWidget>("search_welcome")->isVisible());
+  EXPECT_FALSE(find<QPushButton>("search_scope_dht")->isEnabled());
+}
+
+TEST_F(SearchPageTest, CardsShowChunksOfOneFileAndOpenTheirDetail) {
+  open();
+  search("vpn");
+  // Two chunks of one file are two cards.
+  ASSERT_NE(find<QWidget>("search_result_file-vpn-guide_chunk-12"), nullptr);
+  ASSERT_NE(find<QWidget>("search_result_file-vpn-guide_chunk-27"), nullptr);
+  // The list is shorter than the page, so its end is in view and the second page is fetched.
+  EXPECT_EQ(find<QLabel>("search_stats_text")->text(), "已加载 4 个文件（约 4 个匹配）");
+  ASSERT_NE(find<QLabel>("search_end_text"), nullptr);
+  EXPECT_EQ(find<QLabel>("search_end_text")->text(), "已显示全部结果");
+  EXPECT_NE(find<QWidget>("search_degradation"), nullptr);
+  // The node agent's text is shown as text: only the mark tags become emphasis.
+  auto* card = find<QWidget>("search_result_file-vpn-guide_chunk-27");
+  const auto* segment = card->findChild<HighlightText*>("search_result_segment");
+  ASSERT_NE(segment, nullptr);
+  EXPECT_TRUE(segment->text().contains("&lt;script&gt;"));
+  EXPECT_FALSE(segment->text().contains("<script>"));
+
+  QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+  spinFor(200);
+  EXPECT_EQ(clicks->clicks, QStringList{"imp-demo-2"});
+  auto* detail = dialog("search_result_detail_dialog");
+  ASSERT_NE(detail, nullptr);
+  EXPECT_NE(detail->findChild<QWidget*>("search_reason_details"), nullptr);
+
+  // Revealing from the card records the click and reports a failure to open the folder.
+  detail->close();
+  spinFor(100);
+  auto* other = find<QWidget>("search_result_file-network-notes_chunk-3");
+  other->findChild<QToolButton*>("search_reveal_in_file_manager")->click();
+  spinFor(100);
+  EXPECT_EQ(revealed, QStringList{"/home/demo/Notes/network-notes.md"});
+  EXPECT_EQ(clicks->clicks.size(), 2);
+}
+
+TEST(SearchRevealTest, OnlyAbsoluteLocalPathsAreOpened) {
+  for (const auto* path : {"", "-rf", "--help", "relative/file.txt", "/nonexistent/for/sure.txt"}) {
+    EXPECT_FALSE(core::async::blockingWait(revealSearchPathSafely(QString::fromLatin1(path)))) << path;
+  }
+  SearchResult lan;
+  lan.source = SearchResultSource::lan;
+  lan.sourcePath = "/tmp";
+  EXPECT_FALSE(canRevealSearchResult(lan));
+  bool called = false;
+  EXPECT_FALSE(core::async::blockingWait(revealLocalSearchResult(lan, [&](QString) -> QCoro::Task<bool> {
+    called = true;
+    co_return true;
+  })));
+  EXPECT_FALSE(called);
+}
+
+TEST_F(SearchPageTest, RendersTheDemoInEveryLook) {
+  const Look looks[] = {{"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
+                        {"zh_dark", true, vantrel::common::LANGUAGE_ZH_CN},
+                        {"en_light", false, vantrel::common::LANGUAGE_EN_US},
+                        {"en_dark", true, vantrel::common::LANGUAGE_EN_US}};
+  for (const auto& look : looks) {
+    const auto suffix = QLatin1String(look.suffix);
+    open(look);
+    save(host.get(), QStringLiteral("search_welcome_") + suffix);
+    search("vpn");
+    ASSERT_NE(find<QWidget>("search_result_file-vpn-guide_chunk-12"), nullptr) << look.suffix;
+    save(host.get(), QStringLiteral("search_results_") + suffix);
+    auto* card = find<QWidget>("search_result_file-vpn-guide_chunk-12");
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+    spinFor(300);
+    auto* detail = dialog("search_result_detail_dialog");
+    ASSERT_NE(detail, nullptr);
+    save(detail, QStringLiteral("search_detail_") + suffix);
+    detail->close();
+    spinFor(100);
+
+    search(QStringLiteral("模型"));
+    ASSERT_NE(find<QWidget>("search_empty"), nullptr);
+    save(host.get(), QStringLiteral("search_degraded_") + suffix);
+
+    find<QPushButton>("search_scope_lan")->click();
+    spinFor(400);
+    auto* combo = find<QComboBox>("search_lan_target");
+    ASSERT_NE(combo, nullptr) << look.suffix;
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    spinFor(100);
+    search("vpn");
+    auto* lanCard = find<QWidget>("search_result_file-lab-topology_chunk-2");
+    ASSERT_NE(lanCard, nullptr);
+    EXPECT_EQ(lanCard->findChild<QToolButton*>("search_reveal_in_file_manager"), nullptr);
+    save(host.get(), QStringLiteral("search_lan_") + suffix);
+    QTest::mouseClick(lanCard, Qt::LeftButton, {}, QPoint(20, 20));
+    spinFor(400);
+    auto* lanDetail = dialog("search_lan_detail_dialog");
+    ASSERT_NE(lanDetail, nullptr);
+    EXPECT_NE(lanDetail->findChild<QLabel*>("search_lan_detail_content"), nullptr);
+    save(lanDetail, QStringLiteral("search_lan_detail_") + suffix);
+    TearDown();
+  }
+}
+
+}  // namespace
+}  // namespace features::search
