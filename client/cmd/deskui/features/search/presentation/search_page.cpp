@@ -390,6 +390,7 @@ SearchPage::SearchPage(QWidget* parent)
   });
   connect(field_, &QLineEdit::textChanged, this, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
   connect(clear, &QAction::triggered, this, [this] { onClear(); });
+  connect(leading, &QAction::triggered, this, [this] { onSearch(); });
   connect(field_, &QLineEdit::returnPressed, this, [this] { onSearch(); });
   bar_->addWidget(field_, 1);
   submit_->setObjectName(QStringLiteral("search_submit"));
@@ -403,7 +404,7 @@ SearchPage::SearchPage(QWidget* parent)
   connect(submit_, &QPushButton::clicked, this, [this] { onSearch(); });
   bar_->addWidget(submit_);
   column->addLayout(bar_);
-  core::i18n::followTexts(this, [this, clear](const auto& texts) {
+  core::i18n::followTexts(this, [this, leading, clear](const auto& texts) {
     const auto tr = [&](const char* key, const char* fallback) {
       return core::i18n::tr(texts, QString::fromLatin1(key), QString::fromUtf8(fallback));
     };
@@ -412,6 +413,13 @@ SearchPage::SearchPage(QWidget* parent)
     field_->setAccessibleName(tr("search.hint", "Enter keywords..."));
     clear->setToolTip(tr("search.clear", "Clear"));
     clear->setText(tr("search.clear", "Clear"));
+    leading->setText(tr("search.btn", "Search"));
+    // The field draws its actions as buttons of its own; they need names too.
+    for (auto* action : {leading, clear}) {
+      for (auto* object : action->associatedObjects()) {
+        if (auto* button = qobject_cast<QWidget*>(object); button && button != field_) button->setAccessibleName(action->text());
+      }
+    }
     submit_->setText(tr("search.btn", "Search"));
     submit_->setAccessibleName(tr("search.btn", "Search"));
   });
