@@ -365,7 +365,7 @@ SearchPage::SearchPage(QWidget* parent)
       bar_(new QBoxLayout(QBoxLayout::LeftToRight)),
       title_(new QLabel(this)),
       field_(new QLineEdit(this)),
-      submit_(new QPushButton(this)),
+      submit_(new core::widgets::BusyButton(QString(), this)),
       scopeLine_(new QVBoxLayout),
       results_(new QStackedWidget(this)) {
   setObjectName(QStringLiteral("search_page"));
@@ -420,8 +420,7 @@ SearchPage::SearchPage(QWidget* parent)
         if (auto* button = qobject_cast<QWidget*>(object); button && button != field_) button->setAccessibleName(action->text());
       }
     }
-    submit_->setText(tr("search.btn", "Search"));
-    submit_->setAccessibleName(tr("search.btn", "Search"));
+    submit_->setLabel(tr("search.btn", "Search"));
   });
 
   column->addWidget(new SearchControlBar(this));
@@ -537,7 +536,9 @@ void SearchPage::showScopeLine(SearchScope scope) {
 void SearchPage::updateView() {
   showScopeLine(watch(searchScopeProvider));
   const bool searching = watch(isSearchingProvider);
+  // Enter in the field still starts a new search, which cancels the running one.
   submit_->setEnabled(!searching);
+  submit_->setBusy(searching);
   const auto query = watch(searchQueryProvider);
   const auto results = watch(searchResultsProvider);
   if (results.isLoading()) {

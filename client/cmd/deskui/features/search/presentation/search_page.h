@@ -19,6 +19,10 @@ class QBoxLayout;
 class QHBoxLayout;
 class QVBoxLayout;
 
+namespace core::widgets {
+class BusyButton;
+}
+
 namespace features::search {
 
 class SearchResultList;
@@ -81,7 +85,7 @@ class SearchPage final : public core::state::ConsumerWidget {
   QBoxLayout* bar_;
   QLabel* title_;
   QLineEdit* field_;
-  QPushButton* submit_;
+  core::widgets::BusyButton* submit_;
   QVBoxLayout* scopeLine_;
   QWidget* scopeWidget_ = nullptr;
   QWidget* hint_ = nullptr;

@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace features::search {
 namespace {
 
@@ -250,6 +252,109 @@ TEST_F(SearchPageTest, CardsShowChunksOfOneFileAndOpenTheirDetail) {
   spinFor(100);
   EXPECT_EQ(revealed, QStringList{"/home/demo/Notes/network-notes.md"});
   EXPECT_EQ(clicks->clicks.size(), 2);
+}
+
+SearchResult listed(int i) {
+  SearchResult r;
+  r.spaceId = "s";
+  r.knowledgeBaseId = "kb";
+  r.fileRecordId = QStringLiteral("f%1").arg(i);
+  r.chunkId = "c";
+  r.fileName = "a.md";
+  r.source = SearchResultSource::local;
+  return r;
+}
+
+TEST(SearchResultListTest, NoticesStatisticsAndTheBottomRow) {
+  SearchExecutionInfo degraded;
+  degraded.degradations = {{SearchDegradationCode::rerankUnavailable, ""}};
+  SearchExecutionInfo lan;
+  lan.requestedScope = lan.effectiveScope = SearchScope::lan;
+  const auto make = [](int count, auto&& tweak) {
+    SearchState s;
+    for (int i = 0; i < count; ++i) s.results.append(listed(i));
+    tweak(s);
+    return s;
+  };
+  const struct {
+    const char* name;
+    SearchState state;
+    QStringList shown;
+    QStringList hidden;
+    const char* stats;
+    const char* end;
+  } cases[] = {
+      {"empty degraded truncated", make(0, [&](SearchState& s) { s.execution = degraded; s.truncated = true; }),
+       {"search_degradation", "search_empty"}, {"search_bounded_notice", "search_stats"}, "", ""},
+      {"empty truncated", make(0, [](SearchState& s) { s.truncated = true; s.hasMore = true; }),
+       {"search_bounded_notice", "search_empty"}, {"search_degradation"}, "", ""},
+      {"empty", make(0, [](SearchState&) {}), {"search_empty"}, {"search_bounded_notice", "search_degradation"}, "", ""},
+      {"local truncated", make(2, [](SearchState& s) { s.truncated = true; s.totalCount = 9; }),
+       {"search_bounded_notice"}, {"search_empty"}, "已加载 2 个文件（约 9 个匹配）", "已显示全部结果"},
+      {"no total", make(37, [](SearchState& s) { s.hasMore = true; }), {}, {"search_bounded_notice", "search_end_text"},
+       "已加载 37 个文件", ""},
+      {"limit and loading", make(3, [](SearchState& s) { s.reachedDepthLimit = true; s.isLoadingMore = true; }),
+       {"search_limit_reached"}, {"search_loading_more"}, "已加载 3 个文件", ""},
+      {"loading", make(3, [](SearchState& s) { s.isLoadingMore = true; }), {"search_loading_more"}, {"search_end_text"},
+       "已加载 3 个文件", ""},
+      {"lan end", make(1, [&](SearchState& s) { s.execution = lan; s.authority = kAuthority; s.error = "x"; }),
+       {"search_bounded_notice", "search_page_error"}, {}, "已加载 1 个文件", "结果集有上限，只显示了部分结果"},
+  };
+  auto texts = core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN));
+  core::state::ProviderContainer container(
+      {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(texts))});
+  for (const auto& c : cases) {
+    QWidget host;
+    core::state::attachScope(host, container);
+    auto* layout = new QVBoxLayout(&host);
+    auto* list = new SearchResultList;
+    layout->addWidget(list);
+    host.resize(800, 600);
+    list->setState(c.state);
+    host.show();
+    spinFor(30);
+    for (const auto& name : c.shown) EXPECT_NE(host.findChild<QWidget*>(name), nullptr) << c.name << " " << name.toStdString();
+    for (const auto& name : c.hidden) EXPECT_EQ(host.findChild<QWidget*>(name), nullptr) << c.name << " " << name.toStdString();
+    const auto* stats = host.findChild<QLabel*>("search_stats_text");
+    EXPECT_EQ(stats ? stats->text() : QString(), QString::fromUtf8(c.stats)) << c.name;
+    const auto* end = host.findChild<QLabel*>("search_end_text");
+    EXPECT_EQ(end ? end->text() : QString(), QString::fromUtf8(c.end)) << c.name;
+    EXPECT_EQ(host.findChildren<SearchResultCard*>().size(), c.state.results.size()) << c.name;
+  }
+}
+
+TEST(SearchResultCardTest, FileTypesScoreColoursAndSegments) {
+  const struct {
+    const char* name;
+    const char* icon;
+    QRgb color;
+  } files[] = {{"Report.PDF", "picture_as_pdf", 0xFFD32F2F}, {"notes.md", "text_snippet", 0xFF546E7A},
+               {"README", "insert_drive_file", 0xFF757575}, {"odd.", "insert_drive_file", 0xFF757575},
+               {"x.yml", "data_object", 0xFF757575}, {"y.unknownext", "insert_drive_file", 0xFF757575}};
+  for (const auto& f : files) {
+    SearchResult r;
+    r.fileName = QString::fromLatin1(f.name);
+    const auto look = fileTypeOf(r.fileExtension());
+    EXPECT_EQ(look.icon, f.icon) << f.name;
+    EXPECT_EQ(look.color.rgba(), f.color) << f.name;
+  }
+  QWidget themed;
+  core::theme::ThemeScope::set(&themed, std::make_shared<const core::theme::ThemeData>(core::theme::AppTheme::lightThemeFor(
+                                            core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)));
+  const auto& status = core::theme::ThemeContextX::statusVisual(&themed);
+  const struct {
+    double score;
+    core::theme::Argb color;
+  } scores[] = {{0.8, status.success}, {0.7999, status.warning}, {0.5, status.warning}, {0.4999, status.neutral},
+                {std::nan(""), status.neutral}};
+  for (const auto& c : scores) EXPECT_EQ(scoreColor(&themed, c.score), core::theme::toQColor(c.color)) << c.score;
+
+  SearchResult five;
+  five.highlights = {"1", " ", "2", "3", "4", "5"};
+  EXPECT_EQ(SearchResultCard::cardSegments(five), (QStringList{"1", "2", "3"}));
+  EXPECT_EQ(five.segments().size(), 5);
+  SearchResult none;
+  EXPECT_TRUE(SearchResultCard::cardSegments(none).isEmpty());
 }
 
 TEST(SearchRevealTest, OnlyAbsoluteLocalPathsAreOpened) {
