@@ -259,5 +259,55 @@ TEST_F(SearchResultsTest, LanSearchNeedsAListedTargetAndAStableSnapshot) {
   EXPECT_FALSE(container.read(selectedLanTargetProvider).has_value());
 }
 
+QString failureOf(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const core::services::StateError& error) {
+    return error.message();
+  } catch (...) {
+  }
+  return {};
+}
+
+TEST(LanProvidersTest, CatalogAndDetailAreTiedToTheAuthority) {
+  auto pendingCatalog = std::make_shared<core::async::Completer<LanSearchCatalog>>();
+  auto pendingDetail = std::make_shared<core::async::Completer<LanSearchDetail>>();
+  ProviderContainer container(
+      {core::services::profileIdentityScopeProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testScope); }),
+       searchAuthorityProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(testAuthority); }),
+       lanCatalogLoaderProvider.overrideWithValue([pendingCatalog](std::shared_ptr<SearchRpcScope>) -> QCoro::Task<LanSearchCatalog> {
+         co_return co_await pendingCatalog->future();
+       }),
+       lanDetailLoaderProvider.overrideWithValue([pendingDetail](SearchResult, std::shared_ptr<SearchRpcScope>) -> QCoro::Task<LanSearchDetail> {
+         co_return co_await pendingDetail->future();
+       })});
+  auto catalog = container.listen(lanCatalogProvider, [](const core::state::AsyncValue<LanSearchCatalog>&) {});
+  const LanDetailKey key{kAuthority, hit("1", SearchResultSource::lan)};
+  auto detail = container.listen(lanDetailProvider(key), [](const core::state::AsyncValue<LanSearchDetail>&) {});
+  core::async::drainEvents();
+  EXPECT_TRUE(container.read(lanCatalogProvider).isLoading());
+
+  pendingDetail->complete(LanSearchDetail{"T", "C"});
+  core::async::drainEvents();
+  EXPECT_EQ(container.read(lanDetailProvider(key)).valueOrNone(), (LanSearchDetail{"T", "C"}));
+
+  // A space switch: the old detail's key no longer matches, and a signed-out catalog has no authority.
+  auto moved = kAuthority;
+  moved.spaceId = "space-2";
+  container.read(testAuthority.notifier()).setState(moved);
+  core::async::drainEvents();
+  const auto stale = container.read(lanDetailProvider(key));
+  ASSERT_TRUE(stale.hasError());
+  EXPECT_EQ(failureOf(stale.error()->exception), "身份已变化");
+  container.read(testAuthority.notifier()).setState(std::nullopt);
+  core::async::drainEvents();
+  const auto none = container.read(lanCatalogProvider);
+  ASSERT_TRUE(none.hasError());
+  EXPECT_EQ(failureOf(none.error()->exception), "LAN 身份未就绪");
+  pendingCatalog->complete(LanSearchCatalog{});
+  core::async::drainEvents();
+  EXPECT_EQ(failureOf(container.read(lanCatalogProvider).error()->exception), "LAN 身份未就绪") << "the late answer is dropped";
+}
+
 }  // namespace
 }  // namespace features::search
