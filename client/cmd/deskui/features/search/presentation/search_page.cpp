@@ -471,9 +471,10 @@ SearchPage::SearchPage(QWidget* parent)
   welcomeText->setAlignment(Qt::AlignCenter);
   welcomeColumn->addWidget(welcomeText);
   auto* tips = new QWidget(welcome_);
-  auto* tipsRow = new core::widgets::WrapLayout(tips, 12, 12);
+  auto* tipsRow = new QHBoxLayout(tips);
+  tipsRow->setSpacing(12);
   tipsRow->setContentsMargins(0, 12, 0, 0);
-  welcomeColumn->addWidget(tips, 0, Qt::AlignHCenter);
+  welcomeColumn->addWidget(tips);
   welcomeColumn->addStretch(2);
   results_->addWidget(welcome_);
 
@@ -493,12 +494,14 @@ SearchPage::SearchPage(QWidget* parent)
       delete item->widget();
       delete item;
     }
+    tipsRow->addStretch(1);
     tipsRow->addWidget(new QuickTip(QStringLiteral("text_fields"), tr("search.fulltext", "Full-text Search"),
                                     tr("search.fulltext.desc", "BM25 algorithm"), tips));
     tipsRow->addWidget(new QuickTip(QStringLiteral("merge"), tr("search.hybrid", "Hybrid Search"),
                                     tr("search.hybrid.desc", "Tokenization + vectors"), tips));
     tipsRow->addWidget(new QuickTip(QStringLiteral("psychology"), tr("search.semantic", "Semantic Search"),
                                     tr("search.semantic.desc", "Natural language understanding"), tips));
+    tipsRow->addStretch(1);
   });
 }
 

@@ -357,6 +357,30 @@ TEST(SearchResultCardTest, FileTypesScoreColoursAndSegments) {
   EXPECT_TRUE(SearchResultCard::cardSegments(none).isEmpty());
 }
 
+TEST(LanResultDialogTest, RetryOnlyUnderTheAuthorityTheHitWasFoundUnder) {
+  auto moved = kAuthority;
+  moved.spaceId = "space-other";
+  for (const auto& [current, enabled] : {std::pair{kAuthority, true}, std::pair{moved, false}}) {
+    core::state::ProviderContainer container(
+        {searchAuthorityProvider.overrideWithValue(std::optional<SearchAuthority>(current)),
+         lanDetailLoaderProvider.overrideWithValue([](SearchResult, std::shared_ptr<SearchRpcScope>) -> QCoro::Task<LanSearchDetail> {
+           throw std::runtime_error("peer gone");
+           co_return LanSearchDetail{};
+         })});
+    QWidget host;
+    core::state::attachScope(host, container);
+    auto* layout = new QVBoxLayout(&host);
+    SearchResult hit = listed(1);
+    hit.source = SearchResultSource::lan;
+    layout->addWidget(new LanResultDialogContent(hit, kAuthority));
+    host.show();
+    spinFor(100);
+    auto* retry = host.findChild<QPushButton*>("search_lan_detail_retry");
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->isEnabled(), enabled);
+  }
+}
+
 TEST(SearchRevealTest, OnlyAbsoluteLocalPathsAreOpened) {
   for (const auto* path : {"", "-rf", "--help", "relative/file.txt", "/nonexistent/for/sure.txt"}) {
     EXPECT_FALSE(core::async::blockingWait(revealSearchPathSafely(QString::fromLatin1(path)))) << path;

@@ -367,6 +367,7 @@ LanResultDialogContent::LanResultDialogContent(SearchResult hit, std::optional<S
   body_->setContentsMargins(0, 0, 0, 0);
   body_->setSpacing(8);
   setMinimumWidth(360);
+  setMinimumHeight(120);
 }
 
 void LanResultDialogContent::updateView() {
@@ -414,6 +415,10 @@ void LanResultDialogContent::updateView() {
   content->setTextInteractionFlags(Qt::TextSelectableByMouse);
   core::theme::setTextRole(content, TextRole::bodyMedium);
   body_->addWidget(content);
+  body_->addStretch(1);
+  // The dialog was sized for the loading line; let it grow to the fetched text.
+  updateGeometry();
+  if (auto* dialog = qobject_cast<core::widgets::ResponsiveDialog*>(window())) dialog->fitToWindow(dialog->parentWidget() ? dialog->parentWidget()->window()->size() : dialog->size());
 }
 
 SearchResultList::SearchResultList(QWidget* parent)
