@@ -17,6 +17,7 @@
 #include "core/widgets/placeholder_page.h"
 #include "features/text_analysis/presentation/text_analysis_page.h"
 #include "features/space_management/presentation/space_management_page.h"
+#include "features/meeting/presentation/meeting_page.h"
 #include "features/search/presentation/search_page.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
@@ -258,7 +259,7 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       // (Pages of areas built elsewhere have their own bodies.)
       const QString area = expected.section(QLatin1String("::"), 1, 1);
       const bool built = QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager", "settings",
-                                     "knowledge_base", "identity", "space_management"}.contains(area) ||
+                                     "knowledge_base", "identity", "space_management", "search"}.contains(area) ||
                          (expected.endsWith(QLatin1String("SettingsPage")) && area == QLatin1String("llm"));
       if (!built) {
         const auto* body = current->findChild<FeaturePlaceholder*>();
@@ -553,19 +554,19 @@ namespace {
 TEST(FeaturePlaceholder, FollowsTheTranslationTableOfItsScope) {
   core::state::ProviderContainer scope({core::i18n::effectiveI18nProvider.overrideWithValue(
       std::optional<core::i18n::I18nService>(core::i18n::I18nService(
-          {{"nav.search", "Search"},
-           {"search.placeholder.description", "Find files."},
+          {{"nav.meeting", "Meetings"},
+           {"meeting.placeholder.description", "Record meetings."},
            {"placeholder.coming_soon.title", "Coming soon"}},
           vantrel::common::LANGUAGE_EN_US)))});
-  features::search::SearchPage page;
+  features::meeting::MeetingPage page;
   auto* body = page.findChild<FeaturePlaceholder*>();
   ASSERT_NE(body, nullptr);
-  EXPECT_EQ(body->title(), QString::fromUtf8("搜索"));  // no scope yet: the fallbacks
+  EXPECT_EQ(body->title(), QString::fromUtf8("会议记录"));  // no scope yet: the fallbacks
   core::state::attachScope(page, scope);
   page.show();
   core::async::drainEvents();
-  EXPECT_EQ(body->title(), "Search");
-  EXPECT_EQ(body->description(), "Find files.");
+  EXPECT_EQ(body->title(), "Meetings");
+  EXPECT_EQ(body->description(), "Record meetings.");
   auto* empty = page.findChild<core::widgets::ElidedText*>("empty_state_title");
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->text(), "Coming soon");

@@ -18,6 +18,10 @@ constexpr core::connection::UnaryMethod<pb::UpdateSearchBehaviorSettingsRequest,
     kUpdate{"/vantrel.facade.search.SearchBehaviorService/UpdateSearchBehaviorSettings"};
 constexpr core::connection::UnaryMethod<pb::ClearSearchBehaviorRequest, pb::ClearSearchBehaviorResponse> kClear{
     "/vantrel.facade.search.SearchBehaviorService/ClearSearchBehavior"};
+constexpr core::connection::UnaryMethod<pb::RecordSearchClickRequest, pb::RecordSearchBehaviorResponse> kRecordClick{
+    "/vantrel.facade.search.SearchBehaviorService/RecordSearchClick"};
+
+bool usableAsIs(const QString& text) { return !text.isEmpty() && text == text.trimmed(); }
 
 }  // namespace
 
@@ -90,6 +94,38 @@ QCoro::Task<qint64> SearchBehaviorGrpcGateway::clear(QString requestId, core::se
     throw core::services::StateError(QStringLiteral("search behavior clear failed"));
   }
   co_return static_cast<qint64>(result.response.deleted_events());
+}
+
+pb::RecordSearchClickRequest buildRecordSearchClickRequest(const QString& impressionId, const QString& requestId,
+                                                           const core::services::ProfileIdentityScope& scope) {
+  if (scope.profileId.trimmed().isEmpty() || scope.generation <= 0 || !usableAsIs(requestId) ||
+      !usableAsIs(impressionId)) {
+    throw std::invalid_argument("invalid search click reference");
+  }
+  pb::RecordSearchClickRequest request;
+  request.set_request_id(requestId.toStdString());
+  request.set_expected_profile_generation(static_cast<std::uint64_t>(scope.generation));
+  request.set_impression_id(impressionId.toStdString());
+  return request;
+}
+
+void validateRecordSearchClickResponse(const pb::RecordSearchBehaviorResponse& response) {
+  if (!response.success() || response.kind() != pb::SEARCH_BEHAVIOR_EVENT_KIND_CLICK ||
+      QString::fromStdString(response.event_id()).trimmed().isEmpty()) {
+    throw core::services::StateError(QStringLiteral("search click response is incomplete"));
+  }
+}
+
+QCoro::Task<void> SearchBehaviorGrpcGateway::recordClick(QString impressionId, QString requestId,
+                                                         core::services::ProfileIdentityScope scope) {
+  auto request = buildRecordSearchClickRequest(impressionId, requestId, scope);
+  const auto stub = client();
+  const auto options = createCallOptions();
+  const auto result = co_await stub.unary(kRecordClick, std::move(request), options);
+  if (!result.ok()) {
+    throw handleGrpcError(result.status);
+  }
+  validateRecordSearchClickResponse(result.response);
 }
 
 }  // namespace features::search

@@ -8,6 +8,8 @@
 
 namespace vantrel::facade::search {
 class SearchBehaviorSettingsResponse;
+class RecordSearchClickRequest;
+class RecordSearchBehaviorResponse;
 }
 
 namespace features::search {
@@ -17,6 +19,13 @@ namespace features::search {
     const vantrel::facade::search::SearchBehaviorSettingsResponse& response,
     const core::services::ProfileIdentityScope& scope);
 
+// Raises std::invalid_argument "invalid search click reference" unless the profile id, the
+// generation, the request id and the impression id are all usable as they are.
+[[nodiscard]] vantrel::facade::search::RecordSearchClickRequest buildRecordSearchClickRequest(
+    const QString& impressionId, const QString& requestId, const core::services::ProfileIdentityScope& scope);
+// Raises StateError "search click response is incomplete" unless a click event was recorded.
+void validateRecordSearchClickResponse(const vantrel::facade::search::RecordSearchBehaviorResponse& response);
+
 class SearchBehaviorGrpcGateway final : public core::services::BaseGrpcService, public SearchBehaviorGateway {
  public:
   explicit SearchBehaviorGrpcGateway(core::connection::NodeAgentConnector& connector);
@@ -25,6 +34,8 @@ class SearchBehaviorGrpcGateway final : public core::services::BaseGrpcService, 
   QCoro::Task<SearchBehaviorSnapshot> update(SearchBehaviorDraft draft, qint64 expectedRevision, QString requestId,
                                              core::services::ProfileIdentityScope scope) override;
   QCoro::Task<qint64> clear(QString requestId, core::services::ProfileIdentityScope scope) override;
+  QCoro::Task<void> recordClick(QString impressionId, QString requestId,
+                                core::services::ProfileIdentityScope scope) override;
 };
 
 }  // namespace features::search

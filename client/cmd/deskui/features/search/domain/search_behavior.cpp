@@ -31,6 +31,11 @@ QString freshRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBra
 
 }  // namespace
 
+QCoro::Task<void> SearchBehaviorGateway::recordClick(QString, QString, core::services::ProfileIdentityScope) {
+  throw std::runtime_error("search clicks are not reported");
+  co_return;
+}
+
 std::shared_ptr<SearchBehaviorGateway> unavailableSearchBehaviorGateway() {
   static const auto gateway = std::make_shared<UnavailableGateway>();
   return gateway;

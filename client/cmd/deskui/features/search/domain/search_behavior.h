@@ -43,6 +43,9 @@ class SearchBehaviorGateway {
                                                      QString requestId, core::services::ProfileIdentityScope scope) = 0;
   // The number of recorded events removed.
   virtual QCoro::Task<qint64> clear(QString requestId, core::services::ProfileIdentityScope scope) = 0;
+  // Tells the node agent that a shown result was opened. Gateways that cannot report fail.
+  virtual QCoro::Task<void> recordClick(QString impressionId, QString requestId,
+                                        core::services::ProfileIdentityScope scope);
 };
 
 // Fails every call until App wires in the agent's service.

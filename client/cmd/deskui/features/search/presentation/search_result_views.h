@@ -1,0 +1,91 @@
+#pragma once
+
+// The results of a search: the list with its statistics, notices and bottom row, the result
+// card, and the detail dialogs of local and LAN hits.
+
+#include "core/state/consumer.h"
+#include "features/search/domain/search_providers.h"
+
+#include <QFrame>
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace features::search {
+
+using SearchPathRevealer = std::function<QCoro::Task<bool>(QString path)>;
+
+// Opens the folder of an absolute local path as a file URI: nothing goes through a shell, and a
+// path that is not absolute (one beginning with "-" among them) is refused.
+[[nodiscard]] QCoro::Task<bool> revealSearchPathSafely(QString path);
+
+inline const core::state::Provider<SearchPathRevealer> searchPathRevealerProvider(
+    [](core::state::Ref&) -> SearchPathRevealer { return [](QString path) { return revealSearchPathSafely(std::move(path)); }; },
+    {.name = "searchPathRevealerProvider"});
+
+[[nodiscard]] bool canRevealSearchResult(const SearchResult& result);
+[[nodiscard]] QCoro::Task<bool> revealLocalSearchResult(SearchResult result, SearchPathRevealer reveal);
+
+class SearchResultCard final : public QFrame {
+  Q_OBJECT
+ public:
+  SearchResultCard(SearchResult result, std::optional<core::services::ProfileIdentityScope> identityScope,
+                   std::optional<SearchAuthority> authority, QWidget* parent = nullptr);
+  [[nodiscard]] const SearchResult& result() const { return result_; }
+  // The highlights shown on the card: at most three non-blank ones.
+  [[nodiscard]] static QStringList cardSegments(const SearchResult& result);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void activate();
+  void recordClick();
+  void showDetail();
+
+  SearchResult result_;
+  std::optional<core::services::ProfileIdentityScope> identityScope_;
+  std::optional<SearchAuthority> authority_;
+};
+
+// Opens the detail of a hit: the LAN dialog for a LAN hit, the local one for every other.
+QWidget* openSearchResultDetail(QWidget* context, const SearchResult& result, const std::optional<SearchAuthority>& authority);
+
+class LanResultDialogContent final : public core::state::ConsumerWidget {
+  Q_OBJECT
+ public:
+  LanResultDialogContent(SearchResult hit, std::optional<SearchAuthority> authority, QWidget* parent = nullptr);
+
+ protected:
+  void updateView() override;
+
+ private:
+  LanDetailKey key_;
+  QVBoxLayout* body_;
+};
+
+class SearchResultList final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SearchResultList(QWidget* parent = nullptr);
+  void setState(const SearchState& state);
+
+ private:
+  void onScroll();
+  void rebuildHeader();
+  void rebuildBottom();
+
+  SearchState state_;
+  QVBoxLayout* header_;
+  QScrollArea* scroll_;
+  QVBoxLayout* cards_;
+  QWidget* bottom_ = nullptr;
+  QWidget* empty_ = nullptr;
+  int shown_ = 0;
+};
+
+}  // namespace features::search
