@@ -238,6 +238,15 @@ class GrpcChatProjectGateway final : public ChatProjectGateway {
       case llm_pb::PROJECT_PURGE_STATUS_FAILED: out.status = ProjectPurgeStatus::failed; break;
       default: out.status = ProjectPurgeStatus::unspecified;
     }
+    for (const auto& resource : report.resources()) {
+      out.resources.append(ProjectPurgeResource{.kind = static_cast<int>(resource.kind()),
+                                                .outcome = static_cast<int>(resource.outcome()),
+                                                .deletedItems = resource.deleted_items()});
+    }
+    for (const auto& blocker : report.blockers()) {
+      out.blockers.append(ProjectPurgeBlocker{.kind = static_cast<int>(blocker.kind()), .count = blocker.count()});
+    }
+    out.retryRequired = report.retry_required();
     co_return out;
   }
   QCoro::Task<ChatProject> resolveVoiceInteractionProject(QString expectedSpaceId, QString providerId,
