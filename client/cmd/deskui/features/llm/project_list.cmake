@@ -1,6 +1,6 @@
 # The task sidebar: the project list with its rows, keyboard walk and task tree, the task and
-# project rename flows, project deletion, and the thread lifecycle dialogs with the
-# reconciliation banner.
+# project rename flows, project deletion and the AI workspace button, and the thread lifecycle
+# dialogs with the reconciliation banner.
 
 deskui_library(deskui_features_llm_project_list
   SOURCES
@@ -10,12 +10,14 @@ deskui_library(deskui_features_llm_project_list
     presentation/project_list/sidebar_task_actions.cpp presentation/project_list/sidebar_task_actions.h
     presentation/project_list/project_deletion_dialogs.cpp presentation/project_list/project_deletion_dialogs.h
     presentation/project_list/project_list.cpp presentation/project_list/project_list.h
+    presentation/project_list/workspace_settings_button.cpp presentation/project_list/workspace_settings_button.h
     presentation/thread_lifecycle/thread_lifecycle_gateway.h
     presentation/thread_lifecycle/thread_lifecycle_reconciliation_banner.cpp
     presentation/thread_lifecycle/thread_lifecycle_reconciliation_banner.h
     presentation/thread_lifecycle/thread_lifecycle_dialog.cpp presentation/thread_lifecycle/thread_lifecycle_dialog.h
   PUBLIC_LIBS deskui_features_llm_session deskui_core_state deskui_core_widgets Qt6::Widgets QCoro6::Core
-  PRIVATE_LIBS deskui_core_i18n deskui_core_theme deskui_core_debug deskui_core_feedback deskui_core_async)
+  PRIVATE_LIBS deskui_core_i18n deskui_core_theme deskui_core_debug deskui_core_feedback deskui_core_async
+    deskui_core_file deskui_core_services_settings)
 
 # The lifecycle gateway over the agent runtime gateway.
 deskui_library(deskui_features_llm_project_list_data
@@ -31,6 +33,7 @@ deskui_test(deskui_features_llm_project_list_test
     presentation/project_list/sidebar_rules_test.cpp
     presentation/project_list/project_list_test.cpp
     presentation/thread_lifecycle/thread_lifecycle_test.cpp
+    presentation/project_list/workspace_settings_button_test.cpp
   LIBS deskui_features_llm_project_list deskui_features_llm_session_data deskui_features_llm_capability_data
     deskui_core_async deskui_core_feedback deskui_core_i18n)
 

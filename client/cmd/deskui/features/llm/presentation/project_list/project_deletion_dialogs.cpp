@@ -43,6 +43,7 @@ QLabel* wrapped(const QString& value, const QString& name = {}) {
 core::widgets::ResponsiveDialog* ProjectDeletionDispositionDialog::open(QWidget* context, const ChatProject& project) {
   const bool managed = project.workspace.ownership == WorkspaceOwnership::managed;
   auto built = makeSidebarDialog(context, {.name = QStringLiteral("llm_project_delete_files"),
+                                           .icon = QStringLiteral("folder_delete"),
                                            .title = text(context, QStringLiteral("project.delete.files_title")),
                                            .cancelLabel = text(context, QStringLiteral("common.cancel"), QStringLiteral("取消")),
                                            .confirmLabel = text(context, QStringLiteral("project.delete.execute_keep")),
@@ -116,6 +117,7 @@ QStringList ProjectPurgeResultDialog::lines(const QWidget* context, const Projec
 core::widgets::ResponsiveDialog* ProjectPurgeResultDialog::open(QWidget* context, const ProjectPurgeReport& report) {
   auto built = makeSidebarDialog(
       context, {.name = QStringLiteral("llm_project_purge_result"),
+                .icon = QStringLiteral("report_problem"),
                 .title = text(context, QStringLiteral("project.delete.incomplete_title")),
                 .cancelLabel = text(context, QStringLiteral("common.close")),
                 .confirmLabel = report.retryRequired ? text(context, QStringLiteral("common.retry"), QStringLiteral("重试"))

@@ -90,7 +90,7 @@ TaskSidebarHeader::TaskSidebarHeader(std::function<void()> onNewTask, std::funct
   newTask_ = new QPushButton(this);
   newTask_->setObjectName(QStringLiteral("llm_new_task"));
   newTask_->setProperty("variant", QStringLiteral("text"));
-  newTask_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("edit_square"), toQColor(scheme.primary), 18));
+  newTask_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("edit"), toQColor(scheme.primary), 18));
   newTask_->setStyleSheet(QStringLiteral("text-align: left;"));
   newTask_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   addWorkspace_ = new QToolButton(this);

@@ -6,6 +6,8 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/llm/presentation/project_list/workspace_settings_button.h"
 #include "features/llm/presentation/project_list/project_deletion_dialogs.h"
 #include "features/llm/presentation/project_list/project_list.h"
 #include "features/llm/presentation/project_list/sidebar_task_actions.h"
@@ -136,6 +138,11 @@ TEST(ProjectListRender, SidebarAndDialogsInBothLanguagesAndThemes) {
              h.lifecycle->byFilter[0] = projects[0].second;
              return ThreadLifecycleDialog::open(&host, *currentProjectValue(h.session.container.read(currentProjectProvider)));
            }},
+          {"dialog_workspace",
+           [](QWidget& host, testing::SidebarHarness&) -> QWidget* {
+             showLLMWorkspaceDialog(&host);
+             return nullptr;
+           }},
           {"dialog_purge",
            [](QWidget& host, testing::SidebarHarness&) -> QWidget* {
              auto gone = task("reports", "old", "Last year's figures");
@@ -153,7 +160,14 @@ TEST(ProjectListRender, SidebarAndDialogsInBothLanguagesAndThemes) {
                   .committedSequence = 1});
         core::state::ProviderContainer scope(
             h.session.container,
-            {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table))});
+            {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table)),
+             workspaceSettingsServicesProvider.overrideWithValue(WorkspaceSettingsServices{
+                 .getSetting = [](QString) -> QCoro::Task<std::optional<QString>> {
+                   co_return std::optional<QString>(QStringLiteral("/home/ana/agent-workspace"));
+                 },
+                 .setSetting = [](QString, QString) -> QCoro::Task<bool> { co_return true; },
+                 .pickDirectory = [](QWidget*, QString) { return std::optional<QString>(); },
+                 .openDirectory = [](QString) {}})});
         Panel host;
         core::theme::ThemeScope::set(&host, theme);
         core::state::attachScope(host, scope);
@@ -172,6 +186,7 @@ TEST(ProjectListRender, SidebarAndDialogsInBothLanguagesAndThemes) {
         h.spin();
         QWidget* dialog = shot.drive(host, h);
         h.spin();
+        if (dialog == nullptr) dialog = testing::SidebarHarness::dialog({});
         save(host, QString::fromLatin1(shot.name) + QLatin1Char('_') + suffix, dialog);
         if (dialog) dialog->deleteLater();
         h.spin();

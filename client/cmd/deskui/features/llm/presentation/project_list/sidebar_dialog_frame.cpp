@@ -29,7 +29,7 @@ SidebarDialog makeSidebarDialog(QWidget* context, const SidebarDialogSpec& spec)
     actions.append(built.confirm);
   }
   core::widgets::ResponsiveDialog::Options options;
-  options.title = core::widgets::dialogTitleRow(QString(), spec.title, spec.danger);
+  options.title = core::widgets::dialogTitleRow(spec.icon, spec.title, spec.danger);
   options.content = content;
   options.actions = actions;
   options.barrierDismissible = spec.barrierDismissible;

@@ -21,6 +21,7 @@ struct SidebarDialog final {
 
 struct SidebarDialogSpec final {
   QString name;  // object name of the dialog
+  QString icon;  // Material icon name beside the title
   QString title;
   QString cancelLabel;   // empty: no text button
   QString confirmLabel;  // empty: no filled button

@@ -58,6 +58,7 @@ void postError(QWidget* context, core::state::ProviderContainer& container, cons
 SidebarDialog makeTaskRenameDialog(QWidget* context) {
   SidebarDialogSpec spec;
   spec.name = QStringLiteral("llm_thread_rename");
+  spec.icon = QStringLiteral("edit");
   spec.title = text(context, QStringLiteral("llm.thread_tree.rename"), QStringLiteral("重命名任务"));
   spec.cancelLabel = text(context, QStringLiteral("common.cancel"), QStringLiteral("取消"));
   spec.confirmLabel = text(context, QStringLiteral("common.save"), QStringLiteral("保存"));
@@ -169,6 +170,7 @@ QCoro::Task<> renameProject(QWidget* context, ChatProject project, QString title
 
 core::widgets::ResponsiveDialog* showProjectRenameDialog(QWidget* context, const ChatProject& project) {
   auto built = makeSidebarDialog(context, {.name = QStringLiteral("llm_project_rename"),
+                                           .icon = QStringLiteral("drive_file_rename_outline"),
                                            .title = text(context, QStringLiteral("project.rename.title"), QStringLiteral("重命名项目")),
                                            .cancelLabel = text(context, QStringLiteral("common.cancel"), QStringLiteral("取消")),
                                            .confirmLabel = text(context, QStringLiteral("common.confirm"), QStringLiteral("确定"))});

@@ -91,6 +91,7 @@ QList<ThreadLifecycleTileButton> threadLifecycleTileButtons(const ChatThread& th
 
 core::widgets::ResponsiveDialog* ThreadLifecycleDialog::open(QWidget* context, const ChatProject& project) {
   auto built = makeSidebarDialog(context, {.name = QStringLiteral("llm_thread_lifecycle"),
+                                           .icon = QStringLiteral("task_alt"),
                                            .title = text(context, QStringLiteral("llm.thread_lifecycle.title")),
                                            .cancelLabel = text(context, QStringLiteral("common.close"))});
   built.cancel->setObjectName(QStringLiteral("llm_thread_lifecycle_close"));
@@ -357,6 +358,7 @@ void ThreadLifecycleDialogContent::rebuildList() {
 
 core::widgets::ResponsiveDialog* ThreadPurgeDialog::open(QWidget* context, const ChatThread& thread) {
   auto built = makeSidebarDialog(context, {.name = QStringLiteral("llm_thread_purge"),
+                                           .icon = QStringLiteral("delete_forever"),
                                            .title = text(context, QStringLiteral("llm.thread_purge.title")),
                                            .cancelLabel = text(context, QStringLiteral("common.cancel")),
                                            .confirmLabel = text(context, QStringLiteral("llm.thread_purge.confirm_current")),
