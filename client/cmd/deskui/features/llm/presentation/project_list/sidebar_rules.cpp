@@ -99,7 +99,9 @@ QList<SidebarMenuEntry> projectMenuEntries(const QWidget* context, const QString
 }
 
 QList<SidebarMenuEntry> threadMenuEntries(const QWidget* context, bool pinned) {
-  return {entry(context, QStringLiteral("llm.thread_tree.rename"), QStringLiteral("rename"), QStringLiteral("重命名任务")),
+  SidebarMenuEntry rename = entry(context, QStringLiteral("llm.thread_tree.rename"), QStringLiteral("rename"));
+  rename.label = core::i18n::tr(context, QStringLiteral("llm.thread_tree.rename"), QStringLiteral("重命名任务"));
+  return {rename,
           pinned ? entry(context, QStringLiteral("llm.thread_lifecycle.unpin"), QStringLiteral("unpin"))
                  : entry(context, QStringLiteral("llm.thread_lifecycle.pin"), QStringLiteral("pin")),
           entry(context, QStringLiteral("llm.thread_lifecycle.archive"), QStringLiteral("archive")),
