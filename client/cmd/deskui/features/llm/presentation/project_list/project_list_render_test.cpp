@@ -47,7 +47,7 @@ bool looksDrawn(const QImage& image) {
   return colours.size() > 12;
 }
 
-void save(QWidget& host, const QString& name, QWidget* dialog) {
+void save(QWidget& host, const QString& name, QWidget* dialog, const deskui_testing::AccessibilityRules& rules) {
   const QString dir = QStringLiteral(PROJECT_LIST_RENDER_DIR);
   QDir().mkpath(dir);
   QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
@@ -62,6 +62,8 @@ void save(QWidget& host, const QString& name, QWidget* dialog) {
   }
   EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
   EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
+  const QStringList problems = deskui_testing::accessibilityProblems(dialog ? dialog : &host, rules);
+  EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
 }
 
 ChatThread status(ChatThread t, ThreadRunStatus s, int unread = 0, bool pinned = false) {
@@ -83,6 +85,8 @@ TEST(ProjectListRender, SidebarAndDialogsInBothLanguagesAndThemes) {
   for (const auto& language : languages) {
     QLocale::setDefault(language.locale);
     const auto table = core::async::blockingWait(core::i18n::I18nService::load(language.language));
+    deskui_testing::AccessibilityRules rules{.english = language.language == vantrel::common::LANGUAGE_EN_US};
+    for (auto it = table.table().begin(); it != table.table().end(); ++it) rules.textKeys.insert(it.key());
     for (const bool dark : {false, true}) {
       const auto family = core::theme::AppThemeFamily::aiCore;
       auto theme = std::make_shared<const core::theme::ThemeData>(
@@ -187,7 +191,7 @@ TEST(ProjectListRender, SidebarAndDialogsInBothLanguagesAndThemes) {
         QWidget* dialog = shot.drive(host, h);
         h.spin();
         if (dialog == nullptr) dialog = testing::SidebarHarness::dialog({});
-        save(host, QString::fromLatin1(shot.name) + QLatin1Char('_') + suffix, dialog);
+        save(host, QString::fromLatin1(shot.name) + QLatin1Char('_') + suffix, dialog, rules);
         if (dialog) dialog->deleteLater();
         h.spin();
       }

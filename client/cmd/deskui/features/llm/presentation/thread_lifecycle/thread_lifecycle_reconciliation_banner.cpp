@@ -25,7 +25,8 @@ ThreadLifecycleReconciliationBanner::ThreadLifecycleReconciliationBanner(QString
                                                                          QWidget* parent)
     : ConsumerWidget(parent), scope_(std::move(scope)), projectId_(std::move(projectId)) {
   setObjectName(QStringLiteral("llm_thread_lifecycle_banner_") + scope_);
-  core::widgets::setAccessibleRole(this, QAccessible::Grouping);
+  // Read as one notice, announced when it appears.
+  core::widgets::setAccessibleRole(this, QAccessible::AlertMessage);
   rows_ = new QVBoxLayout(this);
   rows_->setContentsMargins(12, 8, 12, 8);
   rows_->setSpacing(6);
