@@ -8,6 +8,7 @@
 #include "features/llm/presentation/project_list/sidebar_task_actions.h"
 #include "features/llm/presentation/project_list/testing/sidebar_fixture.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -200,6 +201,33 @@ TEST(ProjectList, ShiftF10OpensTheRowMenuAndPlainF10DoesNot) {
   }
   EXPECT_EQ(entries, (QStringList{"rename", "pin", "archive", "delete"}));
   row->openMenu()->close();
+}
+
+TEST(ProjectList, RowsAreOneButtonEachWithTheirMenuAsActions) {
+  Sidebar s;
+  s.load({{sidebarProject("a", "Alpha"), {task("a", "a1", "Plan"), task("a", "a2", "Draft")}}}, "a");
+  s.build();
+  auto* projectA11y = QAccessible::queryAccessibleInterface(s.list->projectRow("a"));
+  ASSERT_NE(projectA11y, nullptr);
+  EXPECT_EQ(projectA11y->role(), QAccessible::Button);
+  EXPECT_EQ(projectA11y->childCount(), 0);
+  EXPECT_TRUE(projectA11y->state().expanded);
+  EXPECT_TRUE(projectA11y->text(QAccessible::Name).contains(QStringLiteral("包含当前任务")));
+  auto* rowA11y = QAccessible::queryAccessibleInterface(s.list->threadTree("a")->rows().last());
+  ASSERT_NE(rowA11y, nullptr);
+  ASSERT_NE(rowA11y->actionInterface(), nullptr);
+  const QStringList names = rowA11y->actionInterface()->actionNames();
+  ASSERT_EQ(names.size(), 5);  // press, rename, pin, archive, delete
+  EXPECT_FALSE(rowA11y->state().selected);
+  EXPECT_TRUE(rowA11y->text(QAccessible::Name).contains(QStringLiteral("无未读")));
+  rowA11y->actionInterface()->doAction(names.at(3));  // archive
+  s.spin();
+  ASSERT_EQ(s.session.fakes.threads->lifecycleCalls.size(), 1);
+  EXPECT_EQ(s.session.fakes.threads->lifecycleCalls.first().action, ThreadLifecycleAction::archive);
+  projectA11y = QAccessible::queryAccessibleInterface(s.list->projectRow("a"));
+  projectA11y->actionInterface()->doAction(projectA11y->actionInterface()->actionNames().at(1));  // collapse
+  s.spin();
+  EXPECT_FALSE(s.list->projectRow("a")->data().isExpanded);
 }
 
 TEST(ProjectList, TaskActionsAskOnlyBeforeDeletingAndReportTheOutcome) {

@@ -8,6 +8,7 @@
 #include "core/widgets/accessible_role.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -56,6 +57,48 @@ QToolButton* iconButton(QWidget* parent, const QString& name) {
   button->setFixedSize(28, 28);
   button->setIconSize(QSize(18, 18));
   return button;
+}
+
+// One button to assistive technology: the parts inside are not announced on their own, and the
+// row's menu entries are its custom actions.
+class SidebarRowAccessible final : public QAccessibleWidget {
+ public:
+  explicit SidebarRowAccessible(SidebarRow* row) : QAccessibleWidget(row, QAccessible::Button) {}
+
+  [[nodiscard]] int childCount() const override { return 0; }
+  [[nodiscard]] QAccessibleInterface* child(int) const override { return nullptr; }
+  [[nodiscard]] int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  [[nodiscard]] QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    row()->addAccessibleState(state);
+    return state;
+  }
+  [[nodiscard]] QStringList actionNames() const override {
+    QStringList names{pressAction()};
+    for (const auto& action : row()->accessibleActions()) names.append(action.name);
+    return names;
+  }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) {
+      row()->press();
+      return;
+    }
+    for (const auto& action : row()->accessibleActions()) {
+      if (action.name == name && action.run) {
+        action.run();
+        return;
+      }
+    }
+    QAccessibleWidget::doAction(name);
+  }
+
+ private:
+  [[nodiscard]] SidebarRow* row() const { return static_cast<SidebarRow*>(widget()); }
+};
+
+QAccessibleInterface* sidebarRowAccessible(const QString&, QObject* object) {
+  if (auto* row = qobject_cast<SidebarRow*>(object)) return new SidebarRowAccessible(row);
+  return nullptr;
 }
 
 void afterTurns(QObject* context, int turns, std::function<void()> fn) {
@@ -141,6 +184,11 @@ bool moveFocusVertically(QWidget* from, bool down) {
 }
 
 SidebarRow::SidebarRow(QWidget* parent) : QWidget(parent) {
+  static const bool installed = [] {
+    QAccessible::installFactory(sidebarRowAccessible);
+    return true;
+  }();
+  (void)installed;
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_Hover);
   core::widgets::setAccessibleRole(this, QAccessible::Button);
@@ -330,6 +378,23 @@ void ProjectSidebarProjectRow::apply() {
   update();
 }
 
+QList<SidebarRow::AccessibleAction> ProjectSidebarProjectRow::accessibleActions() const {
+  auto action = onAction_;
+  return {{data_.isExpanded ? text(this, "common.collapse") : text(this, "common.expand"), onToggle_},
+          {text(this, "project.rename_action"), [action] { if (action) action(QStringLiteral("rename")); }},
+          {text(this, "common.delete"), [action] { if (action) action(QStringLiteral("delete")); }}};
+}
+
+void ProjectSidebarProjectRow::press() {
+  if (onToggle_) onToggle_();
+}
+
+void ProjectSidebarProjectRow::addAccessibleState(QAccessible::State& state) const {
+  state.expandable = true;
+  state.expanded = data_.isExpanded;
+  state.collapsed = !data_.isExpanded;
+}
+
 QList<SidebarMenuEntry> ProjectSidebarProjectRow::menuEntries() const {
   return projectMenuEntries(this, data_.projectId);
 }
@@ -466,6 +531,30 @@ void TaskSidebarThreadRow::apply() {
   setAccessibleDescription(data_.selected ? text(this, "llm.sidebar.selected_task", "当前任务") : QString());
   refreshActions();
   update();
+}
+
+QList<SidebarRow::AccessibleAction> TaskSidebarThreadRow::accessibleActions() const {
+  auto lifecycle = callbacks_.onLifecycleAction;
+  const auto run = [lifecycle](ThreadLifecycleAction action) {
+    return [lifecycle, action] {
+      if (lifecycle) lifecycle(action);
+    };
+  };
+  const bool pinned = data_.thread.isPinned;
+  return {{core::i18n::tr(this, QStringLiteral("llm.thread_tree.rename"), QStringLiteral("重命名任务")), callbacks_.onRename},
+          {text(this, pinned ? "llm.thread_lifecycle.unpin" : "llm.thread_lifecycle.pin"),
+           run(pinned ? ThreadLifecycleAction::unpin : ThreadLifecycleAction::pin)},
+          {text(this, "llm.thread_lifecycle.archive"), run(ThreadLifecycleAction::archive)},
+          {text(this, "llm.thread_lifecycle.delete"), run(ThreadLifecycleAction::deleteThread)}};
+}
+
+void TaskSidebarThreadRow::press() {
+  if (callbacks_.onSelect) callbacks_.onSelect();
+}
+
+void TaskSidebarThreadRow::addAccessibleState(QAccessible::State& state) const {
+  state.selectable = true;
+  state.selected = data_.selected;
 }
 
 QList<SidebarMenuEntry> TaskSidebarThreadRow::menuEntries() const {

@@ -9,6 +9,7 @@
 #include "features/llm/domain/session/chat_session_gateways.h"
 #include "features/llm/presentation/project_list/sidebar_rules.h"
 
+#include <QAccessible>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -67,6 +68,15 @@ class SidebarRow : public QWidget {
   // Shows the actions button and opens its menu.
   void showMenu();
 
+  // What assistive technology may do with the row besides pressing it, in order.
+  struct AccessibleAction {
+    QString name;
+    std::function<void()> run;
+  };
+  [[nodiscard]] virtual QList<AccessibleAction> accessibleActions() const = 0;
+  virtual void press() = 0;
+  virtual void addAccessibleState(QAccessible::State& state) const = 0;
+
  protected:
   [[nodiscard]] virtual QList<SidebarMenuEntry> menuEntries() const = 0;
   virtual void menuChosen(const QString& value) = 0;
@@ -115,6 +125,9 @@ class ProjectSidebarProjectRow final : public SidebarRow {
   [[nodiscard]] const ProjectRowData& data() const { return data_; }
   [[nodiscard]] QToolButton* expandButton() const { return expand_; }
   [[nodiscard]] QSize sizeHint() const override;
+  [[nodiscard]] QList<AccessibleAction> accessibleActions() const override;
+  void press() override;
+  void addAccessibleState(QAccessible::State& state) const override;
 
  protected:
   [[nodiscard]] QList<SidebarMenuEntry> menuEntries() const override;
@@ -161,6 +174,9 @@ class TaskSidebarThreadRow final : public SidebarRow {
   void setCallbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
   [[nodiscard]] const ThreadRowData& data() const { return data_; }
   [[nodiscard]] QSize sizeHint() const override;
+  [[nodiscard]] QList<AccessibleAction> accessibleActions() const override;
+  void press() override;
+  void addAccessibleState(QAccessible::State& state) const override;
 
  protected:
   [[nodiscard]] QList<SidebarMenuEntry> menuEntries() const override;
