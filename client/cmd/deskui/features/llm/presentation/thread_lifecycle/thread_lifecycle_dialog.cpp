@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QUuid>
@@ -146,8 +147,12 @@ ThreadLifecycleDialogContent::ThreadLifecycleDialogContent(ChatProject project, 
   empty_->setWordWrap(true);
   stack_->addWidget(empty_);
   auto* scroll = new QScrollArea(stack_);
+  scroll_ = scroll;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (value >= scroll_->verticalScrollBar()->maximum() - 120) buildMoreTiles();
+  });
   listHost_ = new QWidget;
   list_ = new QVBoxLayout(listHost_);
   list_->setContentsMargins(0, 0, 0, 0);
@@ -289,69 +294,87 @@ void ThreadLifecycleDialogContent::rebuildList() {
     if (item->widget()) item->widget()->deleteLater();
     delete item;
   }
+  // A redraw of the same list (a tile turning busy) keeps the tiles made so far and the place.
+  const bool sameList = shownGeneration_ == generation_;
+  const int keep = sameList ? built_ : 0;
+  const int scrolled = sameList ? scroll_->verticalScrollBar()->value() : 0;
+  built_ = 0;
+  shownGeneration_ = generation_;
   if (loading_ || threads_.isEmpty()) return;
+  do {
+    buildMoreTiles();
+  } while (built_ < keep);
+  listHost_->adjustSize();
+  scroll_->verticalScrollBar()->setValue(scrolled);
+}
+
+void ThreadLifecycleDialogContent::buildMoreTiles() {
+  if (loading_) return;
+  const int until = std::min(static_cast<int>(threads_.size()), built_ + kTileBatch);
+  for (; built_ < until; ++built_) list_->insertWidget(list_->count() - 1, makeTile(threads_.at(built_)));
+}
+
+QWidget* ThreadLifecycleDialogContent::makeTile(const ChatThread& thread) {
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   const QColor iconColour = toQColor(scheme.onSurfaceVariant);
-  for (const ChatThread& thread : threads_) {
-    auto* tile = new QWidget(listHost_);
-    tile->setObjectName(QStringLiteral("llm_thread_lifecycle_tile_") + MCPDebugKeys::slug(thread.threadId));
-    auto* row = new QHBoxLayout(tile);
-    row->setContentsMargins(8, 6, 4, 6);
-    row->setSpacing(10);
-    const ThreadLifecycle state = stateOf(thread);
-    const QString leading = state == ThreadLifecycle::deleted    ? QStringLiteral("delete_outline")
-                            : state == ThreadLifecycle::archived ? QStringLiteral("archive")
-                            : thread.isPinned                    ? QStringLiteral("push_pin")
-                                                                 : QStringLiteral("chat_bubble_outline");
-    auto* icon = new QLabel(tile);
-    icon->setPixmap(core::theme::MaterialIcons::icon(leading, iconColour, 20).pixmap(20, 20));
-    row->addWidget(icon);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    const QString titleText = threadRowTitle(this, thread);
-    auto* title = new QLabel(tile);
-    title->setText(title->fontMetrics().elidedText(titleText, Qt::ElideRight, 260));
-    title->setToolTip(titleText);
-    const QString subtitleText =
-        thread.threadId == project_.threadId
-            ? text(this, QStringLiteral("llm.thread_lifecycle.current"))
-            : text(this, QStringLiteral("llm.thread_branch.message_count"), std::nullopt, {{QStringLiteral("count"), thread.messageCount}});
-    auto* subtitle = new QLabel(subtitleText, tile);
-    subtitle->setObjectName(QStringLiteral("llm_thread_lifecycle_subtitle"));
-    QPalette palette = subtitle->palette();
-    palette.setColor(QPalette::WindowText, iconColour);
-    subtitle->setPalette(palette);
-    texts->addWidget(title);
-    texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-    if (busyThreadId_ == thread.threadId) {
-      auto* ring = new core::widgets::ProgressRing(18, false, tile);
-      ring->setObjectName(QStringLiteral("llm_thread_lifecycle_busy"));
-      row->addWidget(ring);
-    } else {
-      for (const ThreadLifecycleTileButton& spec : threadLifecycleTileButtons(thread)) {
-        auto* button = new QToolButton(tile);
-        button->setAutoRaise(true);
-        button->setObjectName(MCPDebugKeys::llmThreadLifecycleAction(thread.threadId, spec.word));
-        button->setIcon(core::theme::MaterialIcons::icon(spec.icon, toQColor(scheme.primary), 20));
-        const QString tip = spec.action ? text(this, QStringLiteral("llm.thread_lifecycle.") + spec.word)
-                                        : text(this, QStringLiteral("llm.thread_purge.action"));
-        button->setToolTip(tip);
-        button->setAccessibleName(tip);
-        QPointer<ThreadLifecycleDialogContent> self(this);
-        connect(button, &QToolButton::clicked, this, [self, thread, action = spec.action] {
-          if (!self) return;
-          if (action) {
-            self->mutate(thread, *action);
-          } else {
-            self->purge(thread);
-          }
-        });
-        row->addWidget(button);
-      }
-    }
-    list_->insertWidget(list_->count() - 1, tile);
+  auto* tile = new QWidget(listHost_);
+  tile->setObjectName(QStringLiteral("llm_thread_lifecycle_tile_") + MCPDebugKeys::slug(thread.threadId));
+  auto* row = new QHBoxLayout(tile);
+  row->setContentsMargins(8, 6, 4, 6);
+  row->setSpacing(10);
+  const ThreadLifecycle state = stateOf(thread);
+  const QString leading = state == ThreadLifecycle::deleted    ? QStringLiteral("delete_outline")
+                          : state == ThreadLifecycle::archived ? QStringLiteral("archive")
+                          : thread.isPinned                    ? QStringLiteral("push_pin")
+                                                               : QStringLiteral("chat_bubble_outline");
+  auto* icon = new QLabel(tile);
+  icon->setPixmap(core::theme::MaterialIcons::icon(leading, iconColour, 20).pixmap(20, 20));
+  row->addWidget(icon);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(0);
+  const QString titleText = threadRowTitle(this, thread);
+  auto* title = new QLabel(tile);
+  title->setText(title->fontMetrics().elidedText(titleText, Qt::ElideRight, 260));
+  title->setToolTip(titleText);
+  const QString subtitleText =
+      thread.threadId == project_.threadId
+          ? text(this, QStringLiteral("llm.thread_lifecycle.current"))
+          : text(this, QStringLiteral("llm.thread_branch.message_count"), std::nullopt, {{QStringLiteral("count"), thread.messageCount}});
+  auto* subtitle = new QLabel(subtitleText, tile);
+  subtitle->setObjectName(QStringLiteral("llm_thread_lifecycle_subtitle"));
+  QPalette palette = subtitle->palette();
+  palette.setColor(QPalette::WindowText, iconColour);
+  subtitle->setPalette(palette);
+  texts->addWidget(title);
+  texts->addWidget(subtitle);
+  row->addLayout(texts, 1);
+  if (busyThreadId_ == thread.threadId) {
+    auto* ring = new core::widgets::ProgressRing(18, false, tile);
+    ring->setObjectName(QStringLiteral("llm_thread_lifecycle_busy"));
+    row->addWidget(ring);
+    return tile;
   }
+  for (const ThreadLifecycleTileButton& spec : threadLifecycleTileButtons(thread)) {
+    auto* button = new QToolButton(tile);
+    button->setAutoRaise(true);
+    button->setObjectName(MCPDebugKeys::llmThreadLifecycleAction(thread.threadId, spec.word));
+    button->setIcon(core::theme::MaterialIcons::icon(spec.icon, toQColor(scheme.primary), 20));
+    const QString tip = spec.action ? text(this, QStringLiteral("llm.thread_lifecycle.") + spec.word)
+                                    : text(this, QStringLiteral("llm.thread_purge.action"));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    QPointer<ThreadLifecycleDialogContent> self(this);
+    connect(button, &QToolButton::clicked, this, [self, thread, action = spec.action] {
+      if (!self) return;
+      if (action) {
+        self->mutate(thread, *action);
+      } else {
+        self->purge(thread);
+      }
+    });
+    row->addWidget(button);
+  }
+  return tile;
 }
 
 // ---- the purge dialog

@@ -17,7 +17,7 @@
 
 class QButtonGroup;
 class QLabel;
-class QListView;
+class QScrollArea;
 class QStackedWidget;
 class QStandardItemModel;
 class QVBoxLayout;
@@ -60,6 +60,9 @@ class ThreadLifecycleDialogContent final : public core::state::ConsumerWidget {
   [[nodiscard]] bool isLoading() const { return loading_; }
   [[nodiscard]] const QList<ChatThread>& threads() const { return threads_; }
   [[nodiscard]] const QString& busyThreadId() const { return busyThreadId_; }
+  // Tiles are made as the list scrolls towards them.
+  [[nodiscard]] int builtTileCount() const { return built_; }
+  static constexpr int kTileBatch = 40;
 
   void setFilter(ThreadLifecycleFilter filter);
   QCoro::Task<> load();
@@ -72,6 +75,8 @@ class ThreadLifecycleDialogContent final : public core::state::ConsumerWidget {
 
  private:
   void rebuildList();
+  void buildMoreTiles();
+  QWidget* makeTile(const ChatThread& thread);
 
   ChatProject project_;
   ThreadLifecycleFilter filter_ = ThreadLifecycleFilter::active;
@@ -84,6 +89,9 @@ class ThreadLifecycleDialogContent final : public core::state::ConsumerWidget {
   QLabel* empty_ = nullptr;
   QWidget* listHost_ = nullptr;
   QVBoxLayout* list_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  int built_ = 0;
+  int shownGeneration_ = -1;  // the load whose tiles are shown
 };
 
 class ThreadPurgeDialog final {

@@ -7,6 +7,8 @@
 
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -131,6 +133,25 @@ TEST(ThreadLifecycleDialog, PurgeSendsTheChosenScopeAndReportsEachStatus) {
     EXPECT_EQ(m.messages(c.severity).size(), 1) << static_cast<int>(c.status);
     EXPECT_EQ(m.lifecycle->lists.size(), 3);  // the list reloads after every answer
   }
+}
+
+TEST(ThreadLifecycleDialog, LongListsMakeTheirTilesAsTheyScroll) {
+  Manager m;
+  QList<ChatThread> many;
+  for (int i = 0; i < 300; ++i) many.append(task("p", QStringLiteral("t%1").arg(i), QStringLiteral("Task %1").arg(i)));
+  m.load({{sidebarProject("p", "P"), {}}}, "p");
+  m.lifecycle->byFilter[static_cast<int>(ThreadLifecycleFilter::active)] = many;
+  m.open(sidebarProject("p", "P"));
+  m.spin();
+  EXPECT_EQ(m.content->threads().size(), 300);
+  EXPECT_EQ(m.content->builtTileCount(), ThreadLifecycleDialogContent::kTileBatch);
+  auto* bar = m.content->findChild<QScrollArea*>()->verticalScrollBar();
+  for (int i = 0; i < 20 && m.content->builtTileCount() < 300; ++i) {
+    bar->setValue(bar->maximum());
+    m.spin();
+  }
+  EXPECT_EQ(m.content->builtTileCount(), 300);
+  EXPECT_NE(m.button("t299", "archive"), nullptr);
 }
 
 TEST(ThreadLifecycleDialog, CancelledPurgeSendsNothing) {
