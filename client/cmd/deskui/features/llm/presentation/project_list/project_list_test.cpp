@@ -332,6 +332,45 @@ TEST(ProjectList, ProjectRenameSendsTrimmedNewTitlesAndUndoesARefusal) {
   for (const auto& e : s.feedback) EXPECT_NE(e.message, QStringLiteral("标题已更新"));
 }
 
+TEST(ProjectList, LocalRenameNamesFromTheLastRequestAndNeverClaimsARefusedTitle) {
+  Sidebar s;
+  auto a = sidebarProject("a", "Alpha");
+  s.session.fakes.threads->pages.insert(
+      "a1", {StoredMessagePage{.messages = {testing::stored(testing::question("m1", "1. “Summarise the Q3 figures”"))}}});
+  s.load({{a, {task("a", "a1", "Plan")}}, {sidebarProject("b", "Beta"), {}}}, "b");
+  s.build();
+  QStringList sent;
+  bool refuse = true;
+  s.session.fakes.projects->updateTitle = [&](QString id, QString title) {
+    sent.append(title);
+    if (refuse) throw testing::FakeFailure("refused");
+    auto p = a;
+    p.id = id;
+    p.title = title;
+    return p;
+  };
+  const auto project = [&] {
+    for (const auto& p : *s.session.container.read(projectListProvider).valueOrNone()) {
+      if (p.id == "a") return p;
+    }
+    return ChatProject{};
+  };
+  s.list->handleProjectAction("ai_rename", project());
+  s.spin();
+  // The project became current with its task, and the refusal is an error, not "title updated".
+  EXPECT_EQ(currentProjectValue(s.session.container.read(currentProjectProvider))->id, "a");
+  EXPECT_EQ(sent, QStringList{"Summarise the Q3 figures"});
+  EXPECT_EQ(s.messages(AppFeedbackSeverity::error).size(), 1);
+  EXPECT_TRUE(s.messages(AppFeedbackSeverity::success).isEmpty());
+  EXPECT_EQ(project().title, "Alpha");
+
+  refuse = false;
+  s.list->handleProjectAction("ai_rename", project());
+  s.spin();
+  EXPECT_EQ(s.messages(AppFeedbackSeverity::success), QStringList{QStringLiteral("标题已更新")});
+  EXPECT_EQ(project().title, "Summarise the Q3 figures");
+}
+
 // Runs the delete flow up to the report: confirms the name and picks a disposition.
 void confirmDeletion(Sidebar& s, const ChatProject& project, bool deleteFiles) {
   s.list->handleProjectAction("delete", project);
