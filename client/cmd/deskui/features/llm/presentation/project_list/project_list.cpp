@@ -97,9 +97,16 @@ TaskSidebarHeader::TaskSidebarHeader(std::function<void()> onNewTask, std::funct
   addWorkspace_->setObjectName(QStringLiteral("llm_add_workspace"));
   addWorkspace_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("create_new_folder"), toQColor(scheme.onSurfaceVariant), 18));
   addWorkspace_->setFixedSize(32, 32);
+  addWorkspace_->setAutoRaise(true);
+  addWorkspace_->setProperty("variant", QStringLiteral("outlined"));
   row->addWidget(newTask_, 1);
   row->addWidget(addWorkspace_);
   core::i18n::followTexts(this, [this](const std::optional<core::i18n::I18nService>& table) {
+    // Icons too: the theme is known only once the header is inside its window.
+    const auto& colours = core::theme::ThemeContextX::scheme(this);
+    newTask_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("edit"), toQColor(colours.primary), 18));
+    addWorkspace_->setIcon(
+        core::theme::MaterialIcons::icon(QStringLiteral("create_new_folder"), toQColor(colours.onSurface), 18));
     newTask_->setText(core::i18n::tr(table, QStringLiteral("llm.sidebar.new_task"), QStringLiteral("新任务")));
     newTask_->setAccessibleName(newTask_->text());
     const QString add = core::i18n::tr(table, QStringLiteral("llm.sidebar.add_workspace"), QStringLiteral("添加工作区"));
