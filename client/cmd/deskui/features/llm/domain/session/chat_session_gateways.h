@@ -35,6 +35,9 @@ namespace features::llm {
 
 enum class ThreadLifecycle { unspecified, active, archived, deleted };
 
+// What the thread is doing, as the node agent reports it.
+enum class ThreadRunStatus { unspecified, idle, active, waitingUser, completed, failed, cancelled };
+
 // The node agent's action numbers; unspecified is never sent.
 enum class ThreadLifecycleAction : int { unspecified = 0, archive = 1, unarchive = 2, pin = 3, unpin = 4, deleteThread = 5, restore = 6 };
 
@@ -54,6 +57,8 @@ struct ChatThread final {
   ThreadLifecycle lifecycle = ThreadLifecycle::unspecified;
   bool isPinned = false;
   std::optional<QDateTime> pinnedAt;
+  ThreadRunStatus status = ThreadRunStatus::unspecified;
+  int unreadCollaborationCount = 0;
   QByteArray encoded;
 
   bool operator==(const ChatThread&) const = default;
@@ -111,9 +116,29 @@ struct ProjectPage final {
 enum class ProjectWorkspaceDisposition { keep, deleteManaged };
 enum class ProjectPurgeStatus { unspecified, prepared, running, completed, blocked, partial, failed };
 
+// Resource kinds, outcomes and blocker kinds keep the node agent's numbers: the screens name
+// them by number.
+struct ProjectPurgeResource final {
+  int kind = 0;
+  int outcome = 0;
+  quint64 deletedItems = 0;
+
+  bool operator==(const ProjectPurgeResource&) const = default;
+};
+
+struct ProjectPurgeBlocker final {
+  int kind = 0;
+  quint32 count = 0;
+
+  bool operator==(const ProjectPurgeBlocker&) const = default;
+};
+
 struct ProjectPurgeReport final {
   ProjectPurgeStatus status = ProjectPurgeStatus::unspecified;
   QString projectId;
+  QList<ProjectPurgeResource> resources;
+  QList<ProjectPurgeBlocker> blockers;
+  bool retryRequired = false;
 
   bool operator==(const ProjectPurgeReport&) const = default;
 };

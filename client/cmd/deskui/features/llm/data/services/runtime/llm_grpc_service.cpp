@@ -21,6 +21,8 @@ using rpc::raw;
 using std::chrono::seconds;
 
 constexpr seconds kThreadDeadline{15};
+// The purge dialog shows a spinner until the answer: it must end.
+constexpr seconds kThreadPurgeDeadline{60};
 
 bool namesExactlyOneProfile(const llm_pb::AgentPermissionProfileRef& profile) {
   switch (profile.profile_case()) {
@@ -322,7 +324,7 @@ QCoro::Task<llm_pb::ThreadPurgeResult> LLMGrpcService::purgeThread(ThreadPurge p
   ensureInitialized();
   auto request = protocol::llm::purgeThreadRequest(purge.requestId, purge.threadId, purge.expectedVersion, purge.scope);
   const auto response =
-      co_await rpc::unary(*this, methods::kPurgeThread, std::move(request), logged(std::nullopt, "purgeThread"));
+      co_await rpc::unary(*this, methods::kPurgeThread, std::move(request), logged(kThreadPurgeDeadline, "purgeThread"));
   // The result stands whatever success says: a partial purge reports its blockers in it.
   if (!response.has_result()) {
     rpc::failWith(*this, response);

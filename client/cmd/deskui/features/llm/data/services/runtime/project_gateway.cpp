@@ -16,6 +16,10 @@ using rpc::raw;
 using std::chrono::seconds;
 
 constexpr seconds kInboxDeadline{15};
+// A hung node agent must not leave a rename or a purge waiting for ever; a purge that runs out
+// of time is retried with the same request id.
+constexpr seconds kProjectChangeDeadline{15};
+constexpr seconds kProjectPurgeDeadline{60};
 constexpr int kInboxPageSize = 20;
 constexpr int kPermissionProfilePageSize = 100;
 constexpr qsizetype kMaxInboxReadIds = 100;
@@ -108,7 +112,7 @@ QCoro::Task<llm_pb::CreateProjectResponse> LLMGrpcService::createProject(std::op
 QCoro::Task<llm_pb::UpdateProjectResponse> LLMGrpcService::updateProject(QString projectId, ProjectUpdate update) {
   ensureInitialized();
   co_return co_await rpc::unary(*this, methods::kUpdateProject, buildUpdateProjectRequest(projectId, update),
-                                logged(std::nullopt, "updateProject"));
+                                logged(kProjectChangeDeadline, "updateProject"));
 }
 
 QCoro::Task<llm_pb::ProjectPurgeReport> LLMGrpcService::deleteProject(
@@ -120,7 +124,7 @@ QCoro::Task<llm_pb::ProjectPurgeReport> LLMGrpcService::deleteProject(
   request.set_workspace_disposition(workspaceDisposition);
   request.set_confirmed(true);
   const auto response =
-      co_await rpc::unary(*this, methods::kDeleteProject, std::move(request), logged(std::nullopt, "deleteProject"));
+      co_await rpc::unary(*this, methods::kDeleteProject, std::move(request), logged(kProjectPurgeDeadline, "deleteProject"));
   // The report stands whatever success says: it lists what could not be purged.
   if (!response.has_report()) {
     rpc::failWith(*this, response);

@@ -20,6 +20,37 @@
 namespace features::llm {
 namespace {
 
+// Mapped outside the coroutines: braced temporaries inside a coroutine's body are where
+// compilers still go wrong.
+ProjectPurgeReport mapPurgeReport(const llm_pb::ProjectPurgeReport& report) {
+  ProjectPurgeReport out;
+  out.projectId = QString::fromStdString(report.project_id());
+  switch (report.status()) {
+    case llm_pb::PROJECT_PURGE_STATUS_PREPARED: out.status = ProjectPurgeStatus::prepared; break;
+    case llm_pb::PROJECT_PURGE_STATUS_RUNNING: out.status = ProjectPurgeStatus::running; break;
+    case llm_pb::PROJECT_PURGE_STATUS_BLOCKED: out.status = ProjectPurgeStatus::blocked; break;
+    case llm_pb::PROJECT_PURGE_STATUS_COMPLETED: out.status = ProjectPurgeStatus::completed; break;
+    case llm_pb::PROJECT_PURGE_STATUS_PARTIAL: out.status = ProjectPurgeStatus::partial; break;
+    case llm_pb::PROJECT_PURGE_STATUS_FAILED: out.status = ProjectPurgeStatus::failed; break;
+    default: out.status = ProjectPurgeStatus::unspecified;
+  }
+  for (const auto& resource : report.resources()) {
+    ProjectPurgeResource mapped;
+    mapped.kind = static_cast<int>(resource.kind());
+    mapped.outcome = static_cast<int>(resource.outcome());
+    mapped.deletedItems = resource.deleted_items();
+    out.resources.append(mapped);
+  }
+  for (const auto& blocker : report.blockers()) {
+    ProjectPurgeBlocker mapped;
+    mapped.kind = static_cast<int>(blocker.kind());
+    mapped.count = blocker.count();
+    out.blockers.append(mapped);
+  }
+  out.retryRequired = report.retry_required();
+  return out;
+}
+
 using core::services::CommonPublicFailure;
 
 std::optional<QList<llm_pb::Attachment>> wireAttachments(const std::optional<QList<ChatAttachment>>& attachments) {
@@ -153,10 +184,12 @@ class GrpcChatThreadGateway final : public ChatThreadGateway {
   }
   QCoro::Task<ChatThread> forkThread(QString requestId, QString sourceThreadId, QString throughMessageId,
                                      QString title) override {
-    co_return mapProtoThread(co_await service_.forkThread(ThreadForkRequest{.requestId = std::move(requestId),
-                                                                            .sourceThreadId = std::move(sourceThreadId),
-                                                                            .throughMessageId = std::move(throughMessageId),
-                                                                            .title = std::move(title)}));
+    ThreadForkRequest fork;
+    fork.requestId = std::move(requestId);
+    fork.sourceThreadId = std::move(sourceThreadId);
+    fork.throughMessageId = std::move(throughMessageId);
+    fork.title = std::move(title);
+    co_return mapProtoThread(co_await service_.forkThread(std::move(fork)));
   }
   QCoro::Task<ChatThread> mutateThreadLifecycle(ThreadLifecycleAction action, qint64 expectedVersion,
                                                 QString requestId, QString threadId) override {
@@ -207,14 +240,19 @@ class GrpcChatProjectGateway final : public ChatProjectGateway {
     co_return mapProtoProject(response.project());
   }
   QCoro::Task<ChatProject> updateProjectTitle(QString projectId, QString title) override {
-    const auto response = co_await service_.updateProject(std::move(projectId), ProjectUpdate{.title = title});
+    // Named, not a braced temporary inside the awaited call: that form corrupted the heap here.
+    ProjectUpdate update;
+    update.title = title;
+    const auto response = co_await service_.updateProject(std::move(projectId), std::move(update));
     if (!response.success() || !response.has_project()) {
       throw core::services::commonPublicFailureFromError(rpc::errorOf(response));
     }
     co_return mapProtoProject(response.project());
   }
   QCoro::Task<ChatProject> updateProjectProvider(QString projectId, QString providerId) override {
-    const auto updated = co_await service_.updateProject(projectId, ProjectUpdate{.providerId = providerId});
+    ProjectUpdate update;
+    update.providerId = providerId;
+    const auto updated = co_await service_.updateProject(projectId, std::move(update));
     if (!updated.success()) throw core::services::commonPublicFailureFromError(rpc::errorOf(updated));
     const auto read = co_await service_.getProject(projectId);
     if (!read.success() || !read.has_project()) {
@@ -228,17 +266,7 @@ class GrpcChatProjectGateway final : public ChatProjectGateway {
         std::move(projectId), std::move(requestId),
         disposition == ProjectWorkspaceDisposition::deleteManaged ? llm_pb::PROJECT_WORKSPACE_DISPOSITION_DELETE_MANAGED
                                                                   : llm_pb::PROJECT_WORKSPACE_DISPOSITION_KEEP);
-    ProjectPurgeReport out{.projectId = QString::fromStdString(report.project_id())};
-    switch (report.status()) {
-      case llm_pb::PROJECT_PURGE_STATUS_PREPARED: out.status = ProjectPurgeStatus::prepared; break;
-      case llm_pb::PROJECT_PURGE_STATUS_RUNNING: out.status = ProjectPurgeStatus::running; break;
-      case llm_pb::PROJECT_PURGE_STATUS_BLOCKED: out.status = ProjectPurgeStatus::blocked; break;
-      case llm_pb::PROJECT_PURGE_STATUS_COMPLETED: out.status = ProjectPurgeStatus::completed; break;
-      case llm_pb::PROJECT_PURGE_STATUS_PARTIAL: out.status = ProjectPurgeStatus::partial; break;
-      case llm_pb::PROJECT_PURGE_STATUS_FAILED: out.status = ProjectPurgeStatus::failed; break;
-      default: out.status = ProjectPurgeStatus::unspecified;
-    }
-    co_return out;
+    co_return mapPurgeReport(report);
   }
   QCoro::Task<ChatProject> resolveVoiceInteractionProject(QString expectedSpaceId, QString providerId,
                                                           QString requestId) override {

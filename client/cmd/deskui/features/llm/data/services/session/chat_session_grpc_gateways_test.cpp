@@ -64,5 +64,47 @@ TEST(ChatSessionOnFakeAgent, ThreadHistoryIsLoadedAndMappedForTheTimeline) {
   EXPECT_TRUE(session.container.read(messageListProvider).hasError());
 }
 
+const char* kPurge = R"([{"response": {"success": false, "report": {"projectId": "p1",
+  "status": "PROJECT_PURGE_STATUS_PARTIAL", "retryRequired": true,
+  "resources": [{"kind": "PROJECT_PURGE_RESOURCE_KIND_DATABASE_RECORDS", "outcome": "PROJECT_PURGE_RESOURCE_OUTCOME_DELETED",
+                 "deletedItems": "14"},
+                {"kind": "PROJECT_PURGE_RESOURCE_KIND_MANAGED_ATTACHMENTS",
+                 "outcome": "PROJECT_PURGE_RESOURCE_OUTCOME_FAILED_RETRYABLE"}],
+  "blockers": [{"kind": "PROJECT_PURGE_BLOCKER_KIND_ACTIVE_RUN", "count": 2}]}}}])";
+const char* kRenamed = R"([{"response": {"success": true, "project": {"projectId": "p1", "title": "New"}}}])";
+const char* kThreads = R"([{"response": {"success": true, "threads": [
+  {"threadId": "t1", "projectId": "p1", "kind": "THREAD_KIND_USER", "status": "THREAD_STATUS_WAITING_USER",
+   "unreadCollaborationCount": 3, "lifecycleState": "THREAD_LIFECYCLE_STATE_ACTIVE", "version": "2"}]}}])";
+
+// What the sidebar reads of a purge report and a thread, and the deadlines of the project calls
+// that would otherwise leave its screens waiting for a hung node agent.
+TEST(ChatSessionOnFakeAgent, PurgeReportAndThreadCarryWhatTheSidebarShows) {
+  GatewayOnFakeAgent fake({{testing::projectMethod("DeleteProject"), kPurge},
+                           {testing::projectMethod("UpdateProject"), kRenamed},
+                           {threadMethod("ListThreads"), kThreads}});
+  LLMRunService runs(*fake.gateway);
+  LLMGoalService goals(*fake.gateway);
+  const auto gateways = makeGrpcChatSessionGateways(*fake.gateway, runs, goals);
+  const auto report = core::async::blockingWait(
+      gateways.projects->deleteProject("p1", "req-1", ProjectWorkspaceDisposition::keep));
+  EXPECT_EQ(report.status, ProjectPurgeStatus::partial);
+  EXPECT_TRUE(report.retryRequired);
+  ASSERT_EQ(report.resources.size(), 2);
+  EXPECT_EQ(report.resources[0], (ProjectPurgeResource{.kind = 1, .outcome = 2, .deletedItems = 14}));
+  EXPECT_EQ(report.resources[1].outcome, 6);
+  ASSERT_EQ(report.blockers.size(), 1);
+  EXPECT_EQ(report.blockers[0], (ProjectPurgeBlocker{.kind = 1, .count = 2}));
+  EXPECT_TRUE(fake.hasDeadline(testing::projectMethod("DeleteProject")));
+
+  (void)core::async::blockingWait(gateways.projects->updateProjectTitle("p1", "New"));
+  ASSERT_TRUE(fake.hasDeadline(testing::projectMethod("UpdateProject")));
+  EXPECT_LE(fake.deadlineSeconds(testing::projectMethod("UpdateProject")), 15.5);
+
+  const auto threads = core::async::blockingWait(gateways.threads->listUserThreads("p1"));
+  ASSERT_EQ(threads.size(), 1);
+  EXPECT_EQ(threads[0].status, ThreadRunStatus::waitingUser);
+  EXPECT_EQ(threads[0].unreadCollaborationCount, 3);
+}
+
 }  // namespace
 }  // namespace features::llm

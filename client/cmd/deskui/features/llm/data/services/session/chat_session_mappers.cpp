@@ -123,6 +123,16 @@ ChatThread mapProtoThread(const llm_pb::Thread& t) {
   }
   out.isPinned = t.is_pinned();
   if (t.has_pinned_at()) out.pinnedAt = dateTimeOf(t.pinned_at());
+  switch (t.status()) {
+    case llm_pb::THREAD_STATUS_IDLE: out.status = ThreadRunStatus::idle; break;
+    case llm_pb::THREAD_STATUS_ACTIVE: out.status = ThreadRunStatus::active; break;
+    case llm_pb::THREAD_STATUS_WAITING_USER: out.status = ThreadRunStatus::waitingUser; break;
+    case llm_pb::THREAD_STATUS_COMPLETED: out.status = ThreadRunStatus::completed; break;
+    case llm_pb::THREAD_STATUS_FAILED: out.status = ThreadRunStatus::failed; break;
+    case llm_pb::THREAD_STATUS_CANCELLED: out.status = ThreadRunStatus::cancelled; break;
+    default: out.status = ThreadRunStatus::unspecified;
+  }
+  out.unreadCollaborationCount = t.unread_collaboration_count();
   out.encoded = protocol::common::deterministicBytes(t);
   return out;
 }

@@ -255,6 +255,15 @@ class FakeChatProjectGateway final : public ChatProjectGateway {
   std::function<ChatProject(QString, QString)> updateTitle;  // throws to refuse
   std::function<ChatProject(QString, QString)> updateProvider;
   ProjectPurgeReport purge{.status = ProjectPurgeStatus::completed};
+  // Answered in turn before purge; each deletion is recorded.
+  QList<ProjectPurgeReport> purgeAnswers;
+  struct Deletion {
+    QString projectId;
+    QString requestId;
+    ProjectWorkspaceDisposition disposition;
+  };
+  QList<Deletion> deletions;
+  std::function<void()> deleteFailure;
   std::optional<ChatProject> voiceProject;
 
   QCoro::Task<ProjectPage> listProjects(QString pageToken) override {
@@ -276,8 +285,12 @@ class FakeChatProjectGateway final : public ChatProjectGateway {
   QCoro::Task<ChatProject> updateProjectProvider(QString projectId, QString providerId) override {
     co_return updateProvider(projectId, providerId);
   }
-  QCoro::Task<ProjectPurgeReport> deleteProject(QString, QString, ProjectWorkspaceDisposition) override {
-    co_return purge;
+  QCoro::Task<ProjectPurgeReport> deleteProject(QString projectId, QString requestId,
+                                                ProjectWorkspaceDisposition disposition) override {
+    deletions.append(Deletion{projectId, requestId, disposition});
+    if (deleteFailure) deleteFailure();
+    const ProjectPurgeReport answer = purgeAnswers.isEmpty() ? purge : purgeAnswers.takeFirst();
+    co_return answer;
   }
   QCoro::Task<ChatProject> resolveVoiceInteractionProject(QString, QString, QString) override {
     if (!voiceProject) throw FakeFailure("refused");
