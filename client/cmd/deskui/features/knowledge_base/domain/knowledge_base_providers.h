@@ -46,6 +46,14 @@ inline const core::state::Family<core::state::StateProvider<std::optional<QStrin
 // the last snapshot stays.
 extern const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QString> ingestProgressProvider;
 
+// The node agent's import limits: read when first watched, then kept.
+inline const core::state::FutureProvider<KnowledgeImportLimits> knowledgeImportLimitsProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<KnowledgeImportLimits> {
+      const auto gateway = ref.read(kbIngestGatewayProvider);
+      co_return co_await gateway->getImportLimits();
+    },
+    {.name = "knowledgeImportLimitsProvider"});
+
 // How the progress card draws the six stages of one snapshot.
 enum class PipelineStage { submitted, scanning, parsing, embedding, indexing, completed };
 enum class StageStatus { done, active, pending };
