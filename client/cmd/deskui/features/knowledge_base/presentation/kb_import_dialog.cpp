@@ -131,7 +131,8 @@ QCoro::Task<bool> showImportDataProcessingConsentDialog(QWidget* context, QList<
   QObject::connect(reject, &QPushButton::clicked, dialog, [dialog] { dialog->done(QDialog::Rejected); });
   QObject::connect(approve, &QPushButton::clicked, dialog, [dialog] { dialog->done(QDialog::Accepted); });
   dialog->open();
-  co_return co_await core::widgets::dialogFinished(dialog) == QDialog::Accepted;
+  const int code = co_await core::widgets::dialogFinished(dialog);
+  co_return code == QDialog::Accepted;
 }
 
 QCoro::Task<bool> requestImportConsent(QWidget* context, QString knowledgeBaseId, QString operationId) {

@@ -239,7 +239,7 @@ void KnowledgeBaseDetailWidget::updateView() {
   const auto progress = watch(ingestProgressProvider(kb_.id));
 
   // Health: a small ring while the listing loads, the chips once loaded, nothing on failure.
-  const FileListResult* loaded = listing.hasError() && !listing.isLoading() ? nullptr : listing.valuePtr();
+  const FileListResult* loaded = listing.hasError() ? nullptr : listing.valuePtr();
   const bool loadingNow = loaded == nullptr && listing.isLoading();
   const auto setHealth = [this](QWidget* w) {
     if (health_ != nullptr) health_->deleteLater();
@@ -273,7 +273,7 @@ void KnowledgeBaseDetailWidget::updateView() {
     }
     return;
   }
-  if (listing.hasError() && listing.valuePtr() == nullptr) {
+  if (listing.hasError() && !listing.isLoading()) {
     if (areaState_ != QLatin1String("error") || newTexts) {
       auto* retry = new QPushButton(ui::tr(texts, "common.retry", "重试"));
       retry->setObjectName(QStringLiteral("kb_detail_retry"));
