@@ -74,6 +74,7 @@ AnalysisResultConflictsDialog::AnalysisResultConflictsDialog(KnowledgeBase knowl
 void AnalysisResultConflictsDialog::show(QWidget* content) {
   if (content_ != nullptr) {
     root_->removeWidget(content_);
+    content_->hide();
     content_->deleteLater();
   }
   content_ = content;

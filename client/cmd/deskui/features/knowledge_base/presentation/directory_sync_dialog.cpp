@@ -160,7 +160,7 @@ QCoro::Task<void> DirectorySyncDialog::detect() {
 void DirectorySyncDialog::refresh() {
   while (watches_->count() > 0) {
     auto* item = watches_->takeAt(0);
-    if (item->widget() != nullptr) item->widget()->deleteLater();
+    if (auto* w = item->widget()) { w->hide(); w->deleteLater(); }
     delete item;
   }
   for (const auto& watch : state_->watches) {

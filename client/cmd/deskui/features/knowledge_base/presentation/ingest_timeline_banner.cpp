@@ -199,6 +199,7 @@ IngestTimelineBanner::IngestTimelineBanner(QString knowledgeBaseId, QWidget* par
 void IngestTimelineBanner::clear() {
   if (content_ != nullptr) {
     root_->removeWidget(content_);
+    content_->hide();
     content_->deleteLater();
     content_ = nullptr;
   }

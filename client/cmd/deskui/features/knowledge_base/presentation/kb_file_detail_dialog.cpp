@@ -202,7 +202,7 @@ void KBChunkViewer::refresh() {
                       {QStringLiteral("loaded"), n(pager_->chunks().size())}}));
   while (rows_->count() > 0) {
     auto* item = rows_->takeAt(0);
-    if (item->widget() != nullptr) item->widget()->deleteLater();
+    if (auto* w = item->widget()) { w->hide(); w->deleteLater(); }
     delete item;
   }
   if (error_ && pager_->chunks().isEmpty()) {
@@ -348,6 +348,7 @@ void KBFileDetailDialog::openChunkViewer(std::optional<int> chunkIndex) {
 void KBFileDetailDialog::refresh() {
   if (content_ != nullptr) {
     body_->removeWidget(content_);
+    content_->hide();
     content_->deleteLater();
   }
   content_ = new QWidget;
@@ -490,12 +491,13 @@ void KBFileDetailDialog::refresh() {
 QCoro::Task<void> showKBFileDetailDialog(QWidget* context, QString knowledgeBaseId, KBFile file) {
   auto* container = core::state::findScope(context);
   if (container == nullptr) co_return;
-  const QString title = file.fileIcon() + QLatin1Char(' ') + file.fileName;
+  const QString title = file.fileName;
+  const QString iconName = fileIconName(file);
   auto* form = new KBFileDetailDialog(container->read(kbFileGatewayProvider), knowledgeBaseId, std::move(file), context);
   form->setParent(nullptr);
   form->setFixedSize(static_cast<int>(core::layout::AppLayoutConstraints::dialogWidthForContext(context)), 520);
   core::widgets::ResponsiveDialog::Options o;
-  o.title = core::widgets::dialogTitleRow(QString(), title);
+  o.title = core::widgets::dialogTitleRow(iconName, title);
   o.content = form;
   o.actions = {form->closeButton(), form->reloadButton(), form->chunksButton()};
   o.semanticLabel = title;

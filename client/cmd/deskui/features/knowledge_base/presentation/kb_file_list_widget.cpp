@@ -1,6 +1,7 @@
 #include "features/knowledge_base/presentation/kb_file_list_widget.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -124,7 +125,10 @@ void KBFileTile::setState(const KBFile& file, const std::optional<ActiveFileStat
 
 void KBFileTile::rebuild(const Texts& texts) {
   // Children go; the layout stays.
-  for (auto* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->deleteLater();
+  for (auto* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    child->hide();
+    child->deleteLater();
+  }
   auto* old = layout();
   while (old->count() > 0) delete old->takeAt(0);
   delete old;
@@ -146,11 +150,14 @@ void KBFileTile::rebuild(const Texts& texts) {
     connect(check, &QCheckBox::clicked, this, [this] { emit tapped(); });
     row->addWidget(check);
   }
-  auto* box = new QLabel(file_.fileIcon(), this);
+  auto* box = new QLabel(this);
   box->setFixedSize(48, 48);
   box->setAlignment(Qt::AlignCenter);
-  core::theme::onThemeChange(box, [box, fill = look.box] {
-    box->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; font-size: 24px;").arg(ui::css(fill(box))));
+  box->setAccessibleName(file_.fileIcon());
+  const QString iconName = fileIconName(file_);
+  core::theme::onThemeChange(box, [box, iconName, fill = look.box, fg = look.text] {
+    box->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(ui::css(fill(box))));
+    box->setPixmap(core::theme::MaterialIcons::pixmap(iconName, 24, fg(box), box->devicePixelRatioF()));
   });
   row->addWidget(box, 0, Qt::AlignTop);
 
@@ -330,6 +337,8 @@ void KBFileListWidget::setData(const FileListResult& result, const std::optional
   for (const auto& f : result_.files) listed.insert(f.fileRecordId);
   for (auto it = tiles_.begin(); it != tiles_.end();) {
     if (!listed.contains(it.key())) {
+      it.value()->hide();
+      it.value()->hide();
       it.value()->deleteLater();
       it = tiles_.erase(it);
     } else {

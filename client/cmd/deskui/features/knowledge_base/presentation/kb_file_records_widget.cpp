@@ -184,6 +184,7 @@ void KBFileRecordsWidget::refresh() {
   const int scrollValue = scroll_ != nullptr ? scroll_->verticalScrollBar()->value() : 0;
   if (state_ != nullptr) {
     root_->removeWidget(state_);
+    state_->hide();
     state_->deleteLater();
     state_ = nullptr;
     scroll_ = nullptr;
@@ -227,9 +228,7 @@ void KBFileRecordsWidget::refresh() {
       const QString id = r.fileRecordId;
       connect(check, &QCheckBox::clicked, this, [this, id] { toggle(id); });
       row->addWidget(check);
-      auto* icon = new QLabel(r.fileIcon(), tile);
-      icon->setStyleSheet(QStringLiteral("font-size: 22px;"));
-      row->addWidget(icon);
+      row->addWidget(ui::icon(fileIconName(r), 24, tile, ui::primary));
       auto* info = new QVBoxLayout;
       info->setSpacing(2);
       info->addWidget(ui::label(r.fileName, TextRole::titleSmall, tile));

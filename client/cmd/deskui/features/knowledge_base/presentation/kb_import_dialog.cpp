@@ -188,11 +188,11 @@ void ImportDropZone::refresh() {
                                      ui::css(ui::withAlpha(toQColor(s.outline), 80))));
   while (column_->count() > 0) {
     auto* item = column_->takeAt(0);
-    if (auto* w = item->widget()) w->deleteLater();
+    if (auto* w = item->widget()) { w->hide(); w->deleteLater(); }
     if (auto* l = item->layout()) {
       while (l->count() > 0) {
         auto* inner = l->takeAt(0);
-        if (inner->widget() != nullptr) inner->widget()->deleteLater();
+        if (auto* w = inner->widget()) { w->hide(); w->deleteLater(); }
         delete inner;
       }
     }
@@ -329,6 +329,14 @@ KBImportDialog::KBImportDialog(QString knowledgeBaseId, QString knowledgeBaseNam
   list_ = new QListWidget(listBox_);
   list_->setObjectName(QStringLiteral("kb_import_file_list"));
   list_->setUniformItemSizes(true);
+  list_->setFrameShape(QFrame::NoFrame);
+  core::theme::onThemeChange(list_, [this] {
+    const auto& s = ThemeContextX::scheme(list_);
+    list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; border: 1px solid %2; border-radius: 8px; }"
+                                        "QListWidget::item { padding: 4px 6px; border-bottom: 1px solid %3; }")
+                             .arg(ui::css(toQColor(s.onSurface)), ui::css(ui::withAlpha(toQColor(s.outline), 50)),
+                                  ui::css(ui::withAlpha(toQColor(s.outline), 25))));
+  });
   connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     const int row = list_->row(item);
     if (row < 0 || row >= files_.size()) return;
@@ -360,7 +368,7 @@ void KBImportDialog::updateView() {
     capacityState_ = QString::fromLatin1(state);
     while (capacitySlot_->count() > 0) {
       auto* item = capacitySlot_->takeAt(0);
-      if (item->widget() != nullptr) item->widget()->deleteLater();
+      if (auto* w = item->widget()) { w->hide(); w->deleteLater(); }
       delete item;
     }
     if (capacityState_ == QLatin1String("loading")) {

@@ -70,6 +70,7 @@ QColor toneColor(const QWidget* w, ChipTone tone) {
 QLabel* pill(const QString& text, QWidget* parent, std::function<QColor(const QWidget*)> fg,
              std::function<QColor(const QWidget*)> bg, int radius) {
   auto* l = label(text, core::theme::TextRole::labelSmall, parent);
+  l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   core::theme::onThemeChange(l, [l, fg, bg, radius] {
     l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: 2px 8px;")
                          .arg(css(fg(l)), css(bg(l)))

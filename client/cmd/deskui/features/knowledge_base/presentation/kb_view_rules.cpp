@@ -271,6 +271,17 @@ QList<PendingFile> mergePendingFiles(const QList<PendingFile>& listed, const QLi
   return out;
 }
 
+QString fileIconName(const KBFile& file) {
+  const QString& t = file.mimeType;
+  if (t.startsWith(QLatin1String("image/"))) return QStringLiteral("image");
+  if (t == QLatin1String("application/pdf")) return QStringLiteral("picture_as_pdf");
+  if (t.contains(QLatin1String("word"))) return QStringLiteral("description");
+  if (t.contains(QLatin1String("excel")) || t.contains(QLatin1String("spreadsheet"))) return QStringLiteral("table_chart");
+  if (t.contains(QLatin1String("powerpoint")) || t.contains(QLatin1String("presentation"))) return QStringLiteral("slideshow");
+  if (t.startsWith(QLatin1String("text/"))) return QStringLiteral("article");
+  return QStringLiteral("insert_drive_file");
+}
+
 QString pendingFileIcon(const QString& extension) {
   const QString e = extension.toLower();
   if (e == QLatin1String("pdf")) return QStringLiteral("picture_as_pdf");

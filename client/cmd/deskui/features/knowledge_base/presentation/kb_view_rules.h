@@ -82,6 +82,9 @@ struct ImportMessage final {
 // The files of a pick or drop added to the list: importable, new paths only, sorted by name.
 [[nodiscard]] QList<PendingFile> mergePendingFiles(const QList<PendingFile>& listed, const QList<PendingFile>& found);
 [[nodiscard]] PendingFile pendingFileFor(const QString& path, qint64 size);
+// A material icon for the media type: the drawn stand-in of the file's emoji, which not every
+// desktop has a font for.
+[[nodiscard]] QString fileIconName(const KBFile& file);
 // A material icon name for the extension.
 [[nodiscard]] QString pendingFileIcon(const QString& extension);
 

@@ -98,7 +98,10 @@ KnowledgeBaseDetailWidget::KnowledgeBaseDetailWidget(KnowledgeBase knowledgeBase
 
 void KnowledgeBaseDetailWidget::buildHeader(const Texts& texts) {
   delete header_->layout();
-  for (auto* child : header_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->deleteLater();
+  for (auto* child : header_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    child->hide();
+    child->deleteLater();
+  }
   auto* row = new QHBoxLayout(header_);
   row->setContentsMargins(12, 14, 24, 14);
   row->setSpacing(12);
@@ -185,9 +188,10 @@ void KnowledgeBaseDetailWidget::buildHeader(const Texts& texts) {
   // The information row: labels, health and the refresh of the listing.
   while (infoRow_->count() > 0) delete infoRow_->takeAt(0);
   for (auto* w : {labels_, healthSlot_, refresh_}) {
-    if (w != nullptr) w->deleteLater();
+    if (w != nullptr) { w->hide(); w->deleteLater(); }
   }
   labels_ = healthSlot_ = refresh_ = health_ = nullptr;
+  healthLoading_ = false;
   shownStats_.reset();
   if (!kb_.labels.isEmpty()) {
     labels_ = new QWidget(this);
@@ -218,6 +222,7 @@ void KnowledgeBaseDetailWidget::buildHeader(const Texts& texts) {
 void KnowledgeBaseDetailWidget::showArea(QWidget* content, const char* state) {
   if (areaContent_ != nullptr) {
     area_->removeWidget(areaContent_);
+    areaContent_->hide();
     areaContent_->deleteLater();
   }
   files_ = nullptr;
@@ -242,7 +247,7 @@ void KnowledgeBaseDetailWidget::updateView() {
   const FileListResult* loaded = listing.hasError() ? nullptr : listing.valuePtr();
   const bool loadingNow = loaded == nullptr && listing.isLoading();
   const auto setHealth = [this](QWidget* w) {
-    if (health_ != nullptr) health_->deleteLater();
+    if (health_ != nullptr) { health_->hide(); health_->deleteLater(); }
     health_ = w;
     if (w != nullptr) healthSlot_->layout()->addWidget(w);
   };

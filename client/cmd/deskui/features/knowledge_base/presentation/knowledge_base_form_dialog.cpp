@@ -412,7 +412,7 @@ void KnowledgeBaseFormDialog::refreshLabels() {
   auto* layout = labelChips_->layout();
   while (layout->count() > 0) {
     auto* item = layout->takeAt(0);
-    if (item->widget() != nullptr) item->widget()->deleteLater();
+    if (auto* w = item->widget()) { w->hide(); w->deleteLater(); }
     delete item;
   }
   for (const auto& value : labels_) {

@@ -191,6 +191,7 @@ KnowledgeBaseListWidget::KnowledgeBaseListWidget(QWidget* parent) : ConsumerWidg
 void KnowledgeBaseListWidget::show(QWidget* content) {
   if (content_ != nullptr) {
     root_->removeWidget(content_);
+    content_->hide();
     content_->deleteLater();
   }
   content_ = content;

@@ -89,6 +89,7 @@ void KnowledgeIndexPage::updateView() {
   if (!selected) {
     if (detail_ != nullptr) {
       root_->removeWidget(detail_);
+      detail_->hide();
       detail_->deleteLater();
       detail_ = nullptr;
     }
@@ -99,6 +100,7 @@ void KnowledgeIndexPage::updateView() {
   if (detail_ != nullptr && shownDetail_ == selected) return;
   if (detail_ != nullptr) {
     root_->removeWidget(detail_);
+    detail_->hide();
     detail_->deleteLater();
   }
   shownDetail_ = selected;
@@ -182,7 +184,7 @@ void KnowledgeIndexPage::setupGuide(QVBoxLayout* column) {
   column->addLayout(slot);
   // The card takes its texts when it is made: a new language makes a new card.
   core::i18n::followTexts(this, [this, slot](const std::optional<core::i18n::I18nService>& t) {
-    if (guide_ != nullptr) guide_->deleteLater();
+    if (guide_ != nullptr) { guide_->hide(); guide_->deleteLater(); }
     QList<core::widgets::FeatureGuideStep> steps{
         {text(t, "kb.guide.create_title", "创建知识库"),
          text(t, "kb.guide.create_description", "为一类资料建立知识库，选择嵌入模型和分块方式。")},
