@@ -233,8 +233,9 @@ QCoro::Task<void> AnalysisResultConflictsDialog::decide(AnalysisResultConflictCa
   const auto texts = container->read(core::i18n::effectiveI18nProvider);
   auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
   try {
-    co_await container->read(analysisResultConflictActionProvider)
-        ->updateCandidate(action, candidate, kb_.id, resultKey, QString::fromLatin1(feedbackTexts[static_cast<int>(action)]));
+    const QString note = QString::fromLatin1(feedbackTexts[static_cast<int>(action)]);
+    const QString kbId = kb_.id;
+    co_await container->read(analysisResultConflictActionProvider)->updateCandidate(action, candidate, kbId, resultKey, note);
     feedback.success(ui::tr(texts, "kb.conflicts.updated", "冲突候选状态已更新"));
   } catch (...) {
     feedback.error(ui::tr(texts, "kb.conflicts.update_failed", "更新冲突候选失败: {error}",

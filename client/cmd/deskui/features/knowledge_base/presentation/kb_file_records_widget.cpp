@@ -145,7 +145,9 @@ QCoro::Task<void> KBFileRecordsWidget::load(bool reset) {
   std::optional<FileListResult> page;
   std::optional<QString> error;
   try {
-    page = co_await gateway->listKBFileRecords(kFileRecordPageSize, reset ? std::nullopt : nextPageToken_, query_, filter_);
+    const std::optional<QString> token = reset ? std::nullopt : nextPageToken_;
+    const QString query = query_;
+    page = co_await gateway->listKBFileRecords(kFileRecordPageSize, token, query, filter_);
   } catch (...) {
     error = core::services::publicErrorMessage(std::current_exception());
   }

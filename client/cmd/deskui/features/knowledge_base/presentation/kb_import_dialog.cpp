@@ -140,12 +140,13 @@ QCoro::Task<bool> requestImportConsent(QWidget* context, QString knowledgeBaseId
   if (container == nullptr) co_return false;
   QPointer<QWidget> guard(context);
   const auto gateway = container->read(kbIngestGatewayProvider);
-  const auto outcome = co_await requestImportDataProcessingConsent(
-      *gateway, knowledgeBaseId, operationId, [guard](QList<ImportDataProcessingTarget> targets) -> QCoro::Task<bool> {
-        // A dialog that went away meanwhile approves nothing.
-        if (!guard) co_return false;
-        co_return co_await showImportDataProcessingConsentDialog(guard, std::move(targets));
-      });
+  // Named, not a temporary: GCC 12 destroys a temporary argument of an awaited coroutine twice.
+  const ImportConsentAsker ask = [guard](QList<ImportDataProcessingTarget> targets) -> QCoro::Task<bool> {
+    // A dialog that went away meanwhile approves nothing.
+    if (!guard) co_return false;
+    co_return co_await showImportDataProcessingConsentDialog(guard, std::move(targets));
+  };
+  const auto outcome = co_await requestImportDataProcessingConsent(*gateway, knowledgeBaseId, operationId, ask);
   if (outcome == ImportConsentOutcome::failed && guard) {
     const Texts texts = textsOf(guard);
     auto* info = core::widgets::AppDialog::info(

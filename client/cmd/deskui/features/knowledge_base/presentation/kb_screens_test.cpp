@@ -16,6 +16,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/theme/theme_context.h"
 #include "features/knowledge_base/domain/knowledge_base_providers.h"
+#include "features/knowledge_base/domain/knowledge_quick_setup.h"
 #include "features/knowledge_base/testing/fake_kb_file_gateway.h"
 #include "features/knowledge_base/testing/fake_kb_ingest_gateway.h"
 #include "features/knowledge_base/testing/fake_knowledge_base_gateway.h"
@@ -89,7 +90,9 @@ class KnowledgeScreens : public ::testing::Test {
         knowledgeBaseGatewayProvider.overrideWithValue(std::static_pointer_cast<KnowledgeBaseGateway>(bases)),
         kbFileGatewayProvider.overrideWithValue(std::static_pointer_cast<KBFileGateway>(files)),
         kbIngestGatewayProvider.overrideWithValue(std::static_pointer_cast<KBIngestGateway>(ingest)),
+        knowledgeQuickSetupPreferencesProvider.overrideWithValue(std::make_shared<KnowledgeQuickSetupPreferences>(prefs)),
     });
+    prefs.setBool(kKnowledgeQuickSetupPromptKey, offerShown);
     host = std::make_unique<QWidget>();
     core::theme::ThemeScope::set(host.get(), std::make_shared<const core::theme::ThemeData>(core::theme::AppTheme::lightThemeFor(
                                                  core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)));
@@ -119,6 +122,8 @@ class KnowledgeScreens : public ::testing::Test {
     return container->read(core::feedback::appFeedbackProvider);
   }
 
+  core::persistence::PreferencesStore prefs;
+  bool offerShown = true;
   std::shared_ptr<FakeKnowledgeBaseGateway> bases = std::make_shared<FakeKnowledgeBaseGateway>();
   std::shared_ptr<FakeKBFileGateway> files = std::make_shared<FakeKBFileGateway>();
   std::shared_ptr<FakeKBIngestGateway> ingest = std::make_shared<FakeKBIngestGateway>();
@@ -397,6 +402,39 @@ TEST_F(KnowledgeScreens, SharingNeedsAllFourStatements) {
   anywhere<QPushButton>("knowledge-sharing-declaration-cancel")->click();
   spinFor(200);
   EXPECT_FALSE(form->values().enableNetworkSharing);
+}
+
+class KnowledgeFirstVisit : public KnowledgeScreens {
+ protected:
+  void SetUp() override {
+    offerShown = false;
+    KnowledgeScreens::SetUp();
+  }
+};
+
+TEST_F(KnowledgeFirstVisit, OffersTheQuickSetUpOnceAfterItCloses) {
+  put(new KnowledgeIndexPage);
+  spinFor(200);
+  auto* later = anywhere<QPushButton>("knowledge_quick_setup_later");
+  ASSERT_NE(later, nullptr);
+  // Still due while the dialog is open: a program ended now offers it again.
+  EXPECT_FALSE(prefs.getBool(kKnowledgeQuickSetupPromptKey).value_or(false));
+  later->click();
+  spinFor(200);
+  EXPECT_TRUE(prefs.getBool(kKnowledgeQuickSetupPromptKey).value_or(false));
+  EXPECT_EQ(anywhere<QPushButton>("knowledge_quick_setup_later"), nullptr);
+  // The guide's action opens it at any time.
+  find<QPushButton>("knowledge_quick_setup_open")->click();
+  spinFor(200);
+  auto* start = anywhere<QPushButton>("knowledge_quick_setup_start");
+  ASSERT_NE(start, nullptr);
+  // Without the plugin manager behind it the preparation reports the service as unavailable.
+  start->click();
+  spinFor(200);
+  auto* message = anywhere<QLabel>("knowledge_quick_setup_message");
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(message->isVisible());
+  EXPECT_TRUE(start->isEnabled());
 }
 
 }  // namespace

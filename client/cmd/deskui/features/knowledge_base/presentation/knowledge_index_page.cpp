@@ -10,11 +10,14 @@
 #include "features/knowledge_base/presentation/knowledge_base_detail_widget.h"
 #include "features/knowledge_base/presentation/knowledge_base_form_dialog.h"
 #include "features/knowledge_base/presentation/knowledge_base_list_widget.h"
+#include "features/knowledge_base/presentation/knowledge_quick_setup_dialog.h"
 
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QButtonGroup>
+#include <QPointer>
+#include <QTimer>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -81,6 +84,22 @@ void KnowledgeIndexPage::openCreate() {
   (void)showKnowledgeBaseFormDialog(this, std::nullopt, [container](KnowledgeBaseChanges values) -> QCoro::Task<void> {
     const auto created = co_await container->read(knowledgeBaseListProvider.notifier()).createKnowledgeBase(values);
     container->read(selectedKnowledgeBaseProvider.notifier()).setState(created);
+  });
+}
+
+void KnowledgeIndexPage::attachedToScope() {
+  // The once-only offer, after the first frame; marked shown only once the user closed it.
+  QPointer<KnowledgeIndexPage> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self || self->scope() == nullptr) return;
+    auto prefs = self->scope()->read(knowledgeQuickSetupPreferencesProvider);
+    if (!prefs || !prefs->shouldShowPrompt()) return;
+    auto task = [](QPointer<KnowledgeIndexPage> self, std::shared_ptr<KnowledgeQuickSetupPreferences> prefs) -> QCoro::Task<void> {
+      if (!self || !self->isVisible()) co_return;
+      co_await showKnowledgeQuickSetupDialog(self);
+      prefs->markPromptShown();
+    };
+    (void)task(self, prefs);
   });
 }
 
@@ -194,6 +213,12 @@ void KnowledgeIndexPage::setupGuide(QVBoxLayout* column) {
          text(t, "kb.guide.search_description", "索引完成后即可检索，并在对话中引用知识库的内容。")},
     };
     core::widgets::FeatureGuideCardOptions options;
+    auto* prepare = new QPushButton(text(t, "kb.guide.prepare_action", "一键准备知识库引擎"));
+    prepare->setObjectName(QStringLiteral("knowledge_quick_setup_open"));
+    ui::setButtonIcon(prepare, QStringLiteral("auto_fix_high"), ui::primary);
+    // Any time, whether offered before or not; the stored flag stays as it is.
+    connect(prepare, &QPushButton::clicked, this, [this] { (void)showKnowledgeQuickSetupDialog(this); });
+    options.action = prepare;
     options.expandTooltip = text(t, "common.expand", "展开");
     options.collapseTooltip = text(t, "common.collapse", "收起");
     guide_ = new core::widgets::FeatureGuideCard(text(t, "kb.guide.title", "如何使用知识库"),

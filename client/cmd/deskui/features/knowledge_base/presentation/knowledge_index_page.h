@@ -32,6 +32,7 @@ class KnowledgeIndexPage final : public core::state::ConsumerWidget {
 
  protected:
   void updateView() override;
+  void attachedToScope() override;
 
  private:
   void setupHeader(QVBoxLayout* column);

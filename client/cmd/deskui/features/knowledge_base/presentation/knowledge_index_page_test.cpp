@@ -17,6 +17,7 @@
 #include "features/knowledge_base/data/kb_ingest_grpc_service.h"
 #include "features/knowledge_base/data/knowledge_base_grpc_service.h"
 #include "features/knowledge_base/domain/knowledge_base_providers.h"
+#include "features/knowledge_base/domain/knowledge_quick_setup.h"
 #include "features/knowledge_base/presentation/kb_import_dialog.h"
 #include "features/knowledge_base/presentation/knowledge_base_detail_widget.h"
 #include "features/knowledge_base/presentation/knowledge_base_list_widget.h"
@@ -84,6 +85,13 @@ class AgentGateway final : public KnowledgeBaseGateway {
   KnowledgeBaseGrpcService service_;
 };
 
+// Preferences in which the quick set-up was offered already.
+std::shared_ptr<KnowledgeQuickSetupPreferences> offeredBefore() {
+  static core::persistence::PreferencesStore store;
+  store.setBool(kKnowledgeQuickSetupPromptKey, true);
+  return std::make_shared<KnowledgeQuickSetupPreferences>(store);
+}
+
 struct Look {
   const char* suffix;
   bool dark;
@@ -98,6 +106,7 @@ class KnowledgePage : public ::testing::Test {
     std::vector<core::state::Override> overrides{
         knowledgeBaseGatewayProvider.overrideWithValue(std::move(gateway)),
         core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(texts)),
+        knowledgeQuickSetupPreferencesProvider.overrideWithValue(offeredBefore()),
     };
     for (auto& o : more) overrides.push_back(std::move(o));
     container = std::make_unique<core::state::ProviderContainer>(std::move(overrides));
