@@ -204,6 +204,7 @@ void DirectorySyncDialog::refresh() {
     mode_->setCurrentIndex(std::max(0, mode_->findData(static_cast<int>(state_->mode))));
   }
   mode_->setEnabled(detected && !state_->busy);
+  mode_->setVisible(detected);
   detection_->setText(detected ? t(this, "kb.directory_sync.recommended", "推荐：{mode}",
                                    {{QStringLiteral("mode"), QVariant(syncModeText(state_->detection->recommendedMode, this))}})
                                : QString());
@@ -227,7 +228,6 @@ QCoro::Task<void> showDirectorySyncDialog(QWidget* context, QString knowledgeBas
   o.content = form;
   o.actions = {form->closeButton(), form->saveButton()};
   o.semanticLabel = title;
-  o.scrollable = true;
   auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(o));
   dialog->setObjectName(QStringLiteral("kb_directory_sync_dialog_frame"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -282,6 +282,10 @@ TEST_F(KnowledgePage, RendersTheScreensInEveryLook) {
           kbDirectoryWatchGatewayProvider.overrideWithValue(
               std::shared_ptr<KBDirectoryWatchGateway>(std::make_shared<KBDirectoryWatchGrpcService>(connector)))});
     spinFor(300);
+    find<QPushButton>("knowledge_view_file_pool")->click();
+    spinFor(400);
+    save(QStringLiteral("knowledge_file_pool_") + QLatin1String(look.suffix));
+    find<QPushButton>("knowledge_view_bases")->click();
     const auto bases = container->read(knowledgeBaseListProvider).valueOrNone();
     ASSERT_TRUE(bases && !bases->isEmpty()) << look.suffix;
     container->read(selectedKnowledgeBaseProvider.notifier()).setState(bases->first());
