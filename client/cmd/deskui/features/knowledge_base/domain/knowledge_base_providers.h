@@ -41,6 +41,11 @@ inline const core::state::Family<core::state::StateProvider<std::optional<QStrin
     activeIngestBatchIdProvider([](core::state::Ref&, const QString&) { return std::optional<QString>(); },
                                 {.name = "activeIngestBatchIdProvider"});
 
+// The paths a running submission has sent so far; none when no submission runs. The batch and its
+// progress exist only once the node agent answered, so a long folder is followed by this first.
+inline const core::state::Family<core::state::StateProvider<std::optional<int>>, QString> importSubmissionProvider(
+    [](core::state::Ref&, const QString&) { return std::optional<int>(); }, {.name = "importSubmissionProvider"});
+
 // The latest progress of the knowledge base's batch. Ends by itself at the first snapshot with
 // nothing pending or processing (reloading the file list) and, quietly, when the stream fails:
 // the last snapshot stays.

@@ -6,6 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/progress_ring.h"
 #include "features/knowledge_base/presentation/kb_ui.h"
 
 #include <QBoxLayout>
@@ -197,6 +198,8 @@ IngestTimelineBanner::IngestTimelineBanner(QString knowledgeBaseId, QWidget* par
 }
 
 void IngestTimelineBanner::clear() {
+  submitting_ = nullptr;
+  submittingRow_ = nullptr;
   if (content_ != nullptr) {
     root_->removeWidget(content_);
     content_->hide();
@@ -207,6 +210,10 @@ void IngestTimelineBanner::clear() {
 
 void IngestTimelineBanner::updateView() {
   const auto texts = watch(core::i18n::effectiveI18nProvider);
+  if (const auto sent = watch(importSubmissionProvider(knowledgeBaseId_))) {
+    showSubmitting(*sent, texts);
+    return;
+  }
   const auto value = watch(ingestProgressProvider(knowledgeBaseId_));
   if (const auto* progress = value.valuePtr(); progress != nullptr && !value.hasError()) {
     if (bannerShowsCard(*progress)) {
@@ -219,6 +226,29 @@ void IngestTimelineBanner::updateView() {
   } else {
     clear();
   }
+}
+
+void IngestTimelineBanner::showSubmitting(int sent, const Texts& texts) {
+  // Updated in place: a long folder reports every message it sends.
+  if (submitting_ != nullptr && content_ == submittingRow_) {
+    submitting_->setText(ui::tr(texts, "kb.ingest.submitting", "正在提交文件路径：已发送 {count} 个",
+                                {{QStringLiteral("count"), QVariant(QString::number(sent))}}));
+    return;
+  }
+  clear();
+  auto* row = new QWidget(this);
+  row->setObjectName(QStringLiteral("kb_ingest_submitting"));
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(24, 8, 24, 4);
+  layout->setSpacing(8);
+  layout->addWidget(new core::widgets::ProgressRing(16, false, row));
+  submitting_ = ui::label(ui::tr(texts, "kb.ingest.submitting", "正在提交文件路径：已发送 {count} 个",
+                                 {{QStringLiteral("count"), QVariant(QString::number(sent))}}),
+                          TextRole::bodySmall, row, "secondary");
+  submitting_->setObjectName(QStringLiteral("kb_ingest_submitting_text"));
+  layout->addWidget(submitting_, 1);
+  content_ = submittingRow_ = row;
+  root_->addWidget(row);
 }
 
 void IngestTimelineBanner::showError(const Texts& texts) {

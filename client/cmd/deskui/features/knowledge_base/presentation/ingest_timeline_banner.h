@@ -8,6 +8,7 @@
 #include "features/knowledge_base/domain/knowledge_base_providers.h"
 #include "features/knowledge_base/presentation/kb_view_rules.h"
 
+class QLabel;
 class QVBoxLayout;
 
 namespace features::knowledge_base {
@@ -52,12 +53,15 @@ class IngestTimelineBanner final : public core::state::ConsumerWidget {
  private:
   void showCard(const IngestBatchProgress& progress, const Texts& texts);
   void showError(const Texts& texts);
+  void showSubmitting(int sent, const Texts& texts);
   void clear();
   void cancelBatch();
 
   QString knowledgeBaseId_;
   QVBoxLayout* root_ = nullptr;
   QWidget* content_ = nullptr;
+  QWidget* submittingRow_ = nullptr;
+  QLabel* submitting_ = nullptr;
   bool expanded_ = false;
   bool cancelling_ = false;
 };

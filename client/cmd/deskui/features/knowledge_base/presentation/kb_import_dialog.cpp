@@ -547,12 +547,17 @@ QCoro::Task<void> KBImportDialog::runImport(ImportSource source, QList<PendingFi
   emit closeRequested();
   // From here on only the container: the dialog is gone.
   ImportUploadService uploads(container->read(kbIngestGatewayProvider), importPickers().scan);
+  container->read(importSubmissionProvider(kbId).notifier()).setState(0);
   UploadResult result;
   if (source == ImportSource::selectedFiles) {
     result = co_await uploads.submitFiles(files, kbId, operationId);
   } else {
-    result = co_await uploads.streamSubmitDirectory(directories, kbId, operationId);
+    const std::function<void(int)> onSent = [container, kbId](int sent) {
+      container->read(importSubmissionProvider(kbId).notifier()).setState(sent);
+    };
+    result = co_await uploads.streamSubmitDirectory(directories, kbId, operationId, onSent);
   }
+  container->read(importSubmissionProvider(kbId).notifier()).setState(std::nullopt);
   if (result.batchTaskId && !result.batchTaskId->isEmpty()) {
     container->read(activeIngestBatchIdProvider(kbId).notifier()).setState(result.batchTaskId);
   }

@@ -204,6 +204,23 @@ TEST_F(KnowledgeScreens, DetailShowsHealthAndFollowsTheBatchInPlace) {
   EXPECT_NE(find<QWidget>("kb_ingest_card"), nullptr);
 }
 
+TEST_F(KnowledgeScreens, ASubmissionInFlightShowsWhatWasSent) {
+  put(new KnowledgeBaseDetailWidget(base("a")));
+  auto& sending = container->read(importSubmissionProvider("a").notifier());
+  sending.setState(500);
+  spinFor(100);
+  auto* row = find<QWidget>("kb_ingest_submitting");
+  ASSERT_NE(row, nullptr);
+  sending.setState(1000);
+  spinFor(100);
+  // The same row, counting on.
+  EXPECT_EQ(find<QWidget>("kb_ingest_submitting"), row);
+  EXPECT_TRUE(find<QLabel>("kb_ingest_submitting_text")->text().contains("1000"));
+  sending.setState(std::nullopt);
+  spinFor(100);
+  EXPECT_EQ(find<QWidget>("kb_ingest_submitting"), nullptr);
+}
+
 TEST_F(KnowledgeScreens, DetailEmptyAndFailedListings) {
   put(new KnowledgeBaseDetailWidget(base("a")));
   EXPECT_NE(find<QWidget>("kb_detail_empty"), nullptr);
