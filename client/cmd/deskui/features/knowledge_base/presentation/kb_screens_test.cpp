@@ -25,6 +25,7 @@
 #include <QDialog>
 #include <QTest>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -387,6 +388,44 @@ TEST_F(KnowledgeScreens, TheFormSavesOnlyValidValues) {
   EXPECT_EQ(saved->chunkConfig.chunkSize, 3000);
   EXPECT_FALSE(saved->enableNetworkSharing);
   EXPECT_FALSE(saved->networkSharingDeclaration);
+}
+
+class TwoDomains final : public KBConstantsGateway {
+ public:
+  QCoro::Task<QList<DocumentDomainGroup>> listDocumentTypes() override {
+    using core::i18n::Language;
+    QList<DocumentDomainGroup> groups{
+        {"technology", {{vantrel::common::LANGUAGE_EN_US, "Technology"}}, "T",
+         {{"tech_spec", {{vantrel::common::LANGUAGE_EN_US, "Specification"}}, {}, "S"}}},
+        {"legal", {{vantrel::common::LANGUAGE_ZH_CN, QString::fromUtf8("法律")}}, "L", {{"contract", {}, {}, "C"}}},
+    };
+    co_return groups;
+  }
+};
+
+TEST_F(KnowledgeScreens, TheDocumentTypePickerKeepsToTypes) {
+  container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+      kbConstantsGatewayProvider.overrideWithValue(std::shared_ptr<KBConstantsGateway>(std::make_shared<TwoDomains>())),
+      knowledgeQuickSetupPreferencesProvider.overrideWithValue(std::make_shared<KnowledgeQuickSetupPreferences>(prefs)),
+  });
+  core::state::attachScope(*host, *container);
+  KnowledgeBase kb = base("a");
+  kb.documentType = "contract";
+  auto* form = put(new KnowledgeBaseFormDialog(kb, [](KnowledgeBaseChanges) -> QCoro::Task<void> { co_return; }));
+  spinFor(150);
+  auto* picker = form->documentTypePicker();
+  ASSERT_EQ(picker->count(), 3);
+  // The first group has no header; the second one's is not a choice.
+  EXPECT_EQ(picker->itemData(1).toString(), "__divider_legal");
+  EXPECT_EQ(picker->currentIndex(), 2);
+  // A type with no text for the language shows its value.
+  EXPECT_TRUE(picker->itemText(2).endsWith("contract"));
+  picker->setCurrentIndex(1);
+  emit picker->activated(1);
+  EXPECT_EQ(form->values().documentType, std::optional<QString>("contract"));
+  picker->setCurrentIndex(0);
+  emit picker->activated(0);
+  EXPECT_EQ(form->values().documentType, std::optional<QString>("tech_spec"));
 }
 
 TEST_F(KnowledgeScreens, SharingNeedsAllFourStatements) {

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -315,7 +316,23 @@ void KnowledgeBaseFormDialog::buildBasic(QWidget* tab) {
   description_->setFixedHeight(72);
   column->addWidget(description_);
   caption("kb.document_type.label", "文档类型");
-  documentType_ = line("knowledge_base_form_document_type", edited_ ? edited_->documentType : QString());
+  documentTypeValue_ = edited_ ? edited_->documentType : QString();
+  documentType_ = new QComboBox(tab);
+  documentType_->setObjectName(QStringLiteral("knowledge_base_form_document_type"));
+  connect(documentType_, &QComboBox::activated, this, [this](int index) {
+    const QString value = documentType_->itemData(index).toString();
+    // Group headers are not types: the choice stays as it was.
+    if (value.startsWith(QLatin1String("__divider_"))) {
+      if (shownTypes_) refreshDocumentTypes();
+      return;
+    }
+    documentTypeValue_ = value;
+  });
+  column->addWidget(documentType_);
+  documentTypeState_ = ui::label(QString(), TextRole::bodySmall, tab, "secondary");
+  documentTypeState_->setObjectName(QStringLiteral("knowledge_base_form_document_type_state"));
+  documentTypeState_->setWordWrap(true);
+  column->addWidget(documentTypeState_);
 
   caption("kb.form.labels", "标签");
   auto* labelRow = new QHBoxLayout;
@@ -434,6 +451,54 @@ void KnowledgeBaseFormDialog::refreshLabels() {
 void KnowledgeBaseFormDialog::updateView() {
   texts_ = watch(core::i18n::effectiveI18nProvider);
   refreshTexts();
+  const auto types = watch(documentTypeGroupsProvider);
+  const auto language = texts_ ? texts_->language() : vantrel::common::LANGUAGE_ZH_CN;
+  if (types.hasValue() && !types.hasError()) {
+    if (shownTypes_ == types.requireValue() && typesLanguage_ == language) return;
+    shownTypes_ = types.requireValue();
+    typesLanguage_ = language;
+    refreshDocumentTypes();
+    documentTypeState_->setText(ui::tr(texts_, "kb.document_type.helper", "设置后，该知识库下所有新文档使用此类型优化解析"));
+    core::theme::setVariant(documentTypeState_, "tone", "secondary");
+  } else if (types.hasError() && !types.isLoading()) {
+    shownTypes_.reset();
+    documentType_->setEnabled(false);
+    documentTypeState_->setText(ui::tr(texts_, "kb.load_failed_with_error", "加载失败: {error}",
+                                       {{QStringLiteral("error"),
+                                         QVariant(core::services::publicErrorMessage(types.error()->exception))}}));
+    core::theme::setVariant(documentTypeState_, "tone", "error");
+  } else {
+    documentType_->setEnabled(false);
+    documentTypeState_->setText(ui::tr(texts_, "kb.document_type.loading", "正在读取文档类型…"));
+    core::theme::setVariant(documentTypeState_, "tone", "secondary");
+  }
+}
+
+void KnowledgeBaseFormDialog::refreshDocumentTypes() {
+  const auto language = typesLanguage_.value_or(vantrel::common::LANGUAGE_ZH_CN);
+  documentType_->clear();
+  int selected = -1;
+  bool first = true;
+  for (const auto& group : *shownTypes_) {
+    if (group.types.isEmpty()) continue;
+    if (!first) {
+      const QString header = QStringLiteral("__divider_") + group.domain;  // visible-text-ok: item value, not shown
+      documentType_->addItem(group.icon + QStringLiteral("  ") + group.title(language), header);
+      // A header, not a choice.
+      if (auto* model = qobject_cast<QStandardItemModel*>(documentType_->model())) {
+        model->item(documentType_->count() - 1)->setEnabled(false);
+      }
+    }
+    first = false;
+    for (const auto& type : group.types) {
+      documentType_->addItem(type.icon + QStringLiteral("  ") + type.label(language), type.value);
+      const QString description = type.description(language);
+      if (!description.isEmpty()) documentType_->setItemData(documentType_->count() - 1, description, Qt::ToolTipRole);
+      if (type.value == documentTypeValue_) selected = documentType_->count() - 1;
+    }
+  }
+  documentType_->setCurrentIndex(selected);
+  documentType_->setEnabled(!saving_);
 }
 
 void KnowledgeBaseFormDialog::refreshTexts() {
@@ -445,7 +510,7 @@ void KnowledgeBaseFormDialog::refreshTexts() {
   name_->setPlaceholderText(ui::tr(t, "kb.form.name_hint", "例如：产品研发资料"));
   name_->setAccessibleName(ui::tr(t, "kb.form.name", "名称"));
   description_->setAccessibleName(ui::tr(t, "kb.form.description", "描述"));
-  documentType_->setPlaceholderText(ui::tr(t, "kb.document_type.helper", "可选：帮助分析引擎理解文档的类型，如 contract"));
+  documentType_->setPlaceholderText(ui::tr(t, "kb.document_type.none", "未设置"));
   documentType_->setAccessibleName(ui::tr(t, "kb.document_type.label", "文档类型"));
   labelInput_->setPlaceholderText(ui::tr(t, "kb.form.label_hint", "输入标签后按回车添加"));
   labelInput_->setAccessibleName(ui::tr(t, "kb.form.labels", "标签"));
@@ -520,7 +585,7 @@ KnowledgeBaseChanges KnowledgeBaseFormDialog::values() const {
     }
     v.ocrConfig = ocr;
   }
-  if (!documentType_->text().trimmed().isEmpty()) v.documentType = documentType_->text().trimmed();
+  if (!documentTypeValue_.isEmpty()) v.documentType = documentTypeValue_;
   v.chunkConfig = chunkConfig_;
   AnalysisEngineConfig analysis = edited_ ? edited_->analysisEngineConfig : AnalysisEngineConfig{};
   analysis.mode = static_cast<AnalysisEngineMode>(analysisMode_->currentIndex());

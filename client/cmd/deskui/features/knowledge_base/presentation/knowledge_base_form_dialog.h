@@ -7,6 +7,7 @@
 
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
+#include "features/knowledge_base/domain/kb_document_types.h"
 #include "features/knowledge_base/domain/knowledge_base_list.h"
 
 #include <QCoro/QCoroTask>
@@ -75,6 +76,7 @@ class KnowledgeBaseFormDialog final : public core::state::ConsumerWidget {
   [[nodiscard]] const ChunkConfig& chunkConfig() const { return chunkConfig_; }
   [[nodiscard]] const std::optional<NetworkSharingDeclaration>& declaration() const { return declaration_; }
   [[nodiscard]] QPushButton* cancelButton() const { return cancel_; }
+  [[nodiscard]] QComboBox* documentTypePicker() const { return documentType_; }
   [[nodiscard]] core::widgets::BusyButton* saveButton() const { return save_; }
   QCoro::Task<void> save();
   void setSharing(bool on);
@@ -90,6 +92,7 @@ class KnowledgeBaseFormDialog final : public core::state::ConsumerWidget {
   void refreshTexts();
   void refreshLabels();
   void refreshSections();
+  void refreshDocumentTypes();
 
   std::optional<KnowledgeBase> edited_;
   KnowledgeBaseSave onSave_;
@@ -104,7 +107,11 @@ class KnowledgeBaseFormDialog final : public core::state::ConsumerWidget {
   QLineEdit* name_ = nullptr;
   QLabel* nameError_ = nullptr;
   QPlainTextEdit* description_ = nullptr;
-  QLineEdit* documentType_ = nullptr;
+  QComboBox* documentType_ = nullptr;
+  QLabel* documentTypeState_ = nullptr;
+  QString documentTypeValue_;
+  std::optional<QList<DocumentDomainGroup>> shownTypes_;
+  std::optional<core::i18n::Language> typesLanguage_;
   QLineEdit* labelInput_ = nullptr;
   QWidget* labelChips_ = nullptr;
   QCheckBox* sharingSwitch_ = nullptr;

@@ -12,6 +12,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
 #include "features/knowledge_base/data/kb_conflicts_grpc_service.h"
+#include "features/knowledge_base/data/kb_constants_grpc_service.h"
 #include "features/knowledge_base/data/kb_directory_watch_grpc_service.h"
 #include "features/knowledge_base/data/kb_file_grpc_service.h"
 #include "features/knowledge_base/data/kb_ingest_grpc_service.h"
@@ -280,7 +281,9 @@ TEST_F(KnowledgePage, RendersTheScreensInEveryLook) {
           analysisResultConflictGatewayProvider.overrideWithValue(
               std::shared_ptr<AnalysisResultConflictGateway>(std::make_shared<KBConflictGrpcService>(connector))),
           kbDirectoryWatchGatewayProvider.overrideWithValue(
-              std::shared_ptr<KBDirectoryWatchGateway>(std::make_shared<KBDirectoryWatchGrpcService>(connector)))});
+              std::shared_ptr<KBDirectoryWatchGateway>(std::make_shared<KBDirectoryWatchGrpcService>(connector))),
+          kbConstantsGatewayProvider.overrideWithValue(
+              std::shared_ptr<KBConstantsGateway>(std::make_shared<KBConstantsGrpcService>(connector)))});
     spinFor(300);
     find<QPushButton>("knowledge_view_file_pool")->click();
     spinFor(400);
