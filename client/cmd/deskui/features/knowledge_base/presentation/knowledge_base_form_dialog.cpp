@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
+#include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
@@ -34,6 +35,8 @@ namespace features::knowledge_base {
 namespace {
 
 using core::theme::TextRole;
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
 
 QString languageTag(const Texts& texts) {
   if (!texts) return QStringLiteral("zh-CN");
@@ -51,6 +54,15 @@ QLabel* errorLabel(QWidget* parent, const char* name) {
   l->setWordWrap(true);
   l->hide();
   return l;
+}
+
+// The catalogue's icons are icon names or short texts: drawn when the icon font knows them.
+void addTypeEntry(QComboBox* box, const QString& icon, const QString& label, const QString& value) {
+  if (!icon.isEmpty() && core::theme::MaterialIcons::has(icon)) {
+    box->addItem(core::theme::MaterialIcons::icon(icon, ui::primary(box), 18), label, value);
+  } else {
+    box->addItem(icon.isEmpty() ? label : icon + QStringLiteral("  ") + label, value);
+  }
 }
 
 void showError(QLabel* label, const std::optional<QString>& error) {
@@ -267,9 +279,17 @@ KnowledgeBaseFormDialog::KnowledgeBaseFormDialog(std::optional<KnowledgeBase> kn
   column->setContentsMargins(0, 0, 0, 0);
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("knowledge_base_form_tabs"));
+  tabs_->setDocumentMode(true);
+  core::theme::onThemeChange(tabs_, [this] {
+    tabs_->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; border-top: 1px solid %1; background: transparent; }"
+                                        "QStackedWidget, QStackedWidget > QWidget { background: transparent; }")
+                             .arg(ui::css(toQColor(ThemeContextX::scheme(tabs_).outlineVariant))));
+  });
   auto* basicScroll = new QScrollArea;
   basicScroll->setFrameShape(QFrame::NoFrame);
   basicScroll->setWidgetResizable(true);
+  // The page shows the dialog's surface, in either mode.
+  basicScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   auto* basic = new QWidget;
   buildBasic(basic);
   basicScroll->setWidget(basic);
@@ -438,7 +458,10 @@ void KnowledgeBaseFormDialog::refreshLabels() {
     chip->setText(value + QStringLiteral("  ×"));
     chip->setAccessibleName(ui::tr(texts_, "kb.form.remove_label", "移除标签 {label}", {{QStringLiteral("label"), QVariant(value)}}));
     chip->setToolTip(chip->accessibleName());
-    core::theme::setVariant(chip, "variant", "chip");
+    core::theme::onThemeChange(chip, [chip] {
+      chip->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 10px; padding: 3px 10px; }")
+                              .arg(ui::css(ui::withAlpha(ui::primary(chip), 36)), ui::css(ui::primary(chip))));
+    });
     connect(chip, &QToolButton::clicked, this, [this, value] {
       labels_.removeAll(value);
       refreshLabels();
@@ -483,7 +506,7 @@ void KnowledgeBaseFormDialog::refreshDocumentTypes() {
     if (group.types.isEmpty()) continue;
     if (!first) {
       const QString header = QStringLiteral("__divider_") + group.domain;  // visible-text-ok: item value, not shown
-      documentType_->addItem(group.icon + QStringLiteral("  ") + group.title(language), header);
+      addTypeEntry(documentType_, group.icon, group.title(language), header);
       // A header, not a choice.
       if (auto* model = qobject_cast<QStandardItemModel*>(documentType_->model())) {
         model->item(documentType_->count() - 1)->setEnabled(false);
@@ -491,7 +514,7 @@ void KnowledgeBaseFormDialog::refreshDocumentTypes() {
     }
     first = false;
     for (const auto& type : group.types) {
-      documentType_->addItem(type.icon + QStringLiteral("  ") + type.label(language), type.value);
+      addTypeEntry(documentType_, type.icon, type.label(language), type.value);
       const QString description = type.description(language);
       if (!description.isEmpty()) documentType_->setItemData(documentType_->count() - 1, description, Qt::ToolTipRole);
       if (type.value == documentTypeValue_) selected = documentType_->count() - 1;
