@@ -227,7 +227,7 @@ void KBChunkViewer::refresh() {
     l->setContentsMargins(12, 10, 12, 10);
     auto* head = new QHBoxLayout;
     head->addWidget(ui::label(QStringLiteral("#%1").arg(chunk.chunkIndex), TextRole::labelLarge, card, "primary"));
-    head->addWidget(ui::label(t(card, "kb.chunks.tokens", "{count} 个词元", {{QStringLiteral("count"), n(chunk.tokenCount)}}),
+    head->addWidget(ui::label(t(this, "kb.chunks.tokens", "{count} 个词元", {{QStringLiteral("count"), n(chunk.tokenCount)}}),
                               TextRole::labelSmall, card, "muted"));
     head->addStretch(1);
     auto* copy = new QToolButton(card);

@@ -19,6 +19,7 @@
 #include "features/knowledge_base/data/knowledge_base_grpc_service.h"
 #include "features/knowledge_base/domain/knowledge_base_providers.h"
 #include "features/knowledge_base/domain/knowledge_quick_setup.h"
+#include "features/knowledge_base/presentation/kb_file_detail_dialog.h"
 #include "features/knowledge_base/presentation/kb_import_dialog.h"
 #include "features/knowledge_base/presentation/knowledge_base_detail_widget.h"
 #include "features/knowledge_base/presentation/knowledge_base_list_widget.h"
@@ -322,6 +323,12 @@ TEST_F(KnowledgePage, RendersTheScreensInEveryLook) {
       QTest::mouseClick(tile, Qt::LeftButton);
       spinFor(600);
       saveDialog(QStringLiteral("kb_file_detail_dialog"), QStringLiteral("knowledge_file_detail_") + QLatin1String(look.suffix));
+      KBFile file;
+      file.fileRecordId = QStringLiteral("fr-1");
+      file.fileName = QString::fromUtf8("产品需求说明书 v3.pdf");
+      (void)showKBChunkViewerDialog(detail, bases->first().id, file, 1);
+      spinFor(500);
+      saveDialog(QStringLiteral("kb_chunk_viewer_dialog"), QStringLiteral("knowledge_chunks_") + QLatin1String(look.suffix));
     }
     host.reset();
     container.reset();
