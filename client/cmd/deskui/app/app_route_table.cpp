@@ -17,6 +17,7 @@
 #include "features/identity/presentation/voice_guest_settings_page.h"
 #include "features/space_management/presentation/space_management_page.h"
 #include "features/image_tools/presentation/image_tools_page.h"
+#include "features/knowledge_base/domain/knowledge_quick_setup.h"
 #include "features/knowledge_base/presentation/knowledge_index_page.h"
 #include "features/lan_sharing/presentation/lan_peers_page.h"
 #include "features/llm/presentation/llm_chat_page.h"
@@ -27,6 +28,8 @@
 #include "features/llm/presentation/settings/remote_control_settings_page.h"
 #include "features/meeting/presentation/meeting_page.h"
 #include "features/plugin_manager/presentation/plugin_manager_page.h"
+#include "features/plugin_manager/presentation/plugin_manager_providers.h"
+#include "features/plugin_manager/presentation/plugin_operation_notifier.h"
 #include "features/plugin_manager/presentation/plugin_market_page.h"
 #include "features/plugin_manager/presentation/plugin_settings_page.h"
 #include "features/search/presentation/search_page.h"
@@ -132,6 +135,26 @@ QWidget* placeholderFor(const AppRouteEntry& entry) {
   return new PlaceholderPage(entry.name, title);
 }
 
+// The knowledge base quick set-up prepares its engines through the plugin manager's catalogue
+// and operations; the two features meet only here.
+void wireKnowledgeEngines() {
+  namespace pm = features::plugin_manager;
+  features::knowledge_base::setKnowledgeEnginePluginsFactory([](core::state::Ref& ref) {
+    core::state::Ref owner = ref;
+    features::knowledge_base::KnowledgeEnginePlugins plugins;
+    plugins.market = [owner]() mutable { return owner.read(pm::marketPluginsProvider.future()); };
+    plugins.installed = [owner]() mutable { return owner.read(pm::installedPluginsProvider.future()); };
+    plugins.start = [owner](QString id) mutable {
+      return owner.read(pm::pluginOperationProvider.notifier()).startPlugin(std::move(id));
+    };
+    plugins.install = [owner](pm::MarketPlugin plugin) mutable {
+      return owner.read(pm::pluginOperationProvider.notifier())
+          .installMarketPluginWithConfirmation(std::move(plugin), pm::PluginDevicePreference::automatic, std::nullopt);
+    };
+    return plugins;
+  });
+}
+
 template <class Page>
 core::router::PageBuilder plainPage() {
   return [](const RouteState&) -> QWidget* { return new Page; };
@@ -166,7 +189,11 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
        [](const RouteState& state) -> QWidget* {
          return new features::llm::LLMChatPage(llmPromptArgument(state), state.pageKey);
        }},
-      {QStringLiteral("knowledge-base"), plainPage<features::knowledge_base::KnowledgeIndexPage>()},
+      {QStringLiteral("knowledge-base"),
+       [](const RouteState&) -> QWidget* {
+         wireKnowledgeEngines();
+         return new features::knowledge_base::KnowledgeIndexPage;
+       }},
       {QStringLiteral("task-monitor"),
        [](const RouteState& state) -> QWidget* {
          const auto args = taskMonitorArguments(state);

@@ -41,10 +41,23 @@ inline const core::state::Family<core::state::StateProvider<std::optional<QStrin
     activeIngestBatchIdProvider([](core::state::Ref&, const QString&) { return std::optional<QString>(); },
                                 {.name = "activeIngestBatchIdProvider"});
 
+// The paths a running submission has sent so far; none when no submission runs. The batch and its
+// progress exist only once the node agent answered, so a long folder is followed by this first.
+inline const core::state::Family<core::state::StateProvider<std::optional<int>>, QString> importSubmissionProvider(
+    [](core::state::Ref&, const QString&) { return std::optional<int>(); }, {.name = "importSubmissionProvider"});
+
 // The latest progress of the knowledge base's batch. Ends by itself at the first snapshot with
 // nothing pending or processing (reloading the file list) and, quietly, when the stream fails:
 // the last snapshot stays.
 extern const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QString> ingestProgressProvider;
+
+// The node agent's import limits: read when first watched, then kept.
+inline const core::state::FutureProvider<KnowledgeImportLimits> knowledgeImportLimitsProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<KnowledgeImportLimits> {
+      const auto gateway = ref.read(kbIngestGatewayProvider);
+      co_return co_await gateway->getImportLimits();
+    },
+    {.name = "knowledgeImportLimitsProvider"});
 
 // How the progress card draws the six stages of one snapshot.
 enum class PipelineStage { submitted, scanning, parsing, embedding, indexing, completed };

@@ -11,9 +11,12 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/shimmer_loading.h"
+#include "features/knowledge_base/presentation/knowledge_base_form_dialog.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -63,17 +66,19 @@ QLabel* chip(const QString& value, QWidget* parent) {
 }  // namespace
 
 KnowledgeBaseCard::KnowledgeBaseCard(const KnowledgeBase& kb, std::optional<core::i18n::I18nService> texts,
-                                     std::function<void()> onDelete, QWidget* parent)
+                                     std::function<void()> onDelete, std::function<void()> onEdit, QWidget* parent)
     : QFrame(parent), texts_(std::move(texts)) {
   setObjectName(QStringLiteral("knowledge_card_") + core::debug::MCPDebugKeys::slug(kb.id));
   core::theme::setVariant(this, "surface", "card");
   setAccessibleName(kb.name);
-  core::widgets::setAccessibleRole(this, QAccessible::Grouping);
+  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
   setMinimumHeight(176);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 12, 14);
   column->setSpacing(10);
-  setupHeader(column, kb, std::move(onDelete));
+  setupHeader(column, kb, std::move(onDelete), std::move(onEdit));
   auto* description = label(kb.description.isEmpty() ? text(texts_, "kb.no_description", "暂无描述") : kb.description,
                             TextRole::bodyMedium, this, kb.description.isEmpty() ? "muted" : "secondary");
   description->setWordWrap(true);
@@ -88,7 +93,8 @@ QString KnowledgeBaseCard::moreLabelsText(qsizetype labelCount) {
   return labelCount > 3 ? QStringLiteral("+%1").arg(labelCount - 3) : QString();
 }
 
-void KnowledgeBaseCard::setupHeader(QVBoxLayout* column, const KnowledgeBase& kb, std::function<void()> onDelete) {
+void KnowledgeBaseCard::setupHeader(QVBoxLayout* column, const KnowledgeBase& kb, std::function<void()> onDelete,
+                                    std::function<void()> onEdit) {
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
   row->addWidget(kb.hasIndex ? icon(QStringLiteral("folder"), 32, this, primary)
@@ -127,6 +133,11 @@ void KnowledgeBaseCard::setupHeader(QVBoxLayout* column, const KnowledgeBase& kb
   core::theme::setVariant(more, "variant", "icon");
   core::theme::onThemeChange(more, [more] { more->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("more_vert"), outline(more), 20)); });
   auto* menu = new QMenu(more);
+  auto* edit = menu->addAction(text(texts_, "kb.action.edit", "编辑"));
+  edit->setObjectName(QStringLiteral("knowledge_edit_action_") + core::debug::MCPDebugKeys::slug(kb.id));
+  connect(edit, &QAction::triggered, this, [onEdit] {
+    if (onEdit) onEdit();
+  });
   auto* remove = menu->addAction(text(texts_, "common.delete", "删除"));
   remove->setObjectName(core::debug::MCPDebugKeys::knowledgeDeleteAction(kb.id));
   connect(remove, &QAction::triggered, this, [onDelete] { onDelete(); });
@@ -180,6 +191,7 @@ KnowledgeBaseListWidget::KnowledgeBaseListWidget(QWidget* parent) : ConsumerWidg
 void KnowledgeBaseListWidget::show(QWidget* content) {
   if (content_ != nullptr) {
     root_->removeWidget(content_);
+    content_->hide();
     content_->deleteLater();
   }
   content_ = content;
@@ -240,9 +252,16 @@ QWidget* KnowledgeBaseListWidget::buildGrid(const QList<KnowledgeBase>& bases) {
   cards_.clear();
   columns_ = 0;
   if (bases.isEmpty()) {
+    auto* create = new QPushButton(text(texts_, "kb.empty.create_action", "创建第一个知识库"));
+    create->setObjectName(QStringLiteral("knowledge_create_empty"));
+    core::theme::setVariant(create, "variant", "filled");
+    connect(create, &QPushButton::clicked, this, [this] {
+      if (onCreate_) onCreate_();
+    });
     auto* view = new core::widgets::EmptyState(QStringLiteral("folder_open"), text(texts_, "kb.empty", "暂无知识库"),
                                                 text(texts_, "kb.empty.create_hint",
-                                                     "先创建一个知识库，然后即可选择文件或文件夹导入。"));
+                                                     "先创建一个知识库，然后即可选择文件或文件夹导入。"),
+                                                create);
     view->setObjectName(QStringLiteral("knowledge_list_empty"));
     return view;
   }
@@ -255,7 +274,11 @@ QWidget* KnowledgeBaseListWidget::buildGrid(const QList<KnowledgeBase>& bases) {
   grid_->setContentsMargins(0, 4, 0, 16);
   grid_->setSpacing(16);
   for (const auto& kb : bases) {
-    cards_.append(new KnowledgeBaseCard(kb, texts_, [this, kb] { confirmDelete(kb); }, body));
+    auto* card = new KnowledgeBaseCard(kb, texts_, [this, kb] { confirmDelete(kb); }, [this, kb] { openEdit(kb); }, body);
+    connect(card, &KnowledgeBaseCard::tapped, this, [this, kb] {
+      if (auto* s = scope()) s->read(selectedKnowledgeBaseProvider.notifier()).setState(kb);
+    });
+    cards_.append(card);
   }
   scroll->setWidget(body);
   layOutCards();
@@ -276,6 +299,28 @@ void KnowledgeBaseListWidget::layOutCards() {
 void KnowledgeBaseListWidget::resizeEvent(QResizeEvent* event) {
   ConsumerWidget::resizeEvent(event);
   layOutCards();
+}
+
+void KnowledgeBaseListWidget::openEdit(const KnowledgeBase& kb) {
+  auto* container = scope();
+  if (container == nullptr) return;
+  const QString id = kb.id;
+  (void)showKnowledgeBaseFormDialog(this, kb, [container, id](KnowledgeBaseChanges values) -> QCoro::Task<void> {
+    (void)co_await container->read(knowledgeBaseListProvider.notifier()).updateKnowledgeBase(id, values);
+  });
+}
+
+void KnowledgeBaseCard::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit tapped();
+  QFrame::mouseReleaseEvent(event);
+}
+
+void KnowledgeBaseCard::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+    emit tapped();
+    return;
+  }
+  QFrame::keyPressEvent(event);
 }
 
 void KnowledgeBaseListWidget::confirmDelete(const KnowledgeBase& kb) {

@@ -20,13 +20,21 @@ class KnowledgeBaseCard final : public QFrame {
 
  public:
   KnowledgeBaseCard(const KnowledgeBase& knowledgeBase, std::optional<core::i18n::I18nService> texts,
-                    std::function<void()> onDelete, QWidget* parent = nullptr);
+                    std::function<void()> onDelete, std::function<void()> onEdit = {}, QWidget* parent = nullptr);
 
   // "+2" for five labels: the chips beyond the first three.
   [[nodiscard]] static QString moreLabelsText(qsizetype labelCount);
 
+ signals:
+  void tapped();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
-  void setupHeader(QVBoxLayout* column, const KnowledgeBase& kb, std::function<void()> onDelete);
+  void setupHeader(QVBoxLayout* column, const KnowledgeBase& kb, std::function<void()> onDelete,
+                   std::function<void()> onEdit);
   void setupLabels(QVBoxLayout* column, const KnowledgeBase& kb);
   void setupStatistics(QVBoxLayout* column, const KnowledgeBase& kb);
 
@@ -38,6 +46,8 @@ class KnowledgeBaseListWidget final : public core::state::ConsumerWidget {
 
  public:
   explicit KnowledgeBaseListWidget(QWidget* parent = nullptr);
+  // The action of the empty view's create button.
+  void setOnCreate(std::function<void()> onCreate) { onCreate_ = std::move(onCreate); }
 
  protected:
   void updateView() override;
@@ -50,6 +60,9 @@ class KnowledgeBaseListWidget final : public core::state::ConsumerWidget {
   [[nodiscard]] QWidget* buildSkeleton();
   void layOutCards();
   void confirmDelete(const KnowledgeBase& kb);
+  void openEdit(const KnowledgeBase& kb);
+
+  std::function<void()> onCreate_;
 
   QVBoxLayout* root_ = nullptr;
   QWidget* content_ = nullptr;

@@ -1,31 +1,56 @@
 #pragma once
 
 #include "core/state/consumer.h"
+#include "features/knowledge_base/domain/knowledge_base_list.h"
 
+class QPushButton;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace features::knowledge_base {
 
+class KBFileRecordsWidget;
+class KnowledgeBaseDetailWidget;
 class KnowledgeBaseListWidget;
 
-// The knowledge base page: the header with its refresh action, the how-to card and the grid of
-// knowledge bases.
+// The knowledge base page: the header with the switch between the knowledge bases and the file
+// pool, refresh and create, the how-to card and the current view; or, while a knowledge base is
+// selected, that knowledge base in detail.
 class KnowledgeIndexPage final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
+  enum class View { knowledgeBases, filePool };
+
   explicit KnowledgeIndexPage(QWidget* parent = nullptr);
 
+  [[nodiscard]] View view() const { return view_; }
+  void setView(View view);
+  [[nodiscard]] int filePoolRefreshToken() const { return filePoolRefreshToken_; }
+  void refresh();
+  void openCreate();
+
  protected:
-  void updateView() override {}
+  void updateView() override;
+  void attachedToScope() override;
 
  private:
   void setupHeader(QVBoxLayout* column);
   void setupGuide(QVBoxLayout* column);
-  void setupList(QVBoxLayout* column);
 
+  View view_ = View::knowledgeBases;
+  int filePoolRefreshToken_ = 0;
+  QWidget* main_ = nullptr;
+  QVBoxLayout* root_ = nullptr;
+  KnowledgeBaseDetailWidget* detail_ = nullptr;
+  std::optional<KnowledgeBase> shownDetail_;
+  QStackedWidget* views_ = nullptr;
   KnowledgeBaseListWidget* list_ = nullptr;
+  KBFileRecordsWidget* records_ = nullptr;
   QWidget* guide_ = nullptr;
+  QPushButton* basesSegment_ = nullptr;
+  QPushButton* poolSegment_ = nullptr;
+  QPushButton* create_ = nullptr;
 };
 
 }  // namespace features::knowledge_base

@@ -11,11 +11,23 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
+#include "features/knowledge_base/data/kb_conflicts_grpc_service.h"
+#include "features/knowledge_base/data/kb_constants_grpc_service.h"
+#include "features/knowledge_base/data/kb_directory_watch_grpc_service.h"
+#include "features/knowledge_base/data/kb_file_grpc_service.h"
+#include "features/knowledge_base/data/kb_ingest_grpc_service.h"
 #include "features/knowledge_base/data/knowledge_base_grpc_service.h"
+#include "features/knowledge_base/domain/knowledge_base_providers.h"
+#include "features/knowledge_base/domain/knowledge_quick_setup.h"
+#include "features/knowledge_base/presentation/kb_file_detail_dialog.h"
+#include "features/knowledge_base/presentation/kb_import_dialog.h"
+#include "features/knowledge_base/presentation/knowledge_base_detail_widget.h"
 #include "features/knowledge_base/presentation/knowledge_base_list_widget.h"
 #include "features/knowledge_base/testing/fake_knowledge_base_gateway.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,6 +38,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +87,13 @@ class AgentGateway final : public KnowledgeBaseGateway {
   KnowledgeBaseGrpcService service_;
 };
 
+// Preferences in which the quick set-up was offered already.
+std::shared_ptr<KnowledgeQuickSetupPreferences> offeredBefore() {
+  static core::persistence::PreferencesStore store;
+  store.setBool(kKnowledgeQuickSetupPromptKey, true);
+  return std::make_shared<KnowledgeQuickSetupPreferences>(store);
+}
+
 struct Look {
   const char* suffix;
   bool dark;
@@ -81,12 +102,16 @@ struct Look {
 
 class KnowledgePage : public ::testing::Test {
  protected:
-  void open(std::shared_ptr<KnowledgeBaseGateway> gateway, const Look& look = {"zh_light", false, vantrel::common::LANGUAGE_ZH_CN}) {
+  void open(std::shared_ptr<KnowledgeBaseGateway> gateway, const Look& look = {"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
+            std::vector<core::state::Override> more = {}) {
     auto texts = core::async::blockingWait(core::i18n::I18nService::load(look.language));
-    container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+    std::vector<core::state::Override> overrides{
         knowledgeBaseGatewayProvider.overrideWithValue(std::move(gateway)),
         core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(texts)),
-    });
+        knowledgeQuickSetupPreferencesProvider.overrideWithValue(offeredBefore()),
+    };
+    for (auto& o : more) overrides.push_back(std::move(o));
+    container = std::make_unique<core::state::ProviderContainer>(std::move(overrides));
     host = std::make_unique<Panel>();
     core::theme::ThemeScope::set(
         host.get(), std::make_shared<const core::theme::ThemeData>(
@@ -112,6 +137,25 @@ class KnowledgePage : public ::testing::Test {
     host->render(&painter);
     painter.end();
     EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+  }
+  // The open dialog of that name over the page, as the user sees it.
+  void saveDialog(const QString& objectName, const QString& name) {
+    QDialog* dialog = nullptr;
+    for (auto* top : QApplication::topLevelWidgets()) {
+      if (top->objectName() == objectName && top->isVisible()) dialog = qobject_cast<QDialog*>(top);
+    }
+    ASSERT_NE(dialog, nullptr) << objectName.toStdString();
+    const QString dir = QStringLiteral(KNOWLEDGE_BASE_RENDER_DIR);
+    QImage image(dialog->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    host->render(&painter);
+    dialog->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    dialog->done(QDialog::Rejected);
+    spinFor(150);
   }
   template <class W>
   W* find(const QString& name) const {
@@ -211,6 +255,84 @@ TEST_F(KnowledgePage, RendersTheDemoListInEveryLook) {
     save(QStringLiteral("knowledge_list_") + QLatin1String(look.suffix));
     host.reset();
     container.reset();
+  }
+}
+
+TEST_F(KnowledgePage, RendersTheScreensInEveryLook) {
+  core::connection::NodeAgentConnector::resetEndpointForTesting();
+  core::connection::testing::FakeNodeAgentProcess agent;
+  ASSERT_TRUE(agent.start(demoScenario()));
+  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
+  core::async::blockingWait(connector.initialize());
+  QTemporaryDir folder;
+  for (const char* name : {"季度复盘.pptx", "产品需求说明书 v3.pdf", "Architecture notes.md", "评审纪要.docx", "budget-2027.xlsx"}) {
+    QFile file(folder.filePath(QString::fromUtf8(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+  }
+  const Look looks[] = {{"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
+                        {"zh_dark", true, vantrel::common::LANGUAGE_ZH_CN},
+                        {"en_light", false, vantrel::common::LANGUAGE_EN_US},
+                        {"en_dark", true, vantrel::common::LANGUAGE_EN_US}};
+  for (const auto& look : looks) {
+    open(std::make_shared<AgentGateway>(connector), look,
+         {kbFileGatewayProvider.overrideWithValue(std::shared_ptr<KBFileGateway>(std::make_shared<KBFileGrpcService>(connector))),
+          kbIngestGatewayProvider.overrideWithValue(
+              std::shared_ptr<KBIngestGateway>(std::make_shared<KBIngestGrpcService>(connector))),
+          analysisResultConflictGatewayProvider.overrideWithValue(
+              std::shared_ptr<AnalysisResultConflictGateway>(std::make_shared<KBConflictGrpcService>(connector))),
+          kbDirectoryWatchGatewayProvider.overrideWithValue(
+              std::shared_ptr<KBDirectoryWatchGateway>(std::make_shared<KBDirectoryWatchGrpcService>(connector))),
+          kbConstantsGatewayProvider.overrideWithValue(
+              std::shared_ptr<KBConstantsGateway>(std::make_shared<KBConstantsGrpcService>(connector)))});
+    spinFor(300);
+    find<QPushButton>("knowledge_view_file_pool")->click();
+    spinFor(400);
+    save(QStringLiteral("knowledge_file_pool_") + QLatin1String(look.suffix));
+    find<QPushButton>("knowledge_view_bases")->click();
+    const auto bases = container->read(knowledgeBaseListProvider).valueOrNone();
+    ASSERT_TRUE(bases && !bases->isEmpty()) << look.suffix;
+    container->read(selectedKnowledgeBaseProvider.notifier()).setState(bases->first());
+    container->read(activeIngestBatchIdProvider(bases->first().id).notifier()).setState(QStringLiteral("batch-0415"));
+    spinFor(900);
+    auto* detail = find<KnowledgeBaseDetailWidget>("knowledge_base_detail");
+    ASSERT_NE(detail, nullptr) << look.suffix;
+    if (auto* toggle = find<QPushButton>("kb_ingest_details_toggle")) toggle->click();
+    spinFor(150);
+    save(QStringLiteral("knowledge_detail_") + QLatin1String(look.suffix));
+
+    detail->openImport();
+    spinFor(400);
+    for (auto* top : QApplication::topLevelWidgets()) {
+      if (auto* dialog = top->findChild<KBImportDialog*>(QStringLiteral("kb_import_dialog"))) {
+        core::async::blockingWait(dialog->scanPathsToList({folder.path()}));
+      }
+    }
+    spinFor(200);
+    saveDialog(QStringLiteral("kb_import_dialog_frame"), QStringLiteral("knowledge_import_") + QLatin1String(look.suffix));
+    detail->openConflicts();
+    spinFor(500);
+    saveDialog(QStringLiteral("kb_analysis_conflicts_dialog"), QStringLiteral("knowledge_conflicts_") + QLatin1String(look.suffix));
+    detail->openEdit();
+    spinFor(300);
+    saveDialog(QStringLiteral("knowledge_base_form_dialog"), QStringLiteral("knowledge_form_") + QLatin1String(look.suffix));
+    detail->openDirectorySync();
+    spinFor(500);
+    saveDialog(QStringLiteral("kb_directory_sync_dialog_frame"), QStringLiteral("knowledge_sync_") + QLatin1String(look.suffix));
+    if (auto* tile = host->findChild<QWidget*>(QStringLiteral("kb_file_tile_fr-1"))) {
+      QTest::mouseClick(tile, Qt::LeftButton);
+      spinFor(600);
+      saveDialog(QStringLiteral("kb_file_detail_dialog"), QStringLiteral("knowledge_file_detail_") + QLatin1String(look.suffix));
+      KBFile file;
+      file.fileRecordId = QStringLiteral("fr-1");
+      file.fileName = QString::fromUtf8("产品需求说明书 v3.pdf");
+      (void)showKBChunkViewerDialog(detail, bases->first().id, file, 1);
+      spinFor(500);
+      saveDialog(QStringLiteral("kb_chunk_viewer_dialog"), QStringLiteral("knowledge_chunks_") + QLatin1String(look.suffix));
+    }
+    host.reset();
+    container.reset();
+    spinFor(100);
   }
 }
 

@@ -1,0 +1,240 @@
+#include "features/knowledge_base/presentation/directory_sync_dialog.h"
+
+#include "core/i18n/i18n_providers.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/services/public_failure.h"
+#include "core/state/consumer.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/knowledge_base/presentation/kb_ui.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace features::knowledge_base {
+
+namespace {
+
+using core::theme::TextRole;
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+QString t(const QWidget* context, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
+  return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+}
+
+}  // namespace
+
+QString syncHealthText(DirectorySyncHealth health, const QWidget* c) {
+  switch (health) {
+    case DirectorySyncHealth::starting: return t(c, "kb.directory_sync.health.starting", "启动中");
+    case DirectorySyncHealth::healthy: return t(c, "kb.directory_sync.health.healthy", "同步正常");
+    case DirectorySyncHealth::degraded: return t(c, "kb.directory_sync.health.degraded", "部分降级");
+    case DirectorySyncHealth::suspended: return t(c, "kb.directory_sync.health.suspended", "已暂停");
+    case DirectorySyncHealth::failed: return t(c, "kb.directory_sync.health.failed", "同步失败");
+    case DirectorySyncHealth::unavailable:
+    case DirectorySyncHealth::unspecified: break;
+  }
+  return t(c, "kb.directory_sync.health.unavailable", "不可用");
+}
+
+QString syncModeText(DirectorySyncMode mode, const QWidget* c) {
+  switch (mode) {
+    case DirectorySyncMode::nativeEvents: return t(c, "kb.directory_sync.mode.native", "系统文件事件");
+    case DirectorySyncMode::providerEvents: return t(c, "kb.directory_sync.mode.provider", "云盘服务事件");
+    case DirectorySyncMode::localEventsOnly: return t(c, "kb.directory_sync.mode.local_only", "仅本机事件");
+    case DirectorySyncMode::hybrid: return t(c, "kb.directory_sync.mode.hybrid", "事件加定期核对");
+    case DirectorySyncMode::manual: return t(c, "kb.directory_sync.mode.manual", "手动核对");
+    case DirectorySyncMode::automatic:
+    case DirectorySyncMode::unspecified: break;
+  }
+  return t(c, "kb.directory_sync.mode.auto", "自动选择");
+}
+
+DirectorySyncDialog::DirectorySyncDialog(QString knowledgeBaseId, std::shared_ptr<KBDirectoryWatchGateway> gateway,
+                                         QWidget* parent)
+    : QWidget(parent),
+      state_(std::make_unique<DirectorySyncState>(knowledgeBaseId, gateway)),
+      gateway_(std::move(gateway)) {
+  setObjectName(QStringLiteral("kb_directory_sync_dialog"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  auto* description = ui::label(t(parent, "kb.directory_sync.description",
+                                  "选择一个文件夹，其中新增、修改和删除的文件会持续同步到这个知识库。"),
+                                TextRole::bodyMedium, this, "secondary");
+  description->setWordWrap(true);
+  column->addWidget(description);
+  watches_ = new QVBoxLayout;
+  watches_->setSpacing(8);
+  column->addLayout(watches_);
+
+  auto* row = new QHBoxLayout;
+  path_ = new QLineEdit(this);
+  path_->setObjectName(QStringLiteral("kb-directory-sync-path"));
+  path_->setPlaceholderText(t(parent, "kb.directory_sync.path", "文件夹路径"));
+  path_->setAccessibleName(path_->placeholderText());
+  row->addWidget(path_, 1);
+  detect_ = new QPushButton(t(parent, "kb.directory_sync.detect", "检测存储"), this);
+  detect_->setObjectName(QStringLiteral("kb-directory-sync-detect"));
+  connect(detect_, &QPushButton::clicked, this, [this] { (void)detect(); });
+  row->addWidget(detect_);
+  column->addLayout(row);
+  detection_ = ui::label(QString(), TextRole::bodySmall, this, "secondary");
+  detection_->setObjectName(QStringLiteral("kb-directory-sync-detection"));
+  detection_->setWordWrap(true);
+  column->addWidget(detection_);
+  mode_ = new QComboBox(this);
+  mode_->setObjectName(QStringLiteral("kb-directory-sync-mode"));
+  mode_->setAccessibleName(t(parent, "kb.directory_sync.mode", "同步方式"));
+  connect(mode_, &QComboBox::activated, this, [this](int index) {
+    state_->mode = static_cast<DirectorySyncMode>(mode_->itemData(index).toInt());
+  });
+  column->addWidget(mode_);
+  deleteMissing_ = new QCheckBox(t(parent, "kb.directory_sync.delete_missing", "文件从文件夹删除后，也从知识库移除"), this);
+  deleteMissing_->setObjectName(QStringLiteral("kb-directory-sync-delete-missing"));
+  connect(deleteMissing_, &QCheckBox::toggled, this, [this](bool on) { state_->deleteMissingFiles = on; });
+  column->addWidget(deleteMissing_);
+  error_ = ui::label(QString(), TextRole::bodySmall, this, "error");
+  error_->setObjectName(QStringLiteral("kb-directory-sync-error"));
+  error_->setWordWrap(true);
+  column->addWidget(error_);
+  column->addStretch(1);
+
+  connect(path_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    state_->path = text;
+    // Another folder needs its own detection.
+    state_->detection.reset();
+    refresh();
+  });
+  close_ = new QPushButton(t(parent, "common.close", "关闭"));
+  close_->setObjectName(QStringLiteral("kb-directory-sync-close"));
+  core::theme::setVariant(close_, "variant", "text");
+  connect(close_, &QPushButton::clicked, this, [this] { emit closeRequested(); });
+  save_ = new QPushButton(t(parent, "kb.directory_sync.save", "开始同步"));
+  save_->setObjectName(QStringLiteral("kb-directory-sync-save"));
+  core::theme::setVariant(save_, "variant", "filled");
+  connect(save_, &QPushButton::clicked, this, [this] { (void)state_->save(); });
+  state_->onChanged = [this] { refresh(); };
+  refresh();
+  (void)state_->load();
+}
+
+DirectorySyncDialog::~DirectorySyncDialog() {
+  state_->onChanged = nullptr;
+  state_->dispose();
+}
+
+QCoro::Task<void> DirectorySyncDialog::detect() {
+  const QString path = state_->path.trimmed();
+  if (path.isEmpty() || state_->busy) co_return;
+  QPointer<DirectorySyncDialog> self(this);
+  auto gateway = gateway_;
+  state_->busy = true;
+  state_->errorText.reset();
+  refresh();
+  try {
+    const auto detection = co_await gateway->detect(path);
+    if (!self) co_return;
+    state_->detection = detection;
+    const auto modes = offeredSyncModes(detection);
+    state_->mode = detection.recommendedMode != DirectorySyncMode::unspecified && modes.contains(detection.recommendedMode)
+                       ? detection.recommendedMode
+                       : modes.value(0, DirectorySyncMode::manual);
+  } catch (...) {
+    if (!self) co_return;
+    state_->errorText = core::services::publicErrorMessage(std::current_exception());
+  }
+  state_->busy = false;
+  refresh();
+}
+
+void DirectorySyncDialog::refresh() {
+  while (watches_->count() > 0) {
+    auto* item = watches_->takeAt(0);
+    if (auto* w = item->widget()) { w->hide(); w->deleteLater(); }
+    delete item;
+  }
+  for (const auto& watch : state_->watches) {
+    auto* tile = new QFrame(this);
+    tile->setObjectName(QStringLiteral("kb-directory-watch-") + watch.watchId);
+    core::theme::setVariant(tile, "surface", "card");
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->addWidget(ui::icon(QStringLiteral("folder_special"), 20, tile, ui::primary));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(ui::label(watch.directoryPath, TextRole::bodyMedium, tile));
+    QString detail = syncModeText(watch.syncMode, this);
+    if (watch.pendingEventCount > 0) {
+      detail += QStringLiteral(" · ") + t(this, "kb.directory_sync.pending_count", "{count} 个待处理变更",
+                                          {{QStringLiteral("count"), QVariant(QString::number(watch.pendingEventCount))}});
+    }
+    if (watch.lastSuccessfulSyncAt) {
+      detail += QStringLiteral(" · ") + t(this, "kb.directory_sync.last_sync", "上次同步 {time}",
+                                          {{QStringLiteral("time"), QVariant(watch.lastSuccessfulSyncAt->toLocalTime().toString(
+                                                                        QStringLiteral("yyyy-MM-dd HH:mm")))}});
+    }
+    texts->addWidget(ui::label(detail, TextRole::bodySmall, tile, "muted"));
+    row->addLayout(texts, 1);
+    const bool healthy = watch.health == DirectorySyncHealth::healthy || watch.health == DirectorySyncHealth::starting;
+    row->addWidget(ui::pill(syncHealthText(watch.health, this), tile,
+                            [healthy](const QWidget* w) {
+                              return healthy ? toQColor(ThemeContextX::statusVisual(w).successText)
+                                             : toQColor(ThemeContextX::statusVisual(w).warningText);
+                            },
+                            [healthy](const QWidget* w) {
+                              return healthy ? toQColor(ThemeContextX::statusVisual(w).successBackground)
+                                             : toQColor(ThemeContextX::statusVisual(w).warningBackground);
+                            }));
+    watches_->addWidget(tile);
+  }
+  const bool detected = state_->detection.has_value();
+  mode_->clear();
+  if (detected) {
+    for (const auto m : offeredSyncModes(*state_->detection)) mode_->addItem(syncModeText(m, this), static_cast<int>(m));
+    mode_->setCurrentIndex(std::max(0, mode_->findData(static_cast<int>(state_->mode))));
+  }
+  mode_->setEnabled(detected && !state_->busy);
+  mode_->setVisible(detected);
+  detection_->setText(detected ? t(this, "kb.directory_sync.recommended", "推荐：{mode}",
+                                   {{QStringLiteral("mode"), QVariant(syncModeText(state_->detection->recommendedMode, this))}})
+                               : QString());
+  detection_->setVisible(detected);
+  if (path_->text() != state_->path) path_->setText(state_->path);
+  detect_->setEnabled(!state_->busy && !state_->path.trimmed().isEmpty());
+  error_->setText(state_->errorText.value_or(QString()));
+  error_->setVisible(state_->errorText.has_value());
+  save_->setEnabled(state_->canSave());
+}
+
+QCoro::Task<void> showDirectorySyncDialog(QWidget* context, QString knowledgeBaseId) {
+  auto* container = core::state::findScope(context);
+  if (container == nullptr) co_return;
+  auto* form = new DirectorySyncDialog(knowledgeBaseId, container->read(kbDirectoryWatchGatewayProvider), context);
+  form->setParent(nullptr);
+  form->setFixedWidth(static_cast<int>(core::layout::AppLayoutConstraints::dialogWidthForContext(context)));
+  core::widgets::ResponsiveDialog::Options o;
+  const QString title = core::i18n::tr(context, QStringLiteral("kb.directory_sync.title"), QString::fromUtf8("持续同步目录"));
+  o.title = core::widgets::dialogTitleRow(QStringLiteral("sync"), title);
+  o.content = form;
+  o.actions = {form->closeButton(), form->saveButton()};
+  o.semanticLabel = title;
+  auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(o));
+  dialog->setObjectName(QStringLiteral("kb_directory_sync_dialog_frame"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, context);
+  QObject::connect(form, &DirectorySyncDialog::closeRequested, dialog, [dialog] { dialog->done(QDialog::Accepted); });
+  dialog->open();
+  co_await core::widgets::dialogFinished(dialog);
+}
+
+}  // namespace features::knowledge_base

@@ -1,0 +1,452 @@
+#include "features/knowledge_base/presentation/kb_file_list_widget.h"
+
+#include "core/i18n/i18n_providers.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
+#include "core/widgets/app_dialog.h"
+#include "features/knowledge_base/presentation/kb_ui.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace features::knowledge_base {
+
+namespace {
+
+using core::theme::TextRole;
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+struct StatusLook {
+  const char* icon;
+  std::function<QColor(const QWidget*)> fill;
+  std::function<QColor(const QWidget*)> text;
+  std::function<QColor(const QWidget*)> box;
+};
+
+StatusLook lookOf(FileProcessingStatus status) {
+  const auto sv = [](auto member) {
+    return [member](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).*member); };
+  };
+  using V = core::theme::StatusVisualTheme;
+  switch (status) {
+    case FileProcessingStatus::processing: return {"sync", sv(&V::infoBackground), sv(&V::infoText), sv(&V::infoBackground)};
+    case FileProcessingStatus::completed:
+      return {"check_circle", sv(&V::successBackground), sv(&V::successText), sv(&V::successBackground)};
+    case FileProcessingStatus::failed: return {"error", sv(&V::errorBackground), sv(&V::errorText), sv(&V::errorBackground)};
+    case FileProcessingStatus::pending: break;
+  }
+  return {"schedule", [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).surfaceMuted); },
+          [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textSecondary); },
+          [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerHighest); }};
+}
+
+}  // namespace
+
+// The quality findings of one file, as small badges.
+QWidget* fileQualityBadges(const FileQualityDiagnostic& d, const Texts& texts, QWidget* parent) {
+  if (!d.hasIssue()) return nullptr;
+  auto* row = new QWidget(parent);
+  row->setObjectName(QStringLiteral("kb_file_quality_badges"));
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+  const auto warning = [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warning); };
+  const auto error = [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); };
+  const auto badge = [&](const QString& text, std::function<QColor(const QWidget*)> color) {
+    layout->addWidget(ui::pill(text, row, color, [color](const QWidget* w) { return ui::withAlpha(color(w), 30); }, 6));
+  };
+  if (d.duplicateGroupSize > 1) {
+    badge(ui::tr(texts, "kb.quality.duplicate_content", "重复内容 ×{count}",
+                 {{QStringLiteral("count"), QVariant(QString::number(d.duplicateGroupSize))}}),
+          warning);
+  }
+  if (d.emptyContent) badge(ui::tr(texts, "kb.quality.empty_content", "内容为空"), error);
+  if (d.ocrQualityState == OCRQualityState::lowConfidence) {
+    badge(ui::tr(texts, "kb.quality.low_confidence_ocr", "{count} 页识别置信度低",
+                 {{QStringLiteral("count"), QVariant(QString::number(d.ocrLowConfidencePageCount))}}),
+          warning);
+  }
+  layout->addStretch(1);
+  return row;
+}
+
+KBFileTile::KBFileTile(QWidget* parent) : QFrame(parent) {
+  core::theme::setVariant(this, "surface", "card");
+  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::PointingHandCursor);
+  pressTimer_.setSingleShot(true);
+  pressTimer_.setInterval(550);
+  connect(&pressTimer_, &QTimer::timeout, this, [this] {
+    longPressFired_ = true;
+    emit longPressed();
+  });
+  new QHBoxLayout(this);
+  core::theme::onThemeChange(this, [this] { applySelection(); });
+}
+
+void KBFileTile::applySelection() {
+  if (!selected_) {
+    setStyleSheet(QString());
+    return;
+  }
+  const auto& s = ThemeContextX::scheme(this);
+  setProperty("selectedTile", true);
+  setStyleSheet(QStringLiteral("QFrame[selectedTile=\"true\"] { background: %1; border-radius: 12px; }")
+                    .arg(ui::css(ui::withAlpha(toQColor(s.primaryContainer), 60))));
+}
+
+void KBFileTile::setState(const KBFile& file, const std::optional<ActiveFileStatus>& live, const Texts& texts,
+                          bool selectionMode, bool selected) {
+  const std::optional<QString> language =
+      texts ? std::optional<QString>(QString::number(static_cast<int>(texts->language()))) : std::nullopt;
+  if (built_ && file == file_ && live == live_ && selectionMode == selectionMode_ && selected == selected_ &&
+      language == language_) {
+    return;
+  }
+  file_ = file;
+  live_ = live;
+  selectionMode_ = selectionMode;
+  selected_ = selected;
+  language_ = language;
+  built_ = true;
+  rebuild(texts);
+}
+
+void KBFileTile::rebuild(const Texts& texts) {
+  // Children go; the layout stays.
+  for (auto* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    child->hide();
+    child->deleteLater();
+  }
+  auto* old = layout();
+  while (old->count() > 0) delete old->takeAt(0);
+  delete old;
+
+  setObjectName(QStringLiteral("kb_file_tile_") + file_.fileRecordId);
+  setAccessibleName(file_.fileName);
+  state_ = fileRowState(file_, live_ ? &*live_ : nullptr);
+  const StatusLook look = lookOf(state_.status);
+  applySelection();
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(14, 12, 14, 12);
+  row->setSpacing(12);
+  if (selectionMode_) {
+    auto* check = new QCheckBox(this);
+    check->setObjectName(QStringLiteral("kb_file_select_") + file_.fileRecordId);
+    check->setAccessibleName(file_.fileName);
+    check->setChecked(selected_);
+    connect(check, &QCheckBox::clicked, this, [this] { emit tapped(); });
+    row->addWidget(check);
+  }
+  auto* box = new QLabel(this);
+  box->setFixedSize(48, 48);
+  box->setAlignment(Qt::AlignCenter);
+  box->setAccessibleName(file_.fileIcon());
+  const QString iconName = fileIconName(file_);
+  core::theme::onThemeChange(box, [box, iconName, fill = look.box, fg = look.text] {
+    box->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(ui::css(fill(box))));
+    box->setPixmap(core::theme::MaterialIcons::pixmap(iconName, 24, fg(box), box->devicePixelRatioF()));
+  });
+  row->addWidget(box, 0, Qt::AlignTop);
+
+  auto* info = new QVBoxLayout;
+  info->setSpacing(4);
+  auto* name = ui::label(file_.fileName, TextRole::titleSmall, this);
+  name->setMinimumWidth(60);
+  info->addWidget(name);
+  auto* meta = ui::label(file_.formattedSize() + QStringLiteral("    ") + file_.mimeType, TextRole::bodySmall, this, "muted");
+  info->addWidget(meta);
+  if (!file_.labels.isEmpty()) {
+    auto* tags = new QHBoxLayout;
+    tags->setSpacing(6);
+    for (const auto& l : file_.labels.mid(0, 5)) tags->addWidget(ui::chip(l, this));
+    if (file_.labels.size() > 5) tags->addWidget(ui::chip(QStringLiteral("+%1").arg(file_.labels.size() - 5), this));
+    tags->addStretch(1);
+    info->addSpacing(4);
+    info->addLayout(tags);
+  }
+  if (auto* badges = fileQualityBadges(file_.qualityDiagnostic, texts, this)) {
+    info->addSpacing(4);
+    info->addWidget(badges);
+  }
+  row->addLayout(info, 1);
+
+  auto* status = new QVBoxLayout;
+  status->setSpacing(6);
+  status->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  auto* badge = new QWidget(this);
+  badge->setObjectName(QStringLiteral("kb_file_status"));
+  auto* badgeRow = new QHBoxLayout(badge);
+  badgeRow->setContentsMargins(8, 3, 10, 3);
+  badgeRow->setSpacing(4);
+  badgeRow->addWidget(ui::icon(QString::fromLatin1(look.icon), 14, badge, look.text));
+  auto* statusText = ui::label(statusLabel(state_.statusName, texts), TextRole::labelSmall, badge);
+  statusText->setObjectName(QStringLiteral("kb_file_status_text"));
+  badgeRow->addWidget(statusText);
+  core::theme::onThemeChange(badge, [badge, statusText, look] {
+    badge->setStyleSheet(QStringLiteral("#kb_file_status { background: %1; border-radius: 12px; }").arg(ui::css(look.fill(badge))));
+    statusText->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(ui::css(look.text(statusText))));
+  });
+  status->addWidget(badge, 0, Qt::AlignRight);
+  if (state_.status == FileProcessingStatus::processing) {
+    auto* bar = new QProgressBar(this);
+    bar->setObjectName(QStringLiteral("kb_file_progress"));
+    bar->setRange(0, 1000);
+    bar->setValue(static_cast<int>(std::clamp(state_.progress, 0.0, 1.0) * 1000));
+    bar->setTextVisible(false);
+    bar->setFixedSize(120, 4);
+    core::theme::onThemeChange(bar, [bar] {
+      bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
+                                        "QProgressBar::chunk { background: %2; border-radius: 2px; }")
+                             .arg(ui::css(toQColor(ThemeContextX::semantic(bar).surfaceMuted)), ui::css(ui::primary(bar))));
+    });
+    status->addWidget(bar, 0, Qt::AlignRight);
+  }
+  if (state_.status == FileProcessingStatus::processing || state_.status == FileProcessingStatus::completed) {
+    auto* chunks = new QHBoxLayout;
+    chunks->setSpacing(4);
+    chunks->addStretch(1);
+    chunks->addWidget(ui::icon(QStringLiteral("grid_view"), 12, this, ui::outline));
+    chunks->addWidget(ui::label(ui::tr(texts, "kb.file.chunks_progress", "{done}/{total} 分块",
+                                       {{QStringLiteral("done"), QVariant(QString::number(file_.processingSummary.chunksDone))},
+                                        {QStringLiteral("total"), QVariant(QString::number(file_.processingSummary.chunksTotal))}}),
+                                TextRole::labelSmall, this, "muted"));
+    status->addLayout(chunks);
+  }
+  if (state_.status == FileProcessingStatus::failed && !file_.errorMessage.isEmpty()) {
+    auto* error = ui::label(file_.errorMessage, TextRole::labelSmall, this, "error");
+    error->setObjectName(QStringLiteral("kb_file_error"));
+    error->setMaximumWidth(220);
+    error->setToolTip(file_.errorMessage);
+    status->addWidget(error, 0, Qt::AlignRight);
+  }
+  auto* statusBox = new QWidget(this);
+  statusBox->setLayout(status);
+  statusBox->setMinimumWidth(160);
+  statusBox->setMaximumWidth(220);
+  row->addWidget(statusBox, 0, Qt::AlignTop);
+}
+
+void KBFileTile::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    longPressFired_ = false;
+    pressTimer_.start();
+  } else if (event->button() == Qt::RightButton) {
+    emit longPressed();
+  }
+  QFrame::mousePressEvent(event);
+}
+
+void KBFileTile::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    pressTimer_.stop();
+    if (!longPressFired_ && rect().contains(event->position().toPoint())) emit tapped();
+  }
+  QFrame::mouseReleaseEvent(event);
+}
+
+void KBFileTile::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+    emit tapped();
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+KBFileListWidget::KBFileListWidget(QString knowledgeBaseId, Actions actions, QWidget* parent)
+    : QWidget(parent), knowledgeBaseId_(std::move(knowledgeBaseId)), actions_(std::move(actions)) {
+  setObjectName(QStringLiteral("kb_file_list"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+
+  toolbar_ = new QWidget(this);
+  toolbar_->setObjectName(QStringLiteral("kb_file_selection_bar"));
+  auto* bar = new QHBoxLayout(toolbar_);
+  bar->setContentsMargins(24, 8, 24, 0);
+  selectedCount_ = ui::label(QString(), TextRole::labelLarge, toolbar_);
+  bar->addWidget(selectedCount_, 1);
+  selectAll_ = new QPushButton(toolbar_);
+  selectAll_->setObjectName(QStringLiteral("kb_file_select_all"));
+  core::theme::setVariant(selectAll_, "variant", "text");
+  connect(selectAll_, &QPushButton::clicked, this, [this] {
+    const bool all = selected_.size() == result_.files.size();
+    selected_.clear();
+    if (!all) {
+      for (const auto& f : result_.files) selected_.insert(f.fileRecordId);
+    }
+    refreshTiles(true);
+    refreshToolbar();
+  });
+  bar->addWidget(selectAll_);
+  remove_ = new QPushButton(toolbar_);
+  remove_->setObjectName(QStringLiteral("kb_file_remove_selected"));
+  core::theme::setVariant(remove_, "variant", "danger");
+  connect(remove_, &QPushButton::clicked, this, [this] { confirmRemove(); });
+  bar->addWidget(remove_);
+  exit_ = new QPushButton(toolbar_);
+  exit_->setObjectName(QStringLiteral("kb_file_selection_exit"));
+  core::theme::setVariant(exit_, "variant", "text");
+  connect(exit_, &QPushButton::clicked, this, [this] { setSelectionMode(false); });
+  bar->addWidget(exit_);
+  toolbar_->hide();
+  column->addWidget(toolbar_);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("kb_file_scroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  auto* body = new QWidget;
+  rows_ = new QVBoxLayout(body);
+  rows_->setContentsMargins(24, 8, 24, 16);
+  rows_->setSpacing(8);
+  footer_ = ui::label(QString(), TextRole::bodySmall, body, "muted");
+  footer_->setAlignment(Qt::AlignCenter);
+  rows_->addWidget(footer_);
+  rows_->addStretch(1);
+  scroll_->setWidget(body);
+  column->addWidget(scroll_, 1);
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeLoadMore(); });
+  connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { maybeLoadMore(); });
+}
+
+void KBFileListWidget::setData(const FileListResult& result, const std::optional<IngestBatchProgress>& progress,
+                               const Texts& texts) {
+  QHash<QString, ActiveFileStatus> live;
+  if (progress) {
+    for (const auto& f : progress->activeFiles) live.insert(f.fileRecordId, f);
+  }
+  const bool languageChanged = texts.has_value() != texts_.has_value() || (texts && texts->language() != texts_->language());
+  result_ = result;
+  live_ = std::move(live);
+  texts_ = texts;
+  // Rows of files no longer listed go; the others are kept and updated in place.
+  QSet<QString> listed;
+  for (const auto& f : result_.files) listed.insert(f.fileRecordId);
+  for (auto it = tiles_.begin(); it != tiles_.end();) {
+    if (!listed.contains(it.key())) {
+      it.value()->hide();
+      it.value()->hide();
+      it.value()->deleteLater();
+      it = tiles_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  selected_.removeIf([&](const QString& id) { return !listed.contains(id); });
+  refreshTiles(languageChanged);
+  refreshToolbar();
+  footer_->setText(result_.nextPageToken ? ui::tr(texts_, "kb.file.loading_more", "正在加载更多文件…") : QString());
+  footer_->setVisible(result_.nextPageToken.has_value());
+}
+
+void KBFileListWidget::refreshTiles(bool) {
+  int position = 0;
+  order_.clear();
+  for (const auto& file : result_.files) {
+    auto* tile = tiles_.value(file.fileRecordId);
+    if (tile == nullptr) {
+      tile = new KBFileTile(rows_->parentWidget());
+      const QString id = file.fileRecordId;
+      connect(tile, &KBFileTile::tapped, this, [this, id] {
+        if (selectionMode_) {
+          toggle(id);
+          return;
+        }
+        for (const auto& f : result_.files) {
+          if (f.fileRecordId == id && actions_.openFile) actions_.openFile(f);
+        }
+      });
+      connect(tile, &KBFileTile::longPressed, this, [this, id] {
+        if (selectionMode_) return;
+        selected_.insert(id);
+        setSelectionMode(true);
+      });
+      tiles_.insert(id, tile);
+    }
+    if (rows_->indexOf(tile) != position) {
+      rows_->removeWidget(tile);
+      rows_->insertWidget(position, tile);
+    }
+    ++position;
+    const auto it = live_.constFind(file.fileRecordId);
+    tile->setState(file, it == live_.constEnd() ? std::nullopt : std::optional<ActiveFileStatus>(*it), texts_,
+                   selectionMode_, selected_.contains(file.fileRecordId));
+    order_.append(file.fileRecordId);
+  }
+}
+
+void KBFileListWidget::setSelectionMode(bool on) {
+  selectionMode_ = on;
+  if (!on) selected_.clear();
+  refreshTiles(true);
+  refreshToolbar();
+}
+
+void KBFileListWidget::toggle(const QString& id) {
+  if (selected_.contains(id)) {
+    selected_.remove(id);
+  } else {
+    selected_.insert(id);
+  }
+  refreshTiles(false);
+  refreshToolbar();
+}
+
+void KBFileListWidget::refreshToolbar() {
+  toolbar_->setVisible(selectionMode_);
+  selectedCount_->setText(ui::tr(texts_, "kb.file.selected_count", "已选择 {count} 个文件",
+                                 {{QStringLiteral("count"), QVariant(QString::number(selected_.size()))}}));
+  selectAll_->setText(ui::tr(texts_, "kb.file.select_all", "全选已加载"));
+  remove_->setText(ui::tr(texts_, "kb.file.remove_selected", "从知识库移除"));
+  remove_->setEnabled(!selected_.isEmpty());
+  exit_->setText(ui::tr(texts_, "common.cancel", "取消"));
+}
+
+void KBFileListWidget::maybeLoadMore() {
+  if (!result_.nextPageToken || !actions_.loadMore) return;
+  auto* bar = scroll_->verticalScrollBar();
+  if (bar->maximum() - bar->value() <= 200) actions_.loadMore();
+}
+
+void KBFileListWidget::confirmRemove() {
+  if (selected_.isEmpty()) return;
+  const QList<QString> ids(selected_.begin(), selected_.end());
+  const core::i18n::I18nArgs count{{QStringLiteral("count"), QVariant(QString::number(ids.size()))}};
+  QPointer<KBFileListWidget> self(this);
+  core::widgets::AppDialog::DangerOptions first;
+  first.confirmLabel = ui::tr(texts_, "kb.file.remove.confirm_action", "移除");
+  first.confirmKey = QStringLiteral("kb_file_remove_confirm");
+  core::widgets::AppDialog::confirmDanger(
+      this, ui::tr(texts_, "kb.file.remove.confirm_title", "移除文件"),
+      ui::tr(texts_, "kb.file.remove.confirm_message", "确定要从当前知识库移除选中的 {count} 个文件吗？", count), first,
+      [self, ids, count](std::optional<bool> confirmed) {
+        if (!self || confirmed != true) return;
+        core::widgets::AppDialog::DangerOptions second;
+        second.confirmLabel = ui::tr(self->texts_, "kb.file.remove.confirm_action", "移除");
+        second.confirmKey = QStringLiteral("kb_file_remove_confirm_final");
+        core::widgets::AppDialog::confirmDanger(
+            self, ui::tr(self->texts_, "kb.file.remove.second_title", "再次确认移除"),
+            ui::tr(self->texts_, "kb.file.remove.second_message",
+                   "这 {count} 个文件的分块和索引将从当前知识库删除，此操作不可撤销。", count),
+            second, [self, ids](std::optional<bool> again) {
+              if (!self || again != true) return;
+              self->setSelectionMode(false);
+              if (self->actions_.removeFiles) self->actions_.removeFiles(ids);
+            });
+      });
+}
+
+}  // namespace features::knowledge_base

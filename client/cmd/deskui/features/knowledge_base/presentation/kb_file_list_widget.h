@@ -1,0 +1,107 @@
+#pragma once
+
+// The files of one knowledge base in the detail view: one row per file with its type, size,
+// labels, quality findings and processing state (the running batch's live state wins), read
+// further as the list is scrolled, with a selection mode for removing files from the base.
+// Rows are updated in place as progress streams, so a long list stays cheap to follow.
+
+#include "features/knowledge_base/domain/kb_file_models.h"
+#include "features/knowledge_base/domain/kb_ingest_models.h"
+#include "features/knowledge_base/presentation/kb_view_rules.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QSet>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace features::knowledge_base {
+
+class KBFileTile final : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit KBFileTile(QWidget* parent = nullptr);
+  // Rebuilds the row only when something it shows changed.
+  void setState(const KBFile& file, const std::optional<ActiveFileStatus>& live, const Texts& texts, bool selectionMode,
+                bool selected);
+  [[nodiscard]] const FileRowState& rowState() const { return state_; }
+
+ signals:
+  void tapped();
+  void longPressed();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void rebuild(const Texts& texts);
+  void applySelection();
+
+  KBFile file_;
+  std::optional<ActiveFileStatus> live_;
+  bool selectionMode_ = false;
+  bool selected_ = false;
+  std::optional<QString> language_;
+  bool built_ = false;
+  FileRowState state_;
+  QTimer pressTimer_;
+  bool longPressFired_ = false;
+};
+
+class KBFileListWidget final : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Actions {
+    std::function<void(const KBFile&)> openFile;
+    // Asked when the list is scrolled near its end.
+    std::function<void()> loadMore;
+    // Removes the files from the knowledge base; the view confirms twice before.
+    std::function<void(QList<QString>)> removeFiles;
+  };
+
+  KBFileListWidget(QString knowledgeBaseId, Actions actions, QWidget* parent = nullptr);
+
+  void setData(const FileListResult& result, const std::optional<IngestBatchProgress>& progress, const Texts& texts);
+  [[nodiscard]] bool selectionMode() const { return selectionMode_; }
+  [[nodiscard]] const QSet<QString>& selectedIds() const { return selected_; }
+  [[nodiscard]] KBFileTile* tileFor(const QString& fileRecordId) const { return tiles_.value(fileRecordId); }
+  void setSelectionMode(bool on);
+  void toggle(const QString& fileRecordId);
+
+ private:
+  void refreshTiles(bool all);
+  void refreshToolbar();
+  void confirmRemove();
+  void maybeLoadMore();
+
+  QString knowledgeBaseId_;
+  Actions actions_;
+  FileListResult result_;
+  QHash<QString, ActiveFileStatus> live_;
+  Texts texts_;
+  bool selectionMode_ = false;
+  QSet<QString> selected_;
+  QHash<QString, KBFileTile*> tiles_;
+  QList<QString> order_;
+  QWidget* toolbar_ = nullptr;
+  QLabel* selectedCount_ = nullptr;
+  QPushButton* selectAll_ = nullptr;
+  QPushButton* remove_ = nullptr;
+  QPushButton* exit_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QVBoxLayout* rows_ = nullptr;
+  QLabel* footer_ = nullptr;
+};
+
+}  // namespace features::knowledge_base

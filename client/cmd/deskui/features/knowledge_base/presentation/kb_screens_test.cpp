@@ -1,0 +1,497 @@
+// The knowledge base screens against fake gateways: the page and its detail view, the form, the
+// import with its consent, the file list and the file pool.
+#include "features/knowledge_base/presentation/ingest_timeline_banner.h"
+#include "features/knowledge_base/presentation/kb_file_list_widget.h"
+#include "features/knowledge_base/presentation/kb_file_records_widget.h"
+#include "features/knowledge_base/presentation/kb_import_dialog.h"
+#include "features/knowledge_base/presentation/knowledge_base_detail_widget.h"
+#include "features/knowledge_base/presentation/knowledge_base_form_dialog.h"
+#include "features/knowledge_base/presentation/knowledge_index_page.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/progress_ring.h"
+#include "core/theme/theme_context.h"
+#include "features/knowledge_base/domain/knowledge_base_providers.h"
+#include "features/knowledge_base/domain/knowledge_quick_setup.h"
+#include "features/knowledge_base/testing/fake_kb_file_gateway.h"
+#include "features/knowledge_base/testing/fake_kb_ingest_gateway.h"
+#include "features/knowledge_base/testing/fake_knowledge_base_gateway.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace features::knowledge_base {
+namespace {
+
+using testing::FakeKBFileGateway;
+using testing::FakeKBIngestGateway;
+using testing::FakeKnowledgeBaseGateway;
+using testing::fileNamed;
+
+void spinFor(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // As the application's own loop would: closed dialogs go.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+template <class W>
+W* anywhere(const QString& name) {
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    if (top->objectName() == name) {
+      if (auto* w = qobject_cast<W*>(top)) return w;
+    }
+    if (auto* w = top->findChild<W*>(name)) return w;
+  }
+  return nullptr;
+}
+
+void closeDialogs() {
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (auto* d = qobject_cast<QDialog*>(top); d != nullptr && d->isVisible()) d->done(QDialog::Rejected);
+  }
+  spinFor(50);
+}
+
+KnowledgeBase base(const QString& id) {
+  KnowledgeBase kb;
+  kb.id = id;
+  kb.name = QStringLiteral("Base ") + id;
+  kb.createdAt = QDateTime(QDate(2026, 3, 7), QTime(9, 0));
+  return kb;
+}
+
+class KnowledgeScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bases->bases = {base("a"), base("b")};
+    container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+        knowledgeBaseGatewayProvider.overrideWithValue(std::static_pointer_cast<KnowledgeBaseGateway>(bases)),
+        kbFileGatewayProvider.overrideWithValue(std::static_pointer_cast<KBFileGateway>(files)),
+        kbIngestGatewayProvider.overrideWithValue(std::static_pointer_cast<KBIngestGateway>(ingest)),
+        knowledgeQuickSetupPreferencesProvider.overrideWithValue(std::make_shared<KnowledgeQuickSetupPreferences>(prefs)),
+    });
+    prefs.setBool(kKnowledgeQuickSetupPromptKey, offerShown);
+    host = std::make_unique<QWidget>();
+    core::theme::ThemeScope::set(host.get(), std::make_shared<const core::theme::ThemeData>(core::theme::AppTheme::lightThemeFor(
+                                                 core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)));
+    host->resize(1080, 820);
+    layout = new QVBoxLayout(host.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    core::state::attachScope(*host, *container);
+  }
+  void TearDown() override {
+    closeDialogs();
+    importPickers().scan = scanImportPaths;
+    host.reset();
+    container.reset();
+  }
+  template <class W>
+  W* put(W* widget) {
+    layout->addWidget(widget);
+    host->show();
+    spinFor(150);
+    return widget;
+  }
+  template <class W>
+  W* find(const QString& name) const {
+    return host->findChild<W*>(name);
+  }
+  [[nodiscard]] std::optional<core::feedback::AppFeedbackEvent> lastFeedback() {
+    return container->read(core::feedback::appFeedbackProvider);
+  }
+
+  core::persistence::PreferencesStore prefs;
+  bool offerShown = true;
+  std::shared_ptr<FakeKnowledgeBaseGateway> bases = std::make_shared<FakeKnowledgeBaseGateway>();
+  std::shared_ptr<FakeKBFileGateway> files = std::make_shared<FakeKBFileGateway>();
+  std::shared_ptr<FakeKBIngestGateway> ingest = std::make_shared<FakeKBIngestGateway>();
+  std::unique_ptr<core::state::ProviderContainer> container;
+  std::unique_ptr<QWidget> host;
+  QVBoxLayout* layout = nullptr;
+};
+
+TEST_F(KnowledgeScreens, SelectionSwitchesThePageToTheDetailAndBack) {
+  auto* page = put(new KnowledgeIndexPage);
+  page->setView(KnowledgeIndexPage::View::filePool);
+  page->setView(KnowledgeIndexPage::View::knowledgeBases);
+  auto* card = find<QWidget>("knowledge_card_a");
+  ASSERT_NE(card, nullptr);
+  QTest::mouseClick(card, Qt::LeftButton);
+  spinFor(150);
+  ASSERT_NE(find<KnowledgeBaseDetailWidget>("knowledge_base_detail"), nullptr);
+  EXPECT_FALSE(find<QPushButton>("knowledge_create_header")->isVisible());
+  EXPECT_FALSE(find<QWidget>("knowledge_guide")->isVisible());
+  find<QToolButton>("kb_detail_back")->click();
+  spinFor(150);
+  EXPECT_FALSE(container->read(selectedKnowledgeBaseProvider));
+  EXPECT_EQ(find<KnowledgeBaseDetailWidget>("knowledge_base_detail"), nullptr);
+  EXPECT_TRUE(find<QPushButton>("knowledge_create_header")->isVisible());
+  EXPECT_EQ(page->view(), KnowledgeIndexPage::View::knowledgeBases);
+}
+
+TEST_F(KnowledgeScreens, TheFilePoolReloadsOnEveryRefresh) {
+  auto* page = put(new KnowledgeIndexPage);
+  find<QPushButton>("knowledge_view_file_pool")->click();
+  spinFor(150);
+  EXPECT_FALSE(find<QPushButton>("knowledge_create_header")->isVisible());
+  EXPECT_EQ(files->recordCalls, 1);
+  find<QPushButton>("knowledge_refresh")->click();
+  spinFor(100);
+  find<QPushButton>("knowledge_refresh")->click();
+  spinFor(100);
+  EXPECT_EQ(page->filePoolRefreshToken(), 2);
+  EXPECT_EQ(files->recordCalls, 3);
+  // The search waits for a pause in typing, then starts from the first page with the trimmed text.
+  auto* search = find<QLineEdit>("kb_file_records_search");
+  QTest::keyClicks(search, " pdf ");
+  spinFor(500);
+  EXPECT_EQ(files->recordCalls, 4);
+  EXPECT_EQ(files->recordQueries.last(), "pdf");
+}
+
+TEST_F(KnowledgeScreens, DetailShowsHealthAndFollowsTheBatchInPlace) {
+  FileListResult listing;
+  listing.files = {fileNamed("f1", FileProcessingStatus::pending), fileNamed("f2")};
+  listing.files[0].processingSummary.ocrPagesTotal = 3;
+  listing.stats.totalCount = 2;
+  listing.stats.taskStatusAvailable = false;
+  files->pages = {listing};
+  ingest->progress.add(IngestBatchProgress{});
+  container->read(activeIngestBatchIdProvider("a").notifier()).setState(QStringLiteral("batch-1"));
+  put(new KnowledgeBaseDetailWidget(base("a")));
+  spinFor(150);
+  auto* failed = find<QWidget>("kb_health_failed");
+  ASSERT_NE(failed, nullptr);
+  EXPECT_FALSE(failed->toolTip().isEmpty());
+  EXPECT_EQ(find<QWidget>("kb_health_cancelled"), nullptr);
+  auto* tile = find<KBFileTile>("kb_file_tile_f1");
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(tile->rowState().status, FileProcessingStatus::pending);
+
+  IngestBatchProgress progress;
+  progress.processingCount = 1;
+  progress.completedCount = 1;
+  progress.progressPercent = 50;
+  progress.activeFiles = {ActiveFileStatus{"f1", "f1.pdf", IngestStatus::embedding, {}, {}, 40}};
+  ingest->progress.add(progress);
+  spinFor(150);
+  // The same row, now showing the live stage.
+  EXPECT_EQ(find<KBFileTile>("kb_file_tile_f1"), tile);
+  EXPECT_EQ(tile->rowState().statusName, "embedding");
+  EXPECT_NEAR(tile->rowState().progress, 0.4, 1e-9);
+  EXPECT_NE(find<QWidget>("kb_ingest_card"), nullptr);
+}
+
+TEST_F(KnowledgeScreens, ASubmissionInFlightShowsWhatWasSent) {
+  put(new KnowledgeBaseDetailWidget(base("a")));
+  auto& sending = container->read(importSubmissionProvider("a").notifier());
+  sending.setState(500);
+  spinFor(100);
+  auto* row = find<QWidget>("kb_ingest_submitting");
+  ASSERT_NE(row, nullptr);
+  sending.setState(1000);
+  spinFor(100);
+  // The same row, counting on.
+  EXPECT_EQ(find<QWidget>("kb_ingest_submitting"), row);
+  EXPECT_TRUE(find<QLabel>("kb_ingest_submitting_text")->text().contains("1000"));
+  sending.setState(std::nullopt);
+  spinFor(100);
+  EXPECT_EQ(find<QWidget>("kb_ingest_submitting"), nullptr);
+}
+
+TEST_F(KnowledgeScreens, DetailEmptyAndFailedListings) {
+  put(new KnowledgeBaseDetailWidget(base("a")));
+  EXPECT_NE(find<QWidget>("kb_detail_empty"), nullptr);
+  files->failListing = std::make_exception_ptr(std::runtime_error("down"));
+  find<QPushButton>("kb_detail_refresh")->click();
+  spinFor(2500);
+  EXPECT_NE(find<QWidget>("kb_detail_error"), nullptr);
+}
+
+TEST_F(KnowledgeScreens, RemovalReportsWhatTheNodeAgentRemoved) {
+  FileListResult listing;
+  listing.files = {fileNamed("f1"), fileNamed("f2")};
+  files->pages = {listing};
+  files->removedAnswer = 1;
+  put(new KnowledgeBaseDetailWidget(base("a")));
+  auto* list = find<KBFileListWidget>("kb_file_list");
+  ASSERT_NE(list, nullptr);
+  list->setSelectionMode(true);
+  list->toggle("f1");
+  list->toggle("f2");
+  find<QPushButton>("kb_file_remove_selected")->click();
+  spinFor(150);
+  ASSERT_NE(anywhere<QPushButton>("kb_file_remove_confirm"), nullptr);
+  anywhere<QPushButton>("kb_file_remove_confirm")->click();
+  spinFor(200);
+  EXPECT_TRUE(files->removed.isEmpty());
+  ASSERT_NE(anywhere<QPushButton>("kb_file_remove_confirm_final"), nullptr);
+  anywhere<QPushButton>("kb_file_remove_confirm_final")->click();
+  spinFor(200);
+  ASSERT_EQ(files->removed.size(), 1);
+  EXPECT_EQ(files->removed[0].size(), 2);
+  ASSERT_TRUE(lastFeedback());
+  EXPECT_TRUE(lastFeedback()->message.contains(QString::fromUtf8("移除 1 个文件"))) << lastFeedback()->message.toStdString();
+}
+
+// Lists two files, then fails as an unreadable subfolder would.
+QCoro::Task<void> brokenListing(QStringList, std::shared_ptr<LocalPathQueue> queue) {
+  queue->pushAll({LocalPathEntry{"/docs/b.md", "b.md", "text/markdown"}, LocalPathEntry{"/docs/A.pdf", "A.pdf", "application/pdf"}});
+  queue->close();
+  throw std::runtime_error("permission denied");
+  co_return;
+}
+
+QCoro::Task<void> twoFiles(QStringList, std::shared_ptr<LocalPathQueue> queue) {
+  queue->pushAll({LocalPathEntry{"/docs/a.pdf", "a.pdf", "application/pdf"}, LocalPathEntry{"/docs/b.md", "b.md", "text/markdown"}});
+  queue->close();
+  co_return;
+}
+
+TEST_F(KnowledgeScreens, AListingFailureKeepsWhatWasFound) {
+  importPickers().scan = brokenListing;
+  auto* dialog = put(new KBImportDialog("a", "Base a"));
+  core::async::blockingWait(dialog->scanPathsToList({"/docs"}));
+  EXPECT_FALSE(dialog->scanning());
+  ASSERT_EQ(dialog->files().size(), 2);
+  EXPECT_EQ(dialog->files()[0].name, "A.pdf");
+  EXPECT_TRUE(find<QLabel>("kb_import_scan_error")->isVisible());
+  EXPECT_TRUE(dialog->importButton()->isEnabled());
+}
+
+TEST_F(KnowledgeScreens, NoPathLeavesBeforeTheConsent) {
+  using S = ImportDataProcessingConsentState;
+  struct Case {
+    const char* name;
+    std::optional<ImportDataProcessingRequirement> prepared;  // none: the call fails
+    const char* press;                                        // the consent dialog's button, if shown
+    std::optional<ImportDataProcessingRequirement> decided;
+    bool submitted;
+  };
+  const ImportDataProcessingRequirement pending{S::pending, {ImportDataProcessingTarget{
+                                                                ImportDataProcessingPurpose::vlmOcr, "cloud-vlm", {},
+                                                                DataProcessingBoundary::cloud}}};
+  const Case cases[] = {
+      {"failed", std::nullopt, nullptr, std::nullopt, false},
+      {"not required", ImportDataProcessingRequirement{S::notRequired, {}}, nullptr, std::nullopt, true},
+      {"approved", pending, "kb_import_remote_consent_approve", ImportDataProcessingRequirement{S::approved, {}}, true},
+      {"rejected", pending, "kb_import_remote_consent_reject", ImportDataProcessingRequirement{S::rejected, {}}, false},
+      {"invalidated", ImportDataProcessingRequirement{S::invalidated, {}}, nullptr, std::nullopt, false},
+  };
+  importPickers().scan = twoFiles;
+  for (const auto& c : cases) {
+    ingest->submissions.clear();
+    ingest->decisions.clear();
+    ingest->consentAnswers.clear();
+    if (c.prepared) {
+      ingest->consentAnswers.append(*c.prepared);
+    } else {
+      ingest->failConsent = std::make_exception_ptr(std::runtime_error("unavailable"));
+    }
+    if (c.decided) ingest->consentAnswers.append(*c.decided);
+    bool closed = false;
+    auto* dialog = new KBImportDialog("a", "Base a");
+    QObject::connect(dialog, &KBImportDialog::closeRequested, [&closed] { closed = true; });
+    put(dialog);
+    core::async::blockingWait(dialog->scanPathsToList({"/docs"}));
+    dialog->importButton()->click();
+    spinFor(200);
+    if (c.press != nullptr) {
+      auto* button = anywhere<QPushButton>(c.press);
+      ASSERT_NE(button, nullptr) << c.name;
+      EXPECT_TRUE(ingest->submissions.isEmpty()) << c.name;
+      button->click();
+      spinFor(200);
+      ASSERT_EQ(ingest->decisions.size(), 1) << c.name;
+      EXPECT_EQ(ingest->decisions[0], QLatin1String(c.press).endsWith(QLatin1String("approve"))) << c.name;
+    }
+    if (!c.prepared) {
+      auto* info = anywhere<QWidget>("kb_import_remote_consent_error");
+      EXPECT_NE(info, nullptr) << c.name;
+      closeDialogs();
+      spinFor(100);
+    }
+    EXPECT_EQ(ingest->submissions.size(), c.submitted ? 1 : 0) << c.name;
+    EXPECT_EQ(closed, c.submitted) << c.name;
+    if (c.submitted) {
+      EXPECT_EQ(ingest->submissions[0].entries.size(), 2) << c.name;
+      EXPECT_EQ(container->read(activeIngestBatchIdProvider("a")), std::optional<QString>("batch-1")) << c.name;
+      ASSERT_TRUE(lastFeedback()) << c.name;
+      EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::success) << c.name;
+    }
+    spinFor(100);
+    layout->removeWidget(dialog);
+    dialog->deleteLater();
+    spinFor(50);
+  }
+}
+
+TEST_F(KnowledgeScreens, TheFormSavesOnlyValidValues) {
+  std::optional<KnowledgeBaseChanges> saved;
+  bool fail = true;
+  bool closed = false;
+  auto* form = new KnowledgeBaseFormDialog(std::nullopt, [&](KnowledgeBaseChanges v) -> QCoro::Task<void> {
+    if (fail) throw std::runtime_error("busy");
+    saved = v;
+    co_return;
+  });
+  QObject::connect(form, &KnowledgeBaseFormDialog::closeRequested, [&closed] { closed = true; });
+  put(form);
+  core::async::blockingWait(form->save());
+  EXPECT_TRUE(find<QLabel>("knowledge_base_form_name_error")->isVisibleTo(form));
+  find<QLineEdit>("knowledge_base_form_name")->setText("  Research  ");
+  auto* size = find<QLineEdit>("knowledge_base_chunk_size");
+  auto* overlap = find<QLineEdit>("knowledge_base_chunk_overlap");
+  size->setText("300");
+  overlap->setText("300");
+  core::async::blockingWait(form->save());
+  EXPECT_TRUE(find<QLabel>("knowledge_base_chunk_overlap_error")->isVisibleTo(form));
+  QTest::keyClick(overlap, Qt::Key_Backspace);
+  QTest::keyClicks(overlap, "0");
+  overlap->setText("30");
+  QTest::keyClicks(size, "0");  // 3000
+  core::async::blockingWait(form->save());
+  // A failed save keeps the dialog, its values and its create wording.
+  EXPECT_FALSE(closed);
+  EXPECT_FALSE(form->saving());
+  EXPECT_EQ(form->saveButton()->label(), QString::fromUtf8("创建"));
+  ASSERT_TRUE(lastFeedback());
+  EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+  fail = false;
+  core::async::blockingWait(form->save());
+  EXPECT_TRUE(closed);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->name, "Research");
+  EXPECT_EQ(saved->chunkConfig.chunkSize, 3000);
+  EXPECT_FALSE(saved->enableNetworkSharing);
+  EXPECT_FALSE(saved->networkSharingDeclaration);
+}
+
+class TwoDomains final : public KBConstantsGateway {
+ public:
+  QCoro::Task<QList<DocumentDomainGroup>> listDocumentTypes() override {
+    using core::i18n::Language;
+    QList<DocumentDomainGroup> groups{
+        {"technology", {{vantrel::common::LANGUAGE_EN_US, "Technology"}}, "T",
+         {{"tech_spec", {{vantrel::common::LANGUAGE_EN_US, "Specification"}}, {}, "S"}}},
+        {"legal", {{vantrel::common::LANGUAGE_ZH_CN, QString::fromUtf8("法律")}}, "L", {{"contract", {}, {}, "C"}}},
+    };
+    co_return groups;
+  }
+};
+
+TEST_F(KnowledgeScreens, TheDocumentTypePickerKeepsToTypes) {
+  container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+      kbConstantsGatewayProvider.overrideWithValue(std::shared_ptr<KBConstantsGateway>(std::make_shared<TwoDomains>())),
+      knowledgeQuickSetupPreferencesProvider.overrideWithValue(std::make_shared<KnowledgeQuickSetupPreferences>(prefs)),
+  });
+  core::state::attachScope(*host, *container);
+  KnowledgeBase kb = base("a");
+  kb.documentType = "contract";
+  auto* form = put(new KnowledgeBaseFormDialog(kb, [](KnowledgeBaseChanges) -> QCoro::Task<void> { co_return; }));
+  spinFor(150);
+  auto* picker = form->documentTypePicker();
+  ASSERT_EQ(picker->count(), 3);
+  // The first group has no header; the second one's is not a choice.
+  EXPECT_EQ(picker->itemData(1).toString(), "__divider_legal");
+  EXPECT_EQ(picker->currentIndex(), 2);
+  // A type with no text for the language shows its value.
+  EXPECT_TRUE(picker->itemText(2).endsWith("contract"));
+  picker->setCurrentIndex(1);
+  emit picker->activated(1);
+  EXPECT_EQ(form->values().documentType, std::optional<QString>("contract"));
+  picker->setCurrentIndex(0);
+  emit picker->activated(0);
+  EXPECT_EQ(form->values().documentType, std::optional<QString>("tech_spec"));
+}
+
+TEST_F(KnowledgeScreens, SharingNeedsAllFourStatements) {
+  auto* form = put(new KnowledgeBaseFormDialog(std::nullopt, [](KnowledgeBaseChanges) -> QCoro::Task<void> { co_return; }));
+  form->setSharing(true);
+  spinFor(200);
+  auto* approve = anywhere<QPushButton>("knowledge-sharing-declaration-approve");
+  ASSERT_NE(approve, nullptr);
+  const char* rows[] = {"knowledge-sharing-rights-confirmation", "knowledge-sharing-no-infringement-confirmation",
+                        "knowledge-sharing-audit-confirmation", "knowledge-sharing-takedown-confirmation"};
+  for (int i = 0; i < 3; ++i) anywhere<QCheckBox>(rows[i])->setChecked(true);
+  EXPECT_FALSE(approve->isEnabled());
+  anywhere<QCheckBox>(rows[3])->setChecked(true);
+  EXPECT_TRUE(approve->isEnabled());
+  anywhere<QCheckBox>(rows[0])->setChecked(false);
+  EXPECT_FALSE(approve->isEnabled());
+  anywhere<QCheckBox>(rows[0])->setChecked(true);
+  approve->click();
+  spinFor(200);
+  ASSERT_TRUE(form->declaration());
+  EXPECT_TRUE(form->values().enableNetworkSharing);
+  EXPECT_EQ(form->declaration()->statementId, "knowledge-network-sharing-rights");
+  EXPECT_TRUE(form->declaration()->declarationSha256.isEmpty());
+  // Off drops the declaration; on again asks anew.
+  form->setSharing(false);
+  EXPECT_FALSE(form->declaration());
+  form->setSharing(true);
+  spinFor(200);
+  EXPECT_FALSE(anywhere<QCheckBox>(rows[0])->isChecked());
+  anywhere<QPushButton>("knowledge-sharing-declaration-cancel")->click();
+  spinFor(200);
+  EXPECT_FALSE(form->values().enableNetworkSharing);
+}
+
+class KnowledgeFirstVisit : public KnowledgeScreens {
+ protected:
+  void SetUp() override {
+    offerShown = false;
+    KnowledgeScreens::SetUp();
+  }
+};
+
+TEST_F(KnowledgeFirstVisit, OffersTheQuickSetUpOnceAfterItCloses) {
+  put(new KnowledgeIndexPage);
+  spinFor(200);
+  auto* later = anywhere<QPushButton>("knowledge_quick_setup_later");
+  ASSERT_NE(later, nullptr);
+  // Still due while the dialog is open: a program ended now offers it again.
+  EXPECT_FALSE(prefs.getBool(kKnowledgeQuickSetupPromptKey).value_or(false));
+  later->click();
+  spinFor(200);
+  EXPECT_TRUE(prefs.getBool(kKnowledgeQuickSetupPromptKey).value_or(false));
+  EXPECT_EQ(anywhere<QPushButton>("knowledge_quick_setup_later"), nullptr);
+  // The guide's action opens it at any time.
+  find<QPushButton>("knowledge_quick_setup_open")->click();
+  spinFor(200);
+  auto* start = anywhere<QPushButton>("knowledge_quick_setup_start");
+  ASSERT_NE(start, nullptr);
+  // Without the plugin manager behind it the preparation reports the service as unavailable.
+  start->click();
+  spinFor(200);
+  auto* message = anywhere<QLabel>("knowledge_quick_setup_message");
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(message->isVisible());
+  EXPECT_TRUE(start->isEnabled());
+}
+
+}  // namespace
+}  // namespace features::knowledge_base

@@ -1,0 +1,168 @@
+#include "features/knowledge_base/presentation/knowledge_quick_setup_dialog.h"
+
+#include "core/i18n/i18n_providers.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/state/consumer.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/knowledge_base/presentation/kb_ui.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace features::knowledge_base {
+
+namespace {
+
+using core::theme::TextRole;
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+QString t(const QWidget* c, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
+  return core::i18n::tr(c, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+}
+
+QString capabilityText(KnowledgeEngineCapability c, const QWidget* w) {
+  switch (c) {
+    case KnowledgeEngineCapability::searchableContent: return t(w, "kb.quick_setup.searchable", "可检索内容（文本嵌入）");
+    case KnowledgeEngineCapability::contentUnderstanding: return t(w, "kb.quick_setup.understanding", "内容理解（文本分析）");
+    case KnowledgeEngineCapability::imageTextRecognition: break;
+  }
+  return t(w, "kb.quick_setup.image_text", "图片文字识别（OCR）");
+}
+
+}  // namespace
+
+KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("knowledge_quick_setup"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  auto* intro = ui::label(t(parent, "kb.quick_setup.description",
+                            "知识库需要三个本地插件：文本嵌入、文本分析和图片文字识别。一键准备会安装缺少的插件并启动已安装的插件。"),
+                          TextRole::bodyMedium, this, "secondary");
+  intro->setWordWrap(true);
+  column->addWidget(intro);
+  rows_ = new QVBoxLayout;
+  rows_->setSpacing(8);
+  column->addLayout(rows_);
+  message_ = ui::label(QString(), TextRole::bodySmall, this);
+  message_->setObjectName(QStringLiteral("knowledge_quick_setup_message"));
+  message_->setWordWrap(true);
+  column->addWidget(message_);
+  later_ = new QPushButton;
+  later_->setObjectName(QStringLiteral("knowledge_quick_setup_later"));
+  core::theme::setVariant(later_, "variant", "text");
+  connect(later_, &QPushButton::clicked, this, [this] {
+    if (!preparing_) emit closeRequested();
+  });
+  start_ = new QPushButton;
+  start_->setObjectName(QStringLiteral("knowledge_quick_setup_start"));
+  core::theme::setVariant(start_, "variant", "filled");
+  connect(start_, &QPushButton::clicked, this, [this] {
+    if (completed_) {
+      emit closeRequested();
+    } else {
+      (void)prepare();
+    }
+  });
+  refresh();
+}
+
+QCoro::Task<void> KnowledgeQuickSetupDialog::prepare() {
+  if (preparing_) co_return;
+  auto* container = core::state::findScope(this);
+  QPointer<KnowledgeQuickSetupDialog> self(this);
+  preparing_ = true;
+  failure_.reset();
+  progress_.reset();
+  refresh();
+  auto plugins = container != nullptr ? container->read(knowledgeEnginePluginsProvider)
+                                      : std::make_shared<const KnowledgeEnginePlugins>();
+  // Named, not a temporary: GCC 12 destroys a temporary argument of an awaited coroutine twice.
+  const std::function<void(KnowledgeEngineSetupProgress)> onProgress = [self](KnowledgeEngineSetupProgress p) {
+    // Progress after the dialog closed goes nowhere.
+    if (!self) return;
+    self->progress_ = p;
+    self->refresh();
+  };
+  const std::optional<KnowledgeEngineSetupException> failure = co_await prepareKnowledgeEngines(plugins, onProgress);
+  const bool done = !failure.has_value();
+  if (!self) co_return;
+  completed_ = done;
+  failure_ = failure;
+  preparing_ = false;
+  refresh();
+}
+
+void KnowledgeQuickSetupDialog::refresh() {
+  while (rows_->count() > 0) {
+    auto* item = rows_->takeAt(0);
+    if (auto* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  const int done = completed_ ? 3 : progress_ ? progress_->completed : 0;
+  int index = 0;
+  for (const auto capability : kKnowledgeEngineCapabilities) {
+    auto* row = new QWidget(this);
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(8);
+    const bool ready = index < done;
+    const bool current = preparing_ && index == done;
+    l->addWidget(ui::icon(ready ? QStringLiteral("check_circle") : current ? QStringLiteral("sync") : QStringLiteral("radio_button_unchecked"),
+                          18, row, [ready](const QWidget* w) {
+                            return ready ? toQColor(ThemeContextX::statusVisual(w).success) : ui::outline(w);
+                          }));
+    l->addWidget(ui::label(capabilityText(capability, this), TextRole::bodyMedium, row), 1);
+    rows_->addWidget(row);
+    ++index;
+  }
+  if (failure_) {
+    message_->setText(failure_->failure() == KnowledgeEngineSetupFailure::componentUnavailable
+                          ? t(this, "kb.quick_setup.missing", "插件市场中缺少以下组件：{components}",
+                              {{QStringLiteral("components"), QVariant(failure_->missingComponents().join(QStringLiteral(", ")))}})
+                          : t(this, "kb.quick_setup.service_unavailable", "插件服务暂不可用，请确认本地服务已启动后重试。"));
+    core::theme::setVariant(message_, "tone", "error");
+  } else if (completed_) {
+    message_->setText(t(this, "kb.quick_setup.done", "知识库所需的引擎已准备就绪。"));
+    core::theme::setVariant(message_, "tone", "primary");
+  } else {
+    message_->setText(preparing_ ? t(this, "kb.quick_setup.preparing", "正在准备…") : QString());
+    core::theme::setVariant(message_, "tone", "secondary");
+  }
+  message_->setVisible(!message_->text().isEmpty());
+  later_->setText(t(this, "kb.quick_setup.later", "稍后"));
+  later_->setEnabled(!preparing_);
+  start_->setText(completed_ ? t(this, "kb.quick_setup.finish", "完成") : t(this, "kb.quick_setup.start", "一键准备"));
+  start_->setEnabled(!preparing_);
+}
+
+QCoro::Task<void> showKnowledgeQuickSetupDialog(QWidget* context) {
+  auto* form = new KnowledgeQuickSetupDialog(context);
+  form->setParent(nullptr);
+  form->setFixedWidth(static_cast<int>(core::layout::AppLayoutConstraints::dialogWidthForContext(context)));
+  const QString title = core::i18n::tr(context, QStringLiteral("kb.quick_setup.title"), QString::fromUtf8("准备知识库引擎"));
+  core::widgets::ResponsiveDialog::Options o;
+  o.title = core::widgets::dialogTitleRow(QStringLiteral("auto_fix_high"), title);
+  o.content = form;
+  o.actions = {form->laterButton(), form->startButton()};
+  o.semanticLabel = title;
+  o.barrierDismissible = false;
+  auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(o));
+  dialog->setObjectName(QStringLiteral("knowledge_quick_setup_dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, context);
+  QObject::connect(form, &KnowledgeQuickSetupDialog::closeRequested, dialog, [dialog] { dialog->done(QDialog::Accepted); });
+  dialog->open();
+  co_await core::widgets::dialogFinished(dialog);
+}
+
+}  // namespace features::knowledge_base

@@ -1,0 +1,52 @@
+#pragma once
+
+// The quick set-up dialog: prepares the three engines of knowledge bases in one step and shows
+// how far it came or why it stopped. It cannot be closed while it prepares.
+
+#include "features/knowledge_base/domain/knowledge_quick_setup.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace features::knowledge_base {
+
+class KnowledgeQuickSetupDialog final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit KnowledgeQuickSetupDialog(QWidget* parent = nullptr);
+
+  [[nodiscard]] bool preparing() const { return preparing_; }
+  [[nodiscard]] bool completed() const { return completed_; }
+  [[nodiscard]] const std::optional<KnowledgeEngineSetupProgress>& progress() const { return progress_; }
+  [[nodiscard]] const std::optional<KnowledgeEngineSetupException>& failure() const { return failure_; }
+  [[nodiscard]] QPushButton* laterButton() const { return later_; }
+  [[nodiscard]] QPushButton* startButton() const { return start_; }
+  QCoro::Task<void> prepare();
+
+ signals:
+  void closeRequested();
+
+ private:
+  void refresh();
+
+  bool preparing_ = false;
+  bool completed_ = false;
+  std::optional<KnowledgeEngineSetupProgress> progress_;
+  std::optional<KnowledgeEngineSetupException> failure_;
+  QVBoxLayout* rows_ = nullptr;
+  QLabel* message_ = nullptr;
+  QPushButton* later_ = nullptr;
+  QPushButton* start_ = nullptr;
+};
+
+// Modal; a click outside does not close it. Completes once it closed.
+QCoro::Task<void> showKnowledgeQuickSetupDialog(QWidget* context);
+
+}  // namespace features::knowledge_base
