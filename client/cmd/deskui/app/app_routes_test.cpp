@@ -243,6 +243,9 @@ const QHash<QString, QString>& pageClasses() {
       {"remote-control", "features::llm::RemoteControlSettingsPage"},
       {"model-providers", "features::llm::ModelProviderSettingsPage"},
       {"mcp-settings", "features::llm::MCPSettingsPage"},
+      {"voice-guests", "features::identity::VoiceGuestSettingsPage"},
+      {"voice-guest", "features::identity::GuestDetailPage"},
+      {"voice-guest-capabilities", "features::identity::CapabilityPermissionPage"},
   };
   return classes;
 }

@@ -3,18 +3,36 @@
 #include "app/app_shell_parts.h"
 #include "core/connection/connection_providers.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/state/consumer.h"
 #include "features/auth/data/auth_grpc_service.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/identity/data/profile_identity_grpc_gateway.h"
 #include "features/identity/data/user_self_profile_grpc_gateway.h"
 #include "features/identity/domain/profile_identity_scope.h"
 #include "features/identity/domain/profile_space_gateway.h"
+#include "features/llm/presentation/voice/voice_assistant_input_settings_dialog.h"
+#include "features/media/domain/speech_input_controller.h"
 #include "features/search/data/search_behavior_grpc_gateway.h"
+#include "features/settings/presentation/pages/speech_routing_settings_page.h"
 #include "features/settings/presentation/settings_hooks.h"
 #include "features/space_management/data/space_management_grpc_service.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 
 namespace app {
+
+namespace {
+
+// Reads the speech capabilities once before the settings show them.
+QCoro::Task<void> openVoiceInputSettings(QWidget* context) {
+  auto* scope = core::state::findScope(context);
+  if (scope == nullptr) co_return;
+  const auto controller = scope->read(features::media::speechInputControllerProvider);
+  if (!controller) co_return;
+  co_await controller->initialize();
+  (void)co_await features::llm::VoiceAssistantInputSettingsDialog::show(context, controller);
+}
+
+}  // namespace
 
 using features::storage_setup::storageSetupReadyProvider;
 
@@ -47,6 +65,13 @@ std::vector<core::state::Override> rootScopeOverrides() {
       features::settings::settingsPageHooksProvider.overrideWith([](core::state::Ref&) {
         auto hooks = features::settings::defaultSettingsPageHooks();
         hooks.openSignIn = [](QWidget* context) { authLoginDialogOpener()(context, {}); };
+        // The voice assistant page opens the chat's local voice input settings.
+        hooks.destinationPage = [base = hooks.destinationPage](const features::settings::SettingsDestinationRequest& request) {
+          if (request.destination == features::settings::SettingsDestination::speechRouting) {
+            return features::settings::makeSpeechRoutingSettingsPage(request.openVoiceGuests, openVoiceInputSettings);
+          }
+          return base(request);
+        };
         return hooks;
       }),
       features::identity::profileIdentityGatewayProvider.overrideWith(

@@ -90,7 +90,11 @@ class AsyncNotifier {
   virtual QCoro::Task<T> build() = 0;
   // Whether listeners hear of a publication made with setState; default: when the value differs.
   [[nodiscard]] virtual bool updateShouldNotify(const AsyncValue<T>& previous, const AsyncValue<T>& next) const {
-    return !(previous == next);
+    if constexpr (std::equality_comparable<AsyncValue<T>>) {
+      return !(previous == next);
+    } else {
+      return true;
+    }
   }
 
   [[nodiscard]] const AsyncValue<T>& state() const {

@@ -458,10 +458,12 @@ QWidget* SpeechRoutingSettingsPage::capabilityCard(QWidget* host, SpeechCapabili
   return card;
 }
 
-QWidget* makeSpeechRoutingSettingsPage(std::function<void()> onOpenVoiceGuestSettings) {
+QWidget* makeSpeechRoutingSettingsPage(std::function<void()> onOpenVoiceGuestSettings,
+                                       std::function<QCoro::Task<void>(QWidget* context)> openLocalInputSettings) {
   static SpeechPluginGrpcCatalog catalog(features::plugin_manager::PluginGrpcService::instance());
-  return new SpeechRoutingSettingsPage({.routing = &speechRoutingService(), .plugins = &catalog},
-                                       std::move(onOpenVoiceGuestSettings));
+  return new SpeechRoutingSettingsPage(
+      {.routing = &speechRoutingService(), .plugins = &catalog, .openLocalInputSettings = std::move(openLocalInputSettings)},
+      std::move(onOpenVoiceGuestSettings));
 }
 
 }  // namespace features::settings

@@ -66,6 +66,8 @@ class SpeechRoutingSettingsPage final : public SettingsPageFrame {
 };
 
 // The page over the process-wide services, for the settings destinations and the route table.
-[[nodiscard]] QWidget* makeSpeechRoutingSettingsPage(std::function<void()> onOpenVoiceGuestSettings);
+[[nodiscard]] QWidget* makeSpeechRoutingSettingsPage(
+    std::function<void()> onOpenVoiceGuestSettings,
+    std::function<QCoro::Task<void>(QWidget* context)> openLocalInputSettings = {});
 
 }  // namespace features::settings
