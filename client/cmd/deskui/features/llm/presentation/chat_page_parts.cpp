@@ -129,8 +129,9 @@ class PlainTaskSidebar final : public core::state::ConsumerWidget {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setAccessibleName(core::i18n::tr(parent, QStringLiteral("llm.chat_page.project_list"), QStringLiteral("项目列表")));
-    list_ = new QWidget(scroll);
+    list_ = new QWidget();
+    core::widgets::setAccessibleRole(list_, QAccessible::List);
+    list_->setAccessibleName(core::i18n::tr(parent, QStringLiteral("llm.chat_page.project_list"), QStringLiteral("项目列表")));
     listLayout_ = new QVBoxLayout(list_);
     listLayout_->setContentsMargins(8, 8, 8, 8);
     listLayout_->setSpacing(2);
@@ -177,7 +178,13 @@ class PlainTaskSidebar final : public core::state::ConsumerWidget {
         row->setChecked(current && current->id == project.id);
         row->setCursor(Qt::PointingHandCursor);
         row->setAccessibleName(project.title);
-        row->setStyleSheet(QStringLiteral("text-align:left;padding:6px 8px;"));
+        const auto& scheme = core::theme::ThemeContextX::scheme(this);
+        row->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:8px 10px;border:none;border-radius:8px;}"
+                                          "QPushButton:hover{background:%1;}"
+                                          "QPushButton:checked{background:%2;color:%3;}")
+                               .arg(core::theme::toQColor(scheme.surfaceContainerHigh).name(),
+                                    core::theme::toQColor(scheme.secondaryContainer).name(),
+                                    core::theme::toQColor(scheme.onSecondaryContainer).name()));
         connect(row, &QPushButton::clicked, this, [this, project] {
           read(currentProjectProvider.notifier()).setProject(project);
           scheduleUpdate();

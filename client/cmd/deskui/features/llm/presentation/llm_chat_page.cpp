@@ -124,13 +124,19 @@ class DrawerScrim final : public QWidget {
 // A surface in the theme's colour; the drawer and the sheet are drawn over the page.
 class Surface final : public QWidget {
  public:
-  explicit Surface(QWidget* parent) : QWidget(parent) {}
+  explicit Surface(QWidget* parent, bool edge = false) : QWidget(parent), edge_(edge) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::scheme(this).surface));
+    if (!edge_) return;
+    p.setPen(core::theme::toQColor(core::theme::ThemeContextX::semantic(this).divider));
+    p.drawLine(rect().topRight(), rect().bottomRight());
   }
+
+ private:
+  bool edge_ = false;
 };
 
 class DragHandle final : public QWidget {
@@ -288,7 +294,7 @@ LLMChatPage::LLMChatPage(std::optional<QString> prompt, QString pageKey, QWidget
   drawer_->setObjectName(QStringLiteral("llm_sidebar_drawer"));
   drawer_->hide();
   drawer_->installEventFilter(this);
-  drawerPanel_ = new Surface(drawer_);
+  drawerPanel_ = new Surface(drawer_, true);
   drawerPanel_->setObjectName(QStringLiteral("llm_sidebar_drawer_panel"));
   (new QVBoxLayout(drawerPanel_))->setContentsMargins(0, 0, 0, 0);
 }
