@@ -299,9 +299,7 @@ LLMChatPage::LLMChatPage(std::optional<QString> prompt, QString pageKey, QWidget
   (new QVBoxLayout(drawerPanel_))->setContentsMargins(0, 0, 0, 0);
 }
 
-LLMChatPage::~LLMChatPage() {
-  if (sheet_) sheet_->deleteLater();
-}
+LLMChatPage::~LLMChatPage() = default;
 
 bool LLMChatPage::isDrawerOpen() const { return drawer_->isVisible(); }
 
