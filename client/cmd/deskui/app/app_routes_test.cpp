@@ -263,7 +263,8 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       const QString area = expected.section(QLatin1String("::"), 1, 1);
       const bool built = QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager", "settings",
                                      "knowledge_base", "identity", "space_management", "search"}.contains(area) ||
-                         (expected.endsWith(QLatin1String("SettingsPage")) && area == QLatin1String("llm"));
+                         (area == QLatin1String("llm") &&
+                          (expected.endsWith(QLatin1String("SettingsPage")) || entry.name == QLatin1String("llm")));
       if (!built) {
         const auto* body = current->findChild<FeaturePlaceholder*>();
         ASSERT_NE(body, nullptr) << entry.path.toStdString();

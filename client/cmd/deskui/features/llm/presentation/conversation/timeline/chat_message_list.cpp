@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -131,7 +132,12 @@ void ChatMessageList::setupPanels() {
   welcome_->setObjectName(QStringLiteral("llm_messages_welcome"));
   auto* welcomeOuter = new QVBoxLayout(welcome_);
   welcomeOuter->addStretch(1);
-  auto* column = new QVBoxLayout();
+  // The welcome's texts take the column's width up to 560: centred by alignment they would
+  // shrink to their size hint and wrap at a few words.
+  auto* body = new QWidget(welcome_);
+  body->setMaximumWidth(560);
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   auto* emblem = new core::widgets::AiCoreWidget(core::widgets::AiCoreState::unavailable, 0, 56, {}, welcome_);
   core::widgets::setAccessibleRole(emblem, QAccessible::Graphic);
@@ -149,7 +155,7 @@ void ChatMessageList::setupPanels() {
   welcomeText_->setWordWrap(true);
   welcomeText_->setAlignment(Qt::AlignCenter);
   welcomeText_->setMaximumWidth(560);
-  column->addWidget(welcomeText_, 0, Qt::AlignHCenter);
+  column->addWidget(welcomeText_);
   auto* chips = new QWidget(welcome_);
   chips->setMaximumWidth(560);
   auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
@@ -161,8 +167,12 @@ void ChatMessageList::setupPanels() {
     wrap->addWidget(chip);
     prompts_.append(chip);
   }
-  column->addWidget(chips, 0, Qt::AlignHCenter);
-  welcomeOuter->addLayout(column);
+  column->addWidget(chips);
+  auto* centred = new QHBoxLayout();
+  centred->addStretch(1);
+  centred->addWidget(body, 100);
+  centred->addStretch(1);
+  welcomeOuter->addLayout(centred);
   welcomeOuter->addStretch(1);
   welcomeScroll->setWidget(welcome_);
   stack_->addWidget(welcomeScroll);

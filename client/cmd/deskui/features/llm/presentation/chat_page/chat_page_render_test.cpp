@@ -1,0 +1,112 @@
+// Renders the chat page offscreen on the fake chat session, in Simplified Chinese and English,
+// light and dark, to PNG files under the build tree (chat_page_renders/): wide with the docked
+// sidebar and run workspace, narrow with the drawer open, and idle with the how-to card. Each
+// render is checked for content and for what a screen reader meets.
+
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_context.h"
+#include "features/llm/presentation/chat_page/testing/chat_page_fixture.h"
+#include "features/llm/presentation/conversation/testing/demo_thread.h"
+#include "features/llm/presentation/run_workspace/testing/run_workspace_demo.h"
+#include "testing/accessibility_walk.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QPainter>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace features::llm {
+namespace {
+
+bool looksDrawn(const QImage& image) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 4) {
+    for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
+  }
+  return colours.size() > 12;
+}
+
+void save(QWidget& host, const QString& name, const deskui_testing::AccessibilityRules& rules) {
+  const QString dir = QStringLiteral(CHAT_PAGE_RENDER_DIR);
+  QDir().mkpath(dir);
+  QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    host.render(&painter);
+  }
+  EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+  EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
+  const QStringList problems = deskui_testing::accessibilityProblems(&host, rules);
+  EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(ChatPageRender, PageStatesInBothLanguagesAndThemes) {
+  struct Language {
+    const char* tag;
+    core::i18n::Language language;
+    QLocale locale;
+  } const languages[] = {{"zh_CN", vantrel::common::LANGUAGE_ZH_CN, QLocale(QLocale::Chinese, QLocale::China)},
+                         {"en_US", vantrel::common::LANGUAGE_EN_US, QLocale(QLocale::English, QLocale::UnitedStates)}};
+  for (const auto& language : languages) {
+    QLocale::setDefault(language.locale);
+    const bool english = language.language == vantrel::common::LANGUAGE_EN_US;
+    const auto table = core::async::blockingWait(core::i18n::I18nService::load(language.language));
+    deskui_testing::AccessibilityRules rules{.english = english};
+    for (auto it = table.table().begin(); it != table.table().end(); ++it) rules.textKeys.insert(it.key());
+    for (const bool dark : {false, true}) {
+      auto theme = std::make_shared<const core::theme::ThemeData>(
+          dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
+               : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
+      const QString suffix = QStringLiteral("%1_%2").arg(QLatin1String(language.tag),
+                                                          dark ? QStringLiteral("dark") : QStringLiteral("light"));
+      struct Shot {
+        const char* name;
+        int width;
+        int height;
+        bool run;
+        std::function<void(testing::ChatPageHarness&, LLMChatPage&)> drive;
+      } const shots[] = {
+          {"wide_docked", 1440, 900, true, [](testing::ChatPageHarness&, LLMChatPage&) {}},
+          {"narrow_drawer", 820, 720, true, [](testing::ChatPageHarness&, LLMChatPage& page) { page.openDrawer(); }},
+          {"narrow", 820, 720, true, [](testing::ChatPageHarness&, LLMChatPage&) {}},
+          {"guide", 1280, 820, false, [](testing::ChatPageHarness&, LLMChatPage&) {}},
+      };
+      for (const auto& shot : shots) {
+        testing::ChatPageHarness h(
+            {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table))});
+        const QString site = english ? QStringLiteral("launch-site") : QStringLiteral("发布网站");
+        h.seedProjects({testing::projectNamed("p1", english ? "Spring launch" : "春季发布", "/home/me/" + site),
+                        testing::projectNamed("p2", english ? "Reading notes" : "读书笔记")});
+        if (shot.run) {
+          run_workspace::testing::fillDemoRun(*h.data, h.session.clock.now());
+          StoredMessagePage page;
+          for (const auto& m : conversation::testing::demoThread(english)) page.messages.append(testing::stored(m));
+          h.session.fakes.threads->pages.insert(QStringLiteral("t1"), {page});
+        }
+        core::theme::ThemeScope::set(&h.host, theme);
+        auto& view = h.open(shot.width, shot.height);
+        if (shot.run) {
+          auto project = testing::projectNamed("p1", english ? "Spring launch" : "春季发布", "/home/me/" + site);
+          project.threadId = QStringLiteral("t1");
+          h.session.container.read(currentProjectProvider.notifier()).setProject(project);
+        }
+        h.settle();
+        shot.drive(h, view);
+        h.settle();
+        save(h.host, QString::fromLatin1(shot.name) + QLatin1Char('_') + suffix, rules);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace features::llm
