@@ -25,6 +25,8 @@ target_link_libraries(deskui_features_llm_chat_toolbar PUBLIC deskui_features_ll
 
 deskui_test(deskui_features_llm_chat_toolbar_test
   SOURCES
+    presentation/toolbar/testing/toolbar_fixture.h
     presentation/toolbar/chat_toolbar_rules_test.cpp
+    presentation/toolbar/chat_toolbar_test.cpp
   LIBS deskui_features_llm_chat_toolbar deskui_features_llm_session_data deskui_features_llm_capability_data
     deskui_core_async)

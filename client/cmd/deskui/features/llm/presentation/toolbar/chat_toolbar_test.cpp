@@ -1,0 +1,337 @@
+// The toolbar, its menu and the chat dialogs on the fake chat session: what each action sends,
+// when it sends nothing, and what the user is told.
+
+#include "features/llm/domain/session/message_list.h"
+#include "features/llm/domain/session/session_providers.h"
+#include "features/llm/presentation/chat_dialogs/chat_settings_dialog.h"
+#include "features/llm/presentation/chat_dialogs/diagnostic_export_dialog.h"
+#include "features/llm/presentation/chat_dialogs/thread_breadcrumb.h"
+#include "features/llm/presentation/project_files/chat_project_files.h"
+#include "features/llm/presentation/toolbar/llm_chat_toolbar.h"
+#include "features/llm/presentation/toolbar/testing/toolbar_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace features::llm {
+namespace {
+
+using testing::ToolbarHarness;
+
+ProviderDetail provider(const QString& id, const QString& preset, const QString& model = {}) {
+  ProviderDetail p;
+  p.providerId = id;
+  p.presetId = preset;
+  p.name = id;
+  p.modelName = model;
+  p.isActive = true;
+  p.validationReport.status = ProviderValidationStatus::passed;
+  p.processingBoundary = DataProcessingBoundary::localDevice;
+  return p;
+}
+
+TEST(ChatToolbarMenu, PermissionProfileSendsOnlyAChange) {
+  ToolbarHarness h;
+  h.openThread();
+  LLMToolbarMenu menu(&h.host);
+  // No profile on the thread: standard is shown as chosen, and picking it again sends nothing.
+  menu.configureThreadPermissionProfile();
+  h.spin();
+  auto* dialog = h.dialog("llm_permission_profile_dialog");
+  ASSERT_NE(dialog, nullptr);
+  auto* standard = dialog->findChild<QRadioButton*>("llm_permission_profile_dialog_1");
+  ASSERT_NE(standard, nullptr);
+  EXPECT_TRUE(standard->isChecked());
+  standard->click();
+  h.spin();
+  EXPECT_TRUE(h.services.sent.isEmpty());
+  EXPECT_FALSE(h.lastFeedback().has_value());
+
+  // A configured profile no longer listed leaves nothing chosen; any pick is sent with the version.
+  h.services.threads[0].permissionProfile = PermissionProfileRef{BuiltInPermissionProfile::unspecified, "gone"};
+  h.services.profiles = {{"team", "Team rules", 4, {}}};
+  menu.configureThreadPermissionProfile();
+  h.spin();
+  dialog = h.dialog("llm_permission_profile_dialog");
+  ASSERT_NE(dialog, nullptr);
+  for (auto* radio : dialog->findChildren<QRadioButton*>()) EXPECT_FALSE(radio->isChecked());
+  dialog->findChild<QRadioButton*>("llm_permission_profile_dialog_3")->click();
+  h.spin();
+  ASSERT_EQ(h.services.sent.size(), 1);
+  EXPECT_EQ(h.services.sent[0].text, "team");
+  EXPECT_EQ(h.services.sent[0].version, 7);
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::success);
+}
+
+TEST(ChatToolbarMenu, ToolApprovalAndMemoryFailuresAreReported) {
+  ToolbarHarness h;
+  h.openThread();
+  h.services.threads[0].toolApprovalPolicy = ThreadToolApprovalPolicy::readOnly;
+  LLMToolbarMenu menu(&h.host);
+  menu.configureThreadToolApproval();
+  h.spin();
+  h.dialog("llm_tool_approval_dialog")->findChild<QRadioButton*>("llm_tool_approval_dialog_2")->click();
+  h.spin();
+  EXPECT_TRUE(h.services.sent.isEmpty()) << "the thread's own policy was picked";
+
+  h.services.mutationFailure = [] { throw testing::FakeFailure("refused"); };
+  menu.configureThreadMemory();
+  h.spin();
+  // Unspecified memory counts as enabled: the dialog offers to turn it off.
+  ASSERT_TRUE(h.press("llm_thread_memory_confirm"));
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_EQ(h.lastFeedback()->message, QString::fromUtf8("无法更改任务记忆"));
+}
+
+TEST(ChatToolbarMenu, ActionsOnAThreadNotListedEndSilently) {
+  ToolbarHarness h;
+  h.openThread();
+  h.services.threads = {ToolbarThread{.threadId = "child", .version = 1}};
+  LLMToolbarMenu menu(&h.host);
+  menu.configureThreadPermissionProfile();
+  menu.configureThreadToolApproval();
+  menu.configureThreadMemory();
+  menu.compactHistory();
+  h.spin();
+  EXPECT_EQ(h.dialog(), nullptr);
+  EXPECT_TRUE(h.services.sent.isEmpty());
+  EXPECT_FALSE(h.lastFeedback().has_value());
+}
+
+TEST(ChatToolbarMenu, ClearAsksFirst) {
+  ToolbarHarness h;
+  h.openThread({}, {testing::question("m1", "hello"), testing::answer("m2", "hi")});
+  ASSERT_EQ(h.session.messages().size(), 2);
+  LLMToolbarMenu menu(&h.host);
+  menu.dispatch("clear");
+  h.spin();
+  auto* confirm = h.dialog();
+  ASSERT_NE(confirm, nullptr);
+  confirm->reject();
+  h.spin();
+  EXPECT_EQ(h.session.messages().size(), 2);
+
+  menu.dispatch("clear");
+  h.spin();
+  ASSERT_TRUE(h.press("llm_clear_messages_confirm"));
+  EXPECT_TRUE(h.session.messages().isEmpty());
+}
+
+TEST(ChatToolbarMenu, RemoteControlWithoutARunOnlyInforms) {
+  ToolbarHarness h;
+  h.openThread();
+  bool opened = false;
+  LLMToolbarMenu menu(&h.host);
+  menu.setOpeners({.remoteControl = [&opened](QWidget*, RemotePairingScope) -> QCoro::Task<> {
+    opened = true;
+    co_return;
+  }});
+  menu.dispatch("remote_control");
+  h.spin();
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::info);
+}
+
+TEST(DiagnosticExport, DefaultsAndTheConfirmGate) {
+  ToolbarHarness h;
+  DiagnosticExportDialog dialog(&h.host);
+  EXPECT_TRUE(dialog.visibleMessages()->isChecked());
+  EXPECT_TRUE(dialog.executionState()->isChecked());
+  EXPECT_FALSE(dialog.internalTrace()->isChecked());
+  dialog.visibleMessages()->setChecked(false);
+  dialog.executionState()->setChecked(false);
+  EXPECT_FALSE(dialog.confirmButton()->isEnabled());
+  dialog.internalTrace()->setChecked(true);
+  EXPECT_TRUE(dialog.confirmButton()->isEnabled());
+}
+
+ChatProject settingsProject() {
+  ChatProject p;
+  p.id = "p1";
+  p.threadId = "t1";
+  p.title = "Quarterly";
+  p.systemPrompt = "old prompt";
+  return p;
+}
+
+TEST(ChatSettings, ARefusedSaveKeepsTheOldValuesAndTheDialog) {
+  ToolbarHarness h;
+  h.openThread(settingsProject());
+  h.session.container.read(projectListProvider.notifier()).upsertProject(settingsProject());
+  const auto before = currentProjectValue(h.session.container.read(currentProjectProvider));
+  h.services.saveAnswer = [](const QString&, const ChatSettingsUpdate&) -> std::optional<ChatProject> {
+    throw testing::FakeFailure("quota exceeded");
+  };
+  auto* dialog = new ChatSettingsDialog(&h.host, settingsProject());
+  dialog->open();
+  h.spin();
+  dialog->findChild<QPlainTextEdit*>("llm_system_prompt_field")->setPlainText("new prompt");
+  dialog->save();
+  h.spin();
+  ASSERT_EQ(h.services.settingsSaves.size(), 1);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(dialog->isSaving());
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_TRUE(h.lastFeedback()->message.contains("quota exceeded"));
+  EXPECT_EQ(currentProjectValue(h.session.container.read(currentProjectProvider)), before);
+
+  // Accepted without a copy back: the held values are applied and the thread on screen stays.
+  h.services.saveAnswer = {};
+  dialog->save();
+  h.spin();
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::success);
+  const auto saved = currentProjectValue(h.session.container.read(currentProjectProvider));
+  EXPECT_EQ(saved->systemPrompt, "new prompt");
+  EXPECT_EQ(saved->threadId, "t1");
+  delete dialog;
+}
+
+TEST(ChatSettings, RangeViolationsWarnOnceAndSendNothing) {
+  ToolbarHarness h;
+  h.openThread();
+  auto project = settingsProject();
+  project.settings.topP = 1.5;
+  project.agentConfig.maxSteps = 60;
+  ChatSettingsDialog dialog(&h.host, project);
+  dialog.save();
+  h.spin();
+  EXPECT_TRUE(h.services.settingsSaves.isEmpty());
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::warning);
+  EXPECT_EQ(h.lastFeedback()->message, QString::fromUtf8("Top-P 需在 0 ~ 1 之间；Agent 最大步数需在 1 ~ 50 之间"));
+}
+
+TEST(ChatSettings, AnIncompatibleReviewerIsNeverSaved) {
+  auto bad = provider("local-bad", "ollama", "tiny");
+  auto good = provider("local-good", "Ollama", "m1");
+  ToolbarHarness h({llmProviderListProvider.overrideWithValue(QList<ProviderDetail>{bad, good})});
+  h.openThread();
+  h.services.reviewer = {{"local-bad", ReviewerCompatibility::incompatibleOutput},
+                         {"local-good", ReviewerCompatibility::compatible}};
+  ChatSettingsDialog dialog(&h.host, settingsProject());
+  EXPECT_EQ(dialog.reviewerSelector()->count(), 3);
+  dialog.chooseReviewer("local-bad");
+  h.spin();
+  EXPECT_EQ(dialog.reviewerStatus(), ReviewerCompatibility::incompatibleOutput);
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::warning);
+  dialog.save();
+  h.spin();
+  EXPECT_TRUE(h.services.settingsSaves.isEmpty());
+  EXPECT_EQ(h.services.reviewerChecks, QStringList({"local-bad", "local-bad"}));
+
+  dialog.chooseReviewer("local-good");
+  h.spin();
+  dialog.save();
+  h.spin();
+  ASSERT_EQ(h.services.settingsSaves.size(), 1);
+  EXPECT_EQ(h.services.settingsSaves[0].second.approvalReviewer,
+            (ApprovalReviewerConfig{ApprovalReviewerMode::loopbackOllama, "local-good"}));
+}
+
+TEST(ChatSettings, AStoredReviewerNoLongerListedIsCheckedSilently) {
+  ToolbarHarness h;
+  h.openThread();
+  auto project = settingsProject();
+  project.approvalReviewer = {ApprovalReviewerMode::loopbackOllama, "removed"};
+  ChatSettingsDialog dialog(&h.host, project);
+  ASSERT_EQ(dialog.reviewerSelector()->count(), 2);
+  EXPECT_EQ(dialog.reviewerSelector()->currentIndex(), 1);
+  h.spin();
+  EXPECT_EQ(h.services.reviewerChecks, QStringList({"removed"}));
+  EXPECT_EQ(dialog.reviewerStatus(), ReviewerCompatibility::unavailable);
+  EXPECT_FALSE(h.lastFeedback().has_value());
+}
+
+TEST(ChatToolbar, ProviderChoiceFollowsTheStoredProject) {
+  ToolbarHarness h({llmProviderListProvider.overrideWithValue(QList<ProviderDetail>{provider("a", "openai", "gpt"), provider("b", "deepseek")})});
+  LLMChatToolbar toolbar(&h.host);
+  toolbar.resize(875, 56);
+  toolbar.show();
+  h.spin();
+  EXPECT_TRUE(toolbar.isCompact());
+  // No project: the placeholder is shown and a pick does nothing.
+  auto* selector = toolbar.providerSelector();
+  ASSERT_TRUE(selector->isVisibleTo(&toolbar));
+  EXPECT_EQ(selector->count(), 3);
+  EXPECT_EQ(selector->currentIndex(), 0);
+  EXPECT_EQ(selector->itemText(1), "a (gpt)");
+  EXPECT_EQ(selector->itemText(2), "b");
+  emit selector->activated(2);
+  h.spin();
+  EXPECT_EQ(selector->currentIndex(), 0);
+  toolbar.resize(876, 56);
+  h.spin();
+  EXPECT_FALSE(toolbar.isCompact());
+}
+
+TEST(ChatToolbar, WithoutProvidersTheButtonLeadsToSettings) {
+  ToolbarHarness h;
+  LLMChatToolbar toolbar(&h.host);
+  int opened = 0;
+  toolbar.setOpenSettingsRoute([&opened] { ++opened; });
+  toolbar.show();
+  h.spin();
+  ASSERT_TRUE(toolbar.noProviderButton()->isVisibleTo(&toolbar));
+  EXPECT_FALSE(toolbar.providerSelector()->isVisibleTo(&toolbar));
+  toolbar.noProviderButton()->click();
+  EXPECT_EQ(opened, 1);
+  EXPECT_FALSE(toolbar.saveButton()->isEnabled());
+}
+
+TEST(ThreadBreadcrumbView, ShownFromTwoThreads) {
+  ToolbarHarness h;
+  h.openThread();
+  ThreadBreadcrumb crumb(&h.host);
+  auto project = settingsProject();
+  crumb.setProject(project);
+  crumb.show();
+  h.spin();
+  // The fake answers an empty ancestry.
+  EXPECT_FALSE(crumb.isVisible());
+  EXPECT_EQ(crumb.entryCount(), 0);
+  project.threadId.clear();
+  crumb.setProject(project);
+  h.spin();
+  EXPECT_FALSE(crumb.isVisible());
+}
+
+TEST(SessionFiles, ButtonFollowsTheFilesAndAProgramAsksFirst) {
+  ToolbarHarness h;
+  auto withFile = testing::answer("m2", "done");
+  ArtifactInfo script;
+  script.artifactId = "a1";
+  script.title = "deploy.sh";
+  script.path = "out/deploy.sh";
+  script.sizeBytes = 300;
+  withFile = withFile.copyWith({.artifacts = QList<ArtifactInfo>{script}});
+  h.openThread({}, {testing::question("m1", "make it"), withFile});
+  ChatProjectFilesButton button(false, &h.host);
+  button.show();
+  h.spin();
+  EXPECT_EQ(button.fileCount(), 1);
+  EXPECT_TRUE(button.button()->isEnabled());
+  EXPECT_EQ(button.button()->text(), "1");
+
+  h.services.resolved.insert("a1", "/tmp/corvane-none/deploy.sh");
+  openSessionFile(&h.host, script);
+  h.spin();
+  auto* ask = h.dialog();
+  ASSERT_NE(ask, nullptr) << "a script is opened only after the user agreed";
+  ask->reject();
+  h.spin();
+
+  h.session.list().clearMessages();
+  h.session.container.read(chatProjectFilesVisibleProvider.notifier()).setState(true);
+  h.spin();
+  EXPECT_FALSE(button.button()->isEnabled());
+  EXPECT_FALSE(h.session.container.read(chatProjectFilesVisibleProvider));
+}
+
+}  // namespace
+}  // namespace features::llm
