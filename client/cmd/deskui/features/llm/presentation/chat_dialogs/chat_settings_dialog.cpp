@@ -124,8 +124,7 @@ ChatSettingsDialog::ChatSettingsDialog(QWidget* parent, ChatProject project)
     : ChatSettingsDialog(parent, std::move(project), [parent] {
         auto* form = new Form;
         form->content = new QWidget;
-        const int width = static_cast<int>(core::layout::AppLayoutConstraints::dialogWidthForContext(parent));
-        form->content->setMinimumWidth(std::max(300, std::min(width, 640)));
+        form->content->setMinimumWidth(300);
         form->column = new QVBoxLayout(form->content);
         form->column->setContentsMargins(0, 0, 0, 0);
         form->column->setSpacing(12);

@@ -38,7 +38,7 @@ struct DiagnosticExportDialog::Parts {
 
   explicit Parts(QWidget* parent) {
     auto* content = new QWidget;
-    content->setMinimumWidth(std::min(520, parent ? std::max(280, parent->window()->width() - 96) : 520));
+    content->setMinimumWidth(280);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);

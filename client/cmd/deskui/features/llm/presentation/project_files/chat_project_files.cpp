@@ -5,7 +5,9 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/elided_text.h"
 #include "features/llm/domain/session/message_list.h"
 #include "features/llm/domain/session/session_providers.h"
 #include "features/llm/presentation/conversation/artifacts/artifact_paths.h"
@@ -101,6 +103,7 @@ QCoro::Task<> runAction(QPointer<QWidget> context, ArtifactInfo artifact, int ac
 class FileTile final : public QFrame {
  public:
   FileTile(const ArtifactInfo& artifact, bool compact, QWidget* parent) : QFrame(parent), artifact_(artifact) {
+    core::widgets::setAccessibleRole(this, artifact.artifactId.isEmpty() ? QAccessible::ListItem : QAccessible::Button);
     setObjectName(QStringLiteral("llm_session_file_") + artifact.artifactId);
     const auto& scheme = ThemeContextX::scheme(parent);
     const QString openPath = sessionFileOpenPath(artifact);
@@ -126,11 +129,9 @@ class FileTile final : public QFrame {
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    auto* name = new QLabel(title, this);
-    QFont bold = name->font();
-    bold.setBold(true);
-    name->setFont(bold);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* name = new core::widgets::ElidedText(title, this);
+    name->setTextRole(core::theme::TextRole::titleSmall);
+    name->setMaxLines(1);
     column->addWidget(name);
     const QString mutedCss = QStringLiteral("color: %1;").arg(toQColor(scheme.onSurfaceVariant).name());
     if (!relative.isEmpty()) {
@@ -169,7 +170,10 @@ class FileTile final : public QFrame {
     more->setMenu(menu);
     row->addWidget(more, 0, Qt::AlignTop);
     if (usable) setCursor(Qt::PointingHandCursor);
-    setAccessibleName(title);
+    const QString described = meta->text().isEmpty() ? title : title + QStringLiteral(" · ") + meta->text();
+    name->setAccessibleName(described);
+    setAccessibleName(described);
+
   }
 
  protected:

@@ -465,7 +465,7 @@ LLMChatToolbar::LLMChatToolbar(QWidget* parent) : ConsumerWidget(parent) {
   title_->setObjectName(QStringLiteral("llm_session_title"));
   core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
   title_->setMinimumWidth(40);
-  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  title_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   badge_ = new QLabel(titleBox);
   badge_->setObjectName(QStringLiteral("llm_agent_mode_badge"));
   QFont badgeFont = badge_->font();
@@ -473,8 +473,9 @@ LLMChatToolbar::LLMChatToolbar(QWidget* parent) : ConsumerWidget(parent) {
   badgeFont.setWeight(QFont::DemiBold);
   badge_->setFont(badgeFont);
   badge_->setContentsMargins(6, 1, 6, 1);
-  titleRow->addWidget(title_, 1);
+  titleRow->addWidget(title_);
   titleRow->addWidget(badge_);
+  titleRow->addStretch(1);
   titleColumn->addLayout(titleRow);
   gitRow_ = new QWidget(titleBox);
   auto* gitLayout = new QHBoxLayout(gitRow_);
@@ -536,6 +537,10 @@ LLMChatToolbar::LLMChatToolbar(QWidget* parent) : ConsumerWidget(parent) {
   providerCombo_ = new QComboBox(strip);
   providerCombo_->setObjectName(QStringLiteral("llm_provider_selector"));
   providerCombo_->setIconSize(QSize(16, 16));
+  QFont comboFont = providerCombo_->font();
+  comboFont.setPixelSize(13);
+  providerCombo_->setFont(comboFont);
+  providerCombo_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   connect(providerCombo_, &QComboBox::activated, this, &LLMChatToolbar::chooseProvider);
   tts_ = new SystemTTSButton(strip);
   files_ = new ChatProjectFilesButton(false, strip);
@@ -626,7 +631,8 @@ void LLMChatToolbar::updateTitle() {
   }
   const auto project = currentProjectValue(value);
   const QString title = project && !project->title.isEmpty() ? project->title : t(this, "llm.new_session");
-  title_->setText(fontMetrics().elidedText(title, Qt::ElideRight, std::max(40, title_->width())));
+  // The title yields to the controls: it is cut with an ellipsis, never pushes them out.
+  title_->setText(title_->fontMetrics().elidedText(title, Qt::ElideRight, std::max(80, width() / (compact_ ? 4 : 3))));
   title_->setToolTip(title);
   title_->setAccessibleName(title);
   if (!project) return;
@@ -696,7 +702,8 @@ void LLMChatToolbar::updateProviders() {
   QColor background = selection.placeholder ? toQColor(scheme.errorContainer) : toQColor(scheme.surfaceContainerHighest);
   if (selection.placeholder) background.setAlphaF(0.3);
   providerCombo_->setStyleSheet(
-      QStringLiteral("QComboBox { background: %1; border: 1px solid %2; border-radius: 8px; padding: 3px 8px; }")
+      QStringLiteral("QComboBox { background: %1; border: 1px solid %2; border-radius: 8px; padding: 3px 8px; }"
+                     "QComboBox::drop-down { border: none; width: 16px; }")
           .arg(background.name(QColor::HexArgb), toQColor(scheme.outlineVariant).name()));
   providerCombo_->setToolTip(providerCombo_->currentText());
   providerCombo_->setAccessibleName(t(this, "llm.provider.selector", "模型"));

@@ -9,6 +9,7 @@
 #include "features/llm/domain/session/project_providers.h"
 #include "features/llm/domain/session/testing/chat_session_fixture.h"
 #include "features/llm/presentation/toolbar/chat_toolbar_services.h"
+#include "features/media/domain/system_tts.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -85,6 +86,27 @@ struct FakeToolbarServices final {
   }
 };
 
+// Read-aloud that is available and off.
+class QuietTTS final : public media::SystemTTSGateway {
+ public:
+  QCoro::Task<media::SystemTTSState> inspect() override { co_return state(); }
+  QCoro::Task<media::SystemTTSState> configure(media::SystemTTSConfiguration) override { co_return state(); }
+  QCoro::Task<media::SystemTTSState> control(media::SystemTTSControlAction) override { co_return state(); }
+  core::async::Stream<media::SystemTTSModelDownloadProgress> downloadModel(QString) override {
+    return core::async::BroadcastStream<media::SystemTTSModelDownloadProgress>().stream();
+  }
+  core::async::Stream<media::SystemTTSPlaybackEvent> watchPlayback(QString, media::SystemTTSPlaybackTarget) override {
+    return core::async::BroadcastStream<media::SystemTTSPlaybackEvent>().stream();
+  }
+
+ private:
+  static media::SystemTTSState state() {
+    media::SystemTTSState s;
+    s.available = true;
+    return s;
+  }
+};
+
 struct ToolbarHarness {
   FakeToolbarServices services;
   ChatSession session;
@@ -99,6 +121,10 @@ struct ToolbarHarness {
 
   static std::vector<core::state::Override> withServices(FakeToolbarServices& s, std::vector<core::state::Override> extra) {
     extra.insert(extra.begin(), chatToolbarServicesProvider.overrideWithValue(s.services()));
+    extra.push_back(media::systemTTSGatewayProvider.overrideWithValue(
+        std::shared_ptr<media::SystemTTSGateway>(std::make_shared<QuietTTS>())));
+    extra.push_back(
+        media::systemTTSPlaybackTargetProvider.overrideWithValue(std::optional<media::SystemTTSPlaybackTarget>()));
     return extra;
   }
 
