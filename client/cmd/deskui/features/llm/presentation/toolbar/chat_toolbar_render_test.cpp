@@ -10,6 +10,7 @@
 #include "features/llm/domain/session/session_providers.h"
 #include "features/llm/presentation/chat_dialogs/chat_settings_dialog.h"
 #include "features/llm/presentation/chat_dialogs/diagnostic_export_dialog.h"
+#include "features/llm/presentation/chat_dialogs/project_memory_history_dialog.h"
 #include "features/llm/presentation/project_files/chat_project_files.h"
 #include "features/llm/presentation/toolbar/llm_chat_toolbar.h"
 #include "features/llm/presentation/toolbar/testing/toolbar_fixture.h"
@@ -139,6 +140,12 @@ TEST(ChatToolbarRender, ToolbarPanelAndDialogsInBothLanguagesAndThemes) {
           {"dialog_chat_settings", 1000,
            [](QWidget& host) -> QWidget* {
              auto* d = new ChatSettingsDialog(&host, demoProject());
+             d->open();
+             return d;
+           }},
+          {"dialog_memory_history", 1000,
+           [](QWidget& host) -> QWidget* {
+             auto* d = new ProjectMemoryHistoryDialog(&host, "p1");
              d->open();
              return d;
            }},

@@ -1,10 +1,12 @@
 #include "features/llm/presentation/toolbar/chat_toolbar_rules.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace features::llm {
 
@@ -295,6 +297,22 @@ bool sessionFileRunsWhenOpened(const QString& path) {
   if (launchers.contains(sessionFileExtension(path))) return true;
   const QFileInfo info(path);
   return info.isFile() && info.isExecutable();
+}
+
+QByteArray readMemoryBundleFile(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile()) throw std::runtime_error("Project memory import file is not readable");
+  if (info.size() < 1 || info.size() > kMemoryBundleMaxBytes) {
+    throw std::invalid_argument("Invalid project memory import file size");
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("Project memory import file is not readable");
+  // Read at most one byte past the limit: a file that grew since the check is still refused.
+  QByteArray bytes = file.read(kMemoryBundleMaxBytes + 1);
+  if (bytes.isEmpty() || bytes.size() > kMemoryBundleMaxBytes) {
+    throw std::invalid_argument("Invalid project memory import file size");
+  }
+  return bytes;
 }
 
 }  // namespace features::llm

@@ -124,4 +124,10 @@ struct FileKindMark final {
 // A program, script or launcher: opening it runs something, so the user is asked first.
 [[nodiscard]] bool sessionFileRunsWhenOpened(const QString& path);
 
+// Memory bundle files: the size is checked before a byte is read, so a huge or empty file never
+// reaches memory. Raises std::invalid_argument for a size outside the limits, std::runtime_error
+// for a file that cannot be read.
+inline constexpr qint64 kMemoryBundleMaxBytes = 524288;
+[[nodiscard]] QByteArray readMemoryBundleFile(const QString& path);
+
 }  // namespace features::llm

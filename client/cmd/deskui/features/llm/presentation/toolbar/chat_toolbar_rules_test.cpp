@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace features::llm {
@@ -271,6 +273,27 @@ TEST(ChatToolbarRules, ProgramsAndLaunchersAreTold) {
   EXPECT_FALSE(sessionFileRunsWhenOpened(script));
   file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
   EXPECT_TRUE(sessionFileRunsWhenOpened(script));
+}
+
+}  // namespace
+}  // namespace features::llm
+
+namespace features::llm {
+namespace {
+
+TEST(ChatToolbarRules, MemoryBundlesAreSizedBeforeTheyAreRead) {
+  QTemporaryDir dir;
+  const auto write = [&dir](const QString& name, qint64 size) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(size, 'x'));
+    return dir.filePath(name);
+  };
+  EXPECT_THROW((void)readMemoryBundleFile(write("empty.vtmemory", 0)), std::invalid_argument);
+  EXPECT_THROW((void)readMemoryBundleFile(write("big.vtmemory", kMemoryBundleMaxBytes + 1)), std::invalid_argument);
+  EXPECT_EQ(readMemoryBundleFile(write("edge.pb", kMemoryBundleMaxBytes)).size(), kMemoryBundleMaxBytes);
+  EXPECT_THROW((void)readMemoryBundleFile(dir.filePath("missing.pb")), std::runtime_error);
+  EXPECT_THROW((void)readMemoryBundleFile(dir.path()), std::runtime_error);
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 
 #include "core/state/state.h"
 #include "features/llm/domain/models/chat_project.h"
+#include "features/llm/domain/models/project_memory.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+
+class QWidget;
 
 #include <exception>
 #include <functional>
@@ -94,6 +97,12 @@ struct ChatToolbarServices final {
   std::function<QCoro::Task<ReviewerCompatibility>(QString providerId)> validateApprovalReviewer;
   // The canonical local path of a run artifact (its folder when containingFolder).
   std::function<QCoro::Task<QString>(QString artifactId, bool containingFolder)> resolveArtifactPath;
+  std::function<QCoro::Task<>(ProjectMemory memory, QString projectId)> forgetProjectMemory;
+  std::function<QCoro::Task<ProjectMemoryIndexRebuildReport>(QString projectId)> rebuildProjectMemoryIndex;
+  std::function<QCoro::Task<ProjectMemoryImportPreview>(QByteArray bundle, QString projectId)> previewMemoryImport;
+  std::function<QCoro::Task<>(ProjectMemoryImportPreview preview, QString projectId)> importMemories;
+  // The bytes of the bundle file the user picks; none when nothing was picked.
+  std::function<QCoro::Task<std::optional<QByteArray>>(QWidget* context)> pickMemoryBundle;
   std::function<QString(const std::exception_ptr&)> publicMessage;
 };
 

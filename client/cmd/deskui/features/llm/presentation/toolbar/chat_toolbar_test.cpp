@@ -5,6 +5,7 @@
 #include "features/llm/domain/session/session_providers.h"
 #include "features/llm/presentation/chat_dialogs/chat_settings_dialog.h"
 #include "features/llm/presentation/chat_dialogs/diagnostic_export_dialog.h"
+#include "features/llm/presentation/chat_dialogs/project_memory_history_dialog.h"
 #include "features/llm/presentation/chat_dialogs/thread_breadcrumb.h"
 #include "features/llm/presentation/project_files/chat_project_files.h"
 #include "features/llm/presentation/toolbar/llm_chat_toolbar.h"
@@ -331,6 +332,48 @@ TEST(SessionFiles, ButtonFollowsTheFilesAndAProgramAsksFirst) {
   h.spin();
   EXPECT_FALSE(button.button()->isEnabled());
   EXPECT_FALSE(h.session.container.read(chatProjectFilesVisibleProvider));
+}
+
+TEST(MemoryHistory, ImportIsConfirmedAndRefusalsAreReported) {
+  ToolbarHarness h;
+  h.openThread();
+  auto* dialog = new ProjectMemoryHistoryDialog(&h.host, "p1");
+  dialog->open();
+  h.spin();
+  // An empty project still offers rebuild and import.
+  EXPECT_NE(dialog->findChild<QWidget*>("llm_project_memory_history_empty"), nullptr);
+
+  // Nothing picked: nothing happens.
+  dialog->importBundle();
+  h.spin();
+  EXPECT_FALSE(h.lastFeedback().has_value());
+
+  // Bytes the node agent will not preview: one error, no confirmation.
+  h.services.pick = [] { return std::optional<QByteArray>("not a bundle"); };
+  dialog->importBundle();
+  h.spin();
+  EXPECT_EQ(h.dialog("app_dialog"), nullptr);
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+
+  // A preview is confirmed first; cancelling imports nothing, confirming imports the previewed plan.
+  h.services.preview = [](const QByteArray& bytes) {
+    return ProjectMemoryImportPreview{bytes, ProjectMemoryImportPlan{"plan", "bundle", 3, 2, 1, 30}};
+  };
+  dialog->importBundle();
+  h.spin();
+  auto* confirm = h.dialog();
+  ASSERT_NE(confirm, nullptr);
+  ASSERT_NE(confirm, dialog);
+  confirm->reject();
+  h.spin();
+  EXPECT_TRUE(h.services.imported.isEmpty());
+  dialog->importBundle();
+  h.spin();
+  ASSERT_TRUE(h.press("llm_project_memory_import_confirm"));
+  ASSERT_EQ(h.services.imported.size(), 1);
+  EXPECT_EQ(h.services.imported[0].plan.planSha256, "plan");
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::success);
+  delete dialog;
 }
 
 }  // namespace

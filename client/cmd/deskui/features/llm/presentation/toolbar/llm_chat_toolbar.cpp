@@ -17,6 +17,7 @@
 #include "features/llm/domain/session/run_workspace_providers.h"
 #include "features/llm/presentation/chat_dialogs/chat_settings_dialog.h"
 #include "features/llm/presentation/chat_dialogs/diagnostic_export_dialog.h"
+#include "features/llm/presentation/chat_dialogs/project_memory_history_dialog.h"
 #include "features/llm/presentation/conversation/failure_texts.h"
 #include "features/llm/presentation/conversation/thread_branch_actions.h"
 #include "features/llm/presentation/project_files/chat_project_files.h"
@@ -290,7 +291,13 @@ QCoro::Task<> LLMToolbarMenu::dispatch(QString value) {
   } else if (value == QLatin1String("thread_memory")) {
     co_await configureThreadMemory();
   } else if (value == QLatin1String("project_memory_history")) {
-    if (project && openers_.memoryHistory) co_await openers_.memoryHistory(context, project->id);
+    if (project) {
+      if (openers_.memoryHistory) {
+        co_await openers_.memoryHistory(context, project->id);
+      } else {
+        co_await ProjectMemoryHistoryDialog::show(context, project->id);
+      }
+    }
   } else if (value == QLatin1String("thread_tool_approval")) {
     co_await configureThreadToolApproval();
   } else if (value == QLatin1String("thread_permission_profile")) {

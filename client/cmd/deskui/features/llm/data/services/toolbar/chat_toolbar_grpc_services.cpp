@@ -2,6 +2,8 @@
 
 #include "features/llm/presentation/toolbar/chat_toolbar_services.h"
 
+#include "features/llm/presentation/toolbar/chat_toolbar_rules.h"
+
 #include "core/services/base_grpc_service.h"
 #include "core/services/public_failure.h"
 #include "features/llm/data/services/runtime/llm_grpc_service.h"
@@ -13,6 +15,8 @@
 #include "vantrel/facade/llm/permissions.pb.h"
 #include "vantrel/facade/llm/projects.pb.h"
 #include "vantrel/facade/llm/threads.pb.h"
+
+#include <QFileDialog>
 
 namespace features::llm {
 namespace {
@@ -151,6 +155,23 @@ ChatToolbarServices processChatToolbarServices() {
   };
   s.resolveArtifactPath = [](QString artifactId, bool containingFolder) -> QCoro::Task<QString> {
     co_return co_await LLMRunService::instance().resolveRunArtifactAccess(std::move(artifactId), containingFolder);
+  };
+  s.forgetProjectMemory = [](ProjectMemory memory, QString projectId) -> QCoro::Task<> {
+    co_await LLMRunService::instance().forgetProjectMemory(std::move(memory), std::move(projectId));
+  };
+  s.rebuildProjectMemoryIndex = [](QString projectId) -> QCoro::Task<ProjectMemoryIndexRebuildReport> {
+    co_return co_await LLMRunService::instance().rebuildProjectMemoryIndex(std::move(projectId));
+  };
+  s.previewMemoryImport = [](QByteArray bundle, QString projectId) -> QCoro::Task<ProjectMemoryImportPreview> {
+    co_return co_await LLMRunService::instance().previewProjectMemoryImport(std::move(bundle), std::move(projectId));
+  };
+  s.importMemories = [](ProjectMemoryImportPreview preview, QString projectId) -> QCoro::Task<> {
+    (void)co_await LLMRunService::instance().importProjectMemories(std::move(preview), std::move(projectId));
+  };
+  s.pickMemoryBundle = [](QWidget* context) -> QCoro::Task<std::optional<QByteArray>> {
+    const QString path = QFileDialog::getOpenFileName(context, {}, {}, QStringLiteral("Memory bundle (*.vtmemory *.pb)"));
+    if (path.isEmpty()) co_return std::nullopt;
+    co_return readMemoryBundleFile(path);
   };
   s.publicMessage = [](const std::exception_ptr& error) { return core::services::publicErrorMessage(error); };
   return s;

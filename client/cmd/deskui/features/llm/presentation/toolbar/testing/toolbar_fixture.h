@@ -38,6 +38,12 @@ struct FakeToolbarServices final {
   QStringList reviewerChecks;
   QHash<QString, QString> resolved;
   std::function<void()> mutationFailure;
+  QList<QString> forgotten;
+  std::function<void()> forgetFailure;
+  // What the file picker yields; none for a cancelled pick.
+  std::function<std::optional<QByteArray>()> pick;
+  std::function<ProjectMemoryImportPreview(const QByteArray&)> preview;
+  QList<ProjectMemoryImportPreview> imported;
 
   ChatToolbarServices services() {
     ChatToolbarServices s;
@@ -74,6 +80,25 @@ struct FakeToolbarServices final {
       co_return reviewer.value(id);
     };
     s.resolveArtifactPath = [this](QString artifactId, bool) -> QCoro::Task<QString> { co_return resolved.value(artifactId); };
+    s.forgetProjectMemory = [this](ProjectMemory memory, QString) -> QCoro::Task<> {
+      if (forgetFailure) forgetFailure();
+      forgotten.append(memory.itemId);
+      co_return;
+    };
+    s.rebuildProjectMemoryIndex = [](QString) -> QCoro::Task<ProjectMemoryIndexRebuildReport> {
+      co_return ProjectMemoryIndexRebuildReport{12, 2};
+    };
+    s.previewMemoryImport = [this](QByteArray bytes, QString) -> QCoro::Task<ProjectMemoryImportPreview> {
+      if (!preview) throw FakeFailure("no preview");
+      co_return preview(bytes);
+    };
+    s.importMemories = [this](ProjectMemoryImportPreview p, QString) -> QCoro::Task<> {
+      imported.append(p);
+      co_return;
+    };
+    s.pickMemoryBundle = [this](QWidget*) -> QCoro::Task<std::optional<QByteArray>> {
+      co_return pick ? pick() : std::nullopt;
+    };
     s.publicMessage = [](const std::exception_ptr& error) {
       try {
         std::rethrow_exception(error);
