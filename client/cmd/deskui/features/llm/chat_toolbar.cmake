@@ -11,6 +11,7 @@ deskui_library(deskui_features_llm_chat_toolbar
     presentation/chat_dialogs/chat_settings_dialog.cpp presentation/chat_dialogs/chat_settings_dialog.h
     presentation/chat_dialogs/thread_breadcrumb.cpp presentation/chat_dialogs/thread_breadcrumb.h
     presentation/chat_dialogs/project_memory_history_dialog.cpp presentation/chat_dialogs/project_memory_history_dialog.h
+    presentation/chat_dialogs/project_inbox_dialog.cpp presentation/chat_dialogs/project_inbox_dialog.h
     presentation/project_files/chat_project_files.cpp presentation/project_files/chat_project_files.h
   PUBLIC_LIBS deskui_features_llm_composer deskui_features_llm_conversation deskui_features_llm_session
     deskui_features_llm_capabilities deskui_core_state deskui_core_widgets Qt6::Widgets QCoro6::Core

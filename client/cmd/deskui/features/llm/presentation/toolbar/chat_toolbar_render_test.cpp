@@ -10,6 +10,7 @@
 #include "features/llm/domain/session/session_providers.h"
 #include "features/llm/presentation/chat_dialogs/chat_settings_dialog.h"
 #include "features/llm/presentation/chat_dialogs/diagnostic_export_dialog.h"
+#include "features/llm/presentation/chat_dialogs/project_inbox_dialog.h"
 #include "features/llm/presentation/chat_dialogs/project_memory_history_dialog.h"
 #include "features/llm/presentation/project_files/chat_project_files.h"
 #include "features/llm/presentation/toolbar/llm_chat_toolbar.h"
@@ -143,6 +144,12 @@ TEST(ChatToolbarRender, ToolbarPanelAndDialogsInBothLanguagesAndThemes) {
              d->open();
              return d;
            }},
+          {"dialog_project_inbox", 1000,
+           [](QWidget& host) -> QWidget* {
+             auto* d = new ProjectInboxDialog(&host, demoProject());
+             d->open();
+             return d;
+           }},
           {"dialog_memory_history", 1000,
            [](QWidget& host) -> QWidget* {
              auto* d = new ProjectMemoryHistoryDialog(&host, "p1");
@@ -155,6 +162,13 @@ TEST(ChatToolbarRender, ToolbarPanelAndDialogsInBothLanguagesAndThemes) {
             {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table)),
              llmProviderListProvider.overrideWithValue(providers)});
         h.services.reviewer.insert("ollama-1", ReviewerCompatibility::compatible);
+        h.services.inbox = {
+            InboxItem{.itemId = "i1", .kind = 1, .attentionKind = 1, .threadId = "t1",
+                      .displayText = QString::fromUtf8("Goal \u201cQ3 review\u201d waits for your confirmation")},
+            InboxItem{.itemId = "i2", .kind = 2, .attentionKind = 5, .read = true, .threadId = "t2",
+                      .displayText = "Sub-agent finished the data check"},
+            InboxItem{.itemId = "i3", .kind = 3, .attentionKind = 10, .threadId = "t3", .displayText = "",
+                      .hasCollaboration = true, .sourceThreadId = "t4"}};
         ChatMessage answer = testing::answer("m2", "Done: the report and its data are attached.");
         answer = answer.copyWith({.artifacts = QList<ArtifactInfo>{file("a1", "reports/q3-summary.md", 18432),
                                                                    file("a2", "data/revenue.xlsx", 524288),

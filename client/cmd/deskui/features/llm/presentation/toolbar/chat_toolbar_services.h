@@ -7,6 +7,7 @@
 #include "core/state/state.h"
 #include "features/llm/domain/models/chat_project.h"
 #include "features/llm/domain/models/project_memory.h"
+#include "features/llm/domain/session/chat_session_gateways.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -83,7 +84,32 @@ struct ChatSettingsUpdate final {
   ApprovalReviewerConfig approvalReviewer;
 };
 
+// One project inbox item as the inbox dialog reads it; numbers are the wire numbers.
+struct InboxItem final {
+  QString itemId;
+  int kind = 0;            // goal 1, sub-agent 2, collaboration 3
+  int attentionKind = 0;   // waiting user 1 .. unread message 10
+  bool read = false;
+  QString threadId;
+  QString displayText;
+  bool hasCollaboration = false;
+  QString sourceThreadId;  // of the collaboration message
+
+  bool operator==(const InboxItem&) const = default;
+};
+
+struct InboxPage final {
+  QList<InboxItem> items;
+  QString nextPageToken;
+  int unreadCount = 0;
+};
+
 struct ChatToolbarServices final {
+  // 20 a page; kind none lists every kind.
+  std::function<QCoro::Task<InboxPage>(QString projectId, std::optional<int> kind, QString pageToken, bool unreadOnly)>
+      listProjectInbox;
+  // The project's unread count after the change.
+  std::function<QCoro::Task<int>(QString itemId, QString projectId)> markInboxItemRead;
   // The project's active root user threads.
   std::function<QCoro::Task<QList<ToolbarThread>>(QString projectId)> listUserThreads;
   std::function<QCoro::Task<QList<ConfiguredPermissionProfile>>()> listConfiguredPermissionProfiles;
@@ -103,6 +129,8 @@ struct ChatToolbarServices final {
   std::function<QCoro::Task<>(ProjectMemoryImportPreview preview, QString projectId)> importMemories;
   // The bytes of the bundle file the user picks; none when nothing was picked.
   std::function<QCoro::Task<std::optional<QByteArray>>(QWidget* context)> pickMemoryBundle;
+  // The project's active threads.
+  std::function<QCoro::Task<QList<ChatThread>>(QString projectId)> listActiveThreads;
   std::function<QString(const std::exception_ptr&)> publicMessage;
 };
 

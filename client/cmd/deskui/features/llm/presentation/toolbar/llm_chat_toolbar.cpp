@@ -17,6 +17,7 @@
 #include "features/llm/domain/session/run_workspace_providers.h"
 #include "features/llm/presentation/chat_dialogs/chat_settings_dialog.h"
 #include "features/llm/presentation/chat_dialogs/diagnostic_export_dialog.h"
+#include "features/llm/presentation/chat_dialogs/project_inbox_dialog.h"
 #include "features/llm/presentation/chat_dialogs/project_memory_history_dialog.h"
 #include "features/llm/presentation/conversation/failure_texts.h"
 #include "features/llm/presentation/conversation/thread_branch_actions.h"
@@ -287,7 +288,13 @@ QCoro::Task<> LLMToolbarMenu::dispatch(QString value) {
   } else if (value == QLatin1String("thread_lifecycle")) {
     if (withThread && openers_.threadLifecycle) co_await openers_.threadLifecycle(context, *project);
   } else if (value == QLatin1String("project_inbox")) {
-    if (withThread && openers_.projectInbox) co_await openers_.projectInbox(context, *project);
+    if (withThread) {
+      if (openers_.projectInbox) {
+        co_await openers_.projectInbox(context, *project);
+      } else {
+        co_await ProjectInboxDialog::show(context, *project);
+      }
+    }
   } else if (value == QLatin1String("thread_memory")) {
     co_await configureThreadMemory();
   } else if (value == QLatin1String("project_memory_history")) {

@@ -12,6 +12,7 @@
 #include "features/llm/data/services/runtime/llm_run_service.h"
 #include "features/llm/data/services/runtime/project_gateway.h"
 #include "features/llm/data/services/session/chat_session_mappers.h"
+#include "vantrel/facade/llm/inbox.pb.h"
 #include "vantrel/facade/llm/permissions.pb.h"
 #include "vantrel/facade/llm/projects.pb.h"
 #include "vantrel/facade/llm/threads.pb.h"
@@ -172,6 +173,39 @@ ChatToolbarServices processChatToolbarServices() {
     const QString path = QFileDialog::getOpenFileName(context, {}, {}, QStringLiteral("Memory bundle (*.vtmemory *.pb)"));
     if (path.isEmpty()) co_return std::nullopt;
     co_return readMemoryBundleFile(path);
+  };
+  s.listProjectInbox = [](QString projectId, std::optional<int> kind, QString pageToken,
+                          bool unreadOnly) -> QCoro::Task<InboxPage> {
+    QList<llm_pb::ProjectInboxItemKind> kinds;
+    if (kind) kinds.append(static_cast<llm_pb::ProjectInboxItemKind>(*kind));
+    const auto page = co_await LLMGrpcService::instance().listProjectInbox(kinds, std::move(pageToken),
+                                                                           std::move(projectId), unreadOnly);
+    InboxPage out{.items = {}, .nextPageToken = page.nextPageToken, .unreadCount = page.unreadCount};
+    for (const auto& wire : page.items) {
+      out.items.append(InboxItem{.itemId = QString::fromStdString(wire.item_id()),
+                                 .kind = static_cast<int>(wire.kind()),
+                                 .attentionKind = static_cast<int>(wire.attention_kind()),
+                                 .read = wire.read_status() == llm_pb::PROJECT_INBOX_READ_STATUS_READ,
+                                 .threadId = QString::fromStdString(wire.thread_id()),
+                                 .displayText = QString::fromStdString(wire.display_text()),
+                                 .hasCollaboration = wire.has_collaboration(),
+                                 .sourceThreadId = QString::fromStdString(wire.collaboration().source_thread_id())});
+    }
+    co_return out;
+  };
+  s.markInboxItemRead = [](QString itemId, QString projectId) -> QCoro::Task<int> {
+    QStringList ids;
+    ids.append(itemId);
+    const int unread = co_await LLMGrpcService::instance().markProjectInboxItemsRead(ids, std::move(projectId));
+    co_return unread;
+  };
+  s.listActiveThreads = [](QString projectId) -> QCoro::Task<QList<ChatThread>> {
+    QList<ChatThread> out;
+    for (const auto& wire :
+         co_await LLMGrpcService::instance().listProjectThreads(std::move(projectId), llm_pb::THREAD_LIFECYCLE_FILTER_ACTIVE)) {
+      out.append(mapProtoThread(wire));
+    }
+    co_return out;
   };
   s.publicMessage = [](const std::exception_ptr& error) { return core::services::publicErrorMessage(error); };
   return s;

@@ -44,6 +44,12 @@ struct FakeToolbarServices final {
   std::function<std::optional<QByteArray>()> pick;
   std::function<ProjectMemoryImportPreview(const QByteArray&)> preview;
   QList<ProjectMemoryImportPreview> imported;
+  // The inbox: all items, filtered and paged by two here.
+  QList<InboxItem> inbox;
+  QList<std::optional<int>> inboxKinds;
+  QStringList markedRead;
+  std::function<void()> markFailure;
+  QList<ChatThread> activeThreads;
 
   ChatToolbarServices services() {
     ChatToolbarServices s;
@@ -99,6 +105,31 @@ struct FakeToolbarServices final {
     s.pickMemoryBundle = [this](QWidget*) -> QCoro::Task<std::optional<QByteArray>> {
       co_return pick ? pick() : std::nullopt;
     };
+    s.listProjectInbox = [this](QString, std::optional<int> kind, QString token, bool unreadOnly) -> QCoro::Task<InboxPage> {
+      inboxKinds.append(kind);
+      QList<InboxItem> shown;
+      int unread = 0;
+      for (const auto& item : inbox) {
+        if (!item.read) ++unread;
+        if ((kind && item.kind != *kind) || (unreadOnly && item.read)) continue;
+        shown.append(item);
+      }
+      const int from = token.isEmpty() ? 0 : token.toInt();
+      InboxPage page{.items = shown.mid(from, 2), .nextPageToken = {}, .unreadCount = unread};
+      if (from + 2 < shown.size()) page.nextPageToken = QString::number(from + 2);
+      co_return page;
+    };
+    s.markInboxItemRead = [this](QString itemId, QString) -> QCoro::Task<int> {
+      if (markFailure) markFailure();
+      markedRead.append(itemId);
+      int unread = 0;
+      for (auto& item : inbox) {
+        if (item.itemId == itemId) item.read = true;
+        if (!item.read) ++unread;
+      }
+      co_return unread;
+    };
+    s.listActiveThreads = [this](QString) -> QCoro::Task<QList<ChatThread>> { co_return QList<ChatThread>(activeThreads); };
     s.publicMessage = [](const std::exception_ptr& error) {
       try {
         std::rethrow_exception(error);
