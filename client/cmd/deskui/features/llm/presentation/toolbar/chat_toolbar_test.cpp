@@ -286,21 +286,87 @@ TEST(ChatToolbar, WithoutProvidersTheButtonLeadsToSettings) {
   EXPECT_FALSE(toolbar.saveButton()->isEnabled());
 }
 
-TEST(ThreadBreadcrumbView, ShownFromTwoThreads) {
-  ToolbarHarness h;
-  h.openThread();
+// The fake thread gateway with an ancestry of its own.
+class AncestryThreads final : public ChatThreadGateway {
+ public:
+  explicit AncestryThreads(std::shared_ptr<ChatThreadGateway> inner) : inner_(std::move(inner)) {}
+  QHash<QString, QList<ChatThread>> ancestry;
+  QStringList asked;
+
+  QCoro::Task<StoredMessagePage> listMessages(QString t, std::optional<QString> p) override {
+    co_return co_await inner_->listMessages(t, p);
+  }
+  QCoro::Task<> rateMessage(QString m, int r, QString t) override { co_await inner_->rateMessage(m, r, t); }
+  QCoro::Task<bool> clearThreadMessages(qint64 v, QString r, QString t) override {
+    co_return co_await inner_->clearThreadMessages(v, r, t);
+  }
+  QCoro::Task<QList<ChatThread>> listUserThreads(QString p) override { co_return co_await inner_->listUserThreads(p); }
+  QCoro::Task<QList<ChatThread>> listThreadTree(QString p) override { co_return co_await inner_->listThreadTree(p); }
+  QCoro::Task<QList<ChatThread>> getThreadAncestry(QString threadId) override {
+    asked.append(threadId);
+    co_return QList<ChatThread>(ancestry.value(threadId));
+  }
+  QCoro::Task<ChatThread> createUserThread(QString p, QString r, QString t) override {
+    co_return co_await inner_->createUserThread(p, r, t);
+  }
+  QCoro::Task<ChatThread> renameThread(QString t, qint64 v, QString n) override {
+    co_return co_await inner_->renameThread(t, v, n);
+  }
+  QCoro::Task<ChatThread> forkThread(QString r, QString s, QString m, QString t) override {
+    co_return co_await inner_->forkThread(r, s, m, t);
+  }
+  QCoro::Task<ChatThread> mutateThreadLifecycle(ThreadLifecycleAction a, qint64 v, QString r, QString t) override {
+    co_return co_await inner_->mutateThreadLifecycle(a, v, r, t);
+  }
+
+ private:
+  std::shared_ptr<ChatThreadGateway> inner_;
+};
+
+TEST(ThreadBreadcrumbView, ShownFromTwoThreadsAndEveryEntrySelects) {
+  testing::FakeChatGateways fakes;
+  auto threads = std::make_shared<AncestryThreads>(fakes.threads);
+  ChatThread root{.threadId = "root", .projectId = "p1", .isUserThread = true, .title = "Plan", .version = 1};
+  ChatThread child{.threadId = "t1", .projectId = "p1", .parentThreadId = "root", .title = "", .version = 7};
+  threads->ancestry.insert("t1", {root, child});
+  threads->ancestry.insert("solo", {root});
+  auto gateways = fakes.gateways();
+  gateways.threads = threads;
+  fakes.threads->userThreads.insert("p1", {root, child});
+  fakes.threads->pages.insert("t1", {StoredMessagePage{}});
+  fakes.threads->pages.insert("root", {StoredMessagePage{}});
+  ToolbarHarness h({chatSessionGatewaysProvider.overrideWithValue(gateways)});
+  h.session.open("p1", "t1");
   ThreadBreadcrumb crumb(&h.host);
   auto project = settingsProject();
   crumb.setProject(project);
   crumb.show();
   h.spin();
-  // The fake answers an empty ancestry.
-  EXPECT_FALSE(crumb.isVisible());
-  EXPECT_EQ(crumb.entryCount(), 0);
-  project.threadId.clear();
+  ASSERT_TRUE(crumb.isVisible());
+  EXPECT_EQ(crumb.entryCount(), 2);
+  // The current thread's own entry, titled empty, still selects.
+  auto* own = crumb.findChild<QToolButton*>("llm_thread_breadcrumb_t1");
+  ASSERT_NE(own, nullptr);
+  EXPECT_TRUE(own->text().isEmpty());
+  auto* up = crumb.findChild<QToolButton*>("llm_thread_breadcrumb_root");
+  ASSERT_NE(up, nullptr);
+  h.session.container.read(projectListProvider.notifier()).upsertProject(settingsProject());
+  up->click();
+  h.spin();
+  const auto selected = currentProjectValue(h.session.container.read(currentProjectProvider));
+  ASSERT_TRUE(selected.has_value());
+  EXPECT_EQ(selected->threadId, "root");
+
+  project.threadId = "solo";
   crumb.setProject(project);
   h.spin();
   EXPECT_FALSE(crumb.isVisible());
+  project.threadId.clear();
+  threads->asked.clear();
+  crumb.setProject(project);
+  h.spin();
+  EXPECT_FALSE(crumb.isVisible());
+  EXPECT_TRUE(threads->asked.isEmpty());
 }
 
 TEST(SessionFiles, ButtonFollowsTheFilesAndAProgramAsksFirst) {
