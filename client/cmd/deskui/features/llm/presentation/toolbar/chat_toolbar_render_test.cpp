@@ -17,6 +17,7 @@
 #include "features/llm/presentation/toolbar/testing/toolbar_fixture.h"
 #include "testing/accessibility_walk.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -150,6 +151,16 @@ TEST(ChatToolbarRender, ToolbarPanelAndDialogsInBothLanguagesAndThemes) {
              d->open();
              return d;
            }},
+          {"dialog_permission_profile", 1000,
+           [](QWidget& host) -> QWidget* {
+             auto* toolbar = host.findChild<LLMChatToolbar*>();
+             toolbar->toolbarMenu()->configureThreadPermissionProfile();
+             QApplication::processEvents();
+             for (auto* d : host.findChildren<core::widgets::ResponsiveDialog*>()) {
+               if (d->objectName() == QLatin1String("llm_permission_profile_dialog")) return d;
+             }
+             return nullptr;
+           }},
           {"dialog_memory_history", 1000,
            [](QWidget& host) -> QWidget* {
              auto* d = new ProjectMemoryHistoryDialog(&host, "p1");
@@ -162,6 +173,10 @@ TEST(ChatToolbarRender, ToolbarPanelAndDialogsInBothLanguagesAndThemes) {
             {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table)),
              llmProviderListProvider.overrideWithValue(providers)});
         h.services.reviewer.insert("ollama-1", ReviewerCompatibility::compatible);
+        h.services.profiles = {ConfiguredPermissionProfile{
+            "profile-office", "Office documents", 2,
+            {PermissionRule{SpeechAccess::microphoneCapture, PermissionDecision::allow},
+             PermissionRule{SpeechAccess::cloudSpeech, PermissionDecision::ask}}}};
         h.services.inbox = {
             InboxItem{.itemId = "i1", .kind = 1, .attentionKind = 1, .threadId = "t1",
                       .displayText = QString::fromUtf8("Goal \u201cQ3 review\u201d waits for your confirmation")},
