@@ -1,0 +1,43 @@
+# The chat toolbar with its provider choice and overflow menu, the chat dialogs it opens
+# (diagnostic export, chat settings with the approval reviewer), the thread breadcrumb and the
+# session files panel.
+
+deskui_library(deskui_features_llm_chat_toolbar
+  SOURCES
+    presentation/toolbar/chat_toolbar_services.h
+    presentation/toolbar/chat_toolbar_rules.cpp presentation/toolbar/chat_toolbar_rules.h
+    presentation/toolbar/llm_chat_toolbar.cpp presentation/toolbar/llm_chat_toolbar.h
+    presentation/chat_dialogs/diagnostic_export_dialog.cpp presentation/chat_dialogs/diagnostic_export_dialog.h
+    presentation/chat_dialogs/chat_settings_dialog.cpp presentation/chat_dialogs/chat_settings_dialog.h
+    presentation/chat_dialogs/thread_breadcrumb.cpp presentation/chat_dialogs/thread_breadcrumb.h
+    presentation/chat_dialogs/project_memory_history_dialog.cpp presentation/chat_dialogs/project_memory_history_dialog.h
+    presentation/chat_dialogs/project_inbox_dialog.cpp presentation/chat_dialogs/project_inbox_dialog.h
+    presentation/project_files/chat_project_files.cpp presentation/project_files/chat_project_files.h
+  PUBLIC_LIBS deskui_features_llm_composer deskui_features_llm_conversation deskui_features_llm_session
+    deskui_features_llm_capabilities deskui_core_state deskui_core_widgets Qt6::Widgets QCoro6::Core
+  PRIVATE_LIBS deskui_features_llm_capability_pages deskui_core_i18n deskui_core_theme deskui_core_debug
+    deskui_core_feedback deskui_core_file deskui_core_async)
+
+# The toolbar's node-agent services over the agent runtime gateway.
+deskui_library(deskui_features_llm_chat_toolbar_data
+  SOURCES data/services/toolbar/chat_toolbar_grpc_services.cpp
+  PUBLIC_LIBS deskui_features_llm_chat_toolbar
+  PRIVATE_LIBS deskui_features_llm_data deskui_features_llm_session_data deskui_core_services_failures corvane_proto)
+target_link_libraries(deskui_features_llm_chat_toolbar PUBLIC deskui_features_llm_chat_toolbar_data)
+
+deskui_test(deskui_features_llm_chat_toolbar_test
+  SOURCES
+    presentation/toolbar/testing/toolbar_fixture.h
+    presentation/toolbar/chat_toolbar_rules_test.cpp
+    presentation/toolbar/chat_toolbar_test.cpp
+  LIBS deskui_features_llm_chat_toolbar deskui_features_llm_session_data deskui_features_llm_capability_data
+    deskui_core_async)
+
+deskui_test(deskui_features_llm_chat_toolbar_render_test
+  SOURCES
+    presentation/toolbar/testing/toolbar_fixture.h
+    presentation/toolbar/chat_toolbar_render_test.cpp
+  LIBS deskui_features_llm_chat_toolbar deskui_features_llm_session_data deskui_features_llm_capability_data
+    deskui_core_async deskui_core_theme deskui_core_i18n)
+target_compile_definitions(deskui_features_llm_chat_toolbar_render_test PRIVATE
+  CHAT_TOOLBAR_RENDER_DIR="${CMAKE_BINARY_DIR}/chat_toolbar_renders")

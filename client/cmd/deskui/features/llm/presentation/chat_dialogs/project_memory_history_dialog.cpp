@@ -1,0 +1,349 @@
+#include "features/llm/presentation/chat_dialogs/project_memory_history_dialog.h"
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/state/consumer.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/progress_ring.h"
+#include "features/llm/domain/session/run_workspace_providers.h"
+#include "features/llm/presentation/settings/capability_page_parts.h"
+#include "features/llm/presentation/toolbar/chat_toolbar_services.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace features::llm {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+namespace {
+
+QString t(const QWidget* context, const QString& key) { return core::i18n::tr(context, key); }
+
+const char* trustName(ProjectMemoryTrust trust) {
+  switch (trust) {
+    case ProjectMemoryTrust::userAsserted:
+      return "userAsserted";
+    case ProjectMemoryTrust::verified:
+      return "verified";
+    case ProjectMemoryTrust::candidate:
+      break;
+  }
+  return "candidate";
+}
+
+const char* originName(ProjectMemoryOrigin origin) {
+  switch (origin) {
+    case ProjectMemoryOrigin::userMessage:
+      return "userMessage";
+    case ProjectMemoryOrigin::assistantOutput:
+      return "assistantOutput";
+    case ProjectMemoryOrigin::toolOutput:
+      return "toolOutput";
+    case ProjectMemoryOrigin::externalResource:
+      return "externalResource";
+    case ProjectMemoryOrigin::unknown:
+      break;
+  }
+  return "unknown";
+}
+
+QString shownStatus(const ProjectMemory& memory) {
+  if (memory.status == ProjectMemoryStatus::revoked) return QStringLiteral("revoked");
+  return memory.isExpired() ? QStringLiteral("expired") : QStringLiteral("active");
+}
+
+void reportFailure(QWidget* context, const std::exception_ptr& failure) {
+  auto* scope = core::state::findScope(context);
+  if (!scope) return;
+  const auto services = scope->read(chatToolbarServicesProvider);
+  scope->read(core::feedback::appFeedbackProvider.notifier()).error(services.publicMessage(failure));
+}
+
+void reloadMemory(core::state::ProviderContainer* scope, const QString& projectId) {
+  if (!scope) return;
+  scope->invalidate(projectMemoryHistoryProvider(projectId));
+  scope->invalidate(currentProjectMemoryCandidatesProvider);
+  scope->invalidate(currentProjectConceptGraphProvider);
+}
+
+class MemoryCard final : public QFrame {
+ public:
+  MemoryCard(QString projectId, ProjectMemory memory, QWidget* parent)
+      : QFrame(parent), projectId_(std::move(projectId)), memory_(std::move(memory)) {
+    setObjectName(QStringLiteral("llm_project_memory_history_item_") + core::debug::MCPDebugKeys::slug(memory_.itemId));
+    const auto& scheme = ThemeContextX::scheme(parent);
+    const auto& status = ThemeContextX::statusVisual(parent);
+    setFrameShape(QFrame::StyledPanel);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(4);
+    auto* tags = new QHBoxLayout;
+    tags->setSpacing(8);
+    const QString shown = shownStatus(memory_);
+    const QColor marker = shown == QLatin1String("active")    ? toQColor(status.success)
+                          : shown == QLatin1String("expired") ? toQColor(scheme.outline)
+                                                              : toQColor(status.warning);
+    auto* chip = new QLabel(QStringLiteral("<span style=\"color:%1\">●</span> %2")
+                                .arg(marker.name(), t(parent, QStringLiteral("llm.memory_history.status.") + shown).toHtmlEscaped()),
+                            this);
+    chip->setAccessibleName(t(parent, QStringLiteral("llm.memory_history.status.") + shown));
+    tags->addWidget(chip);
+    tags->addWidget(new QLabel(t(parent, QStringLiteral("llm.memory_history.trust.") + QLatin1String(trustName(memory_.trust))), this));
+    tags->addWidget(new QLabel(t(parent, QStringLiteral("llm.memory_history.origin.") + QLatin1String(originName(memory_.origin))), this));
+    tags->addStretch(1);
+    column->addLayout(tags);
+    auto* text = new QLabel(memory_.text, this);
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    column->addWidget(text);
+    const QString mutedCss = QStringLiteral("color: %1;").arg(toQColor(scheme.onSurfaceVariant).name());
+    if (memory_.status == ProjectMemoryStatus::revoked) {
+      auto* reason = new QLabel(t(parent, memory_.revocationReason == ProjectMemoryRevocationReason::corrected
+                                              ? QStringLiteral("llm.memory_history.reason.corrected")
+                                              : QStringLiteral("llm.memory_history.reason.userRequest")),
+                                this);
+      core::theme::setTextRole(reason, core::theme::TextRole::bodySmall);
+      reason->setStyleSheet(mutedCss);
+      column->addWidget(reason);
+    }
+    if (!memory_.supersededByItemId.isEmpty() || !memory_.supersedesItemId.isEmpty()) {
+      const bool replaced = !memory_.supersededByItemId.isEmpty();
+      auto* line = new QLabel(core::i18n::tr(parent, replaced ? QStringLiteral("llm.memory_history.replaced_by")
+                                                              : QStringLiteral("llm.memory_history.replaces"),
+                                             std::nullopt,
+                                             core::i18n::I18nArgs{{QStringLiteral("id"), replaced ? memory_.supersededByItemId
+                                                                                                  : memory_.supersedesItemId}}),
+                              this);
+      core::theme::setTextRole(line, core::theme::TextRole::bodySmall);
+      line->setWordWrap(true);
+      column->addWidget(line);
+    }
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    forget_ = settings_parts::button(this, "text", QStringLiteral("delete_forever"));
+    forget_->setObjectName(QStringLiteral("llm_project_memory_forget_") + core::debug::MCPDebugKeys::slug(memory_.itemId));
+    forget_->setText(t(parent, QStringLiteral("llm.memory_history.forget")));
+    forget_->setAccessibleName(forget_->text());
+    connect(forget_, &QPushButton::clicked, this, [this] { forget(); });
+    row->addWidget(forget_);
+    column->addLayout(row);
+  }
+
+ private:
+  QCoro::Task<> forget() {
+    if (busy_) co_return;
+    QPointer<MemoryCard> self(this);
+    auto* dialog = core::widgets::AppDialog::confirmDanger(
+        window(), t(this, QStringLiteral("llm.memory_history.forget_title")),
+        t(this, QStringLiteral("llm.memory_history.forget_message")),
+        {.cancelLabel = core::i18n::tr(this, QStringLiteral("common.cancel"), QStringLiteral("取消")),
+         .confirmLabel = t(this, QStringLiteral("llm.memory_history.forget_confirm")),
+         .confirmKey = QStringLiteral("llm_project_memory_forget_confirm")});
+    if (co_await core::widgets::AppDialog::result(dialog) != true || !self) co_return;
+    auto* scope = core::state::findScope(this);
+    if (!scope) co_return;
+    busy_ = true;
+    forget_->setEnabled(false);
+    const auto services = scope->read(chatToolbarServicesProvider);
+    try {
+      co_await services.forgetProjectMemory(memory_, projectId_);
+      reloadMemory(scope, projectId_);
+    } catch (...) {
+      if (self) reportFailure(this, std::current_exception());
+    }
+    if (self) {
+      busy_ = false;
+      forget_->setEnabled(true);
+    }
+  }
+
+  QString projectId_;
+  ProjectMemory memory_;
+  QPushButton* forget_;
+  bool busy_ = false;
+};
+
+}  // namespace
+
+class ProjectMemoryHistoryList final : public core::state::ConsumerWidget {
+ public:
+  ProjectMemoryHistoryList(QString projectId, QWidget* parent) : ConsumerWidget(parent), projectId_(std::move(projectId)) {
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(8);
+  }
+  [[nodiscard]] int cards() const { return cards_; }
+
+ protected:
+  void updateView() override {
+    rebuildRows();
+    // The dialog sized itself before the history arrived: let it measure the rows again.
+    updateGeometry();
+    if (auto* dialog = qobject_cast<core::widgets::ResponsiveDialog*>(window())) {
+      dialog->fitToWindow(dialog->parentWidget() ? dialog->parentWidget()->window()->size() : dialog->size());
+    }
+  }
+
+ private:
+  void rebuildRows() {
+    while (auto* item = column_->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    cards_ = 0;
+    const auto value = watch(projectMemoryHistoryProvider(projectId_));
+    using Kind = std::remove_cvref_t<decltype(value)>::Kind;
+    if (value.kind() == Kind::Loading) {
+      column_->addWidget(new core::widgets::ProgressRing(24, false, this), 0, Qt::AlignCenter);
+      return;
+    }
+    if (value.kind() == Kind::Error) {
+      auto* scope = this->scope();
+      auto* failure = new QLabel(scope ? scope->read(chatToolbarServicesProvider).publicMessage(value.error() ? value.error()->exception : std::exception_ptr()) : QString(), this);
+      failure->setWordWrap(true);
+      column_->addWidget(failure);
+      return;
+    }
+    if (value.valuePtr()->isEmpty()) {
+      auto* empty = new QLabel(t(this, QStringLiteral("llm.memory_history.empty")), this);
+      empty->setObjectName(QStringLiteral("llm_project_memory_history_empty"));
+      empty->setContentsMargins(0, 16, 0, 16);
+      empty->setAlignment(Qt::AlignCenter);
+      column_->addWidget(empty);
+      return;
+    }
+    for (const auto& memory : *value.valuePtr()) {
+      column_->addWidget(new MemoryCard(projectId_, memory, this));
+      ++cards_;
+    }
+  }
+
+  QString projectId_;
+  QVBoxLayout* column_;
+  int cards_ = 0;
+};
+
+struct ProjectMemoryHistoryDialog::Parts {
+  Options options;
+  ProjectMemoryHistoryList* list = nullptr;
+  QPushButton* rebuild = nullptr;
+  QPushButton* import = nullptr;
+  QPushButton* close = nullptr;
+};
+
+ProjectMemoryHistoryDialog::ProjectMemoryHistoryDialog(QWidget* parent, QString projectId)
+    : ProjectMemoryHistoryDialog(parent, projectId, [parent, projectId] {
+        auto* parts = new Parts;
+        parts->list = new ProjectMemoryHistoryList(projectId, nullptr);
+        parts->list->setMinimumWidth(320);
+        parts->list->setMinimumHeight(96);
+        parts->rebuild = settings_parts::button(nullptr, "text", QStringLiteral("refresh"));
+        parts->rebuild->setObjectName(QStringLiteral("llm_project_memory_rebuild"));
+        parts->rebuild->setText(t(parent, QStringLiteral("llm.memory_rebuild.action")));
+        parts->import = settings_parts::button(nullptr, "text", QStringLiteral("upload"));
+        parts->import->setObjectName(QStringLiteral("llm_project_memory_import"));
+        parts->import->setText(t(parent, QStringLiteral("llm.memory_import.action")));
+        parts->close = settings_parts::button(nullptr, "filled");
+        parts->close->setObjectName(QStringLiteral("llm_project_memory_history_close"));
+        parts->close->setText(core::i18n::tr(parent, QStringLiteral("common.close"), QStringLiteral("关闭")));
+        auto* title = new QLabel(t(parent, QStringLiteral("llm.memory_history.title")));
+        core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
+        parts->options = Options{.icon = QStringLiteral("manage_history"),
+                                 .title = title,
+                                 .content = parts->list,
+                                 .actions = {parts->rebuild, parts->import, parts->close},
+                                 .semanticLabel = title->text(),
+                                 .scrollable = true,
+                                 .barrierDismissible = true};
+        return parts;
+      }()) {}
+
+ProjectMemoryHistoryDialog::ProjectMemoryHistoryDialog(QWidget* parent, QString projectId, Parts* parts)
+    : ResponsiveDialog(parent, parts->options), projectId_(std::move(projectId)), list_(parts->list) {
+  std::unique_ptr<Parts> owned(parts);
+  setObjectName(QStringLiteral("llm_project_memory_history_dialog"));
+  setAccessibleName(parts->options.semanticLabel);
+  connect(parts->rebuild, &QPushButton::clicked, this, [this] { rebuild(); });
+  connect(parts->import, &QPushButton::clicked, this, [this] { importBundle(); });
+  connect(parts->close, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void ProjectMemoryHistoryDialog::reloadMemoryViews() { reloadMemory(core::state::findScope(this), projectId_); }
+
+void ProjectMemoryHistoryDialog::error(const std::exception_ptr& failure) { reportFailure(this, failure); }
+
+QCoro::Task<> ProjectMemoryHistoryDialog::rebuild() {
+  QPointer<ProjectMemoryHistoryDialog> self(this);
+  auto* scope = core::state::findScope(this);
+  if (!scope) co_return;
+  auto* confirm = core::widgets::AppDialog::confirm(
+      this, t(this, QStringLiteral("llm.memory_rebuild.confirm_title")),
+      t(this, QStringLiteral("llm.memory_rebuild.confirm_message")), t(this, QStringLiteral("llm.memory_rebuild.confirm")),
+      {.cancelLabel = core::i18n::tr(this, QStringLiteral("common.cancel"), QStringLiteral("取消")),
+       .confirmKey = QStringLiteral("llm_project_memory_rebuild_confirm")});
+  if (co_await core::widgets::AppDialog::result(confirm) != true || !self) co_return;
+  const auto services = scope->read(chatToolbarServicesProvider);
+  auto& feedback = scope->read(core::feedback::appFeedbackProvider.notifier());
+  const QString projectId = projectId_;
+  try {
+    const auto report = co_await services.rebuildProjectMemoryIndex(projectId);
+    reloadMemory(scope, projectId);
+    feedback.success(core::i18n::tr(scope, QStringLiteral("llm.memory_rebuild.succeeded"), std::nullopt,
+                                    core::i18n::I18nArgs{{QStringLiteral("scanned"), QString::number(report.scannedItems)},
+                                                         {QStringLiteral("repaired"), QString::number(report.repairedNormalizedItems)}}));
+  } catch (...) {
+    feedback.error(services.publicMessage(std::current_exception()));
+  }
+}
+
+QCoro::Task<> ProjectMemoryHistoryDialog::importBundle() {
+  QPointer<ProjectMemoryHistoryDialog> self(this);
+  auto* scope = core::state::findScope(this);
+  if (!scope) co_return;
+  const auto services = scope->read(chatToolbarServicesProvider);
+  auto& feedback = scope->read(core::feedback::appFeedbackProvider.notifier());
+  const QString projectId = projectId_;
+  try {
+    const auto bytes = co_await services.pickMemoryBundle(this);
+    if (!bytes || !self) co_return;
+    const auto preview = co_await services.previewMemoryImport(*bytes, projectId);
+    if (!self) co_return;
+    const auto& plan = preview.plan;
+    auto* confirm = core::widgets::AppDialog::confirm(
+        this, t(this, QStringLiteral("llm.memory_import.confirm_title")),
+        core::i18n::tr(this, QStringLiteral("llm.memory_import.confirm_message"), std::nullopt,
+                       core::i18n::I18nArgs{{QStringLiteral("total"), QString::number(plan.entryCount)},
+                                            {QStringLiteral("new"), QString::number(plan.newEntryCount)},
+                                            {QStringLiteral("duplicate"), QString::number(plan.duplicateEntryCount)},
+                                            {QStringLiteral("digest"), plan.bundleSha256},
+                                            {QStringLiteral("days"), QString::number(plan.candidateTtlDays)}}),
+        t(this, QStringLiteral("llm.memory_import.confirm")),
+        {.cancelLabel = core::i18n::tr(this, QStringLiteral("common.cancel"), QStringLiteral("取消")),
+         .confirmKey = QStringLiteral("llm_project_memory_import_confirm")});
+    if (co_await core::widgets::AppDialog::result(confirm) != true) co_return;
+    co_await services.importMemories(preview, projectId);
+    reloadMemory(scope, projectId);
+    feedback.success(core::i18n::tr(scope, QStringLiteral("llm.memory_import.succeeded")));
+  } catch (...) {
+    feedback.error(services.publicMessage(std::current_exception()));
+  }
+}
+
+QCoro::Task<> ProjectMemoryHistoryDialog::show(QWidget* context, QString projectId) {
+  QPointer<ProjectMemoryHistoryDialog> dialog = new ProjectMemoryHistoryDialog(context, std::move(projectId));
+  dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+  dialog->open();
+  (void)co_await core::widgets::dialogFinished(dialog);
+  if (dialog) dialog->deleteLater();
+}
+
+}  // namespace features::llm
