@@ -1,5 +1,6 @@
 #include "app/app_route_table.h"
 
+#include "app/chat_page_wiring.h"
 #include "core/widgets/build_failure_view.h"
 #include "features/shell/domain/navigation_items.h"
 #include "features/shell/domain/shell_text.h"
@@ -187,6 +188,7 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
       {QStringLiteral("convert"), plainPage<features::convert_tools::ConvertPage>()},
       {QStringLiteral("llm"),
        [](const RouteState& state) -> QWidget* {
+         installChatPageParts();
          return new features::llm::LLMChatPage(llmPromptArgument(state), state.pageKey);
        }},
       {QStringLiteral("knowledge-base"),

@@ -10,6 +10,8 @@
 #include "features/identity/data/user_self_profile_grpc_gateway.h"
 #include "features/identity/domain/profile_identity_scope.h"
 #include "features/identity/domain/profile_space_gateway.h"
+#include "features/llm/domain/current_project_provider.h"
+#include "features/llm/domain/session/project_providers.h"
 #include "features/llm/presentation/voice/voice_assistant_input_settings_dialog.h"
 #include "features/media/domain/speech_input_controller.h"
 #include "features/search/data/search_behavior_grpc_gateway.h"
@@ -61,6 +63,13 @@ std::vector<core::state::Override> rootScopeOverrides() {
         return features::auth::AuthGrpcService::gatewayFor(*ref.watch(core::connection::nodeAgentConnectorProvider));
       }),
       features::identity::signedInProfileIdentityScope(),
+      // The voice features follow the chat's current project and thread.
+      features::llm::voiceCurrentProjectProvider.overrideWith(
+          [](core::state::Ref& ref) -> std::optional<features::llm::CurrentProject> {
+            const auto project = features::llm::currentProjectValue(ref.watch(features::llm::currentProjectProvider));
+            if (!project) return std::nullopt;
+            return features::llm::CurrentProject{project->id, project->threadId};
+          }),
       // The settings page's sign-in row opens the same dialog as the user menu.
       features::settings::settingsPageHooksProvider.overrideWith([](core::state::Ref&) {
         auto hooks = features::settings::defaultSettingsPageHooks();

@@ -1,8 +1,8 @@
 #pragma once
 
-// The chat's current project and the thread it shows, as the voice features read it. The chat
-// session state sets it whenever the user switches project or thread; none before a project is
-// chosen.
+// The chat's current project and the thread it shows, as the voice features read it: App derives it
+// from the chat session's current project; none before a project is chosen. (A name of its own:
+// the session's provider of the same meaning has another type.)
 
 #include "core/state/state.h"
 
@@ -18,7 +18,7 @@ struct CurrentProject {
   friend bool operator==(const CurrentProject&, const CurrentProject&) = default;
 };
 
-inline const core::state::StateProvider<std::optional<CurrentProject>> currentProjectProvider(
-    [](core::state::Ref&) { return std::optional<CurrentProject>(); }, {.name = "currentProjectProvider"});
+inline const core::state::StateProvider<std::optional<CurrentProject>> voiceCurrentProjectProvider(
+    [](core::state::Ref&) { return std::optional<CurrentProject>(); }, {.name = "voiceCurrentProjectProvider"});
 
 }  // namespace features::llm

@@ -15,7 +15,7 @@ std::shared_ptr<SpeechInputController> buildSpeechInputController(core::state::R
   c.startVoiceSession = [kept](VoiceRealtimePurpose purpose, std::optional<SpeechSessionTarget> target,
                                bool continuous) mutable -> QCoro::Task<VoiceSessionState> {
     auto r = kept;
-    const auto project = r.read(features::llm::currentProjectProvider);
+    const auto project = r.read(features::llm::voiceCurrentProjectProvider);
     const QString projectId = target ? target->projectId : project ? project->id : QString();
     const QString threadId = target ? target->threadId : project ? project->threadId : QString();
     auto& session = r.read(voiceSessionProvider.notifier());

@@ -25,7 +25,7 @@ std::exception_ptr stateError(const char* message) {
 
 std::optional<SystemTTSPlaybackTarget> systemTTSPlaybackTargetOf(core::state::Ref& ref) {
   const QString space = core::utils::trimmed(ref.watch(features::identity::activeSpaceIdProvider));
-  const auto project = ref.watch(features::llm::currentProjectProvider);
+  const auto project = ref.watch(features::llm::voiceCurrentProjectProvider);
   const QString thread = project ? core::utils::trimmed(project->threadId) : QString();
   const auto session = ref.watch(voiceSessionProvider);
   if (space.isEmpty() || thread.isEmpty() || !session.ready() || !session.snapshot) {

@@ -61,7 +61,7 @@ struct Fixture {
                    voiceSessionGatewayProvider.overrideWithValue(std::make_shared<testing::FakeVoiceSessionGateway>()),
                    voiceAudioEndpointProvider.overrideWithValue(std::make_shared<testing::FakeAudioEndpoint>()),
                    voiceDeviceGatewayProvider.overrideWithValue(std::make_shared<testing::FakeVoiceDeviceGateway>())}) {
-    container.read(features::llm::currentProjectProvider.notifier())
+    container.read(features::llm::voiceCurrentProjectProvider.notifier())
         .setState(features::llm::CurrentProject{QStringLiteral("project-1"), QStringLiteral("thread-1")});
   }
   void session(const char* generation) {

@@ -147,6 +147,7 @@ void ChatMessageList::setupPanels() {
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
   }
   column->addWidget(emblem, 0, Qt::AlignHCenter);
+  welcomeEmblem_ = emblem;
   welcomeTitle_ = new QLabel(welcome_);
   welcomeTitle_->setAlignment(Qt::AlignCenter);
   core::theme::setTextRole(welcomeTitle_, core::theme::TextRole::titleLarge);
@@ -245,6 +246,9 @@ void ChatMessageList::updateView() {
   core::theme::MaterialIcons::setOn(errorPanel_->findChild<QLabel*>(QStringLiteral("llm_messages_error_icon")),
                                     QStringLiteral("error_outline"), 48, toQColor(status.error));
   welcomeTitle_->setText(core::i18n::tr(table, QStringLiteral("llm.messages.empty.title"), QString::fromUtf8("准备开始")));
+  // Named in the current language: the emblem was built before the page had its texts.
+  welcomeEmblem_->setAccessibleName(
+      core::i18n::tr(table, QStringLiteral("app.ai_core.state.unavailable"), QString::fromUtf8("AI Core 状态暂不可用")));
   welcomeText_->setText(core::i18n::tr(table, QStringLiteral("llm.messages.empty.desc"),
                                        QString::fromUtf8("选择一个建议，或者直接输入你的问题")));
   const std::pair<const char*, const char*> prompts[] = {

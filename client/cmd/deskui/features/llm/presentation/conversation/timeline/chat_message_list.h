@@ -83,6 +83,7 @@ class ChatMessageList final : public core::state::ConsumerWidget {
   QLabel* errorText_ = nullptr;
   QPushButton* retry_ = nullptr;
   QWidget* welcome_ = nullptr;
+  QWidget* welcomeEmblem_ = nullptr;
   QLabel* welcomeTitle_ = nullptr;
   QLabel* welcomeText_ = nullptr;
   QList<QPushButton*> prompts_;
