@@ -15,6 +15,8 @@
 
 #include <QFrame>
 #include <QToolButton>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 
 namespace app {
@@ -53,18 +55,20 @@ class TaskSidebar final : public core::state::ConsumerWidget {
 
 namespace llm = features::llm;
 
+core::router::Router* routerOf(const QWidget* context) {
+  for (const QWidget* at = context; at != nullptr; at = at->parentWidget()) {
+    if (const auto* shell = qobject_cast<const core::router::NavigationShell*>(at)) return shell->router();
+  }
+  return nullptr;
+}
+
 QWidget* makeToolbar(const llm::ChatToolbarInputs& in, QWidget* parent) {
   auto* toolbar = new llm::LLMChatToolbar(parent);
   toolbar->setSidebarShown(in.sidebarDocked);
   toolbar->setToggleSidebar(in.onToggleSidebar);
   toolbar->setOpenRunWorkspace(in.onOpenRunWorkspace);
   toolbar->setOpenSettingsRoute([toolbar] {
-    for (const QWidget* at = toolbar; at != nullptr; at = at->parentWidget()) {
-      if (const auto* shell = qobject_cast<const core::router::NavigationShell*>(at)) {
-        shell->router()->goNamed(QStringLiteral("settings"));
-        return;
-      }
-    }
+    if (auto* router = routerOf(toolbar)) router->goNamed(QStringLiteral("settings"));
   });
   llm::ToolbarMenuOpeners openers;
   openers.checkpoints = [](QWidget* context, llm::ChatProject project) {
@@ -75,6 +79,17 @@ QWidget* makeToolbar(const llm::ChatToolbarInputs& in, QWidget* parent) {
   };
   openers.threadLifecycle = [](QWidget* context, llm::ChatProject project) {
     return llm::ThreadLifecycleDialog::show(context, std::move(project));
+  };
+  // The pairing page takes the run from its address.
+  openers.remoteControl = [](QWidget* context, llm::RemotePairingScope scope) -> QCoro::Task<> {
+    if (auto* router = routerOf(context)) {
+      QUrlQuery query;
+      query.addQueryItem(QStringLiteral("projectId"), scope.projectId);
+      query.addQueryItem(QStringLiteral("threadId"), scope.threadId);
+      query.addQueryItem(QStringLiteral("runId"), scope.runId);
+      router->push(QStringLiteral("/settings/remote-control?") + query.toString(QUrl::FullyEncoded));
+    }
+    co_return;
   };
   toolbar->setMenuOpeners(std::move(openers));
   if (in.setSidebarTrigger) {

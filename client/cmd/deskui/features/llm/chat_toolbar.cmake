@@ -15,7 +15,7 @@ deskui_library(deskui_features_llm_chat_toolbar
     presentation/project_files/chat_project_files.cpp presentation/project_files/chat_project_files.h
   PUBLIC_LIBS deskui_features_llm_composer deskui_features_llm_conversation deskui_features_llm_session
     deskui_features_llm_capabilities deskui_core_state deskui_core_widgets Qt6::Widgets QCoro6::Core
-  PRIVATE_LIBS deskui_features_llm_capability_pages deskui_core_i18n deskui_core_theme deskui_core_debug
+  PRIVATE_LIBS deskui_features_llm_project_list deskui_features_llm_capability_pages deskui_core_i18n deskui_core_theme deskui_core_debug
     deskui_core_feedback deskui_core_file deskui_core_async)
 
 # The toolbar's node-agent services over the agent runtime gateway.

@@ -64,8 +64,9 @@ deskui_library(deskui_features_llm_mcp_pages
     presentation/settings/mcp/mcp_import.cpp presentation/settings/mcp/mcp_import.h
     presentation/settings/mcp/mcp_settings_page.cpp presentation/settings/mcp/mcp_settings_page.h
     presentation/settings/mcp/mcp_market_icons.cpp presentation/settings/mcp/mcp_market_icons.h
+    presentation/settings/mcp/mcp_market_icon_fetcher.cpp presentation/settings/mcp/mcp_market_icon_fetcher.h
     presentation/settings/mcp/mcp_market_page.cpp presentation/settings/mcp/mcp_market_page.h
-  PUBLIC_LIBS deskui_features_llm_capabilities deskui_core_state Qt6::Widgets QCoro6::Core
+  PUBLIC_LIBS deskui_features_llm_capabilities deskui_core_state Qt6::Widgets Qt6::Network QCoro6::Core
   PRIVATE_LIBS deskui_features_llm_provider_pages deskui_features_llm_capability_pages deskui_features_llm_composer deskui_core_i18n deskui_core_theme
     deskui_core_widgets deskui_core_debug deskui_core_feedback deskui_core_async deskui_core_services)
 target_link_libraries(deskui_features_llm PUBLIC deskui_features_llm_mcp_pages)

@@ -22,6 +22,7 @@
 #include "features/llm/presentation/conversation/failure_texts.h"
 #include "features/llm/presentation/conversation/thread_branch_actions.h"
 #include "features/llm/presentation/project_files/chat_project_files.h"
+#include "features/llm/presentation/project_list/workspace_settings_button.h"
 #include "features/llm/presentation/voice/system_tts_button.h"
 
 #include <QButtonGroup>
@@ -556,6 +557,8 @@ LLMChatToolbar::LLMChatToolbar(QWidget* parent) : ConsumerWidget(parent) {
   providerCombo_->setFont(comboFont);
   providerCombo_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   connect(providerCombo_, &QComboBox::activated, this, &LLMChatToolbar::chooseProvider);
+  workspace_ = new WorkspaceSettingsButton(strip);
+  workspace_->hide();  // the narrow bar only
   tts_ = new SystemTTSButton(strip);
   files_ = new ChatProjectFilesButton(false, strip);
   stripRow->addWidget(providerRing_);
@@ -563,6 +566,7 @@ LLMChatToolbar::LLMChatToolbar(QWidget* parent) : ConsumerWidget(parent) {
   stripRow->addWidget(noProvider_);
   stripRow->addWidget(providerCombo_);
   stripRow->addSpacing(4);
+  stripRow->addWidget(workspace_);
   stripRow->addWidget(tts_);
   stripRow->addWidget(files_);
   actions_->setWidget(strip);
@@ -604,6 +608,7 @@ void LLMChatToolbar::applyLayout() {
   if (compact != compact_) {
     compact_ = compact;
     files_->setCompact(compact);
+    workspace_->setVisible(compact);
     scheduleUpdate();
   }
   save_->setToolButtonStyle(compact_ ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);

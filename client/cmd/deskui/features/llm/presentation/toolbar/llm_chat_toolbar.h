@@ -31,6 +31,7 @@ namespace features::llm {
 
 class ChatProjectFilesButton;
 class SystemTTSButton;
+class WorkspaceSettingsButton;
 
 // The colour a toolbar colour role stands for in the widget's theme.
 [[nodiscard]] QColor toolbarColor(const QWidget* context, ToolbarColor color);
@@ -133,6 +134,7 @@ class LLMChatToolbar final : public core::state::ConsumerWidget {
   QComboBox* providerCombo_;
   SystemTTSButton* tts_;
   ChatProjectFilesButton* files_;
+  WorkspaceSettingsButton* workspace_ = nullptr;
   LLMToolbarMenu* menu_;
   bool fillingProviders_ = false;
 };

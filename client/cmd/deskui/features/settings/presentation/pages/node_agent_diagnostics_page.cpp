@@ -432,7 +432,7 @@ QWidget* NodeAgentDiagnosticsPage::actionHub(const NodeAgentDiagnosticSnapshot& 
        [this] { goToLocation(this, QStringLiteral("/knowledge-base")); });
   tile("providers", "hub", settings::tr(table, "settings.diagnostics.actions.providers", "模型服务"),
        settings::tr(table, "settings.diagnostics.actions.providers.desc", "检查模型服务商和密钥"),
-       [this] { openSettingsDestination(this, {.destination = SettingsDestination::modelProviders}); });
+       [this] { goToLocation(this, QStringLiteral("/settings/model-providers")); });
   tile("tasks", "task_alt", settings::tr(table, "settings.diagnostics.actions.tasks", "任务"),
        settings::tr(table, "settings.diagnostics.actions.tasks.desc", "在任务监控的终端视图中查看运行输出"),
        [this] { goToLocation(this, QStringLiteral("/task-monitor?view=terminal")); });

@@ -24,8 +24,8 @@ inline constexpr int kMarketIconCacheEntries = 64;
 // link-local or otherwise non-public address written as a literal, nor a local-only name.
 [[nodiscard]] bool isAllowedMarketIconUrl(const QString& url);
 
-// Bytes of an allowed address, at most maxBytes; none on any failure. The client ships without a
-// network stack of its own, so by default there is no fetcher and every icon is the placeholder.
+// Bytes of an allowed address, at most maxBytes; none on any failure. Without a fetcher every icon
+// is the placeholder.
 using MarketIconFetcher = std::function<QCoro::Task<std::optional<QByteArray>>(QString url, int maxBytes)>;
 
 class MarketIconCache final {

@@ -4,6 +4,7 @@
 #include "core/state/consumer.h"
 #include "features/llm/domain/capabilities/testing/fake_capability_gateways.h"
 #include "features/llm/presentation/settings/mcp/mcp_import.h"
+#include "features/llm/presentation/settings/mcp/mcp_market_icon_fetcher.h"
 #include "features/llm/presentation/settings/mcp/mcp_market_icons.h"
 #include "features/llm/presentation/settings/mcp/mcp_market_page.h"
 #include "features/llm/presentation/settings/mcp/mcp_settings_page.h"
@@ -233,6 +234,35 @@ TEST(MCPSettingsPage, WebSearchFieldsFollowTheEngine) {
     ASSERT_NE(results, nullptr);
     EXPECT_EQ(results->currentData().toInt(), 20);  // a stored 50 shows as the largest choice
   }
+}
+
+// A public name that resolves to this machine or the local network is never fetched.
+TEST(MCPMarketIcons, NamesThatResolveToPrivateAddressesAreNotFetched) {
+  QStringList asked;
+  QList<QHostAddress> answer;
+  auto fetch = networkMarketIconFetcher([&](QString host) -> QCoro::Task<QList<QHostAddress>> {
+    asked << host;
+    const auto addresses = answer;
+    co_return addresses;
+  });
+  struct Case {
+    const char* name;
+    QList<QHostAddress> addresses;
+  } const cases[] = {
+      {"loopback", {QHostAddress(QStringLiteral("127.0.0.1"))}},
+      {"private among public", {QHostAddress(QStringLiteral("93.184.216.34")), QHostAddress(QStringLiteral("10.0.0.7"))}},
+      {"link-local v6", {QHostAddress(QStringLiteral("fe80::1"))}},
+      {"unresolved", {}},
+  };
+  for (const auto& c : cases) {
+    answer = c.addresses;
+    EXPECT_EQ(core::async::blockingWait(fetch(QStringLiteral("https://icons.example.com/a.png"), 1024)), std::nullopt)
+        << c.name;
+  }
+  EXPECT_EQ(asked.size(), 4);
+  // An address the rules refuse is not even resolved.
+  EXPECT_EQ(core::async::blockingWait(fetch(QStringLiteral("http://icons.example.com/a.png"), 1024)), std::nullopt);
+  EXPECT_EQ(asked.size(), 4);
 }
 
 TEST(MCPMarketIcons, OnlyPublicHttpsAddressesAreFetched) {

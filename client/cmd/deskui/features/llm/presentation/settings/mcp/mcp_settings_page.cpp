@@ -12,6 +12,7 @@
 #include "core/widgets/responsive_dialog.h"
 #include "features/llm/domain/capabilities/capability_gateways.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
+#include "features/llm/presentation/settings/mcp/mcp_market_icon_fetcher.h"
 #include "features/llm/presentation/settings/mcp/mcp_market_page.h"
 #include "features/llm/presentation/settings/providers/provider_views.h"
 
@@ -144,7 +145,7 @@ MCPSettingsPage::MCPSettingsPage(bool showExperimentalMarket, QWidget* parent)
   tools_->setSpacing(8);
   if (market_) {
     tabs_->addTab(QString());
-    tabPages_->addWidget(new MCPMarketPage(std::make_shared<MarketIconCache>(), tabPages_));
+    tabPages_->addWidget(new MCPMarketPage(std::make_shared<MarketIconCache>(networkMarketIconFetcher()), tabPages_));
   }
   column->addWidget(tabPages_, 1);
   auto* bar = new QHBoxLayout;
