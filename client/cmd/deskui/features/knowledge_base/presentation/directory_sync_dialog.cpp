@@ -157,6 +157,53 @@ QCoro::Task<void> DirectorySyncDialog::detect() {
   refresh();
 }
 
+QCoro::Task<void> DirectorySyncDialog::removeWatch(KnowledgeDirectoryWatch watch) {
+  if (state_->busy) co_return;
+  QPointer<DirectorySyncDialog> self(this);
+  const QString title = t(this, "kb.directory_sync.remove", "停止同步");
+  const QString message = t(this, "kb.directory_sync.remove_confirm", "停止同步“{path}”？已导入的文件保留在知识库中。",
+                            {{QStringLiteral("path"), QVariant(watch.directoryPath)}});
+  auto* confirm = core::widgets::AppDialog::confirmDanger(
+      this, title, message, {.confirmLabel = title, .confirmKey = QStringLiteral("kb-directory-watch-remove-confirm")});
+  const auto answer = co_await core::widgets::AppDialog::result(confirm);
+  if (!self || answer != std::optional<bool>(true) || state_->busy) co_return;
+  auto gateway = gateway_;
+  state_->busy = true;
+  state_->errorText.reset();
+  refresh();
+  std::exception_ptr failure;
+  try {
+    co_await gateway->remove(watch.watchId, watch.version);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  state_->busy = false;
+  if (failure) state_->errorText = core::services::publicErrorMessage(failure);
+  refresh();
+  if (!failure) co_await state_->load();
+}
+
+QCoro::Task<void> DirectorySyncDialog::reconcileWatch(KnowledgeDirectoryWatch watch) {
+  if (state_->busy) co_return;
+  QPointer<DirectorySyncDialog> self(this);
+  auto gateway = gateway_;
+  state_->busy = true;
+  state_->errorText.reset();
+  refresh();
+  std::exception_ptr failure;
+  try {
+    (void)co_await gateway->reconcile(watch.watchId, watch.version);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  state_->busy = false;
+  if (failure) state_->errorText = core::services::publicErrorMessage(failure);
+  refresh();
+  if (!failure) co_await state_->load();
+}
+
 void DirectorySyncDialog::refresh() {
   while (watches_->count() > 0) {
     auto* item = watches_->takeAt(0);
@@ -195,6 +242,24 @@ void DirectorySyncDialog::refresh() {
                               return healthy ? toQColor(ThemeContextX::statusVisual(w).successBackground)
                                              : toQColor(ThemeContextX::statusVisual(w).warningBackground);
                             }));
+    auto* reconcile = new QPushButton(tile);
+    reconcile->setObjectName(QStringLiteral("kb-directory-watch-reconcile-") + watch.watchId);
+    reconcile->setAccessibleName(t(this, "kb.directory_sync.reconcile", "立即同步"));
+    reconcile->setToolTip(reconcile->accessibleName());
+    core::theme::setVariant(reconcile, "variant", "text");
+    ui::setButtonIcon(reconcile, QStringLiteral("sync"), ui::primary);
+    reconcile->setEnabled(!state_->busy);
+    connect(reconcile, &QPushButton::clicked, this, [this, watch] { (void)reconcileWatch(watch); });
+    row->addWidget(reconcile);
+    auto* remove = new QPushButton(tile);
+    remove->setObjectName(QStringLiteral("kb-directory-watch-remove-") + watch.watchId);
+    remove->setAccessibleName(t(this, "kb.directory_sync.remove", "停止同步"));
+    remove->setToolTip(remove->accessibleName());
+    core::theme::setVariant(remove, "variant", "text");
+    ui::setButtonIcon(remove, QStringLiteral("delete_outline"), ui::primary);
+    remove->setEnabled(!state_->busy);
+    connect(remove, &QPushButton::clicked, this, [this, watch] { (void)removeWatch(watch); });
+    row->addWidget(remove);
     watches_->addWidget(tile);
   }
   const bool detected = state_->detection.has_value();

@@ -30,6 +30,9 @@ class DirectorySyncDialog final : public QWidget {
   [[nodiscard]] QPushButton* closeButton() const { return close_; }
   [[nodiscard]] QPushButton* saveButton() const { return save_; }
   QCoro::Task<void> detect();
+  // Asks first; reloads the list afterwards.
+  QCoro::Task<void> removeWatch(KnowledgeDirectoryWatch watch);
+  QCoro::Task<void> reconcileWatch(KnowledgeDirectoryWatch watch);
 
  signals:
   void closeRequested();

@@ -2,6 +2,8 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/router/navigation_shell.h"
+#include "core/router/router.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
@@ -17,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrl>
 
 namespace features::knowledge_base {
 
@@ -336,16 +339,31 @@ void IngestTimelineBanner::showCard(const IngestBatchProgress& progress, const T
     }
   }
 
+  auto* footer = new QHBoxLayout;
+  // The task monitor shows this base's tasks one by one.
+  auto* details = new QPushButton(ui::tr(texts, "kb.ingest.view_details", "查看详细任务"), card);
+  details->setObjectName(QStringLiteral("kb_ingest_view_details"));
+  core::theme::setVariant(details, "variant", "text");
+  ui::setButtonIcon(details, QStringLiteral("monitor"), ui::primary);
+  connect(details, &QPushButton::clicked, this, [this] {
+    for (const QWidget* at = this; at != nullptr; at = at->parentWidget()) {
+      if (const auto* shell = qobject_cast<const core::router::NavigationShell*>(at)) {
+        shell->router()->go(QStringLiteral("/task-monitor?knowledgeBaseId=") +
+                            QString::fromUtf8(QUrl::toPercentEncoding(knowledgeBaseId_)));
+        return;
+      }
+    }
+  });
+  footer->addWidget(details);
+  footer->addStretch(1);
+  column->addLayout(footer);
   if (progress.isActive()) {
-    auto* footer = new QHBoxLayout;
-    footer->addStretch(1);
     auto* cancel = new QPushButton(ui::tr(texts, "kb.ingest.cancel", "取消导入"), card);
     cancel->setObjectName(QStringLiteral("kb_ingest_cancel"));
     core::theme::setVariant(cancel, "variant", "text");
     cancel->setEnabled(!cancelling_);
     connect(cancel, &QPushButton::clicked, this, [this] { cancelBatch(); });
     footer->addWidget(cancel);
-    column->addLayout(footer);
   }
   auto* wrap = new QWidget(this);
   auto* margins = new QVBoxLayout(wrap);

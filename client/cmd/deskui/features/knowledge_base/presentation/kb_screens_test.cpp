@@ -19,6 +19,7 @@
 #include "features/knowledge_base/domain/knowledge_quick_setup.h"
 #include "features/knowledge_base/testing/fake_kb_file_gateway.h"
 #include "features/knowledge_base/testing/fake_kb_ingest_gateway.h"
+#include "core/services/public_failure.h"
 #include "features/knowledge_base/testing/fake_knowledge_base_gateway.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <grpcpp/support/status.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -150,6 +152,17 @@ TEST_F(KnowledgeScreens, SelectionSwitchesThePageToTheDetailAndBack) {
   EXPECT_EQ(find<KnowledgeBaseDetailWidget>("knowledge_base_detail"), nullptr);
   EXPECT_TRUE(find<QPushButton>("knowledge_create_header")->isVisible());
   EXPECT_EQ(page->view(), KnowledgeIndexPage::View::knowledgeBases);
+}
+
+TEST_F(KnowledgeScreens, AListWithoutAccessIsBlockedAndItsRetryReadsAgain) {
+  bases->failNext = std::make_exception_ptr(core::services::GrpcStatusError(grpc::UNAUTHENTICATED, ""));
+  put(new KnowledgeIndexPage);
+  ASSERT_NE(find<QWidget>("knowledge_list_access_block"), nullptr);
+  const int before = bases->listCalls;
+  for (auto* button : find<QWidget>("knowledge_list_access_block")->findChildren<QPushButton*>()) button->click();
+  spinFor(150);
+  EXPECT_GT(bases->listCalls, before);
+  EXPECT_NE(find<QWidget>("knowledge_card_a"), nullptr);
 }
 
 TEST_F(KnowledgeScreens, TheFilePoolReloadsOnEveryRefresh) {

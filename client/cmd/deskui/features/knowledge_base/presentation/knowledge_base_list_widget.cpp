@@ -1,5 +1,7 @@
 #include "features/knowledge_base/presentation/knowledge_base_list_widget.h"
 
+#include "core/access/access_block.h"
+#include "core/access/permission_blocked_view.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -11,6 +13,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/shimmer_loading.h"
+#include "features/identity/domain/profile_space_controller.h"
 #include "features/knowledge_base/presentation/knowledge_base_form_dialog.h"
 
 #include <QBoxLayout>
@@ -230,6 +233,20 @@ QWidget* KnowledgeBaseListWidget::buildSkeleton() {
 }
 
 QWidget* KnowledgeBaseListWidget::buildError(const core::state::AsyncError& error) {
+  // Signed out, no right to the space, or no node agent: the page says so and offers a retry.
+  if (auto* s = scope()) {
+    const auto block = core::access::AccessBlock::fromError(error.exception, text(texts_, "kb.page_title", "知识库"),
+                                                            s->read(features::identity::activeSpaceIdProvider));
+    if (block) {
+      QPointer<KnowledgeBaseListWidget> self(this);
+      auto* view = new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
+        if (self && self->scope()) self->scope()->invalidate(knowledgeBaseListProvider);
+        co_return;
+      });
+      view->setObjectName(QStringLiteral("knowledge_list_access_block"));
+      return view;
+    }
+  }
   auto* retry = new QPushButton(text(texts_, "common.retry", "重试"));
   retry->setObjectName(QStringLiteral("knowledge_list_retry"));
   core::theme::setVariant(retry, "variant", "filled");

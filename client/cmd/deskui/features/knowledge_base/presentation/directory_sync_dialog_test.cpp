@@ -1,0 +1,116 @@
+#include "features/knowledge_base/presentation/directory_sync_dialog.h"
+
+#include "core/async/event_loop.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/state/consumer.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <stdexcept>
+
+namespace features::knowledge_base {
+namespace {
+
+class ScriptedWatches final : public KBDirectoryWatchGateway {
+ public:
+  QCoro::Task<QList<KnowledgeDirectoryWatch>> list(QString) override {
+    ++lists;
+    const auto answer = watches;
+    co_return answer;
+  }
+  QCoro::Task<KnowledgeDirectoryWatch> put(bool, QString, DirectorySyncMode, QString) override {
+    co_return KnowledgeDirectoryWatch{};
+  }
+  QCoro::Task<DirectoryStorageDetection> detect(QString) override { co_return DirectoryStorageDetection{}; }
+  QCoro::Task<void> remove(QString watchId, quint64 version) override {
+    removed.append({watchId, version});
+    if (fail) throw std::runtime_error("refused");
+    watches.clear();
+    co_return;
+  }
+  QCoro::Task<KnowledgeDirectoryWatch> reconcile(QString watchId, quint64 version) override {
+    reconciled.append({watchId, version});
+    co_return watches.value(0);
+  }
+
+  QList<KnowledgeDirectoryWatch> watches{
+      {.watchId = "w1", .knowledgeBaseId = "kb1", .directoryPath = "/data/notes", .version = 4}};
+  int lists = 0;
+  bool fail = false;
+  QList<std::pair<QString, quint64>> removed;
+  QList<std::pair<QString, quint64>> reconciled;
+};
+
+class DirectorySyncDialogTest : public ::testing::Test {
+ protected:
+  DirectorySyncDialogTest() {
+    core::state::attachScope(window_, container_);
+    window_.resize(900, 700);
+    dialog_ = new DirectorySyncDialog("kb1", gateway_, &window_);
+    window_.show();
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 6; ++i) core::async::drainEvents();
+  }
+  // The shown button of watch w1 (rows of a list read again leave hidden, to be deleted).
+  QPushButton* button(const char* prefix) {
+    for (auto* b : window_.findChildren<QPushButton*>(QString::fromLatin1(prefix) + QStringLiteral("w1"))) {
+      if (b->isVisibleTo(&window_)) return b;
+    }
+    return nullptr;
+  }
+  void answerConfirmation(bool yes) {
+    auto* confirm = window_.findChild<QPushButton*>(QStringLiteral("kb-directory-watch-remove-confirm"));
+    ASSERT_NE(confirm, nullptr);
+    if (yes) {
+      confirm->click();
+    } else {
+      confirm->window()->close();
+    }
+  }
+
+  std::shared_ptr<ScriptedWatches> gateway_ = std::make_shared<ScriptedWatches>();
+  core::state::ProviderContainer container_{
+      {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())}};
+  QWidget window_;
+  DirectorySyncDialog* dialog_ = nullptr;
+};
+
+TEST_F(DirectorySyncDialogTest, AWatchIsReconciledAtItsVersionAndRemovedOnlyAfterConfirming) {
+  ASSERT_NE(button("kb-directory-watch-reconcile-"), nullptr);
+  button("kb-directory-watch-reconcile-")->click();
+  settle();
+  EXPECT_EQ(gateway_->reconciled, (QList<std::pair<QString, quint64>>{{"w1", 4}}));
+  EXPECT_EQ(gateway_->lists, 2);
+
+  auto declined = dialog_->removeWatch(gateway_->watches[0]);
+  settle();
+  answerConfirmation(false);
+  settle();
+  EXPECT_TRUE(gateway_->removed.isEmpty());
+
+  auto confirmed = dialog_->removeWatch(gateway_->watches[0]);
+  settle();
+  answerConfirmation(true);
+  settle();
+  EXPECT_EQ(gateway_->removed, (QList<std::pair<QString, quint64>>{{"w1", 4}}));
+  EXPECT_EQ(button("kb-directory-watch-remove-"), nullptr);  // the list was read again
+}
+
+TEST_F(DirectorySyncDialogTest, ARefusedRemovalIsShownAndKeepsTheWatch) {
+  gateway_->fail = true;
+  auto removal = dialog_->removeWatch(gateway_->watches[0]);
+  settle();
+  answerConfirmation(true);
+  settle();
+  EXPECT_EQ(gateway_->removed.size(), 1);
+  EXPECT_NE(button("kb-directory-watch-remove-"), nullptr);
+  EXPECT_FALSE(window_.findChild<QLabel*>("kb-directory-sync-error")->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace features::knowledge_base
