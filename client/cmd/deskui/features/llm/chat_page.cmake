@@ -26,7 +26,7 @@ deskui_test(deskui_features_llm_chat_page_render_test
     presentation/run_workspace/testing/run_workspace_demo.cpp presentation/run_workspace/testing/run_workspace_demo.h
     presentation/chat_page/chat_page_render_test.cpp
     presentation/conversation/testing/demo_thread.cpp presentation/conversation/testing/demo_thread.h
-  LIBS deskui_features_llm deskui_features_llm_run_workspace_data deskui_features_llm_session_data
+  LIBS deskui_testing_render deskui_features_llm deskui_features_llm_run_workspace_data deskui_features_llm_session_data
     deskui_features_llm_capability_data deskui_features_llm_composer_data deskui_core_async deskui_core_theme
     deskui_core_i18n)
 target_compile_definitions(deskui_features_llm_chat_page_render_test PRIVATE

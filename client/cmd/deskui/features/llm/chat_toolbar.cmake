@@ -37,7 +37,7 @@ deskui_test(deskui_features_llm_chat_toolbar_render_test
   SOURCES
     presentation/toolbar/testing/toolbar_fixture.h
     presentation/toolbar/chat_toolbar_render_test.cpp
-  LIBS deskui_features_llm_chat_toolbar deskui_features_llm_session_data deskui_features_llm_capability_data
+  LIBS deskui_testing_render deskui_features_llm_chat_toolbar deskui_features_llm_session_data deskui_features_llm_capability_data
     deskui_core_async deskui_core_theme deskui_core_i18n)
 target_compile_definitions(deskui_features_llm_chat_toolbar_render_test PRIVATE
   CHAT_TOOLBAR_RENDER_DIR="${CMAKE_BINARY_DIR}/chat_toolbar_renders")

@@ -56,14 +56,14 @@ deskui_test(deskui_features_llm_composer_render_test
   SOURCES
     presentation/composer/testing/composer_fixture.h
     presentation/composer/composer_render_test.cpp
-  LIBS deskui_features_llm_composer deskui_features_llm_composer_data deskui_features_llm_session_data
+  LIBS deskui_testing_render deskui_features_llm_composer deskui_features_llm_composer_data deskui_features_llm_session_data
     deskui_features_llm_capability_data deskui_core_async deskui_core_theme deskui_core_i18n)
 target_compile_definitions(deskui_features_llm_composer_render_test PRIVATE
   COMPOSER_RENDER_DIR="${CMAKE_BINARY_DIR}/composer_renders")
 
 deskui_test(deskui_features_llm_voice_render_test
   SOURCES presentation/voice/voice_settings_render_test.cpp
-  LIBS deskui_features_llm_composer deskui_features_llm_session_data deskui_core_async deskui_core_theme
+  LIBS deskui_testing_render deskui_features_llm_composer deskui_features_llm_session_data deskui_core_async deskui_core_theme
     deskui_core_i18n)
 target_compile_definitions(deskui_features_llm_voice_render_test PRIVATE
   VOICE_RENDER_DIR="${CMAKE_BINARY_DIR}/voice_settings_renders")

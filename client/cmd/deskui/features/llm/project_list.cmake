@@ -41,7 +41,7 @@ deskui_test(deskui_features_llm_project_list_render_test
   SOURCES
     presentation/project_list/testing/sidebar_fixture.h
     presentation/project_list/project_list_render_test.cpp
-  LIBS deskui_features_llm_project_list deskui_features_llm_session_data deskui_features_llm_capability_data
+  LIBS deskui_testing_render deskui_features_llm_project_list deskui_features_llm_session_data deskui_features_llm_capability_data
     deskui_core_async deskui_core_theme deskui_core_i18n)
 target_compile_definitions(deskui_features_llm_project_list_render_test PRIVATE
   PROJECT_LIST_RENDER_DIR="${CMAKE_BINARY_DIR}/project_list_renders")

@@ -55,7 +55,7 @@ deskui_test(deskui_features_llm_run_workspace_render_test
     presentation/run_workspace/testing/run_workspace_fixture.h
     presentation/run_workspace/testing/run_workspace_demo.cpp presentation/run_workspace/testing/run_workspace_demo.h
     presentation/run_workspace/run_workspace_render_test.cpp
-  LIBS deskui_features_llm_run_workspace deskui_features_llm_run_workspace_data deskui_features_llm_session_data
+  LIBS deskui_testing_render deskui_features_llm_run_workspace deskui_features_llm_run_workspace_data deskui_features_llm_session_data
     deskui_features_llm_capability_data deskui_core_async deskui_core_theme deskui_core_i18n corvane_proto
     deskui_protocol_common)
 target_compile_definitions(deskui_features_llm_run_workspace_render_test PRIVATE

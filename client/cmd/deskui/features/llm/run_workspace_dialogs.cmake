@@ -53,7 +53,7 @@ deskui_test(deskui_features_llm_run_workspace_dialogs_render_test
   SOURCES
     presentation/run_workspace/testing/run_workspace_dialogs_fixture.h
     presentation/run_workspace/run_workspace_dialogs_render_test.cpp
-  LIBS deskui_features_llm_run_workspace_dialogs deskui_features_llm_composer_data deskui_features_llm_session_data
+  LIBS deskui_testing_render deskui_features_llm_run_workspace_dialogs deskui_features_llm_composer_data deskui_features_llm_session_data
     deskui_features_llm_capability_data deskui_core_async deskui_core_theme deskui_core_i18n)
 target_compile_definitions(deskui_features_llm_run_workspace_dialogs_render_test PRIVATE
   RUN_WORKSPACE_DIALOG_RENDER_DIR="${CMAKE_BINARY_DIR}/run_workspace_dialog_renders")

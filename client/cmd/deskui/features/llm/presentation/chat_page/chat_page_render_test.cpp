@@ -12,6 +12,7 @@
 #include "features/llm/presentation/conversation/testing/demo_thread.h"
 #include "features/llm/presentation/run_workspace/testing/run_workspace_demo.h"
 #include "testing/accessibility_walk.h"
+#include "testing/render_gallery.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,18 +36,7 @@ bool looksDrawn(const QImage& image) {
 }
 
 void save(QWidget& host, const QString& name, const deskui_testing::AccessibilityRules& rules) {
-  const QString dir = QStringLiteral(CHAT_PAGE_RENDER_DIR);
-  QDir().mkpath(dir);
-  QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    host.render(&painter);
-  }
-  EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-  EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
-  const QStringList problems = deskui_testing::accessibilityProblems(&host, rules);
-  EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
+  deskui_testing::saveRender(host, nullptr, QStringLiteral(CHAT_PAGE_RENDER_DIR), name, rules);
 }
 
 TEST(ChatPageRender, PageStatesInBothLanguagesAndThemes) {

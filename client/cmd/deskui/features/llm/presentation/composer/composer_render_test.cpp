@@ -18,6 +18,7 @@
 #include "features/llm/presentation/skills/skill_secret_input_dialog.h"
 #include "features/media/domain/speech_input_controller.h"
 #include "testing/accessibility_walk.h"
+#include "testing/render_gallery.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,21 +40,7 @@ features::knowledge_base::KnowledgeBase pickerBase(const QString& id, const QStr
 }
 
 
-class Panel final : public QWidget {
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::scheme(this).surface));
-  }
-};
-
-bool looksDrawn(const QImage& image) {
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 4) {
-    for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
-  }
-  return colours.size() > 12;
-}
+using Panel = deskui_testing::RenderPanel;
 
 void spin(testing::ComposerHarness& h) {
   for (int i = 0; i < 6; ++i) {
@@ -75,129 +62,101 @@ SkillInfo demoSkill(const QString& id, const QString& title, SkillCategory categ
 }
 
 void save(QWidget& host, const QString& name, QWidget* dialog, const deskui_testing::AccessibilityRules& rules) {
-  const QString dir = QStringLiteral(COMPOSER_RENDER_DIR);
-  QDir().mkpath(dir);
-  QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    host.render(&painter);
-    if (dialog) {
-      dialog->render(&painter, dialog->mapTo(dialog->window(), QPoint(0, 0)), QRegion(),
-                     QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    }
-  }
-  EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-  EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
-  const QStringList problems = deskui_testing::accessibilityProblems(dialog ? dialog : &host, rules);
-  EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
+  deskui_testing::saveRender(host, dialog, QStringLiteral(COMPOSER_RENDER_DIR), name, rules);
 }
 
 TEST(ComposerRender, StatesAndDialogsInBothLanguagesAndThemes) {
-  struct Language {
-    const char* tag;
-    core::i18n::Language language;
-    QLocale locale;
-  } const languages[] = {{"zh_CN", vantrel::common::LANGUAGE_ZH_CN, QLocale(QLocale::Chinese, QLocale::China)},
-                         {"en_US", vantrel::common::LANGUAGE_EN_US, QLocale(QLocale::English, QLocale::UnitedStates)}};
-  for (const auto& language : languages) {
-    QLocale::setDefault(language.locale);
-    const auto table = core::async::blockingWait(core::i18n::I18nService::load(language.language));
-    deskui_testing::AccessibilityRules rules{.english = language.language == vantrel::common::LANGUAGE_EN_US};
-    for (auto it = table.table().begin(); it != table.table().end(); ++it) rules.textKeys.insert(it.key());
-    for (const bool dark : {false, true}) {
-      const auto family = core::theme::AppThemeFamily::aiCore;
-      auto theme = std::make_shared<const core::theme::ThemeData>(
-          dark ? core::theme::AppTheme::darkThemeFor(family, core::theme::kDefaultSeedColor)
-               : core::theme::AppTheme::lightThemeFor(family, core::theme::kDefaultSeedColor));
-      const QString suffix = QStringLiteral("%1_%2").arg(QLatin1String(language.tag),
-                                                          dark ? QStringLiteral("dark") : QStringLiteral("light"));
-      struct Shot {
-        const char* name;
-        std::function<QWidget*(QWidget& host, ChatInput& input, testing::ComposerHarness& h)> drive;
-      } const shots[] = {
-          {"composer_idle", [](QWidget&, ChatInput&, testing::ComposerHarness&) -> QWidget* { return nullptr; }},
-          {"composer_attachments",
-           [](QWidget&, ChatInput& input, testing::ComposerHarness& h) -> QWidget* {
-             auto project = *currentProjectValue(h.session.container.read(currentProjectProvider));
-             project.agentMode = AgentMode::agent;
-             project.selectedToolIds = {"kb/handbook", "kb/contracts", "web"};
-             project.selectedSkillIds = {"writer", "reviewer", "planner"};
-             h.session.container.read(currentProjectProvider.notifier()).setProject(project);
-             input.textField()->setPlainText(QStringLiteral("Summarise the attached quarterly figures"));
-             input.state()->appendAttachments(
-                 {PendingChatAttachment{"q3-figures.xlsx", "/data/q3-figures.xlsx", 48213, "application/vnd.ms-excel"},
-                  PendingChatAttachment{"Whiteboard 3.png", "/data/Whiteboard 3.png", 120000, "image/png", true},
-                  *pendingFolderAttachment("/data/reports")});
-             return nullptr;
-           }},
-          {"composer_steering",
-           [](QWidget&, ChatInput& input, testing::ComposerHarness& h) -> QWidget* {
-             h.session.container.read(isGeneratingProvider.notifier()).setState(true);
-             h.session.container.read(activeExecutionRunIdProvider.notifier()).setState(QString("run-7"));
-             input.textField()->setPlainText(QStringLiteral("Focus on the second table"));
-             return nullptr;
-           }},
-          {"dialog_skill_secret",
-           [](QWidget& host, ChatInput&, testing::ComposerHarness&) -> QWidget* {
-             auto* dialog = new SkillSecretInputDialog(
-                 &host, {SkillSecretInputRequirement{"mailer", "Mail sender", "smtp", "SMTP password", "SMTP_PASSWORD",
-                                                     "scripts/send_mail.py", QByteArray(32, '\x5a'), false},
-                         SkillSecretInputRequirement{"mailer", "Mail sender", "sig", "Signature key", "SIGNATURE_KEY",
-                                                     "scripts/sign.py", QByteArray(32, '\x1c'), true}});
-             dialog->open();
-             return dialog;
-           }},
-          {"dialog_skill_picker",
-           [](QWidget& host, ChatInput&, testing::ComposerHarness& h) -> QWidget* {
-             h.skills.skills = {demoSkill("writer", "Technical writer", SkillCategory::role, 1800, true),
-                                demoSkill("finance", "Finance basics", SkillCategory::domain, 2600, false),
-                                demoSkill("review", "Code review checklist", SkillCategory::workflow, 1200, false),
-                                demoSkill("style", "C++ style rules", SkillCategory::coding, 3400, true)};
-             core::async::blockingWait(h.session.container.read(availableSkillsProvider.notifier()).load());
-             auto project = *currentProjectValue(h.session.container.read(currentProjectProvider));
-             project.selectedSkillIds = {"writer", "style"};
-             h.session.container.read(currentProjectProvider.notifier()).setProject(project);
-             auto* dialog = new SkillPickerDialog(&host, "p1");
-             dialog->open();
-             return dialog;
-           }},
-          {"dialog_knowledge_bases",
-           [](QWidget& host, ChatInput&, testing::ComposerHarness&) -> QWidget* {
-             auto* dialog = new KnowledgeBasePickerDialog(
-                 &host,
-                 {pickerBase("handbook", "Employee handbook", "Policies and benefits", {"HR", "policy"}, 42),
-                  pickerBase("contracts", "Contracts 2026", "", {"legal"}, 17),
-                  pickerBase("research", "Market research", "Surveys and interviews", {}, 8)},
-                 {"handbook"});
-             dialog->open();
-             return dialog;
-           }},
-      };
-      for (const auto& shot : shots) {
-        testing::ComposerHarness h;
-        h.openThread();
-        core::state::ProviderContainer scope(
-            h.session.container,
-            {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table)),
-             media::speechInputControllerProvider.overrideWithValue(std::shared_ptr<media::SpeechInputController>())});
-        Panel host;
-        core::theme::ThemeScope::set(&host, theme);
-        core::state::attachScope(host, scope);
-        auto* column = new QVBoxLayout(&host);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addStretch(1);
-        auto* input = new ChatInput();
-        column->addWidget(input);
-        host.resize(960, 640);
-        host.show();
-        spin(h);
-        QWidget* dialog = shot.drive(host, *input, h);
-        spin(h);
-        save(host, QString::fromLatin1(shot.name) + QLatin1Char('_') + suffix, dialog, rules);
-        if (dialog) dialog->deleteLater();
-        spin(h);
-      }
+  for (const auto& look : deskui_testing::renderLooks()) {
+    QLocale::setDefault(look.locale);
+    const auto& table = look.table;
+    const auto& rules = look.rules;
+    const auto& theme = look.theme;
+    const QString& suffix = look.suffix;
+    struct Shot {
+      const char* name;
+      std::function<QWidget*(QWidget& host, ChatInput& input, testing::ComposerHarness& h)> drive;
+    } const shots[] = {
+        {"composer_idle", [](QWidget&, ChatInput&, testing::ComposerHarness&) -> QWidget* { return nullptr; }},
+        {"composer_attachments",
+         [](QWidget&, ChatInput& input, testing::ComposerHarness& h) -> QWidget* {
+           auto project = *currentProjectValue(h.session.container.read(currentProjectProvider));
+           project.agentMode = AgentMode::agent;
+           project.selectedToolIds = {"kb/handbook", "kb/contracts", "web"};
+           project.selectedSkillIds = {"writer", "reviewer", "planner"};
+           h.session.container.read(currentProjectProvider.notifier()).setProject(project);
+           input.textField()->setPlainText(QStringLiteral("Summarise the attached quarterly figures"));
+           input.state()->appendAttachments(
+               {PendingChatAttachment{"q3-figures.xlsx", "/data/q3-figures.xlsx", 48213, "application/vnd.ms-excel"},
+                PendingChatAttachment{"Whiteboard 3.png", "/data/Whiteboard 3.png", 120000, "image/png", true},
+                *pendingFolderAttachment("/data/reports")});
+           return nullptr;
+         }},
+        {"composer_steering",
+         [](QWidget&, ChatInput& input, testing::ComposerHarness& h) -> QWidget* {
+           h.session.container.read(isGeneratingProvider.notifier()).setState(true);
+           h.session.container.read(activeExecutionRunIdProvider.notifier()).setState(QString("run-7"));
+           input.textField()->setPlainText(QStringLiteral("Focus on the second table"));
+           return nullptr;
+         }},
+        {"dialog_skill_secret",
+         [](QWidget& host, ChatInput&, testing::ComposerHarness&) -> QWidget* {
+           auto* dialog = new SkillSecretInputDialog(
+               &host, {SkillSecretInputRequirement{"mailer", "Mail sender", "smtp", "SMTP password", "SMTP_PASSWORD",
+                                                   "scripts/send_mail.py", QByteArray(32, '\x5a'), false},
+                       SkillSecretInputRequirement{"mailer", "Mail sender", "sig", "Signature key", "SIGNATURE_KEY",
+                                                   "scripts/sign.py", QByteArray(32, '\x1c'), true}});
+           dialog->open();
+           return dialog;
+         }},
+        {"dialog_skill_picker",
+         [](QWidget& host, ChatInput&, testing::ComposerHarness& h) -> QWidget* {
+           h.skills.skills = {demoSkill("writer", "Technical writer", SkillCategory::role, 1800, true),
+                              demoSkill("finance", "Finance basics", SkillCategory::domain, 2600, false),
+                              demoSkill("review", "Code review checklist", SkillCategory::workflow, 1200, false),
+                              demoSkill("style", "C++ style rules", SkillCategory::coding, 3400, true)};
+           core::async::blockingWait(h.session.container.read(availableSkillsProvider.notifier()).load());
+           auto project = *currentProjectValue(h.session.container.read(currentProjectProvider));
+           project.selectedSkillIds = {"writer", "style"};
+           h.session.container.read(currentProjectProvider.notifier()).setProject(project);
+           auto* dialog = new SkillPickerDialog(&host, "p1");
+           dialog->open();
+           return dialog;
+         }},
+        {"dialog_knowledge_bases",
+         [](QWidget& host, ChatInput&, testing::ComposerHarness&) -> QWidget* {
+           auto* dialog = new KnowledgeBasePickerDialog(
+               &host,
+               {pickerBase("handbook", "Employee handbook", "Policies and benefits", {"HR", "policy"}, 42),
+                pickerBase("contracts", "Contracts 2026", "", {"legal"}, 17),
+                pickerBase("research", "Market research", "Surveys and interviews", {}, 8)},
+               {"handbook"});
+           dialog->open();
+           return dialog;
+         }},
+    };
+    for (const auto& shot : shots) {
+      testing::ComposerHarness h;
+      h.openThread();
+      core::state::ProviderContainer scope(
+          h.session.container,
+          {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table)),
+           media::speechInputControllerProvider.overrideWithValue(std::shared_ptr<media::SpeechInputController>())});
+      Panel host;
+      core::theme::ThemeScope::set(&host, theme);
+      core::state::attachScope(host, scope);
+      auto* column = new QVBoxLayout(&host);
+      column->setContentsMargins(0, 0, 0, 0);
+      column->addStretch(1);
+      auto* input = new ChatInput();
+      column->addWidget(input);
+      host.resize(960, 640);
+      host.show();
+      spin(h);
+      QWidget* dialog = shot.drive(host, *input, h);
+      spin(h);
+      save(host, QString::fromLatin1(shot.name) + QLatin1Char('_') + suffix, dialog, rules);
+      if (dialog) dialog->deleteLater();
+      spin(h);
     }
   }
   QLocale::setDefault(QLocale::c());

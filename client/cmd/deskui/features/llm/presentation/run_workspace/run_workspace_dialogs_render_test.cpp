@@ -19,6 +19,7 @@
 #include "features/llm/presentation/run_workspace/thread_collaboration_activity.h"
 #include "features/llm/presentation/run_workspace/thread_collaboration_dialog.h"
 #include "testing/accessibility_walk.h"
+#include "testing/render_gallery.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,39 +36,10 @@
 namespace features::llm {
 namespace {
 
-class Panel final : public QWidget {
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::scheme(this).surface));
-  }
-};
-
-bool looksDrawn(const QImage& image) {
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 4) {
-    for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
-  }
-  return colours.size() > 12;
-}
+using Panel = deskui_testing::RenderPanel;
 
 void save(QWidget& host, const QString& name, QWidget* dialog, const deskui_testing::AccessibilityRules& rules) {
-  const QString dir = QStringLiteral(RUN_WORKSPACE_DIALOG_RENDER_DIR);
-  QDir().mkpath(dir);
-  QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    host.render(&painter);
-    if (dialog) {
-      dialog->render(&painter, dialog->mapTo(dialog->window(), QPoint(0, 0)), QRegion(),
-                     QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    }
-  }
-  EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-  EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
-  const QStringList problems = deskui_testing::accessibilityProblems(dialog ? dialog : &host, rules);
-  EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
+  deskui_testing::saveRender(host, dialog, QStringLiteral(RUN_WORKSPACE_DIALOG_RENDER_DIR), name, rules);
 }
 
 GoalRuntime demoGoal() {
@@ -150,134 +122,121 @@ const QList<RunPlanRevisionSummary> kRevisions{
                         .summary = "Two steps replaced, one step kept."}}};
 
 TEST(RunWorkspaceDialogsRender, EveryDialogInBothLanguagesAndThemes) {
-  struct Language {
-    const char* tag;
-    core::i18n::Language language;
-    QLocale locale;
-  } const languages[] = {{"zh_CN", vantrel::common::LANGUAGE_ZH_CN, QLocale(QLocale::Chinese, QLocale::China)},
-                         {"en_US", vantrel::common::LANGUAGE_EN_US, QLocale(QLocale::English, QLocale::UnitedStates)}};
-  for (const auto& language : languages) {
-    QLocale::setDefault(language.locale);
-    const auto table = core::async::blockingWait(core::i18n::I18nService::load(language.language));
-    deskui_testing::AccessibilityRules rules{.english = language.language == vantrel::common::LANGUAGE_EN_US};
-    for (auto it = table.table().begin(); it != table.table().end(); ++it) rules.textKeys.insert(it.key());
-    for (const bool dark : {false, true}) {
-      const auto family = core::theme::AppThemeFamily::aiCore;
-      auto theme = std::make_shared<const core::theme::ThemeData>(
-          dark ? core::theme::AppTheme::darkThemeFor(family, core::theme::kDefaultSeedColor)
-               : core::theme::AppTheme::lightThemeFor(family, core::theme::kDefaultSeedColor));
-      const QString suffix = QStringLiteral("%1_%2").arg(QLatin1String(language.tag),
-                                                          dark ? QStringLiteral("dark") : QStringLiteral("light"));
-      using Drive = std::function<QWidget*(QWidget& host, testing::DialogHarness& h)>;
-      struct Shot {
-        const char* name;
-        Drive drive;
-      } const shots[] = {
-          {"goal_control",
-           [](QWidget& host, testing::DialogHarness& h) -> QWidget* {
-             auto* column = static_cast<QVBoxLayout*>(host.layout());
-             auto* none = new GoalComposerControl(false, &host);
-             column->addWidget(none);
-             h.session.container.read(selectedGoalIdProvider.notifier()).setState(QString("g-launch"));
-             return nullptr;
-           }},
-          {"goal_editor_create",
-           [](QWidget& host, testing::DialogHarness&) -> QWidget* {
-             auto* dialog = new GoalEditorDialog(&host, std::nullopt);
-             dialog->open();
-             return dialog;
-           }},
-          {"goal_editor_edit",
-           [](QWidget& host, testing::DialogHarness&) -> QWidget* {
-             auto* dialog = new GoalEditorDialog(&host, demoGoal());
-             dialog->open();
-             return dialog;
-           }},
-          {"goal_completion",
-           [](QWidget& host, testing::DialogHarness&) -> QWidget* {
-             auto* dialog = new GoalCompletionDialog(&host, demoGoal());
-             dialog->open();
-             return dialog;
-           }},
-          {"run_guidance",
-           [](QWidget& host, testing::DialogHarness&) -> QWidget* {
-             auto* dialog = new RunGuidanceDialog(&host);
-             dialog->setSameMachine(true);
-             dialog->textField()->setPlainText("Use last year's pricing table instead of the survey.");
-             dialog->toggleAttachmentPanel();
-             dialog->appendAttachments({PendingChatAttachment{"pricing-2026.xlsx", "/data/pricing-2026.xlsx", 48213,
-                                                              "application/vnd.ms-excel"}});
-             dialog->setMode(RunGuidanceRuntimeMode::afterCurrentStep);
-             dialog->open();
-             return dialog;
-           }},
-          {"plan_revisions",
-           [](QWidget& host, testing::DialogHarness&) -> QWidget* {
-             auto flow = showRunPlanRevisionDialog(&host, "run-41");
-             (void)flow;
-             return host.findChild<QDialog*>("llm_run_plan_history_dialog");
-           }},
-          {"checkpoints",
-           [](QWidget& host, testing::DialogHarness& h) -> QWidget* {
-             ChatProject project;
-             project.id = "p1";
-             project.threadId = "t1";
-             auto flow = ThreadCheckpointDialog::show(&host, project);
-             (void)flow;
-             h.settle();
-             return host.findChild<ThreadCheckpointDialog*>();
-           }},
-          {"checkpoint_preview",
-           [](QWidget& host, testing::DialogHarness& h) -> QWidget* {
-             ChatProject project;
-             project.id = "p1";
-             project.threadId = "t1";
-             auto flow = ThreadCheckpointDialog::show(&host, project);
-             (void)flow;
-             h.settle();
-             auto* dialog = host.findChild<ThreadCheckpointDialog*>();
-             auto preview = dialog->preview(h.checkpoints.checkpoints[1]);
-             (void)preview;
-             h.settle();
-             return dialog->findChild<QDialog*>("llm_checkpoint_preview_dialog");
-           }},
-          {"collaboration",
-           [](QWidget& host, testing::DialogHarness& h) -> QWidget* {
-             ChatProject project;
-             project.id = "p1";
-             project.threadId = "t1";
-             auto flow = ThreadCollaborationDialog::show(&host, project);
-             (void)flow;
-             h.settle();
-             auto* dialog = host.findChild<ThreadCollaborationDialog*>();
-             dialog->activity()->setExpanded(true);
-             dialog->chooseTarget("t2");
-             dialog->messageField()->setPlainText("Please add the enterprise tier to the table.");
-             return dialog;
-           }},
-      };
-      for (const auto& shot : shots) {
-        testing::DialogHarness h({runPlanRevisionHistoryProvider("run-41").overrideWithValue(kRevisions)});
-        seed(h);
-        h.openProject();
-        core::state::ProviderContainer scope(
-            h.session.container,
-            {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table))});
-        Panel host;
-        core::theme::ThemeScope::set(&host, theme);
-        core::state::attachScope(host, scope);
-        auto* column = new QVBoxLayout(&host);
-        column->setContentsMargins(24, 24, 24, 24);
-        host.resize(1100, 780);
-        host.show();
-        h.settle();
-        QWidget* dialog = shot.drive(host, h);
-        column->addStretch(1);
-        h.settle();
-        save(host, QString::fromLatin1(shot.name) + QLatin1Char('_') + suffix, dialog, rules);
-        if (dialog) dialog->deleteLater();
-        h.settle();
-      }
+  for (const auto& look : deskui_testing::renderLooks()) {
+    QLocale::setDefault(look.locale);
+    const auto& table = look.table;
+    const auto& rules = look.rules;
+    const auto& theme = look.theme;
+    const QString& suffix = look.suffix;
+    using Drive = std::function<QWidget*(QWidget& host, testing::DialogHarness& h)>;
+    struct Shot {
+      const char* name;
+      Drive drive;
+    } const shots[] = {
+        {"goal_control",
+         [](QWidget& host, testing::DialogHarness& h) -> QWidget* {
+           auto* column = static_cast<QVBoxLayout*>(host.layout());
+           auto* none = new GoalComposerControl(false, &host);
+           column->addWidget(none);
+           h.session.container.read(selectedGoalIdProvider.notifier()).setState(QString("g-launch"));
+           return nullptr;
+         }},
+        {"goal_editor_create",
+         [](QWidget& host, testing::DialogHarness&) -> QWidget* {
+           auto* dialog = new GoalEditorDialog(&host, std::nullopt);
+           dialog->open();
+           return dialog;
+         }},
+        {"goal_editor_edit",
+         [](QWidget& host, testing::DialogHarness&) -> QWidget* {
+           auto* dialog = new GoalEditorDialog(&host, demoGoal());
+           dialog->open();
+           return dialog;
+         }},
+        {"goal_completion",
+         [](QWidget& host, testing::DialogHarness&) -> QWidget* {
+           auto* dialog = new GoalCompletionDialog(&host, demoGoal());
+           dialog->open();
+           return dialog;
+         }},
+        {"run_guidance",
+         [](QWidget& host, testing::DialogHarness&) -> QWidget* {
+           auto* dialog = new RunGuidanceDialog(&host);
+           dialog->setSameMachine(true);
+           dialog->textField()->setPlainText("Use last year's pricing table instead of the survey.");
+           dialog->toggleAttachmentPanel();
+           dialog->appendAttachments({PendingChatAttachment{"pricing-2026.xlsx", "/data/pricing-2026.xlsx", 48213,
+                                                            "application/vnd.ms-excel"}});
+           dialog->setMode(RunGuidanceRuntimeMode::afterCurrentStep);
+           dialog->open();
+           return dialog;
+         }},
+        {"plan_revisions",
+         [](QWidget& host, testing::DialogHarness&) -> QWidget* {
+           auto flow = showRunPlanRevisionDialog(&host, "run-41");
+           (void)flow;
+           return host.findChild<QDialog*>("llm_run_plan_history_dialog");
+         }},
+        {"checkpoints",
+         [](QWidget& host, testing::DialogHarness& h) -> QWidget* {
+           ChatProject project;
+           project.id = "p1";
+           project.threadId = "t1";
+           auto flow = ThreadCheckpointDialog::show(&host, project);
+           (void)flow;
+           h.settle();
+           return host.findChild<ThreadCheckpointDialog*>();
+         }},
+        {"checkpoint_preview",
+         [](QWidget& host, testing::DialogHarness& h) -> QWidget* {
+           ChatProject project;
+           project.id = "p1";
+           project.threadId = "t1";
+           auto flow = ThreadCheckpointDialog::show(&host, project);
+           (void)flow;
+           h.settle();
+           auto* dialog = host.findChild<ThreadCheckpointDialog*>();
+           auto preview = dialog->preview(h.checkpoints.checkpoints[1]);
+           (void)preview;
+           h.settle();
+           return dialog->findChild<QDialog*>("llm_checkpoint_preview_dialog");
+         }},
+        {"collaboration",
+         [](QWidget& host, testing::DialogHarness& h) -> QWidget* {
+           ChatProject project;
+           project.id = "p1";
+           project.threadId = "t1";
+           auto flow = ThreadCollaborationDialog::show(&host, project);
+           (void)flow;
+           h.settle();
+           auto* dialog = host.findChild<ThreadCollaborationDialog*>();
+           dialog->activity()->setExpanded(true);
+           dialog->chooseTarget("t2");
+           dialog->messageField()->setPlainText("Please add the enterprise tier to the table.");
+           return dialog;
+         }},
+    };
+    for (const auto& shot : shots) {
+      testing::DialogHarness h({runPlanRevisionHistoryProvider("run-41").overrideWithValue(kRevisions)});
+      seed(h);
+      h.openProject();
+      core::state::ProviderContainer scope(
+          h.session.container,
+          {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table))});
+      Panel host;
+      core::theme::ThemeScope::set(&host, theme);
+      core::state::attachScope(host, scope);
+      auto* column = new QVBoxLayout(&host);
+      column->setContentsMargins(24, 24, 24, 24);
+      host.resize(1100, 780);
+      host.show();
+      h.settle();
+      QWidget* dialog = shot.drive(host, h);
+      column->addStretch(1);
+      h.settle();
+      save(host, QString::fromLatin1(shot.name) + QLatin1Char('_') + suffix, dialog, rules);
+      if (dialog) dialog->deleteLater();
+      h.settle();
     }
   }
   QLocale::setDefault(QLocale::c());

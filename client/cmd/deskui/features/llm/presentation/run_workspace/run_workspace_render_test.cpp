@@ -13,6 +13,7 @@
 #include "features/llm/presentation/run_workspace/run_workspace_widgets.h"
 #include "features/llm/presentation/run_workspace/testing/run_workspace_demo.h"
 #include "testing/accessibility_walk.h"
+#include "testing/render_gallery.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -32,14 +33,6 @@
 namespace features::llm::run_workspace {
 namespace {
 
-bool looksDrawn(const QImage& image) {
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 4) {
-    for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
-  }
-  return colours.size() > 12;
-}
-
 // Lets the content grow to its full height so that one picture shows all of it.
 void unfold(QWidget& host, RunWorkspacePanel& panel) {
   auto* scroll = panel.findChild<QScrollArea*>(QStringLiteral("llm-run-workspace-content"));
@@ -49,22 +42,7 @@ void unfold(QWidget& host, RunWorkspacePanel& panel) {
 }
 
 void save(QWidget& host, const QString& name, const deskui_testing::AccessibilityRules& rules, QWidget* dialog = nullptr) {
-  const QString dir = QStringLiteral(RUN_WORKSPACE_RENDER_DIR);
-  QDir().mkpath(dir);
-  QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    host.render(&painter);
-    if (dialog) {
-      dialog->render(&painter, dialog->mapTo(dialog->window(), QPoint(0, 0)), QRegion(),
-                     QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    }
-  }
-  EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-  EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
-  const QStringList problems = deskui_testing::accessibilityProblems(dialog ? dialog : &host, rules);
-  EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
+  deskui_testing::saveRender(host, dialog, QStringLiteral(RUN_WORKSPACE_RENDER_DIR), name, rules);
 }
 
 void spin(testing::RunWorkspaceHarness& h) {
@@ -75,112 +53,99 @@ void spin(testing::RunWorkspaceHarness& h) {
 }
 
 TEST(RunWorkspaceRender, PanelStatesInBothLanguagesAndThemes) {
-  struct Language {
-    const char* tag;
-    core::i18n::Language language;
-    QLocale locale;
-  } const languages[] = {{"zh_CN", vantrel::common::LANGUAGE_ZH_CN, QLocale(QLocale::Chinese, QLocale::China)},
-                         {"en_US", vantrel::common::LANGUAGE_EN_US, QLocale(QLocale::English, QLocale::UnitedStates)}};
-  for (const auto& language : languages) {
-    QLocale::setDefault(language.locale);
-    const auto table = core::async::blockingWait(core::i18n::I18nService::load(language.language));
-    deskui_testing::AccessibilityRules rules{.english = language.language == vantrel::common::LANGUAGE_EN_US};
-    for (auto it = table.table().begin(); it != table.table().end(); ++it) rules.textKeys.insert(it.key());
-    for (const bool dark : {false, true}) {
-      const auto family = core::theme::AppThemeFamily::aiCore;
-      auto theme = std::make_shared<const core::theme::ThemeData>(
-          dark ? core::theme::AppTheme::darkThemeFor(family, core::theme::kDefaultSeedColor)
-               : core::theme::AppTheme::lightThemeFor(family, core::theme::kDefaultSeedColor));
-      const QString suffix = QStringLiteral("%1_%2").arg(QLatin1String(language.tag),
-                                                          dark ? QStringLiteral("dark") : QStringLiteral("light"));
-      struct Shot {
-        const char* name;
-        int width;
-        std::function<void(testing::RunWorkspaceHarness&, RunWorkspacePanel&)> drive;
-      } const shots[] = {
-          {"panel", 560, [](testing::RunWorkspaceHarness&, RunWorkspacePanel&) {}},
-          {"panel_expanded", 640,
-           [](testing::RunWorkspaceHarness&, RunWorkspacePanel& panel) {
-             for (auto* entry : panel.findChildren<CollapsibleEntry*>()) entry->setExpanded(true);
-           }},
-          {"panel_collapsed", 560,
-           [](testing::RunWorkspaceHarness&, RunWorkspacePanel& panel) {
-             panel.findChild<QToolButton*>(QStringLiteral("llm-run-workspace-collapse"))->click();
-           }},
-          {"panel_narrow", 380, [](testing::RunWorkspaceHarness&, RunWorkspacePanel&) {}},
-          {"panel_error", 560,
-           [](testing::RunWorkspaceHarness& h, RunWorkspacePanel&) {
-             h.data->workspaceFails = true;
-             h.session.container.invalidate(currentRunWorkspaceProvider);
-           }},
-      };
-      for (const auto& shot : shots) {
-        testing::RunWorkspaceHarness h;
-        testing::fillDemoRun(*h.data, h.session.clock.now());
-        core::state::ProviderContainer scope(
-            h.session.container,
-            {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table))});
-        QWidget host;
-        core::theme::ThemeScope::set(&host, theme);
-        core::state::attachScope(host, scope);
-        auto* column = new QVBoxLayout(&host);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto* panel = new RunWorkspacePanel(&host);
-        column->addWidget(panel);
-        host.resize(shot.width, 900);
-        host.show();
-        spin(h);
-        shot.drive(h, *panel);
-        spin(h);
-        unfold(host, *panel);
-        spin(h);
-        // The public failure text of a client-side fault is the connection core's own, in Chinese only.
-        deskui_testing::AccessibilityRules shotRules = rules;
-        if (QLatin1String(shot.name) == QLatin1String("panel_error")) shotRules.english = false;
-        save(host, QString::fromLatin1(shot.name) + QLatin1Char('_') + suffix, shotRules);
+  for (const auto& look : deskui_testing::renderLooks()) {
+    QLocale::setDefault(look.locale);
+    const auto& table = look.table;
+    const auto& rules = look.rules;
+    const auto& theme = look.theme;
+    const QString& suffix = look.suffix;
+    struct Shot {
+      const char* name;
+      int width;
+      std::function<void(testing::RunWorkspaceHarness&, RunWorkspacePanel&)> drive;
+    } const shots[] = {
+        {"panel", 560, [](testing::RunWorkspaceHarness&, RunWorkspacePanel&) {}},
+        {"panel_expanded", 640,
+         [](testing::RunWorkspaceHarness&, RunWorkspacePanel& panel) {
+           for (auto* entry : panel.findChildren<CollapsibleEntry*>()) entry->setExpanded(true);
+         }},
+        {"panel_collapsed", 560,
+         [](testing::RunWorkspaceHarness&, RunWorkspacePanel& panel) {
+           panel.findChild<QToolButton*>(QStringLiteral("llm-run-workspace-collapse"))->click();
+         }},
+        {"panel_narrow", 380, [](testing::RunWorkspaceHarness&, RunWorkspacePanel&) {}},
+        {"panel_error", 560,
+         [](testing::RunWorkspaceHarness& h, RunWorkspacePanel&) {
+           h.data->workspaceFails = true;
+           h.session.container.invalidate(currentRunWorkspaceProvider);
+         }},
+    };
+    for (const auto& shot : shots) {
+      testing::RunWorkspaceHarness h;
+      testing::fillDemoRun(*h.data, h.session.clock.now());
+      core::state::ProviderContainer scope(
+          h.session.container,
+          {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table))});
+      QWidget host;
+      core::theme::ThemeScope::set(&host, theme);
+      core::state::attachScope(host, scope);
+      auto* column = new QVBoxLayout(&host);
+      column->setContentsMargins(0, 0, 0, 0);
+      auto* panel = new RunWorkspacePanel(&host);
+      column->addWidget(panel);
+      host.resize(shot.width, 900);
+      host.show();
+      spin(h);
+      shot.drive(h, *panel);
+      spin(h);
+      unfold(host, *panel);
+      spin(h);
+      // The public failure text of a client-side fault is the connection core's own, in Chinese only.
+      deskui_testing::AccessibilityRules shotRules = rules;
+      if (QLatin1String(shot.name) == QLatin1String("panel_error")) shotRules.english = false;
+      save(host, QString::fromLatin1(shot.name) + QLatin1Char('_') + suffix, shotRules);
+    }
+    // The two dialogs the tiles open, over the panel.
+    struct DialogShot {
+      const char* name;
+      const char* key;
+      std::function<void(QWidget*)> open;
+    } const dialogs[] = {
+        {"dialog_sub_agent_guidance", "llm_guide_sub_agent_dialog",
+         [](QWidget* context) { (void)showRunSubAgentGuidanceDialog(context); }},
+        {"dialog_memory_correction", "llm_project_memory_correction_dialog",
+         [](QWidget* context) {
+           ProjectMemory memory;
+           memory.itemId = QStringLiteral("mem-2");
+           memory.text = QStringLiteral("Reports use the company's blue chart palette");
+           (void)showProjectMemoryCorrectionDialog(context, memory);
+         }},
+    };
+    for (const auto& shot : dialogs) {
+      testing::RunWorkspaceHarness h;
+      testing::fillDemoRun(*h.data, h.session.clock.now());
+      core::state::ProviderContainer scope(
+          h.session.container,
+          {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table))});
+      QWidget host;
+      core::theme::ThemeScope::set(&host, theme);
+      core::state::attachScope(host, scope);
+      auto* column = new QVBoxLayout(&host);
+      column->setContentsMargins(0, 0, 0, 0);
+      column->addWidget(new RunWorkspacePanel(&host));
+      host.resize(720, 760);
+      host.show();
+      spin(h);
+      shot.open(&host);
+      spin(h);
+      QWidget* dialog = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String(shot.key) && w->isVisible()) dialog = w;
       }
-      // The two dialogs the tiles open, over the panel.
-      struct DialogShot {
-        const char* name;
-        const char* key;
-        std::function<void(QWidget*)> open;
-      } const dialogs[] = {
-          {"dialog_sub_agent_guidance", "llm_guide_sub_agent_dialog",
-           [](QWidget* context) { (void)showRunSubAgentGuidanceDialog(context); }},
-          {"dialog_memory_correction", "llm_project_memory_correction_dialog",
-           [](QWidget* context) {
-             ProjectMemory memory;
-             memory.itemId = QStringLiteral("mem-2");
-             memory.text = QStringLiteral("Reports use the company's blue chart palette");
-             (void)showProjectMemoryCorrectionDialog(context, memory);
-           }},
-      };
-      for (const auto& shot : dialogs) {
-        testing::RunWorkspaceHarness h;
-        testing::fillDemoRun(*h.data, h.session.clock.now());
-        core::state::ProviderContainer scope(
-            h.session.container,
-            {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table))});
-        QWidget host;
-        core::theme::ThemeScope::set(&host, theme);
-        core::state::attachScope(host, scope);
-        auto* column = new QVBoxLayout(&host);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new RunWorkspacePanel(&host));
-        host.resize(720, 760);
-        host.show();
-        spin(h);
-        shot.open(&host);
-        spin(h);
-        QWidget* dialog = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-          if (w->objectName() == QLatin1String(shot.key) && w->isVisible()) dialog = w;
-        }
-        ASSERT_NE(dialog, nullptr) << shot.name;
-        save(host, QString::fromLatin1(shot.name) + QLatin1Char('_') + suffix, rules, dialog);
-        static_cast<QDialog*>(dialog)->reject();
-        spin(h);
-      }
+      ASSERT_NE(dialog, nullptr) << shot.name;
+      save(host, QString::fromLatin1(shot.name) + QLatin1Char('_') + suffix, rules, dialog);
+      static_cast<QDialog*>(dialog)->reject();
+      spin(h);
     }
   }
   QLocale::setDefault(QLocale::c());

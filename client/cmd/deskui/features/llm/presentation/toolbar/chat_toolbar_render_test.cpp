@@ -16,6 +16,7 @@
 #include "features/llm/presentation/toolbar/llm_chat_toolbar.h"
 #include "features/llm/presentation/toolbar/testing/toolbar_fixture.h"
 #include "testing/accessibility_walk.h"
+#include "testing/render_gallery.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,39 +30,10 @@
 namespace features::llm {
 namespace {
 
-class Panel final : public QWidget {
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::scheme(this).surface));
-  }
-};
-
-bool looksDrawn(const QImage& image) {
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 4) {
-    for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
-  }
-  return colours.size() > 12;
-}
+using Panel = deskui_testing::RenderPanel;
 
 void save(QWidget& host, const QString& name, QWidget* dialog, const deskui_testing::AccessibilityRules& rules) {
-  const QString dir = QStringLiteral(CHAT_TOOLBAR_RENDER_DIR);
-  QDir().mkpath(dir);
-  QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    host.render(&painter);
-    if (dialog) {
-      dialog->render(&painter, dialog->mapTo(dialog->window(), QPoint(0, 0)), QRegion(),
-                     QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    }
-  }
-  EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-  EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
-  const QStringList problems = deskui_testing::accessibilityProblems(dialog ? dialog : &host, rules);
-  EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
+  deskui_testing::saveRender(host, dialog, QStringLiteral(CHAT_TOOLBAR_RENDER_DIR), name, rules);
 }
 
 ProviderDetail provider(const QString& id, const QString& preset, const QString& name, const QString& model,
@@ -105,115 +77,103 @@ ChatProject demoProject() {
 }
 
 TEST(ChatToolbarRender, ToolbarPanelAndDialogsInBothLanguagesAndThemes) {
-  struct Language {
-    const char* tag;
-    core::i18n::Language language;
-    QLocale locale;
-  } const languages[] = {{"zh_CN", vantrel::common::LANGUAGE_ZH_CN, QLocale(QLocale::Chinese, QLocale::China)},
-                         {"en_US", vantrel::common::LANGUAGE_EN_US, QLocale(QLocale::English, QLocale::UnitedStates)}};
   const QList<ProviderDetail> providers = {
       provider("deepseek-1", "deepseek", "DeepSeek", "deepseek-chat", DataProcessingBoundary::cloud),
       provider("ollama-1", "ollama", "Ollama", "qwen2.5:7b", DataProcessingBoundary::localDevice),
       provider("openai-1", "openai", "OpenAI", "gpt-4o", DataProcessingBoundary::cloud)};
-  for (const auto& language : languages) {
-    QLocale::setDefault(language.locale);
-    const auto table = core::async::blockingWait(core::i18n::I18nService::load(language.language));
-    deskui_testing::AccessibilityRules rules{.english = language.language == vantrel::common::LANGUAGE_EN_US};
-    for (auto it = table.table().begin(); it != table.table().end(); ++it) rules.textKeys.insert(it.key());
-    for (const bool dark : {false, true}) {
-      auto theme = std::make_shared<const core::theme::ThemeData>(
-          dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
-               : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
-      const QString suffix = QStringLiteral("%1_%2").arg(QLatin1String(language.tag),
-                                                          dark ? QStringLiteral("dark") : QStringLiteral("light"));
-      struct Shot {
-        const char* name;
-        int width;
-        std::function<QWidget*(QWidget& host)> drive;
-      } const shots[] = {
-          {"toolbar_wide", 1180, [](QWidget&) -> QWidget* { return nullptr; }},
-          {"toolbar_narrow", 720, [](QWidget&) -> QWidget* { return nullptr; }},
-          {"dialog_diagnostic_export", 1000,
-           [](QWidget& host) -> QWidget* {
-             auto* d = new DiagnosticExportDialog(&host);
-             d->open();
-             return d;
-           }},
-          {"dialog_chat_settings", 1000,
-           [](QWidget& host) -> QWidget* {
-             auto* d = new ChatSettingsDialog(&host, demoProject());
-             d->open();
-             return d;
-           }},
-          {"dialog_project_inbox", 1000,
-           [](QWidget& host) -> QWidget* {
-             auto* d = new ProjectInboxDialog(&host, demoProject());
-             d->open();
-             return d;
-           }},
-          {"dialog_permission_profile", 1000,
-           [](QWidget& host) -> QWidget* {
-             auto* toolbar = host.findChild<LLMChatToolbar*>();
-             toolbar->toolbarMenu()->configureThreadPermissionProfile();
-             QApplication::processEvents();
-             for (auto* d : host.findChildren<core::widgets::ResponsiveDialog*>()) {
-               if (d->objectName() == QLatin1String("llm_permission_profile_dialog")) return d;
-             }
-             return nullptr;
-           }},
-          {"dialog_memory_history", 1000,
-           [](QWidget& host) -> QWidget* {
-             auto* d = new ProjectMemoryHistoryDialog(&host, "p1");
-             d->open();
-             return d;
-           }},
-      };
-      for (const auto& shot : shots) {
-        testing::ToolbarHarness h(
-            {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table)),
-             llmProviderListProvider.overrideWithValue(providers)});
-        h.services.reviewer.insert("ollama-1", ReviewerCompatibility::compatible);
-        h.services.profiles = {ConfiguredPermissionProfile{
-            "profile-office", "Office documents", 2,
-            {PermissionRule{SpeechAccess::microphoneCapture, PermissionDecision::allow},
-             PermissionRule{SpeechAccess::cloudSpeech, PermissionDecision::ask}}}};
-        h.services.inbox = {
-            InboxItem{.itemId = "i1", .kind = 1, .attentionKind = 1, .threadId = "t1",
-                      .displayText = QString::fromUtf8("Goal \u201cQ3 review\u201d waits for your confirmation")},
-            InboxItem{.itemId = "i2", .kind = 2, .attentionKind = 5, .read = true, .threadId = "t2",
-                      .displayText = "Sub-agent finished the data check"},
-            InboxItem{.itemId = "i3", .kind = 3, .attentionKind = 10, .threadId = "t3", .displayText = "",
-                      .hasCollaboration = true, .sourceThreadId = "t4"}};
-        ChatMessage answer = testing::answer("m2", "Done: the report and its data are attached.");
-        answer = answer.copyWith({.artifacts = QList<ArtifactInfo>{file("a1", "reports/q3-summary.md", 18432),
-                                                                   file("a2", "data/revenue.xlsx", 524288),
-                                                                   file("a3", "charts/trend.png", 96000, false)}});
-        Panel host;
-        core::theme::ThemeScope::set(&host, theme);
-        core::state::attachScope(host, h.session.container);
-        h.openThread(demoProject(), {testing::question("m1", "Prepare the Q3 revenue review"), answer});
-        h.session.container.read(chatProjectFilesVisibleProvider.notifier()).setState(true);
-        auto* column = new QVBoxLayout(&host);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        auto* toolbar = new LLMChatToolbar;
-        toolbar->setSidebarShown(true);
-        column->addWidget(toolbar);
-        auto* body = new QHBoxLayout;
-        body->addStretch(1);
-        auto* files = new ChatProjectFilesPanel(false, [] {});
-        files->setFixedWidth(320);
-        body->addWidget(files);
-        column->addLayout(body, 1);
-        host.resize(shot.width, 760);
-        host.show();
-        h.spin();
-        QWidget* dialog = shot.drive(host);
-        h.spin();
-        save(host, QString::fromLatin1(shot.name) + QLatin1Char('_') + suffix, dialog, rules);
-        if (dialog) dialog->deleteLater();
-        h.spin();
-      }
+  for (const auto& look : deskui_testing::renderLooks()) {
+    QLocale::setDefault(look.locale);
+    const auto& table = look.table;
+    const auto& rules = look.rules;
+    const auto& theme = look.theme;
+    const QString& suffix = look.suffix;
+    struct Shot {
+      const char* name;
+      int width;
+      std::function<QWidget*(QWidget& host)> drive;
+    } const shots[] = {
+        {"toolbar_wide", 1180, [](QWidget&) -> QWidget* { return nullptr; }},
+        {"toolbar_narrow", 720, [](QWidget&) -> QWidget* { return nullptr; }},
+        {"dialog_diagnostic_export", 1000,
+         [](QWidget& host) -> QWidget* {
+           auto* d = new DiagnosticExportDialog(&host);
+           d->open();
+           return d;
+         }},
+        {"dialog_chat_settings", 1000,
+         [](QWidget& host) -> QWidget* {
+           auto* d = new ChatSettingsDialog(&host, demoProject());
+           d->open();
+           return d;
+         }},
+        {"dialog_project_inbox", 1000,
+         [](QWidget& host) -> QWidget* {
+           auto* d = new ProjectInboxDialog(&host, demoProject());
+           d->open();
+           return d;
+         }},
+        {"dialog_permission_profile", 1000,
+         [](QWidget& host) -> QWidget* {
+           auto* toolbar = host.findChild<LLMChatToolbar*>();
+           toolbar->toolbarMenu()->configureThreadPermissionProfile();
+           QApplication::processEvents();
+           for (auto* d : host.findChildren<core::widgets::ResponsiveDialog*>()) {
+             if (d->objectName() == QLatin1String("llm_permission_profile_dialog")) return d;
+           }
+           return nullptr;
+         }},
+        {"dialog_memory_history", 1000,
+         [](QWidget& host) -> QWidget* {
+           auto* d = new ProjectMemoryHistoryDialog(&host, "p1");
+           d->open();
+           return d;
+         }},
+    };
+    for (const auto& shot : shots) {
+      testing::ToolbarHarness h(
+          {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table)),
+           llmProviderListProvider.overrideWithValue(providers)});
+      h.services.reviewer.insert("ollama-1", ReviewerCompatibility::compatible);
+      h.services.profiles = {ConfiguredPermissionProfile{
+          "profile-office", "Office documents", 2,
+          {PermissionRule{SpeechAccess::microphoneCapture, PermissionDecision::allow},
+           PermissionRule{SpeechAccess::cloudSpeech, PermissionDecision::ask}}}};
+      h.services.inbox = {
+          InboxItem{.itemId = "i1", .kind = 1, .attentionKind = 1, .threadId = "t1",
+                    .displayText = QString::fromUtf8("Goal \u201cQ3 review\u201d waits for your confirmation")},
+          InboxItem{.itemId = "i2", .kind = 2, .attentionKind = 5, .read = true, .threadId = "t2",
+                    .displayText = "Sub-agent finished the data check"},
+          InboxItem{.itemId = "i3", .kind = 3, .attentionKind = 10, .threadId = "t3", .displayText = "",
+                    .hasCollaboration = true, .sourceThreadId = "t4"}};
+      ChatMessage answer = testing::answer("m2", "Done: the report and its data are attached.");
+      answer = answer.copyWith({.artifacts = QList<ArtifactInfo>{file("a1", "reports/q3-summary.md", 18432),
+                                                                 file("a2", "data/revenue.xlsx", 524288),
+                                                                 file("a3", "charts/trend.png", 96000, false)}});
+      Panel host;
+      core::theme::ThemeScope::set(&host, theme);
+      core::state::attachScope(host, h.session.container);
+      h.openThread(demoProject(), {testing::question("m1", "Prepare the Q3 revenue review"), answer});
+      h.session.container.read(chatProjectFilesVisibleProvider.notifier()).setState(true);
+      auto* column = new QVBoxLayout(&host);
+      column->setContentsMargins(0, 0, 0, 0);
+      column->setSpacing(0);
+      auto* toolbar = new LLMChatToolbar;
+      toolbar->setSidebarShown(true);
+      column->addWidget(toolbar);
+      auto* body = new QHBoxLayout;
+      body->addStretch(1);
+      auto* files = new ChatProjectFilesPanel(false, [] {});
+      files->setFixedWidth(320);
+      body->addWidget(files);
+      column->addLayout(body, 1);
+      host.resize(shot.width, 760);
+      host.show();
+      h.spin();
+      QWidget* dialog = shot.drive(host);
+      h.spin();
+      save(host, QString::fromLatin1(shot.name) + QLatin1Char('_') + suffix, dialog, rules);
+      if (dialog) dialog->deleteLater();
+      h.spin();
     }
   }
   QLocale::setDefault(QLocale::c());

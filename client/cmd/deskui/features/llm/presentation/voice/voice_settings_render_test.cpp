@@ -15,6 +15,7 @@
 #include "features/media/domain/speech_test_fakes.h"
 #include "features/media/domain/voice_assistant_activation.h"
 #include "testing/accessibility_walk.h"
+#include "testing/render_gallery.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,13 +30,7 @@ namespace {
 using media::SystemTTSModelDownloadProgress;
 using media::SystemTTSModelDownloadStage;
 
-class Panel final : public QWidget {
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::scheme(this).surface));
-  }
-};
+using Panel = deskui_testing::RenderPanel;
 
 class RenderTTS final : public media::SystemTTSGateway {
  public:
@@ -78,87 +73,62 @@ void spin() {
 }
 
 void save(QWidget& host, const QString& name, QWidget* dialog, const deskui_testing::AccessibilityRules& rules) {
-  const QString dir = QStringLiteral(VOICE_RENDER_DIR);
-  QDir().mkpath(dir);
-  QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    host.render(&painter);
-    dialog->render(&painter, dialog->mapTo(dialog->window(), QPoint(0, 0)), QRegion(),
-                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
-  }
-  EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-  const QStringList problems = deskui_testing::accessibilityProblems(dialog, rules);
-  EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
+  deskui_testing::saveRender(host, dialog, QStringLiteral(VOICE_RENDER_DIR), name, rules);
 }
 
 TEST(VoiceSettingsRender, DialogsInBothLanguagesAndThemes) {
-  struct Language {
-    const char* tag;
-    core::i18n::Language language;
-    QLocale locale;
-  } const languages[] = {{"zh_CN", vantrel::common::LANGUAGE_ZH_CN, QLocale(QLocale::Chinese, QLocale::China)},
-                         {"en_US", vantrel::common::LANGUAGE_EN_US, QLocale(QLocale::English, QLocale::UnitedStates)}};
-  for (const auto& language : languages) {
-    QLocale::setDefault(language.locale);
-    const auto table = core::async::blockingWait(core::i18n::I18nService::load(language.language));
-    deskui_testing::AccessibilityRules rules{.english = language.language == vantrel::common::LANGUAGE_EN_US};
-    for (auto it = table.table().begin(); it != table.table().end(); ++it) rules.textKeys.insert(it.key());
-    for (const bool dark : {false, true}) {
-      const auto family = core::theme::AppThemeFamily::aiCore;
-      auto theme = std::make_shared<const core::theme::ThemeData>(
-          dark ? core::theme::AppTheme::darkThemeFor(family, core::theme::kDefaultSeedColor)
-               : core::theme::AppTheme::lightThemeFor(family, core::theme::kDefaultSeedColor));
-      const QString suffix = QStringLiteral("%1_%2").arg(QLatin1String(language.tag),
-                                                          dark ? QStringLiteral("dark") : QStringLiteral("light"));
-      for (const char* shot : {"download_verifying", "download_failed", "voice_assistant"}) {
-        auto tts = std::make_shared<RenderTTS>();
-        media::testing::ControllerRig rig;
-        rig.service.asr.models = {media::ASRModelInfo{"asr-1", "Paraformer streaming", {}, {}, {}, true, true},
-                                  media::ASRModelInfo{"asr-2", "Zipformer bilingual", {}, {}, {}, true, false}};
-        rig.service.kws.models = {media::KWSModelInfo{"kws-1", "Wake words (zh)", {}, {}, 16000, true}};
-        core::async::blockingWait(rig.controller->initialize());
-        core::state::ProviderContainer scope(
-            {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table)),
-             media::systemTTSGatewayProvider.overrideWithValue(std::shared_ptr<media::SystemTTSGateway>(tts)),
-             media::systemTTSPlaybackTargetProvider.overrideWithValue(std::optional<media::SystemTTSPlaybackTarget>()),
-             chatSessionGatewaysProvider.overrideWithValue(
-                 ChatSessionGateways{.failures = std::make_shared<testing::FakeFailureDescriber>()}),
-             media::voiceAssistantSettingsGatewayProvider.overrideWithValue(
-                 std::shared_ptr<media::VoiceAssistantSettingsGateway>(std::make_shared<RenderActivation>())),
-             core::services::profileIdentityScopeProvider.overrideWithValue(
-                 std::optional(core::services::ProfileIdentityScope{"profile-1", 4}))});
-        Panel host;
-        core::theme::ThemeScope::set(&host, theme);
-        core::state::attachScope(host, scope);
-        host.resize(960, 720);
-        host.show();
+  for (const auto& look : deskui_testing::renderLooks()) {
+    QLocale::setDefault(look.locale);
+    const auto& table = look.table;
+    const auto& rules = look.rules;
+    const auto& theme = look.theme;
+    const QString& suffix = look.suffix;
+    for (const char* shot : {"download_verifying", "download_failed", "voice_assistant"}) {
+      auto tts = std::make_shared<RenderTTS>();
+      media::testing::ControllerRig rig;
+      rig.service.asr.models = {media::ASRModelInfo{"asr-1", "Paraformer streaming", {}, {}, {}, true, true},
+                                media::ASRModelInfo{"asr-2", "Zipformer bilingual", {}, {}, {}, true, false}};
+      rig.service.kws.models = {media::KWSModelInfo{"kws-1", "Wake words (zh)", {}, {}, 16000, true}};
+      core::async::blockingWait(rig.controller->initialize());
+      core::state::ProviderContainer scope(
+          {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table)),
+           media::systemTTSGatewayProvider.overrideWithValue(std::shared_ptr<media::SystemTTSGateway>(tts)),
+           media::systemTTSPlaybackTargetProvider.overrideWithValue(std::optional<media::SystemTTSPlaybackTarget>()),
+           chatSessionGatewaysProvider.overrideWithValue(
+               ChatSessionGateways{.failures = std::make_shared<testing::FakeFailureDescriber>()}),
+           media::voiceAssistantSettingsGatewayProvider.overrideWithValue(
+               std::shared_ptr<media::VoiceAssistantSettingsGateway>(std::make_shared<RenderActivation>())),
+           core::services::profileIdentityScopeProvider.overrideWithValue(
+               std::optional(core::services::ProfileIdentityScope{"profile-1", 4}))});
+      Panel host;
+      core::theme::ThemeScope::set(&host, theme);
+      core::state::attachScope(host, scope);
+      host.resize(960, 720);
+      host.show();
+      spin();
+      QWidget* dialog = nullptr;
+      const QString name = QString::fromLatin1(shot);
+      if (name.startsWith("download")) {
+        auto* download = new SystemTTSModelDownloadDialog(&host, tts->state.models[0]);
+        download->open();
         spin();
-        QWidget* dialog = nullptr;
-        const QString name = QString::fromLatin1(shot);
-        if (name.startsWith("download")) {
-          auto* download = new SystemTTSModelDownloadDialog(&host, tts->state.models[0]);
-          download->open();
-          spin();
-          tts->download->add(SystemTTSModelDownloadProgress{"voice-zh", SystemTTSModelDownloadStage::verifying,
+        tts->download->add(SystemTTSModelDownloadProgress{"voice-zh", SystemTTSModelDownloadStage::verifying,
+                                                          84'000'000, 120'000'000, {}});
+        if (name.endsWith("failed")) {
+          tts->download->add(SystemTTSModelDownloadProgress{"voice-zh", SystemTTSModelDownloadStage::failed,
                                                             84'000'000, 120'000'000, {}});
-          if (name.endsWith("failed")) {
-            tts->download->add(SystemTTSModelDownloadProgress{"voice-zh", SystemTTSModelDownloadStage::failed,
-                                                              84'000'000, 120'000'000, {}});
-          }
-          dialog = download;
-        } else {
-          auto controller = std::shared_ptr<media::SpeechInputController>(rig.controller.get(), [](auto*) {});
-          auto* settings = new VoiceAssistantInputSettingsDialog(&host, controller);
-          settings->open();
-          dialog = settings;
         }
-        spin();
-        save(host, QStringLiteral("voice_%1_%2").arg(name, suffix), dialog, rules);
-        delete dialog;
-        spin();
+        dialog = download;
+      } else {
+        auto controller = std::shared_ptr<media::SpeechInputController>(rig.controller.get(), [](auto*) {});
+        auto* settings = new VoiceAssistantInputSettingsDialog(&host, controller);
+        settings->open();
+        dialog = settings;
       }
+      spin();
+      save(host, QStringLiteral("voice_%1_%2").arg(name, suffix), dialog, rules);
+      delete dialog;
+      spin();
     }
   }
   QLocale::setDefault(QLocale::c());
