@@ -153,11 +153,11 @@ FileRowState fileRowState(const KBFile& file, const ActiveFileStatus* live) {
 
 std::optional<QString> knowledgeBaseNameError(const QString& name, const Texts& texts) {
   const QString trimmed = name.trimmed();
-  if (trimmed.isEmpty()) return tr(texts, "kb.form.name_required", "请输入知识库名称");
-  if (trimmed.size() > 50) return tr(texts, "kb.form.name_too_long", "名称不能超过 50 个字符");
+  if (trimmed.isEmpty()) return tr(texts, "knowledge.base_name.required", "请输入知识库名称");
+  if (trimmed.size() > 50) return tr(texts, "knowledge.base_name.too_long", "名称不能超过 50 个字符");
   static const QString forbidden = QStringLiteral("<>:\"/\\|?*");
   for (const QChar c : trimmed) {
-    if (forbidden.contains(c)) return tr(texts, "kb.form.name_invalid_chars", "名称不能包含 < > : \" / \\ | ? *");
+    if (forbidden.contains(c)) return tr(texts, "knowledge.base_name.invalid_char", "名称包含无效字符");
   }
   return std::nullopt;
 }

@@ -6,13 +6,16 @@
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/knowledge_base/presentation/kb_ui.h"
 #include "features/knowledge_base/presentation/kb_view_rules.h"
+#include "features/llm/domain/capabilities/provider_lists.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -26,7 +29,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,6 +68,19 @@ void addTypeEntry(QComboBox* box, const QString& icon, const QString& label, con
   } else {
     box->addItem(icon.isEmpty() ? label : icon + QStringLiteral("  ") + label, value);
   }
+}
+
+// One button of a choice row: filled when on, outlined when off.
+void styleSegment(QPushButton* b) {
+  b->setCursor(Qt::PointingHandCursor);
+  core::theme::onThemeChange(b, [b] {
+    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 16px;"
+                                    " padding: 6px 14px; min-height: 20px; }"
+                                    "QPushButton:hover { background: %3; }"
+                                    "QPushButton:checked { background: %4; color: %5; border-color: %4; }")
+                         .arg(ui::css(ui::onSurface(b)), ui::css(ui::outline(b)), ui::css(ui::withAlpha(ui::primary(b), 20)),
+                              ui::css(ui::primary(b)), ui::css(ui::onPrimary(b))));
+  });
 }
 
 void showError(QLabel* label, const std::optional<QString>& error) {
@@ -164,7 +182,7 @@ KnowledgeBaseChunkConfigTab::KnowledgeBaseChunkConfigTab(ChunkConfig config, std
   caption(TextRole::titleSmall, nullptr);
   caption(TextRole::bodySmall, "primary")->setObjectName(QStringLiteral("knowledge_base_chunk_recommended_defaults"));
   auto* segments = new QHBoxLayout;
-  segments->setSpacing(0);
+  segments->setSpacing(4);
   auto* group = new QButtonGroup(this);
   group->setExclusive(true);
   const ChunkSplitMode order[] = {ChunkSplitMode::paragraph, ChunkSplitMode::sentence, ChunkSplitMode::fixedSize};
@@ -174,7 +192,7 @@ KnowledgeBaseChunkConfigTab::KnowledgeBaseChunkConfigTab(ChunkConfig config, std
     auto* b = new QPushButton(this);
     b->setObjectName(QString::fromLatin1(keys[i]));
     b->setCheckable(true);
-    core::theme::setVariant(b, "variant", "tonal");
+    styleSegment(b);
     group->addButton(b);
     const ChunkSplitMode mode = order[i];
     connect(b, &QPushButton::clicked, this, [this, mode] {
@@ -274,12 +292,28 @@ KnowledgeBaseFormDialog::KnowledgeBaseFormDialog(std::optional<KnowledgeBase> kn
     sharing_ = edited_->enableNetworkSharing;
     declaration_ = edited_->networkSharingDeclaration;
     chunkConfig_ = edited_->chunkConfig.value_or(ChunkConfig{});
+    if (edited_->embeddingConfig) embeddingProviderId_ = edited_->embeddingConfig->providerId;
+    if (const auto& ocr = edited_->ocrConfig) {
+      ocrEnabled_ = ocr->type != OCRType::unspecified;
+      ocrType_ = ocr->type;
+      if (ocr->vlmConfig) vlmProviderId_ = ocr->vlmConfig->providerId;
+    }
+    const auto& analysis = edited_->analysisEngineConfig;
+    analysisMode_ = analysis.mode;
+    aiProviderId_ = analysis.aiProviderId;
+    aiModelId_ = analysis.aiModelId;
+    aiModelName_ = analysis.aiModelName;
+    aiModelSizeBytes_ = analysis.aiModelSizeBytes;
+    conflictPolicy_ = analysis.resultConflictPolicy;
+    costPolicy_ = analysis.costPolicy;
   }
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("knowledge_base_form_tabs"));
   tabs_->setDocumentMode(true);
+  tabs_->tabBar()->setDrawBase(false);
+  core::widgets::setAccessibleRole(tabs_, QAccessible::PageTabList);
   core::theme::onThemeChange(tabs_, [this] {
     tabs_->setStyleSheet(QStringLiteral("QTabWidget::pane { border: none; border-top: 1px solid %1; background: transparent; }"
                                         "QStackedWidget, QStackedWidget > QWidget { background: transparent; }")
@@ -307,35 +341,107 @@ KnowledgeBaseFormDialog::KnowledgeBaseFormDialog(std::optional<KnowledgeBase> kn
   save_->setProperty("variant", QStringLiteral("filled"));
   connect(save_, &QPushButton::clicked, this, [this] { (void)save(); });
   refreshTexts();
+  // Each opening reads the provider lists afresh.
+  QTimer::singleShot(0, this, [this] {
+    if (auto* container = scope()) {
+      container->invalidate(features::llm::embeddingProviderListProvider);
+      container->invalidate(features::llm::llmProviderListProvider);
+      container->invalidate(features::llm::vlmProviderListProvider);
+    }
+  });
+}
+
+namespace {
+
+using Captions = QList<std::pair<QLabel*, std::pair<const char*, const char*>>>;
+
+QLabel* addCaption(QWidget* parent, QVBoxLayout* column, Captions& captions, const char* key, const char* fallback,
+                   TextRole role = TextRole::labelLarge, const char* tone = nullptr) {
+  auto* l = ui::label(QString(), role, parent, tone);
+  l->setWordWrap(true);
+  captions.append({l, {key, fallback}});
+  column->addWidget(l);
+  return l;
+}
+
+// A row of checkable buttons of which at most one is on.
+QList<QPushButton*> segmentRow(QWidget* parent, QVBoxLayout* column, const QString& name, int count) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(4);
+  auto* group = new QButtonGroup(parent);
+  group->setExclusive(true);
+  QList<QPushButton*> buttons;
+  for (int i = 0; i < count; ++i) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(name + QLatin1Char('_') + QString::number(i));
+    b->setCheckable(true);
+    styleSegment(b);
+    group->addButton(b, i);
+    row->addWidget(b);
+    buttons.append(b);
+  }
+  row->addStretch(1);
+  column->addLayout(row);
+  return buttons;
+}
+
+// index -1 leaves every button off.
+void checkSegment(const QList<QPushButton*>& buttons, int index) {
+  auto* group = buttons.isEmpty() ? nullptr : buttons.first()->group();
+  if (group != nullptr) group->setExclusive(false);
+  for (int i = 0; i < buttons.size(); ++i) buttons[i]->setChecked(i == index);
+  if (group != nullptr) group->setExclusive(true);
+}
+
+std::optional<features::llm::ProviderDetail> providerWithId(const ProviderList& list, const QString& id) {
+  if (!list.hasValue() || list.hasError()) return std::nullopt;
+  for (const auto& p : list.requireValue()) {
+    if (p.providerId == id) return p;
+  }
+  return std::nullopt;
+}
+
+bool listLoaded(const ProviderList& list) { return list.hasValue() && !list.hasError(); }
+bool listFailed(const ProviderList& list) { return !listLoaded(list) && list.hasError() && !list.isLoading(); }
+
+}  // namespace
+
+QString formatModelSize(qint64 bytes, const Texts& texts) {
+  if (bytes < 1) return ui::tr(texts, "kb.not_reported", "未上报");
+  if (bytes < 1024) return QString::number(bytes) + QStringLiteral(" B");
+  if (bytes < 1048576) return QString::number(static_cast<double>(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB");
+  if (bytes >= 1073741824) {
+    return QString::number(static_cast<double>(bytes) / 1073741824.0, 'f', 1) + QStringLiteral(" GB");
+  }
+  return QString::number(static_cast<double>(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
+}
+
+QString analysisModeDisplayName(AnalysisEngineMode mode) {
+  // Fixed names of the engines, the same in every language.
+  switch (mode) {
+    case AnalysisEngineMode::ai: return QString::fromUtf8("AI 模型抽取");  // visible-text-ok: a fixed engine name
+    case AnalysisEngineMode::spacy: return QString::fromUtf8("spaCy 规则分析");  // visible-text-ok: a fixed engine name
+    case AnalysisEngineMode::disabled: break;
+  }
+  return QString::fromUtf8("关闭增强分析");  // visible-text-ok: a fixed engine name
 }
 
 void KnowledgeBaseFormDialog::buildBasic(QWidget* tab) {
   auto* column = new QVBoxLayout(tab);
   column->setContentsMargins(4, 12, 12, 8);
   column->setSpacing(8);
-  const auto caption = [&](const char* key, const char* fallback, TextRole role = TextRole::labelLarge) {
-    auto* l = ui::label(QString(), role, tab);
-    l->setWordWrap(true);
-    captions_.append({l, {key, fallback}});
-    column->addWidget(l);
-    return l;
-  };
-  const auto line = [&](const char* name, const QString& value) {
-    auto* e = new QLineEdit(value, tab);
-    e->setObjectName(QString::fromLatin1(name));
-    column->addWidget(e);
-    return e;
-  };
-  caption("kb.form.name", "名称");
-  name_ = line("knowledge_base_form_name", edited_ ? edited_->name : QString());
+  addCaption(tab, column, captions_, "knowledge.base_name", "知识库名称");
+  name_ = new QLineEdit(edited_ ? edited_->name : QString(), tab);
+  name_->setObjectName(QStringLiteral("knowledge_base_form_name"));
+  column->addWidget(name_);
   nameError_ = errorLabel(tab, "knowledge_base_form_name_error");
   column->addWidget(nameError_);
-  caption("kb.form.description", "描述");
+  addCaption(tab, column, captions_, "knowledge.description", "描述 (可选)");
   description_ = new QPlainTextEdit(edited_ ? edited_->description : QString(), tab);
   description_->setObjectName(QStringLiteral("knowledge_base_form_description"));
-  description_->setFixedHeight(72);
+  description_->setFixedHeight(description_->fontMetrics().lineSpacing() * 2 + 18);
   column->addWidget(description_);
-  caption("kb.document_type.label", "文档类型");
+  addCaption(tab, column, captions_, "kb.document_type.label", "文档类型");
   documentTypeValue_ = edited_ ? edited_->documentType : QString();
   documentType_ = new QComboBox(tab);
   documentType_->setObjectName(QStringLiteral("knowledge_base_form_document_type"));
@@ -354,25 +460,20 @@ void KnowledgeBaseFormDialog::buildBasic(QWidget* tab) {
   documentTypeState_->setWordWrap(true);
   column->addWidget(documentTypeState_);
 
-  caption("kb.form.labels", "标签");
-  auto* labelRow = new QHBoxLayout;
-  labelInput_ = new QLineEdit(tab);
-  labelInput_->setObjectName(QStringLiteral("knowledge_base_form_label_input"));
-  labelRow->addWidget(labelInput_, 1);
-  addLabel_ = new QPushButton(tab);
-  addLabel_->setObjectName(QStringLiteral("knowledge_base_form_label_add"));
-  core::theme::setVariant(addLabel_, "variant", "tonal");
-  labelRow->addWidget(addLabel_);
-  column->addLayout(labelRow);
-  const auto add = [this] {
-    labels_ = withLabel(labels_, labelInput_->text());
-    labelInput_->clear();
-    refreshLabels();
-  };
-  connect(addLabel_, &QPushButton::clicked, this, add);
-  connect(labelInput_, &QLineEdit::returnPressed, this, add);
+  addCaption(tab, column, captions_, "knowledge.labels", "标签 (可选)");
   labelChips_ = new QWidget(tab);
   new core::widgets::WrapLayout(labelChips_, 6, 6);
+  labelInput_ = new QLineEdit(labelChips_);
+  labelInput_->setObjectName(QStringLiteral("knowledge_base_form_label_input"));
+  labelInput_->setFixedWidth(160);
+  connect(labelInput_, &QLineEdit::returnPressed, this, [this] {
+    const QString label = labelInput_->text().trimmed();
+    // A repeated label leaves the text where it is.
+    if (label.isEmpty() || labels_.contains(label)) return;
+    labels_.append(label);
+    labelInput_->clear();
+    refreshLabels();
+  });
   column->addWidget(labelChips_);
 
   column->addSpacing(6);
@@ -381,81 +482,327 @@ void KnowledgeBaseFormDialog::buildBasic(QWidget* tab) {
   sharingSwitch_->setChecked(sharing_);
   connect(sharingSwitch_, &QCheckBox::clicked, this, [this](bool on) { setSharing(on); });
   column->addWidget(sharingSwitch_);
-  caption("knowledge.network_sharing.desc", "开启后，其他用户可通过沃岚共享网络发现您的知识能力", TextRole::bodySmall);
+  addCaption(tab, column, captions_, "knowledge.network_sharing.desc",
+             "开启后，其他用户可通过沃岚共享网络发现您的知识能力", TextRole::bodySmall, "secondary");
 
-  column->addSpacing(6);
-  caption("kb.analysis.section_title", "内容理解", TextRole::titleSmall);
-  analysisMode_ = new QComboBox(tab);
-  analysisMode_->setObjectName(QStringLiteral("knowledge_base_form_analysis_mode"));
-  column->addWidget(analysisMode_);
-  aiModel_ = line("knowledge_base_form_analysis_model", edited_ ? edited_->analysisEngineConfig.aiModelId : QString());
-  caption("kb.analysis.conflict_policy", "结果冲突处理");
-  conflictPolicy_ = new QComboBox(tab);
-  conflictPolicy_->setObjectName(QStringLiteral("knowledge_base_form_conflict_policy"));
-  column->addWidget(conflictPolicy_);
-  caption("kb.analysis.cost_policy", "成本策略");
-  costPolicy_ = new QComboBox(tab);
-  costPolicy_->setObjectName(QStringLiteral("knowledge_base_form_cost_policy"));
-  column->addWidget(costPolicy_);
-
-  column->addSpacing(6);
-  caption("kb.embedding.section_title", "可检索内容（嵌入模型）", TextRole::titleSmall);
-  const bool locked = edited_ && edited_->embeddingLocked;
-  embeddingLocked_ = ui::label(QString(), TextRole::bodySmall, tab, "secondary");
-  embeddingLocked_->setWordWrap(true);
-  embeddingLocked_->setVisible(locked);
-  column->addWidget(embeddingLocked_);
-  embedding_ = line("knowledge_base_form_embedding_provider",
-                    edited_ && edited_->embeddingConfig ? edited_->embeddingConfig->providerId : QString());
-  embedding_->setEnabled(!locked);
-
-  column->addSpacing(6);
-  ocrEnabled_ = new QCheckBox(tab);
-  ocrEnabled_->setObjectName(QStringLiteral("knowledge_base_form_ocr_enabled"));
-  const auto ocr = edited_ ? edited_->ocrConfig : std::nullopt;
-  ocrEnabled_->setChecked(ocr && ocr->type != OCRType::unspecified);
-  column->addWidget(ocrEnabled_);
-  ocrType_ = new QComboBox(tab);
-  ocrType_->setObjectName(QStringLiteral("knowledge_base_form_ocr_type"));
-  column->addWidget(ocrType_);
-  vlmProvider_ = line("knowledge_base_form_vlm_provider", ocr && ocr->vlmConfig ? ocr->vlmConfig->providerId : QString());
-  connect(ocrEnabled_, &QCheckBox::toggled, this, [this] { refreshSections(); });
-  connect(ocrType_, &QComboBox::currentIndexChanged, this, [this] { refreshSections(); });
-  connect(analysisMode_, &QComboBox::currentIndexChanged, this, [this] { refreshSections(); });
+  buildAnalysis(tab, column);
+  buildEmbedding(tab, column);
+  buildOcr(tab, column);
   column->addStretch(1);
-
-  // The choices keep their positions; only their texts follow the language.
-  for (int i = 0; i < 3; ++i) analysisMode_->addItem(QString(), i);
-  for (int i = 0; i < 3; ++i) conflictPolicy_->addItem(QString(), i);
-  for (int i = 0; i < 4; ++i) costPolicy_->addItem(QString(), i);
-  ocrType_->addItem(QString(), static_cast<int>(OCRType::local));
-  ocrType_->addItem(QString(), static_cast<int>(OCRType::vlm));
-  const AnalysisEngineConfig analysis = edited_ ? edited_->analysisEngineConfig : AnalysisEngineConfig{};
-  analysisMode_->setCurrentIndex(static_cast<int>(analysis.mode));
-  conflictPolicy_->setCurrentIndex(static_cast<int>(analysis.resultConflictPolicy));
-  costPolicy_->setCurrentIndex(static_cast<int>(analysis.costPolicy));
-  ocrType_->setCurrentIndex(ocr && ocr->type == OCRType::vlm ? 1 : 0);
   refreshLabels();
+}
+
+namespace {
+
+core::widgets::ElidedText* sectionTitle(QWidget* parent, QVBoxLayout* column, const QString& icon) {
+  column->addSpacing(10);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  row->addWidget(ui::icon(icon, 20, parent, [](const QWidget* w) { return ui::primary(w); }));
+  auto* title = new core::widgets::ElidedText(QString(), parent);
+  title->setTextRole(TextRole::titleSmall);
+  QFont bold = title->font();
+  bold.setBold(true);
+  title->setFont(bold);
+  row->addWidget(title, 1);
+  column->addLayout(row);
+  return title;
+}
+
+}  // namespace
+
+void KnowledgeBaseFormDialog::buildAnalysis(QWidget* tab, QVBoxLayout* column) {
+  titles_.append({sectionTitle(tab, column, QStringLiteral("psychology")), {"kb.analysis.section_title", "分析引擎"}});
+  if (analysisLocked()) {
+    QVBoxLayout* inner = nullptr;
+    auto* box = kbFramedBox(QStringLiteral("lock"), tab, &inner);
+    box->setObjectName(QStringLiteral("knowledge_base_form_analysis_locked"));
+    analysisLockedTitle_ = ui::label(QString(), TextRole::labelLarge, box);
+    analysisLockedModel_ = ui::label(QString(), TextRole::bodySmall, box, "secondary");
+    analysisLockedModel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    analysisLockedHint_ = ui::label(QString(), TextRole::bodySmall, box, "secondary");
+    for (auto* l : {analysisLockedTitle_, analysisLockedModel_, analysisLockedHint_}) {
+      l->setWordWrap(true);
+      inner->addWidget(l);
+    }
+    column->addWidget(box);
+  } else {
+    analysisOpen_ = new QWidget(tab);
+    auto* open = new QVBoxLayout(analysisOpen_);
+    open->setContentsMargins(0, 0, 0, 0);
+    open->setSpacing(8);
+    analysisModes_ = segmentRow(analysisOpen_, open, QStringLiteral("knowledge_base_form_analysis_mode"), 3);
+    for (int i = 0; i < 3; ++i) {
+      connect(analysisModes_[i], &QPushButton::clicked, this,
+              [this, i] { chooseAnalysisMode(static_cast<AnalysisEngineMode>(i)); });
+    }
+    aiBlock_ = new QWidget(analysisOpen_);
+    auto* ai = new QVBoxLayout(aiBlock_);
+    ai->setContentsMargins(0, 0, 0, 0);
+    ai->setSpacing(6);
+    analysisSelector_ = new KBProviderSelector(QStringLiteral("knowledge_base_form_analysis_provider"), aiBlock_);
+    connect(analysisSelector_, &KBProviderSelector::chosen, this,
+            [this](const features::llm::ProviderDetail& p) { chooseAnalysisProvider(p); });
+    ai->addWidget(analysisSelector_);
+    aiChips_ = new QWidget(aiBlock_);
+    aiChips_->setObjectName(QStringLiteral("knowledge_base_form_analysis_model_details"));
+    new core::widgets::WrapLayout(aiChips_, 6, 6);
+    ai->addWidget(aiChips_);
+    open->addWidget(aiBlock_);
+    column->addWidget(analysisOpen_);
+  }
+  addCaption(tab, column, captions_, "kb.analysis.cost_policy", "成本策略");
+  costPolicies_ = segmentRow(tab, column, QStringLiteral("knowledge_base_form_cost_policy"), 4);
+  for (int i = 0; i < 4; ++i) {
+    connect(costPolicies_[i], &QPushButton::clicked, this, [this, i] {
+      costPolicy_ = static_cast<AnalysisCostPolicy>(i);
+      refreshSections();
+    });
+  }
+  costDescription_ = ui::label(QString(), TextRole::bodySmall, tab, "secondary");
+  costDescription_->setObjectName(QStringLiteral("knowledge_base_form_cost_description"));
+  costDescription_->setWordWrap(true);
+  column->addWidget(costDescription_);
+  addCaption(tab, column, captions_, "kb.analysis.conflict_policy", "远端结果冲突策略");
+  conflictPolicyField_ = new QComboBox(tab);
+  conflictPolicyField_->setObjectName(QStringLiteral("knowledge_base_form_conflict_policy"));
+  for (int i = 0; i < 3; ++i) conflictPolicyField_->addItem(QString(), i);
+  connect(conflictPolicyField_, &QComboBox::activated, this,
+          [this](int index) { conflictPolicy_ = static_cast<AnalysisResultConflictPolicy>(index); });
+  column->addWidget(conflictPolicyField_);
+}
+
+void KnowledgeBaseFormDialog::buildEmbedding(QWidget* tab, QVBoxLayout* column) {
+  titles_.append({sectionTitle(tab, column, QStringLiteral("travel_explore")), {"kb.embedding.section_title", "搜索理解方式"}});
+  if (embeddingLocked()) {
+    QVBoxLayout* inner = nullptr;
+    auto* box = kbFramedBox(QStringLiteral("lock"), tab, &inner);
+    box->setObjectName(QStringLiteral("knowledge_base_form_embedding_locked"));
+    embeddingLockedCount_ = ui::label(QString(), TextRole::labelLarge, box);
+    embeddingLockedService_ = ui::label(QString(), TextRole::bodySmall, box, "secondary");
+    embeddingLockedService_->setObjectName(QStringLiteral("knowledge_base_form_embedding_locked_service"));
+    embeddingLockedService_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    embeddingLockedService_->setVisible(edited_->embeddingConfig.has_value());
+    embeddingLockedHint_ = ui::label(QString(), TextRole::bodySmall, box, "secondary");
+    for (auto* l : {embeddingLockedCount_, embeddingLockedService_, embeddingLockedHint_}) {
+      l->setWordWrap(true);
+      inner->addWidget(l);
+    }
+    column->addWidget(box);
+    return;
+  }
+  embeddingSelector_ = new KBProviderSelector(QStringLiteral("knowledge_base_form_embedding_provider"), tab);
+  connect(embeddingSelector_, &KBProviderSelector::chosen, this,
+          [this](const features::llm::ProviderDetail& p) { chooseEmbeddingProvider(p); });
+  column->addWidget(embeddingSelector_);
+}
+
+void KnowledgeBaseFormDialog::buildOcr(QWidget* tab, QVBoxLayout* column) {
+  titles_.append({sectionTitle(tab, column, QStringLiteral("document_scanner")), {"kb.section.ocr", "图片文字识别"}});
+  ocrSwitch_ = new QCheckBox(tab);
+  ocrSwitch_->setObjectName(QStringLiteral("knowledge_base_form_ocr_enabled"));
+  connect(ocrSwitch_, &QCheckBox::clicked, this, [this](bool on) { chooseOcr(on); });
+  column->addWidget(ocrSwitch_);
+  addCaption(tab, column, captions_, "kb.ocr.enable_desc", "对图片和扫描 PDF 进行文字识别", TextRole::bodySmall,
+             "secondary");
+  ocrChoices_ = new QWidget(tab);
+  auto* choices = new QVBoxLayout(ocrChoices_);
+  choices->setContentsMargins(0, 0, 0, 0);
+  choices->setSpacing(8);
+  ocrTypes_ = segmentRow(ocrChoices_, choices, QStringLiteral("knowledge_base_form_ocr_type"), 2);
+  connect(ocrTypes_[0], &QPushButton::clicked, this, [this] { chooseOcr(true, OCRType::local); });
+  connect(ocrTypes_[1], &QPushButton::clicked, this, [this] { chooseOcr(true, OCRType::vlm); });
+  QVBoxLayout* inner = nullptr;
+  ocrLocalHint_ = kbFramedBox(QStringLiteral("info"), ocrChoices_, &inner);
+  ocrLocalHint_->setObjectName(QStringLiteral("knowledge_base_form_ocr_local_hint"));
+  ocrLocalHintText_ = ui::label(QString(), TextRole::bodySmall, ocrLocalHint_, "secondary");
+  ocrLocalHintText_->setWordWrap(true);
+  inner->addWidget(ocrLocalHintText_);
+  choices->addWidget(ocrLocalHint_);
+  vlmSelector_ = new KBProviderSelector(QStringLiteral("knowledge_base_form_vlm_provider"), ocrChoices_);
+  connect(vlmSelector_, &KBProviderSelector::chosen, this,
+          [this](const features::llm::ProviderDetail& p) { chooseVlmProvider(p); });
+  choices->addWidget(vlmSelector_);
+  column->addWidget(ocrChoices_);
+}
+
+void KnowledgeBaseFormDialog::chooseAnalysisMode(AnalysisEngineMode mode) {
+  if (analysisLocked()) return;
+  // The AI values stay for a later switch back; only ai sends them.
+  analysisMode_ = mode;
+  refreshSections();
+}
+
+void KnowledgeBaseFormDialog::chooseOcr(bool on, std::optional<OCRType> type) {
+  // Off keeps the type and the service for when it is turned on again.
+  ocrEnabled_ = on;
+  if (type) ocrType_ = *type;
+  refreshSections();
+}
+
+void KnowledgeBaseFormDialog::chooseEmbeddingProvider(const features::llm::ProviderDetail& provider) {
+  if (embeddingLocked()) return;
+  embeddingProviderId_ = provider.providerId;
+  refreshSections();
+}
+
+void KnowledgeBaseFormDialog::chooseAnalysisProvider(const features::llm::ProviderDetail& provider) {
+  if (analysisLocked()) return;
+  aiProviderId_ = provider.providerId;
+  aiModelId_ = provider.modelName;
+  aiModelName_ = provider.modelName;
+  aiModelSizeBytes_ = 0;
+  refreshSections();
+}
+
+void KnowledgeBaseFormDialog::chooseVlmProvider(const features::llm::ProviderDetail& provider) {
+  vlmProviderId_ = provider.providerId;
   refreshSections();
 }
 
 void KnowledgeBaseFormDialog::refreshSections() {
-  aiModel_->setVisible(analysisMode_->currentIndex() == static_cast<int>(AnalysisEngineMode::ai));
-  ocrType_->setEnabled(ocrEnabled_->isChecked());
-  vlmProvider_->setVisible(ocrEnabled_->isChecked() && ocrType_->currentIndex() == 1);
+  const auto& t = texts_;
+  if (!analysisLocked()) {
+    checkSegment(analysisModes_, static_cast<int>(analysisMode_));
+    const bool ai = analysisMode_ == AnalysisEngineMode::ai;
+    aiBlock_->setVisible(ai);
+    analysisSelector_->show(llmList_, aiProviderId_);
+    auto* chips = aiChips_->layout();
+    while (chips->count() > 0) {
+      auto* item = chips->takeAt(0);
+      delete item->widget();  // plain labels: nothing of theirs is on the stack
+      delete item;
+    }
+    // Nothing while the list loads: the chips would show values about to change.
+    if (listLoaded(llmList_) || listFailed(llmList_)) {
+      QString provider = aiProviderId_;
+      QString modelId = aiModelId_;
+      QString modelName = aiModelName_;
+      if (const auto found = providerWithId(llmList_, aiProviderId_)) {
+        provider = found->providerId;
+        modelId = modelName = found->modelName;
+      }
+      const QString unset = ui::tr(t, "kb.not_specified", "未指定");
+      const std::pair<const char*, QString> rows[] = {
+          {"provider", provider},
+          {"model_id", modelId.isEmpty() ? unset : modelId},
+          {"model_name", modelName.isEmpty() ? unset : modelName},
+          {"model_size", formatModelSize(aiModelSizeBytes_, t)},
+      };
+      for (const auto& [name, value] : rows) {
+        auto* chip = ui::chip(QString::fromLatin1(name) + QStringLiteral(": ") + value, aiChips_);
+        chip->setObjectName(QStringLiteral("knowledge_base_form_model_") + QString::fromLatin1(name));
+        chips->addWidget(chip);
+      }
+    }
+    aiChips_->setVisible(chips->count() > 0);
+  } else {
+    const auto& config = edited_->analysisEngineConfig;
+    analysisLockedTitle_->setText(ui::tr(t, "kb.analysis.locked_title", "{name} 已锁定",
+                                         {{QStringLiteral("name"), QVariant(analysisModeDisplayName(config.mode))}}));
+    analysisLockedModel_->setText(config.mode == AnalysisEngineMode::ai
+                                      ? config.aiProviderId + QStringLiteral(" · ") +
+                                            (config.aiModelId.isEmpty() ? config.aiModelName : config.aiModelId)
+                                      : config.analysisProfileId);
+    analysisLockedHint_->setText(ui::tr(t, "kb.analysis.locked_hint", "知识库已有 {count} 个文档，修改需重新分析或创建新版本",
+                                        {{QStringLiteral("count"), QVariant(edited_->documentCount)}}));
+  }
+  checkSegment(costPolicies_, static_cast<int>(costPolicy_));
+  const char* descriptions[][2] = {
+      {"kb.analysis.cost.minimize_desc", "优先复用本机已有结果，尽量减少远端 AI 处理。"},
+      {"kb.analysis.cost.balanced_desc", "默认策略，综合可信度、网络成本和抽取质量选择路径。"},
+      {"kb.analysis.cost.quality_desc", "更积极使用高质量远端结果或 AI 抽取，适合关键文档。"},
+      {"kb.analysis.cost.local_only_desc", "不复用远端分析结果，不升级到云端 AI 抽取。"},
+  };
+  const int cost = static_cast<int>(costPolicy_);
+  costDescription_->setText(ui::tr(t, descriptions[cost][0], descriptions[cost][1]));
+  conflictPolicyField_->setCurrentIndex(static_cast<int>(conflictPolicy_));
+
+  if (embeddingLocked()) {
+    embeddingLockedCount_->setText(ui::tr(t, "kb.embedding.locked", "知识库已有 {count} 个文档，搜索理解方式已锁定",
+                                          {{QStringLiteral("count"), QVariant(edited_->documentCount)}}));
+    embeddingLockedHint_->setText(ui::tr(t, "kb.embedding.locked_hint", "修改向量模型需先删除全部文档"));
+    if (const auto& config = edited_->embeddingConfig) {
+      QString service;
+      if (listLoaded(embeddingList_)) {
+        const auto found = providerWithId(embeddingList_, config->providerId);
+        service = found ? found->name + QStringLiteral("  ·  ") + found->modelName : config->providerId;
+        if (config->dimension >= 1) {
+          service += QStringLiteral(" (") +
+                     ui::tr(t, "kb.dimensions", "{count}维", {{QStringLiteral("count"), QVariant(config->dimension)}}) +
+                     QStringLiteral(")");
+        }
+      } else if (listFailed(embeddingList_)) {
+        service = config->providerId;
+      } else {
+        service = ui::tr(t, "kb.loading_provider_info", "加载提供商信息...");
+      }
+      embeddingLockedService_->setText(service);
+    }
+  } else {
+    embeddingSelector_->show(embeddingList_, embeddingProviderId_);
+  }
+
+  ocrSwitch_->setChecked(ocrEnabled_);
+  ocrChoices_->setVisible(ocrEnabled_);
+  checkSegment(ocrTypes_, ocrType_ == OCRType::local ? 0 : ocrType_ == OCRType::vlm ? 1 : -1);
+  ocrLocalHint_->setVisible(ocrType_ == OCRType::local);
+  vlmSelector_->setVisible(ocrType_ == OCRType::vlm);
+  vlmSelector_->show(vlmList_, vlmProviderId_);
+  sharingSwitch_->setEnabled(!saving_);
+  schedulePreselection();
+}
+
+void KnowledgeBaseFormDialog::schedulePreselection() {
+  const auto pending = [this] {
+    struct Pick {
+      KBProviderSelector* selector;
+      std::function<void(const features::llm::ProviderDetail&)> choose;
+    };
+    QList<Pick> picks;
+    // Only a selector that is on screen chooses for the user.
+    if (!embeddingLocked()) {
+      picks.append({embeddingSelector_, [this](const auto& p) { chooseEmbeddingProvider(p); }});
+    }
+    if (!analysisLocked() && analysisMode_ == AnalysisEngineMode::ai) {
+      picks.append({analysisSelector_, [this](const auto& p) { chooseAnalysisProvider(p); }});
+    }
+    if (ocrEnabled_ && ocrType_ == OCRType::vlm) {
+      picks.append({vlmSelector_, [this](const auto& p) { chooseVlmProvider(p); }});
+    }
+    return picks;
+  };
+  if (preselectionQueued_) return;
+  const auto picks = pending();
+  if (std::none_of(picks.begin(), picks.end(), [](const auto& p) { return p.selector->preselection().has_value(); })) {
+    return;
+  }
+  preselectionQueued_ = true;
+  // After the frame that showed the list, and only while the dialog is still open.
+  QTimer::singleShot(0, this, [this, pending] {
+    preselectionQueued_ = false;
+    if (!isVisible()) return;
+    for (const auto& pick : pending()) {
+      if (const auto provider = pick.selector->preselection()) pick.choose(*provider);
+    }
+  });
 }
 
 void KnowledgeBaseFormDialog::refreshLabels() {
   auto* layout = labelChips_->layout();
   while (layout->count() > 0) {
     auto* item = layout->takeAt(0);
-    if (auto* w = item->widget()) { w->hide(); w->deleteLater(); }
+    if (auto* w = item->widget(); w != nullptr && w != labelInput_) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   for (const auto& value : labels_) {
     auto* chip = new QToolButton(labelChips_);
     chip->setObjectName(QStringLiteral("knowledge_base_form_label_") + value);
-    chip->setText(value + QStringLiteral("  ×"));
+    // "&" is the button's shortcut marker: a label shows it as typed.
+    chip->setText(QString(value).replace(QLatin1Char('&'), QStringLiteral("&&")) + QStringLiteral("  ×"));
     chip->setAccessibleName(ui::tr(texts_, "kb.form.remove_label", "移除标签 {label}", {{QStringLiteral("label"), QVariant(value)}}));
     chip->setToolTip(chip->accessibleName());
     core::theme::onThemeChange(chip, [chip] {
@@ -468,11 +815,23 @@ void KnowledgeBaseFormDialog::refreshLabels() {
     });
     layout->addWidget(chip);
   }
-  labelChips_->setVisible(!labels_.isEmpty());
+  layout->addWidget(labelInput_);
+}
+
+void KnowledgeBaseFormDialog::showEvent(QShowEvent* event) {
+  ConsumerWidget::showEvent(event);
+  // Built before it had a window, some parts took their colours from no theme at all.
+  if (!themed_) {
+    themed_ = true;
+    core::theme::notifyThemeChanged(this);
+  }
 }
 
 void KnowledgeBaseFormDialog::updateView() {
   texts_ = watch(core::i18n::effectiveI18nProvider);
+  embeddingList_ = watch(features::llm::embeddingProviderListProvider);
+  llmList_ = watch(features::llm::llmProviderListProvider);
+  vlmList_ = watch(features::llm::vlmProviderListProvider);
   refreshTexts();
   const auto types = watch(documentTypeGroupsProvider);
   const auto language = texts_ ? texts_->language() : vantrel::common::LANGUAGE_ZH_CN;
@@ -527,48 +886,60 @@ void KnowledgeBaseFormDialog::refreshDocumentTypes() {
 void KnowledgeBaseFormDialog::refreshTexts() {
   const auto& t = texts_;
   for (const auto& [label, text] : captions_) label->setText(ui::tr(t, text.first, text.second));
+  for (const auto& [title, text] : titles_) {
+    title->setText(ui::tr(t, text.first, text.second));
+    title->setAccessibleName(title->text());
+  }
   tabs_->setTabText(0, ui::tr(t, "kb.form.tab_basic", "基础配置"));
   tabs_->setTabText(1, ui::tr(t, "kb.form.tab_chunking", "文本切分"));
+  tabs_->setAccessibleName(isEdit() ? ui::tr(t, "knowledge.edit", "编辑知识库") : ui::tr(t, "knowledge.new", "新建知识库"));
   chunkTab_->setTexts(t);
-  name_->setPlaceholderText(ui::tr(t, "kb.form.name_hint", "例如：产品研发资料"));
-  name_->setAccessibleName(ui::tr(t, "kb.form.name", "名称"));
-  description_->setAccessibleName(ui::tr(t, "kb.form.description", "描述"));
+  name_->setPlaceholderText(ui::tr(t, "knowledge.base_name.hint", "输入知识库名称"));
+  name_->setAccessibleName(ui::tr(t, "knowledge.base_name", "知识库名称"));
+  description_->setPlaceholderText(ui::tr(t, "knowledge.description.hint", "输入知识库描述"));
+  description_->setAccessibleName(ui::tr(t, "knowledge.description", "描述 (可选)"));
   documentType_->setPlaceholderText(ui::tr(t, "kb.document_type.none", "未设置"));
   documentType_->setAccessibleName(ui::tr(t, "kb.document_type.label", "文档类型"));
-  labelInput_->setPlaceholderText(ui::tr(t, "kb.form.label_hint", "输入标签后按回车添加"));
-  labelInput_->setAccessibleName(ui::tr(t, "kb.form.labels", "标签"));
-  addLabel_->setText(ui::tr(t, "kb.form.add_label", "添加"));
+  labelInput_->setPlaceholderText(ui::tr(t, "knowledge.add_label", "添加标签"));
+  labelInput_->setAccessibleName(labelInput_->placeholderText());
   sharingSwitch_->setText(ui::tr(t, "knowledge.network_sharing", "参与知识库网络共建"));
-  const char* modes[][2] = {{"kb.analysis.mode.disabled", "不分析"},
-                            {"kb.analysis.local_basic", "本地基础分析（spaCy）"},
-                            {"kb.analysis.ai_deep", "AI 深度分析"}};
-  for (int i = 0; i < 3; ++i) analysisMode_->setItemText(i, ui::tr(t, modes[i][0], modes[i][1]));
-  analysisMode_->setAccessibleName(ui::tr(t, "kb.analysis.section_title", "内容理解"));
-  aiModel_->setPlaceholderText(ui::tr(t, "kb.analysis.ai_provider_label", "AI 分析模型"));
-  aiModel_->setAccessibleName(aiModel_->placeholderText());
-  const char* conflicts[][2] = {{"kb.analysis.conflict.recompute", "拒绝并重新计算"},
-                                {"kb.analysis.conflict.newest", "采用最新结果"},
-                                {"kb.analysis.conflict.confidence", "采用置信度最高的结果"}};
-  for (int i = 0; i < 3; ++i) conflictPolicy_->setItemText(i, ui::tr(t, conflicts[i][0], conflicts[i][1]));
-  conflictPolicy_->setAccessibleName(ui::tr(t, "kb.analysis.conflict_policy", "结果冲突处理"));
-  const char* costs[][2] = {{"kb.analysis.cost.minimize", "成本最低"},
+  if (!analysisModes_.isEmpty()) {
+    const char* modes[][2] = {{"common.close", "关闭"}, {"kb.analysis.local_basic", "本地基础分析"}, {"kb.analysis.ai_deep", "AI 深度分析"}};
+    for (int i = 0; i < 3; ++i) {
+      analysisModes_[i]->setText(ui::tr(t, modes[i][0], modes[i][1]));
+      analysisModes_[i]->setAccessibleName(analysisModes_[i]->text());
+    }
+    analysisSelector_->setTexts(ui::tr(t, "kb.analysis.ai_provider_label", "AI 内容理解服务"),
+                                ui::tr(t, "kb.analysis.no_llm_provider", "暂无可用的 AI 服务，请先在设置中添加"), t);
+  }
+  const char* costs[][2] = {{"kb.analysis.cost.minimize", "省钱"},
                             {"kb.analysis.cost.balanced", "平衡"},
-                            {"kb.analysis.cost.quality", "质量优先"},
-                            {"kb.analysis.cost.local_only", "仅本地"}};
-  for (int i = 0; i < 4; ++i) costPolicy_->setItemText(i, ui::tr(t, costs[i][0], costs[i][1]));
-  costPolicy_->setAccessibleName(ui::tr(t, "kb.analysis.cost_policy", "成本策略"));
-  embeddingLocked_->setText(ui::tr(t, "kb.embedding.locked_hint", "已建立索引，嵌入模型不可更改。"));
-  embedding_->setPlaceholderText(ui::tr(t, "kb.embedding.provider_label", "嵌入模型服务"));
-  embedding_->setAccessibleName(embedding_->placeholderText());
-  ocrEnabled_->setText(ui::tr(t, "kb.form.ocr_enabled", "识别图片和扫描件中的文字"));
-  ocrType_->setItemText(0, ui::tr(t, "kb.form.ocr_local", "本地文字识别引擎"));
-  ocrType_->setItemText(1, ui::tr(t, "kb.form.ocr_vlm", "视觉语言模型"));
-  ocrType_->setAccessibleName(ui::tr(t, "kb.form.ocr_type", "文字识别方式"));
-  vlmProvider_->setPlaceholderText(ui::tr(t, "kb.form.vlm_provider", "视觉语言模型服务"));
-  vlmProvider_->setAccessibleName(vlmProvider_->placeholderText());
+                            {"kb.analysis.cost.quality", "质量"},
+                            {"kb.analysis.cost.local_only", "仅本机"}};
+  for (int i = 0; i < 4; ++i) {
+    costPolicies_[i]->setText(ui::tr(t, costs[i][0], costs[i][1]));
+    costPolicies_[i]->setAccessibleName(costPolicies_[i]->text());
+  }
+  const char* conflicts[][2] = {{"kb.analysis.conflict.recompute", "冲突时本机重新计算"},
+                                {"kb.analysis.conflict.newest", "冲突时使用最新结果"},
+                                {"kb.analysis.conflict.confidence", "冲突时使用最高置信度"}};
+  for (int i = 0; i < 3; ++i) conflictPolicyField_->setItemText(i, ui::tr(t, conflicts[i][0], conflicts[i][1]));
+  conflictPolicyField_->setAccessibleName(ui::tr(t, "kb.analysis.conflict_policy", "远端结果冲突策略"));
+  if (embeddingSelector_ != nullptr) {
+    embeddingSelector_->setTexts(ui::tr(t, "kb.embedding.provider_label", "搜索理解服务"),
+                                 ui::tr(t, "kb.embedding.no_provider", "暂无可用的搜索理解服务，请先在设置中添加"), t);
+  }
+  ocrSwitch_->setText(ui::tr(t, "kb.ocr.enable", "识别图片中的文字"));
+  ocrTypes_[0]->setText(ui::tr(t, "kb.ocr.local", "在本机识别"));
+  ocrTypes_[1]->setText(ui::tr(t, "kb.ocr.ai", "使用 AI 识别"));
+  for (auto* b : ocrTypes_) b->setAccessibleName(b->text());
+  ocrLocalHintText_->setText(ui::tr(t, "kb.ocr.local_hint", "文件内容留在本机，无需选择远端服务"));
+  vlmSelector_->setTexts(ui::tr(t, "kb.ocr.vlm_provider_label", "AI 图片理解服务"),
+                         ui::tr(t, "kb.ocr.no_vlm_provider", "暂无可用的 AI 图片理解服务，请先在设置 > AI 模型中添加"), t);
   cancel_->setText(ui::tr(t, "common.cancel", "取消"));
   save_->setLabel(isEdit() ? ui::tr(t, "common.save", "保存") : ui::tr(t, "kb.action.create", "创建"));
   refreshLabels();
+  refreshSections();
 }
 
 void KnowledgeBaseFormDialog::setSharing(bool on) {
@@ -591,6 +962,34 @@ void KnowledgeBaseFormDialog::setSharing(bool on) {
   (void)task(self);
 }
 
+AnalysisEngineConfig KnowledgeBaseFormDialog::analysisConfig() const {
+  AnalysisEngineConfig config;
+  if (analysisLocked()) {
+    // A base with documents keeps its engine and model; only the policies can change.
+    config = edited_->analysisEngineConfig;
+  } else {
+    config.mode = analysisMode_;
+    config.aiProviderId.clear();
+    config.aiModelId.clear();
+    config.aiModelName.clear();
+    config.aiModelSizeBytes = 0;
+    switch (analysisMode_) {
+      case AnalysisEngineMode::ai:
+        config.analysisProfileId = QStringLiteral("spacy:default");
+        config.aiProviderId = aiProviderId_;
+        config.aiModelId = aiModelId_.isEmpty() ? aiModelName_ : aiModelId_;
+        config.aiModelName = aiModelName_;
+        config.aiModelSizeBytes = aiModelSizeBytes_;
+        break;
+      case AnalysisEngineMode::spacy: config.analysisProfileId = QStringLiteral("spacy:default"); break;
+      case AnalysisEngineMode::disabled: config.analysisProfileId = QStringLiteral("analysis:disabled"); break;
+    }
+  }
+  config.resultConflictPolicy = conflictPolicy_;
+  config.costPolicy = costPolicy_;
+  return config;
+}
+
 KnowledgeBaseChanges KnowledgeBaseFormDialog::values() const {
   KnowledgeBaseChanges v;
   v.name = name_->text().trimmed();
@@ -598,24 +997,16 @@ KnowledgeBaseChanges KnowledgeBaseFormDialog::values() const {
   v.labels = labels_;
   v.enableNetworkSharing = sharing_;
   v.networkSharingDeclaration = sharing_ ? declaration_ : std::nullopt;
-  const bool locked = edited_ && edited_->embeddingLocked;
-  if (!locked && !embedding_->text().trimmed().isEmpty()) v.embeddingConfig = EmbeddingConfig{embedding_->text().trimmed(), 0};
-  if (ocrEnabled_->isChecked()) {
+  if (!embeddingLocked() && !embeddingProviderId_.isEmpty()) v.embeddingConfig = EmbeddingConfig{embeddingProviderId_, 0};
+  if (ocrEnabled_) {
     OCRConfig ocr;
-    ocr.type = ocrType_->currentIndex() == 1 ? OCRType::vlm : OCRType::local;
-    if (ocr.type == OCRType::vlm && !vlmProvider_->text().trimmed().isEmpty()) {
-      ocr.vlmConfig = VLMOCRConfig{vlmProvider_->text().trimmed()};
-    }
+    ocr.type = ocrType_;
+    if (ocr.type == OCRType::vlm && !vlmProviderId_.isEmpty()) ocr.vlmConfig = VLMOCRConfig{vlmProviderId_};
     v.ocrConfig = ocr;
   }
   if (!documentTypeValue_.isEmpty()) v.documentType = documentTypeValue_;
   v.chunkConfig = chunkConfig_;
-  AnalysisEngineConfig analysis = edited_ ? edited_->analysisEngineConfig : AnalysisEngineConfig{};
-  analysis.mode = static_cast<AnalysisEngineMode>(analysisMode_->currentIndex());
-  analysis.resultConflictPolicy = static_cast<AnalysisResultConflictPolicy>(conflictPolicy_->currentIndex());
-  analysis.costPolicy = static_cast<AnalysisCostPolicy>(costPolicy_->currentIndex());
-  if (analysis.mode == AnalysisEngineMode::ai) analysis.aiModelId = aiModel_->text().trimmed();
-  v.analysisEngineConfig = analysis;
+  v.analysisEngineConfig = analysisConfig();
   return v;
 }
 
@@ -635,6 +1026,7 @@ QCoro::Task<void> KnowledgeBaseFormDialog::save() {
   saving_ = true;
   save_->setBusy(true);
   cancel_->setEnabled(false);
+  sharingSwitch_->setEnabled(false);
   QPointer<KnowledgeBaseFormDialog> self(this);
   auto* container = scope();
   const auto values = this->values();
@@ -654,6 +1046,7 @@ QCoro::Task<void> KnowledgeBaseFormDialog::save() {
   saving_ = false;
   save_->setBusy(false);
   cancel_->setEnabled(true);
+  sharingSwitch_->setEnabled(true);
 }
 
 QCoro::Task<void> showKnowledgeBaseFormDialog(QWidget* context, std::optional<KnowledgeBase> knowledgeBase,

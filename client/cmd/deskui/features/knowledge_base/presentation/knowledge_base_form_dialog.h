@@ -9,6 +9,7 @@
 #include "core/state/consumer.h"
 #include "features/knowledge_base/domain/kb_document_types.h"
 #include "features/knowledge_base/domain/knowledge_base_list.h"
+#include "features/knowledge_base/presentation/kb_provider_selector.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -27,11 +29,17 @@ class QVBoxLayout;
 
 namespace core::widgets {
 class BusyButton;
+class ElidedText;
 }
 
 namespace features::knowledge_base {
 
 using KnowledgeBaseSave = std::function<QCoro::Task<void>(KnowledgeBaseChanges)>;
+
+// A byte count as the analysis model's size chip shows it: "未上报" below 1, then B, KB, MB, GB.
+[[nodiscard]] QString formatModelSize(qint64 bytes, const std::optional<core::i18n::I18nService>& texts);
+// The fixed name of an analysis mode.
+[[nodiscard]] QString analysisModeDisplayName(AnalysisEngineMode mode);
 
 // The four statements confirmed; none when cancelled.
 QCoro::Task<std::optional<NetworkSharingDeclaration>> showNetworkSharingDeclarationDialog(QWidget* context);
@@ -78,21 +86,38 @@ class KnowledgeBaseFormDialog final : public core::state::ConsumerWidget {
   [[nodiscard]] QPushButton* cancelButton() const { return cancel_; }
   [[nodiscard]] QComboBox* documentTypePicker() const { return documentType_; }
   [[nodiscard]] core::widgets::BusyButton* saveButton() const { return save_; }
+  [[nodiscard]] KBProviderSelector* embeddingSelector() const { return embeddingSelector_; }
+  [[nodiscard]] KBProviderSelector* analysisSelector() const { return analysisSelector_; }
+  [[nodiscard]] KBProviderSelector* vlmSelector() const { return vlmSelector_; }
   QCoro::Task<void> save();
   void setSharing(bool on);
+  // The choices as a user makes them.
+  void chooseAnalysisMode(AnalysisEngineMode mode);
+  void chooseOcr(bool on, std::optional<OCRType> type = std::nullopt);
+  void chooseEmbeddingProvider(const features::llm::ProviderDetail& provider);
+  void chooseAnalysisProvider(const features::llm::ProviderDetail& provider);
+  void chooseVlmProvider(const features::llm::ProviderDetail& provider);
 
  signals:
   void closeRequested();
 
  protected:
   void updateView() override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void buildBasic(QWidget* tab);
+  void buildAnalysis(QWidget* tab, QVBoxLayout* column);
+  void buildEmbedding(QWidget* tab, QVBoxLayout* column);
+  void buildOcr(QWidget* tab, QVBoxLayout* column);
   void refreshTexts();
   void refreshLabels();
   void refreshSections();
   void refreshDocumentTypes();
+  void schedulePreselection();
+  [[nodiscard]] AnalysisEngineConfig analysisConfig() const;
+  [[nodiscard]] bool embeddingLocked() const { return edited_ && edited_->embeddingLocked; }
+  [[nodiscard]] bool analysisLocked() const { return edited_ && edited_->documentCount > 0; }
 
   std::optional<KnowledgeBase> edited_;
   KnowledgeBaseSave onSave_;
@@ -102,6 +127,23 @@ class KnowledgeBaseFormDialog final : public core::state::ConsumerWidget {
   ChunkConfig chunkConfig_;
   bool saving_ = false;
   std::optional<core::i18n::I18nService> texts_;
+
+  QString embeddingProviderId_;
+  bool ocrEnabled_ = false;
+  OCRType ocrType_ = OCRType::local;
+  QString vlmProviderId_;
+  AnalysisEngineMode analysisMode_ = AnalysisEngineMode::spacy;
+  QString aiProviderId_;
+  QString aiModelId_;
+  QString aiModelName_;
+  qint64 aiModelSizeBytes_ = 0;
+  AnalysisResultConflictPolicy conflictPolicy_ = AnalysisResultConflictPolicy::rejectAndRecompute;
+  AnalysisCostPolicy costPolicy_ = AnalysisCostPolicy::balanced;
+  ProviderList embeddingList_ = ProviderList::loading();
+  ProviderList llmList_ = ProviderList::loading();
+  ProviderList vlmList_ = ProviderList::loading();
+  bool preselectionQueued_ = false;
+  bool themed_ = false;
 
   QTabWidget* tabs_ = nullptr;
   QLineEdit* name_ = nullptr;
@@ -115,20 +157,32 @@ class KnowledgeBaseFormDialog final : public core::state::ConsumerWidget {
   QLineEdit* labelInput_ = nullptr;
   QWidget* labelChips_ = nullptr;
   QCheckBox* sharingSwitch_ = nullptr;
-  QComboBox* analysisMode_ = nullptr;
-  QComboBox* conflictPolicy_ = nullptr;
-  QComboBox* costPolicy_ = nullptr;
-  QLineEdit* aiModel_ = nullptr;
-  QLineEdit* embedding_ = nullptr;
-  QLabel* embeddingLocked_ = nullptr;
-  QCheckBox* ocrEnabled_ = nullptr;
-  QComboBox* ocrType_ = nullptr;
-  QLineEdit* vlmProvider_ = nullptr;
+  QWidget* analysisOpen_ = nullptr;
+  QList<QPushButton*> analysisModes_;
+  QWidget* aiBlock_ = nullptr;
+  KBProviderSelector* analysisSelector_ = nullptr;
+  QWidget* aiChips_ = nullptr;
+  QLabel* analysisLockedTitle_ = nullptr;
+  QLabel* analysisLockedModel_ = nullptr;
+  QLabel* analysisLockedHint_ = nullptr;
+  QList<QPushButton*> costPolicies_;
+  QLabel* costDescription_ = nullptr;
+  QComboBox* conflictPolicyField_ = nullptr;
+  KBProviderSelector* embeddingSelector_ = nullptr;
+  QLabel* embeddingLockedCount_ = nullptr;
+  QLabel* embeddingLockedService_ = nullptr;
+  QLabel* embeddingLockedHint_ = nullptr;
+  QCheckBox* ocrSwitch_ = nullptr;
+  QWidget* ocrChoices_ = nullptr;
+  QList<QPushButton*> ocrTypes_;
+  QWidget* ocrLocalHint_ = nullptr;
+  QLabel* ocrLocalHintText_ = nullptr;
+  KBProviderSelector* vlmSelector_ = nullptr;
   KnowledgeBaseChunkConfigTab* chunkTab_ = nullptr;
   QList<std::pair<QLabel*, std::pair<const char*, const char*>>> captions_;
+  QList<std::pair<core::widgets::ElidedText*, std::pair<const char*, const char*>>> titles_;
   QPushButton* cancel_ = nullptr;
   core::widgets::BusyButton* save_ = nullptr;
-  QPushButton* addLabel_ = nullptr;
 };
 
 // Opens the dialog over context's window (a click outside closes it) and completes once it closed.
