@@ -519,12 +519,14 @@ QCoro::Task<void> KBImportDialog::startUploadSelected() {
     if (f.selected) selected.append(f);
   }
   if (selected.isEmpty()) co_return;
-  co_await runImport(ImportSource::selectedFiles, selected, {});
+  const QStringList noDirectories;
+  co_await runImport(ImportSource::selectedFiles, selected, noDirectories);
 }
 
 QCoro::Task<void> KBImportDialog::startFolderImport(QStringList paths) {
   if (paths.isEmpty()) co_return;
-  co_await runImport(ImportSource::folder, {}, paths);
+  const QList<PendingFile> noFiles;
+  co_await runImport(ImportSource::folder, noFiles, paths);
 }
 
 QCoro::Task<void> KBImportDialog::runImport(ImportSource source, QList<PendingFile> files, QStringList directories) {

@@ -157,7 +157,9 @@ QCoro::Task<> switchAccountWithReauthentication(QWidget* context, ProviderContai
                                                 auth::AuthLoginDialogOpener open) {
   QPointer<QWidget> guard(context);
   auto& notifier = container.read(auth::authNotifierProvider.notifier());
-  const bool ok = co_await notifier.logout(auth::LogoutOptions{.mode = auth::LogoutMode::switchAccount});
+  // A named value: GCC 12 mishandles temporaries built inside an awaited call.
+  const auth::LogoutOptions options{.mode = auth::LogoutMode::switchAccount};
+  const bool ok = co_await notifier.logout(options);
   if (!guard) {
     co_return;
   }

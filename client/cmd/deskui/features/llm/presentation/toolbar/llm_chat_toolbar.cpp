@@ -313,7 +313,8 @@ QCoro::Task<> LLMToolbarMenu::dispatch(QString value) {
   } else if (value == QLatin1String("remote_control")) {
     const QString runId = scope->read(currentRunIdProvider).value_or(QString());
     if (withThread && !runId.isEmpty() && openers_.remoteControl) {
-      co_await openers_.remoteControl(context, RemotePairingScope{project->id, project->threadId, runId});
+      const RemotePairingScope pairing{project->id, project->threadId, runId};
+      co_await openers_.remoteControl(context, pairing);
     } else if (!withThread || runId.isEmpty()) {
       scope->read(core::feedback::appFeedbackProvider.notifier()).info(t(this, "remote_control.pairing.no_run"));
     }
