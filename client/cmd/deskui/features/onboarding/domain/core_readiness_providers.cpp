@@ -2,6 +2,7 @@
 
 #include "features/auth/domain/auth_providers.h"
 #include "features/environment/domain/environment_providers.h"
+#include "features/llm/domain/capabilities/provider_lists.h"
 
 #include <exception>
 #include <vector>
@@ -13,6 +14,13 @@ namespace env = features::environment;
 const core::state::Provider<bool> coreReadinessSignedInProvider(
     [](core::state::Ref& ref) { return ref.watch(features::auth::isLoggedInProvider); },
     {.name = "coreReadinessSignedInProvider"});
+
+const core::state::FutureProvider<int> usableAiProviderCountProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<int> {
+      const auto providers = co_await ref.watch(features::llm::llmProviderListProvider.future());
+      co_return static_cast<int>(providers.size());
+    },
+    {.name = "usableAiProviderCountProvider"});
 
 const core::state::Provider<CoreReadinessSnapshot> coreReadinessProvider(
     [](core::state::Ref& ref) {
@@ -45,7 +53,8 @@ QCoro::Task<void> refreshCoreReadiness(core::state::ProviderContainer& container
   if (failure) {
     std::rethrow_exception(failure);
   }
-  container.invalidate(usableAiProviderCountProvider);
+  // The list itself is fetched again; the count follows it.
+  container.invalidate(features::llm::llmProviderListProvider);
 }
 
 }  // namespace features::onboarding

@@ -12,10 +12,9 @@ namespace features::onboarding {
 // Whether the user is signed in, as readiness sees it: the account's signed-in flag.
 extern const core::state::Provider<bool> coreReadinessSignedInProvider;
 
-// How many AI providers with the chat capability are usable (enabled and validated). The
-// root scope points it at the provider list of the AI settings; the default knows of none.
-inline const core::state::FutureProvider<int> usableAiProviderCountProvider(
-    [](core::state::Ref&) -> QCoro::Task<int> { co_return 0; }, {.name = "usableAiProviderCountProvider"});
+// How many AI providers with the chat capability are usable (enabled and validated): the length
+// of the shared list of usable chat providers, which fails and reloads with it.
+extern const core::state::FutureProvider<int> usableAiProviderCountProvider;
 
 // Follows the five environment state holders, the usable AI providers and the sign-in state;
 // any change of them gives a new snapshot.

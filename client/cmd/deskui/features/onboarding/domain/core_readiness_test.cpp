@@ -1,4 +1,8 @@
 #include "features/onboarding/domain/core_readiness.h"
+#include "features/onboarding/domain/core_readiness_providers.h"
+
+#include "core/async/wait.h"
+#include "features/llm/domain/capabilities/provider_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +168,34 @@ TEST(CoreReadiness, PredicatesFollowTheItems) {
   const auto loading = CoreReadinessSnapshot::allLoading();
   EXPECT_EQ(loading.items.size(), 6);
   EXPECT_TRUE(loading.isLoading());
+}
+
+}  // namespace
+}  // namespace features::onboarding
+
+namespace features::onboarding {
+namespace {
+
+// The count is the shared list of usable chat providers, fetched again on a refresh.
+TEST(CoreReadinessProviders, TheProviderItemCountsTheUsableChatProvidersAndReloadsThem) {
+  using core::state::Ref;
+  auto fetches = std::make_shared<int>(0);
+  core::state::ProviderContainer container({
+      features::llm::llmProviderListProvider.overrideWith(
+          [fetches](Ref&) -> QCoro::Task<QList<features::llm::ProviderDetail>> {
+            ++*fetches;
+            QList<features::llm::ProviderDetail> providers(*fetches == 1 ? 2 : 3);
+            co_return providers;
+          }),
+      coreReadinessSignedInProvider.overrideWithValue(true),
+  });
+  const auto count = [&] {
+    return core::async::blockingWait(container.read(usableAiProviderCountProvider.future()));
+  };
+  EXPECT_EQ(count(), 2);
+  container.invalidate(features::llm::llmProviderListProvider);
+  EXPECT_EQ(count(), 3);
+  EXPECT_EQ(*fetches, 2);
 }
 
 }  // namespace
