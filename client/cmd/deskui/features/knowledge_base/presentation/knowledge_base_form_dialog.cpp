@@ -208,7 +208,8 @@ KnowledgeBaseChunkConfigTab::KnowledgeBaseChunkConfigTab(ChunkConfig config, std
   column->addLayout(segments);
   selectMode(config_.mode);
 
-  auto* fields = new QHBoxLayout;
+  fields_ = new QBoxLayout(QBoxLayout::TopToBottom);
+  auto* fields = fields_;
   fields->setSpacing(16);
   const auto field = [&](QLineEdit*& edit, QLabel*& error, const char* name, const char* errorName, int value) {
     auto* box = new QVBoxLayout;
@@ -238,6 +239,13 @@ KnowledgeBaseChunkConfigTab::KnowledgeBaseChunkConfigTab(ChunkConfig config, std
   connect(size_, &QLineEdit::textEdited, this, edited);
   connect(overlap_, &QLineEdit::textEdited, this, edited);
   setTexts(std::nullopt);
+}
+
+void KnowledgeBaseChunkConfigTab::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Side by side only from the medium width on.
+  fields_->setDirection(core::layout::AppBoxConstraintsX::isMediumOrWider(width()) ? QBoxLayout::LeftToRight
+                                                                                  : QBoxLayout::TopToBottom);
 }
 
 void KnowledgeBaseChunkConfigTab::selectMode(ChunkSplitMode mode) {
@@ -937,7 +945,7 @@ void KnowledgeBaseFormDialog::refreshTexts() {
   vlmSelector_->setTexts(ui::tr(t, "kb.ocr.vlm_provider_label", "AI 图片理解服务"),
                          ui::tr(t, "kb.ocr.no_vlm_provider", "暂无可用的 AI 图片理解服务，请先在设置 > AI 模型中添加"), t);
   cancel_->setText(ui::tr(t, "common.cancel", "取消"));
-  save_->setLabel(isEdit() ? ui::tr(t, "common.save", "保存") : ui::tr(t, "kb.action.create", "创建"));
+  save_->setLabel(isEdit() ? ui::tr(t, "common.save", "保存") : ui::tr(t, "common.create", "创建"));
   refreshLabels();
   refreshSections();
 }

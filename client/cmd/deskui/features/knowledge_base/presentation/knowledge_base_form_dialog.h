@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -57,6 +58,9 @@ class KnowledgeBaseChunkConfigTab final : public QWidget {
   [[nodiscard]] QLineEdit* sizeField() const { return size_; }
   [[nodiscard]] QLineEdit* overlapField() const { return overlap_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void selectMode(ChunkSplitMode mode);
 
@@ -68,6 +72,7 @@ class KnowledgeBaseChunkConfigTab final : public QWidget {
   QLineEdit* overlap_ = nullptr;
   QLabel* sizeError_ = nullptr;
   QLabel* overlapError_ = nullptr;
+  QBoxLayout* fields_ = nullptr;
   QList<QLabel*> captions_;
 };
 
