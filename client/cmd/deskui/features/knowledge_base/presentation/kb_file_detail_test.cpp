@@ -5,6 +5,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -440,6 +442,54 @@ TEST_F(FileDetail, TheOpenChunkButtonOpensTheViewerAtItsChunk) {
   EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QString::fromUtf8("--- 分块 1 ---\nSection 1")));
   ASSERT_TRUE(lastFeedback());
   EXPECT_TRUE(lastFeedback()->message.contains('3'));
+}
+
+// Pages of two chunks whose count grows with every answer; the page of a token in failOnce fails once.
+class GrowingChunks final : public KBFileGateway {
+ public:
+  QSet<QString> failOnce;
+  QList<std::optional<QString>> tokens;
+
+  QCoro::Task<FileListResult> listKnowledgeBaseFiles(QString, std::optional<QString>) override { co_return FileListResult{}; }
+  QCoro::Task<FileListResult> listKBFileRecords(int, std::optional<QString>, QString, KBFileReferenceFilter) override {
+    co_return FileListResult{};
+  }
+  QCoro::Task<ChunkListResult> listFileChunks(QString, QString, int, std::optional<QString> token) override {
+    tokens.append(token);
+    if (token && failOnce.remove(*token)) throw std::runtime_error("timeout");
+    const int start = token ? token->toInt() : 0;
+    ChunkListResult page;
+    page.totalCount = 6 + static_cast<int>(tokens.size());
+    for (int i = start; i < start + 2; ++i) page.chunks.append(ChunkItem{i, QStringLiteral("text %1").arg(i), S::completed, 0});
+    if (start + 2 < 6) page.nextPageToken = QString::number(start + 2);
+    co_return page;
+  }
+  QCoro::Task<std::optional<FileProcessingDetailResult>> getFileProcessingDetail(QString, QString) override {
+    co_return std::nullopt;
+  }
+  QCoro::Task<int> deleteKnowledgeBaseFiles(QList<QString>, QString) override { co_return 0; }
+  QCoro::Task<int> deleteKBFileRecords(QList<QString>) override { co_return 0; }
+  QCoro::Task<void> submitKGQualityFeedback(KGQualityFeedbackTargetKind, QString, double, QString) override { co_return; }
+};
+
+TEST(ChunkPaging, KeepsTheFirstTotalAndAsksAgainForAFailedPage) {
+  auto gateway = std::make_shared<GrowingChunks>();
+  gateway->failOnce = {QStringLiteral("2")};
+  ChunkPager pager(gateway, "kb", "f");
+  core::async::blockingWait(pager.loadUntil(std::nullopt));
+  EXPECT_EQ(pager.totalCount(), 7);
+  // A failed next page changes nothing and the next try sends the same token.
+  core::async::blockingWait(pager.loadMore());
+  EXPECT_EQ(pager.chunks().size(), 2);
+  EXPECT_TRUE(pager.hasMore());
+  core::async::blockingWait(pager.loadMore());
+  EXPECT_EQ(pager.chunks().size(), 4);
+  ASSERT_EQ(gateway->tokens.size(), 3);
+  EXPECT_EQ(gateway->tokens[1], gateway->tokens[2]);
+  EXPECT_EQ(pager.totalCount(), 7);
+  // Copy-all numbers the blocks from 1 and ends without a line feed.
+  EXPECT_EQ(chunksClipboardText(pager.chunks().mid(0, 2), std::nullopt),
+            QString::fromUtf8("--- 分块 1 ---\ntext 0\n\n--- 分块 2 ---\ntext 1"));
 }
 
 // The dialog drawn at a narrow and a wide window, loading, failed and loaded.
