@@ -77,7 +77,7 @@ QPushButton* action(const QString& name, const QString& text, const QString& ico
 
 KBFileDetailDialog::KBFileDetailDialog(std::shared_ptr<KBFileGateway> gateway, QString knowledgeBaseId, KBFile file,
                                        QWidget* parent)
-    : QWidget(parent), gateway_(std::move(gateway)), knowledgeBaseId_(std::move(knowledgeBaseId)), file_(std::move(file)) {
+    : ConsumerWidget(parent), gateway_(std::move(gateway)), knowledgeBaseId_(std::move(knowledgeBaseId)), file_(std::move(file)) {
   setObjectName(QStringLiteral("kb_file_detail"));
   const Texts texts = textsAt(parent);
 
@@ -196,6 +196,15 @@ QCoro::Task<void> KBFileDetailDialog::submitFeedback(KGQualityFeedbackTargetKind
 
 void KBFileDetailDialog::openChunkViewer(std::optional<int> chunkIndex) {
   (void)showKBChunkViewerDialog(this, knowledgeBaseId_, shownFile(), chunkIndex);
+}
+
+void KBFileDetailDialog::updateView() {
+  const Texts texts = watch(core::i18n::effectiveI18nProvider);
+  chunks_->setText(ui::tr(texts, "kb.file_detail.view_chunks", "查看分块"));
+  reload_->setText(ui::tr(texts, "common.refresh", "刷新"));
+  close_->setText(ui::tr(texts, "common.close", "关闭"));
+  titleRing_->setAccessibleName(ui::tr(texts, "kb.file_detail.loading", "正在读取处理详情…"));
+  refresh();
 }
 
 void KBFileDetailDialog::buildStages(QVBoxLayout* column, const Texts& texts) {

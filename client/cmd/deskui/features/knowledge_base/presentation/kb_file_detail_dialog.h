@@ -4,6 +4,7 @@
 // diagnostics, the text recognition and embedding stages, the graph evidence with its feedback,
 // its error and categories; from it the viewer of its chunks.
 
+#include "core/state/consumer.h"
 #include "features/knowledge_base/domain/kb_gateways.h"
 #include "features/knowledge_base/presentation/kb_chunk_viewer.h"
 #include "features/knowledge_base/presentation/kb_evidence_section.h"
@@ -26,7 +27,7 @@ class ProgressRing;
 
 namespace features::knowledge_base {
 
-class KBFileDetailDialog final : public QWidget {
+class KBFileDetailDialog final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
@@ -51,6 +52,10 @@ class KBFileDetailDialog final : public QWidget {
 
  signals:
   void closeRequested();
+
+ protected:
+  // Follows the language: every text is read again.
+  void updateView() override;
 
  private:
   void refresh();
