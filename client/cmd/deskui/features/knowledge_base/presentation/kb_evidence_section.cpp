@@ -23,6 +23,8 @@ using core::theme::ThemeContextX;
 using core::theme::toQColor;
 using Kind = KGQualityFeedbackTargetKind;
 
+constexpr int kChipMaxWidth = 200;
+
 QString confidenceText(double confidence) { return QString::number(std::llround(confidence * 100.0)); }
 
 core::widgets::ElidedText* line(const QString& text, TextRole role, int lines, QWidget* parent,
@@ -60,11 +62,15 @@ QWidget* sourceChips(const AnalysisEvidenceSource& source, const Texts& texts, Q
   for (const auto& text : chips) {
     auto* chip = ui::label(text, TextRole::labelSmall, box);
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    core::theme::onThemeChange(chip, [chip] {
+    // A long label is cut, so that a tile keeps its buttons in a narrow dialog.
+    chip->setMaximumWidth(kChipMaxWidth);
+    chip->setToolTip(text);
+    core::theme::onThemeChange(chip, [chip, text] {
       const auto& scheme = ThemeContextX::scheme(chip);
       chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 6px;")
                               .arg(ui::css(toQColor(scheme.onSurfaceVariant)),
                                    ui::css(ui::withAlpha(toQColor(scheme.surfaceContainerHighest), 179))));
+      chip->setText(chip->fontMetrics().elidedText(text, Qt::ElideRight, kChipMaxWidth - 14));
     });
     wrap->addWidget(chip);
   }

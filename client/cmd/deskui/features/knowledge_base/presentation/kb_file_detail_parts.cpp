@@ -522,7 +522,9 @@ QWidget* ocrQualitySummary(const OCRProcessingDetail& d, const Texts& texts, QWi
   if (state == OCRQualityState::unassessed) heading = ui::tr(texts, "kb.ocr_quality.unassessed", "尚未评估识别质量");
   if (state == OCRQualityState::passed) heading = ui::tr(texts, "kb.ocr_quality.passed", "识别质量良好");
   if (state == OCRQualityState::lowConfidence) heading = ui::tr(texts, "kb.ocr_quality.low_confidence", "部分页面识别置信度低");
-  head->addWidget(colouredLabel(heading, TextRole::labelLarge, 700, box, color), 1);
+  auto* title = colouredLabel(heading, TextRole::labelLarge, 700, box, color);
+  title->setWordWrap(true);
+  head->addWidget(title, 1);
   column->addLayout(head);
   if (state == OCRQualityState::unassessed) {
     auto* l = ui::label(ui::tr(texts, "kb.ocr_quality.unassessed_description", "本次识别没有给出置信度，暂时无法判断识别质量。"),

@@ -534,6 +534,8 @@ TEST(FileDetailRenders, NarrowAndWideInEveryLook) {
           auto* scroll = dialog->findChild<QScrollArea*>("kb_file_detail_scroll");
           auto* ocr = dialog->findChild<QWidget*>("kb_file_detail_ocr");
           ASSERT_TRUE(scroll && ocr);
+          // Nothing may widen the column past the dialog: the rows would turn wide and the end scroll sideways.
+          EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width()) << look.suffix.toStdString();
           for (const char* part : {"stages", "end"}) {
             const bool end = qstrcmp(part, "end") == 0;
             scroll->verticalScrollBar()->setValue(end ? scroll->verticalScrollBar()->maximum()
