@@ -213,9 +213,6 @@ QLabel* colouredLabel(const QString& text, TextRole role, int weight, QWidget* p
   l->setTextFormat(Qt::PlainText);
   setWeightedRole(l, role, weight);
   core::theme::onThemeChange(l, [l, color] {
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color(l));
-    l->setPalette(p);
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ui::css(color(l))));
   });
   return l;

@@ -73,6 +73,8 @@ class HeldFileGateway final : public KBFileGateway {
   QList<std::shared_ptr<core::async::Completer<void>>> feedback;
   QList<std::tuple<KGQualityFeedbackTargetKind, QString, double, QString>> sent;
   int chunkRequests = 0;
+  std::exception_ptr failChunks;
+  bool noChunks = false;
 
   QCoro::Task<FileListResult> listKnowledgeBaseFiles(QString, std::optional<QString>) override { co_return FileListResult{}; }
   QCoro::Task<FileListResult> listKBFileRecords(int, std::optional<QString>, QString, KBFileReferenceFilter) override {
@@ -80,7 +82,9 @@ class HeldFileGateway final : public KBFileGateway {
   }
   QCoro::Task<ChunkListResult> listFileChunks(QString, QString, int, std::optional<QString>) override {
     ++chunkRequests;
+    if (failChunks) std::rethrow_exception(failChunks);
     ChunkListResult page;
+    if (noChunks) co_return page;
     page.totalCount = 3;
     for (int i = 0; i < 3; ++i) {
       page.chunks.append(ChunkItem{i, QStringLiteral("Section %1 of the requirements: the export keeps every field.").arg(i + 1),
@@ -442,6 +446,37 @@ TEST_F(FileDetail, TheOpenChunkButtonOpensTheViewerAtItsChunk) {
   EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QString::fromUtf8("--- 分块 1 ---\nSection 1")));
   ASSERT_TRUE(lastFeedback());
   EXPECT_TRUE(lastFeedback()->message.contains('3'));
+}
+
+TEST_F(FileDetail, TheChunkViewerShowsEmptyFailedAndListedChunks) {
+  gateway->noChunks = true;
+  auto* viewer = new KBChunkViewer(gateway, QStringLiteral("kb-1"), listedFile(), std::nullopt, host.get());
+  layout->addWidget(viewer);
+  core::async::blockingWait(viewer->start());
+  spinFor(30);
+  EXPECT_NE(find<QWidget>("kb_chunk_viewer_empty"), nullptr);
+  EXPECT_EQ(find<QLabel>("kb_chunk_viewer_subtitle")->text(), QString::fromUtf8("共 0 个分块，已加载 0 个"));
+  EXPECT_EQ(find<QToolButton>("kb_chunk_viewer_copy_all"), nullptr);
+
+  gateway->noChunks = false;
+  gateway->failChunks = std::make_exception_ptr(std::runtime_error("unavailable"));
+  core::async::blockingWait(viewer->start());
+  spinFor(30);
+  ASSERT_NE(find<QPushButton>("kb_chunk_viewer_retry"), nullptr);
+  gateway->failChunks = nullptr;
+  find<QPushButton>("kb_chunk_viewer_retry")->click();
+  spinFor(50);
+  EXPECT_EQ(find<QWidget>("kb_chunk_viewer_error"), nullptr);
+  EXPECT_NE(find<QToolButton>("kb_chunk_viewer_copy_all"), nullptr);
+  // Numbered from 1; a chunk without tokens shows no token count.
+  for (const int index : {0, 1, 2}) {
+    auto* card = viewer->cardOf(index);
+    ASSERT_NE(card, nullptr) << index;
+    QStringList texts;
+    for (auto* l : card->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("# %1").arg(index + 1))) << index;
+    EXPECT_EQ(texts.filter("tokens").size(), index == 2 ? 0 : 1) << index;
+  }
 }
 
 // Pages of two chunks whose count grows with every answer; the page of a token in failOnce fails once.
