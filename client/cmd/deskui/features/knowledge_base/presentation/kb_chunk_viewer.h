@@ -1,7 +1,7 @@
 #pragma once
 
-// The chunks of one file: read page by page as the list scrolls, opened at the chunk a piece of
-// evidence came from, one chunk or all loaded ones copied to the clipboard.
+// The chunks of one file: read page by page as the list scrolls, opened at the chunk an evidence
+// tile came from, one chunk or all loaded ones copied to the clipboard.
 
 #include "features/knowledge_base/domain/kb_gateways.h"
 #include "features/knowledge_base/presentation/kb_view_rules.h"

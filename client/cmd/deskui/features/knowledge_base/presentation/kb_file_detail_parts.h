@@ -1,6 +1,6 @@
 #pragma once
 
-// The pieces the file detail dialog is made of: the texts of a file's stages, the section, info,
+// What the file detail dialog is built from: the texts of a file's stages, the section, info,
 // status and progress rows (side by side from 360 px, stacked below), the quality badges, the text
 // recognition quality summary and the index diagnostic card.
 

@@ -111,7 +111,7 @@ KBFile listedFile() {
   KBFile f;
   f.fileRecordId = QStringLiteral("fr-1");
   f.fileName = QStringLiteral("Product requirements v3.pdf");
-  f.filePath = QStringLiteral("/home/ana/Documents/specs/Product requirements v3.pdf");
+  f.filePath = QStringLiteral("/home/ana/Documents/design/Product requirements v3.pdf");
   f.mimeType = QStringLiteral("application/pdf");
   f.fileSize = 2457600;
   f.fileSha256 = QStringLiteral("9f2c4e81b7a05d3366e0c1f4a8b2d9e7c5a1f0e3d2b4c6a8e0f1d3c5b7a9e2f4");
@@ -218,7 +218,7 @@ TEST_F(FileDetail, RowsStackTheirLabelBelow360Pixels) {
     auto* box = new QWidget(host.get());
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* info = new detail_ui::InfoRow(QStringLiteral("Path"), QStringLiteral("/home/ana/Documents/specs/a.pdf"), box);
+    auto* info = new detail_ui::InfoRow(QStringLiteral("Path"), QStringLiteral("/home/ana/Documents/design/a.pdf"), box);
     auto* status = new detail_ui::StatusRow(QStringLiteral("Status"), S::failed, QStringLiteral("Failed"), box);
     auto* progress = new detail_ui::ProgressRow(0.625, box);
     for (auto* w : std::initializer_list<QWidget*>{info, status, progress}) column->addWidget(w);
