@@ -3,28 +3,25 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/models/category_label_helper.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
-#include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/knowledge_base/presentation/kb_ui.h"
 
-#include <QApplication>
 #include <QBoxLayout>
-#include <QClipboard>
-#include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolButton>
 
 namespace features::knowledge_base {
 
@@ -33,306 +30,162 @@ namespace {
 using core::theme::TextRole;
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
+using detail_ui::InfoRow;
+using detail_ui::ProgressRow;
+using detail_ui::StatusRow;
 
-QString t(const QWidget* c, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
-  return core::i18n::tr(c, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
-}
+QString num(qint64 v) { return QString::number(v); }
 
-QVariant n(qint64 v) { return QVariant(QString::number(v)); }
-
-QFrame* section(QVBoxLayout* column, const QString& title, QWidget* parent, QFormLayout** form) {
+// A box in one of the status colour sets, with an optional leading icon.
+QFrame* notice(const QString& name, const QString& iconName, const QString& text, bool warning, QWidget* parent) {
   auto* box = new QFrame(parent);
-  core::theme::setVariant(box, "surface", "card");
-  auto* l = new QVBoxLayout(box);
-  l->setContentsMargins(14, 10, 14, 12);
-  l->setSpacing(6);
-  l->addWidget(ui::label(title, TextRole::titleSmall, box));
-  *form = new QFormLayout;
-  (*form)->setHorizontalSpacing(16);
-  (*form)->setVerticalSpacing(4);
-  l->addLayout(*form);
-  column->addWidget(box);
+  box->setObjectName(name);
+  core::theme::onThemeChange(box, [box, warning] {
+    const auto& v = ThemeContextX::statusVisual(box);
+    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }"
+                                      "#%1 QLabel { color: %4; }")
+                           .arg(box->objectName(), ui::css(toQColor(warning ? v.warningBackground : v.errorBackground)),
+                                ui::css(toQColor(warning ? v.warningBorder : v.errorBorder)),
+                                ui::css(toQColor(warning ? v.warningText : v.errorText))));
+  });
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(12, 10, 12, 10);
+  row->setSpacing(8);
+  if (!iconName.isEmpty()) {
+    row->addWidget(ui::icon(iconName, 18, box, [warning](const QWidget* w) {
+                     const auto& v = ThemeContextX::statusVisual(w);
+                     return toQColor(warning ? v.warning : v.error);
+                   }),
+                   0, Qt::AlignTop);
+  }
+  auto* l = ui::label(text, TextRole::bodySmall, box);
+  l->setWordWrap(true);
+  l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  row->addWidget(l, 1);
   return box;
 }
 
-void row(QFormLayout* form, const QString& name, const QString& value, QWidget* parent) {
-  auto* v = ui::label(value, TextRole::bodySmall, parent);
-  v->setWordWrap(true);
-  v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  form->addRow(ui::label(name, TextRole::bodySmall, parent, "secondary"), v);
-}
-
-QString processingText(FileProcessingStatus s, const QWidget* c) {
-  static const char* const names[] = {"pending", "processing", "completed", "failed"};
-  return statusLabel(QString::fromLatin1(names[static_cast<int>(s)]), core::state::findScope(c) != nullptr
-                                                                          ? core::state::findScope(c)->read(core::i18n::effectiveI18nProvider)
-                                                                          : std::nullopt);
-}
-
-QString indexStateText(DerivedIndexSyncState s, const QWidget* c) {
-  switch (s) {
-    case DerivedIndexSyncState::pending: return t(c, "kb.index_state.pending", "等待建立");
-    case DerivedIndexSyncState::ready: return t(c, "kb.index_state.ready", "已就绪");
-    case DerivedIndexSyncState::repairRequired: return t(c, "kb.index_state.repair_required", "需要修复");
-    case DerivedIndexSyncState::suspended: return t(c, "kb.index_state.suspended", "已暂停");
-    case DerivedIndexSyncState::notRequired: return t(c, "kb.index_state.not_required", "无需建立");
-    case DerivedIndexSyncState::unspecified: break;
-  }
-  return t(c, "kb.index_state.unknown", "未知");
+QPushButton* action(const QString& name, const QString& text, const QString& iconName) {
+  auto* b = new QPushButton(text);
+  b->setObjectName(name);
+  core::theme::setVariant(b, "variant", "text");
+  if (!iconName.isEmpty()) ui::setButtonIcon(b, iconName, ui::primary);
+  return b;
 }
 
 }  // namespace
 
-QString formatPercent(double fraction) { return QString::number(fraction * 100.0, 'f', 1) + QLatin1Char('%'); }
-
-QString evidenceSourceLabel(const AnalysisEvidenceSource& s) {
-  const QString label = !s.sourceLabel.isEmpty() ? s.sourceLabel : s.sourceChannel;
-  const QString model = !s.modelName.isEmpty() ? s.modelName : s.modelId;
-  if (label.isEmpty()) return model;
-  return model.isEmpty() ? label : label + QStringLiteral(" · ") + model;
-}
-
-QCoro::Task<bool> ChunkPager::readPage() {
-  const std::optional<QString> token = chunks_.isEmpty() ? std::nullopt : nextPageToken_;
-  ++requests_;
-  auto gateway = gateway_;
-  ChunkListResult page = co_await gateway->listFileChunks(knowledgeBaseId_, fileRecordId_, kPageSize, token);
-  const bool added = !page.chunks.isEmpty();
-  chunks_.append(page.chunks);
-  totalCount_ = page.totalCount;
-  // A page that adds nothing or repeats its token would never end.
-  const bool progressing = added && page.nextPageToken.has_value() && page.nextPageToken != token;
-  nextPageToken_ = page.nextPageToken;
-  co_return progressing;
-}
-
-QCoro::Task<void> ChunkPager::loadUntil(std::optional<int> wanted) {
-  if (loading_) co_return;
-  loading_ = true;
-  chunks_.clear();
-  nextPageToken_.reset();
-  std::exception_ptr firstError;
-  bool progressing = false;
-  try {
-    progressing = co_await readPage();
-  } catch (...) {
-    firstError = std::current_exception();
-  }
-  while (!firstError && progressing && wanted && !chunks_.isEmpty() && chunks_.last().chunkIndex < *wanted) {
-    bool ok = true;
-    try {
-      progressing = co_await readPage();
-    } catch (...) {
-      ok = false;
-    }
-    if (!ok) break;
-  }
-  loading_ = false;
-  if (firstError) std::rethrow_exception(firstError);
-}
-
-QCoro::Task<void> ChunkPager::loadMore() {
-  if (loading_ || !hasMore()) co_return;
-  loading_ = true;
-  try {
-    (void)co_await readPage();
-  } catch (...) {
-  }
-  loading_ = false;
-}
-
-KBChunkViewer::KBChunkViewer(std::shared_ptr<KBFileGateway> gateway, QString knowledgeBaseId, KBFile file,
-                             std::optional<int> initialChunkIndex, QWidget* parent)
-    : QWidget(parent),
-      pager_(std::make_shared<ChunkPager>(std::move(gateway), std::move(knowledgeBaseId), file.fileRecordId)),
-      file_(std::move(file)),
-      initial_(initialChunkIndex) {
-  setObjectName(QStringLiteral("kb_chunk_viewer"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  header_ = ui::label(QString(), TextRole::labelLarge, this);
-  column->addWidget(header_);
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  auto* body = new QWidget;
-  rows_ = new QVBoxLayout(body);
-  rows_->setContentsMargins(0, 0, 8, 0);
-  rows_->setSpacing(8);
-  scroll_->setWidget(body);
-  column->addWidget(scroll_, 1);
-  close_ = new QPushButton(t(parent, "common.close", "关闭"));
-  close_->setObjectName(QStringLiteral("kb_chunk_viewer_close"));
-  core::theme::setVariant(close_, "variant", "text");
-  connect(close_, &QPushButton::clicked, this, [this] { emit closeRequested(); });
-  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-    if (loading_ || !pager_->hasMore() || scroll_->verticalScrollBar()->maximum() - value > 200) return;
-    loading_ = true;
-    QPointer<KBChunkViewer> self(this);
-    auto task = [](QPointer<KBChunkViewer> self, std::shared_ptr<ChunkPager> pager) -> QCoro::Task<void> {
-      co_await pager->loadMore();
-      if (!self) co_return;
-      self->loading_ = false;
-      self->refresh();
-    };
-    (void)task(self, pager_);
-  });
-}
-
-QCoro::Task<void> KBChunkViewer::start() {
-  QPointer<KBChunkViewer> self(this);
-  auto pager = pager_;
-  refresh();
-  std::optional<QString> error;
-  try {
-    co_await pager->loadUntil(initial_);
-  } catch (...) {
-    error = core::services::publicErrorMessage(std::current_exception());
-  }
-  if (!self) co_return;
-  error_ = error;
-  loading_ = false;
-  refresh();
-}
-
-void KBChunkViewer::refresh() {
-  header_->setText(t(this, "kb.chunks.header", "{name} · 共 {total} 个分块，已加载 {loaded} 个",
-                     {{QStringLiteral("name"), QVariant(file_.fileName)},
-                      {QStringLiteral("total"), n(pager_->totalCount())},
-                      {QStringLiteral("loaded"), n(pager_->chunks().size())}}));
-  while (rows_->count() > 0) {
-    auto* item = rows_->takeAt(0);
-    if (auto* w = item->widget()) { w->hide(); w->deleteLater(); }
-    delete item;
-  }
-  if (error_ && pager_->chunks().isEmpty()) {
-    rows_->addWidget(ui::label(*error_, TextRole::bodyMedium, this, "error"));
-    rows_->addStretch(1);
-    return;
-  }
-  QWidget* wanted = nullptr;
-  for (const auto& chunk : pager_->chunks()) {
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("kb_chunk_") + QString::number(chunk.chunkIndex));
-    core::theme::setVariant(card, "surface", "card");
-    const bool highlighted = initial_ && *initial_ == chunk.chunkIndex;
-    if (highlighted) {
-      core::theme::onThemeChange(card, [card] {
-        card->setStyleSheet(QStringLiteral("#%1 { border: 2px solid %2; border-radius: 12px; }")
-                                .arg(card->objectName(), ui::css(ui::primary(card))));
-      });
-      wanted = card;
-    }
-    auto* l = new QVBoxLayout(card);
-    l->setContentsMargins(12, 10, 12, 10);
-    auto* head = new QHBoxLayout;
-    head->addWidget(ui::label(QStringLiteral("#%1").arg(chunk.chunkIndex), TextRole::labelLarge, card, "primary"));
-    head->addWidget(ui::label(t(this, "kb.chunks.tokens", "{count} 个词元", {{QStringLiteral("count"), n(chunk.tokenCount)}}),
-                              TextRole::labelSmall, card, "muted"));
-    head->addStretch(1);
-    auto* copy = new QToolButton(card);
-    copy->setObjectName(QStringLiteral("kb_chunk_copy_") + QString::number(chunk.chunkIndex));
-    copy->setToolTip(t(this, "kb.chunks.copy", "复制分块"));
-    copy->setAccessibleName(copy->toolTip());
-    core::theme::setVariant(copy, "variant", "icon");
-    core::theme::onThemeChange(copy, [copy] {
-      copy->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("content_copy"), ui::outline(copy), 16));
-    });
-    const QString text = chunk.chunkText;
-    connect(copy, &QToolButton::clicked, this, [text] { QApplication::clipboard()->setText(text); });
-    head->addWidget(copy);
-    l->addLayout(head);
-    auto* body = ui::label(chunk.chunkText, TextRole::bodySmall, card);
-    body->setWordWrap(true);
-    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->addWidget(body);
-    rows_->addWidget(card);
-  }
-  if (pager_->chunks().isEmpty() && !loading_) {
-    rows_->addWidget(ui::label(t(this, "kb.chunks.empty", "这个文件还没有分块"), TextRole::bodyMedium, this, "muted"));
-  }
-  rows_->addStretch(1);
-  if (wanted != nullptr && !scrolled_) {
-    scrolled_ = true;
-    QPointer<QWidget> target(wanted);
-    QTimer::singleShot(0, this, [this, target] {
-      if (target) scroll_->ensureWidgetVisible(target, 0, 40);
-    });
-  }
-}
-
 KBFileDetailDialog::KBFileDetailDialog(std::shared_ptr<KBFileGateway> gateway, QString knowledgeBaseId, KBFile file,
                                        QWidget* parent)
-    : QWidget(parent), gateway_(std::move(gateway)), knowledgeBaseId_(std::move(knowledgeBaseId)), file_(std::move(file)) {
+    : ConsumerWidget(parent), gateway_(std::move(gateway)), knowledgeBaseId_(std::move(knowledgeBaseId)), file_(std::move(file)) {
   setObjectName(QStringLiteral("kb_file_detail"));
+  const Texts texts = textsAt(parent);
+
+  titleRow_ = new QWidget(this);
+  titleRow_->setObjectName(QStringLiteral("kb_file_detail_title"));
+  auto* title = new QHBoxLayout(titleRow_);
+  title->setContentsMargins(0, 0, 0, 0);
+  title->setSpacing(12);
+  // A drawn stand-in for the file's emoji, which not every desktop has a font for.
+  title->addWidget(ui::icon(fileIconName(file_), 24, titleRow_, ui::primary));
+  auto* name = new core::widgets::ElidedText(file_.fileName, titleRow_);
+  name->setObjectName(QStringLiteral("kb_file_detail_name"));
+  name->setMaxLines(1);
+  name->setTextRole(TextRole::titleLarge);
+  name->setAccessibleName(file_.fileName);
+  title->addWidget(name, 1);
+  titleRing_ = new core::widgets::ProgressRing(20, false, titleRow_);
+  titleRing_->setObjectName(QStringLiteral("kb_file_detail_loading"));
+  core::widgets::setAccessibleRole(titleRing_, QAccessible::Animation);
+  titleRing_->setAccessibleName(ui::tr(texts, "kb.file_detail.loading", "正在读取处理详情…"));
+  title->addWidget(titleRing_);
+
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("kb_file_detail_scroll"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   auto* inner = new QWidget;
   body_ = new QVBoxLayout(inner);
   body_->setContentsMargins(0, 0, 8, 0);
+  body_->addStretch(1);
   scroll->setWidget(inner);
   column->addWidget(scroll);
-  close_ = new QPushButton(t(parent, "common.close", "关闭"));
-  close_->setObjectName(QStringLiteral("kb_file_detail_close"));
-  core::theme::setVariant(close_, "variant", "text");
-  connect(close_, &QPushButton::clicked, this, [this] { emit closeRequested(); });
-  reload_ = new QPushButton(t(parent, "common.refresh", "刷新"));
-  reload_->setObjectName(QStringLiteral("kb_file_detail_reload"));
-  core::theme::setVariant(reload_, "variant", "text");
-  connect(reload_, &QPushButton::clicked, this, [this] { (void)fetchDetail(); });
-  chunks_ = new QPushButton(t(parent, "kb.file_detail.view_chunks", "查看分块"));
-  chunks_->setObjectName(QStringLiteral("kb_file_detail_view_chunks"));
-  core::theme::setVariant(chunks_, "variant", "filled");
+
+  chunks_ = action(QStringLiteral("kb_file_detail_view_chunks"), ui::tr(texts, "kb.file_detail.view_chunks", "查看分块"),
+                   QStringLiteral("segment"));
   connect(chunks_, &QPushButton::clicked, this, [this] { openChunkViewer(std::nullopt); });
+  reload_ = action(QStringLiteral("kb_file_detail_reload"), ui::tr(texts, "common.refresh", "刷新"), QStringLiteral("refresh"));
+  connect(reload_, &QPushButton::clicked, this, &KBFileDetailDialog::reload);
+  close_ = action(QStringLiteral("kb_file_detail_close"), ui::tr(texts, "common.close", "关闭"), QString());
+  connect(close_, &QPushButton::clicked, this, [this] { emit closeRequested(); });
   refresh();
+}
+
+KBFileDetailDialog::~KBFileDetailDialog() {
+  // The actions live in the dialog frame; without one they belong to nobody.
+  for (QPushButton* b : {chunks_, reload_, close_}) {
+    if (b != nullptr && b->parent() == nullptr) delete b;
+  }
 }
 
 const KBFile& KBFileDetailDialog::shownFile() const { return detail_ ? detail_->file : file_; }
 
+bool KBFileDetailDialog::isFeedbackSubmitting(KGQualityFeedbackTargetKind kind, const QString& targetId) const {
+  return submitting_.contains(feedbackKey(kind, targetId));
+}
+
+void KBFileDetailDialog::reload() {
+  loading_ = true;
+  error_.reset();
+  (void)fetchDetail();
+}
+
 QCoro::Task<void> KBFileDetailDialog::fetchDetail() {
   QPointer<KBFileDetailDialog> self(this);
   auto gateway = gateway_;
-  loading_ = true;
-  error_.reset();
+  const QString fileRecordId = file_.fileRecordId;
+  const QString knowledgeBaseId = knowledgeBaseId_;
   refresh();
   std::optional<FileProcessingDetailResult> detail;
   std::optional<QString> error;
   try {
-    detail = co_await gateway->getFileProcessingDetail(file_.fileRecordId, knowledgeBaseId_);
+    detail = co_await gateway->getFileProcessingDetail(fileRecordId, knowledgeBaseId);
   } catch (...) {
     error = core::services::publicErrorMessage(std::current_exception());
   }
   if (!self) co_return;
   loading_ = false;
-  if (detail) detail_ = detail;
-  error_ = error;
+  if (error) {
+    error_ = error;
+  } else {
+    detail_ = std::move(detail);
+  }
   refresh();
 }
 
 QCoro::Task<void> KBFileDetailDialog::submitFeedback(KGQualityFeedbackTargetKind kind, QString targetId, double score,
                                                      QString reason) {
-  const QString key = (kind == KGQualityFeedbackTargetKind::entity ? QStringLiteral("entity:") : QStringLiteral("relation:")) + targetId;
+  const QString key = feedbackKey(kind, targetId);
+  // The buttons are off while their target is in flight; a second call for it sends nothing either.
   if (submitting_.contains(key)) co_return;
   QPointer<KBFileDetailDialog> self(this);
-  auto* container = core::state::findScope(this);
+  auto gateway = gateway_;
   submitting_.insert(key);
   refresh();
   std::optional<QString> error;
   try {
-    co_await gateway_->submitKGQualityFeedback(kind, targetId, score, reason);
+    co_await gateway->submitKGQualityFeedback(kind, targetId, score, reason);
   } catch (...) {
     error = core::services::publicErrorMessage(std::current_exception());
   }
   if (!self) co_return;
-  if (container != nullptr) {
-    const auto texts = container->read(core::i18n::effectiveI18nProvider);
+  if (auto* container = core::state::findScope(this)) {
+    const Texts texts = container->read(core::i18n::effectiveI18nProvider);
     auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
     if (error) {
-      feedback.error(ui::tr(texts, "kb.knowledge_graph.feedback_failed", "反馈提交失败：{error}",
-                            {{QStringLiteral("error"), QVariant(*error)}}));
+      feedback.error(ui::tr(texts, "kb.knowledge_graph.feedback_failed", "反馈提交失败：{error}", {{QStringLiteral("error"), QVariant(*error)}}));
     } else {
       feedback.success(ui::tr(texts, "kb.knowledge_graph.feedback_recorded", "已记录你的反馈"));
     }
@@ -345,161 +198,175 @@ void KBFileDetailDialog::openChunkViewer(std::optional<int> chunkIndex) {
   (void)showKBChunkViewerDialog(this, knowledgeBaseId_, shownFile(), chunkIndex);
 }
 
+void KBFileDetailDialog::updateView() {
+  const Texts texts = watch(core::i18n::effectiveI18nProvider);
+  chunks_->setText(ui::tr(texts, "kb.file_detail.view_chunks", "查看分块"));
+  reload_->setText(ui::tr(texts, "common.refresh", "刷新"));
+  close_->setText(ui::tr(texts, "common.close", "关闭"));
+  titleRing_->setAccessibleName(ui::tr(texts, "kb.file_detail.loading", "正在读取处理详情…"));
+  refresh();
+}
+
+void KBFileDetailDialog::buildStages(QVBoxLayout* column, const Texts& texts) {
+  const auto& s = shownFile().processingSummary;
+  const auto ocrDetail = detail_ ? detail_->ocrDetail : std::nullopt;
+  const auto embeddingDetail = detail_ ? detail_->embeddingDetail : std::nullopt;
+  const QString statusLabel = ui::tr(texts, "kb.file_detail.status", "状态");
+  const QString pagesLabel = ui::tr(texts, "kb.file_detail.pages", "页数");
+  const QString chunksLabel = ui::tr(texts, "kb.file_detail.chunks", "分块");
+  const QString tokensLabel = ui::tr(texts, "kb.file_detail.tokens", "词元");
+  const QString providerLabel = ui::tr(texts, "kb.file_detail.provider", "提供方");
+  const QString durationLabel = ui::tr(texts, "kb.file_detail.duration", "耗时");
+  const QString errorLabel = ui::tr(texts, "kb.file_detail.error", "错误");
+  QVBoxLayout* rows = nullptr;
+
+  auto* ocr = detail_ui::section(ui::tr(texts, "kb.file_detail.section.ocr", "文字识别"), content_, &rows);
+  ocr->setObjectName(QStringLiteral("kb_file_detail_ocr"));
+  const StageView ocrView = ocrStage(s, ocrDetail, texts);
+  rows->addWidget(new StatusRow(statusLabel, ocrView.status, ocrView.text, ocr));
+  rows->addWidget(new ProgressRow(ocrView.progress, ocr));
+  if (!ocrDetail) {
+    rows->addWidget(new InfoRow(pagesLabel, num(s.ocrPagesDone) + QLatin1Char('/') + num(s.ocrPagesTotal), ocr));
+  } else {
+    const auto& d = *ocrDetail;
+    rows->addWidget(new InfoRow(pagesLabel, num(d.pagesDone) + QLatin1Char('/') + num(d.pagesTotal), ocr));
+    if (const auto engine = ocrEngineName(d.ocrType, texts)) {
+      auto* row = new InfoRow(ui::tr(texts, "kb.file_detail.ocr_engine", "识别引擎"), *engine, ocr);
+      row->setObjectName(QStringLiteral("kb_file_detail_ocr_engine"));
+      rows->addWidget(row);
+    }
+    if (!d.provider.isEmpty()) rows->addWidget(new InfoRow(providerLabel, d.provider, ocr));
+    if (!d.model.isEmpty()) rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.model", "Model"), d.model, ocr));
+    if (auto* quality = detail_ui::ocrQualitySummary(d, texts, ocr)) {
+      rows->addSpacing(2);
+      rows->addWidget(quality);
+    }
+    if (d.durationMs > 0) rows->addWidget(new InfoRow(durationLabel, formattedDuration(d.durationMs, texts), ocr));
+    if (!d.errorMessage.isEmpty()) rows->addWidget(new InfoRow(errorLabel, d.errorMessage, ocr));
+  }
+  column->addWidget(ocr);
+
+  auto* embedding = detail_ui::section(ui::tr(texts, "kb.file_detail.section.embedding", "向量化"), content_, &rows);
+  embedding->setObjectName(QStringLiteral("kb_file_detail_embedding"));
+  const StageView embeddingView = embeddingStage(s, embeddingDetail, texts);
+  rows->addWidget(new StatusRow(statusLabel, embeddingView.status, embeddingView.text, embedding));
+  rows->addWidget(new ProgressRow(embeddingView.progress, embedding));
+  if (!embeddingDetail) {
+    rows->addWidget(new InfoRow(chunksLabel, num(s.chunksDone) + QLatin1Char('/') + num(s.chunksTotal), embedding));
+    rows->addWidget(new InfoRow(tokensLabel, num(s.tokensTotal), embedding));
+  } else {
+    const auto& d = *embeddingDetail;
+    rows->addWidget(new InfoRow(chunksLabel, num(d.chunksDone) + QLatin1Char('/') + num(d.chunksTotal), embedding));
+    rows->addWidget(new InfoRow(tokensLabel, num(d.tokensTotal), embedding));
+    if (!d.embedProvider.isEmpty()) rows->addWidget(new InfoRow(providerLabel, d.embedProvider, embedding));
+    if (!d.embedModel.isEmpty()) rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.model", "Model"), d.embedModel, embedding));
+    if (d.embedDimension > 0) {
+      rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.dimensions", "Dimensions"), num(d.embedDimension), embedding));
+    }
+    if (d.durationMs > 0) rows->addWidget(new InfoRow(durationLabel, formattedDuration(d.durationMs, texts), embedding));
+    if (!d.errorMessage.isEmpty()) rows->addWidget(new InfoRow(errorLabel, d.errorMessage, embedding));
+  }
+  column->addWidget(embedding);
+}
+
 void KBFileDetailDialog::refresh() {
-  if (content_ != nullptr) {
+  const Texts texts = textsAt(this);
+  titleRing_->setVisible(loading_);
+  chunks_->setVisible(!loading_);
+  reload_->setVisible(!loading_);
+
+  auto* scroll = findChild<QScrollArea*>(QStringLiteral("kb_file_detail_scroll"));
+  const int scrolled = scroll->verticalScrollBar()->value();
+  if (content_) {
     body_->removeWidget(content_);
     content_->hide();
     content_->deleteLater();
   }
   content_ = new QWidget;
+  content_->setObjectName(QStringLiteral("kb_file_detail_content"));
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
-  body_->addWidget(content_);
+  column->setSpacing(20);
+  body_->insertWidget(0, content_);
   const KBFile& f = shownFile();
-  if (loading_) {
-    auto* row = new QHBoxLayout;
-    row->addWidget(new core::widgets::ProgressRing(16, false, content_));
-    row->addWidget(ui::label(t(this, "kb.file_detail.loading", "正在读取处理详情…"), TextRole::bodySmall, content_, "muted"), 1);
-    column->addLayout(row);
-  } else if (error_) {
-    auto* partial = ui::label(t(this, "kb.file_detail.partial_load", "处理详情未能读取，以下为列表中的信息：{error}",
-                                {{QStringLiteral("error"), QVariant(*error_)}}),
-                              TextRole::bodySmall, content_, "error");
-    partial->setObjectName(QStringLiteral("kb_file_detail_error"));
-    partial->setWordWrap(true);
-    column->addWidget(partial);
+  QVBoxLayout* rows = nullptr;
+
+  if (error_) {
+    column->addWidget(notice(QStringLiteral("kb_file_detail_error"), QStringLiteral("warning_amber"),
+                             ui::tr(texts, "kb.file_detail.partial_load", "处理详情未能读取，以下为列表中的信息：{error}",
+                                    {{QStringLiteral("error"), QVariant(*error_)}}),
+                             true, content_));
   }
-  QFormLayout* form = nullptr;
-  section(column, t(this, "kb.file_detail.section.basic_info", "基本信息"), content_, &form);
-  row(form, t(this, "kb.file_detail.file_path", "路径"), f.filePath, content_);
-  row(form, t(this, "kb.file_detail.file_size", "大小"), f.formattedSize(), content_);
-  row(form, t(this, "kb.file_detail.mime_type", "类型"), f.mimeType, content_);
-  row(form, t(this, "kb.file_detail.status", "状态"), processingText(f.effectiveStatus(), this), content_);
+
+  auto* basic = detail_ui::section(ui::tr(texts, "kb.file_detail.section.basic_info", "基本信息"), content_, &rows);
+  basic->setObjectName(QStringLiteral("kb_file_detail_basic"));
+  rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.file_size", "大小"), f.formattedSize(), basic));
+  rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.mime_type", "类型"), f.mimeType, basic));
+  if (!f.filePath.isEmpty()) rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.file_path", "路径"), f.filePath, basic));
+  if (!f.fileSha256.isEmpty()) {
+    rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.sha256", "SHA256"), shortSha256(f.fileSha256), basic));
+  }
+  column->addWidget(basic);
+
+  auto* processing = detail_ui::section(ui::tr(texts, "kb.file_detail.section.processing_status", "处理进度"), content_, &rows);
+  processing->setObjectName(QStringLiteral("kb_file_detail_processing"));
+  rows->addWidget(new StatusRow(ui::tr(texts, "kb.file_detail.overall_status", "整体状态"), f.effectiveStatus(),
+                                fileStatusText(f, texts), processing));
+  column->addWidget(processing);
 
   if (f.qualityDiagnostic.hasIssue()) {
-    section(column, t(this, "kb.file_detail.section.quality", "内容质量"), content_, &form);
-    const auto& d = f.qualityDiagnostic;
-    if (d.duplicateGroupSize > 1) {
-      row(form, t(this, "kb.quality.duplicate_content_label", "重复内容"),
-          t(this, "kb.quality.duplicate_content", "重复内容 ×{count}", {{QStringLiteral("count"), n(d.duplicateGroupSize)}}), content_);
-    }
-    if (d.emptyContent) row(form, t(this, "kb.quality.empty_content", "内容为空"), QStringLiteral("!"), content_);
-    if (d.ocrQualityState == OCRQualityState::lowConfidence) {
-      row(form, t(this, "kb.quality.low_confidence_ocr_label", "低置信度页"),
-          QStringLiteral("%1 / %2").arg(d.ocrLowConfidencePageCount).arg(d.ocrAssessedPageCount), content_);
-    }
-  }
-  const auto& s = f.processingSummary;
-  section(column, t(this, "kb.file_detail.section.processing_status", "处理进度"), content_, &form);
-  row(form, t(this, "kb.file_detail.section.ocr", "文字识别"),
-      s.needsNoOcr() ? t(this, "kb.file.ocr.completed_no_need", "无需识别")
-                     : QStringLiteral("%1 · %2/%3").arg(processingText(s.ocrStatus, this)).arg(s.ocrPagesDone).arg(s.ocrPagesTotal),
-      content_);
-  row(form, t(this, "kb.file_detail.section.embedding", "向量化"),
-      QStringLiteral("%1 · %2").arg(processingText(s.embeddingStatus, this), formatPercent(s.embeddingProgress)), content_);
-  row(form, t(this, "kb.file_detail.chunks", "分块"), QStringLiteral("%1/%2").arg(s.chunksDone).arg(s.chunksTotal), content_);
-  row(form, t(this, "kb.file_detail.tokens", "词元"), QString::number(s.tokensTotal), content_);
-
-  if (detail_ && detail_->ocrDetail) {
-    const auto& o = *detail_->ocrDetail;
-    section(column, t(this, "kb.file_detail.ocr_quality", "识别质量"), content_, &form);
-    if (!o.provider.isEmpty() || !o.model.isEmpty()) {
-      row(form, t(this, "kb.file_detail.ocr_engine", "识别引擎"), o.provider + QLatin1Char(' ') + o.model, content_);
-    }
-    row(form, t(this, "kb.file_detail.pages", "页数"), QStringLiteral("%1/%2").arg(o.pagesDone).arg(o.pagesTotal), content_);
-    if (o.qualityState != OCRQualityState::unspecified && o.qualityState != OCRQualityState::unassessed) {
-      row(form, t(this, "kb.ocr_quality.average", "平均置信度"), formatPercent(o.averageConfidence), content_);
-      row(form, t(this, "kb.ocr_quality.minimum", "最低置信度"), formatPercent(o.minimumConfidence), content_);
-      row(form, t(this, "kb.ocr_quality.threshold", "置信度阈值"), formatPercent(o.confidenceThreshold), content_);
-    }
+    auto* quality = detail_ui::section(ui::tr(texts, "kb.quality.section", "质量提示"), content_, &rows);
+    quality->setObjectName(QStringLiteral("kb_file_detail_quality"));
+    rows->addWidget(detail_ui::fileQualityBadges(f.qualityDiagnostic, texts, quality));
+    column->addWidget(quality);
   }
   if (detail_ && detail_->indexDiagnostic) {
-    const auto& d = *detail_->indexDiagnostic;
-    auto* box = section(column, t(this, "kb.file_detail.section.index_health", "索引状态"), content_, &form);
-    box->setObjectName(QStringLiteral("kb_file_index_diagnostic"));
-    row(form, t(this, "kb.index.text", "文本索引"),
-        QStringLiteral("%1 · %2/%3").arg(indexStateText(d.textIndexState, this)).arg(d.textIndexedCount).arg(d.expectedChunkCount),
-        content_);
-    row(form, t(this, "kb.index.vector", "向量索引"),
-        QStringLiteral("%1 · %2/%3").arg(indexStateText(d.vectorIndexState, this)).arg(d.vectorIndexedCount).arg(d.expectedChunkCount),
-        content_);
-    row(form, t(this, "kb.index.chunk_identity", "分块配置"),
-        d.chunkIdentityMatches ? t(this, "kb.index.matches", "一致") : t(this, "kb.index.mismatch", "与知识库配置不一致"), content_);
-    row(form, t(this, "kb.index.embedding_identity", "嵌入模型"),
-        d.embeddingIdentityMatches ? t(this, "kb.index.matches", "一致") : t(this, "kb.index.mismatch", "与知识库配置不一致"),
-        content_);
-    if (!d.errorMessage.isEmpty()) row(form, t(this, "kb.file_detail.error", "错误"), d.errorMessage, content_);
+    column->addWidget(detail_ui::fileIndexDiagnosticSection(*detail_->indexDiagnostic, texts, content_));
   }
+  buildStages(column, texts);
+
   if (detail_ && (!detail_->kgEntities.isEmpty() || !detail_->kgRelations.isEmpty())) {
-    auto* box = section(column, t(this, "kb.knowledge_graph.title", "知识图谱证据"), content_, &form);
-    box->setObjectName(QStringLiteral("kb_file_graph_evidence"));
-    auto* list = qobject_cast<QVBoxLayout*>(box->layout());
-    const auto evidence = [&](KGQualityFeedbackTargetKind kind, const QString& id, const QString& text, int chunkIndex,
-                              double confidence, const AnalysisEvidenceSource& source) {
-      auto* line = new QHBoxLayout;
-      auto* label = ui::label(text, TextRole::bodySmall, box);
-      label->setWordWrap(true);
-      line->addWidget(label, 1);
-      line->addWidget(ui::label(formatPercent(confidence) + QStringLiteral(" · ") + evidenceSourceLabel(source),
-                                TextRole::labelSmall, box, "muted"));
-      const QString key = (kind == KGQualityFeedbackTargetKind::entity ? QStringLiteral("entity:") : QStringLiteral("relation:")) + id;
-      const bool busy = submitting_.contains(key);
-      auto* chunk = new QToolButton(box);
-      chunk->setObjectName(QStringLiteral("kb_evidence_chunk_") + id);
-      chunk->setText(QStringLiteral("#%1").arg(chunkIndex));
-      chunk->setToolTip(t(this, "kb.knowledge_graph.open_chunk", "查看来源分块"));
-      chunk->setAccessibleName(chunk->toolTip());
-      connect(chunk, &QToolButton::clicked, this, [this, chunkIndex] { openChunkViewer(chunkIndex); });
-      line->addWidget(chunk);
-      for (const bool good : {true, false}) {
-        auto* b = new QToolButton(box);
-        b->setObjectName((good ? QStringLiteral("kb_evidence_confirm_") : QStringLiteral("kb_evidence_reject_")) + id);
-        b->setToolTip(good ? t(this, "kb.knowledge_graph.confirm", "正确") : t(this, "kb.knowledge_graph.reject", "有误"));
-        b->setAccessibleName(b->toolTip());
-        b->setEnabled(!busy);
-        core::theme::setVariant(b, "variant", "icon");
-        core::theme::onThemeChange(b, [b, good] {
-          b->setIcon(core::theme::MaterialIcons::icon(good ? QStringLiteral("thumb_up_off_alt") : QStringLiteral("thumb_down_off_alt"),
-                                                      ui::outline(b), 16));
-        });
-        connect(b, &QToolButton::clicked, this, [this, kind, id, good] {
-          (void)submitFeedback(kind, id, good ? 1.0 : 0.0, good ? QStringLiteral("confirmed") : QStringLiteral("rejected"));
-        });
-        line->addWidget(b);
-      }
-      list->addLayout(line);
+    QPointer<KBFileDetailDialog> self(this);
+    KGEvidenceCallbacks callbacks;
+    callbacks.isFeedbackSubmitting = [this](KGQualityFeedbackTargetKind kind, const QString& id) { return isFeedbackSubmitting(kind, id); };
+    // The rebuild that follows only schedules the deletion of the clicked button.
+    callbacks.onSubmitFeedback = [self](KGQualityFeedbackTargetKind kind, QString id, double score, QString reason) {
+      if (self) (void)self->submitFeedback(kind, id, score, std::move(reason));
     };
-    for (const auto& e : detail_->kgEntities) {
-      evidence(KGQualityFeedbackTargetKind::entity, e.entityId, e.surfaceText + QStringLiteral("  [") + e.entityType + QLatin1Char(']'),
-               e.chunkIndex, e.confidence, e.source);
-    }
-    for (const auto& r : detail_->kgRelations) {
-      evidence(KGQualityFeedbackTargetKind::relation, r.relationId,
-               r.subjectName + QStringLiteral(" —") + r.predicate + QStringLiteral("→ ") + r.objectName, r.chunkIndex,
-               r.confidence, r.source);
-    }
+    callbacks.onOpenChunk = [self](std::optional<int> index) {
+      if (self) self->openChunkViewer(index);
+    };
+    column->addWidget(kgEvidenceSection(detail_->kgEntities, detail_->kgRelations, callbacks, texts, content_));
   }
   if (!f.errorMessage.isEmpty()) {
-    section(column, t(this, "kb.file_detail.section.error_info", "错误信息"), content_, &form);
-    row(form, t(this, "kb.file_detail.error", "错误"), f.errorMessage, content_);
+    auto* error = detail_ui::section(ui::tr(texts, "kb.file_detail.section.error_info", "错误信息"), content_, &rows);
+    error->setObjectName(QStringLiteral("kb_file_detail_error_info"));
+    rows->addWidget(notice(QStringLiteral("kb_file_detail_error_box"), QString(), f.errorMessage, false, error));
+    column->addWidget(error);
   }
-  column->addStretch(1);
-  reload_->setEnabled(!loading_);
+  if (!f.labels.isEmpty()) {
+    auto* categories = detail_ui::section(ui::tr(texts, "kb.file_detail.section.file_category", "文件分类"), content_, &rows);
+    categories->setObjectName(QStringLiteral("kb_file_detail_categories"));
+    auto* tags = core::models::CategoryLabelHelper::buildMediumTagList(this, f.labels, texts);
+    tags->setParent(categories);
+    rows->addWidget(tags);
+    column->addWidget(categories);
+  }
+  QTimer::singleShot(0, scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });
 }
 
 QCoro::Task<void> showKBFileDetailDialog(QWidget* context, QString knowledgeBaseId, KBFile file) {
   auto* container = core::state::findScope(context);
   if (container == nullptr) co_return;
   const QString title = file.fileName;
-  const QString iconName = fileIconName(file);
   auto* form = new KBFileDetailDialog(container->read(kbFileGatewayProvider), knowledgeBaseId, std::move(file), context);
   form->setParent(nullptr);
-  form->setFixedSize(static_cast<int>(core::layout::AppLayoutConstraints::dialogWidthForContext(context)), 520);
+  form->setFixedSize(static_cast<int>(core::layout::AppLayoutConstraints::dialogWidthForContext(context)),
+                     core::widgets::responsiveDialogMaxHeight(context, 260, 620));
   core::widgets::ResponsiveDialog::Options o;
-  o.title = core::widgets::dialogTitleRow(iconName, title);
+  o.title = form->titleRow();
   o.content = form;
-  o.actions = {form->closeButton(), form->reloadButton(), form->chunksButton()};
+  o.actions = {form->chunksButton(), form->reloadButton(), form->closeButton()};
   o.semanticLabel = title;
   o.barrierDismissible = true;
   auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(o));
@@ -509,30 +376,6 @@ QCoro::Task<void> showKBFileDetailDialog(QWidget* context, QString knowledgeBase
   QObject::connect(form, &KBFileDetailDialog::closeRequested, dialog, [dialog] { dialog->done(QDialog::Accepted); });
   dialog->open();
   (void)form->fetchDetail();
-  co_await core::widgets::dialogFinished(dialog);
-}
-
-QCoro::Task<void> showKBChunkViewerDialog(QWidget* context, QString knowledgeBaseId, KBFile file,
-                                          std::optional<int> initialChunkIndex) {
-  auto* container = core::state::findScope(context);
-  if (container == nullptr) co_return;
-  const QString title = file.fileName;
-  auto* viewer = new KBChunkViewer(container->read(kbFileGatewayProvider), knowledgeBaseId, std::move(file), initialChunkIndex, context);
-  viewer->setParent(nullptr);
-  viewer->setFixedSize(static_cast<int>(core::layout::AppLayoutConstraints::dialogWidthForContext(context)), 520);
-  core::widgets::ResponsiveDialog::Options o;
-  o.title = core::widgets::dialogTitleRow(QStringLiteral("view_agenda"), title);
-  o.content = viewer;
-  o.actions = {viewer->closeButton()};
-  o.semanticLabel = title;
-  o.barrierDismissible = true;
-  auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(o));
-  dialog->setObjectName(QStringLiteral("kb_chunk_viewer_dialog"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  core::widgets::shareScope(dialog, context);
-  QObject::connect(viewer, &KBChunkViewer::closeRequested, dialog, [dialog] { dialog->done(QDialog::Accepted); });
-  dialog->open();
-  (void)viewer->start();
   co_await core::widgets::dialogFinished(dialog);
 }
 
