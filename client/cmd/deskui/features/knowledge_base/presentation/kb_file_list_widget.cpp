@@ -213,9 +213,12 @@ void KBFileTile::rebuild(const Texts& texts) {
     tagBox->setObjectName(QStringLiteral("kb_file_labels"));
     auto* tags = new core::widgets::WrapLayout(tagBox, 6, 6);
     tags->setContentsMargins(0, 0, 0, 0);
-    for (const auto& l : file_.labels.mid(0, 5)) tags->addWidget(ui::chip(l, tagBox));
+    const auto tag = [tagBox](const QString& text) {
+      return ui::pill(text, tagBox, ui::onSurface, [](const QWidget* w) { return ui::withAlpha(ui::outline(w), 36); }, 6);
+    };
+    for (const auto& l : file_.labels.mid(0, 5)) tags->addWidget(tag(l));
     if (file_.labels.size() > 5) {
-      auto* more = ui::chip(QStringLiteral("+%1").arg(file_.labels.size() - 5), tagBox);
+      auto* more = tag(QStringLiteral("+%1").arg(file_.labels.size() - 5));
       more->setObjectName(QStringLiteral("kb_file_labels_more"));
       tags->addWidget(more);
     }

@@ -308,7 +308,7 @@ void KBFileRecordsWidget::buildToolbar() {
   group->setExclusive(true);
   static const char* const names[] = {"kb_file_records_filter_all", "kb_file_records_filter_referenced",
                                       "knowledge_file_pool_orphaned_filter"};
-  static const char* const icons[] = {"file_copy", "link", "link_off"};
+  static const char* const icons[] = {"folder_copy", "link", "link_off"};
   for (int i = 0; i < 3; ++i) {
     auto* b = new QPushButton(filters_);
     b->setObjectName(QString::fromLatin1(names[i]));
