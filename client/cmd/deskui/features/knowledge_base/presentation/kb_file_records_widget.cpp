@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -36,6 +37,7 @@
 #include <QSpacerItem>
 #include <QStyle>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace features::knowledge_base {
 
@@ -105,7 +107,6 @@ QScrollArea* sidewaysScroll(QWidget* content, const char* name, QWidget* parent)
 
 KBFileRecordTile::KBFileRecordTile(const KBFile& record, const QString& referenceText, QWidget* parent) : QFrame(parent) {
   setObjectName(core::debug::MCPDebugKeys::knowledgeFilePoolRecord(record.fileRecordId));
-  setProperty("recordTile", true);
   core::widgets::setAccessibleRole(this, QAccessible::Button);
   setAccessibleName(record.fileName);
   setFocusPolicy(Qt::StrongFocus);
@@ -176,8 +177,18 @@ KBFileRecordTile::KBFileRecordTile(const KBFile& record, const QString& referenc
   size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   size->setFixedWidth(110);
   size_ = size;
-  core::theme::onThemeChange(this, [this] { restyle(); });
-  restyle();
+  fade_ = new QVariantAnimation(this);
+  fade_->setDuration(200);
+  connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    fill_ = v.value<QColor>();
+    update();
+  });
+  core::theme::onThemeChange(this, [this] {
+    fade_->stop();
+    fill_ = fillFor(selected_);
+    update();
+  });
+  fill_ = fillFor(selected_);
   compact_ = core::layout::AppBoxConstraintsX::isCompact(width());
   place();
 }
@@ -208,14 +219,34 @@ void KBFileRecordTile::setSelected(bool selected) {
   check_->setChecked(selected);
   if (selected == selected_) return;
   selected_ = selected;
-  restyle();
+  // The tint fades in and out; an unshown tile takes it at once.
+  fade_->stop();
+  if (!isVisible()) {
+    fill_ = fillFor(selected_);
+    update();
+    return;
+  }
+  fade_->setStartValue(fill_);
+  fade_->setEndValue(fillFor(selected_));
+  fade_->start();
 }
 
-void KBFileRecordTile::restyle() {
+QColor KBFileRecordTile::fillFor(bool selected) const {
   const auto& s = ThemeContextX::scheme(this);
-  const QColor fill = selected_ ? ui::withAlpha(toQColor(s.primaryContainer), 80) : toQColor(s.surface);
-  setStyleSheet(QStringLiteral("QFrame[recordTile=\"true\"] { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                    .arg(ui::css(fill), ui::css(toQColor(ThemeContextX::semantic(this).divider))));
+  return selected ? ui::withAlpha(toQColor(s.primaryContainer), 80) : toQColor(s.surface);
+}
+
+void KBFileRecordTile::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  painter.setPen(QPen(toQColor(ThemeContextX::semantic(this).divider), 1));
+  painter.setBrush(toQColor(ThemeContextX::scheme(this).surface));
+  painter.drawRoundedRect(box, 12, 12);
+  if (selected_ || fade_->state() == QAbstractAnimation::Running) {
+    painter.setBrush(fill_);
+    painter.drawRoundedRect(box, 12, 12);
+  }
 }
 
 void KBFileRecordTile::mouseReleaseEvent(QMouseEvent* event) {

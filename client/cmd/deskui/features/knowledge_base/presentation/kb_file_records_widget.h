@@ -29,6 +29,7 @@ class QScrollArea;
 class QSpacerItem;
 class QToolButton;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace features::knowledge_base {
 
@@ -51,12 +52,15 @@ class KBFileRecordTile final : public QFrame {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void place();
-  void restyle();
+  [[nodiscard]] QColor fillFor(bool selected) const;
 
   bool selected_ = false;
+  QColor fill_;
+  QVariantAnimation* fade_ = nullptr;
   bool compact_ = false;
   QCheckBox* check_ = nullptr;
   QHBoxLayout* row_ = nullptr;

@@ -805,6 +805,8 @@ TEST(FileViewsRender, ListAndPoolAtCompactAndWideWidths) {
         records->toggle("r001");
         auto* search = host.findChild<QLineEdit*>("kb_file_records_search");
         search->setText(QStringLiteral("r0"));
+        // The selection tint fades in.
+        QTest::qWait(260);
         spin(10);
         deskui_testing::saveRender(host, nullptr, QStringLiteral(KNOWLEDGE_BASE_RENDER_DIR),
                                    QStringLiteral("kb_file_pool_%1_%2").arg(size, look.suffix), look.rules);
