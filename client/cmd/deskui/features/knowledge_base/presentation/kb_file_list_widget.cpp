@@ -280,7 +280,6 @@ void KBFileTile::rebuild(const Texts& texts) {
     chunks->addWidget(chunkText);
     status->addLayout(chunks);
   }
-  error_ = nullptr;
   if (state_.status == FileProcessingStatus::failed && !file_.errorMessage.isEmpty()) {
     // One line, cut to the block's width; the whole text stays in the tooltip.
     auto* error = new core::widgets::ElidedText(file_.errorMessage, statusBox_);

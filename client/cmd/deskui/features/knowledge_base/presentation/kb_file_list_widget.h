@@ -69,7 +69,6 @@ class KBFileTile final : public QFrame {
   bool compact_ = false;
   QHBoxLayout* row_ = nullptr;
   QWidget* statusBox_ = nullptr;
-  QLabel* error_ = nullptr;
 };
 
 class KBFileListWidget final : public QWidget {

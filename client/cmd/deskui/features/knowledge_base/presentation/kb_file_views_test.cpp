@@ -381,6 +381,13 @@ TEST_F(FileViews, SelectAllTogglesAndIsUncheckedOnAnEmptyList) {
   spin();
   EXPECT_TRUE(all->isChecked());
   EXPECT_EQ(list->selectionOrder(), (QList<QString>{"b", "a", "c"}));
+  // A file that leaves the listing stays selected; the box compares counts.
+  list->setData(listing({fileNamed("a"), fileNamed("c")}), std::nullopt, std::nullopt);
+  spin();
+  EXPECT_EQ(list->selectedIds().size(), 3);
+  EXPECT_FALSE(all->isChecked());
+  list->setData(listing({fileNamed("a"), fileNamed("b"), fileNamed("c")}), std::nullopt, std::nullopt);
+  spin();
   // With everything selected the same box clears the selection and ends selection mode.
   all->click();
   spin();
