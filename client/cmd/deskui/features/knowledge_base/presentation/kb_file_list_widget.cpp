@@ -1,10 +1,13 @@
 #include "features/knowledge_base/presentation/kb_file_list_widget.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/elided_text.h"
+#include "core/widgets/wrap_layout.h"
 #include "features/knowledge_base/presentation/kb_ui.h"
 
 #include <QBoxLayout>
@@ -17,6 +20,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+
+#include <cmath>
 
 namespace features::knowledge_base {
 
@@ -48,6 +54,21 @@ StatusLook lookOf(FileProcessingStatus status) {
   return {"schedule", [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).surfaceMuted); },
           [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textSecondary); },
           [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerHighest); }};
+}
+
+// A tonal button in the theme's error colour.
+void styleTonalDanger(QPushButton* button) {
+  core::theme::onThemeChange(button, [button] {
+    const QColor error = toQColor(ThemeContextX::scheme(button).error);
+    const QColor muted = ui::withAlpha(toQColor(ThemeContextX::scheme(button).onSurface), 97);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
+                                         " padding: 6px 16px; }"
+                                         "QPushButton:hover { background: %3; }"
+                                         "QPushButton:disabled { background: %4; color: %5; }")
+                              .arg(ui::css(ui::withAlpha(error, 36)), ui::css(error), ui::css(ui::withAlpha(error, 56)),
+                                   ui::css(ui::withAlpha(muted, 30)), ui::css(muted)));
+    button->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("delete"), button->isEnabled() ? error : muted, 18));
+  });
 }
 
 }  // namespace
@@ -91,7 +112,7 @@ KBFileTile::KBFileTile(QWidget* parent) : QFrame(parent) {
     longPressFired_ = true;
     emit longPressed();
   });
-  new QHBoxLayout(this);
+  new QVBoxLayout(this);
   core::theme::onThemeChange(this, [this] { applySelection(); });
 }
 
@@ -139,18 +160,22 @@ void KBFileTile::rebuild(const Texts& texts) {
   const StatusLook look = lookOf(state_.status);
   applySelection();
 
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(14, 12, 14, 12);
-  row->setSpacing(12);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(14, 12, 14, 12);
+  outer->setSpacing(12);
+  row_ = new QHBoxLayout;
+  row_->setSpacing(12);
+  outer->addLayout(row_);
   if (selectionMode_) {
     auto* check = new QCheckBox(this);
     check->setObjectName(QStringLiteral("kb_file_select_") + file_.fileRecordId);
     check->setAccessibleName(file_.fileName);
     check->setChecked(selected_);
     connect(check, &QCheckBox::clicked, this, [this] { emit tapped(); });
-    row->addWidget(check);
+    row_->addWidget(check, 0, Qt::AlignTop);
   }
   auto* box = new QLabel(this);
+  box->setObjectName(QStringLiteral("kb_file_type_icon"));
   box->setFixedSize(48, 48);
   box->setAlignment(Qt::AlignCenter);
   box->setAccessibleName(file_.fileIcon());
@@ -159,34 +184,59 @@ void KBFileTile::rebuild(const Texts& texts) {
     box->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(ui::css(fill(box))));
     box->setPixmap(core::theme::MaterialIcons::pixmap(iconName, 24, fg(box), box->devicePixelRatioF()));
   });
-  row->addWidget(box, 0, Qt::AlignTop);
+  row_->addWidget(box, 0, Qt::AlignTop);
 
   auto* info = new QVBoxLayout;
   info->setSpacing(4);
-  auto* name = ui::label(file_.fileName, TextRole::titleSmall, this);
+  auto* name = new core::widgets::ElidedText(file_.fileName, this);
+  name->setObjectName(QStringLiteral("kb_file_name"));
+  name->setMaxLines(1);
+  name->setTextRole(TextRole::titleSmall);
+  name->setStyleSheet(QStringLiteral("font-weight: 600;"));
   name->setMinimumWidth(60);
   info->addWidget(name);
-  auto* meta = ui::label(file_.formattedSize() + QStringLiteral("    ") + file_.mimeType, TextRole::bodySmall, this, "muted");
-  info->addWidget(meta);
+  auto* meta = new QHBoxLayout;
+  meta->setSpacing(12);
+  auto* size = ui::label(file_.formattedSize(), TextRole::bodySmall, this, "muted");
+  size->setObjectName(QStringLiteral("kb_file_size"));
+  meta->addWidget(size);
+  auto* mime = new core::widgets::ElidedText(file_.mimeType, this);
+  mime->setObjectName(QStringLiteral("kb_file_mime"));
+  mime->setMaxLines(1);
+  mime->setTextRole(TextRole::bodySmall);
+  mime->setColorOf(ui::outline);
+  meta->addWidget(mime, 1);
+  info->addLayout(meta);
   if (!file_.labels.isEmpty()) {
-    auto* tags = new QHBoxLayout;
-    tags->setSpacing(6);
-    for (const auto& l : file_.labels.mid(0, 5)) tags->addWidget(ui::chip(l, this));
-    if (file_.labels.size() > 5) tags->addWidget(ui::chip(QStringLiteral("+%1").arg(file_.labels.size() - 5), this));
-    tags->addStretch(1);
+    // Wrapped, so that the tags never widen a narrow row.
+    auto* tagBox = new QWidget(this);
+    tagBox->setObjectName(QStringLiteral("kb_file_labels"));
+    auto* tags = new core::widgets::WrapLayout(tagBox, 6, 6);
+    tags->setContentsMargins(0, 0, 0, 0);
+    const auto tag = [tagBox](const QString& text) {
+      return ui::pill(text, tagBox, ui::onSurface, [](const QWidget* w) { return ui::withAlpha(ui::outline(w), 36); }, 6);
+    };
+    for (const auto& l : file_.labels.mid(0, 5)) tags->addWidget(tag(l));
+    if (file_.labels.size() > 5) {
+      auto* more = tag(QStringLiteral("+%1").arg(file_.labels.size() - 5));
+      more->setObjectName(QStringLiteral("kb_file_labels_more"));
+      tags->addWidget(more);
+    }
     info->addSpacing(4);
-    info->addLayout(tags);
+    info->addWidget(tagBox);
   }
   if (auto* badges = fileQualityBadges(file_.qualityDiagnostic, texts, this)) {
     info->addSpacing(4);
     info->addWidget(badges);
   }
-  row->addLayout(info, 1);
+  row_->addLayout(info, 1);
 
-  auto* status = new QVBoxLayout;
-  status->setSpacing(6);
-  status->setAlignment(Qt::AlignRight | Qt::AlignTop);
-  auto* badge = new QWidget(this);
+  statusBox_ = new QWidget(this);
+  statusBox_->setObjectName(QStringLiteral("kb_file_status_block"));
+  auto* status = new QVBoxLayout(statusBox_);
+  status->setContentsMargins(0, 0, 0, 0);
+  status->setSpacing(0);
+  auto* badge = new QWidget(statusBox_);
   badge->setObjectName(QStringLiteral("kb_file_status"));
   auto* badgeRow = new QHBoxLayout(badge);
   badgeRow->setContentsMargins(8, 3, 10, 3);
@@ -200,43 +250,76 @@ void KBFileTile::rebuild(const Texts& texts) {
     statusText->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(ui::css(look.text(statusText))));
   });
   status->addWidget(badge, 0, Qt::AlignRight);
-  if (state_.status == FileProcessingStatus::processing) {
-    auto* bar = new QProgressBar(this);
-    bar->setObjectName(QStringLiteral("kb_file_progress"));
-    bar->setRange(0, 1000);
-    bar->setValue(static_cast<int>(std::clamp(state_.progress, 0.0, 1.0) * 1000));
-    bar->setTextVisible(false);
-    bar->setFixedSize(120, 4);
-    core::theme::onThemeChange(bar, [bar] {
-      bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
-                                        "QProgressBar::chunk { background: %2; border-radius: 2px; }")
-                             .arg(ui::css(toQColor(ThemeContextX::semantic(bar).surfaceMuted)), ui::css(ui::primary(bar))));
-    });
-    status->addWidget(bar, 0, Qt::AlignRight);
-  }
   if (state_.status == FileProcessingStatus::processing || state_.status == FileProcessingStatus::completed) {
+    status->addSpacing(8);
+    if (state_.status == FileProcessingStatus::processing) {
+      auto* bar = new QProgressBar(statusBox_);
+      bar->setObjectName(QStringLiteral("kb_file_progress"));
+      bar->setRange(0, 1000);
+      bar->setValue(static_cast<int>(std::lround(std::clamp(state_.progress, 0.0, 1.0) * 1000)));
+      bar->setTextVisible(false);
+      bar->setFixedSize(120, 4);
+      bar->setAccessibleName(statusText->text());
+      core::theme::onThemeChange(bar, [bar] {
+        bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
+                                          "QProgressBar::chunk { background: %2; border-radius: 2px; }")
+                               .arg(ui::css(toQColor(ThemeContextX::semantic(bar).surfaceMuted)), ui::css(ui::primary(bar))));
+      });
+      status->addWidget(bar, 0, Qt::AlignRight);
+      status->addSpacing(4);
+    }
     auto* chunks = new QHBoxLayout;
     chunks->setSpacing(4);
     chunks->addStretch(1);
-    chunks->addWidget(ui::icon(QStringLiteral("grid_view"), 12, this, ui::outline));
-    chunks->addWidget(ui::label(ui::tr(texts, "kb.file.chunks_progress", "{done}/{total} 分块",
+    chunks->addWidget(ui::icon(QStringLiteral("grid_view"), 12, statusBox_, ui::outline));
+    auto* chunkText = ui::label(ui::tr(texts, "kb.file.chunks_progress", "{done}/{total} 分块",
                                        {{QStringLiteral("done"), QVariant(QString::number(file_.processingSummary.chunksDone))},
                                         {QStringLiteral("total"), QVariant(QString::number(file_.processingSummary.chunksTotal))}}),
-                                TextRole::labelSmall, this, "muted"));
+                                TextRole::labelSmall, statusBox_, "muted");
+    chunkText->setObjectName(QStringLiteral("kb_file_chunks"));
+    chunks->addWidget(chunkText);
     status->addLayout(chunks);
   }
   if (state_.status == FileProcessingStatus::failed && !file_.errorMessage.isEmpty()) {
-    auto* error = ui::label(file_.errorMessage, TextRole::labelSmall, this, "error");
+    // One line, cut to the block's width; the whole text stays in the tooltip.
+    auto* error = new core::widgets::ElidedText(file_.errorMessage, statusBox_);
     error->setObjectName(QStringLiteral("kb_file_error"));
-    error->setMaximumWidth(220);
+    error->setMaxLines(1);
+    error->setTextRole(TextRole::labelSmall);
+    error->setAlignment(Qt::AlignRight);
+    error->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
     error->setToolTip(file_.errorMessage);
-    status->addWidget(error, 0, Qt::AlignRight);
+    status->addSpacing(8);
+    status->addWidget(error);
   }
-  auto* statusBox = new QWidget(this);
-  statusBox->setLayout(status);
-  statusBox->setMinimumWidth(160);
-  statusBox->setMaximumWidth(220);
-  row->addWidget(statusBox, 0, Qt::AlignTop);
+  status->addStretch(1);
+  compact_ = core::layout::AppBoxConstraintsX::isCompact(width());
+  placeStatus();
+}
+
+void KBFileTile::placeStatus() {
+  if (statusBox_ == nullptr) return;
+  auto* outer = qobject_cast<QVBoxLayout*>(layout());
+  row_->removeWidget(statusBox_);
+  outer->removeWidget(statusBox_);
+  if (compact_) {
+    // Under the file, to the right, as wide as the row allows.
+    statusBox_->setMinimumWidth(0);
+    statusBox_->setMaximumWidth(QWIDGETSIZE_MAX);
+    outer->addWidget(statusBox_, 0, Qt::AlignRight);
+  } else {
+    statusBox_->setMinimumWidth(160);
+    statusBox_->setMaximumWidth(220);
+    row_->addWidget(statusBox_, 0, Qt::AlignTop);
+  }
+}
+
+void KBFileTile::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  const bool compact = core::layout::AppBoxConstraintsX::isCompact(width());
+  if (compact == compact_) return;
+  compact_ = compact;
+  placeStatus();
 }
 
 void KBFileTile::mousePressEvent(QMouseEvent* event) {
@@ -272,42 +355,62 @@ KBFileListWidget::KBFileListWidget(QString knowledgeBaseId, Actions actions, QWi
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
 
-  toolbar_ = new QWidget(this);
+  // The selection bar: tinted, a line under it; its buttons share the first line on wide
+  // widths and take a second one, scrolling sideways, on compact ones.
+  toolbar_ = new QFrame(this);
   toolbar_->setObjectName(QStringLiteral("kb_file_selection_bar"));
-  auto* bar = new QHBoxLayout(toolbar_);
-  bar->setContentsMargins(24, 8, 24, 0);
-  selectedCount_ = ui::label(QString(), TextRole::labelLarge, toolbar_);
-  bar->addWidget(selectedCount_, 1);
-  selectAll_ = new QPushButton(toolbar_);
-  selectAll_->setObjectName(QStringLiteral("kb_file_select_all"));
-  core::theme::setVariant(selectAll_, "variant", "text");
-  connect(selectAll_, &QPushButton::clicked, this, [this] {
-    const bool all = selected_.size() == result_.files.size();
-    selected_.clear();
-    if (!all) {
-      for (const auto& f : result_.files) selected_.insert(f.fileRecordId);
-    }
-    refreshTiles(true);
-    refreshToolbar();
+  core::theme::onThemeChange(toolbar_, [bar = toolbar_] {
+    const auto& s = ThemeContextX::scheme(bar);
+    bar->setStyleSheet(QStringLiteral("#kb_file_selection_bar { background: %1; border: none; border-bottom: 1px solid %2; }")
+                           .arg(ui::css(toQColor(s.primaryContainer)), ui::css(toQColor(ThemeContextX::semantic(bar).divider))));
   });
-  bar->addWidget(selectAll_);
-  remove_ = new QPushButton(toolbar_);
+  toolbarLines_ = new QVBoxLayout(toolbar_);
+  toolbarLines_->setContentsMargins(24, 8, 24, 8);
+  toolbarLines_->setSpacing(6);
+  firstLine_ = new QHBoxLayout;
+  firstLine_->setSpacing(8);
+  selectAll_ = new QCheckBox(toolbar_);
+  selectAll_->setObjectName(QStringLiteral("kb_file_select_all"));
+  connect(selectAll_, &QCheckBox::clicked, this, [this] { toggleSelectAll(); });
+  firstLine_->addWidget(selectAll_);
+  selectedCount_ = ui::label(QString(), TextRole::labelLarge, toolbar_);
+  selectedCount_->setObjectName(QStringLiteral("kb_file_selected_count"));
+  firstLine_->addWidget(selectedCount_, 1);
+  toolbarLines_->addLayout(firstLine_);
+
+  buttons_ = new QWidget;
+  buttons_->setObjectName(QStringLiteral("kb_file_selection_buttons"));
+  auto* buttonRow = new QHBoxLayout(buttons_);
+  buttonRow->setContentsMargins(0, 0, 0, 0);
+  buttonRow->setSpacing(8);
+  remove_ = new QPushButton(buttons_);
   remove_->setObjectName(QStringLiteral("kb_file_remove_selected"));
-  core::theme::setVariant(remove_, "variant", "danger");
+  styleTonalDanger(remove_);
   connect(remove_, &QPushButton::clicked, this, [this] { confirmRemove(); });
-  bar->addWidget(remove_);
-  exit_ = new QPushButton(toolbar_);
+  buttonRow->addWidget(remove_);
+  exit_ = new QPushButton(buttons_);
   exit_->setObjectName(QStringLiteral("kb_file_selection_exit"));
   core::theme::setVariant(exit_, "variant", "text");
   connect(exit_, &QPushButton::clicked, this, [this] { setSelectionMode(false); });
-  bar->addWidget(exit_);
+  buttonRow->addWidget(exit_);
+  buttonRow->addStretch(1);
+  buttonsScroll_ = new QScrollArea(toolbar_);
+  buttonsScroll_->setObjectName(QStringLiteral("kb_file_selection_buttons_scroll"));
+  buttonsScroll_->setFrameShape(QFrame::NoFrame);
+  buttonsScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  buttonsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  buttonsScroll_->setWidgetResizable(true);
+  buttonsScroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  buttonsScroll_->hide();
   toolbar_->hide();
   column->addWidget(toolbar_);
+  placeButtons();
 
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("kb_file_scroll"));
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* body = new QWidget;
   rows_ = new QVBoxLayout(body);
   rows_->setContentsMargins(24, 8, 24, 16);
@@ -322,22 +425,49 @@ KBFileListWidget::KBFileListWidget(QString knowledgeBaseId, Actions actions, QWi
   connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { maybeLoadMore(); });
 }
 
+void KBFileListWidget::placeButtons() {
+  if (compact_) {
+    firstLine_->removeWidget(buttons_);
+    buttonsScroll_->setWidget(buttons_);
+    buttons_->show();
+    const int bar = buttonsScroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    buttonsScroll_->setFixedHeight(buttons_->sizeHint().height() + bar);
+    toolbarLines_->addWidget(buttonsScroll_);
+    buttonsScroll_->show();
+  } else {
+    if (buttonsScroll_->widget() == buttons_) buttonsScroll_->takeWidget();
+    toolbarLines_->removeWidget(buttonsScroll_);
+    buttonsScroll_->hide();
+    buttons_->setParent(toolbar_);
+    firstLine_->addWidget(buttons_);
+    buttons_->show();
+  }
+}
+
+void KBFileListWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const bool compact = core::layout::AppBoxConstraintsX::isCompact(width());
+  if (compact == compact_) return;
+  compact_ = compact;
+  placeButtons();
+}
+
 void KBFileListWidget::setData(const FileListResult& result, const std::optional<IngestBatchProgress>& progress,
                                const Texts& texts) {
+  // Later entries of the same file replace earlier ones.
   QHash<QString, ActiveFileStatus> live;
   if (progress) {
     for (const auto& f : progress->activeFiles) live.insert(f.fileRecordId, f);
   }
-  const bool languageChanged = texts.has_value() != texts_.has_value() || (texts && texts->language() != texts_->language());
   result_ = result;
   live_ = std::move(live);
   texts_ = texts;
-  // Rows of files no longer listed go; the others are kept and updated in place.
+  // Rows of files no longer listed go; the others are kept and updated in place. The selection
+  // is kept as it is until it is cleared.
   QSet<QString> listed;
   for (const auto& f : result_.files) listed.insert(f.fileRecordId);
   for (auto it = tiles_.begin(); it != tiles_.end();) {
     if (!listed.contains(it.key())) {
-      it.value()->hide();
       it.value()->hide();
       it.value()->deleteLater();
       it = tiles_.erase(it);
@@ -345,16 +475,14 @@ void KBFileListWidget::setData(const FileListResult& result, const std::optional
       ++it;
     }
   }
-  selected_.removeIf([&](const QString& id) { return !listed.contains(id); });
-  refreshTiles(languageChanged);
+  refreshTiles();
   refreshToolbar();
   footer_->setText(result_.nextPageToken ? ui::tr(texts_, "kb.file.loading_more", "正在加载更多文件…") : QString());
   footer_->setVisible(result_.nextPageToken.has_value());
 }
 
-void KBFileListWidget::refreshTiles(bool) {
+void KBFileListWidget::refreshTiles() {
   int position = 0;
-  order_.clear();
   for (const auto& file : result_.files) {
     auto* tile = tiles_.value(file.fileRecordId);
     if (tile == nullptr) {
@@ -371,8 +499,8 @@ void KBFileListWidget::refreshTiles(bool) {
       });
       connect(tile, &KBFileTile::longPressed, this, [this, id] {
         if (selectionMode_) return;
-        selected_.insert(id);
-        setSelectionMode(true);
+        selectionMode_ = true;
+        toggle(id);
       });
       tiles_.insert(id, tile);
     }
@@ -384,35 +512,66 @@ void KBFileListWidget::refreshTiles(bool) {
     const auto it = live_.constFind(file.fileRecordId);
     tile->setState(file, it == live_.constEnd() ? std::nullopt : std::optional<ActiveFileStatus>(*it), texts_,
                    selectionMode_, selected_.contains(file.fileRecordId));
-    order_.append(file.fileRecordId);
   }
 }
 
 void KBFileListWidget::setSelectionMode(bool on) {
   selectionMode_ = on;
-  if (!on) selected_.clear();
-  refreshTiles(true);
+  if (!on) {
+    selected_.clear();
+    order_.clear();
+  }
+  refreshTiles();
   refreshToolbar();
 }
 
 void KBFileListWidget::toggle(const QString& id) {
-  if (selected_.contains(id)) {
-    selected_.remove(id);
+  if (selected_.remove(id)) {
+    order_.removeAll(id);
+    if (selected_.isEmpty()) selectionMode_ = false;
   } else {
     selected_.insert(id);
+    order_.append(id);
   }
-  refreshTiles(false);
+  refreshTiles();
+  refreshToolbar();
+}
+
+bool KBFileListWidget::allSelected() const {
+  // Counts, as ids of files that left the listing may still be selected.
+  return !result_.files.isEmpty() && selected_.size() == result_.files.size();
+}
+
+void KBFileListWidget::toggleSelectAll() {
+  if (allSelected()) {
+    setSelectionMode(false);
+    return;
+  }
+  for (const auto& f : result_.files) {
+    if (!selected_.contains(f.fileRecordId)) {
+      selected_.insert(f.fileRecordId);
+      order_.append(f.fileRecordId);
+    }
+  }
+  refreshTiles();
   refreshToolbar();
 }
 
 void KBFileListWidget::refreshToolbar() {
   toolbar_->setVisible(selectionMode_);
-  selectedCount_->setText(ui::tr(texts_, "kb.file.selected_count", "已选择 {count} 个文件",
-                                 {{QStringLiteral("count"), QVariant(QString::number(selected_.size()))}}));
-  selectAll_->setText(ui::tr(texts_, "kb.file.select_all", "全选已加载"));
-  remove_->setText(ui::tr(texts_, "kb.file.remove_selected", "从知识库移除"));
+  selectAll_->setChecked(allSelected());
+  selectAll_->setAccessibleName(ui::tr(texts_, "kb.file.select_all", "全选已加载"));
+  selectedCount_->setText(ui::tr(texts_, "kb.file.selected_count", "已选择 {selected} / {total} 个文件",
+                                 {{QStringLiteral("selected"), QVariant(QString::number(selected_.size()))},
+                                  {QStringLiteral("total"), QVariant(QString::number(result_.files.size()))}}));
+  remove_->setText(ui::tr(texts_, "common.delete", "删除"));
   remove_->setEnabled(!selected_.isEmpty());
+  const QColor error = toQColor(ThemeContextX::scheme(remove_).error);
+  remove_->setIcon(core::theme::MaterialIcons::icon(
+      QStringLiteral("delete"), remove_->isEnabled() ? error : ui::withAlpha(ui::onSurface(remove_), 97), 18));
   exit_->setText(ui::tr(texts_, "common.cancel", "取消"));
+  if (compact_) buttonsScroll_->setFixedHeight(buttons_->sizeHint().height() +
+                                               buttonsScroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 void KBFileListWidget::maybeLoadMore() {
@@ -423,11 +582,11 @@ void KBFileListWidget::maybeLoadMore() {
 
 void KBFileListWidget::confirmRemove() {
   if (selected_.isEmpty()) return;
-  const QList<QString> ids(selected_.begin(), selected_.end());
+  const QList<QString> ids = order_;
   const core::i18n::I18nArgs count{{QStringLiteral("count"), QVariant(QString::number(ids.size()))}};
   QPointer<KBFileListWidget> self(this);
   core::widgets::AppDialog::DangerOptions first;
-  first.confirmLabel = ui::tr(texts_, "kb.file.remove.confirm_action", "移除");
+  first.confirmLabel = ui::tr(texts_, "common.continue_action", "继续");
   first.confirmKey = QStringLiteral("kb_file_remove_confirm");
   core::widgets::AppDialog::confirmDanger(
       this, ui::tr(texts_, "kb.file.remove.confirm_title", "移除文件"),

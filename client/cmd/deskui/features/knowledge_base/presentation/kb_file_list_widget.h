@@ -3,7 +3,9 @@
 // The files of one knowledge base in the detail view: one row per file with its type, size,
 // labels, quality findings and processing state (the running batch's live state wins), read
 // further as the list is scrolled, with a selection mode for removing files from the base.
-// Rows are updated in place as progress streams, so a long list stays cheap to follow.
+// Rows are updated in place as progress streams, so a long list stays cheap to follow. Below the
+// compact breakpoint a row puts its status under the file and the selection bar its buttons on a
+// second line that scrolls sideways.
 
 #include "features/knowledge_base/domain/kb_file_models.h"
 #include "features/knowledge_base/domain/kb_ingest_models.h"
@@ -17,6 +19,9 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
+class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -33,6 +38,9 @@ class KBFileTile final : public QFrame {
   void setState(const KBFile& file, const std::optional<ActiveFileStatus>& live, const Texts& texts, bool selectionMode,
                 bool selected);
   [[nodiscard]] const FileRowState& rowState() const { return state_; }
+  // The status column: beside the file on wide rows, under it on compact ones.
+  [[nodiscard]] QWidget* statusBlock() const { return statusBox_; }
+  [[nodiscard]] bool isCompactLayout() const { return compact_; }
 
  signals:
   void tapped();
@@ -42,10 +50,12 @@ class KBFileTile final : public QFrame {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuild(const Texts& texts);
   void applySelection();
+  void placeStatus();
 
   KBFile file_;
   std::optional<ActiveFileStatus> live_;
@@ -56,6 +66,9 @@ class KBFileTile final : public QFrame {
   FileRowState state_;
   QTimer pressTimer_;
   bool longPressFired_ = false;
+  bool compact_ = false;
+  QHBoxLayout* row_ = nullptr;
+  QWidget* statusBox_ = nullptr;
 };
 
 class KBFileListWidget final : public QWidget {
@@ -75,13 +88,24 @@ class KBFileListWidget final : public QWidget {
   void setData(const FileListResult& result, const std::optional<IngestBatchProgress>& progress, const Texts& texts);
   [[nodiscard]] bool selectionMode() const { return selectionMode_; }
   [[nodiscard]] const QSet<QString>& selectedIds() const { return selected_; }
+  // In the order the files were selected.
+  [[nodiscard]] const QList<QString>& selectionOrder() const { return order_; }
   [[nodiscard]] KBFileTile* tileFor(const QString& fileRecordId) const { return tiles_.value(fileRecordId); }
   void setSelectionMode(bool on);
+  // Deselecting the last selected file leaves selection mode.
   void toggle(const QString& fileRecordId);
+  // With every file selected it clears the selection and leaves selection mode.
+  void toggleSelectAll();
+  [[nodiscard]] bool allSelected() const;
+  [[nodiscard]] bool isCompactLayout() const { return compact_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void refreshTiles(bool all);
+  void refreshTiles();
   void refreshToolbar();
+  void placeButtons();
   void confirmRemove();
   void maybeLoadMore();
 
@@ -92,11 +116,16 @@ class KBFileListWidget final : public QWidget {
   Texts texts_;
   bool selectionMode_ = false;
   QSet<QString> selected_;
-  QHash<QString, KBFileTile*> tiles_;
   QList<QString> order_;
+  QHash<QString, KBFileTile*> tiles_;
+  bool compact_ = false;
   QWidget* toolbar_ = nullptr;
+  QBoxLayout* toolbarLines_ = nullptr;
+  QHBoxLayout* firstLine_ = nullptr;
+  QWidget* buttons_ = nullptr;
+  QScrollArea* buttonsScroll_ = nullptr;
   QLabel* selectedCount_ = nullptr;
-  QPushButton* selectAll_ = nullptr;
+  QCheckBox* selectAll_ = nullptr;
   QPushButton* remove_ = nullptr;
   QPushButton* exit_ = nullptr;
   QScrollArea* scroll_ = nullptr;
