@@ -1,5 +1,7 @@
 #include "features/knowledge_base/presentation/kb_file_list_widget.h"
 
+#include "core/widgets/progress_ring.h"
+
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
@@ -388,6 +390,10 @@ KBFileListWidget::KBFileListWidget(QString knowledgeBaseId, Actions actions, QWi
   styleTonalDanger(remove_);
   connect(remove_, &QPushButton::clicked, this, [this] { confirmRemove(); });
   buttonRow->addWidget(remove_);
+  removing_ = new core::widgets::ProgressRing(18, false, buttons_);
+  removing_->setObjectName(QStringLiteral("kb_file_removing"));
+  removing_->hide();
+  buttonRow->addWidget(removing_);
   exit_ = new QPushButton(buttons_);
   exit_->setObjectName(QStringLiteral("kb_file_selection_exit"));
   core::theme::setVariant(exit_, "variant", "text");
@@ -565,7 +571,10 @@ void KBFileListWidget::refreshToolbar() {
                                  {{QStringLiteral("selected"), QVariant(QString::number(selected_.size()))},
                                   {QStringLiteral("total"), QVariant(QString::number(result_.files.size()))}}));
   remove_->setText(ui::tr(texts_, "common.delete", "删除"));
-  remove_->setEnabled(!selected_.isEmpty());
+  remove_->setEnabled(!selected_.isEmpty() && !deleting_);
+  remove_->setVisible(!deleting_);
+  removing_->setVisible(deleting_);
+  selectAll_->setEnabled(!deleting_);
   const QColor error = toQColor(ThemeContextX::scheme(remove_).error);
   remove_->setIcon(core::theme::MaterialIcons::icon(
       QStringLiteral("delete"), remove_->isEnabled() ? error : ui::withAlpha(ui::onSurface(remove_), 97), 18));
@@ -601,9 +610,22 @@ void KBFileListWidget::confirmRemove() {
             ui::tr(self->texts_, "kb.file.remove.second_message",
                    "这 {count} 个文件的分块和索引将从当前知识库删除，此操作不可撤销。", count),
             second, [self, ids](std::optional<bool> again) {
-              if (!self || again != true) return;
-              self->setSelectionMode(false);
-              if (self->actions_.removeFiles) self->actions_.removeFiles(ids);
+              if (!self || again != true || !self->actions_.removeFiles || self->deleting_) return;
+              auto task = [](QPointer<KBFileListWidget> self, QList<QString> ids) -> QCoro::Task<void> {
+                self->deleting_ = true;
+                self->refreshToolbar();
+                auto removal = self->actions_.removeFiles(ids);
+                const bool removed = co_await removal;
+                if (!self) co_return;
+                self->deleting_ = false;
+                // A failure keeps the selection for another try.
+                if (removed) {
+                  self->setSelectionMode(false);
+                } else {
+                  self->refreshToolbar();
+                }
+              };
+              (void)task(self, ids);
             });
       });
 }

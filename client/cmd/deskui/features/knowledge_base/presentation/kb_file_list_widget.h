@@ -79,8 +79,9 @@ class KBFileListWidget final : public QWidget {
     std::function<void(const KBFile&)> openFile;
     // Asked when the list is scrolled near its end.
     std::function<void()> loadMore;
-    // Removes the files from the knowledge base; the view confirms twice before.
-    std::function<void(QList<QString>)> removeFiles;
+    // Removes the files from the knowledge base and reports the outcome; true when they went. The
+    // view confirms twice before and stays busy until it completes.
+    std::function<QCoro::Task<bool>(QList<QString>)> removeFiles;
   };
 
   KBFileListWidget(QString knowledgeBaseId, Actions actions, QWidget* parent = nullptr);
@@ -127,6 +128,8 @@ class KBFileListWidget final : public QWidget {
   QLabel* selectedCount_ = nullptr;
   QCheckBox* selectAll_ = nullptr;
   QPushButton* remove_ = nullptr;
+  QWidget* removing_ = nullptr;
+  bool deleting_ = false;
   QPushButton* exit_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QVBoxLayout* rows_ = nullptr;

@@ -397,8 +397,14 @@ TEST_F(FileViews, SelectAllTogglesAndIsUncheckedOnAnEmptyList) {
 
 TEST_F(FileViews, RemovalAsksTwiceAndSendsTheSelectionInOrder) {
   QList<QList<QString>> removals;
+  std::shared_ptr<core::async::Completer<bool>> outcome;
   KBFileListWidget::Actions actions;
-  actions.removeFiles = [&](QList<QString> ids) { removals.append(ids); };
+  actions.removeFiles = [&](QList<QString> ids) -> QCoro::Task<bool> {
+    removals.append(ids);
+    outcome = std::make_shared<core::async::Completer<bool>>();
+    auto held = outcome;
+    co_return co_await held->future();
+  };
   auto* list = put(new KBFileListWidget("kb", actions));
   list->setData(listing({fileNamed("a"), fileNamed("b"), fileNamed("c")}), std::nullopt, std::nullopt);
   list->setSelectionMode(true);
@@ -417,6 +423,21 @@ TEST_F(FileViews, RemovalAsksTwiceAndSendsTheSelectionInOrder) {
   ASSERT_TRUE(confirm("kb_file_remove_confirm_final"));
   ASSERT_EQ(removals.size(), 1);
   EXPECT_EQ(removals[0], (QList<QString>{"c", "a"}));
+  // Busy until the removal answers; a failure keeps the selection for another try.
+  EXPECT_TRUE(shown("kb_file_removing"));
+  EXPECT_FALSE(shown("kb_file_remove_selected"));
+  std::exchange(outcome, nullptr)->complete(false);
+  spin();
+  EXPECT_FALSE(shown("kb_file_removing"));
+  EXPECT_TRUE(list->selectionMode());
+  EXPECT_EQ(list->selectionOrder(), (QList<QString>{"c", "a"}));
+  // Success ends selection mode.
+  find<QPushButton>("kb_file_remove_selected")->click();
+  ASSERT_TRUE(confirm("kb_file_remove_confirm"));
+  ASSERT_TRUE(confirm("kb_file_remove_confirm_final"));
+  std::exchange(outcome, nullptr)->complete(true);
+  spin();
+  EXPECT_FALSE(list->selectionMode());
 }
 
 // ---- The file pool ----

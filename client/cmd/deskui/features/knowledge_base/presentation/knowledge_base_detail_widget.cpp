@@ -333,8 +333,9 @@ void KnowledgeBaseDetailWidget::updateView() {
       };
       (void)task(s, self->kb_.id);
     };
-    actions.removeFiles = [self](QList<QString> ids) {
-      if (self) self->removeFiles(std::move(ids));
+    actions.removeFiles = [self](QList<QString> ids) -> QCoro::Task<bool> {
+      if (!self) co_return false;
+      co_return co_await self->removeFiles(std::move(ids));
     };
     auto* list = new KBFileListWidget(kb_.id, std::move(actions));
     showArea(list, "files");
@@ -343,24 +344,26 @@ void KnowledgeBaseDetailWidget::updateView() {
   files_->setData(*loaded, progress.valueOrNone(), texts);
 }
 
-void KnowledgeBaseDetailWidget::removeFiles(QList<QString> ids) {
+QCoro::Task<bool> KnowledgeBaseDetailWidget::removeFiles(QList<QString> ids) {
   auto* container = scope();
-  if (container == nullptr) return;
-  auto task = [](core::state::ProviderContainer* container, QList<QString> ids, QString kbId) -> QCoro::Task<void> {
-    const auto texts = container->read(core::i18n::effectiveI18nProvider);
-    auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
-    try {
-      const int removed = co_await container->read(kbFileGatewayProvider)->deleteKnowledgeBaseFiles(ids, kbId);
-      // The node agent's count: files already gone elsewhere are not claimed as removed here.
-      feedback.success(ui::tr(texts, "kb.file.removed_from_current", "已从当前知识库移除 {count} 个文件",
-                              {{QStringLiteral("count"), QVariant(QString::number(removed))}}));
-    } catch (...) {
-      feedback.error(ui::tr(texts, "kb.file.remove_from_current_failed", "移除文件失败：{error}",
-                            {{QStringLiteral("error"), QVariant(core::services::publicErrorMessage(std::current_exception()))}}));
-    }
-    container->invalidate(kbFileListProvider(kbId));
-  };
-  (void)task(container, std::move(ids), kb_.id);
+  if (container == nullptr) co_return false;
+  const QString kbId = kb_.id;
+  const auto texts = container->read(core::i18n::effectiveI18nProvider);
+  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
+  try {
+    const int removed = co_await container->read(kbFileGatewayProvider)->deleteKnowledgeBaseFiles(ids, kbId);
+    // The node agent's count: files already gone elsewhere are not claimed as removed here.
+    feedback.success(ui::tr(texts, "kb.file.removed_from_current", "已从当前知识库移除 {count} 个文件",
+                            {{QStringLiteral("count"), QVariant(QString::number(removed))}}));
+  } catch (...) {
+    feedback.error(ui::tr(texts, "kb.file.remove_from_current_failed", "移除文件失败：{error}",
+                          {{QStringLiteral("error"), QVariant(core::services::publicErrorMessage(std::current_exception()))}}));
+    co_return false;
+  }
+  // The listing and the base's counts read again.
+  container->invalidate(kbFileListProvider(kbId));
+  container->invalidate(knowledgeBaseListProvider);
+  co_return true;
 }
 
 void KnowledgeBaseDetailWidget::openImport() {

@@ -9,6 +9,8 @@
 #include "features/knowledge_base/domain/knowledge_base_list.h"
 #include "features/knowledge_base/presentation/kb_view_rules.h"
 
+#include <QCoro/QCoroTask>
+
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -45,7 +47,7 @@ class KnowledgeBaseDetailWidget final : public core::state::ConsumerWidget {
  private:
   void buildHeader(const Texts& texts);
   void showArea(QWidget* content, const char* state);
-  void removeFiles(QList<QString> ids);
+  QCoro::Task<bool> removeFiles(QList<QString> ids);
 
   KnowledgeBase kb_;
   QVBoxLayout* root_ = nullptr;
