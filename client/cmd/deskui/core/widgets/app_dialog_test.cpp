@@ -99,7 +99,8 @@ TEST_F(AppDialogTest, InfoClosesOnOutsideClickAndWidthFollowsWindow) {
   bool closed = false;
   auto* dialog = AppDialog::info(&window, QStringLiteral("提示"), QStringLiteral("已保存"), QStringLiteral("确定"),
                                  [&closed] { closed = true; });
-  EXPECT_EQ(dialog->contentWidth(), 567);
+  // A compact window: the content, the surface's padding and the edge distance fit inside it.
+  EXPECT_EQ(dialog->contentWidth(), 599 - 2 * 20 - 2 * 24);
   QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
   EXPECT_TRUE(closed);
 }
