@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git python3
   # desktop client
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
-  libgl-dev qcoro-qt6-dev fonts-noto-cjk fonts-material-design-icons-iconfont librlottie-dev
+  libgl-dev qcoro-qt6-dev fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont librlottie-dev
   # the desktop's look: X11 compositing manager (xcb), settings portal (Qt DBus ships in qt6-base-dev)
   libxcb1-dev
   # node-agent protocol

@@ -1,5 +1,6 @@
 #include "features/knowledge_base/presentation/kb_file_list_widget.h"
 
+#include "core/models/category_label_helper.h"
 #include "core/widgets/progress_ring.h"
 
 #include "core/i18n/i18n_providers.h"
@@ -210,20 +211,10 @@ void KBFileTile::rebuild(const Texts& texts) {
   meta->addWidget(mime, 1);
   info->addLayout(meta);
   if (!file_.labels.isEmpty()) {
-    // Wrapped, so that the tags never widen a narrow row.
-    auto* tagBox = new QWidget(this);
+    // The shared category tags: five, then "+N"; they wrap, so they never widen a narrow row.
+    auto* tagBox = core::models::CategoryLabelHelper::buildSmallTagList(this, file_.labels, texts);
+    tagBox->setParent(this);
     tagBox->setObjectName(QStringLiteral("kb_file_labels"));
-    auto* tags = new core::widgets::WrapLayout(tagBox, 6, 6);
-    tags->setContentsMargins(0, 0, 0, 0);
-    const auto tag = [tagBox](const QString& text) {
-      return ui::pill(text, tagBox, ui::onSurface, [](const QWidget* w) { return ui::withAlpha(ui::outline(w), 36); }, 6);
-    };
-    for (const auto& l : file_.labels.mid(0, 5)) tags->addWidget(tag(l));
-    if (file_.labels.size() > 5) {
-      auto* more = tag(QStringLiteral("+%1").arg(file_.labels.size() - 5));
-      more->setObjectName(QStringLiteral("kb_file_labels_more"));
-      tags->addWidget(more);
-    }
     info->addSpacing(4);
     info->addWidget(tagBox);
   }

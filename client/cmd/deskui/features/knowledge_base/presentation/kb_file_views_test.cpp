@@ -282,7 +282,7 @@ TEST_F(FileViews, EightLabelsShowFiveTagsAndTheRestAsACount) {
   f.labels = {"a", "b", "c", "d", "e", "f", "g", "h"};
   auto* tile = put(new KBFileTile);
   tile->setState(f, std::nullopt, std::nullopt, false, false);
-  auto* more = tile->findChild<QLabel*>("kb_file_labels_more");
+  auto* more = tile->findChild<QWidget*>("kb_file_labels")->findChild<QLabel*>("overflowChip");
   ASSERT_NE(more, nullptr);
   EXPECT_EQ(more->text(), "+3");
 }
