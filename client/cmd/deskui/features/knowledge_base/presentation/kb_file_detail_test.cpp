@@ -13,6 +13,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
 #include "features/knowledge_base/presentation/kb_file_detail_parts.h"
+#include "features/knowledge_base/testing/kb_screen_support.h"
 #include "testing/render_gallery.h"
 
 #include <QApplication>
@@ -35,36 +36,11 @@
 namespace features::knowledge_base {
 namespace {
 
+using testing::anywhere;
+using testing::closeDialogs;
+using testing::spinFor;
+
 using S = FileProcessingStatus;
-
-void spinFor(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms) {
-    core::async::drainEvents();
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
-template <class W>
-W* anywhere(const QString& name) {
-  for (auto* top : QApplication::topLevelWidgets()) {
-    if (!top->isVisible()) continue;
-    if (top->objectName() == name) {
-      if (auto* w = qobject_cast<W*>(top)) return w;
-    }
-    if (auto* w = top->findChild<W*>(name)) return w;
-  }
-  return nullptr;
-}
-
-void closeDialogs() {
-  for (auto* top : QApplication::topLevelWidgets()) {
-    if (auto* d = qobject_cast<QDialog*>(top); d != nullptr && d->isVisible()) d->done(QDialog::Rejected);
-  }
-  spinFor(50);
-}
 
 // Answers held until the test releases them.
 class HeldFileGateway final : public KBFileGateway {

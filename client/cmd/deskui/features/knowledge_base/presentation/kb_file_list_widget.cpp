@@ -59,21 +59,6 @@ StatusLook lookOf(FileProcessingStatus status) {
           [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerHighest); }};
 }
 
-// A tonal button in the theme's error colour.
-void styleTonalDanger(QPushButton* button) {
-  core::theme::onThemeChange(button, [button] {
-    const QColor error = toQColor(ThemeContextX::scheme(button).error);
-    const QColor muted = ui::withAlpha(toQColor(ThemeContextX::scheme(button).onSurface), 97);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
-                                         " padding: 6px 16px; }"
-                                         "QPushButton:hover { background: %3; }"
-                                         "QPushButton:disabled { background: %4; color: %5; }")
-                              .arg(ui::css(ui::withAlpha(error, 36)), ui::css(error), ui::css(ui::withAlpha(error, 56)),
-                                   ui::css(ui::withAlpha(muted, 30)), ui::css(muted)));
-    button->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("delete"), button->isEnabled() ? error : muted, 18));
-  });
-}
-
 }  // namespace
 
 // The quality findings of one file, as small badges.
@@ -378,7 +363,7 @@ KBFileListWidget::KBFileListWidget(QString knowledgeBaseId, Actions actions, QWi
   buttonRow->setSpacing(8);
   remove_ = new QPushButton(buttons_);
   remove_->setObjectName(QStringLiteral("kb_file_remove_selected"));
-  styleTonalDanger(remove_);
+  ui::styleTonalDanger(remove_, true);
   connect(remove_, &QPushButton::clicked, this, [this] { confirmRemove(); });
   buttonRow->addWidget(remove_);
   removing_ = new core::widgets::ProgressRing(18, false, buttons_);

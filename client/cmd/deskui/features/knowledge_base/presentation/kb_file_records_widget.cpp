@@ -55,20 +55,6 @@ QVariant n(qint64 v) { return QVariant(QString::number(v)); }
 
 QColor warning(const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warning); }
 
-// A tonal button in the theme's error colour.
-void styleTonalDanger(QPushButton* button) {
-  core::theme::onThemeChange(button, [button] {
-    const QColor error = toQColor(ThemeContextX::scheme(button).error);
-    const QColor muted = ui::withAlpha(toQColor(ThemeContextX::scheme(button).onSurface), 97);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
-                                         " padding: 6px 16px; }"
-                                         "QPushButton:hover { background: %3; }"
-                                         "QPushButton:disabled { background: %4; color: %5; }")
-                              .arg(ui::css(ui::withAlpha(error, 36)), ui::css(error), ui::css(ui::withAlpha(error, 56)),
-                                   ui::css(ui::withAlpha(muted, 30)), ui::css(muted)));
-  });
-}
-
 // Three joined choices, the chosen one filled.
 void styleSegment(QPushButton* button, int position) {
   core::theme::onThemeChange(button, [button, position] {
@@ -382,7 +368,7 @@ void KBFileRecordsWidget::buildToolbar() {
   controlRow->addWidget(refresh_);
   delete_ = new QPushButton(controls_);
   delete_->setObjectName(QStringLiteral("knowledge_file_pool_delete"));
-  styleTonalDanger(delete_);
+  ui::styleTonalDanger(delete_);
   core::theme::onThemeChange(delete_, [this] {
     if (deleting_) return;
     const QColor c = delete_->isEnabled() ? toQColor(ThemeContextX::scheme(delete_).error)

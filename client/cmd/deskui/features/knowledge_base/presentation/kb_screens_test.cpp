@@ -17,6 +17,7 @@
 #include "core/theme/theme_context.h"
 #include "features/knowledge_base/domain/knowledge_base_providers.h"
 #include "features/knowledge_base/domain/knowledge_quick_setup.h"
+#include "features/knowledge_base/testing/kb_screen_support.h"
 #include "features/knowledge_base/testing/fake_kb_file_gateway.h"
 #include "features/knowledge_base/testing/fake_kb_ingest_gateway.h"
 #include "core/services/public_failure.h"
@@ -42,40 +43,14 @@
 namespace features::knowledge_base {
 namespace {
 
+using testing::anywhere;
+using testing::closeDialogs;
+using testing::spinFor;
+
 using testing::FakeKBFileGateway;
 using testing::FakeKBIngestGateway;
 using testing::FakeKnowledgeBaseGateway;
 using testing::fileNamed;
-
-void spinFor(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms) {
-    core::async::drainEvents();
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    // As the application's own loop would: closed dialogs go.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
-template <class W>
-W* anywhere(const QString& name) {
-  for (auto* top : QApplication::topLevelWidgets()) {
-    if (!top->isVisible()) continue;
-    if (top->objectName() == name) {
-      if (auto* w = qobject_cast<W*>(top)) return w;
-    }
-    if (auto* w = top->findChild<W*>(name)) return w;
-  }
-  return nullptr;
-}
-
-void closeDialogs() {
-  for (auto* top : QApplication::topLevelWidgets()) {
-    if (auto* d = qobject_cast<QDialog*>(top); d != nullptr && d->isVisible()) d->done(QDialog::Rejected);
-  }
-  spinFor(50);
-}
 
 KnowledgeBase base(const QString& id) {
   KnowledgeBase kb;

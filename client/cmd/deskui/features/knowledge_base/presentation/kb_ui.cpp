@@ -79,6 +79,22 @@ QLabel* pill(const QString& text, QWidget* parent, std::function<QColor(const QW
   return l;
 }
 
+void styleTonalDanger(QPushButton* button, bool deleteIcon) {
+  core::theme::onThemeChange(button, [button, deleteIcon] {
+    const QColor error = core::theme::toQColor(core::theme::ThemeContextX::scheme(button).error);
+    const QColor muted = withAlpha(onSurface(button), 97);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
+                                         " padding: 6px 16px; }"
+                                         "QPushButton:hover { background: %3; }"
+                                         "QPushButton:disabled { background: %4; color: %5; }")
+                              .arg(css(withAlpha(error, 36)), css(error), css(withAlpha(error, 56)),
+                                   css(withAlpha(muted, 30)), css(muted)));
+    if (deleteIcon) {
+      button->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("delete"), button->isEnabled() ? error : muted, 18));
+    }
+  });
+}
+
 QLabel* chip(const QString& text, QWidget* parent) {
   auto* c = label(text, core::theme::TextRole::labelSmall, parent);
   core::theme::setVariant(c, "variant", "chip");

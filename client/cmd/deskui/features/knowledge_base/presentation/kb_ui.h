@@ -39,6 +39,9 @@ void setButtonIcon(QPushButton* button, const QString& name, std::function<QColo
 // A rounded pill whose text (and fill, at alpha) follow a colour given per theme.
 [[nodiscard]] QLabel* pill(const QString& text, QWidget* parent, std::function<QColor(const QWidget*)> fg,
                            std::function<QColor(const QWidget*)> bg, int radius = 10);
+// A tonal button in the theme's error colour; with deleteIcon, a delete icon that dims with it.
+void styleTonalDanger(QPushButton* button, bool deleteIcon = false);
+
 // The plain chip of the style sheet.
 [[nodiscard]] QLabel* chip(const QString& text, QWidget* parent);
 

@@ -9,6 +9,7 @@
 #include "features/knowledge_base/domain/kb_document_types.h"
 #include "features/knowledge_base/domain/knowledge_quick_setup.h"
 #include "features/llm/domain/capabilities/provider_lists.h"
+#include "features/knowledge_base/testing/kb_screen_support.h"
 #include "testing/render_gallery.h"
 
 #include <QApplication>
@@ -29,15 +30,7 @@ namespace {
 
 using features::llm::ProviderDetail;
 using features::llm::ProviderValidationStatus;
-
-void spinFor(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms) {
-    core::async::drainEvents();
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-}
+using testing::spinFor;
 
 ProviderDetail provider(const QString& id, const QString& model, bool isDefault = false) {
   ProviderDetail p;
