@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/reduced_motion.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 
@@ -11,10 +12,13 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -207,7 +211,37 @@ SidebarRow::~SidebarRow() {
 
 bool SidebarRow::actionsVisible() const { return alwaysShowsActions() || hovered_ || focused_; }
 
-void SidebarRow::refreshActions() { menuButton_->setVisible(actionsVisible()); }
+void SidebarRow::refreshActions() {
+  const bool show = actionsVisible();
+  if (actionsShown_ == show) return;
+  const bool first = !actionsShown_.has_value();
+  actionsShown_ = show;
+  // Hidden, the button keeps its place; showing and hiding fade unless motion is reduced.
+  if (first || core::theme::reducedMotion() || !isVisible()) {
+    menuButton_->setGraphicsEffect(nullptr);
+    menuButton_->setVisible(show);
+    return;
+  }
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(menuButton_->graphicsEffect());
+  if (effect == nullptr) {
+    effect = new QGraphicsOpacityEffect(menuButton_);
+    effect->setOpacity(show ? 0.0 : 1.0);
+    menuButton_->setGraphicsEffect(effect);
+  }
+  menuButton_->setVisible(true);
+  auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+  fade->setDuration(120);
+  fade->setStartValue(effect->opacity());
+  fade->setEndValue(show ? 1.0 : 0.0);
+  QPointer<QToolButton> button(menuButton_);
+  connect(fade, &QPropertyAnimation::finished, this, [this, button, show] {
+    if (!button || actionsShown_ != show) return;
+    button->setVisible(show);
+    // A finished fade leaves no effect behind: it would cost a redirected paint for good.
+    button->setGraphicsEffect(nullptr);
+  });
+  fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
 
 void SidebarRow::registerWithScope() {
   auto* controller = TaskSidebarFocusScope::maybeOf(this);
@@ -333,11 +367,38 @@ void SidebarRow::paintFrame(QPainter& painter, bool selected) {
 
 // ---- project row
 
+namespace {
+
+// The folder, open or closed, with a small chevron at its upper start corner (down while expanded)
+// and, for the current project, a dot in the primary colour at its lower end corner.
+QIcon projectToggleIcon(bool expanded, bool current, const QColor& color, const QColor& primary, qreal ratio) {
+  constexpr int kSize = 22;
+  QPixmap pixmap(QSize(kSize, kSize) * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  core::theme::MaterialIcons::paint(painter, QRectF(5, 4, 17, 17), expanded ? QStringLiteral("folder_open") : QStringLiteral("folder"),
+                                    current ? primary : color);
+  core::theme::MaterialIcons::paint(painter, QRectF(0, 0, 12, 12),
+                                    expanded ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"), color);
+  if (current) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(primary);
+    painter.drawEllipse(QRectF(kSize - 6, kSize - 6, 5, 5));
+  }
+  painter.end();
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
 ProjectSidebarProjectRow::ProjectSidebarProjectRow(ProjectRowData data, std::function<void()> onToggle,
                                                    std::function<void(const QString&)> onAction, QWidget* parent)
     : SidebarRow(parent), data_(std::move(data)), onToggle_(std::move(onToggle)), onAction_(std::move(onAction)) {
   setObjectName(QStringLiteral("project-") + data_.projectId);
   expand_ = iconButton(this, QString());
+  expand_->setIconSize(QSize(22, 22));
   connect(expand_, &QToolButton::clicked, this, [this] {
     if (onToggle_) onToggle_();
   });
@@ -358,8 +419,8 @@ void ProjectSidebarProjectRow::apply() {
   const QString toggleText = data_.isExpanded ? text(this, "common.collapse") : text(this, "common.expand");
   expand_->setToolTip(toggleText);
   expand_->setAccessibleName(toggleText);
-  expand_->setIcon(core::theme::MaterialIcons::icon(data_.isExpanded ? QStringLiteral("folder_open") : QStringLiteral("folder"),
-                                                    toQColor(data_.isCurrent ? scheme.primary : scheme.onSurfaceVariant), 18));
+  expand_->setIcon(projectToggleIcon(data_.isExpanded, data_.isCurrent, toQColor(scheme.onSurfaceVariant),
+                                     toQColor(scheme.primary), devicePixelRatioF()));
   menuButton_->setObjectName(MCPDebugKeys::llmProjectActions(data_.projectId));
   const QString menuText = text(this, "llm.sidebar.project_menu", "项目操作");
   menuButton_->setToolTip(menuText);

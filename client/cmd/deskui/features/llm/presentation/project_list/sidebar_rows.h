@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 #include <functional>
 
 #include <QMenu>
@@ -95,6 +97,7 @@ class SidebarRow : public QWidget {
 
   QToolButton* menuButton_ = nullptr;
   bool hovered_ = false;
+  std::optional<bool> actionsShown_;
   bool focused_ = false;
 
  private:
