@@ -228,24 +228,13 @@ ChatSettingsDialog::ChatSettingsDialog(QWidget* parent, ChatProject project, For
                             "call tools, and cannot grant permission."),
                           content));
   reviewer_ = choiceList(content, reviewerTitle->text(), QStringLiteral("approval_reviewer_provider"));
-  reviewer_->addItem(t(this, "llm.settings.approval_reviewer_disabled", "Disabled"), QString());
-  bool heldListed = values_.approvalReviewerProviderId.isEmpty();
   if (scope) {
-    const auto providers = scope->read(llmProviderListProvider);
-    if (const auto* list = providers.valuePtr(); list && providers.hasValue()) {
-      for (const auto& provider : *list) {
-        if (!isApprovalReviewerCandidate(provider)) continue;
-        reviewer_->addItem(approvalReviewerLabel(provider), provider.providerId);
-        heldListed = heldListed || provider.providerId == values_.approvalReviewerProviderId;
-      }
-    }
+    fillReviewers(scope->read(llmProviderListProvider));
+    reviewerProviders_ = scope->listen(llmProviderListProvider,
+                                       [this](const core::state::AsyncValue<QList<ProviderDetail>>& next) { fillReviewers(next); });
+  } else {
+    fillReviewers(core::state::AsyncValue<QList<ProviderDetail>>::loading());
   }
-  if (!heldListed) {
-    reviewer_->addItem(t(this, "llm.settings.approval_reviewer_unavailable", "Configured local reviewer is unavailable"),
-                       values_.approvalReviewerProviderId);
-    if (auto* model = qobject_cast<QStandardItemModel*>(reviewer_->model())) model->item(reviewer_->count() - 1)->setEnabled(false);
-  }
-  reviewer_->setCurrentIndex(std::max(0, reviewer_->findData(values_.approvalReviewerProviderId)));
   connect(reviewer_, &QComboBox::activated, this, [this](int index) { chooseReviewer(reviewer_->itemData(index).toString()); });
   column->addWidget(reviewer_);
   auto* statusRow = new QHBoxLayout;
@@ -364,6 +353,25 @@ void ChatSettingsDialog::refreshReviewerStatus() {
   reviewerStatusLabel_->setStyleSheet(
       QStringLiteral("color: %1;").arg(core::theme::toQColor(ok ? scheme.primary : scheme.error).name()));
   reviewerStatusLabel_->show();
+}
+
+void ChatSettingsDialog::fillReviewers(const core::state::AsyncValue<QList<ProviderDetail>>& providers) {
+  reviewer_->clear();
+  reviewer_->addItem(t(this, "llm.settings.approval_reviewer_disabled", "Disabled"), QString());
+  bool heldListed = values_.approvalReviewerProviderId.isEmpty();
+  if (const auto* list = providers.valuePtr(); list && providers.hasValue()) {
+    for (const auto& provider : *list) {
+      if (!isApprovalReviewerCandidate(provider)) continue;
+      reviewer_->addItem(approvalReviewerLabel(provider), provider.providerId);
+      heldListed = heldListed || provider.providerId == values_.approvalReviewerProviderId;
+    }
+  }
+  if (!heldListed) {
+    reviewer_->addItem(t(this, "llm.settings.approval_reviewer_unavailable", "Configured local reviewer is unavailable"),
+                       values_.approvalReviewerProviderId);
+    if (auto* model = qobject_cast<QStandardItemModel*>(reviewer_->model())) model->item(reviewer_->count() - 1)->setEnabled(false);
+  }
+  reviewer_->setCurrentIndex(std::max(0, reviewer_->findData(values_.approvalReviewerProviderId)));
 }
 
 void ChatSettingsDialog::chooseReviewer(const QString& providerId) {

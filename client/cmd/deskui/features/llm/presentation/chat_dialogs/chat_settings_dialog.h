@@ -4,7 +4,9 @@
 // parameters, candidate memory retention, agent mode with its configuration, and the optional
 // isolated approval reviewer, which is saved only once the node agent confirmed it compatible.
 
+#include "core/state/container.h"
 #include "core/widgets/responsive_dialog.h"
+#include "features/llm/domain/capabilities/provider_models.h"
 #include "features/llm/domain/models/chat_project.h"
 #include "features/llm/presentation/toolbar/chat_toolbar_rules.h"
 
@@ -47,6 +49,7 @@ class ChatSettingsDialog final : public core::widgets::ResponsiveDialog {
   void chooseReviewer(const QString& providerId);
 
  private:
+  void fillReviewers(const core::state::AsyncValue<QList<ProviderDetail>>& providers);
   struct Form;
   ChatSettingsDialog(QWidget* parent, ChatProject project, Form* form);
   void refreshAgentRows();
@@ -65,6 +68,8 @@ class ChatSettingsDialog final : public core::widgets::ResponsiveDialog {
   QComboBox* ttl_ = nullptr;
   QCheckBox* agent_ = nullptr;
   QComboBox* reviewer_ = nullptr;
+  // The reviewer choices follow the provider list while the dialog is open.
+  core::state::ProviderSubscription reviewerProviders_;
   QLabel* reviewerStatusLabel_ = nullptr;
   core::widgets::ProgressRing* reviewerRing_ = nullptr;
   QWidget* agentRows_ = nullptr;

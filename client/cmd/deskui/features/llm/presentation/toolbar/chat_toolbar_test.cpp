@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include "core/async/completer.h"
+
 #include <gtest/gtest.h>
 
 namespace features::llm {
@@ -234,6 +236,21 @@ TEST(ChatSettings, AnIncompatibleReviewerIsNeverSaved) {
   ASSERT_EQ(h.services.settingsSaves.size(), 1);
   EXPECT_EQ(h.services.settingsSaves[0].second.approvalReviewer,
             (ApprovalReviewerConfig{ApprovalReviewerMode::loopbackOllama, "local-good"}));
+}
+
+TEST(ChatSettings, ReviewerChoicesFollowAProviderListThatArrivesLater) {
+  auto arrival = std::make_shared<core::async::Completer<void>>();
+  ToolbarHarness h({llmProviderListProvider.overrideWith([arrival](core::state::Ref&) -> QCoro::Task<QList<ProviderDetail>> {
+    co_await arrival->future();
+    co_return QList<ProviderDetail>{provider("local-good", "Ollama", "m1")};
+  })});
+  h.openThread();
+  ChatSettingsDialog dialog(&h.host, settingsProject());
+  EXPECT_EQ(dialog.reviewerSelector()->count(), 1);
+  arrival->complete();
+  h.spin();
+  ASSERT_EQ(dialog.reviewerSelector()->count(), 2);
+  EXPECT_EQ(dialog.reviewerSelector()->itemData(1).toString(), "local-good");
 }
 
 TEST(ChatSettings, AStoredReviewerNoLongerListedIsCheckedSilently) {
