@@ -4,7 +4,7 @@
 
 deskui_library(deskui_features_llm_run_workspace_model
   SOURCES
-    presentation/run_workspace/run_workspace_wire.cpp presentation/run_workspace/run_workspace_wire.h
+    data/services/run_workspace/run_workspace_wire.cpp data/services/run_workspace/run_workspace_wire.h
     presentation/run_workspace/run_workspace_texts.cpp presentation/run_workspace/run_workspace_texts.h
     presentation/run_workspace/run_approval_rules.cpp presentation/run_workspace/run_approval_rules.h
     presentation/run_workspace/run_workspace_services.h
@@ -16,7 +16,7 @@ deskui_library(deskui_features_llm_run_workspace_model
 
 # The process-wide sub-agent control, memory review and address opener.
 deskui_library(deskui_features_llm_run_workspace_data
-  SOURCES presentation/run_workspace/run_workspace_services_grpc.cpp
+  SOURCES data/services/run_workspace/run_workspace_services_grpc.cpp
   PUBLIC_LIBS deskui_features_llm_run_workspace_model
   PRIVATE_LIBS deskui_features_llm_data deskui_core_file)
 

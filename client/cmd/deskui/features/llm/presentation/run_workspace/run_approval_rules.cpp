@@ -3,7 +3,7 @@
 #include "core/config/feature_registry.h"
 #include "core/i18n/i18n_providers.h"
 #include "features/llm/presentation/models/run_approval_presentation.h"
-#include "features/llm/presentation/run_workspace/run_workspace_wire.h"
+#include "features/llm/data/services/run_workspace/run_workspace_wire.h"
 
 #include <QRegularExpression>
 #include <QUrl>

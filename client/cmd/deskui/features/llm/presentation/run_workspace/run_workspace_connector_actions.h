@@ -6,7 +6,7 @@
 
 #include "core/state/consumer.h"
 #include "features/llm/domain/models/run_approval.h"
-#include "features/llm/presentation/run_workspace/run_workspace_wire.h"
+#include "features/llm/data/services/run_workspace/run_workspace_wire.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -4,7 +4,7 @@
 
 #include "features/llm/data/services/runtime/llm_run_mappers.h"
 #include "features/llm/presentation/run_workspace/run_approval_rules.h"
-#include "features/llm/presentation/run_workspace/run_workspace_wire.h"
+#include "features/llm/data/services/run_workspace/run_workspace_wire.h"
 #include "protocol/common/wire.h"
 #include "vantrel/facade/llm/connectors.pb.h"
 #include "vantrel/facade/llm/plan_graph.pb.h"

@@ -10,7 +10,7 @@
 #include "features/llm/domain/models/run_info.h"
 #include "features/llm/domain/models/run_plan.h"
 #include "features/llm/domain/models/run_workspace.h"
-#include "features/llm/presentation/run_workspace/run_workspace_wire.h"
+#include "features/llm/data/services/run_workspace/run_workspace_wire.h"
 
 #include <QHash>
 #include <QString>

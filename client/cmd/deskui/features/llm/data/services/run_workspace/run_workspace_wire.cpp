@@ -1,4 +1,4 @@
-#include "features/llm/presentation/run_workspace/run_workspace_wire.h"
+#include "features/llm/data/services/run_workspace/run_workspace_wire.h"
 
 #include "protocol/common/wire.h"
 #include "vantrel/facade/llm/connectors.pb.h"
