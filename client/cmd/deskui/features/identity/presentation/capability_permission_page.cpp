@@ -19,7 +19,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
+#include <QSpacerItem>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -59,7 +59,19 @@ QString choiceKey(GrantChoice choice) {
   return QStringLiteral("settings.voice_guest.capability.none");
 }
 
-// Three choices in one row, or in a column when the row is narrow.
+QString choiceIcon(GrantChoice choice) {
+  switch (choice) {
+    case GrantChoice::ask:
+      return QStringLiteral("approval");
+    case GrantChoice::allow:
+      return QStringLiteral("check_circle");
+    case GrantChoice::none:
+      break;
+  }
+  return QStringLiteral("block");
+}
+
+// Three choices: one segmented button when the row is wide, three tiles in a column when it is narrow.
 class DecisionControl final : public QWidget {
  public:
   DecisionControl(QWidget* parent, const std::optional<core::i18n::I18nService>& table, GrantChoice shown,
@@ -67,27 +79,83 @@ class DecisionControl final : public QWidget {
       : QWidget(parent) {
     layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
     layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(12);
     auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
     for (int i = 0; i < 3; ++i) {
-      auto* option = new QRadioButton(voiceText(table, choiceKey(kChoices[i])), this);
+      auto* option = new QPushButton(voiceText(table, choiceKey(kChoices[i])), this);
+      option->setObjectName(QStringLiteral("decision_") + QString::number(i));
+      option->setCheckable(true);
       option->setChecked(kChoices[i] == shown);
       option->setEnabled(enabled);
+      option->setCursor(Qt::PointingHandCursor);
+      option->setAccessibleName(option->text());
       group->addButton(option, i);
       layout_->addWidget(option);
+      options_.append(option);
+      connect(option, &QPushButton::toggled, this, [this] { restyle(); });
     }
-    layout_->addStretch(1);
+    stretch_ = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    layout_->addItem(stretch_);
     connect(group, &QButtonGroup::idClicked, this, [picked](int id) { picked(kChoices[id]); });
+    core::theme::onThemeChange(this, [this] { restyle(); });
   }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
-    layout_->setDirection(event->size().width() < kCompactWidth ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    const bool narrow = event->size().width() < kCompactWidth;
+    if (narrow_ != narrow) {
+      narrow_ = narrow;
+      restyle();
+    }
   }
 
  private:
+  void restyle() {
+    layout_->setDirection(narrow_ ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    layout_->setSpacing(narrow_ ? 8 : 0);
+    stretch_->changeSize(0, 0, narrow_ ? QSizePolicy::Minimum : QSizePolicy::Expanding, QSizePolicy::Minimum);
+    const auto& scheme = core::theme::ThemeContextX::scheme(this);
+    const QString outline = core::theme::cssColor(scheme.outline);
+    const QString onSurface = core::theme::cssColor(scheme.onSurface);
+    const QString selected = core::theme::cssColor(scheme.secondaryContainer);
+    const QString onSelected = core::theme::cssColor(scheme.onSecondaryContainer);
+    for (int i = 0; i < options_.size(); ++i) {
+      auto* option = options_[i];
+      QString shape = QStringLiteral("border: 1px solid %1; border-radius: 10px;").arg(outline);
+      if (!narrow_) {
+        // Joined segments: only the outer corners round, neighbours share one border.
+        const bool first = i == 0;
+        const bool last = i == options_.size() - 1;
+        shape = QStringLiteral("border: 1px solid %1; border-top-left-radius: %2px; border-bottom-left-radius: %2px;"
+                               " border-top-right-radius: %3px; border-bottom-right-radius: %3px;")
+                    .arg(outline)
+                    .arg(first ? 10 : 0)
+                    .arg(last ? 10 : 0);
+        if (!first) shape += QStringLiteral(" border-left: none;");
+      }
+      const QString css = QStringLiteral(
+                              "QPushButton { background: transparent; color: %1; %2 padding: %3; text-align: %4; }"
+                              "QPushButton:checked { background: %5; color: %6; }"
+                              "QPushButton:disabled { color: %7; }")
+                              .arg(onSurface, shape, narrow_ ? QStringLiteral("10px 14px") : QStringLiteral("6px 16px"),
+                                   narrow_ ? QStringLiteral("left") : QStringLiteral("center"), selected, onSelected,
+                                   core::theme::cssColor(core::theme::withOpacity(scheme.onSurface, 0.38)));
+      option->setStyleSheet(css);
+      // Tiles show a radio mark; segments show the choice's icon, or a tick once chosen.
+      const QString icon = narrow_ ? (option->isChecked() ? QStringLiteral("radio_button_checked")
+                                                          : QStringLiteral("radio_button_unchecked"))
+                                   : (option->isChecked() ? QStringLiteral("check") : choiceIcon(kChoices[i]));
+      option->setIcon(core::theme::MaterialIcons::icon(
+          icon, core::theme::toQColor(option->isChecked() ? scheme.onSecondaryContainer : scheme.onSurfaceVariant), 18));
+      option->setSizePolicy(narrow_ ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+  }
+
   QBoxLayout* layout_;
+  QSpacerItem* stretch_ = nullptr;
+  QList<QPushButton*> options_;
+  bool narrow_ = false;
 };
 
 }  // namespace
