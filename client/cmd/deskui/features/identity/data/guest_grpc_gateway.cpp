@@ -28,10 +28,6 @@ constexpr UnaryMethod<pb::RevokeGuestRequest, pb::GuestMutationResponse> kRevoke
 constexpr std::chrono::seconds kDeadline{10};
 constexpr std::chrono::seconds kRevokeDeadline{15};
 
-std::uint64_t generationOf(const core::services::ProfileIdentityScope& scope) {
-  return static_cast<std::uint64_t>(scope.generation);
-}
-
 }  // namespace
 
 std::shared_ptr<ProfileGuestGateway> makeProfileGuestGrpcGateway() {
@@ -39,19 +35,7 @@ std::shared_ptr<ProfileGuestGateway> makeProfileGuestGrpcGateway() {
 }
 
 ProfileGuestGrpcGateway::ProfileGuestGrpcGateway(core::connection::NodeAgentConnector& connector)
-    : BaseGrpcService(QStringLiteral("ProfileGuestGrpcGateway"), connector) {}
-
-template <class Req, class Resp>
-QCoro::Task<Resp> ProfileGuestGrpcGateway::call(core::connection::UnaryMethod<Req, Resp> method, Req request,
-                                                std::chrono::seconds deadline) const {
-  const auto stub = client();
-  const auto options = createCallOptions(deadline);
-  auto result = co_await stub.unary(method, std::move(request), options);
-  if (!result.ok()) {
-    throw handleGrpcError(result.status);
-  }
-  co_return std::move(result.response);
-}
+    : IdentityGrpcGatewayBase(QStringLiteral("ProfileGuestGrpcGateway"), connector) {}
 
 QCoro::Task<ListGuestsResponse> ProfileGuestGrpcGateway::list(core::services::ProfileIdentityScope scope) {
   pb::ListGuestsRequest request;

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "core/connection/rpc_method.h"
-#include "core/services/base_grpc_service.h"
+#include "features/identity/data/identity_grpc_gateway_base.h"
 #include "features/identity/domain/guest_gateway.h"
 
 namespace features::identity {
 
 // The node agent's guest service. Answers are mapped as they came; a transport failure becomes
 // the wrapper's public failure.
-class ProfileGuestGrpcGateway final : public core::services::BaseGrpcService, public ProfileGuestGateway {
+class ProfileGuestGrpcGateway final : public IdentityGrpcGatewayBase, public ProfileGuestGateway {
  public:
   explicit ProfileGuestGrpcGateway(core::connection::NodeAgentConnector& connector);
 
@@ -27,11 +26,6 @@ class ProfileGuestGrpcGateway final : public core::services::BaseGrpcService, pu
   QCoro::Task<GuestMutationResponse> revokeGrant(quint64 expectedGrantRevision, quint64 expectedGuestRevision,
                                                  QString grantId, QString guestId, QString requestId,
                                                  core::services::ProfileIdentityScope scope) override;
-
- private:
-  template <class Req, class Resp>
-  QCoro::Task<Resp> call(core::connection::UnaryMethod<Req, Resp> method, Req request,
-                         std::chrono::seconds deadline) const;
 };
 
 }  // namespace features::identity

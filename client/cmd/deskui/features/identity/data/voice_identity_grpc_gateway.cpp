@@ -35,10 +35,6 @@ constexpr std::chrono::seconds kTemplateWrite{15};
 constexpr std::chrono::seconds kEnrollDeadline{30};
 constexpr std::chrono::seconds kDownloadDeadline{7200};
 
-std::uint64_t generationOf(const core::services::ProfileIdentityScope& scope) {
-  return static_cast<std::uint64_t>(scope.generation);
-}
-
 }  // namespace
 
 std::shared_ptr<VoiceIdentityGateway> makeVoiceIdentityGrpcGateway() {
@@ -46,19 +42,7 @@ std::shared_ptr<VoiceIdentityGateway> makeVoiceIdentityGrpcGateway() {
 }
 
 VoiceIdentityGrpcGateway::VoiceIdentityGrpcGateway(core::connection::NodeAgentConnector& connector)
-    : BaseGrpcService(QStringLiteral("VoiceIdentityGrpcGateway"), connector) {}
-
-template <class Req, class Resp>
-QCoro::Task<Resp> VoiceIdentityGrpcGateway::call(core::connection::UnaryMethod<Req, Resp> method, Req request,
-                                                 std::chrono::seconds deadline) const {
-  const auto stub = client();
-  const auto options = createCallOptions(deadline);
-  auto result = co_await stub.unary(method, std::move(request), options);
-  if (!result.ok()) {
-    throw handleGrpcError(result.status);
-  }
-  co_return std::move(result.response);
-}
+    : IdentityGrpcGatewayBase(QStringLiteral("VoiceIdentityGrpcGateway"), connector) {}
 
 QCoro::Task<ListVoiceIdentitiesResponse> VoiceIdentityGrpcGateway::list(core::services::ProfileIdentityScope scope) {
   pb::ListVoiceIdentitiesRequest request;

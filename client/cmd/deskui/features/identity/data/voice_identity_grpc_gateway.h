@@ -1,14 +1,13 @@
 #pragma once
 
-#include "core/connection/rpc_method.h"
-#include "core/services/base_grpc_service.h"
+#include "features/identity/data/identity_grpc_gateway_base.h"
 #include "features/identity/domain/voice_identity_gateway.h"
 
 namespace features::identity {
 
 // The speech protocol's voice identity service. Answers are mapped as they came; a transport
 // failure becomes the wrapper's public failure.
-class VoiceIdentityGrpcGateway final : public core::services::BaseGrpcService, public VoiceIdentityGateway {
+class VoiceIdentityGrpcGateway final : public IdentityGrpcGatewayBase, public VoiceIdentityGateway {
  public:
   explicit VoiceIdentityGrpcGateway(core::connection::NodeAgentConnector& connector);
 
@@ -31,11 +30,6 @@ class VoiceIdentityGrpcGateway final : public core::services::BaseGrpcService, p
                                                              core::services::ProfileIdentityScope scope) override;
   core::async::Stream<VoiceIdentityModelDownloadProgress> download(QString modelId, QString requestId,
                                                                    core::services::ProfileIdentityScope scope) override;
-
- private:
-  template <class Req, class Resp>
-  QCoro::Task<Resp> call(core::connection::UnaryMethod<Req, Resp> method, Req request,
-                         std::chrono::seconds deadline) const;
 };
 
 }  // namespace features::identity
