@@ -1,5 +1,7 @@
 #include "features/knowledge_base/domain/knowledge_base_providers.h"
 
+#include "core/async/clock.h"
+
 #include <algorithm>
 
 namespace features::knowledge_base {
@@ -55,6 +57,12 @@ QCoro::Task<void> KBFileListNotifier::loadAll() {
   }
 }
 
+namespace {
+constexpr int kIngestWatchResumes = 12;
+constexpr core::async::Duration kIngestWatchFirstPause = std::chrono::seconds(2);
+constexpr core::async::Duration kIngestWatchLongestPause = std::chrono::seconds(30);
+}  // namespace
+
 const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QString> ingestProgressProvider(
     [](core::state::Ref& ref, const QString& knowledgeBaseId) {
       const auto batchId = ref.watch(activeIngestBatchIdProvider(knowledgeBaseId));
@@ -62,25 +70,62 @@ const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QStr
       core::state::Ref owner = ref;
       return core::async::Stream<IngestBatchProgress>(
           [source, owner, knowledgeBaseId](core::async::StreamHandlers<IngestBatchProgress> out) mutable {
-            auto inner = std::make_shared<core::async::Subscription>();
-            auto ended = std::make_shared<bool>(false);
-            const auto end = [inner, ended, onDone = out.onDone] {
-              if (std::exchange(*ended, true)) return;
+            struct Watch {
+              core::async::Subscription inner;
+              core::async::Timer retry;
+              bool ended = false;
+              // The last snapshot showed work left.
+              bool active = false;
+              int cuts = 0;
+            };
+            auto w = std::make_shared<Watch>();
+            const auto end = [w, onDone = out.onDone] {
+              if (std::exchange(w->ended, true)) return;
+              w->retry.cancel();
               if (onDone) onDone();
               // Ending from inside the inner stream's own handler: let it return first.
-              core::async::post([inner] { inner->cancel(); });
+              core::async::post([w] { w->inner.cancel(); });
             };
-            *inner = source.listen(
-                [onData = out.onData, end, owner, knowledgeBaseId, ended](const IngestBatchProgress& progress) mutable {
-                  if (*ended) return;
-                  if (onData) onData(progress);
-                  if (!progress.isActive()) {
-                    owner.invalidate(kbFileListProvider(knowledgeBaseId));
-                    end();
-                  }
-                },
-                [end](std::exception_ptr) { end(); }, [end] { end(); });
-            return core::async::Subscription([inner] { inner->cancel(); });
+            auto open = std::make_shared<std::function<void()>>();
+            std::weak_ptr<std::function<void()>> reopen = open;
+            // A watch cut while the batch still runs (its deadline, a restart of the node agent) is
+            // opened again after a growing pause, so that a long import keeps its live progress;
+            // one that ends with no work left, or keeps failing without a snapshot, ends quietly.
+            const auto cut = [w, end, reopen] {
+              if (w->ended) return;
+              if (!w->active || ++w->cuts > kIngestWatchResumes) {
+                end();
+                return;
+              }
+              // The cut call is let go before another opens (from outside its own handler).
+              core::async::post([w] { w->inner.cancel(); });
+              const auto pause = std::min<core::async::Duration>(kIngestWatchFirstPause * (1 << (w->cuts - 1)),
+                                                                 kIngestWatchLongestPause);
+              w->retry = core::async::singleShot(pause, [w, reopen] {
+                if (w->ended) return;
+                if (auto again = reopen.lock()) (*again)();
+              });
+            };
+            *open = [w, source, onData = out.onData, end, cut, owner, knowledgeBaseId]() mutable {
+              w->inner = source.listen(
+                  [w, onData, end, owner, knowledgeBaseId](const IngestBatchProgress& progress) mutable {
+                    if (w->ended) return;
+                    w->cuts = 0;
+                    w->active = progress.isActive();
+                    if (onData) onData(progress);
+                    if (!progress.isActive()) {
+                      owner.invalidate(kbFileListProvider(knowledgeBaseId));
+                      end();
+                    }
+                  },
+                  [cut](std::exception_ptr) { cut(); }, [cut] { cut(); });
+            };
+            (*open)();
+            return core::async::Subscription([w, open] {
+              w->ended = true;
+              w->retry.cancel();
+              w->inner.cancel();
+            });
           });
     },
     {.name = "ingestProgressProvider"});

@@ -4,6 +4,8 @@
 #include "core/async/wait.h"
 #include "features/knowledge_base/testing/fake_kb_ingest_gateway.h"
 
+#include "core/async/fake_clock.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -121,6 +123,51 @@ TEST_F(KnowledgeBaseProviders, ProgressFollowsTheBatchAndStopsWhenNothingIsLeft)
   const auto last = container.read(ingestProgressProvider("kb"));
   EXPECT_FALSE(last.hasError());
   EXPECT_EQ(last.requireValue().pendingCount, 1);
+}
+
+// The watch is listened to again on the same call description (each listen opens a new call).
+TEST_F(KnowledgeBaseProviders, AWatchCutWhileTheBatchRunsIsOpenedAgain) {
+  core::async::FakeClock clock;
+  const core::async::ScopedClockOverride useClock(clock);
+  container.read(activeIngestBatchIdProvider("kb").notifier()).setState(QString("batch-9"));
+  auto subscription = container.listen(ingestProgressProvider("kb"), [](const auto&) {});
+  core::async::drainEvents();
+  ingest->progress.add(snapshot(5, 2, 3));
+  // The call's deadline ran out while files were still being processed.
+  ingest->progress.addError(std::make_exception_ptr(std::runtime_error("deadline")));
+  core::async::drainEvents();
+  const auto completed = [&] { return container.read(ingestProgressProvider("kb")).requireValue().completedCount; };
+  // Not listening during the pause.
+  ingest->progress.add(snapshot(4, 2, 4));
+  core::async::drainEvents();
+  EXPECT_EQ(completed(), 3);
+  clock.advance(std::chrono::seconds(2));
+  ingest->progress.add(snapshot(0, 0, 10));
+  core::async::drainEvents();
+  EXPECT_EQ(completed(), 10);
+  // Finished: nothing is followed any more.
+  ingest->progress.addError(std::make_exception_ptr(std::runtime_error("closed")));
+  clock.advance(std::chrono::minutes(1));
+  ingest->progress.add(snapshot(1, 1, 11));
+  core::async::drainEvents();
+  EXPECT_EQ(completed(), 10);
+}
+
+TEST_F(KnowledgeBaseProviders, AWatchThatKeepsFailingGivesUp) {
+  core::async::FakeClock clock;
+  const core::async::ScopedClockOverride useClock(clock);
+  container.read(activeIngestBatchIdProvider("kb").notifier()).setState(QString("batch-9"));
+  auto subscription = container.listen(ingestProgressProvider("kb"), [](const auto&) {});
+  core::async::drainEvents();
+  ingest->progress.add(snapshot(5, 2, 3));
+  // Each failure comes after the pause before it, as from a node agent that stays away.
+  for (int i = 0; i < 20; ++i) {
+    ingest->progress.addError(std::make_exception_ptr(std::runtime_error("down")));
+    clock.advance(std::chrono::seconds(31));
+  }
+  ingest->progress.add(snapshot(0, 0, 10));
+  core::async::drainEvents();
+  EXPECT_EQ(container.read(ingestProgressProvider("kb")).requireValue().pendingCount, 5);
 }
 
 TEST(IngestPipeline, SnapshotOfTheStages) {
