@@ -2,8 +2,8 @@
 
 // What every offscreen render gallery shares: its looks (Simplified Chinese and English, light
 // and dark, each with its text table and reading rules), a host that paints the surface colour,
-// and the save step that writes the PNG and checks it for content and for what a screen reader
-// meets.
+// and the save step that writes the PNG and checks it for content, bare text keys and what a
+// screen reader meets; for galleries on the fake node agent, the demo scenario and the settling.
 
 #include "core/i18n/i18n_service.h"
 #include "core/theme/app_theme.h"
@@ -41,7 +41,7 @@ struct RenderLook final {
 // fill over it (as settings pages sit in the shell).
 enum class RenderFill { surface, contentPanel };
 
-// A host that paints its theme's surface colour.
+// A host that paints its theme's surface colour (and the content panel's fill, if asked).
 class RenderPanel final : public QWidget {
  public:
   using QWidget::QWidget;

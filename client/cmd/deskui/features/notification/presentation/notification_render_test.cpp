@@ -4,7 +4,6 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
-#include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/unread_badge_button.h"
@@ -27,8 +26,6 @@
 #include <QVBoxLayout>
 
 #include <google/protobuf/util/json_util.h>
-
-#include "vantrel/common/language.pb.h"
 
 namespace features::notification {
 namespace {

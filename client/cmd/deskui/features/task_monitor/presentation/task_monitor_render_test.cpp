@@ -5,7 +5,6 @@
 #include "core/async/wait.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/widgets/responsive_dialog.h"
-#include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "features/task_monitor/presentation/task_graph_dialog.h"
