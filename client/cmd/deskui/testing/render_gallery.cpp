@@ -1,12 +1,22 @@
 #include "testing/render_gallery.h"
 
+#include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/theme/theme_context.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -40,19 +50,36 @@ std::vector<RenderLook> renderLooks() {
 void RenderPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::scheme(this).surface));
-}
-
-bool looksDrawn(const QImage& image) {
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 4) {
-    for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
+  if (fill_ == RenderFill::contentPanel) {
+    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::visual(this).contentPanelFill));
   }
-  return colours.size() > 12;
 }
 
-void saveRender(QWidget& host, QWidget* dialog, const QString& dir, const QString& name, const AccessibilityRules& rules) {
+bool looksDrawn(const QImage& image, int colours) {
+  QSet<QRgb> seen;
+  for (int y = 0; y < image.height(); y += 4) {
+    for (int x = 0; x < image.width(); x += 4) seen.insert(image.pixel(x, y));
+  }
+  return seen.size() > colours;
+}
+
+QStringList bareTextKeys(const QWidget* root) {
+  static const QRegularExpression key(QStringLiteral("^[a-z_]+(\\.[a-z0-9_]+)+$"));
+  QStringList shown;
+  for (const auto* label : root->findChildren<QLabel*>()) shown.append(label->text());
+  for (const auto* button : root->findChildren<QAbstractButton*>()) shown.append(button->text());
+  QStringList found;
+  for (const auto& text : shown) {
+    if (key.match(text).hasMatch()) found.append(text);
+  }
+  return found;
+}
+
+void saveRender(QWidget& host, QWidget* dialog, const QString& dir, const QString& name, const AccessibilityRules& rules,
+                const RenderChecks& checks) {
   QDir().mkpath(dir);
-  QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage image(host.size() * checks.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(checks.pixelRatio);
   image.fill(Qt::transparent);
   {
     QPainter painter(&image);
@@ -63,9 +90,41 @@ void saveRender(QWidget& host, QWidget* dialog, const QString& dir, const QStrin
     }
   }
   EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-  EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
-  const QStringList problems = accessibilityProblems(dialog ? dialog : &host, rules);
-  EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(looksDrawn(image, checks.colours)) << name.toStdString();
+  QWidget* const shown = dialog ? dialog : &host;
+  if (checks.textKeys) EXPECT_EQ(bareTextKeys(shown), QStringList()) << name.toStdString();
+  if (checks.accessibility) {
+    const QStringList problems = accessibilityProblems(shown, rules);
+    EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
+  }
+}
+
+QString demoScenarioWith(const QString& dir, const QString& fragment) {
+  const auto read = [](const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QJsonDocument::fromJson(file.readAll()).object();
+  };
+  QJsonObject demo = read(dir + QStringLiteral("/demo.json"));
+  QJsonObject methods = demo.value(QStringLiteral("methods")).toObject();
+  const QJsonObject own = read(dir + QStringLiteral("/demo.d/") + fragment).value(QStringLiteral("methods")).toObject();
+  for (auto it = own.begin(); it != own.end(); ++it) methods.insert(it.key(), it.value());
+  demo.insert(QStringLiteral("methods"), methods);
+  demo.insert(QStringLiteral("port"), 0);
+  return QString::fromUtf8(QJsonDocument(demo).toJson(QJsonDocument::Compact));
+}
+
+void settle(const std::function<bool()>& ready) {
+  QElapsedTimer waited;
+  waited.start();
+  for (core::async::drainEvents(); !ready() && waited.elapsed() < 15000; core::async::drainEvents()) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  for (int i = 0; i < 10; ++i) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
 }
 
 }  // namespace deskui_testing

@@ -2,8 +2,8 @@
 
 // What every offscreen render gallery shares: its looks (Simplified Chinese and English, light
 // and dark, each with its text table and reading rules), a host that paints the surface colour,
-// and the save step that writes the PNG and checks it for content and for what a screen reader
-// meets.
+// and the save step that writes the PNG and checks it for content, bare text keys and what a
+// screen reader meets; for galleries on the fake node agent, the demo scenario and the settling.
 
 #include "core/i18n/i18n_service.h"
 #include "core/theme/app_theme.h"
@@ -11,8 +11,10 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,20 +37,48 @@ struct RenderLook final {
 // the C locale again afterwards.
 [[nodiscard]] std::vector<RenderLook> renderLooks();
 
-// A host that paints its theme's surface colour.
+// What a render host paints under its content: the surface, or the surface with the content panel's
+// fill over it (as settings pages sit in the shell).
+enum class RenderFill { surface, contentPanel };
+
+// A host that paints its theme's surface colour (and the content panel's fill, if asked).
 class RenderPanel final : public QWidget {
  public:
   using QWidget::QWidget;
+  explicit RenderPanel(RenderFill fill) : fill_(fill) {}
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  RenderFill fill_ = RenderFill::surface;
 };
 
-// More than a dozen colours on a 4 px grid: something was drawn, not just a plain fill.
-[[nodiscard]] bool looksDrawn(const QImage& image);
+// More than `colours` colours on a 4 px grid: something was drawn, not just a plain fill.
+[[nodiscard]] bool looksDrawn(const QImage& image, int colours = 12);
 
-// Draws host with dialog (if any) over it into <dir>/<name>.png and checks the image and the
-// accessibility walk of the dialog, else of the host.
-void saveRender(QWidget& host, QWidget* dialog, const QString& dir, const QString& name, const AccessibilityRules& rules);
+// Label and button texts below root that look like lookup keys ("remote_control.title"): a
+// missing translation.
+[[nodiscard]] QStringList bareTextKeys(const QWidget* root);
+
+// What saveRender asks of a render besides being saved.
+struct RenderChecks {
+  int colours = 12;           // looksDrawn's bar
+  bool textKeys = false;      // no bare text keys shown
+  bool accessibility = true;  // the accessibility walk finds nothing
+  qreal pixelRatio = 1;       // the image's device pixel ratio
+};
+
+// Draws host with dialog (if any) over it into <dir>/<name>.png and checks the image, and the
+// text keys and accessibility walk of the dialog, else of the host, as checks asks.
+void saveRender(QWidget& host, QWidget* dialog, const QString& dir, const QString& name, const AccessibilityRules& rules,
+                const RenderChecks& checks = {});
+
+// The demo scenario (<dir>/demo.json) with the answers of <dir>/demo.d/<fragment> in place of its
+// own, on a free port: what a gallery starts the fake node agent with.
+[[nodiscard]] QString demoScenarioWith(const QString& dir, const QString& fragment);
+
+// Runs events until ready holds (or a limit passes), then a few rounds more for what it started.
+void settle(const std::function<bool()>& ready);
 
 }  // namespace deskui_testing

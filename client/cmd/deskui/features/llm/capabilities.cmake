@@ -88,7 +88,7 @@ deskui_test(deskui_features_llm_capability_pages_test
 deskui_test(deskui_features_llm_capability_render_test
   SOURCES presentation/settings/capability_pages_render_test.cpp
   LIBS deskui_features_llm_capability_pages deskui_features_llm_capability_data deskui_core_connection_testing
-    deskui_core_async deskui_core_theme deskui_core_widgets)
+    deskui_core_async deskui_core_theme deskui_core_widgets deskui_testing_render)
 target_compile_definitions(deskui_features_llm_capability_render_test PRIVATE
   LLM_CAPABILITY_SCENARIO_DIR="${CMAKE_SOURCE_DIR}/client/cmd/fake_node_agent/scenarios"
   LLM_CAPABILITY_RENDER_DIR="${CMAKE_BINARY_DIR}/llm_capability_renders")

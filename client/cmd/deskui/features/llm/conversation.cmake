@@ -81,7 +81,8 @@ deskui_test(deskui_features_llm_conversation_render_test
     presentation/conversation/testing/conversation_fixture.h
     presentation/conversation/testing/demo_thread.cpp presentation/conversation/testing/demo_thread.h
     presentation/conversation/conversation_render_test.cpp
-  LIBS deskui_features_llm_conversation deskui_features_llm_session_data deskui_features_llm_capability_data)
+  LIBS deskui_features_llm_conversation deskui_features_llm_session_data deskui_features_llm_capability_data
+    deskui_testing_render)
 target_compile_definitions(deskui_features_llm_conversation_render_test PRIVATE
   CONVERSATION_RENDER_DIR="${CMAKE_BINARY_DIR}/conversation_renders")
 

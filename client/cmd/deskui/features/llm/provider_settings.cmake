@@ -53,7 +53,8 @@ deskui_test(deskui_features_llm_provider_pages_test
 deskui_test(deskui_features_llm_provider_settings_render_test
   SOURCES presentation/settings/providers/provider_settings_render_test.cpp
   LIBS deskui_features_llm_provider_pages deskui_features_llm_mcp_pages deskui_features_llm_capability_data deskui_features_auth
-    deskui_core_connection_testing deskui_core_async deskui_core_theme deskui_core_widgets deskui_core_debug)
+    deskui_core_connection_testing deskui_core_async deskui_core_theme deskui_core_widgets deskui_core_debug
+    deskui_testing_render)
 target_compile_definitions(deskui_features_llm_provider_settings_render_test PRIVATE
   PROVIDER_SCENARIO_DIR="${CMAKE_SOURCE_DIR}/client/cmd/fake_node_agent/scenarios"
   PROVIDER_RENDER_DIR="${CMAKE_BINARY_DIR}/provider_settings_renders")

@@ -4,7 +4,6 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
-#include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/unread_badge_button.h"
@@ -12,25 +11,21 @@
 #include "features/notification/presentation/notification_dialog.h"
 #include "features/notification/presentation/tool_approval_dialog.h"
 #include "features/notification/testing/notification_test_support.h"
+#include "testing/render_gallery.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QVBoxLayout>
 
 #include <google/protobuf/util/json_util.h>
-
-#include "vantrel/common/language.pb.h"
 
 namespace features::notification {
 namespace {
@@ -69,19 +64,6 @@ QList<pb::ApprovalEvent> approvals(const QJsonObject& methods) {
   return out;
 }
 
-bool looksDrawn(const QImage& image) {
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 5) {
-    for (int x = 0; x < image.width(); x += 5) {
-      colours.insert(image.pixel(x, y));
-      if (colours.size() > 40) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 void spinFor(int ms) {
   QElapsedTimer timer;
   timer.start();
@@ -91,52 +73,14 @@ void spinFor(int ms) {
   }
 }
 
-class Panel final : public QWidget {
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::scheme(this).surface));
-    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::visual(this).contentPanelFill));
-  }
-};
+using Panel = deskui_testing::RenderPanel;
 
-struct Look {
-  const char* suffix;
-  bool dark;
-  vantrel::common::Language language;
-};
-const Look kLooks[] = {
-    {"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
-    {"zh_dark", true, vantrel::common::LANGUAGE_ZH_CN},
-    {"en_light", false, vantrel::common::LANGUAGE_EN_US},
-    {"en_dark", true, vantrel::common::LANGUAGE_EN_US},
-};
-
-void prepare(Panel& host, const Look& look) {
-  core::theme::ThemeScope::set(
-      &host, std::make_shared<const core::theme::ThemeData>(
-                 look.dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore,
-                                                                 core::theme::kDefaultSeedColor)
-                           : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore,
-                                                                  core::theme::kDefaultSeedColor)));
-  host.resize(1180, 860);
-  new QVBoxLayout(&host);
-}
-
-void save(QWidget& host, QWidget* dialog, const QString& name) {
-  const QString dir = QStringLiteral(NOTIFICATION_RENDER_DIR);
-  QDir().mkpath(dir);
-  QImage image(host.size() * 2, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(2);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    host.render(&painter);
-    dialog->render(&painter, dialog->mapTo(dialog->window(), QPoint(0, 0)), QRegion(),
-                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
-  }
-  ASSERT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-  EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
+// The looks under their short names ("zh_light", "en_dark"), drawn at twice the pixels. The walk
+// stays off: the demo answers carry Chinese titles and tool ids ("web_search") into every look.
+void save(QWidget& host, QWidget* dialog, const QString& name, const deskui_testing::RenderLook& look) {
+  deskui_testing::saveRender(host, dialog, QStringLiteral(NOTIFICATION_RENDER_DIR),
+                             name + look.tag.left(2) + look.suffix.mid(look.tag.size()), look.rules,
+                             {.colours = 40, .accessibility = false, .pixelRatio = 2});
 }
 
 TEST(NotificationRender, TheCentreAndTheApprovalDialogsInEveryLook) {
@@ -145,19 +89,19 @@ TEST(NotificationRender, TheCentreAndTheApprovalDialogsInEveryLook) {
   ASSERT_GT(listed.notifications_size(), 5);
   const auto events = approvals(methods);
   ASSERT_EQ(events.size(), 2);
-  for (const auto& look : kLooks) {
-    auto texts = core::async::blockingWait(core::i18n::I18nService::load(look.language));
-    testing::NotificationScope scope(texts);
+  for (const auto& look : deskui_testing::renderLooks()) {
+    testing::NotificationScope scope(look.table);
     scope.signIn();
     for (int i = 0; i < 4; ++i) {
       scope.gateway->pages.push_back(listed);
     }
     pb::UnreadCountEvent count;
     count.set_count(5);
-    const QString suffix = QString::fromLatin1(look.suffix);
 
-    Panel host;
-    prepare(host, look);
+    Panel host(deskui_testing::RenderFill::contentPanel);
+    core::theme::ThemeScope::set(&host, look.theme);
+    host.resize(1180, 860);
+    new QVBoxLayout(&host);
     core::state::attachScope(host, scope.container);
     auto* bell = new NotificationBell(&host);
     host.layout()->addWidget(bell);
@@ -168,7 +112,7 @@ TEST(NotificationRender, TheCentreAndTheApprovalDialogsInEveryLook) {
     spinFor(400);
     auto* centre = bell->centre();
     ASSERT_NE(centre, nullptr);
-    save(host, centre, QStringLiteral("centre_") + suffix);
+    save(host, centre, QStringLiteral("centre_"), look);
     static_cast<QDialog*>(centre)->close();
     spinFor(100);
 
@@ -180,12 +124,12 @@ TEST(NotificationRender, TheCentreAndTheApprovalDialogsInEveryLook) {
       spinFor(300);
       const QString kind = event.kind() == pb::APPROVAL_KIND_TERMINAL_COMMAND ? QStringLiteral("terminal")
                                                                               : QStringLiteral("tool");
-      save(host, dialog, QStringLiteral("approval_") + kind + QLatin1Char('_') + suffix);
+      save(host, dialog, QStringLiteral("approval_") + kind + QLatin1Char('_'), look);
       // The end of the content: the workspace, the trust box and the countdown.
       if (auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("tool_approval_scroll"))) {
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         spinFor(100);
-        save(host, dialog, QStringLiteral("approval_") + kind + QStringLiteral("_end_") + suffix);
+        save(host, dialog, QStringLiteral("approval_") + kind + QStringLiteral("_end_"), look);
       }
       delete dialog;
     }

@@ -5,18 +5,15 @@
 #include "core/async/wait.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/widgets/responsive_dialog.h"
-#include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "features/task_monitor/presentation/task_graph_dialog.h"
 #include "features/task_monitor/presentation/task_monitor_page.h"
 #include "features/task_monitor/testing/task_map_fixture.h"
-#include "testing/accessibility_walk.h"
+#include "testing/render_gallery.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLocale>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace features::task_monitor {
@@ -27,13 +24,7 @@ using testing::task;
 using S = MonitorTaskStatus;
 using C = TaskCategory;
 
-class Panel final : public QWidget {
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::scheme(this).surface));
-  }
-};
+using Panel = deskui_testing::RenderPanel;
 
 QList<TaskEventInfo> demoEvents(bool english) {
   const auto pick = [english](const char* zh, const char* en) { return english ? QString::fromUtf8(en) : QString::fromUtf8(zh); };
@@ -100,78 +91,55 @@ TaskGraphInfo demoGraph(bool english) {
 class TaskMonitorRender : public testing::TaskMapFixture {};
 
 TEST_F(TaskMonitorRender, PageTabsAndGraphInBothLanguagesAndThemes) {
-  struct Language {
-    const char* tag;
-    core::i18n::Language language;
-    QLocale locale;
-  } const languages[] = {{"zh_CN", vantrel::common::LANGUAGE_ZH_CN, QLocale(QLocale::Chinese, QLocale::China)},
-                         {"en_US", vantrel::common::LANGUAGE_EN_US, QLocale(QLocale::English, QLocale::UnitedStates)}};
-  const QString dir = QStringLiteral(TASK_MONITOR_RENDER_DIR);
-  QDir().mkpath(dir);
   sub_ = container.listen(unifiedTaskMapProvider, [](const TaskMap&) {});
   core::async::drainEvents();
-  for (const auto& language : languages) {
-    const bool english = language.language == vantrel::common::LANGUAGE_EN_US;
-    container.read(unifiedTaskMapProvider.notifier()).refresh();
-    for (const auto& e : demoEvents(english)) send(e);
-    advance(100);
-    gateway->graph = demoGraph(english);
-    container.invalidateFamily(taskGraphProvider.id());
-    QLocale::setDefault(language.locale);
-    const auto table = core::async::blockingWait(core::i18n::I18nService::load(language.language));
-    deskui_testing::AccessibilityRules rules{.english = language.language == vantrel::common::LANGUAGE_EN_US};
-    for (auto it = table.table().begin(); it != table.table().end(); ++it) rules.textKeys.insert(it.key());
-    for (const bool dark : {false, true}) {
-      auto theme = std::make_shared<const core::theme::ThemeData>(
-          dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
-               : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
-      const QString suffix = QStringLiteral("%1_%2").arg(QLatin1String(language.tag), dark ? "dark" : "light");
-      for (const int shot : {0, 1, 2}) {
-        core::state::ProviderContainer scope(
-            container,
-            {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table))});
-        Panel host;
-        core::theme::ThemeScope::set(&host, theme);
-        core::state::attachScope(host, scope);
-        auto* column = new QVBoxLayout(&host);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto* page = new TaskMonitorPage(std::nullopt, shot == 1 ? 1 : 0);
-        column->addWidget(page);
-        host.resize(1100, 820);
-        host.show();
-        const auto spin = [this] {
-          for (int i = 0; i < 6; ++i) {
-            clock.advance(core::async::Duration(0));
-            core::async::drainEvents();
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-          }
-        };
-        spin();
-        QWidget* dialog = nullptr;
-        if (shot == 2) {
-          dialog = showTaskGraphDialog(page, "kb-import", "space-team");
-          spin();
+  QString loaded;
+  for (const auto& look : deskui_testing::renderLooks()) {
+    const bool english = look.language == vantrel::common::LANGUAGE_EN_US;
+    // The demo tasks and graph in the look's language, once for both its themes.
+    if (look.tag != loaded) {
+      loaded = look.tag;
+      container.read(unifiedTaskMapProvider.notifier()).refresh();
+      for (const auto& e : demoEvents(english)) send(e);
+      advance(100);
+      gateway->graph = demoGraph(english);
+      container.invalidateFamily(taskGraphProvider.id());
+    }
+    QLocale::setDefault(look.locale);
+    for (const int shot : {0, 1, 2}) {
+      core::state::ProviderContainer scope(
+          container,
+          {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table))});
+      Panel host;
+      core::theme::ThemeScope::set(&host, look.theme);
+      core::state::attachScope(host, scope);
+      auto* column = new QVBoxLayout(&host);
+      column->setContentsMargins(0, 0, 0, 0);
+      auto* page = new TaskMonitorPage(std::nullopt, shot == 1 ? 1 : 0);
+      column->addWidget(page);
+      host.resize(1100, 820);
+      host.show();
+      const auto spin = [this] {
+        for (int i = 0; i < 6; ++i) {
+          clock.advance(core::async::Duration(0));
+          core::async::drainEvents();
+          QApplication::processEvents(QEventLoop::AllEvents, 10);
         }
-        QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-          QPainter painter(&image);
-          host.render(&painter);
-          if (dialog) {
-            dialog->render(&painter, dialog->mapTo(dialog->window(), QPoint(0, 0)), QRegion(),
-                           QWidget::DrawWindowBackground | QWidget::DrawChildren);
-          }
-        }
-        const char* names[] = {"active", "finished", "graph"};
-        const QString name = QStringLiteral("task_monitor_%1_%2").arg(QLatin1String(names[shot]), suffix);
-        EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-        const QStringList problems = deskui_testing::accessibilityProblems(dialog ? dialog : &host, rules);
-        EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
-        if (dialog) {
-          dialog->close();
-        }
+      };
+      spin();
+      QWidget* dialog = nullptr;
+      if (shot == 2) {
+        dialog = showTaskGraphDialog(page, "kb-import", "space-team");
         spin();
       }
+      const char* names[] = {"active", "finished", "graph"};
+      deskui_testing::saveRender(host, dialog, QStringLiteral(TASK_MONITOR_RENDER_DIR),
+                                 QStringLiteral("task_monitor_%1_%2").arg(QLatin1String(names[shot]), look.suffix),
+                                 look.rules);
+      if (dialog) {
+        dialog->close();
+      }
+      spin();
     }
   }
   QLocale::setDefault(QLocale::c());
