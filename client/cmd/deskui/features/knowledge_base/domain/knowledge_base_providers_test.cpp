@@ -125,49 +125,49 @@ TEST_F(KnowledgeBaseProviders, ProgressFollowsTheBatchAndStopsWhenNothingIsLeft)
   EXPECT_EQ(last.requireValue().pendingCount, 1);
 }
 
-// The watch is listened to again on the same call description (each listen opens a new call).
-TEST_F(KnowledgeBaseProviders, AWatchCutWhileTheBatchRunsIsOpenedAgain) {
+// Following batch-9 with a first snapshot that still shows work left, on a clock the test moves.
+class ResumedProgress : public KnowledgeBaseProviders {
+ protected:
   core::async::FakeClock clock;
-  const core::async::ScopedClockOverride useClock(clock);
-  container.read(activeIngestBatchIdProvider("kb").notifier()).setState(QString("batch-9"));
-  auto subscription = container.listen(ingestProgressProvider("kb"), [](const auto&) {});
+  core::async::ScopedClockOverride useClock{clock};
+
+  core::state::ProviderSubscription follow() {
+    container.read(activeIngestBatchIdProvider("kb").notifier()).setState(QString("batch-9"));
+    auto subscription = container.listen(ingestProgressProvider("kb"), [](const auto&) {});
+    core::async::drainEvents();
+    ingest->progress.add(snapshot(5, 2, 3));
+    return subscription;
+  }
+  void cut(const char* why) { ingest->progress.addError(std::make_exception_ptr(std::runtime_error(why))); }
+  // The watch is listened to again on the same call description (each listen opens a new call).
+  int completedAfter(const IngestBatchProgress& next) {
+    ingest->progress.add(next);
+    core::async::drainEvents();
+    return container.read(ingestProgressProvider("kb")).requireValue().completedCount;
+  }
+};
+
+TEST_F(ResumedProgress, AWatchCutWhileTheBatchRunsIsOpenedAgain) {
+  const auto subscription = follow();
+  cut("deadline");  // the call's deadline ran out while files were still being processed
   core::async::drainEvents();
-  ingest->progress.add(snapshot(5, 2, 3));
-  // The call's deadline ran out while files were still being processed.
-  ingest->progress.addError(std::make_exception_ptr(std::runtime_error("deadline")));
-  core::async::drainEvents();
-  const auto completed = [&] { return container.read(ingestProgressProvider("kb")).requireValue().completedCount; };
-  // Not listening during the pause.
-  ingest->progress.add(snapshot(4, 2, 4));
-  core::async::drainEvents();
-  EXPECT_EQ(completed(), 3);
+  EXPECT_EQ(completedAfter(snapshot(4, 2, 4)), 3);  // not listening during the pause
   clock.advance(std::chrono::seconds(2));
-  ingest->progress.add(snapshot(0, 0, 10));
-  core::async::drainEvents();
-  EXPECT_EQ(completed(), 10);
+  EXPECT_EQ(completedAfter(snapshot(0, 0, 10)), 10);
   // Finished: nothing is followed any more.
-  ingest->progress.addError(std::make_exception_ptr(std::runtime_error("closed")));
+  cut("closed");
   clock.advance(std::chrono::minutes(1));
-  ingest->progress.add(snapshot(1, 1, 11));
-  core::async::drainEvents();
-  EXPECT_EQ(completed(), 10);
+  EXPECT_EQ(completedAfter(snapshot(1, 1, 11)), 10);
 }
 
-TEST_F(KnowledgeBaseProviders, AWatchThatKeepsFailingGivesUp) {
-  core::async::FakeClock clock;
-  const core::async::ScopedClockOverride useClock(clock);
-  container.read(activeIngestBatchIdProvider("kb").notifier()).setState(QString("batch-9"));
-  auto subscription = container.listen(ingestProgressProvider("kb"), [](const auto&) {});
-  core::async::drainEvents();
-  ingest->progress.add(snapshot(5, 2, 3));
+TEST_F(ResumedProgress, AWatchThatKeepsFailingGivesUp) {
+  const auto subscription = follow();
   // Each failure comes after the pause before it, as from a node agent that stays away.
   for (int i = 0; i < 20; ++i) {
-    ingest->progress.addError(std::make_exception_ptr(std::runtime_error("down")));
+    cut("down");
     clock.advance(std::chrono::seconds(31));
   }
-  ingest->progress.add(snapshot(0, 0, 10));
-  core::async::drainEvents();
-  EXPECT_EQ(container.read(ingestProgressProvider("kb")).requireValue().pendingCount, 5);
+  EXPECT_EQ(completedAfter(snapshot(0, 0, 10)), 3);
 }
 
 TEST(IngestPipeline, SnapshotOfTheStages) {
