@@ -1,8 +1,8 @@
 #pragma once
 
-// What the voice identity and guest gateways share: one unary call on the connector's current
-// channel with its deadline, a transport failure raised as the wrapper's public failure, and the
-// profile generation as the wire carries it.
+// What the identity service gateways share: one unary call on the connector's current channel
+// with its deadline, a transport failure raised as the wrapper's public failure, and the profile
+// generation as the wire carries it.
 
 #include "core/connection/rpc_method.h"
 #include "core/services/base_grpc_service.h"

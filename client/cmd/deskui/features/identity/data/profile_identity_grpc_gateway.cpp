@@ -153,47 +153,35 @@ PersonaSnapshot personaSnapshotOf(const pb::PersonaResponse& response, const cor
 }
 
 ProfileIdentityGrpcGateway::ProfileIdentityGrpcGateway(core::connection::NodeAgentConnector& connector)
-    : BaseGrpcService(QStringLiteral("ProfileIdentityGrpcGateway"), connector) {}
+    : IdentityGrpcGatewayBase(QStringLiteral("ProfileIdentityGrpcGateway"), connector) {}
 
 QCoro::Task<ActiveSpaceSnapshot> ProfileIdentityGrpcGateway::loadSnapshot(core::services::ProfileIdentityScope scope) {
-  const auto stub = client();
   pb::GetActiveSpaceRequest request;
-  request.set_expected_profile_generation(static_cast<std::uint64_t>(scope.generation));
-  const auto options = createCallOptions();
-  const auto result = co_await stub.unary(kGetActiveSpace, std::move(request), options);
-  if (!result.ok()) {
-    throw handleGrpcError(result.status);
-  }
-  co_return activeSpaceSnapshotOf(result.response, scope);
+  request.set_expected_profile_generation(generationOf(scope));
+  auto pending = call(kGetActiveSpace, std::move(request), kDefaultDeadline);
+  const auto answer = co_await pending;
+  co_return activeSpaceSnapshotOf(answer, scope);
 }
 
 QCoro::Task<ActiveSpaceSnapshot> ProfileIdentityGrpcGateway::setActiveSpace(QString spaceId, qint64 expectedRevision,
                                                                             QString requestId,
                                                                             core::services::ProfileIdentityScope scope) {
-  const auto stub = client();
   pb::SetActiveSpaceRequest request;
   request.set_request_id(requestId.toStdString());
-  request.set_expected_profile_generation(static_cast<std::uint64_t>(scope.generation));
+  request.set_expected_profile_generation(generationOf(scope));
   request.set_expected_space_revision(static_cast<std::uint64_t>(expectedRevision));
   request.set_space_id(spaceId.toStdString());
-  const auto options = createCallOptions();
-  const auto result = co_await stub.unary(kSetActiveSpace, std::move(request), options);
-  if (!result.ok()) {
-    throw handleGrpcError(result.status);
-  }
-  co_return activeSpaceSnapshotOf(result.response, scope);
+  auto pending = call(kSetActiveSpace, std::move(request), kDefaultDeadline);
+  const auto answer = co_await pending;
+  co_return activeSpaceSnapshotOf(answer, scope);
 }
 
 QCoro::Task<PersonaSnapshot> ProfileIdentityGrpcGateway::getPersona(core::services::ProfileIdentityScope scope) {
-  const auto stub = client();
   pb::GetPersonaRequest request;
-  request.set_expected_profile_generation(static_cast<std::uint64_t>(scope.generation));
-  const auto options = createCallOptions();
-  const auto result = co_await stub.unary(kGetPersona, std::move(request), options);
-  if (!result.ok()) {
-    throw handleGrpcError(result.status);
-  }
-  co_return personaSnapshotOf(result.response, scope);
+  request.set_expected_profile_generation(generationOf(scope));
+  auto pending = call(kGetPersona, std::move(request), kDefaultDeadline);
+  const auto answer = co_await pending;
+  co_return personaSnapshotOf(answer, scope);
 }
 
 QCoro::Task<PersonaSnapshot> ProfileIdentityGrpcGateway::updatePersona(core::services::ProfileIdentityScope scope,
@@ -203,27 +191,23 @@ QCoro::Task<PersonaSnapshot> ProfileIdentityGrpcGateway::updatePersona(core::ser
   if (normal.validate()) {
     throw IdentityFailure(IdentityFailureReason::invalidArgument, QString());
   }
-  const auto stub = client();
   pb::UpdatePersonaRequest request;
   request.set_request_id(requestId.toStdString());
-  request.set_expected_profile_generation(static_cast<std::uint64_t>(scope.generation));
+  request.set_expected_profile_generation(generationOf(scope));
   request.set_expected_revision(static_cast<std::uint64_t>(expectedRevision));
   request.set_preferred_user_address(normal.preferredUserAddress.toStdString());
   request.set_assistant_name(normal.assistantName.toStdString());
   request.set_personality_preset(presetWire(normal.preset));
   request.set_custom_instructions(normal.customInstructions.toStdString());
-  const auto options = createCallOptions();
-  const auto result = co_await stub.unary(kUpdatePersona, std::move(request), options);
-  if (!result.ok()) {
-    throw handleGrpcError(result.status);
-  }
-  co_return personaSnapshotOf(result.response, scope);
+  auto pending = call(kUpdatePersona, std::move(request), kDefaultDeadline);
+  const auto answer = co_await pending;
+  co_return personaSnapshotOf(answer, scope);
 }
 
 core::async::Stream<PersonaSnapshot> ProfileIdentityGrpcGateway::watchPersona(core::services::ProfileIdentityScope scope,
                                                                               qint64 afterRevision) {
   pb::WatchPersonaRequest request;
-  request.set_expected_profile_generation(static_cast<std::uint64_t>(scope.generation));
+  request.set_expected_profile_generation(generationOf(scope));
   request.set_after_revision(static_cast<std::uint64_t>(afterRevision));
   auto* self = this;
   return core::async::Stream<PersonaSnapshot>([self, request, scope](core::async::StreamHandlers<PersonaSnapshot> handlers) {

@@ -4,7 +4,7 @@
 // strictly: it must report success with its payload, name the profile authority of the
 // request, and be well formed; anything else fails with IdentityFailure and is never used.
 
-#include "core/services/base_grpc_service.h"
+#include "features/identity/data/identity_grpc_gateway_base.h"
 #include "features/identity/domain/identity_failure.h"
 #include "features/identity/domain/profile_identity_gateway.h"
 
@@ -38,7 +38,7 @@ namespace features::identity {
 [[nodiscard]] PersonaSnapshot personaSnapshotOf(const vantrel::facade::identity::PersonaResponse& response,
                                                 const core::services::ProfileIdentityScope& scope);
 
-class ProfileIdentityGrpcGateway final : public core::services::BaseGrpcService, public ProfileIdentityGateway {
+class ProfileIdentityGrpcGateway final : public IdentityGrpcGatewayBase, public ProfileIdentityGateway {
  public:
   explicit ProfileIdentityGrpcGateway(core::connection::NodeAgentConnector& connector);
 

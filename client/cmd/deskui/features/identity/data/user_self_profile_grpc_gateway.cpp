@@ -126,18 +126,14 @@ UserSelfProfileSnapshot mapUserSelfProfileResponse(const pb::UserSelfProfileResp
 }
 
 UserSelfProfileGrpcGateway::UserSelfProfileGrpcGateway(core::connection::NodeAgentConnector& connector)
-    : BaseGrpcService(QStringLiteral("UserSelfProfileGrpcGateway"), connector) {}
+    : IdentityGrpcGatewayBase(QStringLiteral("UserSelfProfileGrpcGateway"), connector) {}
 
 QCoro::Task<UserSelfProfileSnapshot> UserSelfProfileGrpcGateway::get(core::services::ProfileIdentityScope scope) {
-  const auto stub = client();
   pb::GetUserSelfProfileRequest request;
-  request.set_expected_profile_generation(static_cast<std::uint64_t>(scope.generation));
-  const auto options = createCallOptions();
-  const auto result = co_await stub.unary(kGet, std::move(request), options);
-  if (!result.ok()) {
-    throw handleGrpcError(result.status);
-  }
-  co_return mapUserSelfProfileResponse(result.response, scope);
+  request.set_expected_profile_generation(generationOf(scope));
+  auto pending = call(kGet, std::move(request), kDefaultDeadline);
+  const auto answer = co_await pending;
+  co_return mapUserSelfProfileResponse(answer, scope);
 }
 
 QCoro::Task<UserSelfProfileSnapshot> UserSelfProfileGrpcGateway::update(UserSelfProfileDraft draft,
@@ -147,10 +143,9 @@ QCoro::Task<UserSelfProfileSnapshot> UserSelfProfileGrpcGateway::update(UserSelf
   if (!d.validate().isEmpty()) {
     throw IdentityFailure(IdentityFailureReason::invalidArgument, QString());
   }
-  const auto stub = client();
   pb::UpdateUserSelfProfileRequest request;
   request.set_request_id(requestId.toStdString());
-  request.set_expected_profile_generation(static_cast<std::uint64_t>(scope.generation));
+  request.set_expected_profile_generation(generationOf(scope));
   request.set_expected_revision(static_cast<std::uint64_t>(expectedRevision));
   auto* input = request.mutable_profile();
   input->set_common_name(d.commonName.toStdString());
@@ -162,12 +157,9 @@ QCoro::Task<UserSelfProfileSnapshot> UserSelfProfileGrpcGateway::update(UserSelf
   input->set_communication_preference(wireOf(d.communicationPreference));
   input->set_self_description(d.selfDescription.toStdString());
   input->set_context_enabled(d.contextEnabled);
-  const auto options = createCallOptions();
-  const auto result = co_await stub.unary(kUpdate, std::move(request), options);
-  if (!result.ok()) {
-    throw handleGrpcError(result.status);
-  }
-  co_return mapUserSelfProfileResponse(result.response, scope);
+  auto pending = call(kUpdate, std::move(request), kDefaultDeadline);
+  const auto answer = co_await pending;
+  co_return mapUserSelfProfileResponse(answer, scope);
 }
 
 }  // namespace features::identity

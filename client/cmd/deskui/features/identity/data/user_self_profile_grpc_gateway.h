@@ -3,7 +3,7 @@
 // The node agent's self profile of a profile. Answers are used only when they report success
 // with a profile of the requested scope that meets the client's own limits.
 
-#include "core/services/base_grpc_service.h"
+#include "features/identity/data/identity_grpc_gateway_base.h"
 #include "features/identity/domain/self_profile_controller.h"
 
 namespace vantrel::facade::identity {
@@ -19,7 +19,7 @@ namespace features::identity {
 [[nodiscard]] UserSelfProfileSnapshot mapUserSelfProfileResponse(
     const vantrel::facade::identity::UserSelfProfileResponse& response, const core::services::ProfileIdentityScope& scope);
 
-class UserSelfProfileGrpcGateway final : public core::services::BaseGrpcService, public UserSelfProfileGateway {
+class UserSelfProfileGrpcGateway final : public IdentityGrpcGatewayBase, public UserSelfProfileGateway {
  public:
   explicit UserSelfProfileGrpcGateway(core::connection::NodeAgentConnector& connector);
 
