@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,6 +48,10 @@ std::vector<RenderLook> renderLooks() {
   return looks;
 }
 
+QString RenderLook::shortSuffix() const {
+  return tag.left(2) + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"));
+}
+
 void RenderPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::scheme(this).surface));
@@ -55,10 +60,10 @@ void RenderPanel::paintEvent(QPaintEvent*) {
   }
 }
 
-bool looksDrawn(const QImage& image, int colours) {
+bool looksDrawn(const QImage& image, int colours, int grid) {
   QSet<QRgb> seen;
-  for (int y = 0; y < image.height(); y += 4) {
-    for (int x = 0; x < image.width(); x += 4) seen.insert(image.pixel(x, y));
+  for (int y = 0; y < image.height(); y += grid) {
+    for (int x = 0; x < image.width(); x += grid) seen.insert(image.pixel(x, y));
   }
   return seen.size() > colours;
 }
@@ -75,22 +80,25 @@ QStringList bareTextKeys(const QWidget* root) {
   return found;
 }
 
+QImage renderOf(QWidget& host, QWidget* dialog, qreal pixelRatio) {
+  QImage image(host.size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(pixelRatio);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  host.render(&painter);
+  if (dialog) {
+    dialog->render(&painter, dialog->mapTo(dialog->window(), QPoint(0, 0)), QRegion(),
+                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  }
+  return image;
+}
+
 void saveRender(QWidget& host, QWidget* dialog, const QString& dir, const QString& name, const AccessibilityRules& rules,
                 const RenderChecks& checks) {
   QDir().mkpath(dir);
-  QImage image(host.size() * checks.pixelRatio, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(checks.pixelRatio);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    host.render(&painter);
-    if (dialog) {
-      dialog->render(&painter, dialog->mapTo(dialog->window(), QPoint(0, 0)), QRegion(),
-                     QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    }
-  }
-  EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-  EXPECT_TRUE(looksDrawn(image, checks.colours)) << name.toStdString();
+  const QImage image = renderOf(host, dialog, checks.pixelRatio);
+  EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+  EXPECT_TRUE(looksDrawn(image, checks.colours, checks.grid)) << name.toStdString();
   QWidget* const shown = dialog ? dialog : &host;
   if (checks.textKeys) EXPECT_EQ(bareTextKeys(shown), QStringList()) << name.toStdString();
   if (checks.accessibility) {
@@ -114,6 +122,11 @@ QString demoScenarioWith(const QString& dir, const QString& fragment) {
   return QString::fromUtf8(QJsonDocument(demo).toJson(QJsonDocument::Compact));
 }
 
+QString demoScenarioWith(const QString& fragmentPath) {
+  const QFileInfo fragment(fragmentPath);
+  return demoScenarioWith(fragment.dir().absolutePath() + QStringLiteral("/.."), fragment.fileName());
+}
+
 void settle(const std::function<bool()>& ready) {
   QElapsedTimer waited;
   waited.start();
@@ -121,9 +134,13 @@ void settle(const std::function<bool()>& ready) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(2);
   }
-  for (int i = 0; i < 10; ++i) {
+  runEvents(10, 20);
+}
+
+void runEvents(int rounds, int waitMs) {
+  for (int i = 0; i < rounds; ++i) {
     core::async::drainEvents();
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents(QEventLoop::AllEvents, waitMs);
   }
 }
 

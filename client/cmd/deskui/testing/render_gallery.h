@@ -31,6 +31,9 @@ struct RenderLook final {
   core::i18n::I18nService table;
   AccessibilityRules rules;
   std::shared_ptr<const core::theme::ThemeData> theme;
+
+  // "zh_light", "en_dark": the shorter suffix some galleries name their files with.
+  [[nodiscard]] QString shortSuffix() const;
 };
 
 // Each language in light, then in dark. Set the look's locale as the default while drawing it, and
@@ -54,8 +57,8 @@ class RenderPanel final : public QWidget {
   RenderFill fill_ = RenderFill::surface;
 };
 
-// More than `colours` colours on a 4 px grid: something was drawn, not just a plain fill.
-[[nodiscard]] bool looksDrawn(const QImage& image, int colours = 12);
+// More than `colours` colours on a `grid` px grid: something was drawn, not just a plain fill.
+[[nodiscard]] bool looksDrawn(const QImage& image, int colours = 12, int grid = 4);
 
 // Label and button texts below root that look like lookup keys ("remote_control.title"): a
 // missing translation.
@@ -64,10 +67,14 @@ class RenderPanel final : public QWidget {
 // What saveRender asks of a render besides being saved.
 struct RenderChecks {
   int colours = 12;           // looksDrawn's bar
+  int grid = 4;               // and its grid
   bool textKeys = false;      // no bare text keys shown
   bool accessibility = true;  // the accessibility walk finds nothing
   qreal pixelRatio = 1;       // the image's device pixel ratio
 };
+
+// Host with dialog (if any) drawn over it, at the given device pixel ratio.
+[[nodiscard]] QImage renderOf(QWidget& host, QWidget* dialog = nullptr, qreal pixelRatio = 1);
 
 // Draws host with dialog (if any) over it into <dir>/<name>.png and checks the image, and the
 // text keys and accessibility walk of the dialog, else of the host, as checks asks.
@@ -77,8 +84,13 @@ void saveRender(QWidget& host, QWidget* dialog, const QString& dir, const QStrin
 // The demo scenario (<dir>/demo.json) with the answers of <dir>/demo.d/<fragment> in place of its
 // own, on a free port: what a gallery starts the fake node agent with.
 [[nodiscard]] QString demoScenarioWith(const QString& dir, const QString& fragment);
+// The same for the fragment at <dir>/demo.d/<name>.
+[[nodiscard]] QString demoScenarioWith(const QString& fragmentPath);
 
 // Runs events until ready holds (or a limit passes), then a few rounds more for what it started.
 void settle(const std::function<bool()>& ready);
+
+// Runs events for `rounds` rounds, waiting up to waitMs in each for more.
+void runEvents(int rounds, int waitMs = 10);
 
 }  // namespace deskui_testing

@@ -23,19 +23,15 @@
 #include "features/plugin_manager/presentation/plugin_manager_page.h"
 #include "features/plugin_manager/presentation/plugin_manager_providers.h"
 #include "features/plugin_manager/presentation/plugin_settings_page.h"
+#include "testing/render_gallery.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLocale>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QDir>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QPainter>
-#include <QSet>
 #include <QVBoxLayout>
 
 namespace features::plugin_manager {
@@ -43,57 +39,17 @@ namespace {
 
 using core::connection::testing::FakeNodeAgentProcess;
 
-QString demoScenario() {
-  QFile file(QStringLiteral(PLUGIN_MANAGER_DEMO_FRAGMENT));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  auto object = QJsonDocument::fromJson(file.readAll()).object();
-  object.insert(QStringLiteral("machineId"), QStringLiteral("demo"));
-  object.insert(QStringLiteral("health"), QJsonObject{{QStringLiteral("status"), QStringLiteral("SERVICE_STATUS_SERVING")}});
-  return QString::fromUtf8(QJsonDocument(object).toJson());
-}
+using deskui_testing::RenderLook;
+using deskui_testing::RenderPanel;
 
-bool looksDrawn(const QImage& image) {
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 5) {
-    for (int x = 0; x < image.width(); x += 5) {
-      colours.insert(image.pixel(x, y));
-      if (colours.size() > 40) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-void spin(int turns = 40) {
-  for (int i = 0; i < turns; ++i) {
-    core::async::drainEvents();
-    QApplication::processEvents(QEventLoop::AllEvents, 25);
-  }
-}
-
-// The content panel the shell puts pages on.
-class Panel final : public QWidget {
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::scheme(this).surface));
-    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::visual(this).contentPanelFill));
-  }
-};
-
-struct Look {
-  const char* suffix;
-  bool dark;
-  vantrel::common::Language language;
-};
+void spin(int turns = 40) { deskui_testing::runEvents(turns, 25); }
 
 class PluginManagerRender : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     core::connection::NodeAgentConnector::resetEndpointForTesting();
     agent = new FakeNodeAgentProcess;
-    ASSERT_TRUE(agent->start(demoScenario()));
+    ASSERT_TRUE(agent->start(deskui_testing::demoScenarioWith(QStringLiteral(PLUGIN_MANAGER_DEMO_FRAGMENT))));
     connector = new core::connection::NodeAgentConnector(core::connection::nodeAgentFilesIn(agent->dataDir()));
     core::async::blockingWait(connector->initialize());
     service = new PluginGrpcService(*connector);
@@ -106,8 +62,7 @@ class PluginManagerRender : public ::testing::Test {
 
   // A scope like the app's: connected, signed in, the texts of the look's language, the plugin
   // channels open (the demo run opens them only for a signed-in account).
-  std::unique_ptr<core::state::ProviderContainer> scopeFor(const Look& look) {
-    auto texts = core::async::blockingWait(core::i18n::I18nService::load(look.language));
+  std::unique_ptr<core::state::ProviderContainer> scopeFor(const RenderLook& look) {
     auto channel = connector->channel().currentChannel();
     const auto monitor = [channel](WorkerType type) {
       return core::state::Override(
@@ -119,7 +74,7 @@ class PluginManagerRender : public ::testing::Test {
         managerGrpcServiceProvider.overrideWithValue(service),
         core::connection::nodeAgentConnectorProvider.overrideWithValue(connector),
         core::connection::isConnectedProvider.overrideWithValue(true),
-        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(texts)),
+        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table)),
         features::auth::authStatusProvider.overrideWithValue(
             features::auth::AuthStatus{true, QStringLiteral("user-demo"), {}, {}}),
         monitor(WorkerType::WORKER_TYPE_ASR),
@@ -130,50 +85,31 @@ class PluginManagerRender : public ::testing::Test {
     });
   }
 
-  void save(QWidget& host, const QString& name, QWidget* dialog = nullptr) {
-    const QString dir = QStringLiteral(PLUGIN_MANAGER_RENDER_DIR);
-    QDir().mkpath(dir);
-    QImage image(host.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    {
-      QPainter painter(&image);
-      host.render(&painter);
-      if (dialog != nullptr) {
-        dialog->render(&painter, dialog->mapTo(dialog->window(), QPoint(0, 0)), QRegion(),
-                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
-      }
-    }
-    ASSERT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-    EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
+  // The accessibility walk is not held here yet: cards without a role and demo names outside the
+  // table's language still turn up on these pages.
+  void save(QWidget& host, const RenderLook& look, const QString& name, QWidget* dialog = nullptr) {
+    deskui_testing::saveRender(host, dialog, QStringLiteral(PLUGIN_MANAGER_RENDER_DIR), name, look.rules,
+                               {.colours = 40, .grid = 5, .textKeys = true, .accessibility = false, .pixelRatio = 2});
   }
 
-  void prepare(Panel& host, const Look& look) {
-    core::theme::ThemeScope::set(
-        &host, std::make_shared<const core::theme::ThemeData>(
-                   look.dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore,
-                                                                   core::theme::kDefaultSeedColor)
-                             : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore,
-                                                                    core::theme::kDefaultSeedColor)));
+  // The shell's content panel, in the look's theme.
+  void prepare(RenderPanel& host, const RenderLook& look) {
+    QLocale::setDefault(look.locale);
+    core::theme::ThemeScope::set(&host, look.theme);
     host.resize(1080, 760);
   }
+
+  void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
   static inline FakeNodeAgentProcess* agent = nullptr;
   static inline core::connection::NodeAgentConnector* connector = nullptr;
   static inline PluginGrpcService* service = nullptr;
 };
 
-const Look kLooks[] = {
-    {"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
-    {"zh_dark", true, vantrel::common::LANGUAGE_ZH_CN},
-    {"en_light", false, vantrel::common::LANGUAGE_EN_US},
-    {"en_dark", true, vantrel::common::LANGUAGE_EN_US},
-};
-
 TEST_F(PluginManagerRender, ManagerTabsAndDialogs) {
-  for (const auto& look : kLooks) {
+  for (const auto& look : deskui_testing::renderLooks()) {
     auto scope = scopeFor(look);
-    Panel host;
+    RenderPanel host(deskui_testing::RenderFill::contentPanel);
     prepare(host, look);
     core::state::attachScope(host, *scope);
     auto* column = new QVBoxLayout(&host);
@@ -182,14 +118,14 @@ TEST_F(PluginManagerRender, ManagerTabsAndDialogs) {
     column->addWidget(page);
     host.show();
     spin(80);
-    const QString suffix = QString::fromLatin1(look.suffix);
-    save(host, QStringLiteral("manager_installed_") + suffix);
+    const QString suffix = look.shortSuffix();
+    save(host, look, QStringLiteral("manager_installed_") + suffix);
     page->setCurrentTab(1);
     spin(80);
-    save(host, QStringLiteral("manager_official_") + suffix);
+    save(host, look, QStringLiteral("manager_official_") + suffix);
     page->setCurrentTab(2);
     spin(80);
-    save(host, QStringLiteral("manager_experimental_") + suffix);
+    save(host, look, QStringLiteral("manager_experimental_") + suffix);
 
     // The install dialog of the plugin whose plan binds the NVIDIA GPU runtime.
     const auto catalogue = core::async::blockingWait(scope->read(marketPluginCatalogProvider.future()));
@@ -209,7 +145,7 @@ TEST_F(PluginManagerRender, ManagerTabsAndDialogs) {
     ASSERT_NE(dialog, nullptr);
     dialog->fitToWindow(host.size());
     spin(10);
-    save(host, QStringLiteral("install_dialog_gpu_") + suffix, dialog);
+    save(host, look, QStringLiteral("install_dialog_gpu_") + suffix, dialog);
     // The terms' end: the consent, ticked.
     if (auto* consent = dialog->findChild<QCheckBox*>(QStringLiteral("plugin_gpu_agreement_consent"))) {
       consent->setChecked(true);
@@ -217,7 +153,7 @@ TEST_F(PluginManagerRender, ManagerTabsAndDialogs) {
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
       }
       spin(10);
-      save(host, QStringLiteral("install_dialog_gpu_consent_") + suffix, dialog);
+      save(host, look, QStringLiteral("install_dialog_gpu_consent_") + suffix, dialog);
     }
     dialog->reject();
     spin(5);
@@ -233,16 +169,16 @@ TEST_F(PluginManagerRender, ManagerTabsAndDialogs) {
     ASSERT_NE(audit, nullptr);
     audit->fitToWindow(host.size());
     spin(10);
-    save(host, QStringLiteral("gpu_audit_") + suffix, audit);
+    save(host, look, QStringLiteral("gpu_audit_") + suffix, audit);
     audit->reject();
     spin(5);
   }
 }
 
 TEST_F(PluginManagerRender, ModelTabsAndMonitor) {
-  for (const auto& look : kLooks) {
+  for (const auto& look : deskui_testing::renderLooks()) {
     auto scope = scopeFor(look);
-    const QString suffix = QString::fromLatin1(look.suffix);
+    const QString suffix = look.shortSuffix();
     struct Shot {
       const char* pluginId;
       int tab;
@@ -253,7 +189,7 @@ TEST_F(PluginManagerRender, ModelTabsAndMonitor) {
                           {"vantrel.asr.whisper", 1, "instance_tab_asr_"},
                           {"vantrel.analysis.spacy", 0, "analysis_model_tab_"}};
     for (const auto& shot : shots) {
-      Panel host;
+      RenderPanel host(deskui_testing::RenderFill::contentPanel);
       prepare(host, look);
       core::state::attachScope(host, *scope);
       auto* column = new QVBoxLayout(&host);
@@ -269,7 +205,7 @@ TEST_F(PluginManagerRender, ModelTabsAndMonitor) {
         core::connection::testing::spinUntil([monitor] { return monitor->metrics().has_value(); });
         spin(10);
       }
-      save(host, QString::fromLatin1(shot.name) + suffix);
+      save(host, look, QString::fromLatin1(shot.name) + suffix);
     }
   }
 }

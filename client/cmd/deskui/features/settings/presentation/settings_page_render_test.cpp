@@ -10,10 +10,9 @@
 #include "features/settings/presentation/pages/node_agent_diagnostics_page.h"
 #include "features/settings/presentation/pages/version_scope_page.h"
 
-#include "core/async/event_loop.h"
-#include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/i18n/language_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
 #include "features/auth/domain/auth_providers.h"
@@ -21,16 +20,14 @@
 #include "features/settings/domain/developer_settings.h"
 #include "features/settings/domain/plugin_notices.h"
 #include "features/storage_setup/testing/storage_setup_test_support.h"
+#include "testing/render_gallery.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QPainter>
+#include <QLocale>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QVBoxLayout>
 
 #include <map>
@@ -106,34 +103,14 @@ class ScriptedDiagnostics final : public NodeAgentDiagnosticsGateway {
   bool healthy_;
 };
 
-void spin(int turns = 40) {
-  for (int i = 0; i < turns; ++i) {
-    core::async::drainEvents();
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-}
+using deskui_testing::RenderLook;
+using deskui_testing::RenderPanel;
 
-bool looksDrawn(const QImage& image) {
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 5) {
-    for (int x = 0; x < image.width(); x += 5) {
-      colours.insert(image.pixel(x, y));
-      if (colours.size() > 40) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
+void spin(int turns = 40) { deskui_testing::runEvents(turns); }
 
-struct Look {
-  const char* suffix;
-  bool dark;
-  vantrel::common::Language language;
-};
+constexpr deskui_testing::RenderChecks kChecks{.colours = 40, .grid = 5, .textKeys = true};
 
-std::unique_ptr<core::state::ProviderContainer> scopeFor(const Look& look, bool healthy = true) {
-  auto texts = core::async::blockingWait(core::i18n::I18nService::load(look.language));
+std::unique_ptr<core::state::ProviderContainer> scopeFor(const RenderLook& look, bool healthy = true) {
   auto storage = std::make_shared<ss::testing::FakeStorageSetupGateway>();
   storage->answer(ss::testing::readyStatus());
   storage->usage = ss::ProfileStorageUsage{.success = true,
@@ -153,7 +130,8 @@ std::unique_ptr<core::state::ProviderContainer> scopeFor(const Look& look, bool 
                                              QStringLiteral("/home/demo/CorvaneData/shared/models")};
   return std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
       core::connection::isConnectedProvider.overrideWithValue(true),
-      core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(texts)),
+      core::i18n::bootstrapLanguageProvider.overrideWithValue(look.language),
+      core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table)),
       features::auth::authStatusProvider.overrideWithValue(
           features::auth::AuthStatus{true, QStringLiteral("user-demo"), QStringLiteral("demo@corvane.local"),
                                      QStringLiteral("Demo")}),
@@ -167,50 +145,30 @@ std::unique_ptr<core::state::ProviderContainer> scopeFor(const Look& look, bool 
   });
 }
 
-const Look kLooks[] = {
-    {"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
-    {"zh_dark", true, vantrel::common::LANGUAGE_ZH_CN},
-    {"en_light", false, vantrel::common::LANGUAGE_EN_US},
-    {"en_dark", true, vantrel::common::LANGUAGE_EN_US},
+// The shell's content panel, in the look's theme and locale.
+void prepare(RenderPanel& host, const RenderLook& look, core::state::ProviderContainer& scope) {
+  QLocale::setDefault(look.locale);
+  core::theme::ThemeScope::set(&host, look.theme);
+  host.resize(1080, 900);
+  core::state::attachScope(host, scope);
+  auto* column = new QVBoxLayout(&host);
+  column->setContentsMargins(0, 0, 0, 0);
+}
+
+void saveRender(QWidget& host, const RenderLook& look, const QString& name) {
+  // Pages that read files off the Qt thread fill in later on a loaded machine: give them time.
+  deskui_testing::settle(
+      [&host] { return deskui_testing::looksDrawn(deskui_testing::renderOf(host), kChecks.colours, kChecks.grid); });
+  deskui_testing::saveRender(host, nullptr, QStringLiteral(SETTINGS_RENDER_DIR), name, look.rules, kChecks);
+}
+
+class SettingsPageRender : public ::testing::Test {
+ protected:
+  void TearDown() override { QLocale::setDefault(QLocale::c()); }
 };
 
-void setTheme(QWidget& host, const Look& look) {
-  core::theme::ThemeScope::set(
-      &host, std::make_shared<const core::theme::ThemeData>(
-                 look.dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore,
-                                                                 core::theme::kDefaultSeedColor)
-                           : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore,
-                                                                  core::theme::kDefaultSeedColor)));
-}
-
-QImage renderOf(QWidget& host) {
-  QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    host.render(&painter);
-  }
-  return image;
-}
-
-
-void saveRender(QWidget& host, const QString& name) {
-  const QString dir = QStringLiteral(SETTINGS_RENDER_DIR);
-  QDir().mkpath(dir);
-  QImage image = renderOf(host);
-  // Pages that read files off the Qt thread fill in later on a loaded machine: give them time.
-  QElapsedTimer waited;
-  waited.start();
-  while (!looksDrawn(image) && waited.elapsed() < 5000) {
-    spin(10);
-    image = renderOf(host);
-  }
-  ASSERT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-  EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
-}
-
 // The pages the settings list opens, each on its own.
-TEST(SettingsPageRender, OpenedPages) {
+TEST_F(SettingsPageRender, OpenedPages) {
   using Factory = std::function<QWidget*()>;
   const std::pair<const char*, Factory> pages[] = {
       {"diagnostics", [] { return new NodeAgentDiagnosticsPage; }},
@@ -222,47 +180,35 @@ TEST(SettingsPageRender, OpenedPages) {
       {"logs", [] { return new LogSettingsPage; }},
       {"developer", [] { return new DeveloperSettingsPage; }},
   };
-  for (const auto& look : kLooks) {
+  for (const auto& look : deskui_testing::renderLooks()) {
     for (const bool healthy : {true, false}) {
       auto scope = scopeFor(look, healthy);
       for (const auto& [name, make] : pages) {
         if (!healthy && QLatin1String(name) != QLatin1String("diagnostics")) {
           continue;
         }
-        QWidget host;
-        setTheme(host, look);
-        host.resize(1080, 900);
-        core::state::attachScope(host, *scope);
-        auto* column = new QVBoxLayout(&host);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(make());
+        RenderPanel host(deskui_testing::RenderFill::contentPanel);
+        prepare(host, look, *scope);
+        host.layout()->addWidget(make());
         host.show();
         spin(60);
-        saveRender(host, QStringLiteral("%1%2_%3")
-                             .arg(QString::fromLatin1(name), healthy ? QString() : QStringLiteral("_failed"),
-                                  QString::fromLatin1(look.suffix)));
+        saveRender(host, look,
+                   QStringLiteral("%1%2_%3")
+                       .arg(QString::fromLatin1(name), healthy ? QString() : QStringLiteral("_failed"),
+                            look.shortSuffix()));
       }
     }
   }
 }
 
 // Pages of the whole list, scrolled a screen at a time.
-TEST(SettingsPageRender, EverySectionInBothLanguagesAndThemes) {
-  for (const auto& look : kLooks) {
+TEST_F(SettingsPageRender, EverySectionInBothLanguagesAndThemes) {
+  for (const auto& look : deskui_testing::renderLooks()) {
     auto scope = scopeFor(look);
-    QWidget host;
-    core::theme::ThemeScope::set(
-        &host, std::make_shared<const core::theme::ThemeData>(
-                   look.dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore,
-                                                                   core::theme::kDefaultSeedColor)
-                             : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore,
-                                                                    core::theme::kDefaultSeedColor)));
-    host.resize(1080, 900);
-    core::state::attachScope(host, *scope);
-    auto* column = new QVBoxLayout(&host);
-    column->setContentsMargins(0, 0, 0, 0);
+    RenderPanel host(deskui_testing::RenderFill::contentPanel);
+    prepare(host, look, *scope);
     auto* page = new SettingsPage({}, &host);
-    column->addWidget(page);
+    host.layout()->addWidget(page);
     host.show();
     spin(80);
 
@@ -280,21 +226,13 @@ TEST(SettingsPageRender, EverySectionInBothLanguagesAndThemes) {
     }
     auto* list = page->findChild<QScrollArea*>(QStringLiteral("settings_page_list"));
     ASSERT_NE(list, nullptr);
-    const QString dir = QStringLiteral(SETTINGS_RENDER_DIR);
-    QDir().mkpath(dir);
     int shot = 0;
     for (int at = 0;; at += list->viewport()->height() - 40) {
       list->verticalScrollBar()->setValue(at);
       spin(5);
-      QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
-      image.fill(Qt::transparent);
-      {
-        QPainter painter(&image);
-        host.render(&painter);
-      }
-      const QString name = QStringLiteral("settings_%1_%2.png").arg(QString::fromLatin1(look.suffix)).arg(shot++);
-      ASSERT_TRUE(image.save(dir + QLatin1Char('/') + name));
-      EXPECT_TRUE(looksDrawn(image)) << name.toStdString();
+      deskui_testing::saveRender(host, nullptr, QStringLiteral(SETTINGS_RENDER_DIR),
+                                 QStringLiteral("settings_%1_%2").arg(look.shortSuffix()).arg(shot++), look.rules,
+                                 kChecks);
       if (at >= list->verticalScrollBar()->maximum() || shot > 8) {
         break;
       }

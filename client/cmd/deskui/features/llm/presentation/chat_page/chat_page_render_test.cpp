@@ -4,9 +4,7 @@
 // render is checked for content and for what a screen reader meets.
 
 #include "core/async/event_loop.h"
-#include "core/async/wait.h"
 #include "core/i18n/i18n_providers.h"
-#include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
 #include "features/llm/presentation/chat_page/testing/chat_page_fixture.h"
 #include "features/llm/presentation/conversation/testing/demo_thread.h"
@@ -15,9 +13,7 @@
 #include "testing/render_gallery.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLocale>
-#include <QPainter>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -27,75 +23,54 @@
 namespace features::llm {
 namespace {
 
-bool looksDrawn(const QImage& image) {
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 4) {
-    for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
-  }
-  return colours.size() > 12;
-}
-
 void save(QWidget& host, const QString& name, const deskui_testing::AccessibilityRules& rules) {
   deskui_testing::saveRender(host, nullptr, QStringLiteral(CHAT_PAGE_RENDER_DIR), name, rules);
 }
 
 TEST(ChatPageRender, PageStatesInBothLanguagesAndThemes) {
-  struct Language {
-    const char* tag;
-    core::i18n::Language language;
-    QLocale locale;
-  } const languages[] = {{"zh_CN", vantrel::common::LANGUAGE_ZH_CN, QLocale(QLocale::Chinese, QLocale::China)},
-                         {"en_US", vantrel::common::LANGUAGE_EN_US, QLocale(QLocale::English, QLocale::UnitedStates)}};
-  for (const auto& language : languages) {
-    QLocale::setDefault(language.locale);
-    const bool english = language.language == vantrel::common::LANGUAGE_EN_US;
-    const auto table = core::async::blockingWait(core::i18n::I18nService::load(language.language));
-    deskui_testing::AccessibilityRules rules{.english = english};
-    for (auto it = table.table().begin(); it != table.table().end(); ++it) rules.textKeys.insert(it.key());
-    for (const bool dark : {false, true}) {
-      auto theme = std::make_shared<const core::theme::ThemeData>(
-          dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
-               : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
-      const QString suffix = QStringLiteral("%1_%2").arg(QLatin1String(language.tag),
-                                                          dark ? QStringLiteral("dark") : QStringLiteral("light"));
-      struct Shot {
-        const char* name;
-        int width;
-        int height;
-        bool run;
-        std::function<void(testing::ChatPageHarness&, LLMChatPage&)> drive;
-      } const shots[] = {
-          {"wide_docked", 1440, 900, true, [](testing::ChatPageHarness&, LLMChatPage&) {}},
-          {"narrow_drawer", 820, 720, true, [](testing::ChatPageHarness&, LLMChatPage& page) { page.openDrawer(); }},
-          {"narrow", 820, 720, true, [](testing::ChatPageHarness&, LLMChatPage&) {}},
-          {"guide", 1280, 820, false, [](testing::ChatPageHarness&, LLMChatPage&) {}},
-      };
-      for (const auto& shot : shots) {
-        testing::ChatPageHarness h(
-            {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table))});
-        const QString site = english ? QStringLiteral("launch-site") : QStringLiteral("发布网站");
-        h.seedProjects({testing::projectNamed("p1", english ? "Spring launch" : "春季发布", "/home/me/" + site),
-                        testing::projectNamed("p2", english ? "Reading notes" : "读书笔记")});
-        if (shot.run) {
-          run_workspace::testing::fillDemoRun(*h.data, h.session.clock.now());
-          StoredMessagePage page;
-          for (const auto& m : conversation::testing::demoThread(english)) page.messages.append(testing::stored(m));
-          h.session.fakes.threads->pages.insert(QStringLiteral("t1"), {page});
-        }
-        core::theme::ThemeScope::set(&h.host, theme);
-        auto& view = h.open(shot.width, shot.height);
-        if (shot.run) {
-          auto project = testing::projectNamed("p1", english ? "Spring launch" : "春季发布", "/home/me/" + site);
-          project.threadId = QStringLiteral("t1");
-          h.session.container.read(currentProjectProvider.notifier()).setProject(project);
-        }
-        h.settle();
-        shot.drive(h, view);
-        h.settle();
-        save(h.host, QString::fromLatin1(shot.name) + QLatin1Char('_') + suffix, rules);
+  for (const auto& look : deskui_testing::renderLooks()) {
+    QLocale::setDefault(look.locale);
+    const bool english = look.language == vantrel::common::LANGUAGE_EN_US;
+    const auto& table = look.table;
+    const auto& rules = look.rules;
+    struct Shot {
+      const char* name;
+      int width;
+      int height;
+      bool run;
+      std::function<void(testing::ChatPageHarness&, LLMChatPage&)> drive;
+    } const shots[] = {
+        {"wide_docked", 1440, 900, true, [](testing::ChatPageHarness&, LLMChatPage&) {}},
+        {"narrow_drawer", 820, 720, true, [](testing::ChatPageHarness&, LLMChatPage& page) { page.openDrawer(); }},
+        {"narrow", 820, 720, true, [](testing::ChatPageHarness&, LLMChatPage&) {}},
+        {"guide", 1280, 820, false, [](testing::ChatPageHarness&, LLMChatPage&) {}},
+    };
+    for (const auto& shot : shots) {
+      testing::ChatPageHarness h(
+          {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table))});
+      const QString site = english ? QStringLiteral("launch-site") : QStringLiteral("发布网站");
+      h.seedProjects({testing::projectNamed("p1", english ? "Spring launch" : "春季发布", "/home/me/" + site),
+                      testing::projectNamed("p2", english ? "Reading notes" : "读书笔记")});
+      if (shot.run) {
+        run_workspace::testing::fillDemoRun(*h.data, h.session.clock.now());
+        StoredMessagePage page;
+        for (const auto& m : conversation::testing::demoThread(english)) page.messages.append(testing::stored(m));
+        h.session.fakes.threads->pages.insert(QStringLiteral("t1"), {page});
       }
+      core::theme::ThemeScope::set(&h.host, look.theme);
+      auto& view = h.open(shot.width, shot.height);
+      if (shot.run) {
+        auto project = testing::projectNamed("p1", english ? "Spring launch" : "春季发布", "/home/me/" + site);
+        project.threadId = QStringLiteral("t1");
+        h.session.container.read(currentProjectProvider.notifier()).setProject(project);
+      }
+      h.settle();
+      shot.drive(h, view);
+      h.settle();
+      save(h.host, QString::fromLatin1(shot.name) + QLatin1Char('_') + look.suffix, rules);
     }
   }
+  QLocale::setDefault(QLocale::c());
 }
 
 }  // namespace
