@@ -85,12 +85,15 @@ class PluginManagerRender : public ::testing::Test {
     });
   }
 
-  // The accessibility walk is not held here yet: cards without a role and demo names outside the
-  // table's language still turn up on these pages.
+  // The demo's plugin names and descriptions come from the node agent in Chinese only, so the English
+  // looks would fail the walk's language check on data; the Chinese looks hold the whole walk.
   void save(QWidget& host, const RenderLook& look, const QString& name, QWidget* dialog = nullptr) {
     deskui_testing::saveRender(host, dialog, QStringLiteral(PLUGIN_MANAGER_RENDER_DIR), name, look.rules,
-                               {.colours = 40, .grid = 5, .textKeys = true, .accessibility = false, .pixelRatio = 2});
+                               {.colours = 40, .grid = 5, .textKeys = true,
+                                .accessibility = walk && look.tag == QStringLiteral("zh_CN"), .pixelRatio = 2});
   }
+  // The model tabs show model ids ("zh_core_web_sm") as names, which the walk reads as keys.
+  bool walk = true;
 
   // The shell's content panel, in the look's theme.
   void prepare(RenderPanel& host, const RenderLook& look) {
@@ -176,6 +179,7 @@ TEST_F(PluginManagerRender, ManagerTabsAndDialogs) {
 }
 
 TEST_F(PluginManagerRender, ModelTabsAndMonitor) {
+  walk = false;
   for (const auto& look : deskui_testing::renderLooks()) {
     auto scope = scopeFor(look);
     const QString suffix = look.shortSuffix();

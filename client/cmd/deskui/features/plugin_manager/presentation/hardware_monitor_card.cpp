@@ -1,5 +1,6 @@
 #include "features/plugin_manager/presentation/hardware_monitor_card.h"
 
+#include "core/widgets/accessible_role.h"
 #include "core/log/log.h"
 #include "core/theme/theme_context.h"
 #include "features/plugin_manager/presentation/plugin_style.h"
@@ -43,6 +44,8 @@ class MonitorHeader final : public QWidget {
   MonitorHeader(std::function<void()> toggle, QWidget* parent) : QWidget(parent), toggle_(std::move(toggle)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    // It folds the card open and shut: a button to assistive technology.
+    core::widgets::setAccessibleRole(this, QAccessible::Button);
   }
 
  protected:

@@ -1,5 +1,6 @@
 #include "features/plugin_manager/presentation/installed_plugins_tab.h"
 
+#include "core/widgets/accessible_role.h"
 #include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
 #include "core/theme/theme_context.h"
@@ -52,6 +53,8 @@ InstalledPluginCard::InstalledPluginCard(InstalledPlugin plugin, PluginNavigatio
   setObjectName(QStringLiteral("plugin_installed_card_") + listedPlugin_.info.pluginId);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
+  // The whole card opens the plugin: one button to assistive technology.
+  core::widgets::setAccessibleRole(this, QAccessible::Button);
   setAccessibleName(listedPlugin_.info.name);
   setAttribute(Qt::WA_Hover);
   content_ = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "features/plugin_manager/presentation/market_plugin_card.h"
 
+#include "core/widgets/accessible_role.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/utils/number_text.h"
@@ -55,6 +56,8 @@ MarketPluginCard::MarketPluginCard(MarketPlugin plugin, std::function<void()> on
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setToolTip(plugin_.info.name);
+  // The whole card opens the plugin: one button to assistive technology.
+  core::widgets::setAccessibleRole(this, QAccessible::Button);
   setAccessibleName(plugin_.info.name);
   setAttribute(Qt::WA_Hover);
   column_ = new QVBoxLayout(this);

@@ -1,5 +1,7 @@
 #include "features/plugin_manager/presentation/market_plugins_tab.h"
 
+#include "core/widgets/accessible_role.h"
+
 #include "core/debug/mcp_debug_keys.h"
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
@@ -141,6 +143,20 @@ void PluginMarketFlows::showGpuAudit(QWidget* context) {
       });
 }
 
+// The field's icon buttons are children of its own: they carry the names of what they do (the
+// search mark and the clear button), in the table's language of the moment.
+void nameFieldButtons(QLineEdit* field, const QWidget* context) {
+  const auto actions = field->actions();
+  for (int i = 0; i < actions.size(); ++i) {
+    const QString name = i == 0 ? pmText(context, QStringLiteral("plugin_manager.market.search_hint"), QStringLiteral("搜索插件..."))
+                                : pmText(context, QStringLiteral("common.clear"), QStringLiteral("清除"));
+    actions[i]->setToolTip(i == 0 ? QString() : name);
+    for (QObject* object : actions[i]->associatedObjects()) {
+      if (auto* button = qobject_cast<QWidget*>(object); button != nullptr && button != field) button->setAccessibleName(name);
+    }
+  }
+}
+
 QLineEdit* marketSearchField(QWidget* parent, const QString& scopeWord) {
   auto* field = new QLineEdit(parent);
   field->setObjectName(core::debug::MCPDebugKeys::pluginMarketSearch(scopeWord));
@@ -151,6 +167,7 @@ QLineEdit* marketSearchField(QWidget* parent, const QString& scopeWord) {
   auto* search = field->addAction(QIcon(), QLineEdit::LeadingPosition);
   auto* clear = field->addAction(QIcon(), QLineEdit::TrailingPosition);
   clear->setToolTip(pmText(parent, QStringLiteral("common.clear"), QStringLiteral("清除")));
+  nameFieldButtons(field, parent);
   clear->setVisible(false);
   QObject::connect(clear, &QAction::triggered, field, [field] { field->clear(); });
   QObject::connect(field, &QLineEdit::textChanged, field, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
@@ -203,6 +220,8 @@ void MarketPluginsTab::setupNotice(QVBoxLayout* column) {
                         QStringLiteral("第三方插件市场属于实验能力，不纳入 V1 默认承诺；安装前请确认来源、权限和本地数据访问范围。"));
   box->setObjectName(official ? QStringLiteral("plugin_market_v1_official_notice")
                               : QStringLiteral("plugin_market_experimental_notice"));
+  // Before the name: naming makes the accessible object, and the role must be known by then.
+  core::widgets::setAccessibleRole(box, QAccessible::StaticText);
   box->setAccessibleName(text);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(14, 10, 8, 10);
@@ -270,6 +289,7 @@ void MarketPluginsTab::attachedToScope() {
   const QString hint = pmText(this, QStringLiteral("plugin_manager.market.search_hint"), QStringLiteral("搜索插件..."));
   search_->setPlaceholderText(hint);
   search_->setAccessibleName(hint);
+  nameFieldButtons(search_, this);
 }
 
 void MarketPluginsTab::refreshMarket() {

@@ -1,5 +1,6 @@
 #include "features/plugin_manager/presentation/plugin_status_badge.h"
 
+#include "core/widgets/accessible_role.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/state_error.h"
@@ -47,6 +48,7 @@ void PluginStatusIndicator::paintEvent(QPaintEvent*) {
 }
 
 PluginStatusBadge::PluginStatusBadge(PluginRunStatus status, QWidget* parent) : QWidget(parent), status_(status) {
+  core::widgets::setAccessibleRole(this, QAccessible::StaticText);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 3, 10, 3);
   row->setSpacing(6);
