@@ -455,15 +455,10 @@ QCoro::Task<void> CapabilityPermissionPage::save() {
   if (!self) {
     co_return;
   }
-  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
-  if (failure) {
-    // The choices stay, so that another save finishes the job.
-    feedback.error(core::i18n::tr(this, isVoiceIdentityBusy(failure) ? QStringLiteral("settings.voice_guest.busy")
-                                                                      : QStringLiteral("settings.voice_guest.capability.save_failed")));
-  } else {
-    pending_.clear();
-    feedback.success(core::i18n::tr(this, QStringLiteral("settings.voice_guest.capability.saved")));
-  }
+  // A failure keeps the choices, so that another save finishes the job.
+  if (!failure) pending_.clear();
+  reportVoiceOutcome(this, *container, failure, QStringLiteral("settings.voice_guest.capability.save_failed"),
+                     QStringLiteral("settings.voice_guest.capability.saved"));
   saving_ = false;
   scheduleUpdate();
 }

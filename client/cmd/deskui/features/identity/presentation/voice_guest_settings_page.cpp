@@ -457,13 +457,7 @@ QCoro::Task<void> VoiceGuestSettingsPage::setProtection(bool enabled) {
   if (!self) {
     co_return;
   }
-  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
-  if (failure) {
-    feedback.error(core::i18n::tr(this, isVoiceIdentityBusy(failure) ? QStringLiteral("settings.voice_guest.busy")
-                                                                      : QStringLiteral("settings.voice_guest.conflict")));
-  } else {
-    feedback.success(core::i18n::tr(this, QStringLiteral("settings.voice_guest.saved")));
-  }
+  reportVoiceOutcome(this, *container, failure, QStringLiteral("settings.voice_guest.conflict"), QStringLiteral("settings.voice_guest.saved"));
 }
 
 QCoro::Task<void> VoiceGuestSettingsPage::downloadModel() {
@@ -482,13 +476,7 @@ QCoro::Task<void> VoiceGuestSettingsPage::downloadModel() {
   if (!self) {
     co_return;
   }
-  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
-  if (failure) {
-    feedback.error(core::i18n::tr(this, isVoiceIdentityBusy(failure) ? QStringLiteral("settings.voice_guest.busy")
-                                                                      : QStringLiteral("settings.voice_guest.model.failed")));
-  } else {
-    feedback.success(core::i18n::tr(this, QStringLiteral("settings.voice_guest.model.complete")));
-  }
+  reportVoiceOutcome(this, *container, failure, QStringLiteral("settings.voice_guest.model.failed"), QStringLiteral("settings.voice_guest.model.complete"));
 }
 
 QCoro::Task<void> VoiceGuestSettingsPage::clearAll() {

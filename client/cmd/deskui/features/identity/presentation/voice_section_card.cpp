@@ -1,5 +1,8 @@
 #include "features/identity/presentation/voice_section_card.h"
 
+#include "core/feedback/app_feedback.h"
+#include "core/state/container.h"
+#include "features/identity/domain/voice_identity_page_controller.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
@@ -12,6 +15,16 @@
 #include <QToolButton>
 
 namespace features::identity {
+
+void reportVoiceOutcome(const QWidget* context, core::state::ProviderContainer& container, const std::exception_ptr& failure,
+                        const QString& failedKey, const QString& doneKey) {
+  auto& feedback = container.read(core::feedback::appFeedbackProvider.notifier());
+  if (failure) {
+    feedback.error(core::i18n::tr(context, isVoiceIdentityBusy(failure) ? QStringLiteral("settings.voice_guest.busy") : failedKey));
+  } else {
+    feedback.success(core::i18n::tr(context, doneKey));
+  }
+}
 
 namespace {
 

@@ -8,6 +8,12 @@
 
 #include <QFrame>
 
+#include <exception>
+
+namespace core::state {
+class ProviderContainer;
+}
+
 class QBoxLayout;
 class QLabel;
 class QPushButton;
@@ -30,6 +36,11 @@ namespace features::identity {
 [[nodiscard]] QLabel* voiceIconLabel(QWidget* parent, const QString& icon, int size = 22,
                                      const QString& colour = QStringLiteral("primary"));
 [[nodiscard]] QLabel* voiceBodyText(QWidget* parent, const QString& text);
+
+// The feedback after a voice identity change: "busy" while another change ran, else failedKey;
+// doneKey when it went through. Texts by key without a fallback.
+void reportVoiceOutcome(const QWidget* context, core::state::ProviderContainer& container, const std::exception_ptr& failure,
+                        const QString& failedKey, const QString& doneKey);
 
 class VoiceSectionCard final : public QFrame {
   Q_OBJECT
