@@ -2,6 +2,7 @@
 
 #include "core/widgets/shimmer_loading.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLayout>
 #include <QSpacerItem>
@@ -46,6 +47,11 @@ TEST(AsyncValueShimmer, LoadingShowsSkeletonItemsSpacedByTwelve) {
   for (const Case c : {Case{0, 1, 0}, Case{1, 1, 0}, Case{3, 3, 3}}) {
     auto w = view(Value::loading(), c.count);
     ASSERT_NE(qobject_cast<ShimmerLoading*>(w.get()), nullptr);
+    // Screen readers hear a busy animation, not an unnamed group.
+    auto* accessible = QAccessible::queryAccessibleInterface(w.get());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Animation);
+    EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty());
     EXPECT_EQ(w->findChildren<ShimmerCardTile*>().size(), c.items) << c.count;
     auto* column = w->findChild<QWidget*>(QStringLiteral("skeletonColumn"));
     ASSERT_NE(column, nullptr);

@@ -1,6 +1,7 @@
 #include "core/widgets/shimmer_loading.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/widgets/accessible_role.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/theme_manager.h"
@@ -35,6 +36,8 @@ ShimmerLoading::ShimmerLoading(QWidget* child, QWidget* parent) : QWidget(parent
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(child);
+  // The role must exist before the name: naming creates the accessible object.
+  setAccessibleRole(this, QAccessible::Animation);
   core::i18n::followTexts(this, [this](const std::optional<core::i18n::I18nService>& table) {
     setAccessibleName(core::i18n::tr(table, QStringLiteral("common.loading"), QString::fromUtf8("加载中")));
   });

@@ -13,6 +13,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/shimmer_loading.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/plugin_manager/data/analysis_model_service_client.h"
 #include "features/plugin_manager/data/hardware_monitoring_service_client.h"
@@ -33,6 +34,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace features::plugin_manager {
 namespace {
@@ -119,15 +122,23 @@ TEST_F(PluginManagerRender, ManagerTabsAndDialogs) {
     column->setContentsMargins(0, 0, 0, 0);
     auto* page = new PluginManagerPage(true, nullptr, &host);
     column->addWidget(page);
+    // A loaded machine can take longer than a fixed wait to answer: draw each tab once it has.
+    const auto loaded = [page] {
+      const auto shimmers = page->findChildren<core::widgets::ShimmerLoading*>();
+      return std::none_of(shimmers.begin(), shimmers.end(), [](const QWidget* w) { return w->isVisible(); });
+    };
     host.show();
     spin(80);
+    deskui_testing::settle(loaded);
     const QString suffix = look.shortSuffix();
     save(host, look, QStringLiteral("manager_installed_") + suffix);
     page->setCurrentTab(1);
     spin(80);
+    deskui_testing::settle(loaded);
     save(host, look, QStringLiteral("manager_official_") + suffix);
     page->setCurrentTab(2);
     spin(80);
+    deskui_testing::settle(loaded);
     save(host, look, QStringLiteral("manager_experimental_") + suffix);
 
     // The install dialog of the plugin whose plan binds the NVIDIA GPU runtime.
