@@ -42,6 +42,11 @@ void spinFor(int ms) {
   }
 }
 
+template <class Dialog>
+Dialog* modal() {
+  return qobject_cast<Dialog*>(QApplication::activeModalWidget());
+}
+
 using deskui_testing::RenderLook;
 using deskui_testing::RenderPanel;
 
@@ -125,7 +130,8 @@ TEST_F(EnvironmentRender, TheInstallationFlow) {
     spinFor(900);
     const QString suffix = look->shortSuffix();
     auto flow = runSoftwareRepair(page, {QStringLiteral("mermaid-cli")}, [] {});
-    spinFor(1000);  // the plan and the registry check
+    // The plan and the registry check come first.
+    deskui_testing::settle([] { return modal<core::widgets::ResponsiveDialog>() != nullptr; });
     auto* confirm = qobject_cast<core::widgets::ResponsiveDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(confirm, nullptr);
     save(host, *look, QStringLiteral("install_confirm_") + suffix, confirm);
@@ -134,16 +140,17 @@ TEST_F(EnvironmentRender, TheInstallationFlow) {
         button->click();
       }
     }
-    spinFor(3200);
+    deskui_testing::settle([] { return modal<SoftwareInstallProgressDialog>() != nullptr; });
+    spinFor(2000);  // partway through the scripted install
     auto* progress = qobject_cast<SoftwareInstallProgressDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(progress, nullptr);
     save(host, *look, QStringLiteral("install_running_") + suffix, progress);
-    spinFor(4500);
+    deskui_testing::settle([progress] { return progress->finished(); });
     EXPECT_TRUE(progress->finished());
     EXPECT_TRUE(progress->succeeded());
     save(host, *look, QStringLiteral("install_done_") + suffix, progress);
     progress->closeButton()->click();
-    spinFor(200);
+    deskui_testing::settle([&flow] { return flow.isReady(); });
     EXPECT_TRUE(flow.isReady());
   }
 }
