@@ -15,6 +15,7 @@
 #include "features/shell/bars/bars_test_support.h"
 #include "features/shell/bars/user_menu_account_dialogs.h"
 #include "features/shell/bars/user_menu_button.h"
+#include "testing/default_theme.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +42,7 @@ class BarsRenderTest : public ::testing::TestWithParam<bool>, public bars_testin
   // The parameter's theme on the window and the Chinese texts; answers whether it is dark.
   bool lookUp() {
     const bool dark = GetParam();
-    theme = std::make_shared<const core::theme::ThemeData>(
-        dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
-             : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore,
-                                                    core::theme::kDefaultSeedColor));
+    theme = deskui_testing::defaultTheme(dark);
     core::theme::ThemeScope::set(&window, theme);
     auto load = core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN);
     set(bars_testing::testTable, std::optional<core::i18n::I18nService>(core::async::blockingWait(load)));

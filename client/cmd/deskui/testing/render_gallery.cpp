@@ -3,6 +3,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/theme/theme_context.h"
+#include "testing/default_theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,10 +37,7 @@ std::vector<RenderLook> renderLooks() {
     AccessibilityRules rules{.english = language.language == vantrel::common::LANGUAGE_EN_US};
     for (auto it = table.table().begin(); it != table.table().end(); ++it) rules.textKeys.insert(it.key());
     for (const bool dark : {false, true}) {
-      const auto family = core::theme::AppThemeFamily::aiCore;
-      auto theme = std::make_shared<const core::theme::ThemeData>(
-          dark ? core::theme::AppTheme::darkThemeFor(family, core::theme::kDefaultSeedColor)
-               : core::theme::AppTheme::lightThemeFor(family, core::theme::kDefaultSeedColor));
+      auto theme = defaultTheme(dark);
       const QString tag = QLatin1String(language.tag);
       looks.push_back({tag, language.language, language.locale, dark,
                        tag + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")), table, rules, theme});

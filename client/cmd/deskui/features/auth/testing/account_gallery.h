@@ -11,6 +11,7 @@
 #include "core/theme/theme_context.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/auth/testing/fake_auth_gateway.h"
+#include "testing/default_theme.h"
 
 #include <gtest/gtest.h>
 
@@ -92,10 +93,7 @@ class AccountGalleryTest : public ::testing::TestWithParam<Look> {
                                   .profileGeneration = 3};
     gateway_->profile = features::auth::UserProfile{QString::fromUtf8("林安"), "lin.an@example.com"};
     gateway_->captchas = {{"c1", captchaPng("K7M2")}, {"c2", captchaPng("R4WX")}, {"c3", captchaPng("9HPT")}};
-    theme_ = std::make_shared<const core::theme::ThemeData>(
-        look.dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
-                  : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore,
-                                                         core::theme::kDefaultSeedColor));
+    theme_ = deskui_testing::defaultTheme(look.dark);
     core::theme::ThemeScope::set(&window_, theme_);
     auto load = core::i18n::I18nService::load(look.language);
     container_.read(galleryTable.notifier()).setState(core::async::blockingWait(load));

@@ -24,6 +24,7 @@
 #include "features/knowledge_base/presentation/knowledge_base_detail_widget.h"
 #include "features/knowledge_base/presentation/knowledge_base_list_widget.h"
 #include "features/knowledge_base/testing/fake_knowledge_base_gateway.h"
+#include "testing/default_theme.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -114,11 +115,7 @@ class KnowledgePage : public ::testing::Test {
     container = std::make_unique<core::state::ProviderContainer>(std::move(overrides));
     host = std::make_unique<Panel>();
     core::theme::ThemeScope::set(
-        host.get(), std::make_shared<const core::theme::ThemeData>(
-                        look.dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore,
-                                                                        core::theme::kDefaultSeedColor)
-                                  : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore,
-                                                                         core::theme::kDefaultSeedColor)));
+        host.get(), deskui_testing::defaultTheme(look.dark));
     host->resize(1080, 820);
     auto* layout = new QVBoxLayout(host.get());
     layout->setContentsMargins(0, 0, 0, 0);

@@ -16,6 +16,7 @@
 #include "features/search/domain/search_behavior.h"
 #include "features/search/presentation/search_result_views.h"
 #include "features/search/presentation/search_support_views.h"
+#include "testing/default_theme.h"
 
 #include <QAction>
 #include <QApplication>
@@ -149,11 +150,7 @@ class SearchPageTest : public ::testing::Test {
     });
     host = std::make_unique<Panel>();
     core::theme::ThemeScope::set(
-        host.get(), std::make_shared<const core::theme::ThemeData>(
-                        look.dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore,
-                                                                        core::theme::kDefaultSeedColor)
-                                  : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore,
-                                                                         core::theme::kDefaultSeedColor)));
+        host.get(), deskui_testing::defaultTheme(look.dark));
     host->resize(1080, 860);
     auto* layout = new QVBoxLayout(host.get());
     layout->setContentsMargins(0, 0, 0, 0);

@@ -9,6 +9,7 @@
 #include "core/update/node_agent_recovery_providers.h"
 #include "features/storage_setup/presentation/storage_setup_runtime_spinner.h"
 #include "features/storage_setup/testing/storage_setup_test_support.h"
+#include "testing/default_theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -283,9 +284,7 @@ TEST_F(StorageGate, RendersItsViewsInBothModes) {
       gateway = std::make_shared<FakeStorageSetupGateway>();
       shot.status ? gateway->answer(*shot.status) : gateway->fail();
       open(shot.connected, shot.phase);
-      auto theme = std::make_shared<const core::theme::ThemeData>(
-          dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
-               : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
+      auto theme = deskui_testing::defaultTheme(dark);
       core::theme::ThemeScope::set(gate.get(), theme);
       QApplication::processEvents();
       QImage image(gate->size(), QImage::Format_ARGB32_Premultiplied);

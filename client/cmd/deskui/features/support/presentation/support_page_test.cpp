@@ -17,6 +17,7 @@
 #include "features/support/presentation/support_labels.h"
 #include "features/support/presentation/support_list.h"
 #include "features/support/testing/fake_support_repository.h"
+#include "testing/default_theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -300,9 +301,7 @@ class SupportRenderTest : public SupportPageTest, public ::testing::WithParamInt
  protected:
   SupportRenderTest() {
     const auto look = GetParam();
-    theme_ = std::make_shared<const core::theme::ThemeData>(
-        look.dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
-                  : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
+    theme_ = deskui_testing::defaultTheme(look.dark);
     core::theme::ThemeScope::set(&window_, theme_);
     container_.read(pageTable.notifier()).setState(core::async::blockingWait(core::i18n::I18nService::load(look.language)));
     window_.setAutoFillBackground(true);

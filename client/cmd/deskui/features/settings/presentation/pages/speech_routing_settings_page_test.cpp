@@ -15,6 +15,7 @@
 
 #include "core/theme/theme_context.h"
 #include "testing/accessibility_walk.h"
+#include "testing/default_theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -226,9 +227,7 @@ TEST(SpeechRoutingPageRender, BothLanguagesAndThemes) {
       builtin.engineId = QStringLiteral("sherpa-onnx");
       f.routing.policy.version = 3;
       f.routing.policy.capabilities = {{SpeechCapability::asr, SpeechRoutingMode::automatic, {builtin}}};
-      auto theme = std::make_shared<const core::theme::ThemeData>(
-          dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
-               : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
+      auto theme = deskui_testing::defaultTheme(dark);
       f.page = std::make_unique<SpeechRoutingSettingsPage>(
           SpeechRoutingPageServices{.routing = &f.routing, .providers = &f.providers, .plugins = &f.plugins}, [] {});
       core::theme::ThemeScope::set(f.page.get(), theme);

@@ -11,6 +11,7 @@
 #include "features/settings/presentation/settings_page.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/auth/testing/fake_auth_gateway.h"
+#include "testing/default_theme.h"
 
 #include <gtest/gtest.h>
 
@@ -222,9 +223,7 @@ class TrustGalleryTest : public TrustTileTest, public ::testing::WithParamInterf
 TEST_P(TrustGalleryTest, SettingsRowAndDetailsLookFinished) {
   const bool dark = GetParam() % 2 == 1;
   const auto language = GetParam() < 2 ? vantrel::common::LANGUAGE_ZH_CN : vantrel::common::LANGUAGE_EN_US;
-  auto theme = std::make_shared<const core::theme::ThemeData>(
-      dark ? core::theme::AppTheme::darkThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)
-           : core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor));
+  auto theme = deskui_testing::defaultTheme(dark);
   QWidget window;
   window.resize(1280, 850);
   core::theme::ThemeScope::set(&window, theme);
