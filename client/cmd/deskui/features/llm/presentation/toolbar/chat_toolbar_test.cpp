@@ -93,6 +93,23 @@ TEST(ChatToolbarMenu, ToolApprovalAndMemoryFailuresAreReported) {
   EXPECT_EQ(h.lastFeedback()->message, QString::fromUtf8("无法更改任务记忆"));
 }
 
+TEST(ChatToolbarMenu, CompactingSendsTheThreadVersionAndReportsEitherOutcome) {
+  ToolbarHarness h;
+  h.openThread();
+  LLMToolbarMenu menu(&h.host);
+  menu.compactHistory();
+  h.spin();
+  ASSERT_EQ(h.services.sent.size(), 1);
+  EXPECT_EQ(h.services.sent[0].what, "compact");
+  EXPECT_EQ(h.services.sent[0].version, 7);
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::success);
+
+  h.services.mutationFailure = [] { throw testing::FakeFailure("refused"); };
+  menu.compactHistory();
+  h.spin();
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+}
+
 TEST(ChatToolbarMenu, ActionsOnAThreadNotListedEndSilently) {
   ToolbarHarness h;
   h.openThread();

@@ -341,7 +341,7 @@ QCoro::Task<> LLMToolbarMenu::clearMessages() {
   co_await scope->read(llmChatControllerProvider)->handleMenuAction(QStringLiteral("clear"));
 }
 
-QCoro::Task<> LLMToolbarMenu::configureThreadPermissionProfile() {
+QCoro::Task<> LLMToolbarMenu::changeCurrentThread(QString failedKey, ThreadChange change) {
   const auto project = projectWithThread();
   if (!project) co_return;
   QPointer<LLMToolbarMenu> self(this);
@@ -349,111 +349,105 @@ QCoro::Task<> LLMToolbarMenu::configureThreadPermissionProfile() {
   try {
     const auto thread = co_await currentThread(*project);
     if (!thread || !self) co_return;
-    const auto profiles = distinctConfiguredProfiles(co_await scope->read(chatToolbarServicesProvider).listConfiguredPermissionProfiles());
-    if (!self) co_return;
-    const PermissionProfileRef current = thread->permissionProfile.value_or(PermissionProfileRef{});
-    QList<Choice> choices;
-    QList<PermissionProfileRef> refs;
-    for (const auto& [profile, name] : {std::pair{BuiltInPermissionProfile::restricted, "restricted"},
-                                        std::pair{BuiltInPermissionProfile::standard, "standard"},
-                                        std::pair{BuiltInPermissionProfile::autonomous, "autonomous"}}) {
-      const QString key = QStringLiteral("llm.permission_profile.") + QLatin1String(name);
-      const PermissionProfileRef ref{profile, {}};
-      choices.append({t(this, key), t(this, key + QStringLiteral("_description")) + QLatin1Char('\n') +
-                                        speechSummary(this, speechDecisionsOfBuiltIn(profile)),
-                      permissionProfileRefKey(ref)});
-      refs.append(ref);
-    }
-    for (const auto& profile : profiles) {
-      const PermissionProfileRef ref{BuiltInPermissionProfile::unspecified, profile.profileId};
-      choices.append({profile.displayName,
-                      t(this, "llm.permission_profile.configured_description", "Host-configured rules · revision {revision}",
-                        core::i18n::I18nArgs{{QStringLiteral("revision"), QString::number(profile.revision)}}) +
-                          QLatin1Char('\n') + speechSummary(this, speechDecisionsFromRules(profile.rules)),
-                      permissionProfileRefKey(ref)});
-      refs.append(ref);
-    }
-    const auto picked = co_await pickChoice(window(), t(this, "llm.permission_profile.title"),
-                                            t(this, "llm.permission_profile.host_authority_hint"), choices,
-                                            permissionProfileRefKey(current), QStringLiteral("llm_permission_profile_dialog"));
-    if (!picked) co_return;
-    if (choices.at(*picked).key == permissionProfileRefKey(current)) co_return;
-    co_await scope->read(chatToolbarServicesProvider).setPermissionProfile(thread->threadId, thread->version, refs.at(*picked));
-    if (self) feedback(true, QStringLiteral("llm.permission_profile.updated"));
+    const auto services = scope->read(chatToolbarServicesProvider);
+    const auto done = co_await change(*thread, services);
+    if (self && done) feedback(true, *done);
   } catch (...) {
-    if (self) feedback(false, QStringLiteral("llm.permission_profile.failed"));
+    if (self) feedback(false, failedKey);
   }
+}
+
+QCoro::Task<> LLMToolbarMenu::configureThreadPermissionProfile() {
+  return changeCurrentThread(
+      QStringLiteral("llm.permission_profile.failed"),
+      [this](ToolbarThread thread, ChatToolbarServices services) -> QCoro::Task<std::optional<QString>> {
+        QPointer<LLMToolbarMenu> self(this);
+        const auto profiles = distinctConfiguredProfiles(co_await services.listConfiguredPermissionProfiles());
+        if (!self) co_return std::nullopt;
+        const PermissionProfileRef current = thread.permissionProfile.value_or(PermissionProfileRef{});
+        QList<Choice> choices;
+        QList<PermissionProfileRef> refs;
+        for (const auto& [profile, name] : {std::pair{BuiltInPermissionProfile::restricted, "restricted"},
+                                            std::pair{BuiltInPermissionProfile::standard, "standard"},
+                                            std::pair{BuiltInPermissionProfile::autonomous, "autonomous"}}) {
+          const QString key = QStringLiteral("llm.permission_profile.") + QLatin1String(name);
+          const PermissionProfileRef ref{profile, {}};
+          choices.append({t(this, key), t(this, key + QStringLiteral("_description")) + QLatin1Char('\n') +
+                                            speechSummary(this, speechDecisionsOfBuiltIn(profile)),
+                          permissionProfileRefKey(ref)});
+          refs.append(ref);
+        }
+        for (const auto& profile : profiles) {
+          const PermissionProfileRef ref{BuiltInPermissionProfile::unspecified, profile.profileId};
+          choices.append({profile.displayName,
+                          t(this, "llm.permission_profile.configured_description", "Host-configured rules · revision {revision}",
+                            core::i18n::I18nArgs{{QStringLiteral("revision"), QString::number(profile.revision)}}) +
+                              QLatin1Char('\n') + speechSummary(this, speechDecisionsFromRules(profile.rules)),
+                          permissionProfileRefKey(ref)});
+          refs.append(ref);
+        }
+        const auto picked = co_await pickChoice(window(), t(this, "llm.permission_profile.title"),
+                                                t(this, "llm.permission_profile.host_authority_hint"), choices,
+                                                permissionProfileRefKey(current),
+                                                QStringLiteral("llm_permission_profile_dialog"));
+        if (!picked || choices.at(*picked).key == permissionProfileRefKey(current)) co_return std::nullopt;
+        const PermissionProfileRef chosen = refs.at(*picked);
+        co_await services.setPermissionProfile(thread.threadId, thread.version, chosen);
+        co_return QStringLiteral("llm.permission_profile.updated");
+      });
 }
 
 QCoro::Task<> LLMToolbarMenu::configureThreadToolApproval() {
-  const auto project = projectWithThread();
-  if (!project) co_return;
-  QPointer<LLMToolbarMenu> self(this);
-  auto* scope = core::state::findScope(this);
-  try {
-    const auto thread = co_await currentThread(*project);
-    if (!thread || !self) co_return;
-    const std::pair<ThreadToolApprovalPolicy, const char*> policies[] = {
-        {ThreadToolApprovalPolicy::askForRisky, "ask_for_risky"},
-        {ThreadToolApprovalPolicy::askForChanges, "ask_for_changes"},
-        {ThreadToolApprovalPolicy::readOnly, "read_only"},
-        {ThreadToolApprovalPolicy::allowWithinRun, "allow_within_run"}};
-    QList<Choice> choices;
-    for (const auto& [policy, name] : policies) {
-      const QString key = QStringLiteral("llm.tool_approval.") + QLatin1String(name);
-      choices.append({t(this, key), t(this, key + QStringLiteral("_description")),
-                      QString::number(static_cast<int>(policy))});
-    }
-    const auto picked = co_await pickChoice(window(), t(this, "llm.tool_approval.title"), {}, choices,
-                                            QString::number(static_cast<int>(thread->toolApprovalPolicy)),
-                                            QStringLiteral("llm_tool_approval_dialog"));
-    if (!picked) co_return;
-    const auto chosen = policies[*picked].first;
-    if (chosen == thread->toolApprovalPolicy) co_return;
-    co_await scope->read(chatToolbarServicesProvider).setToolApprovalPolicy(thread->threadId, thread->version, chosen);
-    if (self) feedback(true, QStringLiteral("llm.tool_approval.updated"));
-  } catch (...) {
-    if (self) feedback(false, QStringLiteral("llm.tool_approval.failed"));
-  }
+  return changeCurrentThread(
+      QStringLiteral("llm.tool_approval.failed"),
+      [this](ToolbarThread thread, ChatToolbarServices services) -> QCoro::Task<std::optional<QString>> {
+        const std::pair<ThreadToolApprovalPolicy, const char*> policies[] = {
+            {ThreadToolApprovalPolicy::askForRisky, "ask_for_risky"},
+            {ThreadToolApprovalPolicy::askForChanges, "ask_for_changes"},
+            {ThreadToolApprovalPolicy::readOnly, "read_only"},
+            {ThreadToolApprovalPolicy::allowWithinRun, "allow_within_run"}};
+        QList<Choice> choices;
+        for (const auto& [policy, name] : policies) {
+          const QString key = QStringLiteral("llm.tool_approval.") + QLatin1String(name);
+          choices.append({t(this, key), t(this, key + QStringLiteral("_description")),
+                          QString::number(static_cast<int>(policy))});
+        }
+        const QString current = QString::number(static_cast<int>(thread.toolApprovalPolicy));
+        const auto picked = co_await pickChoice(window(), t(this, "llm.tool_approval.title"), QString(), choices, current,
+                                                QStringLiteral("llm_tool_approval_dialog"));
+        if (!picked) co_return std::nullopt;
+        const auto chosen = policies[*picked].first;
+        if (chosen == thread.toolApprovalPolicy) co_return std::nullopt;
+        co_await services.setToolApprovalPolicy(thread.threadId, thread.version, chosen);
+        co_return QStringLiteral("llm.tool_approval.updated");
+      });
 }
 
 QCoro::Task<> LLMToolbarMenu::configureThreadMemory() {
-  const auto project = projectWithThread();
-  if (!project) co_return;
-  QPointer<LLMToolbarMenu> self(this);
-  auto* scope = core::state::findScope(this);
-  try {
-    const auto thread = co_await currentThread(*project);
-    if (!thread || !self) co_return;
-    const bool enabled = thread->memoryMode != ThreadMemoryMode::disabled;
-    auto* dialog = core::widgets::AppDialog::confirm(
-        window(), t(this, "llm.thread_memory.title"),
-        t(this, enabled ? "llm.thread_memory.enabled_description" : "llm.thread_memory.disabled_description"),
-        t(this, enabled ? "llm.thread_memory.disable" : "llm.thread_memory.enable"),
-        {.cancelLabel = t(this, "common.cancel", "取消"), .confirmKey = QStringLiteral("llm_thread_memory_confirm")});
-    const auto confirmed = co_await core::widgets::AppDialog::result(dialog);
-    if (confirmed != true) co_return;
-    co_await scope->read(chatToolbarServicesProvider)
-        .setMemoryMode(thread->threadId, thread->version, enabled ? ThreadMemoryMode::disabled : ThreadMemoryMode::enabled);
-    if (self) feedback(true, enabled ? QStringLiteral("llm.thread_memory.disabled") : QStringLiteral("llm.thread_memory.enabled"));
-  } catch (...) {
-    if (self) feedback(false, QStringLiteral("llm.thread_memory.failed"));
-  }
+  return changeCurrentThread(
+      QStringLiteral("llm.thread_memory.failed"),
+      [this](ToolbarThread thread, ChatToolbarServices services) -> QCoro::Task<std::optional<QString>> {
+        const bool enabled = thread.memoryMode != ThreadMemoryMode::disabled;
+        auto* dialog = core::widgets::AppDialog::confirm(
+            window(), t(this, "llm.thread_memory.title"),
+            t(this, enabled ? "llm.thread_memory.enabled_description" : "llm.thread_memory.disabled_description"),
+            t(this, enabled ? "llm.thread_memory.disable" : "llm.thread_memory.enable"),
+            {.cancelLabel = t(this, "common.cancel", "取消"), .confirmKey = QStringLiteral("llm_thread_memory_confirm")});
+        const auto confirmed = co_await core::widgets::AppDialog::result(dialog);
+        if (confirmed != true) co_return std::nullopt;
+        const auto mode = enabled ? ThreadMemoryMode::disabled : ThreadMemoryMode::enabled;
+        co_await services.setMemoryMode(thread.threadId, thread.version, mode);
+        co_return enabled ? QStringLiteral("llm.thread_memory.disabled") : QStringLiteral("llm.thread_memory.enabled");
+      });
 }
 
 QCoro::Task<> LLMToolbarMenu::compactHistory() {
-  const auto project = projectWithThread();
-  if (!project) co_return;
-  QPointer<LLMToolbarMenu> self(this);
-  auto* scope = core::state::findScope(this);
-  try {
-    const auto thread = co_await currentThread(*project);
-    if (!thread) co_return;
-    co_await scope->read(chatToolbarServicesProvider).compactThread(thread->threadId, thread->version);
-    if (self) feedback(true, QStringLiteral("llm.compact_history.success"));
-  } catch (...) {
-    if (self) feedback(false, QStringLiteral("llm.compact_history.failed"));
-  }
+  return changeCurrentThread(
+      QStringLiteral("llm.compact_history.failed"),
+      [](ToolbarThread thread, ChatToolbarServices services) -> QCoro::Task<std::optional<QString>> {
+        co_await services.compactThread(thread.threadId, thread.version);
+        co_return QStringLiteral("llm.compact_history.success");
+      });
 }
 
 // ---- the toolbar ----

@@ -74,6 +74,11 @@ class LLMToolbarMenu final : public QWidget {
   [[nodiscard]] std::optional<ChatProject> projectWithThread();
   QCoro::Task<std::optional<ToolbarThread>> currentThread(ChatProject project);
   void feedback(bool success, const QString& key);
+  // A menu entry's change to the current thread: it answers the text key to report on success, or
+  // nothing when the user chose to change nothing.
+  using ThreadChange = std::function<QCoro::Task<std::optional<QString>>(ToolbarThread, ChatToolbarServices)>;
+  // Runs change on the current thread (if there is one); a failure anywhere is reported as failedKey.
+  QCoro::Task<> changeCurrentThread(QString failedKey, ThreadChange change);
 
   QToolButton* button_;
   QMenu* menu_;
