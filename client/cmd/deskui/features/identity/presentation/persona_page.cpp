@@ -1,4 +1,5 @@
 #include "features/identity/presentation/persona_page.h"
+#include "features/identity/presentation/identity_page_frame.h"
 
 #include "core/async/event_loop.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -49,15 +50,6 @@ QString t(const std::optional<core::i18n::I18nService>& table, const QString& ke
   return core::i18n::tr(table, key, std::nullopt, args);
 }
 
-QWidget* centred(QWidget* inner) {
-  auto* holder = new QWidget();
-  auto* column = new QVBoxLayout(holder);
-  column->addStretch(1);
-  column->addWidget(inner, 0, Qt::AlignHCenter);
-  column->addStretch(1);
-  return holder;
-}
-
 QLabel* heading(QWidget* parent) {
   auto* label = new QLabel(parent);
   core::theme::setTextRole(label, core::theme::TextRole::titleMedium);
@@ -88,13 +80,7 @@ PersonaPage::PersonaPage(QWidget* parent) : ConsumerWidget(parent) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto* bar = new QWidget(this);
-  auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(24, 18, 24, 6);
-  title_ = new QLabel(bar);
-  core::theme::setTextRole(title_, core::theme::TextRole::headlineSmall);
-  barRow->addWidget(title_, 1);
-  column->addWidget(bar);
+  title_ = addPageTitleBar(this, column).title;
 
   body_ = new QStackedWidget(this);
   auto* loading = new QWidget();

@@ -1,4 +1,5 @@
 #include "features/identity/presentation/profile_edit_page.h"
+#include "features/identity/presentation/identity_page_frame.h"
 
 #include "core/async/clock.h"
 #include "core/feedback/app_feedback.h"
@@ -39,15 +40,6 @@ QString text(const std::optional<core::i18n::I18nService>& table, const char* ke
   return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback));
 }
 
-QWidget* centred(QWidget* inner) {
-  auto* holder = new QWidget();
-  auto* column = new QVBoxLayout(holder);
-  column->addStretch(1);
-  column->addWidget(inner, 0, Qt::AlignHCenter);
-  column->addStretch(1);
-  return holder;
-}
-
 constexpr int kContentMaxWidth = 1180;
 
 }  // namespace
@@ -62,18 +54,13 @@ ProfileEditPage::ProfileEditPage(QWidget* parent) : ConsumerWidget(parent) {
 }
 
 void ProfileEditPage::setupAppBar(QBoxLayout* column) {
-  auto* bar = new QWidget(this);
-  bar->setObjectName(QStringLiteral("auth_profile_app_bar"));
-  appBar_ = bar;
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(24, 18, 24, 6);
-  title_ = new QLabel(bar);
-  core::theme::setTextRole(title_, core::theme::TextRole::headlineSmall);
-  busy_ = new core::widgets::ProgressRing(20, false, bar);
+  const auto bar = addPageTitleBar(this, column);
+  bar.bar->setObjectName(QStringLiteral("auth_profile_app_bar"));
+  appBar_ = bar.bar;
+  title_ = bar.title;
+  busy_ = new core::widgets::ProgressRing(20, false, bar.bar);
   busy_->hide();
-  row->addWidget(title_, 1);
-  row->addWidget(busy_);
-  column->addWidget(bar);
+  bar.row->addWidget(busy_);
 }
 
 void ProfileEditPage::setupBody(QBoxLayout* column) {

@@ -1,4 +1,5 @@
 #include "features/identity/presentation/self_profile_page.h"
+#include "features/identity/presentation/identity_page_frame.h"
 
 #include "core/async/event_loop.h"
 #include "core/feedback/app_feedback.h"
@@ -112,13 +113,7 @@ SelfProfilePage::SelfProfilePage(QWidget* parent) : ConsumerWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* bar = new QWidget(this);
-  auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(24, 18, 24, 6);
-  title_ = new QLabel(bar);
-  core::theme::setTextRole(title_, core::theme::TextRole::headlineSmall);
-  barRow->addWidget(title_);
-  column->addWidget(bar);
+  title_ = addPageTitleBar(this, column).title;
 
   body_ = new QStackedWidget(this);
   signedOut_ = new QLabel();

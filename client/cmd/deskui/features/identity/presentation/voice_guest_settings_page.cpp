@@ -1,4 +1,5 @@
 #include "features/identity/presentation/voice_guest_settings_page.h"
+#include "features/identity/presentation/identity_page_frame.h"
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
@@ -53,15 +54,6 @@ void setLive(QLabel* label, const QString& text) {
   label->setAccessibleName(text);
 }
 
-QWidget* centred(QWidget* inner) {
-  auto* holder = new QWidget();
-  auto* column = new QVBoxLayout(holder);
-  column->addStretch(1);
-  column->addWidget(inner, 0, Qt::AlignHCenter);
-  column->addStretch(1);
-  return holder;
-}
-
 QString modelStatusKey(VoiceIdentityModelInstallState state) {
   switch (state) {
     case VoiceIdentityModelInstallState::notInstalled:
@@ -90,22 +82,16 @@ VoiceGuestSettingsPage::VoiceGuestSettingsPage(VoiceGuestNavigation navigation, 
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto* bar = new QWidget(this);
-  auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(24, 18, 24, 6);
-  title_ = new QLabel(bar);
-  core::theme::setTextRole(title_, core::theme::TextRole::headlineSmall);
-  core::widgets::setAccessibleRole(title_, QAccessible::Heading);
-  barRow->addWidget(title_, 1);
-  refresh_ = voiceToolButton(bar, QStringLiteral("refresh"));
+  const auto titleBar = addPageTitleBar(this, column);
+  title_ = titleBar.title;
+  refresh_ = voiceToolButton(titleBar.bar, QStringLiteral("refresh"));
   refresh_->setObjectName(QStringLiteral("voice_protection_retry"));
   connect(refresh_, &QToolButton::clicked, this, [this] {
     if (auto* c = controller()) {
       c->reload();
     }
   });
-  barRow->addWidget(refresh_);
-  column->addWidget(bar);
+  titleBar.row->addWidget(refresh_);
 
   body_ = new QStackedWidget(this);
   profileLoading_ = liveText(nullptr, QStringLiteral("voice_guest_profile_loading"));
