@@ -242,24 +242,22 @@ void DirectorySyncDialog::refresh() {
                               return healthy ? toQColor(ThemeContextX::statusVisual(w).successBackground)
                                              : toQColor(ThemeContextX::statusVisual(w).warningBackground);
                             }));
-    auto* reconcile = new QPushButton(tile);
-    reconcile->setObjectName(QStringLiteral("kb-directory-watch-reconcile-") + watch.watchId);
-    reconcile->setAccessibleName(t(this, "kb.directory_sync.reconcile", "立即同步"));
-    reconcile->setToolTip(reconcile->accessibleName());
-    core::theme::setVariant(reconcile, "variant", "text");
-    ui::setButtonIcon(reconcile, QStringLiteral("sync"), ui::primary);
-    reconcile->setEnabled(!state_->busy);
-    connect(reconcile, &QPushButton::clicked, this, [this, watch] { (void)reconcileWatch(watch); });
-    row->addWidget(reconcile);
-    auto* remove = new QPushButton(tile);
-    remove->setObjectName(QStringLiteral("kb-directory-watch-remove-") + watch.watchId);
-    remove->setAccessibleName(t(this, "kb.directory_sync.remove", "停止同步"));
-    remove->setToolTip(remove->accessibleName());
-    core::theme::setVariant(remove, "variant", "text");
-    ui::setButtonIcon(remove, QStringLiteral("delete_outline"), ui::primary);
-    remove->setEnabled(!state_->busy);
-    connect(remove, &QPushButton::clicked, this, [this, watch] { (void)removeWatch(watch); });
-    row->addWidget(remove);
+    // An icon-only action on the watch, named by its tooltip text.
+    const auto action = [&](const QString& name, const QString& label, const QString& icon, auto run) {
+      auto* button = new QPushButton(tile);
+      button->setObjectName(QStringLiteral("kb-directory-watch-") + name + QLatin1Char('-') + watch.watchId);
+      button->setAccessibleName(label);
+      button->setToolTip(label);
+      core::theme::setVariant(button, "variant", "text");
+      ui::setButtonIcon(button, icon, ui::primary);
+      button->setEnabled(!state_->busy);
+      connect(button, &QPushButton::clicked, this, [this, watch, run] { (void)(this->*run)(watch); });
+      row->addWidget(button);
+    };
+    action(QStringLiteral("reconcile"), t(this, "kb.directory_sync.reconcile", "立即同步"), QStringLiteral("sync"),
+           &DirectorySyncDialog::reconcileWatch);
+    action(QStringLiteral("remove"), t(this, "kb.directory_sync.remove", "停止同步"), QStringLiteral("delete_outline"),
+           &DirectorySyncDialog::removeWatch);
     watches_->addWidget(tile);
   }
   const bool detected = state_->detection.has_value();
