@@ -86,8 +86,23 @@ struct Look {
   vantrel::common::Language language;
 };
 
+const Look kLooks[] = {{"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
+                       {"zh_dark", true, vantrel::common::LANGUAGE_ZH_CN},
+                       {"en_light", false, vantrel::common::LANGUAGE_EN_US},
+                       {"en_dark", true, vantrel::common::LANGUAGE_EN_US}};
+
 class KnowledgePage : public ::testing::Test {
  protected:
+  // The fake node agent serving the demo answers, and a connector on it.
+  void startDemoAgent() {
+    core::connection::NodeAgentConnector::resetEndpointForTesting();
+    demoAgent = std::make_unique<core::connection::testing::FakeNodeAgentProcess>();
+    ASSERT_TRUE(demoAgent->start(
+        deskui_testing::demoFragmentScenario(QStringLiteral(KNOWLEDGE_BASE_DEMO_FRAGMENT))));
+    demoConnector = std::make_unique<core::connection::NodeAgentConnector>(
+        core::connection::nodeAgentFilesIn(demoAgent->dataDir()));
+    core::async::blockingWait(demoConnector->initialize());
+  }
   void open(std::shared_ptr<KnowledgeBaseGateway> gateway, const Look& look = {"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
             std::vector<core::state::Override> more = {}) {
     auto texts = core::async::blockingWait(core::i18n::I18nService::load(look.language));
@@ -135,6 +150,9 @@ class KnowledgePage : public ::testing::Test {
     return host->findChild<W*>(name);
   }
 
+  // Declared first: the page goes before the connector it reads through.
+  std::unique_ptr<core::connection::testing::FakeNodeAgentProcess> demoAgent;
+  std::unique_ptr<core::connection::NodeAgentConnector> demoConnector;
   std::unique_ptr<core::state::ProviderContainer> container;
   std::unique_ptr<Panel> host;
 };
@@ -202,19 +220,10 @@ TEST_F(KnowledgePage, DeletesOnlyAfterTheNameIsTyped) {
   EXPECT_NE(find<QWidget>("knowledge_card_b"), nullptr);
 }
 
-QString demoScenario() { return deskui_testing::demoFragmentScenario(QStringLiteral(KNOWLEDGE_BASE_DEMO_FRAGMENT)); }
-
 TEST_F(KnowledgePage, RendersTheDemoListInEveryLook) {
-  core::connection::NodeAgentConnector::resetEndpointForTesting();
-  core::connection::testing::FakeNodeAgentProcess agent;
-  ASSERT_TRUE(agent.start(demoScenario()));
-  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
-  core::async::blockingWait(connector.initialize());
-  const Look looks[] = {{"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
-                        {"zh_dark", true, vantrel::common::LANGUAGE_ZH_CN},
-                        {"en_light", false, vantrel::common::LANGUAGE_EN_US},
-                        {"en_dark", true, vantrel::common::LANGUAGE_EN_US}};
-  for (const auto& look : looks) {
+  ASSERT_NO_FATAL_FAILURE(startDemoAgent());
+  auto& connector = *demoConnector;
+  for (const auto& look : kLooks) {
     open(std::make_shared<AgentGateway>(connector), look);
     runEventsFor(400);
     ASSERT_NE(find<QWidget>(QStringLiteral("knowledge_card_") + MCPDebugKeys::slug("kb-demo")), nullptr) << look.suffix;
@@ -225,22 +234,15 @@ TEST_F(KnowledgePage, RendersTheDemoListInEveryLook) {
 }
 
 TEST_F(KnowledgePage, RendersTheScreensInEveryLook) {
-  core::connection::NodeAgentConnector::resetEndpointForTesting();
-  core::connection::testing::FakeNodeAgentProcess agent;
-  ASSERT_TRUE(agent.start(demoScenario()));
-  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
-  core::async::blockingWait(connector.initialize());
+  ASSERT_NO_FATAL_FAILURE(startDemoAgent());
+  auto& connector = *demoConnector;
   QTemporaryDir folder;
   for (const char* name : {"季度复盘.pptx", "产品需求说明书 v3.pdf", "Architecture notes.md", "评审纪要.docx", "budget-2027.xlsx"}) {
     QFile file(folder.filePath(QString::fromUtf8(name)));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
   }
-  const Look looks[] = {{"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
-                        {"zh_dark", true, vantrel::common::LANGUAGE_ZH_CN},
-                        {"en_light", false, vantrel::common::LANGUAGE_EN_US},
-                        {"en_dark", true, vantrel::common::LANGUAGE_EN_US}};
-  for (const auto& look : looks) {
+  for (const auto& look : kLooks) {
     open(std::make_shared<AgentGateway>(connector), look,
          {kbFileGatewayProvider.overrideWithValue(std::shared_ptr<KBFileGateway>(std::make_shared<KBFileGrpcService>(connector))),
           kbIngestGatewayProvider.overrideWithValue(
