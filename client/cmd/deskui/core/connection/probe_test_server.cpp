@@ -19,22 +19,8 @@ grpc::Status permissionDenied() {
   return {grpc::StatusCode::PERMISSION_DENIED, "denied", details.SerializeAsString()};
 }
 
-// A unary answer that waits for the client to give up.
-class HeldUnary final : public grpc::ServerUnaryReactor {
- public:
-  explicit HeldUnary(ProbeTestServer& owner) : owner_(owner) {}
-  void OnCancel() override {
-    owner_.noteCancel();
-    Finish(grpc::Status::CANCELLED);
-  }
-  void OnDone() override { delete this; }
-
- private:
-  ProbeTestServer& owner_;
-};
-
-// A streaming answer that finishes once, whichever comes first: its own end, a failure, or the
-// client giving up (which the server counts).
+// An answer that finishes once, whichever comes first: its own end, a failure, or the client
+// giving up (which the server counts).
 template <class Reactor>
 class EndsOnce : public Reactor {
  public:
@@ -59,6 +45,12 @@ class EndsOnce : public Reactor {
   ProbeTestServer& owner_;
   std::mutex mutex_;
   bool ended_ = false;
+};
+
+// A unary answer that waits for the client to give up.
+class HeldUnary final : public EndsOnce<grpc::ServerUnaryReactor> {
+ public:
+  using EndsOnce::EndsOnce;
 };
 
 class Replies final : public EndsOnce<grpc::ServerWriteReactor<ProbeReply>> {
