@@ -48,6 +48,15 @@ class BarsRenderTest : public ::testing::TestWithParam<bool>, public bars_testin
     set(bars_testing::testTable, std::optional<core::i18n::I18nService>(core::async::blockingWait(load)));
     return dark;
   }
+  // Shows the window filled with the content panel's colour, which the bars sit on in the shell.
+  void showOnContentPanel() {
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, core::theme::toQColor(core::theme::ThemeContextX::visual(&window).contentPanelFill));
+    window.setPalette(palette);
+    window.show();
+    core::async::drainEvents();
+  }
   // The window at twice its size, with an optional pop-up drawn over it at a window position.
   QImage renderWindow(QWidget* popup = nullptr, QPoint popupAt = {}) {
     QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
@@ -99,12 +108,7 @@ TEST_P(BarsRenderTest, TopBarMenuAndStatusBarLookFinished) {
   auto* status = new features::shell::AppStatusBar(nullptr, &window);
   column->addWidget(status);
   window.resize(1280, 560);
-  window.setAutoFillBackground(true);
-  QPalette palette = window.palette();
-  palette.setColor(QPalette::Window, core::theme::toQColor(core::theme::ThemeContextX::visual(&window).contentPanelFill));
-  window.setPalette(palette);
-  window.show();
-  core::async::drainEvents();
+  showOnContentPanel();
   systemInfo.add(core::services::SystemInfo{.cpuPercent = 23.6, .memoryPercent = 41.2, .memoryUsedBytes = 6'657'199'308,
                                             .processMemoryBytes = 314'572'800, .routineCount = 128,
                                             .pluginConnected = 3, .pluginTotal = 4});
@@ -165,12 +169,7 @@ TEST_P(BarsRenderTest, SignInPageAndNotificationCentreLookFinished) {
   column->addWidget(top);
   column->addWidget(new features::auth::AuthRequiredPage(QStringLiteral("/llm"), QString::fromUtf8("AI 对话"), nullptr, &window), 1);
   window.resize(1100, 640);
-  window.setAutoFillBackground(true);
-  QPalette palette = window.palette();
-  palette.setColor(QPalette::Window, core::theme::toQColor(core::theme::ThemeContextX::visual(&window).contentPanelFill));
-  window.setPalette(palette);
-  window.show();
-  core::async::drainEvents();
+  showOnContentPanel();
   auto* bell = window.findChild<features::notification::NotificationBell*>();
   ASSERT_NE(bell, nullptr);
   set(features::notification::unreadCountProvider, 120);
@@ -196,12 +195,7 @@ TEST_P(BarsRenderTest, NarrowBarsLookFinished) {
   column->addStretch(1);
   column->addWidget(new features::shell::AppStatusBar(nullptr, &window));
   window.resize(500, 200);
-  window.setAutoFillBackground(true);
-  QPalette palette = window.palette();
-  palette.setColor(QPalette::Window, core::theme::toQColor(core::theme::ThemeContextX::visual(&window).contentPanelFill));
-  window.setPalette(palette);
-  window.show();
-  core::async::drainEvents();
+  showOnContentPanel();
   saveShot(renderWindow(), QStringLiteral("bars_narrow"));
 }
 

@@ -125,6 +125,20 @@ QString demoScenarioWith(const QString& fragmentPath) {
   return demoScenarioWith(fragment.dir().absolutePath() + QStringLiteral("/.."), fragment.fileName());
 }
 
+QString demoFragmentScenario(const QString& fragmentPath) {
+  QFile file(fragmentPath);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << fragmentPath.toStdString();
+  auto object = QJsonDocument::fromJson(file.readAll()).object();
+  object.insert(QStringLiteral("machineId"), QStringLiteral("demo"));
+  object.insert(QStringLiteral("health"), QJsonObject{{QStringLiteral("status"), QStringLiteral("SERVICE_STATUS_SERVING")}});
+  return QString::fromUtf8(QJsonDocument(object).toJson());
+}
+
+void savePng(const QImage& image, const QString& dir, const QString& name) {
+  QDir().mkpath(dir);
+  EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
 void settle(const std::function<bool()>& ready) {
   QElapsedTimer waited;
   waited.start();
@@ -140,6 +154,12 @@ void runEvents(int rounds, int waitMs) {
     core::async::drainEvents();
     QApplication::processEvents(QEventLoop::AllEvents, waitMs);
   }
+}
+
+void runEventsFor(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) runEvents(1, 20);
 }
 
 }  // namespace deskui_testing

@@ -87,10 +87,19 @@ void saveRender(QWidget& host, QWidget* dialog, const QString& dir, const QStrin
 // The same for the fragment at <dir>/demo.d/<name>.
 [[nodiscard]] QString demoScenarioWith(const QString& fragmentPath);
 
+// A demo fragment's answers alone as the scenario of a serving agent with the machine id "demo".
+[[nodiscard]] QString demoFragmentScenario(const QString& fragmentPath);
+
+// Writes a render to <dir>/<name>.png.
+void savePng(const QImage& image, const QString& dir, const QString& name);
+
 // Runs events until ready holds (or a limit passes), then a few rounds more for what it started.
 void settle(const std::function<bool()>& ready);
 
 // Runs events for `rounds` rounds, waiting up to waitMs in each for more.
 void runEvents(int rounds, int waitMs = 10);
+
+// Runs events (and the work they queue) for ms.
+void runEventsFor(int ms);
 
 }  // namespace deskui_testing

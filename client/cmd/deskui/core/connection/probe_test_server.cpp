@@ -19,34 +19,49 @@ grpc::Status permissionDenied() {
   return {grpc::StatusCode::PERMISSION_DENIED, "denied", details.SerializeAsString()};
 }
 
-// A unary answer that waits for the client to give up.
-class HeldUnary final : public grpc::ServerUnaryReactor {
+// An answer that finishes once, whichever comes first: its own end, a failure, or the client
+// giving up (which the server counts).
+template <class Reactor>
+class EndsOnce : public Reactor {
  public:
-  explicit HeldUnary(ProbeTestServer& owner) : owner_(owner) {}
+  explicit EndsOnce(ProbeTestServer& owner) : owner_(owner) {}
+
   void OnCancel() override {
     owner_.noteCancel();
-    Finish(grpc::Status::CANCELLED);
+    end(grpc::Status::CANCELLED);
   }
   void OnDone() override { delete this; }
 
+ protected:
+  void end(const grpc::Status& status) {
+    const std::lock_guard lock(mutex_);
+    if (!ended_) {
+      ended_ = true;
+      this->Finish(status);
+    }
+  }
+
  private:
   ProbeTestServer& owner_;
+  std::mutex mutex_;
+  bool ended_ = false;
 };
 
-class Replies final : public grpc::ServerWriteReactor<ProbeReply> {
+// A unary answer that waits for the client to give up.
+class HeldUnary final : public EndsOnce<grpc::ServerUnaryReactor> {
  public:
-  Replies(ProbeTestServer& owner, const ProbeRequest& request) : owner_(owner), request_(request) { next(); }
+  using EndsOnce::EndsOnce;
+};
+
+class Replies final : public EndsOnce<grpc::ServerWriteReactor<ProbeReply>> {
+ public:
+  Replies(ProbeTestServer& owner, const ProbeRequest& request) : EndsOnce(owner), request_(request) { next(); }
 
   void OnWriteDone(bool ok) override {
     if (ok) {
       next();
     }
   }
-  void OnCancel() override {
-    owner_.noteCancel();
-    end(grpc::Status::CANCELLED);
-  }
-  void OnDone() override { delete this; }
 
  private:
   void next() {
@@ -60,25 +75,15 @@ class Replies final : public grpc::ServerWriteReactor<ProbeReply> {
       end(grpc::Status::OK);
     }
   }
-  void end(const grpc::Status& status) {
-    const std::lock_guard lock(mutex_);
-    if (!ended_) {
-      ended_ = true;
-      Finish(status);
-    }
-  }
 
-  ProbeTestServer& owner_;
   ProbeRequest request_;
   ProbeReply reply_;
   int sent_ = 0;
-  std::mutex mutex_;
-  bool ended_ = false;
 };
 
-class Collector final : public grpc::ServerReadReactor<ProbeRequest> {
+class Collector final : public EndsOnce<grpc::ServerReadReactor<ProbeRequest>> {
  public:
-  Collector(ProbeTestServer& owner, ProbeReply* reply) : owner_(owner), reply_(reply) { StartRead(&request_); }
+  Collector(ProbeTestServer& owner, ProbeReply* reply) : EndsOnce(owner), reply_(reply) { StartRead(&request_); }
 
   void OnReadDone(bool ok) override {
     if (!ok) {
@@ -94,33 +99,17 @@ class Collector final : public grpc::ServerReadReactor<ProbeRequest> {
     text_ += (count_++ == 0 ? "" : ",") + request_.text();
     StartRead(&request_);
   }
-  void OnCancel() override {
-    owner_.noteCancel();
-    end(grpc::Status::CANCELLED);
-  }
-  void OnDone() override { delete this; }
 
  private:
-  void end(const grpc::Status& status) {
-    const std::lock_guard lock(mutex_);
-    if (!ended_) {
-      ended_ = true;
-      Finish(status);
-    }
-  }
-
-  ProbeTestServer& owner_;
   ProbeReply* reply_;
   ProbeRequest request_;
   std::string text_;
   int count_ = 0;
-  std::mutex mutex_;
-  bool ended_ = false;
 };
 
-class Echo final : public grpc::ServerBidiReactor<ProbeRequest, ProbeReply> {
+class Echo final : public EndsOnce<grpc::ServerBidiReactor<ProbeRequest, ProbeReply>> {
  public:
-  explicit Echo(ProbeTestServer& owner) : owner_(owner) { StartRead(&request_); }
+  explicit Echo(ProbeTestServer& owner) : EndsOnce(owner) { StartRead(&request_); }
 
   void OnReadDone(bool ok) override {
     if (!ok) {
@@ -140,27 +129,11 @@ class Echo final : public grpc::ServerBidiReactor<ProbeRequest, ProbeReply> {
       StartRead(&request_);
     }
   }
-  void OnCancel() override {
-    owner_.noteCancel();
-    end(grpc::Status::CANCELLED);
-  }
-  void OnDone() override { delete this; }
 
  private:
-  void end(const grpc::Status& status) {
-    const std::lock_guard lock(mutex_);
-    if (!ended_) {
-      ended_ = true;
-      Finish(status);
-    }
-  }
-
-  ProbeTestServer& owner_;
   ProbeRequest request_;
   ProbeReply reply_;
   int count_ = 0;
-  std::mutex mutex_;
-  bool ended_ = false;
 };
 
 }  // namespace

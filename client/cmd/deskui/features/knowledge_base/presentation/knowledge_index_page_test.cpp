@@ -25,14 +25,13 @@
 #include "features/knowledge_base/presentation/knowledge_base_list_widget.h"
 #include "features/knowledge_base/testing/fake_knowledge_base_gateway.h"
 #include "testing/default_theme.h"
+#include "testing/render_gallery.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QTemporaryDir>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,26 +49,12 @@ namespace features::knowledge_base {
 namespace {
 
 using core::debug::MCPDebugKeys;
+using deskui_testing::RenderFill;
+using deskui_testing::runEventsFor;
 using testing::FakeKnowledgeBaseGateway;
 
-void spinFor(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms) {
-    core::async::drainEvents();
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-}
-
 // The shell's content panel.
-class Panel final : public QWidget {
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::scheme(this).surface));
-    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::visual(this).contentPanelFill));
-  }
-};
+using Panel = deskui_testing::RenderPanel;
 
 // The knowledge bases of the test's own connector.
 class AgentGateway final : public KnowledgeBaseGateway {
@@ -101,8 +86,23 @@ struct Look {
   vantrel::common::Language language;
 };
 
+const Look kLooks[] = {{"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
+                       {"zh_dark", true, vantrel::common::LANGUAGE_ZH_CN},
+                       {"en_light", false, vantrel::common::LANGUAGE_EN_US},
+                       {"en_dark", true, vantrel::common::LANGUAGE_EN_US}};
+
 class KnowledgePage : public ::testing::Test {
  protected:
+  // The fake node agent serving the demo answers, and a connector on it.
+  void startDemoAgent() {
+    core::connection::NodeAgentConnector::resetEndpointForTesting();
+    demoAgent = std::make_unique<core::connection::testing::FakeNodeAgentProcess>();
+    ASSERT_TRUE(demoAgent->start(
+        deskui_testing::demoFragmentScenario(QStringLiteral(KNOWLEDGE_BASE_DEMO_FRAGMENT))));
+    demoConnector = std::make_unique<core::connection::NodeAgentConnector>(
+        core::connection::nodeAgentFilesIn(demoAgent->dataDir()));
+    core::async::blockingWait(demoConnector->initialize());
+  }
   void open(std::shared_ptr<KnowledgeBaseGateway> gateway, const Look& look = {"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
             std::vector<core::state::Override> more = {}) {
     auto texts = core::async::blockingWait(core::i18n::I18nService::load(look.language));
@@ -113,7 +113,7 @@ class KnowledgePage : public ::testing::Test {
     };
     for (auto& o : more) overrides.push_back(std::move(o));
     container = std::make_unique<core::state::ProviderContainer>(std::move(overrides));
-    host = std::make_unique<Panel>();
+    host = std::make_unique<Panel>(RenderFill::contentPanel);
     core::theme::ThemeScope::set(
         host.get(), deskui_testing::defaultTheme(look.dark));
     host->resize(1080, 820);
@@ -122,18 +122,10 @@ class KnowledgePage : public ::testing::Test {
     layout->addWidget(new KnowledgeIndexPage);
     core::state::attachScope(*host, *container);
     host->show();
-    spinFor(300);
+    runEventsFor(300);
   }
   void save(const QString& name) {
-    const QString dir = QStringLiteral(KNOWLEDGE_BASE_RENDER_DIR);
-    QDir().mkpath(dir);
-    QImage image(host->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    host->render(&painter);
-    painter.end();
-    EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    deskui_testing::savePng(deskui_testing::renderOf(*host, nullptr, 2), QStringLiteral(KNOWLEDGE_BASE_RENDER_DIR), name);
   }
   // The open dialog of that name over the page, as the user sees it.
   void saveDialog(const QString& objectName, const QString& name) {
@@ -142,7 +134,6 @@ class KnowledgePage : public ::testing::Test {
       if (top->objectName() == objectName && top->isVisible()) dialog = qobject_cast<QDialog*>(top);
     }
     ASSERT_NE(dialog, nullptr) << objectName.toStdString();
-    const QString dir = QStringLiteral(KNOWLEDGE_BASE_RENDER_DIR);
     QImage image(dialog->size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);
@@ -150,15 +141,18 @@ class KnowledgePage : public ::testing::Test {
     host->render(&painter);
     dialog->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     painter.end();
-    EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    deskui_testing::savePng(image, QStringLiteral(KNOWLEDGE_BASE_RENDER_DIR), name);
     dialog->done(QDialog::Rejected);
-    spinFor(150);
+    runEventsFor(150);
   }
   template <class W>
   W* find(const QString& name) const {
     return host->findChild<W*>(name);
   }
 
+  // Declared first: the page goes before the connector it reads through.
+  std::unique_ptr<core::connection::testing::FakeNodeAgentProcess> demoAgent;
+  std::unique_ptr<core::connection::NodeAgentConnector> demoConnector;
   std::unique_ptr<core::state::ProviderContainer> container;
   std::unique_ptr<Panel> host;
 };
@@ -179,13 +173,13 @@ TEST_F(KnowledgePage, ShowsEmptyFailedAndLoadedLists) {
 
   gateway->failNext = std::make_exception_ptr(std::runtime_error("down"));
   find<QPushButton>("knowledge_refresh")->click();
-  spinFor(100);
+  runEventsFor(100);
   auto* retry = find<QPushButton>("knowledge_list_retry");
   ASSERT_NE(retry, nullptr);
 
   gateway->bases = {base("a", {"1", "2", "3"}), base("b", {"1", "2", "3", "4", "5"})};
   retry->click();
-  spinFor(200);
+  runEventsFor(200);
   EXPECT_NE(find<QWidget>("knowledge_card_a"), nullptr);
   EXPECT_EQ(KnowledgeBaseCard::moreLabelsText(3), QString());
   EXPECT_EQ(KnowledgeBaseCard::moreLabelsText(5), "+2");
@@ -205,7 +199,7 @@ TEST_F(KnowledgePage, DeletesOnlyAfterTheNameIsTyped) {
   auto* action = more->findChild<QAction*>(MCPDebugKeys::knowledgeDeleteAction("a"));
   ASSERT_NE(action, nullptr);
   action->trigger();
-  spinFor(200);
+  runEventsFor(200);
   QLineEdit* field = nullptr;
   QPushButton* confirm = nullptr;
   for (auto* w : QApplication::topLevelWidgets()) {
@@ -219,35 +213,19 @@ TEST_F(KnowledgePage, DeletesOnlyAfterTheNameIsTyped) {
   field->setText("Base a");
   EXPECT_TRUE(confirm->isEnabled());
   confirm->click();
-  spinFor(300);
+  runEventsFor(300);
   EXPECT_EQ(gateway->deleted, (QList<QString>{"a"}));
   EXPECT_FALSE(container->read(selectedKnowledgeBaseProvider));
   EXPECT_EQ(find<QWidget>("knowledge_card_a"), nullptr);
   EXPECT_NE(find<QWidget>("knowledge_card_b"), nullptr);
 }
 
-QString demoScenario() {
-  QFile file(QStringLiteral(KNOWLEDGE_BASE_DEMO_FRAGMENT));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  auto object = QJsonDocument::fromJson(file.readAll()).object();
-  object.insert(QStringLiteral("machineId"), QStringLiteral("demo"));
-  object.insert(QStringLiteral("health"), QJsonObject{{QStringLiteral("status"), QStringLiteral("SERVICE_STATUS_SERVING")}});
-  return QString::fromUtf8(QJsonDocument(object).toJson());
-}
-
 TEST_F(KnowledgePage, RendersTheDemoListInEveryLook) {
-  core::connection::NodeAgentConnector::resetEndpointForTesting();
-  core::connection::testing::FakeNodeAgentProcess agent;
-  ASSERT_TRUE(agent.start(demoScenario()));
-  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
-  core::async::blockingWait(connector.initialize());
-  const Look looks[] = {{"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
-                        {"zh_dark", true, vantrel::common::LANGUAGE_ZH_CN},
-                        {"en_light", false, vantrel::common::LANGUAGE_EN_US},
-                        {"en_dark", true, vantrel::common::LANGUAGE_EN_US}};
-  for (const auto& look : looks) {
+  ASSERT_NO_FATAL_FAILURE(startDemoAgent());
+  auto& connector = *demoConnector;
+  for (const auto& look : kLooks) {
     open(std::make_shared<AgentGateway>(connector), look);
-    spinFor(400);
+    runEventsFor(400);
     ASSERT_NE(find<QWidget>(QStringLiteral("knowledge_card_") + MCPDebugKeys::slug("kb-demo")), nullptr) << look.suffix;
     save(QStringLiteral("knowledge_list_") + QLatin1String(look.suffix));
     host.reset();
@@ -256,22 +234,15 @@ TEST_F(KnowledgePage, RendersTheDemoListInEveryLook) {
 }
 
 TEST_F(KnowledgePage, RendersTheScreensInEveryLook) {
-  core::connection::NodeAgentConnector::resetEndpointForTesting();
-  core::connection::testing::FakeNodeAgentProcess agent;
-  ASSERT_TRUE(agent.start(demoScenario()));
-  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
-  core::async::blockingWait(connector.initialize());
+  ASSERT_NO_FATAL_FAILURE(startDemoAgent());
+  auto& connector = *demoConnector;
   QTemporaryDir folder;
   for (const char* name : {"季度复盘.pptx", "产品需求说明书 v3.pdf", "Architecture notes.md", "评审纪要.docx", "budget-2027.xlsx"}) {
     QFile file(folder.filePath(QString::fromUtf8(name)));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
   }
-  const Look looks[] = {{"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
-                        {"zh_dark", true, vantrel::common::LANGUAGE_ZH_CN},
-                        {"en_light", false, vantrel::common::LANGUAGE_EN_US},
-                        {"en_dark", true, vantrel::common::LANGUAGE_EN_US}};
-  for (const auto& look : looks) {
+  for (const auto& look : kLooks) {
     open(std::make_shared<AgentGateway>(connector), look,
          {kbFileGatewayProvider.overrideWithValue(std::shared_ptr<KBFileGateway>(std::make_shared<KBFileGrpcService>(connector))),
           kbIngestGatewayProvider.overrideWithValue(
@@ -282,54 +253,54 @@ TEST_F(KnowledgePage, RendersTheScreensInEveryLook) {
               std::shared_ptr<KBDirectoryWatchGateway>(std::make_shared<KBDirectoryWatchGrpcService>(connector))),
           kbConstantsGatewayProvider.overrideWithValue(
               std::shared_ptr<KBConstantsGateway>(std::make_shared<KBConstantsGrpcService>(connector)))});
-    spinFor(300);
+    runEventsFor(300);
     find<QPushButton>("knowledge_view_file_pool")->click();
-    spinFor(400);
+    runEventsFor(400);
     save(QStringLiteral("knowledge_file_pool_") + QLatin1String(look.suffix));
     find<QPushButton>("knowledge_view_bases")->click();
     const auto bases = container->read(knowledgeBaseListProvider).valueOrNone();
     ASSERT_TRUE(bases && !bases->isEmpty()) << look.suffix;
     container->read(selectedKnowledgeBaseProvider.notifier()).setState(bases->first());
     container->read(activeIngestBatchIdProvider(bases->first().id).notifier()).setState(QStringLiteral("batch-0415"));
-    spinFor(900);
+    runEventsFor(900);
     auto* detail = find<KnowledgeBaseDetailWidget>("knowledge_base_detail");
     ASSERT_NE(detail, nullptr) << look.suffix;
     if (auto* toggle = find<QPushButton>("kb_ingest_details_toggle")) toggle->click();
-    spinFor(150);
+    runEventsFor(150);
     save(QStringLiteral("knowledge_detail_") + QLatin1String(look.suffix));
 
     detail->openImport();
-    spinFor(400);
+    runEventsFor(400);
     for (auto* top : QApplication::topLevelWidgets()) {
       if (auto* dialog = top->findChild<KBImportDialog*>(QStringLiteral("kb_import_dialog"))) {
         core::async::blockingWait(dialog->scanPathsToList({folder.path()}));
       }
     }
-    spinFor(200);
+    runEventsFor(200);
     saveDialog(QStringLiteral("kb_import_dialog_frame"), QStringLiteral("knowledge_import_") + QLatin1String(look.suffix));
     detail->openConflicts();
-    spinFor(500);
+    runEventsFor(500);
     saveDialog(QStringLiteral("kb_analysis_conflicts_dialog"), QStringLiteral("knowledge_conflicts_") + QLatin1String(look.suffix));
     detail->openEdit();
-    spinFor(300);
+    runEventsFor(300);
     saveDialog(QStringLiteral("knowledge_base_form_dialog"), QStringLiteral("knowledge_form_") + QLatin1String(look.suffix));
     detail->openDirectorySync();
-    spinFor(500);
+    runEventsFor(500);
     saveDialog(QStringLiteral("kb_directory_sync_dialog_frame"), QStringLiteral("knowledge_sync_") + QLatin1String(look.suffix));
     if (auto* tile = host->findChild<QWidget*>(QStringLiteral("kb_file_tile_fr-1"))) {
       QTest::mouseClick(tile, Qt::LeftButton);
-      spinFor(600);
+      runEventsFor(600);
       saveDialog(QStringLiteral("kb_file_detail_dialog"), QStringLiteral("knowledge_file_detail_") + QLatin1String(look.suffix));
       KBFile file;
       file.fileRecordId = QStringLiteral("fr-1");
       file.fileName = QString::fromUtf8("产品需求说明书 v3.pdf");
       (void)showKBChunkViewerDialog(detail, bases->first().id, file, 1);
-      spinFor(500);
+      runEventsFor(500);
       saveDialog(QStringLiteral("kb_chunk_viewer_dialog"), QStringLiteral("knowledge_chunks_") + QLatin1String(look.suffix));
     }
     host.reset();
     container.reset();
-    spinFor(100);
+    runEventsFor(100);
   }
 }
 

@@ -17,15 +17,14 @@
 #include "features/search/presentation/search_result_views.h"
 #include "features/search/presentation/search_support_views.h"
 #include "testing/default_theme.h"
+#include "testing/render_gallery.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,23 +43,9 @@ namespace {
 
 using core::services::ProfileIdentityScope;
 
-void spinFor(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms) {
-    core::async::drainEvents();
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-}
-
-class Panel final : public QWidget {
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::scheme(this).surface));
-    p.fillRect(rect(), core::theme::toQColor(core::theme::ThemeContextX::visual(this).contentPanelFill));
-  }
-};
+using deskui_testing::RenderFill;
+using deskui_testing::runEventsFor;
+using Panel = deskui_testing::RenderPanel;
 
 class NoProgress final : public onboarding::FirstTaskPreferences {
  public:
@@ -92,14 +77,7 @@ struct Look {
   vantrel::common::Language language;
 };
 
-QString demoScenario() {
-  QFile file(QStringLiteral(SEARCH_DEMO_FRAGMENT));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  auto object = QJsonDocument::fromJson(file.readAll()).object();
-  object.insert(QStringLiteral("machineId"), QStringLiteral("demo"));
-  object.insert(QStringLiteral("health"), QJsonObject{{QStringLiteral("status"), QStringLiteral("SERVICE_STATUS_SERVING")}});
-  return QString::fromUtf8(QJsonDocument(object).toJson());
-}
+QString demoScenario() { return deskui_testing::demoFragmentScenario(QStringLiteral(SEARCH_DEMO_FRAGMENT)); }
 
 class SearchPageTest : public ::testing::Test {
  protected:
@@ -148,7 +126,7 @@ class SearchPageTest : public ::testing::Test {
           co_return false;
         }),
     });
-    host = std::make_unique<Panel>();
+    host = std::make_unique<Panel>(RenderFill::contentPanel);
     core::theme::ThemeScope::set(
         host.get(), deskui_testing::defaultTheme(look.dark));
     host->resize(1080, 860);
@@ -157,13 +135,13 @@ class SearchPageTest : public ::testing::Test {
     layout->addWidget(new SearchPage);
     core::state::attachScope(*host, *container);
     host->show();
-    spinFor(250);
+    runEventsFor(250);
   }
   void search(const QString& text) {
     auto* field = find<QLineEdit>("search_query_input");
     field->setText(text);
     QTest::keyClick(field, Qt::Key_Return);
-    spinFor(400);
+    runEventsFor(400);
   }
   template <class W>
   W* find(const QString& name) const {
@@ -176,15 +154,7 @@ class SearchPageTest : public ::testing::Test {
     return nullptr;
   }
   static void save(QWidget* widget, const QString& name) {
-    const QString dir = QStringLiteral(SEARCH_RENDER_DIR);
-    QDir().mkpath(dir);
-    QImage image(widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    widget->render(&painter);
-    painter.end();
-    EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    deskui_testing::savePng(deskui_testing::renderOf(*widget, nullptr, 2), QStringLiteral(SEARCH_RENDER_DIR), name);
   }
 
   static inline core::connection::testing::FakeNodeAgentProcess* agent = nullptr;
@@ -205,12 +175,12 @@ TEST_F(SearchPageTest, BlankQueriesDoNothingAndTheClearButtonFollowsTheText) {
   field->setText("   ");
   EXPECT_TRUE(clear->isVisible());
   find<QPushButton>("search_submit")->click();
-  spinFor(100);
+  runEventsFor(100);
   EXPECT_EQ(container->read(searchQueryProvider), "");
   EXPECT_TRUE(find<QWidget>("search_welcome")->isVisible());
   search("vpn");
   clear->trigger();
-  spinFor(100);
+  runEventsFor(100);
   EXPECT_TRUE(field->text().isEmpty());
   EXPECT_TRUE(find<QWidget>("search_welcome")->isVisible());
   EXPECT_FALSE(find<QPushButton>("search_scope_dht")->isEnabled());
@@ -235,7 +205,7 @@ TEST_F(SearchPageTest, CardsShowChunksOfOneFileAndOpenTheirDetail) {
   EXPECT_FALSE(segment->text().contains("<script>"));
 
   QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
-  spinFor(200);
+  runEventsFor(200);
   EXPECT_EQ(clicks->clicks, QStringList{"imp-demo-2"});
   auto* detail = dialog("search_result_detail_dialog");
   ASSERT_NE(detail, nullptr);
@@ -243,10 +213,10 @@ TEST_F(SearchPageTest, CardsShowChunksOfOneFileAndOpenTheirDetail) {
 
   // Revealing from the card records the click and reports a failure to open the folder.
   detail->close();
-  spinFor(100);
+  runEventsFor(100);
   auto* other = find<QWidget>("search_result_file-network-notes_chunk-3");
   other->findChild<QToolButton*>("search_reveal_in_file_manager")->click();
-  spinFor(100);
+  runEventsFor(100);
   EXPECT_EQ(revealed, QStringList{"/home/demo/Notes/network-notes.md"});
   EXPECT_EQ(clicks->clicks.size(), 2);
 }
@@ -309,7 +279,7 @@ TEST(SearchResultListTest, NoticesStatisticsAndTheBottomRow) {
     host.resize(800, 600);
     list->setState(c.state);
     host.show();
-    spinFor(30);
+    runEventsFor(30);
     for (const auto& name : c.shown) EXPECT_NE(host.findChild<QWidget*>(name), nullptr) << c.name << " " << name.toStdString();
     for (const auto& name : c.hidden) EXPECT_EQ(host.findChild<QWidget*>(name), nullptr) << c.name << " " << name.toStdString();
     const auto* stats = host.findChild<QLabel*>("search_stats_text");
@@ -371,7 +341,7 @@ TEST(LanResultDialogTest, RetryOnlyUnderTheAuthorityTheHitWasFoundUnder) {
     hit.source = SearchResultSource::lan;
     layout->addWidget(new LanResultDialogContent(hit, kAuthority));
     host.show();
-    spinFor(100);
+    runEventsFor(100);
     auto* retry = host.findChild<QPushButton*>("search_lan_detail_retry");
     ASSERT_NE(retry, nullptr);
     EXPECT_EQ(retry->isEnabled(), enabled);
@@ -408,31 +378,31 @@ TEST_F(SearchPageTest, RendersTheDemoInEveryLook) {
     save(host.get(), QStringLiteral("search_results_") + suffix);
     auto* card = find<QWidget>("search_result_file-vpn-guide_chunk-12");
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
-    spinFor(300);
+    runEventsFor(300);
     auto* detail = dialog("search_result_detail_dialog");
     ASSERT_NE(detail, nullptr);
     save(detail, QStringLiteral("search_detail_") + suffix);
     detail->close();
-    spinFor(100);
+    runEventsFor(100);
 
     search(QStringLiteral("模型"));
     ASSERT_NE(find<QWidget>("search_empty"), nullptr);
     save(host.get(), QStringLiteral("search_degraded_") + suffix);
 
     find<QPushButton>("search_scope_lan")->click();
-    spinFor(400);
+    runEventsFor(400);
     auto* combo = find<QComboBox>("search_lan_target");
     ASSERT_NE(combo, nullptr) << look.suffix;
     combo->setCurrentIndex(0);
     emit combo->activated(0);
-    spinFor(100);
+    runEventsFor(100);
     search("vpn");
     auto* lanCard = find<QWidget>("search_result_file-lab-topology_chunk-2");
     ASSERT_NE(lanCard, nullptr);
     EXPECT_EQ(lanCard->findChild<QToolButton*>("search_reveal_in_file_manager"), nullptr);
     save(host.get(), QStringLiteral("search_lan_") + suffix);
     QTest::mouseClick(lanCard, Qt::LeftButton, {}, QPoint(20, 20));
-    spinFor(400);
+    runEventsFor(400);
     auto* lanDetail = dialog("search_lan_detail_dialog");
     ASSERT_NE(lanDetail, nullptr);
     EXPECT_NE(lanDetail->findChild<QLabel*>("search_lan_detail_content"), nullptr);

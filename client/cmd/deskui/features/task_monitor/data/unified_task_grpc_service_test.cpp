@@ -7,6 +7,7 @@
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "features/task_monitor/data/unified_task_converters.h"
+#include "testing/scripted_node_agent.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,25 +23,16 @@ namespace {
 
 const QString kService = QStringLiteral("/vantrel.facade.task_monitor.UnifiedTaskService/");
 
-class TaskServiceTest : public ::testing::Test {
+class TaskServiceTest : public deskui_testing::ScriptedNodeAgentTest {
  protected:
   void startAgent(const QJsonObject& methods) {
-    core::connection::NodeAgentConnector::resetEndpointForTesting();
-    const QJsonObject scenario{{"machineId", "m"},
-                               {"health", QJsonObject{{"status", "SERVICE_STATUS_SERVING"}}},
-                               {"methods", methods}};
-    ASSERT_TRUE(agent.start(QString::fromUtf8(QJsonDocument(scenario).toJson())));
-    connector =
-        std::make_unique<core::connection::NodeAgentConnector>(core::connection::nodeAgentFilesIn(agent.dataDir()));
-    core::async::blockingWait(connector->initialize());
+    ASSERT_NO_FATAL_FAILURE(ScriptedNodeAgentTest::startAgent(methods));
     service = std::make_unique<UnifiedTaskGrpcService>(*connector);
   }
   [[nodiscard]] QJsonObject body(const QString& method, int i = 0) const {
     return agent.requests(kService + method).at(i).value("body").toObject();
   }
 
-  core::connection::testing::FakeNodeAgentProcess agent;
-  std::unique_ptr<core::connection::NodeAgentConnector> connector;
   std::unique_ptr<UnifiedTaskGrpcService> service;
 };
 

@@ -20,6 +20,7 @@
 #include "features/llm/presentation/run_workspace/thread_collaboration_dialog.h"
 #include "testing/accessibility_walk.h"
 #include "testing/render_gallery.h"
+#include "testing/scoped_render_host.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,6 +65,14 @@ GoalRuntime demoGoal() {
                               .status = GoalCriterionRuntimeStatus::pending};
   goal.criteria = {built, review};
   return goal;
+}
+
+// The project the dialogs are shown for: the one the harness opens.
+ChatProject demoProject() {
+  ChatProject project;
+  project.id = "p1";
+  project.threadId = "t1";
+  return project;
 }
 
 void seed(testing::DialogHarness& h) {
@@ -124,9 +133,7 @@ const QList<RunPlanRevisionSummary> kRevisions{
 TEST(RunWorkspaceDialogsRender, EveryDialogInBothLanguagesAndThemes) {
   for (const auto& look : deskui_testing::renderLooks()) {
     QLocale::setDefault(look.locale);
-    const auto& table = look.table;
     const auto& rules = look.rules;
-    const auto& theme = look.theme;
     const QString& suffix = look.suffix;
     using Drive = std::function<QWidget*(QWidget& host, testing::DialogHarness& h)>;
     struct Shot {
@@ -179,20 +186,14 @@ TEST(RunWorkspaceDialogsRender, EveryDialogInBothLanguagesAndThemes) {
          }},
         {"checkpoints",
          [](QWidget& host, testing::DialogHarness& h) -> QWidget* {
-           ChatProject project;
-           project.id = "p1";
-           project.threadId = "t1";
-           auto flow = ThreadCheckpointDialog::show(&host, project);
+           auto flow = ThreadCheckpointDialog::show(&host, demoProject());
            (void)flow;
            h.settle();
            return host.findChild<ThreadCheckpointDialog*>();
          }},
         {"checkpoint_preview",
          [](QWidget& host, testing::DialogHarness& h) -> QWidget* {
-           ChatProject project;
-           project.id = "p1";
-           project.threadId = "t1";
-           auto flow = ThreadCheckpointDialog::show(&host, project);
+           auto flow = ThreadCheckpointDialog::show(&host, demoProject());
            (void)flow;
            h.settle();
            auto* dialog = host.findChild<ThreadCheckpointDialog*>();
@@ -203,10 +204,7 @@ TEST(RunWorkspaceDialogsRender, EveryDialogInBothLanguagesAndThemes) {
          }},
         {"collaboration",
          [](QWidget& host, testing::DialogHarness& h) -> QWidget* {
-           ChatProject project;
-           project.id = "p1";
-           project.threadId = "t1";
-           auto flow = ThreadCollaborationDialog::show(&host, project);
+           auto flow = ThreadCollaborationDialog::show(&host, demoProject());
            (void)flow;
            h.settle();
            auto* dialog = host.findChild<ThreadCollaborationDialog*>();
@@ -220,14 +218,9 @@ TEST(RunWorkspaceDialogsRender, EveryDialogInBothLanguagesAndThemes) {
       testing::DialogHarness h({runPlanRevisionHistoryProvider("run-41").overrideWithValue(kRevisions)});
       seed(h);
       h.openProject();
-      core::state::ProviderContainer scope(
-          h.session.container,
-          {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table))});
-      Panel host;
-      core::theme::ThemeScope::set(&host, theme);
-      core::state::attachScope(host, scope);
-      auto* column = new QVBoxLayout(&host);
-      column->setContentsMargins(24, 24, 24, 24);
+      deskui_testing::ScopedRenderHost<Panel> render(h.session.container, look, 24);
+      auto& host = render.host;
+      auto* column = render.column;
       host.resize(1100, 780);
       host.show();
       h.settle();

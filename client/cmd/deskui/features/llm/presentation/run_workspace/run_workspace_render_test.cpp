@@ -14,6 +14,7 @@
 #include "features/llm/presentation/run_workspace/testing/run_workspace_demo.h"
 #include "testing/accessibility_walk.h"
 #include "testing/render_gallery.h"
+#include "testing/scoped_render_host.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -55,9 +56,7 @@ void spin(testing::RunWorkspaceHarness& h) {
 TEST(RunWorkspaceRender, PanelStatesInBothLanguagesAndThemes) {
   for (const auto& look : deskui_testing::renderLooks()) {
     QLocale::setDefault(look.locale);
-    const auto& table = look.table;
     const auto& rules = look.rules;
-    const auto& theme = look.theme;
     const QString& suffix = look.suffix;
     struct Shot {
       const char* name;
@@ -83,14 +82,9 @@ TEST(RunWorkspaceRender, PanelStatesInBothLanguagesAndThemes) {
     for (const auto& shot : shots) {
       testing::RunWorkspaceHarness h;
       testing::fillDemoRun(*h.data, h.session.clock.now());
-      core::state::ProviderContainer scope(
-          h.session.container,
-          {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table))});
-      QWidget host;
-      core::theme::ThemeScope::set(&host, theme);
-      core::state::attachScope(host, scope);
-      auto* column = new QVBoxLayout(&host);
-      column->setContentsMargins(0, 0, 0, 0);
+      deskui_testing::ScopedRenderHost<> render(h.session.container, look, 0);
+      auto& host = render.host;
+      auto* column = render.column;
       auto* panel = new RunWorkspacePanel(&host);
       column->addWidget(panel);
       host.resize(shot.width, 900);
@@ -124,14 +118,9 @@ TEST(RunWorkspaceRender, PanelStatesInBothLanguagesAndThemes) {
     for (const auto& shot : dialogs) {
       testing::RunWorkspaceHarness h;
       testing::fillDemoRun(*h.data, h.session.clock.now());
-      core::state::ProviderContainer scope(
-          h.session.container,
-          {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table))});
-      QWidget host;
-      core::theme::ThemeScope::set(&host, theme);
-      core::state::attachScope(host, scope);
-      auto* column = new QVBoxLayout(&host);
-      column->setContentsMargins(0, 0, 0, 0);
+      deskui_testing::ScopedRenderHost<> render(h.session.container, look, 0);
+      auto& host = render.host;
+      auto* column = render.column;
       column->addWidget(new RunWorkspacePanel(&host));
       host.resize(720, 760);
       host.show();

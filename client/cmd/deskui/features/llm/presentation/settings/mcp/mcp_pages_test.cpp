@@ -31,6 +31,20 @@ void settle() {
   }
 }
 
+// The settings page's gateways, without a text table (the pages fall back to their Chinese texts).
+std::vector<core::state::Override> pageScope(MCPFeatureGateway* mcp, SkillGateway* skills) {
+  return {mcpFeatureGatewayProvider.overrideWithValue(mcp), skillGatewayProvider.overrideWithValue(skills),
+          core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())};
+}
+
+// The page in that scope, shown, with its first reads answered.
+void showPage(MCPSettingsPage& page, core::state::ProviderContainer& container, QSize size = {}) {
+  core::state::attachScope(page, container);
+  if (size.isValid()) page.resize(size);
+  page.show();
+  settle();
+}
+
 TEST(MCPImport, ReadingTheServersDocument) {
   struct Case {
     const char* name;
@@ -77,14 +91,9 @@ TEST(MCPImport, ReadingTheServersDocument) {
 TEST(MCPSettingsPage, AnImportIsListedAndAddsOnlyAfterConfirming) {
   testing::FakeMcpGateway mcp;
   testing::FakeSkillGateway skills;
-  core::state::ProviderContainer container(
-      {mcpFeatureGatewayProvider.overrideWithValue(&mcp), skillGatewayProvider.overrideWithValue(&skills),
-       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+  core::state::ProviderContainer container(pageScope(&mcp, &skills));
   MCPSettingsPage page;
-  core::state::attachScope(page, container);
-  page.resize(900, 700);
-  page.show();
-  settle();
+  showPage(page, container, QSize(900, 700));
   mcp.calls.clear();
   page.showImportDialog();
   settle();
@@ -112,13 +121,9 @@ TEST(MCPSettingsPage, AnImportIsListedAndAddsOnlyAfterConfirming) {
 TEST(MCPSettingsPage, AnInvalidDocumentStaysInTheDialogWithItsReason) {
   testing::FakeMcpGateway mcp;
   testing::FakeSkillGateway skills;
-  core::state::ProviderContainer container(
-      {mcpFeatureGatewayProvider.overrideWithValue(&mcp), skillGatewayProvider.overrideWithValue(&skills),
-       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+  core::state::ProviderContainer container(pageScope(&mcp, &skills));
   MCPSettingsPage page;
-  core::state::attachScope(page, container);
-  page.show();
-  settle();
+  showPage(page, container);
   page.showImportDialog();
   settle();
   auto* dialog = page.findChild<QDialog*>(QStringLiteral("mcp_import_dialog"));
@@ -179,13 +184,9 @@ TEST(MCPSettingsPage, AnUnchangedEditSendsTheIdOnlyAndARemovalFollowsTheImpacts)
   MCPServer server{"srv-1", "Files", "stdio", "npx", false, {"-y", "fs"}, true, 2};
   mcp.inner.servers = {server};
   testing::FakeSkillGateway skills;
-  core::state::ProviderContainer container(
-      {mcpFeatureGatewayProvider.overrideWithValue(&mcp), skillGatewayProvider.overrideWithValue(&skills),
-       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+  core::state::ProviderContainer container(pageScope(&mcp, &skills));
   MCPSettingsPage page;
-  core::state::attachScope(page, container);
-  page.show();
-  settle();
+  showPage(page, container);
   page.showServerDialog(server);
   settle();
   auto* dialog = page.findChild<QDialog*>(QStringLiteral("mcp_server_dialog"));
@@ -221,13 +222,9 @@ TEST(MCPSettingsPage, WebSearchFieldsFollowTheEngine) {
     testing::FakeSkillGateway skills;
     mcp.webSearch.provider = c.provider;
     mcp.webSearch.maxResults = 50;
-    core::state::ProviderContainer container(
-        {mcpFeatureGatewayProvider.overrideWithValue(&mcp), skillGatewayProvider.overrideWithValue(&skills),
-         core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+    core::state::ProviderContainer container(pageScope(&mcp, &skills));
     MCPSettingsPage page;
-    core::state::attachScope(page, container);
-    page.show();
-    settle();
+    showPage(page, container);
     EXPECT_EQ(page.findChild<QLineEdit*>(QStringLiteral("mcp_web_search_api_key")) != nullptr, c.key) << int(c.provider);
     EXPECT_EQ(page.findChild<QLineEdit*>(QStringLiteral("mcp_web_search_endpoint")) != nullptr, c.endpoint) << int(c.provider);
     auto* results = page.findChild<QComboBox*>(QStringLiteral("mcp_web_search_max_results"));
