@@ -386,11 +386,7 @@ void InstalledPluginsTab::updateView() {
       show(Shown::empty, centred(this, {icon, title, go}));
       return;
     }
-    auto* scroll = pmScrollArea(this);
-    auto* holder = new QWidget(scroll);
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 12);
     for (const auto& plugin : sortInstalledPlugins(plugins)) {
       column->addWidget(new InstalledPluginCard(plugin, navigation_, holder));
     }

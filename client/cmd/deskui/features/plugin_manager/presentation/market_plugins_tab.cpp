@@ -225,11 +225,7 @@ QWidget* marketEmptyView(QWidget* context, bool searching) {
 
 QWidget* marketCardList(QWidget* context, const QList<MarketPlugin>& plugins,
                         const std::function<void(const MarketPlugin&)>& open, bool officialNames) {
-  auto* scroll = pmScrollArea(context);
-  auto* holder = new QWidget(scroll);
-  auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 16);
-  column->setSpacing(12);
+  const auto [scroll, holder, column] = pmScrolledColumn(context, QMargins(0, 0, 0, 16), 12);
   for (const auto& plugin : plugins) {
     auto* card = new MarketPluginCard(
         plugin, [context, plugin] { PluginMarketFlows::install(context, plugin); },

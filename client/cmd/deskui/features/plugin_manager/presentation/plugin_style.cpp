@@ -429,6 +429,15 @@ QScrollArea* pmScrollArea(QWidget* parent) {
   return scroll;
 }
 
+PmScrolledColumn pmScrolledColumn(QWidget* parent, QMargins margins, int spacing) {
+  auto* scroll = pmScrollArea(parent);
+  auto* holder = new QWidget(scroll);
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(margins);
+  column->setSpacing(spacing);
+  return {scroll, holder, column};
+}
+
 FittedScroll::FittedScroll(QWidget* content, QWidget* context, int preferredMax)
     : QScrollArea(nullptr), content_(content), context_(context), preferredMax_(preferredMax) {
   setFrameShape(QFrame::NoFrame);
