@@ -333,13 +333,8 @@ void InstalledPluginsTab::refresh() {
 }
 
 void InstalledPluginsTab::show(Shown state, QWidget* content) {
-  if (content_ != nullptr) {
-    content_->hide();
-    content_->deleteLater();
-  }
   shown_ = state;
-  content_ = content;
-  layout_->addWidget(content_);
+  replaceShown(layout_, content_, content);
 }
 
 namespace {

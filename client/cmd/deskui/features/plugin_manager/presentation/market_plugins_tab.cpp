@@ -359,13 +359,8 @@ void MarketPluginsTab::refreshMarket() {
 }
 
 void MarketPluginsTab::showList(Shown shown, QWidget* content) {
-  if (list_ != nullptr) {
-    list_->hide();
-    list_->deleteLater();
-  }
   shown_ = shown;
-  list_ = content;
-  listSlot_->addWidget(content);
+  replaceShown(listSlot_, list_, content);
 }
 
 void MarketPluginsTab::renderBanner(const std::optional<QString>& error, bool canRetry) {

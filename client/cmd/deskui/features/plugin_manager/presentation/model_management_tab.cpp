@@ -738,12 +738,7 @@ ModelListView::ModelListView(const QString& name, ModelFilePicker picker, QWidge
 }
 
 void ModelListView::showContent(QWidget* next) {
-  if (content_ != nullptr) {
-    content_->hide();
-    content_->deleteLater();
-  }
-  content_ = next;
-  layout_->addWidget(next);
+  replaceShown(layout_, content_, next);
 }
 
 bool ModelListView::showPending(AsyncKind kind, const std::function<void()>& retry) {

@@ -203,13 +203,8 @@ void PluginMarketPage::attachedToScope() {
 }
 
 void PluginMarketPage::showList(Shown shown, QWidget* content) {
-  if (list_ != nullptr) {
-    list_->hide();
-    list_->deleteLater();
-  }
   shown_ = shown;
-  list_ = content;
-  listSlot_->addWidget(content);
+  replaceShown(listSlot_, list_, content);
   overlay_->raise();
 }
 

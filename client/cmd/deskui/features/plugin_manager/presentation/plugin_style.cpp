@@ -478,6 +478,15 @@ void excludeFromFocus(QWidget* root, bool exclude) {
   }
 }
 
+void replaceShown(QBoxLayout* slot, QWidget*& current, QWidget* next) {
+  if (current != nullptr) {
+    current->hide();
+    current->deleteLater();
+  }
+  current = next;
+  slot->addWidget(next);
+}
+
 void clearLayout(QBoxLayout* layout) {
   while (auto* item = layout->takeAt(0)) {
     if (auto* w = item->widget()) {

@@ -209,5 +209,7 @@ class FittedScroll final : public QScrollArea {
 
 // Removes every item of a layout, deleting its widgets.
 void clearLayout(QBoxLayout* layout);
+// Puts next into slot in place of current (hidden at once, deleted once its events are done).
+void replaceShown(QBoxLayout* slot, QWidget*& current, QWidget* next);
 
 }  // namespace features::plugin_manager
