@@ -359,7 +359,6 @@ struct ModelListTile::Kind {
   };
   // The per-kind parts of the menu's entries.
   struct Entries {
-    QString id;
     QString name;
     QString importName;
     QString language;
@@ -419,7 +418,6 @@ bool shownInstalledOf(const FastTextModel& model, std::optional<bool> override) 
 
 Entries entriesOf(QWidget* tile, const AnalysisModel& model) {
   return {
-      .id = model.modelId,
       .name = model.name,
       .importName = model.effectiveDisplayName(),
       .language = model.language,
@@ -449,7 +447,7 @@ Entries entriesOf(QWidget* tile, const AnalysisModel& model) {
 Leading leadingOf(const AnalysisModel& model, bool installed) {
   if (installed) {
     return model.isActive ? Leading{QStringLiteral("play_circle"), primary()}
-                           : Leading{QStringLiteral("check_circle"), status(StatusTone::success)};
+                          : Leading{QStringLiteral("check_circle"), status(StatusTone::success)};
   }
   switch (model.status) {
     case AnalysisModelStatus::downloading:
@@ -516,7 +514,6 @@ QLayout* textsOf(QWidget* tile, const AnalysisModel& model, bool installed, cons
 
 Entries entriesOf(QWidget* tile, const FastTextModel& model) {
   return {
-      .id = model.modelId,
       .name = model.displayName,
       .importName = model.displayName,
       .language = QString(),
@@ -643,7 +640,7 @@ void ModelListTile::runEntry(const QString& value) {
     }
     QPointer<ModelListTile> self(this);
     showImportDialog(this, e.importTitle, *path, e.importName, e.language, e.importHint,
-                     [self, id = e.id, language = e.language, type = e.type, path](bool setActive) {
+                     [self, id = kind_->id, language = e.language, type = e.type, path](bool setActive) {
                        if (auto* o = self ? operations(self) : nullptr) {
                          (void)o->importModel(*path, language, id, type, setActive);
                        }
