@@ -39,13 +39,10 @@ GpuAcceptanceAuditView::GpuAcceptanceAuditView(GpuAcceptanceLoader loadRecords, 
   setObjectName(QStringLiteral("plugin_gpu_audit_content"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = pmScrollArea(this);
-  auto* holder = new QWidget(scroll);
-  body_ = new QVBoxLayout(holder);
-  body_->setContentsMargins(0, 0, 6, 0);
-  body_->setSpacing(8);
-  scroll->setWidget(holder);
-  outer->addWidget(scroll);
+  const auto scrolled = pmScrolledColumn(this, QMargins(0, 0, 6, 0), 8);
+  body_ = scrolled.column;
+  scrolled.scroll->setWidget(scrolled.holder);
+  outer->addWidget(scrolled.scroll);
   setMinimumHeight(core::widgets::responsiveDialogMaxHeight(parent != nullptr ? parent : this));
   (void)reload();
 }

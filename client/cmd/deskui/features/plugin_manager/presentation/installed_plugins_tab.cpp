@@ -333,13 +333,8 @@ void InstalledPluginsTab::refresh() {
 }
 
 void InstalledPluginsTab::show(Shown state, QWidget* content) {
-  if (content_ != nullptr) {
-    content_->hide();
-    content_->deleteLater();
-  }
   shown_ = state;
-  content_ = content;
-  layout_->addWidget(content_);
+  replaceShown(layout_, content_, content);
 }
 
 namespace {
@@ -386,11 +381,7 @@ void InstalledPluginsTab::updateView() {
       show(Shown::empty, centred(this, {icon, title, go}));
       return;
     }
-    auto* scroll = pmScrollArea(this);
-    auto* holder = new QWidget(scroll);
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 12);
     for (const auto& plugin : sortInstalledPlugins(plugins)) {
       column->addWidget(new InstalledPluginCard(plugin, navigation_, holder));
     }

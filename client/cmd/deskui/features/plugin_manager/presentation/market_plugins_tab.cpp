@@ -179,6 +179,68 @@ QLineEdit* marketSearchField(QWidget* parent, const QString& scopeWord) {
   return field;
 }
 
+void nameMarketBarButtons(QWidget* root, const QString& scopeWord) {
+  const QString audit = pmText(root, QStringLiteral("plugin_manager.gpu_audit.title"), QStringLiteral("GPU Runtime 接受记录"));
+  for (auto* button : root->findChildren<QToolButton*>(QStringLiteral("plugin_gpu_acceptance_audit"))) {
+    button->setToolTip(audit);
+    button->setAccessibleName(audit);
+  }
+  const QString refresh = pmText(root, QStringLiteral("common.refresh"), QStringLiteral("刷新"));
+  for (auto* button : root->findChildren<QToolButton*>(core::debug::MCPDebugKeys::pluginMarketRefresh(scopeWord))) {
+    button->setToolTip(refresh);
+    button->setAccessibleName(refresh);
+  }
+}
+
+MarketFailureView marketFailureView(QWidget* context, const QString& text, bool wide) {
+  auto* box = new QWidget(context);
+  box->setAccessibleName(text);
+  auto* column = new QVBoxLayout(box);
+  column->addStretch(1);
+  column->addWidget(pmIcon(QStringLiteral("error_outline"), 64,
+                           [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, box),
+                    0, Qt::AlignHCenter);
+  if (wide) {
+    auto* label = pmLabel(text, TextRole::titleMedium, box, nullptr, true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMaximumWidth(560);
+    column->addWidget(label, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+  } else {
+    column->addWidget(pmLabel(text, TextRole::titleMedium, box), 0, Qt::AlignHCenter);
+  }
+  auto* retry = pmButton(pmText(context, QStringLiteral("common.retry"), QStringLiteral("重试")), "elevated", box);
+  column->addWidget(retry, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+  QTimer::singleShot(0, retry, [retry] { retry->setFocus(); });
+  return {box, retry};
+}
+
+QWidget* marketEmptyView(QWidget* context, bool searching) {
+  const QString title =
+      searching ? pmText(context, QStringLiteral("plugin_manager.market.no_match"), QStringLiteral("未找到匹配的插件"))
+                : pmText(context, QStringLiteral("plugin_manager.market.empty"), QStringLiteral("暂无可用插件"));
+  return core::widgets::EmptyState::search(title, std::nullopt, context);
+}
+
+QWidget* marketCardList(QWidget* context, const QList<MarketPlugin>& plugins,
+                        const std::function<void(const MarketPlugin&)>& open, bool officialNames) {
+  const auto [scroll, holder, column] = pmScrolledColumn(context, QMargins(0, 0, 0, 16), 12);
+  for (const auto& plugin : plugins) {
+    auto* card = new MarketPluginCard(
+        plugin, [context, plugin] { PluginMarketFlows::install(context, plugin); },
+        [context, plugin] { PluginMarketFlows::uninstall(context, plugin); },
+        [context, plugin] { PluginMarketFlows::update(context, plugin); }, [open, plugin] { open(plugin); }, holder);
+    if (officialNames) {
+      card->setObjectName(core::debug::MCPDebugKeys::pluginMarketV1OfficialCard(plugin.info.pluginId));
+    }
+    column->addWidget(card);
+  }
+  column->addStretch(1);
+  scroll->setWidget(holder);
+  return scroll;
+}
+
 QString marketFailureText(const QWidget* context, MarketPluginView view, const std::exception_ptr& failure) {
   if (view == MarketPluginView::v1Official && failure) {
     try {
@@ -275,17 +337,7 @@ void MarketPluginsTab::attachedToScope() {
                         QStringLiteral("第三方插件市场属于实验能力，不纳入 V1 默认承诺；安装前请确认来源、权限和本地数据访问范围。"));
   notice_->setText(text);
   noticeBox_->setAccessibleName(text);
-  const QString audit = pmText(this, QStringLiteral("plugin_manager.gpu_audit.title"), QStringLiteral("GPU Runtime 接受记录"));
-  for (auto* button : findChildren<QToolButton*>(QStringLiteral("plugin_gpu_acceptance_audit"))) {
-    button->setToolTip(audit);
-    button->setAccessibleName(audit);
-  }
-  const QString refresh = pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新"));
-  for (auto* button : findChildren<QToolButton*>(core::debug::MCPDebugKeys::pluginMarketRefresh(
-           official ? QStringLiteral("official") : QStringLiteral("experimental")))) {
-    button->setToolTip(refresh);
-    button->setAccessibleName(refresh);
-  }
+  nameMarketBarButtons(this, official ? QStringLiteral("official") : QStringLiteral("experimental"));
   const QString hint = pmText(this, QStringLiteral("plugin_manager.market.search_hint"), QStringLiteral("搜索插件..."));
   search_->setPlaceholderText(hint);
   search_->setAccessibleName(hint);
@@ -307,13 +359,8 @@ void MarketPluginsTab::refreshMarket() {
 }
 
 void MarketPluginsTab::showList(Shown shown, QWidget* content) {
-  if (list_ != nullptr) {
-    list_->hide();
-    list_->deleteLater();
-  }
   shown_ = shown;
-  list_ = content;
-  listSlot_->addWidget(content);
+  replaceShown(listSlot_, list_, content);
 }
 
 void MarketPluginsTab::renderBanner(const std::optional<QString>& error, bool canRetry) {
@@ -381,26 +428,11 @@ void MarketPluginsTab::updateView() {
     }
     failureText_ = text;
     loaded_.reset();
-    auto* box = new QWidget(this);
-    box->setObjectName(official ? QStringLiteral("plugin_market_v1_official_error") : QString());
-    box->setAccessibleName(text);
-    auto* column = new QVBoxLayout(box);
-    column->addStretch(1);
-    column->addWidget(pmIcon(QStringLiteral("error_outline"), 64,
-                             [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, box),
-                      0, Qt::AlignHCenter);
-    auto* label = pmLabel(text, TextRole::titleMedium, box, nullptr, true);
-    label->setAlignment(Qt::AlignCenter);
-    label->setMaximumWidth(560);
-    column->addWidget(label, 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "elevated", box);
-    retry->setObjectName(QStringLiteral("plugin_market_retry"));
-    connect(retry, &QPushButton::clicked, this, [this] { refreshMarket(); });
-    column->addWidget(retry, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    showList(Shown::failure, box);
-    QTimer::singleShot(0, retry, [retry] { retry->setFocus(); });
+    const auto failure = marketFailureView(this, text, true);
+    failure.box->setObjectName(official ? QStringLiteral("plugin_market_v1_official_error") : QString());
+    failure.retry->setObjectName(QStringLiteral("plugin_market_retry"));
+    connect(failure.retry, &QPushButton::clicked, this, [this] { refreshMarket(); });
+    showList(Shown::failure, failure.box);
     return;
   }
   const auto plugins = value.requireValue();
@@ -413,31 +445,10 @@ void MarketPluginsTab::updateView() {
   shownPlugins_ = filtered;
   shownSearch_ = searchText_;
   if (filtered.isEmpty()) {
-    const QString title =
-        searchText_.isEmpty()
-            ? pmText(this, QStringLiteral("plugin_manager.market.empty"), QStringLiteral("暂无可用插件"))
-            : pmText(this, QStringLiteral("plugin_manager.market.no_match"), QStringLiteral("未找到匹配的插件"));
-    showList(Shown::empty, core::widgets::EmptyState::search(title, std::nullopt, this));
+    showList(Shown::empty, marketEmptyView(this, !searchText_.isEmpty()));
     return;
   }
-  auto* scroll = pmScrollArea(this);
-  auto* holder = new QWidget(scroll);
-  auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 16);
-  column->setSpacing(12);
-  for (const auto& plugin : filtered) {
-    auto* card = new MarketPluginCard(
-        plugin, [this, plugin] { PluginMarketFlows::install(this, plugin); },
-        [this, plugin] { PluginMarketFlows::uninstall(this, plugin); },
-        [this, plugin] { PluginMarketFlows::update(this, plugin); }, [this, plugin] { openPlugin(plugin); }, holder);
-    if (official) {
-      card->setObjectName(core::debug::MCPDebugKeys::pluginMarketV1OfficialCard(plugin.info.pluginId));
-    }
-    column->addWidget(card);
-  }
-  column->addStretch(1);
-  scroll->setWidget(holder);
-  showList(Shown::list, scroll);
+  showList(Shown::list, marketCardList(this, filtered, [this](const MarketPlugin& plugin) { openPlugin(plugin); }, official));
 }
 
 }  // namespace features::plugin_manager

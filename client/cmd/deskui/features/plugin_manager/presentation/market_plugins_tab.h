@@ -10,10 +10,12 @@
 
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace features::plugin_manager {
@@ -77,6 +79,24 @@ class MarketPluginsTab final : public core::state::ConsumerWidget {
   QList<MarketPlugin> shownPlugins_;
   QString shownSearch_;
 };
+
+// The market screens' top-bar buttons (GPU audit, refresh of scopeWord) named in the table's language now.
+void nameMarketBarButtons(QWidget* root, const QString& scopeWord);
+
+// A market list's failure: the error mark, the text (wrapped and centred when wide) and a retry
+// button that takes the focus once shown.
+struct MarketFailureView {
+  QWidget* box = nullptr;
+  QPushButton* retry = nullptr;
+};
+[[nodiscard]] MarketFailureView marketFailureView(QWidget* context, const QString& text, bool wide);
+
+// The empty market list, worded for a search that found nothing when searching.
+[[nodiscard]] QWidget* marketEmptyView(QWidget* context, bool searching);
+
+// The scrolled column of market cards with their flows; open runs when a card is tapped.
+[[nodiscard]] QWidget* marketCardList(QWidget* context, const QList<MarketPlugin>& plugins,
+                                      const std::function<void(const MarketPlugin&)>& open, bool officialNames);
 
 // The market's failure text of a tab view.
 [[nodiscard]] QString marketFailureText(const QWidget* context, MarketPluginView view, const std::exception_ptr& failure);

@@ -74,11 +74,7 @@ void ModelLifecycleCard::render() {
     column_->addStretch(1);
     return;
   }
-  auto* scroll = pmScrollArea(this);
-  auto* holder = new QWidget(scroll);
-  auto* list = new QVBoxLayout(holder);
-  list->setContentsMargins(0, 4, 4, 4);
-  list->setSpacing(10);
+  const auto [scroll, holder, list] = pmScrolledColumn(this, QMargins(0, 4, 4, 4), 10);
   for (const auto& snapshot : models_) {
     list->addWidget(modelCard(snapshot));
   }

@@ -29,6 +29,8 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include <type_traits>
+
 namespace features::plugin_manager {
 
 using core::theme::TextRole;
@@ -346,230 +348,314 @@ void DownloadProgressWidget::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
-SpaCyModelListTile::SpaCyModelListTile(AnalysisModel model, ModelFilePicker picker, QWidget* parent)
-    : ConsumerWidget(parent), model_(std::move(model)), picker_(std::move(picker)) {
-  setObjectName(QStringLiteral("analysis_model_tile_") + model_.modelId);
-  column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(12, 10, 12, 10);
+using ProgressFamily = std::remove_cvref_t<decltype(analysisModelDownloadProgressProvider)>;
+using OverrideFamily = std::remove_cvref_t<decltype(analysisModelInstalledOverrideProvider)>;
+
+// What a tile shows and does for its kind of model.
+struct ModelListTile::Kind {
+  struct Leading {
+    QString icon;
+    ColorFn color;
+  };
+  // The per-kind parts of the menu's entries.
+  struct Entries {
+    QString name;
+    QString importName;
+    QString language;
+    AnalysisModelType type = AnalysisModelType::spacy;
+    QString deleteMessage;
+    QString deleteKey;
+    QString customHint;
+    QStringList extensions;
+    QString importTitle;
+    QString importHint;
+    std::function<void(AnalysisModelOperationNotifier&)> activate;
+    std::function<void(AnalysisModelOperationNotifier&)> remove;
+    std::function<void(AnalysisModelOperationNotifier&)> download;
+    std::function<void(QWidget* tile, const QString& url)> customDownload;
+  };
+  using ProgressSlot = std::function<QWidget*()>;
+
+  QString name;
+  QMargins margins;
+  // Where the download progress sits: below the whole row, else at the end of the texts.
+  bool progressBelow = false;
+  const ProgressFamily* progress = nullptr;
+  const OverrideFamily* installedOverride = nullptr;
+  QString id;
+  bool active = false;
+  std::function<bool(std::optional<bool>)> shownInstalled;
+  std::function<Leading(bool installed)> leading;
+  std::function<QLayout*(QWidget* tile, bool installed, const ColorFn& color, const ProgressSlot& progress)> texts;
+  std::function<Entries(QWidget* tile)> entries;
+};
+
+namespace {
+
+using Leading = ModelListTile::Kind::Leading;
+using Entries = ModelListTile::Kind::Entries;
+using ProgressSlot = ModelListTile::Kind::ProgressSlot;
+
+ModelListTile::Kind frameOf(const AnalysisModel& model) {
+  return {.name = QStringLiteral("analysis_model_tile_") + model.modelId, .margins = QMargins(12, 10, 12, 10),
+          .progress = &analysisModelDownloadProgressProvider,
+          .installedOverride = &analysisModelInstalledOverrideProvider};
 }
 
-QStringList SpaCyModelListTile::menuEntries() const {
-  return entriesFor(progress_ && progress_->isRunning(), installed_, model_.isActive);
+ModelListTile::Kind frameOf(const FastTextModel& model) {
+  return {.name = QStringLiteral("fasttext_model_tile_") + model.modelId, .margins = QMargins(14, 12, 14, 12),
+          .progressBelow = true, .progress = &fastTextModelDownloadProgressProvider,
+          .installedOverride = &fastTextModelInstalledOverrideProvider};
 }
 
-void SpaCyModelListTile::runEntry(const QString& value) {
-  auto* ops = operations(this);
-  if (ops == nullptr) {
-    return;
-  }
-  const auto model = model_;
-  if (value == QLatin1String("activate")) {
-    (void)ops->setActiveModel(model.modelId, model.language);
-  } else if (value == QLatin1String("delete")) {
-    confirmModelDeletion(this,
-                         pmText(this, QStringLiteral("plugin_manager.analysis.delete_message_spacy"),
-                                QStringLiteral("确定要删除模型 \"{name}\" 吗？删除后需要重新下载。"),
-                                {{QStringLiteral("name"), model.name}}),
-                         QStringLiteral("analysis_model_delete_confirm"),
-                         [model](AnalysisModelOperationNotifier& o) { (void)o.deleteModel(model.modelId); });
-  } else if (value == QLatin1String("download")) {
-    (void)ops->downloadModel(model.modelId);
-  } else if (value == QLatin1String("custom_download")) {
-    QPointer<SpaCyModelListTile> self(this);
-    showCustomDownloadDialog(this, model.name,
-                             pmText(this, QStringLiteral("plugin_manager.analysis.custom_url_hint_spacy"),
-                                    QStringLiteral("指向 .whl 或 .tar.gz 文件的直接下载链接")),
-                             [self, model](const QString& url) {
-                               if (auto* o = self ? operations(self) : nullptr) {
-                                 (void)o->downloadModel(model.modelId, url);
-                               }
-                             });
-  } else if (value == QLatin1String("import") && picker_) {
-    const auto path = picker_(this, {QStringLiteral("whl"), QStringLiteral("tar.gz"), QStringLiteral("zip")});
-    if (!path) {
-      return;
-    }
-    QPointer<SpaCyModelListTile> self(this);
-    showImportDialog(
-        this, pmText(this, QStringLiteral("plugin_manager.analysis.import_title"), QStringLiteral("导入模型")), *path,
-        model.effectiveDisplayName(), model.language,
-        pmText(this, QStringLiteral("plugin_manager.analysis.import_hint_spacy"),
-               QStringLiteral("提示: 请确保导入的是适用于当前平台的 SpaCy 模型安装包 (.whl 或 .tar.gz)。")),
-        [self, model, path](bool setActive) {
-          if (auto* o = self ? operations(self) : nullptr) {
-            (void)o->importModel(*path, model.language, model.modelId, AnalysisModelType::spacy, setActive);
-          }
-        });
-  }
+bool shownInstalledOf(const AnalysisModel& model, std::optional<bool> override) {
+  return analysisModelShownInstalled(model, override);
 }
 
-void SpaCyModelListTile::updateView() {
-  const auto progress = watch(analysisModelDownloadProgressProvider(model_.modelId));
-  const auto override = watch(analysisModelInstalledOverrideProvider(model_.modelId));
-  const bool installed = analysisModelShownInstalled(model_, override);
-  if (built_ && installed == installed_ && progress == progress_) {
-    return;
-  }
-  built_ = true;
-  installed_ = installed;
-  progress_ = progress;
-  clearLayout(column_);
-  ColorFn color;
-  QString icon;
+bool shownInstalledOf(const FastTextModel& model, std::optional<bool> override) {
+  return fastTextModelShownInstalled(model, override);
+}
+
+Entries entriesOf(QWidget* tile, const AnalysisModel& model) {
+  return {
+      .name = model.name,
+      .importName = model.effectiveDisplayName(),
+      .language = model.language,
+      .type = AnalysisModelType::spacy,
+      .deleteMessage = pmText(tile, QStringLiteral("plugin_manager.analysis.delete_message_spacy"),
+                              QStringLiteral("确定要删除模型 \"{name}\" 吗？删除后需要重新下载。"),
+                              {{QStringLiteral("name"), model.name}}),
+      .deleteKey = QStringLiteral("analysis_model_delete_confirm"),
+      .customHint = pmText(tile, QStringLiteral("plugin_manager.analysis.custom_url_hint_spacy"),
+                           QStringLiteral("指向 .whl 或 .tar.gz 文件的直接下载链接")),
+      .extensions = {QStringLiteral("whl"), QStringLiteral("tar.gz"), QStringLiteral("zip")},
+      .importTitle = pmText(tile, QStringLiteral("plugin_manager.analysis.import_title"), QStringLiteral("导入模型")),
+      .importHint = pmText(tile, QStringLiteral("plugin_manager.analysis.import_hint_spacy"),
+                           QStringLiteral("提示: 请确保导入的是适用于当前平台的 SpaCy 模型安装包 (.whl 或 .tar.gz)。")),
+      .activate = [model](AnalysisModelOperationNotifier& o) { (void)o.setActiveModel(model.modelId, model.language); },
+      .remove = [model](AnalysisModelOperationNotifier& o) { (void)o.deleteModel(model.modelId); },
+      .download = [model](AnalysisModelOperationNotifier& o) { (void)o.downloadModel(model.modelId); },
+      .customDownload =
+          [model](QWidget* tile, const QString& url) {
+            if (auto* o = operations(tile)) {
+              (void)o->downloadModel(model.modelId, url);
+            }
+          },
+  };
+}
+
+Leading leadingOf(const AnalysisModel& model, bool installed) {
   if (installed) {
-    color = model_.isActive ? primary() : status(StatusTone::success);
-    icon = model_.isActive ? QStringLiteral("play_circle") : QStringLiteral("check_circle");
-  } else {
-    switch (model_.status) {
-      case AnalysisModelStatus::downloading:
-        color = status(StatusTone::warning);
-        icon = QStringLiteral("downloading");
-        break;
-      case AnalysisModelStatus::downloaded:
-        color = status(StatusTone::success);
-        icon = QStringLiteral("check_circle");
-        break;
-      case AnalysisModelStatus::loaded:
-        color = status(StatusTone::info);
-        icon = QStringLiteral("memory");
-        break;
-      case AnalysisModelStatus::active:
-        color = primary();
-        icon = QStringLiteral("play_circle");
-        break;
-      case AnalysisModelStatus::error:
-        color = status(StatusTone::error);
-        icon = QStringLiteral("error");
-        break;
-      default:
-        color = status(StatusTone::neutral);
-        icon = QStringLiteral("cloud_download");
-        break;
-    }
+    return model.isActive ? Leading{QStringLiteral("play_circle"), primary()}
+                          : Leading{QStringLiteral("check_circle"), status(StatusTone::success)};
   }
-  auto* row = new QHBoxLayout;
-  row->setSpacing(12);
-  row->addWidget(leadingBox(this, icon, color), 0, Qt::AlignTop);
+  switch (model.status) {
+    case AnalysisModelStatus::downloading:
+      return {QStringLiteral("downloading"), status(StatusTone::warning)};
+    case AnalysisModelStatus::downloaded:
+      return {QStringLiteral("check_circle"), status(StatusTone::success)};
+    case AnalysisModelStatus::loaded:
+      return {QStringLiteral("memory"), status(StatusTone::info)};
+    case AnalysisModelStatus::active:
+      return {QStringLiteral("play_circle"), primary()};
+    case AnalysisModelStatus::error:
+      return {QStringLiteral("error"), status(StatusTone::error)};
+    default:
+      return {QStringLiteral("cloud_download"), status(StatusTone::neutral)};
+  }
+}
+
+QLayout* textsOf(QWidget* tile, const AnalysisModel& model, bool installed, const ColorFn& color,
+                 const ProgressSlot& progress) {
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
   auto* title = new QHBoxLayout;
-  title->addWidget(pmLabel(model_.name, TextRole::titleSmall, this));
-  if (model_.isActive) {
+  title->addWidget(pmLabel(model.name, TextRole::titleSmall, tile));
+  if (model.isActive) {
     title->addWidget(
-        new PluginChip(pmText(this, QStringLiteral("plugin_manager.analysis.current"), QStringLiteral("当前使用")),
-                       primaryContainerChipPalette(), this));
-  } else if (model_.isDefault) {
+        new PluginChip(pmText(tile, QStringLiteral("plugin_manager.analysis.current"), QStringLiteral("当前使用")),
+                       primaryContainerChipPalette(), tile));
+  } else if (model.isDefault) {
     title->addWidget(
-        new PluginChip(pmText(this, QStringLiteral("plugin_manager.analysis.default"), QStringLiteral("Default")),
-                       statusChipPalette(StatusTone::neutral), this));
+        new PluginChip(pmText(tile, QStringLiteral("plugin_manager.analysis.default"), QStringLiteral("Default")),
+                       statusChipPalette(StatusTone::neutral), tile));
   }
   title->addStretch(1);
   texts->addLayout(title);
-  if (!model_.description.isEmpty()) {
-    texts->addWidget(pmLabel(model_.description, TextRole::bodySmall, this, "secondary", true));
+  if (!model.description.isEmpty()) {
+    texts->addWidget(pmLabel(model.description, TextRole::bodySmall, tile, "secondary", true));
   }
-  auto* facts = new QWidget(this);
+  auto* facts = new QWidget(tile);
   auto* wrap = new core::widgets::WrapLayout(facts, 8, 6);
-  wrap->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.analysis.version"),
-                                 QStringLiteral("版本: {version}"), {{QStringLiteral("version"), model_.version}}),
+  wrap->addWidget(pmLabel(pmText(tile, QStringLiteral("plugin_manager.analysis.version"),
+                                 QStringLiteral("版本: {version}"), {{QStringLiteral("version"), model.version}}),
                           TextRole::bodySmall, facts, "secondary"));
-  wrap->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.analysis.size"), QStringLiteral("大小: {size}"),
-                                 {{QStringLiteral("size"), model_.formattedSize()}}),
+  wrap->addWidget(pmLabel(pmText(tile, QStringLiteral("plugin_manager.analysis.size"), QStringLiteral("大小: {size}"),
+                                 {{QStringLiteral("size"), model.formattedSize()}}),
                           TextRole::bodySmall, facts, "secondary"));
   const QString badge =
-      installed ? (model_.isActive
-                       ? pmText(this, QStringLiteral("plugin_manager.analysis.in_use"), QStringLiteral("使用中"))
-                       : pmText(this, QStringLiteral("plugin_manager.analysis.downloaded"), QStringLiteral("已下载")))
-                : pmText(this, QStringLiteral("plugin_manager.analysis.not_downloaded"), QStringLiteral("未下载"));
+      installed ? (model.isActive
+                       ? pmText(tile, QStringLiteral("plugin_manager.analysis.in_use"), QStringLiteral("使用中"))
+                       : pmText(tile, QStringLiteral("plugin_manager.analysis.downloaded"), QStringLiteral("已下载")))
+                : pmText(tile, QStringLiteral("plugin_manager.analysis.not_downloaded"), QStringLiteral("未下载"));
   wrap->addWidget(new PluginChip(
-      badge, [color](const QWidget* w) { return PluginChip::Colors{color(w), withAlpha(color(w), 0.10), QColor()}; },
+      badge,
+      [color](const QWidget* w) { return PluginChip::Colors{color(w), withAlpha(color(w), 0.10), QColor()}; },
       facts));
-  for (const auto& tag : model_.featureTags()) {
+  for (const auto& tag : model.featureTags()) {
     wrap->addWidget(new PluginChip(tag, statusChipPalette(StatusTone::info), facts));
   }
   texts->addWidget(facts);
-  if (progress_ && !progress_->completed) {
-    texts->addWidget(new DownloadProgressWidget(*progress_, this));
+  if (auto* block = progress()) {
+    texts->addWidget(block);
   }
-  row->addLayout(texts, 1);
-  QPointer<SpaCyModelListTile> self(this);
-  row->addWidget(trailing(this, progress_ && progress_->isRunning(), installed, model_.isActive,
-                          [self](const QString& value) {
-                            if (self) {
-                              self->runEntry(value);
-                            }
-                          }),
-                 0, Qt::AlignTop);
-  column_->addLayout(row);
+  return texts;
 }
 
-FastTextModelListTile::FastTextModelListTile(FastTextModel model, ModelFilePicker picker, QWidget* parent)
-    : ConsumerWidget(parent), model_(std::move(model)), picker_(std::move(picker)) {
-  setObjectName(QStringLiteral("fasttext_model_tile_") + model_.modelId);
+Entries entriesOf(QWidget* tile, const FastTextModel& model) {
+  return {
+      .name = model.displayName,
+      .importName = model.displayName,
+      .language = QString(),
+      .type = AnalysisModelType::languageDetector,
+      .deleteMessage = pmText(tile, QStringLiteral("plugin_manager.analysis.delete_message_fasttext"),
+                              QStringLiteral("确定要删除模型 \"{name}\" 吗？"),
+                              {{QStringLiteral("name"), model.displayName}}),
+      .deleteKey = QStringLiteral("fasttext_model_delete_confirm"),
+      .customHint = pmText(tile, QStringLiteral("plugin_manager.analysis.custom_url_hint_fasttext"),
+                           QStringLiteral("指向 .bin 或 .ftz 等 FastText 模型文件的直接下载链接")),
+      .extensions = {QStringLiteral("bin"), QStringLiteral("ftz"), QStringLiteral("gz")},
+      .importTitle = pmText(tile, QStringLiteral("plugin_manager.analysis.import_title_fasttext"),
+                            QStringLiteral("导入 FastText 模型")),
+      .importHint = pmText(tile, QStringLiteral("plugin_manager.analysis.import_hint_fasttext"),
+                           QStringLiteral("提示: 请确保导入的是 FastText 语言检测模型 (.bin 或 .ftz 格式)。")),
+      .activate = [model](AnalysisModelOperationNotifier& o) { (void)o.setActiveFastTextModel(model.modelId); },
+      .remove = [model](AnalysisModelOperationNotifier& o) { (void)o.deleteFastTextModel(model.modelId); },
+      .download = [model](AnalysisModelOperationNotifier& o) { (void)o.downloadFastTextModel(model.modelId); },
+      // The node agent takes no custom address for these yet: the tile says so instead.
+      .customDownload =
+          [](QWidget* tile, const QString&) {
+            if (auto* container = core::state::findScope(tile)) {
+              container->read(core::feedback::appFeedbackProvider.notifier())
+                  .info(pmText(
+                      tile, QStringLiteral("plugin_manager.analysis.custom_url_unsupported_fasttext"),
+                      QStringLiteral("当前版本暂不支持自定义 URL 下载 FastText 模型，请使用\"从本地文件导入\"功能")));
+            }
+          },
+  };
+}
+
+Leading leadingOf(const FastTextModel& model, bool installed) {
+  if (installed && model.isActive) {
+    return {QStringLiteral("play_circle"), primary()};
+  }
+  return installed ? Leading{QStringLiteral("check_circle"), status(StatusTone::success)}
+                   : Leading{QStringLiteral("cloud_download"), status(StatusTone::neutral)};
+}
+
+QLayout* textsOf(QWidget* tile, const FastTextModel& model, bool installed, const ColorFn&, const ProgressSlot&) {
+  auto* texts = new QVBoxLayout;
+  auto* first = new QHBoxLayout;
+  auto* name = pmLabel(model.displayName, TextRole::titleSmall, tile);
+  QFont bold = name->font();
+  bold.setBold(true);
+  name->setFont(bold);
+  first->addWidget(name);
+  if (model.isActive) {
+    first->addWidget(
+        new PluginChip(pmText(tile, QStringLiteral("plugin_manager.analysis.current"), QStringLiteral("当前使用")),
+                       primaryContainerChipPalette(), tile));
+  } else if (model.isDefault) {
+    first->addWidget(
+        new PluginChip(pmText(tile, QStringLiteral("plugin_manager.analysis.recommended"), QStringLiteral("推荐")),
+                       primaryContainerChipPalette(), tile));
+  }
+  first->addWidget(new PluginChip(
+      installed ? pmText(tile, QStringLiteral("plugin_manager.analysis.downloaded"), QStringLiteral("已下载"))
+                : pmText(tile, QStringLiteral("plugin_manager.analysis.not_downloaded"), QStringLiteral("未下载")),
+      statusChipPalette(installed ? StatusTone::success : StatusTone::neutral), tile));
+  first->addStretch(1);
+  texts->addLayout(first);
+  texts->addWidget(pmLabel(model.description, TextRole::bodySmall, tile, "secondary", true));
+  texts->addWidget(pmLabel(
+      pmText(tile, QStringLiteral("plugin_manager.analysis.size_languages"),
+             QStringLiteral("大小: {size} · 支持 {count} 种语言"),
+             {{QStringLiteral("size"), model.formattedSize()}, {QStringLiteral("count"), model.languagesCount}}),
+      TextRole::bodySmall, tile, "muted"));
+  return texts;
+}
+
+template <class Model>
+ModelListTile::Kind kindOf(Model model) {
+  auto kind = frameOf(model);
+  kind.id = model.modelId;
+  kind.active = model.isActive;
+  kind.shownInstalled = [model](std::optional<bool> override) { return shownInstalledOf(model, override); };
+  kind.leading = [model](bool installed) { return leadingOf(model, installed); };
+  kind.texts = [model](QWidget* tile, bool installed, const ColorFn& color, const ProgressSlot& progress) {
+    return textsOf(tile, model, installed, color, progress);
+  };
+  kind.entries = [model](QWidget* tile) { return entriesOf(tile, model); };
+  return kind;
+}
+
+}  // namespace
+
+ModelListTile::ModelListTile(Kind kind, ModelFilePicker picker, QWidget* parent)
+    : ConsumerWidget(parent), kind_(std::make_unique<Kind>(std::move(kind))), picker_(std::move(picker)) {
+  setObjectName(kind_->name);
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(14, 12, 14, 12);
+  column_->setContentsMargins(kind_->margins);
 }
 
-QStringList FastTextModelListTile::menuEntries() const {
-  return entriesFor(progress_ && progress_->isRunning(), installed_, model_.isActive);
+ModelListTile::~ModelListTile() = default;
+
+QStringList ModelListTile::menuEntries() const {
+  return entriesFor(progress_ && progress_->isRunning(), installed_, kind_->active);
 }
 
-void FastTextModelListTile::runEntry(const QString& value) {
+void ModelListTile::runEntry(const QString& value) {
   auto* ops = operations(this);
   if (ops == nullptr) {
     return;
   }
-  const auto model = model_;
+  const auto e = kind_->entries(this);
   if (value == QLatin1String("activate")) {
-    (void)ops->setActiveFastTextModel(model.modelId);
+    e.activate(*ops);
   } else if (value == QLatin1String("delete")) {
-    confirmModelDeletion(
-        this,
-        pmText(this, QStringLiteral("plugin_manager.analysis.delete_message_fasttext"),
-               QStringLiteral("确定要删除模型 \"{name}\" 吗？"), {{QStringLiteral("name"), model.displayName}}),
-        QStringLiteral("fasttext_model_delete_confirm"),
-        [model](AnalysisModelOperationNotifier& o) { (void)o.deleteFastTextModel(model.modelId); });
+    confirmModelDeletion(this, e.deleteMessage, e.deleteKey, e.remove);
   } else if (value == QLatin1String("download")) {
-    (void)ops->downloadFastTextModel(model.modelId);
+    e.download(*ops);
   } else if (value == QLatin1String("custom_download")) {
-    QPointer<FastTextModelListTile> self(this);
-    showCustomDownloadDialog(
-        this, model.displayName,
-        pmText(this, QStringLiteral("plugin_manager.analysis.custom_url_hint_fasttext"),
-               QStringLiteral("指向 .bin 或 .ftz 等 FastText 模型文件的直接下载链接")),
-        [self](const QString&) {
-          if (auto* container = self ? core::state::findScope(self) : nullptr) {
-            container->read(core::feedback::appFeedbackProvider.notifier())
-                .info(pmText(
-                    self, QStringLiteral("plugin_manager.analysis.custom_url_unsupported_fasttext"),
-                    QStringLiteral("当前版本暂不支持自定义 URL 下载 FastText 模型，请使用\"从本地文件导入\"功能")));
-          }
-        });
+    QPointer<ModelListTile> self(this);
+    showCustomDownloadDialog(this, e.name, e.customHint, [self, start = e.customDownload](const QString& url) {
+      if (self) {
+        start(self, url);
+      }
+    });
   } else if (value == QLatin1String("import") && picker_) {
-    const auto path = picker_(this, {QStringLiteral("bin"), QStringLiteral("ftz"), QStringLiteral("gz")});
+    const auto path = picker_(this, e.extensions);
     if (!path) {
       return;
     }
-    QPointer<FastTextModelListTile> self(this);
-    showImportDialog(this,
-                     pmText(this, QStringLiteral("plugin_manager.analysis.import_title_fasttext"),
-                            QStringLiteral("导入 FastText 模型")),
-                     *path, model.displayName, QString(),
-                     pmText(this, QStringLiteral("plugin_manager.analysis.import_hint_fasttext"),
-                            QStringLiteral("提示: 请确保导入的是 FastText 语言检测模型 (.bin 或 .ftz 格式)。")),
-                     [self, model, path](bool setActive) {
+    QPointer<ModelListTile> self(this);
+    showImportDialog(this, e.importTitle, *path, e.importName, e.language, e.importHint,
+                     [self, id = kind_->id, language = e.language, type = e.type, path](bool setActive) {
                        if (auto* o = self ? operations(self) : nullptr) {
-                         (void)o->importModel(*path, QString(), model.modelId, AnalysisModelType::languageDetector,
-                                              setActive);
+                         (void)o->importModel(*path, language, id, type, setActive);
                        }
                      });
   }
 }
 
-void FastTextModelListTile::updateView() {
-  const auto progress = watch(fastTextModelDownloadProgressProvider(model_.modelId));
-  const auto override = watch(fastTextModelInstalledOverrideProvider(model_.modelId));
-  const bool installed = fastTextModelShownInstalled(model_, override);
+QWidget* ModelListTile::progressBlock() {
+  return progress_ && !progress_->completed ? new DownloadProgressWidget(*progress_, this) : nullptr;
+}
+
+void ModelListTile::updateView() {
+  const auto progress = watch((*kind_->progress)(kind_->id));
+  const auto override = watch((*kind_->installedOverride)(kind_->id));
+  const bool installed = kind_->shownInstalled(override);
   if (built_ && installed == installed_ && progress == progress_) {
     return;
   }
@@ -577,46 +663,13 @@ void FastTextModelListTile::updateView() {
   installed_ = installed;
   progress_ = progress;
   clearLayout(column_);
-  const ColorFn color = installed && model_.isActive ? primary()
-                        : installed                  ? status(StatusTone::success)
-                                                     : status(StatusTone::neutral);
-  const QString icon = installed && model_.isActive ? QStringLiteral("play_circle")
-                       : installed                  ? QStringLiteral("check_circle")
-                                                    : QStringLiteral("cloud_download");
+  const auto look = kind_->leading(installed_);
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
-  row->addWidget(leadingBox(this, icon, color), 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  auto* first = new QHBoxLayout;
-  auto* name = pmLabel(model_.displayName, TextRole::titleSmall, this);
-  QFont bold = name->font();
-  bold.setBold(true);
-  name->setFont(bold);
-  first->addWidget(name);
-  if (model_.isActive) {
-    first->addWidget(
-        new PluginChip(pmText(this, QStringLiteral("plugin_manager.analysis.current"), QStringLiteral("当前使用")),
-                       primaryContainerChipPalette(), this));
-  } else if (model_.isDefault) {
-    first->addWidget(
-        new PluginChip(pmText(this, QStringLiteral("plugin_manager.analysis.recommended"), QStringLiteral("推荐")),
-                       primaryContainerChipPalette(), this));
-  }
-  first->addWidget(new PluginChip(
-      installed ? pmText(this, QStringLiteral("plugin_manager.analysis.downloaded"), QStringLiteral("已下载"))
-                : pmText(this, QStringLiteral("plugin_manager.analysis.not_downloaded"), QStringLiteral("未下载")),
-      statusChipPalette(installed ? StatusTone::success : StatusTone::neutral), this));
-  first->addStretch(1);
-  texts->addLayout(first);
-  texts->addWidget(pmLabel(model_.description, TextRole::bodySmall, this, "secondary", true));
-  texts->addWidget(pmLabel(
-      pmText(this, QStringLiteral("plugin_manager.analysis.size_languages"),
-             QStringLiteral("大小: {size} · 支持 {count} 种语言"),
-             {{QStringLiteral("size"), model_.formattedSize()}, {QStringLiteral("count"), model_.languagesCount}}),
-      TextRole::bodySmall, this, "muted"));
-  row->addLayout(texts, 1);
-  QPointer<FastTextModelListTile> self(this);
-  row->addWidget(trailing(this, progress_ && progress_->isRunning(), installed, model_.isActive,
+  row->addWidget(leadingBox(this, look.icon, look.color), 0, Qt::AlignTop);
+  row->addLayout(kind_->texts(this, installed_, look.color, [this] { return progressBlock(); }), 1);
+  QPointer<ModelListTile> self(this);
+  row->addWidget(trailing(this, progress_ && progress_->isRunning(), installed_, kind_->active,
                           [self](const QString& value) {
                             if (self) {
                               self->runEntry(value);
@@ -624,28 +677,20 @@ void FastTextModelListTile::updateView() {
                           }),
                  0, Qt::AlignTop);
   column_->addLayout(row);
-  if (progress_ && !progress_->completed) {
-    column_->addWidget(new DownloadProgressWidget(*progress_, this));
+  if (kind_->progressBelow) {
+    if (auto* block = progressBlock()) {
+      column_->addWidget(block);
+    }
   }
 }
 
-SpaCyModelListView::SpaCyModelListView(ModelFilePicker picker, QWidget* parent)
-    : ConsumerWidget(parent), picker_(std::move(picker)) {
-  setObjectName(QStringLiteral("spacy_model_list"));
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(16, 12, 16, 12);
-}
+SpaCyModelListTile::SpaCyModelListTile(AnalysisModel model, ModelFilePicker picker, QWidget* parent)
+    : ModelListTile(kindOf(std::move(model)), std::move(picker), parent) {}
+
+FastTextModelListTile::FastTextModelListTile(FastTextModel model, ModelFilePicker picker, QWidget* parent)
+    : ModelListTile(kindOf(std::move(model)), std::move(picker), parent) {}
 
 namespace {
-
-void replaceContent(QVBoxLayout* layout, QWidget*& current, QWidget* next) {
-  if (current != nullptr) {
-    current->hide();
-    current->deleteLater();
-  }
-  current = next;
-  layout->addWidget(next);
-}
 
 QWidget* statFigure(QWidget* parent, const QString& icon, const QString& value, const QString& label, ColorFn color) {
   auto* box = new QWidget(parent);
@@ -662,61 +707,107 @@ QWidget* statFigure(QWidget* parent, const QString& icon, const QString& value, 
   return box;
 }
 
+// The scrolled content of a model list and the column its parts go into.
+std::pair<QWidget*, QVBoxLayout*> listHolder(QWidget* parent) {
+  auto* holder = new QWidget(parent);
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 4, 0);
+  column->setSpacing(12);
+  return {holder, column};
+}
+
+RoundedBox* modelCard(QWidget* parent) {
+  return new RoundedBox(
+      [](const QWidget* w) {
+        const auto& sc = ThemeContextX::scheme(w);
+        return BoxColors{toQColor(sc.surfaceContainerLow), toQColor(sc.outlineVariant)};
+      },
+      12, parent);
+}
+
 }  // namespace
+
+ModelListView::ModelListView(const QString& name, ModelFilePicker picker, QWidget* parent)
+    : ConsumerWidget(parent), picker_(std::move(picker)) {
+  setObjectName(name);
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(16, 12, 16, 12);
+}
+
+void ModelListView::showContent(QWidget* next) {
+  replaceShown(layout_, content_, next);
+}
+
+bool ModelListView::showPending(AsyncKind kind, const std::function<void()>& retry) {
+  if (kind == AsyncKind::loading) {
+    if (shownKind_ != 2) {
+      shownKind_ = 2;
+      showContent(
+          core::widgets::buildShimmerSkeleton([] { return new core::widgets::ShimmerListTile(40, 160, 240); }, 4));
+    }
+    return true;
+  }
+  if (kind == AsyncKind::error) {
+    if (shownKind_ != 1) {
+      shownKind_ = 1;
+      auto* again = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "filled", this,
+                             QStringLiteral("refresh"));
+      connect(again, &QPushButton::clicked, this, retry);
+      showContent(centredMessage(this, QStringLiteral("error_outline"), status(StatusTone::error),
+                                 pmText(this, QStringLiteral("plugin_manager.analysis.load_failed"),
+                                        QStringLiteral("Load failed")),
+                                 again));
+    }
+    return true;
+  }
+  return false;
+}
+
+template <class Value, class Models>
+std::optional<Models> ModelListView::newModels(const Value& value, std::optional<Models>& shown,
+                                               const std::function<void()>& retry) {
+  const auto kind = asyncKindOf(value);
+  if (showPending(kind, retry)) {
+    if (kind == AsyncKind::error) {
+      shown.reset();
+    }
+    return std::nullopt;
+  }
+  auto models = value.requireValue();
+  if (shownKind_ == 0 && shown == models) {
+    return std::nullopt;
+  }
+  shownKind_ = 0;
+  shown = models;
+  return models;
+}
+
+SpaCyModelListView::SpaCyModelListView(ModelFilePicker picker, QWidget* parent)
+    : ModelListView(QStringLiteral("spacy_model_list"), std::move(picker), parent) {}
 
 void SpaCyModelListView::updateView() {
   const auto value = watch(analysisModelsProvider(std::nullopt));
-  const auto kind = asyncKindOf(value);
   auto* container = scope();
   const auto refresh = [container] {
     if (container != nullptr) {
       container->invalidateFamily(analysisModelsProvider.id());
     }
   };
-  if (kind == AsyncKind::loading) {
-    if (shownKind_ != 2) {
-      shownKind_ = 2;
-      replaceContent(layout_, content_,
-                     core::widgets::buildShimmerSkeleton([] { return new core::widgets::ShimmerListTile(40, 160, 240); }, 4));
-    }
+  const auto fresh = newModels(value, shownModels_, refresh);
+  if (!fresh) {
     return;
   }
-  if (kind == AsyncKind::error) {
-    if (shownKind_ != 1) {
-      shownKind_ = 1;
-      shownModels_.reset();
-      auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "filled", this,
-                             QStringLiteral("refresh"));
-      connect(retry, &QPushButton::clicked, this, refresh);
-      replaceContent(layout_, content_,
-                     centredMessage(this, QStringLiteral("error_outline"), status(StatusTone::error),
-                                    pmText(this, QStringLiteral("plugin_manager.analysis.load_failed"),
-                                           QStringLiteral("Load failed")),
-                                    retry));
-    }
-    return;
-  }
-  const auto models = value.requireValue();
-  if (shownKind_ == 0 && shownModels_ == models) {
-    return;
-  }
-  shownKind_ = 0;
-  shownModels_ = models;
+  const auto& models = *fresh;
   if (models.isEmpty()) {
     auto* again = pmButton(pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")), "text", this,
                            QStringLiteral("refresh"));
     connect(again, &QPushButton::clicked, this, refresh);
-    replaceContent(
-        layout_, content_,
-        centredMessage(
-            this, QStringLiteral("folder_off"), status(StatusTone::neutral),
-            pmText(this, QStringLiteral("plugin_manager.analysis.no_models"), QStringLiteral("暂无可用模型")), again));
+    showContent(centredMessage(
+        this, QStringLiteral("folder_off"), status(StatusTone::neutral),
+        pmText(this, QStringLiteral("plugin_manager.analysis.no_models"), QStringLiteral("暂无可用模型")), again));
     return;
   }
-  auto* holder = new QWidget(this);
-  auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 4, 0);
-  column->setSpacing(12);
+  const auto [holder, column] = listHolder(this);
   auto* top = new QHBoxLayout;
   auto* stats = new RoundedBox(
       [](const QWidget* w) { return BoxColors{withAlpha(toQColor(ThemeContextX::scheme(w).primaryContainer), 0.5), {}}; },
@@ -747,12 +838,7 @@ void SpaCyModelListView::updateView() {
   top->addWidget(again, 0, Qt::AlignVCenter);
   column->addLayout(top);
   for (const auto& group : groupAnalysisModels(models)) {
-    auto* card = new RoundedBox(
-        [](const QWidget* w) {
-          const auto& sc = ThemeContextX::scheme(w);
-          return BoxColors{toQColor(sc.surfaceContainerLow), toQColor(sc.outlineVariant)};
-        },
-        12, holder);
+    auto* card = modelCard(holder);
     auto* inner = new QVBoxLayout(card);
     inner->setContentsMargins(8, 10, 8, 8);
     auto* head = new QHBoxLayout;
@@ -789,57 +875,24 @@ void SpaCyModelListView::updateView() {
     column->addWidget(card);
   }
   column->addStretch(1);
-  replaceContent(layout_, content_, scrolled(this, holder));
+  showContent(scrolled(this, holder));
 }
 
 FastTextModelListView::FastTextModelListView(ModelFilePicker picker, QWidget* parent)
-    : ConsumerWidget(parent), picker_(std::move(picker)) {
-  setObjectName(QStringLiteral("fasttext_model_list"));
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(16, 12, 16, 12);
-}
+    : ModelListView(QStringLiteral("fasttext_model_list"), std::move(picker), parent) {}
 
 void FastTextModelListView::updateView() {
-  const auto value = watch(fastTextModelsProvider);
-  const auto kind = asyncKindOf(value);
-  if (kind == AsyncKind::loading) {
-    if (shownKind_ != 2) {
-      shownKind_ = 2;
-      replaceContent(layout_, content_,
-                     core::widgets::buildShimmerSkeleton([] { return new core::widgets::ShimmerListTile(40, 160, 240); }, 4));
+  auto* container = scope();
+  const auto fresh = newModels(watch(fastTextModelsProvider), shownModels_, [container] {
+    if (container != nullptr) {
+      container->invalidate(fastTextModelsProvider);
     }
+  });
+  if (!fresh) {
     return;
   }
-  if (kind == AsyncKind::error) {
-    if (shownKind_ != 1) {
-      shownKind_ = 1;
-      shownModels_.reset();
-      auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "filled", this,
-                             QStringLiteral("refresh"));
-      auto* container = scope();
-      connect(retry, &QPushButton::clicked, this, [container] {
-        if (container != nullptr) {
-          container->invalidate(fastTextModelsProvider);
-        }
-      });
-      replaceContent(layout_, content_,
-                     centredMessage(this, QStringLiteral("error_outline"), status(StatusTone::error),
-                                    pmText(this, QStringLiteral("plugin_manager.analysis.load_failed"),
-                                           QStringLiteral("Load failed")),
-                                    retry));
-    }
-    return;
-  }
-  const auto models = value.requireValue();
-  if (shownKind_ == 0 && shownModels_ == models) {
-    return;
-  }
-  shownKind_ = 0;
-  shownModels_ = models;
-  auto* holder = new QWidget(this);
-  auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 4, 0);
-  column->setSpacing(12);
+  const auto& models = *fresh;
+  const auto [holder, column] = listHolder(this);
   auto* info = new RoundedBox(
       [](const QWidget* w) {
         const auto& v = ThemeContextX::statusVisual(w);
@@ -857,19 +910,14 @@ void FastTextModelListView::updateView() {
   infoRow->addWidget(infoText, 1);
   column->addWidget(info);
   for (const auto& m : models) {
-    auto* card = new RoundedBox(
-        [](const QWidget* w) {
-          const auto& sc = ThemeContextX::scheme(w);
-          return BoxColors{toQColor(sc.surfaceContainerLow), toQColor(sc.outlineVariant)};
-        },
-        12, holder);
+    auto* card = modelCard(holder);
     auto* inner = new QVBoxLayout(card);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->addWidget(new FastTextModelListTile(m, picker_, card));
     column->addWidget(card);
   }
   column->addStretch(1);
-  replaceContent(layout_, content_, scrolled(this, holder));
+  showContent(scrolled(this, holder));
 }
 
 ModelManagementTab::ModelManagementTab(InstalledPlugin plugin, ModelFilePicker picker, QWidget* parent)

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QVBoxLayout;
@@ -20,6 +21,8 @@ class LazyTabView;
 }
 
 namespace features::plugin_manager {
+
+enum class AsyncKind;
 
 // Picks one local file with the given extensions; none when cancelled.
 using ModelFilePicker = std::function<std::optional<QString>(QWidget* parent, const QStringList& extensions)>;
@@ -39,22 +42,25 @@ class DownloadProgressWidget final : public QWidget {
   ModelDownloadProgress progress_;
 };
 
-// One spaCy-list model.
-class SpaCyModelListTile final : public core::state::ConsumerWidget {
-  Q_OBJECT
-
+// What every model tile shares: the state it shows, the menu it offers and the running of an
+// entry; each kind of model brings its texts, its operations and where its parts sit.
+class ModelListTile : public core::state::ConsumerWidget {
  public:
-  explicit SpaCyModelListTile(AnalysisModel model, ModelFilePicker picker, QWidget* parent = nullptr);
+  struct Kind;
+  ~ModelListTile() override;
   [[nodiscard]] bool shownInstalled() const { return installed_; }
   // The entries the tile's menu offers now ("activate", "delete", "download", ...).
   [[nodiscard]] QStringList menuEntries() const;
   void runEntry(const QString& value);
 
  protected:
-  void updateView() override;
+  ModelListTile(Kind kind, ModelFilePicker picker, QWidget* parent);
+  void updateView() final;
 
  private:
-  AnalysisModel model_;
+  [[nodiscard]] QWidget* progressBlock();
+
+  std::unique_ptr<Kind> kind_;
   ModelFilePicker picker_;
   bool installed_ = false;
   std::optional<ModelDownloadProgress> progress_;
@@ -62,28 +68,43 @@ class SpaCyModelListTile final : public core::state::ConsumerWidget {
   QVBoxLayout* column_ = nullptr;
 };
 
-class FastTextModelListTile final : public core::state::ConsumerWidget {
+// One spaCy-list model.
+class SpaCyModelListTile final : public ModelListTile {
+  Q_OBJECT
+
+ public:
+  explicit SpaCyModelListTile(AnalysisModel model, ModelFilePicker picker, QWidget* parent = nullptr);
+};
+
+class FastTextModelListTile final : public ModelListTile {
   Q_OBJECT
 
  public:
   explicit FastTextModelListTile(FastTextModel model, ModelFilePicker picker, QWidget* parent = nullptr);
-  [[nodiscard]] bool shownInstalled() const { return installed_; }
-  [[nodiscard]] QStringList menuEntries() const;
-  void runEntry(const QString& value);
-
- protected:
-  void updateView() override;
-
- private:
-  FastTextModel model_;
-  ModelFilePicker picker_;
-  bool installed_ = false;
-  std::optional<ModelDownloadProgress> progress_;
-  bool built_ = false;
-  QVBoxLayout* column_ = nullptr;
 };
 
-class SpaCyModelListView final : public core::state::ConsumerWidget {
+// What both model lists share: their slot, the loading and failure screens.
+class ModelListView : public core::state::ConsumerWidget {
+ protected:
+  ModelListView(const QString& name, ModelFilePicker picker, QWidget* parent);
+  // The models of value when they differ from those shown (which they then become); none while
+  // the skeleton, the failure (with retry) or the same models stay on screen.
+  template <class Value, class Models>
+  std::optional<Models> newModels(const Value& value, std::optional<Models>& shown, const std::function<void()>& retry);
+  void showContent(QWidget* next);
+
+  ModelFilePicker picker_;
+
+ private:
+  // Shows the skeleton or the failure for those kinds; true when it did.
+  bool showPending(AsyncKind kind, const std::function<void()>& retry);
+
+  int shownKind_ = -1;
+  QVBoxLayout* layout_ = nullptr;
+  QWidget* content_ = nullptr;
+};
+
+class SpaCyModelListView final : public ModelListView {
   Q_OBJECT
 
  public:
@@ -93,14 +114,10 @@ class SpaCyModelListView final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
-  ModelFilePicker picker_;
-  QVBoxLayout* layout_ = nullptr;
-  QWidget* content_ = nullptr;
-  int shownKind_ = -1;
   std::optional<QList<AnalysisModel>> shownModels_;
 };
 
-class FastTextModelListView final : public core::state::ConsumerWidget {
+class FastTextModelListView final : public ModelListView {
   Q_OBJECT
 
  public:
@@ -110,10 +127,6 @@ class FastTextModelListView final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
-  ModelFilePicker picker_;
-  QVBoxLayout* layout_ = nullptr;
-  QWidget* content_ = nullptr;
-  int shownKind_ = -1;
   std::optional<QList<FastTextModel>> shownModels_;
 };
 

@@ -198,27 +198,13 @@ PluginMarketPage::PluginMarketPage(core::router::Router* router, QWidget* parent
 void PluginMarketPage::attachedToScope() {
   relay_ = relayPluginOperationFeedback(*scope());
   title_->setText(pmText(this, QStringLiteral("plugin_manager.market.title"), QStringLiteral("插件市场")));
-  const QString audit = pmText(this, QStringLiteral("plugin_manager.gpu_audit.title"), QStringLiteral("GPU Runtime 接受记录"));
-  for (auto* button : findChildren<QToolButton*>(QStringLiteral("plugin_gpu_acceptance_audit"))) {
-    button->setToolTip(audit);
-    button->setAccessibleName(audit);
-  }
-  const QString refresh = pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新"));
-  for (auto* button : findChildren<QToolButton*>(core::debug::MCPDebugKeys::pluginMarketRefresh(QStringLiteral("standalone")))) {
-    button->setToolTip(refresh);
-    button->setAccessibleName(refresh);
-  }
+  nameMarketBarButtons(this, QStringLiteral("standalone"));
   search_->setPlaceholderText(pmText(this, QStringLiteral("plugin_manager.market.search_hint"), QStringLiteral("搜索插件...")));
 }
 
 void PluginMarketPage::showList(Shown shown, QWidget* content) {
-  if (list_ != nullptr) {
-    list_->hide();
-    list_->deleteLater();
-  }
   shown_ = shown;
-  list_ = content;
-  listSlot_->addWidget(content);
+  replaceShown(listSlot_, list_, content);
   overlay_->raise();
 }
 
@@ -247,24 +233,13 @@ void PluginMarketPage::updateView() {
     }
     loaded_.reset();
     const QString text = pmText(this, QStringLiteral("plugin_manager.market.load_failed"), QStringLiteral("加载失败"));
-    auto* box = new QWidget(this);
-    box->setAccessibleName(text);
-    auto* column = new QVBoxLayout(box);
-    column->addStretch(1);
-    column->addWidget(pmIcon(QStringLiteral("error_outline"), 64,
-                             [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, box),
-                      0, Qt::AlignHCenter);
-    column->addWidget(pmLabel(text, TextRole::titleMedium, box), 0, Qt::AlignHCenter);
-    auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "elevated", box);
-    connect(retry, &QPushButton::clicked, this, [this] {
+    const auto failure = marketFailureView(this, text, false);
+    connect(failure.retry, &QPushButton::clicked, this, [this] {
       if (auto* container = scope()) {
         container->invalidate(marketPluginsProvider);
       }
     });
-    column->addWidget(retry, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    showList(Shown::failure, box);
-    QTimer::singleShot(0, retry, [retry] { retry->setFocus(); });
+    showList(Shown::failure, failure.box);
     return;
   }
   const auto plugins = value.requireValue();
@@ -273,28 +248,12 @@ void PluginMarketPage::updateView() {
   }
   loaded_ = plugins;
   if (plugins.isEmpty()) {
-    const QString title =
-        search_->text().isEmpty()
-            ? pmText(this, QStringLiteral("plugin_manager.market.empty"), QStringLiteral("暂无可用插件"))
-            : pmText(this, QStringLiteral("plugin_manager.market.no_match"), QStringLiteral("未找到匹配的插件"));
-    showList(Shown::empty, core::widgets::EmptyState::search(title, std::nullopt, this));
+    showList(Shown::empty, marketEmptyView(this, !search_->text().isEmpty()));
     return;
   }
-  auto* scroll = pmScrollArea(this);
-  auto* holder = new QWidget(scroll);
-  auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 16);
-  column->setSpacing(12);
-  for (const auto& plugin : plugins) {
-    column->addWidget(new MarketPluginCard(
-        plugin, [this, plugin] { PluginMarketFlows::install(this, plugin); },
-        [this, plugin] { PluginMarketFlows::uninstall(this, plugin); },
-        [this, plugin] { PluginMarketFlows::update(this, plugin); },
-        [this, plugin] { showMarketPluginDetailsSheet(this, plugin); }, holder));
-  }
-  column->addStretch(1);
-  scroll->setWidget(holder);
-  showList(Shown::list, scroll);
+  showList(Shown::list, marketCardList(
+                            this, plugins, [this](const MarketPlugin& plugin) { showMarketPluginDetailsSheet(this, plugin); },
+                            false));
 }
 
 }  // namespace features::plugin_manager

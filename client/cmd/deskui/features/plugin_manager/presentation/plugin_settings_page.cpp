@@ -32,11 +32,7 @@ PluginInstanceTab::PluginInstanceTab(InstalledPlugin plugin, PluginNavigation na
   setObjectName(QStringLiteral("plugin_instance_tab"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = pmScrollArea(this);
-  auto* holder = new QWidget(scroll);
-  auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(12);
+  const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 12);
   status_ = new QVBoxLayout;
   column->addLayout(status_);
   if (hardwareMonitoringClientProviderFor(plugin_.info.workerType) != nullptr) {

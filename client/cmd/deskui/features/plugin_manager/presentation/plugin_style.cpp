@@ -429,6 +429,15 @@ QScrollArea* pmScrollArea(QWidget* parent) {
   return scroll;
 }
 
+PmScrolledColumn pmScrolledColumn(QWidget* parent, QMargins margins, int spacing) {
+  auto* scroll = pmScrollArea(parent);
+  auto* holder = new QWidget(scroll);
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(margins);
+  column->setSpacing(spacing);
+  return {scroll, holder, column};
+}
+
 FittedScroll::FittedScroll(QWidget* content, QWidget* context, int preferredMax)
     : QScrollArea(nullptr), content_(content), context_(context), preferredMax_(preferredMax) {
   setFrameShape(QFrame::NoFrame);
@@ -467,6 +476,15 @@ void excludeFromFocus(QWidget* root, bool exclude) {
       child->setProperty(kSaved, QVariant());
     }
   }
+}
+
+void replaceShown(QBoxLayout* slot, QWidget*& current, QWidget* next) {
+  if (current != nullptr) {
+    current->hide();
+    current->deleteLater();
+  }
+  current = next;
+  slot->addWidget(next);
 }
 
 void clearLayout(QBoxLayout* layout) {

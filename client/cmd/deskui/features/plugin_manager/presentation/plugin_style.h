@@ -180,6 +180,15 @@ void excludeFromFocus(QWidget* root, bool exclude);
 // A vertical scroll area without a frame, its content as wide as it is.
 [[nodiscard]] QScrollArea* pmScrollArea(QWidget* parent);
 
+// A scroll area with its content and the column laying that out; the caller makes holder the
+// area's widget once it is filled.
+struct PmScrolledColumn {
+  QScrollArea* scroll = nullptr;
+  QWidget* holder = nullptr;
+  QVBoxLayout* column = nullptr;
+};
+[[nodiscard]] PmScrolledColumn pmScrolledColumn(QWidget* parent, QMargins margins, int spacing);
+
 // A dialog's content that scrolls: as tall as the content, at most the dialog's maximum height
 // for context's window; it follows the content's layout as it changes.
 class FittedScroll final : public QScrollArea {
@@ -200,5 +209,7 @@ class FittedScroll final : public QScrollArea {
 
 // Removes every item of a layout, deleting its widgets.
 void clearLayout(QBoxLayout* layout);
+// Puts next into slot in place of current (hidden at once, deleted once its events are done).
+void replaceShown(QBoxLayout* slot, QWidget*& current, QWidget* next);
 
 }  // namespace features::plugin_manager
