@@ -5,6 +5,7 @@
 #include "features/plugin_manager/presentation/hardware_monitor_card.h"
 #include "features/plugin_manager/presentation/installed_plugins_tab.h"
 #include "features/plugin_manager/presentation/model_lifecycle_card.h"
+#include "features/plugin_manager/presentation/model_management_tab.h"
 #include "features/plugin_manager/presentation/plugin_install_dialog.h"
 #include "features/plugin_manager/presentation/plugin_manager_page.h"
 #include "features/plugin_manager/presentation/plugin_manager_providers.h"
@@ -19,8 +20,10 @@
 #include "core/services/public_failure.h"
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
+#include "features/plugin_manager/data/analysis_model_service_client.h"
 #include "features/plugin_manager/testing/plugin_test_scope.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -422,6 +425,87 @@ TEST_F(PluginViews, HardwareMonitorWatchesItsClientOnceAndShowsZerosForMissingPa
   monitor->source->addError(std::make_exception_ptr(std::runtime_error("gone")));
   EXPECT_TRUE(disconnected.metrics().has_value());  // the last figures stay
   EXPECT_EQ(monitor->opens, 1);
+}
+
+// Records what the model tiles ask of the analysis plugin; every change succeeds.
+class RecordingAnalysisModels final : public AnalysisModelGateway {
+ public:
+  QStringList calls;
+  QCoro::Task<QList<AnalysisModel>> listModels(std::optional<AnalysisModelType>) override { co_return {}; }
+  QCoro::Task<QList<FastTextModel>> listFastTextModels() override { co_return {}; }
+  core::async::Stream<AnalysisDownloadEvent> downloadModel(const QString&, const std::optional<QString>&) override {
+    return {};
+  }
+  core::async::Stream<AnalysisDownloadEvent> downloadFastTextModel(const QString&) override { return {}; }
+  QCoro::Task<QString> importModel(const QString&, const QString&, const QString&, AnalysisModelType, bool) override {
+    co_return QString();
+  }
+  QCoro::Task<QString> deleteModel(const QString& id) override { co_return record("delete " + id); }
+  QCoro::Task<QString> deleteFastTextModel(const QString& id) override { co_return record("delete fasttext " + id); }
+  QCoro::Task<QString> setActiveModel(const QString& id, const QString& language) override {
+    co_return record("activate " + id + " " + language);
+  }
+  QCoro::Task<QString> setActiveFastTextModel(const QString& id) override { co_return record("activate fasttext " + id); }
+
+ private:
+  QString record(const QString& call) {
+    calls.append(call);
+    return QStringLiteral("ok");
+  }
+};
+
+TEST(ModelTiles, DeletionIsConfirmedFirstAndEachEntryCallsItsOwnKind) {
+  struct Case {
+    const char* kind;
+    const char* entry;
+    const char* confirmKey;  // empty: no confirmation
+    const char* call;
+  };
+  const Case cases[] = {
+      {"spacy", "delete", "analysis_model_delete_confirm", "delete zh_core"},
+      {"spacy", "activate", "", "activate zh_core zh"},
+      {"fasttext", "delete", "fasttext_model_delete_confirm", "delete fasttext lid"},
+      {"fasttext", "activate", "", "activate fasttext lid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.entry);
+    auto models = std::make_shared<RecordingAnalysisModels>();
+    core::state::ProviderContainer container(
+        {analysisModelClientProvider.overrideWithValue(std::shared_ptr<AnalysisModelGateway>(models)),
+         core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+    QWidget host;
+    core::state::attachScope(host, container);
+    AnalysisModel spacy;
+    spacy.modelId = "zh_core";
+    spacy.name = "zh_core";
+    spacy.language = "zh";
+    FastTextModel fasttext;
+    fasttext.modelId = "lid";
+    fasttext.displayName = "lid";
+    ModelListTile* tile = QLatin1String(c.kind) == QLatin1String("spacy")
+                              ? static_cast<ModelListTile*>(new SpaCyModelListTile(spacy, {}, &host))
+                              : new FastTextModelListTile(fasttext, {}, &host);
+    host.show();
+    tile->runEntry(QString::fromLatin1(c.entry));
+    core::async::drainEvents();
+    QApplication::processEvents();
+    if (*c.confirmKey != 0) {
+      EXPECT_TRUE(models->calls.isEmpty()) << "deleted before the user confirmed";
+      QAbstractButton* confirm = nullptr;
+      for (auto* top : QApplication::topLevelWidgets()) {
+        if (auto* b = top->findChild<QAbstractButton*>(QString::fromLatin1(c.confirmKey)); b && top->isVisible()) {
+          confirm = b;
+        }
+      }
+      ASSERT_NE(confirm, nullptr);
+      confirm->click();
+    }
+    for (int i = 0; i < 5; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(models->calls, QStringList{QString::fromLatin1(c.call)});
+  }
 }
 
 TEST(PluginModelManagementCalls, APermissionRefusalRaisesTheAppWideEvent) {
