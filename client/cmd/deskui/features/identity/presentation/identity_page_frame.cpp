@@ -2,24 +2,44 @@
 
 #include "core/theme/app_style.h"
 #include "core/widgets/accessible_role.h"
+#include "features/identity/presentation/voice_section_card.h"
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QMargins>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QWidget>
 
 namespace features::identity {
 
-PageTitleBar addPageTitleBar(QWidget* page, QBoxLayout* column) {
+namespace {
+
+PageTitleBar titleBar(QWidget* page, QBoxLayout* column, const QMargins& margins, bool withBack) {
   PageTitleBar parts;
   parts.bar = new QWidget(page);
   parts.row = new QHBoxLayout(parts.bar);
-  parts.row->setContentsMargins(24, 18, 24, 6);
+  parts.row->setContentsMargins(margins);
+  if (withBack) {
+    parts.back = voiceToolButton(parts.bar, QStringLiteral("arrow_back"));
+    parts.row->addWidget(parts.back);
+  }
   parts.title = new QLabel(parts.bar);
   core::theme::setTextRole(parts.title, core::theme::TextRole::headlineSmall);
   core::widgets::setAccessibleRole(parts.title, QAccessible::Heading);
   parts.row->addWidget(parts.title, 1);
   column->addWidget(parts.bar);
   return parts;
+}
+
+}  // namespace
+
+PageTitleBar addPageTitleBar(QWidget* page, QBoxLayout* column) {
+  return titleBar(page, column, QMargins(24, 18, 24, 6), false);
+}
+
+PageTitleBar addBackTitleBar(QWidget* page, QBoxLayout* column) {
+  return titleBar(page, column, QMargins(16, 14, 24, 6), true);
 }
 
 QWidget* centred(QWidget* inner) {
@@ -29,6 +49,52 @@ QWidget* centred(QWidget* inner) {
   column->addWidget(inner, 0, Qt::AlignHCenter);
   column->addStretch(1);
   return holder;
+}
+
+QScrollArea* verticalScroll(QWidget* content) {
+  auto* scroll = new QScrollArea();
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(content);
+  return scroll;
+}
+
+CentredColumn centredColumn(int maxWidth, const QMargins& margins) {
+  CentredColumn parts;
+  parts.viewport = new QWidget();
+  auto* centre = new QHBoxLayout(parts.viewport);
+  centre->setContentsMargins(margins);
+  centre->addStretch(1);
+  parts.content = new QWidget(parts.viewport);
+  parts.content->setMaximumWidth(maxWidth);
+  // The large factor lets the content grow to its maximum before the stretches get any room.
+  centre->addWidget(parts.content, 100, Qt::AlignTop);
+  centre->addStretch(1);
+  parts.column = new QVBoxLayout(parts.content);
+  parts.column->setContentsMargins(0, 0, 0, 0);
+  return parts;
+}
+
+QLabel* sectionHeading(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  core::theme::setTextRole(label, core::theme::TextRole::titleMedium);
+  core::widgets::setAccessibleRole(label, QAccessible::Heading);
+  return label;
+}
+
+QLabel* helpLine(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setProperty("tone", QStringLiteral("secondary"));
+  core::theme::setTextRole(label, core::theme::TextRole::bodySmall);
+  return label;
+}
+
+QLabel* caption(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setProperty("tone", QStringLiteral("variant"));
+  core::theme::setTextRole(label, core::theme::TextRole::labelLarge);
+  return label;
 }
 
 }  // namespace features::identity

@@ -1,10 +1,15 @@
 #pragma once
 
-// The frame the identity pages share: a title bar above a body whose states sit centred.
+// The frame the identity pages share: a title bar above a body whose states sit centred, the
+// scrolling column their forms and cards stand in, and the label styles of those forms.
 
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
+class QMargins;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace features::identity {
@@ -13,12 +18,35 @@ struct PageTitleBar final {
   QWidget* bar = nullptr;
   QHBoxLayout* row = nullptr;  // for controls after the title
   QLabel* title = nullptr;     // a heading to screen readers
+  QToolButton* back = nullptr;  // only on pages opened from another one
 };
 
 // Adds the page's title bar to column.
 PageTitleBar addPageTitleBar(QWidget* page, QBoxLayout* column);
+// The same with a back button before the title; name it and connect it.
+PageTitleBar addBackTitleBar(QWidget* page, QBoxLayout* column);
 
 // A holder that keeps inner in the middle of the space it is given.
 [[nodiscard]] QWidget* centred(QWidget* inner);
+
+// A frameless scroll area around content that scrolls only up and down.
+[[nodiscard]] QScrollArea* verticalScroll(QWidget* content);
+
+struct CentredColumn final {
+  QWidget* viewport = nullptr;  // what goes into the scroll area
+  QWidget* content = nullptr;   // at most the given width, at the top
+  QVBoxLayout* column = nullptr;
+};
+
+// A viewport that holds content at the top, as wide as it may be up to maxWidth, with what
+// is left shared by both sides.
+[[nodiscard]] CentredColumn centredColumn(int maxWidth, const QMargins& margins);
+
+// A section heading, a heading to screen readers.
+[[nodiscard]] QLabel* sectionHeading(QWidget* parent);
+// A small secondary line that explains the control above it.
+[[nodiscard]] QLabel* helpLine(QWidget* parent);
+// A caption above a control, styled like the text fields' own captions.
+[[nodiscard]] QLabel* caption(QWidget* parent);
 
 }  // namespace features::identity

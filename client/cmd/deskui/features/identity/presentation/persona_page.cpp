@@ -17,6 +17,7 @@
 #include "features/identity/domain/profile_space_controller.h"
 
 #include <QButtonGroup>
+#include <QFrame>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -25,8 +26,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -48,28 +49,6 @@ constexpr int kBodyForm = 2;
 // These keys have no fallback: the translation files hold their words.
 QString t(const std::optional<core::i18n::I18nService>& table, const QString& key, const core::i18n::I18nArgs& args = {}) {
   return core::i18n::tr(table, key, std::nullopt, args);
-}
-
-QLabel* heading(QWidget* parent) {
-  auto* label = new QLabel(parent);
-  core::theme::setTextRole(label, core::theme::TextRole::titleMedium);
-  core::widgets::setAccessibleRole(label, QAccessible::Heading);
-  return label;
-}
-
-QLabel* helpLine(QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setProperty("tone", QStringLiteral("secondary"));
-  core::theme::setTextRole(label, core::theme::TextRole::bodySmall);
-  return label;
-}
-
-// A caption above a control, styled like the text fields' own captions.
-QLabel* caption(QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setProperty("tone", QStringLiteral("variant"));
-  core::theme::setTextRole(label, core::theme::TextRole::labelLarge);
-  return label;
 }
 
 }  // namespace
@@ -119,12 +98,7 @@ PersonaPage::PersonaPage(QWidget* parent) : ConsumerWidget(parent) {
   failedColumn->addWidget(retry_, 0, Qt::AlignHCenter);
   body_->addWidget(centred(failed));
 
-  auto* scroll = new QScrollArea();
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(setupForm());
-  body_->addWidget(scroll);
+  body_->addWidget(verticalScroll(setupForm()));
   column->addWidget(body_, 1);
 
   auto* shortcut = new QShortcut(QKeySequence::Save, this);
@@ -137,18 +111,10 @@ PersonaPage::PersonaPage(QWidget* parent) : ConsumerWidget(parent) {
 }
 
 QWidget* PersonaPage::setupForm() {
-  auto* viewport = new QWidget();
-  auto* centre = new QHBoxLayout(viewport);
-  centre->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-  centre->addStretch(1);
-  auto* form = new QWidget(viewport);
+  const auto frame = centredColumn(kFormMaxWidth, QMargins(kMargin, kMargin, kMargin, kMargin));
+  auto* form = frame.content;
   form->setObjectName(QStringLiteral("persona_page"));
-  form->setMaximumWidth(kFormMaxWidth);
-  // The form takes the width up to its maximum; what is left is shared by both sides.
-  centre->addWidget(form, 100, Qt::AlignTop);
-  centre->addStretch(1);
-  auto* column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 0, 0, 0);
+  auto* column = frame.column;
   column->setSpacing(14);
 
   auto* card = new QFrame(form);
@@ -219,7 +185,7 @@ QWidget* PersonaPage::setupForm() {
   summary->hide();
   column->addWidget(summary);
 
-  identityHeading_ = heading(form);
+  identityHeading_ = sectionHeading(form);
   column->addWidget(identityHeading_);
   address_ = new core::widgets::AppTextField(form);
   address_->setKey(QStringLiteral("persona_user_address"));
@@ -233,7 +199,7 @@ QWidget* PersonaPage::setupForm() {
     column->addWidget(field);
   }
 
-  styleHeading_ = heading(form);
+  styleHeading_ = sectionHeading(form);
   column->addWidget(styleHeading_);
   column->addWidget(setupPresetRows());
 
@@ -281,7 +247,7 @@ QWidget* PersonaPage::setupForm() {
   actions->addWidget(save_);
   column->addLayout(actions);
   column->addStretch(1);
-  return viewport;
+  return frame.viewport;
 }
 
 QWidget* PersonaPage::setupPresetRows() {

@@ -56,24 +56,22 @@ QString t(const std::optional<core::i18n::I18nService>& table, const char* key) 
 }
 
 QLabel* addText(QVBoxLayout* column, QWidget* parent, bool isHeading) {
-  auto* label = new QLabel(parent);
-  label->setWordWrap(true);
+  QLabel* label = nullptr;
   if (isHeading) {
-    core::theme::setTextRole(label, core::theme::TextRole::titleMedium);
-    core::widgets::setAccessibleRole(label, QAccessible::Heading);
+    label = sectionHeading(parent);
   } else {
+    label = new QLabel(parent);
     label->setProperty("tone", QStringLiteral("secondary"));
   }
+  label->setWordWrap(true);
   column->addWidget(label);
   return label;
 }
 
 QLabel* subtitleUnder(QVBoxLayout* column, QWidget* parent) {
-  auto* label = new QLabel(parent);
+  auto* label = helpLine(parent);
   label->setWordWrap(true);
-  label->setProperty("tone", QStringLiteral("secondary"));
   label->setContentsMargins(28, 0, 0, 0);
-  core::theme::setTextRole(label, core::theme::TextRole::bodySmall);
   column->addWidget(label);
   return label;
 }
@@ -98,12 +96,22 @@ core::widgets::BusyButton* actionButton(const char* key, const char* icon, bool 
   return button;
 }
 
-// A caption above a control, styled like the text fields' own captions.
-QLabel* caption(QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setProperty("tone", QStringLiteral("variant"));
-  core::theme::setTextRole(label, core::theme::TextRole::labelLarge);
-  return label;
+// The identity scope of the signed-in profile; none while signed out or outside a scope.
+std::optional<core::services::ProfileIdentityScope> signedInScope(core::state::ProviderContainer* container) {
+  if (container == nullptr) {
+    return std::nullopt;
+  }
+  return container->read(core::services::profileIdentityScopeProvider);
+}
+
+void reportOutcome(core::state::ProviderContainer& container, const std::optional<core::i18n::I18nService>& table,
+                   bool done, const char* doneKey, const char* failedKey) {
+  auto& feedback = container.read(core::feedback::appFeedbackProvider.notifier());
+  if (done) {
+    feedback.success(t(table, doneKey));
+  } else {
+    feedback.error(t(table, failedKey));
+  }
 }
 
 }  // namespace
@@ -138,8 +146,7 @@ SelfProfilePage::SelfProfilePage(QWidget* parent) : ConsumerWidget(parent) {
   retry_->setCursor(Qt::PointingHandCursor);
   connect(retry_, &QPushButton::clicked, this, [this] {
     auto* container = scope();
-    const auto current = container != nullptr ? container->read(core::services::profileIdentityScopeProvider)
-                                              : std::nullopt;
+    const auto current = signedInScope(container);
     if (current) {
       container->read(userSelfProfileProvider(*current).notifier()).reload();
       container->read(searchBehaviorProvider(*current).notifier()).reload();
@@ -151,28 +158,15 @@ SelfProfilePage::SelfProfilePage(QWidget* parent) : ConsumerWidget(parent) {
   waitingColumn->addStretch(1);
   body_->addWidget(waiting);
 
-  auto* scroll = new QScrollArea();
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(setupForm());
-  body_->addWidget(scroll);
+  body_->addWidget(verticalScroll(setupForm()));
   column->addWidget(body_, 1);
 }
 
 QWidget* SelfProfilePage::setupForm() {
-  auto* viewport = new QWidget();
-  auto* centre = new QHBoxLayout(viewport);
-  centre->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-  centre->addStretch(1);
-  auto* form = new QWidget(viewport);
+  const auto frame = centredColumn(kFormMaxWidth, QMargins(kMargin, kMargin, kMargin, kMargin));
+  auto* form = frame.content;
   form->setObjectName(QStringLiteral("self_profile_page"));
-  form->setMaximumWidth(kFormMaxWidth);
-  // The form takes the width up to its maximum; what is left is shared by both sides.
-  centre->addWidget(form, 100, Qt::AlignTop);
-  centre->addStretch(1);
-  auto* column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 0, 0, 0);
+  auto* column = frame.column;
   column->setSpacing(12);
 
   texts_ << addText(column, form, true) << addText(column, form, false);
@@ -269,7 +263,7 @@ QWidget* SelfProfilePage::setupForm() {
   lastRow->addWidget(saveSearch_);
   column->addLayout(lastRow);
   column->addStretch(1);
-  return viewport;
+  return frame.viewport;
 }
 
 void SelfProfilePage::applyTexts(const std::optional<core::i18n::I18nService>& table) {
@@ -430,8 +424,7 @@ UserSelfProfileDraft SelfProfilePage::profileDraft() const {
 
 QCoro::Task<> SelfProfilePage::saveProfile() {
   auto* container = scope();
-  const auto current = container != nullptr ? container->read(core::services::profileIdentityScopeProvider)
-                                            : std::nullopt;
+  const auto current = signedInScope(container);
   if (!current) {
     co_return;
   }
@@ -446,18 +439,12 @@ QCoro::Task<> SelfProfilePage::saveProfile() {
   if (!self) {
     co_return;
   }
-  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
-  if (saved) {
-    feedback.success(t(table, "settings.self.saved"));
-  } else {
-    feedback.error(t(table, "settings.self.save_failed"));
-  }
+  reportOutcome(*container, table, saved, "settings.self.saved", "settings.self.save_failed");
 }
 
 QCoro::Task<> SelfProfilePage::saveSearch() {
   auto* container = scope();
-  const auto current = container != nullptr ? container->read(core::services::profileIdentityScopeProvider)
-                                            : std::nullopt;
+  const auto current = signedInScope(container);
   if (!current) {
     co_return;
   }
@@ -468,18 +455,12 @@ QCoro::Task<> SelfProfilePage::saveSearch() {
   if (!self) {
     co_return;
   }
-  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
-  if (saved) {
-    feedback.success(t(table, "settings.self.search_saved"));
-  } else {
-    feedback.error(t(table, "settings.self.search_save_failed"));
-  }
+  reportOutcome(*container, table, saved, "settings.self.search_saved", "settings.self.search_save_failed");
 }
 
 QCoro::Task<> SelfProfilePage::clearSearch() {
   auto* container = scope();
-  const auto current = container != nullptr ? container->read(core::services::profileIdentityScopeProvider)
-                                            : std::nullopt;
+  const auto current = signedInScope(container);
   if (!current) {
     co_return;
   }
@@ -496,12 +477,7 @@ QCoro::Task<> SelfProfilePage::clearSearch() {
   if (!self) {
     co_return;
   }
-  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
-  if (cleared) {
-    feedback.success(t(table, "settings.self.cleared"));
-  } else {
-    feedback.error(t(table, "settings.self.clear_failed"));
-  }
+  reportOutcome(*container, table, cleared, "settings.self.cleared", "settings.self.clear_failed");
 }
 
 QString SelfProfilePage::bodyState() const {

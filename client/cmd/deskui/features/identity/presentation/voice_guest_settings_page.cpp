@@ -113,23 +113,11 @@ VoiceGuestSettingsPage::VoiceGuestSettingsPage(VoiceGuestNavigation navigation, 
   failedColumn->addWidget(retry_, 0, Qt::AlignHCenter);
   body_->addWidget(centred(failed));
 
-  auto* scroll = new QScrollArea();
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* viewport = new QWidget();
-  auto* centre = new QHBoxLayout(viewport);
-  centre->setContentsMargins(16, 8, 16, 16);
-  centre->addStretch(1);
-  cards_ = new QWidget(viewport);
-  cards_->setMaximumWidth(kMaxWidth);
-  cardColumn_ = new QVBoxLayout(cards_);
-  cardColumn_->setContentsMargins(0, 0, 0, 0);
+  const auto frame = centredColumn(kMaxWidth, QMargins(16, 8, 16, 16));
+  cards_ = frame.content;
+  cardColumn_ = frame.column;
   cardColumn_->setSpacing(14);
-  centre->addWidget(cards_, 100, Qt::AlignTop);
-  centre->addStretch(1);
-  scroll->setWidget(viewport);
-  body_->addWidget(scroll);
+  body_->addWidget(verticalScroll(frame.viewport));
   column->addWidget(body_, 1);
 
   // Kept across rebuilds: it follows the available tools on its own.
@@ -427,42 +415,32 @@ QWidget* VoiceGuestSettingsPage::dataSafetyCard(const std::optional<core::i18n::
   return card;
 }
 
-QCoro::Task<void> VoiceGuestSettingsPage::setProtection(bool enabled) {
+QCoro::Task<void> VoiceGuestSettingsPage::runChange(
+    std::function<QCoro::Task<void>(VoiceIdentityPageController&)> change, QString failedKey, QString doneKey) {
   QPointer<VoiceGuestSettingsPage> self(this);
   auto* c = controller();
   if (c == nullptr) {
     co_return;
   }
   auto* container = scope();
+  auto work = change(*c);
   std::exception_ptr failure;
-  try {
-    co_await c->setProtection(enabled);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  co_await awaitChange(std::move(work), failure);
   if (!self) {
     co_return;
   }
-  reportVoiceOutcome(this, *container, failure, QStringLiteral("settings.voice_guest.conflict"), QStringLiteral("settings.voice_guest.saved"));
+  reportVoiceOutcome(this, *container, failure, failedKey, doneKey);
+}
+
+QCoro::Task<void> VoiceGuestSettingsPage::setProtection(bool enabled) {
+  return runChange([enabled](VoiceIdentityPageController& c) { return c.setProtection(enabled); },
+                   QStringLiteral("settings.voice_guest.conflict"), QStringLiteral("settings.voice_guest.saved"));
 }
 
 QCoro::Task<void> VoiceGuestSettingsPage::downloadModel() {
-  QPointer<VoiceGuestSettingsPage> self(this);
-  auto* c = controller();
-  if (c == nullptr) {
-    co_return;
-  }
-  auto* container = scope();
-  std::exception_ptr failure;
-  try {
-    co_await c->downloadModel();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) {
-    co_return;
-  }
-  reportVoiceOutcome(this, *container, failure, QStringLiteral("settings.voice_guest.model.failed"), QStringLiteral("settings.voice_guest.model.complete"));
+  return runChange([](VoiceIdentityPageController& c) { return c.downloadModel(); },
+                   QStringLiteral("settings.voice_guest.model.failed"),
+                   QStringLiteral("settings.voice_guest.model.complete"));
 }
 
 QCoro::Task<void> VoiceGuestSettingsPage::clearAll() {
@@ -479,12 +457,9 @@ QCoro::Task<void> VoiceGuestSettingsPage::clearAll() {
   if (c == nullptr) {
     co_return;
   }
+  auto clearing = c->clearTemplates();
   std::exception_ptr failure;
-  try {
-    co_await c->clearTemplates();
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  co_await awaitChange(std::move(clearing), failure);
   if (self) {
     reportVoiceChange(this, failure);
   }
