@@ -204,12 +204,7 @@ CapabilityPermissionPage::CapabilityPermissionPage(QString guestId, VoiceGuestNa
   discard_->setProperty("variant", QStringLiteral("text"));
   connect(discard_, &QPushButton::clicked, this, [this] { discard(); });
   save_ = new core::widgets::BusyButton(QString(), actionBar_);
-  save_->setProperty("variant", QStringLiteral("filled"));
-  save_->setCursor(Qt::PointingHandCursor);
-  core::theme::onThemeChange(save_, [this] {
-    save_->setIcon(core::theme::MaterialIcons::icon(
-        QStringLiteral("save"), core::theme::toQColor(core::theme::ThemeContextX::scheme(save_).onPrimary), 18));
-  });
+  styleIconButton(save_, QStringLiteral("save"), true);
   save_->setObjectName(QStringLiteral("voice_guest_capability_save"));
   connect(save_, &QPushButton::clicked, this, [this] { save(); });
   actions->addWidget(discard_);

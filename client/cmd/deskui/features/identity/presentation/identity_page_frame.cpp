@@ -1,9 +1,12 @@
 #include "features/identity/presentation/identity_page_frame.h"
 
 #include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "features/identity/presentation/voice_section_card.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMargins>
@@ -95,6 +98,16 @@ QLabel* caption(QWidget* parent) {
   label->setProperty("tone", QStringLiteral("variant"));
   core::theme::setTextRole(label, core::theme::TextRole::labelLarge);
   return label;
+}
+
+void styleIconButton(QAbstractButton* button, const QString& icon, bool filled) {
+  button->setProperty("variant", filled ? QStringLiteral("filled") : QStringLiteral("outlined"));
+  button->setCursor(Qt::PointingHandCursor);
+  core::theme::onThemeChange(button, [button, icon, filled] {
+    const auto& scheme = core::theme::ThemeContextX::scheme(button);
+    button->setIcon(core::theme::MaterialIcons::icon(
+        icon, core::theme::toQColor(filled ? scheme.onPrimary : scheme.primary), 18));
+  });
 }
 
 }  // namespace features::identity

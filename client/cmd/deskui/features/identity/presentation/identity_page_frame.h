@@ -3,11 +3,13 @@
 // The frame the identity pages share: a title bar above a body whose states sit centred, the
 // scrolling column their forms and cards stand in, and the label styles of those forms.
 
+class QAbstractButton;
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QMargins;
 class QScrollArea;
+class QString;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
@@ -48,5 +50,9 @@ struct CentredColumn final {
 [[nodiscard]] QLabel* helpLine(QWidget* parent);
 // A caption above a control, styled like the text fields' own captions.
 [[nodiscard]] QLabel* caption(QWidget* parent);
+
+// A filled or outlined button with a material icon in the ink that suits its fill, redrawn when
+// the theme changes.
+void styleIconButton(QAbstractButton* button, const QString& icon, bool filled);
 
 }  // namespace features::identity

@@ -83,12 +83,7 @@ PersonaPage::PersonaPage(QWidget* parent) : ConsumerWidget(parent) {
   core::widgets::setAccessibleRole(loadFailedText_, QAccessible::AlertMessage);
   retry_ = new QPushButton(failed);
   retry_->setObjectName(QStringLiteral("persona_retry"));
-  retry_->setProperty("variant", QStringLiteral("filled"));
-  retry_->setCursor(Qt::PointingHandCursor);
-  core::theme::onThemeChange(retry_, [this] {
-    retry_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("refresh"),
-                                                     toQColor(ThemeContextX::scheme(retry_).onPrimary), 18));
-  });
+  styleIconButton(retry_, QStringLiteral("refresh"), true);
   connect(retry_, &QPushButton::clicked, this, [this] {
     if (auto* container = scope(); container != nullptr && shownScope_) {
       container->read(personaProvider(*shownScope_).notifier()).reload();
@@ -227,21 +222,11 @@ QWidget* PersonaPage::setupForm() {
   actions->addStretch(1);
   restore_ = new QPushButton(form);
   restore_->setObjectName(QStringLiteral("persona_reset"));
-  restore_->setProperty("variant", QStringLiteral("outlined"));
-  restore_->setCursor(Qt::PointingHandCursor);
-  core::theme::onThemeChange(restore_, [this] {
-    restore_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("restore"),
-                                                       toQColor(ThemeContextX::scheme(restore_).primary), 18));
-  });
+  styleIconButton(restore_, QStringLiteral("restore"), false);
   connect(restore_, &QPushButton::clicked, this, [this] { restoreDefaults(); });
   save_ = new core::widgets::BusyButton(QString(), form);
   save_->setObjectName(QStringLiteral("persona_save"));
-  save_->setProperty("variant", QStringLiteral("filled"));
-  save_->setCursor(Qt::PointingHandCursor);
-  core::theme::onThemeChange(save_, [this] {
-    save_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("save"),
-                                                    toQColor(ThemeContextX::scheme(save_).onPrimary), 18));
-  });
+  styleIconButton(save_, QStringLiteral("save"), true);
   connect(save_, &QPushButton::clicked, this, [this] { save(); });
   actions->addWidget(restore_);
   actions->addWidget(save_);

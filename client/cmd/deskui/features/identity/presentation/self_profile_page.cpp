@@ -5,8 +5,6 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
-#include "core/theme/material_icons.h"
-#include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
@@ -30,8 +28,6 @@ namespace features::identity {
 
 namespace {
 
-using core::theme::ThemeContextX;
-using core::theme::toQColor;
 using features::search::SearchBehaviorDraft;
 using features::search::SearchBehaviorPhase;
 using features::search::searchBehaviorProvider;
@@ -86,13 +82,7 @@ QComboBox* choice(const char* key, QWidget* parent) {
 core::widgets::BusyButton* actionButton(const char* key, const char* icon, bool filled, QWidget* parent) {
   auto* button = new core::widgets::BusyButton(QString(), parent);
   button->setObjectName(QString::fromLatin1(key));
-  button->setProperty("variant", filled ? QStringLiteral("filled") : QStringLiteral("outlined"));
-  button->setCursor(Qt::PointingHandCursor);
-  core::theme::onThemeChange(button, [button, icon, filled] {
-    const auto& scheme = ThemeContextX::scheme(button);
-    button->setIcon(core::theme::MaterialIcons::icon(QString::fromLatin1(icon),
-                                                     toQColor(filled ? scheme.onPrimary : scheme.primary), 18));
-  });
+  styleIconButton(button, QString::fromLatin1(icon), filled);
   return button;
 }
 
