@@ -16,13 +16,13 @@
 
 #include <QBoxLayout>
 #include <QButtonGroup>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -190,7 +190,7 @@ CapabilityPermissionPage::CapabilityPermissionPage(QString guestId, VoiceGuestNa
   list_ = frame.content;
   listColumn_ = frame.column;
   listColumn_->setSpacing(12);
-  body_->addWidget(verticalScroll(frame.viewport));
+  addScrolledState(body_, frame.viewport);
   column->addWidget(body_, 1);
 
   actionBar_ = new QFrame(this);

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,7 +55,7 @@ GuestDetailPage::GuestDetailPage(QString guestId, VoiceGuestNavigation navigatio
   cards_ = frame.content;
   cardColumn_ = frame.column;
   cardColumn_->setSpacing(14);
-  body_->addWidget(verticalScroll(frame.viewport));
+  addScrolledState(body_, frame.viewport);
   column->addWidget(body_, 1);
 }
 

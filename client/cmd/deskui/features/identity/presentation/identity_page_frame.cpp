@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMargins>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QWidget>
 
@@ -54,13 +55,13 @@ QWidget* centred(QWidget* inner) {
   return holder;
 }
 
-QScrollArea* verticalScroll(QWidget* content) {
+void addScrolledState(QStackedWidget* body, QWidget* content) {
   auto* scroll = new QScrollArea();
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidget(content);
-  return scroll;
+  body->addWidget(scroll);
 }
 
 CentredColumn centredColumn(int maxWidth, const QMargins& margins) {

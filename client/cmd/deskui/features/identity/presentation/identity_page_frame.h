@@ -8,7 +8,7 @@ class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QMargins;
-class QScrollArea;
+class QStackedWidget;
 class QString;
 class QToolButton;
 class QVBoxLayout;
@@ -31,8 +31,8 @@ PageTitleBar addBackTitleBar(QWidget* page, QBoxLayout* column);
 // A holder that keeps inner in the middle of the space it is given.
 [[nodiscard]] QWidget* centred(QWidget* inner);
 
-// A frameless scroll area around content that scrolls only up and down.
-[[nodiscard]] QScrollArea* verticalScroll(QWidget* content);
+// Adds to the body's states a frameless scroll area around content that scrolls only up and down.
+void addScrolledState(QStackedWidget* body, QWidget* content);
 
 struct CentredColumn final {
   QWidget* viewport = nullptr;  // what goes into the scroll area

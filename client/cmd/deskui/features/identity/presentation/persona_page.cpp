@@ -26,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -93,7 +92,7 @@ PersonaPage::PersonaPage(QWidget* parent) : ConsumerWidget(parent) {
   failedColumn->addWidget(retry_, 0, Qt::AlignHCenter);
   body_->addWidget(centred(failed));
 
-  body_->addWidget(verticalScroll(setupForm()));
+  addScrolledState(body_, setupForm());
   column->addWidget(body_, 1);
 
   auto* shortcut = new QShortcut(QKeySequence::Save, this);

@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -88,7 +87,7 @@ void ProfileEditPage::setupBody(QBoxLayout* column) {
   failureColumn->addWidget(errorMessage_);
   body_->addWidget(centred(failure));
 
-  body_->addWidget(verticalScroll(setupContent()));
+  addScrolledState(body_, setupContent());
   column->addWidget(body_, 1);
 }
 

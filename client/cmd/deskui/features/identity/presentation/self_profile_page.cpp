@@ -20,7 +20,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -148,7 +147,7 @@ SelfProfilePage::SelfProfilePage(QWidget* parent) : ConsumerWidget(parent) {
   waitingColumn->addStretch(1);
   body_->addWidget(waiting);
 
-  body_->addWidget(verticalScroll(setupForm()));
+  addScrolledState(body_, setupForm());
   column->addWidget(body_, 1);
 }
 

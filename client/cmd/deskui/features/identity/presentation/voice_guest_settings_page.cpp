@@ -17,12 +17,12 @@
 #include <algorithm>
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -117,7 +117,7 @@ VoiceGuestSettingsPage::VoiceGuestSettingsPage(VoiceGuestNavigation navigation, 
   cards_ = frame.content;
   cardColumn_ = frame.column;
   cardColumn_->setSpacing(14);
-  body_->addWidget(verticalScroll(frame.viewport));
+  addScrolledState(body_, frame.viewport);
   column->addWidget(body_, 1);
 
   // Kept across rebuilds: it follows the available tools on its own.
