@@ -164,9 +164,7 @@ class DecisionControl final : public QWidget {
 CapabilityPermissionPage::CapabilityPermissionPage(QString guestId, VoiceGuestNavigation navigation, QWidget* parent)
     : ConsumerWidget(parent), guestId_(std::move(guestId)), navigation_(std::move(navigation)) {
   setObjectName(core::debug::MCPDebugKeys::voiceGuestCapabilityPage(guestId_));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = pageColumn(this);
   const auto titleBar = addBackTitleBar(this, column);
   title_ = titleBar.title;
   backButton_ = titleBar.back;
@@ -186,11 +184,9 @@ CapabilityPermissionPage::CapabilityPermissionPage(QString guestId, VoiceGuestNa
   notFound_->setObjectName(QStringLiteral("voice_guest_capability_not_found"));
   notFound_->setAlignment(Qt::AlignCenter);
   body_->addWidget(notFound_);
-  const auto frame = centredColumn(860, QMargins(16, 8, 16, 16));
-  list_ = frame.content;
-  listColumn_ = frame.column;
-  listColumn_->setSpacing(12);
-  addScrolledState(body_, frame.viewport);
+  const auto cards = addCardColumnState(body_, 12);
+  list_ = cards.content;
+  listColumn_ = cards.column;
   column->addWidget(body_, 1);
 
   actionBar_ = new QFrame(this);

@@ -51,11 +51,9 @@ GuestDetailPage::GuestDetailPage(QString guestId, VoiceGuestNavigation navigatio
   missingColumn->addWidget(notFound_);
   missingColumn->addStretch(1);
   body_->addWidget(missing);
-  const auto frame = centredColumn(860, QMargins(16, 8, 16, 16));
-  cards_ = frame.content;
-  cardColumn_ = frame.column;
-  cardColumn_->setSpacing(14);
-  addScrolledState(body_, frame.viewport);
+  const auto cards = addCardColumnState(body_, 14);
+  cards_ = cards.content;
+  cardColumn_ = cards.column;
   column->addWidget(body_, 1);
 }
 

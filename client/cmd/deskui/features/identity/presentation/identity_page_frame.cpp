@@ -19,6 +19,8 @@ namespace features::identity {
 
 namespace {
 
+constexpr int kCardColumnMaxWidth = 860;
+
 PageTitleBar titleBar(QWidget* page, QBoxLayout* column, const QMargins& margins, bool withBack) {
   PageTitleBar parts;
   parts.bar = new QWidget(page);
@@ -37,6 +39,13 @@ PageTitleBar titleBar(QWidget* page, QBoxLayout* column, const QMargins& margins
 }
 
 }  // namespace
+
+QVBoxLayout* pageColumn(QWidget* page) {
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  return column;
+}
 
 PageTitleBar addPageTitleBar(QWidget* page, QBoxLayout* column) {
   return titleBar(page, column, QMargins(24, 18, 24, 6), false);
@@ -77,6 +86,13 @@ CentredColumn centredColumn(int maxWidth, const QMargins& margins) {
   centre->addStretch(1);
   parts.column = new QVBoxLayout(parts.content);
   parts.column->setContentsMargins(0, 0, 0, 0);
+  return parts;
+}
+
+CentredColumn addCardColumnState(QStackedWidget* body, int spacing) {
+  const auto parts = centredColumn(kCardColumnMaxWidth, QMargins(16, 8, 16, 16));
+  parts.column->setSpacing(spacing);
+  addScrolledState(body, parts.viewport);
   return parts;
 }
 

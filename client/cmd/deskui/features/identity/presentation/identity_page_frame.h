@@ -16,6 +16,9 @@ class QWidget;
 
 namespace features::identity {
 
+// The page's own column, edge to edge with no gaps between its parts.
+[[nodiscard]] QVBoxLayout* pageColumn(QWidget* page);
+
 struct PageTitleBar final {
   QWidget* bar = nullptr;
   QHBoxLayout* row = nullptr;  // for controls after the title
@@ -43,6 +46,9 @@ struct CentredColumn final {
 // A viewport that holds content at the top, as wide as it may be up to maxWidth, with what
 // is left shared by both sides.
 [[nodiscard]] CentredColumn centredColumn(int maxWidth, const QMargins& margins);
+
+// The voice guest pages' column of cards, added to the body's states in its scroll area.
+CentredColumn addCardColumnState(QStackedWidget* body, int spacing);
 
 // A section heading, a heading to screen readers.
 [[nodiscard]] QLabel* sectionHeading(QWidget* parent);

@@ -54,9 +54,7 @@ QString t(const std::optional<core::i18n::I18nService>& table, const QString& ke
 
 PersonaPage::PersonaPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("persona_page_root"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = pageColumn(this);
 
   title_ = addPageTitleBar(this, column).title;
 

@@ -45,9 +45,7 @@ constexpr int kContentMaxWidth = 1180;
 
 ProfileEditPage::ProfileEditPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("profile_edit_page"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = pageColumn(this);
   setupAppBar(column);
   setupBody(column);
 }

@@ -107,9 +107,7 @@ void reportOutcome(core::state::ProviderContainer& container, const std::optiona
 
 SelfProfilePage::SelfProfilePage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("self_profile_page_root"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = pageColumn(this);
   title_ = addPageTitleBar(this, column).title;
 
   body_ = new QStackedWidget(this);

@@ -38,7 +38,6 @@ constexpr int kBodyProfileLoading = 0;
 constexpr int kBodyLoading = 1;
 constexpr int kBodyFailed = 2;
 constexpr int kBodyCards = 3;
-constexpr int kMaxWidth = 860;
 
 QLabel* liveText(QWidget* parent, const QString& objectName) {
   auto* label = new QLabel(parent);
@@ -78,9 +77,7 @@ QString modelStatusKey(VoiceIdentityModelInstallState state) {
 VoiceGuestSettingsPage::VoiceGuestSettingsPage(VoiceGuestNavigation navigation, QWidget* parent)
     : ConsumerWidget(parent), navigation_(std::move(navigation)) {
   setObjectName(QStringLiteral("voice_guest_settings_page"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = pageColumn(this);
 
   const auto titleBar = addPageTitleBar(this, column);
   title_ = titleBar.title;
@@ -113,11 +110,9 @@ VoiceGuestSettingsPage::VoiceGuestSettingsPage(VoiceGuestNavigation navigation, 
   failedColumn->addWidget(retry_, 0, Qt::AlignHCenter);
   body_->addWidget(centred(failed));
 
-  const auto frame = centredColumn(kMaxWidth, QMargins(16, 8, 16, 16));
-  cards_ = frame.content;
-  cardColumn_ = frame.column;
-  cardColumn_->setSpacing(14);
-  addScrolledState(body_, frame.viewport);
+  const auto cards = addCardColumnState(body_, 14);
+  cards_ = cards.content;
+  cardColumn_ = cards.column;
   column->addWidget(body_, 1);
 
   // Kept across rebuilds: it follows the available tools on its own.
