@@ -10,6 +10,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMargins>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -62,6 +63,35 @@ QWidget* centred(QWidget* inner) {
   column->addWidget(inner, 0, Qt::AlignHCenter);
   column->addStretch(1);
   return holder;
+}
+
+QLabel* liveText(QWidget* parent, const QString& objectName) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(objectName);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignCenter);
+  core::widgets::setAccessibleRole(label, QAccessible::AlertMessage);
+  return label;
+}
+
+void setLive(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->setAccessibleName(text);
+}
+
+RetryState addRetryState(QStackedWidget* body, const QString& messageName, const QString& retryName) {
+  RetryState parts;
+  auto* failed = new QWidget();
+  auto* column = new QVBoxLayout(failed);
+  column->setSpacing(12);
+  parts.message = liveText(failed, messageName);
+  parts.retry = new QPushButton(failed);
+  parts.retry->setObjectName(retryName);
+  styleIconButton(parts.retry, QStringLiteral("refresh"), true);
+  column->addWidget(parts.message);
+  column->addWidget(parts.retry, 0, Qt::AlignHCenter);
+  body->addWidget(centred(failed));
+  return parts;
 }
 
 void addScrolledState(QStackedWidget* body, QWidget* content) {

@@ -7,6 +7,7 @@ class QAbstractButton;
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QMargins;
 class QStackedWidget;
 class QString;
@@ -33,6 +34,19 @@ PageTitleBar addBackTitleBar(QWidget* page, QBoxLayout* column);
 
 // A holder that keeps inner in the middle of the space it is given.
 [[nodiscard]] QWidget* centred(QWidget* inner);
+
+// A centred, wrapping line that screen readers announce when it changes; fill it with setLive.
+[[nodiscard]] QLabel* liveText(QWidget* parent, const QString& objectName);
+void setLive(QLabel* label, const QString& text);
+
+struct RetryState final {
+  QLabel* message = nullptr;  // a live text
+  QPushButton* retry = nullptr;
+};
+
+// A failure message above a filled retry button, centred, added to the body's states; connect
+// the button.
+RetryState addRetryState(QStackedWidget* body, const QString& messageName, const QString& retryName);
 
 // Adds to the body's states a frameless scroll area around content that scrolls only up and down.
 void addScrolledState(QStackedWidget* body, QWidget* content);

@@ -70,25 +70,14 @@ PersonaPage::PersonaPage(QWidget* parent) : ConsumerWidget(parent) {
   loadingColumn->addWidget(loadingLabel_, 0, Qt::AlignHCenter);
   body_->addWidget(centred(loading));
 
-  auto* failed = new QWidget();
-  auto* failedColumn = new QVBoxLayout(failed);
-  failedColumn->setSpacing(12);
-  loadFailedText_ = new QLabel(failed);
-  loadFailedText_->setObjectName(QStringLiteral("persona_load_failed"));
-  loadFailedText_->setWordWrap(true);
-  loadFailedText_->setAlignment(Qt::AlignCenter);
-  core::widgets::setAccessibleRole(loadFailedText_, QAccessible::AlertMessage);
-  retry_ = new QPushButton(failed);
-  retry_->setObjectName(QStringLiteral("persona_retry"));
-  styleIconButton(retry_, QStringLiteral("refresh"), true);
+  const auto failed = addRetryState(body_, QStringLiteral("persona_load_failed"), QStringLiteral("persona_retry"));
+  loadFailedText_ = failed.message;
+  retry_ = failed.retry;
   connect(retry_, &QPushButton::clicked, this, [this] {
     if (auto* container = scope(); container != nullptr && shownScope_) {
       container->read(personaProvider(*shownScope_).notifier()).reload();
     }
   });
-  failedColumn->addWidget(loadFailedText_);
-  failedColumn->addWidget(retry_, 0, Qt::AlignHCenter);
-  body_->addWidget(centred(failed));
 
   addScrolledState(body_, setupForm());
   column->addWidget(body_, 1);
@@ -291,10 +280,8 @@ void PersonaPage::updateView() {
   title_->setText(t(table, QStringLiteral("settings.persona.title")));
   const QString loadingText =
       core::i18n::tr(table, QStringLiteral("settings.persona.loading"), QStringLiteral("正在加载身份与个性化设置"));
-  loadingLabel_->setText(loadingText);
-  loadingLabel_->setAccessibleName(loadingText);
-  loadFailedText_->setText(t(table, QStringLiteral("settings.persona.load_failed")));
-  loadFailedText_->setAccessibleName(loadFailedText_->text());
+  setLive(loadingLabel_, loadingText);
+  setLive(loadFailedText_, t(table, QStringLiteral("settings.persona.load_failed")));
   retry_->setText(t(table, QStringLiteral("common.retry")));
   identityHeading_->setText(t(table, QStringLiteral("settings.persona.identity_heading")));
   styleHeading_->setText(t(table, QStringLiteral("settings.persona.style_heading")));

@@ -39,20 +39,6 @@ constexpr int kBodyLoading = 1;
 constexpr int kBodyFailed = 2;
 constexpr int kBodyCards = 3;
 
-QLabel* liveText(QWidget* parent, const QString& objectName) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(objectName);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignCenter);
-  core::widgets::setAccessibleRole(label, QAccessible::AlertMessage);
-  return label;
-}
-
-void setLive(QLabel* label, const QString& text) {
-  label->setText(text);
-  label->setAccessibleName(text);
-}
-
 QString modelStatusKey(VoiceIdentityModelInstallState state) {
   switch (state) {
     case VoiceIdentityModelInstallState::notInstalled:
@@ -95,20 +81,14 @@ VoiceGuestSettingsPage::VoiceGuestSettingsPage(VoiceGuestNavigation navigation, 
   body_->addWidget(centred(profileLoading_));
   loading_ = liveText(nullptr, QStringLiteral("voice_guest_loading"));
   body_->addWidget(centred(loading_));
-  auto* failed = new QWidget();
-  auto* failedColumn = new QVBoxLayout(failed);
-  failedColumn->setSpacing(12);
-  failedText_ = liveText(failed, QStringLiteral("voice_guest_load_failed"));
-  retry_ = voiceIconButton(failed, QStringLiteral("refresh"), QStringLiteral("filled"), QStringLiteral("onPrimary"));
-  retry_->setObjectName(QStringLiteral("voice_guest_retry"));
+  const auto failed = addRetryState(body_, QStringLiteral("voice_guest_load_failed"), QStringLiteral("voice_guest_retry"));
+  failedText_ = failed.message;
+  retry_ = failed.retry;
   connect(retry_, &QPushButton::clicked, this, [this] {
     if (auto* c = controller()) {
       c->reload();
     }
   });
-  failedColumn->addWidget(failedText_);
-  failedColumn->addWidget(retry_, 0, Qt::AlignHCenter);
-  body_->addWidget(centred(failed));
 
   const auto cards = addCardColumnState(body_, 14);
   cards_ = cards.content;
