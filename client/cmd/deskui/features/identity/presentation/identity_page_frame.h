@@ -1,14 +1,15 @@
 #pragma once
 
-// The frame the identity pages share: a title bar above a body whose states sit centred, the
-// scrolling column their forms and cards stand in, and the label styles of those forms.
+// The frame the identity pages share: a title bar above a body whose states sit centred (a
+// failure with its retry among them), the scrolling column their forms and cards stand in, and
+// the label and button styles of those forms.
 
 class QAbstractButton;
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
-class QPushButton;
 class QMargins;
+class QPushButton;
 class QStackedWidget;
 class QString;
 class QToolButton;
