@@ -1,4 +1,5 @@
 #include "features/identity/presentation/capability_permission_page.h"
+#include "features/identity/presentation/identity_page_frame.h"
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
@@ -15,13 +16,13 @@
 
 #include <QBoxLayout>
 #include <QButtonGroup>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -163,52 +164,29 @@ class DecisionControl final : public QWidget {
 CapabilityPermissionPage::CapabilityPermissionPage(QString guestId, VoiceGuestNavigation navigation, QWidget* parent)
     : ConsumerWidget(parent), guestId_(std::move(guestId)), navigation_(std::move(navigation)) {
   setObjectName(core::debug::MCPDebugKeys::voiceGuestCapabilityPage(guestId_));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* bar = new QWidget(this);
-  auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(16, 14, 24, 6);
-  backButton_ = voiceToolButton(bar, QStringLiteral("arrow_back"));
+  auto* column = pageColumn(this);
+  const auto titleBar = addBackTitleBar(this, column);
+  title_ = titleBar.title;
+  backButton_ = titleBar.back;
   backButton_->setObjectName(QStringLiteral("voice_guest_capability_back"));
   connect(backButton_, &QToolButton::clicked, this, [this] { back(); });
-  barRow->addWidget(backButton_);
-  title_ = new QLabel(bar);
-  core::theme::setTextRole(title_, core::theme::TextRole::headlineSmall);
-  core::widgets::setAccessibleRole(title_, QAccessible::Heading);
-  barRow->addWidget(title_, 1);
-  refresh_ = voiceToolButton(bar, QStringLiteral("refresh"));
+  refresh_ = voiceToolButton(titleBar.bar, QStringLiteral("refresh"));
   refresh_->setObjectName(QStringLiteral("voice_guest_capability_refresh"));
   connect(refresh_, &QToolButton::clicked, this, [this] {
     if (scope() != nullptr && scope_) {
       scope()->read(voiceIdentityPageProvider(*scope_).notifier()).reload();
     }
   });
-  barRow->addWidget(refresh_);
-  column->addWidget(bar);
+  titleBar.row->addWidget(refresh_);
 
   body_ = new QStackedWidget(this);
   notFound_ = new QLabel();
   notFound_->setObjectName(QStringLiteral("voice_guest_capability_not_found"));
   notFound_->setAlignment(Qt::AlignCenter);
   body_->addWidget(notFound_);
-  auto* scroll = new QScrollArea();
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* viewport = new QWidget();
-  auto* centre = new QHBoxLayout(viewport);
-  centre->setContentsMargins(16, 8, 16, 16);
-  centre->addStretch(1);
-  list_ = new QWidget(viewport);
-  list_->setMaximumWidth(860);
-  listColumn_ = new QVBoxLayout(list_);
-  listColumn_->setContentsMargins(0, 0, 0, 0);
-  listColumn_->setSpacing(12);
-  centre->addWidget(list_, 100, Qt::AlignTop);
-  centre->addStretch(1);
-  scroll->setWidget(viewport);
-  body_->addWidget(scroll);
+  const auto cards = addCardColumnState(body_, 12);
+  list_ = cards.content;
+  listColumn_ = cards.column;
   column->addWidget(body_, 1);
 
   actionBar_ = new QFrame(this);
@@ -222,12 +200,7 @@ CapabilityPermissionPage::CapabilityPermissionPage(QString guestId, VoiceGuestNa
   discard_->setProperty("variant", QStringLiteral("text"));
   connect(discard_, &QPushButton::clicked, this, [this] { discard(); });
   save_ = new core::widgets::BusyButton(QString(), actionBar_);
-  save_->setProperty("variant", QStringLiteral("filled"));
-  save_->setCursor(Qt::PointingHandCursor);
-  core::theme::onThemeChange(save_, [this] {
-    save_->setIcon(core::theme::MaterialIcons::icon(
-        QStringLiteral("save"), core::theme::toQColor(core::theme::ThemeContextX::scheme(save_).onPrimary), 18));
-  });
+  styleIconButton(save_, QStringLiteral("save"), true);
   save_->setObjectName(QStringLiteral("voice_guest_capability_save"));
   connect(save_, &QPushButton::clicked, this, [this] { save(); });
   actions->addWidget(discard_);
@@ -446,12 +419,9 @@ QCoro::Task<void> CapabilityPermissionPage::save() {
       },
       .stillShown = [alive] { return *alive; },
   };
+  auto saving = saveCapabilityChoices(hooks, entries_, pending_);
   std::exception_ptr failure;
-  try {
-    co_await saveCapabilityChoices(hooks, entries_, pending_);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  co_await awaitChange(std::move(saving), failure);
   if (!self) {
     co_return;
   }
@@ -506,12 +476,9 @@ QCoro::Task<void> CapabilityPermissionPage::revokeOrphan(ProfileGuestGrant grant
   if (!latest) {
     co_return;
   }
+  auto revoking = scope()->read(voiceIdentityPageProvider(*scope_).notifier()).revokeGrant(*latest, *guest);
   std::exception_ptr failure;
-  try {
-    co_await scope()->read(voiceIdentityPageProvider(*scope_).notifier()).revokeGrant(*latest, *guest);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  co_await awaitChange(std::move(revoking), failure);
   if (self) {
     reportVoiceChange(this, failure);
   }

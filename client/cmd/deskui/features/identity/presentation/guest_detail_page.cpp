@@ -1,4 +1,5 @@
 #include "features/identity/presentation/guest_detail_page.h"
+#include "features/identity/presentation/identity_page_frame.h"
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,23 +31,15 @@ GuestDetailPage::GuestDetailPage(QString guestId, VoiceGuestNavigation navigatio
   setObjectName(QStringLiteral("voice_guest_detail_page"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new QWidget(this);
-  auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(16, 14, 24, 6);
-  auto* back = voiceToolButton(bar, QStringLiteral("arrow_back"));
-  back_ = back;
-  back->setObjectName(QStringLiteral("voice_guest_detail_back"));
-  connect(back, &QToolButton::clicked, this, [this] {
+  const auto titleBar = addBackTitleBar(this, column);
+  title_ = titleBar.title;
+  back_ = titleBar.back;
+  back_->setObjectName(QStringLiteral("voice_guest_detail_back"));
+  connect(titleBar.back, &QToolButton::clicked, this, [this] {
     if (navigation_.pop) {
       navigation_.pop();
     }
   });
-  barRow->addWidget(back);
-  title_ = new QLabel(bar);
-  core::theme::setTextRole(title_, core::theme::TextRole::headlineSmall);
-  core::widgets::setAccessibleRole(title_, QAccessible::Heading);
-  barRow->addWidget(title_, 1);
-  column->addWidget(bar);
 
   body_ = new QStackedWidget(this);
   auto* missing = new QWidget();
@@ -59,23 +51,9 @@ GuestDetailPage::GuestDetailPage(QString guestId, VoiceGuestNavigation navigatio
   missingColumn->addWidget(notFound_);
   missingColumn->addStretch(1);
   body_->addWidget(missing);
-  auto* scroll = new QScrollArea();
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* viewport = new QWidget();
-  auto* centre = new QHBoxLayout(viewport);
-  centre->setContentsMargins(16, 8, 16, 16);
-  centre->addStretch(1);
-  cards_ = new QWidget(viewport);
-  cards_->setMaximumWidth(860);
-  cardColumn_ = new QVBoxLayout(cards_);
-  cardColumn_->setContentsMargins(0, 0, 0, 0);
-  cardColumn_->setSpacing(14);
-  centre->addWidget(cards_, 100, Qt::AlignTop);
-  centre->addStretch(1);
-  scroll->setWidget(viewport);
-  body_->addWidget(scroll);
+  const auto cards = addCardColumnState(body_, 14);
+  cards_ = cards.content;
+  cardColumn_ = cards.column;
   column->addWidget(body_, 1);
 }
 
@@ -218,12 +196,9 @@ QCoro::Task<void> GuestDetailPage::revoke() {
   if (!self || confirmed != true) {
     co_return;
   }
+  auto revoking = container->read(voiceIdentityPageProvider(scope).notifier()).revokeGuest(*guest);
   std::exception_ptr failure;
-  try {
-    co_await container->read(voiceIdentityPageProvider(scope).notifier()).revokeGuest(*guest);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  co_await awaitChange(std::move(revoking), failure);
   if (self && reportVoiceChange(this, failure) && navigation_.pop) {
     navigation_.pop();
   }

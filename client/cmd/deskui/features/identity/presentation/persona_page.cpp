@@ -17,6 +17,7 @@
 #include "features/identity/domain/profile_space_controller.h"
 
 #include <QButtonGroup>
+#include <QFrame>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -26,7 +27,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -50,35 +50,11 @@ QString t(const std::optional<core::i18n::I18nService>& table, const QString& ke
   return core::i18n::tr(table, key, std::nullopt, args);
 }
 
-QLabel* heading(QWidget* parent) {
-  auto* label = new QLabel(parent);
-  core::theme::setTextRole(label, core::theme::TextRole::titleMedium);
-  core::widgets::setAccessibleRole(label, QAccessible::Heading);
-  return label;
-}
-
-QLabel* helpLine(QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setProperty("tone", QStringLiteral("secondary"));
-  core::theme::setTextRole(label, core::theme::TextRole::bodySmall);
-  return label;
-}
-
-// A caption above a control, styled like the text fields' own captions.
-QLabel* caption(QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setProperty("tone", QStringLiteral("variant"));
-  core::theme::setTextRole(label, core::theme::TextRole::labelLarge);
-  return label;
-}
-
 }  // namespace
 
 PersonaPage::PersonaPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("persona_page_root"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = pageColumn(this);
 
   title_ = addPageTitleBar(this, column).title;
 
@@ -94,37 +70,16 @@ PersonaPage::PersonaPage(QWidget* parent) : ConsumerWidget(parent) {
   loadingColumn->addWidget(loadingLabel_, 0, Qt::AlignHCenter);
   body_->addWidget(centred(loading));
 
-  auto* failed = new QWidget();
-  auto* failedColumn = new QVBoxLayout(failed);
-  failedColumn->setSpacing(12);
-  loadFailedText_ = new QLabel(failed);
-  loadFailedText_->setObjectName(QStringLiteral("persona_load_failed"));
-  loadFailedText_->setWordWrap(true);
-  loadFailedText_->setAlignment(Qt::AlignCenter);
-  core::widgets::setAccessibleRole(loadFailedText_, QAccessible::AlertMessage);
-  retry_ = new QPushButton(failed);
-  retry_->setObjectName(QStringLiteral("persona_retry"));
-  retry_->setProperty("variant", QStringLiteral("filled"));
-  retry_->setCursor(Qt::PointingHandCursor);
-  core::theme::onThemeChange(retry_, [this] {
-    retry_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("refresh"),
-                                                     toQColor(ThemeContextX::scheme(retry_).onPrimary), 18));
-  });
+  const auto failed = addRetryState(body_, QStringLiteral("persona_load_failed"), QStringLiteral("persona_retry"));
+  loadFailedText_ = failed.message;
+  retry_ = failed.retry;
   connect(retry_, &QPushButton::clicked, this, [this] {
     if (auto* container = scope(); container != nullptr && shownScope_) {
       container->read(personaProvider(*shownScope_).notifier()).reload();
     }
   });
-  failedColumn->addWidget(loadFailedText_);
-  failedColumn->addWidget(retry_, 0, Qt::AlignHCenter);
-  body_->addWidget(centred(failed));
 
-  auto* scroll = new QScrollArea();
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(setupForm());
-  body_->addWidget(scroll);
+  addScrolledState(body_, setupForm());
   column->addWidget(body_, 1);
 
   auto* shortcut = new QShortcut(QKeySequence::Save, this);
@@ -137,18 +92,10 @@ PersonaPage::PersonaPage(QWidget* parent) : ConsumerWidget(parent) {
 }
 
 QWidget* PersonaPage::setupForm() {
-  auto* viewport = new QWidget();
-  auto* centre = new QHBoxLayout(viewport);
-  centre->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-  centre->addStretch(1);
-  auto* form = new QWidget(viewport);
+  const auto frame = centredColumn(kFormMaxWidth, QMargins(kMargin, kMargin, kMargin, kMargin));
+  auto* form = frame.content;
   form->setObjectName(QStringLiteral("persona_page"));
-  form->setMaximumWidth(kFormMaxWidth);
-  // The form takes the width up to its maximum; what is left is shared by both sides.
-  centre->addWidget(form, 100, Qt::AlignTop);
-  centre->addStretch(1);
-  auto* column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 0, 0, 0);
+  auto* column = frame.column;
   column->setSpacing(14);
 
   auto* card = new QFrame(form);
@@ -219,7 +166,7 @@ QWidget* PersonaPage::setupForm() {
   summary->hide();
   column->addWidget(summary);
 
-  identityHeading_ = heading(form);
+  identityHeading_ = sectionHeading(form);
   column->addWidget(identityHeading_);
   address_ = new core::widgets::AppTextField(form);
   address_->setKey(QStringLiteral("persona_user_address"));
@@ -233,7 +180,7 @@ QWidget* PersonaPage::setupForm() {
     column->addWidget(field);
   }
 
-  styleHeading_ = heading(form);
+  styleHeading_ = sectionHeading(form);
   column->addWidget(styleHeading_);
   column->addWidget(setupPresetRows());
 
@@ -261,27 +208,17 @@ QWidget* PersonaPage::setupForm() {
   actions->addStretch(1);
   restore_ = new QPushButton(form);
   restore_->setObjectName(QStringLiteral("persona_reset"));
-  restore_->setProperty("variant", QStringLiteral("outlined"));
-  restore_->setCursor(Qt::PointingHandCursor);
-  core::theme::onThemeChange(restore_, [this] {
-    restore_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("restore"),
-                                                       toQColor(ThemeContextX::scheme(restore_).primary), 18));
-  });
+  styleIconButton(restore_, QStringLiteral("restore"), false);
   connect(restore_, &QPushButton::clicked, this, [this] { restoreDefaults(); });
   save_ = new core::widgets::BusyButton(QString(), form);
   save_->setObjectName(QStringLiteral("persona_save"));
-  save_->setProperty("variant", QStringLiteral("filled"));
-  save_->setCursor(Qt::PointingHandCursor);
-  core::theme::onThemeChange(save_, [this] {
-    save_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("save"),
-                                                    toQColor(ThemeContextX::scheme(save_).onPrimary), 18));
-  });
+  styleIconButton(save_, QStringLiteral("save"), true);
   connect(save_, &QPushButton::clicked, this, [this] { save(); });
   actions->addWidget(restore_);
   actions->addWidget(save_);
   column->addLayout(actions);
   column->addStretch(1);
-  return viewport;
+  return frame.viewport;
 }
 
 QWidget* PersonaPage::setupPresetRows() {
@@ -343,10 +280,8 @@ void PersonaPage::updateView() {
   title_->setText(t(table, QStringLiteral("settings.persona.title")));
   const QString loadingText =
       core::i18n::tr(table, QStringLiteral("settings.persona.loading"), QStringLiteral("正在加载身份与个性化设置"));
-  loadingLabel_->setText(loadingText);
-  loadingLabel_->setAccessibleName(loadingText);
-  loadFailedText_->setText(t(table, QStringLiteral("settings.persona.load_failed")));
-  loadFailedText_->setAccessibleName(loadFailedText_->text());
+  setLive(loadingLabel_, loadingText);
+  setLive(loadFailedText_, t(table, QStringLiteral("settings.persona.load_failed")));
   retry_->setText(t(table, QStringLiteral("common.retry")));
   identityHeading_->setText(t(table, QStringLiteral("settings.persona.identity_heading")));
   styleHeading_->setText(t(table, QStringLiteral("settings.persona.style_heading")));

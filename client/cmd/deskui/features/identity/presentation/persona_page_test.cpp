@@ -1,7 +1,6 @@
 #include "features/identity/presentation/persona_page.h"
+#include "features/identity/presentation/identity_page_test_support.h"
 
-#include "core/async/event_loop.h"
-#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/active_space_providers.h"
 #include "features/auth/domain/auth_providers.h"
@@ -26,20 +25,13 @@ using core::services::ProfileIdentityScope;
 
 const ProfileIdentityScope kScope{"p1", 3};
 
-inline const core::state::StateProvider<std::optional<ProfileIdentityScope>> testScopeProvider(
-    [](core::state::Ref&) { return std::optional<ProfileIdentityScope>(); });
+using testing::testScopeProvider;
 
 class PersonaPageTest : public ::testing::Test {
  protected:
   PersonaPageTest() {
     auth_->status = features::auth::AuthStatus{.loggedIn = true, .email = "ann@example.com", .displayName = " "};
-    notices_ = container_.listen(core::feedback::appFeedbackProvider,
-                                 [this](const std::optional<core::feedback::AppFeedbackEvent>*,
-                                        const std::optional<core::feedback::AppFeedbackEvent>& e) {
-                                   if (e) {
-                                     notices.push_back(e->message);
-                                   }
-                                 });
+    notices_ = testing::collectNotices(container_, notices);
     core::state::attachScope(window_, container_);
     window_.resize(1000, 900);
     page_ = new PersonaPage(&window_);
@@ -47,11 +39,7 @@ class PersonaPageTest : public ::testing::Test {
     window_.show();
     settle();
   }
-  void settle() {
-    for (int i = 0; i < 6; ++i) {
-      core::async::drainEvents();
-    }
-  }
+  void settle() { testing::settle(); }
   void signIn(const ProfileIdentityScope& scope, qint64 revision, const QString& name) {
     gateway_->loaded = {};
     container_.read(testScopeProvider.notifier()).setState(scope);

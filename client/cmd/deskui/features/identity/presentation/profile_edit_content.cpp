@@ -1,4 +1,5 @@
 #include "features/identity/presentation/profile_edit_content.h"
+#include "features/identity/presentation/identity_page_frame.h"
 
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
@@ -104,12 +105,7 @@ QPushButton* fullWidthButton(QWidget* parent, const QString& name, const QString
                              bool filled) {
   auto* button = new QPushButton(label, parent);
   button->setObjectName(name);
-  button->setProperty("variant", filled ? QStringLiteral("filled") : QStringLiteral("outlined"));
-  button->setCursor(Qt::PointingHandCursor);
-  core::theme::onThemeChange(button, [button, icon, filled] {
-    const auto& scheme = ThemeContextX::scheme(button);
-    button->setIcon(core::theme::MaterialIcons::icon(icon, toQColor(filled ? scheme.onPrimary : scheme.primary), 18));
-  });
+  styleIconButton(button, icon, filled);
   return button;
 }
 

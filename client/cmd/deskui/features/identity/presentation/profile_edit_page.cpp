@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -46,9 +45,7 @@ constexpr int kContentMaxWidth = 1180;
 
 ProfileEditPage::ProfileEditPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("profile_edit_page"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = pageColumn(this);
   setupAppBar(column);
   setupBody(column);
 }
@@ -88,12 +85,7 @@ void ProfileEditPage::setupBody(QBoxLayout* column) {
   failureColumn->addWidget(errorMessage_);
   body_->addWidget(centred(failure));
 
-  auto* scroll = new QScrollArea();
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(setupContent());
-  body_->addWidget(scroll);
+  addScrolledState(body_, setupContent());
   column->addWidget(body_, 1);
 }
 
@@ -135,12 +127,7 @@ QWidget* ProfileEditPage::setupBasicInfo() {
           [this] { email_->lineEdit()->setFocus(Qt::TabFocusReason); });
   save_ = new core::widgets::BusyButton(QString(), form);
   save_->setObjectName(QStringLiteral("auth_profile_save"));
-  save_->setProperty("variant", QStringLiteral("filled"));
-  save_->setCursor(Qt::PointingHandCursor);
-  core::theme::onThemeChange(save_, [this] {
-    save_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("save"),
-                                                    toQColor(ThemeContextX::scheme(save_).onPrimary), 18));
-  });
+  styleIconButton(save_, QStringLiteral("save"), true);
   connect(save_, &QPushButton::clicked, this, [this] { saveProfile(); });
   column->addWidget(displayName_);
   column->addWidget(email_);

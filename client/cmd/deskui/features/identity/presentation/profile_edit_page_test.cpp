@@ -1,4 +1,5 @@
 #include "features/identity/presentation/profile_edit_page.h"
+#include "features/identity/presentation/identity_page_test_support.h"
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
@@ -54,11 +55,7 @@ class ProfilePageTest : public ::testing::Test {
     settle();
     return page_;
   }
-  void settle() {
-    for (int i = 0; i < 5; ++i) {
-      core::async::drainEvents();
-    }
-  }
+  void settle() { features::identity::testing::settle(5); }
   QLineEdit* edit(const char* name) {
     for (auto* top : QApplication::topLevelWidgets()) {
       if (auto* e = top->findChild<QLineEdit*>(QString::fromLatin1(name)); e != nullptr && top->isVisible()) {

@@ -5,8 +5,6 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
-#include "core/theme/material_icons.h"
-#include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
@@ -22,7 +20,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -30,8 +27,6 @@ namespace features::identity {
 
 namespace {
 
-using core::theme::ThemeContextX;
-using core::theme::toQColor;
 using features::search::SearchBehaviorDraft;
 using features::search::SearchBehaviorPhase;
 using features::search::searchBehaviorProvider;
@@ -56,24 +51,22 @@ QString t(const std::optional<core::i18n::I18nService>& table, const char* key) 
 }
 
 QLabel* addText(QVBoxLayout* column, QWidget* parent, bool isHeading) {
-  auto* label = new QLabel(parent);
-  label->setWordWrap(true);
+  QLabel* label = nullptr;
   if (isHeading) {
-    core::theme::setTextRole(label, core::theme::TextRole::titleMedium);
-    core::widgets::setAccessibleRole(label, QAccessible::Heading);
+    label = sectionHeading(parent);
   } else {
+    label = new QLabel(parent);
     label->setProperty("tone", QStringLiteral("secondary"));
   }
+  label->setWordWrap(true);
   column->addWidget(label);
   return label;
 }
 
 QLabel* subtitleUnder(QVBoxLayout* column, QWidget* parent) {
-  auto* label = new QLabel(parent);
+  auto* label = helpLine(parent);
   label->setWordWrap(true);
-  label->setProperty("tone", QStringLiteral("secondary"));
   label->setContentsMargins(28, 0, 0, 0);
-  core::theme::setTextRole(label, core::theme::TextRole::bodySmall);
   column->addWidget(label);
   return label;
 }
@@ -88,31 +81,33 @@ QComboBox* choice(const char* key, QWidget* parent) {
 core::widgets::BusyButton* actionButton(const char* key, const char* icon, bool filled, QWidget* parent) {
   auto* button = new core::widgets::BusyButton(QString(), parent);
   button->setObjectName(QString::fromLatin1(key));
-  button->setProperty("variant", filled ? QStringLiteral("filled") : QStringLiteral("outlined"));
-  button->setCursor(Qt::PointingHandCursor);
-  core::theme::onThemeChange(button, [button, icon, filled] {
-    const auto& scheme = ThemeContextX::scheme(button);
-    button->setIcon(core::theme::MaterialIcons::icon(QString::fromLatin1(icon),
-                                                     toQColor(filled ? scheme.onPrimary : scheme.primary), 18));
-  });
+  styleIconButton(button, QString::fromLatin1(icon), filled);
   return button;
 }
 
-// A caption above a control, styled like the text fields' own captions.
-QLabel* caption(QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setProperty("tone", QStringLiteral("variant"));
-  core::theme::setTextRole(label, core::theme::TextRole::labelLarge);
-  return label;
+// The identity scope of the signed-in profile; none while signed out or outside a scope.
+std::optional<core::services::ProfileIdentityScope> signedInScope(core::state::ProviderContainer* container) {
+  if (container == nullptr) {
+    return std::nullopt;
+  }
+  return container->read(core::services::profileIdentityScopeProvider);
+}
+
+void reportOutcome(core::state::ProviderContainer& container, const std::optional<core::i18n::I18nService>& table,
+                   bool done, const char* doneKey, const char* failedKey) {
+  auto& feedback = container.read(core::feedback::appFeedbackProvider.notifier());
+  if (done) {
+    feedback.success(t(table, doneKey));
+  } else {
+    feedback.error(t(table, failedKey));
+  }
 }
 
 }  // namespace
 
 SelfProfilePage::SelfProfilePage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("self_profile_page_root"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = pageColumn(this);
   title_ = addPageTitleBar(this, column).title;
 
   body_ = new QStackedWidget(this);
@@ -138,8 +133,7 @@ SelfProfilePage::SelfProfilePage(QWidget* parent) : ConsumerWidget(parent) {
   retry_->setCursor(Qt::PointingHandCursor);
   connect(retry_, &QPushButton::clicked, this, [this] {
     auto* container = scope();
-    const auto current = container != nullptr ? container->read(core::services::profileIdentityScopeProvider)
-                                              : std::nullopt;
+    const auto current = signedInScope(container);
     if (current) {
       container->read(userSelfProfileProvider(*current).notifier()).reload();
       container->read(searchBehaviorProvider(*current).notifier()).reload();
@@ -151,28 +145,15 @@ SelfProfilePage::SelfProfilePage(QWidget* parent) : ConsumerWidget(parent) {
   waitingColumn->addStretch(1);
   body_->addWidget(waiting);
 
-  auto* scroll = new QScrollArea();
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(setupForm());
-  body_->addWidget(scroll);
+  addScrolledState(body_, setupForm());
   column->addWidget(body_, 1);
 }
 
 QWidget* SelfProfilePage::setupForm() {
-  auto* viewport = new QWidget();
-  auto* centre = new QHBoxLayout(viewport);
-  centre->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-  centre->addStretch(1);
-  auto* form = new QWidget(viewport);
+  const auto frame = centredColumn(kFormMaxWidth, QMargins(kMargin, kMargin, kMargin, kMargin));
+  auto* form = frame.content;
   form->setObjectName(QStringLiteral("self_profile_page"));
-  form->setMaximumWidth(kFormMaxWidth);
-  // The form takes the width up to its maximum; what is left is shared by both sides.
-  centre->addWidget(form, 100, Qt::AlignTop);
-  centre->addStretch(1);
-  auto* column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 0, 0, 0);
+  auto* column = frame.column;
   column->setSpacing(12);
 
   texts_ << addText(column, form, true) << addText(column, form, false);
@@ -269,7 +250,7 @@ QWidget* SelfProfilePage::setupForm() {
   lastRow->addWidget(saveSearch_);
   column->addLayout(lastRow);
   column->addStretch(1);
-  return viewport;
+  return frame.viewport;
 }
 
 void SelfProfilePage::applyTexts(const std::optional<core::i18n::I18nService>& table) {
@@ -430,8 +411,7 @@ UserSelfProfileDraft SelfProfilePage::profileDraft() const {
 
 QCoro::Task<> SelfProfilePage::saveProfile() {
   auto* container = scope();
-  const auto current = container != nullptr ? container->read(core::services::profileIdentityScopeProvider)
-                                            : std::nullopt;
+  const auto current = signedInScope(container);
   if (!current) {
     co_return;
   }
@@ -446,18 +426,12 @@ QCoro::Task<> SelfProfilePage::saveProfile() {
   if (!self) {
     co_return;
   }
-  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
-  if (saved) {
-    feedback.success(t(table, "settings.self.saved"));
-  } else {
-    feedback.error(t(table, "settings.self.save_failed"));
-  }
+  reportOutcome(*container, table, saved, "settings.self.saved", "settings.self.save_failed");
 }
 
 QCoro::Task<> SelfProfilePage::saveSearch() {
   auto* container = scope();
-  const auto current = container != nullptr ? container->read(core::services::profileIdentityScopeProvider)
-                                            : std::nullopt;
+  const auto current = signedInScope(container);
   if (!current) {
     co_return;
   }
@@ -468,18 +442,12 @@ QCoro::Task<> SelfProfilePage::saveSearch() {
   if (!self) {
     co_return;
   }
-  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
-  if (saved) {
-    feedback.success(t(table, "settings.self.search_saved"));
-  } else {
-    feedback.error(t(table, "settings.self.search_save_failed"));
-  }
+  reportOutcome(*container, table, saved, "settings.self.search_saved", "settings.self.search_save_failed");
 }
 
 QCoro::Task<> SelfProfilePage::clearSearch() {
   auto* container = scope();
-  const auto current = container != nullptr ? container->read(core::services::profileIdentityScopeProvider)
-                                            : std::nullopt;
+  const auto current = signedInScope(container);
   if (!current) {
     co_return;
   }
@@ -496,12 +464,7 @@ QCoro::Task<> SelfProfilePage::clearSearch() {
   if (!self) {
     co_return;
   }
-  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
-  if (cleared) {
-    feedback.success(t(table, "settings.self.cleared"));
-  } else {
-    feedback.error(t(table, "settings.self.clear_failed"));
-  }
+  reportOutcome(*container, table, cleared, "settings.self.cleared", "settings.self.clear_failed");
 }
 
 QString SelfProfilePage::bodyState() const {

@@ -1,4 +1,5 @@
 #include "features/identity/presentation/self_profile_page.h"
+#include "features/identity/presentation/identity_page_test_support.h"
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
@@ -25,8 +26,7 @@ using features::search::SearchBehaviorSnapshot;
 
 const ProfileIdentityScope kScope{"p1", 3};
 
-inline const core::state::StateProvider<std::optional<ProfileIdentityScope>> testScopeProvider(
-    [](core::state::Ref&) { return std::optional<ProfileIdentityScope>(); });
+using testing::testScopeProvider;
 
 class ScriptedProfiles final : public UserSelfProfileGateway {
  public:
@@ -60,13 +60,7 @@ class ScriptedSearch final : public features::search::SearchBehaviorGateway {
 class SelfProfilePageTest : public ::testing::Test {
  protected:
   SelfProfilePageTest() {
-    notices_ = container_.listen(core::feedback::appFeedbackProvider,
-                                 [this](const std::optional<core::feedback::AppFeedbackEvent>*,
-                                        const std::optional<core::feedback::AppFeedbackEvent>& e) {
-                                   if (e) {
-                                     notices.push_back(e->message);
-                                   }
-                                 });
+    notices_ = testing::collectNotices(container_, notices);
     core::state::attachScope(window_, container_);
     page_ = new SelfProfilePage(&window_);
     window_.resize(900, 1200);
@@ -74,11 +68,7 @@ class SelfProfilePageTest : public ::testing::Test {
     window_.show();
     settle();
   }
-  void settle() {
-    for (int i = 0; i < 6; ++i) {
-      core::async::drainEvents();
-    }
-  }
+  void settle() { testing::settle(); }
   template <class W>
   W* find(const char* name) {
     return page_->findChild<W*>(QString::fromLatin1(name));

@@ -37,6 +37,15 @@ VoiceIdentityPageController* controllerFor(QWidget* context, const core::service
 
 }  // namespace
 
+QCoro::Task<void> awaitChange(QCoro::Task<void> work, std::exception_ptr& failure) {
+  failure = nullptr;
+  try {
+    co_await std::move(work);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+}
+
 QString guestDetailLocation(const QString& guestId) { return locationWith("/settings/voice-guests/guest", guestId); }
 
 QString guestCapabilitiesLocation(const QString& guestId) {
@@ -119,12 +128,9 @@ QCoro::Task<void> confirmTemplateDeletion(QWidget* context, core::services::Prof
   }
   // The list that asked is rebuilt by the reload that follows; the notice goes out app-wide.
   auto* container = core::state::findScope(guard);
+  auto deletion = controller->deleteTemplate(record);
   std::exception_ptr failure;
-  try {
-    co_await controller->deleteTemplate(record);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  co_await awaitChange(std::move(deletion), failure);
   if (!reportVoiceChange(container, failure)) {
     co_return;
   }
@@ -206,16 +212,10 @@ QCoro::Task<void> editGuest(QWidget* context, core::services::ProfileIdentitySco
     co_return;
   }
   auto* container = core::state::findScope(guard);
+  auto change = creating ? controller->createGuest(texts->first, texts->second)
+                         : controller->updateGuest(texts->first, texts->second, *guest);
   std::exception_ptr failure;
-  try {
-    if (creating) {
-      co_await controller->createGuest(texts->first, texts->second);
-    } else {
-      co_await controller->updateGuest(texts->first, texts->second, *guest);
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  co_await awaitChange(std::move(change), failure);
   reportVoiceChange(container, failure);
 }
 

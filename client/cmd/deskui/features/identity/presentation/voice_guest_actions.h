@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -38,6 +39,9 @@ QCoro::Task<void> confirmTemplateDeletion(QWidget* context, core::services::Prof
 // blanks alone sends nothing.
 QCoro::Task<void> editGuest(QWidget* context, core::services::ProfileIdentityScope scope,
                             std::optional<ProfileGuest> guest);
+
+// Waits for work to end; failure holds what it threw, or null when it went through.
+QCoro::Task<void> awaitChange(QCoro::Task<void> work, std::exception_ptr& failure);
 
 // The notice for a change the state holder refused because another one runs; other failures
 // show through the page state. Answers whether the change went through.

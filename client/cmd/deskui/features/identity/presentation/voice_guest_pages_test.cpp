@@ -1,5 +1,6 @@
 #include "features/identity/presentation/capability_permission_page.h"
 #include "features/identity/presentation/guest_detail_page.h"
+#include "features/identity/presentation/identity_page_test_support.h"
 #include "features/identity/presentation/voice_enrollment_dialog.h"
 #include "features/identity/presentation/voice_guest_settings_page.h"
 #include "features/identity/presentation/voice_section_card.h"
@@ -137,11 +138,7 @@ class VoiceGuestPagesTest : public ::testing::Test {
     settle();
     return page;
   }
-  void settle() {
-    for (int i = 0; i < 6; ++i) {
-      core::async::drainEvents();
-    }
-  }
+  void settle() { features::identity::testing::settle(); }
   QPushButton* button(const QString& name) { return window_.findChild<QPushButton*>(name); }
   VoiceIdentityPageController& controller() { return container_.read(voiceIdentityPageProvider(kScope).notifier()); }
   std::optional<core::feedback::AppFeedbackEvent> feedback() {

@@ -17,12 +17,12 @@
 #include <algorithm>
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,21 +38,6 @@ constexpr int kBodyProfileLoading = 0;
 constexpr int kBodyLoading = 1;
 constexpr int kBodyFailed = 2;
 constexpr int kBodyCards = 3;
-constexpr int kMaxWidth = 860;
-
-QLabel* liveText(QWidget* parent, const QString& objectName) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(objectName);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignCenter);
-  core::widgets::setAccessibleRole(label, QAccessible::AlertMessage);
-  return label;
-}
-
-void setLive(QLabel* label, const QString& text) {
-  label->setText(text);
-  label->setAccessibleName(text);
-}
 
 QString modelStatusKey(VoiceIdentityModelInstallState state) {
   switch (state) {
@@ -78,9 +63,7 @@ QString modelStatusKey(VoiceIdentityModelInstallState state) {
 VoiceGuestSettingsPage::VoiceGuestSettingsPage(VoiceGuestNavigation navigation, QWidget* parent)
     : ConsumerWidget(parent), navigation_(std::move(navigation)) {
   setObjectName(QStringLiteral("voice_guest_settings_page"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = pageColumn(this);
 
   const auto titleBar = addPageTitleBar(this, column);
   title_ = titleBar.title;
@@ -98,38 +81,18 @@ VoiceGuestSettingsPage::VoiceGuestSettingsPage(VoiceGuestNavigation navigation, 
   body_->addWidget(centred(profileLoading_));
   loading_ = liveText(nullptr, QStringLiteral("voice_guest_loading"));
   body_->addWidget(centred(loading_));
-  auto* failed = new QWidget();
-  auto* failedColumn = new QVBoxLayout(failed);
-  failedColumn->setSpacing(12);
-  failedText_ = liveText(failed, QStringLiteral("voice_guest_load_failed"));
-  retry_ = voiceIconButton(failed, QStringLiteral("refresh"), QStringLiteral("filled"), QStringLiteral("onPrimary"));
-  retry_->setObjectName(QStringLiteral("voice_guest_retry"));
+  const auto failed = addRetryState(body_, QStringLiteral("voice_guest_load_failed"), QStringLiteral("voice_guest_retry"));
+  failedText_ = failed.message;
+  retry_ = failed.retry;
   connect(retry_, &QPushButton::clicked, this, [this] {
     if (auto* c = controller()) {
       c->reload();
     }
   });
-  failedColumn->addWidget(failedText_);
-  failedColumn->addWidget(retry_, 0, Qt::AlignHCenter);
-  body_->addWidget(centred(failed));
 
-  auto* scroll = new QScrollArea();
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* viewport = new QWidget();
-  auto* centre = new QHBoxLayout(viewport);
-  centre->setContentsMargins(16, 8, 16, 16);
-  centre->addStretch(1);
-  cards_ = new QWidget(viewport);
-  cards_->setMaximumWidth(kMaxWidth);
-  cardColumn_ = new QVBoxLayout(cards_);
-  cardColumn_->setContentsMargins(0, 0, 0, 0);
-  cardColumn_->setSpacing(14);
-  centre->addWidget(cards_, 100, Qt::AlignTop);
-  centre->addStretch(1);
-  scroll->setWidget(viewport);
-  body_->addWidget(scroll);
+  const auto cards = addCardColumnState(body_, 14);
+  cards_ = cards.content;
+  cardColumn_ = cards.column;
   column->addWidget(body_, 1);
 
   // Kept across rebuilds: it follows the available tools on its own.
@@ -427,42 +390,32 @@ QWidget* VoiceGuestSettingsPage::dataSafetyCard(const std::optional<core::i18n::
   return card;
 }
 
-QCoro::Task<void> VoiceGuestSettingsPage::setProtection(bool enabled) {
+QCoro::Task<void> VoiceGuestSettingsPage::runChange(
+    std::function<QCoro::Task<void>(VoiceIdentityPageController&)> change, QString failedKey, QString doneKey) {
   QPointer<VoiceGuestSettingsPage> self(this);
   auto* c = controller();
   if (c == nullptr) {
     co_return;
   }
   auto* container = scope();
+  auto work = change(*c);
   std::exception_ptr failure;
-  try {
-    co_await c->setProtection(enabled);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  co_await awaitChange(std::move(work), failure);
   if (!self) {
     co_return;
   }
-  reportVoiceOutcome(this, *container, failure, QStringLiteral("settings.voice_guest.conflict"), QStringLiteral("settings.voice_guest.saved"));
+  reportVoiceOutcome(this, *container, failure, failedKey, doneKey);
+}
+
+QCoro::Task<void> VoiceGuestSettingsPage::setProtection(bool enabled) {
+  return runChange([enabled](VoiceIdentityPageController& c) { return c.setProtection(enabled); },
+                   QStringLiteral("settings.voice_guest.conflict"), QStringLiteral("settings.voice_guest.saved"));
 }
 
 QCoro::Task<void> VoiceGuestSettingsPage::downloadModel() {
-  QPointer<VoiceGuestSettingsPage> self(this);
-  auto* c = controller();
-  if (c == nullptr) {
-    co_return;
-  }
-  auto* container = scope();
-  std::exception_ptr failure;
-  try {
-    co_await c->downloadModel();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) {
-    co_return;
-  }
-  reportVoiceOutcome(this, *container, failure, QStringLiteral("settings.voice_guest.model.failed"), QStringLiteral("settings.voice_guest.model.complete"));
+  return runChange([](VoiceIdentityPageController& c) { return c.downloadModel(); },
+                   QStringLiteral("settings.voice_guest.model.failed"),
+                   QStringLiteral("settings.voice_guest.model.complete"));
 }
 
 QCoro::Task<void> VoiceGuestSettingsPage::clearAll() {
@@ -479,12 +432,9 @@ QCoro::Task<void> VoiceGuestSettingsPage::clearAll() {
   if (c == nullptr) {
     co_return;
   }
+  auto clearing = c->clearTemplates();
   std::exception_ptr failure;
-  try {
-    co_await c->clearTemplates();
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  co_await awaitChange(std::move(clearing), failure);
   if (self) {
     reportVoiceChange(this, failure);
   }

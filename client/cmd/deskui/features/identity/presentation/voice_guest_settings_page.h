@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -53,6 +54,9 @@ class VoiceGuestSettingsPage final : public core::state::ConsumerWidget {
                     const ProfileGuest& guest);
   QWidget* dataSafetyCard(const std::optional<core::i18n::I18nService>& table, const VoiceIdentityPageState& state);
   VoiceIdentityPageController* controller();
+  // Runs one change of the state holder and tells how it went.
+  QCoro::Task<void> runChange(std::function<QCoro::Task<void>(VoiceIdentityPageController&)> change,
+                              QString failedKey, QString doneKey);
 
   VoiceGuestNavigation navigation_;
   std::optional<core::services::ProfileIdentityScope> scope_;
