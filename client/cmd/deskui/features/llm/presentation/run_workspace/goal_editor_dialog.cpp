@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/widgets/app_dialog.h"
 #include "core/utils/text_rules.h"
+#include "features/llm/presentation/run_workspace/dialog_parts.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 
 #include <QCalendarWidget>
@@ -74,16 +75,6 @@ QLabel* caption(QWidget* parent, const QString& label, QWidget* buddy) {
   return l;
 }
 
-QPlainTextEdit* multiLine(QWidget* parent, const char* objectName, int minLines, int maxLines) {
-  auto* edit = new QPlainTextEdit(parent);
-  edit->setObjectName(QString::fromLatin1(objectName));
-  edit->setTabChangesFocus(true);
-  const int line = edit->fontMetrics().lineSpacing();
-  edit->setMinimumHeight(line * minLines + 16);
-  edit->setMaximumHeight(line * maxLines + 16);
-  return edit;
-}
-
 // A day picked in a calendar limited to [first, last]; none when dismissed.
 QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, QDate start, QDate first, QDate last) {
   auto* calendar = new QCalendarWidget;
@@ -92,14 +83,11 @@ QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, QDate start, QDate f
   calendar->setMaximumDate(last);
   calendar->setSelectedDate(start < first ? first : start);
   calendar->setAccessibleName(text(context, "llm.goal.deadline", "截止时间"));
-  auto* cancel = parts::button(nullptr, "text");
-  cancel->setObjectName(QStringLiteral("llm_goal_deadline_cancel"));
-  cancel->setText(text(context, "common.cancel", "Cancel"));
-  auto* ok = parts::button(nullptr, "filled");
-  ok->setObjectName(QStringLiteral("llm_goal_deadline_ok"));
-  ok->setText(text(context, "common.ok", "OK"));
-  auto* title = new QLabel(text(context, "llm.goal.deadline", "截止时间"));
-  core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
+  auto* cancel = dialog_parts::actionButton("text", QStringLiteral("llm_goal_deadline_cancel"),
+                                            text(context, "common.cancel", "Cancel"));
+  auto* ok =
+      dialog_parts::actionButton("filled", QStringLiteral("llm_goal_deadline_ok"), text(context, "common.ok", "OK"));
+  auto* title = dialog_parts::title(text(context, "llm.goal.deadline", "截止时间"), false);
   QPointer<core::widgets::ResponsiveDialog> dialog = new core::widgets::ResponsiveDialog(
       context, {.title = title, .content = calendar, .actions = {cancel, ok}, .semanticLabel = title->text(),
                 .barrierDismissible = true});
@@ -247,7 +235,7 @@ core::widgets::ResponsiveDialog::Options GoalEditorDialog::Ui::build(QWidget* pa
   column->addWidget(caption(content, text(parent, "llm.goal.objective"), ui.objective));
   column->addWidget(ui.objective);
 
-  ui.criteria = multiLine(content, "llm_goal_criteria", 2, 5);
+  ui.criteria = dialog_parts::multiLineField(content, QStringLiteral("llm_goal_criteria"), 2, 5);
   column->addWidget(caption(content, text(parent, "llm.goal.criteria"), ui.criteria));
   column->addWidget(ui.criteria);
   auto* hint = parts::textLabel(content, core::theme::TextRole::bodySmall, "muted");
@@ -267,7 +255,7 @@ core::widgets::ResponsiveDialog::Options GoalEditorDialog::Ui::build(QWidget* pa
   column->addWidget(caption(content, text(parent, "llm.goal.constraint_kind", "约束类型"), ui.constraintKind));
   column->addWidget(ui.constraintKind);
 
-  ui.constraints = multiLine(content, "llm_goal_constraints", 2, 4);
+  ui.constraints = dialog_parts::multiLineField(content, QStringLiteral("llm_goal_constraints"), 2, 4);
   column->addWidget(caption(content, text(parent, "llm.goal.constraints", "约束（每行一项）"), ui.constraints));
   column->addWidget(ui.constraints);
 
@@ -327,16 +315,12 @@ core::widgets::ResponsiveDialog::Options GoalEditorDialog::Ui::build(QWidget* pa
     column->addWidget(unattendedHint);
   }
 
-  ui.cancel = parts::button(nullptr, "text");
-  ui.cancel->setObjectName(QStringLiteral("llm_goal_editor_cancel"));
-  ui.cancel->setText(text(parent, "common.cancel", "Cancel"));
-  ui.ok = parts::button(nullptr, "filled");
-  ui.ok->setObjectName(QStringLiteral("llm_goal_editor_submit"));
-  ui.ok->setText(text(parent, "common.ok", "OK"));
+  ui.cancel = dialog_parts::actionButton("text", QStringLiteral("llm_goal_editor_cancel"),
+                                         text(parent, "common.cancel", "Cancel"));
+  ui.ok = dialog_parts::actionButton("filled", QStringLiteral("llm_goal_editor_submit"),
+                                     text(parent, "common.ok", "OK"));
 
-  auto* title = new QLabel(goal ? text(parent, "llm.goal.edit") : text(parent, "llm.goal.create"));
-  core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
-  title->setWordWrap(true);
+  auto* title = dialog_parts::title(goal ? text(parent, "llm.goal.edit") : text(parent, "llm.goal.create"), true);
   return Options{.icon = QStringLiteral("flag"),
                  .title = title,
                  .content = content,
@@ -485,12 +469,7 @@ QPushButton* GoalEditorDialog::submitButton() const { return ui_->ok; }
 
 QCoro::Task<std::optional<GoalEditorResult>> showGoalEditorDialog(QWidget* context, std::optional<GoalRuntime> goal) {
   QPointer<GoalEditorDialog> dialog = new GoalEditorDialog(context, std::move(goal));
-  dialog->open();
-  (void)co_await core::widgets::dialogFinished(dialog);
-  if (!dialog) co_return std::nullopt;
-  auto result = dialog->takeResult();
-  dialog->deleteLater();
-  co_return result;
+  co_return co_await dialog_parts::openForResult(dialog);
 }
 
 }  // namespace features::llm
