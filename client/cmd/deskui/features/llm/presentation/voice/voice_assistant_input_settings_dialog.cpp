@@ -465,42 +465,28 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
     if (!self || !accepted) co_return;
     wakeDetected_ = false;
     scheduleUpdate();
-    try {
-      std::function<void()> onWake = [self] {
-        if (!self) return;
-        self->wakeDetected_ = true;
-        self->scheduleUpdate();
-      };
-      co_await controller->startWakeWordTest(std::move(onWake));
-    } catch (...) {
-      const auto error = std::current_exception();
-      if (!self) co_return;
-      validationMessage_ = publicMessage(error);
-      scheduleUpdate();
-    }
+    std::function<void()> onWake = [self] {
+      if (!self) return;
+      self->wakeDetected_ = true;
+      self->scheduleUpdate();
+    };
+    const auto start = [controller, onWake] { return controller->startWakeWordTest(onWake); };
+    (void)co_await succeeded(start);
   }
 
   QCoro::Task<> downloadSelectedModel() {
-    QPointer<VoiceAssistantInputSettingsBody> self(this);
     auto* container = scope();
     const auto controller = controller_;
     validationMessage_.reset();
     scheduleUpdate();
-    try {
-      co_await controller->downloadASRModel(asrModelId_);
-      if (!self) co_return;
-      container->read(core::feedback::appFeedbackProvider.notifier())
-          .success(text("chat.input.speech.model_download_complete", "模型下载并校验完成"));
-    } catch (...) {
-      const auto error = std::current_exception();
-      if (!self) co_return;
-      validationMessage_ = publicMessage(error);
-      scheduleUpdate();
-    }
+    const auto download = [controller, modelId = asrModelId_] { return controller->downloadASRModel(modelId); };
+    const bool done = co_await succeeded(download);
+    if (!done) co_return;
+    container->read(core::feedback::appFeedbackProvider.notifier())
+        .success(text("chat.input.speech.model_download_complete", "模型下载并校验完成"));
   }
 
   QCoro::Task<> downloadKWSModel() {
-    QPointer<VoiceAssistantInputSettingsBody> self(this);
     auto* container = scope();
     const auto controller = controller_;
     QString modelId;
@@ -513,30 +499,34 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
     if (modelId.isEmpty()) co_return;
     validationMessage_.reset();
     scheduleUpdate();
-    try {
-      co_await controller->downloadKWSModel(modelId);
-      if (!self) co_return;
-      container->read(core::feedback::appFeedbackProvider.notifier())
-          .success(text("chat.input.speech.kws_download_complete", "唤醒词模型已安装并校验"));
-    } catch (...) {
-      const auto error = std::current_exception();
-      if (!self) co_return;
-      validationMessage_ = publicMessage(error);
-      scheduleUpdate();
-    }
+    const auto download = [controller, modelId] { return controller->downloadKWSModel(modelId); };
+    const bool done = co_await succeeded(download);
+    if (!done) co_return;
+    container->read(core::feedback::appFeedbackProvider.notifier())
+        .success(text("chat.input.speech.kws_download_complete", "唤醒词模型已安装并校验"));
   }
 
   QCoro::Task<> cancelKWSDownload() {
-    QPointer<VoiceAssistantInputSettingsBody> self(this);
     const auto controller = controller_;
+    const auto cancel = [controller] { return controller->cancelKWSModelDownload(); };
+    (void)co_await succeeded(cancel);
+  }
+
+  // Awaits the controller call step makes; what it throws is shown under the form. True when it
+  // finished and this body is still there.
+  template <class Step>
+  QCoro::Task<bool> succeeded(Step step) {
+    QPointer<VoiceAssistantInputSettingsBody> self(this);
     try {
-      co_await controller->cancelKWSModelDownload();
+      co_await step();
     } catch (...) {
       const auto error = std::current_exception();
-      if (!self) co_return;
+      if (!self) co_return false;
       validationMessage_ = publicMessage(error);
       scheduleUpdate();
+      co_return false;
     }
+    co_return static_cast<bool>(self);
   }
 
   std::shared_ptr<media::SpeechInputController> controller_;
