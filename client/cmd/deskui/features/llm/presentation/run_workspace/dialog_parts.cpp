@@ -1,5 +1,6 @@
 #include "features/llm/presentation/run_workspace/dialog_parts.h"
 
+#include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
@@ -12,6 +13,11 @@
 #include <QVBoxLayout>
 
 namespace features::llm::dialog_parts {
+
+QString text(const QWidget* context, const char* key, const char* fallback) {
+  return core::i18n::tr(context, QString::fromLatin1(key),
+                        fallback ? std::optional<QString>(QString::fromUtf8(fallback)) : std::nullopt);
+}
 
 QPushButton* actionButton(const char* variant, const QString& objectName, const QString& label) {
   auto* button = settings_parts::button(nullptr, variant);

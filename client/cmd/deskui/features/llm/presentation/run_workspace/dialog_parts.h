@@ -22,6 +22,9 @@ class QWidget;
 
 namespace features::llm::dialog_parts {
 
+// The text at key in the context's language; without a fallback the table's own.
+[[nodiscard]] QString text(const QWidget* context, const char* key, const char* fallback = nullptr);
+
 // A button of the dialog's action row, made before the dialog adopts it; variant as the
 // settings pages' buttons take it ("text", "filled", ...).
 [[nodiscard]] QPushButton* actionButton(const char* variant, const QString& objectName, const QString& label);

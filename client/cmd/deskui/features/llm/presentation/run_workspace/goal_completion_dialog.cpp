@@ -20,10 +20,7 @@ namespace features::llm {
 namespace parts = settings_parts;
 namespace {
 
-QString text(const QWidget* context, const char* key, const char* fallback = nullptr) {
-  return core::i18n::tr(context, QString::fromLatin1(key),
-                        fallback ? std::optional<QString>(QString::fromUtf8(fallback)) : std::nullopt);
-}
+using dialog_parts::text;
 
 }  // namespace
 
