@@ -33,6 +33,14 @@ QLabel* title(const QString& text, bool wrap) {
   return label;
 }
 
+QLabel* fieldCaption(QWidget* parent, const QString& text, QWidget* field) {
+  auto* label = settings_parts::textLabel(parent, core::theme::TextRole::labelLarge, "secondary");
+  label->setText(text);
+  label->setBuddy(field);
+  field->setAccessibleName(text);
+  return label;
+}
+
 QPlainTextEdit* multiLineField(QWidget* parent, const QString& objectName, int minLines, int maxLines) {
   auto* edit = new QPlainTextEdit(parent);
   edit->setObjectName(objectName);

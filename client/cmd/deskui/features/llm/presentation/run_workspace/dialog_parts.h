@@ -32,6 +32,9 @@ namespace features::llm::dialog_parts {
 // The dialog's large title; a wrapping one breaks onto more lines rather than widening the dialog.
 [[nodiscard]] QLabel* title(const QString& text, bool wrap);
 
+// The caption above a field: it names the field to screen readers and hands its focus on to it.
+[[nodiscard]] QLabel* fieldCaption(QWidget* parent, const QString& text, QWidget* field);
+
 // A plain-text field between minLines and maxLines high that hands Tab on to the next control.
 [[nodiscard]] QPlainTextEdit* multiLineField(QWidget* parent, const QString& objectName, int minLines, int maxLines);
 

@@ -64,14 +64,6 @@ int indexOf(const T (&values)[N], T value) {
   return -1;
 }
 
-QLabel* caption(QWidget* parent, const QString& label, QWidget* buddy) {
-  auto* l = parts::textLabel(parent, core::theme::TextRole::labelLarge, "secondary");
-  l->setText(label);
-  l->setBuddy(buddy);
-  buddy->setAccessibleName(label);
-  return l;
-}
-
 // A day picked in a calendar limited to [first, last]; none when dismissed.
 QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, QDate start, QDate first, QDate last) {
   auto* calendar = new QCalendarWidget;
@@ -229,11 +221,11 @@ core::widgets::ResponsiveDialog::Options GoalEditorDialog::Ui::build(QWidget* pa
 
   ui.objective = new QLineEdit(content);
   ui.objective->setObjectName(QStringLiteral("llm_goal_objective"));
-  column->addWidget(caption(content, text(parent, "llm.goal.objective"), ui.objective));
+  column->addWidget(dialog_parts::fieldCaption(content, text(parent, "llm.goal.objective"), ui.objective));
   column->addWidget(ui.objective);
 
   ui.criteria = dialog_parts::multiLineField(content, QStringLiteral("llm_goal_criteria"), 2, 5);
-  column->addWidget(caption(content, text(parent, "llm.goal.criteria"), ui.criteria));
+  column->addWidget(dialog_parts::fieldCaption(content, text(parent, "llm.goal.criteria"), ui.criteria));
   column->addWidget(ui.criteria);
   auto* hint = parts::textLabel(content, core::theme::TextRole::bodySmall, "muted");
   hint->setText(text(parent, "llm.goal.criteria_hint", "每行一项；新项目默认由用户验收"));
@@ -243,17 +235,17 @@ core::widgets::ResponsiveDialog::Options GoalEditorDialog::Ui::build(QWidget* pa
   ui.priority = new QComboBox(content);
   ui.priority->setObjectName(QStringLiteral("llm_goal_priority"));
   for (const auto p : kPriorities) ui.priority->addItem(goalPriorityLabel(parent, p));
-  column->addWidget(caption(content, text(parent, "llm.goal.priority", "优先级"), ui.priority));
+  column->addWidget(dialog_parts::fieldCaption(content, text(parent, "llm.goal.priority", "优先级"), ui.priority));
   column->addWidget(ui.priority);
 
   ui.constraintKind = new QComboBox(content);
   ui.constraintKind->setObjectName(QStringLiteral("llm_goal_constraint_kind"));
   for (const auto k : kConstraintKinds) ui.constraintKind->addItem(goalConstraintKindLabel(parent, k));
-  column->addWidget(caption(content, text(parent, "llm.goal.constraint_kind", "约束类型"), ui.constraintKind));
+  column->addWidget(dialog_parts::fieldCaption(content, text(parent, "llm.goal.constraint_kind", "约束类型"), ui.constraintKind));
   column->addWidget(ui.constraintKind);
 
   ui.constraints = dialog_parts::multiLineField(content, QStringLiteral("llm_goal_constraints"), 2, 4);
-  column->addWidget(caption(content, text(parent, "llm.goal.constraints", "约束（每行一项）"), ui.constraints));
+  column->addWidget(dialog_parts::fieldCaption(content, text(parent, "llm.goal.constraints", "约束（每行一项）"), ui.constraints));
   column->addWidget(ui.constraints);
 
   ui.mandatory = new QCheckBox(text(parent, "llm.goal.constraints_mandatory", "约束必须满足"), content);
@@ -264,7 +256,7 @@ core::widgets::ResponsiveDialog::Options GoalEditorDialog::Ui::build(QWidget* pa
   ui.permission = new QComboBox(content);
   ui.permission->setObjectName(QStringLiteral("llm_goal_permission_profile"));
   for (const auto k : kPermissions) ui.permission->addItem(goalPermissionLabel(parent, k));
-  column->addWidget(caption(content, text(parent, "llm.goal.permission_profile", "权限配置"), ui.permission));
+  column->addWidget(dialog_parts::fieldCaption(content, text(parent, "llm.goal.permission_profile", "权限配置"), ui.permission));
   column->addWidget(ui.permission);
 
   auto* deadlineRow = new QWidget(content);
@@ -296,7 +288,7 @@ core::widgets::ResponsiveDialog::Options GoalEditorDialog::Ui::build(QWidget* pa
     field->setObjectName(QString::fromLatin1(kBudgets[i].automationKey));
     field->setValidator(digits);
     field->setInputMethodHints(Qt::ImhDigitsOnly);
-    column->addWidget(caption(content, text(parent, kBudgets[i].key, kBudgets[i].fallback), field));
+    column->addWidget(dialog_parts::fieldCaption(content, text(parent, kBudgets[i].key, kBudgets[i].fallback), field));
     column->addWidget(field);
     ui.budgets[i] = field;
   }
