@@ -337,7 +337,10 @@ bool SidebarRow::handleCommonKey(QKeyEvent* event) {
     showMenu();
     return true;
   }
-  if (mods != Qt::NoModifier) return false;
+  if (mods != Qt::NoModifier) {
+    QWidget::keyPressEvent(event);
+    return true;
+  }
   if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
     if (controller_) controller_->focusBoundary(event->key() == Qt::Key_Home);
     return true;
@@ -466,11 +469,6 @@ void ProjectSidebarProjectRow::menuChosen(const QString& value) {
 
 void ProjectSidebarProjectRow::keyPressEvent(QKeyEvent* event) {
   if (handleCommonKey(event)) return;
-  const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-  if (mods != Qt::NoModifier) {
-    SidebarRow::keyPressEvent(event);
-    return;
-  }
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -634,11 +632,6 @@ void TaskSidebarThreadRow::menuChosen(const QString& value) {
 
 void TaskSidebarThreadRow::keyPressEvent(QKeyEvent* event) {
   if (handleCommonKey(event)) return;
-  const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-  if (mods != Qt::NoModifier) {
-    SidebarRow::keyPressEvent(event);
-    return;
-  }
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -83,7 +83,8 @@ class SidebarRow : public QWidget {
   [[nodiscard]] virtual QList<SidebarMenuEntry> menuEntries() const = 0;
   virtual void menuChosen(const QString& value) = 0;
   [[nodiscard]] virtual bool alwaysShowsActions() const = 0;
-  // Home, End and Shift+F10; true when handled.
+  // Home, End and Shift+F10; any other key with a modifier goes to the plain widget's handler.
+  // True when handled: a row's own keys are the unmodified ones left.
   bool handleCommonKey(QKeyEvent* event);
   void refreshActions();
   void openMenuAt(const QPoint& globalPosition);

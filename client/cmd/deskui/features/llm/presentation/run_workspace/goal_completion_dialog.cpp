@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
+#include "features/llm/presentation/run_workspace/dialog_parts.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 
 #include <QCheckBox>
@@ -19,20 +20,7 @@ namespace features::llm {
 namespace parts = settings_parts;
 namespace {
 
-QString text(const QWidget* context, const char* key, const char* fallback = nullptr) {
-  return core::i18n::tr(context, QString::fromLatin1(key),
-                        fallback ? std::optional<QString>(QString::fromUtf8(fallback)) : std::nullopt);
-}
-
-QPlainTextEdit* multiLine(QWidget* parent, const QString& objectName, int minLines, int maxLines) {
-  auto* edit = new QPlainTextEdit(parent);
-  edit->setObjectName(objectName);
-  edit->setTabChangesFocus(true);
-  const int line = edit->fontMetrics().lineSpacing();
-  edit->setMinimumHeight(line * minLines + 16);
-  edit->setMaximumHeight(line * maxLines + 16);
-  return edit;
-}
+using dialog_parts::text;
 
 }  // namespace
 
@@ -51,7 +39,7 @@ GoalCompletionDialog::Parts GoalCompletionDialog::buildParts(QWidget* parent, co
   auto* summaryLabel = parts::textLabel(content, core::theme::TextRole::labelLarge, "secondary");
   summaryLabel->setText(text(parent, "llm.goal.outcome_evidence"));
   column->addWidget(summaryLabel);
-  built.summary = multiLine(content, QStringLiteral("llm_goal_outcome_summary"), 2, 4);
+  built.summary = dialog_parts::multiLineField(content, QStringLiteral("llm_goal_outcome_summary"), 2, 4);
   built.summary->setAccessibleName(summaryLabel->text());
   built.summary->setPlainText(goal.progressSummary);
   summaryLabel->setBuddy(built.summary);
@@ -74,7 +62,7 @@ GoalCompletionDialog::Parts GoalCompletionDialog::buildParts(QWidget* parent, co
     auto* evidenceLabel = parts::textLabel(card, core::theme::TextRole::labelMedium, "secondary");
     evidenceLabel->setText(text(parent, "llm.goal.criterion_evidence", "该验收项的独立证据"));
     inner->addWidget(evidenceLabel);
-    auto* evidence = multiLine(card, MCPDebugKeys::llmGoalCriterionEvidence(criterion.criterionId), 1, 3);
+    auto* evidence = dialog_parts::multiLineField(card, MCPDebugKeys::llmGoalCriterionEvidence(criterion.criterionId), 1, 3);
     evidence->setPlainText(criterion.evidenceSummary);
     evidence->setReadOnly(system);
     evidence->setAccessibleName(evidenceLabel->text());
@@ -89,15 +77,11 @@ GoalCompletionDialog::Parts GoalCompletionDialog::buildParts(QWidget* parent, co
     built.confirmed.append(confirm);
   }
 
-  built.cancel = parts::button(nullptr, "text");
-  built.cancel->setObjectName(QStringLiteral("llm_goal_complete_cancel"));
-  built.cancel->setText(text(parent, "common.cancel", "Cancel"));
-  built.ok = parts::button(nullptr, "filled");
-  built.ok->setObjectName(QStringLiteral("llm_goal_complete_submit"));
-  built.ok->setText(text(parent, "common.ok", "OK"));
-  auto* title = new QLabel(text(parent, "llm.goal.complete"));
-  core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
-  title->setWordWrap(true);
+  built.cancel = dialog_parts::actionButton("text", QStringLiteral("llm_goal_complete_cancel"),
+                                            text(parent, "common.cancel", "Cancel"));
+  built.ok = dialog_parts::actionButton("filled", QStringLiteral("llm_goal_complete_submit"),
+                                        text(parent, "common.ok", "OK"));
+  auto* title = dialog_parts::title(text(parent, "llm.goal.complete"), true);
   built.options = Options{.icon = QStringLiteral("task_alt"),
                           .title = title,
                           .content = content,
@@ -169,12 +153,7 @@ void GoalCompletionDialog::done(int result) {
 
 QCoro::Task<std::optional<GoalCompletion>> showGoalCompletionDialog(QWidget* context, GoalRuntime goal) {
   QPointer<GoalCompletionDialog> dialog = new GoalCompletionDialog(context, std::move(goal));
-  dialog->open();
-  (void)co_await core::widgets::dialogFinished(dialog);
-  if (!dialog) co_return std::nullopt;
-  auto result = dialog->takeResult();
-  dialog->deleteLater();
-  co_return result;
+  co_return co_await dialog_parts::openForResult(dialog);
 }
 
 }  // namespace features::llm

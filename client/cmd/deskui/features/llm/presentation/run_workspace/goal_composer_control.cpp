@@ -59,6 +59,26 @@ void postFailure(ProviderContainer& container, const std::exception_ptr& error) 
   container.read(core::feedback::appFeedbackProvider.notifier()).error(gateways.failures->publicMessage(error));
 }
 
+// Awaits the goal change call asks the gateway for; a failure is posted. The goal as it came back,
+// none when the call failed or the context went away meanwhile.
+template <class Call>
+QCoro::Task<std::optional<GoalRuntime>> changeGoal(QPointer<QWidget> self, ProviderContainer* container, Call call) {
+  std::exception_ptr failure;
+  GoalRuntime changed;
+  try {
+    auto changing = call();
+    changed = co_await std::move(changing);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return std::nullopt;
+  if (failure) {
+    postFailure(*container, failure);
+    co_return std::nullopt;
+  }
+  co_return changed;
+}
+
 }  // namespace
 
 QList<GoalActionItem> goalActionItems(const GoalRuntime& goal) {
@@ -99,18 +119,9 @@ QCoro::Task<> handleGoalAction(QWidget* context, GoalRuntime goal, GoalAction ac
     if (!completion || !self) co_return;
   }
   const auto gateway = container->read(chatSessionGatewaysProvider).goals;
-  std::exception_ptr failure;
-  try {
-    auto setting = gateway->setGoalStatus(goal, target, std::move(completion));
-    (void)co_await std::move(setting);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  if (failure) {
-    postFailure(*container, failure);
-    co_return;
-  }
+  const auto setStatus = [gateway, goal, target, completion] { return gateway->setGoalStatus(goal, target, completion); };
+  const auto changed = co_await changeGoal(self, container, setStatus);
+  if (!changed) co_return;
   container->invalidate(currentProjectGoalsProvider);
   if (target == GoalRuntimeStatus::completed || target == GoalRuntimeStatus::cancelled) {
     container->read(selectedGoalIdProvider.notifier()).setState(std::nullopt);
@@ -128,21 +139,13 @@ QCoro::Task<> showCreateGoalFlow(QWidget* context) {
   const auto result = co_await showGoalEditorDialog(self);
   if (!result || !self) co_return;
   const auto gateway = container->read(chatSessionGatewaysProvider).goals;
-  std::exception_ptr failure;
-  GoalRuntime created;
-  try {
-    // Unattended continuation is an edit-only setting.
-    auto creating = gateway->createGoal(project->id, definitionOf(*result));
-    created = co_await std::move(creating);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  if (failure) {
-    postFailure(*container, failure);
-    co_return;
-  }
-  container->read(selectedGoalIdProvider.notifier()).setState(created.goalId);
+  // Unattended continuation is an edit-only setting.
+  const auto create = [gateway, projectId = project->id, definition = definitionOf(*result)] {
+    return gateway->createGoal(projectId, definition);
+  };
+  const auto created = co_await changeGoal(self, container, create);
+  if (!created) co_return;
+  container->read(selectedGoalIdProvider.notifier()).setState(created->goalId);
   container->invalidate(currentProjectGoalsProvider);
   container->read(core::feedback::appFeedbackProvider.notifier()).success(text(self, "llm.goal.create_success"));
 }
@@ -154,18 +157,12 @@ QCoro::Task<> showEditGoalFlow(QWidget* context, GoalRuntime goal) {
   const auto result = co_await showGoalEditorDialog(context, goal);
   if (!result || !self) co_return;
   const auto gateway = container->read(chatSessionGatewaysProvider).goals;
-  std::exception_ptr failure;
-  try {
-    auto updating = gateway->updateGoal(goal, definitionOf(*result), result->unattendedContinuationEnabled);
-    (void)co_await std::move(updating);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  if (failure) {
-    postFailure(*container, failure);
-    co_return;
-  }
+  const auto update = [gateway, goal, definition = definitionOf(*result),
+                       unattended = result->unattendedContinuationEnabled] {
+    return gateway->updateGoal(goal, definition, unattended);
+  };
+  const auto changed = co_await changeGoal(self, container, update);
+  if (!changed) co_return;
   container->invalidate(currentProjectGoalsProvider);
   container->read(core::feedback::appFeedbackProvider.notifier()).success(text(self, "llm.goal.updated"));
 }

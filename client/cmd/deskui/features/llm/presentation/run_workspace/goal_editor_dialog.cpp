@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/widgets/app_dialog.h"
 #include "core/utils/text_rules.h"
+#include "features/llm/presentation/run_workspace/dialog_parts.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 
 #include <QCalendarWidget>
@@ -27,10 +28,7 @@ namespace features::llm {
 namespace parts = settings_parts;
 namespace {
 
-QString text(const QWidget* context, const char* key, const char* fallback = nullptr) {
-  return core::i18n::tr(context, QString::fromLatin1(key),
-                        fallback ? std::optional<QString>(QString::fromUtf8(fallback)) : std::nullopt);
-}
+using dialog_parts::text;
 
 constexpr GoalRuntimePriority kPriorities[] = {GoalRuntimePriority::low, GoalRuntimePriority::normal,
                                                GoalRuntimePriority::high, GoalRuntimePriority::critical};
@@ -66,24 +64,6 @@ int indexOf(const T (&values)[N], T value) {
   return -1;
 }
 
-QLabel* caption(QWidget* parent, const QString& label, QWidget* buddy) {
-  auto* l = parts::textLabel(parent, core::theme::TextRole::labelLarge, "secondary");
-  l->setText(label);
-  l->setBuddy(buddy);
-  buddy->setAccessibleName(label);
-  return l;
-}
-
-QPlainTextEdit* multiLine(QWidget* parent, const char* objectName, int minLines, int maxLines) {
-  auto* edit = new QPlainTextEdit(parent);
-  edit->setObjectName(QString::fromLatin1(objectName));
-  edit->setTabChangesFocus(true);
-  const int line = edit->fontMetrics().lineSpacing();
-  edit->setMinimumHeight(line * minLines + 16);
-  edit->setMaximumHeight(line * maxLines + 16);
-  return edit;
-}
-
 // A day picked in a calendar limited to [first, last]; none when dismissed.
 QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, QDate start, QDate first, QDate last) {
   auto* calendar = new QCalendarWidget;
@@ -92,14 +72,11 @@ QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, QDate start, QDate f
   calendar->setMaximumDate(last);
   calendar->setSelectedDate(start < first ? first : start);
   calendar->setAccessibleName(text(context, "llm.goal.deadline", "截止时间"));
-  auto* cancel = parts::button(nullptr, "text");
-  cancel->setObjectName(QStringLiteral("llm_goal_deadline_cancel"));
-  cancel->setText(text(context, "common.cancel", "Cancel"));
-  auto* ok = parts::button(nullptr, "filled");
-  ok->setObjectName(QStringLiteral("llm_goal_deadline_ok"));
-  ok->setText(text(context, "common.ok", "OK"));
-  auto* title = new QLabel(text(context, "llm.goal.deadline", "截止时间"));
-  core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
+  auto* cancel = dialog_parts::actionButton("text", QStringLiteral("llm_goal_deadline_cancel"),
+                                            text(context, "common.cancel", "Cancel"));
+  auto* ok =
+      dialog_parts::actionButton("filled", QStringLiteral("llm_goal_deadline_ok"), text(context, "common.ok", "OK"));
+  auto* title = dialog_parts::title(text(context, "llm.goal.deadline", "截止时间"), false);
   QPointer<core::widgets::ResponsiveDialog> dialog = new core::widgets::ResponsiveDialog(
       context, {.title = title, .content = calendar, .actions = {cancel, ok}, .semanticLabel = title->text(),
                 .barrierDismissible = true});
@@ -244,11 +221,11 @@ core::widgets::ResponsiveDialog::Options GoalEditorDialog::Ui::build(QWidget* pa
 
   ui.objective = new QLineEdit(content);
   ui.objective->setObjectName(QStringLiteral("llm_goal_objective"));
-  column->addWidget(caption(content, text(parent, "llm.goal.objective"), ui.objective));
+  column->addWidget(dialog_parts::fieldCaption(content, text(parent, "llm.goal.objective"), ui.objective));
   column->addWidget(ui.objective);
 
-  ui.criteria = multiLine(content, "llm_goal_criteria", 2, 5);
-  column->addWidget(caption(content, text(parent, "llm.goal.criteria"), ui.criteria));
+  ui.criteria = dialog_parts::multiLineField(content, QStringLiteral("llm_goal_criteria"), 2, 5);
+  column->addWidget(dialog_parts::fieldCaption(content, text(parent, "llm.goal.criteria"), ui.criteria));
   column->addWidget(ui.criteria);
   auto* hint = parts::textLabel(content, core::theme::TextRole::bodySmall, "muted");
   hint->setText(text(parent, "llm.goal.criteria_hint", "每行一项；新项目默认由用户验收"));
@@ -258,17 +235,17 @@ core::widgets::ResponsiveDialog::Options GoalEditorDialog::Ui::build(QWidget* pa
   ui.priority = new QComboBox(content);
   ui.priority->setObjectName(QStringLiteral("llm_goal_priority"));
   for (const auto p : kPriorities) ui.priority->addItem(goalPriorityLabel(parent, p));
-  column->addWidget(caption(content, text(parent, "llm.goal.priority", "优先级"), ui.priority));
+  column->addWidget(dialog_parts::fieldCaption(content, text(parent, "llm.goal.priority", "优先级"), ui.priority));
   column->addWidget(ui.priority);
 
   ui.constraintKind = new QComboBox(content);
   ui.constraintKind->setObjectName(QStringLiteral("llm_goal_constraint_kind"));
   for (const auto k : kConstraintKinds) ui.constraintKind->addItem(goalConstraintKindLabel(parent, k));
-  column->addWidget(caption(content, text(parent, "llm.goal.constraint_kind", "约束类型"), ui.constraintKind));
+  column->addWidget(dialog_parts::fieldCaption(content, text(parent, "llm.goal.constraint_kind", "约束类型"), ui.constraintKind));
   column->addWidget(ui.constraintKind);
 
-  ui.constraints = multiLine(content, "llm_goal_constraints", 2, 4);
-  column->addWidget(caption(content, text(parent, "llm.goal.constraints", "约束（每行一项）"), ui.constraints));
+  ui.constraints = dialog_parts::multiLineField(content, QStringLiteral("llm_goal_constraints"), 2, 4);
+  column->addWidget(dialog_parts::fieldCaption(content, text(parent, "llm.goal.constraints", "约束（每行一项）"), ui.constraints));
   column->addWidget(ui.constraints);
 
   ui.mandatory = new QCheckBox(text(parent, "llm.goal.constraints_mandatory", "约束必须满足"), content);
@@ -279,7 +256,7 @@ core::widgets::ResponsiveDialog::Options GoalEditorDialog::Ui::build(QWidget* pa
   ui.permission = new QComboBox(content);
   ui.permission->setObjectName(QStringLiteral("llm_goal_permission_profile"));
   for (const auto k : kPermissions) ui.permission->addItem(goalPermissionLabel(parent, k));
-  column->addWidget(caption(content, text(parent, "llm.goal.permission_profile", "权限配置"), ui.permission));
+  column->addWidget(dialog_parts::fieldCaption(content, text(parent, "llm.goal.permission_profile", "权限配置"), ui.permission));
   column->addWidget(ui.permission);
 
   auto* deadlineRow = new QWidget(content);
@@ -311,7 +288,7 @@ core::widgets::ResponsiveDialog::Options GoalEditorDialog::Ui::build(QWidget* pa
     field->setObjectName(QString::fromLatin1(kBudgets[i].automationKey));
     field->setValidator(digits);
     field->setInputMethodHints(Qt::ImhDigitsOnly);
-    column->addWidget(caption(content, text(parent, kBudgets[i].key, kBudgets[i].fallback), field));
+    column->addWidget(dialog_parts::fieldCaption(content, text(parent, kBudgets[i].key, kBudgets[i].fallback), field));
     column->addWidget(field);
     ui.budgets[i] = field;
   }
@@ -327,16 +304,12 @@ core::widgets::ResponsiveDialog::Options GoalEditorDialog::Ui::build(QWidget* pa
     column->addWidget(unattendedHint);
   }
 
-  ui.cancel = parts::button(nullptr, "text");
-  ui.cancel->setObjectName(QStringLiteral("llm_goal_editor_cancel"));
-  ui.cancel->setText(text(parent, "common.cancel", "Cancel"));
-  ui.ok = parts::button(nullptr, "filled");
-  ui.ok->setObjectName(QStringLiteral("llm_goal_editor_submit"));
-  ui.ok->setText(text(parent, "common.ok", "OK"));
+  ui.cancel = dialog_parts::actionButton("text", QStringLiteral("llm_goal_editor_cancel"),
+                                         text(parent, "common.cancel", "Cancel"));
+  ui.ok = dialog_parts::actionButton("filled", QStringLiteral("llm_goal_editor_submit"),
+                                     text(parent, "common.ok", "OK"));
 
-  auto* title = new QLabel(goal ? text(parent, "llm.goal.edit") : text(parent, "llm.goal.create"));
-  core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
-  title->setWordWrap(true);
+  auto* title = dialog_parts::title(goal ? text(parent, "llm.goal.edit") : text(parent, "llm.goal.create"), true);
   return Options{.icon = QStringLiteral("flag"),
                  .title = title,
                  .content = content,
@@ -485,12 +458,7 @@ QPushButton* GoalEditorDialog::submitButton() const { return ui_->ok; }
 
 QCoro::Task<std::optional<GoalEditorResult>> showGoalEditorDialog(QWidget* context, std::optional<GoalRuntime> goal) {
   QPointer<GoalEditorDialog> dialog = new GoalEditorDialog(context, std::move(goal));
-  dialog->open();
-  (void)co_await core::widgets::dialogFinished(dialog);
-  if (!dialog) co_return std::nullopt;
-  auto result = dialog->takeResult();
-  dialog->deleteLater();
-  co_return result;
+  co_return co_await dialog_parts::openForResult(dialog);
 }
 
 }  // namespace features::llm

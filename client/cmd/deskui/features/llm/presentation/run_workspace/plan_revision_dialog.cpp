@@ -9,6 +9,7 @@
 #include "core/widgets/responsive_dialog.h"
 #include "features/llm/domain/session/chat_session_gateways.h"
 #include "features/llm/domain/session/run_workspace_providers.h"
+#include "features/llm/presentation/run_workspace/dialog_parts.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 
 #include <QFrame>
@@ -33,17 +34,6 @@ QLabel* centred(QWidget* parent, const QString& line, const char* tone = "second
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
   return label;
-}
-
-// A thin rule in the theme's outline colour.
-QFrame* divider(QWidget* parent) {
-  auto* rule = new QFrame(parent);
-  rule->setFixedHeight(1);
-  core::theme::onThemeChange(rule, [rule] {
-    const auto colour = core::theme::toQColor(core::theme::ThemeContextX::scheme(rule).outlineVariant);
-    rule->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(colour.name()));
-  });
-  return rule;
 }
 
 QWidget* revisionTile(QWidget* parent, const RunPlanRevisionSummary& revision) {
@@ -163,22 +153,14 @@ void PlanRevisionHistoryView::updateView() {
     column_->addWidget(empty);
     return;
   }
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* list = new QWidget(scroll);
-  auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(0);
-  for (int i = 0; i < revisions.size(); ++i) {
-    if (i > 0) {
-      rows->addWidget(divider(list));
+  column_->addWidget(dialog_parts::scrolledRows(this, 0, [&revisions](QWidget* list, QVBoxLayout* rows) {
+    for (int i = 0; i < revisions.size(); ++i) {
+      if (i > 0) {
+        rows->addWidget(dialog_parts::outlineRule(list));
+      }
+      rows->addWidget(revisionTile(list, revisions[i]));
     }
-    rows->addWidget(revisionTile(list, revisions[i]));
-  }
-  rows->addStretch(1);
-  scroll->setWidget(list);
-  column_->addWidget(scroll);
+  }));
 }
 
 QCoro::Task<> showRunPlanRevisionDialog(QWidget* context, QString runId) {
@@ -187,11 +169,9 @@ QCoro::Task<> showRunPlanRevisionDialog(QWidget* context, QString runId) {
   view->setFixedHeight(window ? std::max(200, std::min(static_cast<int>(window->height() * 0.6),
                                                        core::widgets::responsiveDialogMaxHeight(context)))
                               : 360);
-  auto* close = settings_parts::button(nullptr, "text");
-  close->setObjectName(QStringLiteral("llm_run_plan_history_close"));
-  close->setText(text(context, "common.close", "Close"));
-  auto* title = new QLabel(text(context, "llm.run_plan.history_title", "计划修订记录"));
-  core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
+  auto* close = dialog_parts::actionButton("text", QStringLiteral("llm_run_plan_history_close"),
+                                           text(context, "common.close", "Close"));
+  auto* title = dialog_parts::title(text(context, "llm.run_plan.history_title", "计划修订记录"), false);
   QPointer<core::widgets::ResponsiveDialog> dialog = new core::widgets::ResponsiveDialog(
       context, {.icon = QStringLiteral("history"),
                 .title = title,

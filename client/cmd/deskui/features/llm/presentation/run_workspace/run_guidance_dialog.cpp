@@ -12,6 +12,7 @@
 #include "features/llm/domain/session/session_providers.h"
 #include "features/llm/presentation/composer/chat_attachment_panel.h"
 #include "features/llm/presentation/composer/composer_services.h"
+#include "features/llm/presentation/run_workspace/dialog_parts.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 
 #include <QComboBox>
@@ -27,10 +28,7 @@ namespace features::llm {
 namespace parts = settings_parts;
 namespace {
 
-QString text(const QWidget* context, const char* key, const char* fallback = nullptr) {
-  return core::i18n::tr(context, QString::fromLatin1(key),
-                        fallback ? std::optional<QString>(QString::fromUtf8(fallback)) : std::nullopt);
-}
+using dialog_parts::text;
 
 struct ModeEntry {
   RunGuidanceRuntimeMode mode;
@@ -103,15 +101,11 @@ RunGuidanceDialog::RunGuidanceDialog(QWidget* parent) : RunGuidanceDialog(parent
   for (const auto& entry : kModes) p->mode->addItem(text(parent, entry.key));
   p->mode->setAccessibleName(text(parent, "llm.guidance.title"));
   column->addWidget(p->mode);
-  p->cancel = parts::button(nullptr, "text");
-  p->cancel->setObjectName(QStringLiteral("llm_guide_run_cancel"));
-  p->cancel->setText(text(parent, "common.cancel", "Cancel"));
-  p->submit = parts::button(nullptr, "filled");
-  p->submit->setObjectName(QStringLiteral("llm_guide_run_submit"));
-  p->submit->setText(text(parent, "llm.guidance.submit"));
-  auto* title = new QLabel(text(parent, "llm.guidance.title"));
-  core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
-  title->setWordWrap(true);
+  p->cancel = dialog_parts::actionButton("text", QStringLiteral("llm_guide_run_cancel"),
+                                         text(parent, "common.cancel", "Cancel"));
+  p->submit = dialog_parts::actionButton("filled", QStringLiteral("llm_guide_run_submit"),
+                                         text(parent, "llm.guidance.submit"));
+  auto* title = dialog_parts::title(text(parent, "llm.guidance.title"), true);
   p->options = Options{.icon = QStringLiteral("alt_route"),
                        .title = title,
                        .content = content,

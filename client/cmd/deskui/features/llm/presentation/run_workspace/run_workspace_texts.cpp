@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace features::llm::run_workspace {
 
@@ -32,6 +33,18 @@ QString joinNonEmpty(const QStringList& parts, const QString& separator) {
 }
 
 const QString kDot = QStringLiteral(" · ");
+
+struct TextRow {
+  const char* key;
+  const char* fallback;
+};
+
+// The text of rows[index]; an index the table does not hold reads as its first row.
+template <std::size_t N>
+QString rowText(const TextTable& table, const TextRow (&rows)[N], int index) {
+  const TextRow& row = rows[index >= 0 && static_cast<std::size_t>(index) < N ? index : 0];
+  return tr(table, row.key, row.fallback);
+}
 
 }  // namespace
 
@@ -595,43 +608,24 @@ QString routeIcon(RouteReceiptKind kind) {
 }
 
 QString routeStateLabel(const TextTable& table, RouteReceiptState state) {
-  struct Row {
-    const char* key;
-    const char* fallback;
-  };
-  static constexpr Row rows[] = {{"llm.execution_routes.state.resolved", "已解析"}, {"llm.execution_routes.state.reserving", "正在预留资源"}, {"llm.execution_routes.state.running", "执行中"},
+  static constexpr TextRow rows[] = {{"llm.execution_routes.state.resolved", "已解析"}, {"llm.execution_routes.state.reserving", "正在预留资源"}, {"llm.execution_routes.state.running", "执行中"},
                                  {"llm.execution_routes.state.succeeded", "已完成"}, {"llm.execution_routes.state.failed", "失败"},           {"llm.execution_routes.state.cancelled", "已取消"},
                                  {"llm.execution_routes.state.timedOut", "已超时"},  {"llm.execution_routes.state.resultUnknown", "结果未知"}};
-  const Row& row = rows[static_cast<int>(state)];
-  return tr(table, row.key, row.fallback);
+  return rowText(table, rows, static_cast<int>(state));
 }
 
 QString routeCleanupLabel(const TextTable& table, RouteCleanupState state) {
-  struct Row {
-    const char* key;
-    const char* fallback;
-  };
-  static constexpr Row rows[] = {{"llm.execution_routes.cleanup.none", "不适用"}, {"llm.execution_routes.cleanup.pending", "进行中"}, {"llm.execution_routes.cleanup.completed", "已完成"}, {"llm.execution_routes.cleanup.failed", "失败"}};
-  const Row& row = rows[static_cast<int>(state)];
-  return tr(table, row.key, row.fallback);
+  static constexpr TextRow rows[] = {{"llm.execution_routes.cleanup.none", "不适用"}, {"llm.execution_routes.cleanup.pending", "进行中"}, {"llm.execution_routes.cleanup.completed", "已完成"}, {"llm.execution_routes.cleanup.failed", "失败"}};
+  return rowText(table, rows, static_cast<int>(state));
 }
 
 QString routeChargeLabel(const TextTable& table, RouteDhtChargeDisposition charge) {
-  struct Row {
-    const char* key;
-    const char* fallback;
-  };
-  static constexpr Row rows[] = {{"llm.execution_routes.charge.notApplicable", "不适用"}, {"llm.execution_routes.charge.zeroPrice", "零价共享算力"}, {"llm.execution_routes.charge.paid", "付费共享算力"}};
-  const Row& row = rows[static_cast<int>(charge)];
-  return tr(table, row.key, row.fallback);
+  static constexpr TextRow rows[] = {{"llm.execution_routes.charge.notApplicable", "不适用"}, {"llm.execution_routes.charge.zeroPrice", "零价共享算力"}, {"llm.execution_routes.charge.paid", "付费共享算力"}};
+  return rowText(table, rows, static_cast<int>(charge));
 }
 
 QString routeStageLabel(const TextTable& table, RouteFailureStage stage) {
-  struct Row {
-    const char* key;
-    const char* fallback;
-  };
-  static constexpr Row rows[] = {{"llm.execution_routes.stage.none", "未指定"},
+  static constexpr TextRow rows[] = {{"llm.execution_routes.stage.none", "未指定"},
                                  {"llm.execution_routes.stage.validation", "校验"},
                                  {"llm.execution_routes.stage.authority", "权限"},
                                  {"llm.execution_routes.stage.localResolution", "本机解析"},
@@ -641,16 +635,11 @@ QString routeStageLabel(const TextTable& table, RouteFailureStage stage) {
                                  {"llm.execution_routes.stage.invocation", "调用"},
                                  {"llm.execution_routes.stage.receipt", "回执"},
                                  {"llm.execution_routes.stage.cancellation", "取消"}};
-  const Row& row = rows[static_cast<int>(stage)];
-  return tr(table, row.key, row.fallback);
+  return rowText(table, rows, static_cast<int>(stage));
 }
 
 QString routeReasonLabel(const TextTable& table, RouteFailureReason reason) {
-  struct Row {
-    const char* key;
-    const char* fallback;
-  };
-  static constexpr Row rows[] = {{"llm.execution_routes.reason.none", "无"},
+  static constexpr TextRow rows[] = {{"llm.execution_routes.reason.none", "无"},
                                  {"llm.execution_routes.reason.invalidRequest", "请求无效"},
                                  {"llm.execution_routes.reason.policyDenied", "策略拒绝"},
                                  {"llm.execution_routes.reason.authorityChanged", "身份或空间已变化"},
@@ -666,8 +655,7 @@ QString routeReasonLabel(const TextTable& table, RouteFailureReason reason) {
                                  {"llm.execution_routes.reason.resourceExhausted", "资源已耗尽"},
                                  {"llm.execution_routes.reason.noSlot", "没有可用槽位"},
                                  {"llm.execution_routes.reason.circuitOpen", "节点熔断中"}};
-  const Row& row = rows[static_cast<int>(reason)];
-  return tr(table, row.key, row.fallback);
+  return rowText(table, rows, static_cast<int>(reason));
 }
 
 QString routeFailureLabel(const TextTable& table, const std::optional<ExecutionRouteFailureCode>& code) {
@@ -791,16 +779,11 @@ QString subAgentVisibleSummary(const TextTable& table, const RunSubAgent& a) {
 QString hexOf(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex()); }
 
 QString connectorStateLabel(const TextTable& table, int state) {
-  struct Row {
-    const char* key;
-    const char* fallback;
-  };
-  static constexpr Row rows[] = {{"connector.action_state.0", "未知"},     {"connector.action_state.1", "已准备"},
+  static constexpr TextRow rows[] = {{"connector.action_state.0", "未知"},     {"connector.action_state.1", "已准备"},
                                  {"connector.action_state.2", "等待审批"}, {"connector.action_state.3", "执行中"},
                                  {"connector.action_state.4", "已完成"},   {"connector.action_state.5", "失败"},
                                  {"connector.action_state.6", "已取消"},   {"connector.action_state.7", "已失联"}};
-  const Row& row = rows[state >= 0 && state < 8 ? state : 0];
-  return tr(table, row.key, row.fallback);
+  return rowText(table, rows, state);
 }
 
 QString connectorStateIcon(int state) {
@@ -815,16 +798,11 @@ QString connectorStateIcon(int state) {
 }
 
 QString connectorOperationLabel(const TextTable& table, int operation) {
-  struct Row {
-    const char* key;
-    const char* fallback;
-  };
-  static constexpr Row rows[] = {{"connector.operation.0", "未指定操作"}, {"connector.operation.1", "读取"},
+  static constexpr TextRow rows[] = {{"connector.operation.0", "未指定操作"}, {"connector.operation.1", "读取"},
                                  {"connector.operation.2", "创建"},       {"connector.operation.3", "更新"},
                                  {"connector.operation.4", "删除"},       {"connector.operation.5", "发送"},
                                  {"connector.operation.6", "调用"}};
-  const Row& row = rows[operation >= 0 && operation < 7 ? operation : 0];
-  return tr(table, row.key, row.fallback);
+  return rowText(table, rows, operation);
 }
 
 QString connectorTargetLabel(const TextTable& table, const ConnectorTargetView& target) {

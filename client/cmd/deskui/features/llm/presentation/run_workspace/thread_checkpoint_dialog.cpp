@@ -11,6 +11,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/wrap_layout.h"
+#include "features/llm/presentation/run_workspace/dialog_parts.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 
 #include <QFrame>
@@ -45,17 +46,6 @@ QLabel* line(QWidget* parent, core::theme::TextRole role, const QString& value, 
   label->setText(value);
   label->setWordWrap(true);
   return label;
-}
-
-// A thin rule in the theme's outline colour.
-QFrame* divider(QWidget* parent) {
-  auto* rule = new QFrame(parent);
-  rule->setFixedHeight(1);
-  core::theme::onThemeChange(rule, [rule] {
-    const auto colour = core::theme::toQColor(core::theme::ThemeContextX::scheme(rule).outlineVariant);
-    rule->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(colour.name()));
-  });
-  return rule;
 }
 
 }  // namespace
@@ -126,11 +116,9 @@ ThreadCheckpointDialog::ThreadCheckpointDialog(QWidget* parent, ChatProject proj
         column->addLayout(row);
         p->body = new QVBoxLayout;
         column->addLayout(p->body, 1);
-        p->close = parts::button(nullptr, "text");
-        p->close->setObjectName(QStringLiteral("llm_checkpoint_close"));
-        p->close->setText(text(parent, "common.close"));
-        auto* title = new QLabel(text(parent, "llm.checkpoint.title"));
-        core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
+        p->close = dialog_parts::actionButton("text", QStringLiteral("llm_checkpoint_close"),
+                                              text(parent, "common.close"));
+        auto* title = dialog_parts::title(text(parent, "llm.checkpoint.title"), false);
         p->options = Options{.icon = QStringLiteral("history"),
                              .title = title,
                              .content = content,
@@ -189,16 +177,9 @@ void ThreadCheckpointDialog::render() {
     body_->addWidget(empty, 1);
     return;
   }
-  auto* scroll = new QScrollArea(host);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* list = new QWidget(scroll);
-  auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(8);
-  for (const auto& checkpoint : checkpoints_) rows->addWidget(card(list, checkpoint));
-  rows->addStretch(1);
-  scroll->setWidget(list);
+  auto* scroll = dialog_parts::scrolledRows(host, 8, [this](QWidget* list, QVBoxLayout* rows) {
+    for (const auto& checkpoint : checkpoints_) rows->addWidget(card(list, checkpoint));
+  });
   body_->addWidget(scroll, 1);
 }
 
@@ -414,7 +395,7 @@ QCoro::Task<> ThreadCheckpointDialog::preview(ThreadCheckpointRecord checkpoint)
               {{QStringLiteral("provider"), p.currentProviderId}, {QStringLiteral("model"), p.currentModelName}}));
     if (p.modelChangedSinceCheckpoint) body(text(this, "llm.checkpoint.model_changed"), "error");
     body(text(this, "llm.checkpoint.permission_retained", {{QStringLiteral("profile"), p.permissionLabel}}));
-    column->addWidget(divider(content));
+    column->addWidget(dialog_parts::outlineRule(content));
     column->addWidget(line(content, core::theme::TextRole::bodyMedium, p.checkpoint.taskContext));
     const bool eligible = p.eligibility == ThreadCheckpointEligibility::eligible;
     if (!eligible) {
@@ -425,19 +406,16 @@ QCoro::Task<> ThreadCheckpointDialog::preview(ThreadCheckpointRecord checkpoint)
         column->addWidget(l);
       }
     }
-    auto* cancel = parts::button(nullptr, "text");
-    cancel->setObjectName(QStringLiteral("llm_checkpoint_preview_cancel"));
-    cancel->setText(text(this, "common.cancel"));
+    auto* cancel = dialog_parts::actionButton("text", QStringLiteral("llm_checkpoint_preview_cancel"),
+                                              text(this, "common.cancel"));
     QList<QWidget*> actions{cancel};
     QPushButton* restoreButton = nullptr;
     if (eligible) {
-      restoreButton = parts::button(nullptr, "filled");
-      restoreButton->setObjectName(MCPDebugKeys::llmCheckpointRestore(p.checkpoint.checkpointId));
-      restoreButton->setText(text(this, "llm.checkpoint.restore"));
+      restoreButton = dialog_parts::actionButton("filled", MCPDebugKeys::llmCheckpointRestore(p.checkpoint.checkpointId),
+                                                 text(this, "llm.checkpoint.restore"));
       actions.append(restoreButton);
     }
-    auto* title = new QLabel(text(this, "llm.checkpoint.preview_title"));
-    core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
+    auto* title = dialog_parts::title(text(this, "llm.checkpoint.preview_title"), false);
     QPointer<core::widgets::ResponsiveDialog> dialog = new core::widgets::ResponsiveDialog(
         this, {.icon = QStringLiteral("restore"),
                .title = title,

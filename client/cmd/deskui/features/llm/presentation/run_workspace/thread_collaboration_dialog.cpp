@@ -8,6 +8,7 @@
 #include "core/theme/app_style.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
+#include "features/llm/presentation/run_workspace/dialog_parts.h"
 #include "features/llm/presentation/run_workspace/thread_collaboration_activity.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 
@@ -47,14 +48,6 @@ constexpr const char* kKindNames[] = {"AGENT_MESSAGE_KIND_DELEGATION", "AGENT_ME
                                       "AGENT_MESSAGE_KIND_PROGRESS",   "AGENT_MESSAGE_KIND_RESULT",
                                       "AGENT_MESSAGE_KIND_BLOCKED",    "AGENT_MESSAGE_KIND_CANCEL_REQUEST",
                                       "AGENT_MESSAGE_KIND_USER_GUIDANCE"};
-
-QLabel* fieldLabel(QWidget* parent, const QString& value, QWidget* buddy) {
-  auto* label = parts::textLabel(parent, core::theme::TextRole::labelLarge, "secondary");
-  label->setText(value);
-  label->setBuddy(buddy);
-  buddy->setAccessibleName(value);
-  return label;
-}
 
 QLabel* errorLine(QWidget* parent, const char* objectName) {
   auto* label = parts::textLabel(parent, core::theme::TextRole::bodySmall, "error");
@@ -142,7 +135,7 @@ ThreadCollaborationDialog::ThreadCollaborationDialog(QWidget* parent, ChatProjec
         p->target->setObjectName(QStringLiteral("llm_thread_target"));
         auto* targetRow = new QHBoxLayout;
         targetRow->addWidget(parts::iconLabel(content, QStringLiteral("hub"), 18));
-        targetRow->addWidget(fieldLabel(content, text(parent, "llm.collaboration.target_thread"), p->target));
+        targetRow->addWidget(dialog_parts::fieldCaption(content, text(parent, "llm.collaboration.target_thread"), p->target));
         targetRow->addStretch(1);
         column->addLayout(targetRow);
         column->addWidget(p->target);
@@ -152,7 +145,7 @@ ThreadCollaborationDialog::ThreadCollaborationDialog(QWidget* parent, ChatProjec
         p->kind = new QComboBox(content);
         p->kind->setObjectName(QStringLiteral("llm_thread_message_kind"));
         for (const auto k : kKinds) p->kind->addItem(collaborationKindLabel(parent, k));
-        column->addWidget(fieldLabel(content, text(parent, "llm.collaboration.message_kind", "协作动作"), p->kind));
+        column->addWidget(dialog_parts::fieldCaption(content, text(parent, "llm.collaboration.message_kind", "协作动作"), p->kind));
         column->addWidget(p->kind);
 
         p->message = new QPlainTextEdit(content);
@@ -162,7 +155,7 @@ ThreadCollaborationDialog::ThreadCollaborationDialog(QWidget* parent, ChatProjec
         const int line = p->message->fontMetrics().lineSpacing();
         p->message->setMinimumHeight(line * 3 + 16);
         p->message->setMaximumHeight(line * 8 + 16);
-        column->addWidget(fieldLabel(content, text(parent, "llm.collaboration.message"), p->message));
+        column->addWidget(dialog_parts::fieldCaption(content, text(parent, "llm.collaboration.message"), p->message));
         column->addWidget(p->message);
         auto* messageFoot = new QHBoxLayout;
         p->messageError = errorLine(content, "llm_thread_message_error");
@@ -184,11 +177,11 @@ ThreadCollaborationDialog::ThreadCollaborationDialog(QWidget* parent, ChatProjec
 
         p->correlation = new QLineEdit(content);
         p->correlation->setObjectName(QStringLiteral("llm_thread_correlation"));
-        column->addWidget(fieldLabel(content, text(parent, "llm.collaboration.correlation", "关联 ID（可选）"), p->correlation));
+        column->addWidget(dialog_parts::fieldCaption(content, text(parent, "llm.collaboration.correlation", "关联 ID（可选）"), p->correlation));
         column->addWidget(p->correlation);
         p->replyTo = new QLineEdit(content);
         p->replyTo->setObjectName(QStringLiteral("llm_thread_reply_to"));
-        column->addWidget(fieldLabel(content, text(parent, "llm.collaboration.reply_to", "回复消息 ID（可选）"), p->replyTo));
+        column->addWidget(dialog_parts::fieldCaption(content, text(parent, "llm.collaboration.reply_to", "回复消息 ID（可选）"), p->replyTo));
         column->addWidget(p->replyTo);
 
         auto* hintRow = new QHBoxLayout;
@@ -199,13 +192,11 @@ ThreadCollaborationDialog::ThreadCollaborationDialog(QWidget* parent, ChatProjec
         hintRow->addWidget(security, 1);
         column->addLayout(hintRow);
 
-        p->cancel = parts::button(nullptr, "text");
-        p->cancel->setObjectName(QStringLiteral("llm_thread_cancel"));
-        p->cancel->setText(text(parent, "common.cancel"));
+        p->cancel =
+            dialog_parts::actionButton("text", QStringLiteral("llm_thread_cancel"), text(parent, "common.cancel"));
         p->send = parts::button(nullptr, "filled", QStringLiteral("send"));
         p->send->setObjectName(QStringLiteral("llm_thread_send"));
-        auto* title = new QLabel(text(parent, "llm.collaboration.title"));
-        core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
+        auto* title = dialog_parts::title(text(parent, "llm.collaboration.title"), false);
         p->options = Options{.icon = QStringLiteral("hub"),
                              .title = title,
                              .content = content,

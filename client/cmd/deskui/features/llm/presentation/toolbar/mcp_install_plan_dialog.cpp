@@ -6,6 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "features/llm/presentation/run_workspace/dialog_parts.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 
 #include <QCheckBox>
@@ -144,8 +145,8 @@ bool mcpInstallConfirmEnabled(const MCPServerInstallPlan& plan, const QMap<QStri
 MCPInstallPlanDialog::MCPInstallPlanDialog(QWidget* parent, MCPServerInstallPlan plan)
     : ResponsiveDialog(parent, [&] {
         const QString name = plan.displayName.isEmpty() ? plan.marketId : plan.displayName;
-        auto* title = new QLabel(text(parent, "mcp.install_plan.install_named", "安装 {name}", {{"name", name}}));
-        core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
+        auto* title =
+            dialog_parts::title(text(parent, "mcp.install_plan.install_named", "安装 {name}", {{"name", name}}), false);
         auto* content = new QWidget;
         content->setMaximumWidth(560);
         auto* column = new QVBoxLayout(content);
@@ -202,12 +203,10 @@ MCPInstallPlanDialog::MCPInstallPlanDialog(QWidget* parent, MCPServerInstallPlan
         consentHint->setText(text(parent, "mcp.install_plan.consent_hint", "若市场条目在确认后发生变化，Node Agent 会拒绝安装。"));
         consent->setAccessibleDescription(consentHint->text());
         column->addWidget(consentHint);
-        auto* cancel = parts::button(nullptr, "text");
-        cancel->setObjectName(QStringLiteral("mcp_install_plan_cancel"));
-        cancel->setText(text(parent, "common.cancel", "取消"));
-        auto* approve = parts::button(nullptr, "filled");
-        approve->setObjectName(QStringLiteral("mcp_install_confirm"));
-        approve->setText(text(parent, "mcp.install_plan.confirm", "确认安装"));
+        auto* cancel = dialog_parts::actionButton("text", QStringLiteral("mcp_install_plan_cancel"),
+                                                  text(parent, "common.cancel", "取消"));
+        auto* approve = dialog_parts::actionButton("filled", QStringLiteral("mcp_install_confirm"),
+                                                   text(parent, "mcp.install_plan.confirm", "确认安装"));
         QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] {
           if (auto* dialog = qobject_cast<QDialog*>(cancel->window())) dialog->reject();
         });
@@ -278,12 +277,7 @@ void MCPInstallPlanDialog::done(int result) {
 QCoro::Task<std::optional<QList<MCPInstallSecretInput>>> showMCPInstallPlanDialog(QWidget* context,
                                                                                  MCPServerInstallPlan plan) {
   QPointer<MCPInstallPlanDialog> dialog = new MCPInstallPlanDialog(context, std::move(plan));
-  dialog->open();
-  (void)co_await core::widgets::dialogFinished(dialog);
-  if (!dialog) co_return std::nullopt;
-  auto result = dialog->takeResult();
-  dialog->deleteLater();
-  co_return result;
+  co_return co_await dialog_parts::openForResult(dialog);
 }
 
 }  // namespace features::llm

@@ -91,6 +91,46 @@ QWidget* gap(QWidget* parent, int height) {
   return space;
 }
 
+// A model's download button, then its bar and progress line; each part stands behind a gap
+// that shows and hides with it.
+struct DownloadBlock {
+  QWidget* buttonGap = nullptr;
+  QPushButton* button = nullptr;
+  QWidget* progressGap = nullptr;
+  QProgressBar* bar = nullptr;
+  QLabel* progress = nullptr;
+
+  static DownloadBlock add(QWidget* parent, QVBoxLayout* column, const char* buttonName, const char* barName,
+                           const char* progressName) {
+    DownloadBlock block;
+    block.buttonGap = gap(parent, 8);
+    block.button = new QPushButton(parent);
+    block.button->setObjectName(QString::fromLatin1(buttonName));
+    column->addWidget(block.buttonGap);
+    column->addWidget(block.button, 0, Qt::AlignLeft);
+    block.progressGap = gap(parent, 8);
+    block.bar = new QProgressBar(parent);
+    block.bar->setObjectName(QString::fromLatin1(barName));
+    block.bar->setTextVisible(false);
+    block.bar->setFixedHeight(6);
+    block.progress = smallLabel(parent, progressName);
+    column->addWidget(block.progressGap);
+    column->addWidget(block.bar);
+    column->addSpacing(4);
+    column->addWidget(block.progress);
+    return block;
+  }
+  void showButton(bool shown) const {
+    buttonGap->setVisible(shown);
+    button->setVisible(shown);
+  }
+  void showProgress(bool shown) const {
+    progressGap->setVisible(shown);
+    bar->setVisible(shown);
+    progress->setVisible(shown);
+  }
+};
+
 }  // namespace
 
 class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget {
@@ -132,36 +172,10 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
     statusError_ = smallLabel(this, "voice_assistant_status_error");
     column->addWidget(statusGap_);
     column->addWidget(statusError_);
-    downloadGap_ = gap(this, 8);
-    download_ = new QPushButton(this);
-    download_->setObjectName(QStringLiteral("llm_speech_asr_model_download"));
-    column->addWidget(downloadGap_);
-    column->addWidget(download_, 0, Qt::AlignLeft);
-    asrProgressGap_ = gap(this, 8);
-    asrBar_ = new QProgressBar(this);
-    asrBar_->setObjectName(QStringLiteral("llm_speech_asr_download_bar"));
-    asrBar_->setTextVisible(false);
-    asrBar_->setFixedHeight(6);
-    asrProgress_ = smallLabel(this, "llm_speech_asr_download_label");
-    column->addWidget(asrProgressGap_);
-    column->addWidget(asrBar_);
-    column->addSpacing(4);
-    column->addWidget(asrProgress_);
-    kwsGap_ = gap(this, 8);
-    kwsDownload_ = new QPushButton(this);
-    kwsDownload_->setObjectName(QStringLiteral("voice_assistant_kws_download"));
-    column->addWidget(kwsGap_);
-    column->addWidget(kwsDownload_, 0, Qt::AlignLeft);
-    kwsProgressGap_ = gap(this, 8);
-    kwsBar_ = new QProgressBar(this);
-    kwsBar_->setObjectName(QStringLiteral("voice_assistant_kws_download_bar"));
-    kwsBar_->setTextVisible(false);
-    kwsBar_->setFixedHeight(6);
-    kwsProgress_ = smallLabel(this, "voice_assistant_kws_download_label");
-    column->addWidget(kwsProgressGap_);
-    column->addWidget(kwsBar_);
-    column->addSpacing(4);
-    column->addWidget(kwsProgress_);
+    asrBlock_ = DownloadBlock::add(this, column, "llm_speech_asr_model_download", "llm_speech_asr_download_bar",
+                                   "llm_speech_asr_download_label");
+    kwsBlock_ = DownloadBlock::add(this, column, "voice_assistant_kws_download", "voice_assistant_kws_download_bar",
+                                   "voice_assistant_kws_download_label");
     column->addSpacing(12);
     phraseLabel_ = new QLabel(this);
     phrase_ = new QLineEdit(this);
@@ -205,8 +219,8 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
       enabled_ = on;
       scheduleUpdate();
     });
-    connect(download_, &QPushButton::clicked, this, [this] { (void)downloadSelectedModel(); });
-    connect(kwsDownload_, &QPushButton::clicked, this, [this] {
+    connect(asrBlock_.button, &QPushButton::clicked, this, [this] { (void)downloadSelectedModel(); });
+    connect(kwsBlock_.button, &QPushButton::clicked, this, [this] {
       const auto progress = controller_->kwsDownloadProgress();
       if (progress && kwsStageRunning(progress->stage)) {
         (void)cancelKWSDownload();
@@ -326,20 +340,17 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
     statusError_->setStyleSheet(QStringLiteral("color: %1;").arg(core::theme::cssColor(scheme.error)));
 
     const bool showDownload = selected && !selected->installed;
-    downloadGap_->setVisible(showDownload);
-    download_->setVisible(showDownload);
-    download_->setText(core::i18n::tr(table, QStringLiteral("chat.input.speech.download_model"), QStringLiteral("下载识别模型")));
-    download_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("download"), iconColor, 18));
-    download_->setEnabled(editable && !controller_->modelDownloading());
+    asrBlock_.showButton(showDownload);
+    asrBlock_.button->setText(core::i18n::tr(table, QStringLiteral("chat.input.speech.download_model"), QStringLiteral("下载识别模型")));
+    asrBlock_.button->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("download"), iconColor, 18));
+    asrBlock_.button->setEnabled(editable && !controller_->modelDownloading());
 
     const auto& asrProgress = controller_->asrDownloadProgress();
-    asrProgressGap_->setVisible(asrProgress.has_value());
-    asrBar_->setVisible(asrProgress.has_value());
-    asrProgress_->setVisible(asrProgress.has_value());
+    asrBlock_.showProgress(asrProgress.has_value());
     if (asrProgress) {
-      setBar(asrBar_, static_cast<qint64>(asrProgress->downloadedBytes), static_cast<qint64>(asrProgress->totalBytes));
+      setBar(asrBlock_.bar, static_cast<qint64>(asrProgress->downloadedBytes), static_cast<qint64>(asrProgress->totalBytes));
       const core::i18n::I18nArgs source{{QStringLiteral("source"), sourceName(asrProgress->source)}};
-      asrProgress_->setText(
+      asrBlock_.progress->setText(
           asrProgress->stage == SpeechModelDownloadStage::completed
               ? core::i18n::tr(table, QStringLiteral("chat.input.speech.model_download_complete"), QStringLiteral("模型下载并校验完成"))
           : asrProgress->fallback
@@ -359,22 +370,19 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
     const auto& kwsProgress = controller_->kwsDownloadProgress();
     const bool kwsRunning = kwsProgress && kwsStageRunning(kwsProgress->stage);
     const bool showKws = !kwsInstalled && downloadableKws.has_value();
-    kwsGap_->setVisible(showKws);
-    kwsDownload_->setVisible(showKws);
-    kwsDownload_->setEnabled(editable);
-    kwsDownload_->setText(kwsRunning ? core::i18n::tr(table, QStringLiteral("chat.input.speech.kws_download_cancel"),
+    kwsBlock_.showButton(showKws);
+    kwsBlock_.button->setEnabled(editable);
+    kwsBlock_.button->setText(kwsRunning ? core::i18n::tr(table, QStringLiteral("chat.input.speech.kws_download_cancel"),
                                                       QStringLiteral("取消唤醒词模型下载"))
                                      : core::i18n::tr(table, QStringLiteral("chat.input.speech.kws_download"),
                                                       QStringLiteral("安装唤醒词模型")));
-    kwsDownload_->setIcon(core::theme::MaterialIcons::icon(kwsRunning ? QStringLiteral("stop") : QStringLiteral("download"),
+    kwsBlock_.button->setIcon(core::theme::MaterialIcons::icon(kwsRunning ? QStringLiteral("stop") : QStringLiteral("download"),
                                                            iconColor, 18));
-    kwsProgressGap_->setVisible(kwsProgress.has_value());
-    kwsBar_->setVisible(kwsProgress.has_value());
-    kwsProgress_->setVisible(kwsProgress.has_value());
+    kwsBlock_.showProgress(kwsProgress.has_value());
     if (kwsProgress) {
-      setBar(kwsBar_, kwsProgress->downloadedBytes, kwsProgress->totalBytes);
+      setBar(kwsBlock_.bar, kwsProgress->downloadedBytes, kwsProgress->totalBytes);
       // Every stage's key shares this one fallback.
-      kwsProgress_->setText(core::i18n::tr(table, kwsStageKey(kwsProgress->stage),
+      kwsBlock_.progress->setText(core::i18n::tr(table, kwsStageKey(kwsProgress->stage),
                                            QStringLiteral("正在安装唤醒词模型")));  // visible-text-ok: fallback of the keys above
     }
 
@@ -465,42 +473,28 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
     if (!self || !accepted) co_return;
     wakeDetected_ = false;
     scheduleUpdate();
-    try {
-      std::function<void()> onWake = [self] {
-        if (!self) return;
-        self->wakeDetected_ = true;
-        self->scheduleUpdate();
-      };
-      co_await controller->startWakeWordTest(std::move(onWake));
-    } catch (...) {
-      const auto error = std::current_exception();
-      if (!self) co_return;
-      validationMessage_ = publicMessage(error);
-      scheduleUpdate();
-    }
+    std::function<void()> onWake = [self] {
+      if (!self) return;
+      self->wakeDetected_ = true;
+      self->scheduleUpdate();
+    };
+    const auto start = [controller, onWake] { return controller->startWakeWordTest(onWake); };
+    (void)co_await succeeded(start);
   }
 
   QCoro::Task<> downloadSelectedModel() {
-    QPointer<VoiceAssistantInputSettingsBody> self(this);
     auto* container = scope();
     const auto controller = controller_;
     validationMessage_.reset();
     scheduleUpdate();
-    try {
-      co_await controller->downloadASRModel(asrModelId_);
-      if (!self) co_return;
-      container->read(core::feedback::appFeedbackProvider.notifier())
-          .success(text("chat.input.speech.model_download_complete", "模型下载并校验完成"));
-    } catch (...) {
-      const auto error = std::current_exception();
-      if (!self) co_return;
-      validationMessage_ = publicMessage(error);
-      scheduleUpdate();
-    }
+    const auto download = [controller, modelId = asrModelId_] { return controller->downloadASRModel(modelId); };
+    const bool done = co_await succeeded(download);
+    if (!done) co_return;
+    container->read(core::feedback::appFeedbackProvider.notifier())
+        .success(text("chat.input.speech.model_download_complete", "模型下载并校验完成"));
   }
 
   QCoro::Task<> downloadKWSModel() {
-    QPointer<VoiceAssistantInputSettingsBody> self(this);
     auto* container = scope();
     const auto controller = controller_;
     QString modelId;
@@ -513,30 +507,34 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
     if (modelId.isEmpty()) co_return;
     validationMessage_.reset();
     scheduleUpdate();
-    try {
-      co_await controller->downloadKWSModel(modelId);
-      if (!self) co_return;
-      container->read(core::feedback::appFeedbackProvider.notifier())
-          .success(text("chat.input.speech.kws_download_complete", "唤醒词模型已安装并校验"));
-    } catch (...) {
-      const auto error = std::current_exception();
-      if (!self) co_return;
-      validationMessage_ = publicMessage(error);
-      scheduleUpdate();
-    }
+    const auto download = [controller, modelId] { return controller->downloadKWSModel(modelId); };
+    const bool done = co_await succeeded(download);
+    if (!done) co_return;
+    container->read(core::feedback::appFeedbackProvider.notifier())
+        .success(text("chat.input.speech.kws_download_complete", "唤醒词模型已安装并校验"));
   }
 
   QCoro::Task<> cancelKWSDownload() {
-    QPointer<VoiceAssistantInputSettingsBody> self(this);
     const auto controller = controller_;
+    const auto cancel = [controller] { return controller->cancelKWSModelDownload(); };
+    (void)co_await succeeded(cancel);
+  }
+
+  // Awaits the controller call step makes; what it throws is shown under the form. True when it
+  // finished and this body is still there.
+  template <class Step>
+  QCoro::Task<bool> succeeded(Step step) {
+    QPointer<VoiceAssistantInputSettingsBody> self(this);
     try {
-      co_await controller->cancelKWSModelDownload();
+      co_await step();
     } catch (...) {
       const auto error = std::current_exception();
-      if (!self) co_return;
+      if (!self) co_return false;
       validationMessage_ = publicMessage(error);
       scheduleUpdate();
+      co_return false;
     }
+    co_return static_cast<bool>(self);
   }
 
   std::shared_ptr<media::SpeechInputController> controller_;
@@ -552,16 +550,8 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
   QComboBox* asr_ = nullptr;
   QWidget* statusGap_ = nullptr;
   QLabel* statusError_ = nullptr;
-  QWidget* downloadGap_ = nullptr;
-  QPushButton* download_ = nullptr;
-  QWidget* asrProgressGap_ = nullptr;
-  QProgressBar* asrBar_ = nullptr;
-  QLabel* asrProgress_ = nullptr;
-  QWidget* kwsGap_ = nullptr;
-  QPushButton* kwsDownload_ = nullptr;
-  QWidget* kwsProgressGap_ = nullptr;
-  QProgressBar* kwsBar_ = nullptr;
-  QLabel* kwsProgress_ = nullptr;
+  DownloadBlock asrBlock_;
+  DownloadBlock kwsBlock_;
   QLabel* phraseLabel_ = nullptr;
   QLineEdit* phrase_ = nullptr;
   QCheckBox* wake_ = nullptr;
