@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/widgets/app_dialog.h"
+#include "features/llm/presentation/run_workspace/dialog_parts.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 
 #include <QCheckBox>
@@ -182,12 +183,7 @@ QCoro::Task<std::optional<QList<RunSkillSecretInput>>> showSkillSecretInputDialo
   if (requirements.isEmpty()) co_return QList<RunSkillSecretInput>{};
   QPointer<SkillSecretInputDialog> dialog = new SkillSecretInputDialog(context, std::move(requirements));
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-  dialog->open();
-  (void)co_await core::widgets::dialogFinished(dialog);
-  if (!dialog) co_return std::nullopt;
-  auto result = dialog->takeResult();
-  dialog->deleteLater();
-  co_return result;
+  co_return co_await dialog_parts::openForResult(dialog);
 }
 
 }  // namespace features::llm
