@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git python3
+  build-essential cmake ninja-build ccache pkg-config git python3 clang-16 lld-16
   # desktop client
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
   libgl-dev qcoro-qt6-dev fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont librlottie-dev
@@ -18,15 +18,25 @@ PACKAGES=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
   gstreamer1.0-pulseaudio libnice-dev libopus-dev pulseaudio pulseaudio-utils
+  # local media and document tools: images, EXIF, barcodes and QR codes, PDF, Chinese text, audio
+  libpng-dev zlib1g-dev libgif-dev libwebp-dev libexiv2-dev libqrencode-dev libzxing-dev
+  libqpdf-dev qt6-pdf-dev libopencc-dev opencc unicode-data qt6-multimedia-dev
   # updater
   libcurl4-openssl-dev libssl-dev openssl libarchive-dev nlohmann-json3-dev libcpp-httplib-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev python3-grpcio
+  # independent checkers of what the tools write
+  pngcheck gifsicle jpeginfo libimage-exiftool-perl exiv2 qpdf poppler-utils rhash zbar-tools file
   # a private session bus for the desktop-settings tests
   dbus-daemon
   # headless display for the window and screenshots
   xvfb xauth x11-utils imagemagick
 )
+
+# `install-deps.sh bench`: also the tools the benchmarks measure beside ours.
+if [ "${1:-}" = "bench" ]; then
+  PACKAGES+=(libvips-tools qrencode zint ffmpeg hyperfine)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -25,6 +25,7 @@
 
 #include "core/state/async_element.h"
 
+#include <concepts>
 #include <memory>
 
 namespace core::state {
@@ -168,7 +169,9 @@ class NotifierProvider final : public ProviderBase {
 
   explicit NotifierProvider(ProviderOptions options = {})
       : NotifierProvider([] { return std::make_unique<N>(); }, options) {}
-  explicit NotifierProvider(Factory factory, ProviderOptions options = {})
+  // A template, so that a braced options list never reads as a factory.
+  template <std::invocable F>
+  explicit NotifierProvider(F factory, ProviderOptions options = {})
       : ProviderBase(options), factory_(std::move(factory)) {}
 
   [[nodiscard]] NotifierOf<NotifierProvider> notifier() const { return {this}; }
@@ -244,7 +247,9 @@ class AsyncNotifierProvider final : public ProviderBase {
 
   explicit AsyncNotifierProvider(ProviderOptions options = {})
       : AsyncNotifierProvider([] { return std::make_unique<N>(); }, options) {}
-  explicit AsyncNotifierProvider(Factory factory, ProviderOptions options = {})
+  // A template, so that a braced options list never reads as a factory.
+  template <std::invocable F>
+  explicit AsyncNotifierProvider(F factory, ProviderOptions options = {})
       : ProviderBase(options), factory_(std::move(factory)) {}
 
   [[nodiscard]] NotifierOf<AsyncNotifierProvider> notifier() const { return {this}; }

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace features::llm {
@@ -60,7 +61,8 @@ class CapabilityGrpcService : public core::services::BaseGrpcService {
   // As call(), for a request carrying secrets: wipe gets the call's own copy once it is over.
   template <class Req, class Resp>
   QCoro::Task<Resp> callWiping(core::connection::UnaryMethod<Req, Resp> method, Req request,
-                               std::function<void(Req&)> wipe, std::chrono::milliseconds deadline = kDefault) const {
+                               std::type_identity_t<std::function<void(Req&)>> wipe,
+                               std::chrono::milliseconds deadline = kDefault) const {
     const auto stub = client();
     auto result = co_await stub.unaryWiping(method, std::move(request), createCallOptions(deadline), std::move(wipe));
     if (!result.ok()) {

@@ -1,0 +1,28 @@
+# Compiler and linker settings shared by every program of the build.
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # lld links in a tenth of GNU ld's time.
+  find_program(CORVANE_LLD NAMES ld.lld-16 ld.lld)
+  if(CORVANE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+  # A crash report needs function names and lines, not variables: line tables are a fraction of full
+  # debug information and of its compile and link time.
+  set(CORVANE_DEBUG_INFO -gline-tables-only)
+else()
+  set(CORVANE_DEBUG_INFO -g1)
+endif()
+
+foreach(lang C CXX)
+  set(CMAKE_${lang}_FLAGS_RELWITHDEBINFO "-O2 ${CORVANE_DEBUG_INFO} -DNDEBUG")
+endforeach()
+
+# Unity builds: a library's sources compile in batches, so that the headers they share (Qt, QCoro,
+# gRPC, the generated protocol) are read and their templates instantiated once per batch instead of
+# once per file; about a quarter of the compile time. File-local names must therefore be unique within
+# their library.
+option(CORVANE_UNITY_BUILD "Compile each library's sources in batches" ON)
+if(CORVANE_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
