@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/connection/rpc_method.h"
 #include "corvane/testing/probe.grpc.pb.h"
 
 #include <grpcpp/grpcpp.h>
@@ -13,6 +14,23 @@
 #include <string>
 
 namespace core::connection::testing {
+
+// The probe service's methods, as the client calls them.
+inline constexpr UnaryMethod<corvane::testing::ProbeRequest, corvane::testing::ProbeReply> kUnary{
+    "/corvane.testing.ProbeService/Unary"};
+inline constexpr ServerStreamMethod<corvane::testing::ProbeRequest, corvane::testing::ProbeReply> kServerStream{
+    "/corvane.testing.ProbeService/ServerStream"};
+inline constexpr ClientStreamMethod<corvane::testing::ProbeRequest, corvane::testing::ProbeReply> kClientStream{
+    "/corvane.testing.ProbeService/ClientStream"};
+inline constexpr BidiStreamMethod<corvane::testing::ProbeRequest, corvane::testing::ProbeReply> kBidiStream{
+    "/corvane.testing.ProbeService/BidiStream"};
+
+inline corvane::testing::ProbeRequest request(const std::string& text, int number = 0) {
+  corvane::testing::ProbeRequest r;
+  r.set_text(text);
+  r.set_number(number);
+  return r;
+}
 
 // An in-process ProbeService whose answers follow the request text:
 //   Unary:        "fail" -> PERMISSION_DENIED with a ProbeReply{text "detail"} status detail;

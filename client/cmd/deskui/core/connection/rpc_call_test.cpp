@@ -16,14 +16,9 @@ using testing::awaitTask;
 using testing::ProbeTestServer;
 using testing::RecordingObserver;
 
-constexpr UnaryMethod<ProbeRequest, ProbeReply> kUnary{"/corvane.testing.ProbeService/Unary"};
+using testing::kUnary;
 
-ProbeRequest request(const std::string& text, int number = 0) {
-  ProbeRequest r;
-  r.set_text(text);
-  r.set_number(number);
-  return r;
-}
+using testing::request;
 
 class RpcUnary : public ::testing::Test {
  protected:

@@ -1,3 +1,4 @@
+#include "core/connection/probe_test_server.h"
 // The adapter against the fake node agent as a separate process, over a real TCP channel.
 #include "core/connection/proto_helpers.h"
 #include "core/connection/rpc_stub.h"
@@ -23,8 +24,8 @@ using corvane::testing::ProbeRequest;
 using namespace std::chrono_literals;
 using testing::spinUntil;
 
-constexpr UnaryMethod<ProbeRequest, ProbeReply> kUnary{"/corvane.testing.ProbeService/Unary"};
-constexpr ServerStreamMethod<ProbeRequest, ProbeReply> kServerStream{"/corvane.testing.ProbeService/ServerStream"};
+using testing::kServerStream;
+using testing::kUnary;
 
 constexpr const char* kScenario = R"({"methods": {
   "/corvane.testing.ProbeService/Unary": [

@@ -14,16 +14,11 @@ using testing::ProbeTestServer;
 using testing::RecordingObserver;
 using testing::spinUntil;
 
-constexpr ServerStreamMethod<ProbeRequest, ProbeReply> kServerStream{"/corvane.testing.ProbeService/ServerStream"};
-constexpr ClientStreamMethod<ProbeRequest, ProbeReply> kClientStream{"/corvane.testing.ProbeService/ClientStream"};
-constexpr BidiStreamMethod<ProbeRequest, ProbeReply> kBidiStream{"/corvane.testing.ProbeService/BidiStream"};
+using testing::kBidiStream;
+using testing::kClientStream;
+using testing::kServerStream;
 
-ProbeRequest request(const std::string& text, int number = 0) {
-  ProbeRequest r;
-  r.set_text(text);
-  r.set_number(number);
-  return r;
-}
+using testing::request;
 
 // What a stream delivered, in order, as text: "0 1 2 finished 0".
 struct Events {

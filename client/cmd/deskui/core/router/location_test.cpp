@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString& text, std::ostream* out) {
-  *out << '"' << text.toStdString() << '"';
-}
+#include "testing/qt_print.h"
 
 namespace core::router {
 namespace {

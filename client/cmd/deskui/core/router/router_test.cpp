@@ -18,10 +18,7 @@
 #include <memory>
 #include <stdexcept>
 
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString& text, std::ostream* out) {
-  *out << '"' << text.toStdString() << '"';
-}
+#include "testing/qt_print.h"
 
 namespace core::router {
 namespace {

@@ -17,8 +17,7 @@
 #include <memory>
 #include <vector>
 
-// Readable failure output of texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+#include "testing/qt_print.h"
 
 namespace features::media::testing {
 
@@ -192,26 +191,22 @@ class FakeVoiceSessionGateway final : public VoiceSessionGateway {
     co_return r;
   }
   QCoro::Task<VoiceRealtimeSessionSnapshot> submitAnswer(QString, QString, QString, VoiceRealtimeSessionSnapshot held) override {
-    auto awaited1 = mutate(QStringLiteral("answer"), held.revision, {});
-    co_return co_await awaited1;
+    co_return co_await mutate(QStringLiteral("answer"), held.revision, {});
   }
   QCoro::Task<VoiceRealtimeSessionSnapshot> addCandidate(AddVoiceRealtimeRemoteIceCandidateRequest r) override {
     candidates.push_back(r);
-    auto awaited2 = mutate(QStringLiteral("candidate"), r.expectedSessionRevision,
-                              QString::number(r.candidate.candidateRevision));
-    co_return co_await awaited2;
+    co_return co_await mutate(QStringLiteral("candidate"), r.expectedSessionRevision,
+                               QString::number(r.candidate.candidateRevision));
   }
   QCoro::Task<VoiceRealtimeSessionSnapshot> reportEndpoint(ReportVoiceRealtimeEndpointRequest r) override {
     reports.push_back(r);
     const bool ready = std::holds_alternative<VoiceRealtimeEndpointReady>(r.outcome);
-    auto awaited3 = mutate(QStringLiteral("report"), r.expectedRevision,
-                              ready ? QStringLiteral("ready") : QStringLiteral("failure"));
-    co_return co_await awaited3;
+    co_return co_await mutate(QStringLiteral("report"), r.expectedRevision,
+                               ready ? QStringLiteral("ready") : QStringLiteral("failure"));
   }
   QCoro::Task<VoiceRealtimeSessionSnapshot> control(ControlVoiceRealtimeSessionRequest r) override {
     controls.push_back(r);
-    auto awaited4 = mutate(QStringLiteral("control"), r.expectedRevision, {});
-    co_return co_await awaited4;
+    co_return co_await mutate(QStringLiteral("control"), r.expectedRevision, {});
   }
   QCoro::Task<VoiceRealtimeSessionSnapshot> close(CloseVoiceRealtimeSessionRequest r) override {
     calls.push_back({QStringLiteral("close"), r.expectedRevision});

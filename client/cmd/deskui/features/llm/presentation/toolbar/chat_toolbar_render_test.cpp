@@ -134,7 +134,7 @@ TEST(ChatToolbarRender, ToolbarPanelAndDialogsInBothLanguagesAndThemes) {
           {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table)),
            llmProviderListProvider.overrideWithValue(providers)});
       h.services.reviewer.insert("ollama-1", ReviewerCompatibility::compatible);
-      h.services.profiles = {ConfiguredPermissionProfile{
+      h.services.profiles = {ToolbarPermissionProfile{
           "profile-office", "Office documents", 2,
           {PermissionRule{SpeechAccess::microphoneCapture, PermissionDecision::allow},
            PermissionRule{SpeechAccess::cloudSpeech, PermissionDecision::ask}}}};

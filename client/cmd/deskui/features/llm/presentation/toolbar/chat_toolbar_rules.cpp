@@ -66,7 +66,7 @@ QString providerEntryLabel(const ProviderDetail& provider) {
   return provider.name + QStringLiteral(" (") + provider.modelName + QLatin1Char(')');
 }
 
-QString permissionProfileRefKey(const PermissionProfileRef& ref) {
+QString permissionProfileRefKey(const ToolbarPermissionProfileRef& ref) {
   if (!ref.configuredProfileId.isEmpty()) return QStringLiteral("configured:") + ref.configuredProfileId;
   return QStringLiteral("built_in:") + QString::number(static_cast<int>(ref.builtIn));
 }
@@ -111,8 +111,8 @@ SpeechDecisions speechDecisionsOfBuiltIn(BuiltInPermissionProfile profile) {
   return {PermissionDecision::ask, PermissionDecision::ask};
 }
 
-QList<ConfiguredPermissionProfile> distinctConfiguredProfiles(const QList<ConfiguredPermissionProfile>& profiles) {
-  QList<ConfiguredPermissionProfile> out;
+QList<ToolbarPermissionProfile> distinctConfiguredProfiles(const QList<ToolbarPermissionProfile>& profiles) {
+  QList<ToolbarPermissionProfile> out;
   QHash<QString, qsizetype> at;
   for (const auto& profile : profiles) {
     if (auto it = at.constFind(profile.profileId); it != at.constEnd()) {

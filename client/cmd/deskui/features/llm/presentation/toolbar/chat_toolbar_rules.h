@@ -60,7 +60,7 @@ struct ProviderSelection final {
 [[nodiscard]] QString providerEntryLabel(const ProviderDetail& provider);
 
 // Permission profiles.
-[[nodiscard]] QString permissionProfileRefKey(const PermissionProfileRef& ref);
+[[nodiscard]] QString permissionProfileRefKey(const ToolbarPermissionProfileRef& ref);
 [[nodiscard]] PermissionDecision mostRestrictiveDecision(const QList<PermissionDecision>& decisions);
 [[nodiscard]] PermissionDecision leastRestrictiveDecision(const QList<PermissionDecision>& decisions);
 [[nodiscard]] PermissionDecision matchingDecision(const QList<PermissionRule>& rules, SpeechAccess access);
@@ -72,8 +72,8 @@ struct SpeechDecisions final {
 [[nodiscard]] SpeechDecisions speechDecisionsFromRules(const QList<PermissionRule>& rules);
 [[nodiscard]] SpeechDecisions speechDecisionsOfBuiltIn(BuiltInPermissionProfile profile);
 // Configured profiles in listed order, one per id, a later one replacing the earlier in place.
-[[nodiscard]] QList<ConfiguredPermissionProfile> distinctConfiguredProfiles(
-    const QList<ConfiguredPermissionProfile>& profiles);
+[[nodiscard]] QList<ToolbarPermissionProfile> distinctConfiguredProfiles(
+    const QList<ToolbarPermissionProfile>& profiles);
 
 // The chat settings form.
 inline const QList<int> kChatSettingsTokenChoices = {4096, 8192, 16384, 32768, 65536, 131072, 204800, 524288, 1048576};

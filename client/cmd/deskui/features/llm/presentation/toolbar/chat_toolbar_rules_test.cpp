@@ -109,7 +109,7 @@ TEST(ChatToolbarRules, SpeechDecisions) {
 }
 
 TEST(ChatToolbarRules, ConfiguredProfilesAreDistinctByIdInPlace) {
-  const QList<ConfiguredPermissionProfile> listed = {
+  const QList<ToolbarPermissionProfile> listed = {
       {"a", "First", 1, {}}, {"b", "Second", 1, {}}, {"a", "First again", 2, {}}};
   const auto distinct = distinctConfiguredProfiles(listed);
   ASSERT_EQ(distinct.size(), 2);

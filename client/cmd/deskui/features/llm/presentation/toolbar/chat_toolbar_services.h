@@ -27,11 +27,11 @@ enum class PermissionDecision : int { unspecified = 0, deny = 1, ask = 2, allow 
 enum class BuiltInPermissionProfile : int { unspecified = 0, restricted = 1, standard = 2, autonomous = 3 };
 
 // Either a built-in profile or a configured profile id (the id wins when set).
-struct PermissionProfileRef final {
+struct ToolbarPermissionProfileRef final {
   BuiltInPermissionProfile builtIn = BuiltInPermissionProfile::standard;
   QString configuredProfileId;
 
-  bool operator==(const PermissionProfileRef&) const = default;
+  bool operator==(const ToolbarPermissionProfileRef&) const = default;
 };
 
 // Which speech-related access a rule grants or denies; none of them for any other access.
@@ -44,13 +44,13 @@ struct PermissionRule final {
   bool operator==(const PermissionRule&) const = default;
 };
 
-struct ConfiguredPermissionProfile final {
+struct ToolbarPermissionProfile final {
   QString profileId;
   QString displayName;
   qint64 revision = 0;
   QList<PermissionRule> rules;
 
-  bool operator==(const ConfiguredPermissionProfile&) const = default;
+  bool operator==(const ToolbarPermissionProfile&) const = default;
 };
 
 // Wire numbers of the thread's tool approval policy and memory mode.
@@ -67,7 +67,7 @@ enum class ThreadMemoryMode : int { unspecified = 0, enabled = 1, disabled = 2 }
 struct ToolbarThread final {
   QString threadId;
   qint64 version = 0;
-  std::optional<PermissionProfileRef> permissionProfile;
+  std::optional<ToolbarPermissionProfileRef> permissionProfile;
   ThreadToolApprovalPolicy toolApprovalPolicy = ThreadToolApprovalPolicy::unspecified;
   ThreadMemoryMode memoryMode = ThreadMemoryMode::unspecified;
 };
@@ -112,8 +112,8 @@ struct ChatToolbarServices final {
   std::function<QCoro::Task<int>(QString itemId, QString projectId)> markInboxItemRead;
   // The project's active root user threads.
   std::function<QCoro::Task<QList<ToolbarThread>>(QString projectId)> listUserThreads;
-  std::function<QCoro::Task<QList<ConfiguredPermissionProfile>>()> listConfiguredPermissionProfiles;
-  std::function<QCoro::Task<>(QString threadId, qint64 expectedVersion, PermissionProfileRef)> setPermissionProfile;
+  std::function<QCoro::Task<QList<ToolbarPermissionProfile>>()> listConfiguredPermissionProfiles;
+  std::function<QCoro::Task<>(QString threadId, qint64 expectedVersion, ToolbarPermissionProfileRef)> setPermissionProfile;
   std::function<QCoro::Task<>(QString threadId, qint64 expectedVersion, ThreadToolApprovalPolicy)> setToolApprovalPolicy;
   std::function<QCoro::Task<>(QString threadId, qint64 expectedVersion, ThreadMemoryMode)> setMemoryMode;
   std::function<QCoro::Task<>(QString threadId, qint64 expectedVersion)> compactThread;

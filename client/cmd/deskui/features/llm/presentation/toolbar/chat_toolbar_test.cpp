@@ -58,7 +58,7 @@ TEST(ChatToolbarMenu, PermissionProfileSendsOnlyAChange) {
   EXPECT_FALSE(h.lastFeedback().has_value());
 
   // A configured profile no longer listed leaves nothing chosen; any pick is sent with the version.
-  h.services.threads[0].permissionProfile = PermissionProfileRef{BuiltInPermissionProfile::unspecified, "gone"};
+  h.services.threads[0].permissionProfile = ToolbarPermissionProfileRef{BuiltInPermissionProfile::unspecified, "gone"};
   h.services.profiles = {{"team", "Team rules", 4, {}}};
   menu.configureThreadPermissionProfile();
   h.spin();

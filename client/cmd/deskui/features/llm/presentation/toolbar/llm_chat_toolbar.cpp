@@ -364,21 +364,21 @@ QCoro::Task<> LLMToolbarMenu::configureThreadPermissionProfile() {
         QPointer<LLMToolbarMenu> self(this);
         const auto profiles = distinctConfiguredProfiles(co_await services.listConfiguredPermissionProfiles());
         if (!self) co_return std::nullopt;
-        const PermissionProfileRef current = thread.permissionProfile.value_or(PermissionProfileRef{});
+        const ToolbarPermissionProfileRef current = thread.permissionProfile.value_or(ToolbarPermissionProfileRef{});
         QList<Choice> choices;
-        QList<PermissionProfileRef> refs;
+        QList<ToolbarPermissionProfileRef> refs;
         for (const auto& [profile, name] : {std::pair{BuiltInPermissionProfile::restricted, "restricted"},
                                             std::pair{BuiltInPermissionProfile::standard, "standard"},
                                             std::pair{BuiltInPermissionProfile::autonomous, "autonomous"}}) {
           const QString key = QStringLiteral("llm.permission_profile.") + QLatin1String(name);
-          const PermissionProfileRef ref{profile, {}};
+          const ToolbarPermissionProfileRef ref{profile, {}};
           choices.append({t(this, key), t(this, key + QStringLiteral("_description")) + QLatin1Char('\n') +
                                             speechSummary(this, speechDecisionsOfBuiltIn(profile)),
                           permissionProfileRefKey(ref)});
           refs.append(ref);
         }
         for (const auto& profile : profiles) {
-          const PermissionProfileRef ref{BuiltInPermissionProfile::unspecified, profile.profileId};
+          const ToolbarPermissionProfileRef ref{BuiltInPermissionProfile::unspecified, profile.profileId};
           choices.append({profile.displayName,
                           t(this, "llm.permission_profile.configured_description", "Host-configured rules · revision {revision}",
                             core::i18n::I18nArgs{{QStringLiteral("revision"), QString::number(profile.revision)}}) +
@@ -391,7 +391,7 @@ QCoro::Task<> LLMToolbarMenu::configureThreadPermissionProfile() {
                                                 permissionProfileRefKey(current),
                                                 QStringLiteral("llm_permission_profile_dialog"));
         if (!picked || choices.at(*picked).key == permissionProfileRefKey(current)) co_return std::nullopt;
-        const PermissionProfileRef chosen = refs.at(*picked);
+        const ToolbarPermissionProfileRef chosen = refs.at(*picked);
         co_await services.setPermissionProfile(thread.threadId, thread.version, chosen);
         co_return QStringLiteral("llm.permission_profile.updated");
       });

@@ -39,8 +39,8 @@ SpeechAccess speechAccessOf(const llm_pb::AgentResourceAccess& access) {
   return SpeechAccess::other;
 }
 
-PermissionProfileRef refOf(const llm_pb::AgentPermissionProfileRef& wire) {
-  PermissionProfileRef ref;
+ToolbarPermissionProfileRef refOf(const llm_pb::AgentPermissionProfileRef& wire) {
+  ToolbarPermissionProfileRef ref;
   if (wire.has_configured_profile_id()) {
     ref.configuredProfileId = QString::fromStdString(wire.configured_profile_id());
   } else {
@@ -49,7 +49,7 @@ PermissionProfileRef refOf(const llm_pb::AgentPermissionProfileRef& wire) {
   return ref;
 }
 
-llm_pb::AgentPermissionProfileRef wireRef(const PermissionProfileRef& ref) {
+llm_pb::AgentPermissionProfileRef wireRef(const ToolbarPermissionProfileRef& ref) {
   llm_pb::AgentPermissionProfileRef wire;
   if (!ref.configuredProfileId.isEmpty()) {
     wire.set_configured_profile_id(ref.configuredProfileId.toStdString());
@@ -107,10 +107,10 @@ ChatToolbarServices processChatToolbarServices() {
     }
     co_return out;
   };
-  s.listConfiguredPermissionProfiles = []() -> QCoro::Task<QList<ConfiguredPermissionProfile>> {
-    QList<ConfiguredPermissionProfile> out;
+  s.listConfiguredPermissionProfiles = []() -> QCoro::Task<QList<ToolbarPermissionProfile>> {
+    QList<ToolbarPermissionProfile> out;
     for (const auto& wire : co_await LLMGrpcService::instance().listConfiguredPermissionProfiles()) {
-      ConfiguredPermissionProfile profile{.profileId = QString::fromStdString(wire.profile_id()),
+      ToolbarPermissionProfile profile{.profileId = QString::fromStdString(wire.profile_id()),
                                           .displayName = QString::fromStdString(wire.display_name()),
                                           .revision = wire.revision(),
                                           .rules = {}};
@@ -121,7 +121,7 @@ ChatToolbarServices processChatToolbarServices() {
     }
     co_return out;
   };
-  s.setPermissionProfile = [](QString threadId, qint64 version, PermissionProfileRef ref) -> QCoro::Task<> {
+  s.setPermissionProfile = [](QString threadId, qint64 version, ToolbarPermissionProfileRef ref) -> QCoro::Task<> {
     (void)co_await LLMGrpcService::instance().setThreadPermissionProfile(std::move(threadId), version, wireRef(ref));
   };
   s.setToolApprovalPolicy = [](QString threadId, qint64 version, ThreadToolApprovalPolicy policy) -> QCoro::Task<> {

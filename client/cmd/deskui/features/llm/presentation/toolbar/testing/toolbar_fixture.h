@@ -22,7 +22,7 @@ namespace features::llm::testing {
 
 struct FakeToolbarServices final {
   QList<ToolbarThread> threads;
-  QList<ConfiguredPermissionProfile> profiles;
+  QList<ToolbarPermissionProfile> profiles;
   struct Sent {
     QString what;
     QString threadId;
@@ -54,8 +54,8 @@ struct FakeToolbarServices final {
   ChatToolbarServices services() {
     ChatToolbarServices s;
     s.listUserThreads = [this](QString) -> QCoro::Task<QList<ToolbarThread>> { co_return QList<ToolbarThread>(threads); };
-    s.listConfiguredPermissionProfiles = [this]() -> QCoro::Task<QList<ConfiguredPermissionProfile>> { co_return QList<ConfiguredPermissionProfile>(profiles); };
-    s.setPermissionProfile = [this](QString id, qint64 v, PermissionProfileRef ref) -> QCoro::Task<> {
+    s.listConfiguredPermissionProfiles = [this]() -> QCoro::Task<QList<ToolbarPermissionProfile>> { co_return QList<ToolbarPermissionProfile>(profiles); };
+    s.setPermissionProfile = [this](QString id, qint64 v, ToolbarPermissionProfileRef ref) -> QCoro::Task<> {
       if (mutationFailure) mutationFailure();
       sent.append({"profile", id, v, static_cast<int>(ref.builtIn), ref.configuredProfileId});
       co_return;
