@@ -84,7 +84,8 @@ std::optional<QImage> decodeMarketIcon(const QByteArray& bytes) {
 }
 
 QCoro::Task<std::optional<QImage>> MarketIconCache::icon(QString url) {
-  if (auto* cached = images_.object(url)) co_return *cached;
+  // A copy: QCoro moves from a non-const lvalue named in co_return, which would empty the cache.
+  if (const std::optional<QImage>* cached = images_.object(url)) co_return *cached;
   std::optional<QImage> image;
   if (isAllowedMarketIconUrl(url) && fetcher_) {
     auto task = fetcher_(url, kMarketIconMaxBytes);

@@ -313,8 +313,12 @@ TEST(MCPMarketIcons, OnlyPublicHttpsAddressesAreFetched) {
     co_return bytes;
   });
   EXPECT_FALSE(core::async::blockingWait(cache.icon(QStringLiteral("https://10.0.0.1/a.png"))));
-  EXPECT_TRUE(core::async::blockingWait(cache.icon(QStringLiteral("https://cdn.example.com/a.png"))));
-  EXPECT_TRUE(core::async::blockingWait(cache.icon(QStringLiteral("https://cdn.example.com/a.png"))));
+  // The cache hands out copies: a later read still gets the picture.
+  for (int read = 0; read < 3; ++read) {
+    const auto icon = core::async::blockingWait(cache.icon(QStringLiteral("https://cdn.example.com/a.png")));
+    ASSERT_TRUE(icon);
+    EXPECT_FALSE(icon->isNull()) << "read " << read;
+  }
   EXPECT_EQ(fetched, QStringList{"https://cdn.example.com/a.png"});
 
   QImage big(kMarketIconMaxPixels + 1, 4, QImage::Format_ARGB32);
