@@ -239,7 +239,7 @@ class ListNotifier final : public AsyncNotifier<QStringList> {
     auto alive = token();
     const auto previous = state();
     setState(AsyncValue<QStringList>::loading().copyWithPrevious(previous, true));
-    // Named, not written inside the co_await: GCC 12 destroys such temporaries twice.
+    // Named: the coroutine reads its captures from the lambda object, which must outlive it.
     auto work = [previous, item, fail]() -> QCoro::Task<QStringList> {
       co_await delay(10ms);
       if (fail) {

@@ -17,17 +17,6 @@
 #endif
 
 namespace core::update {
-namespace {
-
-// Builds an argument list without an initializer list, which GCC mishandles inside coroutines.
-template <class... Parts>
-QStringList argumentList(const Parts&... parts) {
-  QStringList list;
-  (list.append(QString(parts)), ...);
-  return list;
-}
-
-}  // namespace
 
 ClientUpdateService::ClientUpdateService(ComponentPaths paths, NodeAgentSupervisor& supervisor, QString releaseBaseUrl,
                                          std::function<void(int)> exitProcess)
@@ -93,8 +82,8 @@ QCoro::Task<QString> ClientUpdateService::installedVersion() {
       co_return fallback;
     }
     const ProcessResult result = co_await runProcess(
-        updater, argumentList(QStringLiteral("status"), QStringLiteral("--install-root"),
-                  paths_.updateRoot(QString::fromLatin1(kNodeAgentComponent))));
+        updater, QStringList{QStringLiteral("status"), QStringLiteral("--install-root"),
+                  paths_.updateRoot(QString::fromLatin1(kNodeAgentComponent))});
     if (result.exitCode != 0) {
       co_return fallback;
     }

@@ -18,14 +18,6 @@
 namespace core::update {
 namespace {
 
-// Builds an argument list without an initializer list, which GCC mishandles inside coroutines.
-template <class... Parts>
-QStringList argumentList(const Parts&... parts) {
-  QStringList list;
-  (list.append(QString(parts)), ...);
-  return list;
-}
-
 using log::Log;
 using log::LogError;
 
@@ -97,7 +89,7 @@ QCoro::Task<> NodeAgentSupervisor::copyBundledExecutable(QString target, bool ov
     throw FileSystemError(QStringLiteral("无法复制 ") + source + QStringLiteral(" 到 ") + temporary);
   }
   const ProcessResult chmod =
-      co_await runBoundedProcess(QStringLiteral("chmod"), argumentList(QStringLiteral("0755"), temporary));
+      co_await runBoundedProcess(QStringLiteral("chmod"), QStringList{QStringLiteral("0755"), temporary});
   if (chmod.exitCode != 0) {
     throw StateError(QStringLiteral("设置组件执行权限失败"));
   }
@@ -112,7 +104,7 @@ QCoro::Task<> NodeAgentSupervisor::copyBundledExecutable(QString target, bool ov
 
 QCoro::Task<std::optional<QString>> NodeAgentSupervisor::readNodeAgentVersion(QString path) {
   try {
-    const ProcessResult result = co_await runBoundedProcess(path, argumentList(QStringLiteral("-version")));
+    const ProcessResult result = co_await runBoundedProcess(path, QStringList{QStringLiteral("-version")});
     if (result.exitCode != 0) {
       co_return std::nullopt;
     }
@@ -125,7 +117,7 @@ QCoro::Task<std::optional<QString>> NodeAgentSupervisor::readNodeAgentVersion(QS
 
 QCoro::Task<std::optional<QString>> NodeAgentSupervisor::readUpdaterVersion(QString path) {
   try {
-    const ProcessResult result = co_await runBoundedProcess(path, argumentList(QStringLiteral("version")));
+    const ProcessResult result = co_await runBoundedProcess(path, QStringList{QStringLiteral("version")});
     if (result.exitCode != 0) {
       co_return std::nullopt;
     }
@@ -196,10 +188,10 @@ QCoro::Task<> NodeAgentSupervisor::initializeUpdateState(QString component, QStr
   }
   const ProcessResult result = co_await runBoundedProcess(
       paths_.updaterPath(),
-      argumentList(QStringLiteral("init"), QStringLiteral("--install-root"), paths_.updateRoot(component),
+      QStringList{QStringLiteral("init"), QStringLiteral("--install-root"), paths_.updateRoot(component),
        QStringLiteral("--target-path"), target, QStringLiteral("--release-id"), QStringLiteral("installed-1.0.0"),
        QStringLiteral("--product-version"), QStringLiteral("1.0.0"), QStringLiteral("--activation-mode"),
-       QStringLiteral("replace_target"), QStringLiteral("--rollback-policy"), QStringLiteral("allowed")));
+       QStringLiteral("replace_target"), QStringLiteral("--rollback-policy"), QStringLiteral("allowed")});
   if (result.exitCode != 0) {
     throw StateError(QStringLiteral("初始化 ") + component + QStringLiteral(" 更新状态失败"));
   }
@@ -291,7 +283,7 @@ QCoro::Task<std::optional<ProcessResult>> NodeAgentSupervisor::runServiceCommand
 }
 
 QCoro::Task<std::optional<NodeAgentBackgroundServiceStatus>> NodeAgentSupervisor::backgroundServiceStatus() {
-  const auto result = co_await runServiceCommand(argumentList(QStringLiteral("status")), false);
+  const auto result = co_await runServiceCommand(QStringList{QStringLiteral("status")}, false);
   if (!result || result->exitCode != 0) {
     co_return std::nullopt;
   }
@@ -312,13 +304,13 @@ QCoro::Task<> NodeAgentSupervisor::ensureBackgroundService() {
   auto status = co_await backgroundServiceStatus();
   if (!status || !status->installed) {
     co_await runServiceCommand(
-        argumentList(QStringLiteral("install"), QStringLiteral("--executable"), paths_.nodeAgentPath()), true);
+        QStringList{QStringLiteral("install"), QStringLiteral("--executable"), paths_.nodeAgentPath()}, true);
     // Some service managers only register on install; without this the first start would sit out
     // the whole service wait and then fall back to a plain process.
     status = co_await backgroundServiceStatus();
   }
   if (status && status->installed && !status->running) {
-    co_await runServiceCommand(argumentList(QStringLiteral("start")), true);
+    co_await runServiceCommand(QStringList{QStringLiteral("start")}, true);
   }
 }
 
@@ -408,7 +400,7 @@ QCoro::Task<std::optional<qint64>> NodeAgentSupervisor::stopUnserialized() {
   const auto pid = readProcessId();
   const auto status = co_await backgroundServiceStatus();
   if (status && status->installed && status->running) {
-    co_await runServiceCommand(argumentList(QStringLiteral("stop")), true);
+    co_await runServiceCommand(QStringList{QStringLiteral("stop")}, true);
     if (pid && isProcessAlive(*pid)) {
       co_await waitForProcessExit(*pid);
     }
@@ -443,7 +435,7 @@ QCoro::Task<> NodeAgentSupervisor::setBackgroundServiceEnabled(bool enabled) {
       writeDisabledMarker();
       const auto status = co_await backgroundServiceStatus();
       if (status && status->installed) {
-        co_await runServiceCommand(argumentList(QStringLiteral("uninstall")), true);
+        co_await runServiceCommand(QStringList{QStringLiteral("uninstall")}, true);
       }
       co_await startUnserialized();
     }

@@ -13,14 +13,10 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace features::auth::testing {
 
-// GCC 12 may move from a data member named directly in co_return; answers go out as copies.
-template <class T>
-T copyOf(const T& value) {
-  return value;
-}
 
 class FakeAuthGateway final : public AuthGateway {
  public:
@@ -70,7 +66,7 @@ class FakeAuthGateway final : public AuthGateway {
     if (failStatus) {
       throw std::runtime_error("status failed");
     }
-    co_return copyOf(status);
+    co_return std::as_const(status);
   }
   QCoro::Task<LoginResult> login(QString email, QString passwordHash, QString captchaId, QString answer) override {
     calls << QStringLiteral("login:") + email;
@@ -79,7 +75,7 @@ class FakeAuthGateway final : public AuthGateway {
     if (failLogin) {
       throw std::runtime_error("login failed");
     }
-    co_return copyOf(loginResult);
+    co_return std::as_const(loginResult);
   }
   QCoro::Task<RegisterResult> registerAccount(QString email, QString passwordHash, QString displayName,
                                               core::i18n::Language language, QString captchaId,
@@ -87,7 +83,7 @@ class FakeAuthGateway final : public AuthGateway {
     calls << QStringLiteral("register:") + email;
     sent << passwordHash << displayName << QString::number(language) << captchaId << answer;
     co_await gate(QStringLiteral("register"));
-    co_return copyOf(registerResult);
+    co_return std::as_const(registerResult);
   }
   QCoro::Task<AuthCaptcha> createAuthCaptcha(AuthCaptchaPurpose purpose) override {
     calls << (purpose == AuthCaptchaPurpose::login ? QStringLiteral("captcha:login") : QStringLiteral("captcha:register"));
@@ -101,54 +97,54 @@ class FakeAuthGateway final : public AuthGateway {
   QCoro::Task<VerificationMailResult> resendEmailVerification(QString email, core::i18n::Language language) override {
     calls << QStringLiteral("resend:") + email;
     sent << QString::number(language);
-    co_return copyOf(resendResult);
+    co_return std::as_const(resendResult);
   }
   QCoro::Task<PasswordResetResult> requestPasswordReset(QString email, core::i18n::Language) override {
     calls << QStringLiteral("requestReset:") + email;
     co_await gate(QStringLiteral("requestReset"));
-    co_return copyOf(requestResetResult);
+    co_return std::as_const(requestResetResult);
   }
   QCoro::Task<PasswordResetResult> completePasswordReset(QString email, QString hash, QString code) override {
     calls << QStringLiteral("completeReset:") + email;
     sent << hash << code;
     co_await gate(QStringLiteral("completeReset"));
-    co_return copyOf(completeResetResult);
+    co_return std::as_const(completeResetResult);
   }
   QCoro::Task<std::optional<UserProfile>> getProfile() override {
     calls << QStringLiteral("profile");
     if (failProfile) {
       throw std::runtime_error("profile failed");
     }
-    co_return copyOf(profile);
+    co_return std::as_const(profile);
   }
   QCoro::Task<std::optional<UserProfile>> updateProfile(QString displayName, QString email) override {
     calls << QStringLiteral("updateProfile:") + displayName + QLatin1Char('|') + email;
     co_await gate(QStringLiteral("updateProfile"));
-    co_return copyOf(updatedProfile);
+    co_return std::as_const(updatedProfile);
   }
   QCoro::Task<ChangePasswordResult> changePassword(QString oldHash, QString newHash) override {
     calls << QStringLiteral("changePassword");
     sent << oldHash << newHash;
     co_await gate(QStringLiteral("changePassword"));
-    co_return copyOf(changePasswordResult);
+    co_return std::as_const(changePasswordResult);
   }
   QCoro::Task<DeleteAccountResult> deleteAccount(QString hash) override {
     calls << QStringLiteral("deleteAccount");
     sent << hash;
     co_await gate(QStringLiteral("deleteAccount"));
-    co_return copyOf(deleteAccountResult);
+    co_return std::as_const(deleteAccountResult);
   }
   QCoro::Task<VerifyRealNameResult> verifyRealName(QString name, QString idCard) override {
     calls << QStringLiteral("verifyRealName:") + name + QLatin1Char('|') + idCard;
     co_await gate(QStringLiteral("verifyRealName"));
-    co_return copyOf(verifyRealNameResult);
+    co_return std::as_const(verifyRealNameResult);
   }
   QCoro::Task<RealNameStatusResult> getRealNameStatus() override {
     calls << QStringLiteral("realName");
     if (failRealName) {
       throw std::runtime_error("real name failed");
     }
-    co_return copyOf(realName);
+    co_return std::as_const(realName);
   }
   QCoro::Task<bool> logout(LogoutMode mode, bool removeCerts) override {
     calls << QStringLiteral("logout:") + enumText(mode).section(QLatin1Char('.'), 1) +
@@ -156,32 +152,32 @@ class FakeAuthGateway final : public AuthGateway {
     if (!logoutAnswer) {
       throw std::runtime_error("logout failed");
     }
-    co_return copyOf(*logoutAnswer);
+    co_return std::as_const(*logoutAnswer);
   }
   QCoro::Task<ListProfilesResult> listProfiles() override {
     calls << QStringLiteral("profiles");
     if (failProfiles) {
       throw std::runtime_error("profiles failed");
     }
-    co_return copyOf(profiles);
+    co_return std::as_const(profiles);
   }
   QCoro::Task<SimpleResult> deleteLocalProfile(QString profileId) override {
     calls << QStringLiteral("delete:") + profileId;
     if (failDeleteLocal) {
       throw std::runtime_error("delete failed");
     }
-    co_return copyOf(deleteResult);
+    co_return std::as_const(deleteResult);
   }
   QCoro::Task<SimpleResult> unbindCurrentDevice() override {
     calls << QStringLiteral("unbind");
-    co_return copyOf(unbindResult);
+    co_return std::as_const(unbindResult);
   }
   QCoro::Task<SyncCertsResult> syncCertificates() override {
     calls << QStringLiteral("sync");
     if (syncGate) {
       co_return co_await syncGate->future();
     }
-    co_return copyOf(syncResult);
+    co_return std::as_const(syncResult);
   }
   QCoro::Task<OsTrustStatusInfo> getOSTrustStatus(QString spaceId) override {
     requireSpaceId(spaceId);
@@ -212,7 +208,7 @@ class FakeAuthGateway final : public AuthGateway {
     if (!installAnswer) {
       throw std::runtime_error("install failed");
     }
-    co_return copyOf(*installAnswer);
+    co_return std::as_const(*installAnswer);
   }
   QCoro::Task<OsTrustStatusInfo> removeSpaceTrustAnchor(QString spaceId) override {
     requireSpaceId(spaceId);
@@ -221,13 +217,13 @@ class FakeAuthGateway final : public AuthGateway {
     if (!removeAnswer) {
       throw std::runtime_error("remove failed");
     }
-    co_return copyOf(*removeAnswer);
+    co_return std::as_const(*removeAnswer);
   }
   QCoro::Task<ExportSpaceTrustAnchorResult> exportSpaceTrustAnchor(QString spaceId) override {
     requireSpaceId(spaceId);
     calls << QStringLiteral("export:") + spaceId;
     co_await gate(QStringLiteral("export"));
-    co_return copyOf(exportResult);
+    co_return std::as_const(exportResult);
   }
 
   // Makes the named operation wait until release(name).

@@ -86,9 +86,7 @@ class FakeSoftwareGateway final : public SoftwareEnvironmentGateway {
     if (environmentThrows) {
       throw std::runtime_error("no answer");
     }
-    // Copied first: GCC 12 moves from a member named in co_return.
-    SoftwareInfo answer = info;
-    co_return answer;
+    co_return std::as_const(info);
   }
   QCoro::Task<SoftwareInstallPlan> getSoftwareInstallPlan(QStringList componentIds) override {
     planRequests << componentIds;

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace features::identity::testing {
 
@@ -136,9 +137,7 @@ class FakeVoiceWorld final : public VoiceIdentityGateway {
   QCoro::Task<VoiceIdentityState> inspect(core::services::ProfileIdentityScope s) override {
     log("voice.inspect", {{"generation", QString::number(s.generation)}});
     co_await failIf("voice.inspect");
-    // A copy: GCC 12 may move from a member named in co_return.
-    auto answer = identity;
-    co_return answer;
+    co_return std::as_const(identity);
   }
   QCoro::Task<VoiceIdentityEnrollmentOperation> beginEnrollment(quint64 consentRevision, QString guestId,
                                                                 QString mediaSessionGeneration, QString mediaSessionId,
@@ -174,9 +173,7 @@ class FakeVoiceWorld final : public VoiceIdentityGateway {
     const auto subject = pendingSubject_.value(operationId);
     addTemplate(QStringLiteral("tpl-%1").arg(nextId++), subject.first, subject.second);
     ++identity.identityRevision;
-    // A copy: GCC 12 may move from a member named in co_return.
-    auto answer = identity;
-    co_return answer;
+    co_return std::as_const(identity);
   }
   QCoro::Task<VoiceTemplateRecord> deleteTemplate(quint64 expectedTemplateRevision, QString requestId,
                                                   core::services::ProfileIdentityScope, QString templateId) override {
@@ -200,9 +197,7 @@ class FakeVoiceWorld final : public VoiceIdentityGateway {
     co_await changeGate("voice.clear");
     templates.clear();
     ++identity.identityRevision;
-    // A copy: GCC 12 may move from a member named in co_return.
-    auto answer = identity;
-    co_return answer;
+    co_return std::as_const(identity);
   }
   QCoro::Task<VoiceIdentityProtectionState> updateProtection(bool enabled, quint64 expectedRevision, QString requestId,
                                                              core::services::ProfileIdentityScope) override {

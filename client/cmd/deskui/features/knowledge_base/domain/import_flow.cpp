@@ -36,12 +36,9 @@ QCoro::Task<ImportRun> runImport(core::state::ProviderContainer& container, Impo
   if (run.consent != ImportConsentOutcome::authorised) co_return run;
 
   ImportUploadService uploads(gateway);
-  // Two awaits in one conditional expression run both under GCC 12: keep them apart.
-  if (request.directoryPaths.isEmpty()) {
-    run.result = co_await uploads.submitFiles(selected, request.knowledgeBaseId, operationId);
-  } else {
-    run.result = co_await uploads.streamSubmitDirectory(request.directoryPaths, request.knowledgeBaseId, operationId);
-  }
+  run.result = request.directoryPaths.isEmpty()
+                   ? co_await uploads.submitFiles(selected, request.knowledgeBaseId, operationId)
+                   : co_await uploads.streamSubmitDirectory(request.directoryPaths, request.knowledgeBaseId, operationId);
   if (run.result->batchTaskId && !run.result->batchTaskId->isEmpty()) {
     container.read(activeIngestBatchIdProvider(request.knowledgeBaseId).notifier()).setState(run.result->batchTaskId);
   }

@@ -35,8 +35,7 @@ const core::state::Provider<std::shared_ptr<const KnowledgeEnginePlugins>> knowl
     },
     {.name = "knowledgeEnginePluginsProvider"});
 
-// Failures are answered, not raised: a coroutine that raises before it first suspends destroys its
-// parameters twice under GCC 12.
+// Failures are answered, not raised: the dialog shows each in place of the step that failed.
 QCoro::Task<std::optional<KnowledgeEngineSetupException>> prepareKnowledgeEngines(
     std::shared_ptr<const KnowledgeEnginePlugins> plugins, std::function<void(KnowledgeEngineSetupProgress)> onProgress) {
   if (!plugins || !plugins->market || !plugins->installed || !plugins->start || !plugins->install) co_return unavailable();

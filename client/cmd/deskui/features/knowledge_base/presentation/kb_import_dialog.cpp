@@ -140,7 +140,6 @@ QCoro::Task<bool> requestImportConsent(QWidget* context, QString knowledgeBaseId
   if (container == nullptr) co_return false;
   QPointer<QWidget> guard(context);
   const auto gateway = container->read(kbIngestGatewayProvider);
-  // Named, not a temporary: GCC 12 destroys a temporary argument of an awaited coroutine twice.
   const ImportConsentAsker ask = [guard](QList<ImportDataProcessingTarget> targets) -> QCoro::Task<bool> {
     // A dialog that went away meanwhile approves nothing.
     if (!guard) co_return false;

@@ -83,14 +83,13 @@ QCoro::Task<void> KnowledgeQuickSetupDialog::prepare() {
   refresh();
   auto plugins = container != nullptr ? container->read(knowledgeEnginePluginsProvider)
                                       : std::make_shared<const KnowledgeEnginePlugins>();
-  // Named, not a temporary: GCC 12 destroys a temporary argument of an awaited coroutine twice.
-  const std::function<void(KnowledgeEngineSetupProgress)> onProgress = [self](KnowledgeEngineSetupProgress p) {
-    // Progress after the dialog closed goes nowhere.
-    if (!self) return;
-    self->progress_ = p;
-    self->refresh();
-  };
-  const std::optional<KnowledgeEngineSetupException> failure = co_await prepareKnowledgeEngines(plugins, onProgress);
+  const std::optional<KnowledgeEngineSetupException> failure =
+      co_await prepareKnowledgeEngines(plugins, [self](KnowledgeEngineSetupProgress p) {
+        // Progress after the dialog closed goes nowhere.
+        if (!self) return;
+        self->progress_ = p;
+        self->refresh();
+      });
   const bool done = !failure.has_value();
   if (!self) co_return;
   completed_ = done;

@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <exception>
+#include <utility>
 
 namespace features::knowledge_base::testing {
 
@@ -21,9 +22,7 @@ class FakeKnowledgeBaseGateway final : public KnowledgeBaseGateway {
   QCoro::Task<QList<KnowledgeBase>> listKnowledgeBases() override {
     ++listCalls;
     throwIfAsked();
-    // A copy: GCC 12 may move from a member named in co_return.
-    QList<KnowledgeBase> copy = bases;
-    co_return copy;
+    co_return std::as_const(bases);
   }
   QCoro::Task<KnowledgeBase> createKnowledgeBase(KnowledgeBaseChanges values) override {
     throwIfAsked();

@@ -27,8 +27,7 @@ class SpeechGrpcService : public core::services::BaseGrpcService {
                           std::chrono::milliseconds timeout) const {
     const auto stub = client();
     const auto options = createCallOptions(timeout);
-    auto awaited1 = stub.unary(method, std::move(request), options);
-    auto result = co_await awaited1;
+    auto result = co_await stub.unary(method, std::move(request), options);
     if (!result.ok()) {
       throw handleGrpcError(result.status);
     }

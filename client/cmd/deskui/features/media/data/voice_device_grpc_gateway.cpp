@@ -35,15 +35,13 @@ core::async::Stream<AudioRouterDeviceEvent> VoiceDeviceGrpcGateway::watch() {
 
 QCoro::Task<ReportRemoteAudioRouterTopologyResponse> VoiceDeviceGrpcGateway::reportTopology(
     ReportRemoteAudioRouterTopologyRequest request) {
-  auto awaited1 = unary(kReport, wire::toProto(request), seconds(kAudioRouterCallDeadlineSeconds));
-  const auto answer = co_await awaited1;
+  const auto answer = co_await unary(kReport, wire::toProto(request), seconds(kAudioRouterCallDeadlineSeconds));
   co_return wire::reportResponseOf(answer);
 }
 
 QCoro::Task<GetAudioRouterDeviceSettingsResponse> VoiceDeviceGrpcGateway::update(
     UpdateAudioRouterDeviceSettingsRequest request) {
-  auto awaited2 = unary(kUpdate, wire::toProto(request), seconds(kAudioRouterCallDeadlineSeconds));
-  const auto answer = co_await awaited2;
+  const auto answer = co_await unary(kUpdate, wire::toProto(request), seconds(kAudioRouterCallDeadlineSeconds));
   co_return wire::settingsResponseOf(answer);
 }
 

@@ -40,15 +40,13 @@ std::shared_ptr<VoiceSessionGateway> makeVoiceSessionGrpcGateway() {
 }
 
 QCoro::Task<GetVoiceRealtimeCapabilitiesResponse> VoiceSessionGrpcGateway::getCapabilities() {
-  auto awaited1 = unary(kGetCapabilities, pb::GetVoiceRealtimeCapabilitiesRequest(),
-                                     seconds(kVoiceCapabilitiesDeadlineSeconds));
-  const auto answer = co_await awaited1;
+  const auto answer = co_await unary(kGetCapabilities, pb::GetVoiceRealtimeCapabilitiesRequest(),
+                                      seconds(kVoiceCapabilitiesDeadlineSeconds));
   co_return wire::capabilitiesResponseOf(answer);
 }
 
 QCoro::Task<CreateVoiceRealtimeSessionResponse> VoiceSessionGrpcGateway::create(CreateVoiceRealtimeSessionRequest request) {
-  auto awaited2 = unary(kCreate, wire::toProto(request), seconds(kVoiceCreateDeadlineSeconds));
-  const auto answer = co_await awaited2;
+  const auto answer = co_await unary(kCreate, wire::toProto(request), seconds(kVoiceCreateDeadlineSeconds));
   co_return wire::createResponseOf(answer);
 }
 
@@ -66,34 +64,29 @@ QCoro::Task<VoiceRealtimeSessionSnapshot> VoiceSessionGrpcGateway::submitAnswer(
   description->set_sdp(sdp.toStdString());
   description->set_sha256(QCryptographicHash::hash(sdp, QCryptographicHash::Sha256).toStdString());
   description->set_negotiation_generation(negotiationGeneration.toStdString());
-  auto awaited3 = unary(kSetAnswer, std::move(request), seconds(kVoiceAnswerDeadlineSeconds));
-  const auto answer = co_await awaited3;
+  const auto answer = co_await unary(kSetAnswer, std::move(request), seconds(kVoiceAnswerDeadlineSeconds));
   co_return wire::snapshotOf(answer);
 }
 
 QCoro::Task<VoiceRealtimeSessionSnapshot> VoiceSessionGrpcGateway::addCandidate(
     AddVoiceRealtimeRemoteIceCandidateRequest request) {
-  auto awaited4 = unary(kAddCandidate, wire::toProto(request), seconds(kVoiceCandidateDeadlineSeconds));
-  const auto answer = co_await awaited4;
+  const auto answer = co_await unary(kAddCandidate, wire::toProto(request), seconds(kVoiceCandidateDeadlineSeconds));
   co_return wire::snapshotOf(answer);
 }
 
 QCoro::Task<VoiceRealtimeSessionSnapshot> VoiceSessionGrpcGateway::reportEndpoint(
     ReportVoiceRealtimeEndpointRequest request) {
-  auto awaited5 = unary(kReport, wire::toProto(request), seconds(kVoiceReportDeadlineSeconds));
-  const auto answer = co_await awaited5;
+  const auto answer = co_await unary(kReport, wire::toProto(request), seconds(kVoiceReportDeadlineSeconds));
   co_return wire::snapshotOf(answer);
 }
 
 QCoro::Task<VoiceRealtimeSessionSnapshot> VoiceSessionGrpcGateway::control(ControlVoiceRealtimeSessionRequest request) {
-  auto awaited6 = unary(kControl, wire::toProto(request), seconds(kVoiceControlDeadlineSeconds));
-  const auto answer = co_await awaited6;
+  const auto answer = co_await unary(kControl, wire::toProto(request), seconds(kVoiceControlDeadlineSeconds));
   co_return wire::snapshotOf(answer);
 }
 
 QCoro::Task<VoiceRealtimeSessionSnapshot> VoiceSessionGrpcGateway::close(CloseVoiceRealtimeSessionRequest request) {
-  auto awaited7 = unary(kClose, wire::toProto(request), seconds(kVoiceCloseDeadlineSeconds));
-  const auto answer = co_await awaited7;
+  const auto answer = co_await unary(kClose, wire::toProto(request), seconds(kVoiceCloseDeadlineSeconds));
   co_return wire::snapshotOf(answer);
 }
 

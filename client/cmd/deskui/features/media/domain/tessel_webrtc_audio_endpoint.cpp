@@ -91,8 +91,7 @@ struct TesselWebRtcAudioEndpoint::State final : std::enable_shared_from_this<Tes
   void takeNextGeneration() { generation = nextTopologyGeneration(); }
 
   QCoro::Task<std::vector<AudioEndpointDevice>> enumerate() {
-    auto awaited1 = webRtcPlatform().enumerateDevices();
-    auto listed = co_await awaited1;
+    auto listed = co_await webRtcPlatform().enumerateDevices();
     std::vector<AudioEndpointDevice> devices;
     for (const auto& info : listed) {
       if (info.deviceId.trimmed().isEmpty()) {
@@ -188,8 +187,7 @@ struct TesselWebRtcAudioEndpoint::State final : std::enable_shared_from_this<Tes
     if (trimmed.isEmpty()) {
       throw deviceUnavailable(QStringLiteral("WebRTC 输出设备 ID 为空"));
     }
-    auto awaited2 = webRtcPlatform().selectAudioOutput(trimmed);
-    const QString confirmed = co_await awaited2;
+    const QString confirmed = co_await webRtcPlatform().selectAudioOutput(trimmed);
     if (confirmed.trimmed().isEmpty()) {
       throw deviceUnavailable(QStringLiteral("WebRTC 输出设备选择未返回设备 ID"));
     }
@@ -385,19 +383,16 @@ struct TesselWebRtcAudioEndpoint::State final : std::enable_shared_from_this<Tes
     audio.insert(QStringLiteral("channelCount"), 1);
     audio.insert(QStringLiteral("deviceId"), QVariantMap{{QStringLiteral("exact"), selectedInput}});
     const QVariantMap constraints{{QStringLiteral("audio"), audio}, {QStringLiteral("video"), false}};
-    auto awaited3 = webRtcPlatform().getUserMedia(constraints);
-    auto stream = co_await awaited3;
+    auto stream = co_await webRtcPlatform().getUserMedia(constraints);
     if (connection != id || disposed) {
       auto drop = [stream]() -> QCoro::Task<void> { co_await stream->dispose(); };
-      auto awaited4 = bestEffortAudioCleanup(drop);
-      co_await awaited4;
+      co_await bestEffortAudioCleanup(drop);
       requireCurrent(id);
     }
     const auto tracks = stream->audioTracks();
     if (tracks.size() != 1) {
       auto drop = [stream]() -> QCoro::Task<void> { co_await stream->dispose(); };
-      auto awaited5 = bestEffortAudioCleanup(drop);
-      co_await awaited5;
+      co_await bestEffortAudioCleanup(drop);
       throw AudioEndpointException(AudioEndpointFailureKind::trackMismatch,
                                    QStringLiteral("WebRTC 音频端点必须取得唯一麦克风轨"));
     }
@@ -410,8 +405,7 @@ struct TesselWebRtcAudioEndpoint::State final : std::enable_shared_from_this<Tes
     }
     applyTrackSettings(selectedInput, AudioEndpointDeviceKind::input, captureSettings);
 
-    auto awaited6 = selectOutput(selectedOutput);
-    co_await awaited6;
+    co_await selectOutput(selectedOutput);
     requireCurrent(id);
 
     QVariantList servers;
@@ -429,32 +423,26 @@ struct TesselWebRtcAudioEndpoint::State final : std::enable_shared_from_this<Tes
                                     {QStringLiteral("iceServers"), servers}};
     const QVariantMap peerConstraints{{QStringLiteral("mandatory"), QVariantMap()},
                                       {QStringLiteral("optional"), QVariantList()}};
-    auto awaited7 = webRtcPlatform().createPeerConnection(configuration, peerConstraints);
-    auto pc = co_await awaited7;
+    auto pc = co_await webRtcPlatform().createPeerConnection(configuration, peerConstraints);
     if (connection != id || disposed) {
       auto drop = [pc]() -> QCoro::Task<void> {
         co_await pc->close();
         co_await pc->dispose();
       };
-      auto awaited8 = bestEffortAudioCleanup(drop);
-      co_await awaited8;
+      co_await bestEffortAudioCleanup(drop);
       requireCurrent(id);
     }
     peer = pc;
     installHandlers(pc, id);
-    auto awaited9 = pc->addTrack(captureTrack, localStream);
-    co_await awaited9;
+    co_await pc->addTrack(captureTrack, localStream);
     requireCurrent(id);
-    auto awaited10 = pc->setRemoteDescription(request.offerSdp, QStringLiteral("offer"));
-    co_await awaited10;
+    co_await pc->setRemoteDescription(request.offerSdp, QStringLiteral("offer"));
     requireCurrent(id);
     const QVariantMap answerOptions{{QStringLiteral("offerToReceiveAudio"), true},
                                     {QStringLiteral("offerToReceiveVideo"), false}};
-    auto awaited11 = pc->createAnswer(answerOptions);
-    const QString answer = co_await awaited11;
+    const QString answer = co_await pc->createAnswer(answerOptions);
     requireCurrent(id);
-    auto awaited12 = pc->setLocalDescription(answer, QStringLiteral("answer"));
-    co_await awaited12;
+    co_await pc->setLocalDescription(answer, QStringLiteral("answer"));
     requireCurrent(id);
     const QString trimmed = answer.trimmed();
     if (!isOpusAnswer(trimmed)) {
@@ -482,26 +470,21 @@ struct TesselWebRtcAudioEndpoint::State final : std::enable_shared_from_this<Tes
     selectedOutput.clear();
     if (capture) {
       auto stop = [capture]() { return capture->stop(); };
-      auto awaited13 = bestEffortAudioCleanup(stop);
-      co_await awaited13;
+      co_await bestEffortAudioCleanup(stop);
     }
     if (remote) {
       auto stop = [remote]() { return remote->stop(); };
-      auto awaited14 = bestEffortAudioCleanup(stop);
-      co_await awaited14;
+      co_await bestEffortAudioCleanup(stop);
     }
     if (stream) {
       auto drop = [stream]() { return stream->dispose(); };
-      auto awaited15 = bestEffortAudioCleanup(drop);
-      co_await awaited15;
+      co_await bestEffortAudioCleanup(drop);
     }
     if (pc) {
       auto shut = [pc]() { return pc->close(); };
-      auto awaited16 = bestEffortAudioCleanup(shut);
-      co_await awaited16;
+      co_await bestEffortAudioCleanup(shut);
       auto drop = [pc]() { return pc->dispose(); };
-      auto awaited17 = bestEffortAudioCleanup(drop);
-      co_await awaited17;
+      co_await bestEffortAudioCleanup(drop);
     }
   }
 };
@@ -541,8 +524,7 @@ QCoro::Task<AudioEndpointConnection> TesselWebRtcAudioEndpoint::open(AudioEndpoi
   state->callbacks = std::move(callbacks);
   std::exception_ptr failure;
   try {
-    auto awaited18 = state->openSteps(std::move(request), id);
-    co_return co_await awaited18;
+    co_return co_await state->openSteps(std::move(request), id);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -569,14 +551,12 @@ QCoro::Task<void> TesselWebRtcAudioEndpoint::addRemoteCandidate(AudioEndpointIce
     }
     platform.sdpMLineIndex = candidate.sdpMLineIndex;
   }
-  auto awaited19 = pc->addCandidate(std::move(platform));
-  co_await awaited19;
+  co_await pc->addCandidate(std::move(platform));
 }
 
 QCoro::Task<void> TesselWebRtcAudioEndpoint::selectAudioOutput(QString deviceId) {
   auto state = state_;
-  auto awaited20 = state->selectOutput(std::move(deviceId));
-  co_await awaited20;
+  co_await state->selectOutput(std::move(deviceId));
 }
 
 QCoro::Task<std::vector<AudioEndpointDevice>> TesselWebRtcAudioEndpoint::enumerateDevices() {

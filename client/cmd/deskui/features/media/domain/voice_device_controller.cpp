@@ -86,8 +86,7 @@ QCoro::Task<VoiceDeviceState> VoiceDeviceController::refresh() {
     }
     const auto generation = static_cast<quint64>(topology.generation);
     ReportRemoteAudioRouterTopologyRequest report{newRequestId(), generation, std::move(devices)};
-    auto awaited1 = gateway->reportTopology(std::move(report));
-    const auto answer = co_await awaited1;
+    const auto answer = co_await gateway->reportTopology(std::move(report));
     if (!alive.isAlive()) {
       co_return VoiceDeviceState{};
     }

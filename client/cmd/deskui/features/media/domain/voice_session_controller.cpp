@@ -26,10 +26,9 @@ QCoro::Task<void> closeCreatedVoiceSession(std::shared_ptr<VoiceSessionGateway> 
     co_return;
   }
   try {
-    auto awaited1 = gateway->close(CloseVoiceRealtimeSessionRequest{newRequestId(), core::utils::trimmed(snapshot.sessionId),
-                                                             core::utils::trimmed(snapshot.sessionGeneration),
-                                                             snapshot.revision});
-    co_await awaited1;
+    co_await gateway->close(CloseVoiceRealtimeSessionRequest{newRequestId(), core::utils::trimmed(snapshot.sessionId),
+                                                              core::utils::trimmed(snapshot.sessionGeneration),
+                                                              snapshot.revision});
   } catch (...) {
     // Best effort: the node agent expires a session that nobody watches.
   }
@@ -143,15 +142,13 @@ void VoiceSessionController::Impl::flushCandidates(quint64 g) {
       request.candidate.iceGeneration = iceGeneration;
       request.candidate.candidateRevision = revision;
       auto gateway = self->gateway;
-      auto awaited2 = gateway->addCandidate(std::move(request));
-      const auto answer = co_await awaited2;
+      const auto answer = co_await gateway->addCandidate(std::move(request));
       self->acceptSnapshot(answer, g);
     };
     auto send = [](std::shared_ptr<Impl> self, std::function<QCoro::Task<void>()> work, quint64 g) -> QCoro::Task<void> {
       std::exception_ptr failure;
       try {
-        auto awaited3 = self->enqueueMutation(std::move(work));
-        co_await awaited3;
+        co_await self->enqueueMutation(std::move(work));
       } catch (...) {
         failure = std::current_exception();
       }
@@ -198,8 +195,7 @@ QCoro::Task<void> VoiceSessionController::Impl::start(VoiceRealtimePurpose purpo
       state.phase == VoiceSessionPhase::closing) {
     co_return;
   }
-  auto awaited4 = close(nullptr);
-  co_await awaited4;
+  co_await close(nullptr);
   if (disposed) {
     co_return;
   }
@@ -212,18 +208,15 @@ QCoro::Task<void> VoiceSessionController::Impl::start(VoiceRealtimePurpose purpo
 
   std::exception_ptr failure;
   try {
-    auto awaited5 = runAttempt(g, purpose, continuousListening, std::move(projectId), std::move(threadId));
-    co_await awaited5;
+    co_await runAttempt(g, purpose, continuousListening, std::move(projectId), std::move(threadId));
   } catch (...) {
     failure = std::current_exception();
   }
   if (!failure || !isCurrent(g)) {
     co_return;
   }
-  auto awaited6 = reportFailure(failure);
-  co_await awaited6;
-  auto awaited7 = close(failure);
-  co_await awaited7;
+  co_await reportFailure(failure);
+  co_await close(failure);
 }
 
 QCoro::Task<void> VoiceSessionController::Impl::runAttempt(quint64 g, VoiceRealtimePurpose purpose,
@@ -267,8 +260,7 @@ QCoro::Task<void> VoiceSessionController::Impl::runAttempt(quint64 g, VoiceRealt
   create.config.iceTransportPolicy = VoiceRealtimeIceTransportPolicy::all;
   create.config.endpointKind = VoiceRealtimeEndpointKind::remoteWebRtcClient;
   create.config.audioProcessing = voiceProcessingRequest();
-  auto awaited8 = gw->create(std::move(create));
-  const auto created = co_await awaited8;
+  const auto created = co_await gw->create(std::move(create));
   validateVoiceSessionCreate(created);
   if (!isCurrent(g)) {
     closeCreatedVoiceSession(gw, *created.session);
@@ -309,15 +301,12 @@ QCoro::Task<void> VoiceSessionController::Impl::runAttempt(quint64 g, VoiceRealt
     }
   };
   auto audio = endpoint;
-  auto awaited9 = audio->open(std::move(open), std::move(callbacks));
-  const auto connection = co_await awaited9;
+  const auto connection = co_await audio->open(std::move(open), std::move(callbacks));
   if (!isCurrent(g)) {
     auto shut = [audio]() { return audio->close(); };
-    auto awaited10 = bestEffortAudioCleanup(shut);
-    co_await awaited10;
+    co_await bestEffortAudioCleanup(shut);
     if (snapshot) {
-      auto awaited11 = closeCreatedVoiceSession(gw, *snapshot);
-      co_await awaited11;
+      co_await closeCreatedVoiceSession(gw, *snapshot);
     }
     co_return;
   }
@@ -328,15 +317,13 @@ QCoro::Task<void> VoiceSessionController::Impl::runAttempt(quint64 g, VoiceRealt
   const QString negotiation = negotiationGeneration;
   auto submit = [self, gw, answerSdp, negotiation, g]() -> QCoro::Task<void> {
     const auto held = self->requireSnapshot();
-    auto awaited12 = gw->submitAnswer(negotiation, newRequestId(), answerSdp, held);
-    const auto answer = co_await awaited12;
+    const auto answer = co_await gw->submitAnswer(negotiation, newRequestId(), answerSdp, held);
     self->acceptSnapshot(answer, g);
     if (self->isCurrent(g)) {
       self->answerSubmitted = true;
     }
   };
-  auto awaited13 = enqueueMutation(submit);
-  co_await awaited13;
+  co_await enqueueMutation(submit);
   if (!isCurrent(g)) {
     co_return;
   }
@@ -359,8 +346,7 @@ QCoro::Task<void> VoiceSessionController::Impl::runAttempt(quint64 g, VoiceRealt
     const auto answer = co_await reporting;
     self->acceptSnapshot(answer, g);
   };
-  auto awaited15 = enqueueMutation(report);
-  co_await awaited15;
+  co_await enqueueMutation(report);
   if (!isCurrent(g)) {
     co_return;
   }
@@ -385,13 +371,11 @@ QCoro::Task<void> VoiceSessionController::Impl::reportFailure(std::exception_ptr
     request.expectedRevision = held.revision;
     request.outcome = VoiceRealtimeEndpointFailure{VoiceRealtimeEndpointKind::remoteWebRtcClient, reason, 0};
     auto gw = self->gateway;
-    auto awaited16 = gw->reportEndpoint(std::move(request));
-    const auto answer = co_await awaited16;
+    const auto answer = co_await gw->reportEndpoint(std::move(request));
     self->acceptSnapshot(answer, g);
   };
   try {
-    auto awaited17 = enqueueMutation(work);
-    co_await awaited17;
+    co_await enqueueMutation(work);
   } catch (...) {
     // Best effort: the close follows either way.
   }
@@ -406,8 +390,7 @@ QCoro::Task<void> VoiceSessionController::Impl::close(std::exception_ptr reason)
   }
   auto done = std::make_shared<core::async::Completer<void>>();
   closeInFlight = done;
-  auto awaited18 = performClose(std::move(reason));
-  co_await awaited18;
+  co_await performClose(std::move(reason));
   if (closeInFlight == done) {
     closeInFlight.reset();
   }
@@ -448,17 +431,15 @@ QCoro::Task<void> VoiceSessionController::Impl::performClose(std::exception_ptr 
     const auto held = *snapshot;
     auto gw = gateway;
     try {
-      auto awaited19 = gw->close(
+      co_await gw->close(
           CloseVoiceRealtimeSessionRequest{newRequestId(), held.sessionId, held.sessionGeneration, held.revision});
-      co_await awaited19;
     } catch (...) {
       // Best effort: the local close always completes.
     }
   }
   auto audio = endpoint;
   auto shut = [audio]() { return audio->close(); };
-  auto awaited20 = bestEffortAudioCleanup(shut);
-  co_await awaited20;
+  co_await bestEffortAudioCleanup(shut);
 
   snapshot.reset();
   pendingLocalCandidates.clear();
@@ -500,13 +481,11 @@ QCoro::Task<void> VoiceSessionController::Impl::control(ControlVoiceRealtimeSess
       chosen = StopVoiceRealtimePlaybackCommand{turn};
     }
     auto gw = self->gateway;
-    auto awaited21 = gw->control(
-        ControlVoiceRealtimeSessionRequest{newRequestId(), held.sessionId, held.sessionGeneration, held.revision, chosen});
-    const auto answer = co_await awaited21;
+    const auto answer = co_await gw->control(ControlVoiceRealtimeSessionRequest{
+        newRequestId(), held.sessionId, held.sessionGeneration, held.revision, chosen});
     self->acceptSnapshot(answer, g);
   };
-  auto awaited22 = enqueueMutation(work);
-  co_await awaited22;
+  co_await enqueueMutation(work);
 }
 
 void VoiceSessionController::Impl::onDeviceState(const VoiceDeviceState& deviceState) {
@@ -525,8 +504,7 @@ void VoiceSessionController::Impl::onDeviceState(const VoiceDeviceState& deviceS
     std::exception_ptr failure;
     try {
       auto audio = self->endpoint;
-      auto awaited23 = audio->selectAudioOutput(deviceId);
-      co_await awaited23;
+      co_await audio->selectAudioOutput(deviceId);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -579,26 +557,22 @@ VoiceSessionState VoiceSessionController::build() {
 QCoro::Task<void> VoiceSessionController::start(VoiceRealtimePurpose purpose, bool continuousListening,
                                                 QString projectId, QString threadId) {
   auto impl = impl_;
-  auto awaited24 = impl->start(purpose, continuousListening, std::move(projectId), std::move(threadId));
-  co_await awaited24;
+  co_await impl->start(purpose, continuousListening, std::move(projectId), std::move(threadId));
 }
 
 QCoro::Task<void> VoiceSessionController::close(std::exception_ptr reason) {
   auto impl = impl_;
-  auto awaited25 = impl->close(std::move(reason));
-  co_await awaited25;
+  co_await impl->close(std::move(reason));
 }
 
 QCoro::Task<void> VoiceSessionController::cancelRun() {
   auto impl = impl_;
-  auto awaited26 = impl->control(CancelVoiceRealtimeRunCommand{});
-  co_await awaited26;
+  co_await impl->control(CancelVoiceRealtimeRunCommand{});
 }
 
 QCoro::Task<void> VoiceSessionController::stopPlayback() {
   auto impl = impl_;
-  auto awaited27 = impl->control(StopVoiceRealtimePlaybackCommand{});
-  co_await awaited27;
+  co_await impl->control(StopVoiceRealtimePlaybackCommand{});
 }
 
 QCoro::Task<void> VoiceSessionController::startIdentityEnrollmentInput(QString operationId) {
@@ -606,8 +580,7 @@ QCoro::Task<void> VoiceSessionController::startIdentityEnrollmentInput(QString o
     throw SpeechArgumentError(QStringLiteral("operationId"), QStringLiteral("录入 operation ID 无效"));
   }
   auto impl = impl_;
-  auto awaited28 = impl->control(StartVoiceRealtimeListeningCommand{operationId});
-  co_await awaited28;
+  co_await impl->control(StartVoiceRealtimeListeningCommand{operationId});
 }
 
 }  // namespace features::media

@@ -119,8 +119,7 @@ void VoiceSessionController::Impl::acceptRemoteCandidate(const VoiceRealtimeIceC
     }
     try {
       auto audio = self->endpoint;
-      auto awaited1 = audio->addRemoteCandidate(candidate);
-      co_await awaited1;
+      co_await audio->addRemoteCandidate(candidate);
     } catch (...) {
       failure = std::current_exception();
     }

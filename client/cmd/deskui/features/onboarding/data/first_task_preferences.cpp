@@ -18,10 +18,7 @@ QCoro::Task<void> writeBool(FirstTaskPreferenceStore& store, QString k, bool val
 }
 
 QCoro::Task<void> writeSchemaVersion(FirstTaskPreferenceStore& store) {
-  // Named before awaiting: temporaries inside a co_await condition are not safe with GCC 12.
-  const QString schemaKey = key(kFirstTaskSchemaKey);
-  const bool written = co_await store.setInt(schemaKey, kFirstTaskSchemaVersion);
-  if (!written) {
+  if (!co_await store.setInt(key(kFirstTaskSchemaKey), kFirstTaskSchemaVersion)) {
     throw core::services::StateError(QStringLiteral("首次任务偏好整数值写入失败：") + key(kFirstTaskSchemaKey));
   }
 }

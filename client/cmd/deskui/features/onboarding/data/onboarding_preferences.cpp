@@ -8,10 +8,7 @@ namespace features::onboarding {
 namespace {
 
 QCoro::Task<void> saveInt(FirstTaskPreferenceStore& store, const char* key, qint64 value) {
-  // Named before awaiting: temporaries inside a co_await condition are not safe with GCC 12.
-  const QString name = QString::fromLatin1(key);
-  const bool written = co_await store.setInt(name, value);
-  if (!written) {
+  if (!co_await store.setInt(QString::fromLatin1(key), value)) {
     throw core::services::StateError(QStringLiteral("首次引导进度写入本地偏好失败"));
   }
 }

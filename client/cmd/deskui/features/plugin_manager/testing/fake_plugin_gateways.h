@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace features::plugin_manager::testing {
 
@@ -41,8 +42,7 @@ class FakePluginManagerGateway final : public PluginManagerGateway {
 
   QCoro::Task<QList<ListedInstalledPlugin>> listInstalledPlugins() override {
     calls << QStringLiteral("list");
-    auto copy = installed;  // GCC 12 moves from a member named in co_return
-    co_return copy;
+    co_return std::as_const(installed);
   }
   QCoro::Task<std::optional<PluginRuntimeStatus>> getPluginStatus(WorkerType workerType) override {
     ++statusReads;

@@ -157,9 +157,7 @@ QCoro::Task<> switchAccountWithReauthentication(QWidget* context, ProviderContai
                                                 auth::AuthLoginDialogOpener open) {
   QPointer<QWidget> guard(context);
   auto& notifier = container.read(auth::authNotifierProvider.notifier());
-  // A named value: GCC 12 mishandles temporaries built inside an awaited call.
-  const auth::LogoutOptions options{.mode = auth::LogoutMode::switchAccount};
-  const bool ok = co_await notifier.logout(options);
+  const bool ok = co_await notifier.logout({.mode = auth::LogoutMode::switchAccount});
   if (!guard) {
     co_return;
   }

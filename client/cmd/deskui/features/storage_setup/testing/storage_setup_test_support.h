@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <variant>
+#include <utility>
 
 namespace features::storage_setup::testing {
 
@@ -45,27 +46,23 @@ class FakeStorageSetupGateway final : public StorageSetupGateway {
     if (failValidation) {
       throw StatusReadFailed();
     }
-    auto answer = validation;  // GCC 12 moves a member named in co_return
-    co_return answer;
+    co_return std::as_const(validation);
   }
   QCoro::Task<InitializeStorageRootResult> initializeRoot(QString path) override {
     initializedPaths.append(path);
     if (failInitialization) {
       throw StatusReadFailed();
     }
-    auto answer = initialization;  // GCC 12 moves a member named in co_return
-    co_return answer;
+    co_return std::as_const(initialization);
   }
 
   QCoro::Task<ProfileStorageUsage> getProfileStorageUsage() override {
     ++usageReads;
-    auto answer = usage;  // GCC 12 moves a member named in co_return
-    co_return answer;
+    co_return std::as_const(usage);
   }
   QCoro::Task<std::optional<ProfileStorageConfig>> getProfileStorageConfig() override {
     ++configReads;
-    auto answer = config;  // GCC 12 moves a member named in co_return
-    co_return answer;
+    co_return std::as_const(config);
   }
 
   QCoro::Task<bool> reconnect() override {

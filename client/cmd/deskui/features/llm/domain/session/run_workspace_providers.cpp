@@ -124,10 +124,8 @@ QCoro::Task<QList<ProjectMemory>> loadCurrentProjectMemoryCandidates(core::state
   auto waitProject = ref.watch(currentProjectProvider.future());
   const auto project = co_await std::move(waitProject);
   if (!project) co_return QList<ProjectMemory>{};
-  // Named lists: GCC 12 miscompiles braced lists inside a co_await expression.
-  const QList<ProjectMemoryStatus> statuses{ProjectMemoryStatus::active};
-  const QList<ProjectMemoryTrust> trust{ProjectMemoryTrust::candidate};
-  co_return co_await runs->listProjectMemories(project->id, statuses, trust, false, 50);
+  co_return co_await runs->listProjectMemories(project->id, {ProjectMemoryStatus::active},
+                                              {ProjectMemoryTrust::candidate}, false, 50);
 }
 
 QCoro::Task<RunRuntimeMetricsSummary> loadCurrentProjectRuntimeMetrics(core::state::Ref& ref) {

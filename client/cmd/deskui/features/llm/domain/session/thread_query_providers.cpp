@@ -97,17 +97,11 @@ struct ProjectThreadsResult {
 };
 
 QCoro::Task<ProjectThreadsResult> readTasks(QString projectId, QCoro::Task<QList<ChatThread>> read) {
-  // The awaited value is named first: GCC 12 destroys temporaries of an aggregate built around a
-  // co_await twice.
-  QList<ChatThread> threads;
-  bool failed = false;
   try {
-    threads = co_await std::move(read);
+    co_return ProjectThreadsResult{projectId, co_await std::move(read), false};
   } catch (...) {
-    failed = true;
   }
-  ProjectThreadsResult result{projectId, threads, failed};
-  co_return result;
+  co_return ProjectThreadsResult{projectId, {}, true};
 }
 
 }  // namespace

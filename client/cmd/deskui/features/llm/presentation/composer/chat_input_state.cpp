@@ -406,12 +406,10 @@ QCoro::Task<> ChatInputState::sendGuidance() {
     if (project) {
       const QList<ChatAttachment> attachments = co_await buildAttachments(project->id);
       const auto submit = container.read(runGuidanceSubmitterProvider);
-      // Arguments named first: GCC 12 destroys temporaries of a co_await expression twice.
-      const QString content = trimmed.isEmpty() ? text("chat.input.attachment_only") : trimmed;
       std::optional<QList<ChatAttachment>> sent;
       if (!attachments.isEmpty()) sent = attachments;
-      auto guided = submit(*runId, content, RunGuidanceRuntimeMode::nextSafeBoundary, std::move(sent));
-      (void)co_await std::move(guided);
+      (void)co_await submit(*runId, trimmed.isEmpty() ? text("chat.input.attachment_only") : trimmed,
+                            RunGuidanceRuntimeMode::nextSafeBoundary, std::move(sent));
       if (self) {
         clearComposer(false);
         container.invalidate(activeRunGuidanceProvider);

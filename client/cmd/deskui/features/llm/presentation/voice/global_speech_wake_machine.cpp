@@ -246,11 +246,9 @@ QCoro::Task<> GlobalSpeechWakeMachine::sync() {
         co_await speech_->initialize();
         if (*alive && listeningAllowed()) {
           if (speech_->isIdle()) {
-            // Named first: GCC 12 destroys a capturing lambda inside a co_await twice.
-            std::function<void()> onWake = [this, alive] {
+            co_await speech_->startWakeWordListening([this, alive] {
               if (*alive) (void)handleWakeDetected();
-            };
-            co_await speech_->startWakeWordListening(std::move(onWake));
+            });
           }
           if (*alive && !errorHeld_) {
             setPhase(GlobalSpeechPhase::listening, text("llm.voice.status.listening", "正在等待唤醒词"));

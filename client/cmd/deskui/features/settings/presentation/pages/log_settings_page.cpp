@@ -271,9 +271,8 @@ QCoro::Task<> LogSettingsPage::refresh() {
     snapshot = co_await service_->snapshot();
     // The client's own lines were sanitised when written; the whole preview is redacted once more
     // so that nothing read back from the files (an older client's, another program's) shows a secret.
-    // Named before the await: GCC 12 destroys a capturing lambda written inside co_await twice.
-    auto redact = [raw = snapshot->preview] { return core::log::redactLogText(raw); };
-    snapshot->preview = co_await core::async::runOnWorker(std::move(redact));
+    snapshot->preview =
+        co_await core::async::runOnWorker([raw = snapshot->preview] { return core::log::redactLogText(raw); });
   } catch (...) {
     snapshot.reset();
   }

@@ -417,16 +417,9 @@ void OsTrustStatusTile::openDetails() {
   dialog->open();
 }
 
-// Arguments of awaited calls are named first: GCC 12 may destroy temporaries of a co_await twice.
-QCoro::Task<> OsTrustStatusTile::install(QString spaceId) {
-  const QString action = QStringLiteral("install");
-  co_await confirmThenRun(action, spaceId);
-}
+QCoro::Task<> OsTrustStatusTile::install(QString spaceId) { co_await confirmThenRun(QStringLiteral("install"), spaceId); }
 
-QCoro::Task<> OsTrustStatusTile::remove(QString spaceId) {
-  const QString action = QStringLiteral("remove");
-  co_await confirmThenRun(action, spaceId);
-}
+QCoro::Task<> OsTrustStatusTile::remove(QString spaceId) { co_await confirmThenRun(QStringLiteral("remove"), spaceId); }
 
 QCoro::Task<> OsTrustStatusTile::confirmThenRun(QString action, QString spaceId) {
   if (scope() == nullptr) {

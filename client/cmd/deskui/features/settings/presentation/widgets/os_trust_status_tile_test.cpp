@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <utility>
 
 namespace {
 
@@ -49,8 +50,7 @@ class TrustTileTest : public ::testing::Test {
     services.chooseSavePath = [this](QWidget*, QString title, QString suggested) -> QCoro::Task<std::optional<QString>> {
       suggestions.push_back(suggested);
       (void)title;
-      const auto chosen = savePath;  // GCC 12 may move from a member named in co_return
-      co_return chosen;
+      co_return std::as_const(savePath);
     };
     services.reveal = [this](QString path) -> QCoro::Task<bool> {
       revealed.push_back(path);

@@ -111,7 +111,6 @@ class FakeChatRunGateway final : public ChatRunGateway {
   // As the node agent does, only runs of the asked thread (or naming none) are answered.
   QCoro::Task<QList<RunInfo>> listRuns(int, QString threadId) override {
     const int at = std::min<int>(listRunsCalls++, static_cast<int>(runListAnswers.size()) - 1);
-    // Copies first: GCC 12 moves from members named in a co_return.
     QList<RunInfo> answer = at < 0 ? QList<RunInfo>{} : runListAnswers[at];
     co_await listRunsGate.pass();
     answer.removeIf([&](const RunInfo& run) { return !run.threadId.isEmpty() && run.threadId != threadId; });

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace features::llm::run_workspace::testing {
 
@@ -142,36 +143,28 @@ struct RunWorkspaceHarness {
                                                       std::shared_ptr<FakeMemoryReview> memory,
                                                       FakeConnectors* connectors) {
     using core::state::Ref;
-    // Each answer is a copy: GCC 12 may move from a member named in co_return.
     return {
         currentRunWorkspaceProvider.overrideWith([d](Ref&) -> QCoro::Task<RunWorkspace> {
           ++d->loads["workspace"];
           if (d->workspaceFails) throw std::runtime_error("workspace read failed");
-          auto copy = d->workspace;
-          co_return copy;
+          co_return std::as_const(d->workspace);
         }),
-        currentRunPlanProvider.overrideWith([d](Ref&) -> QCoro::Task<RunPlan> { auto copy = d->plan;
-          co_return copy; }),
-        currentRunCostSummaryProvider.overrideWith([d](Ref&) -> QCoro::Task<RunCostSummary> { auto copy = d->cost;
-          co_return copy; }),
+        currentRunPlanProvider.overrideWith([d](Ref&) -> QCoro::Task<RunPlan> { co_return std::as_const(d->plan); }),
+        currentRunCostSummaryProvider.overrideWith([d](Ref&) -> QCoro::Task<RunCostSummary> { co_return std::as_const(d->cost); }),
         currentProjectRuntimeMetricsProvider.overrideWith(
-            [d](Ref&) -> QCoro::Task<RunRuntimeMetricsSummary> { auto copy = d->metrics;
-          co_return copy; }),
+            [d](Ref&) -> QCoro::Task<RunRuntimeMetricsSummary> { co_return std::as_const(d->metrics); }),
         currentProjectConceptGraphProvider.overrideWith([d](Ref&) -> QCoro::Task<ProjectConceptGraph> {
           ++d->loads["graph"];
-          auto copy = d->graph;
-          co_return copy;
+          co_return std::as_const(d->graph);
         }),
         currentProjectMemoryCandidatesProvider.overrideWith([d](Ref&) -> QCoro::Task<QList<ProjectMemory>> {
           ++d->loads["memories"];
-          auto copy = d->memories;
-          co_return copy;
+          co_return std::as_const(d->memories);
         }),
         currentConnectorActionsProvider.overrideWith([d](Ref&) -> QCoro::Task<QList<WireMessageCopy>> {
           ++d->loads["connectors"];
           if (d->connectorsFail) throw std::runtime_error("connector list failed");
-          auto copy = d->connectorRecords;
-          co_return copy;
+          co_return std::as_const(d->connectorRecords);
         }),
         pendingRunApprovalsProvider.overrideWith([d](Ref&) -> QCoro::Task<QList<RunApproval>> {
           ++d->loads["pending"];
@@ -195,8 +188,7 @@ struct RunWorkspaceHarness {
         projectMemoryReviewGatewayProvider.overrideWithValue(std::shared_ptr<ProjectMemoryReviewGateway>(memory)),
         runWorkspaceUrlOpenerProvider.overrideWithValue(RunWorkspaceUrlOpener([d](QString url) -> QCoro::Task<bool> {
           d->openedUrls.append(url);
-          auto copy = d->openSucceeds;
-          co_return copy;
+          co_return std::as_const(d->openSucceeds);
         })),
     };
   }

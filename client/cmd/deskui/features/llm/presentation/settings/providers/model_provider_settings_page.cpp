@@ -662,12 +662,10 @@ QCoro::Task<void> ModelProviderSettingsPage::toggleProvider(ProviderDetail provi
   std::optional<ProviderSettingsFailure> failure;
   std::optional<ProviderMutationResult> result;
   try {
-    // Named first: GCC 12 destroys aggregate temporaries of a co_await expression twice.
     ProviderUpdate update;
     update.providerId = provider.providerId;
     update.isActive = !provider.isActive;
-    auto task = notifier.updateProvider(std::move(update));
-    result = co_await std::move(task);
+    result = co_await notifier.updateProvider(std::move(update));
   } catch (const ProviderSettingsException& e) {
     failure = e.failure();
   } catch (...) {
