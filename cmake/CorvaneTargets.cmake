@@ -22,9 +22,10 @@ function(corvane_test NAME)
   endif()
   add_executable(${NAME} ${T_SOURCES})
   target_link_libraries(${NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest)
-  # Test bodies are template-heavy and run for seconds: unoptimised, they compile in half the time.
+  # Test bodies are template-heavy and run for seconds: unoptimised and without debug information they
+  # compile in half the time and link small.
   if(NOT CORVANE_OPTIMIZE_TESTS)
-    target_compile_options(${NAME} PRIVATE -O0)
+    target_compile_options(${NAME} PRIVATE -O0 -g0)
   endif()
   gtest_discover_tests(${NAME}
     DISCOVERY_MODE PRE_TEST
