@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include "live_store.h"
 #include "webrtc_offerer.h"
 
 #include <grpcpp/security/server_credentials.h>
@@ -30,6 +31,7 @@ void AgentServer::start() {
   const std::string machineId = files_.publishMachineId(scenario->machineId);
   service_ = std::make_unique<GenericService>(scenario, journal_, machineId);
   service_->registerLive(WebRtcOfferer::kName, std::make_shared<WebRtcOfferer>(journal_));
+  service_->registerLive(LiveStore::kName, std::make_shared<LiveStore>(service_->timers()));
   files_.writePid(::getpid());
   if (scenario->listening) {
     listen(scenario->port.value_or(options_.port));

@@ -1,0 +1,106 @@
+#include "live_store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fake_node_agent {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+json answer(LiveStore& store, const json& request, const json& options) {
+  const auto outcome = store.apply(request, options);
+  EXPECT_TRUE(outcome.status.ok()) << outcome.status.error_message();
+  return outcome.messages.empty() ? json() : outcome.messages.back().second;
+}
+
+TEST(LiveStore, RecordsStayBetweenCallsOfOneCollection) {
+  TimerQueue timers;
+  LiveStore store(timers);
+  const auto list = json{{"op", "list"},
+                         {"collection", "p"},
+                         {"seed", json::array({{{"id", "a"}, {"name", "A"}}})},
+                         {"reply", {{"items", "$items"}}}};
+  EXPECT_EQ(answer(store, {}, list)["items"].size(), 1u);
+
+  const auto put = json{{"op", "put"},   {"collection", "p"},
+                        {"key", "/id"},  {"item", "/provider"},
+                        {"merge", true}, {"reply", {{"saved", "$item"}, {"note", "kept ${request/provider/id}"}}}};
+  auto saved = answer(store, {{"provider", {{"id", "b"}, {"name", "B"}}}}, put);
+  EXPECT_EQ(saved["saved"]["name"], "B");
+  EXPECT_EQ(saved["note"], "kept b");
+  // Merging keeps what the update did not send.
+  saved = answer(store, {{"provider", {{"id", "a"}, {"enabled", true}}}}, put);
+  EXPECT_EQ(saved["saved"], (json{{"id", "a"}, {"name", "A"}, {"enabled", true}}));
+  EXPECT_EQ(answer(store, {}, list)["items"].size(), 2u);
+
+  const auto remove = json{{"op", "delete"},
+                           {"collection", "p"},
+                           {"key", "/id"},
+                           {"keyIn", "/providerId"},
+                           {"reply", {{"removed", "$item/id"}}}};
+  EXPECT_EQ(answer(store, {{"providerId", "a"}}, remove)["removed"], "a");
+  EXPECT_EQ(answer(store, {}, list)["items"], json::array({{{"id", "b"}, {"name", "B"}}}));
+  // A key no longer stored: NOT_FOUND, or the rule's own answer.
+  EXPECT_EQ(store.apply({{"providerId", "a"}}, remove).status.error_code(), grpc::NOT_FOUND);
+  auto withMissing = remove;
+  withMissing["missing"] = {{"success", false}};
+  EXPECT_EQ(answer(store, {{"providerId", "a"}}, withMissing)["success"], false);
+}
+
+TEST(LiveStore, WritesOutputFilesButNeverReplacesOne) {
+  TimerQueue timers;
+  LiveStore store(timers);
+  const fs::path root = fs::temp_directory_path() / ("live_store_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "out");
+  std::ofstream(root / "in.pdf") << "%PDF-1.4 input";
+
+  const auto options = json{{"writeFile",
+                             {{"path", "$request/outputPath"},
+                              {"copyFrom", "$request/inputPath"},
+                              {"within", "${request/folder}"},
+                              {"exists", {{"success", false}}}}},
+                            {"reply", {{"success", true}, {"outputPath", "$request/outputPath"}}}};
+  const auto request = json{{"inputPath", (root / "in.pdf").string()},
+                            {"outputPath", (root / "out/a.pdf").string()},
+                            {"folder", (root / "out").string()}};
+  EXPECT_EQ(answer(store, request, options)["success"], true);
+  std::stringstream copied;
+  copied << std::ifstream(root / "out/a.pdf").rdbuf();
+  EXPECT_EQ(copied.str(), "%PDF-1.4 input");
+
+  // The same path again: the answer for an existing file, and the file is untouched.
+  EXPECT_EQ(answer(store, request, options)["success"], false);
+
+  auto outside = request;
+  outside["outputPath"] = (root / "out/../escaped.pdf").string();
+  EXPECT_EQ(store.apply(outside, options).status.error_code(), grpc::PERMISSION_DENIED);
+  EXPECT_FALSE(fs::exists(root / "escaped.pdf"));
+  fs::remove_all(root);
+}
+
+TEST(LiveStore, TemplatesExpandTokensAndLeaveOtherTextAlone) {
+  const json request = {{"a", {{"b", 3}}}, {"s", "x"}};
+  const json item = {{"id", "i"}};
+  const auto out = expandTemplate({{"n", "$request/a/b"},
+                                   {"whole", "$item"},
+                                   {"text", "n=${request/a/b} s=${request/s} ${unknown}"},
+                                   {"plain", "$ 5"},
+                                   {"list", json::array({"$item/id", 1})}},
+                                  request, item, json::array());
+  EXPECT_EQ(out["n"], 3);
+  EXPECT_EQ(out["whole"], item);
+  EXPECT_EQ(out["text"], "n=3 s=x ${unknown}");
+  EXPECT_EQ(out["plain"], "$ 5");
+  EXPECT_EQ(out["list"], json::array({"i", 1}));
+  EXPECT_EQ(expandTemplate("$uuid", request, item, {}).get<std::string>().size(), 36u);
+}
+
+}  // namespace
+}  // namespace fake_node_agent
