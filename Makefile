@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # The update check's demo state under make run / make screenshot: none, available or failed.
 DEMO_UPDATE ?= available
 
-.PHONY: all deps configure build run test bench screenshot clean demo-build
+.PHONY: all deps configure build run test test-asan bench screenshot clean demo-build
 
 # Only the demo run's build has local signed releases; every other build keeps them off.
 # demo_release(ON|OFF): reconfigures the build folder when its setting differs.
@@ -37,6 +37,14 @@ run: demo-build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 300
+
+# Every test under AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of its own.
+ASAN_DIR ?= build-asan
+test-asan: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCORVANE_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) --timeout 900
 
 bench: build
 	@bash scripts/run-benchmarks.sh $(BUILD_DIR)

@@ -9,11 +9,8 @@
 #include <QPointer>
 #include <grpcpp/client_context.h>
 #include <grpcpp/impl/codegen/proto_utils.h>
-#include <grpcpp/impl/rpc_method.h>
-#include <grpcpp/support/client_callback.h>
 #include <qcoro/qcorotask.h>
 
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -54,91 +51,31 @@ class ContextWatch final {
   QMetaObject::Connection connection_;
 };
 
-// The channel is held for as long as the call's context: gRPC's callback threads belong to the
-// channels, and a call must not outlive them.
-template <class Req, class Resp>
-struct UnaryCallState final {
-  UnaryCallState() = default;
-  UnaryCallState(const UnaryCallState&) = delete;
-  UnaryCallState& operator=(const UnaryCallState&) = delete;
-  // The call's own copy of the request is handed to the wipe step when the call is over, however
-  // it ended (the state lives until gRPC is done with the request).
-  ~UnaryCallState() {
-    if (wipe) {
-      wipe(request);
-    }
-  }
-
-  std::shared_ptr<grpc::ChannelInterface> channel;
-  grpc::ClientContext context;
-  Req request;
-  Resp response;
-  grpc::Status status;
-  bool done = false;
-  std::coroutine_handle<> waiter;
-  ContextWatch watch;
-  std::function<void(Req&)> wipe;
-};
-
-template <class State>
-struct CompletionAwaiter final {
-  State* state;
-  [[nodiscard]] bool await_ready() const noexcept { return state->done; }
-  void await_suspend(std::coroutine_handle<> waiter) noexcept { state->waiter = waiter; }
-  void await_resume() const noexcept {}
-};
+// Runs one unary call of built messages; the typed unaryCall() below is all that callers see. One
+// implementation for every message type: gRPC serialises through the messages' virtual functions, so
+// that each call site costs a small coroutine instead of a copy of gRPC's call machinery.
+// `response` is filled unless the call's context object went away first (then the status is
+// CANCELLED). `wipe` runs once gRPC is done with the request, on every path.
+QCoro::Task<RpcStatus> unaryCallErased(std::shared_ptr<grpc::ChannelInterface> channel,
+                                       std::shared_ptr<AccessEventObserver> observer, const char* path,
+                                       std::shared_ptr<grpc::protobuf::MessageLite> request,
+                                       std::shared_ptr<grpc::protobuf::MessageLite> response, CallOptions options,
+                                       std::function<void()> wipe);
 
 template <class Req, class Resp>
 QCoro::Task<RpcResult<Resp>> unaryCall(std::shared_ptr<grpc::ChannelInterface> channel,
                                        std::shared_ptr<AccessEventObserver> observer, const char* path, Req request,
                                        CallOptions options, std::function<void(Req&)> wipe = {}) {
+  auto sent = std::make_shared<Req>(std::move(request));
+  auto answer = std::make_shared<Resp>();
+  std::function<void()> wipeSent;
+  if (wipe) {
+    wipeSent = [sent, wipe = std::move(wipe)] { wipe(*sent); };
+  }
   RpcResult<Resp> result;
-  if (!channel) {
-    if (wipe) {
-      wipe(request);
-    }
-    static_cast<RpcStatus&>(result) = channelMissingStatus();
-    co_return result;
-  }
-  LoopRelay::ensure();
-  auto state = std::make_shared<UnaryCallState<Req, Resp>>();
-  state->channel = std::move(channel);
-  state->request = std::move(request);
-  state->wipe = std::move(wipe);
-  prepareContext(state->context, options);
-  state->watch.watch(options.context, [weak = std::weak_ptr(state)] {
-    if (const auto alive = weak.lock()) {
-      alive->context.TryCancel();
-    }
-  });
-  // The completion runs on a gRPC thread and hands the state itself over to the Qt thread, so that
-  // the state (and with it possibly the last reference to the channel) is never released there.
-  grpc::internal::CallbackUnaryCall<Req, Resp, grpc::protobuf::MessageLite, grpc::protobuf::MessageLite>(
-      state->channel.get(), grpc::internal::RpcMethod(path, grpc::internal::RpcMethod::NORMAL_RPC), &state->context,
-      &state->request, &state->response, [state](grpc::Status status) mutable {
-        LoopRelay::post([state = std::move(state), status = std::move(status)]() mutable {
-          state->status = std::move(status);
-          state->done = true;
-          if (const auto waiter = std::exchange(state->waiter, {})) {
-            waiter.resume();
-          }
-        });
-      });
-  co_await CompletionAwaiter<UnaryCallState<Req, Resp>>{state.get()};
-  // gRPC is done with the request: wipe it before the caller sees the outcome.
-  if (auto wipeNow = std::exchange(state->wipe, nullptr)) {
-    wipeNow(state->request);
-  }
-
-  if (state->watch.gone()) {
-    result.status = grpc::Status(grpc::StatusCode::CANCELLED, "call context destroyed");
-  } else {
-    result.status = std::move(state->status);
-    result.response = std::move(state->response);
-  }
-  state->watch.release();
-  collectMetadata(state->context, result);
-  notifyObserver(observer.get(), path, result.status);
+  static_cast<RpcStatus&>(result) = co_await unaryCallErased(std::move(channel), std::move(observer), path, sent,
+                                                             answer, std::move(options), std::move(wipeSent));
+  result.response = std::move(*answer);
   co_return result;
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/connection/rpc_call.h"
 
+#include <grpcpp/support/client_callback.h>
+
 #include <deque>
 #include <functional>
 #include <memory>
