@@ -341,7 +341,8 @@ void KnowledgeBaseDetailWidget::updateView() {
     showArea(list, "files");
     files_ = list;
   }
-  files_->setData(*loaded, progress.valueOrNone(), texts);
+  // A progress watch that failed tells nothing live any more: the files show their stored state.
+  files_->setData(*loaded, progress.hasError() ? std::nullopt : progress.valueOrNone(), texts);
 }
 
 QCoro::Task<bool> KnowledgeBaseDetailWidget::removeFiles(QList<QString> ids) {
