@@ -292,23 +292,24 @@ void KnowledgeBaseDetailWidget::updateView() {
     return;
   }
   if (listing.hasError() && !listing.isLoading()) {
-    if (areaState_ != QLatin1String("error") || newTexts) {
-      // Signed out, no right to the space, or no node agent: the block says so and offers a retry.
-      if (auto* s = scope()) {
-        const auto block = core::access::AccessBlock::fromError(listing.error()->exception,
-                                                                ui::tr(texts, "kb.detail.feature_name", "知识库管理"),
-                                                                s->read(features::identity::activeSpaceIdProvider));
-        if (block) {
-          QPointer<KnowledgeBaseDetailWidget> self(this);
-          auto* view = new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
-            if (self && self->scope()) self->scope()->invalidate(kbFileListProvider(self->kb_.id));
-            co_return;
-          });
-          showArea(view, "error");
-          view->setObjectName(QStringLiteral("kb_detail_access_block"));
-          return;
-        }
-      }
+    // Signed out, no right to the space, or no node agent: the block says so and offers a retry.
+    std::optional<core::access::AccessBlock> block;
+    if (auto* s = scope()) {
+      block = core::access::AccessBlock::fromError(listing.error()->exception,
+                                                   ui::tr(texts, "kb.detail.feature_name", "知识库管理"),
+                                                   s->read(features::identity::activeSpaceIdProvider));
+    }
+    if (block && (areaState_ != QLatin1String("blocked") || newTexts)) {
+      QPointer<KnowledgeBaseDetailWidget> self(this);
+      auto* view = new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
+        if (self && self->scope()) self->scope()->invalidate(kbFileListProvider(self->kb_.id));
+        co_return;
+      });
+      showArea(view, "blocked");
+      view->setObjectName(QStringLiteral("kb_detail_access_block"));
+      return;
+    }
+    if (!block && (areaState_ != QLatin1String("error") || newTexts)) {
       auto* retry = new QPushButton(ui::tr(texts, "common.retry", "重试"));
       retry->setObjectName(QStringLiteral("kb_detail_retry"));
       core::theme::setVariant(retry, "variant", "filled");

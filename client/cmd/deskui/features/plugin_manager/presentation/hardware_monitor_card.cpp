@@ -332,6 +332,7 @@ void HardwareMonitorCard::section(QVBoxLayout* body, const Section& part) {
     item->setTextFormat(Qt::RichText);  // both parts escaped when painted
     item->setProperty("itemLabel", label);
     item->setProperty("itemValue", value);
+    monitorPaintItem(item);
     core::theme::onThemeChange(item, [item] { monitorPaintItem(item); });
     items_.append(item);
     line->addWidget(item);
@@ -341,6 +342,7 @@ void HardwareMonitorCard::section(QVBoxLayout* body, const Section& part) {
   if (part.bar) {
     auto* progress = new PluginProgressBar(4, box);
     progress->setProperty("barValue", *part.bar);
+    monitorPaintBar(progress);
     core::theme::onThemeChange(progress, [progress] { monitorPaintBar(progress); });
     bars_.append(progress);
     column->addWidget(progress);
