@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <QPlainTextEdit>
+
 #include <algorithm>
 #include <optional>
 
@@ -33,8 +35,8 @@ struct SoftwareInstallProgressDialog::Parts {
   QLabel* statusIcon = nullptr;
   QLabel* status = nullptr;
   QProgressBar* bar = nullptr;
-  QScrollArea* logScroll = nullptr;
-  QLabel* log = nullptr;
+  QAbstractScrollArea* logScroll = nullptr;
+  QPlainTextEdit* log = nullptr;
   QPushButton* retry = nullptr;
   QPushButton* close = nullptr;
 };
@@ -101,21 +103,29 @@ core::widgets::ResponsiveDialog::Options SoftwareInstallProgressDialog::dialogOp
                             ThemeColor(), 8, parts.content);
   auto* logLayout = new QVBoxLayout(logBox);
   logLayout->setContentsMargins(0, 0, 0, 0);
-  parts.logScroll = new QScrollArea(logBox);
-  parts.logScroll->setObjectName(QStringLiteral("software_install_log_scroll"));
-  parts.logScroll->setFrameShape(QFrame::NoFrame);
-  parts.logScroll->setWidgetResizable(true);
-  // The dialog is sized when it opens, with an empty log: the box keeps room for the lines to come.
-  parts.logScroll->setMinimumHeight(200);
-  parts.logScroll->setMaximumHeight(260);
-  parts.logScroll->viewport()->setAutoFillBackground(false);
-  parts.log = styledLabel(QString(), {.role = TextRole::bodySmall, .color = mutedTextColor(), .monospace = true,
-                                      .wrap = true, .selectable = true});
+  // A plain text view: each event appends its lines, the text so far is never laid out again.
+  parts.log = new QPlainTextEdit(logBox);
   parts.log->setObjectName(QStringLiteral("software_install_log"));
-  parts.log->setContentsMargins(12, 12, 12, 12);
-  parts.log->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  parts.logScroll->setWidget(parts.log);
-  logLayout->addWidget(parts.logScroll);
+  parts.log->setReadOnly(true);
+  parts.log->setFrameShape(QFrame::NoFrame);
+  parts.log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  parts.log->setAccessibleName(environmentText(texts, "environment.software.install_log", "安装日志"));
+  parts.log->document()->setDocumentMargin(12);
+  // The dialog is sized when it opens, with an empty log: the box keeps room for the lines to come.
+  parts.log->setMinimumHeight(200);
+  parts.log->setMaximumHeight(260);
+  parts.log->viewport()->setAutoFillBackground(false);
+  parts.logScroll = parts.log;
+  auto* log = parts.log;
+  core::theme::onThemeChange(log, [log] {
+    const auto& theme = ThemeContextX::theme(log);
+    const QFont base = core::theme::fontFor(theme, core::theme::textStyleOf(theme.typography, TextRole::bodySmall),
+                                            ThemeContextX::textScale(log));
+    log->setFont(monospaceFont(log, base.pointSizeF() / ThemeContextX::textScale(log) * 0.95));
+    log->setStyleSheet(QStringLiteral("QPlainTextEdit{color:%1;background:transparent;border:none;}")
+                           .arg(mutedTextColor()(log).name(QColor::HexArgb)));
+  });
+  logLayout->addWidget(parts.log);
   column->addWidget(logBox, 1);
 
   parts.retry = new core::widgets::DialogActionButton(environmentText(texts, "environment.software.install_retry", "重试"),
@@ -285,15 +295,12 @@ void SoftwareInstallProgressDialog::render() {
   bar_->setStyleSheet(QStringLiteral("QProgressBar{background:%1;border:none;border-radius:3px;}"
                                      "QProgressBar::chunk{background:%2;border-radius:3px;}")
                           .arg(core::theme::cssColor(s.surfaceContainerHighest), core::theme::cssColor(s.primary)));
-  const bool atEnd = logScroll_->verticalScrollBar()->value() >= logScroll_->verticalScrollBar()->maximum() - 4;
-  log_->setText(logLines_.join(QLatin1Char('\n')));
-  if (atEnd) {
+  if (shownLogLines_ < logLines_.size()) {
+    const bool atEnd = logScroll_->verticalScrollBar()->value() >= logScroll_->verticalScrollBar()->maximum() - 4;
+    const int keep = logScroll_->verticalScrollBar()->value();
+    for (; shownLogLines_ < logLines_.size(); ++shownLogLines_) log_->appendPlainText(logLines_[shownLogLines_]);
     // The newest lines stay in view unless the user scrolled up to read.
-    core::async::post(log_, [scroll = QPointer<QScrollArea>(logScroll_)] {
-      if (scroll) {
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-      }
-    });
+    logScroll_->verticalScrollBar()->setValue(atEnd ? logScroll_->verticalScrollBar()->maximum() : keep);
   }
   close_->setEnabled(finished_);
   retry_->setVisible(finished_ && interrupted_ && static_cast<bool>(options_.onRetry));

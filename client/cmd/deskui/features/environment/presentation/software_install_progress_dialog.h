@@ -20,7 +20,9 @@
 #include <functional>
 #include <memory>
 
+class QAbstractScrollArea;
 class QLabel;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -83,8 +85,9 @@ class SoftwareInstallProgressDialog final : public core::widgets::ResponsiveDial
   QLabel* statusIcon_ = nullptr;
   QLabel* status_ = nullptr;
   QProgressBar* bar_ = nullptr;
-  QLabel* log_ = nullptr;
-  QScrollArea* logScroll_ = nullptr;
+  QPlainTextEdit* log_ = nullptr;
+  QAbstractScrollArea* logScroll_ = nullptr;
+  qsizetype shownLogLines_ = 0;
   QPushButton* close_ = nullptr;
   QPushButton* retry_ = nullptr;
 };

@@ -6,8 +6,10 @@ namespace features::identity {
 
 std::optional<core::services::ProfileIdentityScope> profileIdentityScopeOf(
     const core::state::AsyncValue<auth::AuthStatus>& status) {
-  // isLoading() also holds while a reload or refresh keeps the previous value visible.
-  if (status.isLoading() || status.hasError() || !status.hasValue()) {
+  // A re-read (certificate sync, sign-in, auth-required) keeps the previous value while it runs;
+  // the account it shows is still the one in force, and dropping the scope meanwhile would discard
+  // every scope-keyed controller (unsaved edits, downloads, saves) only to rebuild it equal.
+  if (status.hasError() || !status.hasValue()) {
     return std::nullopt;
   }
   const auto& value = *status.valueOrNone();

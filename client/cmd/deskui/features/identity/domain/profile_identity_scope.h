@@ -8,14 +8,14 @@
 
 namespace features::identity {
 
-// A scope only for a settled status (not loading, also not reloading with its previous value
-// kept; no error) that is signed in, whose profile runtime is ready, whose active profile id is
+// A scope only for a known status (a value, kept as well while a reload or refresh runs; no
+// error) that is signed in, whose profile runtime is ready, whose active profile id is
 // not blank and whose generation is positive. The profile id is kept as given.
 [[nodiscard]] std::optional<core::services::ProfileIdentityScope> profileIdentityScopeOf(
     const core::state::AsyncValue<auth::AuthStatus>& status);
 
 // Makes core::services::profileIdentityScopeProvider follow the account status: recomputed
-// whenever it changes; none while signed out, while it loads, or while the profile runtime is
+// whenever it changes; none while signed out, before the first status arrives, or while the profile runtime is
 // not ready.
 [[nodiscard]] core::state::Override signedInProfileIdentityScope();
 

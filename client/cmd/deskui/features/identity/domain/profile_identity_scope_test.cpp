@@ -40,16 +40,20 @@ TEST(ProfileIdentityScope, OnlyASettledSignedInReadyProfileHasAScope) {
     c.change(status);
     EXPECT_EQ(profileIdentityScopeOf(Value::data(status)), std::nullopt) << c.name;
   }
-  // Loading, a reload that still shows the previous value, and an error after a value: none.
+  // Nothing known yet, or an error after a value: none. A reload or refresh over a known value keeps
+  // that value's scope, and over a signed-out one stays without.
   EXPECT_EQ(profileIdentityScopeOf(Value::loading()), std::nullopt);
-  EXPECT_EQ(profileIdentityScopeOf(Value::loading().copyWithPrevious(Value::data(ready()), true)), std::nullopt);
-  EXPECT_EQ(profileIdentityScopeOf(Value::loading().copyWithPrevious(Value::data(ready()), false)), std::nullopt);
+  EXPECT_EQ(profileIdentityScopeOf(Value::loading().copyWithPrevious(Value::data(ready()), true)),
+            (ProfileIdentityScope{" p1", 3}));
+  EXPECT_EQ(profileIdentityScopeOf(Value::loading().copyWithPrevious(Value::data(ready()), false)),
+            (ProfileIdentityScope{" p1", 3}));
+  EXPECT_EQ(profileIdentityScopeOf(Value::loading().copyWithPrevious(Value::data(AuthStatus{}), false)), std::nullopt);
   const auto failed =
       Value::error(std::make_exception_ptr(std::runtime_error("down"))).withPreviousValue(Value::data(ready()));
   EXPECT_EQ(profileIdentityScopeOf(failed), std::nullopt);
 }
 
-TEST(ProfileIdentityScope, FollowsTheAccountStatusAndComesBackEqualAfterAReload) {
+TEST(ProfileIdentityScope, HoldsThroughAReloadOfTheSameAccountAndMovesOnItsAnswer) {
   auto gateway = std::make_shared<features::auth::testing::FakeAuthGateway>();
   gateway->status = ready();
   core::state::ProviderContainer container(
@@ -69,8 +73,20 @@ TEST(ProfileIdentityScope, FollowsTheAccountStatusAndComesBackEqualAfterAReload)
   gateway->release("status");
   (void)core::async::blockingWait(container.read(features::auth::authStatusProvider.future()));
   core::async::drainEvents();
-  // Gone while the status reloads, then equal to the old one again.
-  EXPECT_EQ(seen, (std::vector<std::optional<ProfileIdentityScope>>{std::nullopt, ProfileIdentityScope{" p1", 3}}));
+  // Held through the reload of the same account: no change at all.
+  EXPECT_TRUE(seen.empty());
+  // A reload that answers another generation moves the scope once, when the answer arrives.
+  auto next = ready();
+  next.profileGeneration = 4;
+  gateway->status = next;
+  gateway->hold("status");
+  container.invalidate(features::auth::authStatusProvider);
+  core::async::drainEvents();
+  EXPECT_TRUE(seen.empty());
+  gateway->release("status");
+  (void)core::async::blockingWait(container.read(features::auth::authStatusProvider.future()));
+  core::async::drainEvents();
+  EXPECT_EQ(seen, (std::vector<std::optional<ProfileIdentityScope>>{ProfileIdentityScope{" p1", 4}}));
 }
 
 }  // namespace

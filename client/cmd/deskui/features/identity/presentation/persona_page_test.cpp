@@ -6,6 +6,7 @@
 #include "features/auth/domain/auth_providers.h"
 #include "features/auth/testing/fake_auth_gateway.h"
 #include "features/identity/domain/identity_failure.h"
+#include "features/identity/domain/profile_identity_scope.h"
 #include "features/identity/domain/profile_space_controller.h"
 #include "features/identity/testing/fake_profile_identity_gateway.h"
 
@@ -147,6 +148,48 @@ TEST_F(PersonaPageTest, SwitchingProfileEmptiesTheFormThenFillsItWithTheNewPerso
   gateway_->loaded.complete(testing::personaSnapshot(other, 2, "Orion"));
   settle();
   EXPECT_EQ(nameField(), "Orion");
+}
+
+// The scope as the app derives it from the account status: a re-read of the same account (a
+// certificate sync, a sign-in refresh) keeps the page and its unsaved edits.
+TEST(PersonaPageReload, UnsavedEditsSurviveARereadOfTheAccountStatus) {
+  auto auth = std::make_shared<features::auth::testing::FakeAuthGateway>();
+  auth->status = features::auth::AuthStatus{.loggedIn = true, .email = "ann@example.com"};
+  auth->status.activeProfileId = QStringLiteral("p1");
+  auth->status.profileRuntimeState = features::auth::ProfileRuntimeState::ready;
+  auth->status.profileGeneration = 3;
+  auto gateway = std::make_shared<testing::FakeProfileIdentityGateway>();
+  core::state::ProviderContainer container(
+      {features::auth::authGatewayProvider.overrideWithValue(std::shared_ptr<features::auth::AuthGateway>(auth)),
+       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()),
+       profileIdentityGatewayProvider.overrideWithValue(std::shared_ptr<ProfileIdentityGateway>(gateway)),
+       profileSpaceGatewayProvider.overrideWithValue(std::shared_ptr<ProfileSpaceGateway>(gateway)),
+       core::services::workspaceListProvider.overrideWithValue(
+           QList<core::services::WorkspaceItem>{{.spaceId = "space-team", .label = "Team"}}),
+       signedInProfileIdentityScope()});
+  QWidget window;
+  core::state::attachScope(window, container);
+  auto* page = new PersonaPage(&window);
+  window.resize(1000, 900);
+  window.show();
+  testing::settle();
+  gateway->loaded.complete(testing::personaSnapshot(ProfileIdentityScope{"p1", 3}, 4, "Nova"));
+  testing::settle();
+  auto* name = page->findChild<QLineEdit*>(QStringLiteral("persona_assistant_name"));
+  ASSERT_EQ(name->text(), "Nova");
+  name->setText(QStringLiteral("Mine"));
+  emit name->textEdited(name->text());
+  testing::settle();
+  ASSERT_TRUE(page->isDirty());
+
+  auth->hold("status");
+  container.invalidate(features::auth::authStatusProvider);
+  testing::settle();
+  auth->release("status");
+  testing::settle();
+  EXPECT_EQ(page->bodyState(), "form");
+  EXPECT_EQ(name->text(), "Mine");
+  EXPECT_TRUE(page->isDirty());
 }
 
 }  // namespace

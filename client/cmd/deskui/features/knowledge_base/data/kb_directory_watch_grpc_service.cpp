@@ -38,6 +38,7 @@ std::string freshRequestId() { return QUuid::createUuid().toString(QUuid::Withou
 DirectoryStorageDetection convertStorageDetection(const kbpb::DirectoryStorageDetection& d) {
   DirectoryStorageDetection out;
   out.locationKind = inOrder<StorageLocationKind>(d.location_kind(), 6);
+  out.confidence = inOrder<DetectionConfidence>(d.confidence(), 3);
   for (const int capability : d.capabilities()) out.capabilities.append(inOrder<WatchCapability>(capability, 3));
   out.nativeEventReliability = inOrder<WatchReliability>(d.native_event_reliability(), 4);
   out.recommendedMode = inOrder<DirectorySyncMode>(d.recommended_mode(), 6);

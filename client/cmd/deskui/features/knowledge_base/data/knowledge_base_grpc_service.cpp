@@ -96,6 +96,10 @@ QCoro::Task<KnowledgeBase> KnowledgeBaseGrpcService::updateKnowledgeBase(QString
   fillEditable(request, values);
   const auto response = co_await call(kUpdate, std::move(request));
   requireSuccess(response);
+  // A success without the stored base would put an empty base in the list in place of the real one.
+  if (!response.has_knowledge_base() || response.knowledge_base().knowledge_base_id().empty()) {
+    throw handleCommonError(nullptr);
+  }
   co_return convertToKnowledgeBase(response.knowledge_base());
 }
 

@@ -56,8 +56,10 @@ TEST_F(KnowledgeBaseGrpcServiceTest, AnswersThatSayTheyFailedAreFailures) {
                   QJsonObject{{"response", QJsonObject{{"success", true},
                                                        {"knowledgeBase", QJsonObject{{"knowledgeBaseId", "kb-new"}}}}}}}},
       {kAdmin + "UpdateKnowledgeBase",
-       QJsonArray{QJsonObject{{"response", QJsonObject{{"success", false},
-                                                       {"error", QJsonObject{{"code", "ERROR_CODE_NOT_FOUND"}}}}}}}},
+       QJsonArray{QJsonObject{{"times", 1},
+                              {"response", QJsonObject{{"success", false},
+                                                       {"error", QJsonObject{{"code", "ERROR_CODE_NOT_FOUND"}}}}}},
+                  QJsonObject{{"response", QJsonObject{{"success", true}}}}}},
       {kAdmin + "DeleteKnowledgeBase", QJsonArray{QJsonObject{{"response", QJsonObject{{"success", false}}}}}}});
 
   EXPECT_THROW(core::async::blockingWait(service->listKnowledgeBases()), core::services::CommonPublicFailure);
@@ -77,6 +79,8 @@ TEST_F(KnowledgeBaseGrpcServiceTest, AnswersThatSayTheyFailedAreFailures) {
   } catch (const core::services::CommonPublicFailure& failure) {
     EXPECT_EQ(failure.code(), vantrel::client::common::ERROR_CODE_NOT_FOUND);
   }
+  // A success without the base updated nothing the list could show.
+  EXPECT_THROW(core::async::blockingWait(service->updateKnowledgeBase("kb-1", values)), core::services::CommonPublicFailure);
   EXPECT_THROW(core::async::blockingWait(service->deleteKnowledgeBase("kb-1")), core::services::CommonPublicFailure);
 
   // No labels, no empty document type, the embedding provider alone; chunking and analysis always.

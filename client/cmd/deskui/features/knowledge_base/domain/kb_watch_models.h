@@ -18,6 +18,7 @@ namespace features::knowledge_base {
 
 enum class StorageLocationKind { unspecified, localFixed, localRemovable, networkMount, cloudSyncFolder, virtualFilesystem, unknown };
 enum class WatchCapability { unspecified, nativeEvents, providerEvents, manualReconciliation };
+enum class DetectionConfidence { unspecified, low, medium, high };
 enum class WatchReliability { unspecified, reliable, bestEffort, unreliable, unavailable };
 enum class DirectorySyncMode { unspecified, automatic, nativeEvents, providerEvents, localEventsOnly, hybrid, manual };
 enum class DirectorySyncHealth { unspecified, starting, healthy, degraded, suspended, unavailable, failed };
@@ -36,6 +37,7 @@ enum class DirectorySyncFailureReason {
 
 struct DirectoryStorageDetection final {
   StorageLocationKind locationKind = StorageLocationKind::unspecified;
+  DetectionConfidence confidence = DetectionConfidence::unspecified;
   QList<WatchCapability> capabilities;
   WatchReliability nativeEventReliability = WatchReliability::unspecified;
   DirectorySyncMode recommendedMode = DirectorySyncMode::unspecified;

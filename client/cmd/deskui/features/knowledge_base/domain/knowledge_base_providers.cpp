@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <stdexcept>
+
 namespace features::knowledge_base {
 
 using core::state::AsyncValue;
@@ -90,10 +92,17 @@ const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QStr
             std::weak_ptr<std::function<void()>> reopen = open;
             // A watch cut while the batch still runs (its deadline, a restart of the node agent) is
             // opened again after a growing pause, so that a long import keeps its live progress;
-            // one that ends with no work left, or keeps failing without a snapshot, ends quietly.
-            const auto cut = [w, end, reopen] {
+            // one that ends with no work left, or fails before any snapshot, ends quietly. Giving
+            // up on a batch that still showed work is a failure: its last snapshot would otherwise
+            // read as running for good.
+            const auto cut = [w, end, reopen, onError = out.onError] {
               if (w->ended) return;
-              if (!w->active || ++w->cuts > kIngestWatchResumes) {
+              if (!w->active) {
+                end();
+                return;
+              }
+              if (++w->cuts > kIngestWatchResumes) {
+                if (onError) onError(std::make_exception_ptr(std::runtime_error("ingest progress is no longer followed")));
                 end();
                 return;
               }

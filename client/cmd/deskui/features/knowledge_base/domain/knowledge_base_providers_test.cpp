@@ -167,7 +167,13 @@ TEST_F(ResumedProgress, AWatchThatKeepsFailingGivesUp) {
     cut("down");
     clock.advance(std::chrono::seconds(31));
   }
-  EXPECT_EQ(completedAfter(snapshot(0, 0, 10)), 3);
+  // Not followed any more, and no longer read as running.
+  const auto last = container.read(ingestProgressProvider("kb"));
+  EXPECT_TRUE(last.hasError());
+  EXPECT_FALSE(last.isLoading());
+  ingest->progress.add(snapshot(0, 0, 10));
+  core::async::drainEvents();
+  EXPECT_EQ(container.read(ingestProgressProvider("kb")).valueOrNone()->completedCount, 3);
 }
 
 TEST(IngestPipeline, SnapshotOfTheStages) {

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -35,28 +36,90 @@ QString t(const QWidget* context, const char* key, const char* fallback, const c
 
 QString syncHealthText(DirectorySyncHealth health, const QWidget* c) {
   switch (health) {
-    case DirectorySyncHealth::starting: return t(c, "kb.directory_sync.health.starting", "启动中");
     case DirectorySyncHealth::healthy: return t(c, "kb.directory_sync.health.healthy", "同步正常");
-    case DirectorySyncHealth::degraded: return t(c, "kb.directory_sync.health.degraded", "部分降级");
+    case DirectorySyncHealth::degraded: return t(c, "kb.directory_sync.health.degraded", "需要校验");
     case DirectorySyncHealth::suspended: return t(c, "kb.directory_sync.health.suspended", "已暂停");
+    case DirectorySyncHealth::unavailable: return t(c, "kb.directory_sync.health.unavailable", "暂不可用");
     case DirectorySyncHealth::failed: return t(c, "kb.directory_sync.health.failed", "同步失败");
-    case DirectorySyncHealth::unavailable:
+    case DirectorySyncHealth::starting:
     case DirectorySyncHealth::unspecified: break;
   }
-  return t(c, "kb.directory_sync.health.unavailable", "不可用");
+  return t(c, "kb.directory_sync.health.starting", "正在启动");
 }
 
 QString syncModeText(DirectorySyncMode mode, const QWidget* c) {
   switch (mode) {
-    case DirectorySyncMode::nativeEvents: return t(c, "kb.directory_sync.mode.native", "系统文件事件");
-    case DirectorySyncMode::providerEvents: return t(c, "kb.directory_sync.mode.provider", "云盘服务事件");
-    case DirectorySyncMode::localEventsOnly: return t(c, "kb.directory_sync.mode.local_only", "仅本机事件");
-    case DirectorySyncMode::hybrid: return t(c, "kb.directory_sync.mode.hybrid", "事件加定期核对");
-    case DirectorySyncMode::manual: return t(c, "kb.directory_sync.mode.manual", "手动核对");
+    case DirectorySyncMode::nativeEvents: return t(c, "kb.directory_sync.mode.native", "本机变更通知");
+    case DirectorySyncMode::providerEvents: return t(c, "kb.directory_sync.mode.provider", "云服务变更通知");
+    case DirectorySyncMode::localEventsOnly: return t(c, "kb.directory_sync.mode.local_only", "仅本机变更");
+    case DirectorySyncMode::hybrid: return t(c, "kb.directory_sync.mode.hybrid", "混合模式");
+    case DirectorySyncMode::manual: return t(c, "kb.directory_sync.mode.manual", "手动校验");
     case DirectorySyncMode::automatic:
     case DirectorySyncMode::unspecified: break;
   }
   return t(c, "kb.directory_sync.mode.auto", "自动选择");
+}
+
+QString syncStorageText(StorageLocationKind kind, const QWidget* c) {
+  switch (kind) {
+    case StorageLocationKind::localFixed: return t(c, "kb.directory_sync.storage.local", "本机目录");
+    case StorageLocationKind::localRemovable: return t(c, "kb.directory_sync.storage.removable", "可移动存储");
+    case StorageLocationKind::networkMount: return t(c, "kb.directory_sync.storage.network", "网络存储目录");
+    case StorageLocationKind::cloudSyncFolder: return t(c, "kb.directory_sync.storage.cloud", "云端同步目录");
+    case StorageLocationKind::virtualFilesystem: return t(c, "kb.directory_sync.storage.virtual", "虚拟目录");
+    case StorageLocationKind::unknown:
+    case StorageLocationKind::unspecified: break;
+  }
+  return t(c, "kb.directory_sync.storage.unknown", "未确定的存储类型");
+}
+
+QString syncConfidenceText(DetectionConfidence confidence, const QWidget* c) {
+  switch (confidence) {
+    case DetectionConfidence::high: return t(c, "kb.directory_sync.confidence.high", "判断可信度高");
+    case DetectionConfidence::medium: return t(c, "kb.directory_sync.confidence.medium", "判断可信度中等");
+    case DetectionConfidence::low:
+    case DetectionConfidence::unspecified: break;
+  }
+  return t(c, "kb.directory_sync.confidence.low", "判断仅供参考");
+}
+
+QString syncFailureText(DirectorySyncFailureReason reason, const QWidget* c) {
+  switch (reason) {
+    case DirectorySyncFailureReason::unspecified: return {};
+    case DirectorySyncFailureReason::pathMissing: return t(c, "kb.directory_sync.failure.path_missing", "目录不可用");
+    case DirectorySyncFailureReason::permissionDenied:
+      return t(c, "kb.directory_sync.failure.permission_denied", "没有目录访问权限");
+    case DirectorySyncFailureReason::mountDisconnected:
+      return t(c, "kb.directory_sync.failure.disconnected", "目录连接已断开，未删除知识内容");
+    case DirectorySyncFailureReason::eventOverflow: return t(c, "kb.directory_sync.failure.overflow", "变更较多，需要校验");
+    case DirectorySyncFailureReason::queueLimitExceeded:
+      return t(c, "kb.directory_sync.failure.queue_limit", "待处理变更已达上限");
+    case DirectorySyncFailureReason::providerEventsUnavailable:
+      return t(c, "kb.directory_sync.failure.provider_unavailable", "云服务变更通知暂不可用");
+    case DirectorySyncFailureReason::nativeEventsUnavailable:
+    case DirectorySyncFailureReason::pathEscaped:
+    case DirectorySyncFailureReason::reconciliationFailed: break;
+  }
+  return t(c, "kb.directory_sync.failure.generic", "同步需要处理");
+}
+
+QString syncWatchStatus(const KnowledgeDirectoryWatch& watch, const QWidget* c) {
+  const auto time = [](const QDateTime& at) {
+    return at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+  };
+  QStringList parts{syncModeText(watch.syncMode, c), syncHealthText(watch.health, c),
+                    t(c, "kb.directory_sync.pending_count", "待处理 {count} 项",
+                      {{QStringLiteral("count"), QVariant(QString::number(watch.pendingEventCount))}})};
+  if (watch.lastEventAt) {
+    parts << t(c, "kb.directory_sync.last_event", "最近变更 {time}", {{QStringLiteral("time"), QVariant(time(*watch.lastEventAt))}});
+  }
+  if (watch.lastSuccessfulSyncAt) {
+    parts << t(c, "kb.directory_sync.last_sync", "最近同步 {time}",
+               {{QStringLiteral("time"), QVariant(time(*watch.lastSuccessfulSyncAt))}});
+  }
+  const QString failure = syncFailureText(watch.failureReason, c);
+  if (!failure.isEmpty()) parts << failure;
+  return parts.join(QStringLiteral(" · "));
 }
 
 DirectorySyncDialog::DirectorySyncDialog(QString knowledgeBaseId, std::shared_ptr<KBDirectoryWatchGateway> gateway,
@@ -78,14 +141,20 @@ DirectorySyncDialog::DirectorySyncDialog(QString knowledgeBaseId, std::shared_pt
   column->addLayout(watches_);
 
   auto* row = new QHBoxLayout;
+  // The folder comes from the picker, so that what is detected and watched is a real folder.
   path_ = new QLineEdit(this);
   path_->setObjectName(QStringLiteral("kb-directory-sync-path"));
-  path_->setPlaceholderText(t(parent, "kb.directory_sync.path", "文件夹路径"));
+  path_->setReadOnly(true);
+  path_->setPlaceholderText(t(parent, "kb.directory_sync.path", "目录"));
   path_->setAccessibleName(path_->placeholderText());
   row->addWidget(path_, 1);
-  detect_ = new QPushButton(t(parent, "kb.directory_sync.detect", "检测存储"), this);
-  detect_->setObjectName(QStringLiteral("kb-directory-sync-detect"));
-  connect(detect_, &QPushButton::clicked, this, [this] { (void)detect(); });
+  detect_ = new QPushButton(this);
+  detect_->setObjectName(QStringLiteral("kb-directory-sync-choose"));
+  detect_->setToolTip(t(parent, "kb.directory_sync.choose", "选择目录"));
+  detect_->setAccessibleName(detect_->toolTip());
+  core::theme::setVariant(detect_, "variant", "text");
+  ui::setButtonIcon(detect_, QStringLiteral("folder_open"), ui::primary);
+  connect(detect_, &QPushButton::clicked, this, [this] { (void)chooseDirectory(); });
   row->addWidget(detect_);
   column->addLayout(row);
   detection_ = ui::label(QString(), TextRole::bodySmall, this, "secondary");
@@ -109,12 +178,6 @@ DirectorySyncDialog::DirectorySyncDialog(QString knowledgeBaseId, std::shared_pt
   column->addWidget(error_);
   column->addStretch(1);
 
-  connect(path_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    state_->path = text;
-    // Another folder needs its own detection.
-    state_->detection.reset();
-    refresh();
-  });
   close_ = new QPushButton(t(parent, "common.close", "关闭"));
   close_->setObjectName(QStringLiteral("kb-directory-sync-close"));
   core::theme::setVariant(close_, "variant", "text");
@@ -131,6 +194,20 @@ DirectorySyncDialog::DirectorySyncDialog(QString knowledgeBaseId, std::shared_pt
 DirectorySyncDialog::~DirectorySyncDialog() {
   state_->onChanged = nullptr;
   state_->dispose();
+}
+
+void DirectorySyncDialog::setDirectoryPicker(std::function<QString(QWidget*)> picker) { picker_ = std::move(picker); }
+
+QCoro::Task<void> DirectorySyncDialog::chooseDirectory() {
+  if (state_->busy) co_return;
+  QPointer<DirectorySyncDialog> self(this);
+  const QString picked =
+      picker_ ? picker_(this)
+              : QFileDialog::getExistingDirectory(this, t(this, "kb.directory_sync.choose", "选择目录"), state_->path);
+  if (!self || picked.isEmpty()) co_return;
+  state_->path = picked;
+  refresh();
+  co_await detect();
 }
 
 QCoro::Task<void> DirectorySyncDialog::detect() {
@@ -220,17 +297,10 @@ void DirectorySyncDialog::refresh() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(ui::label(watch.directoryPath, TextRole::bodyMedium, tile));
-    QString detail = syncModeText(watch.syncMode, this);
-    if (watch.pendingEventCount > 0) {
-      detail += QStringLiteral(" · ") + t(this, "kb.directory_sync.pending_count", "{count} 个待处理变更",
-                                          {{QStringLiteral("count"), QVariant(QString::number(watch.pendingEventCount))}});
-    }
-    if (watch.lastSuccessfulSyncAt) {
-      detail += QStringLiteral(" · ") + t(this, "kb.directory_sync.last_sync", "上次同步 {time}",
-                                          {{QStringLiteral("time"), QVariant(watch.lastSuccessfulSyncAt->toLocalTime().toString(
-                                                                        QStringLiteral("yyyy-MM-dd HH:mm")))}});
-    }
-    texts->addWidget(ui::label(detail, TextRole::bodySmall, tile, "muted"));
+    auto* status = ui::label(syncWatchStatus(watch, this), TextRole::bodySmall, tile, "muted");
+    status->setObjectName(QStringLiteral("kb-directory-watch-status-") + watch.watchId);
+    status->setWordWrap(true);
+    texts->addWidget(status);
     row->addLayout(texts, 1);
     const bool healthy = watch.health == DirectorySyncHealth::healthy || watch.health == DirectorySyncHealth::starting;
     row->addWidget(ui::pill(syncHealthText(watch.health, this), tile,
@@ -268,12 +338,14 @@ void DirectorySyncDialog::refresh() {
   }
   mode_->setEnabled(detected && !state_->busy);
   mode_->setVisible(detected);
-  detection_->setText(detected ? t(this, "kb.directory_sync.recommended", "推荐：{mode}",
-                                   {{QStringLiteral("mode"), QVariant(syncModeText(state_->detection->recommendedMode, this))}})
+  detection_->setText(detected ? syncStorageText(state_->detection->locationKind, this) + QStringLiteral(" · ") +
+                                     syncConfidenceText(state_->detection->confidence, this) + QStringLiteral(" · ") +
+                                     t(this, "kb.directory_sync.recommended", "建议") + QLatin1Char(' ') +
+                                     syncModeText(state_->detection->recommendedMode, this)
                                : QString());
   detection_->setVisible(detected);
   if (path_->text() != state_->path) path_->setText(state_->path);
-  detect_->setEnabled(!state_->busy && !state_->path.trimmed().isEmpty());
+  detect_->setEnabled(!state_->busy);
   error_->setText(state_->errorText.value_or(QString()));
   error_->setVisible(state_->errorText.has_value());
   save_->setEnabled(state_->canSave());

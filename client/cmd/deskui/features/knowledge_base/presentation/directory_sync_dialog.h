@@ -8,6 +8,8 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 
 class QCheckBox;
@@ -29,7 +31,11 @@ class DirectorySyncDialog final : public QWidget {
   [[nodiscard]] DirectorySyncState& state() { return *state_; }
   [[nodiscard]] QPushButton* closeButton() const { return close_; }
   [[nodiscard]] QPushButton* saveButton() const { return save_; }
+  // The folder picker, then the detection of what was picked; a cancelled picker changes nothing.
+  QCoro::Task<void> chooseDirectory();
   QCoro::Task<void> detect();
+  // In place of the native folder picker (tests); an empty answer is a cancel.
+  void setDirectoryPicker(std::function<QString(QWidget*)> picker);
   // Asks first; reloads the list afterwards.
   QCoro::Task<void> removeWatch(KnowledgeDirectoryWatch watch);
   QCoro::Task<void> reconcileWatch(KnowledgeDirectoryWatch watch);
@@ -42,6 +48,7 @@ class DirectorySyncDialog final : public QWidget {
 
   std::unique_ptr<DirectorySyncState> state_;
   std::shared_ptr<KBDirectoryWatchGateway> gateway_;
+  std::function<QString(QWidget*)> picker_;
   QLineEdit* path_ = nullptr;
   QPushButton* detect_ = nullptr;
   QComboBox* mode_ = nullptr;
@@ -55,6 +62,12 @@ class DirectorySyncDialog final : public QWidget {
 
 [[nodiscard]] QString syncHealthText(DirectorySyncHealth health, const QWidget* context);
 [[nodiscard]] QString syncModeText(DirectorySyncMode mode, const QWidget* context);
+[[nodiscard]] QString syncStorageText(StorageLocationKind kind, const QWidget* context);
+[[nodiscard]] QString syncConfidenceText(DetectionConfidence confidence, const QWidget* context);
+// Empty for no failure.
+[[nodiscard]] QString syncFailureText(DirectorySyncFailureReason reason, const QWidget* context);
+// Mode, health, pending changes, the last change and sync times, the failure; " · " apart.
+[[nodiscard]] QString syncWatchStatus(const KnowledgeDirectoryWatch& watch, const QWidget* context);
 
 QCoro::Task<void> showDirectorySyncDialog(QWidget* context, QString knowledgeBaseId);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <stdexcept>
@@ -24,7 +25,15 @@ class ScriptedWatches final : public KBDirectoryWatchGateway {
   QCoro::Task<KnowledgeDirectoryWatch> put(bool, QString, DirectorySyncMode, QString) override {
     co_return KnowledgeDirectoryWatch{};
   }
-  QCoro::Task<DirectoryStorageDetection> detect(QString) override { co_return DirectoryStorageDetection{}; }
+  QCoro::Task<DirectoryStorageDetection> detect(QString path) override {
+    detected.append(path);
+    DirectoryStorageDetection found;
+    found.locationKind = StorageLocationKind::networkMount;
+    found.confidence = DetectionConfidence::high;
+    found.capabilities = {WatchCapability::nativeEvents};
+    found.recommendedMode = DirectorySyncMode::localEventsOnly;
+    co_return found;
+  }
   QCoro::Task<void> remove(QString watchId, quint64 version) override {
     removed.append({watchId, version});
     if (fail) throw std::runtime_error("refused");
@@ -37,9 +46,11 @@ class ScriptedWatches final : public KBDirectoryWatchGateway {
   }
 
   QList<KnowledgeDirectoryWatch> watches{
-      {.watchId = "w1", .knowledgeBaseId = "kb1", .directoryPath = "/data/notes", .version = 4}};
+      {.watchId = "w1", .knowledgeBaseId = "kb1", .directoryPath = "/data/notes",
+       .failureReason = DirectorySyncFailureReason::mountDisconnected, .version = 4, .pendingEventCount = 3}};
   int lists = 0;
   bool fail = false;
+  QStringList detected;
   QList<std::pair<QString, quint64>> removed;
   QList<std::pair<QString, quint64>> reconciled;
 };
@@ -110,6 +121,28 @@ TEST_F(DirectorySyncDialogTest, ARefusedRemovalIsShownAndKeepsTheWatch) {
   EXPECT_EQ(gateway_->removed.size(), 1);
   EXPECT_NE(button("kb-directory-watch-remove-"), nullptr);
   EXPECT_FALSE(window_.findChild<QLabel*>("kb-directory-sync-error")->text().isEmpty());
+}
+
+TEST_F(DirectorySyncDialogTest, APickedFolderIsDetectedAndTheWatchSaysWhatIsWrong) {
+  // A cancelled picker changes nothing.
+  dialog_->setDirectoryPicker([](QWidget*) { return QString(); });
+  window_.findChild<QPushButton*>(QStringLiteral("kb-directory-sync-choose"))->click();
+  settle();
+  EXPECT_TRUE(gateway_->detected.isEmpty());
+  EXPECT_FALSE(dialog_->saveButton()->isEnabled());
+
+  dialog_->setDirectoryPicker([](QWidget*) { return QStringLiteral("/mnt/nas/docs"); });
+  window_.findChild<QPushButton*>(QStringLiteral("kb-directory-sync-choose"))->click();
+  settle();
+  EXPECT_EQ(gateway_->detected, QStringList{"/mnt/nas/docs"});
+  EXPECT_EQ(window_.findChild<QLineEdit*>(QStringLiteral("kb-directory-sync-path"))->text(), "/mnt/nas/docs");
+  EXPECT_EQ(window_.findChild<QLabel*>(QStringLiteral("kb-directory-sync-detection"))->text(),
+            QString::fromUtf8("网络存储目录 · 判断可信度高 · 建议 仅本机变更"));
+  EXPECT_TRUE(dialog_->saveButton()->isEnabled());
+
+  const auto* status = window_.findChild<QLabel*>(QStringLiteral("kb-directory-watch-status-w1"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->text(), QString::fromUtf8("自动选择 · 正在启动 · 待处理 3 项 · 目录连接已断开，未删除知识内容"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/app_dialog.h"
 #include "core/widgets/progress_ring.h"
 #include "features/knowledge_base/presentation/kb_ui.h"
 
@@ -282,8 +283,23 @@ void IngestTimelineBanner::showCard(const IngestBatchProgress& progress, const T
   column->setSpacing(10);
 
   auto* header = new QHBoxLayout;
-  header->addWidget(ui::icon(QStringLiteral("timeline"), 18, card, ui::primary));
-  header->addWidget(ui::label(ui::tr(texts, "kb.ingest.title", "导入处理进度"), TextRole::titleSmall, card), 1);
+  header->setSpacing(8);
+  QString title;
+  if (progress.isActive()) {
+    header->addWidget(new core::widgets::ProgressRing(18, false, card));
+    title = ui::tr(texts, "kb.ingest.processing_title", "文档导入处理中");
+  } else if (progress.failedCount < 1) {
+    header->addWidget(ui::icon(QStringLiteral("cancel"), 18, card,
+                               [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outline); }));
+    title = ui::tr(texts, "kb.ingest.cancelled_title", "文档导入已取消");
+  } else {
+    header->addWidget(ui::icon(QStringLiteral("error"), 18, card,
+                               [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).error); }));
+    title = ui::tr(texts, "kb.ingest.failed_title", "文档导入部分失败");
+  }
+  auto* titleLabel = ui::label(title, TextRole::titleSmall, card);
+  titleLabel->setObjectName(QStringLiteral("kb_ingest_title"));
+  header->addWidget(titleLabel, 1);
   auto* percent = ui::label(QStringLiteral("%1%").arg(qRound(progress.progressPercent)), TextRole::titleSmall, card);
   percent->setObjectName(QStringLiteral("kb_ingest_percent"));
   header->addWidget(percent);
@@ -357,12 +373,16 @@ void IngestTimelineBanner::showCard(const IngestBatchProgress& progress, const T
   footer->addWidget(details);
   footer->addStretch(1);
   column->addLayout(footer);
+  // Offered for any running batch, also one started before this session: the stream follows the
+  // base's running batch when no id is known, and so does the cancel.
   if (progress.isActive()) {
-    auto* cancel = new QPushButton(ui::tr(texts, "kb.ingest.cancel", "取消导入"), card);
-    cancel->setObjectName(QStringLiteral("kb_ingest_cancel"));
+    auto* cancel = new QPushButton(ui::tr(texts, "kb.ingest.cancel_action", "取消导入"), card);
+    cancel->setObjectName(QStringLiteral("knowledge-ingest-cancel"));
     core::theme::setVariant(cancel, "variant", "text");
+    ui::setButtonIcon(cancel, cancelling_ ? QStringLiteral("hourglass_top") : QStringLiteral("stop_circle"),
+                      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).error); });
     cancel->setEnabled(!cancelling_);
-    connect(cancel, &QPushButton::clicked, this, [this] { cancelBatch(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { (void)cancelBatch(); });
     footer->addWidget(cancel);
   }
   auto* wrap = new QWidget(this);
@@ -373,33 +393,62 @@ void IngestTimelineBanner::showCard(const IngestBatchProgress& progress, const T
   root_->addWidget(wrap);
 }
 
-void IngestTimelineBanner::cancelBatch() {
+QString cancelOutcomeText(const CancelIngestBatchResult& result, const Texts& texts) {
+  switch (result.outcome) {
+    case CancelIngestBatchOutcome::cancelled:
+    case CancelIngestBatchOutcome::alreadyTerminal:
+      if (result.repairRequired) return ui::tr(texts, "kb.ingest.cancel_repair_required", "导入已取消，索引清理将在后台修复");
+      return result.outcome == CancelIngestBatchOutcome::cancelled
+                 ? ui::tr(texts, "kb.ingest.cancel_success", "已取消 {count} 个任务",
+                          {{QStringLiteral("count"), QVariant(QString::number(result.cancelledTaskCount))}})
+                 : ui::tr(texts, "kb.ingest.cancel_already_terminal", "导入批次已结束");
+    case CancelIngestBatchOutcome::notFound: return ui::tr(texts, "kb.ingest.cancel_not_found", "未找到当前导入批次");
+    case CancelIngestBatchOutcome::serviceUnavailable: return ui::tr(texts, "kb.ingest.cancel_unavailable", "导入服务暂不可用");
+    case CancelIngestBatchOutcome::invalidArgument:
+    case CancelIngestBatchOutcome::failed: break;
+  }
+  return ui::tr(texts, "kb.ingest.cancel_failed", "取消导入失败，请稍后重试");
+}
+
+QCoro::Task<void> IngestTimelineBanner::cancelBatch() {
   auto* container = scope();
-  if (container == nullptr || cancelling_) return;
-  const auto batchId = container->read(activeIngestBatchIdProvider(knowledgeBaseId_));
-  if (!batchId || batchId->isEmpty()) return;
-  cancelling_ = true;
-  scheduleUpdate();
+  if (container == nullptr || cancelling_) co_return;
   QPointer<IngestTimelineBanner> self(this);
-  auto task = [](QPointer<IngestTimelineBanner> self, core::state::ProviderContainer* container, QString batchId,
-                 QString kbId) -> QCoro::Task<void> {
-    const auto texts = container->read(core::i18n::effectiveI18nProvider);
-    auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
-    try {
-      const auto result = co_await container->read(kbIngestGatewayProvider)->cancelIngestBatch(batchId, kbId);
-      if (result.outcome == CancelIngestBatchOutcome::cancelled || result.outcome == CancelIngestBatchOutcome::alreadyTerminal) {
-        feedback.success(ui::tr(texts, "kb.ingest.cancelled", "已取消 {count} 个处理任务",
-                                {{QStringLiteral("count"), QVariant(QString::number(result.cancelledTaskCount))}}));
-      } else {
-        feedback.warning(ui::tr(texts, "kb.ingest.cancel_failed", "未能取消本次导入，请稍后重试"));
-      }
-    } catch (...) {
-      feedback.warning(ui::tr(texts, "kb.ingest.cancel_failed", "未能取消本次导入，请稍后重试"));
-    }
+  const QString kbId = knowledgeBaseId_;
+  const auto texts = container->read(core::i18n::effectiveI18nProvider);
+  auto* dialog = core::widgets::AppDialog::confirm(
+      this, ui::tr(texts, "kb.ingest.cancel_confirm_title", "取消当前导入？"),
+      ui::tr(texts, "kb.ingest.cancel_confirm_message", "将停止当前批次中尚未完成的文件处理，已完成的文件不受影响。"),
+      ui::tr(texts, "kb.ingest.cancel_confirm_action", "确认取消"),
+      {.cancelLabel = ui::tr(texts, "common.cancel", "返回"), .confirmKey = QStringLiteral("knowledge-ingest-cancel-confirm")});
+  const auto answer = co_await core::widgets::AppDialog::result(dialog);
+  if (!self || self->scope() != container || answer != std::optional<bool>(true) || self->cancelling_) co_return;
+  // The batch this session submitted, or none: then the node agent's running batch of the base,
+  // as the progress stream follows it.
+  const QString batchId = container->read(activeIngestBatchIdProvider(kbId)).value_or(QString());
+  self->cancelling_ = true;
+  self->scheduleUpdate();
+  std::optional<CancelIngestBatchResult> result;
+  std::exception_ptr failure;
+  try {
+    result = co_await container->read(kbIngestGatewayProvider)->cancelIngestBatch(batchId, kbId);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self || self->scope() != container) co_return;
+  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
+  if (failure) {
+    feedback.error(core::services::publicErrorMessage(failure), ui::tr(texts, "kb.ingest.cancel_failed", "取消导入失败"));
+  } else if (result->outcome == CancelIngestBatchOutcome::cancelled ||
+             result->outcome == CancelIngestBatchOutcome::alreadyTerminal) {
+    container->invalidate(ingestProgressProvider(kbId));
     container->invalidate(kbFileListProvider(kbId));
-    if (self) self->cancelling_ = false;
-  };
-  (void)task(self, container, *batchId, knowledgeBaseId_);
+    feedback.success(cancelOutcomeText(*result, texts));
+  } else {
+    feedback.error(cancelOutcomeText(*result, texts));
+  }
+  self->cancelling_ = false;
+  self->scheduleUpdate();
 }
 
 }  // namespace features::knowledge_base

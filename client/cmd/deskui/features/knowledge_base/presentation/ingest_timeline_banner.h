@@ -5,6 +5,8 @@
 // the first snapshot or once a batch only completed; a broken progress stream shows a warning line.
 
 #include "core/state/consumer.h"
+
+#include <QCoro/QCoroTask>
 #include "features/knowledge_base/domain/knowledge_base_providers.h"
 #include "features/knowledge_base/presentation/kb_view_rules.h"
 
@@ -38,6 +40,8 @@ struct FileFailureText final {
   bool operator==(const FileFailureText&) const = default;
 };
 [[nodiscard]] FileFailureText fileFailureText(const ActiveFileStatus& file, const Texts& texts);
+// The message a cancel answer shows (a success for cancelled and already finished batches).
+[[nodiscard]] QString cancelOutcomeText(const CancelIngestBatchResult& result, const Texts& texts);
 // Whether the banner shows a card for the snapshot.
 [[nodiscard]] bool bannerShowsCard(const IngestBatchProgress& progress);
 
@@ -55,7 +59,8 @@ class IngestTimelineBanner final : public core::state::ConsumerWidget {
   void showError(const Texts& texts);
   void showSubmitting(int sent, const Texts& texts);
   void clear();
-  void cancelBatch();
+  // Confirms first; then cancels and tells the outcome.
+  QCoro::Task<void> cancelBatch();
 
   QString knowledgeBaseId_;
   QVBoxLayout* root_ = nullptr;

@@ -241,7 +241,14 @@ KBChunkViewer::KBChunkViewer(std::shared_ptr<KBFileGateway> gateway, QString kno
   column->addWidget(stack, 1);
 
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-    if (value >= scroll_->verticalScrollBar()->maximum() - 200) loadMore();
+    if (value < scroll_->verticalScrollBar()->maximum() - 200) return;
+    // Cards of chunks already read come first; only past them is another page asked for.
+    if (built_ < pager_->chunks().size()) {
+      wantedCards_ = std::max(wantedCards_, built_ + kCardSlice);
+      appendCards();
+    } else {
+      loadMore();
+    }
   });
   refresh();
 }
@@ -249,6 +256,7 @@ KBChunkViewer::KBChunkViewer(std::shared_ptr<KBFileGateway> gateway, QString kno
 void KBChunkViewer::loadMore() {
   if (loading_ || loadingMore_ || !pager_->hasMore()) return;
   loadingMore_ = true;
+  wantedCards_ = std::max(wantedCards_, built_ + ChunkPager::kPageSize);
   refresh();
   auto task = [](QPointer<KBChunkViewer> self, std::shared_ptr<ChunkPager> pager) -> QCoro::Task<void> {
     co_await pager->loadMore();
@@ -280,6 +288,17 @@ QCoro::Task<void> KBChunkViewer::start() {
   }
   cards_.clear();
   built_ = 0;
+  // Cards as far as the chunk it opens at and one slice on; the rest as the list scrolls.
+  wantedCards_ = kCardSlice;
+  if (initial_) {
+    const auto& chunks = pager->chunks();
+    for (int i = 0; i < chunks.size(); ++i) {
+      if (chunks[i].chunkIndex == *initial_) {
+        wantedCards_ = i + 1 + kCardSlice;
+        break;
+      }
+    }
+  }
   refresh();
   scrollToInitialChunk();
 }
@@ -314,8 +333,11 @@ void KBChunkViewer::refresh() {
 void KBChunkViewer::appendCards() {
   const Texts texts = textsAt(this);
   const auto& chunks = pager_->chunks();
-  // Only the chunks of new pages get cards: paging stays linear in the chunks read.
-  for (; built_ < chunks.size(); ++built_) {
+  // Only cards not built yet, up to what is wanted, one slice per turn of the loop: paging stays
+  // linear in the chunks read and no frame waits for thousands of cards.
+  const int target = std::min<int>(wantedCards_, chunks.size());
+  const int sliceEnd = std::min(target, built_ + kCardSlice);
+  for (; built_ < sliceEnd; ++built_) {
     const ChunkItem& chunk = chunks[built_];
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("kb_chunk_") + QString::number(chunk.chunkIndex));
@@ -365,8 +387,20 @@ void KBChunkViewer::appendCards() {
                               .arg(ui::css(ui::withAlpha(toQColor(s.onSurface), 10))));
     });
     l->addWidget(body);
-    cardsColumn_->insertWidget(cardsColumn_->indexOf(moreRow_), card);
+    // Before the loading row and the closing stretch, the column's last two items.
+    cardsColumn_->insertWidget(cardsColumn_->count() - 2, card);
     cards_.insert(chunk.chunkIndex, card);
+  }
+  if (built_ < target && !sliceQueued_) {
+    sliceQueued_ = true;
+    QPointer<KBChunkViewer> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (!self) return;
+      self->sliceQueued_ = false;
+      if (self->loading_ || self->error_) return;
+      self->appendCards();
+      self->scrollToInitialChunk();
+    });
   }
 }
 
@@ -377,7 +411,11 @@ void KBChunkViewer::scrollToInitialChunk() {
   QTimer::singleShot(0, this, [self] {
     if (!self) return;
     QWidget* card = self->cards_.value(*self->initial_);
-    if (card == nullptr) return;
+    if (card == nullptr) {
+      // Its card is still to be built (a later slice): tried again after that slice.
+      if (self->sliceQueued_) self->scrolled_ = false;
+      return;
+    }
     auto* bar = self->scroll_->verticalScrollBar();
     const int target =
         std::clamp(card->y() - static_cast<int>(self->scroll_->viewport()->height() * 0.08), bar->minimum(), bar->maximum());

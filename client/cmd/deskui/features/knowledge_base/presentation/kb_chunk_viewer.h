@@ -101,7 +101,11 @@ class KBChunkViewer final : public QWidget {
   QVBoxLayout* cardsColumn_ = nullptr;
   QWidget* moreRow_ = nullptr;
   QHash<int, QPointer<QWidget>> cards_;
+  static constexpr int kCardSlice = 50;
   int built_ = 0;
+  // How many of the loaded chunks should have cards by now.
+  int wantedCards_ = kCardSlice;
+  bool sliceQueued_ = false;
   QVariantAnimation* scrollAnimation_ = nullptr;
 };
 

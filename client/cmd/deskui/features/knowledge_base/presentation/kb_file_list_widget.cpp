@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 namespace features::knowledge_base {
@@ -448,14 +449,22 @@ void KBFileListWidget::setData(const FileListResult& result, const std::optional
   // is kept as it is until it is cleared.
   QSet<QString> listed;
   for (const auto& f : result_.files) listed.insert(f.fileRecordId);
+  bool dropped = false;
   for (auto it = tiles_.begin(); it != tiles_.end();) {
     if (!listed.contains(it.key())) {
+      rows_->removeWidget(it.value());
       it.value()->hide();
       it.value()->deleteLater();
       it = tiles_.erase(it);
+      dropped = true;
     } else {
       ++it;
     }
+  }
+  if (dropped) {
+    tileOrder_.erase(std::remove_if(tileOrder_.begin(), tileOrder_.end(),
+                                    [this](KBFileTile* tile) { return !tiles_.contains(tile->property("kbFileId").toString()); }),
+                     tileOrder_.end());
   }
   refreshTiles();
   refreshToolbar();
@@ -467,9 +476,11 @@ void KBFileListWidget::refreshTiles() {
   int position = 0;
   for (const auto& file : result_.files) {
     auto* tile = tiles_.value(file.fileRecordId);
-    if (tile == nullptr) {
+    const bool fresh = tile == nullptr;
+    if (fresh) {
       tile = new KBFileTile(rows_->parentWidget());
       const QString id = file.fileRecordId;
+      tile->setProperty("kbFileId", id);
       connect(tile, &KBFileTile::tapped, this, [this, id] {
         if (selectionMode_) {
           toggle(id);
@@ -486,8 +497,14 @@ void KBFileListWidget::refreshTiles() {
       });
       tiles_.insert(id, tile);
     }
-    if (rows_->indexOf(tile) != position) {
-      rows_->removeWidget(tile);
+    // The rows' order is mirrored here, so that a snapshot that moves nothing costs one look per
+    // row instead of a search of the layout for each.
+    if (position >= tileOrder_.size() || tileOrder_[position] != tile) {
+      if (!fresh) {
+        tileOrder_.removeOne(tile);
+        rows_->removeWidget(tile);
+      }
+      tileOrder_.insert(position, tile);
       rows_->insertWidget(position, tile);
     }
     ++position;

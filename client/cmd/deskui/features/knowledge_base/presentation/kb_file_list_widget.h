@@ -119,6 +119,8 @@ class KBFileListWidget final : public QWidget {
   QSet<QString> selected_;
   QList<QString> order_;
   QHash<QString, KBFileTile*> tiles_;
+  // The tiles in the order the rows layout holds them.
+  QList<KBFileTile*> tileOrder_;
   bool compact_ = false;
   QWidget* toolbar_ = nullptr;
   QBoxLayout* toolbarLines_ = nullptr;

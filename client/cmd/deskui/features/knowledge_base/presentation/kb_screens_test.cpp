@@ -193,6 +193,61 @@ TEST_F(KnowledgeScreens, DetailShowsHealthAndFollowsTheBatchInPlace) {
   EXPECT_NE(find<QWidget>("kb_ingest_card"), nullptr);
 }
 
+// An import started before this session: no batch id is known, yet the running batch can be
+// cancelled, after a confirmation, and the answer says what happened.
+TEST_F(KnowledgeScreens, ARunningBatchIsCancelledAfterAConfirmation) {
+  ingest->cancelAnswer = CancelIngestBatchResult{CancelIngestBatchOutcome::cancelled, 2, false};
+  put(new KnowledgeBaseDetailWidget(base("a")));
+  IngestBatchProgress running;
+  running.pendingCount = 2;
+  running.processingCount = 1;
+  ingest->progress.add(running);
+  spinFor(100);
+  EXPECT_EQ(find<QLabel>("kb_ingest_title")->text(), QString::fromUtf8("文档导入处理中"));
+  auto* cancel = find<QPushButton>("knowledge-ingest-cancel");
+  ASSERT_NE(cancel, nullptr);
+  cancel->click();
+  spinFor(100);
+  EXPECT_TRUE(ingest->cancels.isEmpty()) << "cancelled before the user confirmed";
+  auto* confirm = anywhere<QPushButton>("knowledge-ingest-cancel-confirm");
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_FALSE(confirm->isDefault());
+  confirm->click();
+  spinFor(150);
+  ASSERT_EQ(ingest->cancels.size(), 1);
+  EXPECT_EQ(ingest->cancels[0], (std::pair<QString, QString>{QString(), QStringLiteral("a")}));
+  ASSERT_TRUE(lastFeedback());
+  EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::success);
+  EXPECT_EQ(lastFeedback()->message, QString::fromUtf8("已取消 2 个任务"));
+
+  // Finished batches: the title tells how they ended, and nothing is left to cancel.
+  IngestBatchProgress cancelled;
+  cancelled.cancelledCount = 3;
+  ingest->progress.add(cancelled);
+  spinFor(100);
+  EXPECT_EQ(find<QLabel>("kb_ingest_title")->text(), QString::fromUtf8("文档导入已取消"));
+  EXPECT_EQ(find<QPushButton>("knowledge-ingest-cancel"), nullptr);
+}
+
+TEST(IngestCancelOutcome, EachAnswerHasItsMessage) {
+  using O = CancelIngestBatchOutcome;
+  struct Case {
+    CancelIngestBatchResult result;
+    const char* text;
+  };
+  for (const auto& c : {
+           Case{{O::cancelled, 4, false}, "已取消 4 个任务"},
+           Case{{O::alreadyTerminal, 0, false}, "导入批次已结束"},
+           Case{{O::alreadyTerminal, 0, true}, "导入已取消，索引清理将在后台修复"},
+           Case{{O::notFound, 0, false}, "未找到当前导入批次"},
+           Case{{O::serviceUnavailable, 0, false}, "导入服务暂不可用"},
+           Case{{O::invalidArgument, 0, false}, "取消导入失败，请稍后重试"},
+           Case{{O::failed, 0, true}, "取消导入失败，请稍后重试"},
+       }) {
+    EXPECT_EQ(cancelOutcomeText(c.result, std::nullopt), QString::fromUtf8(c.text));
+  }
+}
+
 TEST_F(KnowledgeScreens, ASubmissionInFlightShowsWhatWasSent) {
   put(new KnowledgeBaseDetailWidget(base("a")));
   auto& sending = container->read(importSubmissionProvider("a").notifier());
@@ -211,12 +266,28 @@ TEST_F(KnowledgeScreens, ASubmissionInFlightShowsWhatWasSent) {
 }
 
 TEST_F(KnowledgeScreens, DetailEmptyAndFailedListings) {
-  put(new KnowledgeBaseDetailWidget(base("a")));
+  auto labelled = base("a");
+  labelled.labels = {QStringLiteral("财务"), QStringLiteral("2026")};
+  put(new KnowledgeBaseDetailWidget(labelled));
   EXPECT_NE(find<QWidget>("kb_detail_empty"), nullptr);
+  // Both buttons of the empty view open the import.
+  EXPECT_NE(find<QPushButton>("knowledge_import_empty"), nullptr);
+  EXPECT_NE(find<QPushButton>("kb_detail_empty_import"), nullptr);
+  auto* headerLabels = find<QWidget>("kb_detail_header_labels");
+  ASSERT_NE(headerLabels, nullptr);
+  QStringList shown;
+  for (auto* label : headerLabels->findChildren<QLabel*>()) shown << label->text();
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("财务")));
   files->failListing = std::make_exception_ptr(std::runtime_error("down"));
   find<QPushButton>("kb_detail_refresh")->click();
   spinFor(2500);
   EXPECT_NE(find<QWidget>("kb_detail_error"), nullptr);
+  // Without access the view says so instead of a bare failure.
+  files->failListing = std::make_exception_ptr(core::services::GrpcStatusError(grpc::UNAUTHENTICATED, ""));
+  find<QPushButton>("kb_detail_refresh")->click();
+  spinFor(2500);
+  EXPECT_NE(find<QWidget>("kb_detail_access_block"), nullptr);
+  EXPECT_EQ(find<QWidget>("kb_detail_error"), nullptr);
 }
 
 TEST_F(KnowledgeScreens, RemovalReportsWhatTheNodeAgentRemoved) {

@@ -1,5 +1,7 @@
 #include "features/knowledge_base/presentation/knowledge_base_detail_widget.h"
 
+#include "core/access/access_block.h"
+#include "core/access/permission_blocked_view.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
@@ -9,6 +11,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/wrap_layout.h"
+#include "features/identity/domain/profile_space_controller.h"
 #include "features/knowledge_base/domain/knowledge_base_providers.h"
 #include "features/knowledge_base/presentation/analysis_conflicts_dialog.h"
 #include "features/knowledge_base/presentation/directory_sync_dialog.h"
@@ -155,6 +158,16 @@ void KnowledgeBaseDetailWidget::buildHeader(const Texts& texts) {
     description->setObjectName(QStringLiteral("kb_detail_description"));
     column->addWidget(description);
   }
+  if (!kb_.labels.isEmpty()) {
+    auto* labels = new QWidget(header_);
+    labels->setObjectName(QStringLiteral("kb_detail_header_labels"));
+    auto* wrap = new core::widgets::WrapLayout(labels, 6, 4);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    for (const auto& value : kb_.labels) {
+      wrap->addWidget(ui::pill(value, labels, ui::primary, [](const QWidget* w) { return ui::withAlpha(ui::primary(w), 24); }, 6));
+    }
+    column->addWidget(labels);
+  }
   row->addLayout(column, 1);
 
   auto* sync = new QToolButton(header_);
@@ -279,7 +292,24 @@ void KnowledgeBaseDetailWidget::updateView() {
     return;
   }
   if (listing.hasError() && !listing.isLoading()) {
-    if (areaState_ != QLatin1String("error") || newTexts) {
+    // Signed out, no right to the space, or no node agent: the block says so and offers a retry.
+    std::optional<core::access::AccessBlock> block;
+    if (auto* s = scope()) {
+      block = core::access::AccessBlock::fromError(listing.error()->exception,
+                                                   ui::tr(texts, "kb.detail.feature_name", "知识库管理"),
+                                                   s->read(features::identity::activeSpaceIdProvider));
+    }
+    if (block && (areaState_ != QLatin1String("blocked") || newTexts)) {
+      QPointer<KnowledgeBaseDetailWidget> self(this);
+      auto* view = new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
+        if (self && self->scope()) self->scope()->invalidate(kbFileListProvider(self->kb_.id));
+        co_return;
+      });
+      showArea(view, "blocked");
+      view->setObjectName(QStringLiteral("kb_detail_access_block"));
+      return;
+    }
+    if (!block && (areaState_ != QLatin1String("error") || newTexts)) {
       auto* retry = new QPushButton(ui::tr(texts, "common.retry", "重试"));
       retry->setObjectName(QStringLiteral("kb_detail_retry"));
       core::theme::setVariant(retry, "variant", "filled");
@@ -306,6 +336,12 @@ void KnowledgeBaseDetailWidget::updateView() {
       ui::setButtonIcon(choose, QStringLiteral("upload"), ui::onPrimary);
       connect(choose, &QPushButton::clicked, this, [this] { openImport(); });
       column->addWidget(choose);
+      auto* import = new QPushButton(ui::tr(texts, "kb.import_doc", "导入文档"));
+      import->setObjectName(QStringLiteral("kb_detail_empty_import"));
+      core::theme::setVariant(import, "variant", "filled");
+      ui::setButtonIcon(import, QStringLiteral("upload"), ui::onPrimary);
+      connect(import, &QPushButton::clicked, this, [this] { openImport(); });
+      column->addWidget(import);
       auto* view = new core::widgets::EmptyState(QStringLiteral("description"), ui::tr(texts, "kb.no_documents", "暂无文档"),
                                                   ui::tr(texts, "kb.no_documents.hint", "选择文件或文件夹，开始建立可搜索的知识库。"),
                                                   actions);
@@ -341,7 +377,8 @@ void KnowledgeBaseDetailWidget::updateView() {
     showArea(list, "files");
     files_ = list;
   }
-  files_->setData(*loaded, progress.valueOrNone(), texts);
+  // A progress watch that failed tells nothing live any more: the files show their stored state.
+  files_->setData(*loaded, progress.hasError() ? std::nullopt : progress.valueOrNone(), texts);
 }
 
 QCoro::Task<bool> KnowledgeBaseDetailWidget::removeFiles(QList<QString> ids) {

@@ -12,7 +12,10 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace features::knowledge_base {
 
@@ -37,6 +40,25 @@ QString capabilityText(KnowledgeEngineCapability c, const QWidget* w) {
 
 }  // namespace
 
+QString knowledgeComponentLabels(const QWidget* context, const QStringList& pluginIds) {
+  static const char* const known[][3] = {
+      {"text_embedding", "kb.quick_setup.component.text_embedding", "文本嵌入"},
+      {"analysis", "kb.quick_setup.component.analysis", "文本分析"},
+      {"image_ocr", "kb.quick_setup.component.image_ocr", "图片文字识别"},
+  };
+  QStringList labels;
+  for (const auto& id : pluginIds) {
+    QString label = id;
+    for (const auto& entry : known) {
+      if (id == QLatin1String(entry[0])) {
+        label = t(context, entry[1], entry[2]) + QStringLiteral("（") + id + QStringLiteral("）");
+      }
+    }
+    labels << label;
+  }
+  return labels.join(QStringLiteral("、"));
+}
+
 KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("knowledge_quick_setup"));
   auto* column = new QVBoxLayout(this);
@@ -50,6 +72,15 @@ KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(QWidget* parent) : QWidget(
   rows_ = new QVBoxLayout;
   rows_->setSpacing(8);
   column->addLayout(rows_);
+  bar_ = new QProgressBar(this);
+  bar_->setObjectName(QStringLiteral("knowledge_quick_setup_progress"));
+  bar_->setTextVisible(false);
+  bar_->setFixedHeight(6);
+  column->addWidget(bar_);
+  progressText_ = ui::label(QString(), TextRole::bodySmall, this, "secondary");
+  progressText_->setObjectName(QStringLiteral("knowledge_quick_setup_progress_text"));
+  progressText_->setWordWrap(true);
+  column->addWidget(progressText_);
   message_ = ui::label(QString(), TextRole::bodySmall, this);
   message_->setObjectName(QStringLiteral("knowledge_quick_setup_message"));
   message_->setWordWrap(true);
@@ -124,17 +155,34 @@ void KnowledgeQuickSetupDialog::refresh() {
     rows_->addWidget(row);
     ++index;
   }
+  // The bar while preparing and, after a failure, the last step reached.
+  const bool showProgress = preparing_ || progress_.has_value();
+  bar_->setVisible(showProgress);
+  progressText_->setVisible(showProgress);
+  if (progress_ && progress_->total > 0) {
+    bar_->setRange(0, progress_->total);
+    bar_->setValue(std::clamp(progress_->completed, 0, progress_->total));
+    bar_->setAccessibleName(t(this, "kb.quick_setup.progress", "正在准备 {current}/{total}：{name}",
+                              {{QStringLiteral("current"), QVariant(QString::number(progress_->completed))},
+                               {QStringLiteral("total"), QVariant(QString::number(progress_->total))},
+                               {QStringLiteral("name"), QVariant(capabilityText(progress_->capability, this))}}));
+  } else {
+    bar_->setRange(0, 0);
+    bar_->setAccessibleName(t(this, "kb.quick_setup.preparing", "正在准备…"));
+  }
+  progressText_->setText(bar_->accessibleName());
   if (failure_) {
     message_->setText(failure_->failure() == KnowledgeEngineSetupFailure::componentUnavailable
                           ? t(this, "kb.quick_setup.missing", "插件市场中缺少以下组件：{components}",
-                              {{QStringLiteral("components"), QVariant(failure_->missingComponents().join(QStringLiteral(", ")))}})
+                              {{QStringLiteral("components"),
+                                QVariant(knowledgeComponentLabels(this, failure_->missingComponents()))}})
                           : t(this, "kb.quick_setup.service_unavailable", "插件服务暂不可用，请确认本地服务已启动后重试。"));
     core::theme::setVariant(message_, "tone", "error");
   } else if (completed_) {
     message_->setText(t(this, "kb.quick_setup.done", "知识库所需的引擎已准备就绪。"));
     core::theme::setVariant(message_, "tone", "primary");
   } else {
-    message_->setText(preparing_ ? t(this, "kb.quick_setup.preparing", "正在准备…") : QString());
+    message_->setText(QString());
     core::theme::setVariant(message_, "tone", "secondary");
   }
   message_->setVisible(!message_->text().isEmpty());

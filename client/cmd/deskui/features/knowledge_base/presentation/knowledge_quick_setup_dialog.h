@@ -11,6 +11,7 @@
 #include <optional>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 
@@ -41,10 +42,16 @@ class KnowledgeQuickSetupDialog final : public QWidget {
   std::optional<KnowledgeEngineSetupProgress> progress_;
   std::optional<KnowledgeEngineSetupException> failure_;
   QVBoxLayout* rows_ = nullptr;
+  QProgressBar* bar_ = nullptr;
+  QLabel* progressText_ = nullptr;
   QLabel* message_ = nullptr;
   QPushButton* later_ = nullptr;
   QPushButton* start_ = nullptr;
 };
+
+// The labels of missing components, "、" apart: a known plugin id as its name with the id in
+// brackets, any other id as it is.
+[[nodiscard]] QString knowledgeComponentLabels(const QWidget* context, const QStringList& pluginIds);
 
 // Modal; a click outside does not close it. Completes once it closed.
 QCoro::Task<void> showKnowledgeQuickSetupDialog(QWidget* context);

@@ -78,7 +78,11 @@ class FakeKBIngestGateway final : public KBIngestGateway {
     return progress.stream();
   }
   QCoro::Task<KnowledgeImportLimits> getImportLimits() override { co_return KnowledgeImportLimits{}; }
-  QCoro::Task<CancelIngestBatchResult> cancelIngestBatch(QString, QString) override { CancelIngestBatchResult copy = cancelAnswer;
+  // (batch id, knowledge base id) of each cancel.
+  QList<std::pair<QString, QString>> cancels;
+  QCoro::Task<CancelIngestBatchResult> cancelIngestBatch(QString batchId, QString knowledgeBaseId) override {
+    cancels.append({batchId, knowledgeBaseId});
+    CancelIngestBatchResult copy = cancelAnswer;
     co_return copy;
   }
 };

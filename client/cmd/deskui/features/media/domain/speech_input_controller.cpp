@@ -237,6 +237,17 @@ QCoro::Task<void> SpeechInputController::startWakeWord(std::function<void()> onW
                               error_ = publicMessage(error);
                               stopLater(false);
                             }
+                          },
+                          // A watch the node agent closed hears nothing more: stopping turns the
+                          // controller idle, so that whoever listens starts a new session rather
+                          // than showing "listening" with no session behind it.
+                          [this, alive, subscription, watched = wakeSessionId_] {
+                            subscription->cancel();
+                            if (!alive.expired() && watched == wakeSessionId_ &&
+                                (mode_ == SpeechInputMode::listeningWakeWord ||
+                                 mode_ == SpeechInputMode::testingWakeWord)) {
+                              stopLater(false);
+                            }
                           });
 }
 

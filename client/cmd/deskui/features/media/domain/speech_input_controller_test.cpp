@@ -43,6 +43,7 @@ TEST(SpeechInputController, WakeEventsDetectInOrderAndStopOtherwise) {
     std::vector<WakeWordSessionEvent> events;
     int wakes;
     bool stopped;
+    bool watchEnds = false;
   };
   using S = WakeWordSessionState;
   for (const auto& c : {
@@ -53,6 +54,8 @@ TEST(SpeechInputController, WakeEventsDetectInOrderAndStopOtherwise) {
            Case{"a gap", {wake(2, S::detected)}, 0, true},
            Case{"another wake session", {wake(1, S::detected, "wake-9")}, 0, true},
            Case{"failed", {wake(1, S::failed)}, 0, true},
+           Case{"the watch ends after a detection", {wake(1, S::detected)}, 1, true, true},
+           Case{"the watch ends at once", {}, 0, true, true},
        }) {
     ControllerRig rig;
     int wakes = 0;
@@ -67,6 +70,7 @@ TEST(SpeechInputController, WakeEventsDetectInOrderAndStopOtherwise) {
     for (const auto& e : c.events) {
       rig.service.wakeEvents->add(e);
     }
+    if (c.watchEnds) rig.service.wakeEvents->close();
     EXPECT_EQ(wakes, 0) << c.name << ": detections run in a later turn";
     core::async::drainEvents();
     EXPECT_EQ(wakes, c.wakes) << c.name;

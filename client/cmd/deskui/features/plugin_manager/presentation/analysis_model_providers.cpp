@@ -192,17 +192,15 @@ QCoro::Task<> AnalysisModelOperationNotifier::download(const Family& family, QSt
     if (!alive.isAlive() || end == End::completed) {
       co_return;
     }
-    ref().read(family.override_(modelId).notifier()).setState(true);
-    progress.setState(std::nullopt);
-    setState({state().isLoading,
-              pmProviderText(ref(), QStringLiteral("plugin_manager.analysis.download_completed"),
-                             QStringLiteral("模型下载完成")),
-              std::nullopt});
+    // The stream closed before any event said completed: nothing says the model is there. The
+    // list is read again for what the node agent has, and the download shows as failed.
     if (family.fastText) {
       ref().invalidate(fastTextModelsProvider);
     } else {
       ref().container().invalidateFamily(analysisModelsProvider.id());
     }
+    throw FailedDownloadEvent(pmProviderText(ref(), QStringLiteral("plugin_manager.analysis.download_incomplete"),
+                                             QStringLiteral("模型下载未完成，连接已中断")));
   } catch (...) {
     subscription.cancel();
     const auto error = std::current_exception();

@@ -2,6 +2,7 @@
 
 #include "core/widgets/accessible_role.h"
 #include "core/log/log.h"
+#include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "features/plugin_manager/presentation/plugin_style.h"
 
@@ -66,18 +67,25 @@ class MonitorHeader final : public QWidget {
   std::function<void()> toggle_;
 };
 
-QWidget* miniFigure(QWidget* parent, const QString& label, const QString& value, MetricLevel level) {
-  auto* box = new QWidget(parent);
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(5);
-  auto* dot = new RoundedBox([level](const QWidget* w) { return BoxColors{levelColor(w, level), {}}; }, 3, box);
-  dot->setFixedSize(6, 6);
-  row->addWidget(dot);
-  auto* text = pmLabel(label + QStringLiteral(": ") + value, TextRole::labelMedium, box);
-  colorLabel(text, [level](const QWidget* w) { return levelColor(w, level); });
-  row->addWidget(text);
-  return box;
+// The level a figure's colour follows is kept on the widget, so that a new sample recolours it
+// in place and a theme change finds the current one.
+QColor monitorLevelColor(const QWidget* w) {
+  return levelColor(w, static_cast<MetricLevel>(w->property("metricLevel").toInt()));
+}
+
+void monitorPaintItem(QLabel* item) {
+  const QString label = item->property("itemLabel").toString();
+  const QString value = item->property("itemValue").toString();
+  item->setText(QStringLiteral("<span style=\"color:%1\">%2: </span><span style=\"font-weight:500\">%3</span>")
+                    .arg(toQColor(ThemeContextX::statusVisual(item).neutral).name(), label.toHtmlEscaped(),
+                         value.toHtmlEscaped()));
+  item->setAccessibleName(label + QStringLiteral(": ") + value);
+}
+
+void monitorPaintBar(PluginProgressBar* bar) {
+  const double value = bar->property("barValue").toDouble();
+  const QColor color = levelColor(bar, barLevel(value));
+  bar->setValue(clampedBarValue(value), color, withAlpha(color, 0.10));
 }
 
 }  // namespace
@@ -88,8 +96,8 @@ HardwareMonitorCard::HardwareMonitorCard(std::shared_ptr<HardwareMonitoringClien
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(16, 12, 16, 12);
   column_->setSpacing(10);
+  buildHeader();
   render();
-  startWatching();
 }
 
 HardwareMonitorCard::~HardwareMonitorCard() { subscription_.cancel(); }
@@ -98,9 +106,10 @@ void HardwareMonitorCard::setClient(std::shared_ptr<HardwareMonitoringClient> cl
   if (client == client_) {
     return;
   }
-  subscription_.cancel();
+  stopWatching();
+  watchEnded_ = false;
   client_ = std::move(client);
-  startWatching();
+  if (isVisible()) startWatching();
   render();
 }
 
@@ -111,12 +120,36 @@ void HardwareMonitorCard::setExpanded(bool expanded) {
   }
 }
 
+void HardwareMonitorCard::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!watching_ && !watchEnded_) startWatching();
+}
+
+void HardwareMonitorCard::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // Nobody sees the figures: the node agent need not sample them.
+  stopWatching();
+  watchEnded_ = false;
+}
+
+void HardwareMonitorCard::stopWatching() {
+  subscription_.cancel();
+  watching_ = false;
+}
+
 void HardwareMonitorCard::startWatching() {
-  if (!client_) {
+  if (!client_ || watching_) {
     return;
   }
   QPointer<HardwareMonitorCard> self(this);
+  const auto ended = [self] {
+    if (self) {
+      self->watching_ = false;
+      self->watchEnded_ = true;
+    }
+  };
   try {
+    watching_ = true;
     subscription_ = client_->watchHardwareMetrics(kIntervalMs, true)
                         .listen(
                             [self](const HardwareMetrics& metrics) {
@@ -125,20 +158,22 @@ void HardwareMonitorCard::startWatching() {
                                 self->render();
                               }
                             },
-                            [](std::exception_ptr error) {
+                            [ended](std::exception_ptr error) {
                               // No retry: the last figures stay on the card.
                               logger().e(QStringLiteral("Watch metrics error: ") +
                                              core::log::LogError::of(error).typeName,
                                          core::log::LogError::of(error), true);
-                            });
+                              ended();
+                            },
+                            ended);
   } catch (...) {
+    watching_ = false;
     logger().e(QStringLiteral("Start watching error: ") + core::log::LogError::of(std::current_exception()).typeName,
                core::log::LogError::of(std::current_exception()), true);
   }
 }
 
-void HardwareMonitorCard::render() {
-  clearLayout(column_);
+void HardwareMonitorCard::buildHeader() {
   auto* header = new MonitorHeader([this] { setExpanded(!expanded_); }, this);
   header->setObjectName(QStringLiteral("hardware_monitor_header"));
   header->setAccessibleName(
@@ -151,104 +186,192 @@ void HardwareMonitorCard::render() {
   row->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.hardware.title"), QStringLiteral("硬件资源监控")),
                          TextRole::titleSmall, header));
   row->addStretch(1);
-  if (metrics_) {
-    row->addWidget(miniFigure(header, QStringLiteral("CPU"), formatMetricPercent(metrics_->cpu.processUsagePercent),
-                              headerFigureLevel(metrics_->cpu.processUsagePercent)));
-    row->addSpacing(8);
-    row->addWidget(miniFigure(
-        header, pmText(this, QStringLiteral("plugin_manager.hardware.memory"), QStringLiteral("内存")),
-        formatMetricBytes(metrics_->memory.processRssBytes), headerFigureLevel(metrics_->memory.systemUsagePercent)));
-    row->addSpacing(4);
-  }
-  row->addWidget(pmIcon(expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 22,
-                        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); }, header));
+  figures_ = new QWidget(header);
+  auto* figures = new QHBoxLayout(figures_);
+  figures->setContentsMargins(0, 0, 4, 0);
+  figures->setSpacing(5);
+  const auto figure = [&](QWidget** dot, QLabel** text) {
+    *dot = new RoundedBox([](const QWidget* w) { return BoxColors{monitorLevelColor(w), {}}; }, 3, figures_);
+    (*dot)->setFixedSize(6, 6);
+    figures->addWidget(*dot);
+    *text = pmLabel(QString(), TextRole::labelMedium, figures_);
+    colorLabel(*text, monitorLevelColor);
+    figures->addWidget(*text);
+  };
+  figure(&cpuDot_, &cpuFigure_);
+  figures->addSpacing(8);
+  figure(&memoryDot_, &memoryFigure_);
+  row->addWidget(figures_);
+  expandIcon_ = new QLabel(header);
+  expandIcon_->setFixedSize(22, 22);
+  core::theme::onThemeChange(expandIcon_, [this] {
+    core::theme::MaterialIcons::setOn(expandIcon_, expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                      22, toQColor(ThemeContextX::scheme(expandIcon_).onSurfaceVariant));
+  });
+  row->addWidget(expandIcon_);
   column_->addWidget(header);
-  if (expanded_) {
-    auto* body = new QVBoxLayout;
-    body->setSpacing(12);
-    renderBody(body);
-    column_->addLayout(body);
+}
+
+void HardwareMonitorCard::render() {
+  figures_->setVisible(metrics_.has_value());
+  if (metrics_) {
+    const auto setFigure = [](QWidget* dot, QLabel* text, const QString& shown, MetricLevel level) {
+      dot->setProperty("metricLevel", int(level));
+      dot->update();
+      text->setProperty("metricLevel", int(level));
+      text->setText(shown);
+      text->setStyleSheet(QStringLiteral("color: %1;").arg(monitorLevelColor(text).name(QColor::HexArgb)));
+    };
+    setFigure(cpuDot_, cpuFigure_, QStringLiteral("CPU: ") + formatMetricPercent(metrics_->cpu.processUsagePercent),
+              headerFigureLevel(metrics_->cpu.processUsagePercent));
+    setFigure(memoryDot_, memoryFigure_,
+              pmText(this, QStringLiteral("plugin_manager.hardware.memory"), QStringLiteral("内存")) + QStringLiteral(": ") +
+                  formatMetricBytes(metrics_->memory.processRssBytes),
+              headerFigureLevel(metrics_->memory.systemUsagePercent));
+  }
+  core::theme::MaterialIcons::setOn(expandIcon_, expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                    22, toQColor(ThemeContextX::scheme(expandIcon_).onSurfaceVariant));
+
+  if (!expanded_) {
+    if (body_ != nullptr) {
+      column_->removeWidget(body_);
+      body_->hide();
+      body_->setParent(nullptr);
+      body_->deleteLater();
+      body_ = nullptr;
+      bodyShape_.clear();
+    }
+    return;
+  }
+  const auto shown = sections();
+  // What the body holds, apart from the figures themselves.
+  QStringList shape{metrics_ ? QStringLiteral("m") : client_ ? QStringLiteral("c") : QStringLiteral("-")};
+  for (const auto& part : shown) {
+    shape << part.title << part.icon << (part.bar ? QStringLiteral("b") : QString());
+    for (const auto& item : part.items) shape << item.first;
+  }
+  const QString joined = shape.join(QChar(0x1f));
+  if (body_ == nullptr || joined != bodyShape_) {
+    bodyShape_ = joined;
+    buildBody(shown);
+    return;
+  }
+  int item = 0;
+  int bar = 0;
+  for (const auto& part : shown) {
+    for (const auto& [label, value] : part.items) {
+      auto* shownItem = items_.value(item++);
+      if (shownItem != nullptr && shownItem->property("itemValue").toString() != value) {
+        shownItem->setProperty("itemValue", value);
+        monitorPaintItem(shownItem);
+      }
+    }
+    if (part.bar) {
+      if (auto* shownBar = static_cast<PluginProgressBar*>(bars_.value(bar++))) {
+        shownBar->setProperty("barValue", *part.bar);
+        monitorPaintBar(shownBar);
+      }
+    }
   }
 }
 
-void HardwareMonitorCard::section(QVBoxLayout* body, const QString& title, const QList<std::pair<QString, QString>>& items,
-                                  std::optional<double> bar, const QString& icon) {
-  auto* box = new QWidget(this);
+void HardwareMonitorCard::buildBody(const QList<Section>& shown) {
+  if (body_ != nullptr) {
+    column_->removeWidget(body_);
+    body_->hide();
+    body_->setParent(nullptr);  // out of lookups at once; it may hold the sender being handled
+    body_->deleteLater();
+  }
+  items_.clear();
+  bars_.clear();
+  body_ = new QWidget(this);
+  body_->setObjectName(QStringLiteral("hardware_monitor_body"));
+  auto* body = new QVBoxLayout(body_);
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(12);
+  column_->addWidget(body_);
+  if (!metrics_) {
+    if (!client_) {
+      auto* text = pmLabel(
+          pmText(this, QStringLiteral("plugin_manager.hardware.disconnected"), QStringLiteral("Plugin disconnected")),
+          TextRole::bodySmall, body_, "muted");
+      text->setObjectName(QStringLiteral("hardware_monitor_disconnected"));
+      body->addWidget(text);
+    } else {
+      body->addWidget(new PluginSpinner(24, body_, 2), 0, Qt::AlignHCenter);
+    }
+    return;
+  }
+  auto* line = new QFrame(body_);
+  line->setProperty("surface", QStringLiteral("divider"));
+  line->setFrameShape(QFrame::HLine);
+  line->setFixedHeight(1);
+  body->addWidget(line);
+  for (const auto& part : shown) section(body, part);
+}
+
+void HardwareMonitorCard::section(QVBoxLayout* body, const Section& part) {
+  auto* box = new QWidget(body_);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
   auto* line = new QHBoxLayout;
   line->setSpacing(8);
-  if (!icon.isEmpty()) {
-    line->addWidget(pmIcon(icon, 16, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }, box));
+  if (!part.icon.isEmpty()) {
+    line->addWidget(pmIcon(part.icon, 16, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }, box));
   }
-  auto* name = pmLabel(title, TextRole::labelLarge, box);
-  if (!icon.isEmpty()) {
+  auto* name = pmLabel(part.title, TextRole::labelLarge, box);
+  if (!part.icon.isEmpty()) {
     colorLabel(name, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
   }
   line->addWidget(name);
   line->addStretch(1);
-  for (const auto& [label, value] : items) {
+  for (const auto& [label, value] : part.items) {
     auto* item = new QLabel(box);
     core::theme::setTextRole(item, TextRole::bodySmall);
-    item->setTextFormat(Qt::RichText);
-    core::theme::onThemeChange(item, [item, label = label, value = value] {
-      item->setText(QStringLiteral("<span style=\"color:%1\">%2: </span><span style=\"font-weight:500\">%3</span>")
-                        .arg(toQColor(ThemeContextX::statusVisual(item).neutral).name(), label.toHtmlEscaped(),
-                             value.toHtmlEscaped()));
-    });
-    item->setAccessibleName(label + QStringLiteral(": ") + value);
+    item->setTextFormat(Qt::RichText);  // both parts escaped when painted
+    item->setProperty("itemLabel", label);
+    item->setProperty("itemValue", value);
+    monitorPaintItem(item);
+    core::theme::onThemeChange(item, [item] { monitorPaintItem(item); });
+    items_.append(item);
     line->addWidget(item);
     line->addSpacing(6);
   }
   column->addLayout(line);
-  if (bar) {
+  if (part.bar) {
     auto* progress = new PluginProgressBar(4, box);
-    const double value = *bar;
-    core::theme::onThemeChange(progress, [progress, value] {
-      const QColor color = levelColor(progress, barLevel(value));
-      progress->setValue(clampedBarValue(value), color, withAlpha(color, 0.10));
-    });
+    progress->setProperty("barValue", *part.bar);
+    monitorPaintBar(progress);
+    core::theme::onThemeChange(progress, [progress] { monitorPaintBar(progress); });
+    bars_.append(progress);
     column->addWidget(progress);
   }
   body->addWidget(box);
 }
 
-void HardwareMonitorCard::renderBody(QVBoxLayout* body) {
-  if (!metrics_) {
-    if (!client_) {
-      auto* text = pmLabel(
-          pmText(this, QStringLiteral("plugin_manager.hardware.disconnected"), QStringLiteral("Plugin disconnected")),
-          TextRole::bodySmall, this, "muted");
-      text->setObjectName(QStringLiteral("hardware_monitor_disconnected"));
-      body->addWidget(text);
-    } else {
-      body->addWidget(new PluginSpinner(24, this, 2), 0, Qt::AlignHCenter);
-    }
-    return;
-  }
-  auto* line = new QFrame(this);
-  line->setProperty("surface", QStringLiteral("divider"));
-  line->setFrameShape(QFrame::HLine);
-  line->setFixedHeight(1);
-  body->addWidget(line);
+QList<HardwareMonitorCard::Section> HardwareMonitorCard::sections() const {
+  QList<Section> out;
+  if (!metrics_) return out;
   const auto& m = *metrics_;
-  section(body, QStringLiteral("CPU"),
-          {{pmText(this, QStringLiteral("plugin_manager.hardware.system"), QStringLiteral("系统")),
-            formatMetricPercent(m.cpu.systemUsagePercent)},
-           {pmText(this, QStringLiteral("plugin_manager.hardware.process"), QStringLiteral("进程")),
-            formatMetricPercent(m.cpu.processUsagePercent)},
-           {pmText(this, QStringLiteral("plugin_manager.hardware.cores"), QStringLiteral("核心")),
-            QString::number(m.cpu.coreCount)}},
-          m.cpu.processUsagePercent / 100);
-  section(body, pmText(this, QStringLiteral("plugin_manager.hardware.memory"), QStringLiteral("内存")),
-          {{pmText(this, QStringLiteral("plugin_manager.hardware.system"), QStringLiteral("系统")),
-            formatMetricPercent(m.memory.systemUsagePercent)},
-           {pmText(this, QStringLiteral("plugin_manager.hardware.process_rss"), QStringLiteral("进程 RSS")),
-            formatMetricBytes(m.memory.processRssBytes)},
-           {pmText(this, QStringLiteral("plugin_manager.hardware.available"), QStringLiteral("Available")),
-            formatMetricBytes(m.memory.availableBytes)}},
-          m.memory.systemUsagePercent / 100);
+  out.append({QStringLiteral("CPU"),
+              {{pmText(this, QStringLiteral("plugin_manager.hardware.system"), QStringLiteral("系统")),
+                formatMetricPercent(m.cpu.systemUsagePercent)},
+               {pmText(this, QStringLiteral("plugin_manager.hardware.process"), QStringLiteral("进程")),
+                formatMetricPercent(m.cpu.processUsagePercent)},
+               {pmText(this, QStringLiteral("plugin_manager.hardware.cores"), QStringLiteral("核心")),
+                QString::number(m.cpu.coreCount)}},
+              m.cpu.processUsagePercent / 100,
+              {}});
+  out.append({pmText(this, QStringLiteral("plugin_manager.hardware.memory"), QStringLiteral("内存")),
+              {{pmText(this, QStringLiteral("plugin_manager.hardware.system"), QStringLiteral("系统")),
+                formatMetricPercent(m.memory.systemUsagePercent)},
+               {pmText(this, QStringLiteral("plugin_manager.hardware.process_rss"), QStringLiteral("进程 RSS")),
+                formatMetricBytes(m.memory.processRssBytes)},
+               {pmText(this, QStringLiteral("plugin_manager.hardware.available"), QStringLiteral("Available")),
+                formatMetricBytes(m.memory.availableBytes)}},
+              m.memory.systemUsagePercent / 100,
+              {}});
   for (const auto& gpu : m.gpus) {
     QList<std::pair<QString, QString>> items{
         {pmText(this, QStringLiteral("plugin_manager.hardware.utilization"), QStringLiteral("利用率")),
@@ -263,8 +386,8 @@ void HardwareMonitorCard::renderBody(QVBoxLayout* body) {
       items.append({pmText(this, QStringLiteral("plugin_manager.hardware.power"), QStringLiteral("功率")),
                     formatMetricPower(gpu.powerWatts)});
     }
-    section(body, QStringLiteral("GPU ") + QString::number(gpu.index) + QStringLiteral(": ") + gpu.name, items,
-            gpu.memoryUsagePercent / 100);
+    out.append({QStringLiteral("GPU ") + QString::number(gpu.index) + QStringLiteral(": ") + gpu.name, items,
+                gpu.memoryUsagePercent / 100, {}});
   }
   QList<std::pair<QString, QString>> disk{
       {pmText(this, QStringLiteral("plugin_manager.hardware.usage"), QStringLiteral("使用率")),
@@ -275,15 +398,17 @@ void HardwareMonitorCard::renderBody(QVBoxLayout* body) {
     disk.append({pmText(this, QStringLiteral("plugin_manager.hardware.model_cache"), QStringLiteral("模型缓存")),
                  formatMetricBytes(m.disk.modelCacheBytes)});
   }
-  section(body, pmText(this, QStringLiteral("plugin_manager.hardware.disk"), QStringLiteral("磁盘")), disk,
-          m.disk.usagePercent / 100);
-  section(body, pmText(this, QStringLiteral("plugin_manager.hardware.process"), QStringLiteral("进程")),
-          {{QStringLiteral("PID"), QString::number(m.process.pid)},
-           {pmText(this, QStringLiteral("plugin_manager.hardware.uptime"), QStringLiteral("运行时间")),
-            formatMetricDuration(m.process.uptimeSeconds)},
-           {pmText(this, QStringLiteral("plugin_manager.hardware.threads"), QStringLiteral("线程")),
-            QString::number(m.process.threadCount)}},
-          std::nullopt, QStringLiteral("settings_applications"));
+  out.append({pmText(this, QStringLiteral("plugin_manager.hardware.disk"), QStringLiteral("磁盘")), disk,
+              m.disk.usagePercent / 100, {}});
+  out.append({pmText(this, QStringLiteral("plugin_manager.hardware.process"), QStringLiteral("进程")),
+              {{QStringLiteral("PID"), QString::number(m.process.pid)},
+               {pmText(this, QStringLiteral("plugin_manager.hardware.uptime"), QStringLiteral("运行时间")),
+                formatMetricDuration(m.process.uptimeSeconds)},
+               {pmText(this, QStringLiteral("plugin_manager.hardware.threads"), QStringLiteral("线程")),
+                QString::number(m.process.threadCount)}},
+              std::nullopt,
+              QStringLiteral("settings_applications")});
+  return out;
 }
 
 QStringList HardwareMonitorCard::shownTexts() const {

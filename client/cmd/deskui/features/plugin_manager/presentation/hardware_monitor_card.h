@@ -2,8 +2,10 @@
 
 // A collapsible card with the latest load sample of one plugin worker: the machine's and the
 // process's CPU and memory, each GPU, the disk and the process. It watches its client's stream
-// (every 3 s, GPUs included) from when it is made until it goes or gets another client; the
-// stream is not restarted after an error or its end.
+// (every 3 s, GPUs included) while it is shown, until it goes or gets another client; hidden, it
+// lets the stream go and opens it again when shown. The stream is not restarted after an error
+// or its end while it stays shown. A sample updates the figures in place; only a change of what
+// the body holds (another GPU, a figure that appears) builds it again.
 
 #include "core/async/stream.h"
 #include "features/plugin_manager/domain/hardware_metrics.h"
@@ -38,19 +40,42 @@ class HardwareMonitorCard final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  struct Section {
+    QString title;
+    QList<std::pair<QString, QString>> items;
+    std::optional<double> bar;
+    QString icon;
+  };
   void startWatching();
+  void stopWatching();
+  void buildHeader();
   void render();
-  void renderBody(QVBoxLayout* body);
-  void section(QVBoxLayout* body, const QString& title, const QList<std::pair<QString, QString>>& items,
-               std::optional<double> bar, const QString& icon = {});
+  [[nodiscard]] QList<Section> sections() const;
+  void buildBody(const QList<Section>& sections);
+  void section(QVBoxLayout* body, const Section& section);
 
   std::shared_ptr<HardwareMonitoringClient> client_;
   std::optional<HardwareMetrics> metrics_;
   core::async::Subscription subscription_;
+  bool watching_ = false;
+  // The watch ended (an error or its end) while shown: not opened again until shown anew.
+  bool watchEnded_ = false;
   bool expanded_ = false;
   QVBoxLayout* column_ = nullptr;
+  QWidget* figures_ = nullptr;
+  QLabel* cpuFigure_ = nullptr;
+  QLabel* memoryFigure_ = nullptr;
+  QWidget* cpuDot_ = nullptr;
+  QWidget* memoryDot_ = nullptr;
+  QLabel* expandIcon_ = nullptr;
+  QWidget* body_ = nullptr;
+  QString bodyShape_;
+  QList<QLabel*> items_;
+  QList<QWidget*> bars_;
 };
 
 }  // namespace features::plugin_manager

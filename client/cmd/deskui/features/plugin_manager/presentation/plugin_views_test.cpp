@@ -21,6 +21,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
 #include "features/plugin_manager/data/analysis_model_service_client.h"
+#include "features/plugin_manager/presentation/analysis_model_providers.h"
 #include "features/plugin_manager/testing/plugin_test_scope.h"
 
 #include <QApplication>
@@ -405,7 +406,9 @@ class FakeMonitor final : public HardwareMonitoringClient {
 };
 
 TEST_F(PluginViews, HardwareMonitorWatchesItsClientOnceAndShowsZerosForMissingParts) {
+  host.show();
   HardwareMonitorCard disconnected(nullptr, &host);
+  disconnected.show();
   disconnected.setExpanded(true);
   EXPECT_TRUE(disconnected.shownTexts().contains("Plugin disconnected"));
   auto monitor = std::make_shared<FakeMonitor>();
@@ -427,6 +430,35 @@ TEST_F(PluginViews, HardwareMonitorWatchesItsClientOnceAndShowsZerosForMissingPa
   EXPECT_EQ(monitor->opens, 1);
 }
 
+TEST_F(PluginViews, HardwareMonitorUpdatesInPlaceAndPausesWhileHidden) {
+  host.show();
+  auto monitor = std::make_shared<FakeMonitor>();
+  HardwareMonitorCard card(monitor, &host);
+  EXPECT_EQ(monitor->opens, 0);  // not shown yet: nothing sampled
+  card.show();
+  EXPECT_EQ(monitor->opens, 1);
+  card.setExpanded(true);
+  HardwareMetrics sample;
+  sample.cpu.systemUsagePercent = 12;
+  monitor->source->add(sample);
+  auto* body = card.findChild<QWidget*>("hardware_monitor_body");
+  ASSERT_NE(body, nullptr);
+  sample.cpu.systemUsagePercent = 34;
+  monitor->source->add(sample);
+  EXPECT_EQ(card.findChild<QWidget*>("hardware_monitor_body"), body);  // the same widgets, new figures
+  EXPECT_TRUE(card.shownTexts().contains(QString::fromUtf8("系统: 34.0%")));
+  EXPECT_FALSE(card.shownTexts().contains(QString::fromUtf8("系统: 12.0%")));
+  // A GPU that appears changes what the body holds.
+  sample.gpus = {GpuMetrics{0, "GPU", 10, 100, 50, 50, 0, 0}};
+  monitor->source->add(sample);
+  EXPECT_NE(card.findChild<QWidget*>("hardware_monitor_body"), body);
+  card.hide();
+  EXPECT_FALSE(monitor->source->hasListeners());
+  card.show();
+  EXPECT_EQ(monitor->opens, 2);
+  EXPECT_TRUE(monitor->source->hasListeners());
+}
+
 // Records what the model tiles ask of the analysis plugin; every change succeeds.
 class RecordingAnalysisModels final : public AnalysisModelGateway {
  public:
@@ -434,8 +466,9 @@ class RecordingAnalysisModels final : public AnalysisModelGateway {
   QCoro::Task<QList<AnalysisModel>> listModels(std::optional<AnalysisModelType>) override { co_return {}; }
   QCoro::Task<QList<FastTextModel>> listFastTextModels() override { co_return {}; }
   core::async::Stream<AnalysisDownloadEvent> downloadModel(const QString&, const std::optional<QString>&) override {
-    return {};
+    return downloads->stream();
   }
+  testing::Source<AnalysisDownloadEvent> downloads = testing::source<AnalysisDownloadEvent>();
   core::async::Stream<AnalysisDownloadEvent> downloadFastTextModel(const QString&) override { return {}; }
   QCoro::Task<QString> importModel(const QString&, const QString&, const QString&, AnalysisModelType, bool) override {
     co_return QString();
@@ -506,6 +539,29 @@ TEST(ModelTiles, DeletionIsConfirmedFirstAndEachEntryCallsItsOwnKind) {
     }
     EXPECT_EQ(models->calls, QStringList{QString::fromLatin1(c.call)});
   }
+}
+
+// A download stream that closes before any event says completed did not download the model.
+TEST(AnalysisModelDownload, AStreamThatEndsWithoutCompletionIsAFailure) {
+  auto models = std::make_shared<RecordingAnalysisModels>();
+  core::state::ProviderContainer container(
+      {analysisModelClientProvider.overrideWithValue(std::shared_ptr<AnalysisModelGateway>(models)),
+       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+  auto& operation = container.read(analysisModelOperationProvider.notifier());
+  auto download = operation.downloadModel(QStringLiteral("zh_core"));
+  AnalysisDownloadEvent halfway;
+  halfway.progress = 40;
+  models->downloads->add(halfway);
+  models->downloads->close();
+  core::async::blockingWait(std::move(download));
+  EXPECT_FALSE(container.read(analysisModelInstalledOverrideProvider(QStringLiteral("zh_core"))));
+  const auto state = container.read(analysisModelOperationProvider);
+  EXPECT_EQ(state.message, std::nullopt);
+  ASSERT_TRUE(state.error.has_value());
+  const auto progress = container.read(analysisModelDownloadProgressProvider(QStringLiteral("zh_core")));
+  ASSERT_TRUE(progress.has_value());
+  EXPECT_TRUE(progress->hasError);
+  EXPECT_FALSE(progress->completed);
 }
 
 TEST(PluginModelManagementCalls, APermissionRefusalRaisesTheAppWideEvent) {

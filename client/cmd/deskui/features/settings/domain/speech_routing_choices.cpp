@@ -1,6 +1,7 @@
 #include "features/settings/domain/speech_routing_choices.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace features::settings {
 
@@ -96,10 +97,129 @@ SpeechCapabilityRoutingPolicy speechCapabilityPolicyFrom(SpeechCapability capabi
   return SpeechCapabilityRoutingPolicy{capability, SpeechRoutingMode::automatic, backends};
 }
 
+SpeechCapabilityRoutingPolicy speechCapabilityPolicyEdited(const SpeechCapabilityRoutingPolicy& stored,
+                                                          const SpeechCapabilityChoices& choices) {
+  const SpeechCapabilityChoices before = choicesFrom(stored);
+  if (before == choices) return stored;
+  SpeechCapabilityRoutingPolicy out = stored;
+  if (out.mode == SpeechRoutingMode::unspecified) out.mode = SpeechRoutingMode::automatic;
+  auto& backends = out.orderedBackends;
+  const auto indexOf = [&backends](SpeechBackendKind kind, bool enabledOnly) {
+    for (int i = 0; i < backends.size(); ++i) {
+      if (backends[i].kind == kind && (backends[i].enabled || !enabledOnly)) return i;
+    }
+    return -1;
+  };
+  // A backend the stored list lacks goes where the page's own order puts it: built-in engine,
+  // plugin, LAN, cloud; other kinds keep their places.
+  const auto rank = [](SpeechBackendKind kind) {
+    switch (kind) {
+      case SpeechBackendKind::nodeBuiltin: return 0;
+      case SpeechBackendKind::plugin: return 1;
+      case SpeechBackendKind::lan: return 2;
+      case SpeechBackendKind::cloud: return 3;
+      default: return -1;
+    }
+  };
+  const auto insert = [&](SpeechBackendPolicy backend) {
+    int at = int(backends.size());
+    for (int i = 0; i < backends.size(); ++i) {
+      if (rank(backends[i].kind) > rank(backend.kind)) {
+        at = i;
+        break;
+      }
+    }
+    backends.insert(at, std::move(backend));
+    return at;
+  };
+  // The first enabled backend of a kind is the one the page shows; without one, a disabled one
+  // (which keeps its device or instance) comes back before a new one is added.
+  const auto shownOrAdded = [&](SpeechBackendKind kind, SpeechSelectionMode mode) {
+    int i = indexOf(kind, true);
+    if (i < 0) i = indexOf(kind, false);
+    if (i < 0) {
+      SpeechBackendPolicy added;
+      added.kind = kind;
+      added.selectionMode = mode;
+      i = insert(added);
+    }
+    backends[i].enabled = true;
+    return i;
+  };
+  // Turning a privacy switch off applies to every enabled backend of the kind, so that no second
+  // one keeps sending data; turning it on applies to the one shown.
+  const auto narrowAll = [&backends](SpeechBackendKind kind, const std::function<void(SpeechBackendPolicy&)>& apply) {
+    for (auto& backend : backends) {
+      if (backend.kind == kind && backend.enabled) apply(backend);
+    }
+  };
+
+  if (choices.pluginId != before.pluginId) {
+    auto& plugin = backends[shownOrAdded(SpeechBackendKind::plugin, SpeechSelectionMode::automatic)];
+    if (plugin.pluginId != choices.pluginId) plugin.instanceId.clear();
+    plugin.pluginId = choices.pluginId;
+    plugin.selectionMode = choices.pluginId.isEmpty() ? SpeechSelectionMode::automatic : SpeechSelectionMode::fixed;
+  }
+  if (choices.allowLan != before.allowLan) {
+    if (choices.allowLan) {
+      backends[shownOrAdded(SpeechBackendKind::lan, SpeechSelectionMode::automatic)].allowDataToLeaveDevice = true;
+    } else {
+      // Off means off: kept in the list, disabled, and nothing leaves the device.
+      narrowAll(SpeechBackendKind::lan, [](SpeechBackendPolicy& b) {
+        b.enabled = false;
+        b.allowDataToLeaveDevice = false;
+      });
+    }
+  }
+  if (choices.cloudProviderId != before.cloudProviderId) {
+    if (choices.cloudProviderId.isEmpty()) {
+      if (const int i = indexOf(SpeechBackendKind::cloud, true); i >= 0) backends.removeAt(i);
+    } else if (const int i = indexOf(SpeechBackendKind::cloud, true); i >= 0) {
+      backends[i].cloudProviderId = choices.cloudProviderId;
+    } else {
+      SpeechBackendPolicy cloud;
+      cloud.kind = SpeechBackendKind::cloud;
+      cloud.enabled = true;
+      cloud.cloudProviderId = choices.cloudProviderId;
+      cloud.allowDataToLeaveDevice = choices.allowRemote;
+      cloud.allowPaidUsage = choices.allowPaid;
+      insert(cloud);
+    }
+  }
+  if (choices.allowRemote != before.allowRemote) {
+    if (!choices.allowRemote) {
+      narrowAll(SpeechBackendKind::cloud, [](SpeechBackendPolicy& b) { b.allowDataToLeaveDevice = false; });
+    } else if (const int i = indexOf(SpeechBackendKind::cloud, true); i >= 0) {
+      backends[i].allowDataToLeaveDevice = true;
+    }
+  }
+  if (choices.allowPaid != before.allowPaid) {
+    if (!choices.allowPaid) {
+      narrowAll(SpeechBackendKind::cloud, [](SpeechBackendPolicy& b) { b.allowPaidUsage = false; });
+    } else if (const int i = indexOf(SpeechBackendKind::cloud, true); i >= 0) {
+      backends[i].allowPaidUsage = true;
+    }
+  }
+  if (choices.preferred != before.preferred) {
+    int i = indexOf(choices.preferred, true);
+    if (i < 0) i = indexOf(choices.preferred, false);
+    if (i > 0) backends.move(i, 0);
+  }
+  return out;
+}
+
 QList<SpeechCapabilityRoutingPolicy> speechCapabilitiesToSave(const SpeechRoutingPolicy& read,
                                                               const SpeechRoutingChoices& choices) {
-  QList<SpeechCapabilityRoutingPolicy> out{speechCapabilityPolicyFrom(SpeechCapability::asr, choices.asr),
-                                           speechCapabilityPolicyFrom(SpeechCapability::tts, choices.tts)};
+  QList<SpeechCapabilityRoutingPolicy> out;
+  for (const auto capability : {SpeechCapability::asr, SpeechCapability::tts}) {
+    // A later entry for the same capability is the one the page read.
+    const SpeechCapabilityRoutingPolicy* stored = nullptr;
+    for (const auto& entry : read.capabilities) {
+      if (entry.capability == capability) stored = &entry;
+    }
+    out.append(stored ? speechCapabilityPolicyEdited(*stored, choices.of(capability))
+                      : speechCapabilityPolicyFrom(capability, choices.of(capability)));
+  }
   // The page edits two capabilities; a replacement must not drop what it does not show.
   for (const auto& stored : read.capabilities) {
     if (stored.capability != SpeechCapability::asr && stored.capability != SpeechCapability::tts) out.append(stored);

@@ -1,10 +1,11 @@
 #pragma once
 
 // What the speech routing page lets the user choose for each speech capability, read from the
-// stored policy and turned back into one. Saving widens nothing that was not touched: a
-// configured permission profile is kept unless another is chosen, an unset one reads as the
-// standard profile, data leaves the device over the sharing network only when the stored policy
-// already allowed it or the user turns it on, and policies of other capabilities are kept.
+// stored policy and turned back into one. Saving changes only what the user touched: an untouched
+// capability goes back exactly as stored (its mode, a LAN backend pinned to one device, OS-native
+// and peer-to-peer backends, disabled ones, their order), a touched one is the stored list with
+// just that choice applied; a configured permission profile is kept unless another is chosen, an
+// unset one reads as the standard profile, and policies of other capabilities are kept.
 
 #include "features/settings/domain/speech_routing_gateway.h"
 
@@ -50,7 +51,14 @@ struct SpeechRoutingChoices {
 [[nodiscard]] SpeechCapabilityRoutingPolicy speechCapabilityPolicyFrom(SpeechCapability capability,
                                                                       const SpeechCapabilityChoices& choices);
 
-// ASR, TTS, then the stored policies of every other capability unchanged.
+// The stored policy of one capability with the choices that differ from what it reads as applied
+// in place: the stored policy itself when none differ. A privacy switch turned off applies to
+// every enabled backend of its kind.
+[[nodiscard]] SpeechCapabilityRoutingPolicy speechCapabilityPolicyEdited(const SpeechCapabilityRoutingPolicy& stored,
+                                                                        const SpeechCapabilityChoices& choices);
+
+// ASR and TTS (edited from their stored policies, or built when none is stored), then the stored
+// policies of every other capability unchanged.
 [[nodiscard]] QList<SpeechCapabilityRoutingPolicy> speechCapabilitiesToSave(const SpeechRoutingPolicy& read,
                                                                             const SpeechRoutingChoices& choices);
 // The read policy with the profile to store.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace features::settings {
 namespace {
 
@@ -90,7 +92,7 @@ TEST(SpeechRoutingChoices, PermissionProfileIsNeverWidenedBySaving) {
 }
 
 TEST(SpeechRoutingChoices, SaveContents) {
-  // A disabled LAN backend stays disabled, with data on the device.
+  // Untouched: the stored capability goes back exactly, OS-native backend, disabled LAN and all.
   auto disabledLan = backend(SpeechBackendKind::lan, false);
   disabledLan.allowDataToLeaveDevice = true;
   auto kws = SpeechCapabilityRoutingPolicy{SpeechCapability::kws, SpeechRoutingMode::fixed, {backend(SpeechBackendKind::plugin)}};
@@ -99,18 +101,15 @@ TEST(SpeechRoutingChoices, SaveContents) {
   auto choices = speechRoutingChoicesFrom(read);
   auto saved = speechCapabilitiesToSave(read, choices);
   ASSERT_EQ(saved.size(), 3);
-  EXPECT_EQ(saved[0].capability, SpeechCapability::asr);
+  EXPECT_EQ(saved[0], read.capabilities[0]);
   EXPECT_EQ(saved[1].capability, SpeechCapability::tts);
   EXPECT_EQ(saved[2], kws);  // a capability the page does not show is kept as stored
-  for (const auto& capability : {saved[0], saved[1]}) {
-    EXPECT_EQ(capability.mode, SpeechRoutingMode::automatic);
-    EXPECT_EQ(find(capability, SpeechBackendKind::osNative), nullptr);
-    const auto* lan = find(capability, SpeechBackendKind::lan);
-    ASSERT_NE(lan, nullptr);
-    EXPECT_FALSE(lan->enabled);
-    EXPECT_FALSE(lan->allowDataToLeaveDevice);
-    EXPECT_EQ(find(capability, SpeechBackendKind::plugin)->selectionMode, SpeechSelectionMode::automatic);
-  }
+  // Nothing stored for TTS: built from the choices, automatic, LAN off.
+  EXPECT_EQ(saved[1].mode, SpeechRoutingMode::automatic);
+  EXPECT_EQ(kinds(saved[1]), (QList<SpeechBackendKind>{SpeechBackendKind::plugin, SpeechBackendKind::lan}));
+  EXPECT_FALSE(find(saved[1], SpeechBackendKind::lan)->enabled);
+  EXPECT_FALSE(find(saved[1], SpeechBackendKind::lan)->allowDataToLeaveDevice);
+  EXPECT_EQ(find(saved[1], SpeechBackendKind::plugin)->selectionMode, SpeechSelectionMode::automatic);
 
   // Cloud preferred without a provider: no cloud backend, the list starts with the built-in engine.
   SpeechCapabilityChoices cloudless;
@@ -134,6 +133,85 @@ TEST(SpeechRoutingChoices, SaveContents) {
   // A fixed plugin that is no longer installed is written back as it was chosen.
   EXPECT_EQ(policy.orderedBackends[1].pluginId, QStringLiteral("gone-plugin"));
   EXPECT_EQ(policy.orderedBackends[1].selectionMode, SpeechSelectionMode::fixed);
+}
+
+// A touched capability is the stored list with only that choice applied: a LAN backend pinned to
+// one device stays pinned, OS-native and peer-to-peer backends and the stored mode stay.
+TEST(SpeechRoutingChoices, EditingAppliesOnlyTheTouchedChoice) {
+  auto pinnedLan = backend(SpeechBackendKind::lan);
+  pinnedLan.nodeId = QStringLiteral("node-7");
+  pinnedLan.executorId = QStringLiteral("exec-1");
+  pinnedLan.selectionMode = SpeechSelectionMode::fixed;
+  pinnedLan.allowDataToLeaveDevice = true;
+  auto secondLan = pinnedLan;
+  secondLan.nodeId = QStringLiteral("node-8");
+  auto plugin = backend(SpeechBackendKind::plugin);
+  plugin.pluginId = QStringLiteral("whisper");
+  plugin.instanceId = QStringLiteral("whisper-1");
+  plugin.selectionMode = SpeechSelectionMode::fixed;
+  auto cloud = backend(SpeechBackendKind::cloud);
+  cloud.cloudProviderId = QStringLiteral("prov-1");
+  const SpeechCapabilityRoutingPolicy stored{
+      SpeechCapability::asr, SpeechRoutingMode::fixed,
+      {backend(SpeechBackendKind::osNative), pinnedLan, backend(SpeechBackendKind::dht), plugin, secondLan, cloud}};
+  const auto before = speechRoutingChoicesFrom(SpeechRoutingPolicy{.capabilities = {stored}}).asr;
+  ASSERT_TRUE(before.allowLan);
+
+  struct Case {
+    const char* name;
+    std::function<void(SpeechCapabilityChoices&)> touch;
+    std::function<void(QList<SpeechBackendPolicy>&)> expect;  // applied to the stored list
+  };
+  const Case cases[] = {
+      {"cloud switch on", [](auto& c) { c.allowRemote = true; },
+       [](auto& list) { list[5].allowDataToLeaveDevice = true; }},
+      {"LAN off: every LAN backend off, pins kept", [](auto& c) { c.allowLan = false; },
+       [](auto& list) {
+         for (const int i : {1, 4}) {
+           list[i].enabled = false;
+           list[i].allowDataToLeaveDevice = false;
+         }
+       }},
+      {"another plugin: fixed, its old instance dropped", [](auto& c) { c.pluginId = QStringLiteral("vosk"); },
+       [](auto& list) {
+         list[3].pluginId = QStringLiteral("vosk");
+         list[3].instanceId.clear();
+       }},
+      {"cloud preferred: moved first, the rest in order", [](auto& c) { c.preferred = SpeechBackendKind::cloud; },
+       [](auto& list) { list.move(5, 0); }},
+  };
+  for (const auto& c : cases) {
+    auto choices = before;
+    c.touch(choices);
+    auto expected = stored.orderedBackends;
+    c.expect(expected);
+    const auto edited = speechCapabilityPolicyEdited(stored, choices);
+    EXPECT_EQ(edited.mode, SpeechRoutingMode::fixed) << c.name;
+    EXPECT_EQ(edited.orderedBackends, expected) << c.name;
+  }
+  EXPECT_EQ(speechCapabilityPolicyEdited(stored, before), stored);
+
+  // LAN turned off and on again brings the pinned backend back rather than any device.
+  auto off = before;
+  off.allowLan = false;
+  const auto offPolicy = speechCapabilityPolicyEdited(stored, off);
+  auto on = speechRoutingChoicesFrom(SpeechRoutingPolicy{.capabilities = {offPolicy}}).asr;
+  ASSERT_FALSE(on.allowLan);
+  on.allowLan = true;
+  const auto onPolicy = speechCapabilityPolicyEdited(offPolicy, on);
+  EXPECT_EQ(onPolicy.orderedBackends[1], pinnedLan);
+  EXPECT_EQ(kinds(onPolicy).count(SpeechBackendKind::lan), 2);
+
+  // A cloud provider chosen where none was stored goes after the local and LAN backends.
+  auto local = SpeechCapabilityRoutingPolicy{SpeechCapability::tts, SpeechRoutingMode::unspecified,
+                                             {backend(SpeechBackendKind::plugin), backend(SpeechBackendKind::osNative)}};
+  auto withCloud = speechRoutingChoicesFrom(SpeechRoutingPolicy{.capabilities = {local}}).tts;
+  withCloud.cloudProviderId = QStringLiteral("prov-2");
+  const auto added = speechCapabilityPolicyEdited(local, withCloud);
+  EXPECT_EQ(added.mode, SpeechRoutingMode::automatic);
+  EXPECT_EQ(kinds(added), (QList<SpeechBackendKind>{SpeechBackendKind::plugin, SpeechBackendKind::osNative,
+                                                    SpeechBackendKind::cloud}));
+  EXPECT_FALSE(added.orderedBackends[2].allowDataToLeaveDevice);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ QString backendLabel(const TextTable& table, SpeechBackendKind kind) {
 QLabel* caption(QWidget* parent, const QString& text, core::theme::TextRole role = core::theme::TextRole::labelLarge,
                 const char* tone = nullptr) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);  // also carries the node agent's failure text
   label->setWordWrap(true);
   core::theme::setTextRole(label, role);
   if (tone) core::theme::setVariant(label, "tone", tone);
@@ -218,13 +219,105 @@ QCoro::Task<void> SpeechRoutingSettingsPage::openLocalInput() {
   scheduleUpdate();
 }
 
+QString SpeechRoutingSettingsPage::structureSignature(const TextTable& table) const {
+  // What decides which controls exist; everything else is applied to them in place.
+  QStringList parts{QString::number(table ? int(table->language()) : -1),
+                    QString::number(busy_ && !policy_ && !errorText_),
+                    QString::number(errorText_.has_value()) + QString::number(saveFailed_) +
+                        QString::number(!policy_ && !busy_),
+                    errorText_.value_or(QString()),
+                    QString::number(choices_.permissionProfile.configuredProfileId.has_value())};
+  for (const auto capability : {SpeechCapability::asr, SpeechCapability::tts}) {
+    const auto providerCapability =
+        capability == SpeechCapability::asr ? ProviderCapability::speechToText : ProviderCapability::textToSpeech;
+    parts << QString::number(choices_.of(capability).nodeBuiltin.has_value());
+    for (const auto& provider : providers_) {
+      if (provider.capabilities.contains(providerCapability)) parts << provider.providerId << provider.name;
+    }
+    parts << QStringLiteral("|");
+    const auto options = pluginOptions_.find(capability);
+    if (options != pluginOptions_.end()) {
+      for (const auto& option : options->second) parts << option.pluginId << option.label;
+    }
+    parts << QStringLiteral("|");
+  }
+  return parts.join(QChar(0x1f));
+}
+
 void SpeechRoutingSettingsPage::updatePage() {
   const auto table = read(core::i18n::effectiveI18nProvider);
   setPageTitle(settings::tr(table, "settings.speech.title", "语音助手"));
+  const QString signature = structureSignature(table);
+  if (content_ == nullptr || signature != builtSignature_) {
+    builtSignature_ = signature;
+    buildContent();
+  }
+  applyValues();
+}
+
+void SpeechRoutingSettingsPage::applyValues() {
+  if (localEntry_ != nullptr) localEntry_->setEnabled(!busy_ && static_cast<bool>(services_.openLocalInputSettings));
+  if (guestEntry_ != nullptr) guestEntry_->setEnabled(!busy_ && static_cast<bool>(openVoiceGuests_));
+  if (profile_ != nullptr) {
+    const QSignalBlocker blocker(profile_);
+    const QVariant wanted = choices_.permissionProfile.configuredProfileId
+                                ? QVariant(QString::fromLatin1(kConfiguredProfile))
+                                : QVariant(int(choices_.permissionProfile.builtIn.value_or(SpeechBuiltInProfile::standard)));
+    profile_->setCurrentIndex(std::max(0, profile_->findData(wanted)));
+    profile_->setEnabled(!busy_);
+  }
+  for (auto& [capability, card] : cards_) applyCard(capability, card);
+  if (save_ != nullptr) {
+    // Without a policy read there is nothing to save onto: the button says so by being off.
+    save_->setEnabled(!busy_ && policy_.has_value());
+    if (errorText_ && save_->isEnabled() && focusSaveWhenEnabled_) {
+      focusSaveWhenEnabled_ = false;
+      save_->setFocus();
+    }
+  }
+}
+
+void SpeechRoutingSettingsPage::applyCard(SpeechCapability capability, CardControls& card) {
+  const auto table = read(core::i18n::effectiveI18nProvider);
+  const auto& choices = choices_.of(capability);
+  const auto select = [this](QComboBox* box, const QVariant& value, int fallback) {
+    const QSignalBlocker blocker(box);
+    const int index = box->findData(value);
+    box->setCurrentIndex(index >= 0 ? index : fallback);
+    box->setEnabled(!busy_);
+  };
+  select(card.preferred, int(choices.preferred), 0);
+  select(card.cloud, choices.cloudProviderId, -1);
+  // A fixed plugin that is gone shows the automatic item but keeps its id until the user chooses.
+  select(card.plugin, choices.pluginId.isEmpty() ? QVariant(QString::fromLatin1(kAutomaticPlugin)) : QVariant(choices.pluginId), 0);
+  const auto order = speechFallbackOrder(choices);
+  for (int i = 0; i < card.chips.size(); ++i) {
+    auto* chip = card.chips[i];
+    chip->setVisible(i < order.size());
+    if (i < order.size()) chip->setText(QStringLiteral("%1  %2").arg(i + 1).arg(backendLabel(table, order[i])));
+  }
+  const auto setSwitch = [](QCheckBox* box, bool value, bool enabled) {
+    const QSignalBlocker blocker(box);
+    box->setChecked(value);
+    box->setEnabled(enabled);
+  };
+  setSwitch(card.lan, choices.allowLan, !busy_);
+  setSwitch(card.remote, choices.allowRemote, !busy_);
+  setSwitch(card.paid, choices.allowPaid, !busy_ && !choices.cloudProviderId.isEmpty());
+}
+
+void SpeechRoutingSettingsPage::buildContent() {
+  const auto table = read(core::i18n::effectiveI18nProvider);
   if (content_ != nullptr) {
     body()->removeWidget(content_);
+    content_->hide();
     content_->deleteLater();
   }
+  localEntry_ = nullptr;
+  guestEntry_ = nullptr;
+  profile_ = nullptr;
+  save_ = nullptr;
+  cards_.clear();
   content_ = new QWidget(bodyWidget());
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 0);
@@ -248,7 +341,7 @@ void SpeechRoutingSettingsPage::updatePage() {
                          settings::tr(table, "settings.speech.local_input", "唤醒词、实时识别与声纹"),
                          settings::tr(table, "settings.speech.local_input.desc",
                                       "配置全局 KWS、ASR 模型与授权声纹；适用于语音助手和工作台输入。"));
-  local->setEnabled(!busy_ && static_cast<bool>(services_.openLocalInputSettings));
+  localEntry_ = local;
   connect(local, &QPushButton::clicked, this, [self] {
     if (self) (void)self->openLocalInput();
   });
@@ -257,7 +350,7 @@ void SpeechRoutingSettingsPage::updatePage() {
                           QStringLiteral("admin_panel_settings"),
                           settings::tr(table, "settings.voice_guest.title", "语音访客"),
                           settings::tr(table, "settings.voice_guest.entry.desc", "管理可以使用语音助手的访客"));
-  guests->setEnabled(!busy_ && static_cast<bool>(openVoiceGuests_));
+  guestEntry_ = guests;
   connect(guests, &QPushButton::clicked, this, [self] {
     if (self && self->openVoiceGuests_) self->openVoiceGuests_();
   });
@@ -284,12 +377,8 @@ void SpeechRoutingSettingsPage::updatePage() {
     profile->addItem(settings::tr(table, "settings.speech.permission_profile.configured", "已配置的权限配置（{id}）",
                                   {{"id", *choices_.permissionProfile.configuredProfileId}}),
                      QString::fromLatin1(kConfiguredProfile));
-    profile->setCurrentIndex(profile->count() - 1);
-  } else {
-    profile->setCurrentIndex(
-        std::max(0, profile->findData(int(choices_.permissionProfile.builtIn.value_or(SpeechBuiltInProfile::standard)))));
   }
-  profile->setEnabled(!busy_);
+  profile_ = profile;
   connect(profile, &QComboBox::activated, this, [self, profile](int index) {
     if (!self) return;
     const QVariant data = profile->itemData(index);
@@ -334,13 +423,13 @@ void SpeechRoutingSettingsPage::updatePage() {
   core::theme::setVariant(save, "variant", "filled");
   save->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("save"),
                                                  core::theme::toQColor(core::theme::ThemeContextX::scheme(this).onPrimary), 18));
-  // Without a policy read there is nothing to save onto: the button says so by being off.
-  save->setEnabled(!busy_ && policy_.has_value());
   connect(save, &QPushButton::clicked, this, [self] {
     if (self) (void)self->save();
   });
   column->addWidget(save, 0, Qt::AlignRight);
-  if (errorText_ && save->isEnabled()) save->setFocus();
+  save_ = save;
+  // Built while the status line shows: the button takes the focus once it can be pressed.
+  focusSaveWhenEnabled_ = errorText_.has_value();
   column->addStretch(1);
 }
 
@@ -348,7 +437,8 @@ QWidget* SpeechRoutingSettingsPage::capabilityCard(QWidget* host, SpeechCapabili
   const auto table = read(core::i18n::effectiveI18nProvider);
   const bool asr = capability == SpeechCapability::asr;
   const int n = int(capability);
-  auto& choices = choices_.of(capability);
+  const auto& choices = choices_.of(capability);
+  CardControls& controls = cards_[capability];
   const auto providerCapability = asr ? ProviderCapability::speechToText : ProviderCapability::textToSpeech;
   QList<ProviderDetail> eligible;
   for (const auto& provider : providers_) {
@@ -356,12 +446,9 @@ QWidget* SpeechRoutingSettingsPage::capabilityCard(QWidget* host, SpeechCapabili
   }
   QPointer<SpeechRoutingSettingsPage> self(this);
   const auto change = [self, capability](std::function<void(SpeechCapabilityChoices&)> apply) {
-    // Deferred: the rebuild deletes the control that is still inside its signal.
-    core::async::post([self, capability, apply = std::move(apply)] {
-      if (!self) return;
-      apply(self->choices_.of(capability));
-      self->scheduleUpdate();
-    });
+    if (!self) return;
+    apply(self->choices_.of(capability));
+    self->scheduleUpdate();
   };
 
   QVBoxLayout* column = nullptr;
@@ -378,7 +465,6 @@ QWidget* SpeechRoutingSettingsPage::capabilityCard(QWidget* host, SpeechCapabili
     box->setObjectName(key);
     box->setAccessibleName(label);
     text->setBuddy(box);
-    box->setEnabled(!busy_);
     column->addWidget(box);
     return box;
   };
@@ -393,7 +479,7 @@ QWidget* SpeechRoutingSettingsPage::capabilityCard(QWidget* host, SpeechCapabili
       preferred->setItemData(preferred->count() - 1, 0, Qt::UserRole - 1);
     }
   }
-  preferred->setCurrentIndex(std::max(0, preferred->findData(int(choices.preferred))));
+  controls.preferred = preferred;
   connect(preferred, &QComboBox::activated, this, [change, preferred](int index) {
     const auto kind = static_cast<SpeechBackendKind>(preferred->itemData(index).toInt());
     change([kind](SpeechCapabilityChoices& c) { c.preferred = kind; });
@@ -402,7 +488,7 @@ QWidget* SpeechRoutingSettingsPage::capabilityCard(QWidget* host, SpeechCapabili
   auto* cloud = combo(settings::tr(table, "settings.speech.cloud_provider", "已配置的云端 AI 服务"),
                       QStringLiteral("speech-cloud-provider-%1").arg(n));
   for (const auto& provider : eligible) cloud->addItem(provider.name, provider.providerId);
-  cloud->setCurrentIndex(cloud->findData(choices.cloudProviderId));
+  controls.cloud = cloud;
   connect(cloud, &QComboBox::activated, this, [change, cloud](int index) {
     const QString id = cloud->itemData(index).toString();
     change([id](SpeechCapabilityChoices& c) { c.cloudProviderId = id; });
@@ -411,9 +497,7 @@ QWidget* SpeechRoutingSettingsPage::capabilityCard(QWidget* host, SpeechCapabili
   auto* plugin = combo(settings::tr(table, "settings.speech.plugin_provider", "本机插件选择"), QStringLiteral("speech-plugin-%1").arg(n));
   plugin->addItem(settings::tr(table, "settings.speech.plugin_provider.auto", "自动选择可用插件"), QString::fromLatin1(kAutomaticPlugin));
   for (const auto& option : pluginOptions_[capability]) plugin->addItem(option.label, option.pluginId);
-  // A fixed plugin that is gone shows the automatic item but keeps its id until the user chooses.
-  plugin->setCurrentIndex(std::max(0, plugin->findData(choices.pluginId.isEmpty() ? QString::fromLatin1(kAutomaticPlugin)
-                                                                                  : choices.pluginId)));
+  controls.plugin = plugin;
   connect(plugin, &QComboBox::activated, this, [change, plugin](int index) {
     QString id = plugin->itemData(index).toString();
     if (id == QLatin1String(kAutomaticPlugin)) id.clear();
@@ -427,9 +511,11 @@ QWidget* SpeechRoutingSettingsPage::capabilityCard(QWidget* host, SpeechCapabili
   column->addWidget(caption(card, settings::tr(table, "settings.speech.fallback_order", "自动回退顺序")));
   auto* chips = new QHBoxLayout;
   chips->setSpacing(6);
-  const auto order = speechFallbackOrder(choices);
-  for (int i = 0; i < order.size(); ++i) {
-    auto* chip = new QLabel(QStringLiteral("%1  %2").arg(i + 1).arg(backendLabel(table, order[i])), card);
+  // One chip per backend the order can hold; those past its length stay hidden.
+  for (int i = 0; i < 4; ++i) {
+    auto* chip = new QLabel(card);
+    chip->setTextFormat(Qt::PlainText);
+    controls.chips.append(chip);
     chip->setObjectName(QStringLiteral("speech-fallback-%1-%2").arg(n).arg(i));
     core::theme::setVariant(chip, "variant", "chip");
     core::theme::setTextRole(chip, core::theme::TextRole::labelMedium);
@@ -443,15 +529,15 @@ QWidget* SpeechRoutingSettingsPage::capabilityCard(QWidget* host, SpeechCapabili
                                 : settings::tr(table, "settings.speech.tts.compatibility",
                                                "实时文字流需要支持双向流式处理的本机插件；普通合成可按上述顺序安全回退。"),
                             core::theme::TextRole::bodySmall, "muted"));
-  switchRow(card, column, settings::tr(table, "settings.speech.allow_lan", "允许在沃岚共享网络内处理"),
+  controls.lan = switchRow(card, column, settings::tr(table, "settings.speech.allow_lan", "允许在沃岚共享网络内处理"),
             settings::tr(table, "settings.speech.allow_lan.desc", "音频或文本只发送到同一受信空间内的可用设备；关闭后会跳过此方式。"),
             QStringLiteral("speech-lan-%1").arg(n), choices.allowLan, !busy_,
             [change](bool on) { change([on](SpeechCapabilityChoices& c) { c.allowLan = on; }); });
-  switchRow(card, column, settings::tr(table, "settings.speech.allow_remote", "允许将语音或文本发送到云端"),
+  controls.remote = switchRow(card, column, settings::tr(table, "settings.speech.allow_remote", "允许将语音或文本发送到云端"),
             settings::tr(table, "settings.speech.allow_remote.desc", "关闭后，本机或共享网络不可用时也不会自动发送到云端。"),
             QStringLiteral("speech-cloud-%1").arg(n), choices.allowRemote, !busy_,
             [change](bool on) { change([on](SpeechCapabilityChoices& c) { c.allowRemote = on; }); });
-  switchRow(card, column, settings::tr(table, "settings.speech.allow_paid", "允许使用可能产生费用的云端语音服务"),
+  controls.paid = switchRow(card, column, settings::tr(table, "settings.speech.allow_paid", "允许使用可能产生费用的云端语音服务"),
             settings::tr(table, "settings.speech.allow_paid.desc", "关闭后，自动路由不会选择标记为付费的云端处理。"),
             QStringLiteral("speech-paid-%1").arg(n), choices.allowPaid, !busy_ && !choices.cloudProviderId.isEmpty(),
             [change](bool on) { change([on](SpeechCapabilityChoices& c) { c.allowPaid = on; }); });

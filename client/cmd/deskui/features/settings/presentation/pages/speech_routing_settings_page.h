@@ -7,6 +7,7 @@
 
 #include "features/llm/domain/capabilities/provider_gateway.h"
 #include "features/settings/domain/speech_routing_choices.h"
+#include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/settings_page_frame.h"
 
 #include <QCoro/QCoroTask>
@@ -15,6 +16,9 @@
 #include <map>
 #include <optional>
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
@@ -49,6 +53,20 @@ class SpeechRoutingSettingsPage final : public SettingsPageFrame {
   void updatePage() override;
 
  private:
+  // The controls whose values follow the choices; set in place, so a toggle rebuilds nothing.
+  struct CardControls {
+    QComboBox* preferred = nullptr;
+    QComboBox* cloud = nullptr;
+    QComboBox* plugin = nullptr;
+    QList<QLabel*> chips;
+    QCheckBox* lan = nullptr;
+    QCheckBox* remote = nullptr;
+    QCheckBox* paid = nullptr;
+  };
+  [[nodiscard]] QString structureSignature(const TextTable& table) const;
+  void buildContent();
+  void applyValues();
+  void applyCard(SpeechCapability capability, CardControls& card);
   QWidget* capabilityCard(QWidget* host, SpeechCapability capability);
   QCoro::Task<void> openLocalInput();
 
@@ -63,6 +81,13 @@ class SpeechRoutingSettingsPage final : public SettingsPageFrame {
   std::optional<QString> errorText_;
   bool loadStarted_ = false;
   QWidget* content_ = nullptr;
+  QString builtSignature_;
+  QPushButton* localEntry_ = nullptr;
+  QPushButton* guestEntry_ = nullptr;
+  QComboBox* profile_ = nullptr;
+  QPushButton* save_ = nullptr;
+  bool focusSaveWhenEnabled_ = false;
+  std::map<SpeechCapability, CardControls> cards_;
 };
 
 // The page over the process-wide services, for the settings destinations and the route table.

@@ -174,6 +174,49 @@ TEST(SpeechRoutingPage, AFailedFirstLoadOffersARetryAndSavesNothing) {
   EXPECT_TRUE(f.find<QPushButton>(QStringLiteral("speech-routing-save"))->isEnabled());
 }
 
+TEST(SpeechRoutingPage, AToggleUpdatesInPlaceAndSavesOnlyWhatWasTouched) {
+  PageFixture f;
+  SpeechBackendPolicy osNative;
+  osNative.kind = SpeechBackendKind::osNative;
+  osNative.enabled = true;
+  SpeechBackendPolicy pinnedLan;
+  pinnedLan.kind = SpeechBackendKind::lan;
+  pinnedLan.enabled = true;
+  pinnedLan.allowDataToLeaveDevice = true;
+  pinnedLan.nodeId = QStringLiteral("node-7");
+  pinnedLan.selectionMode = SpeechSelectionMode::fixed;
+  const SpeechCapabilityRoutingPolicy asr{SpeechCapability::asr, SpeechRoutingMode::automatic, {osNative, pinnedLan}};
+  f.routing.policy.version = 2;
+  f.routing.policy.capabilities = {asr};
+  f.open();
+  auto* asrLan = f.find<QCheckBox>(QStringLiteral("speech-lan-1"));
+  auto* ttsLan = f.find<QCheckBox>(QStringLiteral("speech-lan-2"));
+  auto* ttsSecondChip = f.find<QLabel>(QStringLiteral("speech-fallback-2-1"));
+  ASSERT_TRUE(asrLan && ttsLan && ttsSecondChip);
+  EXPECT_TRUE(asrLan->isChecked());
+  EXPECT_TRUE(ttsSecondChip->isHidden());  // TTS falls back to nothing yet
+  ttsLan->click();
+  settle();
+  // The same controls, now showing the choice.
+  EXPECT_EQ(f.find<QCheckBox>(QStringLiteral("speech-lan-2")), ttsLan);
+  EXPECT_TRUE(ttsLan->isChecked());
+  EXPECT_FALSE(ttsSecondChip->isHidden());
+  EXPECT_TRUE(ttsSecondChip->text().contains(QStringLiteral("沃岚共享网络")));
+  blockingWait(f.page->save());
+  ASSERT_EQ(f.routing.puts.size(), 1);
+  const auto& capabilities = f.routing.puts[0].second;
+  ASSERT_EQ(capabilities.size(), 2);
+  EXPECT_EQ(capabilities[0], asr);  // untouched: the pinned device and the OS-native backend stay
+  const auto& tts = capabilities[1].orderedBackends;
+  ASSERT_EQ(tts.size(), 2);
+  EXPECT_EQ(tts[1].kind, SpeechBackendKind::lan);
+  EXPECT_TRUE(tts[1].enabled);
+  EXPECT_TRUE(tts[1].allowDataToLeaveDevice);
+  // The save ran with every control off and the same widgets came back on.
+  EXPECT_EQ(f.find<QCheckBox>(QStringLiteral("speech-lan-2")), ttsLan);
+  EXPECT_TRUE(ttsLan->isEnabled());
+}
+
 TEST(VoiceAudioDeviceCard, SelectionsSentForAChoice) {
   m::VoiceDeviceState state;
   state.loading = false;
