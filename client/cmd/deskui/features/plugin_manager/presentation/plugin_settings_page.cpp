@@ -107,6 +107,8 @@ PluginSettingsPage::PluginSettingsPage(QString pluginId, core::router::Router* r
   badge_ = new PluginStatusBadge(PluginRunStatus::stopped, this);
   badge_->hide();
   topBar_ = pluginTopBar(this, pluginId_, navigation_.back, {badge_}, &title_);
+  // The plugin's name comes from the node agent.
+  title_->setTextFormat(Qt::PlainText);
   column->addWidget(topBar_);
   body_ = new QVBoxLayout;
   column->addLayout(body_, 1);

@@ -179,7 +179,7 @@ void PluginSettingsFrame::updateView() {
   auto* back = findChild<QToolButton*>(QStringLiteral("plugin_settings_back"));
   if (back != nullptr) {
     const QString tip = frameText(table, spec_.backTooltip);
-    back->setToolTip(tip);
+    back->setToolTip(tip.toHtmlEscaped());
     back->setAccessibleName(tip);
   }
   int shown = 0;

@@ -112,6 +112,7 @@ DebugOptionsPanel::DebugOptionsPanel(ocr_debug::OcrOptions options, Changed onCh
   confidence_->setRange(0, 20);
   confidence_->setPageStep(1);
   confidenceValue_ = new QLabel(confidenceBox_);
+  confidenceValue_->setTextFormat(Qt::PlainText);
   confidenceValue_->setMinimumWidth(40);
   confidenceLabel_->setBuddy(confidence_);
   confidenceRow->addWidget(confidenceLabel_);

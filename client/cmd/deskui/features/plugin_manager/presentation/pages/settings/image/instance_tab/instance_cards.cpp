@@ -265,9 +265,10 @@ QWidget* queueBar(const QString& label, std::int64_t current, std::int64_t maxim
   row->addWidget(instanceLabel(figures, box, 12, true));
   column->addLayout(row);
   auto* bar = new PluginProgressBar(8, box);
+  // The role first: naming the bar makes its accessible object.
+  core::widgets::setAccessibleRole(bar, QAccessible::ProgressBar);
   bar->setAccessibleName(label);
   bar->setAccessibleDescription(figures);
-  core::widgets::setAccessibleRole(bar, QAccessible::ProgressBar);
   const double fraction = maximum < 1 ? 0.0 : std::clamp(static_cast<double>(current) / maximum, 0.0, 1.0);
   core::theme::onThemeChange(bar, [bar, fraction, color] {
     const QColor c = color(bar);

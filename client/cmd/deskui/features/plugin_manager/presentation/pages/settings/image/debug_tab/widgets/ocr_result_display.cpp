@@ -278,7 +278,30 @@ QWidget* ocrStatSection(const QString& title, const std::vector<std::pair<QStrin
 StatusBadge::StatusBadge(ImageItemStatus status, QWidget* parent) : QWidget(parent), status_(status) {
   setFixedSize(22, 22);
   core::widgets::setAccessibleRole(this, QAccessible::StaticText);
-  setAccessibleName(glyph());
+  applyAccessibleName();
+}
+
+void StatusBadge::showEvent(QShowEvent* event) {
+  applyAccessibleName();
+  QWidget::showEvent(event);
+}
+
+void StatusBadge::applyAccessibleName() {
+  switch (status_) {
+    case ImageItemStatus::pending:
+      setAccessibleName(pmText(this, QStringLiteral("plugin_manager.image.pending"), QStringLiteral("等待中")));
+      return;
+    case ImageItemStatus::processing:
+      setAccessibleName(pmText(this, QStringLiteral("plugin_manager.image.processing"), QStringLiteral("处理中")));
+      return;
+    case ImageItemStatus::completed:
+      setAccessibleName(
+          pmText(this, QStringLiteral("plugin_manager.image.status_completed"), QStringLiteral("已完成")));
+      return;
+    case ImageItemStatus::error:
+      setAccessibleName(pmText(this, QStringLiteral("plugin_manager.image.failed"), QStringLiteral("失败")));
+      return;
+  }
 }
 
 QString StatusBadge::glyph() const {

@@ -27,8 +27,11 @@ class StatusBadge final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  // Screen readers hear the status, since only the icon shows it.
+  void applyAccessibleName();
   ImageItemStatus status_;
 };
 
