@@ -162,6 +162,8 @@ void UnifiedRecognitionPage::setupImagePanel() {
   start_ = pmButton(QString(), "filled", bar, QStringLiteral("play_arrow"));
   start_->setObjectName(QStringLiteral("ocr_start_recognition"));
   start_->setMinimumWidth(132);
+  // The label is never cut.
+  start_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   controls->addWidget(startSpinner_);
   controls->addWidget(start_);
   barColumn->addLayout(controls);

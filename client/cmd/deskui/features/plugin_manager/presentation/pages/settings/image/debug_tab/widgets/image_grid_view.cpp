@@ -272,6 +272,10 @@ ImageGridView::ImageGridView(const std::vector<ImageItemPtr>& items, int selecte
   }
   scroll->setWidget(grid_);
   column->addWidget(scroll, 1);
+  // The tiles follow the viewport's width, which the scroll area settles after this widget's own
+  // resize (and only once shown).
+  viewport_ = scroll->viewport();
+  viewport_->installEventFilter(this);
 }
 
 QList<ImageTile*> ImageGridView::tiles() const { return QList<ImageTile*>(tiles_.begin(), tiles_.end()); }
@@ -281,8 +285,15 @@ void ImageGridView::resizeEvent(QResizeEvent* event) {
   layoutTiles();
 }
 
+bool ImageGridView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == viewport_ && event->type() == QEvent::Resize) {
+    layoutTiles();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void ImageGridView::layoutTiles() {
-  const int width = std::max(1, grid_->parentWidget() != nullptr ? grid_->parentWidget()->width() : grid_->width());
+  const int width = std::max(1, viewport_ != nullptr ? viewport_->width() : grid_->width());
   const int columns =
       std::max(1, static_cast<int>(std::ceil(static_cast<double>(width + kTileGap) / (kTileMax + kTileGap))));
   const int side = std::max(40, (width - kTileGap * (columns - 1)) / columns);

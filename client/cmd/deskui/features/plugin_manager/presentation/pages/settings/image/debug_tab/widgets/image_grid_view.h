@@ -70,9 +70,11 @@ class ImageGridView final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void layoutTiles();
+  QWidget* viewport_ = nullptr;
   QWidget* grid_ = nullptr;
   std::vector<ImageTile*> tiles_;
   QPushButton* clear_ = nullptr;
