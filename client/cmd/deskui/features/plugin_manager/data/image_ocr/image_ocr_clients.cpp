@@ -1,5 +1,9 @@
 #include "features/plugin_manager/data/image_ocr/image_ocr_clients.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
 #include "core/connection/plugin_channel_manager.h"
 #include "core/services/public_failure.h"
 
@@ -7,10 +11,18 @@ namespace features::plugin_manager {
 
 namespace {
 
+// A worker that hangs must not leave a page waiting for ever: every call has a deadline, generous
+// beside what the worker itself is given.
+constexpr std::chrono::seconds kImageOcrCallTimeout{30};
+constexpr std::chrono::seconds kImageOcrUploadTimeout{120};
+
 template <class Req, class Resp>
 QCoro::Task<Resp> imageOcrUnaryCall(std::shared_ptr<const core::connection::LocalPluginClient> client,
-                                    core::connection::UnaryMethod<Req, Resp> method, Req request) {
-  auto result = co_await client->unary(method, std::move(request));
+                                    core::connection::UnaryMethod<Req, Resp> method, Req request,
+                                    std::chrono::milliseconds timeout = kImageOcrCallTimeout) {
+  core::connection::CallOptions options;
+  options.timeout = timeout;
+  auto result = co_await client->unary(method, std::move(request), std::move(options));
   if (!result.ok()) {
     throw core::services::GrpcStatusError(result.status);
   }
@@ -47,12 +59,15 @@ QCoro::Task<image_ocr_config_pb::ResetQueueConfigResponse> QueueConfigServiceCli
 
 QCoro::Task<image_ocr_pb::RecognizeImageResponse> ImageOcrServiceClient::recognizeImage(
     image_ocr_pb::RecognizeImageRequest request) const {
-  return imageOcrUnaryCall(client_, image_ocr_methods::kRecognizeImage, std::move(request));
+  // The recognition's own time limit travels in its options; the call waits that long and more.
+  const auto limit = std::chrono::seconds(std::max<std::int64_t>(request.options().timeout_seconds(), 0));
+  return imageOcrUnaryCall(client_, image_ocr_methods::kRecognizeImage, std::move(request),
+                           kImageOcrUploadTimeout + limit);
 }
 
 QCoro::Task<image_ocr_pb::SubmitBatchTaskResponse> ImageBatchServiceClient::submitBatchTask(
     image_ocr_pb::SubmitBatchTaskRequest request) const {
-  return imageOcrUnaryCall(client_, image_ocr_methods::kSubmitBatchTask, std::move(request));
+  return imageOcrUnaryCall(client_, image_ocr_methods::kSubmitBatchTask, std::move(request), kImageOcrUploadTimeout);
 }
 std::unique_ptr<core::connection::ServerStream> ImageBatchServiceClient::subscribeBatchTaskProgress(
     image_ocr_pb::SubscribeBatchTaskProgressRequest request,
@@ -61,7 +76,8 @@ std::unique_ptr<core::connection::ServerStream> ImageBatchServiceClient::subscri
 }
 QCoro::Task<image_ocr_pb::GetBatchTaskResultResponse> ImageBatchServiceClient::getBatchTaskResult(
     image_ocr_pb::GetBatchTaskResultRequest request) const {
-  return imageOcrUnaryCall(client_, image_ocr_methods::kGetBatchTaskResult, std::move(request));
+  return imageOcrUnaryCall(client_, image_ocr_methods::kGetBatchTaskResult, std::move(request),
+                           kImageOcrUploadTimeout);
 }
 
 QCoro::Task<image_ocr_pb::GetMetricsResponse> ImageMetricsServiceClient::getMetrics(

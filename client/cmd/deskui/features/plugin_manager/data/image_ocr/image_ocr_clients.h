@@ -2,8 +2,8 @@
 
 // The service clients of the image OCR plugin's worker: configuration, recognition and
 // monitoring, each on a LocalPluginClient of the OCR worker type, so every call carries the
-// worker-type header "80" and the app's interceptors, and no deadline (a recognition's time limit
-// travels inside its options). A unary call that ends with a status other than OK throws a
+// worker-type header "80" and the app's interceptors. Unary calls have deadlines well beyond what
+// the worker is given (a recognition's own time limit travels inside its options). A unary call that ends with a status other than OK throws a
 // GrpcStatusError; a response that reports a failure is handed back as it came.
 
 #include <QCoro/QCoroTask>

@@ -218,6 +218,14 @@ TEST_F(ImageOcrWire, OneImageIsRecognisedAloneAndSeveralAsABatch) {
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(agent.requests(QString::fromLatin1(kOcr) + "ImageOcrService/RecognizeImage").size(), 1U);
   EXPECT_EQ(agent.requests(QString::fromLatin1(kOcr) + "ImageBatchService/GetBatchTaskResult").size(), 1U);
+  // A hung worker never holds a page: every unary call has a deadline, the recognition's beyond
+  // its own 30-second limit.
+  for (const char* method : {"ImageOcrService/RecognizeImage", "ImageBatchService/SubmitBatchTask",
+                             "ImageBatchService/GetBatchTaskResult"}) {
+    const auto calls = agent.requests(QString::fromLatin1(kOcr) + QLatin1String(method));
+    ASSERT_FALSE(calls.empty()) << method;
+    EXPECT_GT(calls.front().value("deadlineMs").toDouble(), 30000.0) << method;
+  }
 }
 
 TEST_F(ImageOcrWire, BatchesStayWithinTheMessageLimitAndATooLargeImageIsRefusedByName) {
