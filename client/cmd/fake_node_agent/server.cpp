@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include "live_image_ocr.h"
 #include "live_store.h"
 #include "webrtc_offerer.h"
 
@@ -32,6 +33,7 @@ void AgentServer::start() {
   service_ = std::make_unique<GenericService>(scenario, journal_, machineId);
   service_->registerLive(WebRtcOfferer::kName, std::make_shared<WebRtcOfferer>(journal_));
   service_->registerLive(LiveStore::kName, std::make_shared<LiveStore>(service_->timers()));
+  service_->registerLive(LiveImageOcr::kName, std::make_shared<LiveImageOcr>(service_->timers()));
   files_.writePid(::getpid());
   if (scenario->listening) {
     listen(scenario->port.value_or(options_.port));

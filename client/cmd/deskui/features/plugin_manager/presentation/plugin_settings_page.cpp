@@ -10,6 +10,7 @@
 #include "features/plugin_manager/presentation/plugin_operation_notifier.h"
 #include "features/plugin_manager/presentation/model_management_tab.h"
 #include "features/plugin_manager/presentation/model_tabs.h"
+#include "features/plugin_manager/presentation/pages/settings/plugin_settings_pages.h"
 #include "features/plugin_manager/presentation/plugin_manager_page.h"
 #include "features/plugin_manager/presentation/plugin_manager_providers.h"
 #include "features/plugin_manager/presentation/plugin_runtime_selector.h"
@@ -105,7 +106,10 @@ PluginSettingsPage::PluginSettingsPage(QString pluginId, core::router::Router* r
   column->setSpacing(0);
   badge_ = new PluginStatusBadge(PluginRunStatus::stopped, this);
   badge_->hide();
-  column->addWidget(pluginTopBar(this, pluginId_, navigation_.back, {badge_}, &title_));
+  topBar_ = pluginTopBar(this, pluginId_, navigation_.back, {badge_}, &title_);
+  // The plugin's name comes from the node agent.
+  title_->setTextFormat(Qt::PlainText);
+  column->addWidget(topBar_);
   body_ = new QVBoxLayout;
   column->addLayout(body_, 1);
 }
@@ -132,6 +136,9 @@ void PluginSettingsPage::updateView() {
   // A plugin whose record changed keeps its open tabs unless its identity changed.
   if (plugin_ && found && plugin_->info == found->info && content_ != nullptr) {
     plugin_ = found;
+    if (frame_ != nullptr) {
+      frame_->setPlugin(*found);
+    }
     return;
   }
   plugin_ = found;
@@ -140,7 +147,9 @@ void PluginSettingsPage::updateView() {
     content_->deleteLater();
     content_ = nullptr;
     tabs_ = nullptr;
+    frame_ = nullptr;
   }
+  topBar_->show();
   if (!found) {
     title_->setText(pluginId_);
     content_ = new core::widgets::EmptyState(
@@ -155,6 +164,15 @@ void PluginSettingsPage::updateView() {
 
 void PluginSettingsPage::build(const InstalledPlugin& plugin) {
   title_->setText(plugin.info.name);
+  if (auto* frame = pluginSettingsPageFor(plugin, navigation_, this)) {
+    // The plugin's own page carries its own app bar.
+    topBar_->hide();
+    frame_ = frame;
+    tabs_ = frame->tabs();
+    content_ = frame;
+    body_->addWidget(frame);
+    return;
+  }
   tabs_ = new core::widgets::LazyTabView(this);
   content_ = tabs_;
   const auto copy = plugin;

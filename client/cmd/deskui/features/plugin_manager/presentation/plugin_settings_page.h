@@ -1,9 +1,8 @@
 #pragma once
 
-// The page a plugin card opens: the plugin's name and live run status, its Model tab (the model
-// lifecycle card, or the text analysis plugin's own model lists) and its Instance tab (the run
-// state and, for the six plugins that serve it, the hardware monitor). The pages of each
-// plugin's own configuration and debug tools build on this frame.
+// The page a plugin card opens, by the plugin's id: the plugin's own settings page on the shared
+// plugin frame (pages/settings), or for the text analysis plugin its Model tab (its own model
+// lists) and its Instance tab; a plugin that is not installed gets an empty state.
 
 #include "core/state/consumer.h"
 #include "features/plugin_manager/domain/plugin_models.h"
@@ -24,6 +23,7 @@ class LazyTabView;
 namespace features::plugin_manager {
 
 class HardwareMonitorCard;
+class PluginSettingsFrame;
 class PluginStatusBadge;
 
 // The Instance tab: run state, device and runtime, and the hardware monitor where the plugin has one.
@@ -53,6 +53,8 @@ class PluginSettingsPage final : public core::state::ConsumerWidget {
   PluginSettingsPage(QString pluginId, core::router::Router* router = nullptr, QWidget* parent = nullptr);
   [[nodiscard]] const std::optional<InstalledPlugin>& plugin() const { return plugin_; }
   [[nodiscard]] core::widgets::LazyTabView* tabs() const { return tabs_; }
+  // The plugin's own page, when it has one.
+  [[nodiscard]] PluginSettingsFrame* frame() const { return frame_; }
 
  protected:
   void updateView() override;
@@ -63,11 +65,13 @@ class PluginSettingsPage final : public core::state::ConsumerWidget {
   QString pluginId_;
   PluginNavigation navigation_;
   std::optional<InstalledPlugin> plugin_;
+  QWidget* topBar_ = nullptr;
   QLabel* title_ = nullptr;
   PluginStatusBadge* badge_ = nullptr;
   QVBoxLayout* body_ = nullptr;
   QWidget* content_ = nullptr;
   core::widgets::LazyTabView* tabs_ = nullptr;
+  PluginSettingsFrame* frame_ = nullptr;
 };
 
 }  // namespace features::plugin_manager

@@ -1,0 +1,182 @@
+// Recognising a folder of 200 photos on the OCR debug tab: the folder is collected as the tab does
+// (files read whole off the Qt thread), then the recognition service sends them to the fake node
+// agent's OCR worker in batches that fit gRPC's message limit, follows each batch's progress
+// stream and fetches its results. Beside it, reading the same files from disk alone. Reported:
+// photos per second, the requests sent per run (submissions, progress streams, result fetches),
+// the worst event-loop lag over the runs and the peak resident memory of the process.
+#include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/async/lifetime.h"
+#include "core/async/wait.h"
+#include "core/connection/connection_providers.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/node_agent_connector.h"
+#include "features/plugin_manager/presentation/pages/settings/image/debug_tab/providers/recognition_service.h"
+#include "features/plugin_manager/testing/plugin_settings_test_scope.h"
+
+namespace {
+
+namespace pm = features::plugin_manager;
+constexpr int kPhotos = 200;
+constexpr char kOcrService[] = "/vantrel.client.plugins.image_ocr.";
+
+// 200 camera-like JPEGs (1024 x 768, a gradient, shapes, a caption and sensor noise), about
+// 250 KB each.
+QTemporaryDir& photoFolder() {
+  static QTemporaryDir dir;
+  static const bool filled = [] {
+    auto* random = QRandomGenerator::global();
+    for (int i = 0; i < kPhotos; ++i) {
+      QImage image(1024, 768, QImage::Format_RGB32);
+      QPainter p(&image);
+      QLinearGradient sky(0, 0, 0, 768);
+      sky.setColorAt(0, QColor::fromHsv((i * 37) % 360, 90, 230));
+      sky.setColorAt(1, QColor::fromHsv((i * 37 + 120) % 360, 140, 90));
+      p.fillRect(image.rect(), sky);
+      p.setBrush(QColor(250, 248, 240));
+      p.drawRoundedRect(QRectF(200 + i % 50, 120, 600, 520), 8, 8);
+      QFont font = p.font();
+      font.setPixelSize(36);
+      p.setFont(font);
+      p.setPen(Qt::black);
+      p.drawText(QPointF(240, 200), QStringLiteral("Receipt %1").arg(i));
+      p.drawText(QPointF(240, 260), QStringLiteral("Total %1.00").arg(i * 7));
+      p.end();
+      for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+          const int n = static_cast<int>(random->bounded(24)) - 12;
+          const QRgb c = line[x];
+          line[x] = qRgb(qBound(0, qRed(c) + n, 255), qBound(0, qGreen(c) + n, 255), qBound(0, qBlue(c) + n, 255));
+        }
+      }
+      image.save(dir.filePath(QStringLiteral("photo-%1.jpg").arg(i, 3, 10, QLatin1Char('0'))), "JPEG", 85);
+    }
+    return true;
+  }();
+  (void)filled;
+  return dir;
+}
+
+long peakResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+std::vector<pm::ImageItemPtr> collectPhotos() {
+  return core::async::blockingWait(pm::FileHelper::scanDirectory(photoFolder().path()), std::chrono::seconds(120));
+}
+
+void BM_ReadPhotosFromDisk(benchmark::State& state) {
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    const auto items = collectPhotos();
+    if (static_cast<int>(items.size()) != kPhotos) state.SkipWithError("the folder gave a different number of photos");
+    for (const auto& item : items) bytes += item->bytes.size();
+  }
+  state.counters["photos/s"] =
+      benchmark::Counter(static_cast<double>(kPhotos) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+  state.counters["MiB_per_run"] =
+      static_cast<double>(bytes) / static_cast<double>(state.iterations()) / (1024.0 * 1024.0);
+}
+
+QString ocrScenario() {
+  QJsonObject methods;
+  for (const char* m : {"ImageBatchService/SubmitBatchTask", "ImageBatchService/SubscribeBatchTaskProgress",
+                        "ImageBatchService/GetBatchTaskResult", "ImageOcrService/RecognizeImage"}) {
+    methods.insert(QString::fromLatin1(kOcrService) + QLatin1String(m),
+                   QJsonArray{QJsonObject{{"live", "imageOcr"}, {"options", QJsonObject{{"imageDelayMs", 0}}}}});
+  }
+  return QString::fromUtf8(QJsonDocument(QJsonObject{{"machineId", "bench"},
+                                                     {"health", QJsonObject{{"status", "SERVICE_STATUS_SERVING"}}},
+                                                     {"methods", methods}})
+                               .toJson());
+}
+
+void BM_BatchRecognitionAgainstTheFake(benchmark::State& state) {
+  core::connection::NodeAgentConnector::resetEndpointForTesting();
+  core::connection::testing::FakeNodeAgentProcess agent;
+  if (!agent.start(ocrScenario())) {
+    state.SkipWithError("fake node agent did not start");
+    return;
+  }
+  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
+  core::async::blockingWait(connector.initialize());
+  pm::testing::PluginSettingsTestScope scope(
+      {core::connection::nodeAgentConnectorProvider.overrideWithValue(&connector)});
+  scope.setRunning(vantrel::client::common::WORKER_TYPE_IMAGE_OCR, true);
+
+  qint64 worstLagMs = 0;
+  QElapsedTimer sinceTick;
+  QTimer ticker;
+  ticker.setInterval(1);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    worstLagMs = std::max(worstLagMs, sinceTick.elapsed() - 1);
+    sinceTick.restart();
+  });
+
+  int completed = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto items = collectPhotos();
+    state.ResumeTiming();
+    core::async::Lifetime alive;
+    int errors = 0;
+    pm::OcrRecognitionService service(
+        &scope.container, alive.token(), pm::ocr_debug::OcrOptions{}, true, false, [&](const QString&) { ++errors; },
+        [] {});
+    sinceTick.start();
+    ticker.start();
+    core::async::blockingWait(service.recognizeBatch(items, {}), std::chrono::seconds(300));
+    ticker.stop();
+    ++runs;
+    for (const auto& item : items) completed += item->status == pm::ImageItemStatus::completed ? 1 : 0;
+    if (errors > 0) state.SkipWithError("a photo failed to recognise");
+  }
+  // Before the journal is read: its copies of the requests are the bench's, not the client's.
+  state.counters["peak_rss_MiB"] = static_cast<double>(peakResidentKiB()) / 1024.0;
+  const auto count = [&](const char* method) {
+    return static_cast<double>(agent.requests(QString::fromLatin1(kOcrService) + QLatin1String(method)).size()) /
+           std::max(runs, 1);
+  };
+  state.counters["photos/s"] = benchmark::Counter(static_cast<double>(completed), benchmark::Counter::kIsRate);
+  state.counters["submits_per_run"] = count("ImageBatchService/SubmitBatchTask");
+  state.counters["streams_per_run"] = count("ImageBatchService/SubscribeBatchTaskProgress");
+  state.counters["fetches_per_run"] = count("ImageBatchService/GetBatchTaskResult");
+  state.counters["lag_ms"] = static_cast<double>(worstLagMs);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadPhotosFromDisk)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BatchRecognitionAgainstTheFake)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+int main(int argc, char** argv) {
+  // The photos are drawn with text, which needs a GUI application; no display is needed.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

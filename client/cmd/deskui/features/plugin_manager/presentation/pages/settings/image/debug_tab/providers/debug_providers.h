@@ -1,0 +1,63 @@
+#pragma once
+
+// The OCR debug tab's list of images and the settings of its next run, kept for the whole run of
+// the program: leaving the page and coming back shows the same list, selection, options and flags.
+// The bytes of every image stay in memory until it is removed or the list cleared.
+
+#include <vector>
+
+#include "core/async/lifetime.h"
+#include "core/state/state.h"
+#include "features/plugin_manager/presentation/pages/settings/image/debug_tab/models/image_item.h"
+
+namespace features::plugin_manager {
+
+struct BatchRecognitionState final {
+  std::vector<ImageItemPtr> images;
+  int selectedIndex = -1;
+  bool isProcessing = false;
+  double progress = 0.0;
+  int completedCount = 0;
+  ocr_debug::OcrOptions uiOptions;
+  bool continueOnError = true;
+  bool preserveOrder = false;
+
+  [[nodiscard]] ImageItemPtr selected() const {
+    return selectedIndex >= 0 && selectedIndex < static_cast<int>(images.size())
+               ? images[static_cast<std::size_t>(selectedIndex)]
+               : nullptr;
+  }
+};
+
+// Every operation publishes a new state and is heard, also when nothing but the items' own
+// fields changed; the items are shared between the old and the new state.
+class BatchRecognitionNotifier final : public core::state::Notifier<BatchRecognitionState> {
+ public:
+  BatchRecognitionState build() override { return BatchRecognitionState{}; }
+  [[nodiscard]] bool updateShouldNotify(const BatchRecognitionState&, const BatchRecognitionState&) const override {
+    return true;
+  }
+
+  // Drops new items whose path is already listed (new items are not compared with each other).
+  void addImages(const std::vector<ImageItemPtr>& items);
+  void selectImage(int index);
+  void removeImage(int index);
+  void clearImages();
+  void updateOptions(const ocr_debug::OcrOptions& options);
+  void updateBatchParams(std::optional<bool> continueOnError, std::optional<bool> preserveOrder);
+  void startProcessing();
+  void updateProgress(int completedCount, double progress);
+  void endProcessing();
+  void notifyStateChanged();
+
+  // Expires with the notifier: a run that outlives its page checks it before each update.
+  [[nodiscard]] core::async::LifetimeToken lifetime() const { return lifetime_.token(); }
+
+ private:
+  core::async::Lifetime lifetime_;
+};
+
+inline const core::state::NotifierProvider<BatchRecognitionNotifier> batchRecognitionProvider(
+    {.name = "batchRecognitionProvider"});
+
+}  // namespace features::plugin_manager

@@ -1,0 +1,91 @@
+#pragma once
+
+// The OCR debug page: collect images (pick, drop, folder), set the options, start a run and follow
+// each image's status in the grid; the selected image shows its preview, its error or its result.
+// Everything but the drag highlight lives in the batch state, so leaving the tab and coming back
+// shows the same list, selection and options.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include "core/i18n/i18n_service.h"
+#include "core/state/consumer.h"
+#include "features/plugin_manager/presentation/pages/settings/image/debug_tab/models/image_item.h"
+
+class QBoxLayout;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace features::plugin_manager {
+
+class DebugOptionsPanel;
+class ImageGridView;
+class OcrDropZone;
+class PluginProgressBar;
+class PluginSpinner;
+
+class UnifiedRecognitionPage final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  explicit UnifiedRecognitionPage(QWidget* parent = nullptr);
+
+  [[nodiscard]] QPushButton* startButton() const { return start_; }
+  [[nodiscard]] QCheckBox* continueOnErrorBox() const { return continueOnError_; }
+  [[nodiscard]] QCheckBox* preserveOrderBox() const { return preserveOrder_; }
+  [[nodiscard]] DebugOptionsPanel* optionsPanel() const { return options_; }
+  [[nodiscard]] ImageGridView* grid() const { return grid_; }
+  [[nodiscard]] OcrDropZone* dropZone() const { return dropZone_; }
+  [[nodiscard]] bool sideBySide() const { return sideBySide_; }
+
+  // The page's actions.
+  QCoro::Task<> startRecognition();
+  QCoro::Task<> pickFiles();
+  QCoro::Task<> pickFolder();
+  QCoro::Task<> handleDroppedFiles(QStringList paths);
+
+ protected:
+  void updateView() override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void setupImagePanel();
+  void setupRightPanel();
+  void arrange();
+  void showImageArea();
+  void showSelected();
+  void showActionBar();
+  void addImages(const std::vector<ImageItemPtr>& items);
+  void showAddedImages(int count);
+  void showError(const QString& text);
+  void showSuccess(const QString& text);
+  [[nodiscard]] QString text(const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) const;
+
+  std::optional<core::i18n::I18nService> table_;
+  QBoxLayout* panels_ = nullptr;
+  QWidget* imagePanel_ = nullptr;
+  QWidget* rightPanel_ = nullptr;
+  QWidget* divider_ = nullptr;
+  bool sideBySide_ = true;
+  bool arranged_ = false;
+  OcrDropZone* dropZone_ = nullptr;
+  QVBoxLayout* imageSlot_ = nullptr;
+  QWidget* imageArea_ = nullptr;
+  ImageGridView* grid_ = nullptr;
+  QString gridKey_;
+  PluginProgressBar* progress_ = nullptr;
+  QLabel* progressText_ = nullptr;
+  QCheckBox* continueOnError_ = nullptr;
+  QCheckBox* preserveOrder_ = nullptr;
+  QPushButton* start_ = nullptr;
+  PluginSpinner* startSpinner_ = nullptr;
+  DebugOptionsPanel* options_ = nullptr;
+  QVBoxLayout* selectedSlot_ = nullptr;
+  QWidget* selected_ = nullptr;
+  QString selectedKey_;
+};
+
+}  // namespace features::plugin_manager

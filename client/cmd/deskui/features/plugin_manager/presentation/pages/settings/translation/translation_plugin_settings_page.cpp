@@ -1,0 +1,33 @@
+#include "features/plugin_manager/presentation/pages/settings/translation/translation_plugin_settings_page.h"
+
+#include "features/plugin_manager/presentation/model_tabs.h"
+#include "features/plugin_manager/presentation/pages/settings/plugin_operation_providers.h"
+#include "features/plugin_manager/presentation/pages/settings/plugin_settings_pages.h"
+
+namespace features::plugin_manager {
+
+namespace {
+
+PluginPageSpec translationPageSpec(const PluginNavigation& navigation) {
+  PluginPageSpec spec;
+  spec.objectName = QStringLiteral("translation_plugin_settings_page");
+  spec.glyph = QStringLiteral("translate");
+  spec.tabs.push_back(pluginTab(PluginTabKind::debug, false, {}));
+  spec.tabs.push_back(pluginTab(PluginTabKind::config, false, {}));
+  spec.tabs.push_back(pluginTab(PluginTabKind::instance, false, genericInstanceTab(navigation)));
+  spec.tabs.push_back(pluginTab(PluginTabKind::model, false,
+                                [](const InstalledPlugin& p) -> QWidget* { return new TranslationModelTab(p); }));
+  spec.indicator = directConnectionIndicator({QStringLiteral("plugin_manager.translation.direct_connection_tooltip"),
+                                              QStringLiteral("直连模式：直接与 Translation 插件通信")});
+  spec.elideName = false;
+  spec.attach = [](PluginSettingsFrame& frame) { frame.followOperations(translationOperationProvider); };
+  return spec;
+}
+
+}  // namespace
+
+TranslationPluginSettingsPage::TranslationPluginSettingsPage(const InstalledPlugin& plugin, PluginNavigation navigation,
+                                                             QWidget* parent)
+    : PluginSettingsFrame(plugin, translationPageSpec(navigation), navigation, parent) {}
+
+}  // namespace features::plugin_manager
