@@ -68,9 +68,7 @@ QWidget* imageToolPlaceholderPage(const QString& toolId, const ImageToolTarget& 
   const auto item = catalogItemFor(toolId, page);
   const QString key = QStringLiteral("image_tools.catalog.tool.") +
                       (toolId == QLatin1String("metadata_remove") ? QStringLiteral("strip_exif") : toolId);
-  auto* body = new QWidget;
-  auto* bodyLayout = new QVBoxLayout(body);
-  bodyLayout->setContentsMargins(0, 0, 0, 0);
+  auto* body = new QWidget;  // the placeholder gives it its layout
   core::widgets::setUpFeaturePlaceholder(
       body, {.icon = item ? item->icon : QStringLiteral("image"),
              .titleKey = key + QStringLiteral(".title"),
