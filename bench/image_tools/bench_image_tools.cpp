@@ -1,6 +1,7 @@
 // The image services on a 24-megapixel photo beside ImageMagick and vips.
 //
 //   bench_image_tools                 the comparison table and the event-loop lag
+//   bench_image_tools --lag           the event-loop lag only
 //   bench_image_tools --op OP IN OUT  one operation of ours (the table runs it as its own process)
 //
 // Each row runs every program once as a fresh process and reports its wall time and peak
@@ -214,20 +215,23 @@ int main(int argc, char** argv) {
       {"gaussian blur r10", "blur", {"-gaussian-blur", "0x6.67", "-quality", "90"},
        [](const QString& in, const QString& out) { return QStringList{"gaussblur", in, out + "[Q=90]", "6.67"}; }},
   };
-  std::printf("24-megapixel JPEG (%dx%d), one fresh process per run: wall time and peak memory (launcher floor %.0f MB)\n",
-              kWidth, kHeight, floorMb);
-  std::printf("%-42s | %18s | %18s | %18s |\n", "operation", "Corvane", "ImageMagick", "vips");
-  int n = 0;
-  for (const Row& row : rows) {
-    const QString ours = dir.filePath(QStringLiteral("ours_%1.jpg").arg(n));
-    const QString theirs = dir.filePath(QStringLiteral("magick_%1.jpg").arg(n));
-    const QString vipsOut = dir.filePath(QStringLiteral("vips_%1.jpg").arg(n));
-    ++n;
-    std::printf("%-42s |", row.name);
-    printCell(runMeasured({self, "--op", row.op, photo, ours}));
-    printCell(magick.isEmpty() ? Measured{} : runMeasured(QStringList{magick, photo} + row.magick + QStringList{theirs}));
-    printCell(vips.isEmpty() ? Measured{} : runMeasured(QStringList{vips} + row.vips(photo, vipsOut)));
-    std::printf("\n");
+  const bool lagOnly = argc == 2 && QByteArray(argv[1]) == "--lag";
+  if (!lagOnly) {
+    std::printf("24-megapixel JPEG (%dx%d), one fresh process per run: wall time and peak memory (launcher floor %.0f MB)\n",
+                kWidth, kHeight, floorMb);
+    std::printf("%-42s | %18s | %18s | %18s |\n", "operation", "Corvane", "ImageMagick", "vips");
+    int n = 0;
+    for (const Row& row : rows) {
+      const QString ours = dir.filePath(QStringLiteral("ours_%1.jpg").arg(n));
+      const QString theirs = dir.filePath(QStringLiteral("magick_%1.jpg").arg(n));
+      const QString vipsOut = dir.filePath(QStringLiteral("vips_%1.jpg").arg(n));
+      ++n;
+      std::printf("%-42s |", row.name);
+      printCell(runMeasured({self, "--op", row.op, photo, ours}));
+      printCell(magick.isEmpty() ? Measured{} : runMeasured(QStringList{magick, photo} + row.magick + QStringList{theirs}));
+      printCell(vips.isEmpty() ? Measured{} : runMeasured(QStringList{vips} + row.vips(photo, vipsOut)));
+      std::printf("\n");
+    }
   }
   std::fflush(stdout);
 
