@@ -4,11 +4,12 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/consumer.h"
-#include "core/widgets/accessible_role.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/accessible_role.h"
+#include "features/image_tools/presentation/widgets/image_tool_theme.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -151,7 +152,7 @@ ImageDropZone::ImageDropZone(Options options, QWidget* parent) : QFrame(parent),
   hintRow->addStretch(1);
   auto* info = new QLabel(inner_);
   info->setFixedSize(16, 16);
-  core::theme::onThemeChange(info, [info] {
+  followImageToolTheme(info, [info] {
     info->setPixmap(core::theme::MaterialIcons::pixmap(QStringLiteral("info_outline"), 16,
                                                        toQColor(ThemeContextX::scheme(info).onSurfaceVariant),
                                                        info->devicePixelRatioF()));
@@ -173,7 +174,7 @@ ImageDropZone::ImageDropZone(Options options, QWidget* parent) : QFrame(parent),
   setAccessibleName(options_.title);
   setAccessibleDescription(options_.subtitle);
   core::i18n::followTexts(this, [this](const auto&) { applyTexts(); });
-  core::theme::onThemeChange(this, [this] {
+  followImageToolTheme(this, [this] {
     applyTexts();
     update();
   });

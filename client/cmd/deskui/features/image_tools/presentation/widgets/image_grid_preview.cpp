@@ -1,14 +1,14 @@
 #include "features/image_tools/presentation/widgets/image_grid_preview.h"
 
-#include "core/widgets/accessible_role.h"
-
 #include "core/async/worker.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "features/image_tools/presentation/widgets/image_tool_theme.h"
 #include "features/image_tools/services/image_pixels.h"
 
 #include <QHBoxLayout>
@@ -127,7 +127,7 @@ ImageGridPreview::ImageGridPreview(State state, QWidget* parent) : QFrame(parent
   bar_->setTextVisible(false);
   bar_->setRange(0, 1000);
   bar_->setFixedHeight(3);
-  core::theme::onThemeChange(this, [this] {
+  followImageToolTheme(this, [this] {
     const auto& s = ThemeContextX::scheme(this);
     bar_->setStyleSheet(QStringLiteral("QProgressBar { background: transparent; border: none; }"
                                        "QProgressBar::chunk { background: %1; }")
@@ -262,6 +262,9 @@ void ImageGridPreview::paintEvent(QPaintEvent*) {
       const int span = static_cast<int>(std::clamp(state_.progress, 0.0, 100.0) / 100 * 360 * 16);
       p.drawArc(badge.adjusted(5, 5, -5, -5), 90 * 16, -span);
     } else if (state_.isCompleted) {
+      // The success background is a tint: over the surface, so the picture does not show through.
+      p.setBrush(toQColor(s.surface));
+      p.drawEllipse(badge);
       p.setBrush(toQColor(status.successBackground));
       p.drawEllipse(badge);
       core::theme::MaterialIcons::paint(p, badge.adjusted(4, 4, -4, -4), QStringLiteral("check"),

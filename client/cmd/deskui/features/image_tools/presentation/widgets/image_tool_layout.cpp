@@ -11,6 +11,7 @@
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/progress_ring.h"
+#include "features/image_tools/presentation/widgets/image_tool_theme.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -36,7 +37,7 @@ QLabel* toolTitleTile(QWidget* parent, const QString& icon) {
   tile->setObjectName(QStringLiteral("image_tool_title_icon"));
   tile->setFixedSize(36, 36);
   tile->setAlignment(Qt::AlignCenter);
-  core::theme::onThemeChange(tile, [tile, icon] {
+  followImageToolTheme(tile, [tile, icon] {
     const auto& s = ThemeContextX::scheme(tile);
     tile->setPixmap(core::theme::MaterialIcons::pixmap(icon, 20, toQColor(s.primary), tile->devicePixelRatioF()));
     tile->setStyleSheet(QStringLiteral("QLabel#image_tool_title_icon { background: %1; border-radius: 10px; }")
@@ -97,7 +98,7 @@ ActionBottomBar::ActionBottomBar(Options options, QWidget* parent) : QFrame(pare
   if (leading_) {
     leading_->setParent(this);
   }
-  core::theme::onThemeChange(this, [this] {
+  followImageToolTheme(this, [this] {
     const auto& s = ThemeContextX::scheme(this);
     setStyleSheet(QStringLiteral("QFrame#image_tool_bottom_bar { background: %1; border-top: 1px solid %2; }")
                       .arg(toQColor(s.surfaceContainerLow).name(QColor::HexArgb),
@@ -258,7 +259,7 @@ void ImageToolLayout::setupAppBar(const Options& options, QBoxLayout* column) {
   back_->setAutoRaise(true);
   back_->setCursor(Qt::PointingHandCursor);
   back_->setIconSize(QSize(22, 22));
-  core::theme::onThemeChange(back_, [this] {
+  followImageToolTheme(back_, [this] {
     back_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("arrow_back"),
                                                     toQColor(ThemeContextX::scheme(back_).onSurface), 22));
   });

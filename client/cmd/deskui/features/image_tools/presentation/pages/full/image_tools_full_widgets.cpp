@@ -8,6 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "features/image_tools/presentation/widgets/image_tool_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,6 +86,9 @@ void FullImageToolCard::paintEvent(QPaintEvent*) {
   const double pad = 14;
   const QRectF tile(card.left() + pad, card.top() + pad, 40, 40);
   paintHubIconTile(p, tile, item_.icon, color_);
+  // The title sits beside the icon tile, so the subtitle keeps two lines on the short tiles of
+  // narrower windows.
+  double badgeWidth = 0;
   if (item_.badge) {
     const auto colors = imageToolBadgeColors(this, *item_.badge);
     QFont font = hubFont(this, core::theme::TextRole::labelSmall);
@@ -97,22 +101,25 @@ void FullImageToolCard::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(tag, 9, 9);
     p.setPen(colors.text);
     p.drawText(tag, Qt::AlignCenter, *item_.badge);
+    badgeWidth = w + 4;
   }
-  const double textTop = tile.bottom() + 10;
   const double textWidth = card.width() - 2 * pad;
   QFont titleFont = hubFont(this, core::theme::TextRole::titleSmall);
   p.setFont(titleFont);
   p.setPen(toQColor(s.onSurface));
   const QFontMetricsF titleMetrics(titleFont);
-  p.drawText(QRectF(card.left() + pad, textTop, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-             titleMetrics.elidedText(item_.title, Qt::ElideRight, textWidth));
+  const double titleLeft = tile.right() + 12;
+  const double titleWidth = std::max(0.0, card.right() - pad - badgeWidth - titleLeft);
+  p.drawText(QRectF(titleLeft, tile.top(), titleWidth, tile.height()), Qt::AlignLeft | Qt::AlignVCenter,
+             titleMetrics.elidedText(item_.title, Qt::ElideRight, titleWidth));
+  const double textTop = tile.bottom() + 8;
   QFont bodyFont = hubFont(this, core::theme::TextRole::bodySmall);
   p.setFont(bodyFont);
   p.setPen(toQColor(s.onSurfaceVariant));
   const QFontMetricsF bodyMetrics(bodyFont);
   // At most two lines, the second cut with an ellipsis.
   QString rest = item_.subtitle;
-  double y = textTop + titleMetrics.height() + 2;
+  double y = textTop;
   for (int line = 0; line < 2 && !rest.isEmpty() && y + bodyMetrics.height() <= card.bottom() - 4; ++line) {
     int fit = static_cast<int>(rest.size());
     while (fit > 1 && bodyMetrics.horizontalAdvance(rest.left(fit)) > textWidth) {
@@ -260,7 +267,7 @@ ImageToolCategorySection::ImageToolCategorySection(const ImageToolCategory& cate
   tile->setFixedSize(40, 40);
   const QColor color = category.color;
   const QString icon = category.icon;
-  core::theme::onThemeChange(tile, [tile, icon, color] {
+  followImageToolTheme(tile, [tile, icon, color] {
     QPixmap pixmap(QSize(40, 40) * tile->devicePixelRatioF());
     pixmap.setDevicePixelRatio(tile->devicePixelRatioF());
     pixmap.fill(Qt::transparent);
@@ -287,7 +294,7 @@ ImageToolCategorySection::ImageToolCategorySection(const ImageToolCategory& cate
   count_->setObjectName(QStringLiteral("image_tools_category_count"));
   count_->setTextFormat(Qt::PlainText);
   core::theme::setTextRole(count_, core::theme::TextRole::labelMedium);
-  core::theme::onThemeChange(count_, [this, color] {
+  followImageToolTheme(count_, [this, color] {
     count_->setStyleSheet(QStringLiteral("QLabel#image_tools_category_count { color: %1; background: %2; "
                                          "border-radius: 10px; padding: 2px 10px; }")
                               .arg(color.name(), hubTint(color, 0.12).name(QColor::HexArgb)));
