@@ -17,7 +17,8 @@
 #include "features/identity/presentation/guest_detail_page.h"
 #include "features/identity/presentation/voice_guest_settings_page.h"
 #include "features/space_management/presentation/space_management_page.h"
-#include "features/image_tools/presentation/image_tools_page.h"
+#include "features/image_tools/presentation/pages/image_tool_routes.h"
+#include "features/image_tools/presentation/pages/image_tools_page.h"
 #include "features/knowledge_base/domain/knowledge_quick_setup.h"
 #include "features/knowledge_base/presentation/knowledge_index_page.h"
 #include "features/lan_sharing/presentation/lan_peers_page.h"
@@ -58,6 +59,7 @@ const std::vector<AppRouteEntry>& appRouteTable() {
       {0, QStringLiteral("/"), QStringLiteral("home"), c::TELEMETRY_ROUTE_ID_HOME},
       {1, QStringLiteral("/file-index"), QStringLiteral("file-index"), c::TELEMETRY_ROUTE_ID_FILE_INDEX},
       {2, QStringLiteral("/image-tools"), QStringLiteral("image-tools"), c::TELEMETRY_ROUTE_ID_IMAGE_TOOLS},
+      {2, QStringLiteral("/image-tools/tool"), QStringLiteral("image-tool"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {3, QStringLiteral("/document-tools"), QStringLiteral("document-tools"), c::TELEMETRY_ROUTE_ID_DOCUMENT_TOOLS},
       {4, QStringLiteral("/video-tools"), QStringLiteral("video-tools"), c::TELEMETRY_ROUTE_ID_VIDEO_TOOLS},
       {5, QStringLiteral("/convert"), QStringLiteral("convert"), c::TELEMETRY_ROUTE_ID_CONVERT},
@@ -183,6 +185,10 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
   return {
       {QStringLiteral("file-index"), plainPage<features::search::SearchPage>()},
       {QStringLiteral("image-tools"), plainPage<features::image_tools::ImageToolsPage>()},
+      {QStringLiteral("image-tool"),
+       [](const RouteState& state) -> QWidget* {
+         return features::image_tools::buildImageToolPage(state.queryParameter(u"id").value_or(QString()));
+       }},
       {QStringLiteral("document-tools"), plainPage<features::document_tools::DocumentToolsPage>()},
       {QStringLiteral("video-tools"), plainPage<features::video_tools::VideoToolsPage>()},
       {QStringLiteral("convert"), plainPage<features::convert_tools::ConvertPage>()},

@@ -262,7 +262,8 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       // (Pages of areas built elsewhere have their own bodies.)
       const QString area = expected.section(QLatin1String("::"), 1, 1);
       const bool built = QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager", "settings",
-                                     "knowledge_base", "identity", "space_management", "search"}.contains(area) ||
+                                     "knowledge_base", "identity", "space_management", "search",
+                                     "image_tools"}.contains(area) ||
                          (area == QLatin1String("llm") &&
                           (expected.endsWith(QLatin1String("SettingsPage")) || entry.name == QLatin1String("llm")));
       if (!built) {

@@ -1,0 +1,253 @@
+// The image services on a 24-megapixel photo beside ImageMagick and vips.
+//
+//   bench_image_tools                 the comparison table and the event-loop lag
+//   bench_image_tools --lag           the event-loop lag only
+//   bench_image_tools --op OP IN OUT  one operation of ours (the table runs it as its own process)
+//
+// Each row runs every program once as a fresh process and reports its wall time and peak
+// resident memory (wait4). The lag is the longest gap of a 5 ms timer on the Qt event loop while
+// our asynchronous services process the same photo.
+
+#include "core/async/wait.h"
+#include "features/image_tools/services/encoding/image_codecs.h"
+#include "features/image_tools/services/image_compress_service.h"
+#include "features/image_tools/services/image_effect_service.h"
+#include "features/image_tools/services/image_resize_service.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace it = features::image_tools;
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+// A photo-like picture: smooth gradients with fine texture, so codecs and filters do real work.
+QImage benchPhoto() {
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  quint32 noise = 12345;
+  for (int y = 0; y < kHeight; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < kWidth; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      const int n = static_cast<int>((noise >> 24) & 31) - 16;
+      row[x] = qRgb(std::clamp(x * 255 / kWidth + n, 0, 255), std::clamp(y * 255 / kHeight + n, 0, 255),
+                    std::clamp(128 + ((x / 40 + y / 40) % 2) * 60 + n, 0, 255));
+    }
+  }
+  return image;
+}
+
+int runOurOperation(const QString& op, const QString& input, const QString& output) {
+  if (op == QLatin1String("photo")) {
+    QFile file(output);
+    return file.open(QIODevice::WriteOnly) && file.write(it::encodeJpeg(benchPhoto(), 90)) > 0 ? 0 : 1;
+  }
+  if (op == QLatin1String("resize")) {
+    return it::ImageResizeService::instance()
+                   .resizeNow({.inputPath = input, .width = 1920, .height = 1280, .quality = 85, .outputPath = output})
+                   .success
+               ? 0
+               : 1;
+  }
+  if (op == QLatin1String("compress")) {
+    return it::ImageCompressService::instance().compressNow({.inputPath = input, .quality = 75, .outputPath = output}).success
+               ? 0
+               : 1;
+  }
+  if (op == QLatin1String("effects")) {
+    return it::ImageEffectService::instance()
+                   .applyEffectsNow({.inputPath = input, .outputPath = output, .brightness = 10, .contrast = 20,
+                                     .saturation = 15, .filterType = it::FilterType::sepia})
+                   .success
+               ? 0
+               : 1;
+  }
+  if (op == QLatin1String("blur")) {
+    return it::ImageEffectService::instance()
+                   .applyEffectsNow({.inputPath = input, .outputPath = output, .blurAmount = 50})
+                   .success
+               ? 0
+               : 1;
+  }
+  return 2;
+}
+
+struct Measured {
+  bool ran = false;
+  int exitCode = -1;
+  double wallMs = 0;
+  double peakMb = 0;
+};
+
+Measured runMeasured(const QStringList& argv) {
+  Measured m;
+  if (argv.isEmpty() || argv.first().isEmpty()) {
+    return m;
+  }
+  std::vector<QByteArray> storage;
+  for (const QString& a : argv) {
+    storage.push_back(a.toLocal8Bit());
+  }
+  std::vector<char*> args;
+  for (auto& s : storage) {
+    args.push_back(s.data());
+  }
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  QElapsedTimer timer;
+  timer.start();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return m;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  m.ran = true;
+  m.wallMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+  m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  m.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return m;
+}
+
+struct Row {
+  const char* name;
+  QString op;
+  QStringList magick;  // arguments after the input, before the output
+  std::function<QStringList(const QString&, const QString&)> vips;
+};
+
+void printCell(const Measured& m) {
+  if (!m.ran) {
+    std::printf(" %18s |", "not installed");
+  } else if (m.exitCode != 0) {
+    std::printf(" %11s (%4d) |", "failed", m.exitCode);
+  } else {
+    std::printf(" %7.0f ms %5.0f MB |", m.wallMs, m.peakMb);
+  }
+}
+
+double maxLoopLag(const std::function<QCoro::Task<>()>& work) {
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = clock.elapsed();
+  qint64 worst = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    worst = std::max(worst, now - last);
+    last = now;
+  });
+  ticker.start(5);
+  auto task = work();
+  core::async::blockingWait(task, std::chrono::minutes(5));
+  ticker.stop();
+  return static_cast<double>(std::max<qint64>(0, worst - 5));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && QByteArray(argv[1]) == "--op") {
+    QCoreApplication app(argc, argv);
+    return runOurOperation(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                           QString::fromLocal8Bit(argv[4]));
+  }
+  // Linux hands a process's peak memory on across exec: the launcher stays small (the photo is
+  // made by a child of its own) and says what it holds, the floor of every peak below.
+  QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  const QString photo = dir.filePath("photo.jpg");
+  const QString self = QCoreApplication::applicationFilePath();
+  if (runMeasured({self, "--op", "photo", "-", photo}).exitCode != 0) {
+    std::fprintf(stderr, "cannot make the photo\n");
+    return 2;
+  }
+  rusage own{};
+  getrusage(RUSAGE_SELF, &own);
+  const double floorMb = static_cast<double>(own.ru_maxrss) / 1024.0;
+  const QString magick = QStandardPaths::findExecutable(QStringLiteral("convert"));
+  const QString vips = QStandardPaths::findExecutable(QStringLiteral("vips"));
+  // vips takes its colour matrix from a file.
+  const QString sepia = dir.filePath("sepia.mat");
+  {
+    QFile file(sepia);
+    file.open(QIODevice::WriteOnly);
+    file.write("3 3\n0.393 0.769 0.189\n0.349 0.686 0.168\n0.272 0.534 0.131\n");
+  }
+  const QList<Row> rows{
+      {"resize 6000x4000 -> 1920x1280 (bilinear)", "resize", {"-filter", "Triangle", "-resize", "1920x1280", "-quality", "85"},
+       [](const QString& in, const QString& out) {
+         return QStringList{"resize", in, out + "[Q=85]", QString::number(1920.0 / kWidth), "--kernel", "linear"};
+       }},
+      {"compress (JPEG q75)", "compress", {"-quality", "75"},
+       [](const QString& in, const QString& out) { return QStringList{"copy", in, out + "[Q=75]"}; }},
+      {"effects (colour + sepia)", "effects", {"-brightness-contrast", "4x20", "-modulate", "100,115", "-sepia-tone", "80%", "-quality", "90"},
+       [&sepia](const QString& in, const QString& out) { return QStringList{"recomb", in, out + "[Q=90]", sepia}; }},
+      {"gaussian blur r10", "blur", {"-gaussian-blur", "0x6.67", "-quality", "90"},
+       [](const QString& in, const QString& out) { return QStringList{"gaussblur", in, out + "[Q=90]", "6.67"}; }},
+  };
+  const bool lagOnly = argc == 2 && QByteArray(argv[1]) == "--lag";
+  if (!lagOnly) {
+    std::printf("24-megapixel JPEG (%dx%d), one fresh process per run: wall time and peak memory (launcher floor %.0f MB)\n",
+                kWidth, kHeight, floorMb);
+    std::printf("%-42s | %18s | %18s | %18s |\n", "operation", "Corvane", "ImageMagick", "vips");
+    int n = 0;
+    for (const Row& row : rows) {
+      const QString ours = dir.filePath(QStringLiteral("ours_%1.jpg").arg(n));
+      const QString theirs = dir.filePath(QStringLiteral("magick_%1.jpg").arg(n));
+      const QString vipsOut = dir.filePath(QStringLiteral("vips_%1.jpg").arg(n));
+      ++n;
+      std::printf("%-42s |", row.name);
+      printCell(runMeasured({self, "--op", row.op, photo, ours}));
+      printCell(magick.isEmpty() ? Measured{} : runMeasured(QStringList{magick, photo} + row.magick + QStringList{theirs}));
+      printCell(vips.isEmpty() ? Measured{} : runMeasured(QStringList{vips} + row.vips(photo, vipsOut)));
+      std::printf("\n");
+    }
+  }
+  std::fflush(stdout);
+
+  // The same work through the asynchronous services: the loop keeps turning.
+  const QString lagOut = dir.filePath("lag");
+  const double resizeLag = maxLoopLag([&]() -> QCoro::Task<> {
+    (void)co_await it::ImageResizeService::instance().resize(
+        {.inputPath = photo, .width = 1920, .height = 1280, .outputPath = lagOut + "_resize.jpg"});
+  });
+  const double blurLag = maxLoopLag([&]() -> QCoro::Task<> {
+    (void)co_await it::ImageEffectService::instance().applyEffects(
+        {.inputPath = photo, .outputPath = lagOut + "_blur.jpg", .blurAmount = 50});
+  });
+  // The same timer on an idle loop: what the machine's own load adds (a shared machine's builds).
+  const double idleLag = maxLoopLag([]() -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::seconds(3)); });
+  std::printf("event-loop lag while processing (target below 50 ms): resize %.0f ms, blur %.0f ms; idle loop %.0f ms\n",
+              resizeLag, blurLag, idleLag);
+  return resizeLag < 50 && blurLag < 50 ? 0 : 1;
+}

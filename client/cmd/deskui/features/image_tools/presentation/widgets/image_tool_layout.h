@@ -1,0 +1,115 @@
+#pragma once
+
+// The frame of every image tool page: an app bar with the back button and the tool's title, the
+// tool's main area with its settings panel beside it (from 900 wide) or below it (at most 360
+// high), and an optional action bar at the bottom. Presentational: the page owns every value.
+
+#include <QFrame>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QBoxLayout;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace core::widgets {
+class AdaptiveSidePanelLayout;
+class ElidedText;
+}  // namespace core::widgets
+
+namespace features::image_tools {
+
+// The bar across the page bottom: an optional summary, an optional outlined secondary button and
+// the filled primary button (a spinner replaces its icon while the page works).
+class ActionBottomBar final : public QFrame {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    QString primaryLabel;
+    QString primaryIcon;                  // Material icon name
+    std::function<void()> onPrimary;      // none disables the button
+    bool isProcessing = false;
+    std::optional<QString> secondaryLabel;  // none hides the button
+    std::function<void()> onSecondary;    // none disables it (it stays usable while processing)
+    QWidget* leading = nullptr;           // summary at the start; the bar takes it over
+  };
+
+  explicit ActionBottomBar(Options options, QWidget* parent = nullptr);
+
+  void setPrimaryLabel(const QString& label);
+  void setPrimaryAction(std::function<void()> onPrimary);
+  void setProcessing(bool processing);
+  void setSecondary(std::optional<QString> label, std::function<void()> onSecondary);
+  void setLeading(QWidget* leading);
+
+  [[nodiscard]] bool isProcessing() const { return options_.isProcessing; }
+  [[nodiscard]] QPushButton* primaryButton() const { return primary_; }
+  [[nodiscard]] QPushButton* secondaryButton() const { return secondary_; }
+  // Row (medium or wider) or column arrangement of the inner width.
+  [[nodiscard]] bool arrangedInRow() const { return inRow_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void applyState();
+  void arrange(int innerWidth);
+
+  Options options_;
+  QPushButton* primary_ = nullptr;
+  QPushButton* secondary_ = nullptr;
+  QWidget* spinner_ = nullptr;
+  QWidget* buttons_ = nullptr;
+  QBoxLayout* main_ = nullptr;
+  QPointer<QWidget> leading_;
+  bool inRow_ = true;
+  bool arranged_ = false;
+};
+
+class ImageToolLayout final : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    QString title;
+    QString subtitle;
+    QString icon;                      // Material icon name
+    QWidget* content = nullptr;        // the tool's main area
+    QWidget* settingsPanel = nullptr;  // as a rule a SettingsPanel; none: the content fills the body
+    ActionBottomBar* bottomBar = nullptr;
+    // The back button's action; by default the router of the page pops the current page.
+    std::function<void()> onBack;
+  };
+
+  explicit ImageToolLayout(Options options, QWidget* parent = nullptr);
+
+  void setTitle(const QString& title, const QString& subtitle);
+  [[nodiscard]] QToolButton* backButton() const { return back_; }
+  // The two panes; null without a settings panel.
+  [[nodiscard]] core::widgets::AdaptiveSidePanelLayout* body() const { return body_; }
+  [[nodiscard]] ActionBottomBar* bottomBar() const { return bottomBar_; }
+
+ private:
+  void setupAppBar(const Options& options, QBoxLayout* column);
+  void goBack();
+
+  std::function<void()> onBack_;
+  QToolButton* back_ = nullptr;
+  core::widgets::ElidedText* title_ = nullptr;
+  core::widgets::ElidedText* subtitle_ = nullptr;
+  core::widgets::AdaptiveSidePanelLayout* body_ = nullptr;
+  ActionBottomBar* bottomBar_ = nullptr;
+};
+
+// Pops the page that holds the widget from its router (through the navigation shell); false
+// outside one or when there is nothing to pop.
+bool popImageToolPage(const QWidget* context);
+
+}  // namespace features::image_tools

@@ -1,0 +1,33 @@
+#pragma once
+
+// The encoders behind every image output. Each writes the pixels and nothing else: no text, no
+// EXIF, no colour profile of the source travels into a file. Pure; may run on a worker thread.
+// A failure of an encoder raises ImageToolError (state).
+
+#include <QByteArray>
+#include <QImage>
+
+namespace features::image_tools {
+
+// Baseline JPEG at the quality (clamped to 1..100). Alpha is dropped (the stored colour stays).
+[[nodiscard]] QByteArray encodeJpeg(const QImage& image, int quality);
+
+// The row filter choice of a PNG: the library's adaptive choice, or Paeth on every row.
+enum class PngRowFilter { adaptive, paeth };
+
+// 8-bit RGB (or RGBA when the image has an alpha channel) at the zlib level (clamped to 0..9).
+[[nodiscard]] QByteArray encodePng(const QImage& image, int compressionLevel,
+                                   PngRowFilter filter = PngRowFilter::adaptive);
+
+// One-frame GIF89a: the exact palette when the picture has at most 256 colours, else a median-cut
+// palette of 256; pixels with alpha below 128 become the transparent entry.
+[[nodiscard]] QByteArray encodeGif(const QImage& image);
+
+// Windows bitmap through the toolkit's writer.
+[[nodiscard]] QByteArray encodeBmp(const QImage& image);
+
+// round((100 − quality) ÷ 100 × 9), halves away from zero, clamped to 0..9: 100 → 0, 90 → 1,
+// 50 → 5, 10 → 8, 1 → 9.
+[[nodiscard]] int pngLevelForQuality(int quality);
+
+}  // namespace features::image_tools

@@ -1,0 +1,103 @@
+#include "features/image_tools/services/image_compress_service.h"
+
+#include "core/async/worker.h"
+#include "core/file/safe_output_file.h"
+#include "core/services/public_failure.h"
+#include "features/image_tools/services/encoding/image_codecs.h"
+#include "features/image_tools/services/encoding/image_output_encoder.h"
+#include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_service_support.h"
+
+namespace features::image_tools {
+
+ImageCompressResult ImageCompressResult::failure(const QString& message) {
+  ImageCompressResult result;
+  result.errorMessage = message;
+  return result;
+}
+
+const ImageCompressService& ImageCompressService::instance() {
+  static const ImageCompressService service;
+  return service;
+}
+
+QSize ImageCompressService::scaledSize(int width, int height, std::optional<int> maxWidth, std::optional<int> maxHeight) {
+  if (!maxWidth && !maxHeight) {
+    return {width, height};
+  }
+  const int boundWidth = maxWidth.value_or(width);
+  const int boundHeight = maxHeight.value_or(height);
+  double scale = 1;
+  if (boundWidth < width) {
+    scale = static_cast<double>(boundWidth) / width;
+  }
+  if (height * scale > boundHeight) {
+    scale = static_cast<double>(boundHeight) / height;
+  }
+  if (scale >= 1) {
+    return {width, height};
+  }
+  return {static_cast<int>(roundHalfAway(width * scale)), static_cast<int>(roundHalfAway(height * scale))};
+}
+
+QString ImageCompressService::outputExtensionFor(const QString& inputPath) {
+  const QString extension = pathExtension(inputPath).toLower();
+  if (extension == QLatin1String(".jpg") || extension == QLatin1String(".jpeg") || extension == QLatin1String(".png") ||
+      extension == QLatin1String(".gif")) {
+    return extension;
+  }
+  return QStringLiteral(".jpg");
+}
+
+QCoro::Task<ImageCompressResult> ImageCompressService::compress(ImageCompressRequest request) const {
+  co_return co_await core::async::runOnWorker(
+      [request = std::move(request)] { return instance().compressNow(request); });
+}
+
+ImageCompressResult ImageCompressService::compressNow(const ImageCompressRequest& request) const {
+  try {
+    if (!imageInputExists(request.inputPath)) {
+      return ImageCompressResult::failure(inputMissingMessage(request.inputPath));
+    }
+    QImage image = decodeImage(readImageFile(request.inputPath));
+    if (image.isNull()) {
+      return ImageCompressResult::failure(QStringLiteral("Cannot parse image file"));
+    }
+    const QSize target = scaledSize(image.width(), image.height(), request.maxWidth, request.maxHeight);
+    if (target.width() < 1 || target.height() < 1) {
+      return ImageCompressResult::failure(QStringLiteral("缩放后的图片宽度和高度至少为 1 像素，请放宽最大尺寸"));
+    }
+    if (target != image.size()) {
+      image = resizeLinear(image, target.width(), target.height());
+    }
+    const QString extension = outputExtensionFor(request.inputPath);
+    QByteArray bytes;
+    if (extension == QLatin1String(".png")) {
+      bytes = encodePng(image, pngLevelForQuality(request.quality));
+    } else if (extension == QLatin1String(".gif")) {
+      bytes = encodeGif(image);
+    } else {
+      bytes = encodeJpeg(image, request.quality);
+    }
+    QString path;
+    if (!request.outputPath) {
+      const QString name = pathFileName(request.inputPath);
+      path = joinPath(pathFolder(request.inputPath), pathWithoutExtension(name) + request.suffix + extension);
+    } else if (pathExtension(*request.outputPath).toLower() == extension) {
+      path = *request.outputPath;
+    } else {
+      // The name carries the format written, whatever extension the caller's path had.
+      path = pathWithoutExtension(*request.outputPath) + extension;
+    }
+    const QString written = core::file::SafeOutputFile::writeBytes(path, bytes);
+    ImageCompressResult result;
+    result.success = true;
+    result.outputPath = written;
+    result.compressedSize = bytes.size();
+    return result;
+  } catch (...) {
+    return ImageCompressResult::failure(core::services::publicErrorMessage(std::current_exception()));
+  }
+}
+
+}  // namespace features::image_tools

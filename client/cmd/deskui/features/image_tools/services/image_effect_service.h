@@ -1,0 +1,89 @@
+#pragma once
+
+// The local engine of the effects page: one image file through a fixed chain (colour, hue, gamma,
+// filter, blur, sharpen, border), encoded by the output path's extension at quality 90 and
+// written without overwriting. Stages whose setting is neutral are skipped. The async call works
+// on a worker thread.
+
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace features::image_tools {
+
+enum class FilterType { none, vintage, sepia, noir, fade, chrome, instant, mono, tonal };
+enum class BlurType { gaussian, motion, radial };
+
+// "FilterType.sepia", "BlurType.motion".
+[[nodiscard]] QString filterTypeText(FilterType type);
+[[nodiscard]] QString blurTypeText(BlurType type);
+
+struct ImageEffectResult final {
+  bool success = false;
+  std::optional<QString> outputPath;
+  std::optional<QString> errorMessage;
+
+  [[nodiscard]] static ImageEffectResult failure(const QString& message);
+};
+
+struct ImageEffectSettings final {
+  QString inputPath;
+  QString outputPath;
+  QString suffix = QStringLiteral("_effect");
+  int brightness = 0;   // -100..100
+  int contrast = 0;     // -100..100
+  int saturation = 0;   // -100..100
+  int hue = 0;          // -180..180 degrees
+  double gamma = 1.0;   // 0.1..3.0
+  FilterType filterType = FilterType::none;
+  int filterIntensity = 100;  // 0..100 percent
+  int blurAmount = 0;         // 0..100
+  BlurType blurType = BlurType::gaussian;
+  int sharpen = 0;  // 0..100 percent
+  bool borderEnabled = false;
+  int borderWidth = 10;          // pixels, clamped to 1..50
+  quint32 borderColor = 0xFFFFFFFF;  // ARGB
+  int borderRadius = 0;          // pixels
+};
+
+class ImageEffectService final {
+ public:
+  [[nodiscard]] static const ImageEffectService& instance();
+
+  // Never raises.
+  [[nodiscard]] QCoro::Task<ImageEffectResult> applyEffects(ImageEffectSettings settings) const;
+  [[nodiscard]] ImageEffectResult applyEffectsNow(const ImageEffectSettings& settings) const;
+
+  // The decoded picture through the chain, without encoding (what the saved file will show).
+  [[nodiscard]] static QImage processed(const QImage& image, const ImageEffectSettings& settings);
+  // blurAmount ÷ 5 rounded, clamped to 1..20.
+  [[nodiscard]] static int blurRadiusFor(int blurAmount);
+};
+
+// The stages of the chain, each on a copy of its input (never changing it), channels 0..255 with
+// each pixel's alpha kept unless a stage says otherwise.
+struct ImageEffectProcessors final {
+  [[nodiscard]] static QImage adjustColors(const QImage& image, int brightness, int contrast, int saturation);
+  [[nodiscard]] static QImage adjustHue(const QImage& image, int degrees);
+  [[nodiscard]] static QImage adjustGamma(const QImage& image, double gamma);
+  [[nodiscard]] static QImage applyFilter(const QImage& image, FilterType type, double strength);
+  [[nodiscard]] static QImage blend(const QImage& source, const QImage& filtered, double factor);
+  [[nodiscard]] static QImage applySepia(const QImage& image, double amount);
+  [[nodiscard]] static QImage applyTint(const QImage& image);
+
+  // Separable Gaussian of sigma 2r/3 over 2r + 1 taps, edges clamped; the input when r < 1.
+  [[nodiscard]] static QImage applyGaussianBlur(const QImage& image, int radius);
+  [[nodiscard]] static QImage applyBoxBlur(const QImage& image, int radius);
+  [[nodiscard]] static QImage applyMotionBlur(const QImage& image, int radius);
+  [[nodiscard]] static QImage applyRadialBlur(const QImage& image, int radius);
+  // 3 × 3 kernel 0, −s, 0 / −s, 1 + 4s, −s / 0, −s, 0: edges are steepened and flat areas keep their
+  // tone (the weights add up to 1).
+  [[nodiscard]] static QImage applySharpen(const QImage& image, double strength);
+  // A (W + 2w) × (H + 2w) picture with alpha, filled with the ARGB colour, the source copied at
+  // (w, w) with its corners outside a quarter circle of the (clamped) radius left in the colour.
+  [[nodiscard]] static QImage applyBorder(const QImage& image, quint32 color, int cornerRadius, int width);
+};
+
+}  // namespace features::image_tools

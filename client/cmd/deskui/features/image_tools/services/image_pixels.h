@@ -1,0 +1,86 @@
+#pragma once
+
+// The pixel rules every local image service shares. Images are 32-bit QRgb rows that are not
+// premultiplied: Format_RGB32 for opaque pictures (alpha always 255) and Format_ARGB32 for
+// pictures with an alpha channel, so a loop reads and writes exact 8-bit channels. Resampling is
+// written out here because the toolkit's smooth scaling works on premultiplied values and its own
+// filter, not the bilinear formula the tools promise.
+//
+// Everything here is pure and may run on a worker thread.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace features::image_tools {
+
+// Nearest integer, halves away from zero (2.5 → 3, -2.5 → -3).
+[[nodiscard]] inline long long roundHalfAway(double value) { return std::llround(value); }
+// Clamped to 0..255, then rounded halves away from zero.
+[[nodiscard]] inline int roundChannel(double value) {
+  return static_cast<int>(std::llround(std::clamp(value, 0.0, 255.0)));
+}
+// Rounded halves away from zero, then clamped to 0..255.
+[[nodiscard]] inline int channelOfRounded(double value) {
+  return static_cast<int>(std::clamp<long long>(std::llround(value), 0, 255));
+}
+
+// The formats the tools decode, found from the content: "jpeg", "png", "gif", "bmp", "webp";
+// empty for anything else (other decoders of the toolkit, such as SVG, are never run on input).
+[[nodiscard]] QByteArray detectImageFormat(const QByteArray& bytes);
+
+// Decodes by content with the toolkit's automatic orientation off; the first frame of an
+// animation. A null image when the bytes are not a picture of a supported format.
+[[nodiscard]] QImage decodeImage(const QByteArray& bytes);
+// The same decode in the format the decoder produced (for facts about the stored picture).
+[[nodiscard]] QImage decodeImageAsStored(const QByteArray& bytes);
+
+// A small picture of a file for previews: decoded by content at about maxSide on its longer side
+// (the decoder scales JPEG while reading); a null image when the file is missing or no picture.
+[[nodiscard]] QImage loadImageThumbnail(const QString& path, int maxSide);
+
+// The image as Format_RGB32 or Format_ARGB32 (by whether it has an alpha channel), with no text,
+// colour space or resolution carried along.
+[[nodiscard]] QImage workingImage(const QImage& image);
+// The image itself when it is in a working format already, else workingImage of it.
+[[nodiscard]] QImage ensureWorkingImage(const QImage& image);
+// A new image of the working format, filled with transparent black (opaque black without alpha).
+// Raises a state error when the size is empty or too large to allocate.
+[[nodiscard]] QImage newWorkingImage(int width, int height, bool withAlpha);
+// The same image with an alpha channel (Format_ARGB32); opaque pixels stay opaque.
+[[nodiscard]] QImage withAlphaChannel(const QImage& image);
+
+// Bilinear resampling of every channel (alpha too, not premultiplied): the output pixel x samples
+// the input at (x + 0.5) × inW / outW − 0.5, clamped to the edge pixels, likewise y; each channel
+// is rounded halves away from zero. Same size gives a copy.
+[[nodiscard]] QImage resizeLinear(const QImage& image, int width, int height);
+// Nearest-neighbour resampling: output x takes input floor(x × inW / outW), likewise y.
+[[nodiscard]] QImage resizeNearest(const QImage& image, int width, int height);
+
+// Rec. 601 luma 0.299 R + 0.587 G + 0.114 B into red, green and blue, rounded; alpha kept.
+[[nodiscard]] QImage greyscaleRec601(const QImage& image);
+
+// Draws src onto dst with its top-left corner at (x, y), source over destination with straight
+// (not premultiplied) alpha; parts outside dst are cut off. An opaque dst stays opaque.
+void drawImageOver(QImage& dst, const QImage& src, int x, int y);
+// One straight-alpha source-over step of a colour onto a pixel.
+[[nodiscard]] QRgb blendOver(QRgb destination, int red, int green, int blue, int alpha);
+
+// Row access for loops that write from several threads: taken once, before the threads start,
+// so that no thread detaches or touches the image's bookkeeping.
+struct WritableRows final {
+  explicit WritableRows(QImage& image) : base(image.bits()), stride(image.bytesPerLine()) {}
+  [[nodiscard]] QRgb* row(int y) const { return reinterpret_cast<QRgb*>(base + stride * y); }
+  uchar* base;
+  qsizetype stride;
+};
+
+// Runs body(firstRow, endRow) over 0..rows, split across a few threads when the picture is big.
+// Each row must be written by one call only.
+void forEachRowBand(int rows, qint64 pixelsPerRow, const std::function<void(int, int)>& body);
+
+}  // namespace features::image_tools
