@@ -7,12 +7,12 @@
 namespace features::document_tools {
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString zs(const char* s) { return QString::fromUtf8(s); }
 DocumentStats stats(const QString& t) { return DocumentStatsService::instance().analyzeText(t); }
 
 TEST(DocumentStatsService, CountsOfMixedText) {
   EXPECT_EQ(stats({}), DocumentStats{});
-  EXPECT_EQ(DocumentStats{}.formattedReadingTime(), u("不到 1 分钟"));
+  EXPECT_EQ(DocumentStats{}.formattedReadingTime(), zs("不到 1 分钟"));
 
   const DocumentStats space = stats(" ");
   EXPECT_EQ(space.totalCharacters, 1);
@@ -21,7 +21,7 @@ TEST(DocumentStatsService, CountsOfMixedText) {
   EXPECT_EQ(space.paragraphCount, 0);
   EXPECT_EQ(space.sentenceCount, 1);
 
-  const DocumentStats mixed = stats(u("Hello, world! 你好。"));
+  const DocumentStats mixed = stats(zs("Hello, world! 你好。"));
   EXPECT_EQ(mixed.totalCharacters, 17);
   EXPECT_EQ(mixed.charactersNoSpaces, 15);
   EXPECT_EQ(mixed.chineseCharacters, 2);
@@ -47,11 +47,11 @@ TEST(DocumentStatsService, CountsOfMixedText) {
   EXPECT_EQ(crlf.longestLineLength, 2);
   EXPECT_EQ(stats("a\n \t\n  b\n\nc").paragraphCount, 3);
 
-  const DocumentStats emoji = stats(u("😀"));
+  const DocumentStats emoji = stats(zs("😀"));
   EXPECT_EQ(emoji.totalCharacters, 2);
   EXPECT_EQ(emoji.charactersNoSpaces, 2);
   EXPECT_EQ(emoji.punctuationCount + emoji.chineseCharacters + emoji.englishLetters + emoji.digitCount, 0);
-  EXPECT_EQ(stats(u("“引号”·")).punctuationCount, 0);
+  EXPECT_EQ(stats(zs("“引号”·")).punctuationCount, 0);
 }
 
 TEST(DocumentStatsService, ReadingTimePhrases) {
@@ -60,9 +60,9 @@ TEST(DocumentStatsService, ReadingTimePhrases) {
   for (const auto& [minutes, text] : cases) {
     DocumentStats s;
     s.readingTimeMinutes = minutes;
-    EXPECT_EQ(s.formattedReadingTime(), u(text)) << minutes;
+    EXPECT_EQ(s.formattedReadingTime(), zs(text)) << minutes;
   }
-  EXPECT_EQ(stats(QString(24000, QChar(0x4E2D))).formattedReadingTime(), u("约 1 小时 0 分钟"));
+  EXPECT_EQ(stats(QString(24000, QChar(0x4E2D))).formattedReadingTime(), zs("约 1 小时 0 分钟"));
 }
 
 TEST(DocumentStatsService, WordFrequency) {
@@ -70,8 +70,8 @@ TEST(DocumentStatsService, WordFrequency) {
     auto task = DocumentStatsService::instance().getWordFrequency(QString::fromUtf8(t));
     return core::async::blockingWait(task);
   };
-  EXPECT_EQ(freq("你好你好"), (QList<WordFrequency>{{u("你好"), 2, 100.0}}));
-  EXPECT_EQ(freq("中国，中国"), (QList<WordFrequency>{{u("中国"), 2, 100.0}}));
+  EXPECT_EQ(freq("你好你好"), (QList<WordFrequency>{{zs("你好"), 2, 100.0}}));
+  EXPECT_EQ(freq("中国，中国"), (QList<WordFrequency>{{zs("中国"), 2, 100.0}}));
   EXPECT_EQ(freq("The cat and the hat. The end"), (QList<WordFrequency>{{"the", 3, 100.0}}));
   EXPECT_TRUE(freq("I a I a").isEmpty());
   EXPECT_TRUE(freq("one two three").isEmpty());
@@ -82,9 +82,9 @@ TEST(DocumentStatsService, WordFrequency) {
 }
 
 TEST(DocumentStatsService, ReportIsTheFixedChineseText) {
-  const QString report = documentStatsReport(stats(u("你好。\nab")));
-  EXPECT_TRUE(report.startsWith(u("文档统计结果\n============\n字符数: 6\n字符数(无空格): 5\n")));
-  EXPECT_TRUE(report.endsWith(u("\n预计阅读时间: 不到 1 分钟\n最长行: 3 字符\n平均行长: 2.5 字符\n")));
+  const QString report = documentStatsReport(stats(zs("你好。\nab")));
+  EXPECT_TRUE(report.startsWith(zs("文档统计结果\n============\n字符数: 6\n字符数(无空格): 5\n")));
+  EXPECT_TRUE(report.endsWith(zs("\n预计阅读时间: 不到 1 分钟\n最长行: 3 字符\n平均行长: 2.5 字符\n")));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(TextDiffService, RefusesATableThatWouldNotFitInsteadOfFailingMidway) {
   }
   EXPECT_THROW((void)TextDiffService::instance().compareTexts(a.join(u'\n'), b.join(u'\n')), DiffTooLargeError);
   // A long common end costs no table.
-  EXPECT_NO_THROW((void)TextDiffService::instance().compareTexts(a.join(u'\n') + "\nx", a.join(u'\n') + "\ny"));
+  EXPECT_NO_THROW((void)TextDiffService::instance().compareTexts("x\n" + a.join(u'\n'), "y\n" + a.join(u'\n')));
 }
 
 // The number of lines diff --minimal keeps in common: the length of a longest common subsequence.

@@ -166,7 +166,9 @@ QString TextTransformService::toggleCase(const QString& text) const {
   QString out;
   out.reserve(text.size());
   for (const QChar c : text) {
-    out.append(c.toUpper() == c ? c.toLower() : c.toUpper());
+    const QString unit(c);
+    const QString upper = unit.toUpper();
+    out.append(upper == unit ? unit.toLower() : upper);
   }
   return out;
 }

@@ -21,7 +21,7 @@ struct TransformCase {
   const char* expected;
 };
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString zt(const char* s) { return QString::fromUtf8(s); }
 
 TEST(TextTransformService, ExamplesOfEveryKind) {
   using T = TextTransformService;
@@ -71,23 +71,23 @@ TEST(TextTransformService, ExamplesOfEveryKind) {
   };
   const auto& service = TextTransformService::instance();
   for (const auto& c : cases) {
-    EXPECT_EQ((service.*c.op)(u(c.input)), u(c.expected)) << c.name;
+    EXPECT_EQ((service.*c.op)(zt(c.input)), zt(c.expected)) << c.name;
   }
 }
 
 TEST(TextTransformService, PinyinFormsPhrasesAndAnnotation) {
   const auto& s = TextTransformService::instance();
-  EXPECT_EQ(s.toPinyinWithTone(u("你好ab")), u("nǐ hǎo a b"));
-  EXPECT_EQ(s.toPinyin(u("绿色")), u("lv se"));
-  EXPECT_EQ(s.toPinyinWithToneNumber(u("绿的")), u("lv4 de5"));
+  EXPECT_EQ(s.toPinyinWithTone(zt("你好ab")), zt("nǐ hǎo a b"));
+  EXPECT_EQ(s.toPinyin(zt("绿色")), zt("lv se"));
+  EXPECT_EQ(s.toPinyinWithToneNumber(zt("绿的")), zt("lv4 de5"));
   // A phrase decides a polyphonic character; traditional text reads like simplified.
-  EXPECT_EQ(s.toPinyinWithTone(u("重庆银行")), u("chóng qìng yín háng"));
-  EXPECT_EQ(s.toPinyinWithTone(u("重慶")), u("chóng qìng"));
-  EXPECT_EQ(s.toPinyinWithTone(u("a 中")), u("a   zhōng"));
-  EXPECT_EQ(s.toPinyinInitials(u("中国abc")), u("zgabc"));
-  EXPECT_EQ(s.addPinyinAnnotation(u("你A"), QStringLiteral("bracket")), u("你(nǐ)A"));
-  EXPECT_EQ(s.addPinyinAnnotation(u("你A"), QStringLiteral("inline")), u("你[nǐ]A"));
-  EXPECT_EQ(s.toPinyinWithTone(u("〇")), u("líng"));
+  EXPECT_EQ(s.toPinyinWithTone(zt("重庆银行")), zt("chóng qìng yín háng"));
+  EXPECT_EQ(s.toPinyinWithTone(zt("重慶")), zt("chóng qìng"));
+  EXPECT_EQ(s.toPinyinWithTone(zt("a 中")), zt("a   zhōng"));
+  EXPECT_EQ(s.toPinyinInitials(zt("中国abc")), zt("zgabc"));
+  EXPECT_EQ(s.addPinyinAnnotation(zt("你A"), QStringLiteral("bracket")), zt("你(nǐ)A"));
+  EXPECT_EQ(s.addPinyinAnnotation(zt("你A"), QStringLiteral("inline")), zt("你[nǐ]A"));
+  EXPECT_EQ(s.toPinyinWithTone(zt("〇")), zt("líng"));
 }
 
 TEST(ChineseScriptTable, IsOneToOneBothWays) {
