@@ -122,7 +122,7 @@ void ImagesToPdfPage::setupSettings(const PdfToolPanes& panes) {
   auto* nameRow = new QHBoxLayout();
   outputName_ = new QLineEdit(nameBox);
   outputName_->setObjectName(MCPDebugKeys::documentToolField(QStringLiteral("images_to_pdf"), QStringLiteral("output_name")));
-  outputName_->setText(QStringLiteral("images"));
+  outputName_->setText(QStringLiteral("images"));  // visible-text-ok: default file name
   nameRow->addWidget(outputName_, 1);
   auto* suffix = dtLabel(nameBox, core::theme::TextRole::bodyMedium, "secondary");
   suffix->setText(QStringLiteral(".pdf"));  // visible-text-ok: file extension

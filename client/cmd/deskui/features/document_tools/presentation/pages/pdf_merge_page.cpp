@@ -93,7 +93,7 @@ void PDFMergePage::setupSettings(const PdfToolPanes& panes) {
   auto* nameRow = new QHBoxLayout();
   outputName_ = new QLineEdit(nameBox);
   outputName_->setObjectName(MCPDebugKeys::documentToolField(QStringLiteral("merge_pdf"), QStringLiteral("output_name")));
-  outputName_->setText(QStringLiteral("merged"));
+  outputName_->setText(QStringLiteral("merged"));  // visible-text-ok: default file name
   nameRow->addWidget(outputName_, 1);
   auto* suffix = dtLabel(nameBox, core::theme::TextRole::bodyMedium, "secondary");
   suffix->setText(QStringLiteral(".pdf"));  // visible-text-ok: file extension

@@ -463,7 +463,7 @@ void PDFSplitPage::render() {
   for (int i = 0; i < 3; ++i) {
     const QString title = t(modeKeys[i][0], QString::fromUtf8(modeKeys[i][1]));
     const QString desc = t(modeKeys[i][2], QString::fromUtf8(modeKeys[i][3]));
-    modeTiles_[i]->setText(title + QStringLiteral("\n") + desc);
+    modeTiles_[i]->setText(title + QStringLiteral("\n") + desc);  // visible-text-ok: line break
     modeTiles_[i]->setAccessibleName(title);
     modeTiles_[i]->setChecked(static_cast<int>(mode_) == i);
     if (static_cast<int>(mode_) == i) {

@@ -281,7 +281,7 @@ QCoro::Task<bool> MarkdownEditorPage::writeTo(QString path, bool inPlace) {
       // In place, but never half-written: the old file stays until the new one is complete.
       QSaveFile file(path);
       if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        throw core::file::FileError(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()));
+        throw core::file::FileError(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()));  // visible-text-ok: error for the log and public failure
       }
       return path;
     };
