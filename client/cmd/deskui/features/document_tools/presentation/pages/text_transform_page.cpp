@@ -29,6 +29,12 @@ namespace features::document_tools {
 
 namespace {
 
+// What a screen reader says for a label such as "snake_case": the words, not an identifier.
+QString spokenTransformLabel(QString label) {
+  label.replace(QLatin1Char('_'), QLatin1Char(' '));
+  return label;
+}
+
 const core::log::TaggedLogger& textTransformLog() {
   static const core::log::TaggedLogger logger(QStringLiteral("TextTransformPage"));
   return logger;
@@ -509,6 +515,7 @@ void TextTransformPage::render() {
     for (const auto& row : textTransformTable()) {
       if (row.key == key) {
         chip->setText(t(row.labelKey, row.fallbackLabel));
+        chip->setAccessibleName(spokenTransformLabel(chip->text()));
       }
     }
     chip->setChecked(key == selected_);
@@ -520,6 +527,7 @@ void TextTransformPage::render() {
   outputCount_->setText(t("document_tools.char_count_display", QStringLiteral("{count} chars"),
                           {{QStringLiteral("count"), QString::number(output_->toPlainText().size())}}));
   badge_->setText(selectedLabel);
+  badge_->setAccessibleName(spokenTransformLabel(selectedLabel));
   tip(pasteButton_, t("document_tools.paste", QStringLiteral("Paste")));
   tip(clearButton_, t("document_tools.clear", QStringLiteral("Clear")));
   tip(apply_, t("document_tools.transform", QStringLiteral("Transform")));

@@ -67,6 +67,7 @@ void DocumentStatsPage::buildCards(QWidget* parent) {
   for (const auto& spec : kStatsCards) {
     auto* box = new QFrame(grid);
     box->setObjectName(QStringLiteral("document_stats_card"));
+    core::widgets::setAccessibleRole(box, QAccessible::StaticText);
     styleAsTintedBox(box, 12);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(12, 10, 12, 12);
@@ -245,6 +246,7 @@ void DocumentStatsPage::renderInsights() {
     for (const auto& w : *words_) {
       auto* chip = new QFrame(wordChips_);
       chip->setObjectName(QStringLiteral("document_stats_word"));
+      core::widgets::setAccessibleRole(chip, QAccessible::StaticText);
       styleAsTintedBox(chip, 14);
       auto* row = new QHBoxLayout(chip);
       row->setContentsMargins(10, 4, 10, 4);
