@@ -1,7 +1,7 @@
 #include "features/document_tools/services/pdf_service.h"
 
 #include "features/document_tools/services/pdf_engine.h"
-#include "features/document_tools/services/pdf_test_fixtures.h"
+#include "features/document_tools/testing/pdf_test_fixtures.h"
 
 #include <QDir>
 #include <QFile>

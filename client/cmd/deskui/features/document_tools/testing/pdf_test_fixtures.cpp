@@ -1,4 +1,4 @@
-#include "features/document_tools/services/pdf_test_fixtures.h"
+#include "features/document_tools/testing/pdf_test_fixtures.h"
 
 #include <QFile>
 #include <QPageSize>
