@@ -39,10 +39,11 @@ class DocumentToolsRender : public ::testing::Test {
     files = testing::writeGalleryFiles(dir.path());
   }
 
-  // One page in one look, shown at the width of a desktop window's content area.
+  // One page in one look, shown at the width of a desktop window's content area. The page is built
+  // inside the look's scope, as the app builds it under the theme in effect.
   template <class Page, class... Args>
   Page* show(Host& host, Args&&... args) {
-    auto* page = new Page(std::forward<Args>(args)...);
+    auto* page = new Page(std::forward<Args>(args)..., &host.host);
     host.column->addWidget(page);
     host.host.resize(1180, 780);
     host.host.show();

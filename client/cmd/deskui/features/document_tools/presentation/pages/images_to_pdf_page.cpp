@@ -5,6 +5,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/safe_output_file.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/material_icons.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "features/document_tools/presentation/widgets/document_drop_zone.h"
 #include "features/document_tools/presentation/widgets/entry_list_view.h"
@@ -21,6 +22,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -32,6 +34,20 @@ namespace features::document_tools {
 namespace {
 
 using core::debug::MCPDebugKeys;
+
+// The page-size field: the app's text-field frame with the theme's expand icon for its arrow.
+class PageSizeComboBox final : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QComboBox::paintEvent(event);
+    QPainter p(this);
+    const QRectF arrow(width() - 30, (height() - 20) / 2.0, 20, 20);
+    core::theme::MaterialIcons::paint(p, arrow, QStringLiteral("expand_more"), iconToneColor(this, IconTone::variant));
+  }
+};
 
 const QStringList& imageExtensions() {
   static const QStringList list{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
@@ -143,8 +159,11 @@ void ImagesToPdfPage::setupSettings(const PdfToolPanes& panes) {
   dirCard_ = new OptionCard(QStringLiteral("folder_open"), folderTile_, panel);
   panes.settings->addWidget(dirCard_);
 
-  pageSizeBox_ = new QComboBox;
+  pageSizeBox_ = new PageSizeComboBox;
   pageSizeBox_->setObjectName(QStringLiteral("images_to_pdf_page_size"));
+  // The field's own frame is the app's; the arrow's box would draw a second one inside it.
+  pageSizeBox_->setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; background: transparent; width: 32px; }"
+                                             " QComboBox::down-arrow { image: none; width: 0px; }"));
   // The paper names are the same in every language.
   pageSizeBox_->addItem(QStringLiteral("A4 (210 × 297 mm)"));      // visible-text-ok: paper size
   pageSizeBox_->addItem(QStringLiteral("Letter (8.5 × 11 in)"));   // visible-text-ok: paper size

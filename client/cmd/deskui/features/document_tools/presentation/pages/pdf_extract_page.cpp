@@ -1,5 +1,7 @@
 #include "features/document_tools/presentation/pages/pdf_extract_page.h"
 
+#include "core/widgets/wrap_layout.h"
+
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
@@ -7,6 +9,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
+#include "core/widgets/wrap_layout.h"
 #include "features/document_tools/presentation/widgets/document_drop_zone.h"
 #include "features/document_tools/presentation/widgets/option_card.h"
 #include "features/document_tools/presentation/widgets/page_thumbnail_grid.h"
@@ -127,9 +130,8 @@ PDFExtractPage::PDFExtractPage(QWidget* parent) : DocumentToolPage(QStringLitera
   rangeCard_ = new OptionCard(QStringLiteral("list"), rangeBox, panel);
   panes.settings->addWidget(rangeCard_);
   auto* chipBox = new QWidget;
-  auto* chipRow = new QHBoxLayout(chipBox);
+  auto* chipRow = new core::widgets::WrapLayout(chipBox, 8, 8);
   chipRow->setContentsMargins(0, 0, 0, 0);
-  chipRow->setSpacing(8);
   for (int i = 0; i < 4; ++i) {
     auto* chip = new QPushButton(chipBox);
     chip->setObjectName(QStringLiteral("extract_pdf_pages_quick_") + QString::number(i));
@@ -138,7 +140,6 @@ PDFExtractPage::PDFExtractPage(QWidget* parent) : DocumentToolPage(QStringLitera
     chipRow->addWidget(chip);
     chips_.append(chip);
   }
-  chipRow->addStretch(1);
   quickCard_ = new OptionCard(QStringLiteral("flash_on"), chipBox, panel);
   panes.settings->addWidget(quickCard_);
   outputTile_ = new OutputFolderTile(MCPDebugKeys::documentToolAction(QStringLiteral("extract_pdf_pages"), QStringLiteral("pick_output_path")));

@@ -4,7 +4,9 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
 #include "core/services/public_failure.h"
+#include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "features/document_tools/presentation/widgets/document_drop_zone.h"
 #include "features/document_tools/presentation/widgets/option_card.h"
@@ -121,15 +123,36 @@ void PDFSplitPage::setupOptions(QVBoxLayout* settings, QVBoxLayout* bottom) {
   auto* modes = new QWidget;
   auto* modeColumn = new QVBoxLayout(modes);
   modeColumn->setContentsMargins(0, 0, 0, 0);
+  modeColumn->setSpacing(8);
   for (int i = 0; i < 3; ++i) {
+    // A tile reads as a title over a muted description, the chosen one filled and checked.
     auto* tile = new QPushButton(modes);
     tile->setObjectName(QStringLiteral("split_pdf_mode_") + QString::number(i));
     tile->setCheckable(true);
-    tile->setMinimumHeight(52);
-    tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; }"));
+    core::widgets::setAccessibleRole(tile, QAccessible::RadioButton);
+    tile->setMinimumHeight(60);  // a title line over a description line
+    core::theme::onThemeChange(tile, [this] { scheduleUpdate(); });
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(14, 8, 12, 8);
+    row->setSpacing(10);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = dtLabel(tile, core::theme::TextRole::titleSmall);
+    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    auto* description = dtLabel(tile, core::theme::TextRole::bodySmall, "muted");
+    description->setWordWrap(true);
+    auto* check = new QLabel(tile);
+    setThemedIcon(check, QStringLiteral("check_circle"), IconTone::primary, 20);
+    for (QLabel* part : {title, description, check}) {
+      part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    texts->addWidget(title);
+    texts->addWidget(description);
+    row->addLayout(texts, 1);
+    row->addWidget(check, 0, Qt::AlignVCenter);
     connect(tile, &QPushButton::clicked, this, [this, i] { setSplitMode(static_cast<SplitMode>(i)); });
     modeColumn->addWidget(tile);
-    modeTiles_.append(tile);
+    modeTiles_.append({tile, title, description, check});
   }
   modeCard_ = new OptionCard(QStringLiteral("call_split"), modes, panel);
   settings->addWidget(modeCard_);
@@ -460,17 +483,28 @@ void PDFSplitPage::render() {
       {"document_tools.split_by_range", "按范围拆分", "document_tools.split_by_range_desc", "指定页面范围"},
       {"document_tools.split_each_page", "每页一个文件", "document_tools.split_each_page_desc", "将每页保存为单独文件"},
   };
+  const auto& scheme = core::theme::ThemeContextX::scheme(this);
   for (int i = 0; i < 3; ++i) {
     const QString title = t(modeKeys[i][0], QString::fromUtf8(modeKeys[i][1]));
     const QString desc = t(modeKeys[i][2], QString::fromUtf8(modeKeys[i][3]));
-    modeTiles_[i]->setText(title + QStringLiteral("\n") + desc);  // visible-text-ok: line break
-    modeTiles_[i]->setAccessibleName(title);
-    modeTiles_[i]->setChecked(static_cast<int>(mode_) == i);
-    if (static_cast<int>(mode_) == i) {
-      setThemedIcon(modeTiles_[i], QStringLiteral("check_circle"), IconTone::primary, 18);
-    } else {
-      modeTiles_[i]->setIcon(QIcon());
+    const bool chosen = static_cast<int>(mode_) == i;
+    ModeTile& tile = modeTiles_[i];
+    tile.title->setText(title);
+    tile.description->setText(desc);
+    tile.button->setAccessibleName(title);
+    tile.button->setAccessibleDescription(desc);
+    tile.button->setChecked(chosen);
+    // The tile draws its whole box here: the app's button rules would size it for one line of text.
+    const QString look = QStringLiteral("QPushButton#%1 { background: %2; border: %3px solid %4; border-radius: 10px;"
+                                        " padding: 0px; min-height: 60px; text-align: left; }")
+                             .arg(tile.button->objectName(),
+                                  chosen ? core::theme::cssColor(scheme.secondaryContainer) : QStringLiteral("transparent"))
+                             .arg(chosen ? 2 : 1)
+                             .arg(core::theme::cssColor(chosen ? scheme.primary : scheme.outlineVariant));
+    if (tile.button->styleSheet() != look) {
+      tile.button->setStyleSheet(look);
     }
+    tile.check->setVisible(chosen);
   }
   countCard_->setVisible(mode_ == SplitMode::byPageCount);
   countCard_->setTitle(t("document_tools.pages_per_file", QStringLiteral("每个文件的页数")));

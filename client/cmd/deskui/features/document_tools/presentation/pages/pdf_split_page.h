@@ -94,7 +94,13 @@ class PDFSplitPage final : public DocumentToolPage {
   ProcessResultCard* resultCard_ = nullptr;
   QLabel* optionsTitle_ = nullptr;
   OptionCard* modeCard_ = nullptr;
-  QList<QPushButton*> modeTiles_;
+  struct ModeTile {
+    QPushButton* button;
+    QLabel* title;
+    QLabel* description;
+    QLabel* check;
+  };
+  QList<ModeTile> modeTiles_;
   OptionCard* countCard_ = nullptr;
   QList<QPushButton*> countButtons_;
   QLineEdit* custom_ = nullptr;

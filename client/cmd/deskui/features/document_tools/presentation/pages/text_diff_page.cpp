@@ -215,6 +215,8 @@ void TextDiffPage::buildTextPanel(int side) {
   p.view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   p.view->setSelectionMode(QAbstractItemView::NoSelection);
   p.view->setFrameShape(QFrame::NoFrame);
+  // The rows paint their own tints over the panel's surface.
+  p.view->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
   connect(p.view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, side](int v) { onScroll(side, v, true); });
   p.stack->addWidget(p.editor);
   p.stack->addWidget(p.view);

@@ -194,7 +194,8 @@ TextTransformPage::TextTransformPage(TextTransformTab initialTab, QWidget* paren
   chipStrip_ = new QScrollArea(this);
   chipStrip_->setObjectName(QStringLiteral("text_transform_chips"));
   chipStrip_->setFrameShape(QFrame::NoFrame);
-  chipStrip_->setWidgetResizable(true);
+  // The row keeps the width of its chips and the strip scrolls it, rather than squeezing their labels.
+  chipStrip_->setWidgetResizable(false);
   chipStrip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   chipStrip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   chipStrip_->setFixedHeight(62);
@@ -520,6 +521,7 @@ void TextTransformPage::render() {
     }
     chip->setChecked(key == selected_);
   }
+  chipRow_->adjustSize();
   inputTitle_->setText(t("document_tools.input", QStringLiteral("Input")));
   outputTitle_->setText(t("document_tools.output", QStringLiteral("Output")));
   inputCount_->setText(t("document_tools.char_count_display", QStringLiteral("{count} chars"),

@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/app_style.h"
 
 #include <QVBoxLayout>
 
@@ -34,6 +35,16 @@ core::feedback::AppFeedbackNotifier* DocumentToolPage::feedback() const {
 }
 
 std::shared_ptr<DocumentFileDialogs> DocumentToolPage::dialogs() const { return documentFileDialogsFor(this); }
+
+void DocumentToolPage::showEvent(QShowEvent* event) {
+  ConsumerWidget::showEvent(event);
+  // Parts built before the page had its place may have read the theme of no place: read it again
+  // once, now that the page stands where it is shown.
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    core::theme::notifyThemeChanged(this);
+  }
+}
 
 void DocumentToolPage::updateView() {
   table_ = watch(core::i18n::effectiveI18nProvider);

@@ -48,12 +48,14 @@ class DocumentToolPage : public core::state::ConsumerWidget {
   // Shows the state: texts, visibility and values. Runs once per turn after a change.
   virtual void render() = 0;
   void updateView() final;
+  void showEvent(QShowEvent* event) override;
 
  private:
   DocumentToolAppBar* appBar_ = nullptr;
   QVBoxLayout* body_ = nullptr;
   std::optional<core::i18n::I18nService> table_;
   core::async::Lifetime lifetime_;
+  bool shownOnce_ = false;
 };
 
 }  // namespace features::document_tools

@@ -7,11 +7,34 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace features::document_tools {
+
+namespace {
+
+// The settings panel paints its fill and the divider towards the work area from the theme in
+// effect when it paints: the panes are built before the page is placed under its theme, and the
+// theme can change while it is shown.
+class PdfToolSettingsPanel final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto& s = core::theme::ThemeContextX::scheme(this);
+    QPainter p(this);
+    p.fillRect(rect(), core::theme::toQColor(s.surfaceContainerLowest));
+    const auto axis = core::widgets::AdaptiveSidePanelScope::maybeAxisOf(this);
+    const bool beside = axis && *axis == core::widgets::SidePanelAxis::horizontal;
+    p.fillRect(beside ? QRect(0, 0, 1, height()) : QRect(0, 0, width(), 1), core::theme::toQColor(s.outlineVariant));
+  }
+};
+
+}  // namespace
 
 PdfToolPanes makePdfToolPanes(QWidget* parent, const QString& objectPrefix) {
   PdfToolPanes panes;
@@ -21,10 +44,10 @@ PdfToolPanes makePdfToolPanes(QWidget* parent, const QString& objectPrefix) {
   panes.primaryColumn->setContentsMargins(24, 24, 24, 24);
   panes.primaryColumn->setSpacing(12);
 
-  auto* panel = new QWidget;
+  auto* panel = new PdfToolSettingsPanel;
   panel->setObjectName(objectPrefix + QStringLiteral("_settings"));
   auto* panelColumn = new QVBoxLayout(panel);
-  panelColumn->setContentsMargins(0, 0, 0, 0);
+  panelColumn->setContentsMargins(1, 1, 0, 0);  // room for the divider on either axis
   panelColumn->setSpacing(0);
   auto* scroll = new QScrollArea(panel);
   scroll->setWidgetResizable(true);
@@ -48,9 +71,6 @@ PdfToolPanes makePdfToolPanes(QWidget* parent, const QString& objectPrefix) {
   options.minSidePanelWidth = 300;
   options.maxSidePanelWidth = 380;
   options.sidePanelWidthFactor = 0.3;
-  const auto& s = core::theme::ThemeContextX::scheme(parent);
-  options.panelBackground = s.surfaceContainerLowest;
-  options.dividerColor = s.outlineVariant;
   panes.layout = new core::widgets::AdaptiveSidePanelLayout(panes.primary, panel, options, parent);
   return panes;
 }

@@ -293,8 +293,9 @@ void FileHashPage::render() {
   if (result_) {
     const QString values[] = {result_->md5, result_->sha1, result_->sha256, result_->sha512, result_->crc32};
     for (int i = 0; i < rows_.size(); ++i) {
-      rows_[i].value->setText(values[i]);
-      rows_[i].value->setCursorPosition(0);
+      if (rows_[i].value->toPlainText() != values[i]) {
+        rows_[i].value->setPlainText(values[i]);
+      }
       rows_[i].copy->setToolTip(copy.toHtmlEscaped());
       rows_[i].copy->setAccessibleName(copy + QLatin1Char(' ') + rows_[i].label->text());
     }

@@ -12,7 +12,6 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -82,7 +81,7 @@ class FileHashPage final : public DocumentToolPage {
   QLabel* verifyTitle_ = nullptr;
   struct HashRow {
     QLabel* label;
-    QLineEdit* value;
+    QPlainTextEdit* value;
     QToolButton* copy;
   };
   QList<HashRow> rows_;

@@ -11,7 +11,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -92,25 +92,36 @@ QWidget* FileHashPage::buildHashRow(QWidget* parent, int index, bool isLong) {
   label->setText(QString::fromLatin1(kHashRowLabels[index]));
   label->setStyleSheet(QStringLiteral("font-weight: 700;"));
   label->setFixedWidth(80);
-  auto* value = new QLineEdit(row);
+  // Read-only text that breaks anywhere: a SHA-512 value is one word wider than a narrow window.
+  auto* value = new QPlainTextEdit(row);
   value->setObjectName(QStringLiteral("file_hash_value_") + QString::number(index));
   value->setReadOnly(true);
-  value->setFrame(false);
+  value->setFrameShape(QFrame::NoFrame);
+  value->setTabChangesFocus(true);
+  value->setWordWrapMode(QTextOption::WrapAnywhere);
+  value->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  value->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  value->document()->setDocumentMargin(0);
   value->setAccessibleName(label->text());
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPixelSize(isLong ? 11 : 13);
+  mono.setPixelSize(isLong ? 12 : 14);
+  // The font goes in the style sheet too: the app's sheet sets the text fields' size.
+  value->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; padding: 0px;"
+                                      " font-family: \"%1\"; font-size: %2px; }")
+                           .arg(mono.family())
+                           .arg(mono.pixelSize()));
   value->setFont(mono);
-  value->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px; }"));
+  value->setFixedHeight(QFontMetrics(mono).lineSpacing() * (isLong ? 2 : 1) + 4);
   auto* copy = dtIconButton(row, QStringLiteral("file_hash_copy_") + QString::number(index), QStringLiteral("content_copy"));
   connect(copy, &QToolButton::clicked, this, [this, value, label] {
-    QGuiApplication::clipboard()->setText(value->text());
+    QGuiApplication::clipboard()->setText(value->toPlainText());
     if (auto* fb = feedback()) {
       fb->success(t("document_tools.hash_copied", QStringLiteral("{label} copied to clipboard"),
                     {{QStringLiteral("label"), label->text()}}));
     }
   });
   grid->addWidget(label, 0, 0, isLong ? Qt::AlignTop : Qt::AlignVCenter);
-  grid->addWidget(value, 0, 1);
+  grid->addWidget(value, 0, 1, Qt::AlignVCenter);
   grid->addWidget(copy, 0, 2);
   grid->setColumnStretch(1, 1);
   rows_.append({label, value, copy});
