@@ -65,7 +65,8 @@ QString baseNameOf(const QString& path) { return QFileInfo(path).completeBaseNam
 
 }  // namespace
 
-QCoro::Task<PdfPageRangeResult> PdfService::extractPageRange(QByteArray source, QList<int> indices, QString outputPath) {
+QCoro::Task<PdfPageRangeResult> PdfService::extractPageRange(QByteArray source, QList<int> indices, QString outputPath,
+                                                             std::shared_ptr<pdf_engine::PdfEngineInstance> engine) {
   pdfOperationsLog().d(QStringLiteral("_extractPageRange: 页面索引=") + bracketedList(indices) + QStringLiteral(", 输出=") +
                        outputPath);
   struct Built {
@@ -73,8 +74,9 @@ QCoro::Task<PdfPageRangeResult> PdfService::extractPageRange(QByteArray source, 
     QList<qint64> failed;
     qint64 valid = 0;
   };
-  auto build = [source, indices] {
-    pdf_engine::PdfEngineInstance instance;
+  auto build = [source, indices, engine] {
+    const auto shared = engine ? engine : std::make_shared<pdf_engine::PdfEngineInstance>();
+    pdf_engine::PdfEngineInstance& instance = *shared;
     const int count = instance.pageCount(source);
     Built out;
     QList<int> valid;
@@ -100,11 +102,13 @@ QCoro::Task<PdfPageRangeResult> PdfService::extractPageRange(QByteArray source, 
   co_return PdfPageRangeResult{written.path, built.valid, indices.size(), built.failed};
 }
 
-QCoro::Task<QString> PdfService::extractSinglePage(QByteArray source, int index, QString outputPath) {
+QCoro::Task<QString> PdfService::extractSinglePage(QByteArray source, int index, QString outputPath,
+                                                   std::shared_ptr<pdf_engine::PdfEngineInstance> engine) {
   pdfOperationsLog().d(QStringLiteral("_extractSinglePage: 页面索引=") + QString::number(index) + QStringLiteral(", 输出=") +
                        outputPath);
-  auto build = [source, index] {
-    pdf_engine::PdfEngineInstance instance;
+  auto build = [source, index, engine] {
+    const auto shared = engine ? engine : std::make_shared<pdf_engine::PdfEngineInstance>();
+    pdf_engine::PdfEngineInstance& instance = *shared;
     const int count = instance.pageCount(source);
     if (index < 0 || index >= count) {
       throw pdf_engine::PdfArgumentError(QStringLiteral("页面索引 %1 超出范围 (0-%2)").arg(index).arg(count - 1));
@@ -199,6 +203,9 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
     pdfOperationsLog().d(QStringLiteral("输出目录已创建: ") + outputFolder);
     const QString base = baseNameOf(inputPath);
     const QDir folder(outputFolder);
+    // One engine for every part: the source is read once, not once per part. Its parts run one
+    // after another, so the engine is never used from two threads at once.
+    const auto engine = std::make_shared<pdf_engine::PdfEngineInstance>();
 
     if (mode == PdfSplitMode::everyPage) {
       for (int n = 1; n <= count; ++n) {
@@ -206,7 +213,7 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
                              QStringLiteral(" 页"));
         try {
           const QString name = folder.filePath(base + QStringLiteral("_page_") + QString::number(n) + QStringLiteral(".pdf"));
-          const QString path = co_await extractSinglePage(bytes, n - 1, name);
+          const QString path = co_await extractSinglePage(bytes, n - 1, name, engine);
           written.append(path);
           pdfOperationsLog().d(QStringLiteral("页面 ") + QString::number(n) + QStringLiteral(" 已保存: ") + path);
         } catch (...) {
@@ -233,7 +240,7 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
             indices.append(static_cast<int>(i - 1));
           }
           const QString name = folder.filePath(base + QStringLiteral("_part_") + QString::number(p) + QStringLiteral(".pdf"));
-          const PdfPageRangeResult result = co_await extractPageRange(bytes, indices, name);
+          const PdfPageRangeResult result = co_await extractPageRange(bytes, indices, name, engine);
           written.append(result.path);
           if (result.hasWarnings()) {
             warnings.append(QStringLiteral("第 ") + QString::number(p) + QStringLiteral(" 份仅成功 ") +
@@ -279,7 +286,7 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
                               skipped.join(QStringLiteral(", ")));
             }
             const QString name = folder.filePath(base + QStringLiteral("_") + label + QStringLiteral(".pdf"));
-            const PdfPageRangeResult result = co_await extractPageRange(bytes, indices, name);
+            const PdfPageRangeResult result = co_await extractPageRange(bytes, indices, name, engine);
             written.append(result.path);
             if (result.hasWarnings()) {
               warnings.append(QStringLiteral("范围 ") + label + QStringLiteral(" 仅成功 ") +

@@ -50,6 +50,10 @@ struct Session::Impl {
   std::vector<std::unique_ptr<QPDF>> documents;
 
   QPDF& open(const std::string& bytes) {
+    // The parts of one split all come from one source: it is read once per session.
+    if (!buffers.empty() && buffers.back() == bytes) {
+      return *documents.back();
+    }
     buffers.push_back(bytes);
     const std::string& kept = buffers.back();
     auto pdf = quietPdf();
@@ -64,9 +68,7 @@ Session::Session() : impl_(std::make_unique<Impl>()) {}
 Session::~Session() = default;
 
 int Session::pageCount(const std::string& bytes) {
-  auto pdf = quietPdf();
-  pdf->processMemoryFile("input.pdf", bytes.data(), bytes.size());
-  return static_cast<int>(QPDFPageDocumentHelper(*pdf).getAllPages().size());
+  return static_cast<int>(QPDFPageDocumentHelper(impl_->open(bytes)).getAllPages().size());
 }
 
 std::string Session::extractPages(const std::string& source, const std::vector<int>& indices) {

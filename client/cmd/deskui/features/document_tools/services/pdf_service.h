@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace features::document_tools {
 
@@ -65,8 +66,11 @@ class PdfService final {
   };
   QCoro::Task<int> pageCountOf(QByteArray bytes);
   QCoro::Task<Written> writeBytes(QString requestedPath, QByteArray bytes);
-  QCoro::Task<PdfPageRangeResult> extractPageRange(QByteArray source, QList<int> indices, QString outputPath);
-  QCoro::Task<QString> extractSinglePage(QByteArray source, int index, QString outputPath);
+  // engine: the instance that has the source open already (one split's parts), or none for a fresh one.
+  QCoro::Task<PdfPageRangeResult> extractPageRange(QByteArray source, QList<int> indices, QString outputPath,
+                                                   std::shared_ptr<pdf_engine::PdfEngineInstance> engine = {});
+  QCoro::Task<QString> extractSinglePage(QByteArray source, int index, QString outputPath,
+                                         std::shared_ptr<pdf_engine::PdfEngineInstance> engine = {});
 };
 
 }  // namespace features::document_tools
