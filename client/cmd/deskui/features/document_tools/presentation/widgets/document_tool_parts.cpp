@@ -54,35 +54,54 @@ QColor iconToneColor(const QWidget* context, IconTone tone) {
       return toQColor(status.warning);
     case IconTone::muted:
       return toQColor(ThemeContextX::semantic(context).textMuted);
+    case IconTone::onPrimary:
+      return toQColor(s.onPrimary);
   }
   return toQColor(s.onSurface);
 }
 
+namespace {
+
+// One theme watcher per widget: the icon it shows now lives in properties, so setting an icon again
+// on every render installs nothing more.
+template <class W, class Apply>
+void watchThemedIcon(W* widget, const QString& icon, IconTone tone, int size, Apply apply) {
+  widget->setProperty("dtIconName", icon);
+  widget->setProperty("dtIconTone", static_cast<int>(tone));
+  widget->setProperty("dtIconSize", size);
+  auto refresh = [w = QPointer<W>(widget), apply] {
+    if (!w) return;
+    apply(w.data(), w->property("dtIconName").toString(), static_cast<IconTone>(w->property("dtIconTone").toInt()),
+          w->property("dtIconSize").toInt());
+  };
+  if (!widget->property("dtIconWatched").toBool()) {
+    widget->setProperty("dtIconWatched", true);
+    core::theme::onThemeChange(widget, refresh);
+  }
+  refresh();
+}
+
+}  // namespace
+
 void setThemedIcon(QToolButton* button, const QString& icon, IconTone tone, int size) {
   button->setIconSize(QSize(size, size));
-  QPointer<QToolButton> b(button);
-  core::theme::onThemeChange(button, [b, icon, tone, size] {
-    if (b) b->setIcon(core::theme::MaterialIcons::icon(icon, iconToneColor(b, tone), size));
+  watchThemedIcon(button, icon, tone, size, [](QToolButton* b, const QString& name, IconTone t, int px) {
+    b->setIcon(core::theme::MaterialIcons::icon(name, iconToneColor(b, t), px));
   });
-  button->setIcon(core::theme::MaterialIcons::icon(icon, iconToneColor(button, tone), size));
 }
 
 void setThemedIcon(QPushButton* button, const QString& icon, IconTone tone, int size) {
   button->setIconSize(QSize(size, size));
-  QPointer<QPushButton> b(button);
-  core::theme::onThemeChange(button, [b, icon, tone, size] {
-    if (b) b->setIcon(core::theme::MaterialIcons::icon(icon, iconToneColor(b, tone), size));
+  watchThemedIcon(button, icon, tone, size, [](QPushButton* b, const QString& name, IconTone t, int px) {
+    b->setIcon(core::theme::MaterialIcons::icon(name, iconToneColor(b, t), px));
   });
-  button->setIcon(core::theme::MaterialIcons::icon(icon, iconToneColor(button, tone), size));
 }
 
 void setThemedIcon(QLabel* label, const QString& icon, IconTone tone, int size) {
-  QPointer<QLabel> l(label);
   label->setFixedSize(size, size);
-  core::theme::onThemeChange(label, [l, icon, tone, size] {
-    if (l) core::theme::MaterialIcons::setOn(l, icon, size, iconToneColor(l, tone));
+  watchThemedIcon(label, icon, tone, size, [](QLabel* l, const QString& name, IconTone t, int px) {
+    core::theme::MaterialIcons::setOn(l, name, px, iconToneColor(l, t));
   });
-  core::theme::MaterialIcons::setOn(label, icon, size, iconToneColor(label, tone));
 }
 
 QToolButton* dtIconButton(QWidget* parent, const QString& objectName, const QString& icon, IconTone tone, int size) {

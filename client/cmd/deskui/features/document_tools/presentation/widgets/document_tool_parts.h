@@ -29,7 +29,7 @@ namespace features::document_tools {
                              const core::i18n::I18nArgs& args = {});
 
 // An icon of the theme in a role colour, refreshed on theme changes.
-enum class IconTone { onSurface, variant, primary, secondary, tertiary, success, error, warning, muted };
+enum class IconTone { onSurface, variant, primary, secondary, tertiary, success, error, warning, muted, onPrimary };
 [[nodiscard]] QColor iconToneColor(const QWidget* context, IconTone tone);
 void setThemedIcon(QToolButton* button, const QString& icon, IconTone tone = IconTone::variant, int size = 20);
 void setThemedIcon(QPushButton* button, const QString& icon, IconTone tone = IconTone::primary, int size = 18);

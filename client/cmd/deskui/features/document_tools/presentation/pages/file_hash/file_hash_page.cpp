@@ -95,7 +95,7 @@ void FileHashPage::setupSelector(QWidget* column) {
   pick_ = new QPushButton(emptySelector_);
   pick_->setObjectName(QStringLiteral("file_hash_select_file"));
   core::theme::setVariant(pick_, "variant", "filled");
-  setThemedIcon(pick_, QStringLiteral("folder_open"), IconTone::onSurface, 18);
+  setThemedIcon(pick_, QStringLiteral("folder_open"), IconTone::onPrimary, 18);
   connect(pick_, &QPushButton::clicked, this, [this] { selectFile(); });
   empty->addWidget(emptyTitle_);
   empty->addWidget(emptyHint_);
