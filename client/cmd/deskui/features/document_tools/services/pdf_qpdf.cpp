@@ -49,11 +49,21 @@ struct Session::Impl {
   std::deque<std::string> buffers;  // what the documents read from; a deque never moves them
   std::vector<std::unique_ptr<QPDF>> documents;
 
-  QPDF& open(const std::string& bytes) {
-    // The parts of one split all come from one source: it is read once per session.
-    if (!buffers.empty() && buffers.back() == bytes) {
-      return *documents.back();
+  // A document to read pages from, never to change: the parts of one split all come from one
+  // source, which is read once per session. Documents that are changed come from open() alone,
+  // since a merge of a file with itself must not append a document to itself.
+  QPDF& openForReading(const std::string& bytes) {
+    if (readSource && *readSource == bytes) {
+      return *readDocument;
     }
+    readDocument = &open(bytes);
+    readSource = &buffers.back();
+    return *readDocument;
+  }
+  const std::string* readSource = nullptr;
+  QPDF* readDocument = nullptr;
+
+  QPDF& open(const std::string& bytes) {
     buffers.push_back(bytes);
     const std::string& kept = buffers.back();
     auto pdf = quietPdf();
@@ -68,11 +78,11 @@ Session::Session() : impl_(std::make_unique<Impl>()) {}
 Session::~Session() = default;
 
 int Session::pageCount(const std::string& bytes) {
-  return static_cast<int>(QPDFPageDocumentHelper(impl_->open(bytes)).getAllPages().size());
+  return static_cast<int>(QPDFPageDocumentHelper(impl_->openForReading(bytes)).getAllPages().size());
 }
 
 std::string Session::extractPages(const std::string& source, const std::vector<int>& indices) {
-  QPDF& input = impl_->open(source);
+  QPDF& input = impl_->openForReading(source);
   const auto pages = QPDFPageDocumentHelper(input).getAllPages();
   auto output = quietPdf();
   output->emptyPDF();

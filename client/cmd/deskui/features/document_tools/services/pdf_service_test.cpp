@@ -109,6 +109,13 @@ TEST_F(PdfServiceTest, MergeTakesRangesInDocumentOrderThenWholeFiles) {
   ASSERT_TRUE(again.success);
   EXPECT_EQ(*again.outputPath, path("out/merged_1.pdf"));
   EXPECT_EQ(qpdfPageCount(path("out/merged.pdf")), 7);
+
+  // One file three times over: three copies of its pages, each file read on its own.
+  const PdfResult thrice = await(engine.mergeInputs({{b, {}}, {b, {}}, {b, {}}}, {}, path("out/thrice.pdf")));
+  ASSERT_TRUE(thrice.success) << thrice.error.value_or(QString()).toStdString();
+  EXPECT_EQ(thrice.pageCount, 6);
+  EXPECT_TRUE(qpdfChecks(*thrice.outputPath));
+  EXPECT_EQ(pageMarks(*thrice.outputPath), (QList<int>{1, 2, 1, 2, 1, 2}));
 }
 
 TEST_F(PdfServiceTest, MergeFailuresWriteNothing) {
