@@ -371,6 +371,24 @@ TEST_F(DocumentPagesTest, FileHashShowsTheDigestsAndVerifiesAPastedValue) {
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->toPlainText(), page->result()->sha512);
 
+  // Cancelling a long run: no digests of the new file, no error, and the page is free again.
+  const QString big = path(QStringLiteral("big.bin"));
+  {
+    QFile sparse(big);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(2LL * 1024 * 1024 * 1024));
+  }
+  dialogs->openAnswers = {{big}};
+  const auto beforeCancel = notices.size();
+  page->selectFile();
+  EXPECT_TRUE(page->isCalculating());
+  EXPECT_FALSE(page->result()) << "a new file drops the digests of the last one";
+  deskui_testing::runEventsFor(150);
+  page->cancelCalculation();
+  deskui_testing::settle([page] { return !page->isCalculating(); });
+  EXPECT_FALSE(page->isCalculating());
+  EXPECT_FALSE(page->result());
+  EXPECT_EQ(notices.size(), beforeCancel);
+
   // A file that went away: an error, and the page leaves the old digests for no stale ones.
   dialogs->openAnswers = {{path(QStringLiteral("gone.bin"))}};
   const auto before = notices.size();
