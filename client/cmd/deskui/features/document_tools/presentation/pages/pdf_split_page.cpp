@@ -143,6 +143,8 @@ void PDFSplitPage::setupOptions(QVBoxLayout* settings, QVBoxLayout* bottom) {
     description->setWordWrap(true);
     auto* check = new QLabel(tile);
     setThemedIcon(check, QStringLiteral("check_circle"), IconTone::primary, 20);
+    title->setTextFormat(Qt::PlainText);
+    description->setTextFormat(Qt::PlainText);
     for (QLabel* part : {title, description, check}) {
       part->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
