@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/identity/domain/profile_space_controller.h"
@@ -30,6 +31,7 @@ QColor p2pNeutral(const QWidget* w) { return toQColor(ThemeContextX::statusVisua
 QWidget* metricItem(QWidget* parent, const QString& icon, const QString& label, const QString& value, LanColorOf color = {}) {
   auto* item = new QWidget(parent);
   item->setObjectName(QStringLiteral("p2p_metric"));
+  core::widgets::setAccessibleRole(item, QAccessible::StaticText);
   item->setMaximumWidth(180);
   auto* row = new QHBoxLayout(item);
   row->setContentsMargins(0, 0, 0, 0);

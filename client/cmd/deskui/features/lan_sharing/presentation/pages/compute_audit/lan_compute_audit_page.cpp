@@ -425,6 +425,7 @@ LanComputeAuditPage::LanComputeAuditPage(QWidget* parent)
     error_->setAccessibleName(errorText->text());
     retry->setText(lanTr(this, "lan.retry", "重试"));
     search_->setPlaceholderText(lanTr(this, "lan.compute_audit.search_hint", "搜索节点、模型或执行 ID"));
+    if (!search_->actions().isEmpty()) search_->actions().first()->setText(search_->placeholderText());
     search_->setAccessibleName(search_->placeholderText());
     outcome_->button(0)->setText(lanTr(this, "lan.compute_audit.filter_all", "全部"));
     outcome_->button(1)->setText(lanTr(this, "lan.compute_audit.filter_success", "成功"));
@@ -564,7 +565,7 @@ QWidget* LanComputeAuditPage::buildTile(const LanComputeReceiptAuditRecord& reco
           lanPush(self, computeAuditDetailLocation(id));
         }
       },
-      nullptr);
+      list_);  // in the page from the start: its texts are looked up in the page's language
 }
 
 void LanComputeAuditPage::updateView() {
@@ -597,7 +598,7 @@ void LanComputeAuditPage::updateView() {
     }
   }
   if (!shown && wide_ && !filtered.isEmpty()) shown = filtered.first();
-  auto* content = new QWidget;
+  auto* content = new QWidget(list_);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 0, wide_ ? 0 : 24, 12);
   column->setSpacing(8);
@@ -621,7 +622,7 @@ void LanComputeAuditPage::updateView() {
   detail_->setVisible(wide_);
   if (wide_) {
     detail_->setFixedWidth(static_cast<int>(core::layout::AppLayoutConstraints::toolSidePanelWidth(width())));
-    auto* pane = new QFrame;
+    auto* pane = new QFrame(detail_);
     pane->setObjectName(QStringLiteral("lan_compute_audit_detail_pane"));
     styleLanCard(
         pane, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLowest); },
@@ -678,7 +679,7 @@ void LanComputeAuditDetailPage::updateView() {
   }
   if (record == shown_ && body_->widget() != nullptr) return;
   shown_ = record;
-  auto* holder = new QWidget;
+  auto* holder = new QWidget(this);
   auto* row = new QHBoxLayout(holder);
   row->setContentsMargins(0, 0, 0, 0);
   row->addStretch(1);

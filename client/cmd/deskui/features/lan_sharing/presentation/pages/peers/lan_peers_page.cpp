@@ -523,6 +523,7 @@ void LanPeersPage::updateSearch() {
                                            : lanTr(this, "lan.search_hint_local", "输入节点 ID 或 IP 地址（本地缓存搜索）"));
   searchField_->setAccessibleName(searchField_->placeholderText());
   if (auto* leading = searchField_->findChild<QAction*>(QStringLiteral("lan_peer_search_leading"))) {
+    leading->setText(searchField_->placeholderText());
     leading->setIcon(core::theme::MaterialIcons::icon(search.isSearching ? QStringLiteral("hourglass_top") : QStringLiteral("search"),
                                                       pageVariant(this), 16));
   }

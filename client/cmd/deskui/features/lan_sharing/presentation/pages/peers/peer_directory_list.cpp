@@ -212,6 +212,7 @@ void PeerDirectoryList::buildFilterBar() {
   core::i18n::followTexts(filterField_, [this, clearAction](const auto&) {
     filterField_->setPlaceholderText(lanTr(this, "lan.search_node", "搜索节点"));
     filterField_->setAccessibleName(filterField_->placeholderText());
+    filterField_->actions().first()->setText(filterField_->placeholderText());
     clearAction->setText(lanTr(this, "lan.clear", "清除"));
     clearAction->setToolTip(clearAction->text());
   });

@@ -340,6 +340,8 @@ void ComputeStatusPanel::buildCard() {
   core::i18n::followTexts(card_, [this](const auto&) {
     search_->setPlaceholderText(lanTr(this, "lan.compute_search_hint", "搜索节点 / IP / 模型"));
     search_->setAccessibleName(search_->placeholderText());
+    // The leading search icon is a button too: it needs a name.
+    if (!search_->actions().isEmpty()) search_->actions().first()->setText(search_->placeholderText());
     setLanButtonTip(clearSearch_, lanTr(this, "common.clear", "清除"));
     setLanButtonTip(audit_, lanTr(this, "lan.compute_audit.open", "查看算力执行记录"));
     syncing_->setToolTip(plainTip(lanTr(this, "lan.compute_syncing", "算力状态实时同步中")));
