@@ -14,7 +14,11 @@
 #include "core/services/state_error.h"
 #include "testing/scripted_node_agent.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QJsonObject>
 
 namespace features::lan_sharing {
@@ -142,6 +146,29 @@ TEST_F(LanServicesTest, BrowsingDownloadsAndAccessRules) {
   const auto stored = core::async::blockingWait(access.save(rule));
   EXPECT_EQ(stored.accessMode, PeerAccessMode::allow) << "the default mode reads as allow";
   EXPECT_EQ(bodies(kNodes + "SetPeerAccessControl").back().value("accessMode").toString(), "PEER_ACCESS_MODE_ALLOW");
+}
+
+// The demo's download rule writes where the client asks, but only inside the chosen folder: a
+// remote path that climbs out of it is refused and nothing lands outside; an existing file stays.
+TEST_F(LanServicesTest, DemoDownloadsStayInsideTheChosenFolder) {
+  QFile fragment(QStringLiteral(LAN_SHARING_DEMO_FRAGMENT));
+  ASSERT_TRUE(fragment.open(QIODevice::ReadOnly));
+  const auto methods = QJsonDocument::fromJson(fragment.readAll()).object().value("methods").toObject();
+  const QString method = QStringLiteral("/vantrel.facade.lan_share.LANTransferService/CreateDownloadJob");
+  startAgent({{method, methods.value(method)}});
+  QTemporaryDir root;
+  const QString chosen = QDir(root.path()).filePath(QStringLiteral("downloads"));
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  LanTransferGrpcService transfer(*connector);
+
+  const auto job = core::async::blockingWait(transfer.createDownloadJob(chosen, "peer-mac", "MacBook Pro", false, "notes.txt", "s1"));
+  EXPECT_FALSE(job.jobId.isEmpty());
+  EXPECT_TRUE(QFile::exists(QDir(chosen).filePath(QStringLiteral("notes.txt"))));
+
+  EXPECT_NE(failureOf(transfer.createDownloadJob(chosen, "peer-mac", "MacBook Pro", false, "../escaped.txt", "s1")), nullptr);
+  EXPECT_FALSE(QFile::exists(QDir(root.path()).filePath(QStringLiteral("escaped.txt"))));
+  EXPECT_NE(failureOf(transfer.createDownloadJob(chosen, "peer-mac", "MacBook Pro", false, "notes.txt", "s1")), nullptr)
+      << "a second download of one name never replaces the first";
 }
 
 TEST_F(LanServicesTest, ComputeStatusPresenceExplanationAndReceipts) {
