@@ -83,6 +83,23 @@ QWidget* outcomeAvatar(QWidget* parent, bool succeeded) {
 }
 
 // A label and its selectable value; stacked below a width of 280.
+// Hashes and ids have no spaces to wrap at: a zero-width space every 16 characters of a long run
+// lets them wrap inside the side pane instead of widening it. Only the shown text; copies are raw.
+QString auditBreakable(const QString& value) {
+  QString out;
+  out.reserve(value.size() + value.size() / 16);
+  int run = 0;
+  for (const QChar c : value) {
+    run = c.isSpace() ? 0 : run + 1;
+    if (run > 16) {
+      out.append(QChar(0x200B));
+      run = 1;
+    }
+    out.append(c);
+  }
+  return out;
+}
+
 class AuditDetailRow final : public QWidget {
  public:
   AuditDetailRow(const QString& label, const QString& value, std::function<QColor(const QWidget*)> color, bool copyable,
@@ -92,7 +109,7 @@ class AuditDetailRow final : public QWidget {
     name_ = new QLabel(label, this);
     core::theme::setTextRole(name_, core::theme::TextRole::bodySmall);
     name_->setWordWrap(true);
-    text_ = plainLabel(this, value.isEmpty() ? QStringLiteral("—") : value);
+    text_ = plainLabel(this, value.isEmpty() ? QStringLiteral("—") : auditBreakable(value));
     text_->setWordWrap(true);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     core::theme::setTextRole(text_, core::theme::TextRole::bodySmall);
@@ -256,6 +273,8 @@ QScrollArea* auditScroll(QWidget* parent) {
   s->setFrameShape(QFrame::NoFrame);
   s->setWidgetResizable(true);
   s->viewport()->setAutoFillBackground(false);
+  // The content follows the pane's width; long values wrap instead.
+  s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   return s;
 }
 
