@@ -22,6 +22,9 @@
 #include "features/lan_sharing/presentation/pages/peers/peer_directory_list.h"
 #include "features/lan_sharing/presentation/pages/remote_browser/remote_browser_page.h"
 #include "features/lan_sharing/presentation/pages/topology/lan_topology_page.h"
+#include "features/lan_sharing/presentation/widgets/compute/compute_status_panel.h"
+#include "features/lan_sharing/presentation/widgets/compute/model_pool_summary.h"
+#include "features/lan_sharing/presentation/widgets/lan_visuals.h"
 #include "testing/render_gallery.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +38,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLocale>
 #include <QVBoxLayout>
 
@@ -182,6 +188,34 @@ TEST_F(LanRender, EveryScreenInEveryLook) {
           LanPeerActions::showPeerInfoDialog(page, peers.requireValue().front());
           return lanShownDialog();
         });
+    // The compute card scrolled to its model pool, with the scheduler's explanation of a tapped model.
+    render(
+        look, QStringLiteral("lan_compute_pool"),
+        [](QWidget* host) {
+          auto* holder = new QWidget(host);
+          auto* column = new QVBoxLayout(holder);
+          column->setContentsMargins(24, 16, 24, 16);
+          column->addWidget(new ComputeStatusPanel(holder));
+          column->addStretch(1);
+          return holder;
+        },
+        [](QWidget* page) -> QWidget* {
+          auto* pool = page->findChild<ModelPoolSummary*>();
+          EXPECT_NE(pool, nullptr);
+          const auto badges = pool != nullptr ? pool->findChildren<LanBadge*>() : QList<LanBadge*>();
+          EXPECT_FALSE(badges.isEmpty());
+          if (!badges.isEmpty()) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(badges.front(), &enter);
+          }
+          lanRenderSpin(600);
+          for (auto* scroll : page->findChildren<QScrollArea*>()) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+          }
+          lanRenderSpin(100);
+          return nullptr;
+        },
+        {1180, 520});
     render(look, QStringLiteral("lan_remote_browser"), [](QWidget* host) {
       return new RemoteBrowserPage(QStringLiteral("peer-mac"), QStringLiteral("MacBook Pro"), host);
     });

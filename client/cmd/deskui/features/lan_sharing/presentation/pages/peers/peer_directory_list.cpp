@@ -190,6 +190,8 @@ void PeerDirectoryList::buildFilterBar() {
   titleRow->addWidget(text, 1);
   filterField_->setObjectName(QStringLiteral("lan_peer_local_search"));
   filterField_->setFocusPolicy(Qt::ClickFocus);
+  // The app's field padding is for 48-high fields: at 34 high the text would be clipped.
+  filterField_->setStyleSheet(QStringLiteral("QLineEdit { padding-top: 2px; padding-bottom: 2px; font-size: 13px; }"));
   filterField_->addAction(new QAction(filterField_), QLineEdit::LeadingPosition);
   core::theme::onThemeChange(filterField_, [this] {
     filterField_->actions().first()->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("search"), dirMuted(this), 16));

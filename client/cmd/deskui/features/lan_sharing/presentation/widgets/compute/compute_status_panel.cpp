@@ -270,6 +270,8 @@ void ComputeStatusPanel::buildCard() {
   search_ = new QLineEdit(searchBox_);
   search_->setObjectName(QStringLiteral("lan_compute_node_search"));
   search_->setFixedHeight(34);
+  // The app's field padding is for 48-high fields: a 34-high one would clip its text.
+  search_->setStyleSheet(QStringLiteral("QLineEdit { padding-top: 2px; padding-bottom: 2px; font-size: 13px; }"));
   search_->addAction(new QAction(search_), QLineEdit::LeadingPosition);
   core::theme::onThemeChange(search_, [this] {
     if (!search_->actions().isEmpty()) {
@@ -544,6 +546,10 @@ void ComputeStatusPanel::updateView() {
   poolCaption_->setVisible(hasPool);
   pool_->setVisible(hasPool);
   pool_->setPool(status.modelPool);
+  // The list keeps its natural height up to the card's limit and scrolls only beyond it.
+  if (auto* content = scroll_->widget()) {
+    scroll_->setMinimumHeight(std::min(content->sizeHint().height(), scroll_->maximumHeight()));
+  }
 }
 
 }  // namespace features::lan_sharing

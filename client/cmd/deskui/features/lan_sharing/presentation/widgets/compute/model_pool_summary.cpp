@@ -4,6 +4,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/lan_sharing/domain/lan_gateways.h"
@@ -35,6 +36,8 @@ QWidget* explanationLine(QWidget* parent, const QString& icon, const QString& te
   label->setTextRole(core::theme::TextRole::bodySmall);
   label->setColorOf(color);
   row->addWidget(label, 1);
+  // The role before the name: the name can make the accessible interface, which keeps its role.
+  core::widgets::setAccessibleRole(line, QAccessible::StaticText);
   line->setAccessibleName(text);
   return line;
 }
