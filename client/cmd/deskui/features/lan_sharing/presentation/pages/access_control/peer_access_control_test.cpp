@@ -9,22 +9,31 @@
 #include "core/widgets/responsive_dialog.h"
 #include "features/lan_sharing/domain/lan_gateways.h"
 #include "features/lan_sharing/presentation/pages/access_control/peer_access_control_dialog.h"
+#include "features/lan_sharing/presentation/pages/access_control/peer_access_control_list_page.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
 #include <QPointer>
 #include <QPushButton>
 
 #include <stdexcept>
+#include <utility>
 
 namespace features::lan_sharing {
 namespace {
 
 class AccessRulesFake final : public PeerAccessControlRepository {
  public:
-  QCoro::Task<QList<PeerAccessControlRecord>> list() override { co_return records; }
+  QCoro::Task<QList<PeerAccessControlRecord>> list() override {
+    ++lists;
+    co_return std::as_const(records);  // QCoro moves from a non-const lvalue
+  }
   QCoro::Task<std::optional<PeerAccessControlRecord>> find(QString) override { co_return std::nullopt; }
   QCoro::Task<PeerAccessControlRecord> save(PeerAccessControlRecord record) override {
     saved.append(record);
@@ -35,11 +44,19 @@ class AccessRulesFake final : public PeerAccessControlRepository {
     record.recordId = record.recordId.isEmpty() ? QStringLiteral("acl-new") : record.recordId;
     co_return record;
   }
-  QCoro::Task<void> remove(QString) override { co_return; }
+  QCoro::Task<void> remove(QString recordId) override {
+    removed.append(recordId);
+    if (failRemove) throw LanServiceRefusal(QStringLiteral("refused"));
+    records.removeIf([&recordId](const PeerAccessControlRecord& r) { return r.recordId == recordId; });
+    co_return;
+  }
 
   QList<PeerAccessControlRecord> records;
   QList<PeerAccessControlRecord> saved;
   bool failNext = false;
+  bool failRemove = false;
+  int lists = 0;
+  QStringList removed;
 };
 
 class PeerAccessControlDialogTest : public ::testing::Test {
@@ -155,6 +172,112 @@ TEST_F(PeerAccessControlDialogTest, AnEditedRuleKeepsItsIdAndModeAndCancelGivesN
   core::async::drainEvents();
   EXPECT_EQ(core::async::blockingWait(added), std::nullopt);
   EXPECT_EQ(rules->saved.size(), 1);
+}
+
+PeerAccessControlRecord accessRule(const QString& id, PeerAccessMode mode) {
+  PeerAccessControlRecord r;
+  r.recordId = id;
+  r.nodeId = QStringLiteral("node-") + id;
+  r.accessMode = mode;
+  return r;
+}
+
+// Picks the second entry ("remove") of the card's menu once it is open.
+void chooseRemoveInMenu() {
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    menu->setActiveAction(menu->actions().at(1));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(menu, &enter);
+  });
+}
+
+core::widgets::ResponsiveDialog* shownConfirmation() {
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (auto* d = qobject_cast<core::widgets::ResponsiveDialog*>(top); d != nullptr && d->isVisible()) return d;
+  }
+  return nullptr;
+}
+
+// Removal asks first (Escape keeps the rule), removes and re-reads on confirmation, and a failed
+// removal leaves the list as it was.
+TEST_F(PeerAccessControlDialogTest, RemovalAsksFirstAndAFailureKeepsTheList) {
+  rules->records = {accessRule(QStringLiteral("a"), PeerAccessMode::deny), accessRule(QStringLiteral("b"), PeerAccessMode::allow)};
+  PeerAccessControlListPage page(&host);
+  page.resize(800, 600);
+  page.show();
+  core::async::drainEvents();
+  QApplication::processEvents();
+  const int listed = rules->lists;
+  EXPECT_GE(listed, 1);
+  const auto menuOf = [&page](const char* id) {
+    return page.findChild<QToolButton*>(QStringLiteral("lan_access_rule_menu_") + QLatin1String(id));
+  };
+  ASSERT_NE(menuOf("a"), nullptr);
+  ASSERT_NE(menuOf("b"), nullptr);
+
+  chooseRemoveInMenu();
+  menuOf("a")->click();
+  core::async::drainEvents();
+  auto* confirm = shownConfirmation();
+  ASSERT_NE(confirm, nullptr);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(confirm, &escape);
+  core::async::drainEvents();
+  QApplication::processEvents();
+  EXPECT_TRUE(rules->removed.isEmpty()) << "anything but an explicit confirmation keeps the rule";
+
+  const auto confirmRemoval = [] {
+    auto* dialog = shownConfirmation();
+    ASSERT_NE(dialog, nullptr);
+    QPushButton* danger = nullptr;
+    for (auto* b : dialog->findChildren<QPushButton*>()) {
+      if (b->property("variant").toString() == QLatin1String("danger")) danger = b;
+    }
+    ASSERT_NE(danger, nullptr);
+    EXPECT_FALSE(danger->isDefault()) << "the destructive action is never the default";
+    danger->click();
+    core::async::drainEvents();
+    QApplication::processEvents();
+  };
+  rules->failRemove = true;
+  chooseRemoveInMenu();
+  menuOf("a")->click();
+  core::async::drainEvents();
+  confirmRemoval();
+  EXPECT_EQ(rules->removed, QStringList{QStringLiteral("a")});
+  EXPECT_EQ(rules->lists, listed) << "a failed removal does not re-read the list";
+  EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+
+  rules->failRemove = false;
+  chooseRemoveInMenu();
+  menuOf("a")->click();
+  core::async::drainEvents();
+  confirmRemoval();
+  EXPECT_EQ(rules->removed.size(), 2);
+  EXPECT_GT(rules->lists, listed);
+  EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::success);
+  for (int i = 0; i < 5; ++i) {
+    core::async::drainEvents();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(menuOf("a"), nullptr);
+  EXPECT_NE(menuOf("b"), nullptr);
+}
+
+TEST(AccessRuleTimeTest, RelativeTexts) {
+  const QDateTime now = QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC);
+  struct Case {
+    qint64 secondsAgo;
+    QString text;
+  };
+  const QString eightDaysAgo = now.addDays(-8).toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+  for (const auto& c : {Case{-30, QString::fromUtf8("刚刚")}, Case{59, QString::fromUtf8("刚刚")},
+                        Case{61 * 60, QString::fromUtf8("1 小时前")}, Case{6 * 86400 + 23 * 3600, QString::fromUtf8("6 天前")},
+                        Case{8 * 86400, eightDaysAgo}}) {
+    EXPECT_EQ(accessRuleRelativeTime(nullptr, now.addSecs(-c.secondsAgo), now), c.text) << c.secondsAgo;
+  }
 }
 
 }  // namespace
