@@ -219,6 +219,20 @@ TEST_F(LanRender, EveryScreenInEveryLook) {
     render(look, QStringLiteral("lan_remote_browser"), [](QWidget* host) {
       return new RemoteBrowserPage(QStringLiteral("peer-mac"), QStringLiteral("MacBook Pro"), host);
     });
+    // Inside the first share, after a tap on its row.
+    render(
+        look, QStringLiteral("lan_remote_share"),
+        [](QWidget* host) { return new RemoteBrowserPage(QStringLiteral("peer-mac"), QStringLiteral("MacBook Pro"), host); },
+        [](QWidget* page) -> QWidget* {
+          auto* row = page->findChild<QWidget*>(QStringLiteral("lan_remote_entry"));
+          EXPECT_NE(row, nullptr);
+          if (row != nullptr) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(row, &enter);
+          }
+          lanRenderSpin(700);
+          return nullptr;
+        });
     render(look, QStringLiteral("lan_topology"), [](QWidget*) { return LanTopologyPage::withPeerActions(); });
     render(look, QStringLiteral("lan_local_shares"), [](QWidget* host) { return new LocalSharesPage(host); });
     render(look, QStringLiteral("lan_access_control"), [](QWidget* host) { return new PeerAccessControlListPage(host); });

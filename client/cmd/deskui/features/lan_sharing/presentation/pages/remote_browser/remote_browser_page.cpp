@@ -323,14 +323,16 @@ void RemoteBrowserPage::updateBreadcrumbs() {
   row->setContentsMargins(12, 0, 12, 0);
   row->setSpacing(2);
   const int maxWidth = compact_ ? 132 : 220;
+  // Buttons, chevrons and the current place's text share one middle line.
   row->addWidget(crumbChip(strip, lanTr(this, "lan.root_directory", "根目录"), false, maxWidth,
-                           [this] { change([](RemoteBrowserState& s) { s.goRoot(); }); }));
+                           [this] { change([](RemoteBrowserState& s) { s.goRoot(); }); }),
+                 0, Qt::AlignVCenter);
   for (int i = 0; i < items.size(); ++i) {
-    row->addWidget(lanIcon(strip, QStringLiteral("chevron_right"), 16, browserIconColor));
+    row->addWidget(lanIcon(strip, QStringLiteral("chevron_right"), 16, browserIconColor), 0, Qt::AlignVCenter);
     const bool last = i == items.size() - 1;
     row->addWidget(crumbChip(strip, items[i].name, last, maxWidth, [this, i] {
       change([i](RemoteBrowserState& s) { s.goTo(i); });
-    }));
+    }), 0, Qt::AlignVCenter);
   }
   row->addStretch(1);
   if (auto* old = crumbs_->takeWidget()) old->deleteLater();
