@@ -85,6 +85,7 @@ class RemoteEntryRow final : public QFrame {
     }
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
+    texts->addStretch(1);  // a folder's lone name sits on the icon's middle line
     auto* name = new core::widgets::ElidedText(entry.name, this);
     name->setMaxLines(compact ? 2 : 1);
     name->setTextRole(core::theme::TextRole::bodyLarge);
@@ -100,6 +101,7 @@ class RemoteEntryRow final : public QFrame {
       sub->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
       texts->addWidget(sub);
     }
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     if (multiSelect) {
       row->addWidget(lanIcon(this, icon, 18, iconColor));
