@@ -26,7 +26,7 @@ LanPeerInfo topologyPeer(const QString& id, bool online) {
   return p;
 }
 
-void expectNear(const QPointF& actual, const QPointF& expected, const char* what) {
+void topologyExpectNear(const QPointF& actual, const QPointF& expected, const char* what) {
   EXPECT_NEAR(actual.x(), expected.x(), 0.01) << what;
   EXPECT_NEAR(actual.y(), expected.y(), 0.01) << what;
 }
@@ -36,8 +36,8 @@ TEST(TopologyLayoutTest, SlotsFollowTheSortedOrderClockwiseFromTwelve) {
   // One peer: straight above the centre at ry.
   auto one = computeTopologyLayout(area, {topologyPeer("a", true)});
   EXPECT_DOUBLE_EQ(one.scale, 1.0);
-  expectNear(one.centre, {576, 356}, "centre");
-  expectNear(one.positions.at(0), {576, 356 - 170}, "single peer");
+  topologyExpectNear(one.centre, {576, 356}, "centre");
+  topologyExpectNear(one.positions.at(0), {576, 356 - 170}, "single peer");
 
   // Offline, online, offline, online, online: the online ones take slots 0..2 in their order.
   const QList<LanPeerInfo> mixed = {topologyPeer("off1", false), topologyPeer("on1", true), topologyPeer("off2", false),
@@ -48,21 +48,21 @@ TEST(TopologyLayoutTest, SlotsFollowTheSortedOrderClockwiseFromTwelve) {
     return layout.centre + QPointF(std::cos(a) * 200, std::sin(a) * 170);
   };
   ASSERT_EQ(layout.positions.size(), 5);
-  expectNear(layout.positions[1], slot(0), "on1");
-  expectNear(layout.positions[3], slot(1), "on2");
-  expectNear(layout.positions[4], slot(2), "on3");
-  expectNear(layout.positions[0], slot(3), "off1");
-  expectNear(layout.positions[2], slot(4), "off2");
+  topologyExpectNear(layout.positions[1], slot(0), "on1");
+  topologyExpectNear(layout.positions[3], slot(1), "on2");
+  topologyExpectNear(layout.positions[4], slot(2), "on3");
+  topologyExpectNear(layout.positions[0], slot(3), "off1");
+  topologyExpectNear(layout.positions[2], slot(4), "off2");
 
   // Four peers land at 12, 3, 6 and 9 o'clock.
   const auto four = computeTopologyLayout(area, {topologyPeer("n", true), topologyPeer("e", true), topologyPeer("s", true),
                                                  topologyPeer("w", true)});
-  expectNear(four.positions[1], four.centre + QPointF(200, 0), "3 o'clock");
-  expectNear(four.positions[3], four.centre + QPointF(-200, 0), "9 o'clock");
+  topologyExpectNear(four.positions[1], four.centre + QPointF(200, 0), "3 o'clock");
+  topologyExpectNear(four.positions[3], four.centre + QPointF(-200, 0), "9 o'clock");
 
   // Two peers of one id both sit at the later one's slot.
   const auto twins = computeTopologyLayout(area, {topologyPeer("x", true), topologyPeer("y", true), topologyPeer("x", true)});
-  expectNear(twins.positions[0], twins.positions[2], "twins");
+  topologyExpectNear(twins.positions[0], twins.positions[2], "twins");
 
   // A small area scales nodes down, never below 0.72; an empty list has no positions.
   EXPECT_DOUBLE_EQ(computeTopologyLayout({200, 150}, {topologyPeer("a", true)}).scale, 0.72);
