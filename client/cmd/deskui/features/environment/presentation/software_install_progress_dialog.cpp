@@ -7,6 +7,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/dialog_action_button.h"
+#include "core/widgets/plain_text.h"
 #include "features/environment/presentation/environment_widgets.h"
 #include "features/environment/presentation/software_install_flow_helpers.h"
 
@@ -274,7 +275,7 @@ void SoftwareInstallProgressDialog::render() {
                            : interrupted_ ? toQColor(status.warning)
                                           : toQColor(status.error);
   core::theme::MaterialIcons::setOn(statusIcon_, statusIcon(), 22, iconColor);
-  status_->setText(statusText());
+  core::widgets::setPlainText(status_, statusText());
   if (const auto p = progress()) {
     bar_->setRange(0, 1000);
     bar_->setValue(static_cast<int>(*p * 1000));
@@ -286,7 +287,7 @@ void SoftwareInstallProgressDialog::render() {
                                      "QProgressBar::chunk{background:%2;border-radius:3px;}")
                           .arg(core::theme::cssColor(s.surfaceContainerHighest), core::theme::cssColor(s.primary)));
   const bool atEnd = logScroll_->verticalScrollBar()->value() >= logScroll_->verticalScrollBar()->maximum() - 4;
-  log_->setText(logLines_.join(QLatin1Char('\n')));
+  core::widgets::setPlainText(log_, logLines_.join(QLatin1Char('\n')));
   if (atEnd) {
     // The newest lines stay in view unless the user scrolled up to read.
     core::async::post(log_, [scroll = QPointer<QScrollArea>(logScroll_)] {
@@ -296,6 +297,8 @@ void SoftwareInstallProgressDialog::render() {
     });
   }
   close_->setEnabled(finished_);
+  // Until the installation has ended, Escape and closing the window would lose its log and outcome.
+  holdOpen(!finished_);
   retry_->setVisible(finished_ && interrupted_ && static_cast<bool>(options_.onRetry));
 }
 
