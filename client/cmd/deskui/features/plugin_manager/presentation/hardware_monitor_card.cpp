@@ -193,6 +193,7 @@ void HardwareMonitorCard::section(QVBoxLayout* body, const QString& title, const
     core::theme::setTextRole(item, TextRole::bodySmall);
     item->setTextFormat(Qt::RichText);
     core::theme::onThemeChange(item, [item, label = label, value = value] {
+      // plain-text-ok: rich on purpose, a colour name and escaped pieces
       item->setText(QStringLiteral("<span style=\"color:%1\">%2: </span><span style=\"font-weight:500\">%3</span>")
                         .arg(toQColor(ThemeContextX::statusVisual(item).neutral).name(), label.toHtmlEscaped(),
                              value.toHtmlEscaped()));

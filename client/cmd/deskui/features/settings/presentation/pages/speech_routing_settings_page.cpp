@@ -6,6 +6,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/plugin_manager/data/plugin_grpc_service.h"
 #include "features/settings/data/speech_routing_grpc_service.h"
 #include "features/settings/presentation/settings_text.h"
@@ -43,7 +44,7 @@ QString backendLabel(const TextTable& table, SpeechBackendKind kind) {
 
 QLabel* caption(QWidget* parent, const QString& text, core::theme::TextRole role = core::theme::TextRole::labelLarge,
                 const char* tone = nullptr) {
-  auto* label = new QLabel(text, parent);
+  auto* label = core::widgets::plainLabel(text, parent);
   label->setWordWrap(true);
   core::theme::setTextRole(label, role);
   if (tone) core::theme::setVariant(label, "tone", tone);
@@ -429,7 +430,7 @@ QWidget* SpeechRoutingSettingsPage::capabilityCard(QWidget* host, SpeechCapabili
   chips->setSpacing(6);
   const auto order = speechFallbackOrder(choices);
   for (int i = 0; i < order.size(); ++i) {
-    auto* chip = new QLabel(QStringLiteral("%1  %2").arg(i + 1).arg(backendLabel(table, order[i])), card);
+    auto* chip = core::widgets::plainLabel(QStringLiteral("%1  %2").arg(i + 1).arg(backendLabel(table, order[i])), card);
     chip->setObjectName(QStringLiteral("speech-fallback-%1-%2").arg(n).arg(i));
     core::theme::setVariant(chip, "variant", "chip");
     core::theme::setTextRole(chip, core::theme::TextRole::labelMedium);
