@@ -8,7 +8,6 @@
 #include "core/update/process_control.h"
 #include "core/update/update_errors.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -18,6 +17,7 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 
+#include <cstring>
 #include <filesystem>
 
 namespace core::update {
@@ -54,27 +54,35 @@ void removeIfExists(const QString& path) {
   }
 }
 
-QByteArray sha256Of(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return {};
-  }
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&file)) {
-    return {};
-  }
-  return hash.result();
-}
-
-// Whether two files hold the same bytes.
+// Whether two files hold the same bytes: read side by side in large blocks and compared, which
+// goes at the disk's pace (a hash of both would cost more than the reads).
 bool sameFileContent(const QString& a, const QString& b) {
   const QFileInfo first(a);
   const QFileInfo second(b);
   if (!first.exists() || !second.exists() || first.size() != second.size()) {
     return false;
   }
-  const QByteArray digest = sha256Of(a);
-  return !digest.isEmpty() && digest == sha256Of(b);
+  QFile left(a);
+  QFile right(b);
+  if (!left.open(QIODevice::ReadOnly) || !right.open(QIODevice::ReadOnly)) {
+    return false;
+  }
+  constexpr qint64 kBlock = 4 * 1024 * 1024;
+  QByteArray one(kBlock, Qt::Uninitialized);
+  QByteArray other(kBlock, Qt::Uninitialized);
+  for (;;) {
+    const qint64 got = left.read(one.data(), kBlock);
+    const qint64 gotOther = right.read(other.data(), kBlock);
+    if (got < 0 || got != gotOther) {
+      return false;
+    }
+    if (got == 0) {
+      return true;
+    }
+    if (std::memcmp(one.constData(), other.constData(), static_cast<size_t>(got)) != 0) {
+      return false;
+    }
+  }
 }
 
 QString megabytes(qint64 bytes) { return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024)) + QStringLiteral(" MB"); }
