@@ -389,13 +389,24 @@ class PipelineTeardowns final {
       hooked_ = true;
       qAddPostRoutine([] { (void)PipelineTeardowns::instance().waitAll(kTeardownWaitAtExit); });
     }
-    ++running_;
-    threads_.emplace_back([this, work = std::move(work)] {
-      work();
-      std::lock_guard done(mutex_);
-      --running_;
-      idle_.notify_all();
+    // The stops that have ended are joined here, so that a long run does not keep their threads.
+    std::erase_if(threads_, [](Teardown& t) {
+      if (!*t.ended) {
+        return false;
+      }
+      t.thread.join();  // it only has to return: it marked its end under the lock
+      return true;
     });
+    ++running_;
+    auto ended = std::make_shared<bool>(false);
+    threads_.push_back(Teardown{std::thread([this, ended, work = std::move(work)] {
+                                  work();
+                                  std::lock_guard done(mutex_);
+                                  --running_;
+                                  *ended = true;
+                                  idle_.notify_all();
+                                }),
+                                ended});
   }
 
   // Joins what has ended within the time; a stop that hangs past it is left to the process's end.
@@ -406,11 +417,11 @@ class PipelineTeardowns final {
     auto threads = std::move(threads_);
     threads_.clear();
     lock.unlock();
-    for (auto& thread : threads) {
+    for (auto& t : threads) {
       if (ended) {
-        thread.join();
+        t.thread.join();
       } else {
-        thread.detach();
+        t.thread.detach();
       }
     }
     return ended;
@@ -418,8 +429,12 @@ class PipelineTeardowns final {
 
  private:
   std::mutex mutex_;
+  struct Teardown {
+    std::thread thread;
+    std::shared_ptr<bool> ended;  // guarded by mutex_
+  };
   std::condition_variable idle_;
-  std::vector<std::thread> threads_;
+  std::vector<Teardown> threads_;
   int running_ = 0;
   bool hooked_ = false;
 };
