@@ -424,6 +424,21 @@ TEST(FakeNodeAgentCommandLine, ServiceLifecycle) {
   EXPECT_FALSE(status().at("running"));
   EXPECT_EQ(runToEnd({"service", "uninstall", "--data-dir", data}).exitCode, 0);
   EXPECT_FALSE(status().at("installed"));
+
+  // A damaged state is kept aside, not written over.
+  writeFile(dir / "data" / "node_agent" / "service.json", "{\"installed\": tru");
+  const auto reinstall = runToEnd({"service", "install", "--executable", FAKE_NODE_AGENT_BINARY, "--data-dir", data});
+  ASSERT_EQ(reinstall.exitCode, 0) << reinstall.output;
+  EXPECT_NE(reinstall.output.find("kept as"), std::string::npos) << reinstall.output;
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(dir / "data" / "node_agent")) {
+    if (entry.path().filename().string().starts_with("service.corrupt-")) kept.push_back(entry.path());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  std::ifstream keptIn(kept[0]);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(keptIn), {}), "{\"installed\": tru");
+  EXPECT_TRUE(status().at("installed"));
+  EXPECT_EQ(runToEnd({"service", "uninstall", "--data-dir", data}).exitCode, 0);
   fs::remove_all(dir);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/app_main.h"
 #include "app/plugin_channel_initializer.h"
+#include "app/root_access.h"
 #include "app/startup_gate_view.h"
 #include "app/startup_pages.h"
 #include "core/async/event_loop.h"
@@ -12,6 +13,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/router/location.h"
 #include "core/theme/theme_manager.h"
+#include "features/auth/domain/auth_notifier.h"
 #include "features/auth/domain/auth_providers.h"
 #include "core/persistence/preferences_store.h"
 #include "core/async/wait.h"
@@ -340,6 +342,52 @@ TEST(CorvaneAppRecovery, ALiveNodeAgentBehindAClosedPortIsRestartedAndTheGateSay
   EXPECT_NE(agent.agent(), first);
   EXPECT_EQ(recovery.phase(), NodeAgentRecoveryPhase::idle);
 }
+// The node agent restarts under a signed-in App (a new process on a new port, which knows no
+// session): the signed-in state follows what the new node agent says, and signing in again shows.
+TEST(CorvaneAppRecovery, TheSignedInStateFollowsTheNodeAgentAcrossARestart) {
+  core::update::testing::SupervisedFakeNodeAgent agent(
+      R"({"health": {"status": "SERVICE_STATUS_SERVING"}, "methods": {
+        "/vantrel.facade.storage.StorageSetupService/GetStorageSetupStatus": [{"response": {
+          "storageRoot": "/data", "storageInitialized": true, "runtimeReady": true,
+          "runtimePhase": "STORAGE_RUNTIME_PHASE_READY"}}],
+        "/vantrel.facade.auth.AuthFacadeService/Login": [{"setState": {"auth": "in"}, "response": {
+          "success": true, "message": "登录成功", "user": {"userId": "u1", "email": "a@b.c"}}}],
+        "/vantrel.facade.auth.AuthFacadeService/GetAuthStatus": [
+          {"whenState": {"auth": "in"}, "response": {"loggedIn": true, "userId": "u1", "email": "a@b.c"}},
+          {"response": {"loggedIn": false}}]}})",
+      false, {std::chrono::milliseconds(100), std::chrono::milliseconds(100), std::chrono::milliseconds(100)});
+  ASSERT_TRUE(core::async::blockingWait([&]() -> QCoro::Task<bool> {
+    co_await agent.supervisor().startIfNeeded();
+    co_return true;
+  }()));
+  core::update::NodeAgentRecovery recovery(agent.supervisor(), agent.connector());
+  core::async::blockingWait(agent.connector().initialize());
+  recovery.start();
+  auto overrides = rootScopeOverrides();
+  overrides.push_back(core::connection::nodeAgentConnectorProvider.overrideWithValue(&agent.connector()));
+  overrides.push_back(core::update::nodeAgentRecoveryProvider.overrideWithValue(&recovery));
+  core::state::ProviderContainer root(std::move(overrides));
+  bool signedIn = false;
+  auto follow = root.listen(features::auth::isLoggedInProvider, [&](const bool& value) { signedIn = value; },
+                            {.fireImmediately = true});
+  auto signIn = [&] {
+    return core::async::blockingWait(
+        root.read(features::auth::authNotifierProvider.notifier()).login("a@b.c", "hash", "c", "a"));
+  };
+  ASSERT_TRUE(spinUntil([&] { return root.read(features::auth::authStatusProvider).hasValue(); }, 10'000));
+  ASSERT_TRUE(signIn());
+  ASSERT_TRUE(spinUntil([&] { return signedIn; }, 10'000));
+
+  const auto first = agent.agent();
+  ASSERT_TRUE(agent.kill());
+  ASSERT_TRUE(spinUntil([&] { return agent.agent() && agent.agent() != first && recovery.phase() ==
+                                                                                     core::update::NodeAgentRecoveryPhase::idle; },
+                        30'000));
+  EXPECT_TRUE(spinUntil([&] { return !signedIn; }, 10'000)) << "still signed in to a node agent that forgot the session";
+  ASSERT_TRUE(signIn());
+  EXPECT_TRUE(spinUntil([&] { return signedIn; }, 10'000)) << "the sign-in said it worked, App stayed signed out";
+}
+
 TEST(ReportFrameworkError, LogsEveryErrorButTheKnownKeyboardStateOne) {
   core::connection::testing::LogCapture log;
   const auto error = core::log::LogError::named("FrameworkError");

@@ -56,7 +56,8 @@ TEST_F(AppDialogTest, ConfirmReportsTrueFalseOrNothing) {
   EXPECT_EQ(dialog->contentWidth(), 640);
   auto* confirm = findControl<QPushButton>(dialog, QStringLiteral("confirm_k"));
   ASSERT_NE(confirm, nullptr);
-  EXPECT_TRUE(confirm->hasFocus() || dialog->focusWidget() == confirm);
+  // A confirmation starts on Cancel.
+  EXPECT_EQ(dialog->focusWidget(), findControl<QPushButton>(dialog, QStringLiteral("cancel_k")));
   confirm->click();
   EXPECT_EQ(result, std::optional<std::optional<bool>>(true));
 

@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 
 #include <QAction>
 #include <QEvent>
@@ -57,7 +58,7 @@ void AppTextField::setText(const QString& text) { edit_->setText(text); }
 void AppTextField::clear() { edit_->clear(); }
 
 void AppTextField::setLabel(const QString& label) {
-  caption_->setText(label);
+  setPlainText(caption_, label);
   edit_->setAccessibleName(label);
   if (leading_ != nullptr) {
     leading_->setText(label);  // the icon's button is read as the field it marks
@@ -82,7 +83,7 @@ void AppTextField::setLeadingIcon(const QString& materialIcon) {
 void AppTextField::setKey(const QString& key) { edit_->setObjectName(key); }
 
 void AppTextField::setSupportingText(const QString& text) {
-  supporting_->setText(text);
+  setPlainText(supporting_, text);
   supporting_->setVisible(!text.isEmpty());
 }
 
@@ -101,7 +102,7 @@ void AppTextField::setSecret(bool withToggle, const QString& toggleTip) {
   toggleTip_ = toggleTip;
   if (withToggle && toggle_ == nullptr) {
     toggle_ = edit_->addAction(QIcon(), QLineEdit::TrailingPosition);
-    toggle_->setToolTip(toggleTip);
+    toggle_->setToolTip(plainToolTip(toggleTip));
     toggle_->setText(toggleTip);
     connect(toggle_, &QAction::triggered, this, [this] { setTextHidden(!isTextHidden()); });
   }
@@ -146,7 +147,7 @@ void AppTextField::applyTheme() {
 
 void AppTextField::updateCounter() {
   if (!counter_->isHidden()) {
-    counter_->setText(QStringLiteral("%1/%2").arg(edit_->text().size()).arg(edit_->maxLength()));
+    setPlainText(counter_, QStringLiteral("%1/%2").arg(edit_->text().size()).arg(edit_->maxLength()));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/window_compositing.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QBoxLayout>
 #include <QEvent>
@@ -109,6 +110,38 @@ ResponsiveDialog::ResponsiveDialog(QWidget* parent, Options options)
     layoutActions();
   }
   core::theme::onThemeChange(this, [this] { applyTheme(); });
+
+  QList<QAbstractButton*> buttons;
+  for (QWidget* a : options_.actions) {
+    if (auto* b = qobject_cast<QAbstractButton*>(a); b != nullptr) {
+      buttons.append(b);
+    } else if (a != nullptr) {
+      buttons.append(a->findChildren<QAbstractButton*>());
+    }
+  }
+  keyGuard_ = new DialogKeyGuard(this, {.unasked = options_.unasked, .actions = std::move(buttons)});
+  connect(keyGuard_, &DialogKeyGuard::dismissRequested, this, &ResponsiveDialog::dismissRequested);
+}
+
+void ResponsiveDialog::setUnasked(bool unasked) {
+  options_.unasked = unasked;
+  keyGuard_->setUnasked(unasked);
+}
+
+void ResponsiveDialog::holdOpen(bool held) {
+  keyGuard_->holdOpen(held);
+}
+
+bool ResponsiveDialog::heldOpen() const {
+  return keyGuard_->heldOpen();
+}
+
+void ResponsiveDialog::reject() {
+  if (heldOpen()) {
+    emit dismissRequested();
+    return;
+  }
+  QDialog::reject();
 }
 
 void ResponsiveDialog::applyTheme() {
@@ -182,10 +215,6 @@ void ResponsiveDialog::showEvent(QShowEvent* event) {
     fitToWindow(QSize(900, 640));
   }
   QDialog::showEvent(event);
-  // The last action is the primary one and takes the keyboard focus unless the content asked for it.
-  if (!options_.actions.isEmpty() && (focusWidget() == nullptr || !surface_->isAncestorOf(focusWidget()))) {
-    options_.actions.last()->setFocus(Qt::OtherFocusReason);
-  }
 }
 
 bool ResponsiveDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -217,7 +246,11 @@ void ResponsiveDialog::paintEvent(QPaintEvent*) {
 
 void ResponsiveDialog::mousePressEvent(QMouseEvent* event) {
   if (options_.barrierDismissible && !surface_->geometry().contains(event->position().toPoint())) {
-    done(-1);
+    if (heldOpen()) {
+      emit dismissRequested();
+    } else {
+      done(-1);
+    }
     return;
   }
   QDialog::mousePressEvent(event);

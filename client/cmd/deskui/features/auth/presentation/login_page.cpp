@@ -9,6 +9,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/domain/auth_input_rules.h"
@@ -386,9 +387,9 @@ void LoginPage::updateView() {
 void LoginPage::refreshBanners() {
   const std::optional<QString> error = localMessage_ && localIsError_ ? localMessage_ : notifierError_;
   const std::optional<QString> success = localMessage_ && !localIsError_ ? localMessage_ : notifierSuccess_;
-  errorText_->setText(error.value_or(QString()));
+  core::widgets::setPlainText(errorText_, error.value_or(QString()));
   errorBanner_->setVisible(error && !error->isEmpty());
-  successText_->setText(success.value_or(QString()));
+  core::widgets::setPlainText(successText_, success.value_or(QString()));
   successBanner_->setVisible(success && !success->isEmpty());
 }
 

@@ -1,6 +1,7 @@
 #include "features/knowledge_base/presentation/kb_file_list_widget.h"
 
 #include "core/models/category_label_helper.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 
 #include "core/i18n/i18n_providers.h"
@@ -267,7 +268,7 @@ void KBFileTile::rebuild(const Texts& texts) {
     error->setTextRole(TextRole::labelSmall);
     error->setAlignment(Qt::AlignRight);
     error->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
-    error->setToolTip(file_.errorMessage);
+    core::widgets::setPlainToolTip(error, file_.errorMessage);
     status->addSpacing(8);
     status->addWidget(error);
   }

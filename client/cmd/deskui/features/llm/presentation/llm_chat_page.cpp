@@ -14,6 +14,7 @@
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/feature_guide_card.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/llm/domain/capabilities/mcp_state.h"
 #include "features/llm/domain/capabilities/provider_lists.h"
@@ -194,7 +195,7 @@ QCoro::Task<std::optional<ChatProject>> chooseChatWorkspace(QWidget* context, QL
     row->setMinimumHeight(48);
     row->setCursor(Qt::PointingHandCursor);
     row->setAccessibleName(label);
-    row->setToolTip(label);
+    core::widgets::setPlainToolTip(row, label);
     row->setStyleSheet(QStringLiteral("text-align:left;padding:0 12px;"));
     const int room = std::max(80, dialog->contentWidth() - 64);
     row->setText(row->fontMetrics().elidedText(label, Qt::ElideRight, room));

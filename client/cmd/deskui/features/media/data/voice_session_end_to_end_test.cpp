@@ -4,6 +4,7 @@
 
 #include "core/connection/fake_node_agent_process.h"
 #include "core/services/state_error.h"
+#include "features/media/data/gstreamer_peer_connection.h"
 #include "features/media/testing/voice_loopback_harness.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,8 @@ void runSession(VoiceLoopbackHarness& h, const std::function<void()>& changeDevi
   h.close();
   EXPECT_EQ(h.state().phase, VoiceSessionPhase::closed);
   EXPECT_TRUE(spinUntil([&] { return h.offererEvents(QStringLiteral("webrtc_session_closed")).size() == 2; }));
+  // The closed sessions' pipelines have stopped on their own threads, which the process can join.
+  EXPECT_TRUE(waitForPipelineTeardowns(std::chrono::seconds(10)));
 }
 
 TEST(VoiceSessionEndToEnd, VirtualDevices) {

@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/router/router.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/unread_badge_button.h"
 #include "features/notification/domain/notification_providers.h"
 #include "features/notification/presentation/notification_dialog.h"
@@ -57,7 +58,7 @@ void NotificationBell::updateView() {
                                   QStringLiteral("Notifications, {count} unread"),
                                   {{QStringLiteral("count"), core::widgets::unreadBadgeText(unread)}})
                  : core::i18n::tr(table, QStringLiteral("notification.open"), QStringLiteral("Notifications"));
-  button_->setToolTip(tip);
+  core::widgets::setPlainToolTip(button_, tip);
   button_->setAccessibleName(tip);
   button_->setAccessibleDescription(
       unread > 0 ? core::i18n::tr(table, QStringLiteral("notification.unread_badge_label"),

@@ -6,6 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/notification/domain/notification_providers.h"
@@ -246,7 +247,7 @@ void NotificationCentreView::updateView() {
                                                          toQColor(ThemeContextX::scheme(this).primary), 18));
   markAllIcon_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("done_all"),
                                                          toQColor(ThemeContextX::scheme(this).primary), 18));
-  markAllIcon_->setToolTip(markAll);
+  core::widgets::setPlainToolTip(markAllIcon_, markAll);
   markAllIcon_->setAccessibleName(markAll);
   applyHeaderWidth();
 

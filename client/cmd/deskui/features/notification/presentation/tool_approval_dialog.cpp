@@ -11,6 +11,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/notification/domain/approval_rules.h"
 #include "features/notification/domain/notification_providers.h"
@@ -354,6 +355,7 @@ core::widgets::ResponsiveDialog::Options ToolApprovalDialog::dialogOptions(QWidg
   parts.approve->setAutoDefault(false);
   parts.approve->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("play_arrow"), QColor(Qt::white), 18));
   core::debug::applyDebugKey(parts.approve, QStringLiteral("tool_approval_approve"));
+  core::widgets::setDialogActionRole(parts.approve, core::widgets::DialogActionRole::approve);
 
   Options o;
   o.title = titleRow;
@@ -361,6 +363,8 @@ core::widgets::ResponsiveDialog::Options ToolApprovalDialog::dialogOptions(QWidg
   o.actions = {parts.reject, parts.approve};
   o.semanticLabel = title;
   o.barrierDismissible = false;
+  // It arrives over whatever the user is typing.
+  o.unasked = true;
   return o;
 }
 
@@ -432,7 +436,7 @@ void ToolApprovalDialog::render() {
   countdownLabel_->setFont(font);
   errorLabel_->setVisible(errorText_.has_value());
   if (errorText_) {
-    errorLabel_->setText(*errorText_);
+    core::widgets::setPlainText(errorLabel_, *errorText_);
   }
   reject_->setEnabled(!submitting_);
   approve_->setEnabled(!submitting_ && approvable_);

@@ -7,6 +7,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/wrap_layout.h"
@@ -100,7 +101,7 @@ QFrame* hintBox(QWidget* parent, const QString& name, const QString& icon, const
                                   : toQColor(ThemeContextX::scheme(box).onSurfaceVariant);
                  }),
                  0, Qt::AlignTop);
-  auto* label = new QLabel(text, box);
+  auto* label = core::widgets::plainLabel(text, box);
   label->setWordWrap(true);
   core::theme::setTextRole(label, TextRole::bodySmall);
   row->addWidget(label, 1);
@@ -118,7 +119,7 @@ QFrame* hintBox(QWidget* parent, const QString& name, const QString& icon, const
 }
 
 QLabel* liveText(QWidget* parent, const QString& name, const QString& text) {
-  auto* label = new QLabel(text, parent);
+  auto* label = core::widgets::plainLabel(text, parent);
   label->setObjectName(name);
   label->setWordWrap(true);
   core::theme::setTextRole(label, TextRole::bodySmall);
@@ -304,7 +305,7 @@ LanTargetPicker::LanTargetPicker(QWidget* parent)
   });
   core::i18n::followTexts(refresh_, [this](const auto& texts) {
     const auto text = core::i18n::tr(texts, QStringLiteral("common.refresh"), QStringLiteral("刷新"));
-    refresh_->setToolTip(text);
+    core::widgets::setPlainToolTip(refresh_, text);
     refresh_->setAccessibleName(text);
   });
   connect(refresh_, &QPushButton::clicked, this, [this] {
@@ -342,7 +343,7 @@ void LanTargetPicker::updateView() {
       const auto& entry = value.entries[i];
       const auto text = entry.name + QStringLiteral(" · ") + entry.target.peerNodeId;
       combo->addItem(text);
-      combo->setItemData(i, text, Qt::ToolTipRole);
+      combo->setItemData(i, core::widgets::plainToolTip(text), Qt::ToolTipRole);
       if (selected && *selected == entry.target) current = i;
     }
     combo->setCurrentIndex(current);

@@ -10,6 +10,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "features/shell/bars/shell_recovery_status.h"
 #include "features/shell/bars/transfer_ticker_widget.h"
 #include "features/shell/domain/connection_presentation.h"
@@ -195,7 +196,7 @@ void AppStatusBar::updateView() {
   showItems();
   const QString version = statusBarVersionText(layout_.compact, table);
   version_->setText(version);
-  version_->setToolTip(version);
+  core::widgets::setPlainToolTip(version_, version);
 }
 
 void AppStatusBar::showItems() {

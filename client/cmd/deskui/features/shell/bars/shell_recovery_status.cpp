@@ -7,6 +7,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/recovery/domain/shell_recovery.h"
 
 #include <QAccessible>
@@ -141,7 +142,7 @@ void RecoveryStatusIndicator::refresh() {
   const QString label = this->label();
   const QColor colour = colourOf(this, projection_.phase);
   core::theme::MaterialIcons::setOn(icon_, QString::fromLatin1(lookOf(projection_.phase).icon), 14, colour);
-  text_->setText(label);
+  core::widgets::setPlainText(text_, label);
   QFont font = text_->font();
   font.setPixelSize(12);
   font.setWeight(QFont::DemiBold);
@@ -156,7 +157,7 @@ void RecoveryStatusIndicator::refresh() {
                                       {{QStringLiteral("status"), label}});
   const bool changed = accessibleName() != name;
   setAccessibleName(name);
-  setToolTip(extended_ ? QString() : label);
+  core::widgets::setPlainToolTip(this, extended_ ? QString() : label);
   if (announce_ && changed && QAccessible::isActive()) {
     QAccessibleEvent event(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);

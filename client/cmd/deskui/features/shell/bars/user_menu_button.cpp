@@ -10,6 +10,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/auth/domain/authorization_refresh.h"
 #include "core/services/profile_identity_scope.h"
@@ -369,7 +370,7 @@ QWidget* UserMenuButton::trustBadge(const QString& spaceId, bool enabled) {
     core::theme::MaterialIcons::setOn(icon, look.icon, 16, roleColor(this, look.colorRole));
     const auto table = read(core::i18n::effectiveI18nProvider);
     const QString label = kind == auth::OsTrustStatusKind::failed && !error.isEmpty() ? error : core::i18n::tr(table, look.labelKey);
-    icon->setToolTip(core::i18n::tr(table, QStringLiteral("user_menu.certificate.system_status"), std::nullopt,
+    core::widgets::setPlainToolTip(icon, core::i18n::tr(table, QStringLiteral("user_menu.certificate.system_status"), std::nullopt,
                         {{QStringLiteral("status"), label}}));
     layout->addWidget(icon, 0, Qt::AlignCenter);
     slot->setObjectName(QStringLiteral("user_menu_trust_") + QString::number(static_cast<int>(kind)));
@@ -400,11 +401,11 @@ QWidget* UserMenuButton::entryRow(const UserMenuEntry& entry, const std::optiona
     layout->addWidget(avatar);
     auto* column = new QVBoxLayout();
     column->setSpacing(2);
-    auto* name = new QLabel(state_.name, row);
+    auto* name = core::widgets::plainLabel(state_.name, row);
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
-    auto* second = new QLabel(state_.signedIn ? entry.subtitleText
+    auto* second = core::widgets::plainLabel(state_.signedIn ? entry.subtitleText
                                               : core::i18n::tr(table, QStringLiteral("auth.not_logged_in"), QString::fromUtf8("未登录")),
                               row);
     core::theme::setTextRole(second, core::theme::TextRole::bodySmall);
@@ -454,7 +455,7 @@ QWidget* UserMenuButton::entryRow(const UserMenuEntry& entry, const std::optiona
   layout->addWidget(icon);
   auto* column = new QVBoxLayout();
   column->setSpacing(1);
-  auto* title = new QLabel(entry.text.isEmpty() ? entryText(table, entry.titleKey, entry.titleFallback, entry.titleArgs)
+  auto* title = core::widgets::plainLabel(entry.text.isEmpty() ? entryText(table, entry.titleKey, entry.titleFallback, entry.titleArgs)
                                                 : entry.text,
                            row);
   QFont f = title->font();
@@ -463,7 +464,7 @@ QWidget* UserMenuButton::entryRow(const UserMenuEntry& entry, const std::optiona
   title->setStyleSheet(QStringLiteral("color:%1;").arg(titleColor.name()));
   column->addWidget(title);
   if (!entry.subtitleKey.isEmpty()) {
-    auto* subtitle = new QLabel(entryText(table, entry.subtitleKey, entry.subtitleFallback, entry.subtitleArgs), row);
+    auto* subtitle = core::widgets::plainLabel(entryText(table, entry.subtitleKey, entry.subtitleFallback, entry.subtitleArgs), row);
     core::theme::setTextRole(subtitle, core::theme::TextRole::bodySmall);
     subtitle->setStyleSheet(QStringLiteral("color:%1;").arg(subtitleColor.name()));
     column->addWidget(subtitle);

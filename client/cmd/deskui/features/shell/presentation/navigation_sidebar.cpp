@@ -10,6 +10,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/desktop_focus_outline.h"
+#include "core/widgets/plain_text.h"
 #include "features/shell/domain/shell_layout_rules.h"
 #include "features/shell/presentation/shell_animation.h"
 
@@ -342,7 +343,7 @@ void NavigationSidebarItem::setLabel(const QString& label) {
     if (showsLabel_) {
       setToolTip({});
     } else {
-      setToolTip(label);
+      core::widgets::setPlainToolTip(this, label);
     }
   }
 }

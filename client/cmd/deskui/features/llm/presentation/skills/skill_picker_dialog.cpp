@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/dialog_safety.h"
 #include "features/llm/domain/capabilities/skill_state.h"
 #include "features/llm/domain/session/project_providers.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
@@ -86,6 +87,8 @@ SkillPickerDialog::SkillPickerDialog(QWidget* parent, QString projectId)
         row->addWidget(all);
         auto* none = parts::button(title, "text");
         none->setObjectName(QStringLiteral("llm_skill_picker_clear_all"));
+        // It only empties the choice in this dialog: nothing is lost.
+        core::widgets::setDialogActionRole(none, core::widgets::DialogActionRole::neutral);
         none->setText(text(parent, "common.clear_all", "清除全部"));
         row->addWidget(none);
         auto* cancel = parts::button(nullptr, "text");

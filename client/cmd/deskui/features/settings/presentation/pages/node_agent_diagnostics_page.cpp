@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/settings/presentation/sections/ai_model_section.h"
 #include "features/settings/presentation/settings_navigation.h"
 #include "features/settings/presentation/settings_text.h"
@@ -57,7 +58,7 @@ QWidget* guidanceBlock(QWidget* parent, const QString& icon, const QString& titl
   row->addWidget(iconLabel(block, icon, 20, variantOf), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* heading = new QLabel(title, block);
+  auto* heading = core::widgets::plainLabel(title, block);
   core::theme::setTextRole(heading, core::theme::TextRole::labelLarge);
   core::theme::onThemeChange(heading, [heading] {
     QFont font = heading->font();
@@ -65,7 +66,7 @@ QWidget* guidanceBlock(QWidget* parent, const QString& icon, const QString& titl
     heading->setFont(font);
   });
   texts->addWidget(heading);
-  auto* text = new QLabel(body, block);
+  auto* text = core::widgets::plainLabel(body, block);
   text->setWordWrap(true);
   text->setProperty("tone", QStringLiteral("variant"));
   core::theme::setTextRole(text, core::theme::TextRole::bodyMedium);
@@ -101,11 +102,11 @@ QWidget* makeDiagnosticRow(const QString& label, const QString& value, const QSt
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 4, 0, 4);
   layout->setSpacing(8);
-  auto* name = new QLabel(label, row);
+  auto* name = core::widgets::plainLabel(label, row);
   name->setWordWrap(true);
   name->setProperty("tone", QStringLiteral("variant"));
   core::theme::setTextRole(name, core::theme::TextRole::bodyMedium);
-  auto* shown = new QLabel(value, row);
+  auto* shown = core::widgets::plainLabel(value, row);
   shown->setWordWrap(true);
   shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
   core::theme::setTextRole(shown, core::theme::TextRole::bodyMedium);
@@ -259,7 +260,7 @@ NodeAgentDiagnosticsPage::NodeAgentDiagnosticsPage(BundleSaveDialog saveDialog, 
   setObjectName(QStringLiteral("node_agent_diagnostics_page"));
   body()->setSpacing(16);
   body()->setContentsMargins(0, 4, 0, 32);
-  description_ = new QLabel(bodyWidget());
+  description_ = core::widgets::plainLabel({}, bodyWidget());
   description_->setWordWrap(true);
   core::theme::setTextRole(description_, core::theme::TextRole::bodyLarge);
   body()->addWidget(description_);

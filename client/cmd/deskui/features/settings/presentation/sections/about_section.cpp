@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/update/updater_commands.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "features/settings/domain/client_runtime_gateway.h"
 #include "features/settings/presentation/pages/log_settings_page.h"
 #include "features/settings/presentation/pages/node_agent_diagnostics_page.h"
@@ -387,9 +388,9 @@ void AboutSettingsSection::openLicences() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     // visible-text-ok: library names and licence identifiers are the same in every language
-    auto* name = new QLabel(QString::fromLatin1(licence.library), row);
+    auto* name = core::widgets::plainLabel(QString::fromLatin1(licence.library), row);
     // visible-text-ok: library names and licence identifiers are the same in every language
-    auto* kind = new QLabel(QString::fromLatin1(licence.licence), row);
+    auto* kind = core::widgets::plainLabel(QString::fromLatin1(licence.licence), row);
     kind->setProperty("tone", QStringLiteral("variant"));
     line->addWidget(name, 1);
     line->addWidget(kind);

@@ -11,6 +11,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/tool_catalog.h"
 #include "features/llm/domain/capabilities/provider_lists.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
@@ -97,7 +98,7 @@ class StatusPillLabel final : public QWidget {
     row->addWidget(providerIcon(this, pill.icon, 14, colour));
     text_ = providerColouredLabel(this, text, colour, 12, true);
     row->addWidget(text_);
-    setToolTip(text);
+    core::widgets::setPlainToolTip(this, text);
     providerAccessible(this, QAccessible::StaticText, text);
     QColor fill = colour;
     fill.setAlphaF(0.1);
@@ -477,7 +478,7 @@ QWidget* ModelProviderSettingsPage::buildCard(QWidget* host, const ProviderDetai
     QColor faded = warning;
     faded.setAlphaF(0.5);
     star->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("star_border"), faded, 18));
-    star->setToolTip(defaultLabel);
+    core::widgets::setPlainToolTip(star, defaultLabel);
     star->setAccessibleName(defaultLabel);
     star->setEnabled(provider.isUsable() && !operating);
     connect(star, &QToolButton::clicked, this, [self, provider, section] {
@@ -507,7 +508,7 @@ QWidget* ModelProviderSettingsPage::buildCard(QWidget* host, const ProviderDetai
       for (const auto capability : provider.capabilities) {
         const auto chipLook = providerCapabilityPresentation(capability);
         auto* chip = providerBadge(card, providerCapabilityShortLabel(table, capability), providerToneColour(card, chipLook.tone), 0.08);
-        chip->setToolTip(providerText(table, chipLook.fullName));
+        core::widgets::setPlainToolTip(chip, providerText(table, chipLook.fullName));
         chips->addWidget(chip);
       }
     }
