@@ -237,6 +237,15 @@ QString buildAppStyleSheet(const ThemeData& theme, double textScale) {
   rule(QStringLiteral("QLineEdit[invalid=\"true\"]"),
        QStringLiteral("border: %1;").arg(border(c.input.error.value_or(BorderSide{s.error, 1}))));
   rule(QStringLiteral("QLineEdit:disabled"), QStringLiteral("color: %1;").arg(cssColor(withOpacity(s.onSurface, 0.38))));
+  // The arrow of a drop-down and the steps of a spin box sit flat inside the field's outline
+  // (the base style would draw each in a sunken button of its own).
+  rule(QStringLiteral("QComboBox::drop-down"),
+       QStringLiteral("subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none;"
+                      "background: transparent;"));
+  rule(QStringLiteral("QAbstractSpinBox::up-button, QAbstractSpinBox::down-button"),
+       QStringLiteral("subcontrol-origin: border; width: 20px; border: none; background: transparent;"));
+  rule(QStringLiteral("QAbstractSpinBox::up-button"), QStringLiteral("subcontrol-position: top right;"));
+  rule(QStringLiteral("QAbstractSpinBox::down-button"), QStringLiteral("subcontrol-position: bottom right;"));
 
   // Surfaces.
   rule(QStringLiteral("QFrame[surface=\"card\"]"),
@@ -301,6 +310,12 @@ QString buildAppStyleSheet(const ThemeData& theme, double textScale) {
        QStringLiteral("background: %1;").arg(cssColor(c.chip.selectedFill.value_or(s.secondaryContainer))));
 
   rule(QStringLiteral("QCheckBox, QRadioButton"), QStringLiteral("spacing: 8px; font-size: %1;").arg(fs(theme.typography.bodyMedium.size)));
+
+  // Last, so that it wins over every kind above: a box whose page fixed it lower than the
+  // padding asks keeps its text whole and centred (text_box_fit.h).
+  rule(QStringLiteral("QLineEdit[tightTextBox=\"true\"], QComboBox[tightTextBox=\"true\"], "
+                      "QAbstractSpinBox[tightTextBox=\"true\"], QPushButton[tightTextBox=\"true\"]"),
+       QStringLiteral("padding-top: 0px; padding-bottom: 0px;"));
   return css;
 }
 
