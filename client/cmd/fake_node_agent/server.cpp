@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include <cstdlib>
+
 #include "live_store.h"
 #include "webrtc_offerer.h"
 
@@ -30,6 +32,12 @@ void AgentServer::start() {
   auto scenario = loadOrEmpty(options_.scenarioPath);
   const std::string machineId = files_.publishMachineId(scenario->machineId);
   service_ = std::make_unique<GenericService>(scenario, journal_, machineId);
+  if (!scenario->persistFlags.empty()) {
+    service_->keepFlagsIn(files_.agentDir() / "scenario_flags.json", scenario->persistFlags);
+  }
+  if (const char* preset = std::getenv("FAKE_NODE_AGENT_FLAGS"); preset != nullptr) {
+    service_->setFlags(parseFlagAssignments(preset));
+  }
   service_->registerLive(WebRtcOfferer::kName, std::make_shared<WebRtcOfferer>(journal_));
   service_->registerLive(LiveStore::kName, std::make_shared<LiveStore>(service_->timers()));
   files_.writePid(::getpid());
