@@ -35,6 +35,17 @@ QString capabilityText(KnowledgeEngineCapability c, const QWidget* w) {
   return t(w, "kb.quick_setup.image_text", "图片文字识别（OCR）");
 }
 
+// The missing engines by what they do, in the language's list form: plugin ids are not for the screen.
+QString missingEnginesText(const QStringList& missingPluginIds, const QWidget* w) {
+  QStringList names;
+  for (const auto capability : kKnowledgeEngineCapabilities) {
+    if (missingPluginIds.contains(knowledgeEnginePluginId(capability))) {
+      names.append(capabilityText(capability, w));
+    }
+  }
+  return names.join(t(w, "kb.quick_setup.list_separator", "、"));
+}
+
 }  // namespace
 
 KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(QWidget* parent) : QWidget(parent) {
@@ -127,7 +138,7 @@ void KnowledgeQuickSetupDialog::refresh() {
   if (failure_) {
     message_->setText(failure_->failure() == KnowledgeEngineSetupFailure::componentUnavailable
                           ? t(this, "kb.quick_setup.missing", "插件市场中缺少以下组件：{components}",
-                              {{QStringLiteral("components"), QVariant(failure_->missingComponents().join(QStringLiteral(", ")))}})
+                              {{QStringLiteral("components"), QVariant(missingEnginesText(failure_->missingComponents(), this))}})
                           : t(this, "kb.quick_setup.service_unavailable", "插件服务暂不可用，请确认本地服务已启动后重试。"));
     core::theme::setVariant(message_, "tone", "error");
   } else if (completed_) {
