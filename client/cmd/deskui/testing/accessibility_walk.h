@@ -1,9 +1,10 @@
 #pragma once
 
 // Walks a real widget tree the way a screen reader meets it and lists what a user cannot
-// hear or would hear wrongly: controls without a name or a role, automation keys or raw
-// text-table keys as names, dialogs without a name, and (for an English table) Chinese
-// texts that bypassed the table or were read before the widget was in its scope.
+// hear or would hear wrongly: controls without a name or a role, list and menu items without a
+// name, text a widget draws that no interface exposes, automation keys or raw text-table keys
+// as names, dialogs without a name, and (for an English table) Chinese texts that bypassed the
+// table or were read before the widget was in its scope.
 
 #include <QSet>
 #include <QString>

@@ -5,6 +5,7 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   elided_text.cpp elided_text.h
   dialog_action_button.cpp dialog_action_button.h
   responsive_dialog.cpp responsive_dialog.h
+  dialog_body_scroll.cpp dialog_body_scroll.h
   popup_corners.cpp popup_corners.h
   build_failure_view.cpp build_failure_view.h
   app_dialog.cpp app_dialog.h

@@ -1,5 +1,7 @@
 #include "core/widgets/responsive_dialog.h"
 
+#include "core/widgets/dialog_body_scroll.h"
+
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -72,17 +74,13 @@ ResponsiveDialog::ResponsiveDialog(QWidget* parent, Options options)
   inner->setSpacing(16);
 
   QVBoxLayout* body = inner;
-  QWidget* scrollBody = nullptr;
   if (options_.scrollable) {
-    auto* scroll = new QScrollArea(surface_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scrollBody = new QWidget();
+    auto* scrollBody = new QWidget();
     body = new QVBoxLayout(scrollBody);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(16);
-    scroll->setWidget(scrollBody);
-    inner->addWidget(scroll, 1);
+    bodyScroll_ = new DialogBodyScroll(scrollBody, surface_);
+    inner->addWidget(bodyScroll_, 1);
   }
   if (!options_.icon.isEmpty()) {
     auto* icon = new QLabel(surface_);
@@ -100,7 +98,13 @@ ResponsiveDialog::ResponsiveDialog(QWidget* parent, Options options)
     }
   }
   if (options_.content) {
-    body->addWidget(options_.content, 1);
+    // A content that scrolls by itself already yields to the window.
+    if (options_.scrollable || qobject_cast<QAbstractScrollArea*>(options_.content) != nullptr) {
+      body->addWidget(options_.content, 1);
+    } else {
+      bodyScroll_ = new DialogBodyScroll(options_.content, surface_);
+      body->addWidget(bodyScroll_, 1);
+    }
   }
   if (!options_.actions.isEmpty()) {
     actionsRow_ = new QWidget(surface_);
@@ -191,6 +195,9 @@ void ResponsiveDialog::fitToWindow(const QSize& windowSize) {
   contentWidth_ = std::min(contentWidth_, std::max(0, windowSize.width() - 2 * kEdgeH - 2 * kPadding));
   surface_->setFixedWidth(std::max(0, contentWidth_) + 2 * kPadding);
   surface_->setMaximumHeight(std::max(0, windowSize.height() - 2 * kEdgeV));
+  if (bodyScroll_ != nullptr) {
+    bodyScroll_->setBodyWidth(std::max(0, contentWidth_));
+  }
   layoutActions();
   resize(windowSize);
 }

@@ -21,6 +21,8 @@ class QHBoxLayout;
 
 namespace core::widgets {
 
+class DialogBodyScroll;
+
 // The maximum height of a dialog's content: window height − 180 clamped to [min, preferred]
 // (min when there is less room than that).
 [[nodiscard]] int responsiveDialogMaxHeight(const QWidget* context, int min = 260, int preferred = 480);
@@ -84,6 +86,9 @@ class ResponsiveDialog : public QDialog {
   Options options_;
   QFrame* surface_ = nullptr;
   QWidget* actionsRow_ = nullptr;
+  // Holds the content (or, when scrollable, title and content) and scrolls it when the window
+  // is too low for all of it.
+  DialogBodyScroll* bodyScroll_ = nullptr;
   QPointer<QWidget> window_;
   int contentWidth_ = 0;
   bool translucent_ = false;

@@ -1,5 +1,7 @@
 #include "features/auth/presentation/login_page.h"
 
+#include "core/widgets/accessible_role.h"
+
 #include "core/async/event_loop.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
@@ -185,6 +187,8 @@ void LoginPage::setupHeader(QVBoxLayout* column) {
 void LoginPage::setupTabs(QVBoxLayout* column) {
   auto* box = new QFrame(this);
   box->setObjectName(QStringLiteral("auth_login_tab_bar"));
+  // Read as the tabs they are, the open one selected (not as two check boxes).
+  core::widgets::setAccessibleRole(box, QAccessible::PageTabList);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(4, 4, 4, 4);
   row->setSpacing(4);
@@ -197,6 +201,7 @@ void LoginPage::setupTabs(QVBoxLayout* column) {
     tab->setCursor(Qt::PointingHandCursor);
     tab->setAutoDefault(false);
     tab->setProperty("variant", QStringLiteral("segment"));
+    core::widgets::setAccessibleRole(tab, QAccessible::PageTab);
     group->addButton(tab, index);
     row->addWidget(tab, 1);
     (index == 0 ? loginTab_ : registerTab_) = tab;

@@ -190,7 +190,7 @@ void KBFileTile::rebuild(const Texts& texts) {
   auto* size = ui::label(file_.formattedSize(), TextRole::bodySmall, this, "muted");
   size->setObjectName(QStringLiteral("kb_file_size"));
   meta->addWidget(size);
-  auto* mime = new core::widgets::ElidedText(file_.mimeType, this);
+  auto* mime = new core::widgets::ElidedText(fileKindText(file_.mimeType, texts), this);
   mime->setObjectName(QStringLiteral("kb_file_mime"));
   mime->setMaxLines(1);
   mime->setTextRole(TextRole::bodySmall);

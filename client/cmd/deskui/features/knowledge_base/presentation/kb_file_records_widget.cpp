@@ -131,7 +131,12 @@ KBFileRecordTile::KBFileRecordTile(const KBFile& record, const QString& referenc
   name->setTextRole(TextRole::titleSmall);
   name->setStyleSheet(QStringLiteral("font-weight: 600;"));
   info->addWidget(name);
-  auto* where = new core::widgets::ElidedText(record.filePath.isEmpty() ? record.mimeType : record.filePath, this);
+  auto* where = new core::widgets::ElidedText(record.filePath, this);
+  if (record.filePath.isEmpty()) {
+    core::i18n::followTexts(where, [where, mimeType = record.mimeType](const Texts& texts) {
+      where->setText(fileKindText(mimeType, texts));
+    });
+  }
   where->setObjectName(QStringLiteral("kb_file_record_path"));
   where->setMaxLines(1);
   where->setTextRole(TextRole::bodySmall);

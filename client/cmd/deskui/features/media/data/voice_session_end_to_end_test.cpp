@@ -106,6 +106,26 @@ TEST(VoiceSessionEndToEnd, VirtualDevices) {
   });
 }
 
+// The demo's voice turn: a transcript in Chinese (its interim half never splits a character),
+// then the voice run thinks, speaks its answer and completes, and the session listens again.
+TEST(VoiceSessionEndToEnd, DemoTurnTranscribesSpeaksAndListensAgain) {
+  const QString text = QString::fromUtf8("打开今天的日程安排");
+  VoiceLoopbackHarness h({.transcript = text});
+  ASSERT_TRUE(h.connected());
+  ASSERT_TRUE(h.startAndWaitReady()) << errorText(h.state().error).toStdString();
+  ASSERT_TRUE(spinUntil([&] { return h.state().output && h.state().output->state == VoiceRealtimeOutputState::completed; },
+                        15000))
+      << errorText(h.state().error).toStdString();
+  const auto state = h.state();
+  EXPECT_FALSE(state.error) << errorText(state.error).toStdString();
+  ASSERT_EQ(state.finalTranscripts.size(), 1);
+  EXPECT_EQ(state.finalTranscripts.front().transcript, text);
+  ASSERT_TRUE(state.turn);
+  EXPECT_EQ(state.turn->state, VoiceAssistantTurnState::completed);
+  EXPECT_TRUE(spinUntil([&] { return h.state().phase == VoiceSessionPhase::listening; }));
+  h.close();
+}
+
 TEST(VoiceSessionEndToEnd, NullSinkSoundServer) {
   NullSinkSoundServer server;
   if (!server.running()) {

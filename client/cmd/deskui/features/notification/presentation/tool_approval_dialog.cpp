@@ -10,6 +10,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/dialog_body_scroll.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
@@ -334,14 +335,10 @@ core::widgets::ResponsiveDialog::Options ToolApprovalDialog::dialogOptions(QWidg
   parts.error->hide();
   column->addWidget(parts.error);
 
-  auto* scroll = new QScrollArea;
+  // As tall as the details up to the maximum, lower when the window has less room: the title and
+  // the buttons stay on screen.
+  auto* scroll = new core::widgets::DialogBodyScroll(content);
   scroll->setObjectName(QStringLiteral("tool_approval_scroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  scroll->setWidget(content);
-  scroll->setMinimumHeight(std::min(content->sizeHint().height(), core::widgets::responsiveDialogMaxHeight(context, 260, 560)));
   scroll->setMaximumHeight(core::widgets::responsiveDialogMaxHeight(context, 260, 560));
 
   parts.reject = new QPushButton(ntr(context, QStringLiteral("notification.reject")));

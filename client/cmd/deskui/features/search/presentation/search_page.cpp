@@ -1,5 +1,12 @@
 #include "features/search/presentation/search_page.h"
 
+#include "features/auth/domain/auth_status_provider.h"
+
+#include "core/router/location.h"
+#include "core/router/router.h"
+
+#include "core/router/navigation_shell.h"
+
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/log/log.h"
@@ -456,6 +463,35 @@ SearchPage::SearchPage(QWidget* parent)
   failedColumn->addStretch(1);
   results_->addWidget(failed_);
 
+  // Signed out, nothing can be found: the page says so and leads to the sign-in page, which
+  // brings the user back here.
+  signInNeeded_ = new QWidget;
+  signInNeeded_->setObjectName(QStringLiteral("search_sign_in_needed"));
+  auto* signInColumn = new QVBoxLayout(signInNeeded_);
+  signInColumn->addStretch(1);
+  signInColumn->addWidget(iconLabel(signInNeeded_, QStringLiteral("lock_outline"), 40,
+                                    [this] { return toQColor(ThemeContextX::scheme(this).primary); }),
+                          0, Qt::AlignHCenter);
+  auto* signInText = new QLabel(signInNeeded_);
+  signInText->setObjectName(QStringLiteral("search_sign_in_needed_text"));
+  signInText->setAlignment(Qt::AlignCenter);
+  signInText->setWordWrap(true);
+  signInColumn->addWidget(signInText);
+  auto* signIn = new QPushButton(signInNeeded_);
+  signIn->setObjectName(QStringLiteral("search_sign_in"));
+  signIn->setProperty("variant", QStringLiteral("filled"));
+  connect(signIn, &QPushButton::clicked, this, [this] {
+    for (QWidget* at = parentWidget(); at != nullptr; at = at->parentWidget()) {
+      if (auto* shell = qobject_cast<core::router::NavigationShell*>(at); shell != nullptr && shell->router() != nullptr) {
+        shell->router()->go(signInLocation());
+        return;
+      }
+    }
+  });
+  signInColumn->addWidget(signIn, 0, Qt::AlignHCenter);
+  signInColumn->addStretch(1);
+  results_->addWidget(signInNeeded_);
+
   welcome_ = new QWidget;
   welcome_->setObjectName(QStringLiteral("search_welcome"));
   auto* welcomeColumn = new QVBoxLayout(welcome_);
@@ -489,6 +525,8 @@ SearchPage::SearchPage(QWidget* parent)
     };
     failedText->setText(tr("search.failed", "Search failed"));
     retry->setText(tr("common.retry", "重试"));
+    signInText->setText(tr("search.sign_in_needed", "登录后才能搜索你的知识库。"));
+    signIn->setText(tr("search.sign_in", "登录"));
     welcomeTitle->setText(tr("search.welcome", "Search knowledge base"));
     welcomeText->setText(tr("search.welcome.desc", "Enter keywords to find related content"));
     while (auto* item = tipsRow->takeAt(0)) {
@@ -545,7 +583,10 @@ void SearchPage::updateView() {
   submit_->setBusy(searching);
   const auto query = watch(searchQueryProvider);
   const auto results = watch(searchResultsProvider);
-  if (results.isLoading()) {
+  const bool signedIn = watch(features::auth::isLoggedInProvider);
+  if (!signedIn && !query.isEmpty() && !results.isLoading()) {
+    results_->setCurrentWidget(signInNeeded_);
+  } else if (results.isLoading()) {
     results_->setCurrentWidget(loading_);
   } else if (results.hasError()) {
     results_->setCurrentWidget(failed_);
@@ -555,6 +596,12 @@ void SearchPage::updateView() {
     list_->setState(results.requireValue());
     results_->setCurrentWidget(list_);
   }
+}
+
+QString SearchPage::signInLocation() const {
+  const QString feature = core::i18n::tr(this, QStringLiteral("nav.search"), QString::fromUtf8("搜索"));
+  return core::router::buildLocation(QStringLiteral("/auth/required"), {{QStringLiteral("featureName"), feature},
+                                                                        {QStringLiteral("returnTo"), QStringLiteral("/file-index")}});
 }
 
 void SearchPage::onSearch() {

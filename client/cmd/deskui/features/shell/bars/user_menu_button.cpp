@@ -1,5 +1,7 @@
 #include "features/shell/bars/user_menu_button.h"
 
+#include "core/widgets/accessible_role.h"
+
 #include "core/async/clock.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
@@ -25,6 +27,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QAccessible>
 #include <QWidgetAction>
 
 namespace features::shell {
@@ -301,8 +304,12 @@ void UserMenuButton::updateView() {
   trustKey_.reset();
   if (signedIn) {
     inputs_.activeSpaceId = watch(features::identity::activeSpaceIdProvider);
+    // The public space is the client's own: its name follows the language, whatever the node
+    // agent calls it.
+    const QString publicLabel = core::i18n::tr(table, QStringLiteral("user_menu.public_space"), QString::fromUtf8("公共空间"));
     for (const auto& item : watch(core::services::workspaceListProvider)) {
-      inputs_.workspaces.append(UserMenuWorkspace{item.spaceId, item.label, item.isDefault, item.isExpired, item.notAfter});
+      inputs_.workspaces.append(UserMenuWorkspace{item.spaceId, item.spaceId == kPublicSpaceId ? publicLabel : item.label,
+                                                  item.isDefault, item.isExpired, item.notAfter});
     }
     QStringList ids;
     for (const auto& w : inputs_.workspaces) {
@@ -504,6 +511,26 @@ QMenu* UserMenuButton::openMenu() {
     }
     auto* action = new QWidgetAction(menu);
     auto* holder = new MenuRow(action);
+    // A screen reader meets one menu item named by its title (the subtitle as its description),
+    // not the separate labels it is drawn with.
+    if (entry.kind == UserMenuEntryKind::header) {
+      core::widgets::setAccessibleRole(holder, QAccessible::StaticText);
+      holder->setAccessibleName(state_.name);
+      holder->setAccessibleDescription(
+          state_.signedIn ? entry.subtitleText
+                          : core::i18n::tr(table, QStringLiteral("auth.not_logged_in"), QString::fromUtf8("未登录")));
+    } else if (entry.kind == UserMenuEntryKind::workspaceHeading) {
+      core::widgets::setAccessibleRole(holder, QAccessible::Heading);
+      holder->setAccessibleName(core::i18n::tr(table, entry.titleKey));
+    } else {
+      core::widgets::setAccessibleRole(holder, QAccessible::MenuItem);
+      holder->setAccessibleName(entry.text.isEmpty()
+                                    ? entryText(table, entry.titleKey, entry.titleFallback, entry.titleArgs)
+                                    : entry.text);
+      if (!entry.subtitleKey.isEmpty()) {
+        holder->setAccessibleDescription(entryText(table, entry.subtitleKey, entry.subtitleFallback, entry.subtitleArgs));
+      }
+    }
     auto* holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
     holderLayout->addWidget(entryRow(entry, table));

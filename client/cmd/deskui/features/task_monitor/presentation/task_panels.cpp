@@ -344,8 +344,11 @@ ActiveTasksView activeTasksView(const QWidget* context, TaskCategory selected, c
       data.title = g.title();
       data.summary = groupSummaryText(context, g.summarySegments());
       if (g.completedChunks >= 1) {
-        data.trailing = QString::number(g.completedChunks) + QLatin1Char('/') + QString::number(g.totalChunks) +
-                        QStringLiteral(" chunks");  // visible-text-ok: a fixed unit word in every language
+        // The unit word in the reader's language; without a text table it reads " chunks".
+        data.trailing = core::i18n::tr(context, QStringLiteral("task_monitor.group.chunk_count"),
+                                       QStringLiteral("{done}/{total} chunks"),
+                                       {{QStringLiteral("done"), QString::number(g.completedChunks)},
+                                        {QStringLiteral("total"), QString::number(g.totalChunks)}});
       }
       data.showProgress = g.activeCount >= 1;
       data.progress = g.progress;

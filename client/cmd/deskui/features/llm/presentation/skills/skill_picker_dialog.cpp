@@ -1,5 +1,7 @@
 #include "features/llm/presentation/skills/skill_picker_dialog.h"
 
+#include "core/widgets/dialog_support.h"
+
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
@@ -430,6 +432,9 @@ void showSkillPicker(QWidget* context, core::state::ProviderContainer& container
   (void)container.read(skillRepoSyncProvider.notifier()).checkStatus();
   auto* dialog = new SkillPickerDialog(context, project->id);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // A window of its own, outside the composer's tree: without the composer's scope its list
+  // would stay empty and its confirm button without a label.
+  core::widgets::shareScope(dialog, context);
   auto* containerPtr = &container;
   QPointer<SkillPickerDialog> picker(dialog);
   dialog->content()->setInstall([picker, containerPtr](QString skillId, SkillDependencyStatus status) -> QCoro::Task<bool> {

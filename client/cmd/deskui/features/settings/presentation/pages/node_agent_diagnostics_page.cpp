@@ -356,7 +356,18 @@ QWidget* NodeAgentDiagnosticsPage::snapshotCard(const NodeAgentDiagnosticSnapsho
       settings::tr(table, "settings.diagnostics.plugins.value", "{connected} / {total} 已连接",
                    {{QStringLiteral("connected"), s.pluginsConnected}, {QStringLiteral("total"), s.pluginsTotal}}));
   row("settings.diagnostics.profile", "当前账号数据", orUnavailable(s.profile));
-  row("settings.diagnostics.profile_runtime", "账号运行状态", orUnavailable(s.profileRuntimeState));
+  // The node agent's state word in the user's language; an unknown one shows as it came.
+  const auto runtimeState = [&](const QString& state) {
+    if (state == QLatin1String("ready")) return settings::tr(table, "settings.diagnostics.profile_runtime.ready", "就绪");
+    if (state == QLatin1String("switching")) {
+      return settings::tr(table, "settings.diagnostics.profile_runtime.switching", "切换中");
+    }
+    if (state == QLatin1String("logged_out") || state == QLatin1String("loggedOut")) {
+      return settings::tr(table, "settings.diagnostics.profile_runtime.logged_out", "已退出登录");
+    }
+    return orUnavailable(state);
+  };
+  row("settings.diagnostics.profile_runtime", "账号运行状态", runtimeState(s.profileRuntimeState));
   row("settings.diagnostics.active_space", "当前空间", orUnavailable(s.activeSpace));
   row("settings.diagnostics.certificates", "空间证书",
       settings::tr(table, "settings.diagnostics.certificates.value", "{total} 个，其中 {expired} 个已过期",

@@ -1,8 +1,11 @@
 #include "features/llm/presentation/conversation/markdown/markdown_view.h"
 
+#include "core/widgets/accessible_role.h"
 #include "features/llm/presentation/conversation/markdown/markdown_segments.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextDocument>
@@ -14,13 +17,42 @@ namespace {
 
 constexpr int kSegmentGap = 6;
 
+// What a screen reader reads of a message: its text as shown, asked for only when it asks (a
+// streaming answer costs nothing more without one).
+class MarkdownViewAccessible final : public QAccessibleWidget {
+ public:
+  explicit MarkdownViewAccessible(MarkdownView* view) : QAccessibleWidget(view, QAccessible::StaticText) {}
+
+  [[nodiscard]] QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name || kind == QAccessible::Value) {
+      const QString named = QAccessibleWidget::text(kind);
+      return named.isEmpty() ? static_cast<const MarkdownView*>(widget())->shownText() : named;
+    }
+    return QAccessibleWidget::text(kind);
+  }
+};
+
+QAccessibleInterface* markdownViewAccessible(const QString&, QObject* object) {
+  if (auto* view = dynamic_cast<MarkdownView*>(object)) {
+    return new MarkdownViewAccessible(view);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 MarkdownView::MarkdownView(QWidget* parent) : QWidget(parent) {
+  static const bool accessible = [] {
+    QAccessible::installFactory(markdownViewAccessible);
+    return true;
+  }();
+  (void)accessible;
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
+  // Its name is the message, not a text of the interface.
+  core::widgets::markAccessibleContent(this);
 }
 
 MarkdownView::~MarkdownView() = default;
@@ -59,6 +91,11 @@ void MarkdownView::setMarkdown(const QString& text) {
   if (changed || laidOutWidth_ >= 0) laidOutWidth_ = -1;
   updateGeometry();
   update();
+  // A streaming answer is read as it grows.
+  if (QAccessible::isActive()) {
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 QString MarkdownView::shownText() const {

@@ -17,6 +17,8 @@ class QTextDocument;
 namespace features::llm::conversation {
 
 class MarkdownView final : public QWidget {
+  Q_OBJECT  // its own class name, so that its accessible interface (the message text) is found
+
  public:
   explicit MarkdownView(QWidget* parent = nullptr);
   ~MarkdownView() override;
