@@ -76,7 +76,7 @@ class LLMGrpcService final : public core::services::BaseGrpcService,
   QCoro::Task<llm_pb::ListThreadMessagesResponse> listMessages(QString threadId,
                                                                std::optional<QString> pageToken = std::nullopt) override;
 
-  // Projects: answered as received (no deadline), except the purge report and the reviewer status.
+  // Projects: a deadline on each call; answered as received, except the purge report and the reviewer status.
   QCoro::Task<llm_pb::ListProjectsResponse> listProjects(int pageSize, QString pageToken) override;
   QCoro::Task<llm_pb::GetProjectResponse> getProject(QString projectId) override;
   QCoro::Task<llm_pb::CreateProjectResponse> createProject(std::optional<llm_pb::AgentMode> agentMode,
