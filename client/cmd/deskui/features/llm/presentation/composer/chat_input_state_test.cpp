@@ -6,11 +6,12 @@
 #include "features/llm/domain/session/message_snapshot.h"
 #include "features/llm/domain/session/project_providers.h"
 #include "features/llm/presentation/composer/testing/composer_fixture.h"
+#include "features/llm/presentation/skills/skill_picker_dialog.h"
 
-#include <QTemporaryDir>
-#include <QImage>
-#include <QGuiApplication>
 #include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,24 @@ TEST_F(ComposerSend, PastedImageFilesGoWhenSentOrDropped) {
   ASSERT_EQ(h.session.fakes.runs->starts.size(), 1);
   EXPECT_FALSE(QFile::exists(sent));
   EXPECT_TRUE(QFile::exists(picked));
+}
+
+// A stored selection is what the next run sends; a refused one is shown and changes nothing.
+TEST_F(ComposerSend, ASavedSkillSelectionGoesWithTheNextRun) {
+  ChatInputState state(h.session.container, {});
+  h.selection.refuse = true;
+  core::async::blockingWait(saveSkillSelection(h.session.container, "p1", {"skill-a"}));
+  ASSERT_TRUE(h.lastFeedback().has_value());
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_TRUE(currentProjectValue(h.session.container.read(currentProjectProvider))->selectedSkillIds.isEmpty());
+
+  h.selection.refuse = false;
+  core::async::blockingWait(saveSkillSelection(h.session.container, "p1", {"skill-a", "skill-b"}));
+  EXPECT_EQ(h.selection.saved, (QStringList{"skill-a", "skill-b"}));
+  state.setDraft("go");
+  submit(state);
+  ASSERT_EQ(h.session.fakes.runs->starts.size(), 1);
+  EXPECT_EQ(h.session.fakes.runs->starts[0].selectedSkillIds, (QStringList{"skill-a", "skill-b"}));
 }
 
 TEST_F(ComposerSend, ARemoteNodeAgentGetsUploadsAndNoFolders) {
