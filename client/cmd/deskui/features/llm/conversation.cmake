@@ -96,4 +96,5 @@ target_compile_definitions(deskui_features_llm_conversation_data_test PRIVATE
 # Readers of answers under a bounded fuzz run (the corpus is testing/fuzz_corpus).
 deskui_test(deskui_features_llm_fuzz_test
   SOURCES presentation/conversation/markdown/markdown_fuzz_test.cpp
-  LIBS deskui_features_llm_conversation corvane_fuzz_harness)
+  LIBS deskui_features_llm_conversation deskui_features_llm_session_data deskui_features_llm_capability_data
+    corvane_fuzz_harness)
