@@ -148,9 +148,11 @@ QCoro::Task<llm_pb::ApprovalReviewerCompatibilityStatus> LLMGrpcService::validat
   ensureInitialized();
   llm_pb::ValidateApprovalReviewerRequest request;
   request.set_provider_id(utf8(rpc::trim(providerId)));
+  const auto alive = lifetimeToken();
   const auto stub = this->stub();
   const auto result = co_await stub.unary(methods::kValidateApprovalReviewer, std::move(request),
                                           createCallOptions(seconds(15)));
+  rpc::requireAlive(alive);
   if (!result.ok()) {
     logger().e(QStringLiteral("validateApprovalReviewer failed: code=") +
                    QString::fromUtf8(core::connection::statusCodeName(static_cast<int>(result.code())).data()),
