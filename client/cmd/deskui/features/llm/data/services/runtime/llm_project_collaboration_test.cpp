@@ -56,7 +56,7 @@ TEST(ProjectOperations, InboxIdsUpdatesAndReports) {
   core::async::blockingWait(g.createProject(std::nullopt, "prov", " Title ", "/w"));
   EXPECT_FALSE(f.bodies(projectMethod("CreateProject")).front().contains("agentMode"));
   EXPECT_EQ(f.bodies(projectMethod("CreateProject")).front().value("title").toString(), " Title ");
-  EXPECT_FALSE(f.hasDeadline(projectMethod("CreateProject")));
+  EXPECT_TRUE(f.hasDeadline(projectMethod("CreateProject")));
 }
 
 QString message(int activity) {
