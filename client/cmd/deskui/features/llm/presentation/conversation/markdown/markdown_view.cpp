@@ -85,6 +85,8 @@ std::unique_ptr<QTextDocument> MarkdownView::parse(const Segment& segment) {
 }
 
 void MarkdownView::setStyleSheetOf(const ChatMarkdownStyleSheet& style) {
+  // A bubble restyles on every publication of its message: the same look re-reads nothing.
+  if (styled_ && style == style_) return;
   style_ = style;
   styled_ = true;
   for (auto& segment : segments_) {
