@@ -255,6 +255,8 @@ TEST_F(ComposerSend, PastedImageFilesGoWhenSentOrDropped) {
 
 // A stored selection is what the next run sends; a refused one is shown and changes nothing.
 TEST_F(ComposerSend, ASavedSkillSelectionGoesWithTheNextRun) {
+  // Listed skills without dependencies: the send asks for no secret.
+  h.skills.skills = {SkillInfo{.skillId = "skill-a"}, SkillInfo{.skillId = "skill-b"}};
   ChatInputState state(h.session.container, {});
   h.selection.refuse = true;
   core::async::blockingWait(saveSkillSelection(h.session.container, "p1", {"skill-a"}));
