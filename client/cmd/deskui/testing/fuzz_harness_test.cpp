@@ -33,7 +33,10 @@ TEST(FuzzHarnessDeathTest, CrashWritesTheInputItDiedOn) {
   ASSERT_TRUE(crashes.isValid() && corpus.isValid());
   std::ofstream(corpus.filePath("seed.txt").toStdString()) << "harmless";
   std::ofstream(corpus.filePath("zz.txt").toStdString()) << "boom here";
-  qputenv("CORVANE_FUZZ_CRASH_DIR", crashes.path().toUtf8());
+  // The threadsafe style runs this test again in the dying child: it must write where the parent looks.
+  const QByteArray inherited = qgetenv("CORVANE_FUZZ_CRASH_DIR");
+  const QString crashFolder = inherited.isEmpty() ? crashes.path() : QString::fromUtf8(inherited);
+  qputenv("CORVANE_FUZZ_CRASH_DIR", crashFolder.toUtf8());
   FuzzOptions options{.name = "probe", .corpus = corpus.path().toStdString(), .mutations = 0};
   EXPECT_DEATH(corvane_testing::runFuzz(options,
                                         [](std::string_view input) {
@@ -41,9 +44,9 @@ TEST(FuzzHarnessDeathTest, CrashWritesTheInputItDiedOn) {
                                         }),
                "the input of this crash is in .*fuzz-crash-probe-");
   qunsetenv("CORVANE_FUZZ_CRASH_DIR");
-  const QStringList written = QDir(crashes.path()).entryList(QDir::Files);
+  const QStringList written = QDir(crashFolder).entryList(QDir::Files);
   ASSERT_EQ(written.size(), 1);
-  std::ifstream in(crashes.filePath(written.first()).toStdString(), std::ios::binary);
+  std::ifstream in(QDir(crashFolder).filePath(written.first()).toStdString(), std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
   EXPECT_EQ(bytes.str(), "boom here");
