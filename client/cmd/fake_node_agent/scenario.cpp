@@ -272,7 +272,9 @@ const pb::MethodDescriptor* findMethod(const std::string& path) {
   return pb::DescriptorPool::generated_pool()->FindMethodByName(name);
 }
 
-Scenario parseScenario(const std::string& text, const std::string& origin) {
+namespace {
+
+Scenario parseScenarioText(const std::string& text, const std::string& origin) {
   nlohmann::json root;
   try {
     root = nlohmann::json::parse(text);
@@ -337,6 +339,17 @@ Scenario parseScenario(const std::string& text, const std::string& origin) {
     }
   }
   return scenario;
+}
+
+}  // namespace
+
+Scenario parseScenario(const std::string& text, const std::string& origin) {
+  try {
+    return parseScenarioText(text, origin);
+  } catch (const nlohmann::json::exception& e) {
+    // A value of the wrong type in a rule ("hold": "yes") is the file's fault, named as such.
+    throw ScenarioError(origin + ": " + e.what());
+  }
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "features/knowledge_base/domain/import_flow.h"
 #include "features/knowledge_base/domain/knowledge_base_providers.h"
 #include "features/knowledge_base/presentation/kb_ui.h"
+#include "features/onboarding/domain/first_task_providers.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -564,6 +565,8 @@ QCoro::Task<void> KBImportDialog::runImport(ImportSource source, QList<PendingFi
   container->read(importSubmissionProvider(kbId).notifier()).setState(std::nullopt);
   if (result.batchTaskId && !result.batchTaskId->isEmpty()) {
     container->read(activeIngestBatchIdProvider(kbId).notifier()).setState(result.batchTaskId);
+    // The first-task card's first step.
+    (void)container->read(onboarding::firstTaskProgressControllerProvider.notifier()).markImportSubmitted();
   }
   container->invalidate(kbFileListProvider(kbId));
   container->invalidate(ingestProgressProvider(kbId));

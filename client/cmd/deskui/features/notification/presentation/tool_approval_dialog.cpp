@@ -216,6 +216,22 @@ ToolApprovalDialog::ToolApprovalDialog(QWidget* context, pb::ApprovalEvent event
 
 ToolApprovalDialog::~ToolApprovalDialog() { countdown_.cancel(); }
 
+void ToolApprovalDialog::showEvent(QShowEvent* event) {
+  ResponsiveDialog::showEvent(event);
+  // The first focus goes to what the dialog shows, never to an answer.
+  // No button may become the default either (Qt makes the first auto-default one so on show).
+  for (QPushButton* button : findChildren<QPushButton*>()) {
+    button->setDefault(false);
+    button->setAutoDefault(false);
+  }
+  if (QWidget* focused = focusWidget(); focused == nullptr || focused == approve_ || focused == reject_) {
+    if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("tool_approval_scroll"))) {
+      scroll->setFocusPolicy(Qt::StrongFocus);
+      scroll->setFocus(Qt::OtherFocusReason);
+    }
+  }
+}
+
 QPushButton* ToolApprovalDialog::approveButton() const { return approve_; }
 
 core::widgets::ResponsiveDialog::Options ToolApprovalDialog::dialogOptions(QWidget* context,

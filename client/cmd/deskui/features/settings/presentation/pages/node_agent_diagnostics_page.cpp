@@ -2,6 +2,7 @@
 
 #include "core/access/unexpected_diagnostic_card.h"
 #include "core/debug/mcp_debug_keys.h"
+#include "core/file/safe_output_file.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
@@ -118,16 +119,20 @@ QWidget* makeDiagnosticRow(const QString& label, const QString& value, const QSt
   return row;
 }
 
+QString diagnosticBundleSavePath(const QString& chosen) {
+  if (chosen.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
+    return chosen;
+  }
+  return core::file::SafeOutputFile::resolve(chosen + QStringLiteral(".zip"));
+}
+
 BundleSaveDialog systemBundleSaveDialog() {
   return [](QWidget* parent, QString title, QString suggestedName, QString filter) -> QCoro::Task<std::optional<QString>> {
-    QString path = QFileDialog::getSaveFileName(parent, title, suggestedName, filter);
+    const QString path = QFileDialog::getSaveFileName(parent, title, suggestedName, filter);
     if (path.isEmpty()) {
       co_return std::nullopt;
     }
-    if (!path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
-      path += QStringLiteral(".zip");
-    }
-    co_return path;
+    co_return diagnosticBundleSavePath(path);
   };
 }
 
