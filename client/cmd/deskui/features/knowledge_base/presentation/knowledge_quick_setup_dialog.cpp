@@ -38,7 +38,6 @@ QString capabilityText(KnowledgeEngineCapability c, const QWidget* w) {
   return t(w, "kb.quick_setup.image_text", "图片文字识别（OCR）");
 }
 
-
 }  // namespace
 
 QString knowledgeComponentLabels(const QWidget* context, const QStringList& pluginIds) {

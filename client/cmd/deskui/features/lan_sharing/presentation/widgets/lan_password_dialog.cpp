@@ -1,4 +1,5 @@
 #include "features/lan_sharing/presentation/widgets/lan_password_dialog.h"
+#include "core/widgets/plain_text.h"
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -81,7 +82,7 @@ QCoro::Task<std::optional<QString>> LanPasswordDialog::show(QWidget* context, bo
   const auto accept = [dialog, password, confirmation, problem, result] {
     const QString text = lanPasswordProblem(dialog, password->text(), confirmation->text());
     if (!text.isEmpty()) {
-      problem->setText(text);
+      core::widgets::setPlainText(problem, text);
       problem->show();
       return;
     }
@@ -161,7 +162,7 @@ LanSetupPrompt::LanSetupPrompt(bool hasPassword, bool lanEnabled, bool capabilit
                  0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* titleLabel = new QLabel(title, card);
+  auto* titleLabel = core::widgets::plainLabel(title, card);
   core::theme::setTextRole(titleLabel, core::theme::TextRole::titleSmall);
   auto* textLabel = plainLabel(card, text);
   textLabel->setWordWrap(true);
@@ -218,7 +219,7 @@ LanSecurityNoticeCard::LanSecurityNoticeCard(QString notice, bool hasPassword, s
   const QString title = tone == LanSecurityTone::warning  ? lanTr(this, "lan.security_warning", "安全警告")
                         : tone == LanSecurityTone::secure ? lanTr(this, "lan.security_status", "安全状态")
                                                           : lanTr(this, "lan.tip", "提示");
-  auto* titleLabel = new QLabel(title, card);
+  auto* titleLabel = core::widgets::plainLabel(title, card);
   titleLabel->setObjectName(QStringLiteral("lan_security_notice_title"));
   core::theme::setTextRole(titleLabel, core::theme::TextRole::titleSmall);
   core::theme::onThemeChange(titleLabel, [titleLabel, accent] {

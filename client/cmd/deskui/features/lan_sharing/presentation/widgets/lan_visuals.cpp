@@ -1,4 +1,5 @@
 #include "features/lan_sharing/presentation/widgets/lan_visuals.h"
+#include "core/widgets/plain_text.h"
 
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
@@ -191,7 +192,7 @@ QPushButton* lanPushButton(QWidget* parent, const QString& objectName, const QSt
 }
 
 void setLanButtonTip(QToolButton* button, const QString& tip) {
-  button->setToolTip(plainTip(tip));
+  button->setToolTip(core::widgets::plainToolTip(tip));
   button->setAccessibleName(tip);
 }
 
@@ -364,9 +365,9 @@ LanPageBar::LanPageBar(QWidget* parent)
 }
 
 void LanPageBar::setTitle(const QString& title) {
-  title_->setText(title);
+  core::widgets::setPlainText(title_, title);
   title_->setAccessibleName(title);
-  title_->setToolTip(plainTip(title));
+  title_->setToolTip(core::widgets::plainToolTip(title));
 }
 
 QString LanPageBar::title() const { return title_->text(); }

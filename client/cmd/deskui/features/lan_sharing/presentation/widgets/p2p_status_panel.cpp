@@ -1,4 +1,5 @@
 #include "features/lan_sharing/presentation/widgets/p2p_status_panel.h"
+#include "core/widgets/plain_text.h"
 
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -203,7 +204,7 @@ void P2PStatusPanel::updateView() {
   advancedToggle_->setVisible(advanced);
   advancedBody_->setVisible(advanced && advancedOpen_);
   peerIdLine_->setVisible(!status.peerId.isEmpty());
-  peerIdLine_->setText(lanTr(this, "lan.p2p_peer_id", "本机共享标识：{id}", {{"id", status.peerId}}));
+  core::widgets::setPlainText(peerIdLine_, lanTr(this, "lan.p2p_peer_id", "本机共享标识：{id}", {{"id", status.peerId}}));
   dht_->setReports(status.dhtSpaces);
 
   clearLanLayout(policy_);

@@ -1,4 +1,5 @@
 #include "features/lan_sharing/presentation/widgets/space_capability_policy_panel.h"
+#include "core/widgets/plain_text.h"
 
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -132,7 +133,7 @@ void SpaceCapabilityPolicyPanel::updateView() {
       box->setObjectName(QStringLiteral("lan_space_capability_item"));
       box->setFixedWidth(itemWidth);
       const QString label = lanTr(this, spec.key, spec.fallback);
-      box->setToolTip(plainTip(label));
+      box->setToolTip(core::widgets::plainToolTip(label));
       styleLanCard(
           box,
           [on](const QWidget* w) {

@@ -1,4 +1,5 @@
 #include "features/lan_sharing/presentation/pages/compute_audit/lan_compute_audit_page.h"
+#include "core/widgets/plain_text.h"
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
@@ -106,7 +107,7 @@ class AuditDetailRow final : public QWidget {
                  QWidget* parent)
       : QWidget(parent), value_(value) {
     setObjectName(QStringLiteral("lan_audit_detail_row"));
-    name_ = new QLabel(label, this);
+    name_ = core::widgets::plainLabel(label, this);
     core::theme::setTextRole(name_, core::theme::TextRole::bodySmall);
     name_->setWordWrap(true);
     text_ = plainLabel(this, value.isEmpty() ? QStringLiteral("—") : auditBreakable(value));
@@ -178,7 +179,7 @@ QWidget* detailSection(QWidget* parent, const QString& title, const QList<QWidge
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(12, 12, 12, 12);
   column->setSpacing(4);
-  auto* heading = new QLabel(title, card);
+  auto* heading = core::widgets::plainLabel(title, card);
   core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
   column->addWidget(heading);
   auto* divider = new QFrame(card);
@@ -243,7 +244,7 @@ class AuditRecordTile final : public QFrame {
     const auto verification = r.verification;
     auto* shield = lanIcon(this, icon, 22, [verification](const QWidget* w) { return verificationColor(w, verification); });
     shield->setObjectName(QStringLiteral("lan_audit_verdict"));
-    shield->setToolTip(plainTip(tip));
+    shield->setToolTip(core::widgets::plainToolTip(tip));
     shield->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     row->addWidget(shield, 0, Qt::AlignTop);
   }
@@ -291,7 +292,7 @@ LanComputeAuditDetail::LanComputeAuditDetail(LanComputeReceiptAuditRecord record
   header->setSpacing(12);
   header->addWidget(outcomeAvatar(this, r.succeeded));
   auto* headerTexts = new QVBoxLayout;
-  auto* outcome = new QLabel(r.succeeded ? lanTr(this, "lan.compute_audit.execution_succeeded", "执行成功")
+  auto* outcome = core::widgets::plainLabel(r.succeeded ? lanTr(this, "lan.compute_audit.execution_succeeded", "执行成功")
                                          : lanTr(this, "lan.compute_audit.execution_failed", "执行失败"),
                              this);
   core::theme::setTextRole(outcome, core::theme::TextRole::titleMedium);

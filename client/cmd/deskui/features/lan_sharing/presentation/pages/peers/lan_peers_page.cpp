@@ -1,4 +1,5 @@
 #include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
+#include "core/widgets/plain_text.h"
 
 #include "core/async/clock.h"
 #include "core/i18n/i18n_providers.h"
@@ -326,9 +327,9 @@ void LanPeersPage::buildSearchBar() {
     modeLabel->setText(lanTr(this, "lan.search_mode_label", "搜索模式："));
     modeLocal_->setText(lanTr(this, "lan.search_local", "本地缓存"));
     modeNetwork_->setText(lanTr(this, "lan.search_network", "网络直连"));
-    modeHint_->setToolTip(plainTip(lanTr(this, "lan.network_mode_hint", "网络直连模式：输入 IP:Port\n将发起完整安全握手后连接节点")));
+    modeHint_->setToolTip(core::widgets::plainToolTip(lanTr(this, "lan.network_mode_hint", "网络直连模式：输入 IP:Port\n将发起完整安全握手后连接节点")));
     clear->setText(lanTr(this, "lan.clear", "清除"));
-    clear->setToolTip(clear->text());
+    clear->setToolTip(core::widgets::plainToolTip(clear->text()));
   });
 }
 

@@ -1,4 +1,5 @@
 #include "features/lan_sharing/presentation/pages/peers/peer_directory_list.h"
+#include "core/widgets/plain_text.h"
 
 #include "core/access/access_block.h"
 #include "core/access/permission_blocked_view.h"
@@ -216,7 +217,7 @@ void PeerDirectoryList::buildFilterBar() {
     filterField_->setAccessibleName(filterField_->placeholderText());
     filterField_->actions().first()->setText(filterField_->placeholderText());
     clearAction->setText(lanTr(this, "lan.clear", "清除"));
-    clearAction->setToolTip(clearAction->text());
+    clearAction->setToolTip(core::widgets::plainToolTip(clearAction->text()));
   });
   filterLayout_->addWidget(filterTitle_, 1);
   filterLayout_->addWidget(filterField_);

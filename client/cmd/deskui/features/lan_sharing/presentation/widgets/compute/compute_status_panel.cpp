@@ -1,4 +1,5 @@
 #include "features/lan_sharing/presentation/widgets/compute/compute_status_panel.h"
+#include "core/widgets/plain_text.h"
 
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -346,7 +347,7 @@ void ComputeStatusPanel::buildCard() {
     if (!search_->actions().isEmpty()) search_->actions().first()->setText(search_->placeholderText());
     setLanButtonTip(clearSearch_, lanTr(this, "common.clear", "清除"));
     setLanButtonTip(audit_, lanTr(this, "lan.compute_audit.open", "查看算力执行记录"));
-    syncing_->setToolTip(plainTip(lanTr(this, "lan.compute_syncing", "算力状态实时同步中")));
+    syncing_->setToolTip(core::widgets::plainToolTip(lanTr(this, "lan.compute_syncing", "算力状态实时同步中")));
     title_->setText(lanTr(this, "lan.compute_sharing", "算力共享"));
     poolCaption_->setText(lanTr(this, "lan.model_pool", "模型池"));
   });
@@ -372,7 +373,7 @@ void ComputeStatusPanel::showPlaceholder(const QString& icon, const QString& tex
       [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).border); }, 12);
   core::theme::notifyThemeChanged(placeholder_);
   placeholderIcon_->setPixmap(core::theme::MaterialIcons::pixmap(icon, 20, computeMuted(this), devicePixelRatioF()));
-  placeholderText_->setText(text);
+  core::widgets::setPlainText(placeholderText_, text);
   stack_->setCurrentWidget(placeholder_);
   stack_->setFixedHeight(placeholder_->sizeHint().height());
 }
@@ -514,7 +515,7 @@ void ComputeStatusPanel::updateView() {
   statusText_->setText(statusText);
   statusText_->setStyleSheet(QStringLiteral("color: %1;").arg((on ? computeSecondary(this) : computeMuted(this)).name()));
   headerText_->setAccessibleName(title_->text() + QStringLiteral("，") + statusText);  // visible-text-ok: separator
-  headerText_->setToolTip(plainTip(title_->text() + u'\n' + statusText));
+  headerText_->setToolTip(core::widgets::plainToolTip(title_->text() + u'\n' + statusText));
   syncing_->setVisible(on);
   searchCount_->setText(QString::number(matching.size()) + u'/' + QString::number(online.size()));
   placeSearch(on && !online.isEmpty(), compact_);
@@ -527,7 +528,7 @@ void ComputeStatusPanel::updateView() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 8, 0, 8);
     layout->addWidget(lanIcon(row, icon, 18, computeMuted));
-    auto* label = new QLabel(text, row);
+    auto* label = core::widgets::plainLabel(text, row);
     core::theme::setVariant(label, "tone", "muted");
     layout->addWidget(label, 1);
     nodes_->addWidget(row);

@@ -1,4 +1,5 @@
 #include "features/lan_sharing/presentation/widgets/compute/model_pool_summary.h"
+#include "core/widgets/plain_text.h"
 
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/consumer.h"
@@ -181,7 +182,7 @@ void ModelPoolSummary::rebuild() {
                                  return toQColor(s.tertiary != 0 ? s.tertiary : s.secondary);
                                },
                                limit, badges, QString(), true);
-    badge->setToolTip(plainTip(modelPoolTooltip(this, entry)));
+    badge->setToolTip(core::widgets::plainToolTip(modelPoolTooltip(this, entry)));
     badge->setOnTap([self, entry] {
       // Rebuilt after the tap has finished with the badge.
       if (self) QMetaObject::invokeMethod(self.data(), [self, entry] { if (self) self->select(entry); }, Qt::QueuedConnection);
