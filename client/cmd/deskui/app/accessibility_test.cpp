@@ -406,7 +406,7 @@ TEST(AccessibilityWalk, FindsEachKindOfFault) {
 
   const QStringList found =
       accessibilityProblems(&root, {.textKeys = {QStringLiteral("user_menu.logout")}, .english = true,
-                                    .staleTexts = {QStringLiteral("Retired text")}});
+                                    .staleTexts = {QStringLiteral("Retired text")}, .heardContent = true});
   const auto count = [&found](const char* needle) {
     return std::count_if(found.begin(), found.end(), [needle](const QString& p) { return p.contains(needle); });
   };

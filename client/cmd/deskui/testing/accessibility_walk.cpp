@@ -270,12 +270,14 @@ class Walker {
     if (!w->property(core::widgets::kAccessibleContentProperty).toBool()) {
       checkHuman(w, QStringLiteral("accessible name"), name);
     }
-    if (isItemRole(role) && name.trimmed().isEmpty()) {
+    if (rules_.heardContent && isItemRole(role) && name.trimmed().isEmpty()) {
       add(w, role == QAccessible::MenuItem ? QStringLiteral("menu item has no name")
                                            : QStringLiteral("list item has no name"));
     }
-    checkDrawnText(w, iface);
-    checkItems(w);
+    if (rules_.heardContent) {
+      checkDrawnText(w, iface);
+      checkItems(w);
+    }
     checkHuman(w, QStringLiteral("tooltip"), w->toolTip());
     // A shown text that is also the name was judged as the name.
     if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->textFormat() != Qt::RichText &&
@@ -372,7 +374,7 @@ class Walker {
         // Its widget is walked as a child of the menu; an entry one can choose needs a name.
         QWidget* entry = widgetAction->defaultWidget();
         QAccessibleInterface* iface = entry != nullptr ? QAccessible::queryAccessibleInterface(entry) : nullptr;
-        if (action->isEnabled() && entry != nullptr &&
+        if (rules_.heardContent && action->isEnabled() && entry != nullptr &&
             (iface == nullptr || iface->text(QAccessible::Name).trimmed().isEmpty())) {
           add(entry, QStringLiteral("menu item has no name"));
         }

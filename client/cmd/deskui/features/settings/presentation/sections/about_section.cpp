@@ -435,7 +435,7 @@ core::widgets::ResponsiveDialog* showAboutDialog(QWidget* context, const QString
   slogan->setWordWrap(true);
   slogan->setProperty("tone", QStringLiteral("variant"));
   column->addWidget(slogan);
-  auto* version = new QLabel(settings::tr(context, "settings.about.dialog.version", "版本 {version}",
+  auto* version = core::widgets::plainLabel(settings::tr(context, "settings.about.dialog.version", "版本 {version}",
                                           {{QStringLiteral("version"), clientVersion}}),
                              content);
   version->setObjectName(QStringLiteral("about_dialog_version"));
