@@ -21,7 +21,7 @@
 
 namespace fake_node_agent {
 
-namespace pb = vantrel::facade::speech;
+namespace speech_pb = vantrel::facade::speech;
 
 namespace {
 
@@ -114,8 +114,8 @@ struct Session {
   std::string negotiation = "negotiation-1";
   std::string mid;
   nlohmann::json options;
-  pb::VoiceRealtimeSessionSnapshot snapshot;
-  std::vector<pb::VoiceRealtimeSessionEvent> events;
+  speech_pb::VoiceRealtimeSessionSnapshot snapshot;
+  std::vector<speech_pb::VoiceRealtimeSessionEvent> events;
   std::vector<std::shared_ptr<LiveStreamSink>> watchers;
   uint64_t candidateRevision = 0;
   uint64_t remoteCandidateRevision = 0;
@@ -141,7 +141,7 @@ struct Session {
 
   // With the mutex held: the next event, sent to the watchers at once. Sending only queues, and
   // under the mutex the watchers get the events in the order of their sequences.
-  void emit(pb::VoiceRealtimeSessionEvent event) {
+  void emit(speech_pb::VoiceRealtimeSessionEvent event) {
     event.set_sequence(events.size() + 1);
     events.push_back(event);
     const std::string bytes = serialised(event);
@@ -149,12 +149,12 @@ struct Session {
       sink->send(bytes);
     }
   }
-  void advance(std::optional<pb::VoiceRealtimeSessionState> state = std::nullopt) {
+  void advance(std::optional<speech_pb::VoiceRealtimeSessionState> state = std::nullopt) {
     snapshot.set_revision(snapshot.revision() + 1);
     if (state) {
       snapshot.set_state(*state);
     }
-    pb::VoiceRealtimeSessionEvent event;
+    speech_pb::VoiceRealtimeSessionEvent event;
     *event.mutable_snapshot() = snapshot;
     emit(event);
   }
@@ -168,7 +168,7 @@ struct WebRtcOfferer::State {
   int created = 0;
 
   // The audio router.
-  pb::AudioRouterDeviceSnapshotEvent router;
+  speech_pb::AudioRouterDeviceSnapshotEvent router;
   uint64_t routerGeneration = 0;
   struct RouterWatch {
     std::shared_ptr<LiveStreamSink> sink;
@@ -199,7 +199,7 @@ void onCandidate(GstElement*, guint mline, gchar* candidate, gpointer data) {
     if (session->closed || session->endSent) {
       return;
     }
-    pb::VoiceRealtimeSessionEvent event;
+    speech_pb::VoiceRealtimeSessionEvent event;
     auto* c = event.mutable_local_ice_candidate();
     c->set_candidate(candidate);
     c->set_sdp_mid(session->mid);
@@ -223,7 +223,7 @@ void onGathering(GObject* object, GParamSpec*, gpointer data) {
       return;
     }
     session->endSent = true;
-    pb::VoiceRealtimeSessionEvent event;
+    speech_pb::VoiceRealtimeSessionEvent event;
     auto* c = event.mutable_local_ice_candidate();
     c->set_end_of_candidates(true);
     c->set_ice_generation(session->negotiation);
@@ -245,8 +245,8 @@ constexpr const char* kDemoInputTurn = "input-turn-1";
 constexpr const char* kDemoOutputTurn = "output-turn-1";
 constexpr const char* kDemoVoiceRun = "voice-run-1";
 
-void emitTurn(Session& session, pb::VoiceAssistantTurnState state, bool withOutput) {
-  pb::VoiceRealtimeSessionEvent event;
+void emitTurn(Session& session, speech_pb::VoiceAssistantTurnState state, bool withOutput) {
+  speech_pb::VoiceRealtimeSessionEvent event;
   auto* turn = event.mutable_turn();
   turn->set_input_turn_id(kDemoInputTurn);
   if (withOutput) {
@@ -257,8 +257,8 @@ void emitTurn(Session& session, pb::VoiceAssistantTurnState state, bool withOutp
   session.emit(event);
 }
 
-void emitOutput(Session& session, pb::VoiceRealtimeOutputState state, uint64_t renderedMs) {
-  pb::VoiceRealtimeSessionEvent event;
+void emitOutput(Session& session, speech_pb::VoiceRealtimeOutputState state, uint64_t renderedMs) {
+  speech_pb::VoiceRealtimeSessionEvent event;
   auto* output = event.mutable_output();
   output->set_output_turn_id(kDemoOutputTurn);
   output->set_playback_id("playback-1");
@@ -289,37 +289,37 @@ bool afterPause(const std::weak_ptr<Session>& weak, int ms, Step step) {
 void sendTranscript(std::weak_ptr<Session> weak) {
   const bool heard = afterPause(weak, 300, [](Session& session) {
     const std::string text = session.options.value("transcript", std::string());
-    pb::VoiceRealtimeSessionEvent interim;
+    speech_pb::VoiceRealtimeSessionEvent interim;
     interim.mutable_interim_transcript()->set_input_turn_id(kDemoInputTurn);
     interim.mutable_interim_transcript()->set_transcript(utf8Prefix(text, text.size() / 2));
     session.emit(interim);
-    pb::VoiceRealtimeSessionEvent final;
+    speech_pb::VoiceRealtimeSessionEvent final;
     final.mutable_final_transcript()->set_input_turn_id(kDemoInputTurn);
     final.mutable_final_transcript()->set_transcript(text);
     session.emit(final);
     session.snapshot.set_active_input_turn_id(kDemoInputTurn);
     session.snapshot.set_run_id(kDemoVoiceRun);
-    session.snapshot.set_assistant_turn_state(pb::VOICE_ASSISTANT_TURN_STATE_THINKING);
-    session.advance(pb::VOICE_REALTIME_SESSION_STATE_PROCESSING);
-    emitTurn(session, pb::VOICE_ASSISTANT_TURN_STATE_THINKING, false);
+    session.snapshot.set_assistant_turn_state(speech_pb::VOICE_ASSISTANT_TURN_STATE_THINKING);
+    session.advance(speech_pb::VOICE_REALTIME_SESSION_STATE_PROCESSING);
+    emitTurn(session, speech_pb::VOICE_ASSISTANT_TURN_STATE_THINKING, false);
   });
   const bool speaking = heard && afterPause(weak, 200, [](Session& session) {
     session.snapshot.set_active_output_turn_id(kDemoOutputTurn);
-    session.snapshot.set_assistant_turn_state(pb::VOICE_ASSISTANT_TURN_STATE_SPEAKING);
-    session.advance(pb::VOICE_REALTIME_SESSION_STATE_SPEAKING);
-    emitTurn(session, pb::VOICE_ASSISTANT_TURN_STATE_SPEAKING, true);
-    emitOutput(session, pb::VOICE_REALTIME_OUTPUT_STATE_STARTED, 0);
+    session.snapshot.set_assistant_turn_state(speech_pb::VOICE_ASSISTANT_TURN_STATE_SPEAKING);
+    session.advance(speech_pb::VOICE_REALTIME_SESSION_STATE_SPEAKING);
+    emitTurn(session, speech_pb::VOICE_ASSISTANT_TURN_STATE_SPEAKING, true);
+    emitOutput(session, speech_pb::VOICE_REALTIME_OUTPUT_STATE_STARTED, 0);
   });
   const bool rendering = speaking && afterPause(weak, 400, [](Session& session) {
-    emitOutput(session, pb::VOICE_REALTIME_OUTPUT_STATE_PROGRESS, 400);
+    emitOutput(session, speech_pb::VOICE_REALTIME_OUTPUT_STATE_PROGRESS, 400);
   });
   (void)(rendering && afterPause(weak, 400, [](Session& session) {
-    emitTurn(session, pb::VOICE_ASSISTANT_TURN_STATE_COMPLETED, true);
-    emitOutput(session, pb::VOICE_REALTIME_OUTPUT_STATE_COMPLETED, 800);
+    emitTurn(session, speech_pb::VOICE_ASSISTANT_TURN_STATE_COMPLETED, true);
+    emitOutput(session, speech_pb::VOICE_REALTIME_OUTPUT_STATE_COMPLETED, 800);
     session.snapshot.clear_active_input_turn_id();
     session.snapshot.clear_active_output_turn_id();
-    session.snapshot.set_assistant_turn_state(pb::VOICE_ASSISTANT_TURN_STATE_IDLE);
-    session.advance(pb::VOICE_REALTIME_SESSION_STATE_LISTENING);
+    session.snapshot.set_assistant_turn_state(speech_pb::VOICE_ASSISTANT_TURN_STATE_IDLE);
+    session.advance(speech_pb::VOICE_REALTIME_SESSION_STATE_LISTENING);
   }));
 }
 
@@ -406,8 +406,8 @@ void restrictToLoopback(GstElement* webrtc) {
   g_object_unref(ice);
 }
 
-pb::VoiceRealtimeSessionSnapshot refused(const pb::VoiceRealtimeSessionSnapshot& current, int code, const char* why) {
-  pb::VoiceRealtimeSessionSnapshot out = current;
+speech_pb::VoiceRealtimeSessionSnapshot refused(const speech_pb::VoiceRealtimeSessionSnapshot& current, int code, const char* why) {
+  speech_pb::VoiceRealtimeSessionSnapshot out = current;
   out.mutable_error()->set_code(static_cast<vantrel::client::common::ErrorCode>(code));
   out.mutable_error()->set_message(why);
   return out;
@@ -430,7 +430,7 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
   auto& s = *state_;
   const nlohmann::json options = given.is_object() ? given : nlohmann::json::object();
   if (is(path, kSession, "GetVoiceRealtimeCapabilities")) {
-    pb::GetVoiceRealtimeCapabilitiesResponse answer;
+    speech_pb::GetVoiceRealtimeCapabilitiesResponse answer;
     auto* c = answer.mutable_capabilities();
     c->set_available(true);
     c->set_full_duplex(true);
@@ -446,7 +446,7 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
     return grpc::Status::OK;
   }
   if (is(path, kSession, "CreateVoiceRealtimeSession")) {
-    pb::CreateVoiceRealtimeSessionRequest create;
+    speech_pb::CreateVoiceRealtimeSessionRequest create;
     create.ParseFromString(request);
     auto session = std::make_shared<Session>();
     session->journal = &s.journal;
@@ -511,7 +511,7 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
       auto& snap = session->snapshot;
       snap.set_session_id(session->id);
       snap.set_session_generation(session->generation);
-      snap.set_state(pb::VOICE_REALTIME_SESSION_STATE_CREATED);
+      snap.set_state(speech_pb::VOICE_REALTIME_SESSION_STATE_CREATED);
       snap.set_purpose(create.config().purpose());
       snap.set_revision(1);
       auto* authority = snap.mutable_authority();
@@ -533,13 +533,13 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
     // Gathering starts with the local description; candidates collect as events until watched.
     waitPromise(session->webrtc, "set-local-description", offer, [](const GstStructure*) {});
     gst_webrtc_session_description_free(offer);
-    pb::CreateVoiceRealtimeSessionResponse answer;
+    speech_pb::CreateVoiceRealtimeSessionResponse answer;
     {
       std::lock_guard lock(session->mutex);
       *answer.mutable_session() = session->snapshot;
     }
     auto* local = answer.mutable_local_offer();
-    local->set_type(pb::VOICE_REALTIME_SDP_TYPE_OFFER);
+    local->set_type(speech_pb::VOICE_REALTIME_SDP_TYPE_OFFER);
     local->set_sdp(sdp);
     local->set_sha256(sha256(sdp));
     local->set_negotiation_generation(session->negotiation);
@@ -551,11 +551,11 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
   // Every other session call names a session and the revision it saw.
   std::string sessionId;
   uint64_t expected = 0;
-  pb::SetVoiceRealtimeRemoteDescriptionRequest set;
-  pb::AddVoiceRealtimeRemoteIceCandidateRequest add;
-  pb::ControlVoiceRealtimeSessionRequest control;
-  pb::CloseVoiceRealtimeSessionRequest close;
-  pb::ReportVoiceRealtimeEndpointRequest report;
+  speech_pb::SetVoiceRealtimeRemoteDescriptionRequest set;
+  speech_pb::AddVoiceRealtimeRemoteIceCandidateRequest add;
+  speech_pb::ControlVoiceRealtimeSessionRequest control;
+  speech_pb::CloseVoiceRealtimeSessionRequest close;
+  speech_pb::ReportVoiceRealtimeEndpointRequest report;
   if (is(path, kSession, "SetVoiceRealtimeRemoteDescription")) {
     set.ParseFromString(request);
     sessionId = set.session_id();
@@ -577,9 +577,9 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
     sessionId = report.session_id();
     expected = report.expected_revision();
   } else if (is(path, kRouter, "ReportRemoteAudioRouterTopology")) {
-    pb::ReportRemoteAudioRouterTopologyRequest topology;
+    speech_pb::ReportRemoteAudioRouterTopologyRequest topology;
     topology.ParseFromString(request);
-    pb::ReportRemoteAudioRouterTopologyResponse answer;
+    speech_pb::ReportRemoteAudioRouterTopologyResponse answer;
     std::vector<std::pair<std::shared_ptr<LiveStreamSink>, std::string>> sends;
     {
       std::lock_guard lock(s.mutex);
@@ -589,16 +589,16 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
       if (!s.router.has_settings()) {
         auto* settings = s.router.mutable_settings();
         settings->set_revision(1);
-        settings->mutable_input()->set_kind(pb::AUDIO_ROUTER_DEVICE_KIND_INPUT);
-        settings->mutable_input()->set_mode(pb::AUDIO_ROUTER_SELECTION_MODE_SYSTEM_DEFAULT);
-        settings->mutable_output()->set_kind(pb::AUDIO_ROUTER_DEVICE_KIND_OUTPUT);
-        settings->mutable_output()->set_mode(pb::AUDIO_ROUTER_SELECTION_MODE_SYSTEM_DEFAULT);
+        settings->mutable_input()->set_kind(speech_pb::AUDIO_ROUTER_DEVICE_KIND_INPUT);
+        settings->mutable_input()->set_mode(speech_pb::AUDIO_ROUTER_SELECTION_MODE_SYSTEM_DEFAULT);
+        settings->mutable_output()->set_kind(speech_pb::AUDIO_ROUTER_DEVICE_KIND_OUTPUT);
+        settings->mutable_output()->set_mode(speech_pb::AUDIO_ROUTER_SELECTION_MODE_SYSTEM_DEFAULT);
       }
       for (auto& watch : s.routerWatches) {
         if (!watch.sink->open()) {
           continue;
         }
-        pb::AudioRouterDeviceEvent event;
+        speech_pb::AudioRouterDeviceEvent event;
         event.set_sequence(++watch.sequence);
         event.set_device_generation(s.routerGeneration);
         if (first || watch.sequence == 1) {
@@ -616,9 +616,9 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
     *reply = serialised(answer);
     return grpc::Status::OK;
   } else if (is(path, kRouter, "UpdateAudioRouterDeviceSettings")) {
-    pb::UpdateAudioRouterDeviceSettingsRequest update;
+    speech_pb::UpdateAudioRouterDeviceSettingsRequest update;
     update.ParseFromString(request);
-    pb::GetAudioRouterDeviceSettingsResponse answer;
+    speech_pb::GetAudioRouterDeviceSettingsResponse answer;
     std::lock_guard lock(s.mutex);
     if (update.expected_revision() != s.router.settings().revision()) {
       answer.mutable_error()->set_code(static_cast<vantrel::client::common::ErrorCode>(kConflict));
@@ -637,12 +637,12 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
 
   const auto session = s.find(sessionId);
   if (!session) {
-    pb::VoiceRealtimeSessionSnapshot missing;
+    speech_pb::VoiceRealtimeSessionSnapshot missing;
     missing.mutable_error()->set_code(static_cast<vantrel::client::common::ErrorCode>(kNotFound));
     *reply = serialised(missing);
     return grpc::Status::OK;
   }
-  pb::VoiceRealtimeSessionSnapshot current;
+  speech_pb::VoiceRealtimeSessionSnapshot current;
   {
     std::lock_guard lock(session->mutex);
     current = session->snapshot;
@@ -652,10 +652,10 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
     return grpc::Status::OK;
   }
 
-  std::optional<pb::VoiceRealtimeSessionState> next;
+  std::optional<speech_pb::VoiceRealtimeSessionState> next;
   if (set.has_remote_description()) {
     const auto& answer = set.remote_description();
-    if (answer.type() != pb::VOICE_REALTIME_SDP_TYPE_ANSWER || answer.sha256() != sha256(answer.sdp()) ||
+    if (answer.type() != speech_pb::VOICE_REALTIME_SDP_TYPE_ANSWER || answer.sha256() != sha256(answer.sdp()) ||
         answer.negotiation_generation() != session->negotiation) {
       *reply = serialised(refused(current, 1000, "the answer does not match its digest or negotiation"));
       return grpc::Status::OK;
@@ -670,7 +670,7 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
       *reply = serialised(refused(current, 1000, "the answer was not accepted"));
       return grpc::Status::OK;
     }
-    next = pb::VOICE_REALTIME_SESSION_STATE_NEGOTIATING;
+    next = speech_pb::VOICE_REALTIME_SESSION_STATE_NEGOTIATING;
   } else if (add.has_candidate()) {
     const auto& c = add.candidate();
     if (c.ice_generation() != session->negotiation || c.candidate_revision() != session->remoteCandidateRevision + 1) {
@@ -690,28 +690,28 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
                       {"captureMid", ready.tracks().capture_mid()},
                       {"outputTrackId", ready.tracks().output_track_id()},
                       {"devices", ready.devices_size()}});
-    pb::VoiceRealtimeSessionState state = pb::VOICE_REALTIME_SESSION_STATE_LISTENING;
-    pb::VoiceRealtimeSessionState_Parse(session->options.value("state", std::string("VOICE_REALTIME_SESSION_STATE_LISTENING")),
+    speech_pb::VoiceRealtimeSessionState state = speech_pb::VOICE_REALTIME_SESSION_STATE_LISTENING;
+    speech_pb::VoiceRealtimeSessionState_Parse(session->options.value("state", std::string("VOICE_REALTIME_SESSION_STATE_LISTENING")),
                                         &state);
     next = state;
   } else if (report.has_failure()) {
     s.journal.append({{"event", "webrtc_endpoint_failed"}, {"sessionId", sessionId}, {"reason", report.failure().reason()}});
   } else if (close.session_id() == sessionId && !close.session_id().empty()) {
-    next = pb::VOICE_REALTIME_SESSION_STATE_CLOSED;
+    next = speech_pb::VOICE_REALTIME_SESSION_STATE_CLOSED;
   }
 
   std::vector<std::shared_ptr<LiveStreamSink>> ended;
-  pb::VoiceRealtimeSessionSnapshot answer;
+  speech_pb::VoiceRealtimeSessionSnapshot answer;
   {
     std::lock_guard lock(session->mutex);
     session->advance(next);
     answer = session->snapshot;
-    if (next == pb::VOICE_REALTIME_SESSION_STATE_CLOSED) {
+    if (next == speech_pb::VOICE_REALTIME_SESSION_STATE_CLOSED) {
       session->closed = true;
       ended.swap(session->watchers);
     }
   }
-  if (next == pb::VOICE_REALTIME_SESSION_STATE_CLOSED) {
+  if (next == speech_pb::VOICE_REALTIME_SESSION_STATE_CLOSED) {
     for (const auto& sink : ended) {
       sink->finish(grpc::Status::OK);
     }
@@ -730,7 +730,7 @@ void WebRtcOfferer::stream(const std::string& path, const std::string& request, 
                            std::shared_ptr<LiveStreamSink> sink) {
   auto& s = *state_;
   if (is(path, kSession, "WatchVoiceRealtimeSession")) {
-    pb::WatchVoiceRealtimeSessionRequest watch;
+    speech_pb::WatchVoiceRealtimeSessionRequest watch;
     watch.ParseFromString(request);
     const auto session = s.find(watch.session_id());
     if (!session || watch.session_generation() != session->generation) {
@@ -754,7 +754,7 @@ void WebRtcOfferer::stream(const std::string& path, const std::string& request, 
       std::lock_guard lock(s.mutex);
       State::RouterWatch entry{sink, 0};
       if (s.routerGeneration > 0) {
-        pb::AudioRouterDeviceEvent event;
+        speech_pb::AudioRouterDeviceEvent event;
         event.set_sequence(++entry.sequence);
         event.set_device_generation(s.routerGeneration);
         *event.mutable_snapshot() = s.router;

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const log::TaggedLogger& logger() {
+const log::TaggedLogger& nodeAgentConnectorLogger() {
   static const log::TaggedLogger instance(QStringLiteral("NodeAgentConn"));
   return instance;
 }
@@ -144,14 +144,14 @@ QCoro::Task<std::optional<int>> NodeAgentConnector::loadPortFromFile(bool loggin
   }
   if (!port || *port < 1) {
     if (logging) {
-      logger().w(QStringLiteral("端口文件不存在或无效，使用默认配置"));
+      nodeAgentConnectorLogger().w(QStringLiteral("端口文件不存在或无效，使用默认配置"));
     }
     co_return std::nullopt;
   }
   setEndpoint(QStringLiteral("127.0.0.1"), *port);
   lastPort_ = *port;
   if (logging) {
-    logger().i(QStringLiteral("从端口文件加载: 127.0.0.1:") + QString::number(*port));
+    nodeAgentConnectorLogger().i(QStringLiteral("从端口文件加载: 127.0.0.1:") + QString::number(*port));
   }
   co_return port;
 }
@@ -198,7 +198,7 @@ QCoro::Task<bool> NodeAgentConnector::tryConnect(CurrentTest isCurrent) {
       co_return false;
     }
     const auto failure = services::grpcPublicFailureFromError(result.status);
-    logger().e(QStringLiteral("Ping 失败: grpc_code=") +
+    nodeAgentConnectorLogger().e(QStringLiteral("Ping 失败: grpc_code=") +
                QString::fromUtf8(statusCodeName(static_cast<int>(result.code())).data()) +
                QStringLiteral(" diagnostic=") + failure.diagnosticId());
     if (isCurrent()) {
@@ -209,12 +209,12 @@ QCoro::Task<bool> NodeAgentConnector::tryConnect(CurrentTest isCurrent) {
     if (!alive) {
       co_return false;
     }
-    logger().e(QStringLiteral("连接失败: type=") + log::LogError::of(e).typeName);
+    nodeAgentConnectorLogger().e(QStringLiteral("连接失败: type=") + log::LogError::of(e).typeName);
   } catch (...) {
     if (!alive) {
       co_return false;
     }
-    logger().e(QStringLiteral("连接失败: type=") + log::LogError::of(std::current_exception()).typeName);
+    nodeAgentConnectorLogger().e(QStringLiteral("连接失败: type=") + log::LogError::of(std::current_exception()).typeName);
   }
   if (isCurrent()) {
     updateState(state_.withError(common::ERROR_CODE_INTERNAL_ERROR));
@@ -258,7 +258,7 @@ QCoro::Task<bool> NodeAgentConnector::connectWithRetry() {
     co_return false;
   }
   if (!connected) {
-    logger().e(QStringLiteral("首次连接失败，已进入有界指数退避: code=") +
+    nodeAgentConnectorLogger().e(QStringLiteral("首次连接失败，已进入有界指数退避: code=") +
                state_.diagnosticId().value_or(QStringLiteral("null")));
   }
   co_return connected;
@@ -277,7 +277,7 @@ QCoro::Task<bool> NodeAgentConnector::reconnectAttempt(int generation, int attem
     co_return false;
   }
   if (port && (!previous || *previous != *port)) {
-    logger().i(QStringLiteral("端口变化 ") + (previous ? QString::number(*previous) : QStringLiteral("null")) +
+    nodeAgentConnectorLogger().i(QStringLiteral("端口变化 ") + (previous ? QString::number(*previous) : QStringLiteral("null")) +
                QStringLiteral(" → ") + QString::number(*port) + QStringLiteral("，重建 channel"));
     createChannel();
   }
@@ -349,7 +349,7 @@ QCoro::Task<> NodeAgentConnector::heartbeatTick() {
     co_return;
   }
   if (!connected) {
-    logger().e(QStringLiteral("心跳检测到断连，进入重连循环"));
+    nodeAgentConnectorLogger().e(QStringLiteral("心跳检测到断连，进入重连循环"));
     scheduler_->startAfterFailure();
   }
 }
@@ -388,7 +388,7 @@ QCoro::Task<NodeAgentDiagnosticSnapshot> NodeAgentConnector::checkHealth() {
     }
     if (!result.ok()) {
       const auto failure = services::grpcPublicFailureFromError(result.status);
-      logger().e(QStringLiteral("健康检查失败: grpc_code=") +
+      nodeAgentConnectorLogger().e(QStringLiteral("健康检查失败: grpc_code=") +
                  QString::fromUtf8(statusCodeName(static_cast<int>(result.code())).data()) +
                  QStringLiteral(" diagnostic=") + failure.diagnosticId());
       co_return failureSnapshot(failure.code(), roundTrip, checkTime, health::SERVICE_STATUS_NOT_SERVING);
@@ -405,7 +405,7 @@ QCoro::Task<NodeAgentDiagnosticSnapshot> NodeAgentConnector::checkHealth() {
     }
     co_return snapshot;
   } catch (const std::exception& e) {
-    logger().e(QStringLiteral("健康检查失败: type=") + log::LogError::of(e).typeName);
+    nodeAgentConnectorLogger().e(QStringLiteral("健康检查失败: type=") + log::LogError::of(e).typeName);
   }
   co_return failureSnapshot(common::ERROR_CODE_INTERNAL_ERROR, sinceStart(started), checkTime,
                             health::SERVICE_STATUS_NOT_SERVING);

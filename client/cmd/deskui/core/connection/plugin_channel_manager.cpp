@@ -17,7 +17,7 @@ using vantrel::client::common::WorkerType;
 
 namespace {
 
-const log::TaggedLogger& logger() {
+const log::TaggedLogger& pluginChannelManagerLogger() {
   static const log::TaggedLogger instance(QStringLiteral("PluginChannelManager"));
   return instance;
 }
@@ -155,7 +155,7 @@ PluginChannelManager::~PluginChannelManager() { *alive_ = false; }
 
 QCoro::Task<> PluginChannelManager::initialize() {
   co_await suspend();
-  logger().t(QStringLiteral("PluginChannelManager: 初始化 node_agent 本地插件状态门"));
+  pluginChannelManagerLogger().t(QStringLiteral("PluginChannelManager: 初始化 node_agent 本地插件状态门"));
   co_await refreshSnapshot();
   startStatusStream();
 }
@@ -201,7 +201,7 @@ QCoro::Task<> PluginChannelManager::refreshSnapshot() {
     }
   } catch (...) {
     if (*alive) {
-      logger().t(QStringLiteral("PluginChannelManager: 获取本地插件状态失败: ") + errorText(std::current_exception()));
+      pluginChannelManagerLogger().t(QStringLiteral("PluginChannelManager: 获取本地插件状态失败: ") + errorText(std::current_exception()));
     }
   }
 }
@@ -218,17 +218,17 @@ void PluginChannelManager::startStatusStream() {
           try {
             setWorkerStatus(event.worker_type(), event.current_status());
           } catch (...) {
-            logger().t(QStringLiteral("PluginChannelManager: WatchPluginStatus 异常: ") +
+            pluginChannelManagerLogger().t(QStringLiteral("PluginChannelManager: WatchPluginStatus 异常: ") +
                        errorText(std::current_exception()));
           }
         },
         [this](std::exception_ptr error) {
-          logger().t(QStringLiteral("PluginChannelManager: WatchPluginStatus 异常: ") + errorText(error));
+          pluginChannelManagerLogger().t(QStringLiteral("PluginChannelManager: WatchPluginStatus 异常: ") + errorText(error));
           scheduleReconnect();
         },
         [this] { scheduleReconnect(); });
   } catch (...) {
-    logger().t(QStringLiteral("PluginChannelManager: 启动 WatchPluginStatus 失败: ") +
+    pluginChannelManagerLogger().t(QStringLiteral("PluginChannelManager: 启动 WatchPluginStatus 失败: ") +
                errorText(std::current_exception()));
     scheduleReconnect();
   }

@@ -7,7 +7,7 @@
 namespace core::file {
 namespace {
 
-const log::TaggedLogger& logger() {
+const log::TaggedLogger& fileUtilsServiceLogger() {
   static const log::TaggedLogger instance(QStringLiteral("FileUtils"));
   return instance;
 }
@@ -38,14 +38,14 @@ FileUtilsService& FileUtilsService::instance() {
 }
 
 QCoro::Task<bool> FileUtilsService::openFile(QString path) {
-  logger().i(QStringLiteral("openFile: ") + path);
+  fileUtilsServiceLogger().i(QStringLiteral("openFile: ") + path);
   try {
     const OpenResult result = co_await shell_->openWithDefaultApp(path);
-    logger().d(QStringLiteral("openFile result: type=%1 message=%2")
+    fileUtilsServiceLogger().d(QStringLiteral("openFile result: type=%1 message=%2")
                    .arg(openResultTypeName(result.type), result.message));
     co_return result.type == OpenResult::Type::done;
   } catch (const std::exception& e) {
-    logger().w(QStringLiteral("openFile 默认打开方式失败，尝试备选方案"), log::LogError::of(e));
+    fileUtilsServiceLogger().w(QStringLiteral("openFile 默认打开方式失败，尝试备选方案"), log::LogError::of(e));
   }
   try {
     const QUrl uri = QUrl::fromLocalFile(path);
@@ -54,18 +54,18 @@ QCoro::Task<bool> FileUtilsService::openFile(QString path) {
     }
     co_return false;
   } catch (const std::exception& e) {
-    logger().e(QStringLiteral("openFile 备选方案也失败"), log::LogError::of(e));
+    fileUtilsServiceLogger().e(QStringLiteral("openFile 备选方案也失败"), log::LogError::of(e));
   }
   co_return false;
 }
 
 QCoro::Task<bool> FileUtilsService::openFolder(QString path) {
-  logger().i(QStringLiteral("openFolder: ") + path);
+  fileUtilsServiceLogger().i(QStringLiteral("openFolder: ") + path);
   co_return co_await openFolderPath(QFileInfo(path).path(), true);
 }
 
 QCoro::Task<bool> FileUtilsService::openDirectory(QString path) {
-  logger().i(QStringLiteral("openDirectory: ") + path);
+  fileUtilsServiceLogger().i(QStringLiteral("openDirectory: ") + path);
   co_return co_await openFolderPath(path, false);
 }
 
@@ -74,38 +74,38 @@ QCoro::Task<bool> FileUtilsService::openFolderPath(QString folder, bool explain)
     const QUrl uri = QUrl::fromLocalFile(folder);
     if (co_await shell_->canLaunchUrl(uri)) {
       if (explain) {
-        logger().d(QStringLiteral("使用 URL 启动器打开文件夹"));
+        fileUtilsServiceLogger().d(QStringLiteral("使用 URL 启动器打开文件夹"));
       }
       co_return co_await shell_->launchUrl(uri);
     }
     if (explain) {
-      logger().d(QStringLiteral("URL 启动器不可用，使用系统 open 命令"));
+      fileUtilsServiceLogger().d(QStringLiteral("URL 启动器不可用，使用系统 open 命令"));
     }
     const QStringList arguments{folder};
     co_return co_await shell_->runOpenCommand(arguments) == 0;
   } catch (const std::exception& e) {
-    logger().e(explain ? QStringLiteral("openFolder 失败") : QStringLiteral("openDirectory 失败"),
+    fileUtilsServiceLogger().e(explain ? QStringLiteral("openFolder 失败") : QStringLiteral("openDirectory 失败"),
                log::LogError::of(e));
   }
   co_return false;
 }
 
 QCoro::Task<bool> FileUtilsService::revealInExplorer(QString path) {
-  logger().i(QStringLiteral("revealInExplorer: ") + path);
-  logger().d(QStringLiteral("使用 macOS open -R 命令"));
+  fileUtilsServiceLogger().i(QStringLiteral("revealInExplorer: ") + path);
+  fileUtilsServiceLogger().d(QStringLiteral("使用 macOS open -R 命令"));
   try {
     const QStringList arguments{QStringLiteral("-R"), path};
     const int code = co_await shell_->runOpenCommand(arguments);
-    logger().d(QStringLiteral("open -R exit code: %1").arg(code));
+    fileUtilsServiceLogger().d(QStringLiteral("open -R exit code: %1").arg(code));
     co_return code == 0;
   } catch (const std::exception& e) {
-    logger().e(QStringLiteral("revealInExplorer 失败"), log::LogError::of(e));
+    fileUtilsServiceLogger().e(QStringLiteral("revealInExplorer 失败"), log::LogError::of(e));
   }
   co_return false;
 }
 
 QCoro::Task<bool> FileUtilsService::openUrl(QString url) {
-  logger().i(QStringLiteral("openUrl: ") + url);
+  fileUtilsServiceLogger().i(QStringLiteral("openUrl: ") + url);
   try {
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid()) {
@@ -114,10 +114,10 @@ QCoro::Task<bool> FileUtilsService::openUrl(QString url) {
     if (co_await shell_->canLaunchUrl(parsed)) {
       co_return co_await shell_->launchUrl(parsed);
     }
-    logger().w(QStringLiteral("无法打开 URL: ") + url);
+    fileUtilsServiceLogger().w(QStringLiteral("无法打开 URL: ") + url);
     co_return false;
   } catch (const std::exception& e) {
-    logger().e(QStringLiteral("openUrl 失败"), log::LogError::of(e));
+    fileUtilsServiceLogger().e(QStringLiteral("openUrl 失败"), log::LogError::of(e));
   }
   co_return false;
 }

@@ -26,7 +26,7 @@ namespace {
 
 using connection::NodeAgentConnectionStatus;
 
-const log::TaggedLogger& logger() {
+const log::TaggedLogger& nodeAgentRecoveryLogger() {
   static const log::TaggedLogger instance(QStringLiteral("NodeAgentRecovery"));
   return instance;
 }
@@ -118,7 +118,7 @@ void NodeAgentRecovery::watchProcess() {
     }
   });
   if (watch_->isWatching()) {
-    logger().i(QStringLiteral("关注 Node Agent 进程: pid=") + QString::number(*pid));
+    nodeAgentRecoveryLogger().i(QStringLiteral("关注 Node Agent 进程: pid=") + QString::number(*pid));
   }
 }
 
@@ -132,7 +132,7 @@ void NodeAgentRecovery::runAutomatically(bool restartFirst, const char* reason) 
     return;
   }
   ++automaticRuns_;
-  logger().w(QString::fromUtf8(reason));
+  nodeAgentRecoveryLogger().w(QString::fromUtf8(reason));
   (void)flight_.run([this, restartFirst] { return runChain(restartFirst); });
 }
 
@@ -187,7 +187,7 @@ QCoro::Task<bool> NodeAgentRecovery::startAndConnect(bool restart) {
     co_return false;
   }
   if (failure) {
-    logger().e(QStringLiteral("启动 Node Agent 失败"), log::LogError::of(failure));
+    nodeAgentRecoveryLogger().e(QStringLiteral("启动 Node Agent 失败"), log::LogError::of(failure));
     NodeAgentStartFailure kind = NodeAgentStartFailure::other;
     try {
       std::rethrow_exception(failure);

@@ -11,7 +11,7 @@ namespace core::widgets {
 
 namespace {
 
-constexpr char kRoleProperty[] = "dialogActionRole";
+constexpr char kDialogActionRoleProperty[] = "dialogActionRole";
 
 bool isEnterKey(const QKeyEvent* key) {
   const auto mods = key->modifiers() & ~Qt::KeypadModifier;
@@ -26,7 +26,7 @@ bool usable(const QAbstractButton* button) {
 
 void setDialogActionRole(QAbstractButton* button, DialogActionRole role) {
   if (button != nullptr) {
-    button->setProperty(kRoleProperty, static_cast<int>(role));
+    button->setProperty(kDialogActionRoleProperty, static_cast<int>(role));
   }
 }
 
@@ -34,7 +34,7 @@ DialogActionRole dialogActionRole(const QWidget* button) {
   if (button == nullptr) {
     return DialogActionRole::neutral;
   }
-  if (const QVariant role = button->property(kRoleProperty); role.isValid()) {
+  if (const QVariant role = button->property(kDialogActionRoleProperty); role.isValid()) {
     return static_cast<DialogActionRole>(role.toInt());
   }
   if (button->property("variant").toString() == QLatin1String("danger")) {

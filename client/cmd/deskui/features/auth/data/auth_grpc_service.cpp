@@ -43,7 +43,7 @@ AUTH_METHOD(UnbindCurrentDevice, UnbindCurrentDeviceRequest, UnbindCurrentDevice
 
 #undef AUTH_METHOD
 
-const core::log::TaggedLogger& logger() {
+const core::log::TaggedLogger& authGrpcServiceLogger() {
   static const core::log::TaggedLogger log(QStringLiteral("AuthGrpc"));
   return log;
 }
@@ -59,7 +59,7 @@ QString codeName(const grpc::Status& status) {
 // The failure of a call that may come before any sign-in: mapped and logged, no app-wide event.
 core::services::GrpcPublicFailure preAuthFailure(const grpc::Status& status) {
   auto failure = core::services::grpcPublicFailureFromError(status);
-  logger().w(QStringLiteral("PRE_AUTH 调用失败: transportCode=") + codeName(status) + QStringLiteral(" publicCode=") +
+  authGrpcServiceLogger().w(QStringLiteral("PRE_AUTH 调用失败: transportCode=") + codeName(status) + QStringLiteral(" publicCode=") +
              core::services::errorCodeName(failure.code()) + QStringLiteral(" diagnosticId=") + failure.diagnosticId());
   return failure;
 }
@@ -99,7 +99,7 @@ QCoro::Task<typename Method::Response> AuthGrpcService::call(const char* operati
   const auto options = createCallOptions(deadline);
   auto result = co_await stub.unary(method, std::move(request), options);
   if (!result.ok()) {
-    logger().e(QString::fromLatin1(operation) + QStringLiteral(" 失败: code=") + codeName(result.status),
+    authGrpcServiceLogger().e(QString::fromLatin1(operation) + QStringLiteral(" 失败: code=") + codeName(result.status),
                core::log::LogError::named(QStringLiteral("GrpcError")));
     if (path == FailurePath::preAuth) {
       throw preAuthFailure(result.status);

@@ -15,11 +15,11 @@ using namespace features::identity;
 using core::state::ProviderContainer;
 using core::state::StateProvider;
 
-const core::services::ProfileIdentityScope kScope{.profileId = "p1", .generation = 3};
+const core::services::ProfileIdentityScope kSpaceScope{.profileId = "p1", .generation = 3};
 
 // The current scope, settable by the test.
-inline const StateProvider<std::optional<core::services::ProfileIdentityScope>> testScopeProvider(
-    [](core::state::Ref&) { return std::optional<core::services::ProfileIdentityScope>(kScope); });
+inline const StateProvider<std::optional<core::services::ProfileIdentityScope>> spaceTestScopeProvider(
+    [](core::state::Ref&) { return std::optional<core::services::ProfileIdentityScope>(kSpaceScope); });
 
 class FakeGateway final : public ProfileSpaceGateway {
  public:
@@ -47,10 +47,10 @@ class ProfileSpaceControllerTest : public ::testing::Test {
       : gateway_(std::make_shared<FakeGateway>()),
         container_({profileSpaceGatewayProvider.overrideWithValue(std::shared_ptr<ProfileSpaceGateway>(gateway_)),
                     core::services::profileIdentityScopeProvider.overrideWith(
-                        [](core::state::Ref& ref) { return ref.watch(testScopeProvider); })}) {}
+                        [](core::state::Ref& ref) { return ref.watch(spaceTestScopeProvider); })}) {}
 
-  ProfileSpaceController& controller() { return container_.read(profileSpaceProvider(kScope).notifier()); }
-  ProfileSpaceState state() { return container_.read(profileSpaceProvider(kScope)); }
+  ProfileSpaceController& controller() { return container_.read(profileSpaceProvider(kSpaceScope).notifier()); }
+  ProfileSpaceState state() { return container_.read(profileSpaceProvider(kSpaceScope)); }
   void loaded() {
     (void)state();
     core::async::drainEvents();
@@ -82,10 +82,10 @@ TEST_F(ProfileSpaceControllerTest, LoadsAndSwitchesWithTheExpectedRevision) {
   const auto& call = gateway_->calls.front();
   EXPECT_EQ(call.spaceId, "s2");
   EXPECT_EQ(call.expectedRevision, 7);
-  EXPECT_EQ(call.scope, kScope);
+  EXPECT_EQ(call.scope, kSpaceScope);
   EXPECT_EQ(QUuid::fromString(call.requestId).version(), QUuid::Random);
 
-  const ActiveSpaceSnapshot next{.scope = kScope, .activeSpaceId = "s2", .revision = 8};
+  const ActiveSpaceSnapshot next{.scope = kSpaceScope, .activeSpaceId = "s2", .revision = 8};
   gateway_->answer.complete(next);
   EXPECT_EQ(core::async::blockingWait(task), next);
   EXPECT_EQ(state(), (ProfileSpaceState{.snapshot = next}));
@@ -95,7 +95,7 @@ TEST_F(ProfileSpaceControllerTest, RefusesBeforeLoadAndForAStaleScope) {
   (void)state();
   EXPECT_EQ(reasonOf(controller().setSpace("s2")), IdentityFailureReason::profileUnavailable);
   loaded();
-  container_.read(testScopeProvider.notifier()).setState(core::services::ProfileIdentityScope{.profileId = "p1", .generation = 4});
+  container_.read(spaceTestScopeProvider.notifier()).setState(core::services::ProfileIdentityScope{.profileId = "p1", .generation = 4});
   EXPECT_EQ(reasonOf(controller().setSpace("s2")), IdentityFailureReason::profileUnavailable);
   EXPECT_TRUE(gateway_->calls.empty());
 }
@@ -103,8 +103,8 @@ TEST_F(ProfileSpaceControllerTest, RefusesBeforeLoadAndForAStaleScope) {
 TEST_F(ProfileSpaceControllerTest, ScopeChangeDuringTheSwitchIsAMismatch) {
   loaded();
   auto task = controller().setSpace("s2");
-  container_.read(testScopeProvider.notifier()).setState(std::nullopt);
-  gateway_->answer.complete(ActiveSpaceSnapshot{.scope = kScope, .activeSpaceId = "s2", .revision = 8});
+  container_.read(spaceTestScopeProvider.notifier()).setState(std::nullopt);
+  gateway_->answer.complete(ActiveSpaceSnapshot{.scope = kSpaceScope, .activeSpaceId = "s2", .revision = 8});
   EXPECT_EQ(reasonOf(std::move(task)), IdentityFailureReason::profileGenerationMismatch);
   EXPECT_EQ(state().snapshot->activeSpaceId, "s1");
 }
@@ -148,9 +148,9 @@ TEST_F(ProfileSpaceControllerTest, AFailedSwitchKeepsThePreviousSnapshotAndTheFa
 TEST(ProfileSpaceDefaultsTest, NoScopeAndTheUnavailableGatewayByDefault) {
   ProviderContainer container;
   EXPECT_FALSE(container.read(core::services::profileIdentityScopeProvider).has_value());
-  (void)container.read(profileSpaceProvider(kScope));
+  (void)container.read(profileSpaceProvider(kSpaceScope));
   core::async::drainEvents();
-  const auto state = container.read(profileSpaceProvider(kScope));
+  const auto state = container.read(profileSpaceProvider(kSpaceScope));
   EXPECT_FALSE(state.loading);
   ASSERT_TRUE(state.error);
   EXPECT_THROW(std::rethrow_exception(state.error), IdentityFailure);

@@ -42,9 +42,9 @@ using core::theme::toQColor;
 constexpr int kFormMaxWidth = 760;
 constexpr int kMargin = 16;
 constexpr PersonaPreset kPresets[] = {PersonaPreset::professional, PersonaPreset::warm, PersonaPreset::concise};
-constexpr int kBodyLoading = 0;
-constexpr int kBodyFailed = 1;
-constexpr int kBodyForm = 2;
+constexpr int kPersonaBodyLoading = 0;
+constexpr int kPersonaBodyFailed = 1;
+constexpr int kPersonaBodyForm = 2;
 
 // These keys have no fallback: the translation files hold their words.
 QString t(const std::optional<core::i18n::I18nService>& table, const QString& key, const core::i18n::I18nArgs& args = {}) {
@@ -86,7 +86,7 @@ PersonaPage::PersonaPage(QWidget* parent) : ConsumerWidget(parent) {
   auto* shortcut = new QShortcut(QKeySequence::Save, this);
   shortcut->setContext(Qt::WidgetWithChildrenShortcut);
   connect(shortcut, &QShortcut::activated, this, [this] {
-    if (body_->currentIndex() == kBodyForm && !saving_) {
+    if (body_->currentIndex() == kPersonaBodyForm && !saving_) {
       save();
     }
   });
@@ -302,12 +302,12 @@ void PersonaPage::updateView() {
   updateCounters();
 
   if (!shownScope_) {
-    body_->setCurrentIndex(kBodyLoading);
+    body_->setCurrentIndex(kPersonaBodyLoading);
     return;
   }
   const auto state = watch(personaProvider(*shownScope_));
   if (!state.snapshot) {
-    body_->setCurrentIndex(state.phase == PersonaPhase::loading ? kBodyLoading : kBodyFailed);
+    body_->setCurrentIndex(state.phase == PersonaPhase::loading ? kPersonaBodyLoading : kPersonaBodyFailed);
     lastPhase_ = state.phase;
     return;
   }
@@ -348,7 +348,7 @@ void PersonaPage::updateView() {
   saving_ = state.phase == PersonaPhase::saving;
   applyEnablement(saving_);
   save_->setBusy(saving_);
-  body_->setCurrentIndex(kBodyForm);
+  body_->setCurrentIndex(kPersonaBodyForm);
 
   if ((conflict || failedPhase) && lastPhase_ != state.phase) {
     QPointer<QWidget> summary(errorSummary_);
@@ -478,9 +478,9 @@ void PersonaPage::restoreDefaults() {
 
 QString PersonaPage::bodyState() const {
   switch (body_->currentIndex()) {
-    case kBodyLoading:
+    case kPersonaBodyLoading:
       return QStringLiteral("loading");
-    case kBodyFailed:
+    case kPersonaBodyFailed:
       return QStringLiteral("failed");
     default:
       return QStringLiteral("form");

@@ -19,7 +19,7 @@ using wire::inOrder;
 using wire::optionalLocalTime;
 #define KB_WATCH "/vantrel.facade.knowledge.KnowledgeDirectoryWatchService/"
 
-constexpr cn::UnaryMethod<kbpb::ListDirectoryWatchesRequest, kbpb::ListDirectoryWatchesResponse> kList{
+constexpr cn::UnaryMethod<kbpb::ListDirectoryWatchesRequest, kbpb::ListDirectoryWatchesResponse> kListWatches{
     KB_WATCH "ListDirectoryWatches"};
 constexpr cn::UnaryMethod<kbpb::PutDirectoryWatchRequest, kbpb::DirectoryWatchResponse> kPut{KB_WATCH "PutDirectoryWatch"};
 constexpr cn::UnaryMethod<kbpb::DetectDirectoryStorageRequest, kbpb::DetectDirectoryStorageResponse> kDetect{
@@ -78,7 +78,7 @@ QCoro::Task<QList<KnowledgeDirectoryWatch>> KBDirectoryWatchGrpcService::list(QS
     request.set_knowledge_base_id(knowledgeBaseId.toStdString());
     request.set_page_size(kDirectoryWatchPageSize);
     request.set_page_token(cursor.token());
-    const auto response = co_await call(kList, std::move(request));
+    const auto response = co_await call(kListWatches, std::move(request));
     requireSuccess(response);
     for (const auto& w : response.watches()) all.append(convertDirectoryWatch(w));
     if (!cursor.advance(response.next_page_token())) break;

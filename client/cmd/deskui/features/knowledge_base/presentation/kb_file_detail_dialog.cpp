@@ -34,7 +34,7 @@ using detail_ui::InfoRow;
 using detail_ui::ProgressRow;
 using detail_ui::StatusRow;
 
-QString num(qint64 v) { return QString::number(v); }
+QString detailNum(qint64 v) { return QString::number(v); }
 
 // A box in one of the status colour sets, with an optional leading icon.
 QFrame* notice(const QString& name, const QString& iconName, const QString& text, bool warning, QWidget* parent) {
@@ -226,10 +226,10 @@ void KBFileDetailDialog::buildStages(QVBoxLayout* column, const Texts& texts) {
   rows->addWidget(new StatusRow(statusLabel, ocrView.status, ocrView.text, ocr));
   rows->addWidget(new ProgressRow(ocrView.progress, ocr));
   if (!ocrDetail) {
-    rows->addWidget(new InfoRow(pagesLabel, num(s.ocrPagesDone) + QLatin1Char('/') + num(s.ocrPagesTotal), ocr));
+    rows->addWidget(new InfoRow(pagesLabel, detailNum(s.ocrPagesDone) + QLatin1Char('/') + detailNum(s.ocrPagesTotal), ocr));
   } else {
     const auto& d = *ocrDetail;
-    rows->addWidget(new InfoRow(pagesLabel, num(d.pagesDone) + QLatin1Char('/') + num(d.pagesTotal), ocr));
+    rows->addWidget(new InfoRow(pagesLabel, detailNum(d.pagesDone) + QLatin1Char('/') + detailNum(d.pagesTotal), ocr));
     if (const auto engine = ocrEngineName(d.ocrType, texts)) {
       auto* row = new InfoRow(ui::tr(texts, "kb.file_detail.ocr_engine", "识别引擎"), *engine, ocr);
       row->setObjectName(QStringLiteral("kb_file_detail_ocr_engine"));
@@ -252,16 +252,16 @@ void KBFileDetailDialog::buildStages(QVBoxLayout* column, const Texts& texts) {
   rows->addWidget(new StatusRow(statusLabel, embeddingView.status, embeddingView.text, embedding));
   rows->addWidget(new ProgressRow(embeddingView.progress, embedding));
   if (!embeddingDetail) {
-    rows->addWidget(new InfoRow(chunksLabel, num(s.chunksDone) + QLatin1Char('/') + num(s.chunksTotal), embedding));
-    rows->addWidget(new InfoRow(tokensLabel, num(s.tokensTotal), embedding));
+    rows->addWidget(new InfoRow(chunksLabel, detailNum(s.chunksDone) + QLatin1Char('/') + detailNum(s.chunksTotal), embedding));
+    rows->addWidget(new InfoRow(tokensLabel, detailNum(s.tokensTotal), embedding));
   } else {
     const auto& d = *embeddingDetail;
-    rows->addWidget(new InfoRow(chunksLabel, num(d.chunksDone) + QLatin1Char('/') + num(d.chunksTotal), embedding));
-    rows->addWidget(new InfoRow(tokensLabel, num(d.tokensTotal), embedding));
+    rows->addWidget(new InfoRow(chunksLabel, detailNum(d.chunksDone) + QLatin1Char('/') + detailNum(d.chunksTotal), embedding));
+    rows->addWidget(new InfoRow(tokensLabel, detailNum(d.tokensTotal), embedding));
     if (!d.embedProvider.isEmpty()) rows->addWidget(new InfoRow(providerLabel, d.embedProvider, embedding));
     if (!d.embedModel.isEmpty()) rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.model", "Model"), d.embedModel, embedding));
     if (d.embedDimension > 0) {
-      rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.dimensions", "Dimensions"), num(d.embedDimension), embedding));
+      rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.dimensions", "Dimensions"), detailNum(d.embedDimension), embedding));
     }
     if (d.durationMs > 0) rows->addWidget(new InfoRow(durationLabel, formattedDuration(d.durationMs, texts), embedding));
     if (!d.errorMessage.isEmpty()) rows->addWidget(new InfoRow(errorLabel, d.errorMessage, embedding));

@@ -25,17 +25,17 @@ using core::theme::TextRole;
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
-QString t(const QWidget* c, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
+QString quickSetupText(const QWidget* c, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
   return core::i18n::tr(c, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
 }
 
 QString capabilityText(KnowledgeEngineCapability c, const QWidget* w) {
   switch (c) {
-    case KnowledgeEngineCapability::searchableContent: return t(w, "kb.quick_setup.searchable", "可检索内容（文本嵌入）");
-    case KnowledgeEngineCapability::contentUnderstanding: return t(w, "kb.quick_setup.understanding", "内容理解（文本分析）");
+    case KnowledgeEngineCapability::searchableContent: return quickSetupText(w, "kb.quick_setup.searchable", "可检索内容（文本嵌入）");
+    case KnowledgeEngineCapability::contentUnderstanding: return quickSetupText(w, "kb.quick_setup.understanding", "内容理解（文本分析）");
     case KnowledgeEngineCapability::imageTextRecognition: break;
   }
-  return t(w, "kb.quick_setup.image_text", "图片文字识别（OCR）");
+  return quickSetupText(w, "kb.quick_setup.image_text", "图片文字识别（OCR）");
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ QString knowledgeComponentLabels(const QWidget* context, const QStringList& plug
     QString label = id;
     for (const auto& entry : known) {
       if (id == QLatin1String(entry[0])) {
-        label = t(context, entry[1], entry[2]) + QStringLiteral("（") + id + QStringLiteral("）");
+        label = quickSetupText(context, entry[1], entry[2]) + QStringLiteral("（") + id + QStringLiteral("）");
       }
     }
     labels << label;
@@ -64,7 +64,7 @@ KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(QWidget* parent) : QWidget(
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  auto* intro = ui::label(t(parent, "kb.quick_setup.description",
+  auto* intro = ui::label(quickSetupText(parent, "kb.quick_setup.description",
                             "知识库需要三个本地插件：文本嵌入、文本分析和图片文字识别。一键准备会安装缺少的插件并启动已安装的插件。"),
                           TextRole::bodyMedium, this, "secondary");
   intro->setWordWrap(true);
@@ -162,33 +162,33 @@ void KnowledgeQuickSetupDialog::refresh() {
   if (progress_ && progress_->total > 0) {
     bar_->setRange(0, progress_->total);
     bar_->setValue(std::clamp(progress_->completed, 0, progress_->total));
-    bar_->setAccessibleName(t(this, "kb.quick_setup.progress", "正在准备 {current}/{total}：{name}",
+    bar_->setAccessibleName(quickSetupText(this, "kb.quick_setup.progress", "正在准备 {current}/{total}：{name}",
                               {{QStringLiteral("current"), QVariant(QString::number(progress_->completed))},
                                {QStringLiteral("total"), QVariant(QString::number(progress_->total))},
                                {QStringLiteral("name"), QVariant(capabilityText(progress_->capability, this))}}));
   } else {
     bar_->setRange(0, 0);
-    bar_->setAccessibleName(t(this, "kb.quick_setup.preparing", "正在准备…"));
+    bar_->setAccessibleName(quickSetupText(this, "kb.quick_setup.preparing", "正在准备…"));
   }
   progressText_->setText(bar_->accessibleName());
   if (failure_) {
     message_->setText(failure_->failure() == KnowledgeEngineSetupFailure::componentUnavailable
-                          ? t(this, "kb.quick_setup.missing", "插件市场中缺少以下组件：{components}",
+                          ? quickSetupText(this, "kb.quick_setup.missing", "插件市场中缺少以下组件：{components}",
                               {{QStringLiteral("components"),
                                 QVariant(knowledgeComponentLabels(this, failure_->missingComponents()))}})
-                          : t(this, "kb.quick_setup.service_unavailable", "插件服务暂不可用，请确认本地服务已启动后重试。"));
+                          : quickSetupText(this, "kb.quick_setup.service_unavailable", "插件服务暂不可用，请确认本地服务已启动后重试。"));
     core::theme::setVariant(message_, "tone", "error");
   } else if (completed_) {
-    message_->setText(t(this, "kb.quick_setup.done", "知识库所需的引擎已准备就绪。"));
+    message_->setText(quickSetupText(this, "kb.quick_setup.done", "知识库所需的引擎已准备就绪。"));
     core::theme::setVariant(message_, "tone", "primary");
   } else {
     message_->setText(QString());
     core::theme::setVariant(message_, "tone", "secondary");
   }
   message_->setVisible(!message_->text().isEmpty());
-  later_->setText(t(this, "kb.quick_setup.later", "稍后"));
+  later_->setText(quickSetupText(this, "kb.quick_setup.later", "稍后"));
   later_->setEnabled(!preparing_);
-  start_->setText(completed_ ? t(this, "kb.quick_setup.finish", "完成") : t(this, "kb.quick_setup.start", "一键准备"));
+  start_->setText(completed_ ? quickSetupText(this, "kb.quick_setup.finish", "完成") : quickSetupText(this, "kb.quick_setup.start", "一键准备"));
   start_->setEnabled(!preparing_);
 }
 

@@ -44,7 +44,7 @@ core::connection::CallOptions deadline(std::chrono::seconds seconds) {
 
 // Answers with an error above ERROR_CODE_SUCCESS fail with its public failure.
 template <class Response>
-void throwReportedFailure(const Response& response) {
+void throwReportedAnalysisModelFailure(const Response& response) {
   if (core::services::hasFailure(response)) {
     throw core::services::commonPublicFailureFromError(response.error());
   }
@@ -57,7 +57,7 @@ QCoro::Task<Resp> unary(std::shared_ptr<const core::connection::LocalPluginClien
   if (!result.ok()) {
     throw core::services::GrpcStatusError(result.status);
   }
-  throwReportedFailure(result.response);
+  throwReportedAnalysisModelFailure(result.response);
   co_return std::move(result.response);
 }
 

@@ -19,7 +19,7 @@ using core::state::Ref;
 
 namespace {
 
-const core::log::TaggedLogger& logger() {
+const core::log::TaggedLogger& analysisModelProvidersLogger() {
   static const core::log::TaggedLogger instance(QStringLiteral("Analysis"));
   return instance;
 }
@@ -109,7 +109,7 @@ QCoro::Task<> AnalysisModelOperationNotifier::downloadModel(QString modelId, std
   const QString loggedUrl =
       customUrl ? QUrl(*customUrl).adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString()
                 : QStringLiteral("null");
-  logger().t(QStringLiteral("downloadModel: ") + modelId + QStringLiteral(", customUrl: ") + loggedUrl);
+  analysisModelProvidersLogger().t(QStringLiteral("downloadModel: ") + modelId + QStringLiteral(", customUrl: ") + loggedUrl);
   static const Family family{analysisModelDownloadProgressProvider, analysisModelInstalledOverrideProvider, false};
   return download(family, std::move(modelId), std::move(customUrl));
 }
@@ -207,7 +207,7 @@ QCoro::Task<> AnalysisModelOperationNotifier::download(const Family& family, QSt
   } catch (...) {
     subscription.cancel();
     const auto error = std::current_exception();
-    logger().e(family.fastText ? QStringLiteral("downloadFastTextModel failed") : QStringLiteral("downloadModel failed"),
+    analysisModelProvidersLogger().e(family.fastText ? QStringLiteral("downloadFastTextModel failed") : QStringLiteral("downloadModel failed"),
                core::log::LogError::of(error), true);
     if (!alive.isAlive()) {
       co_return;

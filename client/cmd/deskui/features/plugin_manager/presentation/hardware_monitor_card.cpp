@@ -21,7 +21,7 @@ using core::theme::toQColor;
 
 namespace {
 
-const core::log::TaggedLogger& logger() {
+const core::log::TaggedLogger& hardwareMonitorCardLogger() {
   static const core::log::TaggedLogger instance(QStringLiteral("HardwareMonitor"));
   return instance;
 }
@@ -161,7 +161,7 @@ void HardwareMonitorCard::startWatching() {
                             },
                             [ended](std::exception_ptr error) {
                               // No retry: the last figures stay on the card.
-                              logger().e(QStringLiteral("Watch metrics error: ") +
+                              hardwareMonitorCardLogger().e(QStringLiteral("Watch metrics error: ") +
                                              core::log::LogError::of(error).typeName,
                                          core::log::LogError::of(error), true);
                               ended();
@@ -169,7 +169,7 @@ void HardwareMonitorCard::startWatching() {
                             ended);
   } catch (...) {
     watching_ = false;
-    logger().e(QStringLiteral("Start watching error: ") + core::log::LogError::of(std::current_exception()).typeName,
+    hardwareMonitorCardLogger().e(QStringLiteral("Start watching error: ") + core::log::LogError::of(std::current_exception()).typeName,
                core::log::LogError::of(std::current_exception()), true);
   }
 }

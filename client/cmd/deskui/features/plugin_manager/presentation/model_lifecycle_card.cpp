@@ -17,7 +17,7 @@
 namespace features::plugin_manager {
 
 namespace {
-const core::log::TaggedLogger& logger() {
+const core::log::TaggedLogger& modelLifecycleCardLogger() {
   static const core::log::TaggedLogger instance(QStringLiteral("ModelLifecycle"));
   return instance;
 }
@@ -112,7 +112,7 @@ void ModelLifecycleCard::onStatusFailure(const std::exception_ptr& error) {
   // Once per outage: an unreachable node agent must not raise a message every second.
   if (!outage_) {
     outage_ = true;
-    logger().w(QStringLiteral("model status subscription failed; re-subscribing every second"),
+    modelLifecycleCardLogger().w(QStringLiteral("model status subscription failed; re-subscribing every second"),
                core::log::LogError::of(error));
     showModelError(QStringLiteral("plugin_manager.model.status_failed"), QStringLiteral("模型状态订阅失败: {error}"),
                    error);

@@ -9,7 +9,7 @@
 namespace features::plugin_manager {
 
 namespace {
-const core::log::TaggedLogger& logger() {
+const core::log::TaggedLogger& pluginStatusWatcherLogger() {
   static const core::log::TaggedLogger instance(QStringLiteral("PluginStatusWatcher"));
   return instance;
 }
@@ -66,7 +66,7 @@ void PluginStatusWatcher::subscribe() {
 void PluginStatusWatcher::onStreamFailed() {
   // Logged once per outage, not once per attempt.
   if (failures_ == 0) {
-    logger().w(QStringLiteral("plugin status watch failed; reopening with back-off"));
+    pluginStatusWatcherLogger().w(QStringLiteral("plugin status watch failed; reopening with back-off"));
   }
   knownWorkerTypes_.clear();
   setState({});

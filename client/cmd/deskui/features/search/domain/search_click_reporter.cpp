@@ -8,7 +8,7 @@
 namespace features::search {
 
 namespace {
-const core::log::TaggedLogger& logger() {
+const core::log::TaggedLogger& searchClickReporterLogger() {
   static const core::log::TaggedLogger instance(QStringLiteral("SearchClick"));
   return instance;
 }
@@ -23,7 +23,7 @@ QCoro::Task<bool> SearchClickReporterImpl::record(core::services::ProfileIdentit
     co_await gateway->recordClick(impressionId, QUuid::createUuid().toString(QUuid::WithoutBraces), scope);
     co_return true;
   } catch (const std::exception& e) {
-    logger().w(QStringLiteral("知识库搜索点击上报失败"), core::log::LogError::of(e), true);
+    searchClickReporterLogger().w(QStringLiteral("知识库搜索点击上报失败"), core::log::LogError::of(e), true);
   }
   co_return false;
 }

@@ -21,7 +21,7 @@ constexpr core::connection::UnaryMethod<pb::RestoreProfileBackupRequest, pb::Res
 constexpr core::connection::UnaryMethod<pb::GetStorageTaskStatusRequest, pb::GetStorageTaskStatusResponse>
     kGetStorageTaskStatus{"/vantrel.facade.storage.StorageSetupService/GetStorageTaskStatus"};
 
-const core::log::TaggedLogger& logger() {
+const core::log::TaggedLogger& profileBackupGrpcServiceLogger() {
   static const core::log::TaggedLogger log(QStringLiteral("ProfileBackupGrpc"));
   return log;
 }
@@ -30,7 +30,7 @@ std::chrono::milliseconds ms(std::chrono::seconds s) { return std::chrono::durat
 
 template <class Result>
 ProfileBackupRequestException failure(const char* operation, const Result& result) {
-  logger().e(QString::fromLatin1(operation) + QStringLiteral(" 失败: code=") +
+  profileBackupGrpcServiceLogger().e(QString::fromLatin1(operation) + QStringLiteral(" 失败: code=") +
                  QString::fromUtf8(core::connection::statusCodeName(static_cast<int>(result.code())).data()),
              core::log::LogError::named(QStringLiteral("GrpcError")));
   return ProfileBackupRequestException();

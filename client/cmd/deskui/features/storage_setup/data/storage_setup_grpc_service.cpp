@@ -24,7 +24,7 @@ constexpr core::connection::UnaryMethod<pb::GetProfileStorageUsageRequest, pb::G
 constexpr core::connection::UnaryMethod<pb::GetProfileStorageConfigRequest, pb::GetProfileStorageConfigResponse>
     kGetProfileStorageConfig{"/vantrel.facade.storage.StorageSetupService/GetProfileStorageConfig"};
 
-const core::log::TaggedLogger& logger() {
+const core::log::TaggedLogger& storageSetupGrpcServiceLogger() {
   static const core::log::TaggedLogger log(QStringLiteral("StorageSetupGrpc"));
   return log;
 }
@@ -145,7 +145,7 @@ namespace {
 template <class Result>
 core::services::GrpcPublicFailure failure(const StorageSetupGrpcService& service, const char* operation,
                                           const Result& result) {
-  logger().e(QString::fromLatin1(operation) + QStringLiteral(" 失败: code=") +
+  storageSetupGrpcServiceLogger().e(QString::fromLatin1(operation) + QStringLiteral(" 失败: code=") +
                  QString::fromUtf8(core::connection::statusCodeName(static_cast<int>(result.code())).data()),
              core::log::LogError::named(QStringLiteral("GrpcError")));
   return service.handleGrpcError(result.status);

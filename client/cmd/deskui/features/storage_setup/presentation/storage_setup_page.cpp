@@ -30,7 +30,7 @@ namespace {
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
-const core::log::TaggedLogger& logger() {
+const core::log::TaggedLogger& storageSetupPageLogger() {
   static const core::log::TaggedLogger log(QStringLiteral("StorageSetup"));
   return log;
 }
@@ -308,7 +308,7 @@ QCoro::Task<> StorageSetupPage::pickDirectory() {
     picked = co_await picker_(this, core::i18n::tr(this, QStringLiteral("storage_setup.select_dialog_title"),
                                                     QStringLiteral("选择数据存储目录")));
   } catch (const std::system_error& e) {
-    logger().w(QStringLiteral("目录选择器调用失败: code=") + QString::number(e.code().value()),
+    storageSetupPageLogger().w(QStringLiteral("目录选择器调用失败: code=") + QString::number(e.code().value()),
                core::log::LogError::of(e), true);
     if (self) {
       self->pickerFailed_ = true;

@@ -33,7 +33,7 @@ namespace features::llm {
 namespace parts = settings_parts;
 namespace {
 
-QString text(const QWidget* context, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
+QString skillPickerText(const QWidget* context, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
   return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
 }
 
@@ -70,7 +70,7 @@ parts::IconTone categoryTone(SkillCategory category) {
   return parts::IconTone::variant;
 }
 
-const core::log::TaggedLogger& log() {
+const core::log::TaggedLogger& skillPickerLog() {
   static const core::log::TaggedLogger logger(QStringLiteral("LLM-SkillPicker"));
   return logger;
 }
@@ -83,22 +83,22 @@ SkillPickerDialog::SkillPickerDialog(QWidget* parent, QString projectId)
         auto* row = new QHBoxLayout(title);
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(parts::iconLabel(title, QStringLiteral("auto_awesome"), 22, parts::IconTone::primary));
-        auto* heading = new QLabel(text(parent, "skill.picker.title", "选择技能"), title);
+        auto* heading = new QLabel(skillPickerText(parent, "skill.picker.title", "选择技能"), title);
         core::theme::setTextRole(heading, core::theme::TextRole::titleLarge);
         row->addWidget(heading, 1);
         auto* all = parts::button(title, "text");
         all->setObjectName(QStringLiteral("llm_skill_picker_select_all"));
-        all->setText(text(parent, "common.select_all", "全选"));
+        all->setText(skillPickerText(parent, "common.select_all", "全选"));
         row->addWidget(all);
         auto* none = parts::button(title, "text");
         none->setObjectName(QStringLiteral("llm_skill_picker_clear_all"));
         // It only empties the choice in this dialog: nothing is lost.
         core::widgets::setDialogActionRole(none, core::widgets::DialogActionRole::neutral);
-        none->setText(text(parent, "common.clear_all", "清除全部"));
+        none->setText(skillPickerText(parent, "common.clear_all", "清除全部"));
         row->addWidget(none);
         auto* cancel = parts::button(nullptr, "text");
         cancel->setObjectName(QStringLiteral("llm_skill_picker_cancel"));
-        cancel->setText(text(parent, "common.cancel", "取消"));
+        cancel->setText(skillPickerText(parent, "common.cancel", "取消"));
         auto* confirm = parts::button(nullptr, "filled");
         confirm->setObjectName(QStringLiteral("llm_skill_picker_confirm"));
         auto* content = new SkillPickerContent(all, none, confirm);
@@ -112,7 +112,7 @@ SkillPickerDialog::SkillPickerDialog(QWidget* parent, QString projectId)
       }()),
       projectId_(std::move(projectId)) {
   setObjectName(QStringLiteral("llm_skill_picker_dialog"));
-  setAccessibleName(text(parent, "skill.picker.title", "选择技能"));
+  setAccessibleName(skillPickerText(parent, "skill.picker.title", "选择技能"));
   content_ = findChild<SkillPickerContent*>();
   connect(findChild<QPushButton*>(QStringLiteral("llm_skill_picker_cancel")), &QPushButton::clicked, this,
           [this] { reject(); });
@@ -169,7 +169,7 @@ void SkillPickerContent::updateView() {
   selectAll_->setAccessibleName(selectAll_->text());
   clearAll_->setVisible(!selection_.isEmpty());
   clearAll_->setAccessibleName(clearAll_->text());
-  confirm_->setText(text(this, "common.confirm_count", "确认 ({count})",
+  confirm_->setText(skillPickerText(this, "common.confirm_count", "确认 ({count})",
                          {{QStringLiteral("count"), static_cast<int>(selection_.size())}}));
   confirm_->setAccessibleName(confirm_->text());
 
@@ -190,12 +190,12 @@ void SkillPickerContent::updateView() {
                                    sync.status == RepoSyncStatus::failed ? "error" : "primary");
     if (sync.status == RepoSyncStatus::failed) {
       row->addWidget(parts::iconLabel(banner, QStringLiteral("cloud_off"), 18, parts::IconTone::error));
-      label->setText(text(this, "skill.picker.sync_failed_with_detail", "同步失败: {error}",
+      label->setText(skillPickerText(this, "skill.picker.sync_failed_with_detail", "同步失败: {error}",
                           {{QStringLiteral("error"), sync.message}}));
       row->addWidget(label, 1);
       auto* retry = parts::button(banner, "text");
       retry->setObjectName(QStringLiteral("llm_skill_picker_sync_retry"));
-      retry->setText(text(this, "common.retry", "重试"));
+      retry->setText(skillPickerText(this, "common.retry", "重试"));
       connect(retry, &QPushButton::clicked, this, [this] {
         if (scope()) (void)scope()->read(skillRepoSyncProvider.notifier()).sync();
       });
@@ -203,8 +203,8 @@ void SkillPickerContent::updateView() {
     } else {
       row->addWidget(new parts::BusySpinner(16, parts::IconTone::primary, banner));
       label->setText(sync.status == RepoSyncStatus::cloning
-                         ? text(this, "skill.picker.sync_downloading", "正在下载社区技能...")
-                         : text(this, "skill.picker.sync_updating", "正在更新社区技能..."));
+                         ? skillPickerText(this, "skill.picker.sync_downloading", "正在下载社区技能...")
+                         : skillPickerText(this, "skill.picker.sync_updating", "正在更新社区技能..."));
       row->addWidget(label, 1);
     }
     column->addWidget(banner);
@@ -223,17 +223,17 @@ void SkillPickerContent::updateView() {
     const core::i18n::I18nArgs args{{QStringLiteral("used"), budget.used}, {QStringLiteral("max"), budget.max}};
     auto* icon = parts::iconLabel(bar, budget.over() ? QStringLiteral("warning") : QStringLiteral("data_usage"), 18,
                                   budget.over() ? parts::IconTone::error : parts::IconTone::primary);
-    icon->setAccessibleName(budget.over() ? text(this, "skill.picker.token_warning_semantics", "警告：超出 Token 预算")
-                                          : text(this, "skill.picker.token_ok_semantics", "Token 用量正常"));
+    icon->setAccessibleName(budget.over() ? skillPickerText(this, "skill.picker.token_warning_semantics", "警告：超出 Token 预算")
+                                          : skillPickerText(this, "skill.picker.token_ok_semantics", "Token 用量正常"));
     row->addWidget(icon);
     auto* label = parts::textLabel(bar, core::theme::TextRole::bodySmall, budget.over() ? "error" : "primary");
     label->setObjectName(QStringLiteral("llm_skill_picker_budget_text"));
     label->setText(budget.over()
-                       ? text(this, "skill.picker.token_over", "超出预算：已使用 {used}，上限 {max}（部分技能将被截断）", args)
-                       : text(this, "skill.picker.token_budget", "Token 预算：已使用 {used}，上限 {max}", args));
-    label->setAccessibleName(budget.over() ? text(this, "skill.picker.token_over_semantics",
+                       ? skillPickerText(this, "skill.picker.token_over", "超出预算：已使用 {used}，上限 {max}（部分技能将被截断）", args)
+                       : skillPickerText(this, "skill.picker.token_budget", "Token 预算：已使用 {used}，上限 {max}", args));
+    label->setAccessibleName(budget.over() ? skillPickerText(this, "skill.picker.token_over_semantics",
                                                   "Token 预算超出：已使用 {used}，上限 {max}，部分技能将被截断", args)
-                                           : text(this, "skill.picker.token_budget_semantics",
+                                           : skillPickerText(this, "skill.picker.token_budget_semantics",
                                                   "Token 预算：已使用 {used}，上限 {max}", args));
     row->addWidget(label, 1);
     inner->addLayout(row);
@@ -243,7 +243,7 @@ void SkillPickerContent::updateView() {
     progress->setValue(budget.percent());
     progress->setTextVisible(false);
     progress->setFixedHeight(4);
-    progress->setAccessibleName(text(this, "skill.picker.token_usage_percent", "Token 使用率 {percent}%",
+    progress->setAccessibleName(skillPickerText(this, "skill.picker.token_usage_percent", "Token 使用率 {percent}%",
                                      {{QStringLiteral("percent"), budget.percent()}}));
     inner->addWidget(progress);
     column->addWidget(bar);
@@ -257,7 +257,7 @@ void SkillPickerContent::updateView() {
       search_->setInputMethodHints(Qt::ImhNoPredictiveText);
       connect(search_, &QLineEdit::textChanged, this, [this](const QString& q) { setQuery(q); });
     }
-    search_->setPlaceholderText(text(this, "skill.picker.search_hint", "搜索标题、描述或标签"));
+    search_->setPlaceholderText(skillPickerText(this, "skill.picker.search_hint", "搜索标题、描述或标签"));
     search_->setAccessibleName(search_->placeholderText());
     column->addWidget(search_);
   } else if (search_) {
@@ -280,12 +280,12 @@ void SkillPickerContent::updateView() {
                      Qt::AlignHCenter);
     auto* label = parts::textLabel(box, core::theme::TextRole::bodyMedium, "error");
     label->setAlignment(Qt::AlignHCenter);
-    label->setText(text(this, "skill.picker.error_with_detail", "加载技能失败: {error}",
+    label->setText(skillPickerText(this, "skill.picker.error_with_detail", "加载技能失败: {error}",
                         {{QStringLiteral("error"), *skills.error}}));
     inner->addWidget(label);
     auto* retry = parts::button(box, "tonal", QStringLiteral("refresh"));
     retry->setObjectName(QStringLiteral("llm_skill_picker_retry"));
-    retry->setText(text(this, "common.retry", "重试"));
+    retry->setText(skillPickerText(this, "common.retry", "重试"));
     connect(retry, &QPushButton::clicked, this, [this] {
       if (scope()) (void)scope()->read(availableSkillsProvider.notifier()).load();
     });
@@ -303,15 +303,15 @@ void SkillPickerContent::updateView() {
                      Qt::AlignHCenter);
     auto* title = parts::textLabel(box, core::theme::TextRole::titleSmall);
     title->setAlignment(Qt::AlignHCenter);
-    title->setText(text(this, "skill.picker.empty", "暂无可用技能"));
+    title->setText(skillPickerText(this, "skill.picker.empty", "暂无可用技能"));
     inner->addWidget(title);
     auto* hint = parts::textLabel(box, core::theme::TextRole::bodySmall, "secondary");
     hint->setAlignment(Qt::AlignHCenter);
-    hint->setText(text(this, "skill.picker.empty.hint", "点击下方按钮同步社区技能，或在设置中创建自定义技能"));
+    hint->setText(skillPickerText(this, "skill.picker.empty.hint", "点击下方按钮同步社区技能，或在设置中创建自定义技能"));
     inner->addWidget(hint);
     auto* sync = parts::button(box, "tonal", QStringLiteral("cloud_download"));
     sync->setObjectName(QStringLiteral("llm_skill_picker_sync"));
-    sync->setText(text(this, "skill.picker.sync", "同步社区技能"));
+    sync->setText(skillPickerText(this, "skill.picker.sync", "同步社区技能"));
     connect(sync, &QPushButton::clicked, this, [this] {
       if (scope()) (void)scope()->read(skillRepoSyncProvider.notifier()).sync();
     });
@@ -325,7 +325,7 @@ void SkillPickerContent::updateView() {
   if (shown.isEmpty()) {
     auto* label = parts::textLabel(this, core::theme::TextRole::bodyMedium, "secondary");
     label->setAlignment(Qt::AlignCenter);
-    label->setText(text(this, "skill.picker.search_empty", "没有匹配的技能"));
+    label->setText(skillPickerText(this, "skill.picker.search_empty", "没有匹配的技能"));
     column->addWidget(label, 1);
     return;
   }
@@ -347,10 +347,10 @@ void SkillPickerContent::updateView() {
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 8, 0, 4);
     headerRow->addWidget(parts::iconLabel(header, QString::fromLatin1(look.icon), 18, categoryTone(look.category)));
-    const QString label = text(this, look.key, look.fallback);
+    const QString label = skillPickerText(this, look.key, look.fallback);
     auto* title = parts::textLabel(header, core::theme::TextRole::titleSmall, "primary");
     title->setText(label + QStringLiteral(" (") + QString::number(group.size()) + QStringLiteral(")"));
-    title->setAccessibleName(text(this, "skill.picker.category_semantics", "{label} 分类，{count} 个技能",
+    title->setAccessibleName(skillPickerText(this, "skill.picker.category_semantics", "{label} 分类，{count} 个技能",
                                   {{QStringLiteral("label"), label}, {QStringLiteral("count"), static_cast<int>(group.size())}}));
     headerRow->addWidget(title, 1);
     rows->addWidget(header);
@@ -392,7 +392,7 @@ void SkillPickerContent::updateView() {
       }
       if (skill.isBuiltin) {
         auto* builtin = parts::chip(tile);
-        builtin->setText(text(this, "skill.picker.builtin_badge", "内置"));
+        builtin->setText(skillPickerText(this, "skill.picker.builtin_badge", "内置"));
         builtin->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         meta->addWidget(builtin);
       }
@@ -430,7 +430,7 @@ QCoro::Task<> saveSkillSelection(core::state::ProviderContainer& container, QStr
   } catch (...) {
     // The project keeps its old selection, and the user learns that it did.
     const QString reason = c->read(chatSessionGatewaysProvider).failures->publicMessage(std::current_exception());
-    log().w(QStringLiteral("skill selection not saved: ") + reason);
+    skillPickerLog().w(QStringLiteral("skill selection not saved: ") + reason);
     c->read(core::feedback::appFeedbackProvider.notifier())
         .error(core::i18n::tr(c, QStringLiteral("llm.skill_picker.save_failed"), QStringLiteral("Skill 选择未保存：{error}"),
                               {{QStringLiteral("error"), reason}}));
@@ -456,7 +456,7 @@ void showSkillPicker(QWidget* context, core::state::ProviderContainer& container
   const auto project = currentProjectValue(container.read(currentProjectProvider));
   if (!project) {
     container.read(core::feedback::appFeedbackProvider.notifier())
-        .warning(text(context, "llm.feedback.project_required", "请先创建或选择一个项目"));
+        .warning(skillPickerText(context, "llm.feedback.project_required", "请先创建或选择一个项目"));
     return;
   }
   const AvailableSkillsState skills = container.read(availableSkillsProvider);
@@ -488,7 +488,7 @@ QCoro::Task<bool> installSkillDependency(QWidget* context, core::state::Provider
   const auto [plan, prepareError] = co_await skills.prepareDependencyInstall(skillId, status.dependency->dependencyId);
   if (!self) co_return false;
   if (!plan) {
-    feedback.error(prepareError.value_or(text(self, "skill.dependency.install_prepare_failed", "无法生成依赖安装计划")));
+    feedback.error(prepareError.value_or(skillPickerText(self, "skill.dependency.install_prepare_failed", "无法生成依赖安装计划")));
     co_return false;
   }
   const auto secrets = co_await showMCPInstallPlanDialog(self, plan->mcpServerPlan);
@@ -496,10 +496,10 @@ QCoro::Task<bool> installSkillDependency(QWidget* context, core::state::Provider
   const auto failure = co_await skills.installDependency(*plan, *secrets);
   if (!self) co_return false;
   if (!failure) {
-    feedback.success(text(self, "skill.dependency.install_succeeded", "依赖已安装并验证"));
+    feedback.success(skillPickerText(self, "skill.dependency.install_succeeded", "依赖已安装并验证"));
     co_return true;
   }
-  feedback.error(text(self, "skill.dependency.install_failed", "依赖安装失败，原配置保持不变：{error}",
+  feedback.error(skillPickerText(self, "skill.dependency.install_failed", "依赖安装失败，原配置保持不变：{error}",
                       {{QStringLiteral("error"), *failure}}));
   co_return false;
 }

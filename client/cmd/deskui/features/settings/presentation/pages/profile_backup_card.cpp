@@ -34,7 +34,7 @@ namespace ss = features::storage_setup;
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
-const core::log::TaggedLogger& logger() {
+const core::log::TaggedLogger& profileBackupCardLogger() {
   static const core::log::TaggedLogger log(QStringLiteral("ProfileBackupCard"));
   return log;
 }
@@ -315,7 +315,7 @@ QCoro::Task<> ProfileBackupCard::selectBackup() {
       feedbackOf(*container).error(settings::tr(table, "settings.scope.backup.request_failed", "无法连接本地服务，请稍后重试"));
     }
   } catch (...) {
-    logger().e(QStringLiteral("检查备份失败"), core::log::LogError::of(std::current_exception()));
+    profileBackupCardLogger().e(QStringLiteral("检查备份失败"), core::log::LogError::of(std::current_exception()));
   }
   if (self) {
     setBusy(false);
@@ -399,7 +399,7 @@ QCoro::Task<> ProfileBackupCard::runTask(QString progress, Submission submission
                                                 "settings.scope.backup.request_failed", "无法连接本地服务，请稍后重试"));
     }
   } catch (...) {
-    logger().e(QStringLiteral("备份任务失败"), core::log::LogError::of(std::current_exception()));
+    profileBackupCardLogger().e(QStringLiteral("备份任务失败"), core::log::LogError::of(std::current_exception()));
   }
   if (self) {
     setBusy(false);

@@ -12,7 +12,7 @@ using wire::text;
 using wire::texts;
 
 
-[[noreturn]] void fail(const char* message) { throw core::services::StateError(QString::fromUtf8(message)); }
+[[noreturn]] void memoryMapperFail(const char* message) { throw core::services::StateError(QString::fromUtf8(message)); }
 
 }  // namespace
 
@@ -43,12 +43,12 @@ ProjectMemory mapProjectMemory(const llm_pb::ProjectMemoryItem& item) {
     case llm_pb::WORKSPACE_MEMORY_TRUST_LEVEL_CANDIDATE: memory.trust = ProjectMemoryTrust::candidate; break;
     case llm_pb::WORKSPACE_MEMORY_TRUST_LEVEL_USER_ASSERTED: memory.trust = ProjectMemoryTrust::userAsserted; break;
     case llm_pb::WORKSPACE_MEMORY_TRUST_LEVEL_VERIFIED: memory.trust = ProjectMemoryTrust::verified; break;
-    default: fail("Project memory trust is unspecified");
+    default: memoryMapperFail("Project memory trust is unspecified");
   }
   switch (item.status()) {
     case llm_pb::WORKSPACE_MEMORY_STATUS_ACTIVE: memory.status = ProjectMemoryStatus::active; break;
     case llm_pb::WORKSPACE_MEMORY_STATUS_REVOKED: memory.status = ProjectMemoryStatus::revoked; break;
-    default: fail("Project memory status is unspecified");
+    default: memoryMapperFail("Project memory status is unspecified");
   }
   switch (item.revocation_reason()) {
     case llm_pb::WORKSPACE_MEMORY_REVOCATION_REASON_USER_REQUEST:
@@ -61,10 +61,10 @@ ProjectMemory mapProjectMemory(const llm_pb::ProjectMemoryItem& item) {
   }
   if (memory.status == ProjectMemoryStatus::revoked &&
       (memory.revocationReason == ProjectMemoryRevocationReason::none || item.revoked_at() <= 0)) {
-    fail("Revoked project memory has incomplete evidence");
+    memoryMapperFail("Revoked project memory has incomplete evidence");
   }
   if (memory.revocationReason == ProjectMemoryRevocationReason::corrected && item.superseded_by_item_id().empty()) {
-    fail("Corrected project memory has no replacement");
+    memoryMapperFail("Corrected project memory has no replacement");
   }
   switch (item.origin()) {
     case llm_pb::WORKSPACE_MEMORY_ORIGIN_UNSPECIFIED: memory.origin = ProjectMemoryOrigin::unknown; break;
@@ -72,7 +72,7 @@ ProjectMemory mapProjectMemory(const llm_pb::ProjectMemoryItem& item) {
     case llm_pb::WORKSPACE_MEMORY_ORIGIN_ASSISTANT: memory.origin = ProjectMemoryOrigin::assistantOutput; break;
     case llm_pb::WORKSPACE_MEMORY_ORIGIN_TOOL: memory.origin = ProjectMemoryOrigin::toolOutput; break;
     case llm_pb::WORKSPACE_MEMORY_ORIGIN_EXTERNAL_RESOURCE: memory.origin = ProjectMemoryOrigin::externalResource; break;
-    default: fail("Project memory has an invalid origin");
+    default: memoryMapperFail("Project memory has an invalid origin");
   }
   memory.itemId = text(item.item_id());
   memory.text = text(item.text());
