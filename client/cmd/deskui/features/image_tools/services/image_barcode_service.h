@@ -2,6 +2,7 @@
 
 // Draws one-dimensional barcodes into PNG or JPEG bytes. Synchronous, stateless, touches no file:
 // the pages write the bytes themselves. Invalid content raises the symbology's BarcodeException.
+// Call it on the Qt thread when the text is shown: the raster font makes its glyphs there.
 //
 //   const QByteArray png = ImageBarcodeService::instance().renderBarcode(
 //       {.data = "5901234123457", .type = "EAN13", .width = 300, .height = 100});
