@@ -1,5 +1,6 @@
 #include "features/image_tools/presentation/widgets/barcode_preview_view.h"
 
+#include "core/widgets/accessible_role.h"
 #include "features/image_tools/services/image_barcode_service.h"
 
 #include <QAccessible>
@@ -23,6 +24,7 @@ QFont barcodePreviewFont() {
 BarcodePreviewView::BarcodePreviewView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("barcodePreviewView"));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  core::widgets::setAccessibleRole(this, QAccessible::Graphic);
   setSymbol(symbol_);
 }
 
