@@ -135,5 +135,23 @@ TEST_F(ImageOcrServiceTest, EmptyAnswersAreSuccessesAndFailuresKeepTheirForms) {
   EXPECT_EQ(c.agent.requests(kOcrMethod).size(), sent);
 }
 
+
+TEST_F(ImageOcrServiceTest, FollowsTheNodeAgentToItsNewPort) {
+  const QString answer = QStringLiteral(R"([{"response": {"error": {"code": "ERROR_CODE_SUCCESS"}, "fullText": "moved"}}])");
+  ConnectedFakeNodeAgent c(QStringLiteral("\"/vantrel.facade.image.OCRService/OCRRecognize\": ") + answer);
+  ImageOcrService service(*c.connector);
+  const QString path = image("moved.png");
+  EXPECT_EQ(core::async::blockingWait(service.recognizeFile(path, {})).text, "moved");
+  const int newPort = core::connection::testing::FakeNodeAgentProcess::closedPort();
+  ASSERT_TRUE(c.agent.reload(QStringLiteral(R"({"machineId": "m", "port": %1, "health": {"status": "SERVICE_STATUS_SERVING"},
+                                               "methods": {"/vantrel.facade.image.OCRService/OCRRecognize": %2}})")
+                                 .arg(newPort)
+                                 .arg(answer)));
+  ASSERT_TRUE(core::async::blockingWait(c.connector->reconnect()));
+  // The second call goes to the new port: a stub kept from the first call would fail for good.
+  EXPECT_EQ(core::async::blockingWait(service.recognizeFile(path, {})).text, "moved");
+  EXPECT_EQ(c.agent.requests(kOcrMethod).size(), 2U);
+}
+
 }  // namespace
 }  // namespace features::image_tools

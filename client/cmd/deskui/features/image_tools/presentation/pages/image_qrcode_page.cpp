@@ -8,6 +8,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/wrap_layout.h"
 #include "features/image_tools/presentation/pages/image_qrcode/image_qrcode_actions.h"
 #include "features/image_tools/presentation/pages/image_qrcode/image_qrcode_decode.h"
 #include "features/image_tools/presentation/pages/image_qrcode/image_qrcode_preview.h"
@@ -246,9 +247,8 @@ QWidget* ImageQRCodePage::buildGeneratePage() {
   auto* contentLabel = pageText(nullptr, core::theme::TextRole::labelMedium, "secondary");
   core::widgets::setPlainText(contentLabel, t("image_tools.qrcode.content_label", QString::fromUtf8("内容")));
   auto* templates = new QWidget;
-  auto* templateRow = new QHBoxLayout(templates);
+  auto* templateRow = new core::widgets::WrapLayout(templates, 8, 8);
   templateRow->setContentsMargins(0, 0, 0, 0);
-  templateRow->setSpacing(8);
   struct Template {
     const char* key;
     const char* fallback;
@@ -271,7 +271,6 @@ QWidget* ImageQRCodePage::buildGeneratePage() {
     connect(chip, &QPushButton::clicked, this, [this, text] { applyTemplate(text); });
     templateRow->addWidget(chip);
   }
-  templateRow->addStretch(1);
 
   foregroundTile_ = new ColorPickerTile({.label = t("image_tools.qrcode.foreground_color", QString::fromUtf8("前景色")),
                                          .color = foreground_,
