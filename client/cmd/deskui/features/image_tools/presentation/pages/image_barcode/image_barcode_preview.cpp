@@ -6,11 +6,14 @@
 #include "features/image_tools/presentation/pages/image_page_support/image_page_support.h"
 #include "features/image_tools/presentation/widgets/image_tool_theme.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace features::image_tools {
 
@@ -83,9 +86,14 @@ void ImageBarcodePreview::setState(const State& state) {
     stack_->setFixedSize(view_->sizeHint());
   } else {
     stack_->setCurrentWidget(box_);
-    stack_->setFixedSize(symbol.barArea);
     const bool error = shown_ == Shown::error;
     const QString text = error ? (state.error ? state.errorMessage : view_->errorText()) : state.emptyText;
+    // The box keeps the bar area's size, taller only when the encoder's message needs more lines.
+    const int iconSide = error ? 40 : 48;
+    const QRect textBox = QFontMetrics(message_->font())
+                              .boundingRect(QRect(0, 0, std::max(40, symbol.barArea.width() - 16), 4000),
+                                            Qt::TextWordWrap | Qt::AlignHCenter, text);
+    stack_->setFixedSize(symbol.barArea.width(), std::max(symbol.barArea.height(), textBox.height() + iconSide + 32));
     core::widgets::setPlainText(message_, text);
     setPageIcon(boxIcon_, error ? QStringLiteral("error_outline") : QStringLiteral("view_week"), error ? 40 : 48,
                 [error](const core::theme::ThemeData& t) {
