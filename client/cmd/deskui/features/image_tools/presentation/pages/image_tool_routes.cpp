@@ -4,6 +4,15 @@
 #include "core/widgets/feature_placeholder.h"
 #include "core/widgets/placeholder_page.h"
 #include "features/image_tools/presentation/pages/full/image_tools_full_catalog.h"
+#include "features/image_tools/presentation/pages/image_barcode_page.h"
+#include "features/image_tools/presentation/pages/image_batch_barcode_page.h"
+#include "features/image_tools/presentation/pages/image_batch_qrcode_page.h"
+#include "features/image_tools/presentation/pages/image_color_analysis_page.h"
+#include "features/image_tools/presentation/pages/image_exif_page.h"
+#include "features/image_tools/presentation/pages/image_info_page.h"
+#include "features/image_tools/presentation/pages/image_metadata_remove_page.h"
+#include "features/image_tools/presentation/pages/image_ocr_page.h"
+#include "features/image_tools/presentation/pages/image_qrcode_page.h"
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
 
 #include <QHash>
@@ -91,6 +100,38 @@ QWidget* imageToolPlaceholderPage(const QString& toolId, const ImageToolTarget& 
   return page;
 }
 
+// The barcode, QR code and image analysis pages that are built; null for the others.
+QWidget* buildCodeOrAnalysisPage(const QString& page, const QString& argument) {
+  if (page == QLatin1String("ImageBarcodePage")) {
+    return new ImageBarcodePage;
+  }
+  if (page == QLatin1String("ImageBatchBarcodePage")) {
+    return new ImageBatchBarcodePage;
+  }
+  if (page == QLatin1String("ImageQRCodePage")) {
+    return new ImageQRCodePage(argument.toInt());
+  }
+  if (page == QLatin1String("ImageBatchQrcodePage")) {
+    return new ImageBatchQrcodePage;
+  }
+  if (page == QLatin1String("ImageOCRPage")) {
+    return new ImageOCRPage;
+  }
+  if (page == QLatin1String("ImageColorAnalysisPage")) {
+    return new ImageColorAnalysisPage;
+  }
+  if (page == QLatin1String("ImageExifPage")) {
+    return new ImageExifPage;
+  }
+  if (page == QLatin1String("ImageInfoPage")) {
+    return new ImageInfoPage;
+  }
+  if (page == QLatin1String("ImageMetadataRemovePage")) {
+    return new ImageMetadataRemovePage;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::optional<ImageToolTarget> imageToolTarget(const QString& toolId) {
@@ -112,6 +153,9 @@ QWidget* buildImageToolPage(const QString& toolId) {
         QStringLiteral("image-tool"),
         core::i18n::tr(static_cast<const QWidget*>(nullptr), QStringLiteral("nav.image"), QString::fromUtf8("图片工具")),
         {{QStringLiteral("id"), toolId}});
+  }
+  if (QWidget* page = buildCodeOrAnalysisPage(target->page, target->argument)) {
+    return page;
   }
   return imageToolPlaceholderPage(toolId, *target);
 }

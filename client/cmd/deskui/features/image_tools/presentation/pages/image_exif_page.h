@@ -1,0 +1,87 @@
+#pragma once
+
+// The EXIF tags of one local image beside its preview, narrowed to one of six categories, with
+// the GPS position in decimal degrees and a button that opens it in a web map. A load number keeps
+// the tags of an earlier image from showing under a later one.
+
+#include "features/image_tools/presentation/pages/image_page_support/image_page_support.h"
+#include "features/image_tools/services/analysis/exif_reader.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace features::image_tools {
+
+// A tag key as shown: the "EXIF " and "Image " prefixes dropped, "GPS" followed by one space, the
+// thumbnail prefix translated, and a space between a lower-case letter and a capital after it.
+[[nodiscard]] QString exifDisplayName(const QString& key, const QString& thumbnailWord);
+// The map address of a position: the numbers in their shortest exact form ("0.0" for zero).
+[[nodiscard]] QUrl exifMapUrl(double latitude, double longitude);
+// The six decimals of the card.
+[[nodiscard]] QString exifCoordinateText(double value);
+
+class ImageExifPage final : public ImageToolPageBase {
+  Q_OBJECT
+
+ public:
+  explicit ImageExifPage(QWidget* parent = nullptr);
+
+  [[nodiscard]] const std::optional<QString>& imagePath() const { return imagePath_; }
+  [[nodiscard]] const std::optional<ExifTagMap>& tags() const { return tags_; }
+  [[nodiscard]] bool isLoading() const { return loading_; }
+  [[nodiscard]] const QString& category() const { return category_; }
+  [[nodiscard]] ExifTagMap filteredTags() const;
+  // The decoded position when the GPS card applies.
+  [[nodiscard]] std::optional<std::pair<double, double>> gpsPosition() const;
+  [[nodiscard]] bool gpsCardShown() const;
+
+  void selectFile();
+  QCoro::Task<> loadImage(QString path);
+  void clearImage();
+  void setCategory(const QString& category);
+  void openInMaps(double latitude, double longitude);
+  [[nodiscard]] QString categoryLabel(const QString& category) const;
+
+  [[nodiscard]] QStackedWidget* detailStack() const { return detail_; }
+  [[nodiscard]] QLabel* latitudeLine() const { return latitude_; }
+
+ protected:
+  QWidget* build() override;
+  void refresh() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void rebuildRows();
+
+  std::optional<QString> imagePath_;
+  std::optional<ExifTagMap> tags_;
+  bool loading_ = false;
+  bool dragging_ = false;
+  QString category_ = QStringLiteral("all");
+  quint64 run_ = 0;
+  QString rowsFor_;  // path + category the rows show
+
+  QToolButton* clear_ = nullptr;
+  QStackedWidget* stack_ = nullptr;
+  QFrame* emptyBox_ = nullptr;
+  FittedImageView* preview_ = nullptr;
+  QLabel* previewName_ = nullptr;
+  QList<QPushButton*> chips_;
+  QStackedWidget* detail_ = nullptr;
+  QWidget* gpsCard_ = nullptr;
+  QLabel* latitude_ = nullptr;
+  QLabel* longitude_ = nullptr;
+  QWidget* rowsBox_ = nullptr;
+  QVBoxLayout* rowsColumn_ = nullptr;
+};
+
+}  // namespace features::image_tools
