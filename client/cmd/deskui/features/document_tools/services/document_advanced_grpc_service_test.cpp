@@ -225,7 +225,7 @@ TEST_F(DocumentGatewayTest, OcrStreamAsksForChineseWithFixedTuningAndDeliversEve
       ocrEvent("PDF_OCR_EVENT_TYPE_COMPLETED", {{"text", ""}}),
   };
   startAgent({{kPdf + "StreamPDFOCR",
-               QJsonArray{QJsonObject{{"match", QJsonObject{{"spaceId", "team"}}}, {"stream", events}},
+               QJsonArray{QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"spaceId", "team"}}}}}, {"stream", events}},
                           QJsonObject{{"stream", QJsonArray{ocrEvent("PDF_OCR_EVENT_TYPE_STARTED")}}, {"hold", true}}}}});
   LogCapture log;
   OcrRun run;
