@@ -22,7 +22,8 @@
 #include "features/image_tools/presentation/pages/image_tools_page.h"
 #include "features/knowledge_base/domain/knowledge_quick_setup.h"
 #include "features/knowledge_base/presentation/knowledge_index_page.h"
-#include "features/lan_sharing/presentation/lan_peers_page.h"
+#include "features/lan_sharing/presentation/lan_routes.h"
+#include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
 #include "features/llm/presentation/llm_chat_page.h"
 #include "features/llm/presentation/settings/connector_settings_page.h"
 #include "features/llm/presentation/settings/lifecycle_hook_settings_page.h"
@@ -79,6 +80,13 @@ const std::vector<AppRouteEntry>& appRouteTable() {
       {8, QStringLiteral("/task-monitor"), QStringLiteral("task-monitor"), c::TELEMETRY_ROUTE_ID_TASK_MONITOR},
       {8, QStringLiteral("/file-processor"), QStringLiteral("file-processor"), c::TELEMETRY_ROUTE_ID_FILE_PROCESSOR},
       {9, QStringLiteral("/lan-sharing"), QStringLiteral("lan-sharing"), c::TELEMETRY_ROUTE_ID_LAN_SHARING},
+      {9, QStringLiteral("/lan-sharing/browse"), QStringLiteral("lan-remote-browser"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {9, QStringLiteral("/lan-sharing/shares"), QStringLiteral("lan-local-shares"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {9, QStringLiteral("/lan-sharing/access-control"), QStringLiteral("lan-access-control"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {9, QStringLiteral("/lan-sharing/topology"), QStringLiteral("lan-topology"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {9, QStringLiteral("/lan-sharing/compute-audit"), QStringLiteral("lan-compute-audit"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {9, QStringLiteral("/lan-sharing/compute-audit/detail"), QStringLiteral("lan-compute-audit-detail"),
+       c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {10, QStringLiteral("/meeting"), QStringLiteral("meeting"), c::TELEMETRY_ROUTE_ID_MEETING},
       {11, QStringLiteral("/voice-production"), QStringLiteral("voice-production"),
        c::TELEMETRY_ROUTE_ID_VOICE_PRODUCTION},
@@ -193,7 +201,8 @@ features::identity::VoiceGuestNavigation voiceGuestNavigation(const std::shared_
 
 std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QPointer<core::router::Router>>& routerCell) {
   namespace ta = features::text_analysis;
-  return {
+  auto pages = features::lan_sharing::lanSharingPageBuilders();
+  pages.merge(std::map<QString, core::router::PageBuilder>{
       {QStringLiteral("file-index"), plainPage<features::search::SearchPage>()},
       {QStringLiteral("image-tools"), plainPage<features::image_tools::ImageToolsPage>()},
       {QStringLiteral("image-tool"),
@@ -296,7 +305,8 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
          return new features::auth::AuthRequiredPage(args.returnTo, args.featureName,
                                                      routerCell ? routerCell->data() : nullptr);
        }},
-  };
+  });
+  return pages;
 }
 
 }  // namespace

@@ -224,6 +224,12 @@ const QHash<QString, QString>& pageClasses() {
       {"llm", "features::llm::LLMChatPage"},
       {"knowledge-base", "features::knowledge_base::KnowledgeIndexPage"},
       {"lan-sharing", "features::lan_sharing::LanPeersPage"},
+      {"lan-remote-browser", "features::lan_sharing::RemoteBrowserPage"},
+      {"lan-local-shares", "features::lan_sharing::LocalSharesPage"},
+      {"lan-access-control", "features::lan_sharing::PeerAccessControlListPage"},
+      {"lan-topology", "features::lan_sharing::LanTopologyPage"},
+      {"lan-compute-audit", "features::lan_sharing::LanComputeAuditPage"},
+      {"lan-compute-audit-detail", "features::lan_sharing::LanComputeAuditDetailPage"},
       {"meeting", "features::meeting::MeetingPage"},
       {"voice-production", "features::voice_production::VoiceProductionPage"},
       {"translation", "features::translation::TranslationPage"},
@@ -272,7 +278,7 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       const QString area = expected.section(QLatin1String("::"), 1, 1);
       const bool built = QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager", "settings",
                                      "knowledge_base", "identity", "space_management", "search",
-                                     "image_tools"}.contains(area) ||
+                                     "image_tools", "lan_sharing"}.contains(area) ||
                           (area == QLatin1String("document_tools") && entry.name != QLatin1String("document-tools")) ||
                          (area == QLatin1String("llm") &&
                           (expected.endsWith(QLatin1String("SettingsPage")) || entry.name == QLatin1String("llm")));

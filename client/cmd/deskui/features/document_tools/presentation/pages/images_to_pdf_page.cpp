@@ -1,4 +1,5 @@
 #include "features/document_tools/presentation/pages/images_to_pdf_page.h"
+#include "core/widgets/plain_text.h"
 
 #include "core/async/worker.h"
 #include "core/debug/mcp_debug_keys.h"
@@ -382,7 +383,7 @@ QWidget* ImagesToPdfPage::buildCard(const ImageFile& file) {
   name->setText(file.name);
   name->setStyleSheet(QStringLiteral("font-weight: 500;"));
   auto* size = dtLabel(card, core::theme::TextRole::labelSmall, "secondary");
-  size->setText(file.formattedSize());
+  core::widgets::setPlainText(size, file.formattedSize());
   texts->addWidget(name);
   texts->addWidget(size);
   row->addLayout(texts, 1);

@@ -331,7 +331,7 @@ QWidget* PDFMergePage::buildCard(const PDFFile& file) {
   auto* texts = new QVBoxLayout();
   auto* name = dtPlainLabel(card, core::theme::TextRole::bodyMedium);
   name->setText(file.name);
-  auto* facts = dtLabel(card, core::theme::TextRole::labelSmall, "secondary");
+  auto* facts = dtPlainLabel(card, core::theme::TextRole::labelSmall, "secondary");
   facts->setText(file.formattedSize() + QStringLiteral("  ·  ") +
                  t("document_tools.total_pages_label", QStringLiteral("Total Pages: {count}"),
                    {{QStringLiteral("count"), QString::number(file.pageCount)}}));

@@ -1,4 +1,5 @@
 #include "features/document_tools/presentation/pages/pdf_split_page.h"
+#include "core/widgets/plain_text.h"
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
@@ -460,7 +461,7 @@ void PDFSplitPage::render() {
   fileName__->setText(fileName_.value_or(QString()));
   pagesChip_->setText(t("document_tools.page_count_value", QString::number(pageCount_) + QStringLiteral(" 页"),
                         {{QStringLiteral("count"), QString::number(pageCount_)}}));
-  sizeChip_->setText(splitFileSizeText(fileSize_.value_or(0)));
+  core::widgets::setPlainText(sizeChip_, splitFileSizeText(fileSize_.value_or(0)));
   previewTitle_->setText(t("document_tools.page_preview", QStringLiteral("页面预览")));
   previewHint_->setText(t("document_tools.select_pages_to_split", QStringLiteral("选择要拆分的页面")));
   loadingRow_->setVisible(loadingThumbnails_);

@@ -1,4 +1,5 @@
 #include "features/document_tools/presentation/widgets/document_drop_zone.h"
+#include "core/widgets/plain_text.h"
 
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
@@ -68,7 +69,7 @@ DocumentDropZone::DocumentDropZone(const QString& objectName, const QString& ico
   for (const auto& e : accepted_) {
     upper.append(e.toUpper());
   }
-  extensions_->setText(upper.join(QStringLiteral(" · ")));
+  core::widgets::setPlainText(extensions_, upper.join(QStringLiteral(" · ")));
   extensions_->setVisible(!upper.isEmpty());
   column->addWidget(title_);
   column->addWidget(subtitle_);
@@ -79,8 +80,8 @@ DocumentDropZone::DocumentDropZone(const QString& objectName, const QString& ico
 }
 
 void DocumentDropZone::setTexts(const QString& title, const QString& subtitle) {
-  title_->setText(title);
-  subtitle_->setText(subtitle);
+  core::widgets::setPlainText(title_, title);
+  core::widgets::setPlainText(subtitle_, subtitle);
   setAccessibleName(title);
   setAccessibleDescription(subtitle);
 }

@@ -1,4 +1,5 @@
 #include "features/document_tools/presentation/widgets/document_tool_parts.h"
+#include "core/widgets/plain_text.h"
 
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
@@ -229,7 +230,7 @@ OutputFolderTile::OutputFolderTile(const QString& objectName, QWidget* parent) :
 
 void OutputFolderTile::setTexts(const QString& chooseText, const QString& label, const QString& clearTip) {
   chooseText_ = chooseText;
-  caption_->setText(label);
+  core::widgets::setPlainText(caption_, label);
   clear_->setToolTip(clearTip.toHtmlEscaped());
   clear_->setAccessibleName(clearTip);
   setFolder(folder_);

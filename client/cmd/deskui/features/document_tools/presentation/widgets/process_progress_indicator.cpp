@@ -1,4 +1,5 @@
 #include "features/document_tools/presentation/widgets/process_progress_indicator.h"
+#include "core/widgets/plain_text.h"
 
 #include "core/theme/theme_context.h"
 #include "features/document_tools/presentation/widgets/document_tool_parts.h"
@@ -58,7 +59,7 @@ void ProcessProgressIndicator::setState(double progress, const QString& statusTe
   bar_->setRange(0, 1000);
   const double p = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
   bar_->setValue(static_cast<int>(p * 1000));
-  percent_->setText(percentText(progress));
+  core::widgets::setPlainText(percent_, percentText(progress));
   bar_->setAccessibleName(statusText + QLatin1Char(' ') + percentText(progress));
 }
 

@@ -2,6 +2,8 @@
 // reading card and the frequent-word chips.
 
 #include "core/layout/app_layout_constraints.h"
+
+#include "core/widgets/plain_text.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/wrap_layout.h"
@@ -228,7 +230,7 @@ void DocumentStatsPage::renderInsights() {
   }
 
   readingLabel_->setText(t("document_tools.estimated_reading_time", QStringLiteral("预计阅读时间")));
-  readingValue_->setText(s.formattedReadingTime());
+  core::widgets::setPlainText(readingValue_, s.formattedReadingTime());
   longestLabel_->setText(t("document_tools.longest_line", QStringLiteral("最长行")));
   longestValue_->setText(t("document_tools.char_unit", QStringLiteral("{count} 字符"),
                            {{QStringLiteral("count"), QString::number(s.longestLineLength)}}));

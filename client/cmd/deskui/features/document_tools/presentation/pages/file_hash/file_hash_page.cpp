@@ -1,4 +1,5 @@
 #include "features/document_tools/presentation/pages/file_hash/file_hash_page.h"
+#include "core/widgets/plain_text.h"
 
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_error.h"
@@ -266,7 +267,7 @@ void FileHashPage::render() {
   fileName_->setText(name_.value_or(QString()));
   fileSize_->setVisible(result_.has_value());
   if (result_) {
-    fileSize_->setText(fileHashSizeText(result_->fileSize));
+    core::widgets::setPlainText(fileSize_, fileHashSizeText(result_->fileSize));
   }
   busy_->setVisible(calculating_);
   refresh_->setVisible(!calculating_);
@@ -321,7 +322,7 @@ void FileHashPage::render() {
                                              .name(QColor::HexArgb)));
     setThemedIcon(verifyIcon_, ok ? QStringLiteral("check_circle") : QStringLiteral("cancel"),
                   ok ? IconTone::success : IconTone::error, 18);
-    verifyText_->setText(*verifyMessage_);
+    core::widgets::setPlainText(verifyText_, *verifyMessage_);
     verifyText_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(tone.name(QColor::HexArgb)));
   }
 }

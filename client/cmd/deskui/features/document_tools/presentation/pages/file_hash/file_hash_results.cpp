@@ -1,6 +1,8 @@
 // The hash values and the verify section of the file hash page.
 
 #include "core/feedback/app_feedback.h"
+
+#include "core/widgets/plain_text.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/accessible_role.h"
 #include "features/document_tools/presentation/pages/file_hash/file_hash_page.h"
@@ -89,7 +91,7 @@ QWidget* FileHashPage::buildHashRow(QWidget* parent, int index, bool isLong) {
   auto* grid = new QGridLayout(row);
   grid->setContentsMargins(0, 8, 0, 8);
   auto* label = dtLabel(row, core::theme::TextRole::labelLarge, "primary");
-  label->setText(QString::fromLatin1(kHashRowLabels[index]));
+  core::widgets::setPlainText(label, QString::fromLatin1(kHashRowLabels[index]));
   label->setStyleSheet(QStringLiteral("font-weight: 700;"));
   label->setFixedWidth(80);
   // Read-only text that breaks anywhere: a SHA-512 value is one word wider than a narrow window.
