@@ -22,13 +22,32 @@ QString outputPathFor(const QString& inputPath, const std::optional<QString>& ou
   const QString name = input.fileName();
   const QString inputExtension = core::file::fileNameExtension(name);
   const QString stem = name.left(name.size() - inputExtension.size());
-  const QString folder = outputDir && !outputDir->isEmpty() ? *outputDir : input.absolutePath();
+  const QString folder = outputFolderFor(inputPath, outputDir);
   return QDir(folder).filePath(stem + QStringLiteral("_output") + resolveOutputExtension(outputExtension, inputPath));
 }
 
 QString proposedOutputPath(const QString& inputPath, const std::optional<QString>& outputDir,
                            const std::optional<QString>& outputExtension) {
   return core::file::SafeOutputFile::resolve(outputPathFor(inputPath, outputDir, outputExtension));
+}
+
+QString outputFolderFor(const QString& inputPath, const std::optional<QString>& outputDir) {
+  return outputDir && !outputDir->isEmpty() ? *outputDir : QFileInfo(inputPath).absolutePath();
+}
+
+namespace {
+QString resolvedToolPath(const QString& path) {
+  const QFileInfo info(path);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+}  // namespace
+
+bool isInsideFolder(const QString& path, const QString& folder) {
+  if (path.isEmpty() || folder.isEmpty()) return false;
+  const QString p = resolvedToolPath(path);
+  const QString f = resolvedToolPath(folder);
+  return p == f || p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'));
 }
 
 QString formatToolFileSize(std::optional<qint64> bytes) {

@@ -42,6 +42,13 @@ namespace single_file_tool {
 // The icon font name for the tool, from its accepted extensions (not the chosen file).
 [[nodiscard]] QString fileIconNameFor(const QStringList& acceptedExtensions);
 
+// The folder a run writes into: the chosen one, else the input's.
+[[nodiscard]] QString outputFolderFor(const QString& inputPath, const std::optional<QString>& outputDir);
+
+// Whether path lies inside folder (or is the folder), after resolving "..", links and relative
+// parts, so a reported path cannot lead the open and reveal actions elsewhere.
+[[nodiscard]] bool isInsideFolder(const QString& path, const QString& folder);
+
 // A progress report kept within 0..1.
 [[nodiscard]] double clampToolProgress(double value);
 
