@@ -7,7 +7,9 @@
 #include "features/document_tools/presentation/document_tools_page.h"
 #include "features/document_tools/presentation/pages/full/document_tools_full/document_tool_table.h"
 #include "features/document_tools/presentation/pages/full/document_tools_full_page.h"
+#include "features/document_tools/presentation/pages/full/pdf_to_images_page.h"
 #include "features/document_tools/presentation/pages/single_file_tool_page.h"
+#include "features/document_tools/services/document_advanced_grpc_service.h"
 #include "features/document_tools/testing/document_page_fixtures.h"
 #include "testing/accessibility_walk.h"
 #include "testing/render_gallery.h"
@@ -123,6 +125,16 @@ TEST_F(DocumentCatalogRender, CatalogueAndSingleFileToolsInEveryLook) {
       // "PDF OCR" and "VLM" are the same in every language.
       save(host, QStringLiteral("pdf_ocr_running"), look, {QStringLiteral("PDF OCR"), QStringLiteral("VLM")});
       page->cancelProcessing();
+    }
+    {
+      CatalogHost host(root, look, 0);
+      auto* page = new PdfToImagesPage(DocumentAdvancedGrpcService::instance(), &host.host);
+      place(host, page);
+      page->setInput(files.reportPdf);
+      page->setPageSelection(QStringLiteral("1-3, 5"));
+      deskui_testing::runEvents(4);
+      // "PNG", "JPG" and "150 DPI" are the same in every language.
+      save(host, QStringLiteral("pdf_to_images"), look, {QStringLiteral("PNG"), QStringLiteral("JPG"), QStringLiteral("150 DPI")});
     }
   }
   QLocale::setDefault(QLocale::c());

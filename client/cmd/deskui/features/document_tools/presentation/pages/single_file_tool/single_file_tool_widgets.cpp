@@ -233,7 +233,7 @@ void SingleFileToolPage::renderWidgets() {
   statusIcon_->setVisible(!spinning);
   statusText_->setVisible(!spinning);
   core::theme::MaterialIcons::setOn(statusIcon_, badge.icon, 16, core::theme::toQColor(badge.tone));
-  statusText_->setText(badge.text);
+  core::widgets::setPlainText(statusText_, badge.text);
   statusText_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(core::theme::toQColor(badge.tone).name()));
   statusBadge_->setStyleSheet(QStringLiteral("QFrame#single_file_tool_status { background: %1; border-radius: 12px; }")
                                   .arg(spinning ? QStringLiteral("transparent") : core::theme::cssColor(badge.fill)));

@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "features/convert_tools/data/services/convert_advanced_grpc_service.h"
 #include "features/document_tools/presentation/pages/document_stats/document_stats_page.h"
 #include "features/document_tools/presentation/pages/file_hash/file_hash_page.h"
@@ -14,6 +15,7 @@
 #include "features/document_tools/presentation/pages/pdf_extract_page.h"
 #include "features/document_tools/presentation/pages/pdf_merge_page.h"
 #include "features/document_tools/presentation/pages/full/pdf_space_signature_page.h"
+#include "features/document_tools/presentation/pages/full/pdf_to_images_page.h"
 #include "features/document_tools/presentation/pages/pdf_split_page.h"
 #include "features/document_tools/presentation/pages/single_file_tool_page.h"
 #include "features/document_tools/presentation/pages/text_diff_page.h"
@@ -68,7 +70,7 @@ struct PdfPasswordState final {
 QLabel* toolOptionHeading(QWidget* parent, const QString& text) {
   auto* label = dtLabel(parent, core::theme::TextRole::titleSmall);
   label->setStyleSheet(QStringLiteral("font-weight: 600;"));
-  label->setText(text);
+  core::widgets::setPlainText(label, text);
   return label;
 }
 
@@ -257,6 +259,7 @@ QWidget* buildPdfTool(const QWidget* context, const QString& toolId, const Docum
            return decryptPdfTool(*docs, std::move(input), std::move(output), secrets->password, missing);
          }});
   }
+  if (toolId == u"pdf_to_images") return new PdfToImagesPage(*docs);
   if (toolId == u"sign_pdf_space") {
     const QString spaceId = normalizeSpaceId(services.spaceId);
     return buildPdfSpaceSignaturePage(context, *docs, spaceId,
@@ -266,8 +269,8 @@ QWidget* buildPdfTool(const QWidget* context, const QString& toolId, const Docum
     const QString spaceId = normalizeSpaceId(services.spaceId);
     return new PdfSpaceSignatureVerifyPage(*docs, spaceId, services.spaceName.isEmpty() ? spaceId : services.spaceName);
   }
-  // pdf_to_images and pdf_watermark have pages of their own that are not built yet: the catalogue
-  // says so rather than opening a stand-in.
+  // pdf_watermark has a page of its own that is not built yet: the catalogue says so rather than
+  // opening a stand-in.
   return nullptr;
 }
 
@@ -388,7 +391,7 @@ QWidget* buildDocumentTool(const QWidget* context, const QString& toolId, const 
 
 bool documentToolKnown(const QString& toolId) {
   static const QStringList known{
-      "merge_pdf", "split_pdf", "extract_pdf_pages", "images_to_pdf", "pdf_ocr", "rotate_pdf", "compress_pdf",
+      "merge_pdf", "split_pdf", "extract_pdf_pages", "images_to_pdf", "pdf_ocr", "rotate_pdf", "pdf_to_images", "compress_pdf",
       "encrypt_pdf", "decrypt_pdf", "sign_pdf_space", "verify_pdf_space", "word_to_pdf", "word_to_html", "word_to_markdown", "extract_word_text",
       "extract_word_images", "excel_to_pdf", "excel_to_csv", "ppt_to_pdf", "ppt_to_images", "md_editor", "md_to_pdf",
       "md_to_word", "text_diff", "doc_stats", "text_transform", "file_hash", "pinyin_convert", "chinese_convert",
