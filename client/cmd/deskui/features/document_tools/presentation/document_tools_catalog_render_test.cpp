@@ -8,6 +8,7 @@
 #include "features/document_tools/presentation/pages/full/document_tools_full/document_tool_table.h"
 #include "features/document_tools/presentation/pages/full/document_tools_full_page.h"
 #include "features/document_tools/presentation/pages/full/pdf_to_images_page.h"
+#include "features/document_tools/presentation/pages/full/pdf_watermark_page.h"
 #include "features/document_tools/presentation/pages/single_file_tool_page.h"
 #include "features/document_tools/services/document_advanced_grpc_service.h"
 #include "features/document_tools/testing/document_page_fixtures.h"
@@ -135,6 +136,15 @@ TEST_F(DocumentCatalogRender, CatalogueAndSingleFileToolsInEveryLook) {
       deskui_testing::runEvents(4);
       // "PNG", "JPG" and "150 DPI" are the same in every language.
       save(host, QStringLiteral("pdf_to_images"), look, {QStringLiteral("PNG"), QStringLiteral("JPG"), QStringLiteral("150 DPI")});
+    }
+    {
+      CatalogHost host(root, look, 0);
+      auto* page = new PdfWatermarkPage(DocumentAdvancedGrpcService::instance(), &host.host);
+      place(host, page);
+      save(host, QStringLiteral("pdf_watermark_empty"), look, {QStringLiteral("CONFIDENTIAL")});
+      page->setInput(files.reportPdf);
+      deskui_testing::runEvents(4);
+      save(host, QStringLiteral("pdf_watermark"), look, {QStringLiteral("CONFIDENTIAL")});
     }
   }
   QLocale::setDefault(QLocale::c());

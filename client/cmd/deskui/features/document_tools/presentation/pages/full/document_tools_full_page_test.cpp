@@ -68,14 +68,12 @@ TEST_F(DocumentCatalogPageTest, SearchNarrowsCardsAndCardsOpenTheirTools) {
   auto* sign = page->findChild<core::widgets::ToolCard*>(QStringLiteral("document_full_tool_document_tools_full_pdf_space_sign"));
   ASSERT_NE(sign, nullptr);
   sign->click();
-  auto* watermark = page->findChild<core::widgets::ToolCard*>(QStringLiteral("document_full_tool_document_tools_pdf_watermark"));
-  ASSERT_NE(watermark, nullptr);
-  watermark->click();  // its page is still to come
+  page->openTool(QStringLiteral("PDF_WATERMARK"));  // ids compare exactly
   deskui_testing::runEvents(2);
   EXPECT_EQ(opened, (QStringList{QStringLiteral("/document-tools/tool?id=merge_pdf"),
                                  QStringLiteral("/document-tools/tool?id=sign_pdf_space")}));
   ASSERT_FALSE(notices.empty());
-  EXPECT_EQ(notices.back().message, QStringLiteral("未实现的工具：pdf_watermark"));
+  EXPECT_EQ(notices.back().message, QStringLiteral("未实现的工具：PDF_WATERMARK"));
 
   // Leaving drops the search text: the next opening shows every card.
   page->searchField()->field()->setText(QStringLiteral("word"));

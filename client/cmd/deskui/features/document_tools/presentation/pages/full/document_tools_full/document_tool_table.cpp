@@ -16,6 +16,7 @@
 #include "features/document_tools/presentation/pages/pdf_merge_page.h"
 #include "features/document_tools/presentation/pages/full/pdf_space_signature_page.h"
 #include "features/document_tools/presentation/pages/full/pdf_to_images_page.h"
+#include "features/document_tools/presentation/pages/full/pdf_watermark_page.h"
 #include "features/document_tools/presentation/pages/pdf_split_page.h"
 #include "features/document_tools/presentation/pages/single_file_tool_page.h"
 #include "features/document_tools/presentation/pages/text_diff_page.h"
@@ -260,6 +261,7 @@ QWidget* buildPdfTool(const QWidget* context, const QString& toolId, const Docum
          }});
   }
   if (toolId == u"pdf_to_images") return new PdfToImagesPage(*docs);
+  if (toolId == u"pdf_watermark") return new PdfWatermarkPage(*docs);
   if (toolId == u"sign_pdf_space") {
     const QString spaceId = normalizeSpaceId(services.spaceId);
     return buildPdfSpaceSignaturePage(context, *docs, spaceId,
@@ -269,8 +271,6 @@ QWidget* buildPdfTool(const QWidget* context, const QString& toolId, const Docum
     const QString spaceId = normalizeSpaceId(services.spaceId);
     return new PdfSpaceSignatureVerifyPage(*docs, spaceId, services.spaceName.isEmpty() ? spaceId : services.spaceName);
   }
-  // pdf_watermark has a page of its own that is not built yet: the catalogue says so rather than
-  // opening a stand-in.
   return nullptr;
 }
 
@@ -392,7 +392,7 @@ QWidget* buildDocumentTool(const QWidget* context, const QString& toolId, const 
 bool documentToolKnown(const QString& toolId) {
   static const QStringList known{
       "merge_pdf", "split_pdf", "extract_pdf_pages", "images_to_pdf", "pdf_ocr", "rotate_pdf", "pdf_to_images", "compress_pdf",
-      "encrypt_pdf", "decrypt_pdf", "sign_pdf_space", "verify_pdf_space", "word_to_pdf", "word_to_html", "word_to_markdown", "extract_word_text",
+      "encrypt_pdf", "decrypt_pdf", "pdf_watermark", "sign_pdf_space", "verify_pdf_space", "word_to_pdf", "word_to_html", "word_to_markdown", "extract_word_text",
       "extract_word_images", "excel_to_pdf", "excel_to_csv", "ppt_to_pdf", "ppt_to_images", "md_editor", "md_to_pdf",
       "md_to_word", "text_diff", "doc_stats", "text_transform", "file_hash", "pinyin_convert", "chinese_convert",
       "case_convert", "text_clean", "line_sort", "width_convert", "doc_info", "extract_text", "doc_preview"};

@@ -29,8 +29,7 @@ QString tableMethod(const char* service, const char* method) {
 }
 
 TEST(DocumentToolTableTest, EveryCatalogueToolOpensAndOtherIdsDoNot) {
-  // Pages of their own that are still to come: the catalogue warns for them.
-  const QStringList later{"pdf_watermark"};
+  const QStringList later;  // pages still to come, for which the catalogue warns
   for (const auto& section : documentToolCatalog()) {
     for (const auto& card : section.cards) {
       SCOPED_TRACE(card.toolId.toStdString());
