@@ -63,6 +63,7 @@ const std::vector<AppRouteEntry>& appRouteTable() {
       {2, QStringLiteral("/image-tools"), QStringLiteral("image-tools"), c::TELEMETRY_ROUTE_ID_IMAGE_TOOLS},
       {2, QStringLiteral("/image-tools/tool"), QStringLiteral("image-tool"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {3, QStringLiteral("/document-tools"), QStringLiteral("document-tools"), c::TELEMETRY_ROUTE_ID_DOCUMENT_TOOLS},
+      {3, QStringLiteral("/document-tools/tool"), QStringLiteral("document-tool"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       // The local document tools have no telemetry ids of their own.
       {3, QStringLiteral("/document-tools/merge-pdf"), QStringLiteral("merge_pdf"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {3, QStringLiteral("/document-tools/split-pdf"), QStringLiteral("split_pdf"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},

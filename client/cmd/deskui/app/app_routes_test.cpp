@@ -210,6 +210,7 @@ const QHash<QString, QString>& pageClasses() {
       {"file-index", "features::search::SearchPage"},
       {"image-tools", "features::image_tools::ImageToolsPage"},
       {"document-tools", "features::document_tools::DocumentToolsPage"},
+      {"document-tool", "features::document_tools::DocumentToolHost"},
       {"merge_pdf", "features::document_tools::PDFMergePage"},
       {"split_pdf", "features::document_tools::PDFSplitPage"},
       {"extract_pdf_pages", "features::document_tools::PDFExtractPage"},
@@ -279,7 +280,7 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       const bool built = QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager", "settings",
                                      "knowledge_base", "identity", "space_management", "search",
                                      "image_tools", "lan_sharing"}.contains(area) ||
-                          (area == QLatin1String("document_tools") && entry.name != QLatin1String("document-tools")) ||
+                          area == QLatin1String("document_tools") ||
                          (area == QLatin1String("llm") &&
                           (expected.endsWith(QLatin1String("SettingsPage")) || entry.name == QLatin1String("llm")));
       if (!built) {

@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/design_text.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/wrap_layout.h"
@@ -263,12 +264,14 @@ void ToolCard::paintEvent(QPaintEvent*) {
 ToolSection::ToolSection(const QString& title, const QString& icon, Argb accent, QList<QWidget*> entries,
                          QWidget* parent)
     : QWidget(parent), title_(title), entries_(std::move(entries)) {
+  setAccessibleRole(this, QAccessible::Section);
   setAccessibleName(title);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* header = new QWidget(this);
   header->setObjectName(QStringLiteral("tool_section_header"));
+  setAccessibleRole(header, QAccessible::Heading);
   header->setAccessibleName(title);
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include "core/router/location.h"
 #include "features/document_tools/presentation/pages/document_stats/document_stats_page.h"
 #include "features/document_tools/presentation/pages/file_hash/file_hash_page.h"
+#include "features/document_tools/presentation/pages/full/document_tools_full/document_tool_host.h"
 #include "features/document_tools/presentation/pages/images_to_pdf_page.h"
 #include "features/document_tools/presentation/pages/markdown_editor/markdown_editor_page.h"
 #include "features/document_tools/presentation/pages/pdf_extract_page.h"
@@ -51,6 +52,14 @@ std::map<QString, core::router::PageBuilder> documentToolPageBuilders(std::funct
       if (back) back();
     });
     return page;
+  });
+  // Every catalogue tool, by id: the tool table decides the page once the host stands in the app.
+  pages.emplace(QStringLiteral("document-tool"), [back](const core::router::RouteState& state) -> QWidget* {
+    auto* host = new DocumentToolHost(state.queryParameter(u"id").value_or(QString()));
+    QObject::connect(host, &DocumentToolHost::backRequested, host, [back] {
+      if (back) back();
+    });
+    return host;
   });
   return pages;
 }

@@ -4,12 +4,18 @@
 
 namespace features::document_tools {
 
-// The document tools page; until the area is built it shows what the area will do.
+class DocumentToolsFullPage;
+
+// The page of the "/document-tools" route: the document tools catalogue, whole.
 class DocumentToolsPage final : public QWidget {
   Q_OBJECT
 
  public:
   explicit DocumentToolsPage(QWidget* parent = nullptr);
+  [[nodiscard]] DocumentToolsFullPage* catalogue() const { return catalogue_; }
+
+ private:
+  DocumentToolsFullPage* catalogue_ = nullptr;
 };
 
 }  // namespace features::document_tools

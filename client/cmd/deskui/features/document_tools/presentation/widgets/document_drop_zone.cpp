@@ -91,6 +91,12 @@ void DocumentDropZone::setAccent(Accent accent) {
   applyLook();
 }
 
+void DocumentDropZone::setAccentColor(const QColor& color) {
+  if (color == accentColor_) return;
+  accentColor_ = color;
+  applyLook();
+}
+
 QStringList DocumentDropZone::acceptedOf(const QStringList& paths) const {
   if (accepted_.isEmpty()) {
     return paths;
@@ -107,13 +113,14 @@ QStringList DocumentDropZone::acceptedOf(const QStringList& paths) const {
 void DocumentDropZone::applyLook() {
   const auto& s = core::theme::ThemeContextX::scheme(this);
   const core::theme::Argb accent = accent_ == Accent::secondary ? s.secondary : accent_ == Accent::tertiary ? s.tertiary : s.primary;
-  QColor tint = core::theme::toQColor(accent);
+  const QColor tone = accentColor_.isValid() ? accentColor_ : core::theme::toQColor(accent);
+  QColor tint = tone;
   tint.setAlphaF(dragging_ ? 0.12 : 0.04);
-  QColor border = core::theme::toQColor(accent);
+  QColor border = tone;
   border.setAlphaF(dragging_ ? 1.0 : 0.45);
   setStyleSheet(QStringLiteral("QFrame#%1 { border: 2px dashed %2; border-radius: 16px; background: %3; }")
                     .arg(objectName(), border.name(QColor::HexArgb), tint.name(QColor::HexArgb)));
-  core::theme::MaterialIcons::setOn(icon_, iconName_, 56, core::theme::toQColor(accent));
+  core::theme::MaterialIcons::setOn(icon_, iconName_, 56, tone);
   icon_->setFixedSize(56, 56);
 }
 

@@ -4,6 +4,7 @@
 // dropped local files whose last extension is accepted (any when the list is empty) and hands
 // them over in drop order, once, when any remain. Highlights itself while files are dragged over.
 
+#include <QColor>
 #include <QFrame>
 #include <QStringList>
 
@@ -21,6 +22,8 @@ class DocumentDropZone final : public QFrame {
   // The accent: the theme's primary, secondary or tertiary colour.
   enum class Accent { primary, secondary, tertiary };
   void setAccent(Accent accent);
+  // An accent of the caller's own (a tool's colour); wins over setAccent.
+  void setAccentColor(const QColor& color);
 
   // The paths of the list that the zone accepts, in order.
   [[nodiscard]] QStringList acceptedOf(const QStringList& paths) const;
@@ -46,6 +49,7 @@ class DocumentDropZone final : public QFrame {
   QLabel* extensions_ = nullptr;
   QString iconName_;
   Accent accent_ = Accent::primary;
+  QColor accentColor_;
   bool dragging_ = false;
 };
 

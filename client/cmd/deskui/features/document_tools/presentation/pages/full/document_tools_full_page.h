@@ -1,0 +1,54 @@
+#pragma once
+
+// The document tools catalogue: a search field over eight sections of tool cards. A card opens its
+// tool above the catalogue; the search text lives while the catalogue does.
+
+#include "core/state/consumer.h"
+#include "core/state/provider.h"
+
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace core::widgets {
+class ToolCatalogSearchField;
+class ToolCatalogSearchScope;
+}  // namespace core::widgets
+
+namespace features::document_tools {
+
+// The search text as typed (not trimmed); dropped with the catalogue.
+inline const core::state::StateProvider<QString> documentToolSearchProvider(
+    [](core::state::Ref&) { return QString(); }, {.name = "documentToolSearchProvider", .autoDispose = true});
+
+// Where a tool id opens: "/document-tools/tool?id=<id>".
+[[nodiscard]] QString documentToolLocation(const QString& toolId);
+
+class DocumentToolsFullPage final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  // navigate: opens a location; absent: the router of the shell around the page.
+  explicit DocumentToolsFullPage(std::function<void(const QString&)> navigate = {}, QWidget* parent = nullptr);
+
+  // Opens the tool, or warns "未实现的工具：{tool}" when no table knows the id.
+  void openTool(const QString& toolId);
+  [[nodiscard]] core::widgets::ToolCatalogSearchField* searchField() const { return search_; }
+
+ protected:
+  void updateView() override;
+
+ private:
+  void buildDocumentToolsPage();
+
+  std::function<void(const QString&)> navigate_;
+  QLabel* title_ = nullptr;
+  core::widgets::ToolCatalogSearchScope* scope_ = nullptr;
+  core::widgets::ToolCatalogSearchField* search_ = nullptr;
+  QVBoxLayout* sections_ = nullptr;
+};
+
+}  // namespace features::document_tools

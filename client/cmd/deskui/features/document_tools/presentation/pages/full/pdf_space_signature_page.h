@@ -1,0 +1,82 @@
+#pragma once
+
+// Signing a PDF with the active space's internal certificate (a single-file tool), and checking
+// the signatures of a PDF against the space's CA. The certificates live in the node agent; the
+// client names the space and the paths.
+
+#include "core/services/system_info_grpc_service.h"
+#include "features/document_tools/presentation/widgets/document_tool_page.h"
+#include "vantrel/facade/document/pdf_advanced.pb.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace features::document_tools {
+
+class DocumentAdvancedGrpcService;
+class ToolStartButton;
+
+// Trimmed; "public" when nothing is left.
+[[nodiscard]] QString normalizeSpaceId(const QString& spaceId);
+// The first item whose id equals spaceId exactly.
+[[nodiscard]] std::optional<core::services::WorkspaceItem> findWorkspace(const QList<core::services::WorkspaceItem>& list,
+                                                                         const QString& spaceId);
+// The item's label, else the id itself.
+[[nodiscard]] QString spaceNameOf(const QList<core::services::WorkspaceItem>& list, const QString& spaceId);
+
+// The signing tool for the given space (id already normalised).
+[[nodiscard]] QWidget* buildPdfSpaceSignaturePage(const QWidget* context, DocumentAdvancedGrpcService& gateway,
+                                                  QString spaceId, QString spaceName);
+
+class PdfSpaceSignatureVerifyPage final : public DocumentToolPage {
+  Q_OBJECT
+
+ public:
+  // spaceId: the active space as it is when the page opens; a verification reads it again only
+  // through setSpace.
+  PdfSpaceSignatureVerifyPage(DocumentAdvancedGrpcService& gateway, QString spaceId, QString spaceName,
+                              QWidget* parent = nullptr);
+
+  void setSpace(const QString& spaceId, const QString& spaceName);
+  void pickFile();
+  void setFile(const QString& path);
+  QCoro::Task<> verify();
+
+  [[nodiscard]] bool isVerifying() const { return verifying_; }
+  [[nodiscard]] const std::optional<vantrel::facade::document::VerifyPDFSignatureResponse>& response() const {
+    return response_;
+  }
+  [[nodiscard]] const std::optional<QString>& errorText() const { return errorText_; }
+  // The verdict shown: valid only when the answer succeeded and says so.
+  [[nodiscard]] bool verdictValid() const;
+
+ protected:
+  void render() override;
+
+ private:
+  DocumentAdvancedGrpcService& gateway_;
+  QString spaceId_;
+  QString spaceName_;
+  std::optional<QString> file_;
+  bool verifying_ = false;
+  std::optional<vantrel::facade::document::VerifyPDFSignatureResponse> response_;
+  std::optional<QString> errorText_;
+
+  QVBoxLayout* column_ = nullptr;
+  QLabel* headerTitle_ = nullptr;
+  QLabel* spaceRow_ = nullptr;
+  QLabel* idRow_ = nullptr;
+  QPushButton* fileButton_ = nullptr;
+  ToolStartButton* verifyButton_ = nullptr;
+  QLabel* hint_ = nullptr;
+  QWidget* results_ = nullptr;
+};
+
+}  // namespace features::document_tools
