@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 #include "core/theme/theme_context.h"
@@ -228,7 +229,6 @@ ConfigCardBase::ConfigCardBase(const QString& objectName, const QString& icon, c
   header_ = new QToolButton(this);
   header_->setObjectName(objectName + QStringLiteral("_header"));
   header_->setAutoRaise(true);
-  header_->setCheckable(true);
   header_->setAccessibleName(title);
   header_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   header_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -258,14 +258,13 @@ ConfigCardBase::ConfigCardBase(const QString& objectName, const QString& icon, c
   }
   header_->setMinimumHeight(row->sizeHint().height());
   column_->addWidget(header_);
-  connect(header_, &QToolButton::toggled, this, [this](bool on) { setExpanded(on); });
+  connect(header_, &QToolButton::clicked, this, [this] { setExpanded(!isExpanded()); });
 }
 
 void ConfigCardBase::setExpanded(bool expanded) {
   if (expanded == isExpanded()) {
     return;
   }
-  header_->setChecked(expanded);
   chevron_->setPixmap(core::theme::MaterialIcons::icon(expanded ? QStringLiteral("expand_less")
                                                                 : QStringLiteral("expand_more"),
                                                        core::theme::toQColor(

@@ -236,7 +236,7 @@ ConfigLanguageDropdownField::ConfigLanguageDropdownField(const QString& label, c
   column->addWidget(pmLabel(description, core::theme::TextRole::bodySmall, this, "secondary", true));
   slot_ = new QVBoxLayout;
   column->addLayout(slot_);
-  setAccessibleName(label);
+  label_ = label;
 }
 
 void ConfigLanguageDropdownField::updateView() {
@@ -262,7 +262,7 @@ void ConfigLanguageDropdownField::updateView() {
         holder, StatusTone::warning, QStringLiteral("warning"),
         configFieldText(this, "plugin_manager.analysis.config.languages_failed", "无法加载语言列表"), false));
     free_ = new QLineEdit(code_, holder);
-    free_->setAccessibleName(accessibleName());
+    free_->setAccessibleName(label_);
     free_->setPlaceholderText(
         configFieldText(this, "plugin_manager.analysis.config.language_hint", "输入语言代码，如 zh、en、ja"));
     connect(free_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -273,7 +273,7 @@ void ConfigLanguageDropdownField::updateView() {
     content = holder;
   } else {
     combo_ = new QComboBox(this);
-    combo_->setAccessibleName(accessibleName());
+    combo_->setAccessibleName(label_);
     combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo_->setMinimumContentsLength(12);
     if (autoOffered_) {
@@ -310,7 +310,7 @@ ConfigFastTextModelDropdownField::ConfigFastTextModelDropdownField(const QString
   column->addWidget(pmLabel(description, core::theme::TextRole::bodySmall, this, "secondary", true));
   slot_ = new QVBoxLayout;
   column->addLayout(slot_);
-  setAccessibleName(label);
+  label_ = label;
 }
 
 void ConfigFastTextModelDropdownField::updateView() {
@@ -338,7 +338,7 @@ void ConfigFastTextModelDropdownField::updateView() {
         break;
       }
       combo_ = new QComboBox(this);
-      combo_->setAccessibleName(accessibleName());
+      combo_->setAccessibleName(label_);
       combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
       combo_->setMinimumContentsLength(12);
       for (const auto& model : installed) {

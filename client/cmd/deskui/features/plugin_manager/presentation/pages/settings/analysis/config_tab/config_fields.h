@@ -161,6 +161,7 @@ class ConfigLanguageDropdownField final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
+  QString label_;
   QString code_;
   bool autoOffered_;
   QVBoxLayout* slot_ = nullptr;
@@ -186,6 +187,7 @@ class ConfigFastTextModelDropdownField final : public core::state::ConsumerWidge
   void updateView() override;
 
  private:
+  QString label_;
   QString modelId_;
   QVBoxLayout* slot_ = nullptr;
   QWidget* shown_ = nullptr;

@@ -248,7 +248,10 @@ void ConfigTab::setupContent() {
     });
   });
   ConfigCardInputs inputs;
-  inputs.working = [this]() -> const analysis_pb::RuntimeConfig& { return *state_->working(); };
+  inputs.working = [this]() -> const analysis_pb::RuntimeConfig& {
+    // Cards open only over a working copy; the empty configuration guards a stray call.
+    return state_->working() ? *state_->working() : analysis_pb::RuntimeConfig::default_instance();
+  };
   inputs.update = [this](const ConfigMutation& mutation) { state_->updateConfig(mutation); };
   inputs.picker = picker_;
   cards_ = buildAnalysisConfigCards(scrolled.holder, inputs);
