@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include "live_analysis.h"
 #include "live_image_ocr.h"
 #include "live_store.h"
 #include "webrtc_offerer.h"
@@ -41,6 +42,7 @@ void AgentServer::start() {
   service_->registerLive(WebRtcOfferer::kName, std::make_shared<WebRtcOfferer>(journal_));
   service_->registerLive(LiveStore::kName, std::make_shared<LiveStore>(service_->timers()));
   service_->registerLive(LiveImageOcr::kName, std::make_shared<LiveImageOcr>(service_->timers()));
+  service_->registerLive(LiveAnalysis::kName, std::make_shared<LiveAnalysis>(service_->timers()));
   files_.writePid(::getpid());
   if (scenario->listening) {
     listen(scenario->port.value_or(options_.port));

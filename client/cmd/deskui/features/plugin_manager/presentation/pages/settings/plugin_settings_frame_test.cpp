@@ -125,13 +125,12 @@ TEST_F(PluginSettingsFrameTest, EachPluginGetsItsOwnPageRow) {
   // The OCR page's four tabs in their order, Config first.
   auto* ocr = open(WorkerType::WORKER_TYPE_IMAGE_OCR);
   EXPECT_EQ(ocr->tabKeys(), (QStringList{"common.config", "common.instance", "common.model", "common.debug"}));
-  // The diarization page has no instance tab; the text analysis plugin has a page of its own.
+  // The diarization page has no instance tab; the text analysis page opens on Model.
   auto* diarization = open(WorkerType::WORKER_TYPE_DIARIZATION);
   EXPECT_FALSE(diarization->tabKeys().contains(QStringLiteral("plugin_manager.settings.tab_instance")));
-  EXPECT_EQ(
-      pluginSettingsPageFor(
-          installedPlugin(QStringLiteral("a"), WorkerType::WORKER_TYPE_ANALYSIS, PluginRunStatus::stopped), {}, &host),
-      nullptr);
+  auto* analysis = open(WorkerType::WORKER_TYPE_ANALYSIS);
+  EXPECT_EQ(analysis->tabKeys(), (QStringList{"plugin_manager.settings.tab_model", "plugin_manager.settings.tab_instance",
+                                              "plugin_manager.settings.tab_debug", "plugin_manager.settings.tab_config"}));
 }
 
 TEST_F(PluginSettingsFrameTest, TheBadgeShowsTheLookupElseTheListedStatusAndNothingWhileLoading) {

@@ -66,3 +66,44 @@ list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
   ${PLUGIN_SETTINGS_IMAGE_DIR}/image_ocr_wire_test.cpp
   ${PLUGIN_SETTINGS_IMAGE_DIR}/image_ocr_views_test.cpp
 )
+
+# The text analysis page: its channel's stubs, the Config and Instance tabs, the dictionaries.
+set(PLUGIN_SETTINGS_ANALYSIS_DIR ${PLUGIN_SETTINGS_PAGES_DIR}/analysis)
+set(PLUGIN_SETTINGS_ANALYSIS_DICT_DIR ${PLUGIN_SETTINGS_ANALYSIS_DIR}/dictionary_management_tab)
+list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_clients.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_clients.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_client_providers.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_client_providers.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_records.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_records.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_rule_patterns.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_rule_patterns.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/analysis_rule_form.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/analysis_rule_form.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/client_helpers.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/client_helpers.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/query_providers.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/query_providers.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/dictionary_models.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/dictionary_models.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/dictionary_operation_notifier.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/dictionary_operation_notifier.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/operations/dictionary_text_parsing.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/operations/dictionary_text_parsing.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/operations/dictionary_import_export.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_field_rules.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_field_rules.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_tab_state.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_tab_state.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_fields.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_fields.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_cards.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_cards.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_tab.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_tab.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/instance_tab/analysis_instance_providers.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/instance_tab/analysis_instance_providers.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/instance_tab/instance_management_tab.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/instance_tab/instance_management_tab.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/debug_tab_page.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/debug_tab_page.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/analysis_plugin_settings_page.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/analysis_plugin_settings_page.h
+)
+list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/analysis_wire_test.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_field_rules_test.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/analysis_rule_form_test.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_wire_test.cpp
+)

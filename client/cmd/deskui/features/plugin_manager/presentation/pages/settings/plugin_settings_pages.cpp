@@ -1,5 +1,6 @@
 #include "features/plugin_manager/presentation/pages/settings/plugin_settings_pages.h"
 
+#include "features/plugin_manager/presentation/pages/settings/analysis/analysis_plugin_settings_page.h"
 #include "features/plugin_manager/presentation/pages/settings/asr/asr_plugin_settings_page.h"
 #include "features/plugin_manager/presentation/pages/settings/diarization/diarization_plugin_settings_page.h"
 #include "features/plugin_manager/presentation/pages/settings/image/image_plugin_settings_page.h"
@@ -31,6 +32,8 @@ PluginSettingsFrame* pluginSettingsPageFor(const InstalledPlugin& plugin, Plugin
       return new RerankPluginSettingsPage(plugin, std::move(navigation), parent);
     case WorkerType::WORKER_TYPE_TRANSLATION:
       return new TranslationPluginSettingsPage(plugin, std::move(navigation), parent);
+    case WorkerType::WORKER_TYPE_ANALYSIS:
+      return new analysis::AnalysisPluginSettingsPage(plugin, std::move(navigation), parent);
     default:
       return nullptr;
   }

@@ -1,0 +1,266 @@
+// The analysis plugin's stubs and configuration cycle against the fake node agent: the
+// worker-type header on every plugin call and none on the dictionary facade, the stubs following
+// the worker's run state, and load, edit, save, discard and reset of the runtime configuration.
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "core/async/wait.h"
+#include "core/connection/connection_providers.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/services/public_failure.h"
+#include "core/services/state_error.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/config_tab/config_tab_state.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
+#include "features/plugin_manager/testing/plugin_settings_test_scope.h"
+
+namespace features::plugin_manager::analysis {
+namespace {
+
+namespace common = vantrel::client::common;
+using core::connection::testing::FakeNodeAgentProcess;
+using core::connection::testing::spinUntil;
+
+constexpr char kPlugin[] = "/vantrel.client.plugins.analysis.";
+constexpr char kFacade[] = "/vantrel.facade.analysis.AnalysisDictionaryFacadeService/";
+
+QString pluginPath(const char* method) { return QString::fromLatin1(kPlugin) + QLatin1String(method); }
+QString facadePath(const char* method) { return QString::fromLatin1(kFacade) + QLatin1String(method); }
+
+QJsonArray answer(const QJsonObject& response) { return QJsonArray{QJsonObject{{"response", response}}}; }
+
+QJsonObject storedConfig() {
+  return QJsonObject{
+      {"general", QJsonObject{{"defaultLanguage", "zh"}, {"autoDetect", true}, {"idleTimeoutMinutes", 30}}},
+      {"langDetect", QJsonObject{{"model", "lid.176"}, {"confidenceThreshold", 0.8}, {"fallbackLanguage", "en"}}},
+      {"chunking", QJsonObject{{"mode", "CHUNK_MODE_PARAGRAPH"}, {"chunkSize", 512}}},
+      {"sync", QJsonObject{{"enableModelSync", true}, {"enableAnalysisAssetSync", true}}}};
+}
+
+class AnalysisWire : public ::testing::Test {
+ protected:
+  void start(QJsonObject methods) {
+    core::connection::NodeAgentConnector::resetEndpointForTesting();
+    const QJsonObject scenario{
+        {"machineId", "m"}, {"health", QJsonObject{{"status", "SERVICE_STATUS_SERVING"}}}, {"methods", methods}};
+    ASSERT_TRUE(agent.start(QString::fromUtf8(QJsonDocument(scenario).toJson())));
+    connector =
+        std::make_unique<core::connection::NodeAgentConnector>(core::connection::nodeAgentFilesIn(agent.dataDir()));
+    core::async::blockingWait(connector->initialize());
+    scope = std::make_unique<testing::PluginSettingsTestScope>(std::vector<core::state::Override>{
+        core::connection::nodeAgentConnectorProvider.overrideWithValue(connector.get())});
+  }
+  core::state::ProviderContainer& container() { return scope->container; }
+
+  // A configuration cycle on the container's client, recording its feedback.
+  std::unique_ptr<ConfigTabState> configState() {
+    return std::make_unique<ConfigTabState>(
+        [this] { return container().read(analysisConfigClientProvider); },
+        [this](ConfigTabState::Outcome outcome, const QString& text) { outcomes.emplace_back(outcome, text); },
+        [](std::exception_ptr error) -> QString {
+          try {
+            std::rethrow_exception(error);
+          } catch (const core::services::StateError& e) {
+            return QStringLiteral("unavailable: ") + e.message();
+          } catch (...) {
+            return core::services::publicErrorMessage(error);
+          }
+        });
+  }
+
+  FakeNodeAgentProcess agent;
+  std::unique_ptr<core::connection::NodeAgentConnector> connector;
+  std::unique_ptr<testing::PluginSettingsTestScope> scope;
+  std::vector<std::pair<ConfigTabState::Outcome, QString>> outcomes;
+};
+
+TEST_F(AnalysisWire, PluginStubsFollowTheWorkerAndNameItOnEveryCallTheFacadeDoesNot) {
+  start(QJsonObject{
+      {pluginPath("AnalysisConfigService/GetRuntimeConfig"), answer({})},
+      {pluginPath("AnalysisInstanceService/GetInstanceStatus"), answer({})},
+      {pluginPath("AnalysisMetricsService/GetMetrics"), answer({})},
+      {pluginPath("AnalysisTokenizeService/Tokenize"), answer({})},
+      {pluginPath("AnalysisChunkService/ChunkSplit"), answer({})},
+      {pluginPath("AnalysisLanguageService/DetectLanguage"), answer({})},
+      {pluginPath("AnalysisDependencyService/ExtractRelations"), answer({})},
+      {facadePath("GetSupportedLanguages"),
+       answer(QJsonObject{{"languages", QJsonArray{QJsonObject{{"code", "zh"}, {"name", "中文"}}}}})}});
+  EXPECT_EQ(container().read(analysisConfigClientProvider), nullptr);
+  EXPECT_EQ(container().read(analysisTokenizeClientProvider), nullptr);
+  scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
+  const auto config = container().read(analysisConfigClientProvider);
+  ASSERT_NE(config, nullptr);
+
+  const auto own = analysisDeadline(std::chrono::seconds(7));
+  core::async::blockingWait(config->getRuntimeConfig({}, own));
+  core::async::blockingWait(container().read(analysisInstanceClientProvider)->getInstanceStatus({}, own));
+  core::async::blockingWait(container().read(analysisMetricsClientProvider)->getMetrics({}, own));
+  core::async::blockingWait(container().read(analysisTokenizeClientProvider)->tokenize({}, own));
+  core::async::blockingWait(container().read(analysisChunkClientProvider)->chunkSplit({}));
+  core::async::blockingWait(container().read(analysisLanguageClientProvider)->detectLanguage({}, own));
+  core::async::blockingWait(container().read(analysisDependencyClientProvider)->extractRelations({}, own));
+  for (const char* method :
+       {"AnalysisConfigService/GetRuntimeConfig", "AnalysisInstanceService/GetInstanceStatus",
+        "AnalysisMetricsService/GetMetrics", "AnalysisTokenizeService/Tokenize", "AnalysisChunkService/ChunkSplit",
+        "AnalysisLanguageService/DetectLanguage", "AnalysisDependencyService/ExtractRelations"}) {
+    const auto calls = agent.requests(pluginPath(method));
+    ASSERT_EQ(calls.size(), 1U) << method;
+    const auto metadata = calls[0].value("metadata").toObject();
+    EXPECT_EQ(metadata.value("x-vantrel-local-plugin-worker-type").toString(), QStringLiteral("20")) << method;
+    // The caller's deadline travels with the header; a call without one has none.
+    EXPECT_EQ(calls[0].value("deadlineMs").isNull(), QString::fromLatin1(method).contains("ChunkSplit")) << method;
+  }
+
+  const auto facade = container().read(analysisDictionaryClientProvider);
+  ASSERT_NE(facade, nullptr);
+  const auto languages =
+      core::async::blockingWait(facade->getSupportedLanguages({}, analysisDeadline(std::chrono::seconds(10))));
+  EXPECT_EQ(languages.languages_size(), 1);
+  const auto facadeCalls = agent.requests(facadePath("GetSupportedLanguages"));
+  ASSERT_EQ(facadeCalls.size(), 1U);
+  EXPECT_FALSE(facadeCalls[0].value("metadata").toObject().contains("x-vantrel-local-plugin-worker-type"));
+
+  // A stopped worker takes the stubs away; a running one gives fresh ones.
+  scope->setRunning(common::WORKER_TYPE_ANALYSIS, false);
+  EXPECT_EQ(container().read(analysisConfigClientProvider), nullptr);
+  scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
+  const auto again = container().read(analysisConfigClientProvider);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, config);
+}
+
+TEST_F(AnalysisWire, TheWholeWorkingCopyIsSavedAndTheSavedConfigurationReplacesIt) {
+  QJsonObject saved = storedConfig();
+  saved.insert("general", QJsonObject{{"defaultLanguage", "zh"}, {"idleTimeoutMinutes", 45}});
+  start(QJsonObject{
+      {pluginPath("AnalysisConfigService/GetRuntimeConfig"),
+       answer(QJsonObject{{"config", storedConfig()}, {"updatedAt", "1714979289"}})},
+      {pluginPath("AnalysisConfigService/UpdateRuntimeConfig"),
+       answer(QJsonObject{{"config", saved}, {"error", QJsonObject{{"code", "ERROR_CODE_SUCCESS"}}}})}});
+  scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
+  auto state = configState();
+  core::async::blockingWait(state->load());
+  ASSERT_TRUE(state->working().has_value());
+  EXPECT_FALSE(state->hasUnsavedChanges());
+  EXPECT_EQ(state->lastUpdateTime(), 1714979289);
+  EXPECT_DOUBLE_EQ(state->working()->lang_detect().confidence_threshold(), 0.8);
+
+  // An edit changes the working copy only, and counts even when the value stays the same.
+  state->updateConfig([](analysis_pb::RuntimeConfig& c) { c.mutable_general()->set_idle_timeout_minutes(45); });
+  EXPECT_TRUE(state->hasUnsavedChanges());
+  EXPECT_EQ(state->loaded()->general().idle_timeout_minutes(), 30);
+  core::async::blockingWait(state->save());
+  const auto updates = agent.requests(pluginPath("AnalysisConfigService/UpdateRuntimeConfig"));
+  ASSERT_EQ(updates.size(), 1U);
+  const auto body = updates[0].value("body").toObject();
+  EXPECT_FALSE(body.value("fullReplace").toBool());
+  const auto sent = body.value("config").toObject();
+  EXPECT_EQ(sent.value("general").toObject().value("idleTimeoutMinutes").toInt(), 45);
+  EXPECT_EQ(sent.value("chunking").toObject().value("chunkSize").toInt(), 512);
+  // The section no card shows goes back as it came.
+  EXPECT_TRUE(sent.value("sync").toObject().value("enableAnalysisAssetSync").toBool());
+  EXPECT_FALSE(state->hasUnsavedChanges());
+  EXPECT_FALSE(state->isSaving());
+  EXPECT_FALSE(state->working()->general().auto_detect());
+  EXPECT_EQ(state->lastUpdateTime(), 1714979289);
+  ASSERT_EQ(outcomes.size(), 1U);
+  EXPECT_EQ(outcomes[0].first, ConfigTabState::Outcome::saved);
+
+  // Discard restores the loaded configuration.
+  state->updateConfig([](analysis_pb::RuntimeConfig& c) { c.mutable_spacy()->set_max_instances(0); });
+  const int generation = state->workingGeneration();
+  state->discard();
+  EXPECT_FALSE(state->hasUnsavedChanges());
+  EXPECT_GT(state->workingGeneration(), generation);
+  EXPECT_EQ(state->working()->SerializeAsString(), state->loaded()->SerializeAsString());
+}
+
+TEST_F(AnalysisWire, AFailedSaveKeepsTheEditsAndSaysWhy) {
+  // One refusal, then one time-out.
+  start(QJsonObject{
+      {pluginPath("AnalysisConfigService/GetRuntimeConfig"), answer(QJsonObject{{"config", storedConfig()}})},
+      {pluginPath("AnalysisConfigService/UpdateRuntimeConfig"),
+       QJsonArray{QJsonObject{{"times", 1},
+                              {"response", QJsonObject{{"error", QJsonObject{{"code", "ERROR_CODE_INTERNAL_ERROR"},
+                                                                              {"message", "oops"}}}}}},
+                  QJsonObject{{"error", QJsonObject{{"code", 4}, {"message", "deadline"}}}}}}});
+  scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
+  auto state = configState();
+  core::async::blockingWait(state->load());
+  state->updateConfig([](analysis_pb::RuntimeConfig& cfg) { cfg.mutable_tokenize()->set_min_token_length(3); });
+  struct Case {
+    const char* name;
+    ConfigTabState::Outcome outcome;
+    const char* textHas;
+  };
+  const std::vector<Case> cases{{"refused", ConfigTabState::Outcome::saveFailed, "VT-2000"},
+                                {"timed out", ConfigTabState::Outcome::saveTimedOut, ""}};
+  for (const auto& c : cases) {
+    outcomes.clear();
+    core::async::blockingWait(state->save());
+    ASSERT_EQ(outcomes.size(), 1U) << c.name;
+    EXPECT_EQ(outcomes[0].first, c.outcome) << c.name;
+    EXPECT_TRUE(outcomes[0].second.contains(QString::fromLatin1(c.textHas))) << c.name;
+    EXPECT_FALSE(outcomes[0].second.contains(QStringLiteral("oops"))) << c.name;
+    EXPECT_TRUE(state->hasUnsavedChanges()) << c.name;
+    EXPECT_EQ(state->working()->tokenize().min_token_length(), 3) << c.name;
+    EXPECT_FALSE(state->isSaving()) << c.name;
+  }
+}
+
+TEST_F(AnalysisWire, EditsMadeWhileASaveIsInFlightAreKept) {
+  start(QJsonObject{{pluginPath("AnalysisConfigService/GetRuntimeConfig"), answer(QJsonObject{{"config", storedConfig()}})},
+                    {pluginPath("AnalysisConfigService/UpdateRuntimeConfig"),
+                     QJsonArray{QJsonObject{{"delayMs", 300}, {"response", QJsonObject{{"config", storedConfig()}}}}}}});
+  scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
+  auto state = configState();
+  core::async::blockingWait(state->load());
+  state->updateConfig([](analysis_pb::RuntimeConfig& c) { c.mutable_spacy()->set_max_instances(2); });
+  auto saving = state->save();
+  EXPECT_TRUE(state->isSaving());
+  state->updateConfig([](analysis_pb::RuntimeConfig& c) { c.mutable_spacy()->set_max_memory_mb(900); });
+  core::async::blockingWait(saving);
+  EXPECT_FALSE(state->isSaving());
+  EXPECT_TRUE(state->hasUnsavedChanges());
+  EXPECT_EQ(state->working()->spacy().max_memory_mb(), 900);
+  // A second save while one runs sends nothing more.
+  EXPECT_EQ(agent.requests(pluginPath("AnalysisConfigService/UpdateRuntimeConfig")).size(), 1U);
+}
+
+TEST_F(AnalysisWire, ResetSendsBothChoicesThenLoadsAgain) {
+  start(QJsonObject{{pluginPath("AnalysisConfigService/GetRuntimeConfig"), answer(QJsonObject{{"config", storedConfig()}})},
+                    {pluginPath("AnalysisConfigService/ResetRuntimeConfig"), answer({})}});
+  scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
+  auto state = configState();
+  core::async::blockingWait(state->load());
+  core::async::blockingWait(state->reset(false, true));
+  const auto resets = agent.requests(pluginPath("AnalysisConfigService/ResetRuntimeConfig"));
+  ASSERT_EQ(resets.size(), 1U);
+  EXPECT_FALSE(resets[0].value("body").toObject().value("resetModels").toBool());
+  EXPECT_TRUE(resets[0].value("body").toObject().value("resetRuntimeCache").toBool());
+  EXPECT_EQ(agent.requests(pluginPath("AnalysisConfigService/GetRuntimeConfig")).size(), 2U);
+  ASSERT_EQ(outcomes.size(), 1U);
+  EXPECT_EQ(outcomes[0].first, ConfigTabState::Outcome::reset);
+  EXPECT_FALSE(state->isSaving());
+}
+
+TEST_F(AnalysisWire, AStoppedPluginSaysTheServiceIsUnavailableAndRetryLoadsOnceItRuns) {
+  start(QJsonObject{{pluginPath("AnalysisConfigService/GetRuntimeConfig"), answer(QJsonObject{{"config", storedConfig()}})}});
+  auto state = configState();
+  core::async::blockingWait(state->load());
+  ASSERT_TRUE(state->errorText().has_value());
+  EXPECT_EQ(*state->errorText(), QStringLiteral("unavailable: 配置服务不可用"));
+  EXPECT_FALSE(state->isLoading());
+  EXPECT_TRUE(agent.requests(pluginPath("AnalysisConfigService/GetRuntimeConfig")).empty());
+  scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
+  core::async::blockingWait(state->load());
+  EXPECT_FALSE(state->errorText().has_value());
+  EXPECT_TRUE(state->working().has_value());
+}
+
+}  // namespace
+}  // namespace features::plugin_manager::analysis

@@ -1,0 +1,104 @@
+#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/operations/dictionary_text_parsing.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <cmath>
+
+namespace features::plugin_manager::analysis {
+
+namespace {
+
+const QRegularExpression& dictionaryWhitespace() {
+  static const QRegularExpression pattern(QStringLiteral("\\s+"));
+  return pattern;
+}
+
+}  // namespace
+
+QList<BatchEntryLine> parseBatchEntries(const QString& content) {
+  QList<BatchEntryLine> entries;
+  for (const auto& raw : content.split(QLatin1Char('\n'))) {
+    const QString line = raw.trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) {
+      continue;
+    }
+    const QStringList tokens = line.split(dictionaryWhitespace(), Qt::SkipEmptyParts);
+    BatchEntryLine entry;
+    entry.word = tokens.value(0);
+    if (tokens.size() > 1) {
+      entry.pos = tokens[1];
+    }
+    if (tokens.size() > 2) {
+      bool ok = false;
+      const double weight = QLocale::c().toDouble(tokens[2], &ok);
+      entry.weight = ok && std::isfinite(weight) ? weight : 1.0;
+    }
+    entries.append(entry);
+  }
+  return entries;
+}
+
+QStringList parseStopwordLines(const QString& text) {
+  QStringList words;
+  for (const auto& raw : text.split(QLatin1Char('\n'))) {
+    const QString line = raw.trimmed();
+    if (!line.isEmpty() && !line.startsWith(QLatin1Char('#'))) {
+      words.append(line);
+    }
+  }
+  return words;
+}
+
+QList<SynonymLine> parseSynonymLines(const QString& text) {
+  QList<SynonymLine> lines;
+  for (const auto& raw : text.split(QLatin1Char('\n'))) {
+    const QStringList tokens = raw.trimmed().split(dictionaryWhitespace(), Qt::SkipEmptyParts);
+    if (tokens.size() < 2 || tokens.front().startsWith(QLatin1Char('#'))) {
+      continue;
+    }
+    lines.append({tokens.front(), tokens.mid(1)});
+  }
+  return lines;
+}
+
+QStringList splitWhitespaceWords(const QString& text) { return text.split(dictionaryWhitespace(), Qt::SkipEmptyParts); }
+
+QStringList splitSynonymWords(const QString& text) {
+  static const QRegularExpression separators(QStringLiteral("[,\\x{FF0C}\\s]+"));
+  return text.split(separators, Qt::SkipEmptyParts);
+}
+
+QList<QByteArray> ChunkTransformer::push(const QByteArray& block) {
+  QList<QByteArray> full;
+  buffer_.append(block);
+  qsizetype start = 0;
+  while (buffer_.size() - start >= chunkSize_) {
+    full.append(buffer_.mid(start, chunkSize_));
+    start += chunkSize_;
+  }
+  if (start > 0) {
+    buffer_.remove(0, start);
+  }
+  return full;
+}
+
+std::optional<QByteArray> ChunkTransformer::finish() {
+  if (buffer_.isEmpty()) {
+    return std::nullopt;
+  }
+  QByteArray rest;
+  rest.swap(buffer_);
+  return rest;
+}
+
+std::optional<QString> strictUtf8(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError()) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+}  // namespace features::plugin_manager::analysis

@@ -1,0 +1,132 @@
+#pragma once
+
+// The "Instance" tab of the analysis plugin: a control bar (live metrics at an interval, or
+// paused with a refresh), the service metrics, the loaded spaCy instances with their unload, and
+// the supported languages with their preload. A live snapshot rewrites only the figures of the
+// metrics card; the instance rows are rebuilt only when the list changed.
+
+#include <QList>
+#include <array>
+#include <optional>
+
+#include "core/state/consumer.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/instance_tab/analysis_instance_providers.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/providers/analysis_records.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace features::plugin_manager {
+class PluginSwitch;
+}  // namespace features::plugin_manager
+
+namespace features::plugin_manager::analysis {
+
+// The interval choices of the live stream, in milliseconds.
+inline constexpr std::array<int, 4> kAnalysisMetricsIntervals{500, 1000, 2000, 5000};
+
+class RealtimeControlBar final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit RealtimeControlBar(QWidget* parent = nullptr);
+  void show(bool live, int intervalMs);
+  [[nodiscard]] PluginSwitch* liveSwitch() const { return switch_; }
+  [[nodiscard]] QComboBox* intervalBox() const { return interval_; }
+  [[nodiscard]] QPushButton* refreshButton() const { return refresh_; }
+
+ signals:
+  void liveChanged(bool live);
+  void intervalChanged(int intervalMs);
+  void refreshRequested();
+
+ private:
+  QLabel* icon_ = nullptr;
+  QLabel* state_ = nullptr;
+  QLabel* intervalLabel_ = nullptr;
+  QComboBox* interval_ = nullptr;
+  PluginSwitch* switch_ = nullptr;
+  QPushButton* refresh_ = nullptr;
+};
+
+// The eight figures; setMetrics rewrites their texts only.
+class MetricsCard final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit MetricsCard(QWidget* parent = nullptr);
+  void setMetrics(const AnalysisMetrics& metrics, bool live);
+  [[nodiscard]] QLabel* value(int index) const { return values_.at(static_cast<std::size_t>(index)); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::array<QLabel*, 8> values_{};
+  QWidget* liveBadge_ = nullptr;
+};
+
+class InstanceListTile final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit InstanceListTile(const SpaCyInstance& instance, QWidget* parent = nullptr);
+
+ signals:
+  void unloadRequested(const QString& language);
+};
+
+class InstanceManagementTab final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  explicit InstanceManagementTab(QWidget* parent = nullptr);
+
+  [[nodiscard]] bool isLive() const { return live_; }
+  [[nodiscard]] int intervalMs() const { return interval_; }
+  [[nodiscard]] RealtimeControlBar* controlBar() const { return bar_; }
+  [[nodiscard]] MetricsCard* metricsCard() const { return metrics_; }
+  // The instance rows in their order.
+  [[nodiscard]] QList<InstanceListTile*> tiles() const;
+  void setLive(bool live);
+  void setIntervalMs(int intervalMs);
+
+ protected:
+  void updateView() override;
+
+ private:
+  void setupMetrics(QVBoxLayout* column);
+  void setupInstances(QVBoxLayout* column);
+  void setupLanguages(QVBoxLayout* column);
+  void showMetrics(const core::state::AsyncValue<AnalysisMetrics>& metrics);
+  void showInstances(const core::state::AsyncValue<AnalysisMetrics>& metrics,
+                     const core::state::AsyncValue<QList<SpaCyInstance>>& fallback);
+  void showLanguages(const core::state::AsyncValue<QList<SupportedLanguage>>& languages);
+  void refreshOneRequest();
+
+  bool live_ = true;
+  int interval_ = 1000;
+  RealtimeControlBar* bar_ = nullptr;
+  QStackedLayout* metricsPages_ = nullptr;
+  MetricsCard* metrics_ = nullptr;
+  QWidget* metricsLoading_ = nullptr;
+  QWidget* metricsError_ = nullptr;
+  QLabel* metricsErrorHint_ = nullptr;
+  QStackedLayout* instancePages_ = nullptr;
+  QWidget* instancesCard_ = nullptr;
+  QLabel* instanceCount_ = nullptr;
+  QPushButton* instancesRefresh_ = nullptr;
+  QVBoxLayout* instanceRows_ = nullptr;
+  QWidget* instancesLoading_ = nullptr;
+  QWidget* instancesError_ = nullptr;
+  std::optional<QList<SpaCyInstance>> shownInstances_;
+  QVBoxLayout* languageSlot_ = nullptr;
+  QWidget* languagesShown_ = nullptr;
+  std::optional<QList<SupportedLanguage>> shownLanguages_;
+  int languagesKind_ = -1;
+};
+
+}  // namespace features::plugin_manager::analysis

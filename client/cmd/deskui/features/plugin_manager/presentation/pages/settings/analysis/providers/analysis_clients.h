@@ -1,0 +1,180 @@
+#pragma once
+
+// The client stubs of the text analysis plugin's services and of the node agent's analysis
+// dictionary facade. A plugin stub sits on a LocalPluginClient of the analysis worker type, so
+// every call carries the worker-type header "20" merged with the caller's own options; the facade
+// stub sits on the connector's channel with the app's interceptors and no header. No stub sets a
+// deadline: each caller passes its own. A call that ends with a status other than OK throws a
+// GrpcStatusError; a response is handed back as it came (analysisResponseChecked judges it).
+
+#include <QCoro/QCoroTask>
+#include <memory>
+
+#include "core/async/stream.h"
+#include "core/connection/call_options.h"
+#include "core/connection/plugin_channel_manager.h"
+#include "core/connection/rpc_stub.h"
+#include "core/services/public_failure.h"
+#include "vantrel/client/plugins/analysis/analysis_chunk.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_config.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_instance.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_language.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_metrics.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
+#include "vantrel/facade/analysis/analysis_dictionary.pb.h"
+
+namespace features::plugin_manager::analysis {
+
+namespace analysis_pb = ::vantrel::client::plugins::analysis;
+namespace analysis_facade_pb = ::vantrel::facade::analysis;
+
+// A response of the analysis protocols fails when its error carries a code above
+// ERROR_CODE_SUCCESS; the failure is the common public failure of that error.
+template <core::services::HasCommonError Response>
+const Response& analysisResponseChecked(const Response& response) {
+  if (core::services::hasFailure(response)) {
+    throw core::services::commonPublicFailureFromError(response.error());
+  }
+  return response;
+}
+
+// Call options whose only setting is the deadline.
+[[nodiscard]] core::connection::CallOptions analysisDeadline(std::chrono::milliseconds limit);
+
+// What every plugin stub holds: the analysis worker's client, shared by the calls in flight.
+class AnalysisPluginStub {
+ public:
+  explicit AnalysisPluginStub(std::shared_ptr<const core::connection::LocalPluginClient> client)
+      : client_(std::move(client)) {}
+  [[nodiscard]] const core::connection::LocalPluginClient& plugin() const { return *client_; }
+
+ protected:
+  template <class Req, class Resp>
+  [[nodiscard]] QCoro::Task<Resp> unaryCall(core::connection::UnaryMethod<Req, Resp> method, Req request,
+                                            core::connection::CallOptions options) const {
+    auto client = client_;
+    auto result = co_await client->unary(method, std::move(request), std::move(options));
+    if (!result.ok()) {
+      throw core::services::GrpcStatusError(result.status);
+    }
+    co_return std::move(result.response);
+  }
+
+  std::shared_ptr<const core::connection::LocalPluginClient> client_;
+};
+
+class AnalysisConfigServiceClient final : public AnalysisPluginStub {
+ public:
+  using AnalysisPluginStub::AnalysisPluginStub;
+  [[nodiscard]] QCoro::Task<analysis_pb::GetRuntimeConfigResponse> getRuntimeConfig(
+      analysis_pb::GetRuntimeConfigRequest request, core::connection::CallOptions options = {}) const;
+  [[nodiscard]] QCoro::Task<analysis_pb::UpdateRuntimeConfigResponse> updateRuntimeConfig(
+      analysis_pb::UpdateRuntimeConfigRequest request, core::connection::CallOptions options = {}) const;
+  [[nodiscard]] QCoro::Task<analysis_pb::ResetRuntimeConfigResponse> resetRuntimeConfig(
+      analysis_pb::ResetRuntimeConfigRequest request, core::connection::CallOptions options = {}) const;
+};
+
+class AnalysisInstanceServiceClient final : public AnalysisPluginStub {
+ public:
+  using AnalysisPluginStub::AnalysisPluginStub;
+  [[nodiscard]] QCoro::Task<analysis_pb::GetInstanceStatusResponse> getInstanceStatus(
+      analysis_pb::GetInstanceStatusRequest request, core::connection::CallOptions options = {}) const;
+  [[nodiscard]] QCoro::Task<analysis_pb::PreloadInstanceResponse> preloadInstance(
+      analysis_pb::PreloadInstanceRequest request, core::connection::CallOptions options = {}) const;
+  [[nodiscard]] QCoro::Task<analysis_pb::UnloadInstanceResponse> unloadInstance(
+      analysis_pb::UnloadInstanceRequest request, core::connection::CallOptions options = {}) const;
+};
+
+class AnalysisMetricsServiceClient final : public AnalysisPluginStub {
+ public:
+  using AnalysisPluginStub::AnalysisPluginStub;
+  [[nodiscard]] QCoro::Task<analysis_pb::GetAnalysisMetricsResponse> getMetrics(
+      analysis_pb::GetAnalysisMetricsRequest request, core::connection::CallOptions options = {}) const;
+  // Each listener opens its own call; cancelling the subscription cancels it. A status other than
+  // OK arrives as a GrpcStatusError, then the end.
+  [[nodiscard]] core::async::Stream<analysis_pb::GetAnalysisMetricsResponse> subscribeMetrics(
+      analysis_pb::GetAnalysisMetricsRequest request, core::connection::CallOptions options = {}) const;
+};
+
+class AnalysisTokenizeServiceClient final : public AnalysisPluginStub {
+ public:
+  using AnalysisPluginStub::AnalysisPluginStub;
+  [[nodiscard]] QCoro::Task<analysis_pb::TokenizeResponse> tokenize(analysis_pb::TokenizeRequest request,
+                                                                    core::connection::CallOptions options = {}) const;
+};
+
+class AnalysisChunkServiceClient final : public AnalysisPluginStub {
+ public:
+  using AnalysisPluginStub::AnalysisPluginStub;
+  [[nodiscard]] QCoro::Task<analysis_pb::ChunkSplitResponse> chunkSplit(
+      analysis_pb::ChunkSplitRequest request, core::connection::CallOptions options = {}) const;
+};
+
+class AnalysisLanguageServiceClient final : public AnalysisPluginStub {
+ public:
+  using AnalysisPluginStub::AnalysisPluginStub;
+  [[nodiscard]] QCoro::Task<analysis_pb::DetectLanguageResponse> detectLanguage(
+      analysis_pb::DetectLanguageRequest request, core::connection::CallOptions options = {}) const;
+};
+
+class AnalysisDependencyServiceClient final : public AnalysisPluginStub {
+ public:
+  using AnalysisPluginStub::AnalysisPluginStub;
+  [[nodiscard]] QCoro::Task<analysis_pb::ParseDependenciesResponse> parseDependencies(
+      analysis_pb::ParseDependenciesRequest request, core::connection::CallOptions options = {}) const;
+  [[nodiscard]] QCoro::Task<analysis_pb::ExtractRelationsResponse> extractRelations(
+      analysis_pb::ExtractRelationsRequest request, core::connection::CallOptions options = {}) const;
+};
+
+// The node agent's own analysis dictionary facade (no worker-type header).
+class AnalysisDictionaryFacadeServiceClient final {
+ public:
+  explicit AnalysisDictionaryFacadeServiceClient(core::connection::RpcStub stub) : stub_(std::move(stub)) {}
+
+#define CORVANE_ANALYSIS_FACADE_UNARY(name, Req, Resp)                                       \
+  [[nodiscard]] QCoro::Task<analysis_facade_pb::Resp> name(analysis_facade_pb::Req request, \
+                                                           core::connection::CallOptions options = {}) const;
+  CORVANE_ANALYSIS_FACADE_UNARY(getSupportedLanguages, GetSupportedLanguagesRequest, GetSupportedLanguagesResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(upsertDictionary, UpsertDictionaryRequest, UpsertDictionaryResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(deleteDictionary, DeleteDictionaryRequest, DeleteDictionaryResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(updateDictionaryEnabled, UpdateDictionaryEnabledRequest,
+                                UpdateDictionaryEnabledResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(addDictionaryEntries, AddDictionaryEntriesRequest, AddDictionaryEntriesResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(removeDictionaryEntries, RemoveDictionaryEntriesRequest,
+                                RemoveDictionaryEntriesResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(updateDictionaryEntry, UpdateDictionaryEntryRequest, UpdateDictionaryEntryResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(listDictionaries, ListDictionariesRequest, ListDictionariesResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(queryEntries, QueryEntriesRequest, QueryEntriesResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(addStopwords, AddStopwordsRequest, AddStopwordsResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(removeStopwords, RemoveStopwordsRequest, RemoveStopwordsResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(getStopwords, GetStopwordsRequest, GetStopwordsResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(upsertSynonymGroup, UpsertSynonymGroupRequest, UpsertSynonymGroupResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(deleteSynonymGroup, DeleteSynonymGroupRequest, DeleteSynonymGroupResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(listSynonymGroups, ListSynonymGroupsRequest, ListSynonymGroupsResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(listAnalysisAssets, ListFacadeAnalysisAssetsRequest, ListFacadeAnalysisAssetsResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(getAnalysisAssetContent, GetFacadeAnalysisAssetContentRequest,
+                                GetFacadeAnalysisAssetContentResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(upsertAnalysisAsset, UpsertFacadeAnalysisAssetRequest,
+                                UpsertFacadeAnalysisAssetResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(deleteAnalysisAsset, DeleteFacadeAnalysisAssetRequest,
+                                DeleteFacadeAnalysisAssetResponse)
+  CORVANE_ANALYSIS_FACADE_UNARY(listAnalysisRuleFormOptions, ListAnalysisRuleFormOptionsRequest,
+                                ListAnalysisRuleFormOptionsResponse)
+#undef CORVANE_ANALYSIS_FACADE_UNARY
+
+  // The caller writes the meta, then the blocks (one at a time on onDrained), then writesDone.
+  [[nodiscard]] std::unique_ptr<core::connection::ClientStream<analysis_facade_pb::ImportDictionaryRequest>>
+  importDictionary(core::connection::ClientStreamHandlers<analysis_facade_pb::ImportDictionaryResponse> handlers,
+                   core::connection::CallOptions options = {}) const;
+  // Each listener opens its own call; a status other than OK arrives as a GrpcStatusError.
+  [[nodiscard]] core::async::Stream<analysis_facade_pb::ExportDictionaryResponse> exportDictionary(
+      analysis_facade_pb::ExportDictionaryRequest request, core::connection::CallOptions options = {}) const;
+
+  [[nodiscard]] const core::connection::RpcStub& stub() const { return stub_; }
+
+ private:
+  core::connection::RpcStub stub_;
+};
+
+}  // namespace features::plugin_manager::analysis
