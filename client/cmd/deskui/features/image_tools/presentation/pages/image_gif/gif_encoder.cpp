@@ -263,6 +263,7 @@ class GifNeuQuantNetwork final {
 };
 
 [[noreturn]] void failGifAnimation() {
+  // visible-text-ok: a service failure text, as the image services' own (the page looks up its message)
   throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("GIF 编码失败"));
 }
 

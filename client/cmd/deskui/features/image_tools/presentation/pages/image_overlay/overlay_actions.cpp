@@ -80,6 +80,7 @@ QPointF OverlayActions::calculateOffset(QSize canvas, QSize layer, const QString
 
 QImage OverlayActions::composeNow(const OverlayRequest& request) {
   if (request.layers.isEmpty()) {
+    // visible-text-ok: an argument failure the page never causes (it offers no run without layers)
     throw ImageToolArgumentError(QStringLiteral("layers"), QString(), QStringLiteral("至少需要一个图片图层"));
   }
   const OverlayImage& base = request.layers.first();
