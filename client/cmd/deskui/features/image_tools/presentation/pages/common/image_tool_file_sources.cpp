@@ -48,12 +48,21 @@ ImageToolPickers& imageToolPickersInForce() {
   return pickers;
 }
 
+struct ImageFolderScanStopped {};
+
+[[noreturn]] void failImageFolderScan(const std::filesystem::path& folder, bool quiet) {
+  if (quiet) {
+    throw ImageFolderScanStopped{};
+  }
+  throw core::file::FileError(QStringLiteral("cannot list ") + QString::fromStdString(folder.string()));
+}
+
 void scanImageFolderInto(const std::filesystem::path& folder, const QStringList& extensions, QSet<QString>& visited,
-                         QStringList& found) {
+                         QStringList& found, bool quiet) {
   std::error_code error;
   const std::filesystem::path canonical = std::filesystem::canonical(folder, error);
   if (error) {
-    throw core::file::FileError(QStringLiteral("cannot list ") + QString::fromStdString(folder.string()));
+    failImageFolderScan(folder, quiet);
   }
   // A link back up the tree would otherwise list the same files forever.
   const QString key = QString::fromStdString(canonical.string());
@@ -63,7 +72,7 @@ void scanImageFolderInto(const std::filesystem::path& folder, const QStringList&
   visited.insert(key);
   std::filesystem::directory_iterator it(folder, error);
   if (error) {
-    throw core::file::FileError(QStringLiteral("cannot list ") + QString::fromStdString(folder.string()));
+    failImageFolderScan(folder, quiet);
   }
   for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
     if (error) {
@@ -77,13 +86,13 @@ void scanImageFolderInto(const std::filesystem::path& folder, const QStringList&
     }
     const QString path = QString::fromStdString(entry.string());
     if (std::filesystem::is_directory(status)) {
-      scanImageFolderInto(entry, extensions, visited, found);
+      scanImageFolderInto(entry, extensions, visited, found, quiet);
     } else if (std::filesystem::is_regular_file(status) && hasImageToolExtension(path, extensions)) {
       found << path;
     }
   }
   if (error) {
-    throw core::file::FileError(QStringLiteral("cannot list ") + QString::fromStdString(folder.string()));
+    failImageFolderScan(folder, quiet);
   }
 }
 
@@ -103,12 +112,24 @@ QString imageToolFileName(const QString& path) { return path.mid(path.lastIndexO
 QStringList scanImageFolderNow(const QString& folder, const QStringList& extensions) {
   QSet<QString> visited;
   QStringList found;
-  scanImageFolderInto(std::filesystem::path(folder.toStdString()), extensions, visited, found);
+  scanImageFolderInto(std::filesystem::path(folder.toStdString()), extensions, visited, found, false);
   std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
   return found;
 }
 
-QStringList resolveDroppedImagePathsNow(const QStringList& dropped, const QStringList& extensions, bool unique) {
+QStringList scanImageFolderQuietlyNow(const QString& folder, const QStringList& extensions) {
+  QSet<QString> visited;
+  QStringList found;
+  try {
+    scanImageFolderInto(std::filesystem::path(folder.toStdString()), extensions, visited, found, true);
+  } catch (const ImageFolderScanStopped&) {
+    // what was found before the failure stands
+  }
+  return found;
+}
+
+QStringList resolveDroppedImagePathsNow(const QStringList& dropped, const QStringList& extensions, bool unique,
+                                        bool quietScans) {
   QStringList result;
   QSet<QString> seen;
   const auto add = [&](const QString& path) {
@@ -123,7 +144,9 @@ QStringList resolveDroppedImagePathsNow(const QStringList& dropped, const QStrin
   for (const QString& path : dropped) {
     const QFileInfo info(path);  // follows links
     if (info.isDir()) {
-      for (const QString& inner : scanImageFolderNow(path, extensions)) {
+      const QStringList inside =
+          quietScans ? scanImageFolderQuietlyNow(path, extensions) : scanImageFolderNow(path, extensions);
+      for (const QString& inner : inside) {
         add(inner);
       }
     } else if (info.isFile() && hasImageToolExtension(path, extensions)) {

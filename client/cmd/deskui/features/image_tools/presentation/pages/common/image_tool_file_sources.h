@@ -26,11 +26,15 @@ namespace features::image_tools {
 // through links is listed once. Raises core::file::FileError when a folder cannot be listed.
 [[nodiscard]] QStringList scanImageFolderNow(const QString& folder, const QStringList& extensions);
 
+// The same walk in the order the file system delivers the entries, unsorted; a listing error
+// ends the walk quietly with what was found so far.
+[[nodiscard]] QStringList scanImageFolderQuietlyNow(const QString& folder, const QStringList& extensions);
+
 // Dropped paths in their order: accepted files as they are, folders expanded by the scan above,
 // anything else skipped. With `unique`, each path once (first place kept). Raises what the scan
 // raises.
 [[nodiscard]] QStringList resolveDroppedImagePathsNow(const QStringList& dropped, const QStringList& extensions,
-                                                      bool unique);
+                                                      bool unique, bool quietScans = false);
 
 // The pickers the pages open. Both answer none when cancelled.
 struct ImageToolPickers final {
