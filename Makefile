@@ -4,6 +4,8 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # The update check's demo state under make run / make screenshot: none, available or failed.
 DEMO_UPDATE ?= available
+# The first-run onboarding of a fresh home: show (make run's default) or skip (make screenshot's).
+ONBOARDING ?=
 
 .PHONY: all deps configure build run test test-asan bench screenshot clean demo-build
 
@@ -33,7 +35,7 @@ demo-build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: demo-build
-	@DEMO_UPDATE=$(DEMO_UPDATE) bash scripts/run-app.sh $(BUILD_DIR)
+	@DEMO_UPDATE=$(DEMO_UPDATE) ONBOARDING=$(ONBOARDING) bash scripts/run-app.sh $(BUILD_DIR)
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 300
@@ -51,7 +53,7 @@ bench: build
 
 # A PNG of the running window under a virtual display: make screenshot SHOT=out.png ARGS="--theme=dark"
 screenshot: demo-build
-	@DEMO_UPDATE=$(DEMO_UPDATE) bash scripts/screenshot.sh $(BUILD_DIR) $(or $(SHOT),$(BUILD_DIR)/screenshot.png) $(ARGS)
+	@DEMO_UPDATE=$(DEMO_UPDATE) ONBOARDING=$(ONBOARDING) bash scripts/screenshot.sh $(BUILD_DIR) $(or $(SHOT),$(BUILD_DIR)/screenshot.png) $(ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -12,6 +12,10 @@ app="$(cd "$build_dir" && pwd)/bin/Corvane"
 mkdir -p "$(dirname "$out")"
 out="$(cd "$(dirname "$out")" && pwd)/$(basename "$out")"
 export FAKE_NODE_AGENT_SCENARIO="${FAKE_NODE_AGENT_SCENARIO:-$(cd "$build_dir" && pwd)/bin/scenarios/demo.json}"
+# The fresh home would open on the first-run onboarding; ONBOARDING=show keeps it.
+if [ "${ONBOARDING:-skip}" = skip ]; then
+  export FAKE_NODE_AGENT_FLAGS="storage=ready${FAKE_NODE_AGENT_FLAGS:+,$FAKE_NODE_AGENT_FLAGS}"
+fi
 # A fresh home: no saved window state, and no node agent left running by an earlier shot.
 home=$(mktemp -d)
 stop_agent() {

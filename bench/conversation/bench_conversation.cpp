@@ -3,7 +3,10 @@
 // - one publication of a streaming answer that grows to 2,000 lines (every 33 ms while an answer
 //   streams): the new list handed over, the changed bubble laid out and the viewport painted; the
 //   target is under 16 ms;
-// - the floor: the same answer text read and laid out by Qt's Markdown reader alone, once.
+// - the floor: the same answer text read and laid out by Qt's Markdown reader alone, once;
+// - one publication of a streaming answer that is one table growing to 1,000 rows (ten rows a
+//   publication), beside Qt's Markdown reader on the whole table once: the cost of a publication
+//   must stay flat as the table grows (it was 192 ms at 1,000 rows when the block was re-read).
 // Memory (resident set after opening) is printed beside them.
 
 #include "core/theme/app_theme.h"
@@ -13,6 +16,7 @@
 #include "common/run_time_reporter.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -154,6 +158,67 @@ void BM_QtMarkdownReaderAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_QtMarkdownReaderAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+constexpr int kTableRows = 1'000;
+constexpr int kRowsPerPublication = 10;
+
+QString tableText(int rows) {
+  QString text = QStringLiteral("| name | value | note |\n|---|---:|---|\n");
+  for (int i = 0; i < rows; ++i) {
+    text += QStringLiteral("| row %1 | **%2** | the loader keeps `v%1` mapped |\n").arg(i).arg(i * 7);
+  }
+  return text;
+}
+
+void BM_StreamingTablePublication(benchmark::State& state) {
+  auto messages = thread();
+  messages.append(llm::ChatMessage::assistantPlaceholder(QStringLiteral("live"), {})
+                      .copyWith({.content = QString(), .isStreaming = true, .status = llm::MessageStatus::streaming}));
+  Screen screen;
+  screen.view->setMessages(messages);
+  screen.paint();
+  int shown = 0;
+  double lastTenth = 0;
+  int lastTenthCount = 0;
+  for (auto _ : state) {
+    if (shown >= kTableRows) {
+      state.PauseTiming();
+      shown = 0;
+      messages.last() = messages.last().copyWith({.content = QString()});
+      screen.view->setMessages(messages);
+      state.ResumeTiming();
+    }
+    shown = std::min(kTableRows, shown + kRowsPerPublication);
+    QList<llm::ChatMessage> next = messages;
+    next.last() = next.last().copyWith({.content = tableText(shown)});
+    QElapsedTimer timer;
+    timer.start();
+    screen.view->setMessages(next);
+    screen.paint();
+    if (shown > kTableRows * 9 / 10) {
+      lastTenth += static_cast<double>(timer.nsecsElapsed()) / 1e6;
+      ++lastTenthCount;
+    }
+    messages = std::move(next);
+  }
+  state.counters["rows"] = kTableRows;
+  state.counters["last_tenth_ms"] = lastTenthCount ? lastTenth / lastTenthCount : 0;
+}
+BENCHMARK(BM_StreamingTablePublication)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(kTableRows / kRowsPerPublication * 2);
+
+void BM_QtMarkdownReaderTable(benchmark::State& state) {
+  const QString text = tableText(kTableRows);
+  for (auto _ : state) {
+    QTextDocument document;
+    document.setMarkdown(text, QTextDocument::MarkdownDialectGitHub);
+    document.setTextWidth(900);
+    benchmark::DoNotOptimize(document.size());
+  }
+}
+BENCHMARK(BM_QtMarkdownReaderTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +233,13 @@ int main(int argc, char** argv) {
     std::printf("streaming publication / Qt Markdown reader on the whole 2,000-line answer: %.2f (%.2f ms vs %.2f ms; "
                 "target under 16 ms per publication)\n",
                 pub->second / floor->second, pub->second, floor->second);
+  }
+  const auto table = reporter.perRun.find("BM_StreamingTablePublication");
+  const auto tableFloor = reporter.perRun.find("BM_QtMarkdownReaderTable");
+  if (table != reporter.perRun.end() && tableFloor != reporter.perRun.end() && tableFloor->second > 0) {
+    std::printf("streaming table publication / Qt Markdown reader on the whole 1,000-row table: %.2f (%.2f ms vs %.2f ms; "
+                "target under 16 ms per publication)\n",
+                table->second / tableFloor->second, table->second, tableFloor->second);
   }
   std::printf("resident memory after opening 10,000 messages: %.1f MiB\n", openedResident / 1024.0);
   benchmark::Shutdown();

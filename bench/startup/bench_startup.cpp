@@ -1,6 +1,7 @@
 // Starts App and a minimal Qt Widgets program a few times each, offscreen with a fresh home
-// folder, and prints the milliseconds from process start to the first shown main window and the
-// peak resident memory (VmHWM) once each has started, with App's ratio to the minimal program.
+// folder, and prints the milliseconds from process start to the first shown main window (App's
+// splash) and to the usable first page (App's home page painted, the minimal window's first turn),
+// and the peak resident memory (VmHWM) there, with App's ratio to the minimal program.
 // App's node agent copy (the fake node agent) is started by App and stopped here afterwards.
 // An argument names another App program to measure instead (an older build, for a before/after).
 #include <QCoreApplication>
@@ -25,6 +26,7 @@ constexpr int kLimitMs = 60'000;
 
 struct Sample {
   double shownMs = 0;
+  double usableMs = 0;
   double peakMiB = 0;
 };
 
@@ -53,7 +55,7 @@ bool waitFor(QProcess& process, QByteArray& output, const QByteArray& marker, co
   return true;
 }
 
-std::optional<Sample> runOnce(const QString& program, const QByteArray& shown, const QByteArray& ready) {
+std::optional<Sample> runOnce(const QString& program, const QByteArray& shown, const QByteArray& usable) {
   QTemporaryDir home;
   auto environment = QProcessEnvironment::systemEnvironment();
   environment.insert("HOME", home.path());
@@ -70,10 +72,11 @@ std::optional<Sample> runOnce(const QString& program, const QByteArray& shown, c
   std::optional<Sample> sample;
   if (process.waitForStarted(10'000) && waitFor(process, output, shown, clock)) {
     const double shownMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    if (waitFor(process, output, ready, clock)) {
+    if (waitFor(process, output, usable, clock)) {
+      const double usableMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
       QThread::msleep(500);  // let the first frames settle before reading the peak
       if (const auto peak = vmHwmMiB(process.processId())) {
-        sample = Sample{shownMs, *peak};
+        sample = Sample{shownMs, usableMs, *peak};
       }
     }
   }
@@ -99,21 +102,24 @@ double median(std::vector<double> values) {
 
 struct Figures {
   double shownMs = 0;
+  double usableMs = 0;
   double peakMiB = 0;
 };
 
-std::optional<Figures> measure(const QString& program, const QByteArray& shown, const QByteArray& ready) {
+std::optional<Figures> measure(const QString& program, const QByteArray& shown, const QByteArray& usable) {
   std::vector<double> times;
+  std::vector<double> usables;
   std::vector<double> peaks;
   for (int i = 0; i < kRuns; ++i) {
-    const auto sample = runOnce(program, shown, ready);
+    const auto sample = runOnce(program, shown, usable);
     if (!sample) {
       return std::nullopt;
     }
     times.push_back(sample->shownMs);
+    usables.push_back(sample->usableMs);
     peaks.push_back(sample->peakMiB);
   }
-  return Figures{median(times), median(peaks)};
+  return Figures{median(times), median(usables), median(peaks)};
 }
 
 }  // namespace
@@ -123,14 +129,17 @@ int main(int argc, char** argv) {
   const auto minimal = measure(MINIMAL_WINDOW_BINARY, "window shown", "application ready");
   const QStringList arguments = QCoreApplication::arguments();
   const QString program = arguments.size() > 1 ? arguments.at(1) : QStringLiteral(CORVANE_APP_BINARY);
-  const auto app = measure(program, "主窗口已显示", "CorvaneApp 已就绪");
+  const auto app = measure(program, "主窗口已显示", "首页已可用");
   if (!minimal || !app) {
     return 1;
   }
-  std::printf("%-28s %12s %12s\n", "median of 3 runs", "shown ms", "VmHWM MiB");
-  std::printf("%-28s %12.1f %12.1f\n", "minimal Qt Widgets window", minimal->shownMs, minimal->peakMiB);
-  std::printf("%-28s %12.1f %12.1f\n", "App (Corvane)", app->shownMs, app->peakMiB);
-  std::printf("%-28s %12.2f %12.2f\n", "ratio App / minimal", app->shownMs / minimal->shownMs,
-              app->peakMiB / minimal->peakMiB);
+  std::printf("%-28s %12s %12s %12s\n", "median of 3 runs", "shown ms", "usable ms", "VmHWM MiB");
+  std::printf("%-28s %12.1f %12.1f %12.1f\n", "minimal Qt Widgets window", minimal->shownMs, minimal->usableMs,
+              minimal->peakMiB);
+  std::printf("%-28s %12.1f %12.1f %12.1f\n", "App (Corvane)", app->shownMs, app->usableMs, app->peakMiB);
+  std::printf("%-28s %12.2f %12.2f %12.2f\n", "ratio App / minimal", app->shownMs / minimal->shownMs,
+              app->usableMs / minimal->usableMs, app->peakMiB / minimal->peakMiB);
+  // The target: App's first frame within 1.3 times the minimal window's.
+  std::printf("first frame within 1.3x the minimal window: %s\n", app->shownMs <= 1.3 * minimal->shownMs ? "yes" : "no");
   return 0;
 }

@@ -319,6 +319,66 @@ TEST_F(FakeNodeAgent, StreamsInOrderAndReadsClientStreams) {
   EXPECT_EQ(clientStream->at("body"), nlohmann::json::parse(R"([{"text":"a"},{"text":"b"}])"));
 }
 
+// A held stream's item that waits for a flag comes once another call set it (and sets one of
+// its own when sent), so a demo brings its approvals when its run starts, not when it connects.
+TEST_F(FakeNodeAgent, StreamItemWaitsForAFlagThatAnotherCallSets) {
+  start(R"({"methods": {
+      "/corvane.testing.ProbeService/ServerStream": [
+          {"match": {"request": {"text": "late"}}, "stream": [
+              {"message": {"index": 7}, "delayMs": 400, "whenState": {"lan": ""}}], "hold": true},
+          {"stream": [
+              {"message": {"index": 1}},
+              {"message": {"index": 2}, "whenState": {"run": "started"}, "setState": {"run": "answered"}},
+              {"message": {"index": 3}}], "hold": true}],
+      "/corvane.testing.ProbeService/Unary": [
+          {"match": {"request": {"text": "start"}}, "setState": {"run": "started"}, "response": {"text": "go"}},
+          {"match": {"request": {"text": "recover"}}, "setState": {"lan": "yes"}, "response": {"text": "ok"}},
+          {"response": {"text": "ok"}}]}})");
+
+  auto c = context(std::chrono::seconds(20));
+  ProbeRequest open;
+  auto reader = probe_->ServerStream(c.get(), open);
+  ProbeReply reply;
+  ASSERT_TRUE(reader->Read(&reply));
+  EXPECT_EQ(reply.index(), 1);
+
+  // Another call that changes nothing the item waits for leaves it waiting.
+  ProbeRequest other;
+  other.set_text("other");
+  ProbeReply answer;
+  ASSERT_TRUE(probe_->Unary(context().get(), other, &answer).ok());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  ProbeRequest start;
+  start.set_text("start");
+  ASSERT_TRUE(probe_->Unary(context().get(), start, &answer).ok());
+  ASSERT_TRUE(reader->Read(&reply));
+  EXPECT_EQ(reply.index(), 2);
+  ASSERT_TRUE(reader->Read(&reply));
+  EXPECT_EQ(reply.index(), 3);
+  c->TryCancel();
+  EXPECT_EQ(reader->Finish().error_code(), grpc::CANCELLED);
+
+  // Sending the item set its flag: a stream opened now waits again for the next start.
+  auto again = context(std::chrono::milliseconds(600));
+  auto second = probe_->ServerStream(again.get(), open);
+  ASSERT_TRUE(second->Read(&reply));
+  EXPECT_EQ(reply.index(), 1);
+  EXPECT_FALSE(second->Read(&reply));
+  EXPECT_EQ(second->Finish().error_code(), grpc::DEADLINE_EXCEEDED);
+
+  // The flags are asked again when a delayed item is due: a change meanwhile holds it back.
+  auto lateContext = context(std::chrono::milliseconds(900));
+  ProbeRequest late;
+  late.set_text("late");
+  auto third = probe_->ServerStream(lateContext.get(), late);
+  ProbeRequest recover;
+  recover.set_text("recover");
+  ASSERT_TRUE(probe_->Unary(context().get(), recover, &answer).ok());
+  EXPECT_FALSE(third->Read(&reply));
+  EXPECT_EQ(third->Finish().error_code(), grpc::DEADLINE_EXCEEDED);
+}
+
 TEST_F(FakeNodeAgent, JournalsMethodMetadataDeadlineAndBody) {
   start(R"({"methods": {"/corvane.testing.ProbeService/Unary": {"response": {}}}})");
   ProbeRequest request;
@@ -424,6 +484,21 @@ TEST(FakeNodeAgentCommandLine, ServiceLifecycle) {
   EXPECT_FALSE(status().at("running"));
   EXPECT_EQ(runToEnd({"service", "uninstall", "--data-dir", data}).exitCode, 0);
   EXPECT_FALSE(status().at("installed"));
+
+  // A damaged state is kept aside, not written over.
+  writeFile(dir / "data" / "node_agent" / "service.json", "{\"installed\": tru");
+  const auto reinstall = runToEnd({"service", "install", "--executable", FAKE_NODE_AGENT_BINARY, "--data-dir", data});
+  ASSERT_EQ(reinstall.exitCode, 0) << reinstall.output;
+  EXPECT_NE(reinstall.output.find("kept as"), std::string::npos) << reinstall.output;
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(dir / "data" / "node_agent")) {
+    if (entry.path().filename().string().starts_with("service.corrupt-")) kept.push_back(entry.path());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  std::ifstream keptIn(kept[0]);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(keptIn), {}), "{\"installed\": tru");
+  EXPECT_TRUE(status().at("installed"));
+  EXPECT_EQ(runToEnd({"service", "uninstall", "--data-dir", data}).exitCode, 0);
   fs::remove_all(dir);
 }
 

@@ -1,5 +1,7 @@
 #include "generic_service.h"
 
+#include "agent_files.h"
+
 #include "vantrel/client/health/health.pb.h"
 
 #include <google/protobuf/descriptor.h>
@@ -8,6 +10,8 @@
 #include <google/protobuf/util/time_util.h>
 #include <grpcpp/support/byte_buffer.h>
 
+#include <algorithm>
+#include <fstream>
 #include <vector>
 
 namespace fake_node_agent {
@@ -316,6 +320,38 @@ class Call final : public grpc::ServerGenericBidiReactor {
 
   [[nodiscard]] bool isOpen() const { return !finished_ && !cancelled_; }
 
+  // True when the item waits for flags that do not hold; a change of any flag resumes the call.
+  bool parkUntilFlags(const StreamItem& item) {
+    if (item.whenState.empty()) {
+      return false;
+    }
+    std::weak_ptr<CallHandle> weak = handle_;
+    const bool parked = service_.waitForFlags(item.whenState, [weak] {
+      const auto handle = weak.lock();
+      if (!handle) {
+        return;
+      }
+      std::lock_guard lock(handle->mutex);
+      if (handle->call != nullptr) {
+        handle->call->resumeAfterFlags();
+      }
+    });
+    waitingForFlags_ = parked;
+    return parked;
+  }
+
+ public:
+  // Called with the handle's mutex held.
+  void resumeAfterFlags() {
+    if (!waitingForFlags_ || writing_) {
+      return;
+    }
+    waitingForFlags_ = false;
+    writeNext();
+  }
+
+ private:
+
   // Sends the next pending reply after its delay; ends the call when none is left.
   void writeNext() {
     if (cancelled_ || finished_) {
@@ -335,15 +371,29 @@ class Call final : public grpc::ServerGenericBidiReactor {
       finish(rule_ != nullptr && rule_->error ? *rule_->error : grpc::Status::OK);
       return;
     }
-    StreamItem item = std::move(pending_.front());
+    if (parkUntilFlags(pending_.front())) {
+      return;  // a change of the flags tries again
+    }
+    auto item = std::make_shared<StreamItem>(std::move(pending_.front()));
     pending_.erase(pending_.begin());
-    auto message = std::make_shared<std::string>(std::move(item.message));
-    after(item.delay, [this, message] {
+    after(item->delay, [this, item] {
       if (cancelled_ || finished_) {
         finish(grpc::Status::CANCELLED);
         return;
       }
-      out_ = toBuffer(*message);
+      // The flags are asked again when the item is due: another call may have changed them.
+      if (!item->whenState.empty() && !flagsHold(item->whenState, service_.flags())) {
+        item->delay = std::chrono::milliseconds(0);
+        pending_.insert(pending_.begin(), std::move(*item));
+        if (!parkUntilFlags(pending_.front())) {
+          writeNext();
+        }
+        return;
+      }
+      if (!item->setState.empty()) {
+        service_.setFlags(item->setState);
+      }
+      out_ = toBuffer(item->message);
       writing_ = true;
       StartWrite(&out_);
     });
@@ -393,6 +443,7 @@ class Call final : public grpc::ServerGenericBidiReactor {
   bool responding_ = false;
   bool readsDone_ = false;
   bool writing_ = false;
+  bool waitingForFlags_ = false;
   bool cancelled_ = false;
   bool finished_ = false;
   bool recorded_ = false;
@@ -409,10 +460,56 @@ std::map<std::string, std::string> GenericService::flags() const {
 }
 
 void GenericService::setFlags(const std::map<std::string, std::string>& changes) {
-  std::lock_guard lock(mutex_);
-  for (const auto& [name, value] : changes) {
-    flags_[name] = value;
+  std::vector<std::function<void()>> waiters;
+  {
+    std::lock_guard lock(mutex_);
+    bool persisted = false;
+    for (const auto& [name, value] : changes) {
+      flags_[name] = value;
+      persisted = persisted || std::find(persistedFlags_.begin(), persistedFlags_.end(), name) != persistedFlags_.end();
+    }
+    if (persisted && !flagsFile_.empty()) {
+      nlohmann::json kept = nlohmann::json::object();
+      for (const auto& name : persistedFlags_) {
+        if (const auto it = flags_.find(name); it != flags_.end()) {
+          kept[name] = it->second;
+        }
+      }
+      std::error_code error;
+      std::filesystem::create_directories(flagsFile_.parent_path(), error);
+      writeFileAtomically(flagsFile_, kept.dump());
+    }
+    waiters.swap(flagWaiters_);
   }
+  // On the timer thread: the caller may hold the lock of a call that a waiter would take.
+  for (auto& wake : waiters) {
+    timers_.schedule(std::chrono::milliseconds(0), std::move(wake));
+  }
+}
+
+void GenericService::keepFlagsIn(std::filesystem::path file, std::vector<std::string> names) {
+  std::lock_guard lock(mutex_);
+  flagsFile_ = std::move(file);
+  persistedFlags_ = std::move(names);
+  std::ifstream in(flagsFile_);
+  const auto kept = nlohmann::json::parse(in, nullptr, false);
+  if (!kept.is_object()) {
+    return;
+  }
+  for (const auto& name : persistedFlags_) {
+    if (kept.contains(name) && kept.at(name).is_string()) {
+      flags_[name] = kept.at(name).get<std::string>();
+    }
+  }
+}
+
+bool GenericService::waitForFlags(const std::map<std::string, std::string>& wanted, std::function<void()> wake) {
+  std::lock_guard lock(mutex_);
+  if (flagsHold(wanted, flags_)) {
+    return false;
+  }
+  flagWaiters_.push_back(std::move(wake));
+  return true;
 }
 
 void GenericService::setScenario(std::shared_ptr<const Scenario> scenario) {

@@ -7,10 +7,12 @@
 #include <grpcpp/generic/async_generic_service.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace fake_node_agent {
 
@@ -55,6 +57,11 @@ class GenericService final {
   // The scenario flags; they outlive reloads, so a reloaded demo keeps its sign-in.
   [[nodiscard]] std::map<std::string, std::string> flags() const;
   void setFlags(const std::map<std::string, std::string>& changes);
+  // False when the flags already hold; otherwise wake runs (on the timer thread) after the next
+  // change of any flag, once, and true is answered.
+  bool waitForFlags(const std::map<std::string, std::string>& wanted, std::function<void()> wake);
+  // Keeps the named flags in file: reads them from it now, writes them on every change.
+  void keepFlagsIn(std::filesystem::path file, std::vector<std::string> names);
 
   void registerLive(const std::string& name, std::shared_ptr<LiveMethods> handler);
   [[nodiscard]] std::shared_ptr<LiveMethods> live(const std::string& name) const;
@@ -63,6 +70,9 @@ class GenericService final {
   mutable std::mutex mutex_;
   std::shared_ptr<const Scenario> scenario_;
   std::map<std::string, std::string> flags_;
+  std::vector<std::function<void()>> flagWaiters_;
+  std::filesystem::path flagsFile_;
+  std::vector<std::string> persistedFlags_;
   std::map<std::string, std::shared_ptr<LiveMethods>> live_;
   Journal& journal_;
   std::string machineId_;

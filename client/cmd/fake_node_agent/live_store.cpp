@@ -104,6 +104,20 @@ std::string interpolate(const std::string& text, const nlohmann::json& request, 
   }
 }
 
+// An object without the members a template left empty (a request field that was not sent).
+nlohmann::json withoutNulls(const nlohmann::json& value) {
+  if (!value.is_object()) {
+    return value;
+  }
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& [key, member] : value.items()) {
+    if (!member.is_null()) {
+      out[key] = withoutNulls(member);
+    }
+  }
+  return out;
+}
+
 bool within(const fs::path& path, const fs::path& folder) {
   const auto file = fs::weakly_canonical(path);
   const auto root = fs::weakly_canonical(folder);
@@ -197,7 +211,10 @@ LiveStore::Outcome LiveStore::apply(const nlohmann::json& request, const nlohman
   };
   bool missing = false;
   if (records != nullptr && op == "put") {
-    item = at(request, options.value("item", std::string()));
+    const nlohmann::json spec = options.value("item", nlohmann::json(std::string()));
+    // A template makes a record the request does not hold as such (a new id, a flag it implies).
+    item = spec.is_object() ? withoutNulls(expandTemplate(spec, request, nlohmann::json(), nlohmann::json(*records)))
+                            : at(request, spec.is_string() ? spec.get<std::string>() : std::string());
     const auto key = at(item, keyPointer);
     const auto existing = keyPointer.empty() || key.is_null() ? records->end() : findKey(key);
     if (existing == records->end()) {

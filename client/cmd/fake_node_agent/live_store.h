@@ -9,7 +9,8 @@
 //   "seed"        records a collection starts with, taken by the first rule that names it
 //   "key"         JSON pointer of a record's key: into the record for put and list, into the request
 //                 for get and delete ("keyIn" names the request's pointer when they differ)
-//   "item"        put: pointer into the request of the record (default: the whole request)
+//   "item"        put: pointer into the request of the record (default: the whole request), or a
+//                 template object that makes the record (members that expand to null are left out)
 //   "merge"       put: merge the record into the stored one instead of replacing it
 //   "reply"       the answer, a template (below); default {}
 //   "missing"     get/delete of an unknown key: the answer template, else NOT_FOUND

@@ -53,6 +53,28 @@ TEST(LiveStore, RecordsStayBetweenCallsOfOneCollection) {
   EXPECT_EQ(answer(store, {{"providerId", "a"}}, withMissing)["success"], false);
 }
 
+// An add whose request carries no key gets a record made by a template: a fresh id, flags the
+// request implies, and nothing of what it left out.
+TEST(LiveStore, ATemplateMakesTheRecordOfAnAdd) {
+  TimerQueue timers;
+  LiveStore store(timers);
+  const auto add = json{{"op", "put"},
+                        {"collection", "servers"},
+                        {"key", "/serverId"},
+                        {"item", {{"serverId", "mcp-${uuid}"}, {"name", "$request/name"}, {"endpoint", "$request/endpoint"},
+                                  {"isEnabled", true}}},
+                        {"reply", {{"success", true}, {"server", "$item"}}}};
+  const auto first = answer(store, {{"name", "files"}}, add)["server"];
+  const auto second = answer(store, {{"name", "web"}, {"endpoint", "https://example.com/mcp"}}, add)["server"];
+  EXPECT_EQ(first["name"], "files");
+  EXPECT_FALSE(first.contains("endpoint"));
+  EXPECT_EQ(first["isEnabled"], true);
+  EXPECT_NE(first["serverId"], second["serverId"]);
+  EXPECT_TRUE(first["serverId"].get<std::string>().rfind("mcp-", 0) == 0);
+  const auto list = json{{"op", "list"}, {"collection", "servers"}, {"reply", {{"servers", "$items"}}}};
+  EXPECT_EQ(answer(store, {}, list)["servers"].size(), 2u);
+}
+
 TEST(LiveStore, WritesOutputFilesButNeverReplacesOne) {
   TimerQueue timers;
   LiveStore store(timers);

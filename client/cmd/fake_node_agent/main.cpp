@@ -5,7 +5,8 @@
 //   node_agent -version
 //
 // SIGHUP re-reads the scenario; SIGTERM or SIGINT stop the server and remove the pid file.
-// Environment fallbacks: FAKE_NODE_AGENT_DATA_DIR, FAKE_NODE_AGENT_SCENARIO, FAKE_NODE_AGENT_JOURNAL.
+// Environment fallbacks: FAKE_NODE_AGENT_DATA_DIR, FAKE_NODE_AGENT_SCENARIO, FAKE_NODE_AGENT_JOURNAL;
+// FAKE_NODE_AGENT_FLAGS="name=value,..." sets scenario flags at the start (the demo's "storage=ready").
 #include "agent_files.h"
 #include "scenario.h"
 #include "server.h"

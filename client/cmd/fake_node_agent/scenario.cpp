@@ -71,6 +71,25 @@ std::chrono::milliseconds delayOf(const nlohmann::json& object, const std::strin
   return std::chrono::milliseconds(delay.get<long long>());
 }
 
+// "whenState" and "setState" of a rule or a stream item: objects of string flags.
+void parseScenarioFlags(const nlohmann::json& raw, const std::string& where, std::map<std::string, std::string>& when,
+                        std::map<std::string, std::string>& set) {
+  for (const auto& [key, target] : {std::pair{"whenState", &when}, std::pair{"setState", &set}}) {
+    if (!raw.contains(key)) {
+      continue;
+    }
+    if (!raw.at(key).is_object()) {
+      throw ScenarioError(where + ": " + key + " must be an object");
+    }
+    for (const auto& [name, value] : raw.at(key).items()) {
+      if (!value.is_string()) {
+        throw ScenarioError(where + ": " + key + " values must be strings");
+      }
+      (*target)[name] = value.get<std::string>();
+    }
+  }
+}
+
 grpc::Status parseError(const nlohmann::json& error, const std::string& where) {
   if (!error.is_object()) {
     throw ScenarioError(where + ": error must be an object");
@@ -152,20 +171,7 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
     }
     rule.times = raw.at("times").get<int>();
   }
-  for (const auto& [key, target] : {std::pair{"whenState", &rule.whenState}, std::pair{"setState", &rule.setState}}) {
-    if (!raw.contains(key)) {
-      continue;
-    }
-    if (!raw.at(key).is_object()) {
-      throw ScenarioError(where + ": " + key + " must be an object");
-    }
-    for (const auto& [name, value] : raw.at(key).items()) {
-      if (!value.is_string()) {
-        throw ScenarioError(where + ": " + key + " values must be strings");
-      }
-      (*target)[name] = value.get<std::string>();
-    }
-  }
+  parseScenarioFlags(raw, where, rule.whenState, rule.setState);
   rule.delay = delayOf(raw, where);
   rule.hold = raw.value("hold", false);
   rule.first = raw.value("first", false);
@@ -202,7 +208,9 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
         if (!item.is_object() || !item.contains("message")) {
           throw ScenarioError(at + ": an item is {\"message\": {...}, \"delayMs\": n}");
         }
-        rule.stream.push_back({delayOf(item, at), serialiseAs(output, item.at("message"), at, seal)});
+        StreamItem parsed{delayOf(item, at), serialiseAs(output, item.at("message"), at, seal), {}, {}};
+        parseScenarioFlags(item, at, parsed.whenState, parsed.setState);
+        rule.stream.push_back(std::move(parsed));
       }
     }
   } else {
@@ -264,7 +272,9 @@ const pb::MethodDescriptor* findMethod(const std::string& path) {
   return pb::DescriptorPool::generated_pool()->FindMethodByName(name);
 }
 
-Scenario parseScenario(const std::string& text, const std::string& origin) {
+namespace {
+
+Scenario parseScenarioText(const std::string& text, const std::string& origin) {
   nlohmann::json root;
   try {
     root = nlohmann::json::parse(text);
@@ -275,7 +285,7 @@ Scenario parseScenario(const std::string& text, const std::string& origin) {
     throw ScenarioError(origin + ": the scenario must be a JSON object");
   }
   static const std::vector<std::string> known = {"machineId", "version", "listening", "port", "health",
-                                                 "methods",   "comment"};
+                                                 "methods",   "comment", "persistFlags"};
   for (const auto& [key, unused] : root.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       throw ScenarioError(origin + ": unknown key \"" + key + "\"");
@@ -284,6 +294,12 @@ Scenario parseScenario(const std::string& text, const std::string& origin) {
   Scenario scenario;
   try {
     scenario.machineId = root.value("machineId", std::string());
+    for (const auto& name : root.value("persistFlags", nlohmann::json::array())) {
+      if (!name.is_string()) {
+        throw ScenarioError(origin + ": persistFlags names flags (strings)");
+      }
+      scenario.persistFlags.push_back(name.get<std::string>());
+    }
     scenario.version = root.value("version", scenario.version);
     scenario.listening = root.value("listening", true);
     if (root.contains("port")) {
@@ -323,6 +339,17 @@ Scenario parseScenario(const std::string& text, const std::string& origin) {
     }
   }
   return scenario;
+}
+
+}  // namespace
+
+Scenario parseScenario(const std::string& text, const std::string& origin) {
+  try {
+    return parseScenarioText(text, origin);
+  } catch (const nlohmann::json::exception& e) {
+    // A value of the wrong type in a rule ("hold": "yes") is the file's fault, named as such.
+    throw ScenarioError(origin + ": " + e.what());
+  }
 }
 
 namespace {
@@ -414,6 +441,31 @@ bool jsonContains(const nlohmann::json& value, const nlohmann::json& pattern) {
   return value == pattern;
 }
 
+std::map<std::string, std::string> parseFlagAssignments(const std::string& text) {
+  std::map<std::string, std::string> flags;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', from), text.size());
+    const std::string part = text.substr(from, comma - from);
+    const std::size_t equals = part.find('=');
+    if (equals != std::string::npos && equals > 0) {
+      flags[part.substr(0, equals)] = part.substr(equals + 1);
+    }
+    from = comma + 1;
+  }
+  return flags;
+}
+
+bool flagsHold(const std::map<std::string, std::string>& wanted, const std::map<std::string, std::string>& state) {
+  for (const auto& [name, expected] : wanted) {
+    const auto it = state.find(name);
+    if ((it == state.end() ? std::string() : it->second) != expected) {
+      return false;
+    }
+  }
+  return true;
+}
+
 const Rule* selectRule(const std::vector<Rule>& rules, const nlohmann::json& request,
                        const std::multimap<std::string, std::string>& metadata,
                        const std::map<std::string, std::string>& state) {
@@ -421,12 +473,7 @@ const Rule* selectRule(const std::vector<Rule>& rules, const nlohmann::json& req
     if (!jsonContains(request, rule.matchRequest)) {
       continue;
     }
-    bool flagsHold = true;
-    for (const auto& [name, expected] : rule.whenState) {
-      const auto it = state.find(name);
-      flagsHold = flagsHold && (it == state.end() ? std::string() : it->second) == expected;
-    }
-    if (!flagsHold) {
+    if (!flagsHold(rule.whenState, state)) {
       continue;
     }
     bool metadataMatches = true;

@@ -27,6 +27,10 @@ class ScenarioError final : public std::runtime_error {
 struct StreamItem {
   std::chrono::milliseconds delay{0};
   std::string message;  // serialised output message
+  // The item waits until these scenario flags hold (re-tried whenever a flag changes), and
+  // sending it sets setState: a held stream can bring something once another call happened.
+  std::map<std::string, std::string> whenState;
+  std::map<std::string, std::string> setState;
 };
 
 // One scripted answer of a method. The first rule whose match holds (and that has uses left) answers.
@@ -64,6 +68,9 @@ struct Scenario {
   std::optional<int> port;
   HealthScript health;
   std::map<std::string, std::vector<Rule>> methods;  // key: "/package.Service/Method"
+  // Flags that outlive the process, kept in the data directory (what a node agent would store:
+  // that its storage was set up).
+  std::vector<std::string> persistFlags;
 };
 
 // Parses and checks a scenario: every method must exist in the compiled protocol and every
@@ -79,6 +86,14 @@ struct Scenario {
 
 // Whether every key of `pattern` is present in `value` with an equal value (objects recursively).
 [[nodiscard]] bool jsonContains(const nlohmann::json& value, const nlohmann::json& pattern);
+
+// "name=value,other=value": flags a run starts with (FAKE_NODE_AGENT_FLAGS); malformed parts are
+// left out.
+[[nodiscard]] std::map<std::string, std::string> parseFlagAssignments(const std::string& text);
+
+// Whether every named flag holds its value in state (an unset flag holds "").
+[[nodiscard]] bool flagsHold(const std::map<std::string, std::string>& wanted,
+                             const std::map<std::string, std::string>& state);
 
 // The first rule that matches (request, metadata and flags) and still has uses; consumes one
 // use. Null when none.

@@ -126,6 +126,15 @@ TEST(ScenarioLoad, FragmentsAddTheirRulesAfterTheMainFileInNameOrder) {
   fs::remove_all(dir);
 }
 
+TEST(ScenarioFlags, PresetAssignmentsAndPersistedNames) {
+  EXPECT_EQ(parseFlagAssignments("storage=ready,lan=,=x,broken"),
+            (std::map<std::string, std::string>{{"storage", "ready"}, {"lan", ""}}));
+  EXPECT_TRUE(parseFlagAssignments("").empty());
+  const Scenario scenario = parseScenario(R"({"persistFlags": ["storage"], "methods": {}})", "inline");
+  EXPECT_EQ(scenario.persistFlags, std::vector<std::string>{"storage"});
+  EXPECT_THROW((void)parseScenario(R"({"persistFlags": [1]})", "inline"), ScenarioError);
+}
+
 TEST(ScenarioLoad, TheDemoScenarioLoadsWithEveryFragment) {
   const Scenario scenario = loadScenarioFile(std::string(FAKE_NODE_AGENT_SCENARIO_DIR) + "/demo.json");
   const std::string create = "/vantrel.facade.speech.VoiceRealtimeSessionService/CreateVoiceRealtimeSession";

@@ -7,6 +7,7 @@
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server_builder.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <unistd.h>
 
@@ -31,6 +32,12 @@ void AgentServer::start() {
   auto scenario = loadOrEmpty(options_.scenarioPath);
   const std::string machineId = files_.publishMachineId(scenario->machineId);
   service_ = std::make_unique<GenericService>(scenario, journal_, machineId);
+  if (!scenario->persistFlags.empty()) {
+    service_->keepFlagsIn(files_.agentDir() / "scenario_flags.json", scenario->persistFlags);
+  }
+  if (const char* preset = std::getenv("FAKE_NODE_AGENT_FLAGS"); preset != nullptr) {
+    service_->setFlags(parseFlagAssignments(preset));
+  }
   service_->registerLive(WebRtcOfferer::kName, std::make_shared<WebRtcOfferer>(journal_));
   service_->registerLive(LiveStore::kName, std::make_shared<LiveStore>(service_->timers()));
   service_->registerLive(LiveImageOcr::kName, std::make_shared<LiveImageOcr>(service_->timers()));

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
@@ -18,13 +19,44 @@ constexpr const char* kManager = "fake-service-manager";
 
 std::filesystem::path stateFile(const AgentFiles& files) { return files.agentDir() / "service.json"; }
 
+// A state that does not read as an object is kept beside itself as
+// "service.corrupt-<yyyyMMdd-HHmmss>.json" (with "-2", ... when taken) and reported before the
+// service starts over from nothing.
+void setAsideCorruptState(const std::filesystem::path& path) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  for (int n = 1; n < 1000; ++n) {
+    const auto kept = path.parent_path() /
+                      (std::string("service.corrupt-") + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".json");
+    std::error_code taken;
+    if (std::filesystem::exists(kept, taken) || taken) {
+      continue;
+    }
+    std::error_code failed;
+    std::filesystem::rename(path, kept, failed);
+    if (!failed) {
+      std::cerr << "service state " << path.string() << " is unreadable; kept as " << kept.string() << std::endl;
+    }
+    return;
+  }
+}
+
 nlohmann::json readState(const AgentFiles& files) {
-  std::ifstream in(stateFile(files));
+  const auto path = stateFile(files);
+  std::ifstream in(path);
   if (!in) {
     return nlohmann::json::object();
   }
   auto state = nlohmann::json::parse(in, nullptr, false);
-  return state.is_object() ? state : nlohmann::json::object();
+  if (state.is_object()) {
+    return state;
+  }
+  in.close();
+  setAsideCorruptState(path);
+  return nlohmann::json::object();
 }
 
 // A process that has ended but is not yet reaped by its parent (a zombie) runs no more: a service

@@ -9,6 +9,7 @@
 #include <gst/webrtc/webrtc.h>
 #include <nice/nice.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -231,27 +232,95 @@ void onGathering(GObject* object, GParamSpec*, gpointer data) {
   }
 }
 
-void sendTranscript(std::weak_ptr<Session> weak) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+// The first bytes of UTF-8 text, at most `bytes`, never ending inside a character.
+std::string utf8Prefix(const std::string& text, std::size_t bytes) {
+  bytes = std::min(bytes, text.size());
+  while (bytes > 0 && bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) {
+    --bytes;
+  }
+  return text.substr(0, bytes);
+}
+
+constexpr const char* kDemoInputTurn = "input-turn-1";
+constexpr const char* kDemoOutputTurn = "output-turn-1";
+constexpr const char* kDemoVoiceRun = "voice-run-1";
+
+void emitTurn(Session& session, pb::VoiceAssistantTurnState state, bool withOutput) {
+  pb::VoiceRealtimeSessionEvent event;
+  auto* turn = event.mutable_turn();
+  turn->set_input_turn_id(kDemoInputTurn);
+  if (withOutput) {
+    turn->set_output_turn_id(kDemoOutputTurn);
+  }
+  turn->set_run_id(kDemoVoiceRun);
+  turn->set_state(state);
+  session.emit(event);
+}
+
+void emitOutput(Session& session, pb::VoiceRealtimeOutputState state, uint64_t renderedMs) {
+  pb::VoiceRealtimeSessionEvent event;
+  auto* output = event.mutable_output();
+  output->set_output_turn_id(kDemoOutputTurn);
+  output->set_playback_id("playback-1");
+  output->set_utterance_id("utterance-1");
+  output->set_rendered_milliseconds(renderedMs);
+  output->set_state(state);
+  session.emit(event);
+}
+
+// One step of the demo turn after a pause, unless the session went meanwhile.
+template <class Step>
+bool afterPause(const std::weak_ptr<Session>& weak, int ms, Step step) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   auto session = weak.lock();
   if (!session) {
-    return;
+    return false;
   }
-  {
-    std::lock_guard lock(session->mutex);
-    if (session->closed) {
-      return;
-    }
-    const std::string text = session->options.value("transcript", std::string());
+  std::lock_guard lock(session->mutex);
+  if (session->closed) {
+    return false;
+  }
+  step(*session);
+  return true;
+}
+
+// One input turn as a node agent reports it: the transcript, then the voice run that thinks,
+// speaks its answer and completes, and the session listening again.
+void sendTranscript(std::weak_ptr<Session> weak) {
+  const bool heard = afterPause(weak, 300, [](Session& session) {
+    const std::string text = session.options.value("transcript", std::string());
     pb::VoiceRealtimeSessionEvent interim;
-    interim.mutable_interim_transcript()->set_input_turn_id("input-turn-1");
-    interim.mutable_interim_transcript()->set_transcript(text.substr(0, text.size() / 2));
-    session->emit(interim);
+    interim.mutable_interim_transcript()->set_input_turn_id(kDemoInputTurn);
+    interim.mutable_interim_transcript()->set_transcript(utf8Prefix(text, text.size() / 2));
+    session.emit(interim);
     pb::VoiceRealtimeSessionEvent final;
-    final.mutable_final_transcript()->set_input_turn_id("input-turn-1");
+    final.mutable_final_transcript()->set_input_turn_id(kDemoInputTurn);
     final.mutable_final_transcript()->set_transcript(text);
-    session->emit(final);
-  }
+    session.emit(final);
+    session.snapshot.set_active_input_turn_id(kDemoInputTurn);
+    session.snapshot.set_run_id(kDemoVoiceRun);
+    session.snapshot.set_assistant_turn_state(pb::VOICE_ASSISTANT_TURN_STATE_THINKING);
+    session.advance(pb::VOICE_REALTIME_SESSION_STATE_PROCESSING);
+    emitTurn(session, pb::VOICE_ASSISTANT_TURN_STATE_THINKING, false);
+  });
+  const bool speaking = heard && afterPause(weak, 200, [](Session& session) {
+    session.snapshot.set_active_output_turn_id(kDemoOutputTurn);
+    session.snapshot.set_assistant_turn_state(pb::VOICE_ASSISTANT_TURN_STATE_SPEAKING);
+    session.advance(pb::VOICE_REALTIME_SESSION_STATE_SPEAKING);
+    emitTurn(session, pb::VOICE_ASSISTANT_TURN_STATE_SPEAKING, true);
+    emitOutput(session, pb::VOICE_REALTIME_OUTPUT_STATE_STARTED, 0);
+  });
+  const bool rendering = speaking && afterPause(weak, 400, [](Session& session) {
+    emitOutput(session, pb::VOICE_REALTIME_OUTPUT_STATE_PROGRESS, 400);
+  });
+  (void)(rendering && afterPause(weak, 400, [](Session& session) {
+    emitTurn(session, pb::VOICE_ASSISTANT_TURN_STATE_COMPLETED, true);
+    emitOutput(session, pb::VOICE_REALTIME_OUTPUT_STATE_COMPLETED, 800);
+    session.snapshot.clear_active_input_turn_id();
+    session.snapshot.clear_active_output_turn_id();
+    session.snapshot.set_assistant_turn_state(pb::VOICE_ASSISTANT_TURN_STATE_IDLE);
+    session.advance(pb::VOICE_REALTIME_SESSION_STATE_LISTENING);
+  }));
 }
 
 GstPadProbeReturn onReceived(GstPad*, GstPadProbeInfo* info, gpointer data) {

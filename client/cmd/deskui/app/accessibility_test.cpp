@@ -12,6 +12,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/router/router.h"
 #include "core/state/consumer.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/auth/presentation/auth_login_dialog.h"
@@ -28,6 +29,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -340,6 +343,22 @@ TEST_F(AppAccessibility, NamesFollowALanguageChange) {
   EXPECT_TRUE(accessibilityProblemsOfShownWindows(zh).isEmpty()) << lines(accessibilityProblemsOfShownWindows(zh));
 }
 
+// Draws its text itself, as a tile or a message view does: a screen reader hears it only when
+// an interface exposes it.
+class WalkTextPainter final : public QWidget {
+ public:
+  explicit WalkTextPainter(QString text) : text_(std::move(text)) { setMinimumSize(160, 24); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
+  }
+
+ private:
+  QString text_;
+};
+
 // The walk itself, on a small tree with one of each fault beside controls that are right.
 TEST(AccessibilityWalk, FindsEachKindOfFault) {
   QWidget root;
@@ -363,6 +382,17 @@ TEST(AccessibilityWalk, FindsEachKindOfFault) {
   add(new QLabel(QStringLiteral("Retired text")), "stale_label");
   auto* plain = add(new QWidget, "named_without_role");
   plain->setAccessibleName(QStringLiteral("CPU 12%"));
+  add(new WalkTextPainter(QStringLiteral("Three new messages")), "unheard_painter");
+  auto* heardPainter = add(new WalkTextPainter(QStringLiteral("Two files")), "good_painter");
+  core::widgets::setAccessibleRole(heardPainter, QAccessible::StaticText);
+  heardPainter->setAccessibleName(QStringLiteral("Two files"));
+  add(new WalkTextPainter(QStringLiteral("A")), "good_initial");
+  auto* list = static_cast<QListWidget*>(add(new QListWidget, "list_with_blank_item"));
+  list->setAccessibleName(QStringLiteral("Projects"));
+  list->addItem(QStringLiteral("Research"));
+  list->addItem(QString());
+  auto* entry = add(new QWidget, "nameless_menu_entry");
+  core::widgets::setAccessibleRole(entry, QAccessible::MenuItem);
   root.show();
   QDialog dialog(&root);
   dialog.setObjectName(QStringLiteral("unnamed_dialog"));
@@ -376,7 +406,7 @@ TEST(AccessibilityWalk, FindsEachKindOfFault) {
 
   const QStringList found =
       accessibilityProblems(&root, {.textKeys = {QStringLiteral("user_menu.logout")}, .english = true,
-                                    .staleTexts = {QStringLiteral("Retired text")}});
+                                    .staleTexts = {QStringLiteral("Retired text")}, .heardContent = true});
   const auto count = [&found](const char* needle) {
     return std::count_if(found.begin(), found.end(), [needle](const QString& p) { return p.contains(needle); });
   };
@@ -388,6 +418,9 @@ TEST(AccessibilityWalk, FindsEachKindOfFault) {
   EXPECT_EQ(count("named_without_role (QWidget): named \"CPU 12%\" but has no role"), 1);
   EXPECT_EQ(count("unnamed_dialog (QDialog): dialog has no name"), 1);
   EXPECT_EQ(count("menu (QMenu): menu item is a raw text key"), 1);
+  EXPECT_EQ(count("unheard_painter (QWidget): shows text a screen reader does not get: \"Three new messages\""), 1);
+  EXPECT_EQ(count("list_with_blank_item (QListWidget): list item 1 has no name"), 1);
+  EXPECT_EQ(count("nameless_menu_entry (QWidget): menu item has no name"), 1);
   EXPECT_EQ(count("good_"), 0);
   EXPECT_EQ(count("facts_label"), 0);
   EXPECT_EQ(count("root (QWidget)"), 0);

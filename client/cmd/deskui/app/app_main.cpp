@@ -13,6 +13,8 @@
 #include "core/file/app_dir.h"
 #include "core/file/file_error.h"
 #include "core/async/completer.h"
+#include "core/feedback/app_feedback.h"
+#include "core/persistence/save_file.h"
 #include "core/persistence/unreadable_file.h"
 #include "core/startup/first_frame.h"
 #include "core/startup/single_instance.h"
@@ -26,10 +28,13 @@
 #include "core/state/consumer.h"
 #include "core/theme/desktop_settings_portal.h"
 #include "core/theme/theme_manager.h"
+#include "core/theme/theme_prefs.h"
+#include "features/media/data/gstreamer_peer_connection.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QEvent>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QMenuBar>
@@ -100,6 +105,47 @@ struct Running {
   bool recheckDataDirectory = false;  // the gate's first run takes the check start-up made
   std::shared_ptr<core::async::Completer<>> firstFrame = std::make_shared<core::async::Completer<>>();
   QPointer<QSystemTrayIcon> tray;
+};
+
+// Every failed save goes to the log; the first of the run is also shown, once there is a window
+// to show it in (a save at quit is only logged).
+void reportSaveFailures(Running& running) {
+  core::persistence::setSaveFailureReporter([&running](const core::persistence::SaveFailure& failure) {
+    Log::e(QString::fromUtf8("%1 无法写入（%2），本次更改只在本次运行中有效")
+               .arg(QFileInfo(failure.path).fileName(), failure.reason));
+    if (!failure.firstOfRun) {
+      return;
+    }
+    core::async::post(&running.window, [&running] {
+      if (!running.window.isVisible()) {
+        return;
+      }
+      running.root.read(core::feedback::appFeedbackProvider.notifier())
+          .error(core::i18n::tr(&running.root, QStringLiteral("core.save_failed"),
+                                QString::fromUtf8("设置无法保存：磁盘可能已满，或数据文件夹不可写。本次的更改只在本次运行中有效。")),
+                 std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::existingResultsPreserved);
+    });
+  });
+}
+
+// Logs once when the home page has first been painted: the start-up is over for the user there
+// (bench/startup measures to this line).
+class HomePageFirstPaint final : public QObject {
+ public:
+  explicit HomePageFirstPaint(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("home_page")) {
+      qApp->removeEventFilter(this);
+      // One turn later: the frame holding that paint has gone to the screen.
+      core::async::post(this, [this] {
+        Log::i(QString::fromUtf8("首页已可用"));
+        deleteLater();
+      });
+    }
+    return false;
+  }
 };
 
 // Once per file: its name and the name it is kept under (whole paths would be redacted).
@@ -181,6 +227,9 @@ QCoro::Task<bool> prepareDataDirectory(Running& running) {
     Log::e(QString::fromUtf8("日志文件不可用，日志仅输出到控制台"), LogError::of(std::current_exception()), true);
   }
   logSetAsideFiles();
+  reportSaveFailures(running);
+  // The appearance choices live in the data folder with the rest.
+  core::theme::useThemePrefsDataFolder(*base);
   co_return true;
 }
 
@@ -256,6 +305,7 @@ QCoro::Task<> startUp(Running& running) {
     window.setCentralWidget(gate);
 
     core::startup::applyWindowOptions(window, options);
+    new HomePageFirstPaint(&window);
     window.show();
     window.raise();
     window.activateWindow();
@@ -328,6 +378,9 @@ int bootstrapApp(int argc, char** argv) {
   // Let the queued log lines reach the file, then leave without tearing down the process-wide
   // services: the connector's channel and the node agent are not ours to stop on Quit.
   core::async::drainEvents();
+  // The voice pipelines closed at quit stop on threads of their own; the process does not end under
+  // them (a stop that hangs is left after the limit).
+  (void)features::media::waitForPipelineTeardowns(std::chrono::seconds(10));
   running->instance.reset();  // the data directory is free for the next App at once
   std::fflush(nullptr);
   std::_Exit(code);

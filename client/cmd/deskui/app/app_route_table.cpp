@@ -9,6 +9,7 @@
 #include "features/convert_tools/presentation/convert_page.h"
 #include "features/auth/presentation/auth_required_page.h"
 #include "features/document_tools/presentation/document_tools_page.h"
+#include "features/document_tools/presentation/document_tool_routes.h"
 #include "features/environment/presentation/environment_pages.h"
 #include "features/identity/presentation/persona_page.h"
 #include "features/identity/presentation/profile_edit_page.h"
@@ -21,7 +22,8 @@
 #include "features/image_tools/presentation/pages/image_tools_page.h"
 #include "features/knowledge_base/domain/knowledge_quick_setup.h"
 #include "features/knowledge_base/presentation/knowledge_index_page.h"
-#include "features/lan_sharing/presentation/lan_peers_page.h"
+#include "features/lan_sharing/presentation/lan_routes.h"
+#include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
 #include "features/llm/presentation/llm_chat_page.h"
 #include "features/llm/presentation/settings/connector_settings_page.h"
 #include "features/llm/presentation/settings/lifecycle_hook_settings_page.h"
@@ -61,6 +63,16 @@ const std::vector<AppRouteEntry>& appRouteTable() {
       {2, QStringLiteral("/image-tools"), QStringLiteral("image-tools"), c::TELEMETRY_ROUTE_ID_IMAGE_TOOLS},
       {2, QStringLiteral("/image-tools/tool"), QStringLiteral("image-tool"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {3, QStringLiteral("/document-tools"), QStringLiteral("document-tools"), c::TELEMETRY_ROUTE_ID_DOCUMENT_TOOLS},
+      // The local document tools have no telemetry ids of their own.
+      {3, QStringLiteral("/document-tools/merge-pdf"), QStringLiteral("merge_pdf"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {3, QStringLiteral("/document-tools/split-pdf"), QStringLiteral("split_pdf"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {3, QStringLiteral("/document-tools/extract-pdf-pages"), QStringLiteral("extract_pdf_pages"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {3, QStringLiteral("/document-tools/images-to-pdf"), QStringLiteral("images_to_pdf"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {3, QStringLiteral("/document-tools/md-editor"), QStringLiteral("md_editor"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {3, QStringLiteral("/document-tools/doc-stats"), QStringLiteral("doc_stats"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {3, QStringLiteral("/document-tools/file-hash"), QStringLiteral("file_hash"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {3, QStringLiteral("/document-tools/text-diff"), QStringLiteral("text_diff"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {3, QStringLiteral("/document-tools/text-transform"), QStringLiteral("text_transform"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {4, QStringLiteral("/video-tools"), QStringLiteral("video-tools"), c::TELEMETRY_ROUTE_ID_VIDEO_TOOLS},
       {5, QStringLiteral("/convert"), QStringLiteral("convert"), c::TELEMETRY_ROUTE_ID_CONVERT},
       {6, QStringLiteral("/llm"), QStringLiteral("llm"), c::TELEMETRY_ROUTE_ID_LLM},
@@ -68,6 +80,13 @@ const std::vector<AppRouteEntry>& appRouteTable() {
       {8, QStringLiteral("/task-monitor"), QStringLiteral("task-monitor"), c::TELEMETRY_ROUTE_ID_TASK_MONITOR},
       {8, QStringLiteral("/file-processor"), QStringLiteral("file-processor"), c::TELEMETRY_ROUTE_ID_FILE_PROCESSOR},
       {9, QStringLiteral("/lan-sharing"), QStringLiteral("lan-sharing"), c::TELEMETRY_ROUTE_ID_LAN_SHARING},
+      {9, QStringLiteral("/lan-sharing/browse"), QStringLiteral("lan-remote-browser"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {9, QStringLiteral("/lan-sharing/shares"), QStringLiteral("lan-local-shares"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {9, QStringLiteral("/lan-sharing/access-control"), QStringLiteral("lan-access-control"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {9, QStringLiteral("/lan-sharing/topology"), QStringLiteral("lan-topology"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {9, QStringLiteral("/lan-sharing/compute-audit"), QStringLiteral("lan-compute-audit"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {9, QStringLiteral("/lan-sharing/compute-audit/detail"), QStringLiteral("lan-compute-audit-detail"),
+       c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {10, QStringLiteral("/meeting"), QStringLiteral("meeting"), c::TELEMETRY_ROUTE_ID_MEETING},
       {11, QStringLiteral("/voice-production"), QStringLiteral("voice-production"),
        c::TELEMETRY_ROUTE_ID_VOICE_PRODUCTION},
@@ -182,7 +201,8 @@ features::identity::VoiceGuestNavigation voiceGuestNavigation(const std::shared_
 
 std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QPointer<core::router::Router>>& routerCell) {
   namespace ta = features::text_analysis;
-  return {
+  auto pages = features::lan_sharing::lanSharingPageBuilders();
+  pages.merge(std::map<QString, core::router::PageBuilder>{
       {QStringLiteral("file-index"), plainPage<features::search::SearchPage>()},
       {QStringLiteral("image-tools"), plainPage<features::image_tools::ImageToolsPage>()},
       {QStringLiteral("image-tool"),
@@ -285,7 +305,8 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
          return new features::auth::AuthRequiredPage(args.returnTo, args.featureName,
                                                      routerCell ? routerCell->data() : nullptr);
        }},
-  };
+  });
+  return pages;
 }
 
 }  // namespace
@@ -295,12 +316,19 @@ core::router::RouterConfig buildAppRouterConfig(const AppRouterDependencies& dep
   core::router::RouterConfig config;
   config.branches.resize(kShellBranchCount);
   const auto own = tablePages(routerCell);
+  const auto documentTools = features::document_tools::documentToolPageBuilders([routerCell] {
+    if (routerCell && *routerCell && !(*routerCell)->pop()) {
+      (*routerCell)->go(QStringLiteral("/document-tools"));
+    }
+  });
   for (const auto& entry : appRouteTable()) {
     core::router::PageBuilder builder;
     if (const auto page = dependencies.pages.find(entry.name); page != dependencies.pages.end() && page->second) {
       builder = page->second;
     } else if (const auto ownPage = own.find(entry.name); ownPage != own.end()) {
       builder = ownPage->second;
+    } else if (const auto tool = documentTools.find(entry.name); tool != documentTools.end()) {
+      builder = tool->second;
     } else {
       builder = [entry](const RouteState&) { return placeholderFor(entry); };
     }

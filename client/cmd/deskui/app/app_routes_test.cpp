@@ -210,11 +210,26 @@ const QHash<QString, QString>& pageClasses() {
       {"file-index", "features::search::SearchPage"},
       {"image-tools", "features::image_tools::ImageToolsPage"},
       {"document-tools", "features::document_tools::DocumentToolsPage"},
+      {"merge_pdf", "features::document_tools::PDFMergePage"},
+      {"split_pdf", "features::document_tools::PDFSplitPage"},
+      {"extract_pdf_pages", "features::document_tools::PDFExtractPage"},
+      {"images_to_pdf", "features::document_tools::ImagesToPdfPage"},
+      {"md_editor", "features::document_tools::MarkdownEditorPage"},
+      {"doc_stats", "features::document_tools::DocumentStatsPage"},
+      {"file_hash", "features::document_tools::FileHashPage"},
+      {"text_diff", "features::document_tools::TextDiffPage"},
+      {"text_transform", "features::document_tools::TextTransformPage"},
       {"video-tools", "features::video_tools::VideoToolsPage"},
       {"convert", "features::convert_tools::ConvertPage"},
       {"llm", "features::llm::LLMChatPage"},
       {"knowledge-base", "features::knowledge_base::KnowledgeIndexPage"},
       {"lan-sharing", "features::lan_sharing::LanPeersPage"},
+      {"lan-remote-browser", "features::lan_sharing::RemoteBrowserPage"},
+      {"lan-local-shares", "features::lan_sharing::LocalSharesPage"},
+      {"lan-access-control", "features::lan_sharing::PeerAccessControlListPage"},
+      {"lan-topology", "features::lan_sharing::LanTopologyPage"},
+      {"lan-compute-audit", "features::lan_sharing::LanComputeAuditPage"},
+      {"lan-compute-audit-detail", "features::lan_sharing::LanComputeAuditDetailPage"},
       {"meeting", "features::meeting::MeetingPage"},
       {"voice-production", "features::voice_production::VoiceProductionPage"},
       {"translation", "features::translation::TranslationPage"},
@@ -263,7 +278,8 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       const QString area = expected.section(QLatin1String("::"), 1, 1);
       const bool built = QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager", "settings",
                                      "knowledge_base", "identity", "space_management", "search",
-                                     "image_tools"}.contains(area) ||
+                                     "image_tools", "lan_sharing"}.contains(area) ||
+                          (area == QLatin1String("document_tools") && entry.name != QLatin1String("document-tools")) ||
                          (area == QLatin1String("llm") &&
                           (expected.endsWith(QLatin1String("SettingsPage")) || entry.name == QLatin1String("llm")));
       if (!built) {

@@ -15,8 +15,17 @@ namespace {
 using core::log::Log;
 using core::log::LogError;
 
+int& nodeAgentPreparations() {
+  static int running = 0;
+  return running;
+}
+
 QCoro::Task<> prepareWithSupervisor() {
   auto& supervisor = core::update::NodeAgentSupervisor::instance();
+  ++nodeAgentPreparations();
+  struct Done {
+    ~Done() { --nodeAgentPreparations(); }
+  } done;
   co_await supervisor.prepareRuntimeComponents();
   co_await supervisor.startIfNeeded();
 }
@@ -42,6 +51,8 @@ QCoro::Task<> guarded(std::function<QCoro::Task<>()> step, const char* message,
 }
 
 }  // namespace
+
+bool nodeAgentPreparationUnderway() { return nodeAgentPreparations() > 0; }
 
 BootstrapSteps standardBootstrapSteps(std::optional<core::i18n::Language> forcedLanguage) {
   BootstrapSteps steps;

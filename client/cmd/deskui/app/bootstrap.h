@@ -46,6 +46,10 @@ struct BootstrapSteps final {
 // (screenshots, see AppLaunchOptions) replaces the resolution without storing anything.
 [[nodiscard]] BootstrapSteps standardBootstrapSteps(std::optional<core::i18n::Language> forcedLanguage = std::nullopt);
 
+// Whether the supervisor is still preparing or starting the node agent for a start-up: the
+// failure page of a start-up that ran out of time says then that the local service did not start.
+[[nodiscard]] bool nodeAgentPreparationUnderway();
+
 // Runs the steps in order. Raises only when the language or its texts fail; the telemetry
 // operation is then recorded as failed.
 [[nodiscard]] QCoro::Task<AppBootstrapSnapshot> loadApplicationBootstrap(BootstrapSteps steps);

@@ -15,11 +15,13 @@
 #include "core/theme/theme_context.h"
 #include "core/telemetry/telemetry_transport.h"
 #include "core/theme/theme_manager.h"
+#include "core/update/client_update_service.h"
 #include "core/widgets/app_snack_bar_host.h"
 #include "features/auth/presentation/grpc_auth_required_listener.h"
 #include "features/home/presentation/home_page.h"
 #include "features/llm/presentation/global_speech_wake_listener.h"
 #include "features/onboarding/presentation/startup_onboarding_page.h"
+#include "features/settings/presentation/sections/about_section.h"
 #include "features/shell/bars/app_status_bar.h"
 #include "features/shell/bars/app_top_bar.h"
 #include "features/shell/domain/app_shell_layout_metrics.h"
@@ -165,6 +167,11 @@ void CorvaneApp::installMenu() {
   actions.navigate = [this](const QString& location) { navigate(location); };
   actions.quit = options_.quit;
   actions.about = options_.about;
+  if (!actions.about) {
+    actions.about = [this] {
+      (void)features::settings::showAboutDialog(this, core::update::ClientUpdateService::clientVersion());
+    };
+  }
   menuActions_ = core::keyboard::installAppMenuBar(options_.menuBar, std::move(actions));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/app_main.h"
 #include "app/plugin_channel_initializer.h"
+#include "app/root_access.h"
 #include "app/startup_gate_view.h"
 #include "app/startup_pages.h"
 #include "core/async/event_loop.h"
@@ -12,6 +13,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/router/location.h"
 #include "core/theme/theme_manager.h"
+#include "features/auth/domain/auth_notifier.h"
 #include "features/auth/domain/auth_providers.h"
 #include "core/persistence/preferences_store.h"
 #include "core/async/wait.h"
@@ -24,11 +26,18 @@
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 #include "features/storage_setup/testing/storage_setup_test_support.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/placeholder_page.h"
+#include "features/settings/presentation/widgets/settings_page_frame.h"
 #include "testing/find_control.h"
 
 #include <gtest/gtest.h>
 
+#include "core/update/client_update_service.h"
+
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMainWindow>
@@ -106,6 +115,95 @@ TEST_F(CorvaneAppTest, MenuItemsUseTheTextsAndDoTheirWork) {
   EXPECT_EQ(abouts, 1);
   EXPECT_EQ(quits, 1);
   EXPECT_EQ(window.locale(), QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// Without a stand-in the About item shows the product's own box: its name, its version and the
+// way to the licences, with a button in the user's language (not a bare "OK").
+TEST(CorvaneAppAbout, ShowsTheNameTheVersionAndTheLicences) {
+  core::state::ProviderContainer root;
+  core::state::ProviderContainer scope{
+      root,
+      {core::i18n::bootstrapLanguageProvider.overrideWithValue(Language::LANGUAGE_EN_US),
+       core::i18n::bootstrapI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(
+           core::async::blockingWait(core::i18n::I18nService::load(Language::LANGUAGE_EN_US))))}};
+  QMainWindow window;
+  CorvaneAppOptions options;
+  options.window = &window;
+  options.menuBar = window.menuBar();
+  options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
+  options.pluginChannels = [](QObject* parent) {
+    return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, parent);
+  };
+  auto* app = new CorvaneApp(scope, std::move(options));
+  window.setCentralWidget(app);
+  window.resize(1000, 660);
+  window.show();
+  core::async::drainEvents();
+  app->menuActions()[0]->trigger();
+  QWidget* about = nullptr;
+  ASSERT_TRUE(spinUntil([&] { return (about = window.findChild<QWidget*>("about_dialog")) != nullptr; }, 3000));
+  // Named after the product, in the window's language (whichever table it has loaded).
+  EXPECT_TRUE(about->accessibleName().contains("Corvane")) << about->accessibleName().toStdString();
+  auto* version = about->findChild<QLabel*>("about_dialog_version");
+  ASSERT_NE(version, nullptr);
+  EXPECT_TRUE(version->text().endsWith(" " + core::update::ClientUpdateService::clientVersion())) << version->text().toStdString();
+  const QString close = about->findChild<QPushButton*>("about_dialog_close")->text();
+  EXPECT_FALSE(close.isEmpty());
+  EXPECT_NE(close, "OK");
+  EXPECT_FALSE(close.contains('.')) << "a text key";
+  about->findChild<QPushButton*>("about_dialog_licences")->click();
+  EXPECT_TRUE(spinUntil([&] { return about->findChild<QWidget*>("settings_licences_dialog") != nullptr; }, 3000));
+}
+
+// Every row of the settings page that leads somewhere opens a real page (its route, or a page
+// pushed on the settings stack), never a stand-in.
+TEST_F(CorvaneAppTest, EverySettingsRowOpensARealPage) {
+  const auto rows = [this] {
+    QList<QAbstractButton*> out;
+    for (auto* tile : app->router().currentPage()->findChildren<QAbstractButton*>()) {
+      if (tile->findChild<QWidget*>(QStringLiteral("settings_tile_chevron")) != nullptr && tile->isEnabled()) {
+        out << tile;
+      }
+    }
+    return out;
+  };
+  window.show();
+  const auto go = [this](const char* location) {
+    app->router().go(QString::fromLatin1(location));
+    EXPECT_TRUE(settlesAt(QString::fromLatin1(location)));
+  };
+  const auto settle = [this] {
+    spinUntil([this] { return !app->router().isNavigating(); }, 5000);
+    core::async::drainEvents();
+  };
+  go("/settings");
+  const auto count = rows().size();
+  ASSERT_GE(count, 10);
+  int opened = 0;
+  for (qsizetype i = 0; i < count; ++i) {
+    go("/settings");
+    auto* tile = rows().value(i);
+    ASSERT_NE(tile, nullptr) << i;
+    auto* navigator = features::settings::SettingsNavigator::of(tile);
+    ASSERT_NE(navigator, nullptr) << i;
+    while (navigator->pop()) {
+    }
+    settle();
+    const std::string row = (tile->objectName().isEmpty() ? tile->accessibleName() : tile->objectName()).toStdString();
+    tile->click();
+    settle();
+    QWidget* shown = app->router().location().path() != QLatin1String("/settings")
+                         ? app->router().currentPage()
+                         : (navigator->depth() > 1 ? navigator->top() : nullptr);
+    if (shown == nullptr) {
+      continue;  // a row that acts in place (the update check) rather than leading somewhere
+    }
+    ++opened;
+    EXPECT_EQ(qobject_cast<core::widgets::PlaceholderPage*>(shown), nullptr) << row;
+    EXPECT_NE(shown->objectName(), "settings_destination_placeholder") << row;
+    EXPECT_EQ(shown->findChild<QWidget*>(QStringLiteral("settings_destination_placeholder")), nullptr) << row;
+  }
+  EXPECT_GE(opened, 8);
 }
 
 TEST_F(CorvaneAppTest, LanguageChangeRelabelsTheMenuAndTheLocale) {
@@ -340,6 +438,52 @@ TEST(CorvaneAppRecovery, ALiveNodeAgentBehindAClosedPortIsRestartedAndTheGateSay
   EXPECT_NE(agent.agent(), first);
   EXPECT_EQ(recovery.phase(), NodeAgentRecoveryPhase::idle);
 }
+// The node agent restarts under a signed-in App (a new process on a new port, which knows no
+// session): the signed-in state follows what the new node agent says, and signing in again shows.
+TEST(CorvaneAppRecovery, TheSignedInStateFollowsTheNodeAgentAcrossARestart) {
+  core::update::testing::SupervisedFakeNodeAgent agent(
+      R"({"health": {"status": "SERVICE_STATUS_SERVING"}, "methods": {
+        "/vantrel.facade.storage.StorageSetupService/GetStorageSetupStatus": [{"response": {
+          "storageRoot": "/data", "storageInitialized": true, "runtimeReady": true,
+          "runtimePhase": "STORAGE_RUNTIME_PHASE_READY"}}],
+        "/vantrel.facade.auth.AuthFacadeService/Login": [{"setState": {"auth": "in"}, "response": {
+          "success": true, "message": "登录成功", "user": {"userId": "u1", "email": "a@b.c"}}}],
+        "/vantrel.facade.auth.AuthFacadeService/GetAuthStatus": [
+          {"whenState": {"auth": "in"}, "response": {"loggedIn": true, "userId": "u1", "email": "a@b.c"}},
+          {"response": {"loggedIn": false}}]}})",
+      false, {std::chrono::milliseconds(100), std::chrono::milliseconds(100), std::chrono::milliseconds(100)});
+  ASSERT_TRUE(core::async::blockingWait([&]() -> QCoro::Task<bool> {
+    co_await agent.supervisor().startIfNeeded();
+    co_return true;
+  }()));
+  core::update::NodeAgentRecovery recovery(agent.supervisor(), agent.connector());
+  core::async::blockingWait(agent.connector().initialize());
+  recovery.start();
+  auto overrides = rootScopeOverrides();
+  overrides.push_back(core::connection::nodeAgentConnectorProvider.overrideWithValue(&agent.connector()));
+  overrides.push_back(core::update::nodeAgentRecoveryProvider.overrideWithValue(&recovery));
+  core::state::ProviderContainer root(std::move(overrides));
+  bool signedIn = false;
+  auto follow = root.listen(features::auth::isLoggedInProvider, [&](const bool& value) { signedIn = value; },
+                            {.fireImmediately = true});
+  auto signIn = [&] {
+    return core::async::blockingWait(
+        root.read(features::auth::authNotifierProvider.notifier()).login("a@b.c", "hash", "c", "a"));
+  };
+  ASSERT_TRUE(spinUntil([&] { return root.read(features::auth::authStatusProvider).hasValue(); }, 10'000));
+  ASSERT_TRUE(signIn());
+  ASSERT_TRUE(spinUntil([&] { return signedIn; }, 10'000));
+
+  const auto first = agent.agent();
+  ASSERT_TRUE(agent.kill());
+  ASSERT_TRUE(spinUntil([&] { return agent.agent() && agent.agent() != first && recovery.phase() ==
+                                                                                     core::update::NodeAgentRecoveryPhase::idle; },
+                        30'000));
+  EXPECT_TRUE(spinUntil([&] { return !signedIn; }, 10'000)) << "still signed in to a node agent that forgot the session";
+  ASSERT_TRUE(signIn());
+  EXPECT_TRUE(spinUntil([&] { return signedIn; }, 10'000)) << "the sign-in said it worked, App stayed signed out";
+}
+
 TEST(ReportFrameworkError, LogsEveryErrorButTheKnownKeyboardStateOne) {
   core::connection::testing::LogCapture log;
   const auto error = core::log::LogError::named("FrameworkError");

@@ -5,6 +5,7 @@
 // router.h keeps QPointers of these types; they must be complete where it is included.
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
+#include "core/widgets/plain_text.h"
 
 #include <QWidget>
 
@@ -31,7 +32,7 @@ NotFoundPage::NotFoundPage(const core::router::Location& location, core::router:
   title->setAlignment(Qt::AlignCenter);
   layout->addWidget(title);
 
-  auto* where = new QLabel(location.toString(), this);
+  auto* where = core::widgets::plainLabel(location.toString(), this);
   where->setObjectName(QStringLiteral("not_found_location"));
   where->setAlignment(Qt::AlignCenter);
   where->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -1,11 +1,14 @@
 #include "app/startup_pages.h"
 
+#include "app/bootstrap.h"
+#include "core/async/combinators.h"
 #include "core/file/file_error.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/theme_manager.h"
 #include "core/widgets/ai_core_widget.h"
+#include "core/widgets/plain_text.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -75,6 +78,15 @@ StartupFailureText describeStartupFailure(const std::exception_ptr& error) {
                    QLatin1Char('.') + (folder.isEmpty() ? QStringLiteral("\n") : folder) +
                    QString::fromUtf8("处理后请重试。 Fix this, then retry.");
     text.spoken = QString::fromUtf8("数据文件夹不可用。") + text.message.simplified();
+  } catch (const core::async::TimeoutError&) {
+    // Out of time while the node agent is still being started: that is what the user waited for.
+    if (nodeAgentPreparationUnderway()) {
+      text.title = QString::fromUtf8("本地服务未能启动 / The local service did not start");
+      text.message = QString::fromUtf8(
+          "Corvane 的本地处理服务没有在一分钟内启动。请重试；问题持续时请查看日志。\n"
+          "Corvane's local service did not start within a minute. Please retry; if it keeps failing, see the log.");
+      text.spoken = QString::fromUtf8("本地服务未能启动。") + text.message.simplified();
+    }
   } catch (...) {
   }
   return text;
@@ -154,12 +166,12 @@ StartupFailurePage::StartupFailurePage(std::function<void()> retry, const Startu
   message->setAccessibleName(texts.spoken);
   auto* messageLayout = new QVBoxLayout(message);
   messageLayout->setContentsMargins(0, 0, 0, 0);
-  auto* title = new QLabel(texts.title, message);
+  auto* title = core::widgets::plainLabel(texts.title, message);
   title->setObjectName(QStringLiteral("startup_failure_title"));
   title->setAlignment(Qt::AlignCenter);
   title->setWordWrap(true);
   core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
-  auto* text = new QLabel(texts.message, message);
+  auto* text = core::widgets::plainLabel(texts.message, message);
   text->setObjectName(QStringLiteral("startup_failure_text"));
   text->setAlignment(Qt::AlignCenter);
   text->setWordWrap(true);

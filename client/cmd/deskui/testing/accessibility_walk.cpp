@@ -1,5 +1,7 @@
 #include "testing/accessibility_walk.h"
 
+#include "core/widgets/accessible_role.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -9,16 +11,24 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QTextItem>
 #include <QWidget>
 #include <QWidgetAction>
+
+#include <algorithm>
 
 namespace deskui_testing {
 
@@ -64,6 +74,138 @@ bool isControl(QWidget* w) {
     return false;  // a scroll area or window takes focus only to hand it on
   }
   return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+// Records the texts a widget draws itself (icon-font ligatures aside), to see whether a screen
+// reader meets them too.
+class TextSpyEngine final : public QPaintEngine {
+ public:
+  TextSpyEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  // Shapes and pictures are not texts: each kind is a no-op (the defaults call one another).
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawRects(const QRect*, int) override {}
+  void drawRects(const QRectF*, int) override {}
+  void drawLines(const QLine*, int) override {}
+  void drawLines(const QLineF*, int) override {}
+  void drawEllipse(const QRectF&) override {}
+  void drawEllipse(const QRect&) override {}
+  void drawPath(const QPainterPath&) override {}
+  void drawPoints(const QPointF*, int) override {}
+  void drawPoints(const QPoint*, int) override {}
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+  void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+  void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+  void drawTextItem(const QPointF&, const QTextItem& item) override {
+    if (!item.font().family().contains(QLatin1String("Material"), Qt::CaseInsensitive)) {
+      texts << item.text();
+    }
+  }
+  [[nodiscard]] Type type() const override { return QPaintEngine::User; }
+  QStringList texts;
+};
+
+class TextSpyDevice final : public QPaintDevice {
+ public:
+  explicit TextSpyDevice(QSize size) : size_(size.expandedTo(QSize(1, 1))) {}
+  [[nodiscard]] QPaintEngine* paintEngine() const override { return &engine_; }
+  [[nodiscard]] QStringList texts() const { return engine_.texts; }
+
+ protected:
+  [[nodiscard]] int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth: return size_.width();
+      case PdmHeight: return size_.height();
+      case PdmWidthMM: return size_.width() * 254 / 960;
+      case PdmHeightMM: return size_.height() * 254 / 960;
+      case PdmNumColors: return 0x7fffffff;
+      case PdmDepth: return 32;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return 96;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+    }
+    return 0;
+  }
+
+ private:
+  QSize size_;
+  mutable TextSpyEngine engine_;
+};
+
+// The texts the widget draws itself, its children left out.
+QStringList drawnTexts(QWidget* w) {
+  TextSpyDevice device(w->size());
+  w->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+  QStringList out;
+  for (const QString& text : device.texts()) {
+    const QString t = text.simplified();
+    if (!t.isEmpty()) {
+      out << t;
+    }
+  }
+  return out;
+}
+
+// What a screen reader hears of a widget: its interface's texts and those of the parts that are
+// not widgets of their own (tabs, menu items).
+void collectAccessibleTexts(QAccessibleInterface* iface, QStringList& out, int depth) {
+  if (iface == nullptr) {
+    return;
+  }
+  for (const auto kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description, QAccessible::Accelerator}) {
+    out << iface->text(kind).simplified();
+  }
+  if (auto* text = iface->textInterface()) {
+    out << text->text(0, text->characterCount()).simplified();
+  }
+  if (depth <= 0) {
+    return;
+  }
+  for (int i = 0; i < iface->childCount(); ++i) {
+    QAccessibleInterface* child = iface->child(i);
+    if (child != nullptr && (child->object() == nullptr || !child->object()->isWidgetType())) {
+      collectAccessibleTexts(child, out, depth - 1);
+    }
+  }
+}
+
+// Whether a drawn run is among what is heard; a run cut with an ellipsis needs only its start.
+bool isHeard(QString run, const QStringList& heard) {
+  for (const QString& cut : {QStringLiteral("…"), QStringLiteral("...")}) {
+    if (run.endsWith(cut)) {
+      run.chop(cut.size());
+    }
+  }
+  run = run.trimmed();
+  // One character is a mark (an avatar's initial, a step's number) that its owner names.
+  if (run.size() <= 1) {
+    return true;
+  }
+  return std::any_of(heard.begin(), heard.end(), [&run](const QString& text) { return text.contains(run); });
+}
+
+// Widgets whose drawing is read through another interface: the views' item areas, the text
+// editors' pages, hidden echo modes.
+bool drawsForAnother(QWidget* w) {
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w->parentWidget()); area != nullptr && area->viewport() == w) {
+    return qobject_cast<QAbstractItemView*>(area) != nullptr || qobject_cast<QTextEdit*>(area) != nullptr ||
+           qobject_cast<QPlainTextEdit*>(area) != nullptr;
+  }
+  if (auto* field = qobject_cast<QLineEdit*>(w)) {
+    return field->echoMode() != QLineEdit::Normal;
+  }
+  return qobject_cast<QAbstractItemView*>(w) != nullptr;
+}
+
+bool isItemRole(QAccessible::Role role) {
+  return role == QAccessible::ListItem || role == QAccessible::MenuItem || role == QAccessible::TreeItem ||
+         role == QAccessible::PageTab;
 }
 
 QString describe(const QWidget* w) {
@@ -124,11 +266,22 @@ class Walker {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
     const QString name = iface != nullptr ? iface->text(QAccessible::Name) : w->accessibleName();
     const QAccessible::Role role = iface != nullptr ? iface->role() : QAccessible::NoRole;
-    checkHuman(w, QStringLiteral("accessible name"), name);
+    // A widget that shows content (a message, a file's text) is named by it: not a UI text.
+    if (!w->property(core::widgets::kAccessibleContentProperty).toBool()) {
+      checkHuman(w, QStringLiteral("accessible name"), name);
+    }
+    if (rules_.heardContent && isItemRole(role) && name.trimmed().isEmpty()) {
+      add(w, role == QAccessible::MenuItem ? QStringLiteral("menu item has no name")
+                                           : QStringLiteral("list item has no name"));
+    }
+    if (rules_.heardContent) {
+      checkDrawnText(w, iface);
+      checkItems(w);
+    }
     checkHuman(w, QStringLiteral("tooltip"), w->toolTip());
     // A shown text that is also the name was judged as the name.
     if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->textFormat() != Qt::RichText &&
-                                                label->text() != name) {
+                                                label->text() != name && !w->property(core::widgets::kAccessibleContentProperty).toBool()) {
       checkHuman(w, QStringLiteral("text"), label->text());
     }
     if (auto* button = qobject_cast<QAbstractButton*>(w); button != nullptr && button->text() != name) {
@@ -164,13 +317,68 @@ class Walker {
     }
   }
 
+  // Text a widget draws that no interface says aloud.
+  void checkDrawnText(QWidget* w, QAccessibleInterface* iface) {
+    if (w->isWindow() || drawsForAnother(w) || qobject_cast<QScrollBar*>(w) != nullptr) {
+      return;
+    }
+    const QStringList drawn = drawnTexts(w);
+    if (drawn.isEmpty()) {
+      return;
+    }
+    QStringList heard;
+    collectAccessibleTexts(iface, heard, 2);
+    if (auto* field = qobject_cast<QLineEdit*>(w)) {
+      heard << field->placeholderText().simplified();
+    }
+    for (const QString& run : drawn) {
+      if (!isHeard(run, heard)) {
+        add(w, QStringLiteral("shows text a screen reader does not get: \"") + run + '"');
+        return;
+      }
+    }
+  }
+
+  // The entries of lists and drop-downs each need a name of their own.
+  void checkItems(QWidget* w) {
+    const auto textOf = [](const QModelIndex& index) {
+      const QString accessible = index.data(Qt::AccessibleTextRole).toString();
+      return (accessible.isEmpty() ? index.data(Qt::DisplayRole).toString() : accessible).trimmed();
+    };
+    if (auto* view = qobject_cast<QAbstractItemView*>(w); view != nullptr && qobject_cast<QHeaderView*>(w) == nullptr &&
+                                                           view->model() != nullptr) {
+      const int rows = std::min(view->model()->rowCount(view->rootIndex()), 200);
+      for (int row = 0; row < rows; ++row) {
+        if (textOf(view->model()->index(row, 0, view->rootIndex())).isEmpty()) {
+          add(w, QStringLiteral("list item %1 has no name").arg(row));
+          return;
+        }
+      }
+    }
+    if (auto* box = qobject_cast<QComboBox*>(w); box != nullptr && box->model() != nullptr) {
+      for (int row = 0; row < box->count(); ++row) {
+        if (textOf(box->model()->index(row, box->modelColumn(), box->rootModelIndex())).isEmpty()) {
+          add(w, QStringLiteral("list item %1 has no name").arg(row));
+          return;
+        }
+      }
+    }
+  }
+
   void checkMenu(QMenu* menu) {
     for (QAction* action : menu->actions()) {
       if (action->isSeparator() || !action->isVisible()) {
         continue;
       }
       if (auto* widgetAction = qobject_cast<QWidgetAction*>(action); widgetAction != nullptr) {
-        continue;  // its widget is walked as a child of the menu
+        // Its widget is walked as a child of the menu; an entry one can choose needs a name.
+        QWidget* entry = widgetAction->defaultWidget();
+        QAccessibleInterface* iface = entry != nullptr ? QAccessible::queryAccessibleInterface(entry) : nullptr;
+        if (rules_.heardContent && action->isEnabled() && entry != nullptr &&
+            (iface == nullptr || iface->text(QAccessible::Name).trimmed().isEmpty())) {
+          add(entry, QStringLiteral("menu item has no name"));
+        }
+        continue;
       }
       const QString text = QString(action->text()).remove(QLatin1Char('&'));
       if (text.trimmed().isEmpty()) {

@@ -1,9 +1,10 @@
 #pragma once
 
 // Walks a real widget tree the way a screen reader meets it and lists what a user cannot
-// hear or would hear wrongly: controls without a name or a role, automation keys or raw
-// text-table keys as names, dialogs without a name, and (for an English table) Chinese
-// texts that bypassed the table or were read before the widget was in its scope.
+// hear or would hear wrongly: controls without a name or a role, list and menu items without a
+// name, text a widget draws that no interface exposes, automation keys or raw text-table keys
+// as names, dialogs without a name, and (for an English table) Chinese texts that bypassed the
+// table or were read before the widget was in its scope.
 
 #include <QSet>
 #include <QString>
@@ -21,6 +22,9 @@ struct AccessibilityRules final {
   // Texts of the language before a change that the new one does not share: one still shown
   // was not read again.
   QSet<QString> staleTexts;
+  // Items of lists, drop-downs and menus need a name, and text a widget draws must reach a screen reader.
+  // Off by default until every page meets it; the walk's own test turns it on.
+  bool heardContent = false;
 };
 
 // One line per problem, "<path>: <problem>", for every shown widget under root and in the

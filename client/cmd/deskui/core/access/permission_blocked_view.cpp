@@ -117,6 +117,9 @@ void PermissionBlockedView::resizeEvent(QResizeEvent* event) {
 
 void PermissionBlockedView::applyTexts(const std::optional<core::i18n::I18nService>& table) {
   const Texts texts = textsFor(block_.reason);
+  // The block's own message comes from the node agent.
+  title_->setTextFormat(Qt::PlainText);
+  message_->setTextFormat(Qt::PlainText);
   title_->setText(core::i18n::tr(table, QString::fromUtf8(texts.titleKey), QString::fromUtf8(texts.titleFallback)));
   const QString own = block_.message.trimmed();
   message_->setText(!own.isEmpty() ? own

@@ -14,8 +14,10 @@ QWidget* diagnosticRow(const QString& label, const QString& value, const QString
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
   auto* name = new QLabel(label, row);
+  name->setTextFormat(Qt::PlainText);
   name->setEnabled(false);
   auto* shown = new QLabel(value, row);
+  shown->setTextFormat(Qt::PlainText);
   shown->setObjectName(key);
   shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(name);

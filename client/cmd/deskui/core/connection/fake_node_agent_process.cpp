@@ -74,10 +74,13 @@ bool FakeNodeAgentProcess::start(const QString& scenarioJson) {
     ::_exit(127);
   }
   pid_ = pid;
-  const bool ready = spinUntil([&] {
-    const int p = readAll(portFile).trimmed().toInt();
-    return p > 0;
-  });
+  // A loaded machine (parallel builds and tests) can take longer than 15 s to start the process.
+  const bool ready = spinUntil(
+      [&] {
+        const int p = readAll(portFile).trimmed().toInt();
+        return p > 0;
+      },
+      60000);
   port_ = readAll(portFile).trimmed().toInt();
   (void)before;
   return ready;

@@ -1,5 +1,7 @@
 #include "core/connection/node_agent_channel.h"
 
+#include "core/connection/message_limits.h"
+
 #include "core/async/event_loop.h"
 
 #include <grpcpp/create_channel.h>
@@ -67,6 +69,7 @@ std::shared_ptr<grpc::Channel> NodeAgentChannel::open() const {
   // Without a pool of its own a new channel would reuse the previous channel's connection, and a
   // retired channel's connection would outlive the channel.
   args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+  args.SetMaxReceiveMessageSize(kMaxReceiveMessageBytes);
   return grpc::CreateCustomChannel(target_->toStdString(), grpc::InsecureChannelCredentials(), args);
 }
 

@@ -1,13 +1,13 @@
 #include "core/file/bookmark_service.h"
 
 #include "core/log/log.h"
+#include "core/persistence/save_file.h"
 #include "core/persistence/unreadable_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -115,10 +115,8 @@ void MacosBookmarkService::saveCache() const {
     print(QStringLiteral("[Bookmark] 保存缓存失败: ") + QStringLiteral("an unreadable cache is in the way"));
     return;
   }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) < 0 ||
-      !file.commit()) {
-    print(QStringLiteral("[Bookmark] 保存缓存失败: ") + file.errorString());
+  if (!persistence::saveFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Compact))) {
+    print(QStringLiteral("[Bookmark] 保存缓存失败"));
   }
 }
 

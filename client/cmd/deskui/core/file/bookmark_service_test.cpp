@@ -34,6 +34,11 @@ class BookmarkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     QFile::remove(MacosBookmarkService::cacheFilePath());
+    // Copies an earlier test set aside would be counted by the next one.
+    QDir folder = QFileInfo(MacosBookmarkService::cacheFilePath()).dir();
+    for (const QString& name : folder.entryList({"macos_bookmarks.corrupt-*.json"}, QDir::Files)) {
+      folder.remove(name);
+    }
     auto channel = std::make_unique<FakeChannel>();
     channel_ = channel.get();
     service_ = std::make_unique<MacosBookmarkService>(std::move(channel));

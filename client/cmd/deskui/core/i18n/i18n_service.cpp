@@ -140,9 +140,24 @@ QCoro::Task<I18nService> I18nService::load(Language language, const I18nAssetSou
 
 const QHash<QString, QString>& I18nService::table() const { return table_ ? *table_ : emptyTable(); }
 
+namespace {
+
+// Whether the text counts exactly one thing: its "count" argument is 1.
+bool countsOneThing(const I18nArgs& args) {
+  return std::any_of(args.begin(), args.end(), [](const auto& arg) {
+    return arg.first == QLatin1String("count") && argumentText(arg.second) == QLatin1String("1");
+  });
+}
+
+}  // namespace
+
 QString I18nService::tr(const QString& key, const std::optional<QString>& fallback, const I18nArgs& args) const {
   const auto& t = table();
-  const auto it = t.constFind(key);
+  // A language that says "1 file" but "2 files" keeps the form for one under "<key>.one".
+  auto it = countsOneThing(args) ? t.constFind(key + QStringLiteral(".one")) : t.constEnd();
+  if (it == t.constEnd()) {
+    it = t.constFind(key);
+  }
   QString text = it != t.constEnd() ? it.value() : fallback.value_or(key);
   return args.empty() ? text : fillPlaceholders(std::move(text), args);
 }

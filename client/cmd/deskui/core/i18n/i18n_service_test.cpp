@@ -88,6 +88,23 @@ TEST(I18nService, Placeholders) {
   EXPECT_EQ(texts.trCategory("finance"), "finance");
 }
 
+// A count of one takes the text's own form for one where the table has it; every other count,
+// and a table without that form, the plain text.
+TEST(I18nService, ACountOfOneTakesItsOwnForm) {
+  const I18nService texts({{"files", "{count} files"}, {"files.one", "{count} file"}, {"runs", "{count} runs"}},
+                          LANGUAGE_EN_US);
+  const struct {
+    const char* key;
+    QVariant count;
+    const char* expected;
+  } cases[] = {{"files", 1, "1 file"},     {"files", 2, "2 files"},   {"files", 0, "0 files"},
+               {"files", QString("1"), "1 file"}, {"files", 11, "11 files"}, {"runs", 1, "1 runs"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(texts.tr(c.key, std::nullopt, {{"count", c.count}}), c.expected) << c.key << " " << c.count.toString().toStdString();
+  }
+  EXPECT_EQ(texts.tr("files", std::nullopt, {{"n", 1}}), "{count} files");
+}
+
 TEST(I18nService, ShippedTranslationsLoadFromResources) {
   const I18nService tw = async::blockingWait(I18nService::load(LANGUAGE_ZH_TW));
   EXPECT_EQ(tw.tr("settings.language.zh_TW"), "繁體中文");

@@ -2,11 +2,12 @@
 
 #include "core/log/log_file_error.h"
 #include "core/persistence/preferences_store.h"
+#include "core/persistence/save_file.h"
+#include "core/persistence/unreadable_file.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <unistd.h>
+#include <QJsonDocument>
 
 namespace core::log {
 
@@ -29,22 +30,20 @@ void AppLogService::readConfig() {
 void AppLogService::writeLoggingJson() const {
   const QDir dir(*folder_);
   const QString target = dir.filePath(QStringLiteral("logging.json"));
-  const QString temporary = target + QStringLiteral(".tmp");
-  {
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      throw LogFileError(QStringLiteral("cannot write ") + temporary);
-    }
-    const QByteArray json = config_.toLoggingJson();
-    if (file.write(json) != json.size() || !file.flush() || ::fsync(file.handle()) != 0) {
-      throw LogFileError(QStringLiteral("cannot write ") + temporary);
+  // A copy that no longer reads as JSON is kept aside for a look, as every damaged settings file.
+  if (QFile existing(target); existing.open(QIODevice::ReadOnly)) {
+    QJsonParseError error{};
+    const bool object = QJsonDocument::fromJson(existing.readAll(), &error).isObject();
+    existing.close();
+    if (!object) {
+      persistence::setAsideUnreadableFile(target, error.error != QJsonParseError::NoError
+                                                       ? QStringLiteral("not valid JSON")
+                                                       : QStringLiteral("not a JSON object"));
     }
   }
-  if (QFile::exists(target) && !QFile::remove(target)) {
-    throw LogFileError(QStringLiteral("cannot replace ") + target);
-  }
-  if (!QFile::rename(temporary, target)) {
-    throw LogFileError(QStringLiteral("cannot replace ") + target);
+  // Written whole and swapped in: a full disk leaves the previous copy, never an empty one.
+  if (!persistence::saveFileAtomically(target, config_.toLoggingJson())) {
+    throw LogFileError(QStringLiteral("cannot write ") + target);
   }
 }
 

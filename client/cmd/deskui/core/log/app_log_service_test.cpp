@@ -2,6 +2,7 @@
 
 #include "core/async/wait.h"
 #include "core/persistence/preferences_store.h"
+#include "core/persistence/unreadable_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,25 @@ TEST(AppLogService, InitializeReadsPreferencesAndWritesSettingsCopy) {
   EXPECT_EQ(readAll(dir.filePath("logs/logging.json")),
             R"({"enabled":false,"level":"info","maxFileSizeMb":10,"retainedFiles":3,"retentionDays":14})");
   EXPECT_FALSE(QFile::exists(dir.filePath("logs/logging.json.tmp")));
+}
+
+TEST(AppLogService, AnUnreadableSettingsCopyIsKeptAsideBeforeTheNewOne) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("logs")));
+  QFile broken(dir.filePath("logs/logging.json"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("{\"enabled\": tr");
+  broken.close();
+  persistence::resetSetAsideState();
+  persistence::PreferencesStore prefs(dir.filePath("preferences.json"));
+  AppLogService service(prefs);
+  service.output().setConsoleSink(nullptr);
+  async::blockingWait(service.initialize(dir.path()));
+  const QStringList kept = QDir(dir.filePath("logs")).entryList({"logging.corrupt-*.json"}, QDir::Files);
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_EQ(readAll(dir.filePath("logs/" + kept[0])), "{\"enabled\": tr");
+  EXPECT_TRUE(readAll(dir.filePath("logs/logging.json")).startsWith("{\"enabled\":true"));
+  persistence::resetSetAsideState();
 }
 
 TEST(AppLogService, UpdateConfigStoresAppliesAndCopies) {

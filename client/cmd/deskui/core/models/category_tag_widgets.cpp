@@ -3,6 +3,7 @@
 #include "core/models/category_label_helper.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 
 #include <QFrame>
@@ -43,14 +44,14 @@ QWidget* buildTag(const QWidget* context, const QString& id, const std::optional
   row->setContentsMargins(m.padH, m.padV, m.padH, m.padV);
   row->setSpacing(m.gap);
 
-  auto* emoji = new QLabel(CategoryLabelHelper::icon(id));
+  auto* emoji = core::widgets::plainLabel(CategoryLabelHelper::icon(id));
   emoji->setObjectName(QStringLiteral("categoryEmoji"));
   QFont emojiFont = emoji->font();
   emojiFont.setPixelSize(m.emojiSize);
   emoji->setFont(emojiFont);
   row->addWidget(emoji);
 
-  auto* name = new QLabel(CategoryLabelHelper::translate(id, texts));
+  auto* name = core::widgets::plainLabel(CategoryLabelHelper::translate(id, texts));
   name->setObjectName(QStringLiteral("categoryName"));
   theme::TextStyle style = m.small ? theme.typography.labelSmall : theme.typography.labelMedium;
   style.weight = 500;
@@ -100,7 +101,7 @@ QWidget* CategoryTagWidgets::buildSmallTagList(const QWidget* context, const QSt
   }
   if (!plan.overflowChip.isEmpty()) {
     const auto& theme = theme::ThemeContextX::theme(context);
-    auto* chip = new QLabel(plan.overflowChip);
+    auto* chip = core::widgets::plainLabel(plan.overflowChip);
     chip->setObjectName(QStringLiteral("overflowChip"));
     theme::TextStyle style = theme.typography.labelSmall;
     style.size = 11;

@@ -1,6 +1,7 @@
 #include "core/persistence/preferences_store.h"
 
 #include "core/async/event_loop.h"
+#include "core/persistence/save_file.h"
 #include "core/persistence/unreadable_file.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -156,22 +156,11 @@ bool PreferencesStore::writeFile() const {
   if (filePath_.isEmpty()) {
     return true;
   }
-  if (!mayReplaceFile(filePath_)) {
-    return false;  // an unreadable file that could not be moved aside is not written over
-  }
   QJsonObject root;
   for (const auto& [key, value] : values_) {
     root.insert(key, encode(value));
   }
-  if (!QDir().mkpath(QFileInfo(filePath_).absolutePath())) {
-    return false;
-  }
-  QSaveFile file(filePath_);
-  if (!file.open(QIODevice::WriteOnly)) {
-    return false;
-  }
-  file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-  return file.commit();
+  return saveFileAtomically(filePath_, QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 
 std::optional<bool> PreferencesStore::getBool(const QString& key) const { return typed<bool>(values_, key); }

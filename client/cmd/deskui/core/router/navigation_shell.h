@@ -30,8 +30,13 @@ class NavigationShell final : public QWidget {
 
   [[nodiscard]] PageStack* branchStack(int index) const { return branches_.value(index); }
 
+  // The user asked for the branch that is already shown, at its root (its sidebar entry again):
+  // a page that stacks views of its own returns to its first one.
+  void reselectBranch(int index) { emit branchReselected(index); }
+
  signals:
   void currentIndexChanged(int index);
+  void branchReselected(int index);
 
  private:
   friend class Router;

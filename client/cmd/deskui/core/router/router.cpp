@@ -25,6 +25,7 @@ QWidget* plainNotFoundPage(const Location& location) {
   auto* title = new QLabel(QStringLiteral("Page not found"), page);
   title->setAlignment(Qt::AlignCenter);
   auto* text = new QLabel(location.toString(), page);
+  text->setTextFormat(Qt::PlainText);
   text->setAlignment(Qt::AlignCenter);
   layout->addWidget(title);
   layout->addWidget(text);

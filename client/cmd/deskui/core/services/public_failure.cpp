@@ -1,5 +1,6 @@
 #include "core/services/public_failure.h"
 
+#include "core/connection/message_limits.h"
 #include "core/connection/proto_helpers.h"
 #include "core/connection/rpc_status.h"
 #include "core/utils/number_text.h"
@@ -224,7 +225,20 @@ GrpcPublicFailure::GrpcPublicFailure(int code, GrpcPublicFailureKind kind, bool 
       spaceId_(std::move(spaceId)),
       text_(safeFallbackMessage().toUtf8()) {}
 
+GrpcPublicFailure GrpcPublicFailure::tooLargeAnswer() {
+  GrpcPublicFailure failure(common::ERROR_CODE_RESOURCE_EXHAUSTED, GrpcPublicFailureKind::resourceExhausted, false, false);
+  failure.answerTooLarge_ = true;
+  failure.text_ = failure.safeFallbackMessage().toUtf8();
+  return failure;
+}
+
 QString GrpcPublicFailure::safeFallbackMessage() const {
+  if (answerTooLarge_) {
+    return QStringLiteral("本地服务的回答超过了客户端能接收的上限（%1 MB），未能接收。请缩小范围后重试")
+               .arg(connection::kMaxReceiveMessageBytes / (1024 * 1024)) +
+           QLatin1Char('\n') + kDataKept + QLatin1Char('\n') + kRetryNone + QLatin1Char('\n') + kNextFix +
+           closingId(diagnosticId());
+  }
   return grpcSentence(kind_) + QLatin1Char('\n') + (completionUnknown_ ? kDataUnknown : kDataKept) +
          QLatin1Char('\n') + (retryable_ ? kRetryManual : kRetryNone) + QLatin1Char('\n') +
          (retryable_ ? kNextRetryable : kNextFix) + closingId(diagnosticId());
@@ -298,6 +312,11 @@ std::optional<common::GrpcAccessFailureDetail> accessFailureDetail(const grpc::S
 
 GrpcPublicFailure grpcPublicFailureFromError(const grpc::Status& status) {
   using K = GrpcPublicFailureKind;
+  // gRPC's own refusal of an answer over the channel's receive limit.
+  if (status.error_code() == grpc::RESOURCE_EXHAUSTED &&
+      status.error_message().starts_with("Received message larger than max")) {
+    return GrpcPublicFailure::tooLargeAnswer();
+  }
   const auto failure = [&]() -> GrpcPublicFailure {
     switch (static_cast<int>(status.error_code())) {
       case grpc::CANCELLED:

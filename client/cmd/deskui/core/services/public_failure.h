@@ -88,6 +88,11 @@ class GrpcPublicFailure final : public std::exception {
   // A copy with the detail's identifiers, when the detail repeats this failure's code.
   [[nodiscard]] GrpcPublicFailure withAccessDetail(const vantrel::client::common::GrpcAccessFailureDetail& detail) const;
 
+  // An answer larger than the client takes (core/connection/message_limits.h): its message says so
+  // instead of blaming the node agent's resources.
+  [[nodiscard]] bool answerTooLarge() const { return answerTooLarge_; }
+  [[nodiscard]] static GrpcPublicFailure tooLargeAnswer();
+
  private:
   int code_;
   GrpcPublicFailureKind kind_;
@@ -96,6 +101,7 @@ class GrpcPublicFailure final : public std::exception {
   QString featureId_;
   QString permissionId_;
   QString spaceId_;
+  bool answerTooLarge_ = false;
   QByteArray text_;
 };
 

@@ -253,4 +253,28 @@ TEST(SystemInfoGrpcService, AcceptsOnlyWholeBundles) {
   EXPECT_THROW(core::async::blockingWait(service.generateDiagnosticBundle(false, false)), core::services::StateError);
 }
 
+// gRPC's default receive limit (4 MiB) refused a diagnostic bundle of any real size.
+TEST(SystemInfoGrpcService, TakesBundlesOverTheDefaultReceiveLimit) {
+  const QByteArray bytes(6 * 1024 * 1024, 'b');
+  const QString digest = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+  Connected c(scenarioWith(QStringLiteral(
+      R"("/vantrel.facade.system_info.SystemInfoService/GenerateDiagnosticBundle": [
+        {"response": {"bundle": "%1", "sha256": "%2", "size": "%3"}}])")
+                          .arg(QString::fromLatin1(bytes.toBase64()), digest).arg(bytes.size())));
+  core::services::SystemInfoGrpcService service(*c.connector);
+  EXPECT_EQ(core::async::blockingWait(service.generateDiagnosticBundle(false, false)).bytes.size(), bytes.size());
+}
+
+TEST(GrpcPublicFailure, AnAnswerOverTheLimitSaysSo) {
+  const auto failure = core::services::grpcPublicFailureFromError(
+      grpc::Status(grpc::RESOURCE_EXHAUSTED, "Received message larger than max (200000000 vs. 134217728)"));
+  EXPECT_TRUE(failure.answerTooLarge());
+  EXPECT_FALSE(failure.retryable());
+  EXPECT_TRUE(failure.safeFallbackMessage().contains(QStringLiteral("128 MB"))) << failure.what();
+  // The node agent's own exhaustion keeps its message.
+  const auto busy = core::services::grpcPublicFailureFromError(grpc::Status(grpc::RESOURCE_EXHAUSTED, "quota"));
+  EXPECT_FALSE(busy.answerTooLarge());
+  EXPECT_TRUE(busy.retryable());
+}
+
 }  // namespace

@@ -61,6 +61,14 @@ WindowOptions windowOptionsFor(std::optional<QSizeF> savedSize) {
   return options;
 }
 
+QSize fittedWindowSize(QSize size, const QRect& screen, QSize minimum) {
+  if (!screen.isValid()) {
+    return size;
+  }
+  return {std::max(std::min(size.width(), screen.width()), minimum.width()),
+          std::max(std::min(size.height(), screen.height()), minimum.height())};
+}
+
 QPoint centredPosition(QSize size, const QRect& screen) {
   return {screen.x() + (screen.width() - size.width()) / 2, screen.y() + (screen.height() - size.height()) / 2};
 }
@@ -99,12 +107,12 @@ QList<QRect> availableScreenAreas() {
 
 void applyWindowOptions(QWidget& window, const WindowOptions& options) {
   window.setWindowState(window.windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
-  window.resize(options.size);
-  if (options.centre) {
-    const auto screens = availableScreenAreas();
-    if (!screens.isEmpty()) {
-      window.move(centredPosition(options.size, screens.first()));
-    }
+  // A window taller or wider than a small screen would open with its edges out of reach.
+  const auto screens = availableScreenAreas();
+  const QSize size = screens.isEmpty() ? options.size : fittedWindowSize(options.size, screens.first(), options.minimumSize);
+  window.resize(size);
+  if (options.centre && !screens.isEmpty()) {
+    window.move(centredPosition(size, screens.first()));
   }
   window.setMinimumSize(options.minimumSize);
 }

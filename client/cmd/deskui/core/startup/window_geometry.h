@@ -42,6 +42,8 @@ struct WindowOptions final {
 // The saved size (rounded to whole pixels), else the default size centred.
 [[nodiscard]] WindowOptions windowOptionsFor(std::optional<QSizeF> savedSize);
 
+// The size shrunk to fit the screen's free area, never below the minimum.
+[[nodiscard]] QSize fittedWindowSize(QSize size, const QRect& screen, QSize minimum);
 // The top-left corner that centres a window of the given size on the screen's available area.
 [[nodiscard]] QPoint centredPosition(QSize size, const QRect& screen);
 

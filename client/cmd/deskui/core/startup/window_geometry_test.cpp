@@ -47,6 +47,14 @@ TEST(WindowGeometry, OptionsFromTheSavedSize) {
   EXPECT_GE(window.height(), 600);
 }
 
+TEST(WindowGeometry, TheSizeFitsASmallScreenButNotBelowTheMinimum) {
+  const QSize minimum(900, 600);
+  EXPECT_EQ(fittedWindowSize({1280, 850}, QRect(0, 0, 1920, 1080), minimum), QSize(1280, 850));
+  EXPECT_EQ(fittedWindowSize({1280, 850}, QRect(0, 0, 1000, 636), minimum), QSize(1000, 636));
+  EXPECT_EQ(fittedWindowSize({1280, 850}, QRect(0, 0, 800, 500), minimum), QSize(900, 600));
+  EXPECT_EQ(fittedWindowSize({1280, 850}, QRect(), minimum), QSize(1280, 850));
+}
+
 TEST(WindowGeometry, CentringAndKeepingTheWindowReachable) {
   EXPECT_EQ(centredPosition({1280, 850}, QRect(0, 0, 1920, 1080)), QPoint(320, 115));
   EXPECT_EQ(centredPosition({1280, 850}, QRect(1920, 0, 1920, 1080)), QPoint(2240, 115));

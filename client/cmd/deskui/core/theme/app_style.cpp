@@ -1,8 +1,13 @@
 #include "core/theme/app_style.h"
 
+#include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPixmap>
+#include <QTemporaryDir>
 #include <QEvent>
 #include <QPointer>
 #include <QStyle>
@@ -15,6 +20,29 @@ namespace core::theme {
 namespace {
 
 constexpr const char* kTextRoleProperty = "deskuiTextRole";
+
+// A style sheet names its pictures by file: the drop-down arrow of each colour is drawn once into
+// a folder that lives as long as the process. Empty without a display to draw with.
+QString dropDownArrowFile(Argb colour) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+    return {};
+  }
+  static QTemporaryDir folder;
+  static QHash<Argb, QString> drawn;
+  if (const auto it = drawn.constFind(colour); it != drawn.constEnd()) {
+    return *it;
+  }
+  if (!folder.isValid()) {
+    return {};
+  }
+  const QString file = folder.filePath(QStringLiteral("expand_more_%1.png").arg(colour, 8, 16, QLatin1Char('0')));
+  const QPixmap arrow = MaterialIcons::icon(QStringLiteral("expand_more"), toQColor(colour), 40).pixmap(40, 40);
+  if (arrow.isNull() || !arrow.save(file, "PNG")) {
+    return {};
+  }
+  drawn.insert(colour, file);
+  return file;
+}
 
 QEvent::Type themeChangeEventType() {
   static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -237,6 +265,23 @@ QString buildAppStyleSheet(const ThemeData& theme, double textScale) {
   rule(QStringLiteral("QLineEdit[invalid=\"true\"]"),
        QStringLiteral("border: %1;").arg(border(c.input.error.value_or(BorderSide{s.error, 1}))));
   rule(QStringLiteral("QLineEdit:disabled"), QStringLiteral("color: %1;").arg(cssColor(withOpacity(s.onSurface, 0.38))));
+  // The arrow of a drop-down and the steps of a spin box sit flat inside the field's outline
+  // (the base style would draw each in a sunken button of its own).
+  rule(QStringLiteral("QComboBox::drop-down"),
+       QStringLiteral("subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none;"
+                      "background: transparent;"));
+  // Styling the drop-down takes the base style's arrow away: the field draws its own.
+  if (const QString arrow = dropDownArrowFile(s.onSurfaceVariant); !arrow.isEmpty()) {
+    rule(QStringLiteral("QComboBox::down-arrow"),
+         QStringLiteral("image: url(\"%1\"); width: 20px; height: 20px;").arg(arrow));
+  }
+  if (const QString arrow = dropDownArrowFile(withOpacity(s.onSurface, 0.38)); !arrow.isEmpty()) {
+    rule(QStringLiteral("QComboBox::down-arrow:disabled"), QStringLiteral("image: url(\"%1\");").arg(arrow));
+  }
+  rule(QStringLiteral("QAbstractSpinBox::up-button, QAbstractSpinBox::down-button"),
+       QStringLiteral("subcontrol-origin: border; width: 20px; border: none; background: transparent;"));
+  rule(QStringLiteral("QAbstractSpinBox::up-button"), QStringLiteral("subcontrol-position: top right;"));
+  rule(QStringLiteral("QAbstractSpinBox::down-button"), QStringLiteral("subcontrol-position: bottom right;"));
 
   // Surfaces.
   rule(QStringLiteral("QFrame[surface=\"card\"]"),
@@ -301,6 +346,12 @@ QString buildAppStyleSheet(const ThemeData& theme, double textScale) {
        QStringLiteral("background: %1;").arg(cssColor(c.chip.selectedFill.value_or(s.secondaryContainer))));
 
   rule(QStringLiteral("QCheckBox, QRadioButton"), QStringLiteral("spacing: 8px; font-size: %1;").arg(fs(theme.typography.bodyMedium.size)));
+
+  // Last, so that it wins over every kind above: a box whose page fixed it lower than the
+  // padding asks keeps its text whole and centred (text_box_fit.h).
+  rule(QStringLiteral("QLineEdit[tightTextBox=\"true\"], QComboBox[tightTextBox=\"true\"], "
+                      "QAbstractSpinBox[tightTextBox=\"true\"], QPushButton[tightTextBox=\"true\"]"),
+       QStringLiteral("padding-top: 0px; padding-bottom: 0px;"));
   return css;
 }
 

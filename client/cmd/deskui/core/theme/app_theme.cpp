@@ -152,7 +152,9 @@ ThemeData minimalTheme(Argb seed, bool dark) {
              16,
              16,
              12,
-             {withOpacity(0xFFFFFFFF, dark ? 0.1 : 0.5), 1},
+             // A white outline vanishes on the light page: the light field takes the slate line of
+             // the outlined buttons instead, so that a field is seen as one.
+             {dark ? withOpacity(0xFFFFFFFF, 0.1) : 0xFFCBD5E1, 1},
              {primary, 2},
              std::nullopt};
   c.elevatedButton = {primary, pick(0xFF0F172A, 0xFFFFFFFF), 20, 12, 10, 0, TextStyle{14, 600}};

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/reduced_motion.h"
+#include "core/theme/text_box_fit.h"
 #include "core/theme/theme_cross_fade.h"
 #include "core/theme/theme_context.h"
 
@@ -112,6 +113,7 @@ void ThemeScope::set(QWidget* root, std::shared_ptr<const ThemeData> theme, doub
     root->setFont(QFont());
   }
   root->setFont(fontFor(*theme, TextRole::bodyMedium, textScale));
+  fitTextBoxesToHeight();
   root->setStyleSheet(buildAppStyleSheet(*theme, textScale));
   notifyThemeChanged(root);
 }
@@ -208,6 +210,7 @@ void ThemeManager::install() {
   installedScale_ = textScale_;
   QApplication::setPalette(buildAppPalette(*theme));
   QApplication::setFont(fontFor(*theme, TextRole::bodyMedium, textScale_));
+  fitTextBoxesToHeight();
   qApp->setStyleSheet(buildAppStyleSheet(*theme, textScale_));
   notifyThemeChanged(nullptr);
   emit themeChanged();

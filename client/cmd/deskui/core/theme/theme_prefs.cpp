@@ -1,13 +1,13 @@
 #include "core/theme/theme_prefs.h"
 
 #include "core/async/clock.h"
+#include "core/persistence/save_file.h"
 #include "core/persistence/unreadable_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cctype>
@@ -93,11 +93,38 @@ QByteArray encodeThemeFamily(AppThemeFamily family) {
   return QJsonDocument(QJsonObject{{QStringLiteral("theme_family"), name}}).toJson(QJsonDocument::Compact);
 }
 
+namespace {
+std::optional<QString>& themePrefsDataFolder() {
+  static std::optional<QString> folder;
+  return folder;
+}
+}  // namespace
+
 QString themePrefsFolder() {
   if (folderOverride()) {
     return *folderOverride();
   }
-  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  return themePrefsDataFolder().value_or(QString());
+}
+
+QString legacyThemePrefsFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
+
+void useThemePrefsDataFolder(const QString& dataDirectory, const QString& legacyFolder) {
+  themePrefsDataFolder() = dataDirectory;
+  if (legacyFolder.isEmpty() || QDir(legacyFolder) == QDir(dataDirectory)) {
+    return;
+  }
+  // Once: a choice stored where earlier versions kept it moves over, unless the data folder has one.
+  for (const char* name : {kThemePrefsFile, kThemeFamilyPrefsFile}) {
+    const QString from = legacyFolder + QLatin1Char('/') + QLatin1String(name);
+    const QString to = dataDirectory + QLatin1Char('/') + QLatin1String(name);
+    if (!QFile::exists(from) || QFile::exists(to)) {
+      continue;
+    }
+    if (!QFile::rename(from, to) && QFile::copy(from, to)) {
+      QFile::remove(from);
+    }
+  }
 }
 
 void setThemePrefsFolderOverride(std::optional<QString> folder) { folderOverride() = std::move(folder); }
@@ -131,20 +158,10 @@ std::optional<QByteArray> readThemePrefsFile(const char* name) {
 
 bool writeThemePrefsFile(const char* name, const QByteArray& content) {
   const QString folder = themePrefsFolder();
-  if (folder.isEmpty() || !QDir().mkpath(folder)) {
+  if (folder.isEmpty()) {
     return false;
   }
-  const QString path = folder + QLatin1Char('/') + QLatin1String(name);
-  if (!persistence::mayReplaceFile(path)) {
-    return false;
-  }
-  // Written whole and swapped in, so a crash mid-write leaves the previous choice.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    return false;
-  }
-  file.write(content);
-  return file.commit();
+  return persistence::saveFileAtomically(folder + QLatin1Char('/') + QLatin1String(name), content);
 }
 
 ThemeMode ThemeModeNotifier::build() {

@@ -1,10 +1,10 @@
 #pragma once
 
 // The user's appearance choices (theme mode and family), each in a one-key JSON file in
-// the application-support folder, and the providers the root view and the appearance
+// the data folder, and the providers the root view and the appearance
 // settings watch. Unknown stored values fall back to the defaults; a file that cannot be read
 // as a JSON object is moved aside and reported once (unreadable_file.h) before the default
-// applies. Write failures are swallowed and the choice holds for the run.
+// applies. A failed write is reported (save_file.h) and the choice holds for the run.
 
 #include "core/state/state.h"
 #include "core/theme/app_theme.h"
@@ -27,9 +27,14 @@ inline constexpr const char* kThemeFamilyPrefsFile = "theme_family_prefs.json";
 [[nodiscard]] QByteArray encodeThemeMode(ThemeMode mode);
 [[nodiscard]] QByteArray encodeThemeFamily(AppThemeFamily family);
 
-// The folder the files live in; overridable for tests. Empty when the platform has none.
+// The folder the files live in: the data folder once App has one (overridable for tests); empty
+// before, and then nothing is read or written.
 [[nodiscard]] QString themePrefsFolder();
 void setThemePrefsFolderOverride(std::optional<QString> folder);
+// Where earlier versions kept the files (the platform's application-data folder).
+[[nodiscard]] QString legacyThemePrefsFolder();
+// Keeps the files in dataDirectory from now on; a file only the legacy folder holds is moved over.
+void useThemePrefsDataFolder(const QString& dataDirectory, const QString& legacyFolder = legacyThemePrefsFolder());
 
 // Whole-file reads and writes; false or none on any failure. The read answers none for a file
 // that is no JSON object, after moving it aside.

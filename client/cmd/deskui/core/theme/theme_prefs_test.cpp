@@ -130,6 +130,28 @@ TEST_F(ThemeNotifiers, UnwritableFolderKeepsTheChoiceForTheRun) {
   EXPECT_EQ(restarted.read(themeModeProvider), ThemeMode::system);
 }
 
+// Earlier versions kept the choices in the platform's application-data folder: they move into the
+// data folder once, and a choice the data folder already holds wins.
+TEST(ThemePrefs, ChoicesMoveIntoTheDataFolderOnce) {
+  QTemporaryDir legacy;
+  QTemporaryDir data;
+  auto put = [](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  put(legacy.filePath(kThemePrefsFile), encodeThemeMode(ThemeMode::dark));
+  put(legacy.filePath(kThemeFamilyPrefsFile), encodeThemeFamily(AppThemeFamily::aiCore));
+  put(data.filePath(kThemeFamilyPrefsFile), encodeThemeFamily(AppThemeFamily::minimal));
+  useThemePrefsDataFolder(data.path(), legacy.path());
+  EXPECT_EQ(themePrefsFolder(), data.path());
+  EXPECT_EQ(parseThemeMode(readThemePrefsFile(kThemePrefsFile).value_or(QByteArray())), ThemeMode::dark);
+  EXPECT_FALSE(QFile::exists(legacy.filePath(kThemePrefsFile)));
+  EXPECT_EQ(parseThemeFamily(readThemePrefsFile(kThemeFamilyPrefsFile).value_or(QByteArray())), AppThemeFamily::minimal);
+  EXPECT_TRUE(QFile::exists(legacy.filePath(kThemeFamilyPrefsFile)));
+  useThemePrefsDataFolder(QString(), QString());
+}
+
 TEST_F(ThemeNotifiers, BindingInstallsTheChosenThemes) {
   core::state::ProviderContainer container;
   const ThemeBinding binding = bindThemeManager(container);

@@ -1,22 +1,21 @@
 #include "core/update/child_process.h"
 
 #include "core/async/clock.h"
-#include "core/async/completer.h"
+#include "core/async/worker.h"
 #include "core/update/update_errors.h"
 
 #include <QProcess>
 #include <QStringDecoder>
 
+#include <csignal>
 #include <memory>
+#include <mutex>
 #include <optional>
+
+#include <signal.h>
 
 namespace core::update {
 namespace {
-
-struct LaterDeleter {
-  // The process may still be inside one of its own signals when its run ends.
-  void operator()(QProcess* p) const { p->deleteLater(); }
-};
 
 QString strictUtf8(const QByteArray& bytes, const char* stream, const QString& executable) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -27,43 +26,84 @@ QString strictUtf8(const QByteArray& bytes, const char* stream, const QString& e
   return text;
 }
 
+// What the worker that runs a child and the Qt thread that bounds it share.
+struct ChildRun {
+  std::mutex mutex;
+  qint64 pid = 0;
+  int pendingSignal = 0;  // asked for before the child had a pid
+
+  void signal(int number) {
+    std::lock_guard lock(mutex);
+    if (pid > 0) {
+      ::kill(static_cast<pid_t>(pid), number);
+    } else {
+      pendingSignal = number;
+    }
+  }
+};
+
+struct ChildOutcome {
+  std::optional<QString> startError;
+  int exitCode = -1;
+  QByteArray standardOutput;
+  QByteArray standardError;
+};
+
+// Starting a child forks this (large) process: on a worker thread, so that the Qt thread never
+// waits for it; the worker then waits for the child's end.
+ChildOutcome runChildOnThisThread(const QString& executable, const QStringList& arguments,
+                                  const std::shared_ptr<ChildRun>& run) {
+  QProcess process;
+  process.setProgram(executable);
+  process.setArguments(arguments);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.start(QIODevice::ReadOnly);
+  ChildOutcome out;
+  if (!process.waitForStarted(-1)) {
+    out.startError = process.errorString();
+    return out;
+  }
+  {
+    std::lock_guard lock(run->mutex);
+    run->pid = process.processId();
+    if (run->pendingSignal != 0) {
+      ::kill(static_cast<pid_t>(run->pid), run->pendingSignal);
+    }
+  }
+  process.waitForFinished(-1);
+  {
+    std::lock_guard lock(run->mutex);
+    run->pid = 0;  // its id may be given to another process from now on
+  }
+  out.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  out.standardOutput = process.readAllStandardOutput();
+  out.standardError = process.readAllStandardError();
+  return out;
+}
+
 QCoro::Task<ProcessResult> runChild(QString executable, QStringList arguments,
                                     std::optional<std::chrono::milliseconds> bound) {
-  std::unique_ptr<QProcess, LaterDeleter> process(new QProcess());
-  process->setProgram(executable);
-  process->setArguments(arguments);
-  process->setStandardInputFile(QProcess::nullDevice());
-
-  auto done = std::make_shared<async::Completer<>>();
-  auto startError = std::make_shared<std::optional<QString>>();
-  QProcess* raw = process.get();
-  QObject::connect(raw, &QProcess::errorOccurred, raw, [raw, done, startError](QProcess::ProcessError error) {
-    if (error == QProcess::FailedToStart) {
-      *startError = raw->errorString();
-      done->complete();
-    }
-  });
-  QObject::connect(raw, &QProcess::finished, raw, [done] { done->complete(); });
-
-  bool timedOut = false;
-  async::Timer killTimer;
+  auto run = std::make_shared<ChildRun>();
+  // The bound is kept on the current clock, on the Qt thread; it only signals the child.
+  auto timedOut = std::make_shared<bool>(false);
+  auto killTimer = std::make_shared<async::Timer>();
   async::Timer boundTimer;
   if (bound) {
-    boundTimer = async::singleShot(*bound, [raw, &timedOut, &killTimer] {
-      timedOut = true;
-      raw->terminate();
-      killTimer = async::singleShot(kProcessKillGrace, [raw] { raw->kill(); });
+    boundTimer = async::singleShot(*bound, [run, timedOut, killTimer] {
+      *timedOut = true;
+      run->signal(SIGTERM);
+      *killTimer = async::singleShot(kProcessKillGrace, [run] { run->signal(SIGKILL); });
     });
   }
-  process->start(QIODevice::ReadOnly);
-  co_await done->wait();
+  const ChildOutcome outcome =
+      co_await async::runOnWorker([executable, arguments, run] { return runChildOnThisThread(executable, arguments, run); });
   boundTimer.cancel();
-  killTimer.cancel();
+  killTimer->cancel();
 
-  if (*startError) {
-    throw ProcessStartError(QStringLiteral("Failed to start %1: %2").arg(executable, **startError));
+  if (outcome.startError) {
+    throw ProcessStartError(QStringLiteral("Failed to start %1: %2").arg(executable, *outcome.startError));
   }
-  if (timedOut) {
+  if (*timedOut) {
     QString commandLine = executable;
     if (!arguments.isEmpty()) {
       commandLine += QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
@@ -71,9 +111,9 @@ QCoro::Task<ProcessResult> runChild(QString executable, QStringList arguments,
     throw ProcessTimeoutError(QStringLiteral("Process timed out: ") + commandLine, *bound);
   }
   ProcessResult result;
-  result.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-  result.standardOutput = strictUtf8(process->readAllStandardOutput(), "standard output", executable);
-  result.standardError = strictUtf8(process->readAllStandardError(), "standard error", executable);
+  result.exitCode = outcome.exitCode;
+  result.standardOutput = strictUtf8(outcome.standardOutput, "standard output", executable);
+  result.standardError = strictUtf8(outcome.standardError, "standard error", executable);
   co_return result;
 }
 

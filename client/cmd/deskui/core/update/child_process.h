@@ -1,6 +1,7 @@
 #pragma once
 
-// Child processes on the Qt loop: output is collected asynchronously, nothing blocks the loop.
+// Child processes awaited on the Qt loop: each runs and is waited for on a worker thread (starting one
+// forks this process, which takes long for a large one), nothing blocks the loop.
 
 #include <QCoro/QCoroTask>
 #include <QString>

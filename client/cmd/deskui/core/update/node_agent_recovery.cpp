@@ -5,11 +5,23 @@
 #include "core/log/log.h"
 #include "core/update/node_agent_supervisor.h"
 #include "core/update/process_exit_watch.h"
+#include "core/update/update_errors.h"
 
 #include <exception>
 #include <utility>
 
 namespace core::update {
+
+namespace {
+NodeAgentStartFailure& lastStartFailureSlot() {
+  static NodeAgentStartFailure failure = NodeAgentStartFailure::none;
+  return failure;
+}
+}  // namespace
+
+NodeAgentStartFailure lastNodeAgentStartFailure() { return lastStartFailureSlot(); }
+void setLastNodeAgentStartFailure(NodeAgentStartFailure failure) { lastStartFailureSlot() = failure; }
+
 namespace {
 
 using connection::NodeAgentConnectionStatus;
@@ -176,6 +188,16 @@ QCoro::Task<bool> NodeAgentRecovery::startAndConnect(bool restart) {
   }
   if (failure) {
     logger().e(QStringLiteral("启动 Node Agent 失败"), log::LogError::of(failure));
+    NodeAgentStartFailure kind = NodeAgentStartFailure::other;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const DiskFullError&) {
+      kind = NodeAgentStartFailure::diskFull;
+    } catch (...) {
+    }
+    setLastNodeAgentStartFailure(kind);
+  } else {
+    setLastNodeAgentStartFailure(NodeAgentStartFailure::none);
   }
   // Also after a failed start: a connection that still looks alive is checked, so nothing goes on
   // trusting a node agent that is gone.

@@ -31,6 +31,12 @@ enum class NodeAgentRecoveryPhase {
   failed,        // the last run did not reach the node agent; a retry runs the chain again
 };
 
+// Why the last start of the node agent by the recovery failed; none after one that worked. The
+// failure page says "disk full" for a data folder without room for the node agent's copy.
+enum class NodeAgentStartFailure { none, diskFull, other };
+[[nodiscard]] NodeAgentStartFailure lastNodeAgentStartFailure();
+void setLastNodeAgentStartFailure(NodeAgentStartFailure failure);
+
 class NodeAgentRecovery final {
  public:
   // Automatic runs in a row that do not reach the node agent; then only a retry runs the chain,

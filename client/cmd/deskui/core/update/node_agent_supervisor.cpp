@@ -1,18 +1,23 @@
 #include "core/update/node_agent_supervisor.h"
 
 #include "core/async/clock.h"
+#include "core/async/worker.h"
 #include "core/log/log.h"
 #include "core/update/child_process.h"
 #include "core/update/component_version.h"
 #include "core/update/process_control.h"
 #include "core/update/update_errors.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
+#include <QStorageInfo>
 
+#include <cstring>
 #include <filesystem>
 
 namespace core::update {
@@ -49,6 +54,130 @@ void removeIfExists(const QString& path) {
   }
 }
 
+// Whether two files hold the same bytes: read side by side in large blocks and compared, which
+// goes at the disk's pace (a hash of both would cost more than the reads).
+bool sameFileContent(const QString& a, const QString& b) {
+  const QFileInfo first(a);
+  const QFileInfo second(b);
+  if (!first.exists() || !second.exists() || first.size() != second.size()) {
+    return false;
+  }
+  QFile left(a);
+  QFile right(b);
+  if (!left.open(QIODevice::ReadOnly) || !right.open(QIODevice::ReadOnly)) {
+    return false;
+  }
+  constexpr qint64 kBlock = 4 * 1024 * 1024;
+  QByteArray one(kBlock, Qt::Uninitialized);
+  QByteArray other(kBlock, Qt::Uninitialized);
+  for (;;) {
+    const qint64 got = left.read(one.data(), kBlock);
+    const qint64 gotOther = right.read(other.data(), kBlock);
+    if (got < 0 || got != gotOther) {
+      return false;
+    }
+    if (got == 0) {
+      return true;
+    }
+    if (std::memcmp(one.constData(), other.constData(), static_cast<size_t>(got)) != 0) {
+      return false;
+    }
+  }
+}
+
+QString megabytes(qint64 bytes) { return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024)) + QStringLiteral(" MB"); }
+
+// Fails with DiskFullError when the folder's disk lacks room for bytes (and a little to spare).
+void requireRoomFor(const QString& folder, qint64 bytes) {
+  QStorageInfo storage(folder);
+  storage.refresh();
+  if (!storage.isValid() || storage.bytesAvailable() < 0) {
+    return;
+  }
+  constexpr qint64 kSpare = 16 * 1024 * 1024;
+  if (storage.bytesAvailable() < bytes + kSpare) {
+    throw DiskFullError(QStringLiteral("数据文件夹所在的磁盘空间不足：复制本地服务组件需要 %1，只剩 %2")
+                            .arg(megabytes(bytes + kSpare), megabytes(storage.bytesAvailable())));
+  }
+}
+
+// What a runtime copy was made from: the shipped file's size and time, and the copy's own, so that a
+// later start sees without reading either file that nothing changed since.
+QString copyOriginFile(const QString& runtime) { return runtime + QStringLiteral(".origin.json"); }
+
+QJsonObject statOf(const QString& path) {
+  const QFileInfo info(path);
+  return QJsonObject{{QStringLiteral("size"), QString::number(info.size())},
+                     {QStringLiteral("modified"), QString::number(info.lastModified().toMSecsSinceEpoch())}};
+}
+
+void recordCopyOrigin(const QString& shipped, const QString& runtime) {
+  QSaveFile file(copyOriginFile(runtime));
+  if (file.open(QIODevice::WriteOnly)) {
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("shipped"), statOf(shipped)},
+                                         {QStringLiteral("runtime"), statOf(runtime)}})
+                   .toJson(QJsonDocument::Compact));
+    file.commit();
+  }
+}
+
+// True when the runtime copy is the shipped file as it is now: unchanged since it was copied, or
+// (without a record) byte for byte the same, which is then recorded. Worker thread.
+bool runtimeIsShippedCopy(const QString& shipped, const QString& runtime) {
+  if (!QFileInfo::exists(runtime)) {
+    return false;
+  }
+  QFile record(copyOriginFile(runtime));
+  if (record.open(QIODevice::ReadOnly)) {
+    const QJsonObject recorded = QJsonDocument::fromJson(record.readAll()).object();
+    if (recorded.value(QStringLiteral("shipped")).toObject() == statOf(shipped) &&
+        recorded.value(QStringLiteral("runtime")).toObject() == statOf(runtime)) {
+      return true;
+    }
+  }
+  if (sameFileContent(shipped, runtime)) {
+    recordCopyOrigin(shipped, runtime);
+    return true;
+  }
+  return false;
+}
+
+// Copies source beside target, checks the copy byte for byte, makes it executable and renames it
+// over target in one step (a node agent still running the old copy keeps its file). Worker thread.
+void copyExecutableInPlace(const QString& source, const QString& target) {
+  const QString folder = folderOf(target);
+  if (!QDir().mkpath(folder)) {
+    throw FileSystemError(QStringLiteral("无法创建目录 ") + folder);
+  }
+  const QString temporary = target + QStringLiteral(".tmp");
+  removeIfExists(temporary);
+  const qint64 size = QFileInfo(source).size();
+  requireRoomFor(folder, size);
+  if (!QFile::copy(source, temporary)) {
+    QFile::remove(temporary);
+    requireRoomFor(folder, size);  // a disk that filled up meanwhile says so
+    throw FileSystemError(QStringLiteral("无法复制 ") + source + QStringLiteral(" 到 ") + temporary);
+  }
+  if (!sameFileContent(source, temporary)) {
+    QFile::remove(temporary);
+    requireRoomFor(folder, size);
+    throw FileSystemError(QStringLiteral("复制的组件与整包中的不一致: ") + temporary);
+  }
+  if (!QFile::setPermissions(temporary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)) {
+    QFile::remove(temporary);
+    throw StateError(QStringLiteral("设置组件执行权限失败"));
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary.toStdString(), target.toStdString(), error);
+  if (error) {
+    QFile::remove(temporary);
+    throw FileSystemError(QStringLiteral("无法替换 ") + target + QStringLiteral(": ") +
+                          QString::fromStdString(error.message()));
+  }
+  recordCopyOrigin(source, target);
+}
+
 }  // namespace
 
 NodeAgentSupervisor::NodeAgentSupervisor(ComponentPaths paths, Duration serviceWait, Duration readyWait)
@@ -80,26 +209,8 @@ QCoro::Task<> NodeAgentSupervisor::copyBundledExecutable(QString target, bool ov
   if (!overwrite && QFileInfo::exists(target)) {
     co_return;
   }
-  if (!QDir().mkpath(folderOf(target))) {
-    throw FileSystemError(QStringLiteral("无法创建目录 ") + folderOf(target));
-  }
-  const QString temporary = target + QStringLiteral(".tmp");
-  removeIfExists(temporary);
-  if (!QFile::copy(source, temporary)) {
-    throw FileSystemError(QStringLiteral("无法复制 ") + source + QStringLiteral(" 到 ") + temporary);
-  }
-  const ProcessResult chmod =
-      co_await runBoundedProcess(QStringLiteral("chmod"), QStringList{QStringLiteral("0755"), temporary});
-  if (chmod.exitCode != 0) {
-    throw StateError(QStringLiteral("设置组件执行权限失败"));
-  }
-  // The rename replaces the old copy in one step; a node agent still running it keeps its file.
-  std::error_code error;
-  std::filesystem::rename(temporary.toStdString(), target.toStdString(), error);
-  if (error) {
-    throw FileSystemError(QStringLiteral("无法替换 ") + target + QStringLiteral(": ") +
-                          QString::fromStdString(error.message()));
-  }
+  // Copying hundreds of megabytes and checking the copy takes seconds: never on the Qt thread.
+  co_await async::runOnWorker([source, target] { copyExecutableInPlace(source, target); });
 }
 
 QCoro::Task<std::optional<QString>> NodeAgentSupervisor::readNodeAgentVersion(QString path) {
@@ -133,6 +244,10 @@ QCoro::Task<> NodeAgentSupervisor::refreshBundledUpdater() {
   const QString runtime = paths_.updaterPath();
   if (!QFileInfo::exists(shipped)) {
     throw StateError(QStringLiteral("整包缺少组件: ") + shipped);
+  }
+  // The copy that is the shipped file already needs neither a copy nor its version read.
+  if (co_await async::runOnWorker([shipped, runtime] { return runtimeIsShippedCopy(shipped, runtime); })) {
+    co_return;
   }
   if (QFileInfo::exists(runtime)) {
     const auto shippedVersion = co_await readUpdaterVersion(shipped);
@@ -169,8 +284,19 @@ QCoro::Task<> NodeAgentSupervisor::refreshBundledNodeAgent() {
     co_await copyBundledExecutable(runtime, false, shipped);
     co_return;
   }
+  if (co_await async::runOnWorker([shipped, runtime] { return runtimeIsShippedCopy(shipped, runtime); })) {
+    co_return;
+  }
   const auto shippedVersion = co_await readNodeAgentVersion(shipped);
   const auto runtimeVersion = co_await readNodeAgentVersion(runtime);
+  if (shippedVersion && !runtimeVersion) {
+    // The copy cannot even tell its version (a damaged or foreign file) while the shipped one can:
+    // it could never start. A newer copy the updater installed answers its version and stays.
+    Log::w(QStringLiteral("[NodeAgentSupervisor] Node Agent 运行副本无法运行，重新从整包复制"));
+    co_await stopUnserialized();
+    co_await copyBundledExecutable(runtime, true, shipped);
+    co_return;
+  }
   if (!shippedVersion || !runtimeVersion) {
     co_return;
   }
@@ -385,9 +511,52 @@ QCoro::Task<> NodeAgentSupervisor::startUnserialized() {
     Log::w(QStringLiteral("[NodeAgentSupervisor] 系统后台服务启动失败，切换为进程模式"), LogError::of(failure));
   }
 
-  startDetachedProcess(paths_.nodeAgentPath(), {}, folderOf(paths_.nodeAgentPath()));
-  co_await waitUntilReady(readyWait_);
+  std::exception_ptr exited;
+  try {
+    co_await startDetachedAndWait();
+  } catch (const NodeAgentExitedError&) {
+    exited = std::current_exception();
+  }
+  if (exited) {
+    // A copy that exits at once (or cannot start) and is not the shipped file is replaced by the
+    // shipped one, and started once more; the shipped file failing too is the failure.
+    const QString shipped = paths_.bundledNodeAgentPath();
+    const QString runtime = paths_.nodeAgentPath();
+    if (!QFileInfo::exists(shipped) ||
+        co_await async::runOnWorker([shipped, runtime] { return runtimeIsShippedCopy(shipped, runtime); })) {
+      std::rethrow_exception(exited);
+    }
+    Log::w(QStringLiteral("[NodeAgentSupervisor] Node Agent 运行副本无法启动，重新从整包复制后再试"));
+    co_await copyBundledExecutable(runtime, true, shipped);
+    co_await startDetachedAndWait();
+  }
   Log::i(QStringLiteral("[NodeAgentSupervisor] 已用降级进程模式启动 Node Agent"));
+}
+
+QCoro::Task<> NodeAgentSupervisor::startDetachedAndWait() {
+  qint64 pid = 0;
+  try {
+    pid = startDetachedProcess(paths_.nodeAgentPath(), {}, folderOf(paths_.nodeAgentPath()));
+  } catch (const ProcessStartError& e) {
+    throw NodeAgentExitedError(QStringLiteral("Node Agent 无法启动: ") + e.message());
+  }
+  const auto deadline = async::elapsed() + readyWait_;
+  for (;;) {
+    const auto filePid = readProcessId();
+    const auto port = readPort();
+    if (filePid && port && *port > 0 && isNodeAgentProcess(*filePid)) {
+      co_return;
+    }
+    // The process that was started has ended without a node agent in its place: waiting the whole
+    // ready wait for it would only show the splash for a minute.
+    if (!isProcessAlive(pid) && !(filePid && isNodeAgentProcess(*filePid))) {
+      throw NodeAgentExitedError(QStringLiteral("Node Agent 启动后立即退出"));
+    }
+    if (async::elapsed() >= deadline) {
+      throw ProcessTimeoutError(QStringLiteral("等待 Node Agent 就绪超时"), readyWait_);
+    }
+    co_await async::delay(kPollInterval);
+  }
 }
 
 QCoro::Task<std::optional<qint64>> NodeAgentSupervisor::stop() {

@@ -86,6 +86,9 @@ class NodeAgentSupervisor final {
   QCoro::Task<std::optional<ProcessResult>> runServiceCommand(QStringList arguments, bool throwOnFailure);
   QCoro::Task<> ensureBackgroundService();
   QCoro::Task<> startUnserialized();
+  // Starts the runtime copy as a plain process and waits until it is ready; NodeAgentExitedError
+  // as soon as it cannot start or ends.
+  QCoro::Task<> startDetachedAndWait();
   QCoro::Task<std::optional<qint64>> stopUnserialized();
   QCoro::Task<> waitForProcessExit(qint64 pid);
 

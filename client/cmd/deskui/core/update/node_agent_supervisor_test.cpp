@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -129,7 +130,9 @@ TEST_F(SupervisorTest, RefreshesCopiesOnlyByTheirRules) {
       {"newer", "Node Agent v1.2.0", "Node Agent v1.1.0", true, "1.2.0", "1.1.0", true},
       {"same", "Node Agent v1.0.0", "Node Agent v1.0.0+7", false, "1.0.0", "v1.0.0", false},
       {"older", "Node Agent v1.0.0", "Node Agent v1.1.0", false, "1.0.0", "1.1.0", false},
-      {"unreadable", "Node Agent v1.2.0", "hello", false, "1.2.0", "", true},
+      // A copy that cannot tell its version could never start: the shipped one replaces it.
+      {"unreadable", "Node Agent v1.2.0", "hello", true, "1.2.0", "", true},
+      {"both unreadable", "hello", "hello", false, "", "", true},
       {"incomparable", "Node Agent v1.2", "Node Agent v1.0.0", false, "1.2", "1.0.0", true},
   };
   for (const Case& c : cases) {
@@ -277,6 +280,32 @@ TEST_F(SupervisorTest, ServiceModeReplacesAPlainProcessAndTheSwitchMovesBetweenM
   now = status();
   EXPECT_TRUE(now->installed && now->running);
   EXPECT_EQ(plainAgents(), 0);
+}
+
+// A runtime copy that exits at once (a damaged file) costs no minute of waiting: the shipped
+// node agent is copied over it and started.
+TEST_F(SupervisorTest, ACopyThatCannotStartIsReplacedByTheShippedOne) {
+  QFile::link(FAKE_NODE_AGENT_BINARY, bin_ + "/node_agent");
+  writeScript(paths().nodeAgentPath(), versionOnlyAgent("Node Agent v1.0.0", "damaged"));
+  disableService();
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_EQ(failureOf(supervisor().startIfNeeded()), QString());
+  EXPECT_LT(clock.elapsed(), NodeAgentSupervisor::kReadyWait.count() / 2);
+  const auto pid = supervisor().runningProcessId();
+  ASSERT_TRUE(pid);
+  EXPECT_EQ(processExecutable(*pid), QFileInfo(paths().nodeAgentPath()).canonicalFilePath());
+  EXPECT_FALSE(readText(paths().nodeAgentPath()).contains("# damaged"));
+
+  // The shipped one failing as well is the failure, at once.
+  ::kill(static_cast<pid_t>(*pid), SIGKILL);
+  ASSERT_TRUE(waitFor([&] { return !isProcessAlive(*pid); }));
+  QFile::remove(bin_ + "/node_agent");
+  writeScript(bin_ + "/node_agent", versionOnlyAgent("Node Agent v1.0.0", "broken package"));
+  writeScript(paths().nodeAgentPath(), versionOnlyAgent("Node Agent v1.0.0", "damaged"));
+  clock.restart();
+  EXPECT_FALSE(failureOf(supervisor().startIfNeeded()).isEmpty());
+  EXPECT_LT(clock.elapsed(), NodeAgentSupervisor::kReadyWait.count() / 2);
 }
 
 TEST_F(SupervisorTest, StartFailsWithoutARuntimeCopy) {

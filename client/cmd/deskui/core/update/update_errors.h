@@ -60,4 +60,16 @@ class FileSystemError final : public UpdateError {
   using UpdateError::UpdateError;
 };
 
+// The node agent that was started could not start or ended before it was ready.
+class NodeAgentExitedError final : public UpdateError {
+ public:
+  using UpdateError::UpdateError;
+};
+
+// The data folder's disk has no room for a runtime copy; the message says how much is needed.
+class DiskFullError final : public UpdateError {
+ public:
+  using UpdateError::UpdateError;
+};
+
 }  // namespace core::update

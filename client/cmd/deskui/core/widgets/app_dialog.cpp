@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/design_text.h"
+#include "core/widgets/dialog_safety.h"
 #include "core/widgets/dialog_action_button.h"
 #include "core/widgets/elided_text.h"
 
@@ -160,14 +161,21 @@ ResponsiveDialog* openConfirmation(QWidget* context, const QString& title, const
 
 ResponsiveDialog* AppDialog::confirm(QWidget* context, const QString& title, const QString& message,
                                      const QString& confirmLabel, const ConfirmOptions& options, Done done) {
-  return openConfirmation(context, title, message, button(cancelLabelOf(context, options), "text", options.cancelKey),
-                          button(confirmLabel, "filled", options.confirmKey), std::move(done));
+  auto* cancel = button(cancelLabelOf(context, options), "text", options.cancelKey);
+  auto* ok = button(confirmLabel, "filled", options.confirmKey);
+  // A confirmation lets something go ahead: it defaults to Cancel.
+  setDialogActionRole(cancel, DialogActionRole::cancel);
+  setDialogActionRole(ok, DialogActionRole::approve);
+  return openConfirmation(context, title, message, cancel, ok, std::move(done));
 }
 
 ResponsiveDialog* AppDialog::confirmDanger(QWidget* context, const QString& title, const QString& message,
                                            const DangerOptions& options, Done done) {
-  return openConfirmation(context, title, message, button(cancelLabelOf(context, options), "text", {}),
-                          button(deleteLabelOf(context, options), "danger", options.confirmKey), std::move(done));
+  auto* cancel = button(cancelLabelOf(context, options), "text", {});
+  auto* ok = button(deleteLabelOf(context, options), "danger", options.confirmKey);
+  setDialogActionRole(cancel, DialogActionRole::cancel);
+  setDialogActionRole(ok, DialogActionRole::destructive);
+  return openConfirmation(context, title, message, cancel, ok, std::move(done));
 }
 
 ResponsiveDialog* AppDialog::confirmNamedDanger(QWidget* context, const QString& title, const QString& message,
@@ -178,6 +186,8 @@ ResponsiveDialog* AppDialog::confirmNamedDanger(QWidget* context, const QString&
       button(cancelLabelOf(context, options), "text", options.cancelKey, DialogActionButton::TextFit::wrap);
   auto* ok = button(deleteLabelOf(context, options), "danger", options.confirmKey, DialogActionButton::TextFit::wrap);
   ok->setEnabled(false);
+  setDialogActionRole(cancel, DialogActionRole::cancel);
+  setDialogActionRole(ok, DialogActionRole::destructive);
 
   auto* content = new QWidget();
   auto* column = new QVBoxLayout(content);

@@ -56,7 +56,8 @@ TEST_F(AppDialogTest, ConfirmReportsTrueFalseOrNothing) {
   EXPECT_EQ(dialog->contentWidth(), 640);
   auto* confirm = findControl<QPushButton>(dialog, QStringLiteral("confirm_k"));
   ASSERT_NE(confirm, nullptr);
-  EXPECT_TRUE(confirm->hasFocus() || dialog->focusWidget() == confirm);
+  // A confirmation starts on Cancel.
+  EXPECT_EQ(dialog->focusWidget(), findControl<QPushButton>(dialog, QStringLiteral("cancel_k")));
   confirm->click();
   EXPECT_EQ(result, std::optional<std::optional<bool>>(true));
 
@@ -182,6 +183,41 @@ TEST_F(AppDialogTest, LongMessageScrollsWithinMaximum) {
   QApplication::processEvents();
   EXPECT_GT(scroll->widget()->height(), scroll->viewport()->height());
   dialog->reject();
+}
+
+// A form taller than a low window: the dialog stays inside the window, its title and buttons
+// stay on screen clear of each other, and the form scrolls between them. A short form in a tall
+// window keeps its whole height without a scroll bar.
+TEST_F(AppDialogTest, TallContentFitsALowWindow) {
+  struct Case {
+    QSize window;
+    int contentHeight;
+    bool scrolls;
+  };
+  for (const Case& c : {Case{{1000, 660}, 1100, true}, Case{{1280, 850}, 300, false}}) {
+    window.resize(c.window);
+    auto* content = new QWidget;
+    content->setMinimumHeight(c.contentHeight);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    auto* save = new QPushButton(QStringLiteral("Save"));
+    ResponsiveDialog dialog(&window, {.title = new QLabel(QStringLiteral("Title")),
+                                      .content = content,
+                                      .actions = {cancel, save},
+                                      .semanticLabel = QStringLiteral("Dialog")});
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_LE(dialog.height(), c.window.height()) << c.window.height();
+    const QRect surface(dialog.surface()->mapTo(&dialog, QPoint(0, 0)), dialog.surface()->size());
+    EXPECT_TRUE(dialog.rect().contains(surface)) << c.window.height();
+    const QRect saveAt(save->mapTo(&dialog, QPoint(0, 0)), save->size());
+    EXPECT_TRUE(surface.contains(saveAt)) << c.window.height();
+    auto* body = content->parentWidget()->parentWidget();  // viewport, then its scroll area
+    ASSERT_NE(qobject_cast<QScrollArea*>(body), nullptr);
+    const QRect bodyAt(body->mapTo(&dialog, QPoint(0, 0)), body->size());
+    EXPECT_LE(bodyAt.bottom(), saveAt.top()) << c.window.height();
+    EXPECT_EQ(content->height() > body->height(), c.scrolls) << c.window.height();
+    dialog.close();
+  }
 }
 
 // The picture of a covered window that was never shown delivers that window's pending resize,

@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -43,7 +44,7 @@ KindStyle styleOf(SnackBarKind kind, const ColorScheme& s) {
 }
 
 QLabel* line(const QString& text, double size, int weight, double opacity, double spacing, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+  auto* l = plainLabel(text, parent);
   l->setWordWrap(true);
   l->setProperty("deskuiSnackOpacity", opacity);
   l->setProperty("deskuiSnackSize", size);

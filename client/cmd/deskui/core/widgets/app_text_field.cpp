@@ -3,19 +3,26 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace core::widgets {
 
 namespace {
 
 constexpr QChar kBullet(0x2022);
+constexpr int kLeadingIconSize = 20;
 
 }  // namespace
 
@@ -57,11 +64,8 @@ void AppTextField::setText(const QString& text) { edit_->setText(text); }
 void AppTextField::clear() { edit_->clear(); }
 
 void AppTextField::setLabel(const QString& label) {
-  caption_->setText(label);
+  setPlainText(caption_, label);
   edit_->setAccessibleName(label);
-  if (leading_ != nullptr) {
-    leading_->setText(label);  // the icon's button is read as the field it marks
-  }
 }
 
 QString AppTextField::label() const { return caption_->text(); }
@@ -72,17 +76,43 @@ void AppTextField::setPlaceholder(const QString& placeholder) { edit_->setPlaceh
 
 void AppTextField::setLeadingIcon(const QString& materialIcon) {
   icon_ = materialIcon;
-  if (leading_ == nullptr) {
-    leading_ = edit_->addAction(QIcon(), QLineEdit::LeadingPosition);
-    leading_->setText(caption_->text());
+  if (leadingIcon_ == nullptr) {
+    // A picture inside the field, not a button of its own: the field already carries the name.
+    leadingIcon_ = new QLabel(edit_);
+    leadingIcon_->setObjectName(QStringLiteral("app_text_field_leading_icon"));
+    leadingIcon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    leadingIcon_->setFixedSize(kLeadingIconSize, kLeadingIconSize);
+    edit_->installEventFilter(this);
+    placeLeadingIcon();
   }
   applyTheme();
+}
+
+bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edit_ && (event->type() == QEvent::Resize || event->type() == QEvent::StyleChange ||
+                           event->type() == QEvent::LayoutDirectionChange)) {
+    placeLeadingIcon();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void AppTextField::placeLeadingIcon() {
+  if (leadingIcon_ == nullptr) {
+    return;
+  }
+  // The text starts after the icon; the icon sits in the field's own start padding.
+  QStyleOptionFrame option;
+  option.initFrom(edit_);
+  const QRect contents = edit_->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit_);
+  const int start = std::max(4, contents.left());
+  edit_->setTextMargins(kLeadingIconSize + 8, 0, 0, 0);
+  leadingIcon_->move(start, (edit_->height() - kLeadingIconSize) / 2);
 }
 
 void AppTextField::setKey(const QString& key) { edit_->setObjectName(key); }
 
 void AppTextField::setSupportingText(const QString& text) {
-  supporting_->setText(text);
+  setPlainText(supporting_, text);
   supporting_->setVisible(!text.isEmpty());
 }
 
@@ -101,9 +131,16 @@ void AppTextField::setSecret(bool withToggle, const QString& toggleTip) {
   toggleTip_ = toggleTip;
   if (withToggle && toggle_ == nullptr) {
     toggle_ = edit_->addAction(QIcon(), QLineEdit::TrailingPosition);
-    toggle_->setToolTip(toggleTip);
+    toggle_->setToolTip(plainToolTip(toggleTip));
     toggle_->setText(toggleTip);
     connect(toggle_, &QAction::triggered, this, [this] { setTextHidden(!isTextHidden()); });
+    // The field's own buttons take no focus; this one is reached with Tab and pressed with Space.
+    for (auto* button : edit_->findChildren<QToolButton*>()) {
+      if (button->defaultAction() == toggle_) {
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setObjectName(QStringLiteral("app_text_field_visibility_toggle"));
+      }
+    }
   }
   applyTheme();
 }
@@ -133,8 +170,9 @@ void AppTextField::applyTheme() {
   if (!isEnabled()) {
     iconColor.setAlphaF(0.38);
   }
-  if (leading_ != nullptr) {
-    leading_->setIcon(theme::MaterialIcons::icon(icon_, iconColor, 20));
+  if (leadingIcon_ != nullptr) {
+    leadingIcon_->setPixmap(theme::MaterialIcons::icon(icon_, iconColor, kLeadingIconSize)
+                                .pixmap(kLeadingIconSize, kLeadingIconSize, isEnabled() ? QIcon::Normal : QIcon::Disabled));
   }
   if (toggle_ != nullptr) {
     // A crossed-out eye while hidden, an open one while shown.
@@ -146,7 +184,7 @@ void AppTextField::applyTheme() {
 
 void AppTextField::updateCounter() {
   if (!counter_->isHidden()) {
-    counter_->setText(QStringLiteral("%1/%2").arg(edit_->text().size()).arg(edit_->maxLength()));
+    setPlainText(counter_, QStringLiteral("%1/%2").arg(edit_->text().size()).arg(edit_->maxLength()));
   }
 }
 

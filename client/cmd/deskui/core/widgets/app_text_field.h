@@ -39,7 +39,7 @@ class AppTextField final : public QWidget {
   void setMaxLength(int length, bool showCounter);
 
   // Hidden with "•", no suggestions, no completion, no learning of the input method. With a
-  // toggle the trailing eye shows and hides the text; toggleTip names it.
+  // toggle the trailing eye shows and hides the text; toggleTip names it, and Tab reaches it.
   void setSecret(bool withToggle, const QString& toggleTip = {});
   [[nodiscard]] bool isTextHidden() const;
   void setTextHidden(bool hidden);
@@ -53,16 +53,18 @@ class AppTextField final : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void applyTheme();
   void updateCounter();
+  void placeLeadingIcon();
 
   QLabel* caption_ = nullptr;
   QLineEdit* edit_ = nullptr;
   QLabel* supporting_ = nullptr;
   QLabel* counter_ = nullptr;
-  QAction* leading_ = nullptr;
+  QLabel* leadingIcon_ = nullptr;
   QAction* toggle_ = nullptr;
   QString icon_;
   QString toggleTip_;

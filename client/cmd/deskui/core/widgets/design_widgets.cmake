@@ -5,10 +5,13 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   elided_text.cpp elided_text.h
   dialog_action_button.cpp dialog_action_button.h
   responsive_dialog.cpp responsive_dialog.h
+  dialog_body_scroll.cpp dialog_body_scroll.h
   popup_corners.cpp popup_corners.h
   build_failure_view.cpp build_failure_view.h
   app_dialog.cpp app_dialog.h
   dialog_support.cpp dialog_support.h
+  dialog_safety.cpp dialog_safety.h
+  plain_text.cpp plain_text.h
   wrap_layout.cpp wrap_layout.h
   adaptive_side_panel_layout.cpp adaptive_side_panel_layout.h
   tool_catalog.cpp tool_catalog.h
@@ -29,6 +32,8 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
 set(DESKUI_DESIGN_WIDGET_LIBS deskui_core_log deskui_core_feedback deskui_core_async deskui_core_i18n deskui_core_theme deskui_core_layout deskui_core_debug deskui_core_state QCoro6::Core)
 set(DESKUI_DESIGN_WIDGET_TESTS
   app_dialog_test.cpp
+  dialog_safety_test.cpp
+  plain_text_test.cpp
   design_widgets_test.cpp
   app_snack_bar_host_test.cpp
   ai_core_presentation_test.cpp

@@ -2,6 +2,7 @@
 #include "core/theme/theme_manager.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/app_snack_bar.h"
+#include "core/widgets/app_text_field.h"
 #include "core/widgets/context_menu_region.h"
 #include "core/widgets/desktop_focus_outline.h"
 #include "core/widgets/empty_state.h"
@@ -13,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
+#include <QToolButton>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
@@ -272,6 +276,36 @@ TEST(ElidedText, CutsToItsLines) {
   EXPECT_EQ(text.lineCountForWidth(120), 2);
   text.setMaxLines(0);
   EXPECT_GT(text.lineCountForWidth(120), 2);
+}
+
+// A field's icon is a picture, not a second control named like the field; the eye of a secret
+// is a control of its own that Tab reaches and that shows and hides the text.
+TEST(AppTextField, IconIsNoControlAndTheEyeTakesTheKeyboard) {
+  QWidget form;
+  auto* column = new QVBoxLayout(&form);
+  auto* before = new QLineEdit;
+  auto* field = new AppTextField;
+  field->setLabel(QStringLiteral("Password"));
+  field->setLeadingIcon(QStringLiteral("lock_outline"));
+  field->setSecret(true, QStringLiteral("Show password"));
+  column->addWidget(before);
+  column->addWidget(field);
+  form.show();
+  QApplication::processEvents();
+
+  const auto buttons = field->lineEdit()->findChildren<QToolButton*>();
+  ASSERT_EQ(buttons.size(), 1);  // the eye alone
+  QToolButton* eye = buttons.first();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(eye)->text(QAccessible::Name), QStringLiteral("Show password"));
+  EXPECT_TRUE(eye->focusPolicy() & Qt::TabFocus);
+  // The text starts after the icon.
+  auto* icon = field->lineEdit()->findChild<QLabel*>(QStringLiteral("app_text_field_leading_icon"));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_GE(field->lineEdit()->textMargins().left(), icon->width());
+
+  EXPECT_TRUE(field->isTextHidden());
+  eye->click();
+  EXPECT_FALSE(field->isTextHidden());
 }
 
 }  // namespace

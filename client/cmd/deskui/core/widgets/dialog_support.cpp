@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,7 +26,7 @@ QWidget* dialogTitleRow(const QString& icon, const QString& title, bool danger) 
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
   auto* mark = new QLabel(row);
-  auto* text = new QLabel(title, row);
+  auto* text = plainLabel(title, row);
   text->setWordWrap(true);
   core::theme::setTextRole(text, core::theme::TextRole::titleLarge);
   core::theme::onThemeChange(row, [mark, text, icon, danger] {

@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/plain_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -72,7 +73,7 @@ void FeaturePlaceholder::setupBody(QVBoxLayout* column) {
   card_ = new QVBoxLayout(card);
   card_->setContentsMargins(24, 24, 24, 24);
   if (!content_.detail.isEmpty()) {
-    auto* detail = new QLabel(content_.detail, card);
+    auto* detail = plainLabel(content_.detail, card);
     detail->setObjectName(QStringLiteral("feature_placeholder_detail"));
     detail->setWordWrap(true);
     detail->setAlignment(Qt::AlignHCenter);
@@ -85,8 +86,8 @@ void FeaturePlaceholder::setupBody(QVBoxLayout* column) {
 
 void FeaturePlaceholder::applyTexts(const QString& title, const QString& description, const QString& emptyTitle,
                                     const QString& emptySubtitle) {
-  title_->setText(title);
-  description_->setText(description);
+  setPlainText(title_, title);
+  setPlainText(description_, description);
   if (empty_ != nullptr && emptyTitle == emptyTitle_ && emptySubtitle == emptySubtitle_) {
     return;
   }

@@ -1,4 +1,5 @@
 #include "core/widgets/placeholder_page.h"
+#include "core/widgets/plain_text.h"
 
 #include <QLabel>
 #include <QStringList>
@@ -14,7 +15,7 @@ PlaceholderPage::PlaceholderPage(QString routeName, QString title, QHash<QString
   setObjectName(QStringLiteral("placeholder_") + routeName_);
   auto* layout = new QVBoxLayout(this);
   layout->addStretch();
-  auto* heading = new QLabel(title_, this);
+  auto* heading = plainLabel(title_, this);
   heading->setAlignment(Qt::AlignCenter);
   QFont font = heading->font();
   font.setPointSizeF(font.pointSizeF() * 1.6);
@@ -27,7 +28,7 @@ PlaceholderPage::PlaceholderPage(QString routeName, QString title, QHash<QString
       lines << it.key() + QStringLiteral(": ") + it.value();
     }
     std::sort(lines.begin(), lines.end());
-    auto* details = new QLabel(lines.join(QLatin1Char('\n')), this);
+    auto* details = plainLabel(lines.join(QLatin1Char('\n')), this);
     details->setAlignment(Qt::AlignCenter);
     layout->addWidget(details);
   }

@@ -1,11 +1,14 @@
 #include "core/widgets/responsive_dialog.h"
 
+#include "core/widgets/dialog_body_scroll.h"
+
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/window_compositing.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QBoxLayout>
 #include <QEvent>
@@ -71,17 +74,13 @@ ResponsiveDialog::ResponsiveDialog(QWidget* parent, Options options)
   inner->setSpacing(16);
 
   QVBoxLayout* body = inner;
-  QWidget* scrollBody = nullptr;
   if (options_.scrollable) {
-    auto* scroll = new QScrollArea(surface_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scrollBody = new QWidget();
+    auto* scrollBody = new QWidget();
     body = new QVBoxLayout(scrollBody);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(16);
-    scroll->setWidget(scrollBody);
-    inner->addWidget(scroll, 1);
+    bodyScroll_ = new DialogBodyScroll(scrollBody, surface_);
+    inner->addWidget(bodyScroll_, 1);
   }
   if (!options_.icon.isEmpty()) {
     auto* icon = new QLabel(surface_);
@@ -99,7 +98,13 @@ ResponsiveDialog::ResponsiveDialog(QWidget* parent, Options options)
     }
   }
   if (options_.content) {
-    body->addWidget(options_.content, 1);
+    // A content that scrolls by itself already yields to the window.
+    if (options_.scrollable || qobject_cast<QAbstractScrollArea*>(options_.content) != nullptr) {
+      body->addWidget(options_.content, 1);
+    } else {
+      bodyScroll_ = new DialogBodyScroll(options_.content, surface_);
+      body->addWidget(bodyScroll_, 1);
+    }
   }
   if (!options_.actions.isEmpty()) {
     actionsRow_ = new QWidget(surface_);
@@ -109,6 +114,38 @@ ResponsiveDialog::ResponsiveDialog(QWidget* parent, Options options)
     layoutActions();
   }
   core::theme::onThemeChange(this, [this] { applyTheme(); });
+
+  QList<QAbstractButton*> buttons;
+  for (QWidget* a : options_.actions) {
+    if (auto* b = qobject_cast<QAbstractButton*>(a); b != nullptr) {
+      buttons.append(b);
+    } else if (a != nullptr) {
+      buttons.append(a->findChildren<QAbstractButton*>());
+    }
+  }
+  keyGuard_ = new DialogKeyGuard(this, {.unasked = options_.unasked, .actions = std::move(buttons)});
+  connect(keyGuard_, &DialogKeyGuard::dismissRequested, this, &ResponsiveDialog::dismissRequested);
+}
+
+void ResponsiveDialog::setUnasked(bool unasked) {
+  options_.unasked = unasked;
+  keyGuard_->setUnasked(unasked);
+}
+
+void ResponsiveDialog::holdOpen(bool held) {
+  keyGuard_->holdOpen(held);
+}
+
+bool ResponsiveDialog::heldOpen() const {
+  return keyGuard_->heldOpen();
+}
+
+void ResponsiveDialog::reject() {
+  if (heldOpen()) {
+    emit dismissRequested();
+    return;
+  }
+  QDialog::reject();
 }
 
 void ResponsiveDialog::applyTheme() {
@@ -158,6 +195,9 @@ void ResponsiveDialog::fitToWindow(const QSize& windowSize) {
   contentWidth_ = std::min(contentWidth_, std::max(0, windowSize.width() - 2 * kEdgeH - 2 * kPadding));
   surface_->setFixedWidth(std::max(0, contentWidth_) + 2 * kPadding);
   surface_->setMaximumHeight(std::max(0, windowSize.height() - 2 * kEdgeV));
+  if (bodyScroll_ != nullptr) {
+    bodyScroll_->setBodyWidth(std::max(0, contentWidth_));
+  }
   layoutActions();
   resize(windowSize);
 }
@@ -182,10 +222,6 @@ void ResponsiveDialog::showEvent(QShowEvent* event) {
     fitToWindow(QSize(900, 640));
   }
   QDialog::showEvent(event);
-  // The last action is the primary one and takes the keyboard focus unless the content asked for it.
-  if (!options_.actions.isEmpty() && (focusWidget() == nullptr || !surface_->isAncestorOf(focusWidget()))) {
-    options_.actions.last()->setFocus(Qt::OtherFocusReason);
-  }
 }
 
 bool ResponsiveDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -217,7 +253,11 @@ void ResponsiveDialog::paintEvent(QPaintEvent*) {
 
 void ResponsiveDialog::mousePressEvent(QMouseEvent* event) {
   if (options_.barrierDismissible && !surface_->geometry().contains(event->position().toPoint())) {
-    done(-1);
+    if (heldOpen()) {
+      emit dismissRequested();
+    } else {
+      done(-1);
+    }
     return;
   }
   QDialog::mousePressEvent(event);

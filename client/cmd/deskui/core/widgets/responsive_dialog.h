@@ -12,12 +12,16 @@
 
 #include <optional>
 
+#include "core/widgets/dialog_safety.h"
+
 class QFrame;
 class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
 
 namespace core::widgets {
+
+class DialogBodyScroll;
 
 // The maximum height of a dialog's content: window height − 180 clamped to [min, preferred]
 // (min when there is less room than that).
@@ -39,6 +43,9 @@ class ResponsiveDialog : public QDialog {
     bool scrollable = false;           // title and content scroll together
     std::optional<double> cornerRadius;  // none: the theme's dialog shape
     bool barrierDismissible = false;   // a click outside closes without a value
+    // Opens without the user asking (an approval, a notice): no action takes the first focus and
+    // none is the default (dialog_safety.h).
+    bool unasked = false;
   };
 
   // parent is any widget of the window the dialog covers.
@@ -50,6 +57,20 @@ class ResponsiveDialog : public QDialog {
   [[nodiscard]] bool translucentScrim() const { return translucent_; }
   // Lays the dialog out for a window size; done on show and when the window resizes.
   void fitToWindow(const QSize& windowSize);
+
+  // The keyboard rule of dialog_safety.h; the actions are the buttons of Options::actions.
+  [[nodiscard]] DialogKeyGuard* keyGuard() const { return keyGuard_; }
+  void setUnasked(bool unasked);
+  // While work runs the dialog stays: Escape, a click outside, closing the window and reject()
+  // only emit dismissRequested (a dialog that can stop its work offers that there, with a
+  // confirmation). done() and accept() still end it.
+  void holdOpen(bool held);
+  [[nodiscard]] bool heldOpen() const;
+
+  void reject() override;
+
+ signals:
+  void dismissRequested();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -65,11 +86,15 @@ class ResponsiveDialog : public QDialog {
   Options options_;
   QFrame* surface_ = nullptr;
   QWidget* actionsRow_ = nullptr;
+  // Holds the content (or, when scrollable, title and content) and scrolls it when the window
+  // is too low for all of it.
+  DialogBodyScroll* bodyScroll_ = nullptr;
   QPointer<QWidget> window_;
   int contentWidth_ = 0;
   bool translucent_ = false;
   QPixmap backdrop_;  // the covered window, for the opaque scrim
   bool takingBackdrop_ = false;
+  DialogKeyGuard* keyGuard_ = nullptr;
 };
 
 }  // namespace core::widgets

@@ -101,7 +101,11 @@ void renderPage(const RenderLook& look, const char* name, QSize size = {1080, 82
   core::state::attachScope(host, *scope);
   host.layout()->addWidget(new Page(&host));
   host.show();
+  // The page fills in as the node agent answers; on a loaded machine that can take longer than usual.
   spinFor(700);
+  for (int waited = 0; waited < 10 && !deskui_testing::looksDrawn(deskui_testing::renderOf(host), 40, 5); ++waited) {
+    spinFor(500);
+  }
   EnvironmentRender::save(host, look, QString::fromLatin1(name) + QLatin1Char('_') + look.shortSuffix());
 }
 

@@ -69,6 +69,7 @@ deskui_test(deskui_features_llm_conversation_test
   SOURCES
     presentation/conversation/testing/conversation_fixture.h
     presentation/conversation/bubble/chat_message_bubble_test.cpp
+    presentation/conversation/markdown/markdown_view_test.cpp
     presentation/conversation/timeline/chat_timeline_view_test.cpp
     presentation/conversation/timeline/chat_message_list_test.cpp
     presentation/conversation/file_changes/file_changes_review_test.cpp
@@ -91,3 +92,9 @@ deskui_test(deskui_features_llm_conversation_data_test
   LIBS deskui_features_llm_conversation_data deskui_features_llm_session_data)
 target_compile_definitions(deskui_features_llm_conversation_data_test PRIVATE
   CONVERSATION_DEMO_FRAGMENT="${CMAKE_SOURCE_DIR}/client/cmd/fake_node_agent/scenarios/demo.d/conversation.json")
+
+# Readers of answers under a bounded fuzz run (the corpus is testing/fuzz_corpus).
+deskui_test(deskui_features_llm_fuzz_test
+  SOURCES presentation/conversation/markdown/markdown_fuzz_test.cpp
+  LIBS deskui_features_llm_conversation deskui_features_llm_session_data deskui_features_llm_capability_data
+    corvane_fuzz_harness)

@@ -202,7 +202,7 @@ TEST_F(PluginManagerRender, ModelTabsAndMonitor) {
     const Shot shots[] = {{"text_embedding", 0, "model_tab_text_embedding_"},
                           {"rerank", 0, "model_tab_rerank_"},
                           {"vantrel.asr.whisper", 1, "instance_tab_asr_"},
-                          {"vantrel.analysis.spacy", 0, "analysis_model_tab_"}};
+                          {"analysis", 0, "analysis_model_tab_"}};
     for (const auto& shot : shots) {
       RenderPanel host(deskui_testing::RenderFill::contentPanel);
       prepare(host, look);

@@ -1,6 +1,8 @@
 #include "update/state.h"
 
 #include <cerrno>
+#include <ctime>
+#include <iostream>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -71,6 +73,38 @@ bool decodeTime(const nlohmann::json& j, const char* key, Timestamp& out)
 
 }  // namespace
 
+namespace {
+
+// A state file that is no state at all (not JSON, wrong members, broken pointers) is renamed
+// beside itself as "state.corrupt-<yyyyMMdd-HHmmss>.json" (with "-2", "-3" ... when taken) and
+// reported, and the root reads as fresh: App then has it initialised again. A state of another
+// schema version is not garbage and stays where it is.
+Result<State> setAsideCorruptState(const std::string& root, const std::string& reason)
+{
+    const std::string path = joinPath(root, kStateFile);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string kept;
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = std::string("state.corrupt-") + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".json";
+        struct stat st {};
+        if (::lstat(joinPath(root, name).c_str(), &st) != 0 && errno == ENOENT) {
+            kept = joinPath(root, name);
+            break;
+        }
+    }
+    if (kept.empty() || ::rename(path.c_str(), kept.c_str()) != 0) {
+        return Error("更新状态文件无效");
+    }
+    std::cerr << "更新状态文件无效（" << reason << "），已另存为 " << kept << "\n";
+    return State{};
+}
+
+}  // namespace
+
 Result<State> readState(const std::string& root)
 {
     auto data = readFile(joinPath(root, kStateFile));
@@ -92,22 +126,22 @@ Result<State> readState(const std::string& root)
             !decodeText(j, "rollback_policy", s.RollbackPolicy) ||
             !decodeText(j, "previous_rollback_policy", s.PreviousRollbackPolicy) ||
             !decodeText(j, "activation_mode", s.ActivationMode) || !decodeTime(j, "updated_at", s.UpdatedAt)) {
-            return Error("更新状态文件无效");
+            return setAsideCorruptState(root, "成员无效");
         }
     } catch (const nlohmann::json::exception&) {
-        return Error("更新状态文件无效");
+        return setAsideCorruptState(root, "不是 JSON");
     }
     if (s.SchemaVersion != 1) {
         return Error("更新状态文件无效");
     }
     if (!s.ActiveReleaseID.empty() && !isIdentifier(s.ActiveReleaseID)) {
-        return Error("active release 指针无效");
+        return setAsideCorruptState(root, "active release 指针无效");
     }
     if (!s.PreviousReleaseID.empty() && !isIdentifier(s.PreviousReleaseID)) {
-        return Error("previous release 指针无效");
+        return setAsideCorruptState(root, "previous release 指针无效");
     }
     if (!s.ActivationMode.empty() && s.ActivationMode != "versioned" && s.ActivationMode != "replace_target") {
-        return Error("更新激活模式无效");
+        return setAsideCorruptState(root, "更新激活模式无效");
     }
     return s;
 }

@@ -39,7 +39,9 @@ struct Journal final {
     [[nodiscard]] json::Ordered toJson() const;
 };
 
-// A missing file reads as a fresh state; reading never creates anything.
+// A missing file reads as a fresh state; reading never creates anything. A file that holds no
+// state (not JSON, wrong members, broken pointers) is moved aside as
+// "state.corrupt-<yyyyMMdd-HHmmss>.json", reported on standard error, and reads as fresh.
 [[nodiscard]] Result<State> readState(const std::string& root);
 [[nodiscard]] Error writeState(const std::string& root, State state);
 [[nodiscard]] Error writeJournal(const std::string& root, Journal record);

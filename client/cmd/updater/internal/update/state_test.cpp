@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,22 +55,45 @@ TEST(UpdaterState, WritesAtomicallyInKeyOrderAndDropsUnknownKeys)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(UpdaterState, RefusesInvalidFiles)
+// A file that holds no state is kept aside and the root reads as fresh; a state of another schema
+// version is refused and left alone.
+TEST(UpdaterState, KeepsGarbageAsideAndRefusesOtherSchemas)
 {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {R"({"schema_version":2})", "更新状态文件无效"},
-        {R"({"schema_version":"1"})", "更新状态文件无效"},
-        {R"({"schema_version":1} {})", "更新状态文件无效"},
-        {R"({"schema_version":1,"active_release_id":"../x"})", "active release 指针无效"},
-        {R"({"schema_version":1,"previous_release_id":"a b"})", "previous release 指针无效"},
-        {R"({"schema_version":1,"activation_mode":"Versioned"})", "更新激活模式无效"},
+    {
+        TempDir tmp;
+        writeText(tmp / "state.json", R"({"schema_version":2})");
+        auto s = readState(tmp.path());
+        ASSERT_FALSE(s.ok());
+        EXPECT_EQ(s.error().text(), "更新状态文件无效");
+        EXPECT_EQ(readText(tmp / "state.json"), R"({"schema_version":2})");
+    }
+    const std::vector<std::string> garbage = {
+        "",
+        "\x01\x02 not json",
+        R"({"schema_version":"1"})",
+        R"({"schema_version":1} {})",
+        R"({"schema_version":1,"active_release_id":"../x"})",
+        R"({"schema_version":1,"previous_release_id":"a b"})",
+        R"({"schema_version":1,"activation_mode":"Versioned"})",
     };
-    for (const auto& [text, message] : cases) {
+    for (const auto& text : garbage) {
         TempDir tmp;
         writeText(tmp / "state.json", text);
         auto s = readState(tmp.path());
-        ASSERT_FALSE(s.ok()) << text;
-        EXPECT_EQ(s.error().text(), message);
+        ASSERT_TRUE(s.ok()) << text;
+        EXPECT_TRUE(s.value().ActiveReleaseID.empty());
+        EXPECT_FALSE(exists(tmp / "state.json")) << text;
+        std::vector<std::string> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) {
+            kept.push_back(entry.path().filename().string());
+        }
+        ASSERT_EQ(kept.size(), 1u) << text;
+        EXPECT_TRUE(kept[0].starts_with("state.corrupt-") && kept[0].ends_with(".json")) << kept[0];
+        EXPECT_EQ(readText(tmp / kept[0]), text);
+        // A second garbage file in the same second takes the next name.
+        writeText(tmp / "state.json", text);
+        ASSERT_TRUE(readState(tmp.path()).ok());
+        EXPECT_FALSE(exists(tmp / "state.json"));
     }
 }
 

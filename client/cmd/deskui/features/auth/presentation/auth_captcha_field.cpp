@@ -5,6 +5,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 
 #include <QHBoxLayout>
@@ -96,11 +97,11 @@ AuthCaptchaField::AuthCaptchaField(AuthCaptchaFieldKeys keys, std::function<void
 }
 
 void AuthCaptchaField::setTexts(const QString& label, const QString& loadFailed, const QString& refreshTip) {
-  caption_->setText(label);
+  core::widgets::setPlainText(caption_, label);
   answer_->setLabel(label);
   answer_->setCaptionVisible(false);
-  failed_->setText(loadFailed);
-  refresh_->setToolTip(refreshTip);
+  core::widgets::setPlainText(failed_, loadFailed);
+  core::widgets::setPlainToolTip(refresh_, refreshTip);
   refresh_->setAccessibleName(refreshTip);
   box_->setAccessibleName(label);
 }

@@ -44,6 +44,10 @@ QCoro::Task<> showAuthLoginDialog(QWidget* context, AuthLoginDialogOptions optio
   }
   auto* scope = core::state::findScope(context);
   const auto liveness = scope != nullptr ? scope->liveness() : std::weak_ptr<const bool>();
+  // A dialog opened again starts clean: the outcome of an earlier sign-in is not news.
+  if (scope != nullptr) {
+    scope->read(authNotifierProvider.notifier()).clearError();
+  }
   auto succeeded = std::make_shared<bool>(false);
   auto* page = new LoginPage([succeeded] {
     *succeeded = true;

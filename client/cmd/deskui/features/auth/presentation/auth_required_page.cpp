@@ -9,6 +9,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/auth/presentation/auth_login_dialog.h"
 #include "features/auth/presentation/auth_required_widget.h"
@@ -143,7 +144,7 @@ void AuthRequiredPage::updateView() {
   const QString feature = featureName_.trimmed().isEmpty()
                               ? core::i18n::tr(table, QStringLiteral("auth.current_feature"), QString::fromUtf8("当前功能"))
                               : featureName_.trimmed();
-  message_->setText(core::i18n::tr(table, QStringLiteral("auth.required.route_message"),
+  core::widgets::setPlainText(message_, core::i18n::tr(table, QStringLiteral("auth.required.route_message"),
                                    QString::fromUtf8("使用「{feature}」前，请先登录账号。登录成功后会自动返回刚才的页面。"),
                                    {{QStringLiteral("feature"), feature}}));
   login_->setText(core::i18n::tr(table, QStringLiteral("auth.login_register"), QString::fromUtf8("登录 / 注册")));

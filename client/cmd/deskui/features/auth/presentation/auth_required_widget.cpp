@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/auth/domain/auth_status_provider.h"
 #include "features/auth/presentation/auth_login_dialog.h"
 
@@ -86,7 +87,7 @@ void AuthRequiredWidget::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   const bool signedIn = watch(isLoggedInProvider);
   title_->setText(core::i18n::tr(table, QStringLiteral("auth.required.title"), QString::fromUtf8("需要登录")));
-  message_->setText(core::i18n::tr(table, QStringLiteral("auth.required.message"),
+  core::widgets::setPlainText(message_, core::i18n::tr(table, QStringLiteral("auth.required.message"),
                                    QString::fromUtf8("使用「{feature}」功能前，请先登录您的账号"),
                                    {{QStringLiteral("feature"), featureName_}}));
   login_->setText(core::i18n::tr(table, QStringLiteral("auth.login_register"), QString::fromUtf8("登录 / 注册")));

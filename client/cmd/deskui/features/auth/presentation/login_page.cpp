@@ -1,5 +1,7 @@
 #include "features/auth/presentation/login_page.h"
 
+#include "core/widgets/accessible_role.h"
+
 #include "core/async/event_loop.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
@@ -9,6 +11,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/domain/auth_input_rules.h"
@@ -184,6 +187,8 @@ void LoginPage::setupHeader(QVBoxLayout* column) {
 void LoginPage::setupTabs(QVBoxLayout* column) {
   auto* box = new QFrame(this);
   box->setObjectName(QStringLiteral("auth_login_tab_bar"));
+  // Read as the tabs they are, the open one selected (not as two check boxes).
+  core::widgets::setAccessibleRole(box, QAccessible::PageTabList);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(4, 4, 4, 4);
   row->setSpacing(4);
@@ -196,6 +201,7 @@ void LoginPage::setupTabs(QVBoxLayout* column) {
     tab->setCursor(Qt::PointingHandCursor);
     tab->setAutoDefault(false);
     tab->setProperty("variant", QStringLiteral("segment"));
+    core::widgets::setAccessibleRole(tab, QAccessible::PageTab);
     group->addButton(tab, index);
     row->addWidget(tab, 1);
     (index == 0 ? loginTab_ : registerTab_) = tab;
@@ -386,9 +392,9 @@ void LoginPage::updateView() {
 void LoginPage::refreshBanners() {
   const std::optional<QString> error = localMessage_ && localIsError_ ? localMessage_ : notifierError_;
   const std::optional<QString> success = localMessage_ && !localIsError_ ? localMessage_ : notifierSuccess_;
-  errorText_->setText(error.value_or(QString()));
+  core::widgets::setPlainText(errorText_, error.value_or(QString()));
   errorBanner_->setVisible(error && !error->isEmpty());
-  successText_->setText(success.value_or(QString()));
+  core::widgets::setPlainText(successText_, success.value_or(QString()));
   successBanner_->setVisible(success && !success->isEmpty());
 }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -142,6 +143,28 @@ TEST_F(LoginPageTest, TabsLoadTheirCaptchaOnceAndClearMessages) {
   core::async::drainEvents();
   type("auth_register_email", "a");
   EXPECT_EQ(page()->errorBannerText(), "agent says no");
+}
+
+// The dialog opened again after a sign-in shows nothing of it; its two tabs read as tabs, the
+// open one selected.
+TEST_F(LoginPageTest, AReopenedDialogStartsCleanAndItsTabsReadAsTabs) {
+  container_.read(authNotifierProvider.notifier()).setState(AuthNotifierState{.successMessage = "登录成功"});
+  core::async::drainEvents();
+  openAuthLoginDialog()->reject();
+  core::async::drainEvents();
+  flow_.emplace(showAuthLoginDialog(&window_, {}));
+  core::async::drainEvents();
+  ASSERT_NE(page(), nullptr);
+  EXPECT_TRUE(page()->successBannerText().isEmpty());
+
+  auto* signIn = QAccessible::queryAccessibleInterface(find<QPushButton>("auth_login_tab"));
+  auto* registration = QAccessible::queryAccessibleInterface(find<QPushButton>("auth_register_tab"));
+  ASSERT_NE(signIn, nullptr);
+  EXPECT_EQ(signIn->role(), QAccessible::PageTab);
+  EXPECT_TRUE(signIn->state().selected);
+  EXPECT_FALSE(registration->state().selected);
+  EXPECT_FALSE(signIn->text(QAccessible::Name).isEmpty());
+  EXPECT_EQ(signIn->parent()->role(), QAccessible::PageTabList);
 }
 
 TEST_F(LoginPageTest, RegistrationChecksSendsAndStaysOnItsTab) {

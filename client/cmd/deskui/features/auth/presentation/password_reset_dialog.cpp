@@ -7,6 +7,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/domain/auth_input_rules.h"
@@ -158,7 +159,7 @@ void PasswordResetDialog::refresh() {
   const bool showMessage = message_ && !message_->isEmpty();
   messageLabel_->setVisible(showMessage);
   if (showMessage) {
-    messageLabel_->setText(*message_);
+    core::widgets::setPlainText(messageLabel_, *message_);
     const auto& status = core::theme::ThemeContextX::statusVisual(this);
     const auto colour = messageIsError_ ? core::theme::ThemeContextX::scheme(this).error : status.success;
     messageLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(core::theme::cssColor(colour)));

@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/async_value_shimmer.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/environment/presentation/area_page_frame.h"
 #include "features/environment/presentation/os_logo.h"
@@ -234,7 +235,7 @@ QWidget* pageHeader(const HeaderSpec& spec) {
   auto* refresh = new QToolButton(header);
   refresh->setObjectName(spec.refreshKey.isEmpty() ? QStringLiteral("environment_refresh") : spec.refreshKey);
   refresh->setProperty("variant", QStringLiteral("icon"));
-  refresh->setToolTip(spec.refreshTooltip);
+  core::widgets::setPlainToolTip(refresh, spec.refreshTooltip);
   refresh->setAccessibleName(spec.refreshTooltip);
   refresh->setCursor(Qt::PointingHandCursor);
   refresh->setIconSize(QSize(20, 20));

@@ -3,6 +3,7 @@
 
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/environment/presentation/area_page_frame.h"
 #include "features/environment/presentation/environment_pages.h"
@@ -96,7 +97,7 @@ QWidget* inlineGuide(const GpuInfoRow& r, const EnvironmentTexts& t, QWidget* pa
                                 "text", box);
     link->setObjectName(QStringLiteral("environment_gpu_guide_link"));
     link->setProperty("url", r.guideLink);
-    link->setToolTip(r.guideLink);
+    core::widgets::setPlainToolTip(link, r.guideLink);
     link->setLayoutDirection(Qt::RightToLeft);  // the icon after the label
     QFont underlined = link->font();
     underlined.setUnderline(true);
@@ -197,7 +198,7 @@ QWidget* deviceCard(const GpuDeviceInfo& d, const EnvironmentTexts& t) {
         (d.vendor == GpuVendor::nvidia ? QStringLiteral("CC ") : QString()) + d.computeCapability, mutedTextColor(), 0.10,
         box, true);
     capability->setObjectName(QStringLiteral("environment_gpu_capability"));
-    capability->setToolTip(gpuCapabilityTooltip(d.vendor, t));
+    core::widgets::setPlainToolTip(capability, gpuCapabilityTooltip(d.vendor, t));
     head->addWidget(capability);
   }
   column->addLayout(head);

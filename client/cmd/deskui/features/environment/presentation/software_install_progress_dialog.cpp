@@ -7,6 +7,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/dialog_action_button.h"
+#include "core/widgets/plain_text.h"
 #include "features/environment/presentation/environment_widgets.h"
 #include "features/environment/presentation/software_install_flow_helpers.h"
 
@@ -284,7 +285,7 @@ void SoftwareInstallProgressDialog::render() {
                            : interrupted_ ? toQColor(status.warning)
                                           : toQColor(status.error);
   core::theme::MaterialIcons::setOn(statusIcon_, statusIcon(), 22, iconColor);
-  status_->setText(statusText());
+  core::widgets::setPlainText(status_, statusText());
   if (const auto p = progress()) {
     bar_->setRange(0, 1000);
     bar_->setValue(static_cast<int>(*p * 1000));
@@ -303,6 +304,8 @@ void SoftwareInstallProgressDialog::render() {
     logScroll_->verticalScrollBar()->setValue(atEnd ? logScroll_->verticalScrollBar()->maximum() : keep);
   }
   close_->setEnabled(finished_);
+  // Until the installation has ended, Escape and closing the window would lose its log and outcome.
+  holdOpen(!finished_);
   retry_->setVisible(finished_ && interrupted_ && static_cast<bool>(options_.onRetry));
 }
 

@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "features/home/domain/readiness_presentation.h"
 #include "features/home/presentation/home_style.h"
 #include "features/home/presentation/tile_grid_layout.h"
@@ -43,7 +44,7 @@ class ReadinessItemTile final : public QWidget {
     detail_ = std::move(detail);
     setObjectName(core::debug::MCPDebugKeys::homeCoreReadinessItem(onboarding::coreReadinessKindName(item.kind)));
     setAccessibleName(title_ + QStringLiteral(": ") + detail_);
-    setToolTip(detail_);
+    core::widgets::setPlainToolTip(this, detail_);
     update();
   }
   [[nodiscard]] const QString& detail() const { return detail_; }
@@ -187,7 +188,7 @@ void CoreReadinessCard::setSnapshot(const CoreReadinessSnapshot& snapshot,
   snapshot_ = snapshot;
   texts_ = texts;
   title_->setText(core::i18n::tr(texts_, QStringLiteral("home.readiness.title"), QStringLiteral("本机环境自动检查")));
-  summary_->setText(readinessSummaryText(texts_, snapshot_));
+  core::widgets::setPlainText(summary_, readinessSummaryText(texts_, snapshot_));
   const QString refreshTip = core::i18n::tr(texts_, QStringLiteral("home.readiness.refresh"), QStringLiteral("重新检查"));
   refresh_->setToolTip(refreshTip);
   refresh_->setAccessibleName(refreshTip);
@@ -205,7 +206,7 @@ void CoreReadinessCard::setSnapshot(const CoreReadinessSnapshot& snapshot,
   providerRow_->setVisible(needsProvider);
   if (needsProvider) {
     const bool auth = snapshot_.requiresAuthentication();
-    providerHelp_->setText(readinessProviderHelp(texts_, auth));
+    core::widgets::setPlainText(providerHelp_, readinessProviderHelp(texts_, auth));
     configure_->setText(readinessProviderAction(texts_, auth));
   }
 }

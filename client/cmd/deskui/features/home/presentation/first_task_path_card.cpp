@@ -6,6 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "features/home/presentation/home_style.h"
 #include "features/home/presentation/tile_grid_layout.h"
 
@@ -126,9 +127,9 @@ QString FirstTaskStepCard::statusText() const { return pill_->text(); }
 void FirstTaskStepCard::setState(FirstTaskStepStatus status, const std::optional<core::i18n::I18nService>& texts) {
   status_ = status;
   const QString title = homeText(texts, step_.titleKey, step_.titleFallback);
-  title_->setText(title);
-  description_->setText(homeText(texts, step_.descriptionKey, step_.descriptionFallback));
-  action_->setText(homeText(texts, step_.actionKey, step_.actionFallback));
+  core::widgets::setPlainText(title_, title);
+  core::widgets::setPlainText(description_, homeText(texts, step_.descriptionKey, step_.descriptionFallback));
+  core::widgets::setPlainText(action_, homeText(texts, step_.actionKey, step_.actionFallback));
   switch (status) {
     case FirstTaskStepStatus::completed: pill_->setText(homeText(texts, "home.core.status.completed", "已完成")); break;
     case FirstTaskStepStatus::current: pill_->setText(homeText(texts, "home.core.status.current", "当前步骤")); break;

@@ -8,6 +8,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/tool_catalog.h"
 #include "features/home/domain/home_features.h"
 #include "features/home/presentation/core_readiness_card.h"
@@ -161,13 +162,13 @@ class ToolsHeader final : public QWidget {
 
   void setTexts(const Texts& texts, const QString& query) {
     full_ = homeToolsTitle(query, text(texts, "common.search", "搜索"), text(texts, "home.more_tools", "更多工具"));
-    title_->setToolTip(full_);
+    core::widgets::setPlainToolTip(title_, full_);
     elide();
     field_->setPlaceholderText(text(texts, "home.search.hint", "搜索工具"));
     field_->setAccessibleName(field_->placeholderText());
     // The field's icon buttons read out what they do.
     search_->setText(text(texts, "common.search", "搜索"));
-    search_->setToolTip(search_->text());
+    search_->setToolTip(core::widgets::plainToolTip(search_->text()));
     clear_->setToolTip(text(texts, "common.clear", "清除"));
     clear_->setText(clear_->toolTip());
   }
@@ -195,7 +196,7 @@ class ToolsHeader final : public QWidget {
  private:
   void elide() {
     const int w = std::max(40, title_->width());
-    title_->setText(QFontMetrics(title_->font()).elidedText(full_, Qt::ElideRight, w));
+    core::widgets::setPlainText(title_, QFontMetrics(title_->font()).elidedText(full_, Qt::ElideRight, w));
   }
 
   QBoxLayout* layout_ = nullptr;

@@ -1,4 +1,5 @@
 #include "features/identity/presentation/capability_permission_page.h"
+#include "core/widgets/plain_text.h"
 #include "features/identity/presentation/identity_page_frame.h"
 
 #include "core/debug/mcp_debug_keys.h"
@@ -274,7 +275,7 @@ void CapabilityPermissionPage::updateView() {
   const CapabilityTargets pluginTargets{.items = plugins.valueOrNone(),
                                         .loaded = !plugins.isLoading() && !plugins.hasError()};
   entries_ = buildCapabilityEntries(*state->catalog, knowledgeTargets, pluginTargets);
-  title_->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.page_title"),
+  core::widgets::setPlainText(title_, voiceText(table, QStringLiteral("settings.voice_guest.capability.page_title"),
                             {{QStringLiteral("name"), guest->displayName}}));
   body_->setCurrentIndex(kEditor);
   const bool dirty = capabilityChoicesDirty(*guest, entries_, pending_);

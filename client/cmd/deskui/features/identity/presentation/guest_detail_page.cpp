@@ -1,4 +1,5 @@
 #include "features/identity/presentation/guest_detail_page.h"
+#include "core/widgets/plain_text.h"
 #include "features/identity/presentation/identity_page_frame.h"
 
 #include "core/debug/mcp_debug_keys.h"
@@ -79,7 +80,7 @@ void GuestDetailPage::updateView() {
     shown_.reset();
     return;
   }
-  title_->setText(guest->displayName);
+  core::widgets::setPlainText(title_, guest->displayName);
   body_->setCurrentIndex(kCards);
   if (shown_ != state) {
     rebuild(table, *state, *guest);

@@ -4,6 +4,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "features/identity/presentation/voice_section_card.h"
 
 #include <QAbstractButton>
@@ -75,7 +76,7 @@ QLabel* liveText(QWidget* parent, const QString& objectName) {
 }
 
 void setLive(QLabel* label, const QString& text) {
-  label->setText(text);
+  core::widgets::setPlainText(label, text);
   label->setAccessibleName(text);
 }
 

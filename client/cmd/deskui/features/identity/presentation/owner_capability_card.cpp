@@ -3,6 +3,7 @@
 #include "core/async/event_loop.h"
 #include "core/theme/app_style.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "features/identity/presentation/voice_section_card.h"
 #include "features/llm/domain/capabilities/skill_state.h"
 
@@ -121,7 +122,7 @@ void OwnerCapabilityCard::updateView() {
     const QString name = tool.name.isEmpty()
                              ? voiceText(table, QStringLiteral("settings.voice_guest.capability.target_unavailable"))
                              : tool.name;
-    auto* title = new QLabel(name, row);
+    auto* title = core::widgets::plainLabel(name, row);
     texts->addWidget(title);
     if (!tool.description.isEmpty()) {
       auto* description = voiceBodyText(row, tool.description);

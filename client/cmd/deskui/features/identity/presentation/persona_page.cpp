@@ -1,4 +1,5 @@
 #include "features/identity/presentation/persona_page.h"
+#include "core/widgets/plain_text.h"
 #include "features/identity/presentation/identity_page_frame.h"
 
 #include "core/async/event_loop.h"
@@ -329,9 +330,9 @@ void PersonaPage::updateView() {
     }
   }
   scopeTitle_->setText(t(table, QStringLiteral("settings.persona.scope")));
-  scopeAccount_->setText(t(table, QStringLiteral("settings.persona.scope.account")) + QStringLiteral(": ") +
+  core::widgets::setPlainText(scopeAccount_, t(table, QStringLiteral("settings.persona.scope.account")) + QStringLiteral(": ") +
                          (account.isEmpty() ? pending : account));
-  scopeSpace_->setText(t(table, QStringLiteral("settings.persona.scope.space")) + QStringLiteral(": ") +
+  core::widgets::setPlainText(scopeSpace_, t(table, QStringLiteral("settings.persona.scope.space")) + QStringLiteral(": ") +
                        (space.isEmpty() ? pending : space));
   scopeDescription_->setText(t(table, QStringLiteral("settings.persona.scope.desc")));
 

@@ -10,6 +10,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/domain/auth_input_rules.h"
@@ -127,13 +128,13 @@ QFrame* noticeBox(QWidget* parent, const QString& name, const QString& icon, con
   texts->setSpacing(4);
   QLabel* heading = nullptr;
   if (!title.isEmpty()) {
-    heading = new QLabel(title, box);
+    heading = core::widgets::plainLabel(title, box);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     texts->addWidget(heading);
   }
-  auto* message = new QLabel(body, box);
+  auto* message = core::widgets::plainLabel(body, box);
   message->setWordWrap(true);
   core::theme::setTextRole(message, core::theme::TextRole::bodyMedium);
   texts->addWidget(message);
@@ -214,6 +215,9 @@ QCoro::Task<> submitDeletion(QPointer<core::widgets::ResponsiveDialog> dialog, c
   auto& notifier = container->read(auth::authNotifierProvider.notifier());
   const auto result = co_await notifier.deleteAccount(hash);
   *deleted = result.success;
+  if (dialog) {
+    dialog->holdOpen(false);
+  }
   closeIfShown(dialog);
   if (!alive.expired()) {
     report(*container, result.success, result.message, "auth.account_deleted", "账户已注销", "auth.account_delete_failed",
@@ -337,14 +341,22 @@ QCoro::Task<> showDeleteAccountDialog(QWidget* page, std::function<void()> onDel
   column->addWidget(phrase);
 
   QPointer<core::widgets::ResponsiveDialog> dialog(built.dialog);
+  QPointer<BusyButton> confirm(built.confirm);
   auto deleted = std::make_shared<bool>(false);
-  QObject::connect(built.confirm, &QPushButton::clicked, built.dialog, [dialog, container, password, phrase, deleted] {
+  QObject::connect(built.confirm, &QPushButton::clicked, built.dialog, [dialog, confirm, container, password, phrase, deleted] {
+    if (confirm->isBusy()) {
+      return;
+    }
     if (const auto failure = auth::deleteAccountInputFailure(password->text(), phrase->text())) {
       feedback(*container).error(core::i18n::tr(container, failure->key, failure->fallback));
       return;
     }
     const QString hash = auth::hashPassword(password->text());
     password->clear();
+    // The dialog stays until the node agent answers: closed earlier, a deletion that went through
+    // would leave the page signed in to an account that no longer exists.
+    confirm->setBusy(true);
+    dialog->holdOpen(true);
     submitDeletion(dialog, container, hash, deleted);
   });
   built.dialog->open();

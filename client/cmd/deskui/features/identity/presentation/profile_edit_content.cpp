@@ -1,4 +1,5 @@
 #include "features/identity/presentation/profile_edit_content.h"
+#include "core/widgets/plain_text.h"
 #include "features/identity/presentation/identity_page_frame.h"
 
 #include "core/i18n/i18n_providers.h"
@@ -74,14 +75,14 @@ QWidget* statusEntry(const QString& icon, Tone iconTone, bool square, const QStr
   mark->setAlignment(Qt::AlignCenter);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(4);
-  auto* heading = new QLabel(title, entry);
+  auto* heading = core::widgets::plainLabel(title, entry);
   heading->setObjectName(QStringLiteral("auth_real_name_title"));
   QFont bold = heading->font();
   bold.setBold(true);
   heading->setFont(bold);
   texts->addWidget(heading);
   for (const auto& line : lines) {
-    auto* label = new QLabel(line, entry);
+    auto* label = core::widgets::plainLabel(line, entry);
     label->setObjectName(QStringLiteral("auth_real_name_line"));
     label->setWordWrap(true);
     label->setProperty("tone", QStringLiteral("secondary"));
@@ -120,7 +121,7 @@ QWidget* profileSection(const QString& name, const QString& icon, const QString&
   auto* header = new QHBoxLayout();
   header->setSpacing(8);
   auto* mark = new QLabel(section);
-  auto* heading = new QLabel(title, section);
+  auto* heading = core::widgets::plainLabel(title, section);
   heading->setObjectName(name + QStringLiteral("_title"));
   core::theme::setTextRole(heading, core::theme::TextRole::titleMedium);
   QFont bold = heading->font();

@@ -1,4 +1,5 @@
 #include "features/identity/presentation/profile_edit_page.h"
+#include "core/widgets/plain_text.h"
 #include "features/identity/presentation/identity_page_frame.h"
 
 #include "core/async/clock.h"
@@ -229,7 +230,7 @@ void ProfileEditPage::updateView() {
     return;
   }
   if (status.hasError() && !status.hasValue()) {
-    errorMessage_->setText(core::services::publicErrorMessage(status.error()->exception));
+    core::widgets::setPlainText(errorMessage_, core::services::publicErrorMessage(status.error()->exception));
     body_->setCurrentIndex(1);
     return;
   }

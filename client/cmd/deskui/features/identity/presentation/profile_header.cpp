@@ -6,6 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,10 +97,10 @@ class ProfileHeader::Metric final : public QFrame {
   void set(const QString& icon, const QString& value, const QString& label, const QColor& colour) {
     const QFontMetrics valueMetrics(value_->font());
     const QFontMetrics labelMetrics(label_->font());
-    value_->setText(valueMetrics.elidedText(value, Qt::ElideRight, width() - 28));
-    label_->setText(labelMetrics.elidedText(label, Qt::ElideRight, width() - 28));
-    value_->setToolTip(value);
-    label_->setToolTip(label);
+    core::widgets::setPlainText(value_, valueMetrics.elidedText(value, Qt::ElideRight, width() - 28));
+    core::widgets::setPlainText(label_, labelMetrics.elidedText(label, Qt::ElideRight, width() - 28));
+    core::widgets::setPlainToolTip(value_, value);
+    core::widgets::setPlainToolTip(label_, label);
     valueText_ = value;
     labelText_ = label;
     core::theme::MaterialIcons::setOn(icon_, icon, 20, colour);

@@ -9,6 +9,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "features/identity/presentation/voice_section_card.h"
 
 #include <QCheckBox>
@@ -86,7 +87,7 @@ QWidget* voiceTemplateList(QWidget* context, const core::services::ProfileIdenti
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(10);
     line->addWidget(voiceIconLabel(row, QStringLiteral("graphic_eq"), 20));
-    line->addWidget(new QLabel(core::i18n::tr(context, QStringLiteral("settings.voice_guest.template.title"),
+    line->addWidget(core::widgets::plainLabel(core::i18n::tr(context, QStringLiteral("settings.voice_guest.template.title"),
                                               std::nullopt, position),
                                row),
                     1);

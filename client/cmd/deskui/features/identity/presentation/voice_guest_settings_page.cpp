@@ -1,4 +1,5 @@
 #include "features/identity/presentation/voice_guest_settings_page.h"
+#include "core/widgets/plain_text.h"
 #include "features/identity/presentation/identity_page_frame.h"
 
 #include "core/debug/mcp_debug_keys.h"
@@ -355,10 +356,10 @@ QWidget* VoiceGuestSettingsPage::guestRow(const std::optional<core::i18n::I18nSe
                   0, Qt::AlignTop);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  auto* name = new QLabel(guest.displayName, row);
+  auto* name = core::widgets::plainLabel(guest.displayName, row);
   core::theme::setTextRole(name, core::theme::TextRole::titleSmall);
   texts->addWidget(name);
-  auto* subtitle = new QLabel(lines.mid(0, 4).join(u'\n'), row);
+  auto* subtitle = core::widgets::plainLabel(lines.mid(0, 4).join(u'\n'), row);
   subtitle->setWordWrap(true);
   subtitle->setProperty("tone", QStringLiteral("secondary"));
   core::theme::setTextRole(subtitle, core::theme::TextRole::bodySmall);

@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/state/container.h"
+#include "core/widgets/plain_text.h"
 #include "features/identity/domain/voice_identity_page_controller.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -90,7 +91,7 @@ QLabel* voiceIconLabel(QWidget* parent, const QString& icon, int size, const QSt
 }
 
 QLabel* voiceBodyText(QWidget* parent, const QString& text) {
-  auto* label = new QLabel(text, parent);
+  auto* label = core::widgets::plainLabel(text, parent);
   label->setWordWrap(true);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return label;
@@ -106,7 +107,7 @@ VoiceSectionCard::VoiceSectionCard(const QString& title, const QString& icon, QW
   auto* heading = new QHBoxLayout();
   heading->setSpacing(8);
   heading->addWidget(voiceIconLabel(this, icon), 0, Qt::AlignTop);
-  title_ = new QLabel(title, this);
+  title_ = core::widgets::plainLabel(title, this);
   title_->setWordWrap(true);
   core::theme::setTextRole(title_, core::theme::TextRole::titleMedium);
   core::widgets::setAccessibleRole(title_, QAccessible::Heading);

@@ -1,6 +1,7 @@
 #include "features/knowledge_base/domain/import_flow.h"
 
 #include "features/knowledge_base/domain/knowledge_base_providers.h"
+#include "features/onboarding/domain/first_task_providers.h"
 
 #include <QUuid>
 
@@ -41,6 +42,7 @@ QCoro::Task<ImportRun> runImport(core::state::ProviderContainer& container, Impo
                    : co_await uploads.streamSubmitDirectory(request.directoryPaths, request.knowledgeBaseId, operationId);
   if (run.result->batchTaskId && !run.result->batchTaskId->isEmpty()) {
     container.read(activeIngestBatchIdProvider(request.knowledgeBaseId).notifier()).setState(run.result->batchTaskId);
+    (void)container.read(onboarding::firstTaskProgressControllerProvider.notifier()).markImportSubmitted();
   }
   container.invalidate(kbFileListProvider(request.knowledgeBaseId));
   container.invalidate(ingestProgressProvider(request.knowledgeBaseId));

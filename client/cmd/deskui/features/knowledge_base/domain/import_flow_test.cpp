@@ -3,6 +3,7 @@
 #include "core/async/wait.h"
 #include "features/knowledge_base/domain/knowledge_base_providers.h"
 #include "features/knowledge_base/testing/fake_kb_ingest_gateway.h"
+#include "features/onboarding/domain/first_task_providers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,28 @@ namespace {
 using testing::FakeKBIngestGateway;
 using S = ImportDataProcessingConsentState;
 
+// The first-task progress in memory.
+class MemoryFirstTask final : public onboarding::FirstTaskPreferences {
+ public:
+  onboarding::FirstTaskProgress progress;
+  QCoro::Task<onboarding::FirstTaskProgress> load() override { co_return progress; }
+  QCoro::Task<onboarding::FirstTaskProgress> markImportSubmitted() override {
+    progress.importSubmitted = true;
+    co_return progress;
+  }
+  QCoro::Task<onboarding::FirstTaskProgress> markSearchSucceeded() override { co_return progress; }
+  QCoro::Task<onboarding::FirstTaskProgress> markAiAnswerSucceeded() override { co_return progress; }
+  QCoro::Task<onboarding::FirstTaskProgress> markResultSaved() override { co_return progress; }
+};
+
 class ImportFlow : public ::testing::Test {
  protected:
   std::shared_ptr<FakeKBIngestGateway> gateway = std::make_shared<FakeKBIngestGateway>();
+  std::shared_ptr<MemoryFirstTask> firstTask = std::make_shared<MemoryFirstTask>();
   core::state::ProviderContainer container{
-      {kbIngestGatewayProvider.overrideWithValue(std::static_pointer_cast<KBIngestGateway>(gateway))}};
+      {kbIngestGatewayProvider.overrideWithValue(std::static_pointer_cast<KBIngestGateway>(gateway)),
+       onboarding::firstTaskPreferencesProvider.overrideWithValue(
+           std::static_pointer_cast<onboarding::FirstTaskPreferences>(firstTask))}};
   int asked = 0;
 
   ImportRun import(std::optional<bool> userAnswer) {
@@ -81,6 +99,8 @@ TEST_F(ImportFlow, SubmitsTheSelectedFilesAndFollowsTheBatch) {
   EXPECT_EQ(gateway->submissions[0].entries[0].filePath, "/d/a.pdf");
   EXPECT_EQ(run.result->batchTaskId, QString("batch-1"));
   EXPECT_EQ(container.read(activeIngestBatchIdProvider("kb")), QString("batch-1"));
+  // The first-task card passes "import files".
+  EXPECT_TRUE(firstTask->progress.importSubmitted);
   // Each import gets its own operation id.
   gateway->consentAnswers = {{S::notRequired, {}}};
   (void)import(std::nullopt);

@@ -9,6 +9,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/wrap_layout.h"
@@ -37,7 +38,7 @@ QString t(const QWidget* c, const char* key, const char* fallback, const core::i
 QToolButton* iconButton(const QString& key, const char* iconName, const QString& tip, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setObjectName(key);
-  b->setToolTip(tip);
+  core::widgets::setPlainToolTip(b, tip);
   b->setAccessibleName(tip);
   core::theme::setVariant(b, "variant", "icon");
   core::theme::onThemeChange(b, [b, iconName] {

@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/knowledge_base/presentation/kb_ui.h"
 
@@ -317,7 +318,7 @@ void DirectorySyncDialog::refresh() {
       auto* button = new QPushButton(tile);
       button->setObjectName(QStringLiteral("kb-directory-watch-") + name + QLatin1Char('-') + watch.watchId);
       button->setAccessibleName(label);
-      button->setToolTip(label);
+      core::widgets::setPlainToolTip(button, label);
       core::theme::setVariant(button, "variant", "text");
       ui::setButtonIcon(button, icon, ui::primary);
       button->setEnabled(!state_->busy);

@@ -9,6 +9,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/knowledge_base/presentation/kb_ui.h"
 
@@ -97,7 +98,7 @@ QWidget* fileEntry(const ActiveFileStatus& file, const Texts& texts, QWidget* pa
   const auto failure = fileFailureText(file, texts);
   if (!failure.text.isEmpty()) {
     auto* reason = ui::label(failure.text, TextRole::labelSmall, entry, "error");
-    reason->setToolTip(failure.tooltip);
+    core::widgets::setPlainToolTip(reason, failure.tooltip);
     chips->addWidget(reason, 1);
   } else {
     chips->addStretch(1);

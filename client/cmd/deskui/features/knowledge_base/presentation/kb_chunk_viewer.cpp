@@ -10,6 +10,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/knowledge_base/presentation/kb_file_detail_parts.h"
@@ -44,7 +45,7 @@ QVariant n(qint64 v) { return QVariant(QString::number(v)); }
 QToolButton* headerButton(const QString& name, const QString& iconName, const QString& tooltip, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
-  b->setToolTip(tooltip);
+  core::widgets::setPlainToolTip(b, tooltip);
   b->setAccessibleName(tooltip);
   b->setAutoRaise(true);
   core::theme::setVariant(b, "variant", "icon");
@@ -317,7 +318,7 @@ void KBChunkViewer::refresh() {
     return;
   }
   if (error_) {
-    errorText_->setText(*error_);
+    core::widgets::setPlainText(errorText_, *error_);
     showView(View::error);
     return;
   }

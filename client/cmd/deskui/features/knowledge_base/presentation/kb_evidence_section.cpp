@@ -3,6 +3,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/knowledge_base/presentation/kb_file_detail_parts.h"
 #include "features/knowledge_base/presentation/kb_ui.h"
@@ -41,7 +42,7 @@ QColor outlineColor(const QWidget* w) { return toQColor(ThemeContextX::scheme(w)
 QToolButton* iconButton(const QString& name, const QString& iconName, const QString& tooltip, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
-  b->setToolTip(tooltip);
+  core::widgets::setPlainToolTip(b, tooltip);
   b->setAccessibleName(tooltip);
   b->setAutoRaise(true);
   b->setIconSize(QSize(18, 18));
@@ -64,7 +65,7 @@ QWidget* sourceChips(const AnalysisEvidenceSource& source, const Texts& texts, Q
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     // A long label is cut, so that a tile keeps its buttons in a narrow dialog.
     chip->setMaximumWidth(kChipMaxWidth);
-    chip->setToolTip(text);
+    core::widgets::setPlainToolTip(chip, text);
     core::theme::onThemeChange(chip, [chip, text] {
       const auto& scheme = ThemeContextX::scheme(chip);
       chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 6px;")

@@ -1,6 +1,7 @@
 #include "features/knowledge_base/presentation/kb_file_list_widget.h"
 
 #include "core/models/category_label_helper.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 
 #include "core/i18n/i18n_providers.h"
@@ -189,7 +190,7 @@ void KBFileTile::rebuild(const Texts& texts) {
   auto* size = ui::label(file_.formattedSize(), TextRole::bodySmall, this, "muted");
   size->setObjectName(QStringLiteral("kb_file_size"));
   meta->addWidget(size);
-  auto* mime = new core::widgets::ElidedText(file_.mimeType, this);
+  auto* mime = new core::widgets::ElidedText(fileKindText(file_.mimeType, texts), this);
   mime->setObjectName(QStringLiteral("kb_file_mime"));
   mime->setMaxLines(1);
   mime->setTextRole(TextRole::bodySmall);
@@ -267,7 +268,7 @@ void KBFileTile::rebuild(const Texts& texts) {
     error->setTextRole(TextRole::labelSmall);
     error->setAlignment(Qt::AlignRight);
     error->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
-    error->setToolTip(file_.errorMessage);
+    core::widgets::setPlainToolTip(error, file_.errorMessage);
     status->addSpacing(8);
     status->addWidget(error);
   }

@@ -13,6 +13,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/identity/domain/profile_space_controller.h"
@@ -130,7 +131,12 @@ KBFileRecordTile::KBFileRecordTile(const KBFile& record, const QString& referenc
   name->setTextRole(TextRole::titleSmall);
   name->setStyleSheet(QStringLiteral("font-weight: 600;"));
   info->addWidget(name);
-  auto* where = new core::widgets::ElidedText(record.filePath.isEmpty() ? record.mimeType : record.filePath, this);
+  auto* where = new core::widgets::ElidedText(record.filePath, this);
+  if (record.filePath.isEmpty()) {
+    core::i18n::followTexts(where, [where, mimeType = record.mimeType](const Texts& texts) {
+      where->setText(fileKindText(mimeType, texts));
+    });
+  }
   where->setObjectName(QStringLiteral("kb_file_record_path"));
   where->setMaxLines(1);
   where->setTextRole(TextRole::bodySmall);
@@ -149,7 +155,7 @@ KBFileRecordTile::KBFileRecordTile(const KBFile& record, const QString& referenc
   badge->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   badge->setMinimumWidth(96);
   badge->setMaximumWidth(180);
-  badge->setToolTip(referenceText);
+  core::widgets::setPlainToolTip(badge, referenceText);
   const auto color = referenced ? std::function<QColor(const QWidget*)>(ui::primary) : std::function<QColor(const QWidget*)>(warning);
   core::theme::onThemeChange(badge, [badge, color, referenceText] {
     const QColor c = color(badge);
@@ -552,7 +558,7 @@ void KBFileRecordsWidget::refreshToolbar() {
   clear_->setVisible(!search_->text().isEmpty());
   clear_->setEnabled(!busy);
   clear_->setText(t(this, "common.clear", "清除"));
-  clear_->setToolTip(clear_->text());
+  clear_->setToolTip(core::widgets::plainToolTip(clear_->text()));
   for (auto* b : search_->findChildren<QToolButton*>()) {
     b->setAccessibleName(b->defaultAction() == clear_ ? clear_->text() : search_->placeholderText());
   }
@@ -569,7 +575,7 @@ void KBFileRecordsWidget::refreshToolbar() {
   all_->setChecked(every);
   all_->setEnabled(!records_.isEmpty() && !busy);
   all_->setAccessibleName(t(this, "kb.file_records.select_all", "全选"));
-  all_->setToolTip(all_->accessibleName());
+  core::widgets::setPlainToolTip(all_, all_->accessibleName());
   count_->setText(selected_.isEmpty()
                       ? t(this, "kb.file_records.loaded_count", "已加载 {loaded} / {total}",
                           {{QStringLiteral("loaded"), n(records_.size())}, {QStringLiteral("total"), n(totalCount_)}})

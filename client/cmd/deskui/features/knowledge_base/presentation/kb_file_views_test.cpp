@@ -598,8 +598,8 @@ TEST_F(FileViews, FilterReloadsOnlyOnChangeAndTheBadgeTellsUse) {
   auto* orphan = find(QStringLiteral("knowledge_file_pool_record_r001"));
   ASSERT_NE(orphan, nullptr);
   EXPECT_FALSE(orphan->findChild<QLabel*>("kb_file_record_reference")->property("referenced").toBool());
-  EXPECT_EQ(orphan->findChild<core::widgets::ElidedText*>("kb_file_record_path")->text(), "text/markdown")
-      << "without a path the media type shows";
+  EXPECT_EQ(orphan->findChild<core::widgets::ElidedText*>("kb_file_record_path")->text(), "Markdown 文档")
+      << "without a path the kind of file shows, never the media type";
 
   find<QPushButton>("kb_file_records_filter_referenced")->click();
   spin();

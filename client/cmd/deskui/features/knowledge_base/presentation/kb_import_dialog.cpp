@@ -8,11 +8,13 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/knowledge_base/domain/import_flow.h"
 #include "features/knowledge_base/domain/knowledge_base_providers.h"
 #include "features/knowledge_base/presentation/kb_ui.h"
+#include "features/onboarding/domain/first_task_providers.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -118,6 +120,8 @@ QCoro::Task<bool> showImportDataProcessingConsentDialog(QWidget* context, QList<
   auto* approve = new QPushButton(ui::tr(texts, "kb.import.remote_consent.approve", "仅批准本次导入"));
   approve->setObjectName(QStringLiteral("kb_import_remote_consent_approve"));
   core::theme::setVariant(approve, "variant", "filled");
+  core::widgets::setDialogActionRole(reject, core::widgets::DialogActionRole::cancel);
+  core::widgets::setDialogActionRole(approve, core::widgets::DialogActionRole::approve);
   core::widgets::ResponsiveDialog::Options o;
   o.title = core::widgets::dialogTitleRow(QStringLiteral("privacy_tip"),
                                           ui::tr(texts, "kb.import.remote_consent.title", "确认本次远端数据处理"));
@@ -414,7 +418,7 @@ void KBImportDialog::refreshList() {
                                          f.extension.toUpper());
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setCheckState(f.selected ? Qt::Checked : Qt::Unchecked);
-    item->setToolTip(f.path);
+    item->setToolTip(core::widgets::plainToolTip(f.path));
     list_->addItem(item);
   }
   list_->blockSignals(blocked);
@@ -561,6 +565,8 @@ QCoro::Task<void> KBImportDialog::runImport(ImportSource source, QList<PendingFi
   container->read(importSubmissionProvider(kbId).notifier()).setState(std::nullopt);
   if (result.batchTaskId && !result.batchTaskId->isEmpty()) {
     container->read(activeIngestBatchIdProvider(kbId).notifier()).setState(result.batchTaskId);
+    // The first-task card's first step.
+    (void)container->read(onboarding::firstTaskProgressControllerProvider.notifier()).markImportSubmitted();
   }
   container->invalidate(kbFileListProvider(kbId));
   container->invalidate(ingestProgressProvider(kbId));

@@ -2,6 +2,7 @@
 
 #include "core/services/public_failure.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/knowledge_base/presentation/kb_ui.h"
 #include "features/llm/domain/capabilities/provider_lists.h"
@@ -135,7 +136,7 @@ void KBProviderSelector::rebuild() {
     int selected = -1;
     for (const auto& provider : providers) {
       field_->addItem(itemText(provider, texts_), provider.providerId);
-      field_->setItemData(field_->count() - 1, field_->itemText(field_->count() - 1), Qt::ToolTipRole);
+      field_->setItemData(field_->count() - 1, core::widgets::plainToolTip(field_->itemText(field_->count() - 1)), Qt::ToolTipRole);
       if (!currentId_.isEmpty() && provider.providerId == currentId_) selected = field_->count() - 1;
     }
     field_->setCurrentIndex(selected);

@@ -282,6 +282,24 @@ QString fileIconName(const KBFile& file) {
   return QStringLiteral("insert_drive_file");
 }
 
+QString fileKindText(const QString& mimeType, const Texts& texts) {
+  const QString& t = mimeType;
+  if (t.startsWith(QLatin1String("image/"))) return tr(texts, "kb.file_kind.image", "图片");
+  if (t == QLatin1String("application/pdf")) return tr(texts, "kb.file_kind.pdf", "PDF 文档");
+  if (t.contains(QLatin1String("word"))) return tr(texts, "kb.file_kind.word", "Word 文档");
+  if (t.contains(QLatin1String("excel")) || t.contains(QLatin1String("spreadsheet")) || t == QLatin1String("text/csv")) {
+    return tr(texts, "kb.file_kind.spreadsheet", "表格");
+  }
+  if (t.contains(QLatin1String("powerpoint")) || t.contains(QLatin1String("presentation"))) {
+    return tr(texts, "kb.file_kind.presentation", "演示文稿");
+  }
+  if (t == QLatin1String("text/markdown")) return tr(texts, "kb.file_kind.markdown", "Markdown 文档");
+  if (t == QLatin1String("text/html")) return tr(texts, "kb.file_kind.web_page", "网页");
+  if (t == QLatin1String("application/epub+zip")) return tr(texts, "kb.file_kind.ebook", "电子书");
+  if (t.startsWith(QLatin1String("text/"))) return tr(texts, "kb.file_kind.text", "文本");
+  return tr(texts, "kb.file_kind.other", "文件");
+}
+
 QString pendingFileIcon(const QString& extension) {
   const QString e = extension.toLower();
   if (e == QLatin1String("pdf")) return QStringLiteral("picture_as_pdf");

@@ -85,6 +85,8 @@ struct ImportMessage final {
 // A material icon for the media type: the drawn stand-in of the file's emoji, which not every
 // desktop has a font for.
 [[nodiscard]] QString fileIconName(const KBFile& file);
+// What the file is, in words ("PDF 文档"), for a media type: the type itself is not for the screen.
+[[nodiscard]] QString fileKindText(const QString& mimeType, const Texts& texts);
 // A material icon name for the extension.
 [[nodiscard]] QString pendingFileIcon(const QString& extension);
 

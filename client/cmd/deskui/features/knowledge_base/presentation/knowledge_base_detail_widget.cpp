@@ -8,6 +8,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/wrap_layout.h"
@@ -71,7 +72,7 @@ KnowledgeBaseHealthChips::KnowledgeBaseHealthChips(const FileListStats& stats, c
       chip->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 12px; }").arg(chip->objectName(), ui::css(bg)));
       for (auto* l : {name, value}) l->setStyleSheet(QStringLiteral("color: %1;").arg(ui::css(fg)));
     });
-    if (!c.tooltip.isEmpty()) chip->setToolTip(c.tooltip);
+    if (!c.tooltip.isEmpty()) core::widgets::setPlainToolTip(chip, c.tooltip);
     chip->setAccessibleName(c.label + QLatin1Char(' ') + c.value);
     wrap->addWidget(chip);
   }

@@ -10,6 +10,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/wrap_layout.h"
@@ -84,7 +85,7 @@ void styleSegment(QPushButton* b) {
 }
 
 void showError(QLabel* label, const std::optional<QString>& error) {
-  label->setText(error.value_or(QString()));
+  core::widgets::setPlainText(label, error.value_or(QString()));
   label->setVisible(error.has_value());
 }
 
@@ -132,6 +133,7 @@ QCoro::Task<std::optional<NetworkSharingDeclaration>> showNetworkSharingDeclarat
   auto* approve = new QPushButton(ui::tr(texts, "knowledge.network_sharing_declaration.approve", "确认并开启"));
   approve->setObjectName(QStringLiteral("knowledge-sharing-declaration-approve"));
   core::theme::setVariant(approve, "variant", "filled");
+  core::widgets::setDialogActionRole(approve, core::widgets::DialogActionRole::approve);
   approve->setEnabled(false);
   for (auto* check : checks) {
     QObject::connect(check, &QCheckBox::toggled, approve, [checks, approve] {
@@ -810,9 +812,10 @@ void KnowledgeBaseFormDialog::refreshLabels() {
     auto* chip = new QToolButton(labelChips_);
     chip->setObjectName(QStringLiteral("knowledge_base_form_label_") + value);
     // "&" is the button's shortcut marker: a label shows it as typed.
+    // plain-text-ok: a tool button never reads its text as markup
     chip->setText(QString(value).replace(QLatin1Char('&'), QStringLiteral("&&")) + QStringLiteral("  ×"));
     chip->setAccessibleName(ui::tr(texts_, "kb.form.remove_label", "移除标签 {label}", {{QStringLiteral("label"), QVariant(value)}}));
-    chip->setToolTip(chip->accessibleName());
+    core::widgets::setPlainToolTip(chip, chip->accessibleName());
     core::theme::onThemeChange(chip, [chip] {
       chip->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 10px; padding: 3px 10px; }")
                               .arg(ui::css(ui::withAlpha(ui::primary(chip), 36)), ui::css(ui::primary(chip))));
@@ -883,7 +886,7 @@ void KnowledgeBaseFormDialog::refreshDocumentTypes() {
     for (const auto& type : group.types) {
       addTypeEntry(documentType_, type.icon, type.label(language), type.value);
       const QString description = type.description(language);
-      if (!description.isEmpty()) documentType_->setItemData(documentType_->count() - 1, description, Qt::ToolTipRole);
+      if (!description.isEmpty()) documentType_->setItemData(documentType_->count() - 1, core::widgets::plainToolTip(description), Qt::ToolTipRole);
       if (type.value == documentTypeValue_) selected = documentType_->count() - 1;
     }
   }
@@ -893,7 +896,7 @@ void KnowledgeBaseFormDialog::refreshDocumentTypes() {
 
 void KnowledgeBaseFormDialog::refreshTexts() {
   const auto& t = texts_;
-  for (const auto& [label, text] : captions_) label->setText(ui::tr(t, text.first, text.second));
+  for (const auto& [label, text] : captions_) core::widgets::setPlainText(label, ui::tr(t, text.first, text.second));
   for (const auto& [title, text] : titles_) {
     title->setText(ui::tr(t, text.first, text.second));
     title->setAccessibleName(title->text());

@@ -12,6 +12,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/identity/domain/profile_space_controller.h"
 #include "features/knowledge_base/presentation/knowledge_base_form_dialog.h"
@@ -42,7 +43,7 @@ QString text(const std::optional<core::i18n::I18nService>& texts, const char* ke
 }
 
 QLabel* label(const QString& value, TextRole role, QWidget* parent, const char* tone = nullptr) {
-  auto* l = new QLabel(value, parent);
+  auto* l = core::widgets::plainLabel(value, parent);
   core::theme::setTextRole(l, role);
   if (tone != nullptr) core::theme::setVariant(l, "tone", tone);
   return l;
@@ -132,7 +133,7 @@ void KnowledgeBaseCard::setupHeader(QVBoxLayout* column, const KnowledgeBase& kb
   auto* more = new QToolButton(this);
   more->setObjectName(core::debug::MCPDebugKeys::knowledgeActions(kb.id));
   more->setAccessibleName(text(texts_, "kb.card.actions", "更多操作"));
-  more->setToolTip(more->accessibleName());
+  core::widgets::setPlainToolTip(more, more->accessibleName());
   core::theme::setVariant(more, "variant", "icon");
   core::theme::onThemeChange(more, [more] { more->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("more_vert"), outline(more), 20)); });
   auto* menu = new QMenu(more);

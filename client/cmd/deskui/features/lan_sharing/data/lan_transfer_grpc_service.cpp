@@ -4,6 +4,7 @@
 #include "core/connection/rpc_method.h"
 #include "core/connection/rpc_status.h"
 #include "core/log/log.h"
+#include "features/lan_sharing/data/services/lan_rpc_support.h"
 #include "protocol/lan_share/share_rules.h"
 
 namespace features::lan_sharing {
@@ -14,8 +15,10 @@ namespace {
 
 constexpr core::connection::UnaryMethod<ls::ListCompletedLANDeliveriesRequest, ls::ListCompletedLANDeliveriesResponse>
     kListCompletedDeliveries{"/vantrel.facade.lan_share.LANTransferService/ListCompletedDeliveries"};
+constexpr core::connection::UnaryMethod<ls::CreateDownloadJobRequest, ls::CreateDownloadJobResponse> kCreateDownloadJob{
+    "/vantrel.facade.lan_share.LANTransferService/CreateDownloadJob"};
 
-const core::log::TaggedLogger& logger() {
+const core::log::TaggedLogger& lanTransferLog() {
   static const core::log::TaggedLogger log(QStringLiteral("LanTransferGrpc"));
   return log;
 }
@@ -38,7 +41,7 @@ QCoro::Task<QList<ls::LANDeliveryReceipt>> LanTransferGrpcService::listCompleted
         createCallOptions(std::chrono::duration_cast<std::chrono::milliseconds>(kCompletedDeliveriesPageDeadline));
     const auto result = co_await stub.unary(kListCompletedDeliveries, listing.nextRequest(), options);
     if (!result.ok()) {
-      logger().e(QStringLiteral("listCompletedDeliveries 失败: code=") +
+      lanTransferLog().e(QStringLiteral("listCompletedDeliveries 失败: code=") +
                      QString::fromUtf8(core::connection::statusCodeName(static_cast<int>(result.code())).data()),
                  core::log::LogError::named(QStringLiteral("GrpcError")));
       throw handleGrpcError(result.status);
@@ -49,6 +52,57 @@ QCoro::Task<QList<ls::LANDeliveryReceipt>> LanTransferGrpcService::listCompleted
   }
   const auto& all = listing.deliveries();
   co_return QList<ls::LANDeliveryReceipt>(all.begin(), all.end());
+}
+
+TransferJobInfo transferJobInfoFromPb(const ls::JobInfo& job) {
+  TransferJobInfo info;
+  info.jobId = lanStr(job.job_id());
+  info.status = transferJobStatusFromWire(job.status());
+  info.totalBytes = job.total_bytes();
+  info.transferredBytes = job.transferred_bytes();
+  info.progressPercent = job.progress_percent();
+  info.speedBytesPerSecond = job.speed_bytes_per_second();
+  info.totalFiles = job.total_files();
+  info.completedFiles = job.completed_files();
+  info.displayName = lanStr(job.display_name());
+  info.statusMessage = lanStr(job.status_message());
+  info.localOutputPath = lanStr(job.local_output_path());
+  for (const auto& f : job.file_manifest()) {
+    info.fileManifest.append({lanStr(f.name()), lanStrings(f.path_segments()), f.size_bytes(), lanStr(f.sha256()),
+                              f.is_directory()});
+  }
+  return info;
+}
+
+QCoro::Task<DownloadJobResult> LanTransferGrpcService::createDownloadJob(QString outputDir, QString peerId,
+                                                                         QString peerName, bool preserveStructure,
+                                                                         QString remotePath, QString shareId) {
+  ls::CreateDownloadJobRequest request;
+  auto* spec = request.mutable_spec();
+  auto* source = spec->mutable_source();
+  source->mutable_peer()->set_peer_id(lanStd(peerId));
+  source->mutable_peer()->set_display_name(lanStd(peerName));
+  source->set_share_id(lanStd(shareId));
+  source->set_remote_path(lanStd(remotePath));
+  spec->set_output_dir(lanStd(outputDir));
+  spec->set_output_name(std::string());
+  spec->set_overwrite(false);
+  spec->set_preserve_structure(preserveStructure);
+  const auto response =
+      co_await lanUnaryCall(*this, lanTransferLog(), client(), kCreateDownloadJob, std::move(request),
+                            std::chrono::duration_cast<std::chrono::milliseconds>(kCreateDownloadJobDeadline),
+                            QStringLiteral("createDownloadJob"));
+  if (!response.success()) {
+    throw handleCommonError(response.has_error() ? &response.error() : nullptr);
+  }
+  DownloadJobResult result;
+  result.jobId = lanStr(response.job_id());
+  if (response.has_job()) result.job = transferJobInfoFromPb(response.job());
+  co_return result;
+}
+
+std::shared_ptr<LanTransferGateway> grpcLanTransferGateway() {
+  return std::shared_ptr<LanTransferGateway>(std::shared_ptr<void>(), &LanTransferGrpcService::instance());
 }
 
 }  // namespace features::lan_sharing

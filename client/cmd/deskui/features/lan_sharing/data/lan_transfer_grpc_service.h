@@ -1,9 +1,10 @@
 #pragma once
 
-// The wrapper of the node agent's LAN transfer service, as far as the client reads it: the signed
+// The wrapper of the node agent's LAN transfer service: download jobs from peers and the signed
 // receipts of completed LAN deliveries.
 
 #include "core/services/base_grpc_service.h"
+#include "features/lan_sharing/domain/lan_gateways.h"
 #include "vantrel/facade/lan_share/share.pb.h"
 
 #include <QCoro/QCoroTask>
@@ -14,8 +15,11 @@
 namespace features::lan_sharing {
 
 inline constexpr std::chrono::seconds kCompletedDeliveriesPageDeadline{10};
+inline constexpr std::chrono::seconds kCreateDownloadJobDeadline{30};
 
-class LanTransferGrpcService final : public core::services::BaseGrpcService {
+[[nodiscard]] TransferJobInfo transferJobInfoFromPb(const vantrel::facade::lan_share::JobInfo& job);
+
+class LanTransferGrpcService final : public core::services::BaseGrpcService, public LanTransferGateway {
  public:
   explicit LanTransferGrpcService(core::connection::NodeAgentConnector& connector);
   [[nodiscard]] static LanTransferGrpcService& instance();
@@ -24,6 +28,12 @@ class LanTransferGrpcService final : public core::services::BaseGrpcService {
   // sent, so an agent that repeats a token cannot keep the listing going. The receipts come back
   // exactly as received, since a file report forwards them unchanged.
   QCoro::Task<QList<vantrel::facade::lan_share::LANDeliveryReceipt>> listCompletedDeliveries();
+
+  // The job leaves the output name to the node agent and never overwrites; a refusal in the answer
+  // fails as its public failure.
+  QCoro::Task<DownloadJobResult> createDownloadJob(QString outputDir, QString peerId, QString peerName,
+                                                   bool preserveStructure, QString remotePath,
+                                                   QString shareId) override;
 };
 
 }  // namespace features::lan_sharing

@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "features/llm/domain/session/project_providers.h"
 #include "features/llm/presentation/chat_page/chat_page_layout.h"
 #include "features/llm/presentation/run_workspace/run_workspace_widgets.h"
@@ -35,7 +36,7 @@ QToolButton* iconButton(QWidget* parent, const QString& icon, const QString& lab
   button->setAutoRaise(true);
   button->setCursor(Qt::PointingHandCursor);
   button->setIconSize(QSize(20, 20));
-  button->setToolTip(label);
+  core::widgets::setPlainToolTip(button, label);
   button->setAccessibleName(label);
   core::theme::onThemeChange(button, [button, icon] {
     const auto& scheme = core::theme::ThemeContextX::scheme(button);

@@ -14,6 +14,7 @@
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/feature_guide_card.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/llm/domain/capabilities/mcp_state.h"
 #include "features/llm/domain/capabilities/provider_lists.h"
@@ -194,7 +195,7 @@ QCoro::Task<std::optional<ChatProject>> chooseChatWorkspace(QWidget* context, QL
     row->setMinimumHeight(48);
     row->setCursor(Qt::PointingHandCursor);
     row->setAccessibleName(label);
-    row->setToolTip(label);
+    core::widgets::setPlainToolTip(row, label);
     row->setStyleSheet(QStringLiteral("text-align:left;padding:0 12px;"));
     const int room = std::max(80, dialog->contentWidth() - 64);
     row->setText(row->fontMetrics().elidedText(label, Qt::ElideRight, room));
@@ -393,6 +394,7 @@ void LLMChatPage::resizeEvent(QResizeEvent* event) {
   if (layoutKnown_) applyLayout();
   drawer_->setGeometry(rect());
   drawerPanel_->setGeometry(0, 0, layout_.drawerWidth, height());
+  placeRunWorkspaceSheet();
 }
 
 void LLMChatPage::applyLayout() {
@@ -608,6 +610,9 @@ void LLMChatPage::closeDrawer() {
 }
 
 bool LLMChatPage::eventFilter(QObject* watched, QEvent* event) {
+  if (sheet_ && watched == window() && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+    placeRunWorkspaceSheet();
+  }
   if (watched == drawer_) {
     if (event->type() == QEvent::MouseButtonPress) {
       const auto* press = static_cast<QMouseEvent*>(event);
@@ -644,12 +649,19 @@ void LLMChatPage::openRunWorkspaceSheet() {
   column->addWidget(new DragHandle(surface));
   column->addWidget(new run_workspace::RunWorkspacePanel(surface), 1);
   body->addWidget(surface);
-  const QWidget* window = this->window();
-  const QRect area = window->geometry();
-  const int h = static_cast<int>(std::lround(area.height() * kChatPageSheetHeightFactor));
-  sheet->setGeometry(area.x(), area.y() + area.height() - h, area.width(), h);
   sheet_ = sheet;
+  placeRunWorkspaceSheet();
+  // The sheet follows the page when the window moves or changes size.
+  window()->installEventFilter(this);
   sheet->open();
+}
+
+void LLMChatPage::placeRunWorkspaceSheet() {
+  if (!sheet_) return;
+  // Over the page only: the sidebar, the bars and the rest of the window stay in view.
+  const QRect area(mapToGlobal(QPoint(0, 0)), size());
+  const int h = static_cast<int>(std::lround(area.height() * kChatPageSheetHeightFactor));
+  sheet_->setGeometry(area.x(), area.y() + area.height() - h, area.width(), h);
 }
 
 QCoro::Task<> LLMChatPage::createProject() {

@@ -92,6 +92,7 @@ class LLMChatPage final : public core::state::ConsumerWidget {
  private:
   void applyLayout();
   void placeSidebar();
+  void placeRunWorkspaceSheet();
   void rebuildToolbar();
   void rebuildBreadcrumb(const std::optional<ChatProject>& project);
   void rebuildSidePanel();

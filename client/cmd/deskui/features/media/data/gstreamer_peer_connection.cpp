@@ -2,6 +2,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/worker.h"
 #include "features/media/data/gstreamer_webrtc_internal.h"
 #include "features/media/domain/voice_session_validation.h"
 
@@ -19,9 +20,16 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <QCoreApplication>
+
 #include <atomic>
-#include <thread>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace features::media {
 
@@ -342,10 +350,98 @@ void GStreamerPeerConnection::build(const QVariantMap& configuration) {
       newWeak(self), deleteWeakNotify);
   gst_object_unref(bus);
 
-  if (gst_element_set_state(n.pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+}
+
+QCoro::Task<void> GStreamerPeerConnection::play() {
+  GstElement* pipeline = native_->pipeline;
+  if (pipeline == nullptr) {
+    throw WebRtcPlatformError(QStringLiteral("INVALID_STATE"), QStringLiteral("the audio pipeline is gone"));
+  }
+  // Going to PLAYING opens the sound server's streams and waits for the elements: off the Qt thread.
+  gst_object_ref(pipeline);
+  const bool started = co_await core::async::runOnWorker([pipeline] {
+    const bool ok = gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    gst_object_unref(pipeline);
+    return ok;
+  });
+  if (!started) {
     throw WebRtcPlatformError(QStringLiteral("INTERNAL"), QStringLiteral("the audio pipeline did not start"));
   }
 }
+
+namespace {
+
+// The pipelines being stopped. Each stop runs on a thread of its own; the process waits for them
+// when the application object goes (before static objects and GStreamer's own state are torn
+// down under a thread still using them), at most kTeardownWaitAtExit.
+class PipelineTeardowns final {
+ public:
+  static constexpr auto kTeardownWaitAtExit = std::chrono::seconds(10);
+
+  static PipelineTeardowns& instance() {
+    static auto* teardowns = new PipelineTeardowns();  // never destroyed: threads may still report
+    return *teardowns;
+  }
+
+  void run(std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    if (!hooked_) {
+      hooked_ = true;
+      qAddPostRoutine([] { (void)PipelineTeardowns::instance().waitAll(kTeardownWaitAtExit); });
+    }
+    // The stops that have ended are joined here, so that a long run does not keep their threads.
+    std::erase_if(threads_, [](Teardown& t) {
+      if (!*t.ended) {
+        return false;
+      }
+      t.thread.join();  // it only has to return: it marked its end under the lock
+      return true;
+    });
+    ++running_;
+    auto ended = std::make_shared<bool>(false);
+    threads_.push_back(Teardown{std::thread([this, ended, work = std::move(work)] {
+                                  work();
+                                  std::lock_guard done(mutex_);
+                                  --running_;
+                                  *ended = true;
+                                  idle_.notify_all();
+                                }),
+                                ended});
+  }
+
+  // Joins what has ended within the time; a stop that hangs past it is left to the process's end.
+  // True when every stop ended.
+  bool waitAll(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    const bool ended = idle_.wait_for(lock, limit, [this] { return running_ == 0; });
+    auto threads = std::move(threads_);
+    threads_.clear();
+    lock.unlock();
+    for (auto& t : threads) {
+      if (ended) {
+        t.thread.join();
+      } else {
+        t.thread.detach();
+      }
+    }
+    return ended;
+  }
+
+ private:
+  std::mutex mutex_;
+  struct Teardown {
+    std::thread thread;
+    std::shared_ptr<bool> ended;  // guarded by mutex_
+  };
+  std::condition_variable idle_;
+  std::vector<Teardown> threads_;
+  int running_ = 0;
+  bool hooked_ = false;
+};
+
+}  // namespace
+
+bool waitForPipelineTeardowns(std::chrono::milliseconds limit) { return PipelineTeardowns::instance().waitAll(limit); }
 
 void GStreamerPeerConnection::teardown() {
   auto& n = *native_;
@@ -356,7 +452,7 @@ void GStreamerPeerConnection::teardown() {
   n = Native{};
   // Stopping waits for every streaming thread, which can take long (or hang, when a peer still
   // sends into the echo canceller): never on the Qt thread.
-  std::thread([stopping] {
+  PipelineTeardowns::instance().run([stopping] {
     gst_element_set_state(stopping.pipeline, GST_STATE_NULL);
     if (stopping.captureTransceiver != nullptr) {
       gst_object_unref(stopping.captureTransceiver);
@@ -370,7 +466,7 @@ void GStreamerPeerConnection::teardown() {
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
     gst_object_unref(stopping.pipeline);
-  }).detach();
+  });
 }
 
 QCoro::Task<void> GStreamerPeerConnection::addTrack(std::shared_ptr<MediaStreamTrack> track,

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 typedef struct _GstElement GstElement;
@@ -18,6 +19,10 @@ namespace features::media {
 
 class GStreamerCaptureTrack;
 
+// Waits (at most limit) for the pipelines being stopped; true when all have stopped. The process
+// also waits, by itself, when the application object goes.
+bool waitForPipelineTeardowns(std::chrono::milliseconds limit);
+
 class GStreamerPeerConnection final : public PeerConnection,
                                       public std::enable_shared_from_this<GStreamerPeerConnection> {
  public:
@@ -25,6 +30,9 @@ class GStreamerPeerConnection final : public PeerConnection,
   static std::shared_ptr<GStreamerPeerConnection> create(GStreamerWebRtcPlatform& platform,
                                                          const QVariantMap& configuration);
   ~GStreamerPeerConnection() override;
+  // Sets the pipeline playing, off the Qt thread; the platform awaits it before handing the
+  // connection out.
+  QCoro::Task<void> play();
 
   void setHandlers(PeerConnectionHandlers handlers) override { handlers_ = std::move(handlers); }
   QCoro::Task<void> addTrack(std::shared_ptr<MediaStreamTrack> track, std::shared_ptr<MediaStream> stream) override;

@@ -4,12 +4,16 @@
 
 #include "features/media/domain/webrtc_platform.h"
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 
 namespace features::media::gstreamer {
 
-// Initialises GStreamer once for the process.
+// Initialises GStreamer once for the process; blocks (seconds on a cold start).
 void ensureInitialized();
+// The same on a worker thread, awaited; at once when done before.
+QCoro::Task<void> initializeOffThread();
 
 // A peak above this (of full scale) counts as sound rather than silence.
 inline constexpr double kAudibleLevel = 0.01;

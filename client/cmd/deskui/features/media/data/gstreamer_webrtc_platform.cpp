@@ -1,6 +1,7 @@
 #include "features/media/data/gstreamer_webrtc_platform.h"
 
 #include "core/async/event_loop.h"
+#include "core/async/worker.h"
 #include "features/media/data/gstreamer_peer_connection.h"
 #include "features/media/data/gstreamer_webrtc_internal.h"
 #include "features/media/domain/voice_session_validation.h"
@@ -12,6 +13,7 @@
 #include <QMutexLocker>
 #include <QUuid>
 
+#include <atomic>
 #include <mutex>
 
 namespace features::media {
@@ -25,6 +27,25 @@ void ensureInitialized() {
       gst_init(nullptr, nullptr);
     }
   });
+}
+
+namespace {
+std::atomic<bool>& gstreamerReady() {
+  static std::atomic<bool> ready{false};
+  return ready;
+}
+}  // namespace
+
+QCoro::Task<void> initializeOffThread() {
+  if (gstreamerReady().load()) {
+    co_return;
+  }
+  // The first gst_init loads the plugin registry: seconds on a cold start, never on the Qt thread.
+  co_await core::async::runOnWorker([] {
+    ensureInitialized();
+    (void)GStreamerWebRtcPlatform::hasAudioProcessing();
+  });
+  gstreamerReady() = true;
 }
 
 namespace {
@@ -82,8 +103,8 @@ struct GStreamerWebRtcPlatform::Monitor {
   }
 };
 
+// GStreamer is initialised by the first call that needs it, off the Qt thread.
 GStreamerWebRtcPlatform::GStreamerWebRtcPlatform(DeviceMode mode) : mode_(mode) {
-  gstreamer::ensureInitialized();
   virtualDevices_ = {
       {QStringLiteral("virtual-microphone"), QStringLiteral("Virtual microphone"), QStringLiteral("audioinput")},
       {QStringLiteral("virtual-speaker"), QStringLiteral("Virtual speaker"), QStringLiteral("audiooutput")},
@@ -131,9 +152,20 @@ bool GStreamerWebRtcPlatform::hasAudioProcessing() {
   return available;
 }
 
-void GStreamerWebRtcPlatform::ensureMonitor() {
-  if (mode_ != DeviceMode::soundServer || monitor_) {
-    return;
+QCoro::Task<void> GStreamerWebRtcPlatform::ensureMonitor() {
+  if (mode_ != DeviceMode::soundServer) {
+    co_return;
+  }
+  if (monitorStarted_) {
+    co_await monitorStarted_->wait();
+    co_return;
+  }
+  auto started = std::make_shared<core::async::Completer<>>();
+  monitorStarted_ = started;
+  std::weak_ptr<bool> alive = alive_;
+  co_await gstreamer::initializeOffThread();
+  if (alive.expired()) {
+    co_return;
   }
   monitor_ = std::make_shared<Monitor>();
   monitor_->alive = alive_;
@@ -164,8 +196,11 @@ void GStreamerWebRtcPlatform::ensureMonitor() {
       },
       weak, +[](gpointer data) { delete static_cast<std::weak_ptr<Monitor>*>(data); });
   gst_object_unref(bus);
-  gst_device_monitor_start(monitor_->monitor);
-  monitor_->started = true;
+  // Starting connects to the sound server and lists its devices: off the Qt thread too.
+  std::shared_ptr<Monitor> monitor = monitor_;
+  co_await core::async::runOnWorker([monitor] { gst_device_monitor_start(monitor->monitor); });
+  monitor->started = true;
+  started->complete();
 }
 
 void GStreamerWebRtcPlatform::announceDeviceChange() {
@@ -195,7 +230,11 @@ QCoro::Task<QList<MediaDeviceInfo>> GStreamerWebRtcPlatform::enumerateDevices() 
     }
     co_return out;
   }
-  ensureMonitor();
+  std::weak_ptr<bool> alive = alive_;
+  co_await ensureMonitor();
+  if (alive.expired() || !monitor_) {
+    co_return out;
+  }
   QList<MediaDeviceInfo> listed;
   QString defaultInput;
   QString defaultOutput;
@@ -257,6 +296,7 @@ QCoro::Task<std::shared_ptr<MediaStream>> GStreamerWebRtcPlatform::getUserMedia(
   const auto audio = constraints.value(QStringLiteral("audio")).toMap();
   const QString deviceId =
       audio.value(QStringLiteral("deviceId")).toMap().value(QStringLiteral("exact")).toString();
+  co_await gstreamer::initializeOffThread();
   const auto devices = co_await enumerateDevices();
   bool found = false;
   for (const auto& d : devices) {
@@ -279,9 +319,15 @@ QCoro::Task<std::shared_ptr<MediaStream>> GStreamerWebRtcPlatform::getUserMedia(
 
 QCoro::Task<std::shared_ptr<PeerConnection>> GStreamerWebRtcPlatform::createPeerConnection(QVariantMap configuration,
                                                                                            QVariantMap) {
+  std::weak_ptr<bool> alive = alive_;
+  co_await gstreamer::initializeOffThread();
+  if (alive.expired()) {
+    throw WebRtcPlatformError(QStringLiteral("INVALID_STATE"), QStringLiteral("the audio platform is gone"));
+  }
   auto peer = GStreamerPeerConnection::create(*this, configuration);
   std::erase_if(peers_, [](const auto& weak) { return weak.expired(); });
   peers_.push_back(peer);
+  co_await peer->play();
   co_return peer;
 }
 
@@ -306,7 +352,13 @@ QCoro::Task<QString> GStreamerWebRtcPlatform::selectAudioOutput(QString deviceId
 void GStreamerWebRtcPlatform::setDeviceChangeHandler(std::function<void()> handler) {
   deviceChange_ = std::move(handler);
   if (deviceChange_) {
-    ensureMonitor();
+    [](GStreamerWebRtcPlatform* platform) -> QCoro::Task<void> {
+      try {
+        co_await platform->ensureMonitor();
+      } catch (...) {
+        // Device changes are then not announced; the device list still answers.
+      }
+    }(this);
   }
 }
 

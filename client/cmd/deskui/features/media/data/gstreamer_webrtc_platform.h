@@ -6,6 +6,7 @@
 // sound server runs, the virtual device mode captures a test tone and plays into a fake sink.
 // GStreamer's threads only hand data over: every callback is posted to the Qt thread.
 
+#include "core/async/completer.h"
 #include "features/media/domain/webrtc_platform.h"
 
 #include <QMutex>
@@ -66,7 +67,8 @@ class GStreamerWebRtcPlatform final : public WebRtcPlatform {
 
  private:
   void announceDeviceChange();
-  void ensureMonitor();
+  // Creates and starts the device monitor once (its start off the Qt thread); later callers wait.
+  QCoro::Task<void> ensureMonitor();
 
   DeviceMode mode_;
   std::function<void()> deviceChange_;
@@ -80,6 +82,7 @@ class GStreamerWebRtcPlatform final : public WebRtcPlatform {
   LevelListener captureListener_;
   struct Monitor;
   std::shared_ptr<Monitor> monitor_;
+  std::shared_ptr<core::async::Completer<>> monitorStarted_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   friend class GStreamerPeerConnection;

@@ -4,6 +4,7 @@
 
 #include "core/connection/fake_node_agent_process.h"
 #include "core/services/state_error.h"
+#include "features/media/data/gstreamer_peer_connection.h"
 #include "features/media/testing/voice_loopback_harness.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,8 @@ void runSession(VoiceLoopbackHarness& h, const std::function<void()>& changeDevi
   h.close();
   EXPECT_EQ(h.state().phase, VoiceSessionPhase::closed);
   EXPECT_TRUE(spinUntil([&] { return h.offererEvents(QStringLiteral("webrtc_session_closed")).size() == 2; }));
+  // The closed sessions' pipelines have stopped on their own threads, which the process can join.
+  EXPECT_TRUE(waitForPipelineTeardowns(std::chrono::seconds(10)));
 }
 
 TEST(VoiceSessionEndToEnd, VirtualDevices) {
@@ -101,6 +104,26 @@ TEST(VoiceSessionEndToEnd, VirtualDevices) {
     h.platform().addVirtualDevice(
         {QStringLiteral("virtual-headset"), QStringLiteral("Virtual headset"), QStringLiteral("audiooutput")});
   });
+}
+
+// The demo's voice turn: a transcript in Chinese (its interim half never splits a character),
+// then the voice run thinks, speaks its answer and completes, and the session listens again.
+TEST(VoiceSessionEndToEnd, DemoTurnTranscribesSpeaksAndListensAgain) {
+  const QString text = QString::fromUtf8("打开今天的日程安排");
+  VoiceLoopbackHarness h({.transcript = text});
+  ASSERT_TRUE(h.connected());
+  ASSERT_TRUE(h.startAndWaitReady()) << errorText(h.state().error).toStdString();
+  ASSERT_TRUE(spinUntil([&] { return h.state().output && h.state().output->state == VoiceRealtimeOutputState::completed; },
+                        15000))
+      << errorText(h.state().error).toStdString();
+  const auto state = h.state();
+  EXPECT_FALSE(state.error) << errorText(state.error).toStdString();
+  ASSERT_EQ(state.finalTranscripts.size(), 1);
+  EXPECT_EQ(state.finalTranscripts.front().transcript, text);
+  ASSERT_TRUE(state.turn);
+  EXPECT_EQ(state.turn->state, VoiceAssistantTurnState::completed);
+  EXPECT_TRUE(spinUntil([&] { return h.state().phase == VoiceSessionPhase::listening; }));
+  h.close();
 }
 
 TEST(VoiceSessionEndToEnd, NullSinkSoundServer) {

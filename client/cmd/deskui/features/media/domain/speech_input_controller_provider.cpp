@@ -11,10 +11,29 @@ namespace features::media {
 
 std::shared_ptr<SpeechInputController> buildSpeechInputController(core::state::Ref& ref) {
   core::state::Ref kept = ref;
+  // The voice session (and with it the audio endpoint, the sound server's device monitor and the
+  // device watch) is built on the first use of voice, not with the controller: the shell makes the
+  // controller at once, also while voice is off and nobody is signed in.
+  struct SessionFollow {
+    bool followed = false;
+    std::weak_ptr<SpeechInputController> controller;
+  };
+  auto follow = std::make_shared<SessionFollow>();
+  auto followSession = [kept, follow]() mutable {
+    if (std::exchange(follow->followed, true)) {
+      return;
+    }
+    kept.listen(voiceSessionProvider, [weak = follow->controller](const VoiceSessionState& state) {
+      if (auto self = weak.lock()) {
+        self->acceptSessionState(state);
+      }
+    });
+  };
   SpeechInputController::Collaborators c;
-  c.startVoiceSession = [kept](VoiceRealtimePurpose purpose, std::optional<SpeechSessionTarget> target,
-                               bool continuous) mutable -> QCoro::Task<VoiceSessionState> {
+  c.startVoiceSession = [kept, followSession](VoiceRealtimePurpose purpose, std::optional<SpeechSessionTarget> target,
+                                              bool continuous) mutable -> QCoro::Task<VoiceSessionState> {
     auto r = kept;
+    followSession();
     const auto project = r.read(features::llm::voiceCurrentProjectProvider);
     const QString projectId = target ? target->projectId : project ? project->id : QString();
     const QString threadId = target ? target->threadId : project ? project->threadId : QString();
@@ -33,7 +52,11 @@ std::shared_ptr<SpeechInputController> buildSpeechInputController(core::state::R
     }
     co_return r.read(voiceSessionProvider);
   };
-  c.closeVoiceSession = [kept]() mutable -> QCoro::Task<void> {
+  c.closeVoiceSession = [kept, follow]() mutable -> QCoro::Task<void> {
+    // Nothing was ever opened: building the session only to close it would build the whole stack.
+    if (!follow->followed) {
+      co_return;
+    }
     auto r = kept;
     auto closing = r.read(voiceSessionProvider.notifier()).close();
     co_await closing;
@@ -42,12 +65,8 @@ std::shared_ptr<SpeechInputController> buildSpeechInputController(core::state::R
   c.service = &speechInputService();
   c.settingsStore = std::make_shared<SharedPreferencesSpeechInputSettingsStore>();
   auto controller = std::make_shared<SpeechInputController>(std::move(c));
+  follow->controller = controller;
   std::weak_ptr<SpeechInputController> weak = controller;
-  ref.listen(voiceSessionProvider, [weak](const VoiceSessionState& state) {
-    if (auto self = weak.lock()) {
-      self->acceptSessionState(state);
-    }
-  });
   ref.listen(voiceAssistantActivationProvider, [weak](const VoiceAssistantActivationState& state) {
     if (auto self = weak.lock(); self && !state.enabled) {
       self->stop(true, true);

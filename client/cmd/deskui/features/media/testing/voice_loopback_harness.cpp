@@ -106,6 +106,9 @@ bool NullSinkSoundServer::addSink(const QString& name) {
 VoiceLoopbackHarness::VoiceLoopbackHarness(VoiceLoopbackOptions options) : options_(options) {
   core::connection::NodeAgentConnector::resetEndpointForTesting();
   QJsonObject offerer{{QStringLiteral("echo"), options.echo}};
+  if (!options.transcript.isEmpty()) {
+    offerer.insert(QStringLiteral("transcript"), options.transcript);
+  }
   const QString scenario = QString::fromUtf8(kScenario)
                                .arg(QString::fromUtf8(QJsonDocument(offerer).toJson(QJsonDocument::Compact)));
   if (!agent_.start(scenario)) {

@@ -39,6 +39,7 @@ struct VoiceLoopbackOptions {
   bool soundServer = false;  // else the virtual devices
   bool echo = false;         // the offerer sends back what it hears
   QString microphoneWave = QStringLiteral("sine");
+  QString transcript;        // the offerer's demo turn once it hears audio; none when empty
 };
 
 class VoiceLoopbackHarness final {

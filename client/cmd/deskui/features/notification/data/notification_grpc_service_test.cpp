@@ -118,7 +118,10 @@ TEST(NotificationGrpcService, TheDemoAnswersServeEveryStateOfTheCentre) {
   const auto methods = QJsonDocument::fromJson(file.readAll()).object().value("methods").toObject();
   QString inner = QString::fromUtf8(QJsonDocument(methods).toJson(QJsonDocument::Compact));
   inner = inner.mid(1, inner.size() - 2);
+  // The demo brings its approvals once a run started: this node agent starts after one.
+  qputenv("FAKE_NODE_AGENT_FLAGS", "demoRun=started");
   ConnectedFakeNodeAgent c(inner);
+  qunsetenv("FAKE_NODE_AGENT_FLAGS");
   NotificationGrpcService service(*c.connector);
 
   const auto first = core::async::blockingWait(service.listNotifications(1, 20, pb::NOTIFICATION_TYPE_UNSPECIFIED, false));

@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/router/router.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/unread_badge_button.h"
 #include "features/notification/domain/notification_providers.h"
 #include "features/notification/presentation/notification_dialog.h"
@@ -10,6 +11,8 @@
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
+
+#include <algorithm>
 
 namespace features::notification {
 
@@ -51,13 +54,19 @@ void NotificationBell::attachedToScope() {
 void NotificationBell::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   const int unread = watch(unreadCountProvider);
-  button_->setUnreadCount(unread);
-  const QString tip =
+  const int waiting = static_cast<int>(waitingApprovals_.size());
+  button_->setUnreadCount(unread + waiting);
+  QString tip =
       unread > 0 ? core::i18n::tr(table, QStringLiteral("notification.open_with_unread"),
                                   QStringLiteral("Notifications, {count} unread"),
                                   {{QStringLiteral("count"), core::widgets::unreadBadgeText(unread)}})
                  : core::i18n::tr(table, QStringLiteral("notification.open"), QStringLiteral("Notifications"));
-  button_->setToolTip(tip);
+  if (waiting > 0) {
+    tip += QStringLiteral("\n") + core::i18n::tr(table, QStringLiteral("notification.approval_waiting.count"),
+                                                 QStringLiteral("{count} approvals waiting for your answer"),
+                                                 {{QStringLiteral("count"), waiting}});
+  }
+  core::widgets::setPlainToolTip(button_, tip);
   button_->setAccessibleName(tip);
   button_->setAccessibleDescription(
       unread > 0 ? core::i18n::tr(table, QStringLiteral("notification.unread_badge_label"),
@@ -79,7 +88,52 @@ void NotificationBell::openCentre() {
   auto* dialog = new NotificationDialog(this, host_);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   centre_ = dialog;
+  showWaitingApprovals();
   dialog->open();
+}
+
+void NotificationBell::showWaitingApprovals() {
+  scheduleUpdate();
+  if (centre_ == nullptr) {
+    return;
+  }
+  QPointer<NotificationBell> self(this);
+  centre_->view()->setWaitingApprovals(waitingApprovals_, [self](const QString& id) {
+    if (self) {
+      self->reopenApproval(id);
+    }
+  });
+}
+
+void NotificationBell::reopenApproval(const QString& approvalId) {
+  const auto found = std::find_if(waitingApprovals_.begin(), waitingApprovals_.end(), [&](const pb::ApprovalEvent& e) {
+    return QString::fromStdString(e.approval_id()) == approvalId;
+  });
+  if (found == waitingApprovals_.end()) {
+    return;
+  }
+  const pb::ApprovalEvent event = *found;
+  waitingApprovals_.erase(found);
+  showWaitingApprovals();
+  if (approvalDialogOpen_) {
+    pendingApprovals_.prepend(event);
+    return;
+  }
+  showApprovalDialog(event);
+}
+
+void NotificationBell::approvalDialogClosed(const pb::ApprovalEvent& event, bool answered) {
+  approvalDialogOpen_ = false;
+  approvalDialog_ = nullptr;
+  // Closed without an answer the run still waits for one: keep it where the user finds it.
+  if (!answered && !event.approval_id().empty()) {
+    waitingApprovals_.append(event);
+    showWaitingApprovals();
+  }
+  if (!pendingApprovals_.isEmpty()) {
+    const auto next = pendingApprovals_.takeFirst();
+    showApprovalDialog(next);
+  }
 }
 
 void NotificationBell::onApprovalEvent(const pb::ApprovalEvent& event) {
@@ -101,15 +155,9 @@ void NotificationBell::showApprovalDialog(const pb::ApprovalEvent& event) {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   approvalDialog_ = dialog;
   QPointer<NotificationBell> self(this);
-  connect(dialog, &QDialog::finished, this, [self] {
-    if (!self) {
-      return;
-    }
-    self->approvalDialogOpen_ = false;
-    self->approvalDialog_ = nullptr;
-    if (!self->pendingApprovals_.isEmpty()) {
-      const auto next = self->pendingApprovals_.takeFirst();
-      self->showApprovalDialog(next);
+  connect(dialog, &QDialog::finished, this, [self, event](int result) {
+    if (self) {
+      self->approvalDialogClosed(event, result == QDialog::Accepted);
     }
   });
   dialog->open();

@@ -2,8 +2,9 @@
 
 // The top bar's notification button with the unread count. Pressing it reloads the list and
 // opens the notification centre. It also hosts the approval pop-ups: each new approval request
-// of the active space opens the tool approval dialog, one at a time, in arrival order; an id is
-// shown at most once while the bell lives.
+// of the active space opens the tool approval dialog, one at a time, in arrival order; an id
+// opens by itself at most once while the bell lives. An approval closed without an answer keeps
+// waiting: the badge counts it and the centre lists it with a button that opens it again.
 
 #include "core/state/consumer.h"
 #include "features/notification/domain/notification_gateway.h"
@@ -42,6 +43,9 @@ class NotificationBell final : public core::state::ConsumerWidget {
   // The approval dialog on screen, else null.
   [[nodiscard]] ToolApprovalDialog* approvalDialog() const;
   [[nodiscard]] int pendingApprovalCount() const { return static_cast<int>(pendingApprovals_.size()); }
+  [[nodiscard]] const QList<pb::ApprovalEvent>& waitingApprovals() const { return waitingApprovals_; }
+  // Opens a waiting approval again (after the dialog on screen, if one is).
+  void reopenApproval(const QString& approvalId);
 
  protected:
   void updateView() override;
@@ -51,6 +55,8 @@ class NotificationBell final : public core::state::ConsumerWidget {
   void openCentre();
   void onApprovalEvent(const pb::ApprovalEvent& event);
   void showApprovalDialog(const pb::ApprovalEvent& event);
+  void approvalDialogClosed(const pb::ApprovalEvent& event, bool answered);
+  void showWaitingApprovals();
 
   core::widgets::UnreadBadgeButton* button_ = nullptr;
   NotificationHost host_;
@@ -58,6 +64,7 @@ class NotificationBell final : public core::state::ConsumerWidget {
   QPointer<ToolApprovalDialog> approvalDialog_;
   QSet<QString> seenApprovalIds_;
   QList<pb::ApprovalEvent> pendingApprovals_;
+  QList<pb::ApprovalEvent> waitingApprovals_;
   bool approvalDialogOpen_ = false;
 };
 

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace features::notification {
@@ -111,6 +112,53 @@ TEST_F(NotificationBellTest, ApprovalsOpenOneAtATimeInArrivalOrderAndOnlyOnce) {
   // After a reconnect the same approval arrives again: it is not shown twice.
   push(approvableEvent("ap-2"));
   EXPECT_EQ(bell->approvalDialog(), nullptr);
+}
+
+// Escape is no answer: the run still waits, so the approval stays where the user finds it.
+TEST_F(NotificationBellTest, AnApprovalClosedWithoutAnAnswerWaitsInTheCentre) {
+  scope.signIn();
+  scope.setSpace(QStringLiteral("space-a"));
+  (void)scope.container.read(approvalEventProvider);
+  core::async::drainEvents();
+  unread(2);
+  scope.gateway->approvals.add(approvableEvent("ap-esc", pb::APPROVAL_KIND_TERMINAL_COMMAND));
+  scope.gateway->approvals.add(approvableEvent("ap-next"));
+  core::async::drainEvents();
+  ASSERT_NE(bell->approvalDialog(), nullptr);
+  QTest::keyClick(bell->approvalDialog(), Qt::Key_Escape);
+  core::async::drainEvents();
+  core::async::drainEvents();
+  EXPECT_TRUE(scope.gateway->respondCalls.isEmpty());
+  // The queue goes on; the closed one waits and the badge counts it.
+  ASSERT_NE(bell->approvalDialog(), nullptr);
+  EXPECT_EQ(bell->approvalDialog()->event().approval_id(), "ap-next");
+  ASSERT_EQ(bell->waitingApprovals().size(), 1);
+  EXPECT_EQ(bell->button()->unreadCount(), 3);
+  EXPECT_TRUE(bell->button()->toolTip().contains("1 approvals waiting")) << bell->button()->toolTip().toStdString();
+  bell->approvalDialog()->rejectButton()->click();
+  core::async::drainEvents();
+  core::async::drainEvents();
+  ASSERT_EQ(scope.gateway->respondCalls.size(), 1);
+
+  scope.gateway->pages.push_back(page({}, false, 0));
+  bell->button()->click();
+  core::async::drainEvents();
+  ASSERT_NE(bell->centre(), nullptr);
+  auto* review = bell->centre()->findChild<QPushButton*>(QStringLiteral("notification_waiting_approval_review"));
+  ASSERT_NE(review, nullptr);
+  review->click();
+  core::async::drainEvents();
+  ASSERT_NE(bell->approvalDialog(), nullptr);
+  EXPECT_EQ(bell->approvalDialog()->event().approval_id(), "ap-esc");
+  EXPECT_TRUE(bell->waitingApprovals().isEmpty());
+  bell->approvalDialog()->approveButton()->click();
+  core::async::drainEvents();
+  core::async::drainEvents();
+  ASSERT_EQ(scope.gateway->respondCalls.size(), 2);
+  EXPECT_TRUE(scope.gateway->respondCalls[1].approved);
+  EXPECT_EQ(bell->approvalDialog(), nullptr);
+  EXPECT_TRUE(bell->waitingApprovals().isEmpty());
+  EXPECT_EQ(bell->button()->unreadCount(), 2);
 }
 
 TEST_F(NotificationBellTest, TheCentreReloadsAndATapOpensWhatTheNoticeOffers) {

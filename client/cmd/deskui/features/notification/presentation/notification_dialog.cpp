@@ -1,11 +1,14 @@
 #include "features/notification/presentation/notification_dialog.h"
 
+#include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/notification/domain/notification_providers.h"
@@ -102,6 +105,13 @@ NotificationCentreView::NotificationCentreView(NotificationHost host, QWidget* p
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(0);
   buildHeader();
+  waiting_ = new QWidget(this);
+  waiting_->setObjectName(QStringLiteral("notification_waiting_approvals"));
+  auto* waitingColumn = new QVBoxLayout(waiting_);
+  waitingColumn->setContentsMargins(16, 0, 16, 12);
+  waitingColumn->setSpacing(8);
+  waiting_->hide();
+  column_->addWidget(waiting_);
   column_->addWidget(divider(this));
   bodyHost_ = new QWidget(this);
   bodyLayout_ = new QVBoxLayout(bodyHost_);
@@ -190,6 +200,59 @@ void NotificationCentreView::buildHeader() {
   column_->addWidget(header);
 }
 
+void NotificationCentreView::setWaitingApprovals(const QList<pb::ApprovalEvent>& approvals,
+                                                 std::function<void(const QString& id)> open) {
+  waitingApprovals_ = approvals;
+  openApproval_ = std::move(open);
+  renderWaitingApprovals();
+}
+
+void NotificationCentreView::renderWaitingApprovals() {
+  auto* column = static_cast<QVBoxLayout*>(waiting_->layout());
+  while (QLayoutItem* item = column->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  waiting_->setVisible(!waitingApprovals_.isEmpty());
+  for (const pb::ApprovalEvent& event : waitingApprovals_) {
+    const QString id = QString::fromStdString(event.approval_id());
+    QString what;
+    if (event.kind() == pb::APPROVAL_KIND_TERMINAL_COMMAND) {
+      what = QString::fromStdString(event.command()).section(QLatin1Char('\n'), 0, 0);
+    } else if (event.kind() == pb::APPROVAL_KIND_LIFECYCLE_HOOK) {
+      what = t(this, QStringLiteral("notification.lifecycle_hook_approval.hook"));
+    } else {
+      what = QString::fromStdString(event.tool_name());
+    }
+    auto* row = new TintBox(warningColor(), 0.12, {}, 10, waiting_);
+    row->setObjectName(QStringLiteral("notification_waiting_approval_") + core::debug::MCPDebugKeys::slug(id));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 8, 8, 8);
+    layout->setSpacing(10);
+    layout->addWidget(iconLabel(QStringLiteral("pending_actions"), 20, warningColor(), row));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(textLabel(t(this, QStringLiteral("notification.approval_waiting.title")),
+                               {.role = TextRole::titleSmall, .weight = 600}, row));
+    auto* detail = textLabel(what, {.role = TextRole::bodySmall, .color = mutedColor(), .monospace = true}, row);
+    detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(detail);
+    layout->addLayout(texts, 1);
+    auto* review = new QPushButton(t(this, QStringLiteral("notification.approval_waiting.review")), row);
+    review->setObjectName(QStringLiteral("notification_waiting_approval_review"));
+    review->setProperty("variant", QStringLiteral("tonal"));
+    review->setAutoDefault(false);
+    review->setAccessibleDescription(what);
+    connect(review, &QPushButton::clicked, this, [this, id] {
+      if (openApproval_) openApproval_(id);
+    });
+    layout->addWidget(review, 0, Qt::AlignVCenter);
+    core::widgets::setAccessibleRole(row, QAccessible::Grouping);
+    row->setAccessibleName(t(this, QStringLiteral("notification.approval_waiting.title")));
+    column->addWidget(row);
+  }
+}
+
 void NotificationCentreView::applyHeaderWidth() {
   const bool compact = width() < kCompactHeaderWidth;
   markAllText_->setVisible(unread_ > 0 && !compact);
@@ -246,7 +309,7 @@ void NotificationCentreView::updateView() {
                                                          toQColor(ThemeContextX::scheme(this).primary), 18));
   markAllIcon_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("done_all"),
                                                          toQColor(ThemeContextX::scheme(this).primary), 18));
-  markAllIcon_->setToolTip(markAll);
+  core::widgets::setPlainToolTip(markAllIcon_, markAll);
   markAllIcon_->setAccessibleName(markAll);
   applyHeaderWidth();
 

@@ -6,10 +6,13 @@
 
 #include "core/state/consumer.h"
 #include "core/widgets/responsive_dialog.h"
+#include "features/notification/domain/notification_gateway.h"
 #include "features/notification/presentation/notification_host.h"
 
 #include <QHash>
 #include <QPointer>
+
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -31,6 +34,9 @@ class NotificationCentreView final : public core::state::ConsumerWidget {
 
   [[nodiscard]] QList<NotificationTile*> tiles() const;
 
+  // Approvals that were closed without an answer, each with a button that opens it again.
+  void setWaitingApprovals(const QList<pb::ApprovalEvent>& approvals, std::function<void(const QString& id)> open);
+
  protected:
   void updateView() override;
   void resizeEvent(QResizeEvent* event) override;
@@ -39,6 +45,7 @@ class NotificationCentreView final : public core::state::ConsumerWidget {
   void buildHeader();
   void applyHeaderWidth();
   void showBody(QWidget* body);
+  void renderWaitingApprovals();
 
   NotificationHost host_;
   QVBoxLayout* column_ = nullptr;
@@ -59,6 +66,9 @@ class NotificationCentreView final : public core::state::ConsumerWidget {
   QHash<QString, QPointer<NotificationTile>> tiles_;
   QWidget* footer_ = nullptr;
   int unread_ = 0;
+  QWidget* waiting_ = nullptr;
+  QList<pb::ApprovalEvent> waitingApprovals_;
+  std::function<void(const QString& id)> openApproval_;
 };
 
 class NotificationDialog final : public core::widgets::ResponsiveDialog {

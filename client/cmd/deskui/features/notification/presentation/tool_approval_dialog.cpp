@@ -10,7 +10,9 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/dialog_body_scroll.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/notification/domain/approval_rules.h"
 #include "features/notification/domain/notification_providers.h"
@@ -214,6 +216,22 @@ ToolApprovalDialog::ToolApprovalDialog(QWidget* context, pb::ApprovalEvent event
 
 ToolApprovalDialog::~ToolApprovalDialog() { countdown_.cancel(); }
 
+void ToolApprovalDialog::showEvent(QShowEvent* event) {
+  ResponsiveDialog::showEvent(event);
+  // The first focus goes to what the dialog shows, never to an answer.
+  // No button may become the default either (Qt makes the first auto-default one so on show).
+  for (QPushButton* button : findChildren<QPushButton*>()) {
+    button->setDefault(false);
+    button->setAutoDefault(false);
+  }
+  if (QWidget* focused = focusWidget(); focused == nullptr || focused == approve_ || focused == reject_) {
+    if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("tool_approval_scroll"))) {
+      scroll->setFocusPolicy(Qt::StrongFocus);
+      scroll->setFocus(Qt::OtherFocusReason);
+    }
+  }
+}
+
 QPushButton* ToolApprovalDialog::approveButton() const { return approve_; }
 
 core::widgets::ResponsiveDialog::Options ToolApprovalDialog::dialogOptions(QWidget* context,
@@ -333,14 +351,10 @@ core::widgets::ResponsiveDialog::Options ToolApprovalDialog::dialogOptions(QWidg
   parts.error->hide();
   column->addWidget(parts.error);
 
-  auto* scroll = new QScrollArea;
+  // As tall as the details up to the maximum, lower when the window has less room: the title and
+  // the buttons stay on screen.
+  auto* scroll = new core::widgets::DialogBodyScroll(content);
   scroll->setObjectName(QStringLiteral("tool_approval_scroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  scroll->setWidget(content);
-  scroll->setMinimumHeight(std::min(content->sizeHint().height(), core::widgets::responsiveDialogMaxHeight(context, 260, 560)));
   scroll->setMaximumHeight(core::widgets::responsiveDialogMaxHeight(context, 260, 560));
 
   parts.reject = new QPushButton(ntr(context, QStringLiteral("notification.reject")));
@@ -354,6 +368,7 @@ core::widgets::ResponsiveDialog::Options ToolApprovalDialog::dialogOptions(QWidg
   parts.approve->setAutoDefault(false);
   parts.approve->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("play_arrow"), QColor(Qt::white), 18));
   core::debug::applyDebugKey(parts.approve, QStringLiteral("tool_approval_approve"));
+  core::widgets::setDialogActionRole(parts.approve, core::widgets::DialogActionRole::approve);
 
   Options o;
   o.title = titleRow;
@@ -361,6 +376,8 @@ core::widgets::ResponsiveDialog::Options ToolApprovalDialog::dialogOptions(QWidg
   o.actions = {parts.reject, parts.approve};
   o.semanticLabel = title;
   o.barrierDismissible = false;
+  // It arrives over whatever the user is typing.
+  o.unasked = true;
   return o;
 }
 
@@ -432,7 +449,7 @@ void ToolApprovalDialog::render() {
   countdownLabel_->setFont(font);
   errorLabel_->setVisible(errorText_.has_value());
   if (errorText_) {
-    errorLabel_->setText(*errorText_);
+    core::widgets::setPlainText(errorLabel_, *errorText_);
   }
   reject_->setEnabled(!submitting_);
   approve_->setEnabled(!submitting_ && approvable_);

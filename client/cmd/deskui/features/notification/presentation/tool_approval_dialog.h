@@ -5,6 +5,11 @@
 // asked. Approve stays off unless the host's metadata is complete; after 120 s without an answer
 // the dialog rejects by itself. One answer at a time: once one is being sent both buttons stay
 // off until it has settled, and the countdown has stopped for good.
+//
+// It opens without the user asking, over whatever they are typing: no action has the first
+// focus and none is the default, so a key meant elsewhere (Space, Enter) answers nothing. It
+// finishes Accepted once an answer was sent; closed without one (Escape) it finishes Rejected and
+// the approval still waits for an answer.
 
 #include "core/async/clock.h"
 #include "core/widgets/responsive_dialog.h"
@@ -50,6 +55,9 @@ class ToolApprovalDialog final : public core::widgets::ResponsiveDialog {
   [[nodiscard]] QCheckBox* trustPatternBox() const { return trust_; }
 
   void respond(bool approved);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct Parts;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -135,6 +136,35 @@ TEST_F(ToolApprovalDialogTest, IncompleteMetadataAllowsOnlyRejection) {
   ASSERT_EQ(calls.size(), 1);
   EXPECT_FALSE(calls[0].approved);
   settle(true);
+}
+
+// The pop-up arrives over whatever the user is typing: a key pressed at once answers nothing.
+TEST_F(ToolApprovalDialogTest, KeysPressedAtOnceAnswerNothing) {
+  for (const auto kind : {pb::APPROVAL_KIND_TERMINAL_COMMAND, pb::APPROVAL_KIND_TOOL_CALL}) {
+    open(approvableEvent("ap-keys", kind));
+    dialog->activateWindow();
+    core::async::drainEvents();
+    QWidget* focused = dialog->focusWidget();
+    EXPECT_NE(focused, dialog->approveButton());
+    EXPECT_NE(focused, dialog->rejectButton());
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) EXPECT_FALSE(button->isDefault());
+    for (const int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+      QWidget* target = focused != nullptr ? focused : dialog.data();
+      QTest::keyClick(target, static_cast<Qt::Key>(key));
+      core::async::drainEvents();
+    }
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(dialog->isVisible());
+  }
+}
+
+TEST_F(ToolApprovalDialogTest, EscapeClosesWithoutAnAnswer) {
+  open(approvableEvent("ap-esc"));
+  QTest::keyClick(dialog.data(), Qt::Key_Escape);
+  core::async::drainEvents();
+  EXPECT_TRUE(calls.isEmpty());
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
 }
 
 TEST_F(ToolApprovalDialogTest, AnEventWithoutAnIdClosesWithoutSending) {

@@ -8,6 +8,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "features/onboarding/domain/onboarding_providers.h"
 
 #include <QBoxLayout>
@@ -112,8 +113,8 @@ class HighlightCard final : public QWidget {
     setTexts({});
   }
   void setTexts(const std::optional<core::i18n::I18nService>& texts) {
-    title_->setText(text(texts, highlight_.titleKey, highlight_.title));
-    body_->setText(text(texts, highlight_.textKey, highlight_.text));
+    core::widgets::setPlainText(title_, text(texts, highlight_.titleKey, highlight_.title));
+    core::widgets::setPlainText(body_, text(texts, highlight_.textKey, highlight_.text));
   }
 
  protected:
@@ -184,8 +185,8 @@ class StepPageView final : public QScrollArea {
   }
 
   void setTexts(const std::optional<core::i18n::I18nService>& texts) {
-    title_->setText(text(texts, page_.titleKey, page_.title));
-    description_->setText(text(texts, page_.descriptionKey, page_.description));
+    core::widgets::setPlainText(title_, text(texts, page_.titleKey, page_.title));
+    core::widgets::setPlainText(description_, text(texts, page_.descriptionKey, page_.description));
     if (leading_) leading_->setTexts(texts);
     for (auto* card : cards_) card->setTexts(texts);
   }

@@ -105,8 +105,11 @@ std::shared_ptr<AnalysisModelGateway> AnalysisModelOperationNotifier::requireCli
 }
 
 QCoro::Task<> AnalysisModelOperationNotifier::downloadModel(QString modelId, std::optional<QString> customUrl) {
-  logger().t(QStringLiteral("downloadModel: ") + modelId + QStringLiteral(", customUrl: ") +
-             customUrl.value_or(QStringLiteral("null")));
+  // A signed address carries its credential in the query (and may in the user part): never logged.
+  const QString loggedUrl =
+      customUrl ? QUrl(*customUrl).adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString()
+                : QStringLiteral("null");
+  logger().t(QStringLiteral("downloadModel: ") + modelId + QStringLiteral(", customUrl: ") + loggedUrl);
   static const Family family{analysisModelDownloadProgressProvider, analysisModelInstalledOverrideProvider, false};
   return download(family, std::move(modelId), std::move(customUrl));
 }

@@ -76,6 +76,7 @@ QColor monitorLevelColor(const QWidget* w) {
 void monitorPaintItem(QLabel* item) {
   const QString label = item->property("itemLabel").toString();
   const QString value = item->property("itemValue").toString();
+  // plain-text-ok: rich on purpose, a colour name and escaped pieces
   item->setText(QStringLiteral("<span style=\"color:%1\">%2: </span><span style=\"font-weight:500\">%3</span>")
                     .arg(toQColor(ThemeContextX::statusVisual(item).neutral).name(), label.toHtmlEscaped(),
                          value.toHtmlEscaped()));

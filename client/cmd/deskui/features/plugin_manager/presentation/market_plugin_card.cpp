@@ -6,6 +6,7 @@
 #include "core/utils/number_text.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/desktop_focus_outline.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/plugin_manager/presentation/plugin_manager_providers.h"
@@ -55,7 +56,7 @@ MarketPluginCard::MarketPluginCard(MarketPlugin plugin, std::function<void()> on
       onTap_(std::move(onTap)) {
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
-  setToolTip(plugin_.info.name);
+  core::widgets::setPlainToolTip(this, plugin_.info.name);
   // The whole card opens the plugin: one button to assistive technology.
   core::widgets::setAccessibleRole(this, QAccessible::Button);
   setAccessibleName(plugin_.info.name);

@@ -8,6 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/async_value_shimmer.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/plugin_manager/presentation/gpu_acceptance_audit_dialog.h"
@@ -50,6 +51,7 @@ void confirmDialog(QWidget* context, const QString& title, QWidget* content, con
                                 key + QStringLiteral("_cancel"));
   auto* confirm = pmDialogButton(confirmLabel, variant, key + QStringLiteral("_confirm"));
   auto* dialog = openPluginDialog(context, title, content, {cancel, confirm}, false, key);
+  core::widgets::setDialogActionRole(confirm, core::widgets::DialogActionRole::approve);
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, onConfirm] {
     dialog->accept();
@@ -182,12 +184,12 @@ QLineEdit* marketSearchField(QWidget* parent, const QString& scopeWord) {
 void nameMarketBarButtons(QWidget* root, const QString& scopeWord) {
   const QString audit = pmText(root, QStringLiteral("plugin_manager.gpu_audit.title"), QStringLiteral("GPU Runtime 接受记录"));
   for (auto* button : root->findChildren<QToolButton*>(QStringLiteral("plugin_gpu_acceptance_audit"))) {
-    button->setToolTip(audit);
+    core::widgets::setPlainToolTip(button, audit);
     button->setAccessibleName(audit);
   }
   const QString refresh = pmText(root, QStringLiteral("common.refresh"), QStringLiteral("刷新"));
   for (auto* button : root->findChildren<QToolButton*>(core::debug::MCPDebugKeys::pluginMarketRefresh(scopeWord))) {
-    button->setToolTip(refresh);
+    core::widgets::setPlainToolTip(button, refresh);
     button->setAccessibleName(refresh);
   }
 }
@@ -335,7 +337,7 @@ void MarketPluginsTab::attachedToScope() {
                         QStringLiteral("V1 官方支持 Text Embedding E5-small 与 Rerank Qwen3-0.6B，可在此安装、更新或卸载。"))
                : pmText(this, QStringLiteral("plugin_manager.market.experimental_notice"),
                         QStringLiteral("第三方插件市场属于实验能力，不纳入 V1 默认承诺；安装前请确认来源、权限和本地数据访问范围。"));
-  notice_->setText(text);
+  core::widgets::setPlainText(notice_, text);
   noticeBox_->setAccessibleName(text);
   nameMarketBarButtons(this, official ? QStringLiteral("official") : QStringLiteral("experimental"));
   const QString hint = pmText(this, QStringLiteral("plugin_manager.market.search_hint"), QStringLiteral("搜索插件..."));

@@ -4,6 +4,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/plugin_manager/presentation/model_lifecycle_card.h"
@@ -105,7 +106,7 @@ QWidget* ModelLifecycleCard::header() {
                           TextRole::bodySmall, bar);
     label->setObjectName(QStringLiteral("model_lifecycle_active"));
     label->setMaximumWidth(360);
-    label->setText(label->fontMetrics().elidedText(label->text(), Qt::ElideRight, 360));
+    core::widgets::setPlainText(label, label->fontMetrics().elidedText(label->text(), Qt::ElideRight, 360));
     colorLabel(label, successColor);
     row->addWidget(label);
   }

@@ -4,6 +4,7 @@
 #include "core/file/format_utils.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/plugin_manager/presentation/plugin_style.h"
 
@@ -30,7 +31,7 @@ QWidget* elidedLine(const QString& text, int maxLines, QWidget* parent) {
   line->setMaxLines(maxLines);
   line->setTextRole(TextRole::bodySmall);
   line->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textSecondary); });
-  line->setToolTip(text);
+  core::widgets::setPlainToolTip(line, text);
   line->setAccessibleName(text);
   line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   return line;
@@ -114,6 +115,7 @@ PluginInstallDialogView::PluginInstallDialogView(MarketPlugin plugin, PluginPlan
 
   install_ = pmDialogButton(pmText(this, QStringLiteral("plugin_manager.install"), QStringLiteral("安装")), "filled",
                             QStringLiteral("plugin_install_confirm"));
+  core::widgets::setDialogActionRole(install_, core::widgets::DialogActionRole::approve);
   connect(install_, &QPushButton::clicked, this, [this] { confirm(); });
   reload();
 }

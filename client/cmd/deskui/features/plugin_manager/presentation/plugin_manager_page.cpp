@@ -3,6 +3,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/lazy_tab_view.h"
+#include "core/widgets/plain_text.h"
 #include "features/plugin_manager/presentation/installed_plugins_tab.h"
 #include "features/plugin_manager/presentation/market_plugins_tab.h"
 #include "features/plugin_manager/presentation/plugin_manager_providers.h"
@@ -71,7 +72,7 @@ PluginOperationOverlay::PluginOperationOverlay(bool announced, QWidget* parent) 
 void PluginOperationOverlay::setOperation(const QString& processing, const std::optional<QString>& stage,
                                           std::optional<double> progress) {
   const auto texts = pluginOverlayTexts(processing, stage, progress);
-  label_->setText(texts.label);
+  core::widgets::setPlainText(label_, texts.label);
   spinner_->setFraction(progress);
   if (announced_) {
     setAccessibleName(texts.accessible);

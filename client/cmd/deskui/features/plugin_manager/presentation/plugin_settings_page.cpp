@@ -4,6 +4,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/lazy_tab_view.h"
+#include "core/widgets/plain_text.h"
 #include "features/plugin_manager/data/hardware_monitoring_service_client.h"
 #include "features/plugin_manager/presentation/hardware_monitor_card.h"
 #include "features/plugin_manager/presentation/installed_plugins_tab.h"
@@ -151,7 +152,7 @@ void PluginSettingsPage::updateView() {
   }
   topBar_->show();
   if (!found) {
-    title_->setText(pluginId_);
+    core::widgets::setPlainText(title_, pluginId_);
     content_ = new core::widgets::EmptyState(
         QStringLiteral("extension_off"),
         pmText(this, QStringLiteral("plugin_manager.settings.not_installed"), QStringLiteral("该插件未安装或已被卸载")), {},
@@ -163,7 +164,7 @@ void PluginSettingsPage::updateView() {
 }
 
 void PluginSettingsPage::build(const InstalledPlugin& plugin) {
-  title_->setText(plugin.info.name);
+  core::widgets::setPlainText(title_, plugin.info.name);
   if (auto* frame = pluginSettingsPageFor(plugin, navigation_, this)) {
     // The plugin's own page carries its own app bar.
     topBar_->hide();

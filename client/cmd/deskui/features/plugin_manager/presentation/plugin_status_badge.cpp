@@ -6,6 +6,7 @@
 #include "core/services/state_error.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/desktop_focus_outline.h"
+#include "core/widgets/plain_text.h"
 #include "features/plugin_manager/presentation/plugin_operation_notifier.h"
 #include "features/plugin_manager/presentation/plugin_style.h"
 
@@ -75,7 +76,7 @@ void PluginStatusBadge::setStatus(PluginRunStatus status) {
 
 void PluginStatusBadge::applyTexts() {
   const QString label = runStatusLabel(this, status_);
-  label_->setText(label);
+  core::widgets::setPlainText(label_, label);
   setAccessibleName(label);
 }
 

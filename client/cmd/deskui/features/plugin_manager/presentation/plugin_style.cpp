@@ -6,6 +6,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/dialog_action_button.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 
 #include <QBoxLayout>
@@ -165,6 +166,8 @@ PluginChip::PluginChip(const QString& text, Palette palette, QWidget* parent, in
   f.setWeight(QFont::Medium);
   setFont(f);
   setContentsMargins(8, 2, 8, 2);
+  // Tags and states come from the market and the node agent.
+  setTextFormat(Qt::PlainText);
   setAlignment(Qt::AlignCenter);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   core::theme::onThemeChange(this, [this] { setColors(palette_); });
@@ -280,7 +283,7 @@ QToolButton* pmIconButton(const QString& icon, const QString& tooltip, QWidget* 
                           std::function<QColor(const QWidget*)> color, int iconSize) {
   auto* button = new QToolButton(parent);
   button->setProperty("variant", QStringLiteral("icon"));
-  button->setToolTip(tooltip);
+  core::widgets::setPlainToolTip(button, tooltip);
   button->setAccessibleName(tooltip);
   button->setCursor(Qt::PointingHandCursor);
   button->setFixedSize(iconSize + 16, iconSize + 16);
@@ -293,7 +296,7 @@ QToolButton* pmIconButton(const QString& icon, const QString& tooltip, QWidget* 
 }
 
 QLabel* pmLabel(const QString& text, core::theme::TextRole role, QWidget* parent, const char* tone, bool wrap) {
-  auto* label = new QLabel(text, parent);
+  auto* label = core::widgets::plainLabel(text, parent);
   core::theme::setTextRole(label, role);
   if (tone != nullptr) {
     label->setProperty("tone", QString::fromLatin1(tone));

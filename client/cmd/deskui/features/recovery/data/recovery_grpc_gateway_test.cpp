@@ -1,5 +1,7 @@
 #include "features/recovery/data/recovery_grpc_gateway.h"
 
+#include "features/recovery/domain/recovery_projection.h"
+
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/connection/connected_fake_node_agent.h"
@@ -248,6 +250,22 @@ TEST(RecoveryDemoScenario, AnswersKeepTheInvariantsAndMoveForward) {
       EXPECT_TRUE(record.revision > old->revision || record == *old) << space;
     }
     EXPECT_TRUE(before->find(RecoveryFaultDomain::lan)->supportsReadRecovery());
+    // Offline says what is offline; once recovered, nothing is left to show but online.
+    const auto offline = projectRecoveryForShell(*before);
+    EXPECT_EQ(offline.phase, RecoveryShellPhase::offline) << space;
+    EXPECT_EQ(offline.domains, QList<RecoveryFaultDomain>{RecoveryFaultDomain::lan}) << space;
+    EXPECT_EQ(projectRecoveryForShell(*after).phase, RecoveryShellPhase::online) << space;
+    // The watch brings the same recovered snapshot when the LAN comes back by itself.
+    bool watched = false;
+    for (const auto& rule : methods.value("/vantrel.facade.recovery.RecoveryService/WatchRecoverySnapshot").toArray()) {
+      const auto r = rule.toObject();
+      if (r.value("match").toObject().value("request").toObject().value("expectedSpaceId").toString() != space) continue;
+      const auto item = r.value("stream").toArray().at(0).toObject();
+      QJsonObject wrapped{{"response", QJsonObject{{"snapshot", item.value("message").toObject().value("snapshot")}}}};
+      EXPECT_EQ(mapRecoverySnapshot(snapshotOf(wrapped), authority), *after) << space;
+      watched = true;
+    }
+    EXPECT_TRUE(watched) << space;
     ++checked;
   }
   EXPECT_EQ(checked, 2);

@@ -1,5 +1,12 @@
 #include "features/search/presentation/search_page.h"
 
+#include "features/auth/domain/auth_status_provider.h"
+
+#include "core/router/location.h"
+#include "core/router/router.h"
+
+#include "core/router/navigation_shell.h"
+
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/log/log.h"
@@ -7,6 +14,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/wrap_layout.h"
@@ -100,7 +108,7 @@ QFrame* hintBox(QWidget* parent, const QString& name, const QString& icon, const
                                   : toQColor(ThemeContextX::scheme(box).onSurfaceVariant);
                  }),
                  0, Qt::AlignTop);
-  auto* label = new QLabel(text, box);
+  auto* label = core::widgets::plainLabel(text, box);
   label->setWordWrap(true);
   core::theme::setTextRole(label, TextRole::bodySmall);
   row->addWidget(label, 1);
@@ -118,7 +126,7 @@ QFrame* hintBox(QWidget* parent, const QString& name, const QString& icon, const
 }
 
 QLabel* liveText(QWidget* parent, const QString& name, const QString& text) {
-  auto* label = new QLabel(text, parent);
+  auto* label = core::widgets::plainLabel(text, parent);
   label->setObjectName(name);
   label->setWordWrap(true);
   core::theme::setTextRole(label, TextRole::bodySmall);
@@ -304,7 +312,7 @@ LanTargetPicker::LanTargetPicker(QWidget* parent)
   });
   core::i18n::followTexts(refresh_, [this](const auto& texts) {
     const auto text = core::i18n::tr(texts, QStringLiteral("common.refresh"), QStringLiteral("刷新"));
-    refresh_->setToolTip(text);
+    core::widgets::setPlainToolTip(refresh_, text);
     refresh_->setAccessibleName(text);
   });
   connect(refresh_, &QPushButton::clicked, this, [this] {
@@ -342,7 +350,7 @@ void LanTargetPicker::updateView() {
       const auto& entry = value.entries[i];
       const auto text = entry.name + QStringLiteral(" · ") + entry.target.peerNodeId;
       combo->addItem(text);
-      combo->setItemData(i, text, Qt::ToolTipRole);
+      combo->setItemData(i, core::widgets::plainToolTip(text), Qt::ToolTipRole);
       if (selected && *selected == entry.target) current = i;
     }
     combo->setCurrentIndex(current);
@@ -455,6 +463,35 @@ SearchPage::SearchPage(QWidget* parent)
   failedColumn->addStretch(1);
   results_->addWidget(failed_);
 
+  // Signed out, nothing can be found: the page says so and leads to the sign-in page, which
+  // brings the user back here.
+  signInNeeded_ = new QWidget;
+  signInNeeded_->setObjectName(QStringLiteral("search_sign_in_needed"));
+  auto* signInColumn = new QVBoxLayout(signInNeeded_);
+  signInColumn->addStretch(1);
+  signInColumn->addWidget(iconLabel(signInNeeded_, QStringLiteral("lock_outline"), 40,
+                                    [this] { return toQColor(ThemeContextX::scheme(this).primary); }),
+                          0, Qt::AlignHCenter);
+  auto* signInText = new QLabel(signInNeeded_);
+  signInText->setObjectName(QStringLiteral("search_sign_in_needed_text"));
+  signInText->setAlignment(Qt::AlignCenter);
+  signInText->setWordWrap(true);
+  signInColumn->addWidget(signInText);
+  auto* signIn = new QPushButton(signInNeeded_);
+  signIn->setObjectName(QStringLiteral("search_sign_in"));
+  signIn->setProperty("variant", QStringLiteral("filled"));
+  connect(signIn, &QPushButton::clicked, this, [this] {
+    for (QWidget* at = parentWidget(); at != nullptr; at = at->parentWidget()) {
+      if (auto* shell = qobject_cast<core::router::NavigationShell*>(at); shell != nullptr && shell->router() != nullptr) {
+        shell->router()->go(signInLocation());
+        return;
+      }
+    }
+  });
+  signInColumn->addWidget(signIn, 0, Qt::AlignHCenter);
+  signInColumn->addStretch(1);
+  results_->addWidget(signInNeeded_);
+
   welcome_ = new QWidget;
   welcome_->setObjectName(QStringLiteral("search_welcome"));
   auto* welcomeColumn = new QVBoxLayout(welcome_);
@@ -488,6 +525,8 @@ SearchPage::SearchPage(QWidget* parent)
     };
     failedText->setText(tr("search.failed", "Search failed"));
     retry->setText(tr("common.retry", "重试"));
+    signInText->setText(tr("search.sign_in_needed", "登录后才能搜索你的知识库。"));
+    signIn->setText(tr("search.sign_in", "登录"));
     welcomeTitle->setText(tr("search.welcome", "Search knowledge base"));
     welcomeText->setText(tr("search.welcome.desc", "Enter keywords to find related content"));
     while (auto* item = tipsRow->takeAt(0)) {
@@ -544,7 +583,10 @@ void SearchPage::updateView() {
   submit_->setBusy(searching);
   const auto query = watch(searchQueryProvider);
   const auto results = watch(searchResultsProvider);
-  if (results.isLoading()) {
+  const bool signedIn = watch(features::auth::isLoggedInProvider);
+  if (!signedIn && !query.isEmpty() && !results.isLoading()) {
+    results_->setCurrentWidget(signInNeeded_);
+  } else if (results.isLoading()) {
     results_->setCurrentWidget(loading_);
   } else if (results.hasError()) {
     results_->setCurrentWidget(failed_);
@@ -554,6 +596,12 @@ void SearchPage::updateView() {
     list_->setState(results.requireValue());
     results_->setCurrentWidget(list_);
   }
+}
+
+QString SearchPage::signInLocation() const {
+  const QString feature = core::i18n::tr(this, QStringLiteral("nav.search"), QString::fromUtf8("搜索"));
+  return core::router::buildLocation(QStringLiteral("/auth/required"), {{QStringLiteral("featureName"), feature},
+                                                                        {QStringLiteral("returnTo"), QStringLiteral("/file-index")}});
 }
 
 void SearchPage::onSearch() {

@@ -79,6 +79,8 @@ class SearchPage final : public core::state::ConsumerWidget {
 
  private:
   void onSearch();
+  // The sign-in page, which brings the user back to the search.
+  [[nodiscard]] QString signInLocation() const;
   void onClear();
   void showScopeLine(SearchScope scope);
 
@@ -94,6 +96,7 @@ class SearchPage final : public core::state::ConsumerWidget {
   QWidget* loading_;
   QWidget* failed_;
   QWidget* welcome_;
+  QWidget* signInNeeded_ = nullptr;
   SearchResultList* list_;
 };
 

@@ -10,6 +10,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/search/domain/search_click_reporter.h"
 #include "features/search/presentation/search_support_views.h"
@@ -64,7 +65,7 @@ QString fileTitle(const QWidget* context, const SearchResult& r) {
 QToolButton* revealButton(QWidget* parent, const QString& tooltip) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QStringLiteral("search_reveal_in_file_manager"));
-  button->setToolTip(tooltip);
+  core::widgets::setPlainToolTip(button, tooltip);
   button->setAccessibleName(tooltip);
   button->setAutoRaise(true);
   button->setCursor(Qt::PointingHandCursor);
@@ -226,7 +227,7 @@ SearchResultCard::SearchResultCard(SearchResult result, std::optional<core::serv
     header->addWidget(reveal, 0, Qt::AlignTop);
   }
 
-  auto* score = new QLabel(result_.scorePercent(), this);
+  auto* score = core::widgets::plainLabel(result_.scorePercent(), this);
   score->setObjectName(QStringLiteral("search_result_score"));
   core::theme::setTextRole(score, TextRole::labelSmall);
   const double value = result_.score;
@@ -571,7 +572,7 @@ void SearchResultList::rebuildBottom() {
                      0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* title = new QLabel(t(this, "search.limit_reached", "已达到显示上限"), card);
-    auto* hint = new QLabel(t(this, "search.limit_hint", "最多显示 {count} 条结果，请细化关键词。", {{QStringLiteral("count"), kSearchDepthLimit}}), card);
+    auto* hint = core::widgets::plainLabel(t(this, "search.limit_hint", "最多显示 {count} 条结果，请细化关键词。", {{QStringLiteral("count"), kSearchDepthLimit}}), card);
     hint->setWordWrap(true);
     texts->addWidget(title);
     texts->addWidget(hint);

@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 
 #include <QBoxLayout>
@@ -79,7 +80,7 @@ QFrame* reasonChip(QWidget* parent, const QString& icon, const QString& label, s
   auto* text = new QLabel(label, chip);
   core::theme::setTextRole(text, TextRole::labelSmall);
   row->addWidget(text, 1);
-  if (!tooltip.isEmpty()) chip->setToolTip(tooltip);
+  if (!tooltip.isEmpty()) core::widgets::setPlainToolTip(chip, tooltip);
   core::theme::onThemeChange(chip, [chip, text, color] {
     const auto c = color();
     chip->setStyleSheet(QStringLiteral("QFrame#search_reason_chip { background: %1; border: 1px solid %2; border-radius: 6px; }")
@@ -304,7 +305,7 @@ ReasonDetails::ReasonDetails(const SearchResult& result, QWidget* parent) : QWid
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     row->addWidget(iconLabel(this, icon, 14, [this] { return toQColor(ThemeContextX::scheme(this).outline); }), 0, Qt::AlignTop);
-    auto* name = new QLabel(label, this);
+    auto* name = core::widgets::plainLabel(label, this);
     name->setFixedWidth(72);
     core::theme::setVariant(name, "tone", "muted");
     core::theme::setTextRole(name, TextRole::bodySmall);
@@ -334,10 +335,10 @@ ReasonDetails::ReasonDetails(const SearchResult& result, QWidget* parent) : QWid
     inner->setContentsMargins(10, 6, 10, 6);
     inner->setSpacing(2);
     auto* head = new QHBoxLayout;
-    auto* kind = new QLabel(searchReasonLabel(parent, reason.kind), tile);
+    auto* kind = core::widgets::plainLabel(searchReasonLabel(parent, reason.kind), tile);
     head->addWidget(kind);
     if (reason.score > 0) {
-      auto* score = new QLabel(formatReasonScore(reason.score), tile);
+      auto* score = core::widgets::plainLabel(formatReasonScore(reason.score), tile);
       core::theme::setVariant(score, "tone", "muted");
       core::theme::setTextRole(score, TextRole::labelSmall);
       head->addWidget(score);
@@ -371,7 +372,7 @@ ReasonDetails::ReasonDetails(const SearchResult& result, QWidget* parent) : QWid
 void addDetailRow(QVBoxLayout* column, const QString& label, const QString& value) {
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
-  auto* name = new QLabel(label);
+  auto* name = core::widgets::plainLabel(label);
   name->setFixedWidth(60);
   core::theme::setVariant(name, "tone", "muted");
   core::theme::setTextRole(name, TextRole::bodySmall);
@@ -394,7 +395,7 @@ QuickTip::QuickTip(const QString& icon, const QString& title, const QString& des
   column->setSpacing(6);
   column->addWidget(iconLabel(this, icon, 32, [this] { return toQColor(ThemeContextX::scheme(this).primary); }), 0,
                     Qt::AlignHCenter);
-  auto* name = new QLabel(title, this);
+  auto* name = core::widgets::plainLabel(title, this);
   core::theme::setTextRole(name, TextRole::titleSmall);
   name->setAlignment(Qt::AlignCenter);
   column->addWidget(name);
@@ -410,7 +411,7 @@ SearchControlGroup::SearchControlGroup(const QString& label, QWidget* control, Q
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  auto* name = new QLabel(label, this);
+  auto* name = core::widgets::plainLabel(label, this);
   core::theme::setTextRole(name, TextRole::labelMedium);
   core::theme::setVariant(name, "tone", "muted");
   name->setStyleSheet(QStringLiteral("font-weight: 600;"));

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/settings_hooks.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/widgets/plain_text.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/settings/presentation/pages/speech_routing_settings_page.h"
 #include "features/settings/presentation/settings_navigation.h"
@@ -61,7 +62,7 @@ class DestinationPlaceholderPage final : public SettingsPageFrame {
          .descriptionFallback = QString::fromUtf8(text.description)},
         bodyWidget());
     body()->addWidget(placeholder, 1);
-    detail_ = new QLabel(bodyWidget());
+    detail_ = core::widgets::plainLabel({}, bodyWidget());
     detail_->setObjectName(QStringLiteral("settings_destination_detail"));
     detail_->setAlignment(Qt::AlignHCenter);
     detail_->setProperty("tone", QStringLiteral("muted"));
@@ -75,7 +76,7 @@ class DestinationPlaceholderPage final : public SettingsPageFrame {
     const bool flagged = request_.destination == SettingsDestination::mcp;
     detail_->setVisible(flagged);
     if (flagged) {
-      detail_->setText(request_.experimentalFeatures
+      core::widgets::setPlainText(detail_, request_.experimentalFeatures
                            ? core::i18n::tr(table, QStringLiteral("settings.placeholder.experimental_on"),
                                             QStringLiteral("将带实验功能（含市场页）打开"))
                            : core::i18n::tr(table, QStringLiteral("settings.placeholder.experimental_off"),

@@ -1,5 +1,8 @@
 #include "features/settings/presentation/settings_page.h"
 
+#include "core/router/navigation_shell.h"
+#include "core/router/router.h"
+
 #include "features/settings/presentation/sections/about_section.h"
 #include "features/settings/presentation/sections/account_section.h"
 #include "features/settings/presentation/sections/ai_model_section.h"
@@ -70,6 +73,26 @@ SettingsPage::SettingsPage(std::function<void(const QString&)> push, QWidget* pa
   layout->setContentsMargins(0, 0, 0, 0);
   navigator_ = new SettingsNavigator(new SettingsListPage(std::move(push)), this);
   layout->addWidget(navigator_);
+}
+
+void SettingsPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (followsShell_) {
+    return;
+  }
+  for (QWidget* at = parentWidget(); at != nullptr; at = at->parentWidget()) {
+    if (auto* shell = qobject_cast<core::router::NavigationShell*>(at)) {
+      followsShell_ = true;
+      // Settings chosen again in the sidebar: back to the list, from any page stacked above it.
+      connect(shell, &core::router::NavigationShell::branchReselected, this, [this] {
+        if (isVisible()) {
+          while (navigator_->pop()) {
+          }
+        }
+      });
+      return;
+    }
+  }
 }
 
 }  // namespace features::settings

@@ -22,8 +22,12 @@ class SettingsPage final : public QWidget {
 
   [[nodiscard]] SettingsNavigator* navigator() const { return navigator_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   SettingsNavigator* navigator_ = nullptr;
+  bool followsShell_ = false;
 };
 
 }  // namespace features::settings

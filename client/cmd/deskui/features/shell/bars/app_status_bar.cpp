@@ -8,8 +8,10 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/update/client_update_service.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "features/shell/bars/shell_recovery_status.h"
 #include "features/shell/bars/transfer_ticker_widget.h"
 #include "features/shell/domain/connection_presentation.h"
@@ -26,7 +28,8 @@ using core::theme::toQColor;
 
 namespace {
 
-const QString kVersion = QStringLiteral("1.0.0");
+// The version the build carries, the one the about page and the update check read too.
+QString statusBarClientVersion() { return core::update::ClientUpdateService::clientVersion(); }
 
 QColor itemColor(const QWidget* w, const QString& role) {
   if (role == QLatin1String("neutral")) return toQColor(ThemeContextX::statusVisual(w).neutral);
@@ -120,10 +123,10 @@ QList<SystemStatItem> systemStatItems(const core::state::AsyncValue<core::servic
 
 QString statusBarVersionText(bool compact, const std::optional<core::i18n::I18nService>& table) {
   if (compact) {
-    return tr(table, QStringLiteral("app.version"), std::nullopt, {{QStringLiteral("version"), kVersion}});
+    return tr(table, QStringLiteral("app.version"), std::nullopt, {{QStringLiteral("version"), statusBarClientVersion()}});
   }
   return tr(table, QStringLiteral("app.version_full"), std::nullopt,
-            {{QStringLiteral("version"), kVersion}, {QStringLiteral("flavor"), tr(table, QStringLiteral("flavor.full_version"))}});
+            {{QStringLiteral("version"), statusBarClientVersion()}, {QStringLiteral("flavor"), tr(table, QStringLiteral("flavor.full_version"))}});
 }
 
 AppStatusBar::AppStatusBar(core::router::Router* router, QWidget* parent) : ConsumerWidget(parent), router_(router) {
@@ -195,7 +198,7 @@ void AppStatusBar::updateView() {
   showItems();
   const QString version = statusBarVersionText(layout_.compact, table);
   version_->setText(version);
-  version_->setToolTip(version);
+  core::widgets::setPlainToolTip(version_, version);
 }
 
 void AppStatusBar::showItems() {

@@ -81,7 +81,9 @@ QString AppTopBar::currentPath() const {
   if (!router_) {
     return QStringLiteral("/");
   }
-  const QString path = router_->location().path();
+  const auto& location = router_->location();
+  // The sign-in page stands in for the page the user asked for: the bar names that page.
+  const QString path = navigationPathOf(location.path(), location.queryParameter(u"returnTo", QString()));
   return path.isEmpty() ? QStringLiteral("/") : path;
 }
 

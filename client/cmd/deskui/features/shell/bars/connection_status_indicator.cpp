@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "features/shell/bars/status_colors.h"
 
 #include <QAccessible>
@@ -111,7 +112,7 @@ void ConnectionStatusIndicator::refresh() {
   row->setContentsMargins(extended_ ? 10 : 0, extended_ ? 2 : 0, extended_ ? 4 : 0, extended_ ? 2 : 0);
   core::theme::MaterialIcons::setOn(icon_, p.icon, kIconSize, color);
   icon_->setVisible(extended_ || !retryShown);
-  icon_->setToolTip(extended_ ? QString() : text);
+  core::widgets::setPlainToolTip(icon_, extended_ ? QString() : text);
   text_->setText(text);
   text_->setVisible(extended_);
   text_->update();

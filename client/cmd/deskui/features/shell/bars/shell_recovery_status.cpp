@@ -7,6 +7,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/recovery/domain/shell_recovery.h"
 
 #include <QAccessible>
@@ -19,6 +20,7 @@
 namespace features::shell {
 
 using core::connection::NodeAgentConnectionStatus;
+using recovery::RecoveryFaultDomain;
 using recovery::RecoveryShellPhase;
 using recovery::RecoveryShellProjection;
 
@@ -116,7 +118,38 @@ void RecoveryStatusIndicator::setProjection(const RecoveryShellProjection& proje
   refresh();
 }
 
-QString RecoveryStatusIndicator::label() const { return recoveryPhaseLabel(this, projection_.phase); }
+QString recoveryDomainLabel(const QWidget* context, RecoveryFaultDomain domain) {
+  switch (domain) {
+    case RecoveryFaultDomain::javaServer:
+      return core::i18n::tr(context, QStringLiteral("connectivity.domain.java_server"), QStringLiteral("cloud service"));
+    case RecoveryFaultDomain::modelSource:
+      return core::i18n::tr(context, QStringLiteral("connectivity.domain.model_source"), QStringLiteral("model source"));
+    case RecoveryFaultDomain::lan:
+      return core::i18n::tr(context, QStringLiteral("connectivity.domain.lan"), QStringLiteral("LAN"));
+    case RecoveryFaultDomain::dht:
+      return core::i18n::tr(context, QStringLiteral("connectivity.domain.dht"), QStringLiteral("relay network"));
+    case RecoveryFaultDomain::local:
+      return core::i18n::tr(context, QStringLiteral("connectivity.domain.local"), QStringLiteral("local service"));
+  }
+  return {};
+}
+
+QString RecoveryStatusIndicator::label() const {
+  const QString phase = recoveryPhaseLabel(this, projection_.phase);
+  if (projection_.domains.isEmpty()) {
+    return phase;
+  }
+  // What is affected, so that a user knows what does not work ("Offline: LAN").
+  QStringList names;
+  for (const auto domain : projection_.domains) {
+    names << recoveryDomainLabel(this, domain);
+  }
+  return core::i18n::tr(this, QStringLiteral("connectivity.state.with_domains"), QStringLiteral("{state}: {domains}"),
+                        {{QStringLiteral("state"), phase},
+                         {QStringLiteral("domains"),
+                          names.join(core::i18n::tr(this, QStringLiteral("connectivity.domain.separator"),
+                                                    QStringLiteral(", ")))}});
+}
 
 QPushButton* RecoveryStatusIndicator::actionButton() const { return onAction_ ? button_ : nullptr; }
 
@@ -141,7 +174,7 @@ void RecoveryStatusIndicator::refresh() {
   const QString label = this->label();
   const QColor colour = colourOf(this, projection_.phase);
   core::theme::MaterialIcons::setOn(icon_, QString::fromLatin1(lookOf(projection_.phase).icon), 14, colour);
-  text_->setText(label);
+  core::widgets::setPlainText(text_, label);
   QFont font = text_->font();
   font.setPixelSize(12);
   font.setWeight(QFont::DemiBold);
@@ -156,7 +189,7 @@ void RecoveryStatusIndicator::refresh() {
                                       {{QStringLiteral("status"), label}});
   const bool changed = accessibleName() != name;
   setAccessibleName(name);
-  setToolTip(extended_ ? QString() : label);
+  core::widgets::setPlainToolTip(this, extended_ ? QString() : label);
   if (announce_ && changed && QAccessible::isActive()) {
     QAccessibleEvent event(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);

@@ -62,6 +62,8 @@ class RecoveryStatusIndicator final : public QWidget {
 };
 
 [[nodiscard]] QString recoveryPhaseLabel(const QWidget* context, recovery::RecoveryShellPhase phase);
+// What a fault domain is to a user ("LAN", "relay network").
+[[nodiscard]] QString recoveryDomainLabel(const QWidget* context, recovery::RecoveryFaultDomain domain);
 
 class ShellRecoveryStatus final : public core::state::ConsumerWidget {
   Q_OBJECT

@@ -131,6 +131,9 @@ TEST_F(RecoveryStatusTest, ChecksWithoutAButtonUntilTheSpaceIsKnownThenOffersRec
   authorise();
   loaded(snapshotWith(RecoveryFaultDomain::lan));
   EXPECT_EQ(pill()->projection().phase, RecoveryShellPhase::offline);
+  // It says what is offline, and so does its accessible name.
+  EXPECT_EQ(pill()->label(), QString::fromUtf8("离线：局域网"));
+  EXPECT_TRUE(pill()->accessibleName().contains(QString::fromUtf8("离线：局域网")));
   ASSERT_NE(pill()->actionButton(), nullptr);
   EXPECT_EQ(pill()->actionButton()->objectName(), "recovery_retry");
   const QString tryNow = pill()->actionButton()->text();
@@ -146,6 +149,7 @@ TEST_F(RecoveryStatusTest, ChecksWithoutAButtonUntilTheSpaceIsKnownThenOffersRec
   gateway_->pendingRequests[0]->complete(recovered);
   core::async::drainEvents();
   EXPECT_EQ(pill()->projection().phase, RecoveryShellPhase::online);
+  EXPECT_EQ(pill()->label(), QString::fromUtf8("在线"));
   EXPECT_EQ(pill()->actionButton(), nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "core/theme/theme_manager.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "features/shell/bars/status_colors.h"
 
 #include <QEasingCurve>
@@ -209,7 +210,7 @@ void TransferTicker::showLine() {
                                           "QProgressBar::chunk{background:%2;border-radius:2px;}")
                                .arg(core::theme::cssColor(status.neutralBackground), color.name(QColor::HexArgb)));
   percent_->setVisible(!line->terminal && !line->percentText.isEmpty());
-  percent_->setText(line->percentText);
+  core::widgets::setPlainText(percent_, line->percentText);
   QFont bold = percent_->font();
   bold.setBold(true);
   percent_->setFont(bold);

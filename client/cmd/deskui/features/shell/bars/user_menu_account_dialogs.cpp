@@ -9,6 +9,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/auth/domain/auth_providers.h"
 
@@ -40,7 +41,7 @@ core::feedback::AppFeedbackNotifier& feedback(ProviderContainer& container) {
 }
 
 QLabel* dialogTitle(const QString& text) {
-  auto* title = new QLabel(text);
+  auto* title = core::widgets::plainLabel(text);
   title->setWordWrap(true);
   core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
   return title;
@@ -91,7 +92,7 @@ QWidget* profileRow(QWidget* dialog, ProviderContainer& container, const auth::L
   const QString tip = tr(table, QStringLiteral("user_menu.delete_profile.tooltip"),
                          QString::fromUtf8("删除 {name} 的本机数据"), {{QStringLiteral("name"), name}});
   core::debug::applyDebugKey(remove, core::debug::MCPDebugKeys::userMenuDeleteProfile(profile.profileId));
-  remove->setToolTip(tip);
+  core::widgets::setPlainToolTip(remove, tip);
   remove->setAccessibleName(tip);
   remove->setEnabled(!profile.active);
   core::theme::onThemeChange(remove, [remove] {
@@ -256,6 +257,7 @@ QCoro::Task<> confirmUnbindDevice(QWidget* context, ProviderContainer& container
                               QStringLiteral("user_menu_unbind_cancel"));
   auto* confirm = dialogButton(tr(table, QStringLiteral("user_menu.unbind_device.action"), QString::fromUtf8("解绑")),
                                "filled", QStringLiteral("user_menu_unbind_confirm"));
+  core::widgets::setDialogActionRole(confirm, core::widgets::DialogActionRole::destructive);
   core::widgets::ResponsiveDialog::Options o;
   o.title = dialogTitle(tr(table, QStringLiteral("user_menu.unbind_device"), QString::fromUtf8("解绑此设备")));
   o.content = message;

@@ -1,5 +1,7 @@
 #include "features/shell/bars/user_menu_button.h"
 
+#include "core/widgets/accessible_role.h"
+
 #include "core/async/clock.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
@@ -10,6 +12,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/auth/domain/authorization_refresh.h"
 #include "core/services/profile_identity_scope.h"
@@ -24,6 +27,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QAccessible>
 #include <QWidgetAction>
 
 namespace features::shell {
@@ -300,8 +304,12 @@ void UserMenuButton::updateView() {
   trustKey_.reset();
   if (signedIn) {
     inputs_.activeSpaceId = watch(features::identity::activeSpaceIdProvider);
+    // The public space is the client's own: its name follows the language, whatever the node
+    // agent calls it.
+    const QString publicLabel = core::i18n::tr(table, QStringLiteral("user_menu.public_space"), QString::fromUtf8("公共空间"));
     for (const auto& item : watch(core::services::workspaceListProvider)) {
-      inputs_.workspaces.append(UserMenuWorkspace{item.spaceId, item.label, item.isDefault, item.isExpired, item.notAfter});
+      inputs_.workspaces.append(UserMenuWorkspace{item.spaceId, item.spaceId == kPublicSpaceId ? publicLabel : item.label,
+                                                  item.isDefault, item.isExpired, item.notAfter});
     }
     QStringList ids;
     for (const auto& w : inputs_.workspaces) {
@@ -369,7 +377,7 @@ QWidget* UserMenuButton::trustBadge(const QString& spaceId, bool enabled) {
     core::theme::MaterialIcons::setOn(icon, look.icon, 16, roleColor(this, look.colorRole));
     const auto table = read(core::i18n::effectiveI18nProvider);
     const QString label = kind == auth::OsTrustStatusKind::failed && !error.isEmpty() ? error : core::i18n::tr(table, look.labelKey);
-    icon->setToolTip(core::i18n::tr(table, QStringLiteral("user_menu.certificate.system_status"), std::nullopt,
+    core::widgets::setPlainToolTip(icon, core::i18n::tr(table, QStringLiteral("user_menu.certificate.system_status"), std::nullopt,
                         {{QStringLiteral("status"), label}}));
     layout->addWidget(icon, 0, Qt::AlignCenter);
     slot->setObjectName(QStringLiteral("user_menu_trust_") + QString::number(static_cast<int>(kind)));
@@ -400,11 +408,11 @@ QWidget* UserMenuButton::entryRow(const UserMenuEntry& entry, const std::optiona
     layout->addWidget(avatar);
     auto* column = new QVBoxLayout();
     column->setSpacing(2);
-    auto* name = new QLabel(state_.name, row);
+    auto* name = core::widgets::plainLabel(state_.name, row);
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
-    auto* second = new QLabel(state_.signedIn ? entry.subtitleText
+    auto* second = core::widgets::plainLabel(state_.signedIn ? entry.subtitleText
                                               : core::i18n::tr(table, QStringLiteral("auth.not_logged_in"), QString::fromUtf8("未登录")),
                               row);
     core::theme::setTextRole(second, core::theme::TextRole::bodySmall);
@@ -454,7 +462,7 @@ QWidget* UserMenuButton::entryRow(const UserMenuEntry& entry, const std::optiona
   layout->addWidget(icon);
   auto* column = new QVBoxLayout();
   column->setSpacing(1);
-  auto* title = new QLabel(entry.text.isEmpty() ? entryText(table, entry.titleKey, entry.titleFallback, entry.titleArgs)
+  auto* title = core::widgets::plainLabel(entry.text.isEmpty() ? entryText(table, entry.titleKey, entry.titleFallback, entry.titleArgs)
                                                 : entry.text,
                            row);
   QFont f = title->font();
@@ -463,7 +471,7 @@ QWidget* UserMenuButton::entryRow(const UserMenuEntry& entry, const std::optiona
   title->setStyleSheet(QStringLiteral("color:%1;").arg(titleColor.name()));
   column->addWidget(title);
   if (!entry.subtitleKey.isEmpty()) {
-    auto* subtitle = new QLabel(entryText(table, entry.subtitleKey, entry.subtitleFallback, entry.subtitleArgs), row);
+    auto* subtitle = core::widgets::plainLabel(entryText(table, entry.subtitleKey, entry.subtitleFallback, entry.subtitleArgs), row);
     core::theme::setTextRole(subtitle, core::theme::TextRole::bodySmall);
     subtitle->setStyleSheet(QStringLiteral("color:%1;").arg(subtitleColor.name()));
     column->addWidget(subtitle);
@@ -503,6 +511,26 @@ QMenu* UserMenuButton::openMenu() {
     }
     auto* action = new QWidgetAction(menu);
     auto* holder = new MenuRow(action);
+    // A screen reader meets one menu item named by its title (the subtitle as its description),
+    // not the separate labels it is drawn with.
+    if (entry.kind == UserMenuEntryKind::header) {
+      core::widgets::setAccessibleRole(holder, QAccessible::StaticText);
+      holder->setAccessibleName(state_.name);
+      holder->setAccessibleDescription(
+          state_.signedIn ? entry.subtitleText
+                          : core::i18n::tr(table, QStringLiteral("auth.not_logged_in"), QString::fromUtf8("未登录")));
+    } else if (entry.kind == UserMenuEntryKind::workspaceHeading) {
+      core::widgets::setAccessibleRole(holder, QAccessible::Heading);
+      holder->setAccessibleName(core::i18n::tr(table, entry.titleKey));
+    } else {
+      core::widgets::setAccessibleRole(holder, QAccessible::MenuItem);
+      holder->setAccessibleName(entry.text.isEmpty()
+                                    ? entryText(table, entry.titleKey, entry.titleFallback, entry.titleArgs)
+                                    : entry.text);
+      if (!entry.subtitleKey.isEmpty()) {
+        holder->setAccessibleDescription(entryText(table, entry.subtitleKey, entry.subtitleFallback, entry.subtitleArgs));
+      }
+    }
     auto* holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
     holderLayout->addWidget(entryRow(entry, table));

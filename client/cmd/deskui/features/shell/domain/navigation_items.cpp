@@ -81,7 +81,18 @@ int pathToNavIndex(const QString& path) {
   return 0;
 }
 
-int selectedNavIndex(const QString& path, int currentBranchIndex) {
+QString navigationPathOf(const QString& path, const QString& returnTo) {
+  if (path != kAuthRequiredPath || !returnTo.startsWith(QLatin1Char('/'))) {
+    return path;
+  }
+  return returnTo.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('#'), 0, 0);
+}
+
+int selectedNavIndex(const QString& path, int currentBranchIndex, const QString& returnTo) {
+  const QString wanted = navigationPathOf(path, returnTo);
+  if (wanted != path) {
+    return pathToNavIndex(wanted);
+  }
   const int fallback = pathToNavIndex(path);
   if (path == kAuthRequiredPath) {
     return fallback;

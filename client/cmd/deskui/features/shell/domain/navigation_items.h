@@ -38,9 +38,13 @@ struct NavigationItem final {
 // The entry a path belongs to: the settings entry for "/auth/required"; else the first entry
 // whose route equals the path or (not "/") is a prefix of it followed by "/"; else 0.
 [[nodiscard]] int pathToNavIndex(const QString& path);
-// The highlighted entry: the entry of the open branch, except on "/auth/required"
-// (settings); otherwise the path's entry.
-[[nodiscard]] int selectedNavIndex(const QString& path, int currentBranchIndex);
+// The highlighted entry: the entry of the open branch, except on "/auth/required", where it is
+// the entry of the page the user asked for (returnTo), or settings without one; otherwise the
+// path's entry.
+[[nodiscard]] int selectedNavIndex(const QString& path, int currentBranchIndex, const QString& returnTo = {});
+// The path whose entry stands for a location: on "/auth/required" the path of the page the user
+// asked for (returnTo) when there is one, so that the shell names where they wanted to go.
+[[nodiscard]] QString navigationPathOf(const QString& path, const QString& returnTo);
 
 // The sidebar's display order: groups in order of first appearance, items in item order.
 struct NavGroupSection final {

@@ -67,6 +67,13 @@ TEST(NavigationItems, SelectionFollowsTheOpenBranch) {
     EXPECT_EQ(pathToNavIndex(path), index) << path;
     EXPECT_EQ(selectedNavIndex(path, -1), index) << path;
   }
+  // The sign-in page marks the page the user asked for, whatever branch holds it.
+  for (const auto& [returnTo, index] : std::vector<std::pair<const char*, int>>{
+           {"/knowledge-base", 7}, {"/llm?prompt=x", 6}, {"/text-analysis/classifier", 13}, {"", 15}, {"nowhere", 15}}) {
+    EXPECT_EQ(selectedNavIndex("/auth/required", 15, returnTo), index) << returnTo;
+  }
+  EXPECT_EQ(navigationPathOf("/auth/required", "/llm?prompt=x"), "/llm");
+  EXPECT_EQ(navigationPathOf("/settings", "/llm"), "/settings");
 }
 
 TEST(NavigationItems, TapSwitchesOnTheRootAndGoesHomeFromNestedPages) {

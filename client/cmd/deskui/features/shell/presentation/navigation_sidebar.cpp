@@ -10,6 +10,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/desktop_focus_outline.h"
+#include "core/widgets/plain_text.h"
 #include "features/shell/domain/shell_layout_rules.h"
 #include "features/shell/presentation/shell_animation.h"
 
@@ -342,7 +343,7 @@ void NavigationSidebarItem::setLabel(const QString& label) {
     if (showsLabel_) {
       setToolTip({});
     } else {
-      setToolTip(label);
+      core::widgets::setPlainToolTip(this, label);
     }
   }
 }
@@ -633,8 +634,9 @@ void NavigationSidebar::refreshSelection() {
   if (shell_ == nullptr || shell_->router() == nullptr) {
     return;
   }
-  const QString path = shell_->router()->location().path();
-  const int selected = selectedNavIndex(path, shell_->currentIndex());
+  const auto& location = shell_->router()->location();
+  const int selected = selectedNavIndex(location.path(), shell_->currentIndex(),
+                                        location.queryParameter(u"returnTo", QString()));
   const bool moved = selected != selected_;
   selected_ = selected;
   for (int i = 0; i < items_.size(); ++i) {
@@ -653,6 +655,11 @@ void NavigationSidebar::tap(int index) {
   auto* router = shell_->router();
   const NavTapAction action = navTapAction(items_[index]->item(), router->location().path());
   if (action.switchBranch && action.branchIndex >= 0) {
+    if (shell_->currentIndex() == action.branchIndex) {
+      // The area already open, at its root: it leaves any view it stacked above that root.
+      shell_->reselectBranch(action.branchIndex);
+      return;
+    }
     // The open branch stays as it is.
     shell_->goBranch(action.branchIndex);
   } else {

@@ -3,6 +3,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/router/navigation_shell.h"
 #include "core/router/page_transition.h"
 #include "core/router/router.h"
 #include "core/state/container.h"
@@ -67,7 +68,8 @@ TEST_F(NavigationSidebarTest, HighlightFollowsTheOpenBranch) {
   };
   open();
   for (const Case& c : {Case{"/", kHome}, Case{"/settings/profile", kSettings}, Case{"/llm/123", kLlm},
-                        Case{"/file-index", kSearch}, Case{"/auth/required", kSettings}}) {
+                        Case{"/file-index", kSearch}, Case{"/auth/required", kSettings},
+                        Case{"/auth/required?featureName=x&returnTo=%2Fllm", kLlm}}) {
     router().go(QString::fromLatin1(c.location));
     settle();
     EXPECT_EQ(sidebar().selectedIndex(), c.selected) << c.location;
@@ -84,9 +86,14 @@ TEST_F(NavigationSidebarTest, ClicksSwitchBranchesThroughTheNavigationShell) {
   EXPECT_EQ(router().currentBranch(), kSettings);
   QWidget* settingsRoot = router().branchPages(kSettings).value(0);
 
-  // On the branch root the click keeps the branch as it is.
+  // On the branch root the click keeps the branch as it is, and tells its page to leave the views
+  // it stacked above its first one.
+  QList<int> reselected;
+  QObject::connect(router().shell(), &core::router::NavigationShell::branchReselected,
+                   [&reselected](int index) { reselected << index; });
   click(entry("nav_settings"));
   EXPECT_EQ(router().branchPages(kSettings), QList<QWidget*>{settingsRoot});
+  EXPECT_EQ(reselected, QList<int>{kSettings});
 
   // From a nested page it goes back to the root page.
   router().go(QStringLiteral("/settings/profile"));

@@ -4,6 +4,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/plain_text.h"
 #include "features/shell/domain/navigation_items.h"
 
 #include <QBoxLayout>
@@ -18,11 +19,11 @@ QWidget* demoPage(const QString& title, const QString& line, const QString& icon
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(32, 28, 32, 28);
   column->setSpacing(8);
-  auto* heading = new QLabel(title, page);
+  auto* heading = core::widgets::plainLabel(title, page);
   heading->setObjectName(QStringLiteral("shell_demo_page_title"));
   core::theme::setTextRole(heading, core::theme::TextRole::headlineSmall);
   column->addWidget(heading);
-  auto* sub = new QLabel(line, page);
+  auto* sub = core::widgets::plainLabel(line, page);
   sub->setProperty("tone", QStringLiteral("secondary"));
   core::theme::setTextRole(sub, core::theme::TextRole::bodyMedium);
   column->addWidget(sub);

@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/shell/domain/shell_layout_rules.h"
 #include "features/shell/presentation/shell_animation.h"
 
@@ -203,7 +204,7 @@ void SidebarResizeHandle::updateTexts() {
   setAccessibleDescription(hint);
   setProperty("accessibleValueText", value);
   setProperty("accessibleHintText", hint);
-  setToolTip(value + QLatin1Char('\n') + hint);
+  core::widgets::setPlainToolTip(this, value + QLatin1Char('\n') + hint);
 }
 
 }  // namespace features::shell

@@ -9,6 +9,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/space_management/presentation/space_members_dialog.h"
@@ -181,7 +182,7 @@ void SpaceManagementPage::updateView() {
     return;
   }
   if (state.hasError() && !state.hasValue()) {
-    errorText_->setText(spaceFailureText(state.error()->exception));
+    core::widgets::setPlainText(errorText_, spaceFailureText(state.error()->exception));
     errorText_->setAccessibleName(errorText_->text());
     const bool wasShown = body_->currentIndex() == kError;
     body_->setCurrentIndex(kError);
@@ -255,7 +256,7 @@ QWidget* SpaceManagementPage::quotaCard(const QString& icon, const QString& labe
   column->setSpacing(8);
   auto* row = new QHBoxLayout();
   row->addWidget(iconLabel(frame, icon, 22, true));
-  auto* name = new QLabel(label, frame);
+  auto* name = core::widgets::plainLabel(label, frame);
   core::theme::setTextRole(name, core::theme::TextRole::titleSmall);
   row->addWidget(name, 1);
   const QString counts = QString::number(used) + QStringLiteral(" / ") + QString::number(limit);
@@ -288,7 +289,7 @@ QWidget* SpaceManagementPage::sectionHeader(const QString& title, const QString&
   auto* heading = new QLabel(title, texts);
   core::theme::setTextRole(heading, core::theme::TextRole::titleMedium);
   core::widgets::setAccessibleRole(heading, QAccessible::Heading);
-  auto* sub = new QLabel(subtitle, texts);
+  auto* sub = core::widgets::plainLabel(subtitle, texts);
   sub->setWordWrap(true);
   sub->setProperty("tone", QStringLiteral("secondary"));
   column->addWidget(heading);
@@ -309,7 +310,7 @@ QWidget* SpaceManagementPage::spaceCard(const SpaceSummary& space) {
   row->addWidget(iconLabel(frame, space.isPublic() ? QStringLiteral("public") : QStringLiteral("lock"), 26, true));
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  auto* name = new QLabel(space.name, frame);
+  auto* name = core::widgets::plainLabel(space.name, frame);
   core::theme::setTextRole(name, core::theme::TextRole::titleSmall);
   const QString members =
       space.memberLimit != 0
@@ -317,7 +318,7 @@ QWidget* SpaceManagementPage::spaceCard(const SpaceSummary& space) {
               {{QStringLiteral("count"), QString::number(space.memberCount) + QStringLiteral(" / ") +
                                              QString::number(space.memberLimit)}})
           : t(this, "space_management.members.unlimited");
-  auto* detail = new QLabel(core::i18n::tr(this, spaceRoleKey(space.currentUserRole)) + QStringLiteral(" · ") + members,
+  auto* detail = core::widgets::plainLabel(core::i18n::tr(this, spaceRoleKey(space.currentUserRole)) + QStringLiteral(" · ") + members,
                             frame);
   detail->setProperty("tone", QStringLiteral("secondary"));
   texts->addWidget(name);
@@ -333,7 +334,7 @@ QWidget* SpaceManagementPage::spaceCard(const SpaceSummary& space) {
     auto* more = new QToolButton(frame);
     more->setObjectName(MCPDebugKeys::spaceActions(space.spaceId));
     more->setAccessibleName(t(this, "space_management.actions", {{QStringLiteral("name"), space.name}}));
-    more->setToolTip(more->accessibleName());
+    core::widgets::setPlainToolTip(more, more->accessibleName());
     more->setAutoRaise(true);
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
@@ -379,7 +380,7 @@ QWidget* SpaceManagementPage::nodeCard(const LoginNode& node) {
                            26, node.active));
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  auto* name = new QLabel(node.deviceName.isEmpty() ? node.nodeId : node.deviceName, frame);
+  auto* name = core::widgets::plainLabel(node.deviceName.isEmpty() ? node.nodeId : node.deviceName, frame);
   core::theme::setTextRole(name, core::theme::TextRole::titleSmall);
   QStringList facts;
   if (node.current) {
@@ -391,7 +392,7 @@ QWidget* SpaceManagementPage::nodeCard(const LoginNode& node) {
   if (!node.clientVersion.isEmpty()) {
     facts << QStringLiteral("v") + node.clientVersion;
   }
-  auto* detail = new QLabel(facts.join(QStringLiteral(" · ")), frame);
+  auto* detail = core::widgets::plainLabel(facts.join(QStringLiteral(" · ")), frame);
   detail->setProperty("tone", QStringLiteral("secondary"));
   texts->addWidget(name);
   texts->addWidget(detail);

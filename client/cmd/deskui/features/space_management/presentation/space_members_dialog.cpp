@@ -11,6 +11,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/space_management/presentation/space_text_prompt.h"
@@ -84,7 +85,7 @@ class MembersList final : public QWidget {
     }
     clear();
     if (failure || members.isEmpty()) {
-      auto* note = new QLabel(failure ? spaceFailureText(failure) : t(this, QStringLiteral("space_management.members.empty")), this);
+      auto* note = core::widgets::plainLabel(failure ? spaceFailureText(failure) : t(this, QStringLiteral("space_management.members.empty")), this);
       note->setObjectName(QStringLiteral("space_members_note"));
       note->setWordWrap(true);
       note->setAlignment(Qt::AlignCenter);
@@ -122,7 +123,7 @@ class MembersList final : public QWidget {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 10, 4, 10);
     layout->setSpacing(12);
-    auto* avatar = new QLabel(memberInitial(member), row);
+    auto* avatar = core::widgets::plainLabel(memberInitial(member), row);
     avatar->setFixedSize(36, 36);
     avatar->setAlignment(Qt::AlignCenter);
     core::theme::onThemeChange(avatar, [avatar] {
@@ -133,14 +134,14 @@ class MembersList final : public QWidget {
     layout->addWidget(avatar);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    auto* name = new QLabel(memberName(member), row);
+    auto* name = core::widgets::plainLabel(memberName(member), row);
     core::theme::setTextRole(name, core::theme::TextRole::titleSmall);
     QStringList second;
     if (!member.localRemark.isEmpty() && !member.displayName.isEmpty()) {
       second << member.displayName;
     }
     second << t(row, spaceRoleKey(member.role));
-    auto* detail = new QLabel(second.join(QStringLiteral(" · ")), row);
+    auto* detail = core::widgets::plainLabel(second.join(QStringLiteral(" · ")), row);
     detail->setProperty("tone", QStringLiteral("secondary"));
     texts->addWidget(name);
     texts->addWidget(detail);
@@ -149,7 +150,7 @@ class MembersList final : public QWidget {
     auto* more = new QToolButton(row);
     more->setObjectName(QStringLiteral("space_member_actions_") + member.userId);
     more->setAccessibleName(t(row, QStringLiteral("space_management.member.actions"), {{QStringLiteral("name"), memberName(member)}}));
-    more->setToolTip(more->accessibleName());
+    core::widgets::setPlainToolTip(more, more->accessibleName());
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     more->setAutoRaise(true);

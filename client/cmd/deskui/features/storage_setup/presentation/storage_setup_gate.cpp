@@ -6,6 +6,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/storage_setup/presentation/storage_setup_page.h"
 #include "features/storage_setup/domain/storage_setup_readiness_providers.h"
 #include "features/storage_setup/presentation/storage_setup_runtime_spinner.h"
@@ -99,8 +100,8 @@ void StorageSetupMessageView::setIconWidget(QWidget* icon) {
 }
 
 void StorageSetupMessageView::setTexts(const QString& title, const QString& description) {
-  title_->setText(title);
-  description_->setText(description);
+  core::widgets::setPlainText(title_, title);
+  core::widgets::setPlainText(description_, description);
 }
 
 void StorageSetupMessageView::setAction(const QString& label, const QString& key, std::function<void()> onClick) {
@@ -208,8 +209,11 @@ void StorageSetupNodeAgent::setMode(NodeAgentViewMode mode) {
       break;
     case NodeAgentViewMode::failed:
       setTexts(text(texts_, "storage_setup.node_agent_restart_failed", "本地处理服务无法启动"),
-               text(texts_, "storage_setup.node_agent_restart_failed_description",
-                    "已尝试重新启动本地处理服务，但没有成功。详细原因已写入本地日志，请重试。"));
+               core::update::lastNodeAgentStartFailure() == core::update::NodeAgentStartFailure::diskFull
+                   ? text(texts_, "storage_setup.node_agent_disk_full",
+                          "数据文件夹所在的磁盘已满，放不下本地处理服务。请释放磁盘空间后重试。")
+                   : text(texts_, "storage_setup.node_agent_restart_failed_description",
+                          "已尝试重新启动本地处理服务，但没有成功。详细原因已写入本地日志，请重试。"));
       break;
   }
 }

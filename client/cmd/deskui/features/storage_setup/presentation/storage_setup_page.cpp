@@ -7,6 +7,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/storage_setup/domain/storage_setup_readiness_providers.h"
 
 #include <QFileDialog>
@@ -205,7 +206,7 @@ QWidget* StorageSetupPage::messagePanel(const QString& icon, const QString& text
   auto* iconLabel = new QLabel(panel);
   iconOn(iconLabel, icon, 20, error);
   row->addWidget(iconLabel, 0, Qt::AlignTop);
-  auto* label = new QLabel(text, panel);
+  auto* label = core::widgets::plainLabel(text, panel);
   label->setWordWrap(true);
   label->setObjectName(QStringLiteral("storage_setup_feedback_text"));
   core::theme::setTextRole(label, core::theme::TextRole::bodyMedium);

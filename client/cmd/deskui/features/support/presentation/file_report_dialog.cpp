@@ -8,6 +8,7 @@
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/support/domain/file_report.h"
 #include "features/support/presentation/support_labels.h"
@@ -31,7 +32,7 @@ constexpr spb::FileReportReason kReasons[] = {
 };
 
 QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy) {
-  auto* label = new QLabel(text, parent);
+  auto* label = core::widgets::plainLabel(text, parent);
   label->setBuddy(buddy);
   return label;
 }

@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/support/presentation/support_labels.h"
 
@@ -33,7 +34,7 @@ constexpr spb::DiagnosticOperationKind kOperationKinds[] = {
 };
 
 QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy) {
-  auto* label = new QLabel(text, parent);
+  auto* label = core::widgets::plainLabel(text, parent);
   label->setBuddy(buddy);
   core::theme::setTextRole(label, core::theme::TextRole::labelLarge);
   return label;

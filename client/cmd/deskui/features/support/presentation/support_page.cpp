@@ -97,7 +97,13 @@ void SupportPage::setupTabs(QVBoxLayout* column) {
   tabs_ = new core::widgets::LazyTabView(this);
   tabs_->setObjectName(QStringLiteral("support_tabs"));
   tabs_->addTab(QString(), [this]() -> QWidget* {
-    return new SupportFeedbackForm(&draft_, submitting_, [this] { submit(); }, this);
+    auto* host = new QWidget();
+    host->setObjectName(QStringLiteral("support_feedback_host"));
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    formHost_ = host;
+    buildFeedbackForm();
+    return host;
   });
   for (int i = 0; i < 2; ++i) {
     tabs_->addTab(QString(), [this]() -> QWidget* {
@@ -124,7 +130,19 @@ std::shared_ptr<SupportRepository> SupportPage::repository() {
 }
 
 SupportFeedbackForm* SupportPage::feedbackForm() const {
-  return qobject_cast<SupportFeedbackForm*>(tabs_->currentContent());
+  return tabs_->currentIndex() == submitTab ? form_.data() : nullptr;
+}
+
+void SupportPage::buildFeedbackForm() {
+  if (!formHost_) {
+    return;
+  }
+  auto* container = scope();
+  const auto texts = container != nullptr ? container->read(core::i18n::effectiveI18nProvider) : std::nullopt;
+  formLanguage_ = texts ? static_cast<int>(texts->language()) : -1;
+  delete form_.data();
+  form_ = new SupportFeedbackForm(&draft_, submitting_, [this] { submit(); }, this, formHost_);
+  formHost_->layout()->addWidget(form_);
 }
 
 void SupportPage::attachedToScope() {
@@ -160,6 +178,9 @@ void SupportPage::updateView() {
   tabs_->setTabText(mineTab, supportText(table, "support.tab.mine"));
   tabs_->setTabText(receivedTab, supportText(table, "support.tab.received"));
   tabs_->setTabText(downloadsTab, supportText(table, "support.tab.downloads"));
+  if (formHost_ && (table ? static_cast<int>(table->language()) : -1) != formLanguage_) {
+    buildFeedbackForm();
+  }
   if (auto* form = feedbackForm()) {
     form->setSubmitting(submitting_);
   }

@@ -58,6 +58,9 @@ class SupportPage final : public core::state::ConsumerWidget {
   void setupHeader(QVBoxLayout* column);
   void setupTabs(QVBoxLayout* column);
   void showCaseList();
+  // The form in the language of the texts shown now: built before the page had its texts (or in
+  // another language) it is built again, the draft kept.
+  void buildFeedbackForm();
   void tabChanged(int index);
   [[nodiscard]] std::shared_ptr<SupportRepository> repository();
   void postError(std::exception_ptr failure);
@@ -76,6 +79,9 @@ class SupportPage final : public core::state::ConsumerWidget {
   QToolButton* back_ = nullptr;
   QToolButton* refresh_ = nullptr;
   core::widgets::LazyTabView* tabs_ = nullptr;
+  QPointer<QWidget> formHost_;
+  QPointer<SupportFeedbackForm> form_;
+  int formLanguage_ = -1;  // the language of the form's texts; -1 before the page had a table
   QPointer<QWidget> caseHost_;
   QPointer<SupportListView> caseList_;
 };

@@ -161,6 +161,30 @@ TEST_F(SupportPageTest, FeedbackIsSentOnlyWhenTheFormHoldsTogether) {
   EXPECT_EQ(fake_->feedbackCalls[0].category, spb::APP_FEEDBACK_CATEGORY_BUG);
 }
 
+// The form is built before the page is in its window: once the page has its texts, the form
+// shows them (never the table's keys), follows a change of language and keeps what was typed.
+TEST_F(SupportPageTest, TheFormShowsItsTextsAndFollowsTheLanguage) {
+  container_.read(pageTable.notifier()).setState(core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_EN_US)));
+  mount();
+  ASSERT_NE(form(), nullptr);
+  const auto shownTexts = [this] {
+    QStringList texts;
+    for (auto* label : form()->findChildren<QLabel*>()) texts << label->text();
+    for (int i = 0; i < form()->categoryField()->count(); ++i) texts << form()->categoryField()->itemText(i);
+    return texts;
+  };
+  for (const QString& text : shownTexts()) {
+    EXPECT_FALSE(text.startsWith(QLatin1String("support."))) << text.toStdString();
+  }
+  EXPECT_TRUE(shownTexts().contains(QStringLiteral("Bug")));
+  form()->subjectField()->lineEdit()->setText(QStringLiteral("Slow start"));
+  container_.read(pageTable.notifier()).setState(core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN)));
+  settle();
+  ASSERT_NE(form(), nullptr);
+  EXPECT_TRUE(shownTexts().contains(QString::fromUtf8("问题反馈")));
+  EXPECT_EQ(form()->subjectField()->text(), QStringLiteral("Slow start"));
+}
+
 TEST_F(SupportPageTest, FieldsKeepTheirLimits) {
   mount();
   form()->diagnosticsField()->click();

@@ -84,8 +84,10 @@ core::async::Stream<TaskEventInfo> UnifiedTaskGrpcService::subscribeTaskEvents(c
       }
     };
     rpc.onFinished = [shared](const cn::RpcStatus& status) {
-      // Unmapped: the listener reconnects whatever the failure was.
-      if (!status.ok() && shared->onError) {
+      // Unmapped: the listener reconnects whatever the failure was. The call's deadline ending
+      // the watch is the end of one window, not a failure.
+      const bool cut = status.status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED;
+      if (!status.ok() && !cut && shared->onError) {
         shared->onError(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
       }
       if (shared->onDone) {

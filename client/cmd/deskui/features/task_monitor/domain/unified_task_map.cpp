@@ -78,6 +78,8 @@ void UnifiedTaskMapNotifier::connect(const QString& spaceId) {
   try {
     const auto gateway = ref().read(unifiedTaskGatewayProvider);
     auto stream = gateway->subscribeTaskEvents(spaceId);
+    const auto failed = std::make_shared<bool>(false);
+    const auto openedAt = core::async::elapsed();
     subscription_ = stream.listen(
         [this, current, spaceId](const TaskEventInfo& event) {
           if (current()) {
@@ -85,13 +87,24 @@ void UnifiedTaskMapNotifier::connect(const QString& spaceId) {
             apply(event, spaceId);
           }
         },
-        [this, current, spaceId](std::exception_ptr) {
+        [this, current, spaceId, failed](std::exception_ptr) {
           if (current()) {
+            *failed = true;
             scheduleReconnect(spaceId);
           }
         },
-        [this, current, spaceId] {
-          if (current()) {
+        [this, current, spaceId, failed, openedAt] {
+          if (!current() || *failed) {
+            return;  // a failure already scheduled the next attempt
+          }
+          // A clean end (the node agent closed the window, or its deadline cut it) is no failure:
+          // the watch opens again at once, so live progress never stalls. One that ends as soon
+          // as it opened backs off like a failure.
+          if (core::async::elapsed() - openedAt >= kCleanEndMinimumLife) {
+            attempt_ = 0;
+            reconnectTimer_.cancel();
+            reconnectTimer_ = core::async::singleShot(core::async::Duration::zero(), [this, spaceId] { connect(spaceId); });
+          } else {
             scheduleReconnect(spaceId);
           }
         });

@@ -33,6 +33,8 @@ class PendingTasks final {
 class UnifiedTaskMapNotifier final : public core::state::Notifier<TaskMap> {
  public:
   static constexpr core::async::Duration kFlushDelay{100};
+  // A watch that ends cleanly after living this long opens again at once.
+  static constexpr core::async::Duration kCleanEndMinimumLife{1000};
   static constexpr int kPendingLimit = 1200;
   static constexpr int kPendingRecent = 600;
 

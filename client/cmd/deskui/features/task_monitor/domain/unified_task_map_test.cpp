@@ -57,19 +57,33 @@ TEST_F(TaskMapTest, ReconnectDelaysGrowToTheirCapWithJitter) {
   }
 }
 
-TEST_F(TaskMapTest, ADeadlineErrorThenEndReopensSixToSevenSecondsLater) {
+// The deadline cuts the watch after a while: that is a clean end, and the next window opens at
+// once instead of after a back-off, so live progress never stalls.
+TEST_F(TaskMapTest, ACleanEndReopensAtOnceAndAFailureBacksOffOnce) {
   start();
   send(eventOf(task("t1")));
-  gateway->latest().addError(std::make_exception_ptr(std::runtime_error("deadline")));
+  advance(30000);
   gateway->latest().close();
-  EXPECT_EQ(container.read(unifiedTaskMapProvider.notifier()).attempt(), 2);
-  advance(5999);
-  EXPECT_EQ(gateway->streams.size(), 1u);
-  advance(1);
+  advance(0);
   EXPECT_EQ(gateway->streams.size(), 2u);
+  EXPECT_EQ(container.read(unifiedTaskMapProvider.notifier()).attempt(), 0);
   // Renewing the subscription drops nothing.
   advance(100);
   EXPECT_TRUE(map().contains("t1"));
+
+  // A failure and the end that follows it: one back-off, not two.
+  gateway->latest().addError(std::make_exception_ptr(std::runtime_error("unavailable")));
+  gateway->latest().close();
+  EXPECT_EQ(container.read(unifiedTaskMapProvider.notifier()).attempt(), 1);
+  advance(2999);
+  EXPECT_EQ(gateway->streams.size(), 2u);
+  advance(1000);
+  EXPECT_EQ(gateway->streams.size(), 3u);
+
+  // One that ends as soon as it opened backs off too.
+  gateway->latest().close();
+  advance(0);
+  EXPECT_EQ(gateway->streams.size(), 3u);
 }
 
 TEST_F(TaskMapTest, NoChannelKeepsRetryingAndAnEventWithoutTaskResetsTheAttempt) {

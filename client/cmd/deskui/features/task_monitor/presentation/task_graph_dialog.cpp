@@ -6,6 +6,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/task_monitor/domain/task_providers.h"
@@ -32,7 +33,7 @@ constexpr int kColumnWidth = 220;
 enum Body { kLoading, kError, kGraph };
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = core::widgets::plainLabel(text, parent);
   label->setProperty("tone", QStringLiteral("secondary"));
   core::theme::setTextRole(label, core::theme::TextRole::labelSmall);
   return label;
@@ -198,7 +199,7 @@ void TaskGraphDialog::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
   title_->setText(tmText(this, QStringLiteral("task_monitor.graph.title")));
   setIconButtonTip(close_, core::i18n::tr(this, QStringLiteral("common.close"), QString::fromUtf8("关闭")));
-  space_->setText(tmText(this, QStringLiteral("task_monitor.graph.space"),
+  core::widgets::setPlainText(space_, tmText(this, QStringLiteral("task_monitor.graph.space"),
                          {{QStringLiteral("space"), graphSpaceName(spaceId_)}}));
   const auto value = watch(taskGraphProvider(TaskGraphQuery{rootTaskId_, spaceId_}));
   if (value.hasValue()) {
@@ -207,7 +208,7 @@ void TaskGraphDialog::updateView() {
     }
     body_->setCurrentIndex(kGraph);
   } else if (value.hasError()) {
-    error_->setText(core::services::publicErrorMessage(value.error()->exception));
+    core::widgets::setPlainText(error_, core::services::publicErrorMessage(value.error()->exception));
     error_->setAccessibleName(error_->text());
     body_->setCurrentIndex(kError);
   } else {

@@ -6,6 +6,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/lazy_tab_view.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/task_monitor/domain/task_providers.h"
 #include "features/task_monitor/presentation/task_monitor_visuals.h"
@@ -197,7 +198,7 @@ void TaskMonitorPage::updateView() {
   filterLine_->setVisible(filtered);
   clearFilter_->setVisible(filtered);
   if (filtered) {
-    filterLine_->setText(tmText(this, QStringLiteral("task.knowledge_base_filter"),
+    core::widgets::setPlainText(filterLine_, tmText(this, QStringLiteral("task.knowledge_base_filter"),
                                 {{QStringLiteral("name"), shortKnowledgeBaseName(*filter)}}));
   }
   setIconButtonTip(clearFilter_, core::i18n::tr(this, QStringLiteral("task.clear_filter"), QStringLiteral("Clear filter")));

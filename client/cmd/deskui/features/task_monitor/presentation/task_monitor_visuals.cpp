@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -158,7 +159,7 @@ void styleThinBar(QProgressBar* bar) {
 }
 
 void setIconButtonTip(QToolButton* button, const QString& tip) {
-  button->setToolTip(tip);
+  core::widgets::setPlainToolTip(button, tip);
   button->setAccessibleName(tip);
 }
 

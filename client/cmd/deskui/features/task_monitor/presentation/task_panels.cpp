@@ -8,6 +8,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_snack_bar.h"
 #include "core/debug/mcp_debug_keys.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/task_monitor/domain/task_providers.h"
 #include "features/task_monitor/presentation/task_monitor_visuals.h"
@@ -67,7 +68,7 @@ QWidget* sectionHeader(QWidget* parent, const QString& name, const QString& titl
   row->setSpacing(8);
   auto* bar = new QWidget(header);
   bar->setFixedSize(4, 16);
-  auto* label = new QLabel(title, header);
+  auto* label = core::widgets::plainLabel(title, header);
   core::theme::setTextRole(label, core::theme::TextRole::titleSmall);
   core::widgets::setAccessibleRole(label, QAccessible::Heading);
   auto* pill = new QLabel(QString::number(count), header);
@@ -267,11 +268,11 @@ void TaskGroupCard::setData(const GroupCardData& data) {
   }
   const bool iconChanged = data.icon != data_.icon || data.upload != data_.upload;
   data_ = data;
-  title_->setText(data.title);
+  core::widgets::setPlainText(title_, data.title);
   header_->setAccessibleName(data.title);
-  summary_->setText(data.summary);
+  core::widgets::setPlainText(summary_, data.summary);
   summary_->setVisible(!data.summary.isEmpty());
-  trailing_->setText(data.trailing);
+  core::widgets::setPlainText(trailing_, data.trailing);
   trailing_->setVisible(!data.trailing.isEmpty());
   bar_->setValue(static_cast<int>(std::clamp(data.progress / 100.0, 0.0, 1.0) * 1000));
   bar_->setAccessibleName(data.title);
@@ -343,8 +344,11 @@ ActiveTasksView activeTasksView(const QWidget* context, TaskCategory selected, c
       data.title = g.title();
       data.summary = groupSummaryText(context, g.summarySegments());
       if (g.completedChunks >= 1) {
-        data.trailing = QString::number(g.completedChunks) + QLatin1Char('/') + QString::number(g.totalChunks) +
-                        QStringLiteral(" chunks");  // visible-text-ok: a fixed unit word in every language
+        // The unit word in the reader's language; without a text table it reads " chunks".
+        data.trailing = core::i18n::tr(context, QStringLiteral("task_monitor.group.chunk_count"),
+                                       QStringLiteral("{done}/{total} chunks"),
+                                       {{QStringLiteral("done"), QString::number(g.completedChunks)},
+                                        {QStringLiteral("total"), QString::number(g.totalChunks)}});
       }
       data.showProgress = g.activeCount >= 1;
       data.progress = g.progress;
@@ -557,6 +561,7 @@ void CompletedTasksPanel::confirmPurge() {
   auto* confirm = new QPushButton(tmText(this, QStringLiteral("task_monitor.confirm_clear")));
   confirm->setObjectName(QStringLiteral("task_monitor_clear_history_confirm"));
   confirm->setProperty("variant", QStringLiteral("text"));
+  core::widgets::setDialogActionRole(confirm, core::widgets::DialogActionRole::destructive);
   core::theme::onThemeChange(confirm, [confirm] {
     confirm->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; }").arg(cssOf(toQColor(ThemeContextX::statusVisual(confirm).error))));

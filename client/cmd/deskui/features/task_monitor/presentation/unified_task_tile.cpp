@@ -9,6 +9,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/task_monitor/domain/task_providers.h"
 #include "features/task_monitor/presentation/task_graph_dialog.h"
@@ -163,7 +164,7 @@ void UnifiedTaskTile::showTask(const TaskSnapshotInfo& task) {
       progressRow_->show();
       bar_->setValue(static_cast<int>(std::clamp(task.progress / 100.0, 0.0, 1.0) * 1000));
       bar_->setAccessibleName(name);
-      percent_->setText(progressPercentText(task.progress));
+      core::widgets::setPlainText(percent_, progressPercentText(task.progress));
       break;
   }
   // Buttons are remade only when the set changes, so a progress event keeps hover and focus.

@@ -1,4 +1,5 @@
 #include "features/image_tools/presentation/widgets/image_tool_result_card.h"
+#include "core/widgets/plain_text.h"
 
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
@@ -125,9 +126,9 @@ void ProcessResultCard::applyTexts() {
   heading_->setText(resultCardText(this, "image_tools.layout.process_complete", "Processing complete"));
   count_->setText(countText());
   originalCaption_->setText(resultCardText(this, "image_tools.common.original_size", "Original size"));
-  originalValue_->setText(formatResultBytes(options_.originalSize));
+  core::widgets::setPlainText(originalValue_, formatResultBytes(options_.originalSize));
   processedCaption_->setText(resultCardText(this, "image_tools.common.processed_size", "Processed"));
-  processedValue_->setText(formatResultBytes(options_.processedSize));
+  core::widgets::setPlainText(processedValue_, formatResultBytes(options_.processedSize));
   saving_->setText(savingText());
   if (openFolder_ != nullptr) {
     const QString open = resultCardText(this, "image_tools.common.open_folder", "Open folder");

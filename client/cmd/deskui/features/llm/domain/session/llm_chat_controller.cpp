@@ -50,6 +50,7 @@ QString LLMChatController::text(const QString& key, const QString& error, bool w
   return core::i18n::tr(ref_.read(core::i18n::effectiveI18nProvider), key, std::nullopt, args);
 }
 
+// The error state keeps the last text; the feedback is what the user sees of it.
 void LLMChatController::reportError(const QString& message, bool feedback) {
   ref_.read(exportErrorProvider.notifier()).set(message);
   if (feedback) ref_.read(core::feedback::appFeedbackProvider.notifier()).error(message);
@@ -98,7 +99,7 @@ QCoro::Task<> LLMChatController::clearThread() {
     failure = std::current_exception();
   }
   if (failure) {
-    reportError(text(QStringLiteral("llm.chat.clear_failed"), gateways.failures->publicMessage(failure), true), false);
+    reportError(text(QStringLiteral("llm.chat.clear_failed"), gateways.failures->publicMessage(failure), true), true);
   }
 }
 
@@ -164,7 +165,7 @@ QCoro::Task<> LLMChatController::exportDiagnostic(DiagnosticExportOptions option
   } catch (...) {
     failureText = text(QStringLiteral("llm.export.failed"), failures->publicMessage(std::current_exception()), true);
   }
-  if (failureText) reportError(*failureText, false);
+  if (failureText) reportError(*failureText, true);
 }
 
 QCoro::Task<> LLMChatController::switchProvider(QString projectId, QString providerId) {
@@ -179,7 +180,7 @@ QCoro::Task<> LLMChatController::switchProvider(QString projectId, QString provi
   }
   if (failure) {
     reportError(text(QStringLiteral("llm.provider.switch_failed"), gateways.failures->publicMessage(failure), true),
-                false);
+                true);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/llm/domain/session/testing/chat_session_fixture.h"
 
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,11 @@ TEST_F(ChatControllerTest, DiagnosticExportIsOfferedUnderTheProjectTitle) {
   core::async::blockingWait(controller().exportDiagnostic(DiagnosticExportOptions{.visibleMessages = true}));
   EXPECT_EQ(scope.read(exportErrorProvider),
             std::optional<QString>(text("llm.export.failed_file_system", QStringLiteral("disk full"))));
+  // What the user sees of it.
+  const auto shown = scope.read(core::feedback::appFeedbackProvider);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_EQ(shown->message, *scope.read(exportErrorProvider));
 }
 
 TEST_F(ChatControllerTest, RefusedProviderSwitchKeepsTheProviderAndReportsIt) {
@@ -114,6 +120,8 @@ TEST_F(ChatControllerTest, RefusedProviderSwitchKeepsTheProviderAndReportsIt) {
   core::async::blockingWait(controller().switchProvider("p1", "other"));
   EXPECT_EQ(scope.read(exportErrorProvider),
             std::optional<QString>(text("llm.provider.switch_failed", QStringLiteral("public failure"))));
+  ASSERT_TRUE(scope.read(core::feedback::appFeedbackProvider).has_value());
+  EXPECT_EQ(scope.read(core::feedback::appFeedbackProvider)->message, *scope.read(exportErrorProvider));
   EXPECT_TRUE(currentProjectValue(scope.read(currentProjectProvider))->providerId.isEmpty());
 
   s.fakes.projects->updateProvider = [](QString id, QString provider) {
@@ -126,6 +134,18 @@ TEST_F(ChatControllerTest, RefusedProviderSwitchKeepsTheProviderAndReportsIt) {
   const auto current = currentProjectValue(scope.read(currentProjectProvider));
   EXPECT_EQ(current->providerId, "other");
   EXPECT_EQ(current->threadId, "t1");
+}
+
+TEST_F(ChatControllerTest, AFailedClearIsShownAndKeepsTheMessages) {
+  s.fakes.threads->userThreads.insert("p1", {ChatThread{.threadId = "t1", .projectId = "p1", .isUserThread = true}});
+  openWith({testing::question("u", "q"), testing::answer("a", "done")});
+  s.fakes.threads->clearFailure = [] { throw testing::FakeFailure("busy"); };
+  core::async::blockingWait(controller().handleMenuAction("clear"));
+  const auto shown = scope.read(core::feedback::appFeedbackProvider);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_EQ(shown->message, text("llm.chat.clear_failed", QStringLiteral("public failure")));
+  EXPECT_EQ(scope.read(messageListProvider).requireValue().size(), 2);
 }
 
 TEST_F(ChatControllerTest, NewSessionWaitsForAProviderList) {

@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "features/llm/domain/session/chat_environment.h"
+#include "features/llm/domain/session/run_list_providers.h"
 #include "features/llm/domain/session/thread_query_providers.h"
 
 #include <QSet>
@@ -187,6 +188,7 @@ QCoro::Task<> ProjectListNotifier::createProject(QString providerId, QString tit
   list.prepend(project);
   ++listRevision_;
   publish(list);
+  noteRunProjectCatalogChanged(ref());
   ref().read(currentProjectProvider.notifier()).setProject(project);
 }
 
@@ -268,6 +270,7 @@ QCoro::Task<ChatProject> ProjectListNotifier::resolveVoiceInteractionProject(QSt
   spaceStillActive();
   const ChatProject project = withChosenThread(resolved, {thread}, thread.threadId);
   upsertProject(project);
+  noteRunProjectCatalogChanged(ref());
   invalidateThreadViews(ref(), project.id);
   co_return project;
 }

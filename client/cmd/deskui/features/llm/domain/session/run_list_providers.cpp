@@ -61,8 +61,10 @@ std::optional<RunProjectCatalogAuthority> watchCurrentRunProjectCatalogAuthority
   const auto scope = ref.watch(core::services::profileIdentityScopeProvider);
   const QString spaceId = ref.watch(chatActiveSpaceProvider).spaceId.trimmed();
   if (!scope || spaceId.isEmpty()) return std::nullopt;
-  return RunProjectCatalogAuthority{
-      .profileId = scope->profileId, .profileGeneration = scope->generation, .spaceId = spaceId};
+  return RunProjectCatalogAuthority{.profileId = scope->profileId,
+                                    .profileGeneration = scope->generation,
+                                    .spaceId = spaceId,
+                                    .revision = ref.watch(runProjectCatalogRevisionProvider)};
 }
 
 QCoro::Task<QList<RunProjectCatalogEntry>> loadRunProjectCatalog(core::state::Ref& ref,

@@ -23,12 +23,23 @@ struct RunProjectCatalogAuthority final {
   QString profileId;
   qint64 profileGeneration = 0;
   QString spaceId;
+  // Of runProjectCatalogRevisionProvider: a project or thread made since the last read.
+  int revision = 0;
 
   bool operator==(const RunProjectCatalogAuthority&) const = default;
 };
 
 inline size_t qHash(const RunProjectCatalogAuthority& a, size_t seed = 0) {
-  return qHashMulti(seed, a.profileId, a.profileGeneration, a.spaceId);
+  return qHashMulti(seed, a.profileId, a.profileGeneration, a.spaceId, a.revision);
+}
+
+// Counts the projects and threads this session made: each makes the catalogue be read again, so
+// that a new thread gets its run list.
+inline const core::state::StateProvider<int> runProjectCatalogRevisionProvider([](core::state::Ref&) { return 0; },
+                                                                               {.name = "runProjectCatalogRevisionProvider"});
+template <class Reader>
+void noteRunProjectCatalogChanged(Reader& reader) {
+  reader.read(runProjectCatalogRevisionProvider.notifier()).update([](int revision) { return revision + 1; });
 }
 
 struct RunProjectCatalogEntry final {

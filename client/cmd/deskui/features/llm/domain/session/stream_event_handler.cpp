@@ -58,7 +58,7 @@ class Shown final {
 
   [[nodiscard]] QString content() const {
     QString shown = state_.contentBuffer.isEmpty() ? state_.materialize(message_).content
-                                                   : MessageSanitizer::visibleContent(state_.contentBuffer);
+                                                   : state_.visibleContent();
     state_.deferredContentLength.reset();
     return shown;
   }

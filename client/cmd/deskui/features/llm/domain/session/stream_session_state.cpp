@@ -1,6 +1,6 @@
 #include "features/llm/domain/session/stream_session_state.h"
 
-#include "features/llm/domain/utils/message_sanitizer.h"
+#include <algorithm>
 
 namespace features::llm {
 
@@ -13,11 +13,17 @@ void StreamSessionState::dispose() {
   agentSteps.clear();
   deferredContentLength.reset();
   deferredReasoningLength.reset();
+  sanitizer_.reset();
+}
+
+QString StreamSessionState::visibleContent(std::optional<qsizetype> length) const {
+  const qsizetype n = std::clamp<qsizetype>(length.value_or(contentBuffer.size()), 0, contentBuffer.size());
+  return sanitizer_.visibleContent(QStringView(contentBuffer).left(n));
 }
 
 ChatMessage StreamSessionState::materialize(ChatMessage message) const {
   if (deferredContentLength) {
-    message.content = MessageSanitizer::visibleContent(contentBuffer.left(*deferredContentLength));
+    message.content = visibleContent(*deferredContentLength);
   }
   if (deferredReasoningLength) message.thinkingContent = reasoningBuffer.left(*deferredReasoningLength);
   return message;

@@ -4,6 +4,7 @@
 // folding merges it, and the answer that a failed stream leaves behind.
 
 #include "features/llm/domain/models/chat_message.h"
+#include "features/llm/domain/utils/incremental_sanitizer.h"
 
 #include <QList>
 #include <QString>
@@ -34,6 +35,13 @@ class StreamSessionState final {
   // still to be filled in; none when the message's text is already what it shows.
   std::optional<qsizetype> deferredContentLength;
   std::optional<qsizetype> deferredReasoningLength;
+
+  // The visible form of the content buffer's first n characters (all of it by default). Reads
+  // only what the buffer gained since the last call, so folding a replayed run stays linear.
+  [[nodiscard]] QString visibleContent(std::optional<qsizetype> length = std::nullopt) const;
+
+ private:
+  mutable IncrementalMessageSanitizer sanitizer_;
 };
 
 // The answer of a stream that itself failed: not streaming, status error, the given public text.

@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/services/state_error.h"
 #include "features/llm/domain/session/project_providers.h"
+#include "features/llm/domain/session/run_list_providers.h"
 #include "features/llm/domain/session/thread_query_providers.h"
 
 #include <QUuid>
@@ -153,6 +154,7 @@ QCoro::Task<std::optional<ChatProject>> ThreadBranchController::createRootThread
   const ChatThread created = co_await gw.threads->createUserThread(project.id, requestId, trimmed);
   if (!alive.isAlive()) co_return std::nullopt;
   rootThreadRequestIds_.drop(key);
+  noteRunProjectCatalogChanged(ref());
   invalidateThreadViewsOf(project.id);
   const ChatProject applied = withAppliedThread(project, created);
   ref().read(projectListProvider.notifier()).upsertProject(applied);
@@ -172,6 +174,7 @@ QCoro::Task<std::optional<ChatProject>> ThreadBranchController::forkCurrentThrea
   const ChatThread forked = co_await gw.threads->forkThread(requestId, start->threadId, throughMessageId, start->title);
   if (!alive.isAlive()) co_return std::nullopt;
   forkRequestIds_.drop(key);
+  noteRunProjectCatalogChanged(ref());
   // The user may have moved on while the fork was in flight: the new thread exists, but the
   // selection stays where the user put it.
   const auto now = currentProject();
@@ -252,6 +255,7 @@ QCoro::Task<> ThreadBranchController::selectReplacementIfCurrent(ChatThread thre
   } else {
     replacement = co_await gw.threads->createUserThread(current->id, replacementRequestIds_.take(key), replacementTitle);
     if (!alive.isAlive()) co_return;
+    noteRunProjectCatalogChanged(ref());
   }
   invalidateThreadViewsOf(current->id);
   const ThreadSelectionResult result = selectThread(current->id, replacement);

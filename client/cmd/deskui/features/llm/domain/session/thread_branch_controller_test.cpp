@@ -1,6 +1,7 @@
 #include "features/llm/domain/session/thread_branch_controller.h"
 
 #include "features/llm/domain/session/project_providers.h"
+#include "features/llm/domain/session/run_list_providers.h"
 #include "features/llm/domain/session/testing/chat_session_fixture.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,21 @@ TEST_F(ThreadBranchTest, CreatingATaskReusesItsRequestIdUntilTheNodeAgentCreated
   EXPECT_EQ(ids[0], ids[1]);
   EXPECT_NE(ids[1], ids[2]);
   EXPECT_FALSE(core::async::blockingWait(controller().createRootThread(ChatProject{}, "Plan")));
+}
+
+// The run catalogue was read before the thread existed: it is read again, so the new thread has
+// a run list.
+TEST_F(ThreadBranchTest, ANewThreadGetsItsRunList) {
+  auto follow = s.container.listen(currentRunListAuthorityProvider, [](const auto&) {});
+  s.settle();
+  ASSERT_TRUE(s.container.read(currentRunListAuthorityProvider).has_value());
+  s.fakes.threads->userThreads["a"].append(thread("a", "new-thread-1"));
+  const auto created = core::async::blockingWait(controller().createRootThread(project("a"), "Plan"));
+  ASSERT_TRUE(created);
+  s.settle();
+  const auto authority = s.container.read(currentRunListAuthorityProvider);
+  ASSERT_TRUE(authority.has_value());
+  EXPECT_EQ(authority->threadId, "new-thread-1");
 }
 
 TEST_F(ThreadBranchTest, ArchivingTheCurrentThreadSelectsAReplacement) {

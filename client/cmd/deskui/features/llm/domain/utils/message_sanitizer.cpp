@@ -102,6 +102,10 @@ bool MessageSanitizer::looksLikeAnalysisPayload(const QString& text) {
   if (trimmed.isEmpty() || !(trimmed.startsWith(QLatin1Char('{')) || trimmed.startsWith(QLatin1Char('[')))) {
     return false;
   }
+  // A JSON document ends with its closing bracket; checked first, as a growing answer asks often.
+  if (!(trimmed.endsWith(QLatin1Char('}')) || trimmed.endsWith(QLatin1Char(']')))) {
+    return false;
+  }
   // Only a reply that is such a result is hidden: naming a tool in ordinary prose is not enough.
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(trimmed.toUtf8(), &error);
@@ -110,6 +114,8 @@ bool MessageSanitizer::looksLikeAnalysisPayload(const QString& text) {
   }
   return isPayloadValue(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()));
 }
+
+bool MessageSanitizer::isAnalysisFence(const QString& block) { return looksLikeAnalysisPayload(unwrapFence(block)); }
 
 QString MessageSanitizer::visibleContent(const QString& text) {
   if (text.isEmpty()) {
@@ -124,7 +130,7 @@ QString MessageSanitizer::visibleContent(const QString& text) {
   while (blocks.hasNext()) {
     const auto match = blocks.next();
     kept += QStringView(remaining).mid(from, match.capturedStart() - from);
-    if (!looksLikeAnalysisPayload(unwrapFence(match.captured()))) {
+    if (!isAnalysisFence(match.captured())) {
       kept += match.captured();
     }
     from = match.capturedEnd();

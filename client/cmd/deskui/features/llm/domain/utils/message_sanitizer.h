@@ -14,6 +14,8 @@ class MessageSanitizer final {
   // Whether the text is (only) an analysis tool's JSON result: a list of such values, or a map that
   // names an analysis tool, holds more than one analysis result key, or nests such a value.
   [[nodiscard]] static bool looksLikeAnalysisPayload(const QString& text);
+  // Whether a fenced block (from its opening to its closing backticks) holds such a result.
+  [[nodiscard]] static bool isAnalysisFence(const QString& block);
 };
 
 }  // namespace features::llm

@@ -8,6 +8,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/llm/domain/capabilities/provider_lists.h"
 #include "features/llm/domain/session/chat_environment.h"
@@ -35,7 +36,7 @@ QString t(const QWidget* context, const char* key, const char* fallback) {
 }
 
 QLabel* muted(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = core::widgets::plainLabel(text, parent);
   core::theme::setTextRole(label, core::theme::TextRole::bodySmall);
   label->setWordWrap(true);
   if (parent) {
@@ -51,7 +52,7 @@ QWidget* settingHeader(QWidget* parent, const QString& label, const QString& des
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
   auto* row = new QHBoxLayout;
-  auto* title = new QLabel(label, box);
+  auto* title = core::widgets::plainLabel(label, box);
   core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
   row->addWidget(title, 1);
   if (trailing) row->addWidget(trailing);
@@ -344,7 +345,7 @@ void ChatSettingsDialog::refreshReviewerStatus() {
   }
   reviewerStatusLabel_->setObjectName(QStringLiteral("approval-reviewer-compatibility"));
   const bool ok = reviewerStatus_ == ReviewerCompatibility::compatible;
-  reviewerStatusLabel_->setText(
+  core::widgets::setPlainText(reviewerStatusLabel_, 
       ok ? t(this, "llm.settings.approval_reviewer_compatible", "Compatible with strict reviewer responses")
       : reviewerStatus_ == ReviewerCompatibility::incompatibleOutput
           ? t(this, "llm.settings.approval_reviewer_incompatible",

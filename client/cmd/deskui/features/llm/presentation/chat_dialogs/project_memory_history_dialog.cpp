@@ -8,6 +8,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/llm/domain/session/run_workspace_providers.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
@@ -92,6 +93,7 @@ class MemoryCard final : public QFrame {
     const QColor marker = shown == QLatin1String("active")    ? toQColor(status.success)
                           : shown == QLatin1String("expired") ? toQColor(scheme.outline)
                                                               : toQColor(status.warning);
+    // plain-text-ok: rich on purpose, a colour name and an escaped text
     auto* chip = new QLabel(QStringLiteral("<span style=\"color:%1\">●</span> %2")
                                 .arg(marker.name(), t(parent, QStringLiteral("llm.memory_history.status.") + shown).toHtmlEscaped()),
                             this);
@@ -117,7 +119,7 @@ class MemoryCard final : public QFrame {
     }
     if (!memory_.supersededByItemId.isEmpty() || !memory_.supersedesItemId.isEmpty()) {
       const bool replaced = !memory_.supersededByItemId.isEmpty();
-      auto* line = new QLabel(core::i18n::tr(parent, replaced ? QStringLiteral("llm.memory_history.replaced_by")
+      auto* line = core::widgets::plainLabel(core::i18n::tr(parent, replaced ? QStringLiteral("llm.memory_history.replaced_by")
                                                               : QStringLiteral("llm.memory_history.replaces"),
                                              std::nullopt,
                                              core::i18n::I18nArgs{{QStringLiteral("id"), replaced ? memory_.supersededByItemId
@@ -208,7 +210,7 @@ class ProjectMemoryHistoryList final : public core::state::ConsumerWidget {
     }
     if (value.kind() == Kind::Error) {
       auto* scope = this->scope();
-      auto* failure = new QLabel(scope ? scope->read(chatToolbarServicesProvider).publicMessage(value.error() ? value.error()->exception : std::exception_ptr()) : QString(), this);
+      auto* failure = core::widgets::plainLabel(scope ? scope->read(chatToolbarServicesProvider).publicMessage(value.error() ? value.error()->exception : std::exception_ptr()) : QString(), this);
       failure->setWordWrap(true);
       column_->addWidget(failure);
       return;

@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/llm/domain/session/thread_branch_controller.h"
 #include "features/llm/domain/session/thread_query_providers.h"
 
@@ -72,7 +73,7 @@ void ThreadBreadcrumb::updateView() {
     entry->setObjectName(QStringLiteral("llm_thread_breadcrumb_") + core::debug::MCPDebugKeys::slug(thread.threadId));
     entry->setAutoRaise(true);
     entry->setText(entry->fontMetrics().elidedText(thread.title, Qt::ElideRight, 220));
-    entry->setToolTip(thread.title);
+    core::widgets::setPlainToolTip(entry, thread.title);
     entry->setAccessibleName(thread.title.isEmpty() ? thread.threadId : thread.title);
     entry->setCursor(Qt::PointingHandCursor);
     connect(entry, &QToolButton::clicked, this, [this, projectId, thread] {

@@ -117,6 +117,8 @@ TEST(ChatPage, NarrowPageUsesTheDrawerAndTheSheet) {
   h.settle();
   ASSERT_NE(page.runWorkspaceSheet(), nullptr);
   EXPECT_EQ(page.runWorkspaceSheet()->height(), 616);
+  // It lies over the page alone, never over the rest of the window.
+  EXPECT_TRUE(QRect(page.mapToGlobal(QPoint(0, 0)), page.size()).contains(page.runWorkspaceSheet()->geometry()));
   EXPECT_NE(page.runWorkspaceSheet()->findChild<RunWorkspacePanel*>(), nullptr);
   page.runWorkspaceSheet()->close();
   h.settle();

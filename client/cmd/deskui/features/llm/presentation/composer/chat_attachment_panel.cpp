@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 
@@ -109,12 +110,12 @@ void ChatAttachmentPanel::rebuild() {
     auto* name = parts::textLabel(chip, core::theme::TextRole::labelMedium);
     name->setWordWrap(false);
     name->setText(name->fontMetrics().elidedText(attachment.name, Qt::ElideRight, maxWidth - 60));
-    name->setToolTip(attachment.name);
+    core::widgets::setPlainToolTip(name, attachment.name);
     row->addWidget(name, 1);
     auto* remove = parts::iconButton(chip, QStringLiteral("close"), QStringLiteral("llm_chat_attachment_remove_%1").arg(i));
     remove->setIconSize(QSize(14, 14));
     remove->setAccessibleName(text("chat.input.attachment_remove", "移除附件") + QStringLiteral(" ") + attachment.name);
-    remove->setToolTip(remove->accessibleName());
+    core::widgets::setPlainToolTip(remove, remove->accessibleName());
     connect(remove, &QToolButton::clicked, this, [this, i] {
       core::async::post(this, [this, i] {
         if (callbacks_.onRemove) callbacks_.onRemove(i);

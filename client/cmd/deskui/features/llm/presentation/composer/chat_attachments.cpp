@@ -1,14 +1,20 @@
 #include "features/llm/presentation/composer/chat_attachments.h"
 
+#include "core/async/worker.h"
+
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
+
+#include <utility>
 
 namespace features::llm {
 namespace {
@@ -151,18 +157,54 @@ QCoro::Task<std::optional<PendingChatAttachment>> PlatformClipboardImageReader::
       .isDirectory = false};
 }
 
+QString clipboardImageFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QStringLiteral("/corvane-clipboard");
+}
+
+bool isClipboardImageFile(const QString& path) {
+  if (path.isEmpty()) return false;
+  const QFileInfo info(path);
+  return info.fileName().startsWith(QStringLiteral("clipboard-")) &&
+         QDir(info.absolutePath()).canonicalPath() == QDir(clipboardImageFolder()).canonicalPath();
+}
+
+void discardClipboardImages(const QList<PendingChatAttachment>& attachments) {
+  for (const PendingChatAttachment& attachment : attachments) {
+    if (attachment.isImage && isClipboardImageFile(attachment.path)) QFile::remove(attachment.path);
+  }
+}
+
+namespace {
+
+// Files a crash or a killed process left behind.
+void clearStaleClipboardImages(const QString& folder) {
+  static bool cleared = false;
+  if (std::exchange(cleared, true)) return;
+  const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+  for (const QFileInfo& file : QDir(folder).entryInfoList({QStringLiteral("clipboard-*")}, QDir::Files)) {
+    if (file.lastModified().toUTC() < dayAgo) QFile::remove(file.absoluteFilePath());
+  }
+}
+
+}  // namespace
+
 ClipboardImageChannel applicationClipboardImageChannel() {
   return []() -> QCoro::Task<std::optional<QVariantMap>> {
     auto* clipboard = QGuiApplication::clipboard();
     if (!clipboard) throw ClipboardHostUnavailable();
     const QImage image = clipboard->image();
     if (image.isNull()) co_return std::nullopt;
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation) +
-                        QStringLiteral("/corvane-clipboard");
+    const QString dir = clipboardImageFolder();
     if (!QDir().mkpath(dir)) throw ClipboardHostUnavailable();
+    clearStaleClipboardImages(dir);
     const QString path =
         dir + QStringLiteral("/clipboard-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png");
-    if (!image.save(path, "PNG")) throw ClipboardHostUnavailable();
+    // A 4K image takes about half a second to encode: never on the Qt thread.
+    const bool saved = co_await core::async::runOnWorker([image, path] {
+      QSaveFile file(path);
+      return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+    });
+    if (!saved) throw ClipboardHostUnavailable();
     co_return QVariantMap{{QStringLiteral("path"), path}, {QStringLiteral("mimeType"), QStringLiteral("image/png")}};
   };
 }

@@ -63,8 +63,16 @@ class PlatformClipboardImageReader final {
   ClipboardImageChannel channel_;
 };
 
-// The channel of this desktop build: the clipboard image saved as PNG to a file that outlives
-// the send.
+// The channel of this desktop build: the clipboard image (read on the Qt thread) encoded as PNG
+// off it, into a file of the clipboard image folder that lives until its attachment is sent or
+// dropped. The first paste of a run also clears files of that folder older than a day.
 [[nodiscard]] ClipboardImageChannel applicationClipboardImageChannel();
+
+// Where pasted images are written, and whether a path is one of those files: the composer removes
+// only such files, never one the user picked.
+[[nodiscard]] QString clipboardImageFolder();
+[[nodiscard]] bool isClipboardImageFile(const QString& path);
+// Removes the files written for pasted images among the attachments.
+void discardClipboardImages(const QList<PendingChatAttachment>& attachments);
 
 }  // namespace features::llm

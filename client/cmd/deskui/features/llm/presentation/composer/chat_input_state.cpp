@@ -86,6 +86,10 @@ ChatInputState::ChatInputState(core::state::ProviderContainer& container, QStrin
 ChatInputState::~ChatInputState() {
   // Commands arriving from now on wait in the dispatcher for the next composer.
   if (speech_ && commandListener_) speech_->detachWorkbenchCommandListener(commandListener_);
+  // Pasted images that were never sent go with the composer, and so do those sent as guidance
+  // (the node agent may read a local one until then).
+  discardClipboardImages(pending_);
+  discardClipboardImages(sentAsGuidance_);
 }
 
 void ChatInputState::startDetached(QCoro::Task<> task) {
@@ -142,12 +146,14 @@ void ChatInputState::toggleAttachments() {
 
 void ChatInputState::cancelAttachments() {
   showAttachments_ = false;
+  discardClipboardImages(pending_);
   pending_.clear();
   emit changed();
 }
 
 void ChatInputState::removeAttachment(int index) {
   if (index < 0 || index >= pending_.size()) return;
+  discardClipboardImages({pending_.at(index)});
   pending_.removeAt(index);
   emit changed();
 }
@@ -317,6 +323,10 @@ QCoro::Task<> ChatInputState::sendMessage(RunInputBinding inputBinding, bool req
   } catch (...) {
     error = std::current_exception();
   }
+  // The send has ended with its run: pasted images it carried are no longer read. A voice turn
+  // sent none, and a send that failed or did not start gives them back to the composer.
+  const bool handedBack = voice || (self && (error || outcome == MessageSendOutcome::notStarted));
+  if (!handedBack) discardClipboardImages(pendingCopy);
   if (error) {
     if (!self) {
       if (requireCompletion) std::rethrow_exception(error);
@@ -411,6 +421,7 @@ QCoro::Task<> ChatInputState::sendGuidance() {
       (void)co_await submit(*runId, trimmed.isEmpty() ? text("chat.input.attachment_only") : trimmed,
                             RunGuidanceRuntimeMode::nextSafeBoundary, std::move(sent));
       if (self) {
+        sentAsGuidance_.append(pending_);
         clearComposer(false);
         container.invalidate(activeRunGuidanceProvider);
         container.read(core::feedback::appFeedbackProvider.notifier()).info(text("chat.input.guidance_sent"));

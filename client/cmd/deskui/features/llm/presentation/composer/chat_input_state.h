@@ -102,6 +102,7 @@ class ChatInputState final : public QObject {
   QString draft_;
   bool composing_ = false;
   QList<PendingChatAttachment> pending_;
+  QList<PendingChatAttachment> sentAsGuidance_;
   bool showAttachments_ = false;
   bool sameMachine_ = false;
   bool sendingGuidance_ = false;

@@ -6,7 +6,11 @@
 #include "features/llm/domain/session/message_snapshot.h"
 #include "features/llm/domain/session/project_providers.h"
 #include "features/llm/presentation/composer/testing/composer_fixture.h"
+#include "features/llm/presentation/skills/skill_picker_dialog.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -208,6 +212,65 @@ TEST_F(ComposerSend, AttachmentsOnTheSameMachineTravelByPath) {
   EXPECT_TRUE(h.services.uploaded.isEmpty());
   EXPECT_TRUE(state.pendingAttachments().isEmpty());
   EXPECT_FALSE(state.attachmentPanelVisible());
+}
+
+// A pasted image becomes a file of its own; the file goes once its attachment is sent or dropped,
+// and a file the user picked is never touched.
+TEST_F(ComposerSend, PastedImageFilesGoWhenSentOrDropped) {
+  QGuiApplication::clipboard()->setImage(QImage(64, 48, QImage::Format_RGB32));
+  const auto paste = [] {
+    const auto answer = core::async::blockingWait(applicationClipboardImageChannel()());
+    return answer ? answer->value("path").toString() : QString();
+  };
+  const QString sent = paste();
+  const QString removed = paste();
+  const QString cancelled = paste();
+  for (const QString& path : {sent, removed, cancelled}) {
+    ASSERT_TRUE(isClipboardImageFile(path)) << path.toStdString();
+    EXPECT_EQ(QImage(path).size(), QSize(64, 48));
+  }
+  QTemporaryDir dir;
+  const QString picked = dir.filePath("clipboard-mine.png");
+  ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(picked));
+  EXPECT_FALSE(isClipboardImageFile(picked));
+  const auto image = [](const QString& path) { return pendingFileAttachment(path, true); };
+
+  ChatInputState state(h.session.container, {});
+  state.appendAttachments({image(removed), image(picked)});
+  state.removeAttachment(0);
+  state.removeAttachment(0);
+  EXPECT_FALSE(QFile::exists(removed));
+  EXPECT_TRUE(QFile::exists(picked));
+
+  state.appendAttachments({image(cancelled)});
+  state.cancelAttachments();
+  EXPECT_FALSE(QFile::exists(cancelled));
+
+  state.appendAttachments({image(sent), image(picked)});
+  submit(state);
+  ASSERT_EQ(h.session.fakes.runs->starts.size(), 1);
+  EXPECT_FALSE(QFile::exists(sent));
+  EXPECT_TRUE(QFile::exists(picked));
+}
+
+// A stored selection is what the next run sends; a refused one is shown and changes nothing.
+TEST_F(ComposerSend, ASavedSkillSelectionGoesWithTheNextRun) {
+  // Listed skills without dependencies: the send asks for no secret.
+  h.skills.skills = {SkillInfo{.skillId = "skill-a"}, SkillInfo{.skillId = "skill-b"}};
+  ChatInputState state(h.session.container, {});
+  h.selection.refuse = true;
+  core::async::blockingWait(saveSkillSelection(h.session.container, "p1", {"skill-a"}));
+  ASSERT_TRUE(h.lastFeedback().has_value());
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_TRUE(currentProjectValue(h.session.container.read(currentProjectProvider))->selectedSkillIds.isEmpty());
+
+  h.selection.refuse = false;
+  core::async::blockingWait(saveSkillSelection(h.session.container, "p1", {"skill-a", "skill-b"}));
+  EXPECT_EQ(h.selection.saved, (QStringList{"skill-a", "skill-b"}));
+  state.setDraft("go");
+  submit(state);
+  ASSERT_EQ(h.session.fakes.runs->starts.size(), 1);
+  EXPECT_EQ(h.session.fakes.runs->starts[0].selectedSkillIds, (QStringList{"skill-a", "skill-b"}));
 }
 
 TEST_F(ComposerSend, ARemoteNodeAgentGetsUploadsAndNoFolders) {

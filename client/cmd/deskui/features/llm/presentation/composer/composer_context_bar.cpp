@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/llm/domain/capabilities/mcp_state.h"
 #include "features/llm/domain/session/project_providers.h"
@@ -126,7 +127,7 @@ void ComposerContextBar::styleContextButton(QToolButton* button, const QString& 
   const auto border = active ? withOpacity(scheme.primary, 0.40) : semantic.divider;
   button->setIcon(core::theme::MaterialIcons::icon(icon, toQColor(fg), 18));
   button->setChecked(active);
-  button->setToolTip(label);
+  core::widgets::setPlainToolTip(button, label);
   button->setAccessibleName(label);
   QFont font = button->font();
   font.setWeight(active ? QFont::DemiBold : QFont::Medium);

@@ -4,7 +4,9 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
+#include "core/widgets/dialog_safety.h"
 #include "features/llm/domain/session/chat_session_gateways.h"
 #include "features/llm/domain/session/project_providers.h"
 #include "features/llm/presentation/composer/composer_services.h"
@@ -79,6 +81,8 @@ KnowledgeBasePickerDialog::KnowledgeBasePickerDialog(QWidget* parent, QList<Know
         row->addWidget(all);
         auto* none = parts::button(title, "text");
         none->setObjectName(QStringLiteral("llm_kb_picker_clear_all"));
+        // It only empties the choice in this dialog: nothing is lost.
+        core::widgets::setDialogActionRole(none, core::widgets::DialogActionRole::neutral);
         none->setText(text(parent, "common.clear_all", "清除全部"));
         row->addWidget(none);
 
@@ -125,7 +129,7 @@ KnowledgeBasePickerDialog::KnowledgeBasePickerDialog(QWidget* parent, QList<Know
               for (const QString& labelText : base.labels.mid(0, 5)) {
                 auto* tag = parts::chip(tags);
                 tag->setMaximumWidth(160);
-                tag->setText(tag->fontMetrics().elidedText(labelText, Qt::ElideRight, 148));
+                core::widgets::setPlainText(tag, tag->fontMetrics().elidedText(labelText, Qt::ElideRight, 148));
                 wrap->addWidget(tag);
               }
               texts->addWidget(tags);

@@ -4,6 +4,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/plain_text.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -51,7 +52,7 @@ QToolButton* iconButton(const char* icon, const QString& tooltip, const QColor& 
   button->setIconSize(QSize(iconSize, iconSize));
   button->setMinimumSize(minSize, minSize);
   button->setAutoRaise(true);
-  button->setToolTip(tooltip);
+  core::widgets::setPlainToolTip(button, tooltip);
   button->setAccessibleName(tooltip);
   button->setCursor(Qt::PointingHandCursor);
   return button;

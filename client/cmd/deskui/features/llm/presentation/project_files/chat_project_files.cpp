@@ -8,6 +8,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "features/llm/domain/session/message_list.h"
 #include "features/llm/domain/session/session_providers.h"
 #include "features/llm/presentation/conversation/artifacts/artifact_paths.h"
@@ -135,14 +136,14 @@ class FileTile final : public QFrame {
     column->addWidget(name);
     const QString mutedCss = QStringLiteral("color: %1;").arg(toQColor(scheme.onSurfaceVariant).name());
     if (!relative.isEmpty()) {
-      auto* rel = new QLabel(relative, this);
+      auto* rel = core::widgets::plainLabel(relative, this);
       core::theme::setTextRole(rel, core::theme::TextRole::bodySmall);
       rel->setStyleSheet(mutedCss);
       rel->setWordWrap(!compact);
       rel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       column->addWidget(rel);
     }
-    auto* meta = new QLabel(sessionFileMetaText(artifact, t(parent, "llm.session_files.unconfirmed", "未确认")), this);
+    auto* meta = core::widgets::plainLabel(sessionFileMetaText(artifact, t(parent, "llm.session_files.unconfirmed", "未确认")), this);
     core::theme::setTextRole(meta, core::theme::TextRole::labelSmall);
     meta->setStyleSheet(mutedCss);
     column->addWidget(meta);

@@ -5,6 +5,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "features/llm/domain/session/project_providers.h"
 #include "features/llm/domain/session/session_providers.h"
 #include "features/llm/presentation/project_list/sidebar_dialog_frame.h"
@@ -32,7 +33,7 @@ QString text(const QWidget* context, const QString& key, const std::optional<QSt
 }
 
 QLabel* wrapped(const QString& value, const QString& name = {}) {
-  auto* label = new QLabel(value);
+  auto* label = core::widgets::plainLabel(value);
   label->setWordWrap(true);
   label->setObjectName(name);
   return label;

@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/llm/domain/session/project_providers.h"
 #include "features/llm/domain/session/thread_branch_controller.h"
@@ -56,7 +57,7 @@ QWidget* noticeRow(QWidget* parent, const QString& name, const QString& icon, co
   line->setContentsMargins(12, 6, 8, 6);
   auto* glyph = new QLabel(row);
   glyph->setPixmap(core::theme::MaterialIcons::icon(icon, colour, 18).pixmap(18, 18));
-  auto* label = new QLabel(message, row);
+  auto* label = core::widgets::plainLabel(message, row);
   label->setWordWrap(true);
   line->addWidget(glyph, 0, Qt::AlignTop);
   line->addWidget(label, 1);
@@ -65,7 +66,7 @@ QWidget* noticeRow(QWidget* parent, const QString& name, const QString& icon, co
 }
 
 QWidget* sectionHeading(QWidget* parent, const QString& sectionId, const QString& title) {
-  auto* heading = new QLabel(title, parent);
+  auto* heading = core::widgets::plainLabel(title, parent);
   heading->setObjectName(MCPDebugKeys::llmTaskSidebarSection(sectionId));
   heading->setProperty("textRole", QStringLiteral("labelLarge"));
   heading->setContentsMargins(12, 10, 12, 4);
@@ -110,7 +111,7 @@ TaskSidebarHeader::TaskSidebarHeader(std::function<void()> onNewTask, std::funct
     newTask_->setText(core::i18n::tr(table, QStringLiteral("llm.sidebar.new_task"), QStringLiteral("新任务")));
     newTask_->setAccessibleName(newTask_->text());
     const QString add = core::i18n::tr(table, QStringLiteral("llm.sidebar.add_workspace"), QStringLiteral("添加工作区"));
-    addWorkspace_->setToolTip(add);
+    core::widgets::setPlainToolTip(addWorkspace_, add);
     addWorkspace_->setAccessibleName(add);
   });
   connect(newTask_, &QPushButton::clicked, this, [this] {

@@ -7,6 +7,7 @@
 #include "core/theme/reduced_motion.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
@@ -420,7 +421,7 @@ void ProjectSidebarProjectRow::apply() {
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   expand_->setObjectName(MCPDebugKeys::llmProjectExpand(data_.projectId));
   const QString toggleText = data_.isExpanded ? text(this, "common.collapse") : text(this, "common.expand");
-  expand_->setToolTip(toggleText);
+  core::widgets::setPlainToolTip(expand_, toggleText);
   expand_->setAccessibleName(toggleText);
   expand_->setIcon(projectToggleIcon(data_.isExpanded, data_.isCurrent, toQColor(scheme.onSurfaceVariant),
                                      toQColor(scheme.primary), devicePixelRatioF()));
@@ -429,7 +430,7 @@ void ProjectSidebarProjectRow::apply() {
   menuButton_->setToolTip(menuText);
   menuButton_->setAccessibleName(menuText);
   menuButton_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("more_horiz"), toQColor(scheme.onSurfaceVariant), 18));
-  setToolTip(data_.name);
+  core::widgets::setPlainToolTip(this, data_.name);
   QString label = core::i18n::tr(this, QStringLiteral("llm.sidebar.project_semantics"), QStringLiteral("项目 {name}，{count} 个任务"),
                                  {{QStringLiteral("name"), data_.name}, {QStringLiteral("count"), data_.taskCount}});
   if (data_.isCurrent) {
@@ -580,7 +581,7 @@ void TaskSidebarThreadRow::apply() {
   menuButton_->setAccessibleName(menuText);
   menuButton_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("more_horiz"), toQColor(scheme.onSurfaceVariant), 18));
   const QString title = threadRowTitle(this, data_.thread);
-  setToolTip(title);
+  core::widgets::setPlainToolTip(this, title);
   setAccessibleName(core::i18n::tr(this, QStringLiteral("llm.sidebar.thread_semantics"),
                                    QStringLiteral("{title}，项目 {project}，{status}，{unread}"),
                                    {{QStringLiteral("title"), title},

@@ -7,6 +7,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/llm/presentation/project_list/sidebar_dialog_frame.h"
 
@@ -76,7 +77,7 @@ void WorkspaceSettingsButton::updateView() {
   } else {
     tip = core::i18n::tr(table, QStringLiteral("llm.workspace.configure"), QStringLiteral("配置 AI 工作区"));
   }
-  button_->setToolTip(tip);
+  core::widgets::setPlainToolTip(button_, tip);
   button_->setAccessibleName(tip);
   button_->setIcon(core::theme::MaterialIcons::icon(
       QStringLiteral("folder_special"), core::theme::toQColor(core::theme::ThemeContextX::scheme(this).onSurfaceVariant), 20));

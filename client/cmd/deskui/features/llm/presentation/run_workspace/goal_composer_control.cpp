@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/llm/domain/session/chat_session_gateways.h"
 #include "features/llm/domain/session/project_providers.h"
 #include "features/llm/domain/session/session_providers.h"
@@ -257,7 +258,7 @@ void GoalComposerControl::updateView() {
     const auto gateways = read(chatSessionGatewaysProvider);
     failed_->setPixmap(core::theme::MaterialIcons::icon(QStringLiteral("flag"), core::theme::toQColor(scheme.error), 18)
                            .pixmap(18, 18));
-    failed_->setToolTip(gateways.failures->publicMessage(goals.error()->exception));
+    core::widgets::setPlainToolTip(failed_, gateways.failures->publicMessage(goals.error()->exception));
     failed_->setAccessibleName(failed_->toolTip());
   }
   if (loaded) {
@@ -269,12 +270,12 @@ void GoalComposerControl::updateView() {
     selector_->addItem(tr("llm.goal.none"), QString());
     for (const GoalRuntime& goal : goals.requireValue()) {
       selector_->addItem(goal.objective, goal.goalId);
-      selector_->setItemData(selector_->count() - 1, goal.objective, Qt::ToolTipRole);
+      selector_->setItemData(selector_->count() - 1, core::widgets::plainToolTip(goal.objective), Qt::ToolTipRole);
     }
     selector_->setCurrentIndex(selected ? std::max(0, selector_->findData(selected->goalId)) : 0);
     selector_->setEnabled(!running);
     selector_->setAccessibleName(tr("llm.goal.title"));
-    selector_->setToolTip(selected ? selected->objective : tr("llm.goal.title"));
+    core::widgets::setPlainToolTip(selector_, selected ? selected->objective : tr("llm.goal.title"));
   }
 
   create_->setVisible(!selected);

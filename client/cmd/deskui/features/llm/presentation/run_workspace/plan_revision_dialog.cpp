@@ -5,6 +5,7 @@
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/llm/domain/session/chat_session_gateways.h"
@@ -49,7 +50,7 @@ QWidget* revisionTile(QWidget* parent, const RunPlanRevisionSummary& revision) {
                        {{QStringLiteral("revision"), revision.revision}}));
   head->addWidget(number);
   auto* status = parts::chip(tile);
-  status->setText(planReconciliationLabel(tile, revision.reconciliation.status));
+  core::widgets::setPlainText(status, planReconciliationLabel(tile, revision.reconciliation.status));
   head->addWidget(status);
   head->addStretch(1);
   column->addLayout(head);

@@ -5,6 +5,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/language_providers.h"
 #include "core/services/public_failure.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/llm/domain/capabilities/connector_gateway.h"
 #include "features/llm/domain/gateways/run_approval_resolution_provider.h"
@@ -212,7 +213,7 @@ void RunWorkspaceApprovalTile::rebuildActions() {
                                     run_workspace::tr(table, "llm.approval.open_authentication_host", "Open authentication ({host})",
                                        {{"host", link->host}}),
                                     MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("authenticate")));
-          open->setToolTip(link->url);
+          core::widgets::setPlainToolTip(open, link->url);
           open->setEnabled(!busy_);
           connect(open, &QPushButton::clicked, this, [this] { (void)openAuthenticationUrl(); });
           extra->addWidget(open, 0, Qt::AlignLeft);

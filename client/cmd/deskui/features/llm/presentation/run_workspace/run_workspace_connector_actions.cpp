@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/llm/domain/capabilities/connector_gateway.h"
 #include "features/llm/domain/session/run_workspace_providers.h"
@@ -74,7 +75,7 @@ QWidget* RunWorkspaceConnectorActions::recordCard(const ConnectorActionRecordVie
                           TextRole::titleSmall);
   title->setStyleSheet(QString());
   header->addWidget(title, 1);
-  auto* chip = new QLabel(connectorStateLabel(table, action.state), card);
+  auto* chip = core::widgets::plainLabel(connectorStateLabel(table, action.state), card);
   core::theme::setVariant(chip, "variant", "chip");
   header->addWidget(chip);
   column->addLayout(header);

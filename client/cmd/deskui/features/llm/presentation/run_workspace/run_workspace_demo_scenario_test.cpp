@@ -11,6 +11,7 @@
 #include "vantrel/facade/llm/project_memory.pb.h"
 #include "vantrel/facade/llm/runs.pb.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,8 +36,13 @@ Message answerOf(const char* method) {
                          .value(QString::fromLatin1(method))
                          .toArray();
   EXPECT_FALSE(rules.isEmpty()) << method;
-  const QByteArray body =
-      QJsonDocument(rules.first().toObject().value(QStringLiteral("response")).toObject()).toJson(QJsonDocument::Compact);
+  // A rule of the store answers its reply template; "$now" stands for the time of the answer.
+  const QJsonObject rule = rules.first().toObject();
+  QJsonObject answer = rule.contains(QStringLiteral("live"))
+                           ? rule.value(QStringLiteral("options")).toObject().value(QStringLiteral("reply")).toObject()
+                           : rule.value(QStringLiteral("response")).toObject();
+  const QByteArray body = QJsonDocument(answer).toJson(QJsonDocument::Compact).replace(
+      "\"$now\"", ('"' + QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + '"').toUtf8());
   Message message;
   const auto status = google::protobuf::util::JsonStringToMessage(body.toStdString(), &message);
   EXPECT_TRUE(status.ok()) << method << ": " << status.ToString();
@@ -59,6 +65,8 @@ TEST(RunWorkspaceDemoScenario, TheRunShowsEverySection) {
   ASSERT_EQ(pending.size(), 2);
   EXPECT_EQ(pending.at(0).questions.size(), 2);
   EXPECT_EQ(approvalActionSet(pending.at(0), QDateTime::currentDateTimeUtc()), ApprovalActionSet::userInput);
+  // The question resolves by itself after a while: its countdown shows from the answer on.
+  EXPECT_GT(autoResolutionRemainingSeconds(pending.at(0), QDateTime::currentDateTimeUtc()), 60);
   EXPECT_EQ(approvalActionSet(pending.at(1), QDateTime::currentDateTimeUtc()), ApprovalActionSet::standard);
 
   const RunPlan plan = mapRunPlan(answerOf<pb::GetRunPlanGraphResponse>("/vantrel.facade.llm.RunService/GetRunPlanGraph"));

@@ -6,6 +6,7 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/llm/presentation/run_workspace/run_workspace_openers.h"
 #include "features/llm/presentation/run_workspace/run_workspace_widgets.h"
@@ -242,7 +243,7 @@ QWidget* conceptGraphSection(QWidget* parent, const ProjectConceptGraph& graph, 
     chip->setObjectName(QStringLiteral("llm_concept_node"));
     chip->setStyleSheet(QStringLiteral("#llm_concept_node{border:1px solid %1;border-radius:8px;}")
                             .arg(core::theme::toQColor(scheme.outlineVariant).name(QColor::HexArgb)));
-    chip->setToolTip(node.sourceUri.isEmpty() ? node.type : node.sourceUri);
+    core::widgets::setPlainToolTip(chip, node.sourceUri.isEmpty() ? node.type : node.sourceUri);
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(6, 2, 8, 2);
     row->setSpacing(4);

@@ -7,6 +7,7 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/wrap_layout.h"
 
@@ -243,7 +244,7 @@ StatusDot::StatusDot(const QString& status, QWidget* parent) : QWidget(parent), 
   core::widgets::setAccessibleRole(this, QAccessible::Indicator);
   setFixedSize(10, 10);
   const QString tooltip = runStatusTooltip(textTableOf(parent), status);
-  setToolTip(tooltip);
+  core::widgets::setPlainToolTip(this, tooltip);
   setAccessibleName(tooltip);
   setObjectName(QStringLiteral("llm-run-workspace-status"));
 }

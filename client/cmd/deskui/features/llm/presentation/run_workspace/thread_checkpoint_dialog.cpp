@@ -9,6 +9,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/llm/presentation/run_workspace/dialog_parts.h"
@@ -194,7 +195,7 @@ QWidget* ThreadCheckpointDialog::card(QWidget* parent, const ThreadCheckpointRec
   auto* wrap = new core::widgets::WrapLayout(header, 6, 4);
   wrap->addWidget(line(header, core::theme::TextRole::titleSmall, threadCheckpointStatusLabel(this, c.status)));
   auto* trigger = parts::chip(header);
-  trigger->setText(threadCheckpointTriggerLabel(this, c.trigger));
+  core::widgets::setPlainText(trigger, threadCheckpointTriggerLabel(this, c.trigger));
   wrap->addWidget(trigger);
   if (active) {
     auto* chip = parts::chip(header);
@@ -226,7 +227,7 @@ QWidget* ThreadCheckpointDialog::card(QWidget* parent, const ThreadCheckpointRec
     summary->setText(metrics.elidedText(c.taskContext.simplified(), Qt::ElideRight, (dialogWidth(this) - 40) * 3));
     summary->setWordWrap(true);
     summary->setMaximumHeight(metrics.lineSpacing() * 3 + 2);
-    summary->setToolTip(c.taskContext);
+    core::widgets::setPlainToolTip(summary, c.taskContext);
     column->addWidget(summary);
   }
   if (c.failureCode) {
@@ -413,6 +414,7 @@ QCoro::Task<> ThreadCheckpointDialog::preview(ThreadCheckpointRecord checkpoint)
     if (eligible) {
       restoreButton = dialog_parts::actionButton("filled", MCPDebugKeys::llmCheckpointRestore(p.checkpoint.checkpointId),
                                                  text(this, "llm.checkpoint.restore"));
+      core::widgets::setDialogActionRole(restoreButton, core::widgets::DialogActionRole::destructive);
       actions.append(restoreButton);
     }
     auto* title = dialog_parts::title(text(this, "llm.checkpoint.preview_title"), false);

@@ -8,6 +8,7 @@
 #include "core/theme/app_style.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "features/llm/presentation/run_workspace/dialog_parts.h"
 #include "features/llm/presentation/run_workspace/thread_collaboration_activity.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
@@ -304,7 +305,7 @@ QCoro::Task<> ThreadCollaborationDialog::loadThreads() {
     threads_->append(t);
     const QString label = collaborationThreadLabel(this, t);
     target_->addItem(target_->fontMetrics().elidedText(label, Qt::ElideRight, 420), t.threadId);
-    target_->setItemData(target_->count() - 1, label, Qt::ToolTipRole);
+    target_->setItemData(target_->count() - 1, core::widgets::plainToolTip(label), Qt::ToolTipRole);
     target_->setItemData(target_->count() - 1, QStringLiteral("llm_thread_target_") + MCPDebugKeys::slug(t.threadId), Qt::UserRole + 1);
   }
   target_->setCurrentIndex(-1);

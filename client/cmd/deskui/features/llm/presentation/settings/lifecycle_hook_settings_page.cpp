@@ -7,6 +7,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/lazy_tab_view.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 
@@ -132,7 +133,7 @@ QFrame* listCard(QWidget* parent, const QString& key, QLabel* icon, const QStrin
   row->addLayout(lines, 1);
   if (!chipText.isEmpty()) {
     auto* chip = parts::chip(card);
-    chip->setText(chipText);
+    core::widgets::setPlainText(chip, chipText);
     row->addWidget(chip, 0, Qt::AlignTop);
   }
   column->addLayout(row);
@@ -226,7 +227,7 @@ class HookList final : public core::state::ConsumerWidget {
 };
 
 QLabel* dialogTitle(const QString& text) {
-  auto* title = new QLabel(text);
+  auto* title = core::widgets::plainLabel(text);
   title->setWordWrap(true);
   core::theme::setTextRole(title, TextRole::titleLarge);
   core::theme::setVariant(title, "tone", "title");

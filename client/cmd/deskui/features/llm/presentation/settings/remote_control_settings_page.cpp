@@ -7,6 +7,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 
 #include <QApplication>
@@ -258,7 +259,7 @@ void RemoteControlSettingsPage::showPairing() {
   pairingDescription_->setText(keyText(this, "remote_control.pairing.description"));
   pairingShown_->setVisible(pairing_.has_value());
   if (pairing_) {
-    pairingCode_->setText(pairing_->pairingCode);
+    core::widgets::setPlainText(pairingCode_, pairing_->pairingCode);
     pairingCode_->setAccessibleName(pairing_->pairingCode);
     pairingExpiry_->setText(keyText(this, "remote_control.pairing.expires",
                                {{"time", pairing_->expiresAt ? formatRemoteTimestamp(*pairing_->expiresAt) : QString()}}));

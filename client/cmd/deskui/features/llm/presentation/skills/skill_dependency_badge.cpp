@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 #include "features/llm/presentation/skills/skill_picker_rules.h"
 
@@ -110,7 +111,7 @@ void SkillDependencyBadge::applyTheme() {
       break;
   }
   setText(label);
-  setToolTip(label);
+  core::widgets::setPlainToolTip(this, label);
   setAccessibleName(label);
   setIcon(core::theme::MaterialIcons::icon(icon, toQColor(colour), 12));
   setStyleSheet(QStringLiteral("QToolButton{color:%1;border-radius:8px;padding:1px 6px;background:%2;}")

@@ -1,11 +1,15 @@
 #include "features/llm/presentation/skills/skill_picker_dialog.h"
 
+#include "core/widgets/dialog_support.h"
+
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/dialog_safety.h"
 #include "features/llm/domain/capabilities/skill_state.h"
+#include "features/llm/domain/session/chat_session_gateways.h"
 #include "features/llm/domain/session/project_providers.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 #include "features/llm/presentation/skills/skill_picker_rules.h"
@@ -22,6 +26,8 @@
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace features::llm {
 namespace parts = settings_parts;
@@ -86,6 +92,8 @@ SkillPickerDialog::SkillPickerDialog(QWidget* parent, QString projectId)
         row->addWidget(all);
         auto* none = parts::button(title, "text");
         none->setObjectName(QStringLiteral("llm_skill_picker_clear_all"));
+        // It only empties the choice in this dialog: nothing is lost.
+        core::widgets::setDialogActionRole(none, core::widgets::DialogActionRole::neutral);
         none->setText(text(parent, "common.clear_all", "清除全部"));
         row->addWidget(none);
         auto* cancel = parts::button(nullptr, "text");
@@ -415,6 +423,35 @@ void SkillPickerContent::updateView() {
   column->addWidget(scroll, 1);
 }
 
+QCoro::Task<> saveSkillSelection(core::state::ProviderContainer& container, QString projectId, QStringList skillIds) {
+  auto* c = &container;
+  try {
+    co_await updateProjectSelectedSkills(*c, projectId, skillIds);
+  } catch (...) {
+    // The project keeps its old selection, and the user learns that it did.
+    const QString reason = c->read(chatSessionGatewaysProvider).failures->publicMessage(std::current_exception());
+    log().w(QStringLiteral("skill selection not saved: ") + reason);
+    c->read(core::feedback::appFeedbackProvider.notifier())
+        .error(core::i18n::tr(c, QStringLiteral("llm.skill_picker.save_failed"), QStringLiteral("Skill 选择未保存：{error}"),
+                              {{QStringLiteral("error"), reason}}));
+    co_return;
+  }
+  // The next run of this project sends the skills just saved.
+  auto& projects = c->read(projectListProvider.notifier());
+  const auto listed = projects.state().valueOrNone();
+  const bool inList = listed && std::any_of(listed->begin(), listed->end(),
+                                            [&](const ChatProject& p) { return p.id == projectId; });
+  if (inList) {
+    const auto found = std::find_if(listed->begin(), listed->end(), [&](const ChatProject& p) { return p.id == projectId; });
+    projects.upsertProject(found->copyWith(ChatProject::Changes{.selectedSkillIds = skillIds}));
+    co_return;
+  }
+  auto& current = c->read(currentProjectProvider.notifier());
+  if (const auto shown = currentProjectValue(current.state()); shown && shown->id == projectId) {
+    current.setProject(shown->copyWith(ChatProject::Changes{.selectedSkillIds = skillIds}));
+  }
+}
+
 void showSkillPicker(QWidget* context, core::state::ProviderContainer& container) {
   const auto project = currentProjectValue(container.read(currentProjectProvider));
   if (!project) {
@@ -427,6 +464,9 @@ void showSkillPicker(QWidget* context, core::state::ProviderContainer& container
   (void)container.read(skillRepoSyncProvider.notifier()).checkStatus();
   auto* dialog = new SkillPickerDialog(context, project->id);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // A window of its own, outside the composer's tree: without the composer's scope its list
+  // would stay empty and its confirm button without a label.
+  core::widgets::shareScope(dialog, context);
   auto* containerPtr = &container;
   QPointer<SkillPickerDialog> picker(dialog);
   dialog->content()->setInstall([picker, containerPtr](QString skillId, SkillDependencyStatus status) -> QCoro::Task<bool> {
@@ -434,17 +474,7 @@ void showSkillPicker(QWidget* context, core::state::ProviderContainer& container
     co_return co_await installSkillDependency(picker, *containerPtr, std::move(skillId), std::move(status));
   });
   QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, containerPtr] {
-    const QString projectId = dialog->projectId();
-    const QStringList chosen = dialog->content()->selection();
-    const auto save = [](core::state::ProviderContainer* c, QString id, QStringList ids) -> QCoro::Task<> {
-      try {
-        co_await updateProjectSelectedSkills(*c, std::move(id), std::move(ids));
-      } catch (const std::exception& e) {
-        // The project keeps its old selection.
-        log().w(QStringLiteral("skill selection not saved: ") + QString::fromUtf8(e.what()));
-      }
-    };
-    (void)save(containerPtr, projectId, chosen);
+    (void)saveSkillSelection(*containerPtr, dialog->projectId(), dialog->content()->selection());
   });
   dialog->open();
 }

@@ -65,6 +65,10 @@ class SkillPickerContent final : public core::state::ConsumerWidget {
   Install install_;
 };
 
+// Stores a project's skill selection and, once stored, gives it to the project list and the
+// current project, so the next run sends it; a refused save is shown and changes nothing.
+QCoro::Task<> saveSkillSelection(core::state::ProviderContainer& container, QString projectId, QStringList skillIds);
+
 // Opens the picker for the current project, or warns that there is none.
 void showSkillPicker(QWidget* context, core::state::ProviderContainer& container);
 

@@ -105,6 +105,7 @@ SkillSecretInputDialog::Parts SkillSecretInputDialog::buildParts(QWidget* parent
   built.authorize = parts::button(nullptr, "filled");
   built.authorize->setObjectName(QStringLiteral("llm_skill_secret_submit"));
   built.authorize->setText(text(parent, "llm.skill_secret.authorize", "Authorize once"));
+  core::widgets::setDialogActionRole(built.authorize, core::widgets::DialogActionRole::approve);
   built.options = optionsFor(parent, content, built.cancel, built.authorize);
   return built;
 }

@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/llm/domain/session/thread_branch_controller.h"
 #include "features/llm/presentation/project_list/sidebar_dialog_frame.h"
@@ -334,13 +335,13 @@ QWidget* ThreadLifecycleDialogContent::makeTile(const ChatThread& thread) {
   texts->setSpacing(0);
   const QString titleText = threadRowTitle(this, thread);
   auto* title = new QLabel(tile);
-  title->setText(title->fontMetrics().elidedText(titleText, Qt::ElideRight, 260));
-  title->setToolTip(titleText);
+  core::widgets::setPlainText(title, title->fontMetrics().elidedText(titleText, Qt::ElideRight, 260));
+  core::widgets::setPlainToolTip(title, titleText);
   const QString subtitleText =
       thread.threadId == project_.threadId
           ? text(this, QStringLiteral("llm.thread_lifecycle.current"))
           : text(this, QStringLiteral("llm.thread_branch.message_count"), std::nullopt, {{QStringLiteral("count"), thread.messageCount}});
-  auto* subtitle = new QLabel(subtitleText, tile);
+  auto* subtitle = core::widgets::plainLabel(subtitleText, tile);
   subtitle->setObjectName(QStringLiteral("llm_thread_lifecycle_subtitle"));
   QPalette palette = subtitle->palette();
   palette.setColor(QPalette::WindowText, iconColour);
@@ -361,7 +362,7 @@ QWidget* ThreadLifecycleDialogContent::makeTile(const ChatThread& thread) {
     button->setIcon(core::theme::MaterialIcons::icon(spec.icon, toQColor(scheme.primary), 20));
     const QString tip = spec.action ? text(this, QStringLiteral("llm.thread_lifecycle.") + spec.word)
                                     : text(this, QStringLiteral("llm.thread_purge.action"));
-    button->setToolTip(tip);
+    core::widgets::setPlainToolTip(button, tip);
     button->setAccessibleName(tip);
     QPointer<ThreadLifecycleDialogContent> self(this);
     connect(button, &QToolButton::clicked, this, [self, thread, action = spec.action] {

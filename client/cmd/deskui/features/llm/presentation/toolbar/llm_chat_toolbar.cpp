@@ -8,6 +8,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/llm/domain/capabilities/provider_lists.h"
@@ -104,7 +105,7 @@ QCoro::Task<std::optional<int>> pickChoice(QWidget* context, const QString& titl
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
   if (!hint.isEmpty()) {
-    auto* note = new QLabel(hint, content);
+    auto* note = core::widgets::plainLabel(hint, content);
     core::theme::setTextRole(note, core::theme::TextRole::bodySmall);
     note->setWordWrap(true);
     column->addWidget(note);
@@ -120,14 +121,14 @@ QCoro::Task<std::optional<int>> pickChoice(QWidget* context, const QString& titl
     group->addButton(radio, i);
     column->addWidget(radio);
     if (!choice.subtitle.isEmpty()) {
-      auto* sub = new QLabel(choice.subtitle, content);
+      auto* sub = core::widgets::plainLabel(choice.subtitle, content);
       core::theme::setTextRole(sub, core::theme::TextRole::bodySmall);
       sub->setWordWrap(true);
       sub->setContentsMargins(28, 0, 0, 4);
       column->addWidget(sub);
     }
   }
-  auto* titleLabel = new QLabel(title);
+  auto* titleLabel = core::widgets::plainLabel(title);
   core::theme::setTextRole(titleLabel, core::theme::TextRole::titleLarge);
   QPointer<core::widgets::ResponsiveDialog> dialog = new core::widgets::ResponsiveDialog(
       context, {.title = titleLabel, .content = content, .semanticLabel = title, .scrollable = true,
@@ -624,7 +625,7 @@ void LLMChatToolbar::updateView() {
   save_->setEnabled(snapshot && snapshot->hasCompletedAssistantAnswer());
   save_->setIcon(MaterialIcons::icon(QStringLiteral("save_alt"), save_->isEnabled() ? iconColor : iconColor.lighter(140), 18));
   save_->setText(t(this, "llm.save_result", "保存结果"));
-  save_->setToolTip(save_->text());
+  core::widgets::setPlainToolTip(save_, save_->text());
   save_->setAccessibleName(save_->text());
   updateTitle();
   updateProviders();
@@ -646,8 +647,8 @@ void LLMChatToolbar::updateTitle() {
   const auto project = currentProjectValue(value);
   const QString title = project && !project->title.isEmpty() ? project->title : t(this, "llm.new_session");
   // The title yields to the controls: it is cut with an ellipsis, never pushes them out.
-  title_->setText(title_->fontMetrics().elidedText(title, Qt::ElideRight, std::max(80, width() / (compact_ ? 4 : 3))));
-  title_->setToolTip(title);
+  core::widgets::setPlainText(title_, title_->fontMetrics().elidedText(title, Qt::ElideRight, std::max(80, width() / (compact_ ? 4 : 3))));
+  core::widgets::setPlainToolTip(title_, title);
   title_->setAccessibleName(title);
   if (!project) return;
   const auto& status = ThemeContextX::statusVisual(this);
@@ -663,8 +664,8 @@ void LLMChatToolbar::updateTitle() {
                                        localizedWorkspaceFailureMessage(this, project->workspace.failureCode));
     const QColor color = toolbarColor(this, line.color);
     MaterialIcons::setOn(gitIcon_, QStringLiteral("call_split"), 14, color);
-    gitText_->setText(line.text);
-    gitText_->setToolTip(line.text);
+    core::widgets::setPlainText(gitText_, line.text);
+    core::widgets::setPlainToolTip(gitText_, line.text);
     gitText_->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     gitRow_->show();
   }
@@ -719,7 +720,7 @@ void LLMChatToolbar::updateProviders() {
       QStringLiteral("QComboBox { background: %1; border: 1px solid %2; border-radius: 8px; padding: 3px 8px; }"
                      "QComboBox::drop-down { border: none; width: 16px; }")
           .arg(background.name(QColor::HexArgb), toQColor(scheme.outlineVariant).name()));
-  providerCombo_->setToolTip(providerCombo_->currentText());
+  core::widgets::setPlainToolTip(providerCombo_, providerCombo_->currentText());
   providerCombo_->setAccessibleName(t(this, "llm.provider.selector", "模型"));
   fillingProviders_ = false;
 }

@@ -185,6 +185,8 @@ MCPInstallPlanDialog::MCPInstallPlanDialog(QWidget* parent, MCPServerInstallPlan
           column->addWidget(caption);
           auto* field = new QLineEdit(content);
           field->setObjectName(QStringLiteral("mcp_install_secret_") + core::debug::MCPDebugKeys::slug(secret.key));
+          // Two names can share a slug ("API_KEY", "api-key"): the field is found by its own name.
+          field->setProperty("mcpSecretKey", secret.key);
           field->setEchoMode(QLineEdit::Password);
           field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhHiddenText);
           field->setAccessibleName(label);
@@ -210,6 +212,8 @@ MCPInstallPlanDialog::MCPInstallPlanDialog(QWidget* parent, MCPServerInstallPlan
         QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] {
           if (auto* dialog = qobject_cast<QDialog*>(cancel->window())) dialog->reject();
         });
+        core::widgets::setDialogActionRole(cancel, core::widgets::DialogActionRole::cancel);
+        core::widgets::setDialogActionRole(approve, core::widgets::DialogActionRole::approve);
         return Options{.icon = QStringLiteral("extension"),
                        .title = title,
                        .content = content,
@@ -224,10 +228,11 @@ MCPInstallPlanDialog::MCPInstallPlanDialog(QWidget* parent, MCPServerInstallPlan
   // The parts were made before this object's members existed: found by their keys.
   approve_ = findChild<QPushButton*>(QStringLiteral("mcp_install_confirm"));
   consent_ = findChild<QCheckBox*>(QStringLiteral("mcp_install_consent"));
-  for (const MCPMarketRequiredSecret& secret : plan_.requiredSecrets) {
-    auto* field = findChild<QLineEdit*>(QStringLiteral("mcp_install_secret_") + core::debug::MCPDebugKeys::slug(secret.key));
-    secrets_.insert(secret.key, field);
-    if (field) connect(field, &QLineEdit::textChanged, this, [this] { follow(); });
+  for (QLineEdit* field : findChildren<QLineEdit*>()) {
+    const QVariant key = field->property("mcpSecretKey");
+    if (!key.isValid()) continue;
+    secrets_.insert(key.toString(), field);
+    connect(field, &QLineEdit::textChanged, this, [this] { follow(); });
   }
   connect(consent_, &QCheckBox::toggled, this, [this] { follow(); });
   connect(approve_, &QPushButton::clicked, this, [this] { approve(); });
@@ -254,7 +259,10 @@ void MCPInstallPlanDialog::approve() {
   if (!mcpInstallConfirmEnabled(plan_, typed(), consent_->isChecked())) return;
   QList<MCPInstallSecretInput> inputs;
   const auto values = typed();
+  QSet<QString> sent;
   for (const auto& secret : plan_.requiredSecrets) {
+    if (sent.contains(secret.key)) continue;
+    sent.insert(secret.key);
     inputs.append(MCPInstallSecretInput{.key = secret.key, .value = values.value(secret.key)});
   }
   result_ = std::move(inputs);

@@ -9,6 +9,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 
 #include <QHBoxLayout>
@@ -314,7 +315,7 @@ class SystemTTSDownloadBody final : public core::state::ConsumerWidget {
     }
     const bool showFailure = failedStage || (callEnded_ && !progress && (callFailed_ || !installed));
     const auto& scheme = core::theme::ThemeContextX::scheme(this);
-    description_->setText(core::i18n::tr(table, QStringLiteral("llm.system_tts.download_description"), std::nullopt,
+    core::widgets::setPlainText(description_, core::i18n::tr(table, QStringLiteral("llm.system_tts.download_description"), std::nullopt,
                                          {{QStringLiteral("name"), model_.displayName}}));
     static const char* const icons[] = {"download", "verified", "install_desktop", "check_circle_outline"};
     static const char* const titles[] = {"llm.system_tts.download_stage.downloading", "llm.system_tts.download_stage.verifying",
@@ -351,7 +352,7 @@ class SystemTTSDownloadBody final : public core::state::ConsumerWidget {
     bytes_->setVisible(fraction.has_value());
     if (fraction) {
       bar_->setValue(static_cast<int>(std::lround(*fraction * 1000)));
-      bytes_->setText(core::i18n::tr(table, QStringLiteral("llm.system_tts.download_bytes"), std::nullopt,
+      core::widgets::setPlainText(bytes_, core::i18n::tr(table, QStringLiteral("llm.system_tts.download_bytes"), std::nullopt,
                                      {{QStringLiteral("downloaded"), formatMiB(progress->downloadedBytes)},
                                       {QStringLiteral("total"), formatMiB(progress->totalBytes)},
                                       {QStringLiteral("percent"), QString::number(std::lround(*fraction * 100))}}));

@@ -8,6 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "features/llm/domain/session/chat_session_gateways.h"
 #include "features/llm/presentation/voice/voice_assistant_tts_readiness.h"
 #include "features/media/domain/system_tts.h"
@@ -309,7 +310,7 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
                                             : core::i18n::tr(table, QStringLiteral("chat.input.speech.master_loading"),
                                                              QStringLiteral("正在读取当前账户的语音助手设置…"));
     if (!ready && masterStatus_->text() != status) {
-      masterStatus_->setText(status);
+      core::widgets::setPlainText(masterStatus_, status);
       QAccessibleEvent changed(masterStatus_, QAccessible::NameChanged);
       QAccessible::updateAccessibility(&changed);
     }
@@ -336,7 +337,7 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
     const auto& error = controller_->error();
     statusGap_->setVisible(error.has_value());
     statusError_->setVisible(error.has_value());
-    statusError_->setText(error.value_or(QString()));
+    core::widgets::setPlainText(statusError_, error.value_or(QString()));
     statusError_->setStyleSheet(QStringLiteral("color: %1;").arg(core::theme::cssColor(scheme.error)));
 
     const bool showDownload = selected && !selected->installed;
@@ -350,7 +351,7 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
     if (asrProgress) {
       setBar(asrBlock_.bar, static_cast<qint64>(asrProgress->downloadedBytes), static_cast<qint64>(asrProgress->totalBytes));
       const core::i18n::I18nArgs source{{QStringLiteral("source"), sourceName(asrProgress->source)}};
-      asrBlock_.progress->setText(
+      core::widgets::setPlainText(asrBlock_.progress, 
           asrProgress->stage == SpeechModelDownloadStage::completed
               ? core::i18n::tr(table, QStringLiteral("chat.input.speech.model_download_complete"), QStringLiteral("模型下载并校验完成"))
           : asrProgress->fallback
@@ -393,7 +394,7 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
     wake_->setChecked(enabled_);
     wake_->setEnabled(editable);
     validation_->setVisible(validationMessage_.has_value());
-    validation_->setText(validationMessage_.value_or(QString()));
+    core::widgets::setPlainText(validation_, validationMessage_.value_or(QString()));
     detected_->setVisible(wakeDetected_);
     detected_->setText(core::i18n::tr(table, QStringLiteral("chat.input.speech.wake_detected"), QStringLiteral("已检测到唤醒词")));
     detected_->setStyleSheet(QStringLiteral("color: %1;").arg(core::theme::cssColor(scheme.primary)));

@@ -8,6 +8,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/busy_spinner.h"
 #include "features/settings/presentation/widgets/settings_dialog_parts.h"
@@ -329,6 +330,7 @@ QCoro::Task<> LogSettingsPage::clear() {
   auto* cancel = dialogButton(settings::tr(table, "common.cancel", "取消"), "text", QStringLiteral("log_settings_clear_cancel"));
   auto* confirm = dialogButton(settings::tr(table, "settings.logs.clear", "清除日志"), "filled",
                                QStringLiteral("log_settings_clear_confirm"));
+  core::widgets::setDialogActionRole(confirm, core::widgets::DialogActionRole::destructive);
   core::widgets::ResponsiveDialog::Options options;
   const QString title = settings::tr(table, "settings.logs.clear.confirm.title", "清除全部日志？");
   options.title = dialogTitle(title);
@@ -419,9 +421,9 @@ void LogSettingsPage::updatePage() {
 
   const core::log::AppLogSnapshot snapshot = snapshot_.value_or(core::log::AppLogSnapshot{});
   directoryLabel_->setText(settings::tr(table, "settings.logs.directory", "日志目录"));
-  directory_->setText(snapshot.folderPath.isEmpty() ? settings::tr(table, "settings.logs.unavailable", "暂不可用")
+  core::widgets::setPlainText(directory_, snapshot.folderPath.isEmpty() ? settings::tr(table, "settings.logs.unavailable", "暂不可用")
                                                     : snapshot.folderPath);
-  usage_->setText(settings::tr(table, "settings.logs.usage", "占用空间") + QStringLiteral(": ") + formatLogUsage(snapshot.totalBytes) +
+  core::widgets::setPlainText(usage_, settings::tr(table, "settings.logs.usage", "占用空间") + QStringLiteral(": ") + formatLogUsage(snapshot.totalBytes) +
                   QStringLiteral(" · ") +
                   settings::tr(table, "settings.logs.files_value", "{count} 个文件", {{QStringLiteral("count"), snapshot.fileCount}}));
   clear_->setText(settings::tr(table, "settings.logs.clear", "清除日志"));

@@ -2,9 +2,11 @@
 
 #include "core/access/unexpected_diagnostic_card.h"
 #include "core/debug/mcp_debug_keys.h"
+#include "core/file/safe_output_file.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/settings/presentation/sections/ai_model_section.h"
 #include "features/settings/presentation/settings_navigation.h"
 #include "features/settings/presentation/settings_text.h"
@@ -57,7 +59,7 @@ QWidget* guidanceBlock(QWidget* parent, const QString& icon, const QString& titl
   row->addWidget(iconLabel(block, icon, 20, variantOf), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* heading = new QLabel(title, block);
+  auto* heading = core::widgets::plainLabel(title, block);
   core::theme::setTextRole(heading, core::theme::TextRole::labelLarge);
   core::theme::onThemeChange(heading, [heading] {
     QFont font = heading->font();
@@ -65,7 +67,7 @@ QWidget* guidanceBlock(QWidget* parent, const QString& icon, const QString& titl
     heading->setFont(font);
   });
   texts->addWidget(heading);
-  auto* text = new QLabel(body, block);
+  auto* text = core::widgets::plainLabel(body, block);
   text->setWordWrap(true);
   text->setProperty("tone", QStringLiteral("variant"));
   core::theme::setTextRole(text, core::theme::TextRole::bodyMedium);
@@ -101,11 +103,11 @@ QWidget* makeDiagnosticRow(const QString& label, const QString& value, const QSt
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 4, 0, 4);
   layout->setSpacing(8);
-  auto* name = new QLabel(label, row);
+  auto* name = core::widgets::plainLabel(label, row);
   name->setWordWrap(true);
   name->setProperty("tone", QStringLiteral("variant"));
   core::theme::setTextRole(name, core::theme::TextRole::bodyMedium);
-  auto* shown = new QLabel(value, row);
+  auto* shown = core::widgets::plainLabel(value, row);
   shown->setWordWrap(true);
   shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
   core::theme::setTextRole(shown, core::theme::TextRole::bodyMedium);
@@ -117,16 +119,20 @@ QWidget* makeDiagnosticRow(const QString& label, const QString& value, const QSt
   return row;
 }
 
+QString diagnosticBundleSavePath(const QString& chosen) {
+  if (chosen.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
+    return chosen;
+  }
+  return core::file::SafeOutputFile::resolve(chosen + QStringLiteral(".zip"));
+}
+
 BundleSaveDialog systemBundleSaveDialog() {
   return [](QWidget* parent, QString title, QString suggestedName, QString filter) -> QCoro::Task<std::optional<QString>> {
-    QString path = QFileDialog::getSaveFileName(parent, title, suggestedName, filter);
+    const QString path = QFileDialog::getSaveFileName(parent, title, suggestedName, filter);
     if (path.isEmpty()) {
       co_return std::nullopt;
     }
-    if (!path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
-      path += QStringLiteral(".zip");
-    }
-    co_return path;
+    co_return diagnosticBundleSavePath(path);
   };
 }
 
@@ -259,7 +265,7 @@ NodeAgentDiagnosticsPage::NodeAgentDiagnosticsPage(BundleSaveDialog saveDialog, 
   setObjectName(QStringLiteral("node_agent_diagnostics_page"));
   body()->setSpacing(16);
   body()->setContentsMargins(0, 4, 0, 32);
-  description_ = new QLabel(bodyWidget());
+  description_ = core::widgets::plainLabel({}, bodyWidget());
   description_->setWordWrap(true);
   core::theme::setTextRole(description_, core::theme::TextRole::bodyLarge);
   body()->addWidget(description_);
@@ -355,7 +361,18 @@ QWidget* NodeAgentDiagnosticsPage::snapshotCard(const NodeAgentDiagnosticSnapsho
       settings::tr(table, "settings.diagnostics.plugins.value", "{connected} / {total} 已连接",
                    {{QStringLiteral("connected"), s.pluginsConnected}, {QStringLiteral("total"), s.pluginsTotal}}));
   row("settings.diagnostics.profile", "当前账号数据", orUnavailable(s.profile));
-  row("settings.diagnostics.profile_runtime", "账号运行状态", orUnavailable(s.profileRuntimeState));
+  // The node agent's state word in the user's language; an unknown one shows as it came.
+  const auto runtimeState = [&](const QString& state) {
+    if (state == QLatin1String("ready")) return settings::tr(table, "settings.diagnostics.profile_runtime.ready", "就绪");
+    if (state == QLatin1String("switching")) {
+      return settings::tr(table, "settings.diagnostics.profile_runtime.switching", "切换中");
+    }
+    if (state == QLatin1String("logged_out") || state == QLatin1String("loggedOut")) {
+      return settings::tr(table, "settings.diagnostics.profile_runtime.logged_out", "已退出登录");
+    }
+    return orUnavailable(state);
+  };
+  row("settings.diagnostics.profile_runtime", "账号运行状态", runtimeState(s.profileRuntimeState));
   row("settings.diagnostics.active_space", "当前空间", orUnavailable(s.activeSpace));
   row("settings.diagnostics.certificates", "空间证书",
       settings::tr(table, "settings.diagnostics.certificates.value", "{total} 个，其中 {expired} 个已过期",

@@ -30,6 +30,9 @@ class SettingsSwitchRow;
 using BundleSaveDialog =
     std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString title, QString suggestedName, QString filter)>;
 [[nodiscard]] BundleSaveDialog systemBundleSaveDialog();
+// The bundle's path for what the save dialog answered: ".zip" added when missing, and then, as
+// the dialog asked about replacing only the name it showed, a free name beside an existing file.
+[[nodiscard]] QString diagnosticBundleSavePath(const QString& chosen);
 
 // The export card at the bottom of the diagnostics page.
 class DiagnosticBundleCard final : public core::state::ConsumerWidget {

@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/busy_spinner.h"
@@ -225,7 +226,7 @@ void ProfileBackupCard::updateView() {
   inspect_->setEnabled(idle);
   restore_->setEnabled(idle && inspection_ && inspection_->outcome == ss::ProfileBackupOutcome::valid && selectedPath_);
   const bool progressChanged = progressText_->text() != progress_;
-  progressText_->setText(progress_);
+  core::widgets::setPlainText(progressText_, progress_);
   progressRow_->setAccessibleName(progress_);
   progressRow_->setVisible(busy_);
   if (busy_ && progressChanged) {
@@ -239,14 +240,14 @@ void ProfileBackupCard::updateView() {
   }
   const auto& s = *inspection_->summary;
   summaryTitle_->setText(settings::tr(table, "settings.scope.backup.summary_title", "备份信息"));
-  summaryText_->setText(settings::tr(
+  core::widgets::setPlainText(summaryText_, settings::tr(
       table, "settings.scope.backup.summary", "来源版本 {version} · 创建于 {created} · {files} 个文件 · {size}",
       {{QStringLiteral("version"), s.sourceAppVersion},
        {QStringLiteral("created"),
         s.createdAt ? formatBackupTime(*s.createdAt) : settings::tr(table, "settings.scope.backup.unknown", "未知")},
        {QStringLiteral("files"), QString::number(s.fileCount)},
        {QStringLiteral("size"), core::file::formatBytes(s.totalBytes)}}));
-  summaryScope_->setText(s.requiresIndexRebuild
+  core::widgets::setPlainText(summaryScope_, s.requiresIndexRebuild
                              ? settings::tr(table, "settings.scope.backup.summary_scope_rebuild",
                                             "恢复后需要重建派生索引，重建期间搜索结果可能不完整。")
                              : settings::tr(table, "settings.scope.backup.summary_scope_included", "备份包含派生索引，恢复后可直接使用。"));

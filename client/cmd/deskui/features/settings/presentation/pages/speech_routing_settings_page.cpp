@@ -6,6 +6,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/plugin_manager/data/plugin_grpc_service.h"
 #include "features/settings/data/speech_routing_grpc_service.h"
 #include "features/settings/presentation/settings_text.h"

@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/settings/domain/developer_settings.h"
 #include "features/settings/presentation/pages/profile_backup_card.h"
 #include "features/settings/presentation/settings_text.h"
@@ -393,7 +394,7 @@ void VersionScopeAndDataPage::updatePage() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   setPageTitle(settings::tr(table, "settings.scope.title", "版本范围与数据"));
   for (const auto& b : bindings_) {
-    b.label->setText(settings::tr(table, b.key, b.fallback));
+    core::widgets::setPlainText(b.label, settings::tr(table, b.key, b.fallback));
   }
   const auto experimental = watch(experimentalFeaturesProvider);
   const bool on = switchOn(experimental);

@@ -7,6 +7,9 @@
 #include "core/theme/theme_context.h"
 #include "core/update/updater_commands.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/responsive_dialog.h"
 #include "features/settings/domain/client_runtime_gateway.h"
 #include "features/settings/presentation/pages/log_settings_page.h"
 #include "features/settings/presentation/pages/node_agent_diagnostics_page.h"
@@ -370,13 +373,18 @@ QCoro::Task<> AboutSettingsSection::setBackgroundServiceMode(bool enabled) {
   self->setSwitching(false);
 }
 
-void AboutSettingsSection::openLicences() {
-  const QString appName = core::i18n::tr(this, QStringLiteral("app.title"), QStringLiteral("Corvane"));
+void AboutSettingsSection::openLicences() { showLicencesDialog(this); }
+
+void showLicencesDialog(QWidget* context) {
+  if (context == nullptr) {
+    return;
+  }
+  const QString appName = core::i18n::tr(context, QStringLiteral("app.title"), QStringLiteral("Corvane"));
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
-  auto* intro = new QLabel(settings::tr(this, "settings.about.license.intro", "{app} 使用了以下开源软件，感谢它们的作者。",
+  auto* intro = new QLabel(settings::tr(context, "settings.about.license.intro", "{app} 使用了以下开源软件，感谢它们的作者。",
                                         {{QStringLiteral("app"), appName}}),
                            content);
   intro->setWordWrap(true);
@@ -387,28 +395,79 @@ void AboutSettingsSection::openLicences() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     // visible-text-ok: library names and licence identifiers are the same in every language
-    auto* name = new QLabel(QString::fromLatin1(licence.library), row);
+    auto* name = core::widgets::plainLabel(QString::fromLatin1(licence.library), row);
     // visible-text-ok: library names and licence identifiers are the same in every language
-    auto* kind = new QLabel(QString::fromLatin1(licence.licence), row);
+    auto* kind = core::widgets::plainLabel(QString::fromLatin1(licence.licence), row);
     kind->setProperty("tone", QStringLiteral("variant"));
     line->addWidget(name, 1);
     line->addWidget(kind);
     column->addWidget(row);
   }
-  auto* close = dialogButton(settings::tr(this, "common.close", "关闭"), "text", QStringLiteral("settings_licences_close"));
+  auto* close = dialogButton(settings::tr(context, "common.close", "关闭"), "text", QStringLiteral("settings_licences_close"));
   core::widgets::ResponsiveDialog::Options options;
-  const QString title = settings::tr(this, "settings.about.license", "开源许可");
+  const QString title = settings::tr(context, "settings.about.license", "开源许可");
   options.title = dialogTitle(title);
   options.content = content;
   options.actions = {close};
   options.scrollable = true;
   options.barrierDismissible = true;
   options.semanticLabel = title;
-  auto* dialog = new core::widgets::ResponsiveDialog(this, std::move(options));
+  auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(options));
   dialog->setObjectName(QStringLiteral("settings_licences_dialog"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, context);
   QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->done(core::widgets::AppDialog::kCancelled); });
   dialog->open();
+}
+
+core::widgets::ResponsiveDialog* showAboutDialog(QWidget* context, const QString& clientVersion) {
+  if (context == nullptr) {
+    return nullptr;
+  }
+  const QString appName = core::i18n::tr(context, QStringLiteral("app.title"), QStringLiteral("Corvane"));
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  auto* slogan = new QLabel(core::i18n::tr(context, QStringLiteral("app.slogan"), QString::fromUtf8("端侧智能体运行与编排平台")),
+                            content);
+  slogan->setObjectName(QStringLiteral("about_dialog_slogan"));
+  slogan->setWordWrap(true);
+  slogan->setProperty("tone", QStringLiteral("variant"));
+  column->addWidget(slogan);
+  auto* version = core::widgets::plainLabel(settings::tr(context, "settings.about.dialog.version", "版本 {version}",
+                                          {{QStringLiteral("version"), clientVersion}}),
+                             content);
+  version->setObjectName(QStringLiteral("about_dialog_version"));
+  version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  column->addWidget(version);
+  // The same list of licences as the about page's entry.
+  auto* licences = new QPushButton(settings::tr(context, "settings.about.license", "开源许可"), content);
+  licences->setObjectName(QStringLiteral("about_dialog_licences"));
+  licences->setProperty("variant", QStringLiteral("text"));
+  licences->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("gavel"),
+                                                     toQColor(ThemeContextX::scheme(context).primary), 18));
+  licences->setAutoDefault(false);
+  licences->setCursor(Qt::PointingHandCursor);
+  column->addWidget(licences, 0, Qt::AlignLeft);
+
+  auto* close = dialogButton(settings::tr(context, "common.close", "关闭"), "filled", QStringLiteral("about_dialog_close"));
+  core::widgets::ResponsiveDialog::Options options;
+  options.icon = QStringLiteral("info_outline");
+  options.title = dialogTitle(appName);
+  options.content = content;
+  options.actions = {close};
+  options.barrierDismissible = true;
+  options.semanticLabel = settings::tr(context, "settings.about.dialog.title", "关于 {app}", {{QStringLiteral("app"), appName}});
+  auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(options));
+  dialog->setObjectName(QStringLiteral("about_dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(dialog->accessibleName());
+  core::widgets::shareScope(dialog, context);
+  QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->done(core::widgets::AppDialog::kCancelled); });
+  QObject::connect(licences, &QPushButton::clicked, dialog, [dialog] { showLicencesDialog(dialog); });
+  dialog->open();
+  return dialog;
 }
 
 }  // namespace features::settings

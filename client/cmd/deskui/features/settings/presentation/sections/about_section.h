@@ -12,7 +12,17 @@
 
 #include <optional>
 
+namespace core::widgets {
+class ResponsiveDialog;
+}
+
 namespace features::settings {
+
+// The list of the open-source libraries the client carries and their licences, over context.
+void showLicencesDialog(QWidget* context);
+// The menu bar's About: the product's name, what it is, the client's version and the link to the
+// licences. Closed by its button or a click beside it.
+core::widgets::ResponsiveDialog* showAboutDialog(QWidget* context, const QString& clientVersion);
 
 class BusySpinner;
 class PluginNoticesCard;

@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/auth/domain/authorization_refresh.h"
@@ -173,8 +174,8 @@ void AccountSettingsSection::updateView() {
   }
   section_->setTitle(settings::tr(table, "settings.account", "账户"));
   const QString name = accountDisplayName(status, settings::tr(table, "settings.account.guest", "Guest"));
-  name_->setText(name);
-  avatar_->setText(accountAvatarLetter(name));
+  core::widgets::setPlainText(name_, name);
+  core::widgets::setPlainText(avatar_, accountAvatarLetter(name));
   verified_->setVisible(signedIn && verified);
   verified_->setToolTip(settings::tr(table, "auth.verified", "已实名认证"));
   notSignedIn_->setVisible(!signedIn);

@@ -106,15 +106,30 @@ AiModelSettingsSection::AiModelSettingsSection(QWidget* parent) : ConsumerWidget
   });
   section_->addDivider();
   hooks_ = addEntry(QStringLiteral("account_tree"), QStringLiteral("settings_lifecycle_hooks_entry"), [this] {
-    openSettingsDestination(this, {.destination = SettingsDestination::lifecycleHooks});
+    // The area's own page, as the router opens it; the stand-in only outside a shell.
+    if (auto* router = appRouterOf(this)) {
+      router->push(QStringLiteral("/settings/lifecycle-hooks"));
+    } else {
+      openSettingsDestination(this, {.destination = SettingsDestination::lifecycleHooks});
+    }
   });
   section_->addDivider();
   connectors_ = addEntry(QStringLiteral("link"), QStringLiteral("settings-connector-management-entry"), [this] {
-    openSettingsDestination(this, {.destination = SettingsDestination::connectors});
+    // The area's own page, as the router opens it; the stand-in only outside a shell.
+    if (auto* router = appRouterOf(this)) {
+      router->push(QStringLiteral("/settings/connectors"));
+    } else {
+      openSettingsDestination(this, {.destination = SettingsDestination::connectors});
+    }
   });
   section_->addDivider();
   remote_ = addEntry(QStringLiteral("phonelink_lock"), QStringLiteral("settings_remote_control_entry"), [this] {
-    openSettingsDestination(this, {.destination = SettingsDestination::remoteControl});
+    // The area's own page, as the router opens it; the stand-in only outside a shell.
+    if (auto* router = appRouterOf(this)) {
+      router->push(QStringLiteral("/settings/remote-control"));
+    } else {
+      openSettingsDestination(this, {.destination = SettingsDestination::remoteControl});
+    }
   });
   analysisDivider_ = makeDivider(section_->card());
   section_->addRow(analysisDivider_);

@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/settings_dialog_parts.h"
 #include "features/settings/presentation/widgets/settings_tiles.h"
@@ -155,7 +156,7 @@ QCoro::Task<> openPluginNotice(QWidget* host, InstalledPluginNoticeBundleView bu
   const QString heading = settings::tr(table, "settings.license.plugin_notices.document_title", "{name} 许可证通知",
                                        {{QStringLiteral("name"), name}});
   titleColumn->addWidget(dialogTitle(heading));
-  auto* path = new QLabel(document.relativePath, titleBox);
+  auto* path = core::widgets::plainLabel(document.relativePath, titleBox);
   core::theme::setTextRole(path, core::theme::TextRole::bodySmall);
   path->setProperty("tone", QStringLiteral("variant"));
   titleColumn->addWidget(path);

@@ -2,6 +2,7 @@
 
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
+#include "core/widgets/plain_text.h"
 #include "features/auth/domain/auth_providers.h"
 #include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/settings_section_builder.h"
@@ -117,7 +118,7 @@ void StorageSettingsSection::updateView() {
                                            {QStringLiteral("cache"), formatSettingsBytes(u.cacheBytes)},
                                            {QStringLiteral("cert"), formatSettingsBytes(u.certBytes)},
                                            {QStringLiteral("plugin"), formatSettingsBytes(u.pluginBytes)}}));
-        auto* total = new QLabel(formatSettingsBytes(u.totalBytes), row);
+        auto* total = core::widgets::plainLabel(formatSettingsBytes(u.totalBytes), row);
         total->setObjectName(QStringLiteral("settings_storage_total"));
         core::theme::setTextRole(total, core::theme::TextRole::titleMedium);
         row->parts().setTrailing(total);

@@ -10,6 +10,7 @@
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/domain/auth_providers.h"
@@ -222,7 +223,7 @@ void OsTrustStatusTile::showRow(const OsTrustStatusInfo& info, bool loading) {
   core::theme::MaterialIcons::setOn(icon_, QStringLiteral("shield"), 24, colour);
   title_->setText(text(table, "settings.os_trust.title", "共享空间安全证书"));
   const QString label = osTrustStatusLabel(info, table);
-  subtitle_->setText(info.spaceId.isEmpty()
+  core::widgets::setPlainText(subtitle_, info.spaceId.isEmpty()
                          ? text(table, "settings.os_trust.invalid_space", "当前 Space 无效")
                          : text(table, "settings.os_trust.subtitle", "Space: {spaceId} · {status}",
                                 {{QStringLiteral("spaceId"), info.spaceId}, {QStringLiteral("status"), label}}));
@@ -231,7 +232,7 @@ void OsTrustStatusTile::showRow(const OsTrustStatusInfo& info, bool loading) {
   spinner_->setVisible(loading);
   chip_->setVisible(!loading && !compact);
   chevron_->setVisible(!loading && !compact);
-  chip_->setText(label);
+  core::widgets::setPlainText(chip_, label);
   QColor tint = colour;
   tint.setAlphaF(0.12);
   chip_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 10px;"
@@ -290,9 +291,9 @@ void OsTrustStatusTile::openDetails() {
   grid->setColumnStretch(1, 1);
   int line = 0;
   const auto addRow = [&](const QString& label, const QString& value, bool mono = false) {
-    auto* name = new QLabel(label, body);
+    auto* name = core::widgets::plainLabel(label, body);
     name->setProperty("tone", QStringLiteral("secondary"));
-    auto* shown = new QLabel(value, body);
+    auto* shown = core::widgets::plainLabel(value, body);
     shown->setWordWrap(true);
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (mono) {

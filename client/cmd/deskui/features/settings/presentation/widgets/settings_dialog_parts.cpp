@@ -2,6 +2,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/app_style.h"
+#include "core/widgets/plain_text.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -9,7 +10,7 @@
 namespace features::settings {
 
 QLabel* dialogTitle(const QString& text) {
-  auto* title = new QLabel(text);
+  auto* title = core::widgets::plainLabel(text);
   title->setWordWrap(true);
   core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
   return title;

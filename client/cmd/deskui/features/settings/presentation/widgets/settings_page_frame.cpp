@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -81,7 +82,7 @@ void SettingsPageFrame::setBodyScrolls(bool scrolls) {
 }
 
 void SettingsPageFrame::setPageTitle(const QString& title) {
-  title_->setText(title);
+  core::widgets::setPlainText(title_, title);
   title_->setAccessibleName(title);
 }
 
@@ -95,7 +96,7 @@ void SettingsPageFrame::addBarAction(QWidget* action) {
 void SettingsPageFrame::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   const QString back = core::i18n::tr(table, QStringLiteral("common.back"), QStringLiteral("返回"));
-  back_->setToolTip(back);
+  core::widgets::setPlainToolTip(back_, back);
   back_->setAccessibleName(back);
   updatePage();
 }

@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/desktop_focus_outline.h"
+#include "core/widgets/plain_text.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -55,7 +56,7 @@ SettingsSection::SettingsSection(const QString& icon, QWidget* parent) : QWidget
 }
 
 void SettingsSection::setTitle(const QString& title) {
-  title_->setText(title);
+  core::widgets::setPlainText(title_, title);
   card_->setAccessibleName(QString());
 }
 

@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -111,10 +112,10 @@ void TileParts::applyTheme() {
   }
 }
 
-void TileParts::setTitle(const QString& title) { title_->setText(title); }
+void TileParts::setTitle(const QString& title) { core::widgets::setPlainText(title_, title); }
 
 void TileParts::setSubtitle(const QString& subtitle) {
-  subtitle_->setText(subtitle);
+  core::widgets::setPlainText(subtitle_, subtitle);
   subtitle_->setVisible(!subtitle.isEmpty());
 }
 

@@ -4,6 +4,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "features/media/domain/voice_device_controller.h"
 #include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/busy_spinner.h"
@@ -119,7 +120,7 @@ void VoiceAudioDeviceCard::fill(QComboBox* combo, const m::VoiceDeviceState& sta
   for (const auto& device : state.devices) {
     if (device.kind != kind || device.availability != m::AudioRouterDeviceAvailability::available) continue;
     combo->addItem(device.label, device.deviceId);
-    combo->setItemData(combo->count() - 1, device.label, Qt::ToolTipRole);
+    combo->setItemData(combo->count() - 1, core::widgets::plainToolTip(device.label), Qt::ToolTipRole);
   }
   // A fixed device that is gone shows nothing selected rather than pretending to follow the system.
   combo->setCurrentIndex(combo->findData(voiceAudioCurrentValue(state, kind)));
@@ -147,7 +148,7 @@ void VoiceAudioDeviceCard::updateView() {
   const std::optional<QString> error =
       errorText_ ? errorText_ : (state.error ? std::optional(core::services::publicErrorMessage(state.error)) : std::nullopt);
   error_->setVisible(error.has_value());
-  error_->setText(error.value_or(QString()));
+  core::widgets::setPlainText(error_, error.value_or(QString()));
   retry_->setVisible(error.has_value());
   retry_->setEnabled(!saving_);
   retry_->setText(settings::tr(table, "common.retry", "重试"));

@@ -249,7 +249,7 @@ QCoro::Task<QList<GoalRuntime>> LLMGoalService::listGoals(QString projectId) {
     request.set_project_id(utf8(projectId));
     request.set_page_size(kGoalPageSize);
     request.set_page_token(utf8(token));
-    const auto page = co_await rpc::unary(gateway_, methods::kListGoals, std::move(request), raw(kGoalDeadline));
+    const auto page = co_await rpc::unary(lifetime_.token(), gateway_, methods::kListGoals, std::move(request), raw(kGoalDeadline));
     rpc::requireSuccess(gateway_, page);
     for (const auto& goal : page.goals()) {
       goals.append(mapGoalRuntime(goal));
@@ -272,7 +272,7 @@ QCoro::Task<GoalRuntime> LLMGoalService::createGoal(QString projectId, GoalDefin
   if (definition.deadline) {
     writeDeadline(*definition.deadline, request.mutable_deadline_at());
   }
-  const auto response = co_await rpc::unary(gateway_, methods::kCreateGoal, std::move(request), raw(kGoalDeadline));
+  const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kCreateGoal, std::move(request), raw(kGoalDeadline));
   co_return goalOf(gateway_, response);
 }
 
@@ -294,7 +294,7 @@ QCoro::Task<GoalRuntime> LLMGoalService::updateGoal(GoalRuntime current, GoalDef
   }
   request.set_revision_source(llm_pb::GOAL_REVISION_SOURCE_USER);
   request.set_revision_reason("Goal definition updated by the user.");
-  const auto response = co_await rpc::unary(gateway_, methods::kUpdateGoal, std::move(request), raw(kGoalDeadline));
+  const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kUpdateGoal, std::move(request), raw(kGoalDeadline));
   co_return goalOf(gateway_, response);
 }
 
@@ -330,13 +330,13 @@ QCoro::Task<GoalRuntime> LLMGoalService::setGoalStatus(GoalRuntime current, Goal
     }
   }
   const auto response =
-      co_await rpc::unary(gateway_, methods::kSetGoalStatus, std::move(request), raw(kGoalDeadline));
+      co_await rpc::unary(lifetime_.token(), gateway_, methods::kSetGoalStatus, std::move(request), raw(kGoalDeadline));
   co_return goalOf(gateway_, response);
 }
 
 QCoro::Task<QList<RunGuidanceRuntime>> LLMGoalService::listRunGuidance(QString runId) {
   gateway_.ensureInitialized();
-  const auto response = co_await rpc::unary(gateway_, methods::kListRunGuidance,
+  const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kListRunGuidance,
                                             protocol::llm::listRunGuidanceRequest(runId), raw(kGoalDeadline));
   rpc::requireSuccess(gateway_, response);
   QList<RunGuidanceRuntime> out;
@@ -349,7 +349,7 @@ QCoro::Task<QList<RunGuidanceRuntime>> LLMGoalService::listRunGuidance(QString r
 QCoro::Task<std::int64_t> LLMGoalService::latestRunSequence(QString runId) {
   std::int64_t current = 0;
   while (true) {
-    const auto page = co_await rpc::unary(gateway_, methods::kListRunEvents,
+    const auto page = co_await rpc::unary(lifetime_.token(), gateway_, methods::kListRunEvents,
                                           protocol::llm::listRunEventsRequest(runId, current), raw(kGoalDeadline));
     rpc::requireSuccess(gateway_, page);
     if (page.events_size() == 0 || page.next_after_sequence() <= current) {
@@ -366,7 +366,7 @@ QCoro::Task<RunGuidanceRuntime> LLMGoalService::guideRun(QString runId, QString 
                                                          std::optional<QList<llm_pb::Attachment>> attachments) {
   gateway_.ensureInitialized();
   const auto run =
-      co_await rpc::unary(gateway_, methods::kGetRun, protocol::llm::getRunRequest(runId), raw(kGoalDeadline));
+      co_await rpc::unary(lifetime_.token(), gateway_, methods::kGetRun, protocol::llm::getRunRequest(runId), raw(kGoalDeadline));
   if (!run.success() || !run.has_run()) {
     rpc::failWith(gateway_, run);
   }
@@ -384,7 +384,7 @@ QCoro::Task<RunGuidanceRuntime> LLMGoalService::guideRun(QString runId, QString 
     }
   }
   request.set_mode(wireGuidanceMode(mode));
-  const auto response = co_await rpc::unary(gateway_, methods::kGuideRun, std::move(request), raw(kGoalDeadline));
+  const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kGuideRun, std::move(request), raw(kGoalDeadline));
   if (!response.success() || !response.has_guidance()) {
     rpc::failWith(gateway_, response);
   }

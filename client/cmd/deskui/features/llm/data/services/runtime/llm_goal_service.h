@@ -3,6 +3,7 @@
 // Goals of a project and guidance into a running run. Every call carries a 15 s deadline;
 // transport failures reach the caller unchanged.
 
+#include "core/async/lifetime.h"
 #include "features/llm/domain/gateways/goal_gateway.h"
 #include "vantrel/facade/llm/chat.pb.h"
 #include "vantrel/facade/llm/goals.pb.h"
@@ -43,6 +44,8 @@ class LLMGoalService final {
   QCoro::Task<std::int64_t> latestRunSequence(QString runId);
 
   LLMGrpcService& gateway_;
+  // Expires with this service: an answer that arrives later must not read its members.
+  core::async::Lifetime lifetime_;
 };
 
 // The GoalGateway of the chat: forwards to LLMGoalService::instance().

@@ -23,6 +23,8 @@ using std::chrono::seconds;
 constexpr seconds kThreadDeadline{15};
 // The purge dialog shows a spinner until the answer: it must end.
 constexpr seconds kThreadPurgeDeadline{60};
+// Clearing removes a thread's whole history on the node agent.
+constexpr seconds kThreadClearDeadline{30};
 
 bool namesExactlyOneProfile(const llm_pb::AgentPermissionProfileRef& profile) {
   switch (profile.profile_case()) {
@@ -313,7 +315,7 @@ QCoro::Task<llm_pb::ClearThreadMessagesResult> LLMGrpcService::clearThreadMessag
   ensureInitialized();
   auto request = protocol::llm::clearThreadMessagesRequest(requestId, threadId, expectedVersion);
   const auto response = co_await rpc::unary(*this, methods::kClearThreadMessages, std::move(request),
-                                            logged(std::nullopt, "clearThreadMessages"));
+                                            logged(kThreadClearDeadline, "clearThreadMessages"));
   if (!response.success() || !response.has_result()) {
     rpc::failWith(*this, response);
   }
@@ -339,7 +341,7 @@ QCoro::Task<> LLMGrpcService::rateMessage(QString messageId, int rating, QString
   request.set_message_id(messageId.toStdString());
   request.set_rating(rating);
   const auto response =
-      co_await rpc::unary(*this, methods::kRateThreadMessage, std::move(request), logged(std::nullopt, "rateMessage"));
+      co_await rpc::unary(*this, methods::kRateThreadMessage, std::move(request), logged(kThreadDeadline, "rateMessage"));
   rpc::requireSuccess(*this, response);
 }
 
@@ -348,7 +350,7 @@ QCoro::Task<llm_pb::ListThreadMessagesResponse> LLMGrpcService::listMessages(QSt
   ensureInitialized();
   auto request = protocol::llm::listThreadMessagesRequest(threadId, pageToken.value_or(QString()));
   co_return co_await rpc::unary(*this, methods::kListThreadMessages, std::move(request),
-                                logged(std::nullopt, "listMessages"));
+                                logged(kThreadDeadline, "listMessages"));
 }
 
 }  // namespace features::llm

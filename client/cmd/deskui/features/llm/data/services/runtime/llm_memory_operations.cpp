@@ -79,7 +79,7 @@ QCoro::Task<ProjectMemoryPage> LLMRunService::listProjectMemoriesPage(QString pr
     wire->set_query_sha256(cursor->querySha256.constData(), static_cast<std::size_t>(cursor->querySha256.size()));
   }
   const auto response =
-      co_await rpc::unary(gateway_, methods::kListProjectMemories, std::move(request), raw(kMemoryDeadline));
+      co_await rpc::unary(lifetime_.token(), gateway_, methods::kListProjectMemories, std::move(request), raw(kMemoryDeadline));
   rpc::requireSuccess(gateway_, response);
   ProjectMemoryPage page;
   page.hasMore = response.has_more();
@@ -120,7 +120,7 @@ QCoro::Task<> LLMRunService::forgetProjectMemory(ProjectMemory memory, QString p
   llm_pb::ForgetProjectMemoryRequest request;
   nameItem(request, memory, projectId);
   const auto response =
-      co_await rpc::unary(gateway_, methods::kForgetProjectMemory, std::move(request), raw(kMemoryDeadline));
+      co_await rpc::unary(lifetime_.token(), gateway_, methods::kForgetProjectMemory, std::move(request), raw(kMemoryDeadline));
   rpc::requireSuccess(gateway_, response);
 }
 
@@ -130,7 +130,7 @@ QCoro::Task<ProjectMemory> LLMRunService::setProjectMemoryTrust(ProjectMemory me
   nameItem(request, memory, projectId);
   request.set_trust_level(llm_pb::WORKSPACE_MEMORY_TRUST_LEVEL_VERIFIED);
   const auto response =
-      co_await rpc::unary(gateway_, methods::kSetProjectMemoryTrust, std::move(request), raw(kMemoryDeadline));
+      co_await rpc::unary(lifetime_.token(), gateway_, methods::kSetProjectMemoryTrust, std::move(request), raw(kMemoryDeadline));
   if (!response.success() || !response.has_memory()) {
     rpc::failWith(gateway_, response);
   }
@@ -147,7 +147,7 @@ QCoro::Task<ProjectMemory> LLMRunService::revokeProjectMemory(ProjectMemory memo
   request.set_expected_status(llm_pb::WORKSPACE_MEMORY_STATUS_ACTIVE);
   request.set_reason(llm_pb::WORKSPACE_MEMORY_REVOCATION_REASON_USER_REQUEST);
   const auto response =
-      co_await rpc::unary(gateway_, methods::kRevokeProjectMemory, std::move(request), raw(kMemoryDeadline));
+      co_await rpc::unary(lifetime_.token(), gateway_, methods::kRevokeProjectMemory, std::move(request), raw(kMemoryDeadline));
   if (!response.success() || !response.has_memory()) {
     rpc::failWith(gateway_, response);
   }
@@ -169,7 +169,7 @@ QCoro::Task<ProjectMemoryCorrectionResult> LLMRunService::correctProjectMemory(Q
   request.set_corrected_text(utf8(text));
   request.set_corrected_target_text(utf8(memory.targetText));
   const auto response =
-      co_await rpc::unary(gateway_, methods::kCorrectProjectMemory, std::move(request), raw(kMemoryDeadline));
+      co_await rpc::unary(lifetime_.token(), gateway_, methods::kCorrectProjectMemory, std::move(request), raw(kMemoryDeadline));
   if (!response.success() || !response.has_revoked_memory() || !response.has_corrected_memory()) {
     rpc::failWith(gateway_, response);
   }
@@ -189,7 +189,7 @@ QCoro::Task<ProjectMemoryImportPreview> LLMRunService::previewProjectMemoryImpor
   *request.mutable_bundle() = parseBundle(bytes);
   const llm_pb::ProjectMemoryImportBundle bundle = request.bundle();
   const auto response =
-      co_await rpc::unary(gateway_, methods::kPreviewProjectMemoryImport, std::move(request), raw(kMemoryDeadline));
+      co_await rpc::unary(lifetime_.token(), gateway_, methods::kPreviewProjectMemoryImport, std::move(request), raw(kMemoryDeadline));
   if (!response.success() || !response.has_plan()) {
     rpc::failWith(gateway_, response);
   }
@@ -224,7 +224,7 @@ QCoro::Task<QList<ProjectMemory>> LLMRunService::importProjectMemories(ProjectMe
   request.set_expected_plan_sha256(utf8(preview.plan.planSha256));
   request.set_confirmed(true);
   const auto response =
-      co_await rpc::unary(gateway_, methods::kImportProjectMemories, std::move(request), raw(kMemoryImportDeadline));
+      co_await rpc::unary(lifetime_.token(), gateway_, methods::kImportProjectMemories, std::move(request), raw(kMemoryImportDeadline));
   if (!response.success() || !response.has_applied_plan()) {
     rpc::failWith(gateway_, response);
   }
@@ -246,7 +246,7 @@ QCoro::Task<ProjectMemoryIndexRebuildReport> LLMRunService::rebuildProjectMemory
   request.set_request_id(utf8(protocol::llm::newRequestId()));
   request.set_project_id(utf8(projectId));
   request.set_confirmed(true);
-  const auto response = co_await rpc::unary(gateway_, methods::kRebuildProjectMemoryIndex, std::move(request),
+  const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kRebuildProjectMemoryIndex, std::move(request),
                                             raw(kMemoryImportDeadline));
   if (!response.success() || !response.has_report()) {
     rpc::failWith(gateway_, response);
@@ -264,7 +264,7 @@ QCoro::Task<ProjectConceptGraph> LLMRunService::getProjectConceptGraph(QString p
   request.set_project_id(utf8(projectId));
   request.set_max_nodes(40);
   request.set_max_edges(80);
-  const auto response = co_await rpc::unary(gateway_, methods::kGetProjectConceptGraph, std::move(request),
+  const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kGetProjectConceptGraph, std::move(request),
                                             logged(kMemoryDeadline, "getProjectConceptGraph"));
   rpc::requireSuccess(gateway_, response);
   co_return mapConceptGraph(response.graph());

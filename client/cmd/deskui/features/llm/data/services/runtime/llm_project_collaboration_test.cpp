@@ -56,7 +56,7 @@ TEST(ProjectOperations, InboxIdsUpdatesAndReports) {
   core::async::blockingWait(g.createProject(std::nullopt, "prov", " Title ", "/w"));
   EXPECT_FALSE(f.bodies(projectMethod("CreateProject")).front().contains("agentMode"));
   EXPECT_EQ(f.bodies(projectMethod("CreateProject")).front().value("title").toString(), " Title ");
-  EXPECT_FALSE(f.hasDeadline(projectMethod("CreateProject")));
+  EXPECT_TRUE(f.hasDeadline(projectMethod("CreateProject")));
 }
 
 QString message(int activity) {
@@ -209,6 +209,41 @@ TEST(ConversationExport, CancelWritesNothingAndSaveWritesUtf8) {
   EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("# 对话"));
   FileConversationExportService unwritable([](const QString&, const QString&) { return QStringLiteral("/proc/none/x.md"); });
   EXPECT_THROW(core::async::blockingWait(unwritable.saveMarkdown("x", "Export", "x.md")), ConversationWriteError);
+}
+
+}  // namespace
+}  // namespace features::llm
+
+namespace features::llm {
+namespace {
+
+// A hung node agent must end each of these calls, so that no page waits for ever.
+TEST(ProjectOperations, ThreadAndProjectCallsCarryADeadline) {
+  using testing::GatewayOnFakeAgent;
+  const char* ok = R"([{"response": {"success": true}}])";
+  GatewayOnFakeAgent f({{testing::threadMethod("ListThreadMessages"), ok},
+                        {testing::threadMethod("RateThreadMessage"), ok},
+                        {testing::threadMethod("ClearThreadMessages"), R"([{"response": {"success": true, "result": {}}}])"},
+                        {testing::projectMethod("ListProjects"), ok},
+                        {testing::projectMethod("GetProject"), ok},
+                        {testing::projectMethod("CreateProject"), ok},
+                        {testing::projectMethod("ResolveVoiceInteractionProject"), ok}});
+  auto& g = *f.gateway;
+  (void)core::async::blockingWait(g.listMessages("t1"));
+  core::async::blockingWait(g.rateMessage("m1", 1, "t1"));
+  (void)core::async::blockingWait(g.clearThreadMessages(1, "r1", "t1"));
+  (void)core::async::blockingWait(g.listProjects(20, {}));
+  (void)core::async::blockingWait(g.getProject("p1"));
+  (void)core::async::blockingWait(g.createProject(std::nullopt, {}, "T", {}));
+  (void)core::async::blockingWait(g.resolveVoiceInteractionProject("public", "prov", "r2"));
+  for (const QString& method :
+       {testing::threadMethod("ListThreadMessages"), testing::threadMethod("RateThreadMessage"),
+        testing::threadMethod("ClearThreadMessages"), testing::projectMethod("ListProjects"),
+        testing::projectMethod("GetProject"), testing::projectMethod("CreateProject"),
+        testing::projectMethod("ResolveVoiceInteractionProject")}) {
+    ASSERT_TRUE(f.hasDeadline(method)) << method.toStdString();
+    EXPECT_LE(f.deadlineSeconds(method), 31.0) << method.toStdString();
+  }
 }
 
 }  // namespace

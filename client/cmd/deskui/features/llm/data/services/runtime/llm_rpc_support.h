@@ -3,6 +3,7 @@
 // The shared steps of the agent gateway's unary calls: deadline, transport failure policy and
 // the common response rule. Included by the gateway's sources only.
 
+#include "core/async/lifetime.h"
 #include "core/connection/rpc_method.h"
 #include "core/log/log.h"
 #include "core/connection/rpc_status.h"
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace features::llm::rpc {
@@ -56,15 +58,49 @@ void raiseTransport(const Gateway& gateway, const Policy& policy, const core::co
   throw gateway.handleGrpcError(result.status);
 }
 
+// Raised when the answer of a call arrives after the gateway (or the service that made the call)
+// is gone: nothing of the owner is touched, and the caller's own guard drops the outcome.
+class GatewayClosedError final : public std::runtime_error {
+ public:
+  GatewayClosedError() : std::runtime_error("the agent runtime gateway was closed before the answer") {}
+};
+
+inline void requireAlive(const core::async::LifetimeToken& owner) {
+  if (!owner) {
+    throw GatewayClosedError();
+  }
+}
+
+// The call of both forms below: once the answer is in, nothing is read of a gateway or owner that
+// is gone, not even to log a failure.
 template <class Gateway, class Req, class Resp>
-QCoro::Task<Resp> unary(const Gateway& gateway, core::connection::UnaryMethod<Req, Resp> method, Req request,
-                        Policy policy) {
+QCoro::Task<Resp> guardedUnary(std::optional<core::async::LifetimeToken> owner, const Gateway& gateway,
+                               core::connection::UnaryMethod<Req, Resp> method, Req request, Policy policy) {
+  const auto alive = gateway.lifetimeToken();
   const auto stub = gateway.stub();
   const auto options = optionsFor(policy);
   auto result = co_await stub.unary(method, std::move(request), options);
+  requireAlive(alive);
+  if (owner) {
+    requireAlive(*owner);
+  }
   raiseTransport(gateway, policy, result);
   Resp response = std::move(result.response);
   co_return response;
+}
+
+template <class Gateway, class Req, class Resp>
+QCoro::Task<Resp> unary(const Gateway& gateway, core::connection::UnaryMethod<Req, Resp> method, Req request,
+                        Policy policy) {
+  return guardedUnary(std::nullopt, gateway, method, std::move(request), std::move(policy));
+}
+
+// The same for a service over the gateway (run, goal operations) that reads its members after
+// the answer: the call fails with GatewayClosedError once either is gone.
+template <class Gateway, class Req, class Resp>
+QCoro::Task<Resp> unary(core::async::LifetimeToken owner, const Gateway& gateway,
+                        core::connection::UnaryMethod<Req, Resp> method, Req request, Policy policy) {
+  return guardedUnary(std::optional(std::move(owner)), gateway, method, std::move(request), std::move(policy));
 }
 
 template <class Response>

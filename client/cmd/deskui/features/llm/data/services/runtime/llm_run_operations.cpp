@@ -174,7 +174,7 @@ QCoro::Task<RunInfo> LLMRunService::getRunInfo(QString runId) {
   if (rpc::blank(runId)) {
     namedArgumentError("runId");
   }
-  const auto response = co_await rpc::unary(gateway_, methods::kGetRun, protocol::llm::getRunRequest(runId),
+  const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kGetRun, protocol::llm::getRunRequest(runId),
                                             logged(kRunReadDeadline, "getRun"));
   if (!response.success() || !response.has_run()) {
     rpc::failWith(gateway_, response);
@@ -185,10 +185,12 @@ QCoro::Task<RunInfo> LLMRunService::getRunInfo(QString runId) {
 QCoro::Task<QList<RunInfo>> LLMRunService::listRuns(int pageSize, QString threadId) {
   gateway_.ensureInitialized();
   LLMGrpcService* gateway = &gateway_;
-  auto fetch = [gateway, pageSize, threadId](QString token) -> QCoro::Task<llm_pb::ListRunsResponse> {
+  auto fetch = [owner = lifetime_.token(), gateway, pageSize,
+                threadId](QString token) -> QCoro::Task<llm_pb::ListRunsResponse> {
     auto request = protocol::llm::listRunsRequest(threadId, pageSize, token);
     request.set_include_completed(true);
-    co_return co_await rpc::unary(*gateway, methods::kListRuns, std::move(request), logged(kRunReadDeadline, "listRuns"));
+    co_return co_await rpc::unary(owner, *gateway, methods::kListRuns, std::move(request),
+                                  logged(kRunReadDeadline, "listRuns"));
   };
   auto check = [gateway](const llm_pb::ListRunsResponse& page) { rpc::requireSuccess(*gateway, page); };
   co_return co_await collectCanonicalRunPages(std::move(fetch), std::move(check));
@@ -230,7 +232,11 @@ QCoro::Task<llm_pb::Attachment> LLMRunService::uploadRunAttachment(llm_pb::Attac
   metadata->set_mime_type(utf8(mimeType));
   metadata->set_declared_size(sizeBytes);
   upload->stream->write(std::move(first));
+  const auto alive = lifetime_.token();
+  const auto gatewayAlive = gateway_.lifetimeToken();
   const auto result = co_await upload->done.wait();
+  rpc::requireAlive(gatewayAlive);
+  rpc::requireAlive(alive);
   if (!result.ok()) {
     throw core::services::GrpcStatusError(result.status);
   }
@@ -242,7 +248,7 @@ QCoro::Task<llm_pb::Attachment> LLMRunService::uploadRunAttachment(llm_pb::Attac
 
 QCoro::Task<QList<RunApproval>> LLMRunService::listPendingRunApprovals(QString projectId) {
   gateway_.ensureInitialized();
-  const auto response = co_await rpc::unary(gateway_, methods::kListPendingRunApprovals,
+  const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kListPendingRunApprovals,
                                             protocol::llm::listPendingRunApprovalsRequest(projectId),
                                             logged(kRunReadDeadline, "listPendingRunApprovals"));
   rpc::requireSuccess(gateway_, response);
@@ -280,7 +286,7 @@ QCoro::Task<RunApproval> LLMRunService::resolveRunApproval(QString approvalId, R
     }
   }
   request.set_request_id(utf8(requestId));
-  const auto response = co_await rpc::unary(gateway_, methods::kResolveRunApproval, std::move(request),
+  const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kResolveRunApproval, std::move(request),
                                             logged(kRunReadDeadline, "resolveRunApproval"));
   rpc::requireSuccess(gateway_, response);
   co_return mapRunApproval(response.approval());
@@ -288,7 +294,7 @@ QCoro::Task<RunApproval> LLMRunService::resolveRunApproval(QString approvalId, R
 
 QCoro::Task<RunPlan> LLMRunService::getRunPlan(QString runId) {
   gateway_.ensureInitialized();
-  const auto response = co_await rpc::unary(gateway_, methods::kGetRunPlanGraph,
+  const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kGetRunPlanGraph,
                                             protocol::llm::getRunPlanGraphRequest(runId), raw(kRunReadDeadline));
   rpc::requireSuccess(gateway_, response);
   co_return mapRunPlan(response);
@@ -302,7 +308,7 @@ QCoro::Task<QList<RunPlanRevisionSummary>> LLMRunService::listRunPlanRevisions(Q
   QList<RunPlanRevisionSummary> revisions;
   QString token;
   while (true) {
-    const auto page = co_await rpc::unary(gateway_, methods::kListRunPlanRevisions,
+    const auto page = co_await rpc::unary(lifetime_.token(), gateway_, methods::kListRunPlanRevisions,
                                           protocol::llm::listRunPlanRevisionsRequest(runId, token), raw(kRunReadDeadline));
     rpc::requireSuccess(gateway_, page);
     for (const auto& revision : page.revisions()) {
@@ -317,7 +323,7 @@ QCoro::Task<QList<RunPlanRevisionSummary>> LLMRunService::listRunPlanRevisions(Q
 
 QCoro::Task<RunWorkspace> LLMRunService::getRunWorkspace(QString runId) {
   gateway_.ensureInitialized();
-  const auto response = co_await rpc::unary(gateway_, methods::kGetRunWorkspace,
+  const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kGetRunWorkspace,
                                             protocol::llm::getRunWorkspaceRequest(runId),
                                             logged(kRunReadDeadline, "getRunWorkspace"));
   rpc::requireSuccess(gateway_, response);
@@ -326,7 +332,7 @@ QCoro::Task<RunWorkspace> LLMRunService::getRunWorkspace(QString runId) {
 
 QCoro::Task<RunCostSummary> LLMRunService::getRunCostSummary(QString runId) {
   gateway_.ensureInitialized();
-  const auto response = co_await rpc::unary(gateway_, methods::kGetRunCostSummary,
+  const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kGetRunCostSummary,
                                             protocol::llm::getRunCostSummaryRequest(runId), raw(kRunReadDeadline));
   if (!response.success() || !response.has_summary()) {
     rpc::failWith(gateway_, response);
@@ -339,7 +345,7 @@ QCoro::Task<RunRuntimeMetricsSummary> LLMRunService::getRunRuntimeMetricsSummary
   if (threadId.isEmpty()) {
     rpc::argumentError("threadId and maxRuns within 1..200 are required");
   }
-  const auto response = co_await rpc::unary(gateway_, methods::kGetRunRuntimeMetricsSummary,
+  const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kGetRunRuntimeMetricsSummary,
                                             protocol::llm::runtimeMetricsSummaryRequest(threadId), raw(kRunReadDeadline));
   if (!response.success() || !response.has_summary()) {
     rpc::failWith(gateway_, response);
@@ -350,7 +356,7 @@ QCoro::Task<RunRuntimeMetricsSummary> LLMRunService::getRunRuntimeMetricsSummary
 QCoro::Task<RunSubAgent> LLMRunService::interruptRunSubAgent(QString requestId, QString runId, QString subAgentId) {
   gateway_.ensureInitialized();
   const auto response =
-      co_await rpc::unary(gateway_, methods::kInterruptRunSubAgent,
+      co_await rpc::unary(lifetime_.token(), gateway_, methods::kInterruptRunSubAgent,
                           protocol::llm::interruptRunSubAgentRequest(requestId, runId, subAgentId), raw(kRunReadDeadline));
   if (!response.success() || !response.has_sub_agent()) {
     rpc::failWith(gateway_, response);
@@ -363,7 +369,7 @@ QCoro::Task<> LLMRunService::guideRunSubAgent(QString content, qint64 expectedRu
   gateway_.ensureInitialized();
   auto request = protocol::llm::guideRunSubAgentRequest(requestId, runId, subAgentId, expectedRunVersion, content);
   const auto response =
-      co_await rpc::unary(gateway_, methods::kGuideRunSubAgent, std::move(request), raw(kRunReadDeadline));
+      co_await rpc::unary(lifetime_.token(), gateway_, methods::kGuideRunSubAgent, std::move(request), raw(kRunReadDeadline));
   if (!response.success() || !response.has_guidance()) {
     rpc::failWith(gateway_, response);
   }
@@ -374,7 +380,7 @@ QCoro::Task<QList<SkillSecretInputRequirement>> LLMRunService::getRunSkillSecret
   if (rpc::blank(sourceRunId)) {
     namedArgumentError("sourceRunId");
   }
-  const auto response = co_await rpc::unary(gateway_, methods::kGetRunSkillSecretRequirements,
+  const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kGetRunSkillSecretRequirements,
                                             protocol::llm::runSkillSecretRequirementsRequest(sourceRunId),
                                             raw(kRunReadDeadline));
   rpc::requireSuccess(gateway_, response);
@@ -394,7 +400,7 @@ QCoro::Task<QString> LLMRunService::resolveRunArtifactAccess(QString artifactId,
       artifactId, containingFolder ? llm_pb::RUN_ARTIFACT_ACCESS_TARGET_CONTAINING_DIRECTORY
                                    : llm_pb::RUN_ARTIFACT_ACCESS_TARGET_FILE);
   const auto response =
-      co_await rpc::unary(gateway_, methods::kResolveRunArtifactAccess, std::move(request), raw(kRunReadDeadline));
+      co_await rpc::unary(lifetime_.token(), gateway_, methods::kResolveRunArtifactAccess, std::move(request), raw(kRunReadDeadline));
   if (!response.success() || response.canonical_path().empty()) {
     rpc::failWith(gateway_, response);
   }

@@ -4,6 +4,7 @@
 // lighter run watch, run details and lists, attachments, approvals, plans, the run workspace with
 // its cost and metrics, and sub-agent control.
 
+#include "core/async/lifetime.h"
 #include "core/async/stream.h"
 #include "features/llm/domain/gateways/run_gateways.h"
 #include "features/llm/domain/models/goal_runtime.h"
@@ -137,6 +138,8 @@ class LLMRunService final : public RunListGateway,
 
  private:
   LLMGrpcService& gateway_;
+  // Expires with this service: an answer that arrives later must not read its members.
+  core::async::Lifetime lifetime_;
 };
 
 // Reads every page of a thread's runs strictly: canonical run ids, equal duplicates only, page

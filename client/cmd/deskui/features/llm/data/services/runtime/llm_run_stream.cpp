@@ -386,10 +386,14 @@ QCoro::Task<RunStreamSession> LLMRunService::startRunStream(StartRunInput input)
   const bool withAttachments = input.attachments && !input.attachments->isEmpty();
   const auto options = core::services::BaseGrpcService::createCallOptions(withAttachments ? kAttachmentStartDeadline
                                                                                           : kRunCallDeadline);
+  const auto alive = lifetime_.token();
+  const auto gatewayAlive = gateway_.lifetimeToken();
   const auto stub = gateway_.stub();
   auto result = co_await stub.unaryWiping(methods::kStartRun, std::move(request), options,
                                           requestWipe<llm_pb::StartRunRequest>());
   wipeCallerSecrets(input.skillSecretInputs);
+  rpc::requireAlive(gatewayAlive);
+  rpc::requireAlive(alive);
   if (!result.ok()) {
     throw core::services::GrpcStatusError(result.status);
   }
@@ -419,11 +423,15 @@ QCoro::Task<RunStreamSession> LLMRunService::regenerateRunStream(QString request
   request.set_source_run_id(sourceRunId.toStdString());
   request.set_request_id(requestId.toStdString());
   addSecretInputs(request, skillSecretInputs);
+  const auto alive = lifetime_.token();
+  const auto gatewayAlive = gateway_.lifetimeToken();
   const auto stub = gateway_.stub();
   auto result = co_await stub.unaryWiping(methods::kRegenerateRun, std::move(request),
                                           core::services::BaseGrpcService::createCallOptions(kRunCallDeadline),
                                           requestWipe<llm_pb::RegenerateRunRequest>());
   wipeCallerSecrets(skillSecretInputs);
+  rpc::requireAlive(gatewayAlive);
+  rpc::requireAlive(alive);
   if (!result.ok()) {
     throw core::services::GrpcStatusError(result.status);
   }
@@ -432,7 +440,7 @@ QCoro::Task<RunStreamSession> LLMRunService::regenerateRunStream(QString request
 
 QCoro::Task<> LLMRunService::cancelRun(QString runId) {
   gateway_.ensureInitialized();
-  const auto response = co_await rpc::unary(gateway_, methods::kCancelRun, protocol::llm::cancelRunRequest(runId),
+  const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kCancelRun, protocol::llm::cancelRunRequest(runId),
                                             rpc::raw(kRunCallDeadline));
   rpc::requireSuccess(gateway_, response);
 }

@@ -157,7 +157,7 @@ TEST(ThreadOperations, ResponseRules) {
                core::services::CommonPublicFailure);
   EXPECT_TRUE(core::async::blockingWait(f.gateway->listThreadTree("p")).isEmpty());
   EXPECT_EQ(core::async::blockingWait(f.gateway->listMessages("t")).next_page_token(), "n");
-  EXPECT_FALSE(f.hasDeadline(threadMethod("ListThreadMessages")));
+  EXPECT_TRUE(f.hasDeadline(threadMethod("ListThreadMessages")));
   EXPECT_EQ(f.bodies(threadMethod("ListThreadMessages")).front().value("pageSize").toInt(), 100);
 }
 

@@ -21,6 +21,10 @@ using core::connection::ServerStreamMethod;
 using core::connection::UnaryMethod;
 namespace common = ::vantrel::common;
 
+// Every answer of the download service is a record read or written on the node agent: a hung
+// one must not leave the download dialogs waiting for ever.
+constexpr std::chrono::seconds kDownloadCallDeadline{20};
+
 #define P2P_METHOD(Name, Req, Resp) \
   constexpr UnaryMethod<Req, Resp> k##Name{"/vantrel.facade.lan_share.P2PFileService/" #Name};
 P2P_METHOD(ListCompletedDownloads, ls::P2PFileCompletedDownloadListRequest, ls::P2PFileCompletedDownloadListResponse)
@@ -81,7 +85,8 @@ class DownloadWatcher final : public CallWatcher<DownloadWatcher, P2PFileDownloa
 template <class Service, class Req, class Resp>
 QCoro::Task<Resp> call(const Service& service, UnaryMethod<Req, Resp> method, Req request) {
   const auto stub = service.stubForCall();
-  auto result = co_await stub.unary(method, std::move(request), core::connection::CallOptions{});
+  auto result = co_await stub.unary(method, std::move(request),
+                                    core::services::BaseGrpcService::createCallOptions(kDownloadCallDeadline));
   if (!result.ok()) {
     throw service.handleGrpcError(result.status);
   }

@@ -19,6 +19,7 @@ constexpr seconds kInboxDeadline{15};
 // A hung node agent must not leave a rename or a purge waiting for ever; a purge that runs out
 // of time is retried with the same request id.
 constexpr seconds kProjectChangeDeadline{15};
+constexpr seconds kProjectReadDeadline{15};
 constexpr seconds kProjectPurgeDeadline{60};
 constexpr int kInboxPageSize = 20;
 constexpr int kPermissionProfilePageSize = 100;
@@ -90,14 +91,14 @@ QCoro::Task<llm_pb::ListProjectsResponse> LLMGrpcService::listProjects(int pageS
   request.set_page_size(pageSize);
   request.set_page_token(utf8(pageToken));
   request.set_include_archived(false);
-  co_return co_await rpc::unary(*this, methods::kListProjects, std::move(request), logged(std::nullopt, "listProjects"));
+  co_return co_await rpc::unary(*this, methods::kListProjects, std::move(request), logged(kProjectReadDeadline, "listProjects"));
 }
 
 QCoro::Task<llm_pb::GetProjectResponse> LLMGrpcService::getProject(QString projectId) {
   ensureInitialized();
   llm_pb::GetProjectRequest request;
   request.set_project_id(utf8(projectId));
-  co_return co_await rpc::unary(*this, methods::kGetProject, std::move(request), logged(std::nullopt, "getProject"));
+  co_return co_await rpc::unary(*this, methods::kGetProject, std::move(request), logged(kProjectReadDeadline, "getProject"));
 }
 
 QCoro::Task<llm_pb::CreateProjectResponse> LLMGrpcService::createProject(std::optional<llm_pb::AgentMode> agentMode,
@@ -106,7 +107,7 @@ QCoro::Task<llm_pb::CreateProjectResponse> LLMGrpcService::createProject(std::op
   ensureInitialized();
   co_return co_await rpc::unary(*this, methods::kCreateProject,
                                 buildCreateProjectRequest(agentMode, providerId, title, workspacePath),
-                                logged(std::nullopt, "createProject"));
+                                logged(kProjectChangeDeadline, "createProject"));
 }
 
 QCoro::Task<llm_pb::UpdateProjectResponse> LLMGrpcService::updateProject(QString projectId, ProjectUpdate update) {
@@ -140,16 +141,18 @@ QCoro::Task<llm_pb::ResolveVoiceInteractionProjectResponse> LLMGrpcService::reso
   request.set_provider_id(utf8(rpc::trim(providerId)));
   request.set_expected_space_id(utf8(rpc::trim(expectedSpaceId)));
   co_return co_await rpc::unary(*this, methods::kResolveVoiceInteractionProject, std::move(request),
-                                logged(std::nullopt, "resolveVoiceInteractionProject"));
+                                logged(kProjectChangeDeadline, "resolveVoiceInteractionProject"));
 }
 
 QCoro::Task<llm_pb::ApprovalReviewerCompatibilityStatus> LLMGrpcService::validateApprovalReviewer(QString providerId) {
   ensureInitialized();
   llm_pb::ValidateApprovalReviewerRequest request;
   request.set_provider_id(utf8(rpc::trim(providerId)));
+  const auto alive = lifetimeToken();
   const auto stub = this->stub();
   const auto result = co_await stub.unary(methods::kValidateApprovalReviewer, std::move(request),
                                           createCallOptions(seconds(15)));
+  rpc::requireAlive(alive);
   if (!result.ok()) {
     logger().e(QStringLiteral("validateApprovalReviewer failed: code=") +
                    QString::fromUtf8(core::connection::statusCodeName(static_cast<int>(result.code())).data()),

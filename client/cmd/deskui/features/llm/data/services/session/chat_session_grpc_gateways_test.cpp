@@ -1,6 +1,7 @@
 #include "features/llm/data/services/session/chat_session_grpc_gateways.h"
 
 #include "features/llm/data/services/runtime/llm_goal_service.h"
+#include "features/llm/data/services/runtime/llm_rpc_support.h"
 #include "features/llm/data/services/runtime/llm_run_service.h"
 #include "features/llm/data/services/runtime/llm_test_support.h"
 #include "features/llm/domain/session/message_list.h"
@@ -104,6 +105,27 @@ TEST(ChatSessionOnFakeAgent, PurgeReportAndThreadCarryWhatTheSidebarShows) {
   ASSERT_EQ(threads.size(), 1);
   EXPECT_EQ(threads[0].status, ThreadRunStatus::waitingUser);
   EXPECT_EQ(threads[0].unreadCollaborationCount, 3);
+}
+
+// An answer that arrives after its gateway, or the run service that asked, is gone touches
+// neither (a failed ListRuns used to log through the destroyed gateway): the call fails as closed.
+TEST(ChatSessionOnFakeAgent, AnAnswerAfterItsOwnerIsGoneTouchesNothing) {
+  GatewayOnFakeAgent fake({{testing::runMethod("ListRuns"), R"([{"delayMs": 300, "error": {"code": "UNAVAILABLE"}}])"},
+                           {testing::runMethod("GetRun"), R"([{"delayMs": 300, "response": {"success": false}}])"}});
+  struct Case {
+    const char* name;
+    bool gatewayGoes;
+  };
+  for (const Case c : {Case{"gateway and service gone", true}, Case{"service gone", false}}) {
+    auto service = std::make_unique<LLMGrpcService>(*fake.connector);
+    auto runs = std::make_unique<LLMRunService>(*service);
+    auto listed = runs->listRuns(20, "t1");
+    auto read = runs->getRunInfo("run-1");
+    runs.reset();
+    if (c.gatewayGoes) service.reset();
+    EXPECT_THROW(core::async::blockingWait(std::move(listed)), rpc::GatewayClosedError) << c.name;
+    EXPECT_THROW(core::async::blockingWait(std::move(read)), rpc::GatewayClosedError) << c.name;
+  }
 }
 
 }  // namespace

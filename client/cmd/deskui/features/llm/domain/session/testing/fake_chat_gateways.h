@@ -179,6 +179,7 @@ class FakeChatThreadGateway final : public ChatThreadGateway {
   };
   QList<LifecycleCall> lifecycleCalls;
   std::function<void()> lifecycleFailure;
+  std::function<void()> clearFailure;  // throws when set
   std::function<void()> renameFailure;
 
   QCoro::Task<StoredMessagePage> listMessages(QString threadId, std::optional<QString> pageToken) override {
@@ -194,7 +195,10 @@ class FakeChatThreadGateway final : public ChatThreadGateway {
     ratings.append({messageId, rating});
     co_return;
   }
-  QCoro::Task<bool> clearThreadMessages(qint64, QString, QString) override { co_return true; }
+  QCoro::Task<bool> clearThreadMessages(qint64, QString, QString) override {
+    if (clearFailure) clearFailure();
+    co_return true;
+  }
   QCoro::Task<QList<ChatThread>> listUserThreads(QString projectId) override {
     ++listUserThreadsCalls;
     if (userThreadFailures.contains(projectId)) throw FakeFailure("threads");

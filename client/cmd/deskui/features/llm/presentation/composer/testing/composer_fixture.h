@@ -49,15 +49,30 @@ struct GuidanceCall final {
   std::optional<QList<ChatAttachment>> attachments;
 };
 
+// Stores a project's skill selection, or refuses it.
+class FakeSkillSelection final : public ProjectSkillSelectionGateway {
+ public:
+  bool refuse = false;
+  QStringList saved;
+  QCoro::Task<void> saveSelectedSkills(QString, QStringList ids) override {
+    if (refuse) throw std::runtime_error("refused");
+    saved = ids;
+    co_return;
+  }
+};
+
 struct ComposerHarness {
   FakeComposerServices services;
   FakeSkillGateway skills;
+  FakeSkillSelection selection;
   QList<GuidanceCall> guidance;
   ChatSession session;
 
   ComposerHarness()
       : session({composerServicesProvider.overrideWithValue(services.services()),
                  skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&skills)),
+                 projectSkillSelectionGatewayProvider.overrideWithValue(
+                     static_cast<ProjectSkillSelectionGateway*>(&selection)),
                  runGuidanceSubmitterProvider.overrideWithValue(RunGuidanceSubmitter(
                      [this](QString runId, QString content, RunGuidanceRuntimeMode mode,
                             std::optional<QList<ChatAttachment>> attachments) -> QCoro::Task<RunGuidanceRuntime> {

@@ -1,5 +1,7 @@
 #include "features/llm/presentation/conversation/bubble/chat_message_bubble.h"
 
+#include "core/widgets/accessible_role.h"
+
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
@@ -76,6 +78,7 @@ void addFork(QWidget* row, QLayout* layout, const QWidget* context, const QColor
 }  // namespace
 
 ChatMessageBubble::ChatMessageBubble(QWidget* parent) : QWidget(parent) {
+  core::widgets::setAccessibleRole(this, QAccessible::ListItem);
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
@@ -151,6 +154,13 @@ void ChatMessageBubble::refresh() {
 void ChatMessageBubble::applyTextStyle() {
   text_->setStyleSheetOf(buildChatMarkdownStyleSheet(themeOf(this), isUser(),
                                                      core::theme::ThemeContextX::textScale(this)));
+  // One entry of the conversation, named by who speaks; its text is read from the message view.
+  switch (message_.role) {
+    case MessageRole::user: setAccessibleName(text(this, "llm.message.speaker.user", "你")); break;
+    case MessageRole::assistant: setAccessibleName(text(this, "llm.message.speaker.assistant", "AI 助手")); break;
+    case MessageRole::system: setAccessibleName(text(this, "llm.message.speaker.system", "系统")); break;
+    case MessageRole::tool: setAccessibleName(text(this, "llm.message.speaker.tool", "工具")); break;
+  }
 }
 
 void ChatMessageBubble::rebuildBlocks() {

@@ -3,6 +3,7 @@
 #include "features/llm/domain/session/testing/chat_session_fixture.h"
 #include "features/llm/presentation/conversation/markdown/markdown_view.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -151,6 +152,8 @@ TEST_F(Bubble, WebResultsOpenOnlyWebLinksAndKeepTheirExpansion) {
   auto* header = bubble.findChild<QToolButton*>(QStringLiteral("llm_web_search_header"));
   ASSERT_NE(header, nullptr);
   EXPECT_FALSE(header->text().contains(QStringLiteral("ms")));
+  // The engine reads by its name, never as the wire's enumeration.
+  EXPECT_TRUE(header->text().endsWith(QStringLiteral("·  Brave"))) << header->text().toStdString();
   header->click();
   for (int i = 1; i <= 3; ++i) {
     auto* tile = bubble.findChild<QWidget*>(QStringLiteral("llm_web_result_%1").arg(i));
@@ -162,6 +165,27 @@ TEST_F(Bubble, WebResultsOpenOnlyWebLinksAndKeepTheirExpansion) {
   // A later publication of the same search keeps the section open.
   bubble.setMessage(m.copyWith({.content = QStringLiteral("text more")}).copyWith({.rating = 1}), ctx);
   EXPECT_TRUE(bubble.findChild<QToolButton*>(QStringLiteral("llm_web_search_header"))->isChecked());
+}
+
+// A screen reader meets each message as an entry named by its speaker, and reads its text, also
+// while an answer streams.
+TEST_F(Bubble, TheMessageTextReachesTheAccessibilityTree) {
+  bubble.show();
+  bubble.setMessage(question(QStringLiteral("q1"), QStringLiteral("What is in the **report**?")), context());
+  auto* entry = QAccessible::queryAccessibleInterface(&bubble);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->role(), QAccessible::ListItem);
+  EXPECT_EQ(entry->text(QAccessible::Name), QString::fromUtf8("你"));
+  auto* view = bubble.findChild<MarkdownView*>();
+  ASSERT_NE(view, nullptr);
+  auto* text = QAccessible::queryAccessibleInterface(view);
+  EXPECT_EQ(text->role(), QAccessible::StaticText);
+  EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("What is in the report?"));
+
+  bubble.setMessage(streaming(QStringLiteral("a1"), QStringLiteral("The report")), context(true));
+  EXPECT_EQ(entry->text(QAccessible::Name), QString::fromUtf8("AI 助手"));
+  bubble.setMessage(streaming(QStringLiteral("a1"), QStringLiteral("The report lists three risks.")), context(true));
+  EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("The report lists three risks."));
 }
 
 }  // namespace

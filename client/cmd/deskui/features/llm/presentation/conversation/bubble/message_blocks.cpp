@@ -9,6 +9,7 @@
 #include "features/llm/presentation/conversation/failure_texts.h"
 #include "features/llm/presentation/conversation/web_link.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -31,6 +32,23 @@ bool isRemoteReferenceFile(const ReferenceFile& file) {
 }
 
 QString referenceScorePercent(double score) { return QString::number(std::lround(score * 100)); }
+
+QString webSearchProviderLabel(const QWidget* context, const QString& provider) {
+  // The search engines' own names; the wire's enumeration names never reach the screen.
+  static const QHash<QString, QString> names{
+      {QStringLiteral("WEB_SEARCH_PROVIDER_BING"), QStringLiteral("Bing")},              // visible-text-ok: product name
+      {QStringLiteral("WEB_SEARCH_PROVIDER_BRAVE"), QStringLiteral("Brave")},            // visible-text-ok: product name
+      {QStringLiteral("WEB_SEARCH_PROVIDER_TAVILY"), QStringLiteral("Tavily")},          // visible-text-ok: product name
+      {QStringLiteral("WEB_SEARCH_PROVIDER_DUCKDUCKGO"), QStringLiteral("DuckDuckGo")},  // visible-text-ok: product name
+  };
+  if (const auto known = names.constFind(provider); known != names.constEnd()) {
+    return *known;
+  }
+  if (provider == QLatin1String("WEB_SEARCH_PROVIDER_CUSTOM")) {
+    return text(context, "llm.web_search.provider.custom", "自定义搜索");
+  }
+  return {};
+}
 
 QString webSearchStorageKey(const WebSearchResult& result) {
   return QStringLiteral("web-search-%1-%2-%3").arg(result.provider).arg(result.results.size()).arg(result.tookMs);
@@ -160,7 +178,9 @@ WebSearchResultsSection::WebSearchResultsSection(const WebSearchResult& result, 
   QString title = text(this, "llm.web_search.references", "网络搜索引用 ({count})",
                        {{QStringLiteral("count"), result.results.size()}});
   QString line = title;
-  if (!result.provider.isEmpty()) line += QStringLiteral("  ·  ") + result.provider;
+  if (const QString provider = webSearchProviderLabel(this, result.provider); !provider.isEmpty()) {
+    line += QStringLiteral("  ·  ") + provider;
+  }
   if (result.tookMs > 0) line += QStringLiteral("  ·  %1ms").arg(result.tookMs);  // visible-text-ok: unit symbol
   header->setText(line);
   header->setAccessibleName(title);

@@ -25,6 +25,8 @@ using ExpansionStore = std::shared_ptr<QHash<QString, bool>>;
 // The relevance chip's number: the score as a whole percentage.
 [[nodiscard]] QString referenceScorePercent(double score);
 [[nodiscard]] QString webSearchStorageKey(const WebSearchResult& result);
+// The search engine of a result as the user knows it ("Bing"); empty when it is not named.
+[[nodiscard]] QString webSearchProviderLabel(const QWidget* context, const QString& provider);
 
 class ErrorBlock final : public QWidget {
  public:

@@ -5,6 +5,8 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_safety.h"
+#include "core/widgets/plain_text.h"
 #include "features/llm/presentation/conversation/conversation_ui.h"
 #include "features/llm/presentation/conversation/file_changes/diff_views.h"
 #include "features/llm/presentation/conversation/file_changes/file_change_model.h"
@@ -248,6 +250,10 @@ void FileChangesReviewDialog::setupActions(QVBoxLayout* column) {
   buttons->addWidget(approve);
   layout->addLayout(buttons);
   column->addWidget(bar);
+  // Both answer the run for every file: neither is what a stray key should press.
+  core::widgets::setDialogActionRole(reject, core::widgets::DialogActionRole::destructive);
+  core::widgets::setDialogActionRole(approve, core::widgets::DialogActionRole::approve);
+  core::widgets::guardDialogKeys(this, {.actions = {reject, approve}});
 }
 
 QList<int> FileChangesReviewDialog::visibleIndices() const {
@@ -266,7 +272,7 @@ void FileChangesReviewDialog::rebuildFileList() {
     auto* row = new QListWidgetItem(core::theme::MaterialIcons::icon(QString::fromLatin1(a.icon), actionColor(this, item.action), 18),
                                     name + QStringLiteral("  ·  ") + text(this, a.labelKey, a.labelFallback) +
                                         QLatin1Char('\n') + item.path);
-    row->setToolTip(item.path);
+    row->setToolTip(core::widgets::plainToolTip(item.path));
     files_->addItem(row);
   }
   if (selectedIndex_ < files_->count()) files_->setCurrentRow(selectedIndex_);

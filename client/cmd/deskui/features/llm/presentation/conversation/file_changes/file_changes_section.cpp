@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/plain_text.h"
 #include "features/llm/domain/session/project_providers.h"
 #include "features/llm/presentation/conversation/conversation_ui.h"
 #include "features/llm/presentation/conversation/file_changes/diff_views.h"
@@ -134,7 +135,7 @@ void FileChangesSection::setupSummary() {
     mono.setFamily(QStringLiteral("monospace"));
     path->setFont(mono);
     path->setText(path->fontMetrics().elidedText(changeRowPath(item), Qt::ElideMiddle, 520));
-    path->setToolTip(changeRowPath(item));
+    core::widgets::setPlainToolTip(path, changeRowPath(item));
     row->addWidget(path, 1);
     const auto a = actionPresentation(item.action);
     auto* label = textLabel(text(this, a.labelKey, a.labelFallback), 10, color, 600, this);

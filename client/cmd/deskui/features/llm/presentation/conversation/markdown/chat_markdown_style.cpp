@@ -9,6 +9,8 @@
 #include <QTextFrame>
 #include <QTextTable>
 
+#include <vector>
+
 namespace features::llm::conversation {
 
 using core::theme::toQColor;
@@ -99,11 +101,22 @@ void applyChatMarkdownStyle(QTextDocument& document, const ChatMarkdownStyleShee
     }
     QTextCursor bc(block);
     bc.setBlockFormat(bf);
-    // Fragment by fragment, so inline code, links and emphasis keep their own marks.
+    // Fragment by fragment, so inline code, links and emphasis keep their own marks. The spans are
+    // taken first: setting a format merges and splits fragments, which ends any walk over them.
+    struct Span {
+      int position;
+      int length;
+      QTextCharFormat format;
+    };
+    std::vector<Span> spans;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
-      if (!fragment.isValid()) continue;
-      QTextCharFormat cf = fragment.charFormat();
+      if (fragment.isValid()) spans.push_back({fragment.position(), fragment.length(), fragment.charFormat()});
+    }
+    for (const Span& span : spans) {
+      const QTextCharFormat& cf = span.format;
+      // An image keeps its own format: a plain one would drop the picture.
+      if (cf.isImageFormat()) continue;
       QTextCharFormat merged = base;
       if (cf.fontWeight() > QFont::Normal) merged.setFontWeight(cf.fontWeight());
       if (cf.fontItalic()) merged.setFontItalic(true);
@@ -119,8 +132,8 @@ void applyChatMarkdownStyle(QTextDocument& document, const ChatMarkdownStyleShee
         merged.setFontUnderline(true);
       }
       QTextCursor fc(&document);
-      fc.setPosition(fragment.position());
-      fc.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+      fc.setPosition(span.position);
+      fc.setPosition(span.position + span.length, QTextCursor::KeepAnchor);
       fc.setCharFormat(merged);
     }
   }

@@ -18,6 +18,8 @@ struct ChatMarkdownStyleSheet final {
   QColor text, codeBackground, rule, quoteAccent, link;
   QFont paragraph, h1, h2, h3, h4, h5, h6, code;
   double lineHeight = 1.6;
+
+  bool operator==(const ChatMarkdownStyleSheet&) const = default;
 };
 
 [[nodiscard]] QStringList chatMonospaceFamilies();

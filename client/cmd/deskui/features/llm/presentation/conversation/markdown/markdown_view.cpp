@@ -1,11 +1,17 @@
 #include "features/llm/presentation/conversation/markdown/markdown_view.h"
 
+#include "core/widgets/accessible_role.h"
 #include "features/llm/presentation/conversation/markdown/markdown_segments.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <cmath>
 
@@ -14,30 +20,112 @@ namespace {
 
 constexpr int kSegmentGap = 6;
 
+// What a screen reader reads of a message: its text as shown, asked for only when it asks (a
+// streaming answer costs nothing more without one).
+class MarkdownViewAccessible final : public QAccessibleWidget {
+ public:
+  explicit MarkdownViewAccessible(MarkdownView* view) : QAccessibleWidget(view, QAccessible::StaticText) {}
+
+  [[nodiscard]] QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name || kind == QAccessible::Value) {
+      const QString named = QAccessibleWidget::text(kind);
+      return named.isEmpty() ? static_cast<const MarkdownView*>(widget())->shownText() : named;
+    }
+    return QAccessibleWidget::text(kind);
+  }
+};
+
+QAccessibleInterface* markdownViewAccessible(const QString&, QObject* object) {
+  if (auto* view = dynamic_cast<MarkdownView*>(object)) {
+    return new MarkdownViewAccessible(view);
+  }
+  return nullptr;
+}
+
+// Markdown from an answer or a file never makes the view read a file: an image it names shows as
+// Qt's placeholder (a path such as /dev/zero would otherwise freeze the window reading it).
+class InertMarkdownDocument final : public QTextDocument {
+ protected:
+  QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+QTextTable* firstTableOf(const QTextDocument& document) {
+  for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+    if (auto* table = qobject_cast<QTextTable*>(frame)) return table;
+  }
+  return nullptr;
+}
+
+// Where each column's text starts, and the table's right edge.
+QList<qreal> columnEdgesOf(const QTextDocument& document) {
+  QList<qreal> edges;
+  QTextTable* table = firstTableOf(document);
+  if (table == nullptr || table->rows() == 0) return edges;
+  auto* layout = document.documentLayout();
+  for (int c = 0; c < table->columns(); ++c) {
+    edges.append(layout->blockBoundingRect(table->cellAt(0, c).firstCursorPosition().block()).x());
+  }
+  edges.append(layout->frameBoundingRect(table).right());
+  return edges;
+}
+
+QList<qreal> spansOf(const QList<qreal>& edges) {
+  QList<qreal> spans;
+  for (qsizetype i = 1; i < edges.size(); ++i) spans.append(edges[i] - edges[i - 1]);
+  return spans;
+}
+
+void setFixedColumns(QTextDocument& document, const QList<qreal>& widths) {
+  QTextTable* table = firstTableOf(document);
+  if (table == nullptr || table->columns() != widths.size()) return;
+  QList<QTextLength> constraints;
+  for (const qreal w : widths) constraints.append(QTextLength(QTextLength::FixedLength, std::max<qreal>(1, w)));
+  QTextTableFormat format = table->format();
+  format.setColumnWidthConstraints(constraints);
+  table->setFormat(format);
+}
+
 }  // namespace
 
 MarkdownView::MarkdownView(QWidget* parent) : QWidget(parent) {
+  static const bool accessible = [] {
+    QAccessible::installFactory(markdownViewAccessible);
+    return true;
+  }();
+  (void)accessible;
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
+  // Its name is the message, not a text of the interface.
+  core::widgets::markAccessibleContent(this);
 }
 
 MarkdownView::~MarkdownView() = default;
 
-std::unique_ptr<QTextDocument> MarkdownView::parse(const QString& source) {
-  auto document = std::make_unique<QTextDocument>();
+std::unique_ptr<QTextDocument> MarkdownView::parse(const Segment& segment) {
+  std::unique_ptr<QTextDocument> document = std::make_unique<InertMarkdownDocument>();
   document->setUndoRedoEnabled(false);
-  document->setMarkdown(source, QTextDocument::MarkdownDialectGitHub);
+  document->setMarkdown(segment.lead + segment.body + segment.close, QTextDocument::MarkdownDialectGitHub);
   if (styled_) applyChatMarkdownStyle(*document, style_);
+  // The header row was read only to make the rows a table; the first piece shows it.
+  if (segment.continues && segment.kind == MarkdownPiece::Kind::tableRows) {
+    if (QTextTable* table = firstTableOf(*document); table != nullptr && table->rows() > 1) table->removeRows(0, 1);
+  }
   ++parsed_;
   return document;
 }
 
 void MarkdownView::setStyleSheetOf(const ChatMarkdownStyleSheet& style) {
+  // A bubble restyles on every publication of its message: the same look re-reads nothing.
+  if (styled_ && style == style_) return;
   style_ = style;
   styled_ = true;
-  for (auto& segment : segments_) segment.document = parse(segment.source);
+  for (auto& segment : segments_) {
+    segment.document = parse(segment);
+    segment.columnWidths.clear();
+    segment.gridWidth = -1;
+  }
   laidOutWidth_ = -1;
   updateGeometry();
   update();
@@ -46,19 +134,42 @@ void MarkdownView::setStyleSheetOf(const ChatMarkdownStyleSheet& style) {
 void MarkdownView::setMarkdown(const QString& text) {
   if (text == text_) return;
   text_ = text;
-  const QList<QStringView> parts = splitMarkdownSegments(text_);
+  const QList<MarkdownPiece> parts = splitMarkdownPieces(text_);
   segments_.resize(parts.size());
   bool changed = false;
+  int tableHead = -1;
   for (qsizetype i = 0; i < parts.size(); ++i) {
+    const MarkdownPiece& part = parts[i];
     Segment& segment = segments_[static_cast<size_t>(i)];
-    if (segment.document && segment.source == parts[i]) continue;
-    segment.source = parts[i].toString();
-    segment.document = parse(segment.source);
+    if (part.kind != MarkdownPiece::Kind::tableRows) {
+      tableHead = -1;
+    } else if (!part.continues) {
+      tableHead = static_cast<int>(i);
+    }
+    const int head = part.continues && part.kind == MarkdownPiece::Kind::tableRows ? tableHead : -1;
+    if (segment.document && segment.body == part.body && segment.lead == part.lead && segment.close == part.close &&
+        segment.kind == part.kind && segment.continues == part.continues && segment.tableHead == head) {
+      continue;
+    }
+    segment.lead = part.lead;
+    segment.body = part.body.toString();
+    segment.close = part.close;
+    segment.kind = part.kind;
+    segment.continues = part.continues;
+    segment.tableHead = head;
+    segment.columnWidths.clear();
+    segment.gridWidth = -1;
+    segment.document = parse(segment);
     changed = true;
   }
   if (changed || laidOutWidth_ >= 0) laidOutWidth_ = -1;
   updateGeometry();
   update();
+  // A streaming answer is read as it grows.
+  if (QAccessible::isActive()) {
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 QString MarkdownView::shownText() const {
@@ -67,14 +178,44 @@ QString MarkdownView::shownText() const {
   return parts.join(QLatin1Char('\n'));
 }
 
+void MarkdownView::alignTablePiece(Segment& piece, int width) const {
+  Segment& head = segments_[static_cast<size_t>(piece.tableHead)];
+  if (head.gridWidth != width) {
+    head.gridColumns = spansOf(columnEdgesOf(*head.document));
+    head.gridExtra.clear();
+    head.gridWidth = width;
+  }
+  if (head.gridColumns.isEmpty()) return;
+  // A fixed width comes out wider by the cell's spacing, borders and padding: measured once on
+  // the first piece laid out against this head, then taken off.
+  const bool measuring = head.gridExtra.isEmpty();
+  QList<qreal> widths = head.gridColumns;
+  if (!measuring) {
+    for (qsizetype c = 0; c < widths.size() && c < head.gridExtra.size(); ++c) widths[c] -= head.gridExtra[c];
+  }
+  if (widths != piece.columnWidths) {
+    setFixedColumns(*piece.document, widths);
+    piece.columnWidths = widths;
+  }
+  if (!measuring) return;
+  const QList<qreal> shown = spansOf(columnEdgesOf(*piece.document));
+  if (shown.size() != widths.size()) return;
+  for (qsizetype c = 0; c < widths.size(); ++c) head.gridExtra.append(shown[c] - widths[c]);
+  for (qsizetype c = 0; c < widths.size(); ++c) widths[c] -= head.gridExtra[c];
+  setFixedColumns(*piece.document, widths);
+  piece.columnWidths = widths;
+}
+
 void MarkdownView::layoutTo(int width) const {
   if (width == laidOutWidth_) return;
   int height = 0;
   for (size_t i = 0; i < segments_.size(); ++i) {
-    QTextDocument* doc = segments_[i].document.get();
+    Segment& segment = segments_[i];
+    QTextDocument* doc = segment.document.get();
     // Only documents of another width lay out again; unchanged segments keep their layout.
     if (doc->textWidth() != width) doc->setTextWidth(width);
-    if (i) height += kSegmentGap;
+    if (segment.tableHead >= 0) alignTablePiece(segment, width);
+    if (i && !segment.continues) height += kSegmentGap;
     height += static_cast<int>(std::ceil(doc->size().height()));
   }
   laidOutWidth_ = width;
@@ -114,7 +255,7 @@ void MarkdownView::paintEvent(QPaintEvent* event) {
   const QRect area = event->rect();
   for (size_t i = 0; i < segments_.size(); ++i) {
     QTextDocument* doc = segments_[i].document.get();
-    if (i) y += kSegmentGap;
+    if (i && !segments_[i].continues) y += kSegmentGap;
     const int h = static_cast<int>(std::ceil(doc->size().height()));
     if (y + h >= area.top() && y <= area.bottom()) {
       painter.save();

@@ -2,9 +2,12 @@
 
 // Read-only Markdown, drawn from Qt's own Markdown reader one segment per document. A new text
 // re-reads and re-lays out only the segments that changed (while an answer streams: its tail),
-// so a long answer costs little per update. Links are drawn as links and do nothing.
+// so a long answer costs little per update; a long table or code block is read in pieces of
+// rows (markdown_segments.h), the pieces of a table sharing the columns of its first. Links are
+// drawn as links and do nothing, and nothing named in the text (an image) is read from disk.
 
 #include "features/llm/presentation/conversation/markdown/chat_markdown_style.h"
+#include "features/llm/presentation/conversation/markdown/markdown_segments.h"
 
 #include <QString>
 #include <QWidget>
@@ -17,6 +20,8 @@ class QTextDocument;
 namespace features::llm::conversation {
 
 class MarkdownView final : public QWidget {
+  Q_OBJECT  // its own class name, so that its accessible interface (the message text) is found
+
  public:
   explicit MarkdownView(QWidget* parent = nullptr);
   ~MarkdownView() override;
@@ -28,6 +33,9 @@ class MarkdownView final : public QWidget {
   // Segments read since construction; tests and the benchmark see what an update cost.
   [[nodiscard]] int segmentsParsed() const { return parsed_; }
   [[nodiscard]] int segmentCount() const { return static_cast<int>(segments_.size()); }
+  [[nodiscard]] const QTextDocument* segmentDocument(int index) const {
+    return segments_.at(static_cast<size_t>(index)).document.get();
+  }
   // Plain text of what is shown, for accessibility and tests.
   [[nodiscard]] QString shownText() const;
 
@@ -45,14 +53,26 @@ class MarkdownView final : public QWidget {
 
  private:
   struct Segment {
-    QString source;
+    QString lead;
+    QString body;
+    QString close;
+    MarkdownPiece::Kind kind = MarkdownPiece::Kind::text;
+    bool continues = false;
     std::unique_ptr<QTextDocument> document;
+    // A table piece after the first: the first piece of its table, and the column widths given.
+    int tableHead = -1;
+    QList<qreal> columnWidths;
+    // The first piece of a table: its column widths at one width, and what Qt adds to a fixed one.
+    int gridWidth = -1;
+    QList<qreal> gridColumns;
+    QList<qreal> gridExtra;
   };
   void layoutTo(int width) const;
-  [[nodiscard]] std::unique_ptr<QTextDocument> parse(const QString& source);
+  void alignTablePiece(Segment& piece, int width) const;
+  [[nodiscard]] std::unique_ptr<QTextDocument> parse(const Segment& segment);
 
   QString text_;
-  std::vector<Segment> segments_;
+  mutable std::vector<Segment> segments_;
   ChatMarkdownStyleSheet style_;
   bool styled_ = false;
   int parsed_ = 0;

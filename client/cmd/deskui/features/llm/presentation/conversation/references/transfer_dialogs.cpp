@@ -5,6 +5,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_safety.h"
 #include "features/convert_tools/domain/format_size.h"
 #include "features/llm/presentation/conversation/conversation_ui.h"
 
@@ -125,6 +126,9 @@ LawfulUseDialog::LawfulUseDialog(const QString& fileName, QWidget* parent) : QDi
   buttons->addWidget(reject);
   buttons->addWidget(approve_);
   column->addLayout(buttons);
+  core::widgets::setDialogActionRole(reject, core::widgets::DialogActionRole::cancel);
+  core::widgets::setDialogActionRole(approve_, core::widgets::DialogActionRole::approve);
+  core::widgets::guardDialogKeys(this, {.actions = {reject, approve_}});
   updateApprove();
 }
 
@@ -208,6 +212,10 @@ TransferApprovalDialog::TransferApprovalDialog(const QString& fileName, const Tr
   buttons->addWidget(deny_);
   buttons->addWidget(approve_);
   column->addLayout(buttons);
+  // The approval is asked for by the peer while the download waits: it comes over whatever the user
+  // is doing.
+  core::widgets::setDialogActionRole(approve_, core::widgets::DialogActionRole::approve);
+  core::widgets::guardDialogKeys(this, {.unasked = true, .actions = {deny_, approve_}});
 }
 
 QCoro::Task<std::optional<LawfulUseDeclaration>> showP2PFileLawfulUseDialog(QWidget* context, QString fileName) {

@@ -8,6 +8,7 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/ai_core_widget.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/llm/domain/session/message_snapshot.h"
 #include "features/llm/domain/session/project_providers.h"
@@ -274,7 +275,7 @@ void ChatMessageList::updateView() {
     } catch (...) {
       message = QString();
     }
-    errorText_->setText(shortLoadError(message));
+    core::widgets::setPlainText(errorText_, shortLoadError(message));
     errorText_->setMaximumHeight(errorText_->fontMetrics().lineSpacing() * (width() < 600 ? 8 : 6));
     stack_->setCurrentWidget(errorPanel_);
     return;

@@ -179,6 +179,8 @@ void ChatTimelineView::setMessages(const QList<ChatMessage>& messages) {
   const bool attached = attached_ && isVisible();
   const bool nearBefore = isNearBottom(attached, metrics());
   const int oldCount = static_cast<int>(messages_.size());
+  // Messages added after the ones shown (not another thread): a turn the user just sent.
+  const bool appended = oldCount > 0 && messages.size() > oldCount && messages[oldCount - 1].id == messages_.last().id;
   int firstChanged = static_cast<int>(messages.size());
   rows_.resize(static_cast<size_t>(messages.size()));
   for (int i = 0; i < messages.size(); ++i) {
@@ -211,6 +213,14 @@ void ChatTimelineView::setMessages(const QList<ChatMessage>& messages) {
   const auto moves = follow_.listChanged(streaming, attached, nearBefore);
   queueBottomMoves(moves.first);
   queueBottomMoves(moves.second);
+  // What the user just sent is shown, wherever they had scrolled to, and the answer is followed.
+  bool userSent = false;
+  for (int i = oldCount; appended && i < messages_.size(); ++i) {
+    userSent = userSent || messages_[i].role == MessageRole::user;
+  }
+  if (userSent) {
+    queueBottomMoves(follow_.jumpToBottomAndFollow(attached));
+  }
   updateJumpButton();
 }
 

@@ -92,6 +92,20 @@ TEST_F(Timeline, StreamStartingFarAboveTheBottomDoesNotPullTheReaderDown) {
   EXPECT_FALSE(view.jumpButton()->isVisible());
 }
 
+// A reader scrolled far up who sends a message sees it, and follows the answer that starts.
+TEST_F(Timeline, SendingBringsTheNewMessageIntoView) {
+  auto messages = thread(200);
+  publish(messages);
+  publish(messages);
+  view.verticalScrollBar()->setValue(0);
+  messages.append(question(QStringLiteral("sent"), QStringLiteral("What changed?")));
+  messages.append(answer(QStringLiteral("reply"), QString()).copyWith({.isStreaming = true}));
+  publish(messages);
+  EXPECT_TRUE(view.follow().following());
+  EXPECT_LE(distance(), 1);
+  EXPECT_FALSE(view.jumpButton()->isVisible());
+}
+
 TEST_F(Timeline, DraggingAwayStopsFollowingUntilTheDragReturns) {
   auto messages = thread(200);
   messages.append(answer(QStringLiteral("live"), QStringLiteral("x")).copyWith({.isStreaming = true}));

@@ -7,6 +7,7 @@
 #include <QJsonValue>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <limits>
 
 #include <algorithm>
@@ -114,11 +115,38 @@ std::optional<QList<ParsedMCPServer>> parseStandardMCPJson(const QString& text) 
   return out;
 }
 
+namespace {
+
+// A value under a name that reads as a credential is listed by its name only.
+bool mcpImportValueIsSecret(const QString& name) {
+  static const QStringList marks{QStringLiteral("key"),    QStringLiteral("token"),  QStringLiteral("secret"),
+                                 QStringLiteral("password"), QStringLiteral("passwd"), QStringLiteral("auth"),
+                                 QStringLiteral("cookie"), QStringLiteral("credential")};
+  const QString lower = name.toLower();
+  return std::any_of(marks.begin(), marks.end(), [&](const QString& m) { return lower.contains(m); });
+}
+
+QString mcpImportShownValue(const MCPConfigValue& entry) {
+  return mcpImportValueIsSecret(entry.key) ? QStringLiteral("••••••") : entry.value;
+}
+
+}  // namespace
+
 QString mcpImportSummaryLine(const ParsedMCPServer& server) {
-  if (server.transport != u"stdio") return server.endpoint;
-  QStringList parts{server.endpoint};
-  parts.append(server.args);
-  return parts.join(u' ');
+  QStringList lines;
+  if (server.transport != u"stdio") {
+    lines.append(server.endpoint);
+  } else {
+    QStringList parts{server.endpoint};
+    parts.append(server.args);
+    lines.append(parts.join(u' '));
+  }
+  // What the command runs with matters as much as the command (a PATH or LD_PRELOAD changes it).
+  for (const MCPConfigValue& entry : server.env) lines.append(entry.key + QLatin1Char('=') + mcpImportShownValue(entry));
+  for (const MCPConfigValue& entry : server.headers) {
+    lines.append(entry.key + QStringLiteral(": ") + mcpImportShownValue(entry));
+  }
+  return lines.join(QLatin1Char('\n'));
 }
 
 MCPServerAddition mcpAdditionFor(const ParsedMCPServer& server) {

@@ -27,7 +27,9 @@ struct ParsedMCPServer final {
 // not objects or have no endpoint are skipped.
 [[nodiscard]] std::optional<QList<ParsedMCPServer>> parseStandardMCPJson(const QString& text);
 
-// What the confirmation lists for one server: the command line (command and arguments) or the URL.
+// What the confirmation lists for one server: the command line (command and arguments) or the URL,
+// then one line per environment variable ("NAME=value") and header ("Name: value"); a value under
+// a name that reads as a credential (key, token, secret, password, auth…) is masked.
 [[nodiscard]] QString mcpImportSummaryLine(const ParsedMCPServer& server);
 
 [[nodiscard]] MCPServerAddition mcpAdditionFor(const ParsedMCPServer& server);

@@ -76,5 +76,34 @@ TEST(MCPInstallPlan, ConsentAndRequiredSecretsGateTheAnswer) {
   EXPECT_TRUE(token->text().isEmpty());  // wiped once the dialog closed
 }
 
+// Two secret names with one slug each keep their own field and value.
+TEST(MCPInstallPlan, SecretsSharingASlugStayApart) {
+  QWidget host;
+  host.resize(800, 900);
+  host.show();
+  auto p = plan();
+  p.requiredSecrets = {{QStringLiteral("API_KEY"), QStringLiteral("Key"), QString(), true},
+                       {QStringLiteral("api-key"), QStringLiteral("Other key"), QString(), true}};
+  MCPInstallPlanDialog dialog(&host, p);
+  dialog.show();
+  QList<QLineEdit*> fields;
+  for (auto* f : dialog.findChildren<QLineEdit*>()) {
+    if (f->echoMode() == QLineEdit::Password) fields.append(f);
+  }
+  ASSERT_EQ(fields.size(), 2);
+  fields[0]->setText(QStringLiteral("first"));
+  fields[1]->setText(QStringLiteral("second"));
+  dialog.consentBox()->setChecked(true);
+  ASSERT_TRUE(dialog.approveButton()->isEnabled());
+  dialog.approveButton()->click();
+  const auto answer = dialog.takeResult();
+  ASSERT_TRUE(answer);
+  ASSERT_EQ(answer->size(), 2);
+  EXPECT_EQ(answer->at(0).key, QStringLiteral("API_KEY"));
+  EXPECT_EQ(answer->at(0).value, QStringLiteral("first"));
+  EXPECT_EQ(answer->at(1).key, QStringLiteral("api-key"));
+  EXPECT_EQ(answer->at(1).value, QStringLiteral("second"));
+}
+
 }  // namespace
 }  // namespace features::llm

@@ -6,6 +6,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 #include "features/llm/presentation/settings/mcp/mcp_settings_page.h"
 #include "features/llm/presentation/settings/providers/provider_views.h"
@@ -258,7 +259,7 @@ QWidget* MCPMarketPage::entryCard(QWidget* host, const MCPMarketEntry& entry, co
   chipRow->setSpacing(6);
   for (const auto& chipText : chips) {
     auto* chip = parts::chip(card);
-    chip->setText(chipText);  // visible-text-ok: transport names and the market's tags
+    core::widgets::setPlainText(chip, chipText);  // visible-text-ok: transport names and the market's tags
     chipRow->addWidget(chip);
   }
   chipRow->addStretch(1);

@@ -83,7 +83,21 @@ TEST(MCPImport, ReadingTheServersDocument) {
   EXPECT_EQ(values->at(0).args, (QStringList{"-p", "3000", "true", "null"}));
   EXPECT_EQ(values->at(0).env, (QList<MCPConfigValue>{{"A", "null"}, {"B", "1"}}));
   EXPECT_TRUE(values->at(0).headers.isEmpty());
-  EXPECT_EQ(mcpImportSummaryLine(values->at(0)), QStringLiteral("run -p 3000 true null"));
+  EXPECT_EQ(mcpImportSummaryLine(values->at(0)), QStringLiteral("run -p 3000 true null\nA=null\nB=1"));
+  // The confirmation lists what the command runs with; credentials by name only.
+  const auto remote = parseStandardMCPJson(QStringLiteral(
+      R"({"mcpServers": {"r": {"url": "https://mcp.example/sse", "headers": {"Authorization": "Bearer abc", "X-Team": "t1"}},
+                         "l": {"command": "node", "env": {"LD_PRELOAD": "/tmp/x.so", "OPENAI_API_KEY": "sk-123"}}}})"));
+  ASSERT_TRUE(remote && remote->size() == 2);
+  QStringList summaries;
+  for (const auto& server : *remote) summaries.append(mcpImportSummaryLine(server));
+  const QString all = summaries.join(u'\n');
+  EXPECT_TRUE(all.contains("LD_PRELOAD=/tmp/x.so")) << all.toStdString();
+  EXPECT_TRUE(all.contains("X-Team: t1")) << all.toStdString();
+  EXPECT_TRUE(all.contains("OPENAI_API_KEY=")) << all.toStdString();
+  EXPECT_TRUE(all.contains("Authorization: ")) << all.toStdString();
+  EXPECT_FALSE(all.contains("sk-123"));
+  EXPECT_FALSE(all.contains("Bearer abc"));
   const auto notArray = parseStandardMCPJson(QStringLiteral(R"({"mcpServers": {"s": {"command": "run", "args": "-p"}}})"));
   EXPECT_TRUE(notArray->at(0).args.isEmpty());
 }

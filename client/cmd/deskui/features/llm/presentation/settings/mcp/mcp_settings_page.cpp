@@ -9,6 +9,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/llm/domain/capabilities/capability_gateways.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
@@ -93,7 +94,7 @@ QPushButton* dialogButton(const QString& text, const char* variant, const QStrin
 
 core::widgets::ResponsiveDialog* openDialog(QWidget* context, const QString& title, QWidget* content,
                                             QList<QWidget*> actions, const QString& key) {
-  auto* heading = new QLabel(title);
+  auto* heading = core::widgets::plainLabel(title);
   heading->setWordWrap(true);
   core::theme::setTextRole(heading, TextRole::titleLarge);
   core::widgets::ResponsiveDialog::Options options;
@@ -244,7 +245,7 @@ void MCPSettingsPage::updateView() {
       box->setObjectName(QStringLiteral("mcp_tool_") + core::debug::MCPDebugKeys::slug(tool.toolId));
       core::theme::setVariant(box, "variant", "switch");
       box->setChecked(tool.isEnabled);
-      box->setToolTip(tool.serverName + QStringLiteral(" · ") + tool.description);
+      core::widgets::setPlainToolTip(box, tool.serverName + QStringLiteral(" · ") + tool.description);
       const QString id = tool.toolId;
       connect(box, &QCheckBox::clicked, this, [self, id](bool on) {
         if (!self) return;
@@ -515,7 +516,7 @@ QCoro::Task<void> MCPSettingsPage::removeServer(MCPServer server) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
-  auto* question = new QLabel(txt(this, "settings.mcp.delete_server_confirm", "确定要删除 \"{name}\" 吗？", {{"name", server.name}}));
+  auto* question = core::widgets::plainLabel(txt(this, "settings.mcp.delete_server_confirm", "确定要删除 \"{name}\" 吗？", {{"name", server.name}}));
   question->setWordWrap(true);
   column->addWidget(question);
   if (plan->impacts.isEmpty()) {
@@ -536,6 +537,7 @@ QCoro::Task<void> MCPSettingsPage::removeServer(MCPServer server) {
   }
   auto* cancel = dialogButton(txt(this, "common.cancel", "取消"), "text", QStringLiteral("mcp_removal_impact_cancel"));
   auto* confirm = dialogButton(txt(this, "settings.mcp.removal.confirm", "确认删除"), "filled", QStringLiteral("mcp_removal_impact_confirm"));
+  core::widgets::setDialogActionRole(confirm, core::widgets::DialogActionRole::destructive);
   auto* dialog = openDialog(this, txt(this, "settings.mcp.delete_server", "删除 MCP 服务器"), content, {cancel, confirm},
                             QStringLiteral("mcp_removal_impact_dialog"));
   connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(core::widgets::AppDialog::kCancelled); });
@@ -619,13 +621,13 @@ void MCPSettingsPage::showImportDialog() {
     if (text.isEmpty()) return;
     const auto result = parseStandardMCPJson(text);
     if (!result || result->isEmpty()) {
-      error->setText(!result ? txt(self, "settings.mcp.import_json_invalid", "JSON 格式无效")
+      core::widgets::setPlainText(error, !result ? txt(self, "settings.mcp.import_json_invalid", "JSON 格式无效")
                              : txt(self, "settings.mcp.import_json_empty", "未找到服务器配置"));
       error->show();
       return;
     }
     *parsed = *result;
-    auto* heading = new QLabel(txt(self, "settings.mcp.import_review", "将添加以下 {count} 个服务器，它们会在本机运行这些命令或连接这些地址：",
+    auto* heading = core::widgets::plainLabel(txt(self, "settings.mcp.import_review", "将添加以下 {count} 个服务器，它们会在本机运行这些命令或连接这些地址：",
                                    {{"count", int(result->size())}}),
                                review);
     heading->setWordWrap(true);
@@ -652,7 +654,7 @@ void MCPSettingsPage::showServerDialog(const std::optional<MCPServer>& server) {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   const auto field = [&](const QString& label, const QString& key) {
-    auto* caption = new QLabel(label, content);
+    auto* caption = core::widgets::plainLabel(label, content);
     column->addWidget(caption);
     auto* edit = new QLineEdit(content);
     edit->setObjectName(key);

@@ -10,6 +10,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/llm/domain/capabilities/provider_catalog.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
@@ -230,7 +231,7 @@ void AddProviderPage::updateView() {
     return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
   };
   if (preset_) {
-    title_->setText(t("settings.provider.configure", "配置 {name}", {{"name", preset_->displayName}}));
+    core::widgets::setPlainText(title_, t("settings.provider.configure", "配置 {name}", {{"name", preset_->displayName}}));
     stepHint_->setText(t("settings.provider.step_back_hint", "第 2 步 / 共 2 步 — 点击 ← 返回选择"));
     stepHint_->show();
     const QString backText = t("settings.provider.back_to_vendor", "返回选择");
@@ -535,7 +536,8 @@ bool AddProviderPage::validate() {
   const bool credentials = asksForCredential(preset);
   ProviderEndpointFieldContext context{.apiKey = credentials ? apiKey_->text() : QString(),
                                        .providerKind = preset.presetId,
-                                       .endpointRequired = preset.backendType == kCustomOpenAiBackendType};
+                                       .endpointRequired = preset.backendType == kCustomOpenAiBackendType,
+                                       .usesKeyGroup = keyGroupId_.has_value()};
   const auto endpointKey = providerEndpointFieldErrorKey(endpoint_->text(), context);
   check(endpoint_, endpointKey ? std::optional(core::i18n::tr(table, *endpointKey, providerMessageFallback(*endpointKey))) : std::nullopt);
   if (credentials && providerRequiresCredentialId(preset.presetId)) {

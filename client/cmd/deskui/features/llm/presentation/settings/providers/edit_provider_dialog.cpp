@@ -273,7 +273,8 @@ bool EditProviderForm::validate() {
                                        .providerKind = provider_.presetId,
                                        .endpointRequired = false,
                                        .hasStoredCredential = provider_.hasApiKey,
-                                       .originalEndpoint = provider_.apiEndpoint};
+                                       .originalEndpoint = provider_.apiEndpoint,
+                                       .usesKeyGroup = !provider_.keyGroupId.isEmpty()};
   check(endpoint_, providerEndpointFieldErrorKey(endpoint_->text(), context));
   if (credentials && providerRequiresCredentialId(provider_.presetId)) {
     check(credentialId_, providerCredentialIdErrorKey(credentialId_->text()));

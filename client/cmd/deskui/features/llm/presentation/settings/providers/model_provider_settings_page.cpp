@@ -11,6 +11,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/tool_catalog.h"
 #include "features/llm/domain/capabilities/provider_lists.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
@@ -97,7 +98,7 @@ class StatusPillLabel final : public QWidget {
     row->addWidget(providerIcon(this, pill.icon, 14, colour));
     text_ = providerColouredLabel(this, text, colour, 12, true);
     row->addWidget(text_);
-    setToolTip(text);
+    core::widgets::setPlainToolTip(this, text);
     providerAccessible(this, QAccessible::StaticText, text);
     QColor fill = colour;
     fill.setAlphaF(0.1);
@@ -262,6 +263,10 @@ ModelProviderSettingsPage::ModelProviderSettingsPage(QWidget* parent) : Consumer
   column->addWidget(parts::header(main_, &title_, &actions));
   refresh_ = parts::iconButton(main_, QStringLiteral("refresh"), QStringLiteral("provider_settings_refresh"));
   connect(refresh_, &QToolButton::clicked, this, [this] { reload(); });
+  // In the header beside refresh: a button floating over the list would cover the providers' text.
+  add_ = parts::button(main_, "filled", QStringLiteral("add"));
+  add_->setObjectName(QStringLiteral("provider_settings_add"));
+  actions->addWidget(add_);
   actions->addWidget(refresh_);
 
   body_ = new QStackedWidget(main_);
@@ -313,12 +318,9 @@ ModelProviderSettingsPage::ModelProviderSettingsPage(QWidget* parent) : Consumer
   sectionsColumn_->setSpacing(16);
   listColumn_->addLayout(sectionsColumn_);
   listColumn_->addWidget(new UnifiedModelsSection(content));
-  listColumn_->addSpacing(72);  // room under the floating button
   listColumn_->addStretch(1);
   body_->addWidget(list_);
 
-  add_ = parts::button(main_, "filled", QStringLiteral("add"));
-  add_->setObjectName(QStringLiteral("provider_settings_add"));
   connect(add_, &QPushButton::clicked, this, [this] {
     if (openAddPage_) {
       openAddPage_(this);
@@ -337,7 +339,6 @@ ModelProviderSettingsPage::ModelProviderSettingsPage(QWidget* parent) : Consumer
     pages_->addWidget(page);
     pages_->setCurrentWidget(page);
   });
-  add_->raise();
   core::theme::onThemeChange(this, [this] { scheduleUpdate(); });
 }
 
@@ -353,12 +354,6 @@ void ModelProviderSettingsPage::reload() {
   (void)read(defaultModelsProvider.notifier()).load();
 }
 
-void ModelProviderSettingsPage::resizeEvent(QResizeEvent* event) {
-  ConsumerWidget::resizeEvent(event);
-  add_->adjustSize();
-  add_->move(main_->width() - add_->width() - 24, main_->height() - add_->height() - 24);
-  add_->raise();
-}
 
 void ModelProviderSettingsPage::setOperating(std::optional<QString> id) {
   operating_ = std::move(id);
@@ -377,14 +372,12 @@ void ModelProviderSettingsPage::updateView() {
   const QString refreshText = txt(table, "common.refresh", "刷新");
   refresh_->setToolTip(refreshText);
   refresh_->setAccessibleName(refreshText);
-  add_->setText(txt(table, "settings.ai.add_provider", "添加 Provider"));
+  add_->setText(txt(table, "settings.ai.add_provider", "添加模型服务"));
   add_->setAccessibleName(add_->text());
-  add_->adjustSize();
-  add_->move(main_->width() - add_->width() - 24, main_->height() - add_->height() - 24);
   retry_->setText(txt(table, "common.retry", "重试"));
   retry_->setAccessibleName(retry_->text());
-  emptyTitle_->setText(txt(table, "settings.ai.empty", "还没有配置 Provider"));
-  emptyHint_->setText(txt(table, "settings.ai.empty_hint", "点击右下角按钮添加 AI 模型提供商"));
+  emptyTitle_->setText(txt(table, "settings.ai.empty", "还没有配置模型服务"));
+  emptyHint_->setText(txt(table, "settings.ai.empty_hint", "点击上方的“添加模型服务”添加 AI 模型提供商"));
 
   if (state.providers.isEmpty()) {
     if (state.isLoading) {
@@ -477,7 +470,7 @@ QWidget* ModelProviderSettingsPage::buildCard(QWidget* host, const ProviderDetai
     QColor faded = warning;
     faded.setAlphaF(0.5);
     star->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("star_border"), faded, 18));
-    star->setToolTip(defaultLabel);
+    core::widgets::setPlainToolTip(star, defaultLabel);
     star->setAccessibleName(defaultLabel);
     star->setEnabled(provider.isUsable() && !operating);
     connect(star, &QToolButton::clicked, this, [self, provider, section] {
@@ -507,7 +500,7 @@ QWidget* ModelProviderSettingsPage::buildCard(QWidget* host, const ProviderDetai
       for (const auto capability : provider.capabilities) {
         const auto chipLook = providerCapabilityPresentation(capability);
         auto* chip = providerBadge(card, providerCapabilityShortLabel(table, capability), providerToneColour(card, chipLook.tone), 0.08);
-        chip->setToolTip(providerText(table, chipLook.fullName));
+        core::widgets::setPlainToolTip(chip, providerText(table, chipLook.fullName));
         chips->addWidget(chip);
       }
     }

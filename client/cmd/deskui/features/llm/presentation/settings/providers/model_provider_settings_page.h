@@ -61,7 +61,6 @@ class ModelProviderSettingsPage final : public core::state::ConsumerWidget {
  protected:
   void attachedToScope() override;
   void updateView() override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void setOperating(std::optional<QString> id);

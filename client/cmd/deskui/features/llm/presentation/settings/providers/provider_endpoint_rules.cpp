@@ -261,8 +261,14 @@ std::optional<QString> providerEndpointFieldErrorKey(const std::optional<QString
       (uri->scheme != u"http" && uri->scheme != u"https")) {
     return QStringLiteral("settings.provider.endpoint_invalid");
   }
-  return providerEndpointSecurityErrorKey(context.apiKey, trimmed, context.providerKind, context.hasStoredCredential,
-                                          context.originalEndpoint);
+  if (const auto key = providerEndpointSecurityErrorKey(context.apiKey, trimmed, context.providerKind,
+                                                       context.hasStoredCredential, context.originalEndpoint)) {
+    return key;
+  }
+  if (context.usesKeyGroup && uri->scheme == u"http" && !isLoopbackProviderHost(uri->host)) {
+    return QStringLiteral("settings.provider.endpoint_https_required_with_key");
+  }
+  return std::nullopt;
 }
 
 bool providerRequiresCredentialId(const QString& presetId) {

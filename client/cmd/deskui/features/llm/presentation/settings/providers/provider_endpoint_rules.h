@@ -51,6 +51,8 @@ struct ProviderEndpointFieldContext final {
   bool endpointRequired = false;
   bool hasStoredCredential = false;
   std::optional<QString> originalEndpoint;
+  // The provider draws its keys from a key group: they go to the endpoint as a typed key would.
+  bool usesKeyGroup = false;
 };
 
 // The message key to show under the field, or none when the value may be saved.

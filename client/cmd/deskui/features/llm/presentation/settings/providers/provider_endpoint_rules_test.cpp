@@ -128,8 +128,18 @@ TEST(ProviderEndpointRules, EndpointFieldGoldenTable) {
   const auto edit = [](QString key, QString original, QString kind = QStringLiteral("openai")) {
     return ProviderEndpointFieldContext{std::move(key), std::move(kind), false, true, std::move(original)};
   };
+  const auto group = [](bool editing) {
+    return ProviderEndpointFieldContext{QString(), QStringLiteral("openai"), false, false,
+                                        editing ? std::optional(QStringLiteral("http://127.0.0.1/v1")) : std::nullopt,
+                                        true};
+  };
   const QString saved = QStringLiteral("https://api.example.com/v1");
   const Case cases[] = {
+      // A key group's keys go to the endpoint like a typed key.
+      {"key group, http public host", QStringLiteral("http://api.example.com/v1"), group(false), kHttps},
+      {"key group, edit to http public host", QStringLiteral("http://api.example.com/v1"), group(true), kHttps},
+      {"key group, http loopback", QStringLiteral("http://localhost:8000/v1"), group(false), std::nullopt},
+      {"key group, https", QStringLiteral("https://api.example.com/v1"), group(false), std::nullopt},
       // Plain http with a typed key: only the local machine.
       {"key, http loopback with port and path", QStringLiteral("http://127.0.0.1:11434/v1/chat"), add("sk-1"),
        std::nullopt},

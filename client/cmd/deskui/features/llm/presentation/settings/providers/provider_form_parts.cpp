@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/plain_text.h"
 #include "features/llm/presentation/settings/providers/provider_presentation.h"
 #include "features/llm/presentation/settings/providers/provider_views.h"
 
@@ -47,7 +48,7 @@ QLineEdit* ProviderFormField::lineEdit() const { return field_->lineEdit(); }
 bool ProviderFormField::hasError() const { return !error_->isHidden(); }
 
 void ProviderFormField::setError(const std::optional<QString>& message) {
-  error_->setText(message.value_or(QString()));
+  core::widgets::setPlainText(error_, message.value_or(QString()));
   error_->setVisible(message.has_value());
   field_->lineEdit()->setProperty("invalid", message.has_value());
   field_->lineEdit()->style()->unpolish(field_->lineEdit());

@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 
 #include <QAccessible>
@@ -170,7 +171,7 @@ void ProviderModelField::setText(const QString& text) {
 }
 
 void ProviderModelField::setError(const QString& message) {
-  error_->setText(message);
+  core::widgets::setPlainText(error_, message);
   error_->setVisible(!message.isEmpty());
 }
 
@@ -275,7 +276,7 @@ void ProviderModelField::rebuildList() {
     rows_->addWidget(rowButton);
     if (lit) {
       highlightedRow = rowButton;
-      candidate_->setText(core::i18n::tr(table_, QStringLiteral("settings.provider.model.candidate"),
+      core::widgets::setPlainText(candidate_, core::i18n::tr(table_, QStringLiteral("settings.provider.model.candidate"),
                                          QString::fromUtf8("候选 {index}/{count}：{name}（{id}）"),
                                          {{"name", title}, {"id", option.id}, {"index", i + 1}, {"count", int(current.size())}}));
       candidate_->setObjectName(core::debug::MCPDebugKeys::providerField(listName + QStringLiteral("_candidate")));

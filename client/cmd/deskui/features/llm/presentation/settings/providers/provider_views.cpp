@@ -6,6 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -218,7 +219,7 @@ QCheckBox* switchRow(QWidget* parent, QVBoxLayout* column, const QString& title,
   if (changed) QObject::connect(box, &QCheckBox::toggled, parent, [changed = std::move(changed)](bool v) { changed(v); });
   column->addWidget(box);
   if (!subtitle.isEmpty()) {
-    auto* hint = new QLabel(subtitle, parent);
+    auto* hint = core::widgets::plainLabel(subtitle, parent);
     hint->setWordWrap(true);
     core::theme::setTextRole(hint, core::theme::TextRole::bodySmall);
     core::theme::setVariant(hint, "tone", "secondary");
@@ -245,7 +246,7 @@ ModelToolCapabilityEditor::ModelToolCapabilityEditor(ModelToolCapabilityEditorIn
                            this);
   core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
   head->addWidget(title, 1);
-  auto* chip = new QLabel(providerText(table, providerCapabilitySourceLabel(input.source)), this);
+  auto* chip = core::widgets::plainLabel(providerText(table, providerCapabilitySourceLabel(input.source)), this);
   chip->setObjectName(core::debug::MCPDebugKeys::providerField(QStringLiteral("tool_capability_source")));
   core::theme::setVariant(chip, "variant", "chip");
   core::theme::setTextRole(chip, core::theme::TextRole::labelMedium);

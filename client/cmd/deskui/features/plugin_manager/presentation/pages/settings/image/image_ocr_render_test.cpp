@@ -165,7 +165,7 @@ TEST_F(ImageOcrRender, EachTabFromTheDemo) {
     column->setContentsMargins(0, 0, 0, 0);
 
     // The worker stopped: the indicator, and the config tab's error lines.
-    auto* page = new PluginSettingsPage(QStringLiteral("vantrel.ocr.paddle"), nullptr, &host);
+    auto* page = new PluginSettingsPage(QStringLiteral("image_ocr"), nullptr, &host);
     column->addWidget(page);
     host.show();
     core::connection::testing::spinUntil([page] { return page->frame() != nullptr; });

@@ -1,0 +1,421 @@
+// The local document tools on large inputs, each beside the command-line tool that does the same
+// work, one run each: merging 50 PDFs and splitting a 500-page PDF (beside qpdf --empty --pages and
+// qpdf --split-pages), rendering 500 pages 150 px wide (beside pdftoppm -scale-to-x 150), hashing a
+// 2 GB file (beside sha256sum and rhash with the same five digests), the line diff of two
+// 20,000-line files (beside diff --minimal), and statistics and transforms of a 5 MB paste with the
+// typing latency of the statistics and transform pages. Reported per run: the wall time and the
+// peak resident memory (ours: the process's peak, reset before the run; a tool's: its own).
+//
+// The 2 GB file is sparse, so the hash runs measure hashing and reading through the page cache,
+// not the disk, and take no disk space.
+#include "core/async/wait.h"
+#include "core/state/consumer.h"
+#include "features/document_tools/presentation/pages/document_stats/document_stats_page.h"
+#include "features/document_tools/presentation/pages/text_transform_page.h"
+#include "features/document_tools/services/document_stats_service.h"
+#include "features/document_tools/services/file_hash_service.h"
+#include "features/document_tools/services/pdf_service.h"
+#include "features/document_tools/services/text_diff_service.h"
+#include "features/document_tools/services/text_transform_service.h"
+#include "features/document_tools/testing/pdf_test_fixtures.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace dt = features::document_tools;
+
+constexpr int kMergeFiles = 50;
+constexpr int kMergePagesEach = 10;
+constexpr int kLongPdfPages = 500;
+constexpr qint64 kHashBytes = 2LL * 1024 * 1024 * 1024;
+constexpr int kDiffLines = 20000;
+constexpr int kPasteBytes = 5 * 1024 * 1024;
+
+QTemporaryDir& work() {
+  static QTemporaryDir dir;
+  return dir;
+}
+QString workPath(const QString& name) { return QDir(work().path()).filePath(name); }
+
+// A fresh, empty folder for one run's outputs.
+QString freshFolder(const QString& name) {
+  QDir folder(workPath(name));
+  folder.removeRecursively();
+  QDir().mkpath(folder.path());
+  return folder.path();
+}
+
+const QStringList& mergeInputs() {
+  static const QStringList files = [] {
+    QStringList list;
+    for (int i = 0; i < kMergeFiles; ++i) {
+      list << workPath(QStringLiteral("merge-%1.pdf").arg(i));
+      dt::testing::writeNumberedPdf(list.back(), kMergePagesEach);
+    }
+    return list;
+  }();
+  return files;
+}
+
+const QString& longPdf() {
+  static const QString path = [] {
+    const QString p = workPath(QStringLiteral("long.pdf"));
+    dt::testing::writeNumberedPdf(p, kLongPdfPages);
+    return p;
+  }();
+  return path;
+}
+
+const QString& bigFile() {
+  static const QString path = [] {
+    const QString p = workPath(QStringLiteral("big.bin"));
+    QFile f(p);
+    if (!f.open(QIODevice::WriteOnly) || !f.resize(kHashBytes)) {
+      return QString();
+    }
+    return p;
+  }();
+  return path;
+}
+
+// Lines of words; the right side has about one line in twelve changed, added or removed.
+const std::pair<QString, QString>& diffTexts() {
+  static const std::pair<QString, QString> texts = [] {
+    QRandomGenerator random(42);
+    QStringList left;
+    QStringList right;
+    for (int i = 0; i < kDiffLines; ++i) {
+      const QString line = QStringLiteral("line %1 of the report, value %2").arg(i).arg(random.bounded(1000));
+      left << line;
+      switch (random.bounded(36)) {
+        case 0: right << line + QStringLiteral(" (edited)"); break;
+        case 1: right << line << QStringLiteral("an inserted line %1").arg(i); break;
+        case 2: break;
+        default: right << line;
+      }
+    }
+    return std::pair{left.join(QLatin1Char('\n')) + QLatin1Char('\n'), right.join(QLatin1Char('\n')) + QLatin1Char('\n')};
+  }();
+  return texts;
+}
+
+// A paste of mixed Chinese and English prose, paragraphs of a few sentences.
+const QString& paste() {
+  static const QString text = [] {
+    const QString paragraph = QStringLiteral(
+        "The desktop client keeps working when the network is gone. 你打开的文档始终留在本机，"
+        "每个工具都把结果写在原文件旁边。Each tool does one job, shows what it did, and never "
+        "overwrites a file you already have. 本地工具、本地文件、本地速度！\n\n");
+    QString t;
+    t.reserve(kPasteBytes);
+    while (t.toUtf8().size() < kPasteBytes) {
+      t += paragraph.repeated(256);
+    }
+    return t;
+  }();
+  return text;
+}
+
+void writeFile(const QString& path, const QString& text) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(text.toUtf8());
+}
+
+// Peak resident memory of this process since the last reset.
+void resetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+double peakResidentMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return static_cast<double>(std::stol(line.substr(6))) / 1024.0;
+  }
+  return 0;
+}
+
+std::string s(const QString& text) { return text.toStdString(); }
+
+struct ToolRun {
+  double seconds = 0;
+  double peakMiB = 0;
+  int exitCode = -1;
+};
+
+// Runs a tool with its output discarded and measures its wall time and its own peak memory. GNU time
+// reports the peak: a child spawned straight from this process would start its count from ours.
+ToolRun runTool(const std::vector<std::string>& args) {
+  const std::string peakFile = s(workPath(QStringLiteral("tool-peak.txt")));
+  std::vector<std::string> full{"/usr/bin/time", "-f", "%M", "-o", peakFile};
+  full.insert(full.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (const auto& a : full) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  ToolRun run;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // GNU time writes "Command exited with non-zero status N" before the figure when the tool fails.
+    QFile peak(QString::fromStdString(peakFile));
+    if (peak.open(QIODevice::ReadOnly)) {
+      const QList<QByteArray> lines = peak.readAll().trimmed().split('\n');
+      run.peakMiB = lines.isEmpty() ? 0 : lines.last().trimmed().toDouble() / 1024.0;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+// One tool run as the benchmark's only iteration; exit codes other than `okCodes` fail it.
+void measureTool(benchmark::State& state, const std::vector<std::string>& args, std::initializer_list<int> okCodes = {0}) {
+  for (auto _ : state) {
+    const ToolRun run = runTool(args);
+    state.SetIterationTime(run.seconds);
+    state.counters["peak_MiB"] = run.peakMiB;
+    if (std::find(okCodes.begin(), okCodes.end(), run.exitCode) == okCodes.end()) {
+      state.SkipWithError(("tool exited with " + std::to_string(run.exitCode)).c_str());
+    }
+  }
+}
+
+// One run of ours as the benchmark's only iteration.
+template <class Work>
+void measureOurs(benchmark::State& state, Work work) {
+  for (auto _ : state) {
+    resetPeakResident();
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = work();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.counters["peak_MiB"] = peakResidentMiB();
+    if (!ok) state.SkipWithError("the operation failed");
+  }
+}
+
+void BM_MergeFiftyPdfs(benchmark::State& state) {
+  QList<dt::PdfMergeInput> inputs;
+  for (const QString& f : mergeInputs()) inputs.append({f, {}});
+  measureOurs(state, [&] {
+    const QString out = QDir(freshFolder(QStringLiteral("merge-ours"))).filePath(QStringLiteral("merged.pdf"));
+    const auto result = core::async::blockingWait(dt::PdfService::instance().mergeInputs(inputs, {}, out), std::chrono::minutes(10));
+    return result.success && result.pageCount == kMergeFiles * kMergePagesEach;
+  });
+}
+void BM_MergeFiftyPdfs_qpdf(benchmark::State& state) {
+  std::vector<std::string> args{"qpdf", "--empty", "--pages"};
+  for (const QString& f : mergeInputs()) args.push_back(s(f));
+  args.push_back("--");
+  args.push_back(s(QDir(freshFolder(QStringLiteral("merge-qpdf"))).filePath(QStringLiteral("merged.pdf"))));
+  measureTool(state, args);
+}
+
+void BM_SplitFiveHundredPages(benchmark::State& state) {
+  measureOurs(state, [&] {
+    const QString out = freshFolder(QStringLiteral("split-ours"));
+    const auto result = core::async::blockingWait(
+        dt::PdfService::instance().split(longPdf(), dt::PdfSplitMode::everyPage, {}, out, 1, std::nullopt), std::chrono::minutes(10));
+    return result.success;
+  });
+}
+void BM_SplitFiveHundredPages_qpdf(benchmark::State& state) {
+  const QString out = freshFolder(QStringLiteral("split-qpdf"));
+  measureTool(state, {"qpdf", "--split-pages", s(longPdf()), s(QDir(out).filePath(QStringLiteral("page-%d.pdf")))});
+}
+
+void BM_RenderFiveHundredPagesAt150(benchmark::State& state) {
+  measureOurs(state, [&] {
+    const auto pages = core::async::blockingWait(dt::PdfService::instance().renderAllPages(longPdf(), {}, 150), std::chrono::minutes(10));
+    return pages.size() == kLongPdfPages && !pages.first().isEmpty();
+  });
+}
+void BM_RenderFiveHundredPagesAt150_pdftoppm(benchmark::State& state) {
+  const QString out = freshFolder(QStringLiteral("render-pdftoppm"));
+  measureTool(state, {"pdftoppm", "-png", "-scale-to-x", "150", "-scale-to-y", "-1", s(longPdf()),
+                      s(QDir(out).filePath(QStringLiteral("page")))});
+}
+
+void BM_HashTwoGigabytes(benchmark::State& state) {
+  if (bigFile().isEmpty()) {
+    state.SkipWithError("no room for the sparse file");
+    return;
+  }
+  measureOurs(state, [&] {
+    const auto result = dt::FileHashService::calculateHashesNow(bigFile());
+    return !result.sha256.isEmpty();
+  });
+}
+void BM_HashTwoGigabytes_sha256sum(benchmark::State& state) { measureTool(state, {"sha256sum", s(bigFile())}); }
+void BM_HashTwoGigabytes_rhash(benchmark::State& state) {
+  measureTool(state, {"rhash", "--md5", "--sha1", "--sha256", "--sha512", "--crc32", s(bigFile())});
+}
+
+void BM_DiffTwentyThousandLines(benchmark::State& state) {
+  const auto& [left, right] = diffTexts();
+  measureOurs(state, [&] {
+    const auto result = dt::TextDiffService::instance().compareTexts(left, right);
+    return result.unchangedLines > 0;
+  });
+}
+void BM_DiffTwentyThousandLines_diff(benchmark::State& state) {
+  const QString a = workPath(QStringLiteral("left.txt"));
+  const QString b = workPath(QStringLiteral("right.txt"));
+  writeFile(a, diffTexts().first);
+  writeFile(b, diffTexts().second);
+  measureTool(state, {"diff", "--minimal", s(a), s(b)}, {1});
+}
+
+void BM_StatisticsOfFiveMegabytes(benchmark::State& state) {
+  measureOurs(state, [&] {
+    const auto& service = dt::DocumentStatsService::instance();
+    const auto stats = service.analyzeText(paste());
+    const auto words = service.wordFrequency(paste());
+    return stats.totalCharacters == paste().size() && !words.isEmpty();
+  });
+}
+
+void BM_TransformsOfFiveMegabytes(benchmark::State& state) {
+  measureOurs(state, [&] {
+    const auto& service = dt::TextTransformService::instance();
+    qint64 total = 0;
+    total += service.toUpperCase(paste()).size();
+    total += service.toSnakeCase(paste()).size();
+    total += service.toTraditional(paste()).size();
+    total += service.toPinyin(paste()).size();
+    total += service.toFullWidth(paste()).size();
+    total += service.collapseWhitespace(paste()).size();
+    return total > 0;
+  });
+}
+
+// A page holding the paste, one character typed at its end: the time the keystroke blocks the UI
+// thread, and the worst stall of the event loop until the page has answered it.
+template <class Page>
+void measureTyping(benchmark::State& state, Page* page, QPlainTextEdit* input, const std::function<bool()>& answered) {
+  qint64 worstStallMs = 0;
+  QElapsedTimer sinceTick;
+  QTimer ticker;
+  ticker.setInterval(1);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    worstStallMs = std::max(worstStallMs, sinceTick.elapsed() - 1);
+    sinceTick.restart();
+  });
+  for (auto _ : state) {
+    resetPeakResident();
+    worstStallMs = 0;
+    sinceTick.start();
+    ticker.start();
+    const auto start = std::chrono::steady_clock::now();
+    input->moveCursor(QTextCursor::End);
+    input->insertPlainText(QStringLiteral("x"));
+    const double keystroke = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    QElapsedTimer waited;
+    waited.start();
+    while (!answered() && waited.elapsed() < 120000) {
+      core::async::drainEvents();
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ticker.stop();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.counters["keystroke_ms"] = keystroke * 1000;
+    state.counters["worst_stall_ms"] = static_cast<double>(worstStallMs);
+    state.counters["peak_MiB"] = peakResidentMiB();
+    if (!answered()) state.SkipWithError("the page did not answer");
+  }
+  (void)page;
+}
+
+void settleFor(const std::function<bool()>& ready) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!ready() && waited.elapsed() < 120000) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+}
+
+void BM_TypingInStatisticsOfFiveMegabytes(benchmark::State& state) {
+  core::state::ProviderContainer root;
+  QWidget window;
+  core::state::attachScope(window, root);
+  auto* page = new dt::DocumentStatsPage(&window);
+  window.resize(1180, 780);
+  page->resize(1180, 780);
+  window.show();
+  page->input()->setPlainText(paste());
+  settleFor([page] { return !page->isAnalyzing() && page->stats() && page->stats()->totalCharacters == paste().size(); });
+  const qint64 expected = paste().size() + 1;
+  measureTyping(state, page, page->input(),
+                [page, expected] { return !page->isAnalyzing() && page->stats() && page->stats()->totalCharacters == expected; });
+}
+
+void BM_TypingInTextTransformOfFiveMegabytes(benchmark::State& state) {
+  core::state::ProviderContainer root;
+  QWidget window;
+  core::state::attachScope(window, root);
+  auto* page = new dt::TextTransformPage(dt::TextTransformTab::caseConvert, &window);
+  window.resize(1180, 780);
+  page->resize(1180, 780);
+  window.show();
+  page->input()->setPlainText(paste());
+  settleFor([page] { return page->output()->document()->characterCount() > paste().size(); });
+  const qint64 expected = paste().size() + 1;
+  measureTyping(state, page, page->input(), [page, expected] { return page->output()->document()->characterCount() == expected + 1; });
+}
+
+}  // namespace
+
+#define DOCUMENT_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime()
+DOCUMENT_BENCH(BM_MergeFiftyPdfs);
+DOCUMENT_BENCH(BM_MergeFiftyPdfs_qpdf);
+DOCUMENT_BENCH(BM_SplitFiveHundredPages);
+DOCUMENT_BENCH(BM_SplitFiveHundredPages_qpdf);
+DOCUMENT_BENCH(BM_RenderFiveHundredPagesAt150);
+DOCUMENT_BENCH(BM_RenderFiveHundredPagesAt150_pdftoppm);
+DOCUMENT_BENCH(BM_HashTwoGigabytes);
+DOCUMENT_BENCH(BM_HashTwoGigabytes_sha256sum);
+DOCUMENT_BENCH(BM_HashTwoGigabytes_rhash);
+DOCUMENT_BENCH(BM_DiffTwentyThousandLines);
+DOCUMENT_BENCH(BM_DiffTwentyThousandLines_diff);
+DOCUMENT_BENCH(BM_StatisticsOfFiveMegabytes);
+DOCUMENT_BENCH(BM_TransformsOfFiveMegabytes);
+DOCUMENT_BENCH(BM_TypingInStatisticsOfFiveMegabytes);
+DOCUMENT_BENCH(BM_TypingInTextTransformOfFiveMegabytes);
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// Settings and state files of the client (preferences, appearance choices, bookmarks, the log
+// settings copy) are written whole into a temporary file beside the target and renamed over it:
+// a full disk or a crash leaves the previous content, never an empty or half file. A write that
+// fails is reported: each one for the log, the first of the run also for the user (App shows it),
+// and the change holds in memory for the run.
+//
+// Qt thread only.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace core::persistence {
+
+struct SaveFailure final {
+  QString path;
+  QString reason;   // for the log: what failed
+  bool firstOfRun;  // the first failed save of this run: the one the user is told about
+};
+
+// Creates the folder, writes and renames; false (reported) on any failure. A path closed by
+// unreadable_file.h (its damaged file could not be moved aside) is not written and not reported
+// again.
+bool saveFileAtomically(const QString& path, const QByteArray& content);
+
+// Where the reports go. Reports made before a reporter is set wait for it.
+using SaveFailureReporter = std::function<void(const SaveFailure&)>;
+void setSaveFailureReporter(SaveFailureReporter reporter);
+
+// For tests: forgets the waiting reports, the first-of-run mark and the reporter.
+void resetSaveFailureState();
+
+}  // namespace core::persistence

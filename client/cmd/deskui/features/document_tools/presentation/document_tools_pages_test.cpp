@@ -1,0 +1,506 @@
+// The document tool pages driven as a user drives them: files come from scripted dialogs, the
+// outputs are judged by qpdf, pdfinfo and the page marks, and the messages by the app feedback.
+
+#include "core/feedback/app_feedback.h"
+#include "core/state/consumer.h"
+#include "features/document_tools/presentation/pages/document_stats/document_stats_page.h"
+#include "features/document_tools/presentation/pages/file_hash/file_hash_page.h"
+#include "features/document_tools/presentation/pages/images_to_pdf_page.h"
+#include "features/document_tools/presentation/pages/markdown_editor/markdown_editor_page.h"
+#include "features/document_tools/presentation/pages/pdf_extract_page.h"
+#include "features/document_tools/presentation/pages/pdf_merge_page.h"
+#include "features/document_tools/presentation/pages/pdf_page_tools.h"
+#include "features/document_tools/presentation/pages/pdf_split_page.h"
+#include "features/document_tools/presentation/pages/text_diff_page.h"
+#include "features/document_tools/presentation/pages/text_transform_page.h"
+#include "features/document_tools/services/document_stats_service.h"
+#include "features/document_tools/testing/document_page_fixtures.h"
+#include "features/document_tools/testing/pdf_test_fixtures.h"
+#include "testing/render_gallery.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace features::document_tools {
+namespace {
+
+using core::feedback::AppFeedbackEvent;
+using core::feedback::AppFeedbackSeverity;
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+class DocumentPagesTest : public ::testing::Test {
+ protected:
+  DocumentPagesTest() {
+    notices_ = root.listen(core::feedback::appFeedbackProvider, [this](const std::optional<AppFeedbackEvent>& e) {
+      if (e) notices.push_back(*e);
+    });
+    core::state::attachScope(window, root);
+    column = new QVBoxLayout(&window);
+    window.resize(1180, 780);
+  }
+
+  template <class Page, class... Args>
+  Page* mount(Args&&... args) {
+    auto* page = new Page(std::forward<Args>(args)..., &window);
+    column->addWidget(page);
+    window.show();
+    deskui_testing::runEvents(4);
+    return page;
+  }
+
+  QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+  QString numberedPdf(const QString& name, int pages) {
+    const QString p = path(name);
+    testing::writeNumberedPdf(p, pages);
+    return p;
+  }
+  [[nodiscard]] std::optional<AppFeedbackEvent> last() const {
+    return notices.empty() ? std::nullopt : std::optional<AppFeedbackEvent>(notices.back());
+  }
+
+  QTemporaryDir dir;
+  std::shared_ptr<testing::ScriptedFileDialogs> dialogs = std::make_shared<testing::ScriptedFileDialogs>();
+  core::state::ProviderContainer root{
+      {documentFileDialogsProvider.overrideWithValue(std::shared_ptr<DocumentFileDialogs>(dialogs))}};
+  QWidget window;
+  QVBoxLayout* column = nullptr;
+  core::state::ProviderSubscription notices_;
+  std::vector<AppFeedbackEvent> notices;
+};
+
+// The extract page's own range reader, on a 10-page file unless the row says otherwise.
+TEST(ExtractRangeReader, SelectsTheValidPartAndReportsAtMostTwoMessages) {
+  const ExtractRangeMessages m{QStringLiteral("\"{value}\" NaN"), QStringLiteral("below1"), QStringLiteral("out {page}/{max}"),
+                               QStringLiteral("\"{range}\" bad"),  QStringLiteral("\"{range}\" reversed"),
+                               QStringLiteral("no file")};
+  struct Case {
+    const char* text;
+    int pages;
+    QList<int> selected;
+    std::optional<QString> error;
+  };
+  const QString sep = QStringLiteral("；");
+  const Case cases[] = {
+      {"3, 1-2, 2", 5, {3, 1, 2}, std::nullopt},
+      {"0-3", 10, {1, 2, 3}, QStringLiteral("below1")},
+      {"8-15", 10, {8, 9, 10}, QStringLiteral("out 15/10")},
+      {"5-3", 10, {}, QStringLiteral("\"5-3\" reversed")},
+      {"1-2-3", 10, {}, QStringLiteral("\"1-2-3\" bad")},
+      {"-3", 10, {}, QStringLiteral("\"-3\" bad")},
+      {"4-", 10, {}, QStringLiteral("\"4-\" bad")},
+      {"a", 10, {}, QStringLiteral("\"a\" NaN")},
+      {"11, 12", 10, {}, QStringLiteral("out 11/10") + sep + QStringLiteral("out 12/10")},
+      {"11, 11", 10, {}, QStringLiteral("out 11/10")},
+      {"x, y, z", 10, {}, QStringLiteral("\"x\" NaN") + sep + QStringLiteral("\"y\" NaN")},
+      {"  ", 10, {}, std::nullopt},
+      {" , ,7 ,", 10, {7}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parseExtractRange(QString::fromUtf8(c.text), c.pages, m);
+    EXPECT_EQ(parsed.pages, c.selected) << c.text;
+    EXPECT_EQ(parsed.error, c.error) << c.text;
+  }
+  EXPECT_EQ(pageRangeText({8, 1, 2, 3, 5, 7}), QStringLiteral("1-3, 5, 7-8"));
+  EXPECT_EQ(pageRangeText({4}), QStringLiteral("4"));
+}
+
+TEST_F(DocumentPagesTest, ExtractWritesTheChosenPagesAndRefusesAnInvalidRange) {
+  auto* page = mount<PDFExtractPage>();
+  auto load = page->loadFile(numberedPdf(QStringLiteral("book.pdf"), 10));
+  deskui_testing::settle([page] { return page->pageCount() == 10; });
+
+  page->rangeField()->setText(QStringLiteral("0-3"));
+  EXPECT_EQ(page->selectedPages(), (QList<int>{1, 2, 3}));
+  auto refused = page->startExtract();
+  deskui_testing::settle([page] { return page->result().has_value(); });
+  ASSERT_TRUE(page->result());
+  EXPECT_FALSE(page->result()->success);
+  EXPECT_TRUE(dialogs->asked.isEmpty()) << "an invalid range asks for no output file";
+
+  // Cancelling the save dialog leaves the page as it was.
+  page->rangeField()->setText(QStringLiteral("7, 2, 5-6"));
+  auto cancelled = page->startExtract();
+  deskui_testing::runEvents(4);
+  EXPECT_FALSE(page->outputPath());
+  EXPECT_EQ(dialogs->asked.size(), 1);
+
+  dialogs->saveAnswers = {path(QStringLiteral("out"))};
+  auto run = page->startExtract();
+  deskui_testing::settle([page] { return page->result() && page->result()->success; });
+  ASSERT_TRUE(page->result() && page->result()->success) << page->result()->message.value_or(QString()).toStdString();
+  const QString written = path(QStringLiteral("out.pdf"));
+  EXPECT_EQ(page->result()->outputPath, written);
+  EXPECT_TRUE(testing::qpdfChecks(written));
+  EXPECT_EQ(testing::pageMarks(written), (QList<int>{2, 5, 6, 7})) << "pages in document order";
+
+  // A second run with the same choice never replaces the first file.
+  const QByteArray first = readAll(written);
+  page->rangeField()->setText(QStringLiteral("1"));
+  auto again = page->startExtract();
+  deskui_testing::settle([page, written] { return page->result() && page->result()->outputPath != written; });
+  EXPECT_EQ(readAll(written), first);
+  ASSERT_TRUE(page->result()->outputPath);
+  EXPECT_EQ(testing::qpdfPageCount(*page->result()->outputPath), 1);
+}
+
+TEST_F(DocumentPagesTest, MergeTakesRangesInListOrderAndNeverReplacesAnOutput) {
+  auto* page = mount<PDFMergePage>();
+  const QString a = numberedPdf(QStringLiteral("a.pdf"), 3);
+  const QString b = numberedPdf(QStringLiteral("b.pdf"), 5);
+  writeBytes(path(QStringLiteral("notes.txt")), "not a pdf");
+  dialogs->openAnswers = {{b, a}};
+  auto picked = page->selectFiles();
+  deskui_testing::settle([page] { return page->files().size() == 2; });
+  ASSERT_EQ(page->files().size(), 2);
+  EXPECT_EQ(page->totalPages(), 8);
+  page->reorder(1, 0);  // a before b
+  page->setPageRange(page->files().at(1).id, QStringLiteral("4-5, 1"));
+  page->setPageRange(page->files().at(0).id, QStringLiteral("   "));
+  EXPECT_FALSE(page->files().at(0).pageRange) << "a blank range is all pages";
+
+  // No folder yet: the picker opens; cancelling it starts nothing and says nothing.
+  auto cancelled = page->startMerge();
+  deskui_testing::runEvents(4);
+  EXPECT_FALSE(page->outputDirectory());
+  EXPECT_FALSE(page->isProcessing());
+  EXPECT_TRUE(notices.empty());
+
+  const QString out = path(QStringLiteral("out"));
+  QDir().mkpath(out);
+  dialogs->folderAnswers = {out};
+  page->outputName()->setText(QStringLiteral("a/b/report.txt"));
+  auto merge = page->startMerge();
+  deskui_testing::settle([this] { return !notices.empty(); });
+  ASSERT_TRUE(last() && last()->severity == AppFeedbackSeverity::success) << last()->message.toStdString();
+  const QString report = QDir(out).filePath(QStringLiteral("report.pdf"));
+  EXPECT_EQ(testing::pageMarks(report), (QList<int>{1, 2, 3, 1, 4, 5})) << "a range list is read sorted and distinct";
+  EXPECT_TRUE(testing::qpdfChecks(report));
+
+  const QByteArray first = readAll(report);
+  auto second = page->startMerge();
+  deskui_testing::settle([this] { return notices.size() == 2; });
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(readAll(report), first);
+  const QStringList outputs = QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+  ASSERT_EQ(outputs.size(), 2) << outputs.join(QLatin1Char(' ')).toStdString();
+  const QString freeName = outputs.at(0) == QStringLiteral("report.pdf") ? outputs.at(1) : outputs.at(0);
+  EXPECT_TRUE(last()->message.contains(freeName)) << last()->message.toStdString();
+
+  // A listed file that is no PDF fails the whole merge and writes nothing.
+  auto added = page->addFilesFromPaths({path(QStringLiteral("notes.txt"))});
+  deskui_testing::settle([page] { return page->files().size() == 3; });
+  EXPECT_EQ(page->files().at(2).pageCount, 0);
+  auto failing = page->startMerge();
+  deskui_testing::settle([this] { return notices.size() == 3; });
+  ASSERT_EQ(notices.size(), 3u);
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::error);
+  EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 2);
+}
+
+TEST_F(DocumentPagesTest, SplitEstimatesAndWritesItsPartsOrShowsTheEngineFailure) {
+  auto* page = mount<PDFSplitPage>();
+  auto load = page->loadFile(numberedPdf(QStringLiteral("long.pdf"), 10));
+  deskui_testing::settle([page] { return page->pageCount() == 10 && !page->isLoadingThumbnails(); });
+  EXPECT_EQ(page->thumbnails().size(), 10);
+  EXPECT_EQ(page->calculateOutputFileCount(), 10) << "one page per file by default";
+  page->setPagesPerFile(3);
+  EXPECT_EQ(page->calculateOutputFileCount(), 4);
+  page->setCustomPagesText(QStringLiteral("0"));
+  page->setCustomPagesText(QStringLiteral("2.5"));
+  EXPECT_EQ(page->calculateOutputFileCount(), 4) << "a custom text that is no whole number above 0 changes nothing";
+
+  const QString out = path(QStringLiteral("parts"));
+  QDir().mkpath(out);
+  page->setOutputFolder(out);
+  auto split = page->startSplit();
+  deskui_testing::settle([page] { return page->result().has_value(); });
+  ASSERT_TRUE(page->result() && page->result()->success) << page->result()->message.value_or(QString()).toStdString();
+  QList<int> counts;
+  QDir parts(page->result()->outputDir.value_or(out));
+  for (const QString& name : parts.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name)) {
+    counts.append(testing::qpdfPageCount(parts.filePath(name)));
+  }
+  EXPECT_EQ(counts, (QList<int>{3, 3, 3, 1}));
+
+  page->setSplitMode(SplitMode::byRange);
+  page->setRangeText(QStringLiteral(" , "));
+  EXPECT_EQ(page->calculateOutputFileCount(), 0);
+  auto empty = page->startSplit();
+  deskui_testing::settle([page] { return page->result() && !page->result()->success; });
+  ASSERT_TRUE(page->result());
+  EXPECT_FALSE(page->result()->success);
+  EXPECT_FALSE(page->result()->outputDir) << "a failed split offers no folder";
+}
+
+TEST_F(DocumentPagesTest, ImagesToPdfSkipsWhatIsNoImageAndWritesAFreeName) {
+  auto* page = mount<ImagesToPdfPage>();
+  const QString a = path(QStringLiteral("A.PNG"));
+  const QString b = path(QStringLiteral("B.JpEg"));
+  testing::writeImage(a, 300, 200, "PNG");
+  testing::writeImage(b, 200, 300, "JPEG", Qt::red);
+  writeBytes(path(QStringLiteral("b.txt")), "text");
+  QDir().mkpath(path(QStringLiteral("c.jpg")));
+  page->addFiles({a, path(QStringLiteral("b.txt")), path(QStringLiteral("c.jpg")), b, a});
+  EXPECT_EQ(page->imageFiles().size(), 3);
+  ASSERT_TRUE(last());
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
+  EXPECT_TRUE(last()->message.contains(QLatin1Char('2'))) << last()->message.toStdString();
+
+  const QString out = path(QStringLiteral("pdfs"));
+  QDir().mkpath(out);
+  writeBytes(QDir(out).filePath(QStringLiteral("images.pdf")), "already here");
+  dialogs->folderAnswers = {out};
+  page->outputName()->setText(QString());
+  page->setPageSize(PdfImagePageSize::letter);
+  const auto before = notices.size();
+  auto run = page->startConvert();
+  deskui_testing::settle([this, before] { return notices.size() > before; });
+  ASSERT_TRUE(last() && last()->severity == AppFeedbackSeverity::success) << last()->message.toStdString();
+  EXPECT_TRUE(last()->message.contains(QStringLiteral("images_1.pdf"))) << last()->message.toStdString();
+  EXPECT_EQ(readAll(QDir(out).filePath(QStringLiteral("images.pdf"))), QByteArray("already here"));
+  const QString written = QDir(out).filePath(QStringLiteral("images_1.pdf"));
+  EXPECT_TRUE(testing::qpdfChecks(written));
+  EXPECT_EQ(testing::pdfinfoPageSizes(written), QStringList(3, QStringLiteral("612 x 792")));
+}
+
+TEST_F(DocumentPagesTest, TextTransformSavesBesideAnExistingFile) {
+  auto* page = mount<TextTransformPage>(TextTransformTab::caseConvert);
+  page->input()->setPlainText(QStringLiteral("hello world"));
+  deskui_testing::settle([page] { return !page->output()->toPlainText().isEmpty(); });
+  EXPECT_EQ(page->output()->toPlainText(), QStringLiteral("HELLO WORLD"));
+  const QString existing = path(QStringLiteral("transformed.txt"));
+  writeBytes(existing, "keep me");
+  dialogs->saveAnswers = {existing};
+  page->saveFile();
+  deskui_testing::settle([this] { return !notices.empty(); });
+  ASSERT_TRUE(last() && last()->severity == AppFeedbackSeverity::success) << last()->message.toStdString();
+  EXPECT_TRUE(last()->message.contains(QStringLiteral("transformed_1.txt"))) << last()->message.toStdString();
+  EXPECT_EQ(readAll(existing), QByteArray("keep me"));
+  EXPECT_EQ(readAll(path(QStringLiteral("transformed_1.txt"))), QByteArray("HELLO WORLD"));
+
+  page->input()->clear();
+  deskui_testing::runEvents(4);
+  EXPECT_TRUE(page->output()->toPlainText().isEmpty()) << "emptying the input empties the output";
+}
+
+TEST_F(DocumentPagesTest, TextDiffNeedsBothTextsAndCountsTheirLines) {
+  auto* page = mount<TextDiffPage>();
+  page->editor(0)->setPlainText(QStringLiteral("a\nb"));
+  page->compare();
+  deskui_testing::runEvents(4);
+  EXPECT_FALSE(page->result());
+  ASSERT_TRUE(last());
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::info);
+  EXPECT_EQ(page->editor(0)->toPlainText(), QStringLiteral("a\nb"));
+
+  page->editor(1)->setPlainText(QStringLiteral("a\nb"));
+  page->compare();
+  deskui_testing::settle([page] { return page->result().has_value(); });
+  ASSERT_TRUE(page->result());
+  EXPECT_DOUBLE_EQ(page->result()->similarity, 1.0);
+  EXPECT_EQ(page->result()->unchangedLines, 2);
+  EXPECT_EQ(page->result()->addedLines + page->result()->removedLines + page->result()->modifiedLines, 0);
+}
+
+TEST_F(DocumentPagesTest, StatisticsFollowTheLatestTextAndKeepItOnAnUnreadableFile) {
+  auto* page = mount<DocumentStatsPage>();
+  // Edits while an analysis runs: the statistics end on the last text, never on an earlier one.
+  QString text;
+  for (int i = 0; i < 6; ++i) {
+    text += QStringLiteral("第%1段。Some words here.\n\n").arg(i);
+    page->input()->setPlainText(text);
+    deskui_testing::runEvents(1, 0);
+  }
+  deskui_testing::settle([page, &text] {
+    return !page->isAnalyzing() && page->stats() && page->stats()->totalCharacters == text.size();
+  });
+  ASSERT_TRUE(page->stats());
+  EXPECT_EQ(page->stats()->totalCharacters, text.size());
+  EXPECT_EQ(page->stats()->paragraphCount, 6);
+
+  const QString latin1 = path(QStringLiteral("latin1.txt"));
+  writeBytes(latin1, QByteArray("caf\xe9 cr\xe8me"));
+  dialogs->openAnswers = {{latin1}};
+  page->loadFile();
+  deskui_testing::settle([this] { return !notices.empty(); });
+  ASSERT_TRUE(last());
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::error);
+  EXPECT_EQ(page->input()->toPlainText(), text);
+  EXPECT_EQ(page->stats()->totalCharacters, text.size());
+}
+
+TEST_F(DocumentPagesTest, FileHashShowsTheDigestsAndVerifiesAPastedValue) {
+  auto* page = mount<FileHashPage>();
+  const QString file = path(QStringLiteral("data.bin"));
+  QByteArray bytes(300000, '\0');
+  for (int i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 31) ^ (i >> 7));
+  writeBytes(file, bytes);
+  dialogs->openAnswers = {{file}};
+  page->selectFile();
+  deskui_testing::settle([page] { return page->result().has_value(); });
+  ASSERT_TRUE(page->result());
+  EXPECT_EQ(page->result()->sha256, QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+  auto* verify = page->findChild<QPlainTextEdit*>(QStringLiteral("file_hash_verify_input"));
+  ASSERT_NE(verify, nullptr);
+  verify->setPlainText(QStringLiteral("  ") + page->result()->md5.toUpper() + QStringLiteral("\n"));
+  EXPECT_EQ(page->verdict(), FileHashPage::Verdict::matched);
+  verify->setPlainText(page->result()->md5.left(31));
+  EXPECT_EQ(page->verdict(), FileHashPage::Verdict::notMatched);
+  auto* shown = page->findChild<QPlainTextEdit*>(QStringLiteral("file_hash_value_3"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->toPlainText(), page->result()->sha512);
+
+  // Cancelling a long run: no digests of the new file, no error, and the page is free again.
+  const QString big = path(QStringLiteral("big.bin"));
+  {
+    QFile sparse(big);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(2LL * 1024 * 1024 * 1024));
+  }
+  dialogs->openAnswers = {{big}};
+  const auto beforeCancel = notices.size();
+  page->selectFile();
+  EXPECT_TRUE(page->isCalculating());
+  EXPECT_FALSE(page->result()) << "a new file drops the digests of the last one";
+  deskui_testing::runEventsFor(150);
+  page->cancelCalculation();
+  deskui_testing::settle([page] { return !page->isCalculating(); });
+  EXPECT_FALSE(page->isCalculating());
+  EXPECT_FALSE(page->result());
+  EXPECT_EQ(notices.size(), beforeCancel);
+
+  // A file that went away: an error, and the page leaves the old digests for no stale ones.
+  dialogs->openAnswers = {{path(QStringLiteral("gone.bin"))}};
+  const auto before = notices.size();
+  page->selectFile();
+  deskui_testing::settle([this, before] { return notices.size() > before; });
+  ASSERT_GT(notices.size(), before);
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::error);
+  EXPECT_FALSE(page->isCalculating());
+}
+
+TEST_F(DocumentPagesTest, MarkdownPreviewReadsNoHtmlLoadsNothingAndOpensOnlyWebLinks) {
+  auto* page = mount<MarkdownEditorPage>();
+  page->editor()->setPlainText(
+      QStringLiteral("# Title\n\n<script>alert(1)</script>\n\n<img src=\"file:///etc/passwd\" onerror=\"x()\">\n\n"
+                     "<b>bold</b>\n\n[web](https://example.com/a) [js](javascript:alert(1)) [local](file:///etc/hosts)\n\n"
+                     "![pic](file:///etc/hostname)\n"));
+  QTextBrowser* preview = page->preview();
+  deskui_testing::settle([preview] { return preview->toPlainText().contains(QStringLiteral("Title")); });
+  const QString html = preview->toHtml();
+  EXPECT_FALSE(html.contains(QStringLiteral("<script"), Qt::CaseInsensitive));
+  EXPECT_FALSE(html.contains(QStringLiteral("<img src=\"file:///etc/passwd"))) << "raw HTML is never an element";
+  EXPECT_FALSE(html.contains(QStringLiteral("<b>")));
+  EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("<script>alert(1)</script>"))) << "raw HTML shows as the text it is";
+  // Nothing is fetched for the document, neither images nor style sheets, and no link opens by itself.
+  EXPECT_FALSE(preview->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname"))).isValid());
+  EXPECT_FALSE(preview->loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("https://example.com/a.css"))).isValid());
+  EXPECT_FALSE(preview->openLinks());
+  EXPECT_FALSE(preview->openExternalLinks());
+
+  struct Case {
+    const char* url;
+    bool opens;
+  };
+  const Case links[] = {{"https://example.com/a", true}, {"HTTP://example.com", true},  {"javascript:alert(1)", false},
+                        {"file:///etc/hosts", false},     {"https:", false},            {"relative/page.md", false},
+                        {"mailto:a@example.com", false},  {"data:text/html,<b>x</b>", false}};
+  for (const auto& c : links) {
+    EXPECT_EQ(isOpenableMarkdownLink(QUrl(QString::fromUtf8(c.url))), c.opens) << c.url;
+  }
+}
+
+TEST_F(DocumentPagesTest, MarkdownEditorAsksBeforeDroppingChangesAndSavesUnderFreeNames) {
+  auto* page = mount<MarkdownEditorPage>();
+  deskui_testing::runEventsFor(200);
+  const QString sample = page->editor()->toPlainText();
+  EXPECT_FALSE(page->isModified());
+
+  std::vector<MarkdownEditorPage::UnsavedChoice> answers;
+  int asked = 0;
+  page->setUnsavedChoiceForTesting([&] {
+    ++asked;
+    const auto choice = answers.front();
+    answers.erase(answers.begin());
+    return choice;
+  });
+  page->editor()->moveCursor(QTextCursor::End);
+  page->editor()->insertPlainText(QStringLiteral("my notes"));
+  EXPECT_TRUE(page->isModified());
+
+  answers = {MarkdownEditorPage::UnsavedChoice::cancel};
+  page->newFile();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(page->editor()->toPlainText().endsWith(QStringLiteral("my notes"))) << "cancel keeps the text";
+
+  // Save without a path opens the save dialog; cancelling it keeps the document as it is.
+  answers = {MarkdownEditorPage::UnsavedChoice::save};
+  page->newFile();
+  deskui_testing::runEvents(4);
+  EXPECT_TRUE(page->isModified());
+  EXPECT_TRUE(page->editor()->toPlainText().endsWith(QStringLiteral("my notes")));
+
+  answers = {MarkdownEditorPage::UnsavedChoice::discard};
+  page->newFile();
+  deskui_testing::runEvents(4);
+  EXPECT_EQ(page->editor()->toPlainText(), sample);
+  EXPECT_FALSE(page->isModified());
+  EXPECT_FALSE(page->currentPath());
+
+  // Save As never replaces a file: notes.md exists, so notes_1.md is written; notes.txt gains .md.
+  writeBytes(path(QStringLiteral("notes.md")), "old");
+  page->editor()->setPlainText(QStringLiteral("# New"));
+  dialogs->saveAnswers = {path(QStringLiteral("notes.md"))};
+  EXPECT_TRUE(testing::await(page->saveAs()));
+  EXPECT_EQ(readAll(path(QStringLiteral("notes.md"))), QByteArray("old"));
+  EXPECT_EQ(page->currentPath(), path(QStringLiteral("notes_1.md")));
+  EXPECT_EQ(readAll(path(QStringLiteral("notes_1.md"))), QByteArray("# New"));
+  EXPECT_FALSE(page->isModified());
+  dialogs->saveAnswers = {path(QStringLiteral("notes.txt"))};
+  EXPECT_TRUE(testing::await(page->saveAs()));
+  EXPECT_EQ(page->currentPath(), path(QStringLiteral("notes.txt.md")));
+
+  // Opening a file that is not UTF-8 says so and leaves the editor as it was.
+  const QString latin1 = path(QStringLiteral("latin1.md"));
+  writeBytes(latin1, QByteArray("caf\xe9"));
+  dialogs->openAnswers = {{latin1}};
+  const auto before = notices.size();
+  page->openFile();
+  deskui_testing::settle([this, before] { return notices.size() > before; });
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::error);
+  EXPECT_EQ(page->editor()->toPlainText(), QStringLiteral("# New"));
+  EXPECT_EQ(page->currentPath(), path(QStringLiteral("notes.txt.md")));
+
+  // Save of a document opened from notes.txt writes it in place, extension unchanged.
+  writeBytes(path(QStringLiteral("plain.txt")), "line");
+  dialogs->openAnswers = {{path(QStringLiteral("plain.txt"))}};
+  page->openFile();
+  deskui_testing::settle([page] { return page->editor()->toPlainText() == QStringLiteral("line"); });
+  page->editor()->appendPlainText(QStringLiteral("more"));
+  EXPECT_TRUE(testing::await(page->saveFile()));
+  EXPECT_EQ(readAll(path(QStringLiteral("plain.txt"))), QByteArray("line\nmore"));
+  EXPECT_EQ(asked, 3) << "opening over saved text asks nothing";
+}
+
+}  // namespace
+}  // namespace features::document_tools

@@ -1,0 +1,66 @@
+#include "features/document_tools/presentation/widgets/document_file_dialogs.h"
+
+#include "core/state/consumer.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+namespace features::document_tools {
+
+namespace {
+
+QString nameFilter(const QStringList& extensions) {
+  if (extensions.isEmpty()) {
+    return {};
+  }
+  QStringList patterns;
+  for (const auto& e : extensions) {
+    patterns.append(QStringLiteral("*.") + e);
+  }
+  // Upper-case spellings too: the native filter is case-sensitive on Linux.
+  for (const auto& e : extensions) {
+    patterns.append(QStringLiteral("*.") + e.toUpper());
+  }
+  return QStringLiteral("(") + patterns.join(u' ') + QStringLiteral(")");
+}
+
+class NativeDocumentFileDialogs final : public DocumentFileDialogs {
+ public:
+  QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions, bool multiple) override {
+    if (multiple) {
+      return QFileDialog::getOpenFileNames(parent, title, {}, nameFilter(extensions));
+    }
+    const QString one = QFileDialog::getOpenFileName(parent, title, {}, nameFilter(extensions));
+    return one.isEmpty() ? QStringList{} : QStringList{one};
+  }
+  std::optional<QString> pickFolder(QWidget* parent, const QString& title) override {
+    const QString folder = QFileDialog::getExistingDirectory(parent, title);
+    return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+  }
+  std::optional<QString> saveFile(QWidget* parent, const QString& title, const QString& suggestedName,
+                                  const QStringList& extensions, const QString& initialFolder,
+                                  bool confirmOverwrite) override {
+    const QString start = initialFolder.isEmpty() ? suggestedName : QDir(initialFolder).filePath(suggestedName);
+    // Pages that never overwrite pick a free name themselves; only a Save in place asks.
+    const QString path = QFileDialog::getSaveFileName(
+        parent, title, start, nameFilter(extensions), nullptr,
+        confirmOverwrite ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite));
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<DocumentFileDialogs> nativeDocumentFileDialogs() {
+  static const auto dialogs = std::make_shared<NativeDocumentFileDialogs>();
+  return dialogs;
+}
+
+std::shared_ptr<DocumentFileDialogs> documentFileDialogsFor(const QWidget* widget) {
+  if (auto* scope = core::state::findScope(widget)) {
+    return scope->read(documentFileDialogsProvider);
+  }
+  return nativeDocumentFileDialogs();
+}
+
+}  // namespace features::document_tools

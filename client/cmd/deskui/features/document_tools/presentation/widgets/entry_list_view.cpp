@@ -1,0 +1,85 @@
+#include "features/document_tools/presentation/widgets/entry_list_view.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace features::document_tools {
+
+namespace {
+
+bool isOutsideFileDrop(const QDropEvent* event, const QWidget* self) {
+  return event->source() != self && event->mimeData() != nullptr && event->mimeData()->hasUrls();
+}
+
+}  // namespace
+
+EntryListView::EntryListView(const QString& objectName, QWidget* parent) : QListWidget(parent) {
+  setObjectName(objectName);
+  setDragDropMode(QAbstractItemView::InternalMove);
+  setDefaultDropAction(Qt::MoveAction);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setFrameShape(QFrame::NoFrame);
+  setSpacing(4);
+  setAcceptDrops(true);
+  setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; } QListWidget::item { border: none; }"));
+  connect(model(), &QAbstractItemModel::rowsMoved, this,
+          [this](const QModelIndex&, int start, int, const QModelIndex&, int row) { emit reordered(start, row); });
+}
+
+void EntryListView::setCards(const QList<std::pair<quint64, QWidget*>>& cards) {
+  clear();
+  for (const auto& [id, card] : cards) {
+    auto* item = new QListWidgetItem(this);
+    item->setData(Qt::UserRole, id);
+    item->setSizeHint(card->sizeHint());
+    setItemWidget(item, card);
+  }
+}
+
+QList<quint64> EntryListView::ids() const {
+  QList<quint64> out;
+  for (int i = 0; i < count(); ++i) {
+    out.append(item(i)->data(Qt::UserRole).toULongLong());
+  }
+  return out;
+}
+
+void EntryListView::dragEnterEvent(QDragEnterEvent* event) {
+  if (isOutsideFileDrop(event, this)) {
+    event->acceptProposedAction();
+    return;
+  }
+  QListWidget::dragEnterEvent(event);
+}
+
+void EntryListView::dragMoveEvent(QDragMoveEvent* event) {
+  if (isOutsideFileDrop(event, this)) {
+    event->acceptProposedAction();
+    return;
+  }
+  QListWidget::dragMoveEvent(event);
+}
+
+void EntryListView::dropEvent(QDropEvent* event) {
+  if (isOutsideFileDrop(event, this)) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+      if (url.isLocalFile()) {
+        paths.append(url.toLocalFile());
+      }
+    }
+    event->acceptProposedAction();
+    if (!paths.isEmpty()) {
+      emit filesDropped(paths);
+    }
+    return;
+  }
+  QListWidget::dropEvent(event);
+}
+
+}  // namespace features::document_tools

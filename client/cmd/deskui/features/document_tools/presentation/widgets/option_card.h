@@ -1,0 +1,29 @@
+#pragma once
+
+// The settings card of the PDF tool pages: an icon and a title (with an optional help icon whose
+// tooltip explains the setting) above the setting's own control, on a rounded tinted box.
+
+#include <QFrame>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace features::document_tools {
+
+class OptionCard final : public QFrame {
+ public:
+  OptionCard(const QString& icon, QWidget* child, QWidget* parent = nullptr);
+  void setTitle(const QString& title);
+  // Empty: no help icon.
+  void setTooltip(const QString& tooltip);
+  [[nodiscard]] QWidget* child() const { return child_; }
+  [[nodiscard]] QLabel* titleLabel() const { return title_; }
+  [[nodiscard]] QLabel* helpIcon() const { return help_; }
+
+ private:
+  QLabel* title_ = nullptr;
+  QLabel* help_ = nullptr;
+  QWidget* child_ = nullptr;
+};
+
+}  // namespace features::document_tools

@@ -1,0 +1,282 @@
+#include "features/document_tools/services/pdf_engine.h"
+
+#include "core/file/file_error.h"
+
+#include "features/document_tools/services/pdf_qpdf.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QtPdf/QPdfDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace features::document_tools::pdf_engine {
+
+namespace {
+
+// The frame of a baseline or progressive JPEG: size, components and sample precision.
+struct JpegFrame final {
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  int precision = 0;
+};
+
+std::optional<JpegFrame> jpegFrame(const QByteArray& bytes) {
+  const auto* d = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const qsizetype n = bytes.size();
+  if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) {
+    return std::nullopt;
+  }
+  qsizetype i = 2;
+  while (i + 4 <= n) {
+    if (d[i] != 0xFF) {
+      return std::nullopt;
+    }
+    const unsigned char marker = d[i + 1];
+    if (marker == 0xFF) {
+      ++i;
+      continue;
+    }
+    const int length = (d[i + 2] << 8) | d[i + 3];
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (i + 10 > n) {
+        return std::nullopt;
+      }
+      return JpegFrame{.width = (d[i + 7] << 8) | d[i + 8],
+                       .height = (d[i + 5] << 8) | d[i + 6],
+                       .components = d[i + 9],
+                       .precision = d[i + 4]};
+    }
+    if (marker == 0xD9 || marker == 0xDA) {
+      return std::nullopt;
+    }
+    i += 2 + length;
+  }
+  return std::nullopt;
+}
+
+std::string stdBytes(const QByteArray& b) { return std::string(b.constData(), static_cast<size_t>(b.size())); }
+QByteArray qtBytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+
+[[noreturn]] void undecodable(const QString& name, const QString& why) {
+  throw PdfPlainError(QStringLiteral("无法解码图片 %1: %2").arg(name, why));
+}
+
+// Pixels as the reader decodes them (EXIF orientation applied): 8-bit RGB and a soft mask when
+// the image has transparency.
+void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QString& name) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  const QImage image = reader.read();
+  if (image.isNull()) {
+    undecodable(name, reader.errorString());
+  }
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  page.width = rgb.width();
+  page.height = rgb.height();
+  page.colourSpace = "/DeviceRGB";
+  page.dct = false;
+  page.data.reserve(static_cast<size_t>(rgb.width()) * static_cast<size_t>(rgb.height()) * 3);
+  for (int y = 0; y < rgb.height(); ++y) {
+    page.data.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), static_cast<size_t>(rgb.width()) * 3);
+  }
+  if (image.hasAlphaChannel()) {
+    const QImage mask = image.convertToFormat(QImage::Format_Alpha8);
+    page.alpha.reserve(static_cast<size_t>(mask.width()) * static_cast<size_t>(mask.height()));
+    for (int y = 0; y < mask.height(); ++y) {
+      page.alpha.append(reinterpret_cast<const char*>(mask.constScanLine(y)), static_cast<size_t>(mask.width()));
+    }
+  }
+}
+
+qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& name) {
+  qpdf_backend::ImagePage page;
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader probe(&buffer);
+  if (probe.format() == "jpeg") {
+    const auto frame = jpegFrame(bytes);
+    const bool plain = frame && frame->precision == 8 && (frame->components == 1 || frame->components == 3) &&
+                       probe.transformation() == QImageIOHandler::TransformationNone;
+    if (plain) {
+      // Decoding once proves the data is a readable image before it is embedded unchanged.
+      if (probe.read().isNull()) {
+        undecodable(name, probe.errorString());
+      }
+      page.data = stdBytes(bytes);
+      page.width = frame->width;
+      page.height = frame->height;
+      page.colourSpace = frame->components == 1 ? "/DeviceGray" : "/DeviceRGB";
+      page.dct = true;
+      return page;
+    }
+  }
+  decodeInto(page, bytes, name);
+  return page;
+}
+
+}  // namespace
+
+PdfPlainError::PdfPlainError(const QString& message)
+    : std::runtime_error((QStringLiteral("Exception: ") + message).toStdString()) {}
+
+PdfArgumentError::PdfArgumentError(const QString& message)
+    : std::invalid_argument((QStringLiteral("Invalid argument(s): ") + message).toStdString()) {}
+
+QString errorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("未知错误");
+  }
+}
+
+QByteArray readWholeFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw core::file::FileError(QStringLiteral("无法读取文件 %1: %2").arg(path, file.errorString()));
+  }
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw core::file::FileError(QStringLiteral("无法读取文件 %1: %2").arg(path, file.errorString()));
+  }
+  return bytes;
+}
+
+PdfEngineInstance::PdfEngineInstance() : session_(std::make_unique<qpdf_backend::Session>()) {}
+PdfEngineInstance::~PdfEngineInstance() = default;
+
+int PdfEngineInstance::pageCount(const QByteArray& bytes) { return session_->pageCount(stdBytes(bytes)); }
+
+QByteArray PdfEngineInstance::extractPages(const QByteArray& source, const QList<int>& indices) {
+  return qtBytes(session_->extractPages(stdBytes(source), std::vector<int>(indices.cbegin(), indices.cend())));
+}
+
+QByteArray PdfEngineInstance::merge(const QList<QByteArray>& sources) {
+  std::vector<std::string> all;
+  all.reserve(static_cast<size_t>(sources.size()));
+  for (const auto& s : sources) {
+    all.push_back(stdBytes(s));
+  }
+  return qtBytes(session_->merge(all));
+}
+
+QByteArray PdfEngineInstance::rotatePages(const QByteArray& source, const QMap<int, int>& angles) {
+  std::vector<std::pair<int, int>> list;
+  for (auto it = angles.cbegin(); it != angles.cend(); ++it) {
+    list.emplace_back(it.key(), it.value());
+  }
+  return qtBytes(session_->rotatePages(stdBytes(source), list));
+}
+
+ImagePlacement placeImage(double imageWidth, double imageHeight, PdfPageSizePoints page, bool fitToPage) {
+  const double boxWidth = page.width - 2 * kImagePageMargin;
+  const double boxHeight = page.height - 2 * kImagePageMargin;
+  const double scale = std::min(boxWidth / std::max(imageWidth, 1.0), boxHeight / std::max(imageHeight, 1.0));
+  const double width = imageWidth * scale;
+  const double height = imageHeight * scale;
+  ImagePlacement p{.width = width, .height = height};
+  if (fitToPage) {
+    p.x = kImagePageMargin + (boxWidth - width) / 2;
+    p.y = kImagePageMargin + (boxHeight - height) / 2;
+  } else {
+    p.x = kImagePageMargin;
+    p.y = page.height - kImagePageMargin - height;  // top-left of the content box
+  }
+  return p;
+}
+
+QByteArray imagesToPdf(const QStringList& paths, PdfPageSizePoints size, bool fitToPage) {
+  std::vector<qpdf_backend::ImagePage> pages;
+  pages.reserve(static_cast<size_t>(paths.size()));
+  for (const QString& path : paths) {
+    qpdf_backend::ImagePage page = imagePage(readWholeFile(path), QFileInfo(path).fileName());
+    const ImagePlacement at = placeImage(page.width, page.height, size, fitToPage);
+    page.pageWidth = size.width;
+    page.pageHeight = size.height;
+    page.x = at.x;
+    page.y = at.y;
+    page.drawWidth = at.width;
+    page.drawHeight = at.height;
+    pages.push_back(std::move(page));
+  }
+  return qtBytes(qpdf_backend::buildImagesPdf(pages));
+}
+
+std::optional<QByteArray> renderPage(QPdfDocument& document, int pageNumber, int width, const RenderEvents& events) {
+  const int count = document.pageCount();
+  if (pageNumber < 1 || pageNumber > count) {
+    if (events.outOfRange) {
+      events.outOfRange(pageNumber, count);
+    }
+    return std::nullopt;
+  }
+  try {
+    const QSizeF points = document.pagePointSize(pageNumber - 1);
+    if (points.width() <= 0 || points.height() <= 0 || width <= 0) {
+      throw PdfPlainError(QStringLiteral("页面尺寸无效"));
+    }
+    const int height = static_cast<int>(points.height() * width / points.width());
+    if (height <= 0) {
+      throw PdfPlainError(QStringLiteral("页面尺寸无效"));
+    }
+    const QImage drawn = document.render(pageNumber - 1, QSize(width, height));
+    if (drawn.isNull()) {
+      return std::nullopt;
+    }
+    // The renderer leaves the paper transparent; pages are shown on white.
+    QImage paper(drawn.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    {
+      QPainter painter(&paper);
+      painter.drawImage(0, 0, drawn);
+    }
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    if (!paper.save(&out, "PNG")) {
+      throw PdfPlainError(QStringLiteral("PNG 编码失败"));
+    }
+    return png;
+  } catch (...) {
+    if (events.pageFailed) {
+      events.pageFailed(pageNumber, std::current_exception());
+    }
+    return std::nullopt;
+  }
+}
+
+void renderAllPages(const QString& path, int width, const RenderEvents& events, QList<QByteArray>& out) {
+  QPdfDocument document;
+  const auto status = document.load(path);
+  if (status != QPdfDocument::Error::None) {
+    throw PdfPlainError(QStringLiteral("无法打开 PDF 文件 %1 (错误 %2)").arg(path).arg(static_cast<int>(status)));
+  }
+  const int count = document.pageCount();
+  if (events.opened) {
+    events.opened(count);
+  }
+  out.reserve(count);
+  for (int page = 1; page <= count; ++page) {
+    out.append(renderPage(document, page, width, events).value_or(QByteArray()));
+    if (events.progress) {
+      events.progress(page, count);
+    }
+  }
+  document.close();
+}
+
+}  // namespace features::document_tools::pdf_engine

@@ -1,0 +1,104 @@
+#pragma once
+
+// The blocking steps of the local PDF engine, for PdfService to run off the Qt thread: the page
+// engine (qpdf), documents built from images, and page rendering (Qt PDF). Nothing here logs or
+// touches Qt objects of the Qt thread; every failure raises.
+
+#include "features/document_tools/services/pdf_types.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+class QPdfDocument;
+
+namespace features::document_tools::qpdf_backend {
+class Session;
+}
+
+namespace features::document_tools::pdf_engine {
+
+// An error of the engine itself; its text reads "Exception: " and the message.
+class PdfPlainError final : public std::runtime_error {
+ public:
+  explicit PdfPlainError(const QString& message);
+};
+
+// A refused argument; its text reads "Invalid argument(s): " and the message.
+class PdfArgumentError final : public std::invalid_argument {
+ public:
+  explicit PdfArgumentError(const QString& message);
+};
+
+// The text of any caught failure, as failure texts and warnings carry it.
+[[nodiscard]] QString errorText(const std::exception_ptr& error);
+
+// The whole file; raises a core::file::FileError naming the path.
+[[nodiscard]] QByteArray readWholeFile(const QString& path);
+
+// One piece of work of the page engine. It owns the documents opened in it (and the bytes they
+// read from) and closes them all when it is destroyed, also after a failure. Used by one thread
+// at a time.
+class PdfEngineInstance final {
+ public:
+  PdfEngineInstance();
+  ~PdfEngineInstance();
+  PdfEngineInstance(const PdfEngineInstance&) = delete;
+  PdfEngineInstance& operator=(const PdfEngineInstance&) = delete;
+
+  // Opens, counts and closes again.
+  [[nodiscard]] int pageCount(const QByteArray& bytes);
+  // A new document of the listed 0-based pages in list order, repeats included.
+  [[nodiscard]] QByteArray extractPages(const QByteArray& source, const QList<int>& indices);
+  // The first source with the pages of every further one appended, in order.
+  [[nodiscard]] QByteArray merge(const QList<QByteArray>& sources);
+  // Each listed page turned by its angle (degrees, added to the page's own rotation).
+  [[nodiscard]] QByteArray rotatePages(const QByteArray& source, const QMap<int, int>& angles);
+
+ private:
+  std::unique_ptr<qpdf_backend::Session> session_;
+};
+
+// Where an image stands on its page (PDF points, origin at the bottom left).
+struct ImagePlacement final {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+inline constexpr double kImagePageMargin = 20;
+// The largest rectangle of the image's aspect ratio inside the page less 20 points on each side;
+// centred there, or at its top-left corner.
+[[nodiscard]] ImagePlacement placeImage(double imageWidth, double imageHeight, PdfPageSizePoints page, bool fitToPage);
+
+// One page per image file, in order, each of the given size. JPEG data is embedded as it is
+// unless its orientation or colour model asks for decoding; other images are embedded as decoded
+// pixels. Raises for a file that cannot be read or decoded.
+[[nodiscard]] QByteArray imagesToPdf(const QStringList& paths, PdfPageSizePoints page, bool fitToPage);
+
+// Page rendering. A page that fails has an empty entry, so the list always holds one entry per
+// page of the document.
+struct RenderEvents final {
+  std::function<void(int pageCount)> opened;
+  std::function<void(int page, int pageCount)> outOfRange;
+  std::function<void(int page, const std::exception_ptr& error)> pageFailed;
+  std::function<void(int page, int pageCount)> progress;
+};
+// PNG bytes of one page (1-based) of an open document, width pixels wide on white paper; none for
+// a page number outside the document (after events.outOfRange) or when rendering gave nothing.
+[[nodiscard]] std::optional<QByteArray> renderPage(QPdfDocument& document, int pageNumber, int width,
+                                                   const RenderEvents& events);
+// Every page in order. Raises only when the file does not open; the images so far are kept in
+// `out` when something later fails.
+void renderAllPages(const QString& path, int width, const RenderEvents& events, QList<QByteArray>& out);
+
+}  // namespace features::document_tools::pdf_engine

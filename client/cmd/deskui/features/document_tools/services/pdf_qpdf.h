@@ -1,0 +1,52 @@
+#pragma once
+
+// The page engine over qpdf, in plain standard types: qpdf's headers do not build as C++20 with
+// this toolchain, so this part alone is compiled as C++17 and the rest of the engine talks to it
+// through this header.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace features::document_tools::qpdf_backend {
+
+// Documents opened for one piece of work; all are closed when the session ends.
+class Session final {
+ public:
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  int pageCount(const std::string& bytes);
+  std::string extractPages(const std::string& source, const std::vector<int>& indices);
+  std::string merge(const std::vector<std::string>& sources);
+  std::string rotatePages(const std::string& source, const std::vector<std::pair<int, int>>& angles);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// One page of a document built from images: the image data and where it stands (PDF points).
+struct ImagePage final {
+  std::string data;         // JPEG bytes when dct, else 8-bit samples row by row
+  int width = 0;
+  int height = 0;
+  std::string colourSpace;  // "/DeviceRGB" or "/DeviceGray"
+  bool dct = false;
+  std::string alpha;        // 8-bit soft mask samples, empty for none
+  double pageWidth = 0;
+  double pageHeight = 0;
+  double x = 0;
+  double y = 0;
+  double drawWidth = 0;
+  double drawHeight = 0;
+};
+std::string buildImagesPdf(const std::vector<ImagePage>& pages);
+
+// A plain number as a PDF writes it: up to six decimals, no trailing zeros.
+std::string pdfNumber(double value);
+
+}  // namespace features::document_tools::qpdf_backend

@@ -1,0 +1,64 @@
+#pragma once
+
+// Line diff of two texts for the side-by-side diff page: a longest common subsequence of lines,
+// the lines between two common ones paired positionally as modified, the rest added or removed.
+
+#include <QList>
+#include <QString>
+
+#include <stdexcept>
+
+namespace features::document_tools {
+
+enum class DiffType { same, added, removed, modified };
+[[nodiscard]] QString diffTypeName(DiffType type);  // "DiffType.same" ...
+
+struct DiffBlock final {
+  DiffType type = DiffType::same;
+  QString content;  // the block's lines joined with line feeds
+  qint64 startLine = 0;
+  qint64 endLine = 0;
+
+  [[nodiscard]] QString toString() const;
+  bool operator==(const DiffBlock&) const = default;
+};
+
+struct DiffResult final {
+  QList<DiffBlock> leftBlocks;
+  QList<DiffBlock> rightBlocks;
+  qint64 addedLines = 0;
+  qint64 removedLines = 0;
+  qint64 modifiedLines = 0;
+  qint64 unchangedLines = 0;
+  double similarity = 0;
+};
+
+struct LcsMatch final {
+  qint64 leftIndex = 0;
+  qint64 rightIndex = 0;
+  QString line;
+};
+
+// The comparison would need more memory than it may take.
+class DiffTooLargeError final : public std::runtime_error {
+ public:
+  DiffTooLargeError(qint64 leftLines, qint64 rightLines);
+};
+
+class TextDiffService final {
+ public:
+  // Above this many table cells (left lines times right lines, after their common end) the
+  // comparison refuses; the table keeps one bit per cell, so this bounds it at 125 MB.
+  static constexpr qint64 kMaxTableCells = 1'000'000'000;
+
+  [[nodiscard]] static TextDiffService& instance();
+
+  // Raises DiffTooLargeError only; safe to run on a worker thread.
+  [[nodiscard]] DiffResult compareTexts(const QString& left, const QString& right) const;
+  [[nodiscard]] QList<LcsMatch> longestCommonSubsequence(const QStringList& left, const QStringList& right) const;
+
+ private:
+  TextDiffService() = default;
+};
+
+}  // namespace features::document_tools

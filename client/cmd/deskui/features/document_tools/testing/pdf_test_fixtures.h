@@ -1,0 +1,39 @@
+#pragma once
+
+// Fixtures of the PDF tests: small PDFs made here (one big page number per page), and the outside
+// checkers qpdf and pdfinfo that judge what the engine wrote.
+
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+namespace features::document_tools::testing {
+
+// A PDF of `pages` A4 pages, page n showing the number n (so a renderer can tell them apart).
+void writeNumberedPdf(const QString& path, int pages);
+// A PNG or JPEG of the given size, filled with one colour.
+void writeImage(const QString& path, int width, int height, const char* format, Qt::GlobalColor colour = Qt::blue);
+
+// "qpdf --show-npages": the page count, or -1 when qpdf refuses the file.
+[[nodiscard]] int qpdfPageCount(const QString& path);
+// "qpdf --check" exits with 0 (2 would mean warnings, which fail too).
+[[nodiscard]] bool qpdfChecks(const QString& path);
+// "pdfinfo -f 1 -l N": the size line of each page, "595.276 x 841.89 pts ..." trimmed to "595.276 x 841.89".
+[[nodiscard]] QStringList pdfinfoPageSizes(const QString& path);
+// The rotation of each page as pdfinfo reports it.
+[[nodiscard]] QList<int> pdfinfoRotations(const QString& path);
+// The page number drawn on each page, read back through rendering: the page's distinct mark.
+[[nodiscard]] QList<int> pageMarks(const QString& path);
+
+template <class T>
+T await(QCoro::Task<T> task);
+
+}  // namespace features::document_tools::testing
+
+#include "core/async/wait.h"
+
+template <class T>
+T features::document_tools::testing::await(QCoro::Task<T> task) {
+  return core::async::blockingWait(task, std::chrono::seconds(60));
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+// The LAN compute receipt audit: a searchable, filterable list of execution records and the detail
+// of one (every identifier, model and runtime, digests, and a copy of the diagnostic summary).
+// Wide windows show the detail beside the list; narrow ones open it as a page of its own.
+
+#include "core/state/consumer.h"
+#include "features/lan_sharing/domain/compute_models.h"
+
+class QButtonGroup;
+class QLineEdit;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QBoxLayout;
+class QHBoxLayout;
+
+namespace features::lan_sharing {
+
+class LanPageBar;
+
+// The detail view of one record.
+class LanComputeAuditDetail final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit LanComputeAuditDetail(LanComputeReceiptAuditRecord record, QWidget* parent = nullptr);
+  // Puts the nineteen-line summary on the clipboard; true when the clipboard took it.
+  bool copyDiagnosticSummary();
+
+ private:
+  LanComputeReceiptAuditRecord record_;
+};
+
+class LanComputeAuditPage final : public core::state::ConsumerWidget {
+  Q_OBJECT
+ public:
+  explicit LanComputeAuditPage(QWidget* parent = nullptr);
+
+  [[nodiscard]] const std::optional<QString>& selectedExecutionId() const { return selected_; }
+
+ protected:
+  void updateView() override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void buildFilters();
+  QWidget* buildTile(const LanComputeReceiptAuditRecord& record, bool selected, bool wide);
+  QWidget* buildFooter(const LanComputeAuditState& state);
+  QWidget* buildEmpty(bool filteredOut);
+  void refresh();
+
+  LanPageBar* bar_;
+  QToolButton* refresh_;
+  QWidget* filters_;
+  QBoxLayout* filtersLayout_;
+  QLineEdit* search_;
+  QButtonGroup* outcome_;
+  QStackedWidget* body_;
+  QWidget* status_;
+  QWidget* error_;
+  QWidget* data_;
+  QHBoxLayout* dataRow_;
+  QScrollArea* list_;
+  QScrollArea* detail_;
+  QString query_;
+  AuditOutcomeFilter filter_ = AuditOutcomeFilter::all;
+  std::optional<QString> selected_;
+  bool wide_ = false;
+};
+
+// The detail of one record as a page of its own (narrow windows), by its execution id among the
+// records loaded.
+class LanComputeAuditDetailPage final : public core::state::ConsumerWidget {
+  Q_OBJECT
+ public:
+  explicit LanComputeAuditDetailPage(QString executionId, QWidget* parent = nullptr);
+
+ protected:
+  void updateView() override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QString executionId_;
+  LanPageBar* bar_;
+  QScrollArea* body_;
+  std::optional<LanComputeReceiptAuditRecord> shown_;
+};
+
+}  // namespace features::lan_sharing

@@ -1,0 +1,635 @@
+#include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
+#include "core/widgets/plain_text.h"
+
+#include "core/async/clock.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
+#include "core/widgets/elided_text.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/wrap_layout.h"
+#include "features/lan_sharing/domain/lan_peers_providers.h"
+#include "features/lan_sharing/domain/peer_directory_paging.h"
+#include "features/lan_sharing/presentation/lan_navigation.h"
+#include "features/lan_sharing/presentation/pages/peers/lan_peer_actions.h"
+#include "features/lan_sharing/presentation/pages/peers/peer_directory_list.h"
+#include "features/lan_sharing/presentation/widgets/compute/compute_status_panel.h"
+#include "features/lan_sharing/presentation/widgets/lan_password_dialog.h"
+#include "features/lan_sharing/presentation/widgets/lan_visuals.h"
+#include "features/lan_sharing/presentation/widgets/p2p_status_panel.h"
+#include "features/lan_sharing/presentation/widgets/space_capability_policy_panel.h"
+#include "features/settings/domain/lan/lan_share_config.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace features::lan_sharing {
+
+namespace {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+QColor pageVariant(const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); }
+
+struct MetricSpec {
+  LanPeerView view;
+  LanServiceCapabilityType capability;
+  const char* icon;
+  const char* detailKey;
+  const char* detailFallback;
+};
+
+const MetricSpec kMetricSpecs[] = {
+    {LanPeerView::all, LanServiceCapabilityType::channel, "lan", "", ""},
+    {LanPeerView::fileSharing, LanServiceCapabilityType::fileSharing, "folder_shared", "lan.capability.file_sharing_detail",
+     "远端目录浏览与文件传输"},
+    {LanPeerView::compute, LanServiceCapabilityType::compute, "memory", "lan.capability.compute_detail",
+     "仅调度已运行的 LAN 模型"},
+    {LanPeerView::kbSearch, LanServiceCapabilityType::kbSearch, "manage_search", "lan.capability.kb_search_detail",
+     "节点授权后开放检索能力"},
+    {LanPeerView::analysisAssetSync, LanServiceCapabilityType::analysisAssetSync, "sync",
+     "lan.capability.analysis_asset_sync_detail", "词典、实体、关系与依存规则资产"},
+};
+
+QColor metricAccent(const QWidget* w, LanPeerView view, bool enabled) {
+  const auto& s = ThemeContextX::statusVisual(w);
+  const auto& scheme = ThemeContextX::scheme(w);
+  switch (view) {
+    case LanPeerView::all:
+      return toQColor(enabled ? s.success : s.neutral);
+    case LanPeerView::fileSharing:
+      return toQColor(s.success);
+    case LanPeerView::compute:
+      return toQColor(scheme.secondary);
+    case LanPeerView::kbSearch:
+      return toQColor(s.info);
+    case LanPeerView::analysisAssetSync:
+      return toQColor(scheme.tertiary != 0 ? scheme.tertiary : scheme.secondary);
+  }
+  return toQColor(s.neutral);
+}
+
+// One card of the overview: a button that selects its view.
+class CapabilityMetricCard final : public QFrame {
+ public:
+  CapabilityMetricCard(const QString& icon, const QString& label, const QString& value, const QString& detail, bool active,
+                       bool selected, LanColorOf accent, const QString& semantics, std::function<void()> onTap,
+                       QWidget* parent)
+      : QFrame(parent), onTap_(std::move(onTap)) {
+    setObjectName(QStringLiteral("lan_capability_metric"));
+    core::widgets::setAccessibleRole(this, QAccessible::Button);
+    setAccessibleName(semantics);
+    setProperty("selected", selected);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(72);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(1);
+    const LanColorOf tone = [active, accent](const QWidget* w) {
+      return active ? accent(w) : toQColor(ThemeContextX::semantic(w).textSecondary);
+    };
+    auto* top = new QHBoxLayout;
+    top->setSpacing(6);
+    top->addWidget(lanIcon(this, icon, 16, tone));
+    auto* labelText = new core::widgets::ElidedText(label, this);
+    labelText->setMaxLines(1);
+    labelText->setTextRole(core::theme::TextRole::labelMedium);
+    labelText->setColorOf(tone);
+    top->addWidget(labelText, 1);
+    column->addLayout(top);
+    auto* valueText = new core::widgets::ElidedText(value, this);
+    valueText->setMaxLines(1);
+    valueText->setTextRole(core::theme::TextRole::titleSmall);
+    column->addWidget(valueText);
+    auto* detailText = new core::widgets::ElidedText(detail, this);
+    detailText->setMaxLines(1);
+    detailText->setTextRole(core::theme::TextRole::bodySmall);
+    detailText->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
+    column->addWidget(detailText);
+    styleLanCard(
+        this,
+        [active, selected, accent](const QWidget* w) {
+          if (!active) return lanAlpha(toQColor(ThemeContextX::statusVisual(w).neutral), selected ? 0.16 : 0.06);
+          return lanAlpha(accent(w), selected ? 0.18 : 0.07);
+        },
+        [active, selected, accent](const QWidget* w) {
+          const QColor c = active ? accent(w) : toQColor(ThemeContextX::statusVisual(w).neutral);
+          return lanAlpha(c, selected ? 0.9 : 0.25);
+        },
+        12, selected ? 2 : 1);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) {
+      onTap_();
+      return;
+    }
+    QFrame::mouseReleaseEvent(event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && onTap_) {
+      onTap_();
+      return;
+    }
+    QFrame::keyPressEvent(event);
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+QPushButton* modeChip(QWidget* parent, const QString& name) {
+  auto* chip = new QPushButton(parent);
+  chip->setObjectName(name);
+  chip->setCheckable(true);
+  chip->setAutoDefault(false);
+  chip->setCursor(Qt::PointingHandCursor);
+  chip->setProperty("variant", QStringLiteral("chip"));
+  return chip;
+}
+
+// After enabling the channel the node agent needs a moment before peers show.
+QCoro::Task<void> refreshAfterEnabling(QPointer<LanPeersPage> page) {
+  co_await core::async::delay(core::async::Duration(1000));
+  if (page) LanPeerActions::refreshAll(page);
+}
+
+}  // namespace
+
+LanPeersPage::LanPeersPage(QWidget* parent)
+    : ConsumerWidget(parent),
+      bar_(new LanPageBar(this)),
+      searchToggle_(nullptr),
+      header_(new QScrollArea(this)),
+      headerContent_(new QWidget),
+      statusSlot_(new QVBoxLayout),
+      overview_(new QWidget(headerContent_)),
+      overviewFlow_(new core::widgets::WrapLayout(overview_, 10, 10)),
+      policy_(new SpaceCapabilityPolicyPanel(headerContent_)),
+      searchBar_(new QFrame(headerContent_)),
+      modeLocal_(nullptr),
+      modeNetwork_(nullptr),
+      modeHint_(nullptr),
+      searchField_(nullptr),
+      searchError_(nullptr),
+      compute_(new ComputeStatusPanel(headerContent_)),
+      p2pHolder_(new QWidget(headerContent_)),
+      p2p_(new P2PStatusPanel(p2pHolder_)),
+      bodyStack_(new QStackedWidget(this)),
+      results_(new QScrollArea),
+      directory_(new PeerDirectoryList) {
+  setObjectName(QStringLiteral("lan_peers_page"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  buildBar();
+  column->addWidget(bar_);
+
+  auto* headerColumn = new QVBoxLayout(headerContent_);
+  headerColumn->setContentsMargins(24, 4, 24, 8);
+  headerColumn->setSpacing(12);
+  statusSlot_->setSpacing(8);
+  headerColumn->addLayout(statusSlot_);
+  overviewFlow_->setContentsMargins(0, 0, 0, 0);
+  headerColumn->addWidget(overview_);
+  headerColumn->addWidget(policy_);
+  buildSearchBar();
+  headerColumn->addWidget(searchBar_);
+  headerColumn->addWidget(compute_);
+  // The holder follows the view; the panel inside hides itself while it has nothing to show.
+  auto* p2pColumn = new QVBoxLayout(p2pHolder_);
+  p2pColumn->setContentsMargins(0, 0, 0, 0);
+  p2p_->setParent(p2pHolder_);
+  p2pColumn->addWidget(p2p_);
+  headerColumn->addWidget(p2pHolder_);
+  header_->setObjectName(QStringLiteral("lan_peers_header"));
+  header_->setFrameShape(QFrame::NoFrame);
+  header_->setWidgetResizable(true);
+  header_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  header_->viewport()->setAutoFillBackground(false);
+  header_->setWidget(headerContent_);
+  column->addWidget(header_);
+
+  results_->setObjectName(QStringLiteral("lan_peer_search_results"));
+  results_->setFrameShape(QFrame::NoFrame);
+  results_->setWidgetResizable(true);
+  results_->viewport()->setAutoFillBackground(false);
+  auto* directoryHolder = new QWidget;
+  auto* directoryColumn = new QVBoxLayout(directoryHolder);
+  directoryColumn->setContentsMargins(24, 4, 24, 12);
+  directoryColumn->addWidget(directory_);
+  bodyStack_->addWidget(directoryHolder);
+  bodyStack_->addWidget(results_);
+  column->addWidget(bodyStack_, 1);
+  connect(directory_, &PeerDirectoryList::viewChanged, this, [this] { scheduleUpdate(); });
+  setSearchOpen(false);
+}
+
+void LanPeersPage::buildBar() {
+  searchToggle_ = lanIconButton(bar_, QStringLiteral("lan_search_toggle"), QStringLiteral("search"), 22, pageVariant);
+  auto* topology = lanIconButton(bar_, QStringLiteral("lan_topology_open_page"), QStringLiteral("account_tree"), 22, pageVariant);
+  auto* shares = lanIconButton(bar_, QStringLiteral("lan_manage_shares"), QStringLiteral("folder_shared"), 22, pageVariant);
+  auto* access = lanIconButton(bar_, QStringLiteral("lan-access-control-manage"), QStringLiteral("admin_panel_settings"), 22,
+                               pageVariant);
+  auto* refresh = lanIconButton(bar_, QStringLiteral("lan_refresh"), QStringLiteral("refresh"), 22, pageVariant);
+  for (auto* b : {searchToggle_, topology, shares, access, refresh}) bar_->addAction(b);
+  connect(searchToggle_, &QToolButton::clicked, this, [this] { setSearchOpen(!searchOpen_); });
+  connect(topology, &QToolButton::clicked, this, [this] { lanPush(this, QString::fromLatin1(kLanTopologyPath)); });
+  connect(shares, &QToolButton::clicked, this, [this] { lanPush(this, QString::fromLatin1(kLanLocalSharesPath)); });
+  connect(access, &QToolButton::clicked, this, [this] { lanPush(this, QString::fromLatin1(kLanAccessControlPath)); });
+  connect(refresh, &QToolButton::clicked, this, [this] { LanPeerActions::refreshAll(this); });
+  core::i18n::followTexts(bar_, [this, topology, shares, access, refresh](const auto&) {
+    bar_->setTitle(lanTr(this, "lan.title", "LAN 通道"));
+    setLanButtonTip(searchToggle_, lanTr(this, "lan.search_node", "搜索节点"));
+    setLanButtonTip(topology, lanTr(this, "lan.open_topology_full", "独立打开拓扑图"));
+    setLanButtonTip(shares, lanTr(this, "lan.manage_shares", "管理本机共享"));
+    setLanButtonTip(access, lanTr(this, "lan.access_control_title", "黑白名单管理"));
+    setLanButtonTip(refresh, lanTr(this, "lan.refresh", "刷新"));
+  });
+}
+
+void LanPeersPage::buildSearchBar() {
+  searchBar_->setObjectName(QStringLiteral("lan_search_bar"));
+  styleLanCard(
+      static_cast<QFrame*>(searchBar_), [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
+      [](const QWidget*) { return QColor(Qt::transparent); }, 12, 0);
+  auto* column = new QVBoxLayout(searchBar_);
+  column->setContentsMargins(12, 10, 12, 10);
+  column->setSpacing(8);
+  auto* modes = new QHBoxLayout;
+  modes->setSpacing(8);
+  auto* modeLabel = new QLabel(searchBar_);
+  core::theme::setTextRole(modeLabel, core::theme::TextRole::labelMedium);
+  modes->addWidget(modeLabel);
+  modeLocal_ = modeChip(searchBar_, QStringLiteral("lan_search_mode_local"));
+  modeNetwork_ = modeChip(searchBar_, QStringLiteral("lan_search_mode_network"));
+  auto* group = new QButtonGroup(searchBar_);
+  group->addButton(modeLocal_, 0);
+  group->addButton(modeNetwork_, 1);
+  modes->addWidget(modeLocal_);
+  modes->addWidget(modeNetwork_);
+  modeHint_ = lanIcon(searchBar_, QStringLiteral("info_outline"), 16, pageVariant);
+  modeHint_->setObjectName(QStringLiteral("lan_search_network_hint"));
+  modeHint_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  modes->addWidget(modeHint_);
+  modes->addStretch(1);
+  column->addLayout(modes);
+  connect(group, &QButtonGroup::idClicked, this, [this](int id) {
+    if (auto* s = scope()) s->read(peerSearchProvider.notifier()).setMode(id == 1 ? PeerSearchMode::network : PeerSearchMode::local);
+  });
+  searchField_ = new QLineEdit(searchBar_);
+  searchField_->setObjectName(QStringLiteral("lan_peer_search_field"));
+  auto* leading = new QAction(searchField_);
+  leading->setObjectName(QStringLiteral("lan_peer_search_leading"));
+  searchField_->addAction(leading, QLineEdit::LeadingPosition);
+  auto* clear = new QAction(searchField_);
+  clear->setObjectName(QStringLiteral("lan_peer_search_clear"));
+  clear->setVisible(false);
+  searchField_->addAction(clear, QLineEdit::TrailingPosition);
+  core::theme::onThemeChange(searchField_, [this, clear] {
+    clear->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"), pageVariant(searchField_), 16));
+  });
+  connect(searchField_, &QLineEdit::textChanged, this, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+  connect(clear, &QAction::triggered, this, [this] {
+    searchField_->clear();
+    if (auto* s = scope()) s->read(peerSearchProvider.notifier()).clear();
+  });
+  connect(searchField_, &QLineEdit::returnPressed, this, [this] {
+    if (auto* s = scope()) s->read(peerSearchProvider.notifier()).search(searchField_->text());
+  });
+  column->addWidget(searchField_);
+  searchError_ = plainLabel(searchBar_);
+  searchError_->setObjectName(QStringLiteral("lan_peer_search_error"));
+  searchError_->setWordWrap(true);
+  core::theme::setTextRole(searchError_, core::theme::TextRole::bodySmall);
+  searchError_->hide();
+  column->addWidget(searchError_);
+  core::i18n::followTexts(searchBar_, [this, modeLabel, clear](const auto&) {
+    modeLabel->setText(lanTr(this, "lan.search_mode_label", "搜索模式："));
+    modeLocal_->setText(lanTr(this, "lan.search_local", "本地缓存"));
+    modeNetwork_->setText(lanTr(this, "lan.search_network", "网络直连"));
+    modeHint_->setToolTip(core::widgets::plainToolTip(lanTr(this, "lan.network_mode_hint", "网络直连模式：输入 IP:Port\n将发起完整安全握手后连接节点")));
+    clear->setText(lanTr(this, "lan.clear", "清除"));
+    clear->setToolTip(core::widgets::plainToolTip(clear->text()));
+  });
+}
+
+void LanPeersPage::setSearchOpen(bool open) {
+  searchOpen_ = open;
+  searchBar_->setVisible(open);
+  setLanButtonIcon(searchToggle_, open ? QStringLiteral("search_off") : QStringLiteral("search"), 22, pageVariant);
+  if (open) {
+    searchField_->setFocus(Qt::OtherFocusReason);
+  } else {
+    searchField_->clear();
+    if (auto* s = scope()) s->read(peerSearchProvider.notifier()).clear();
+  }
+  scheduleUpdate();
+}
+
+void LanPeersPage::resizeEvent(QResizeEvent* event) {
+  ConsumerWidget::resizeEvent(event);
+  layoutHeader();
+  scheduleUpdate();
+}
+
+void LanPeersPage::layoutHeader() {
+  const int available = height() - bar_->sizeHint().height();
+  const auto limit = lanPeerHeaderMaxHeight(available > 0 ? std::optional<int>(available) : std::nullopt);
+  const int wanted = headerContent_->sizeHint().height();
+  header_->setFixedHeight(limit ? std::min(wanted, *limit) : wanted);
+}
+
+QCoro::Task<void> LanPeersPage::switchChannel(bool on) {
+  QPointer<LanPeersPage> self(this);
+  auto* s = scope();
+  if (s == nullptr) co_return;
+  auto& config = s->read(settings::lanShareConfigProvider.notifier());
+  if (!on) {
+    co_await config.toggle(QStringLiteral("enabled"), false);
+    co_return;
+  }
+  const auto state = s->read(settings::lanShareConfigProvider);
+  const bool hasPassword = state.hasValue() && state.requireValue().hasPassword;
+  if (hasPassword) {
+    co_await config.toggle(QStringLiteral("enabled"), true);
+  } else {
+    const auto password = co_await LanPasswordDialog::show(this, false);
+    if (!self) co_return;
+    if (!password || password->isEmpty()) {
+      self->scheduleUpdate();  // the switch goes back to off
+      co_return;
+    }
+    co_await config.enableWithPassword(*password);
+  }
+  if (self) refreshAfterEnabling(self);
+}
+
+void LanPeersPage::updateStatusBar() {
+  const auto config = watch(settings::lanShareConfigProvider);
+  const auto live = watch(lanPeersProvider);
+  const int online = live.hasValue() ? countOnline(live.requireValue()) : 0;
+  clearLanLayout(statusSlot_);
+  auto* bar = new QFrame;
+  bar->setObjectName(QStringLiteral("lan_status"));
+  core::widgets::setAccessibleRole(bar, QAccessible::StatusBar);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(12, 8, 12, 8);
+  row->setSpacing(10);
+  if (config.isLoading() && !config.hasValue()) {
+    bar->setAccessibleName(lanTr(this, "lan.status.loading", "正在读取 LAN 状态"));
+    bar->setProperty("lanStatus", QStringLiteral("loading"));
+    row->addWidget(thinBusyBar(bar), 1);
+    statusSlot_->addWidget(bar);
+    return;
+  }
+  if (config.hasError() && !config.hasValue()) {
+    const QString text = lanTr(this, "lan.status.error", "无法读取网络状态，当前执行策略未改变");
+    bar->setAccessibleName(text);
+    styleLanCard(
+        bar, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).errorBackground); },
+        [](const QWidget*) { return QColor(Qt::transparent); }, 10, 0);
+    row->addWidget(lanIcon(bar, QStringLiteral("error_outline"), 20,
+                           [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }));
+    auto* label = new QLabel(text, bar);
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    auto* retry = new QPushButton(lanTr(this, "lan.retry", "重试"), bar);
+    retry->setObjectName(QStringLiteral("lan_status_retry"));
+    retry->setProperty("variant", QStringLiteral("text"));
+    retry->setAutoDefault(false);
+    connect(retry, &QPushButton::clicked, this, [this] {
+      if (auto* s = scope()) s->read(settings::lanShareConfigProvider.notifier()).refresh();
+    });
+    row->addWidget(retry);
+    statusSlot_->addWidget(bar);
+    return;
+  }
+  const auto value = config.valueOrNone().value_or(settings::LanGlobalConfig{});
+  const bool enabled = value.enabled;
+  const QString text = enabled ? lanTr(this, "lan.channel_enabled", "LAN 通道已开启 · {count} 个在线节点",
+                                       {{"count", QString::number(online)}})
+                               : lanTr(this, "lan.channel_disabled", "LAN 通道已关闭");
+  bar->setAccessibleName(text);
+  styleLanCard(
+      bar,
+      [enabled](const QWidget* w) {
+        return enabled ? toQColor(ThemeContextX::statusVisual(w).successBackground)
+                       : toQColor(ThemeContextX::semantic(w).surfaceMuted);
+      },
+      [](const QWidget*) { return QColor(Qt::transparent); }, 10, 0);
+  row->addWidget(lanIcon(bar, enabled ? QStringLiteral("wifi_tethering") : QStringLiteral("portable_wifi_off"), 22,
+                         [enabled](const QWidget* w) {
+                           const auto& s = ThemeContextX::statusVisual(w);
+                           return toQColor(enabled ? s.success : s.neutral);
+                         }));
+  auto* label = new QLabel(text, bar);
+  label->setObjectName(QStringLiteral("lan_status_text"));
+  core::theme::setTextRole(label, core::theme::TextRole::labelLarge);
+  core::theme::onThemeChange(label, [label, enabled] {
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(
+        enabled ? toQColor(ThemeContextX::statusVisual(label).success).name()
+                : toQColor(ThemeContextX::semantic(label).textSecondary).name()));
+  });
+  row->addWidget(label, 1);
+  auto* toggle = new LanSwitch(bar);
+  toggle->setObjectName(QStringLiteral("lan_channel_switch"));
+  toggle->setAccessibleName(lanTr(this, "lan.title", "LAN 通道"));
+  toggle->setShown(enabled);
+  QPointer<LanPeersPage> self(this);
+  connect(toggle, &LanSwitch::toggled, this, [self](bool on) {
+    if (self) self->switchChannel(on);
+  });
+  row->addWidget(toggle);
+  statusSlot_->addWidget(bar);
+  if (config.hasValue() && !value.hasPassword) {
+    statusSlot_->addWidget(new LanSetupPrompt(
+        false, enabled, true, lanTr(this, "lan.channel_discovery", "LAN 节点发现"), lanTr(this, "lan.current_channel", "当前 LAN 通道"),
+        [self](LanSetupPromptAction action) {
+          if (!self || action != LanSetupPromptAction::setPassword) return;
+          [](QPointer<LanPeersPage> page) -> QCoro::Task<void> {
+            const auto password = co_await LanPasswordDialog::show(page, false);
+            if (page && password && !password->isEmpty() && page->scope()) {
+              co_await page->scope()->read(settings::lanShareConfigProvider.notifier()).setPassword(*password);
+            }
+          }(self);
+        },
+        headerContent_));
+  }
+}
+
+void LanPeersPage::updateOverview() {
+  const auto config = watch(settings::lanShareConfigProvider);
+  const auto live = watch(lanPeersProvider);
+  const QList<LanPeerInfo> peers = live.hasValue() ? live.requireValue() : QList<LanPeerInfo>();
+  const bool enabled = config.hasValue() && config.requireValue().enabled;
+  const LanPeerView selected = directory_->view();
+  clearLanLayout(overviewFlow_);
+  const int cardWidth = static_cast<int>(capabilityMetricWidth(overview_->width() > 0 ? overview_->width() : width() - 48));
+  QPointer<LanPeersPage> self(this);
+  for (const auto& spec : kMetricSpecs) {
+    const bool channel = spec.view == LanPeerView::all;
+    const int count = channel ? countOnline(peers) : countPeersWithCapability(peers, spec.capability);
+    const bool active = channel ? enabled : count > 0;
+    const QString label = capabilityLabel(this, spec.capability);
+    const QString value = channel ? (enabled ? lanTr(this, "lan.capability.enabled", "已开启")
+                                             : lanTr(this, "lan.capability.disabled", "未开启"))
+                                  : lanTr(this, "lan.capability.node_count", "{count} 个节点", {{"count", QString::number(count)}});
+    const QString detail =
+        channel ? (enabled ? lanTr(this, "lan.capability.online_nodes", "{count} 个在线节点", {{"count", QString::number(count)}})
+                           : lanTr(this, "lan.capability.enable_to_discover", "开启后可发现和连接节点"))
+                : lanTr(this, spec.detailKey, spec.detailFallback);
+    QString semantics = lanTr(this, "lan.capability.metric_semantics", "{label}，{value}，{detail}");
+    semantics.replace(QStringLiteral("{label}"), label).replace(QStringLiteral("{value}"), value).replace(QStringLiteral("{detail}"), detail);
+    const auto view = spec.view;
+    auto* card = new CapabilityMetricCard(
+        QString::fromLatin1(spec.icon), label, value, detail, active, selected == view,
+        [view, enabled](const QWidget* w) { return metricAccent(w, view, enabled); }, semantics,
+        [self, view] {
+          if (self) self->directory_->selectView(view);
+        },
+        overview_);
+    card->setObjectName(QStringLiteral("lan_capability_metric_") + lanPeerViewName(view));
+    card->setFixedWidth(cardWidth);
+    overviewFlow_->addWidget(card);
+  }
+}
+
+void LanPeersPage::updateSearch() {
+  const auto search = watch(peerSearchProvider);
+  modeLocal_->setChecked(search.mode == PeerSearchMode::local);
+  modeNetwork_->setChecked(search.mode == PeerSearchMode::network);
+  modeHint_->setVisible(search.mode == PeerSearchMode::network);
+  const bool network = search.mode == PeerSearchMode::network;
+  searchField_->setPlaceholderText(network ? lanTr(this, "lan.search_hint_network", "输入 IP:Port（如 192.168.1.100:50051）")
+                                           : lanTr(this, "lan.search_hint_local", "输入节点 ID 或 IP 地址（本地缓存搜索）"));
+  searchField_->setAccessibleName(searchField_->placeholderText());
+  if (auto* leading = searchField_->findChild<QAction*>(QStringLiteral("lan_peer_search_leading"))) {
+    leading->setText(searchField_->placeholderText());
+    leading->setIcon(core::theme::MaterialIcons::icon(search.isSearching ? QStringLiteral("hourglass_top") : QStringLiteral("search"),
+                                                      pageVariant(this), 16));
+  }
+  if (search.errorMsg) {
+    const bool nothingFound = search.results && search.results->isEmpty();
+    searchError_->setText(*search.errorMsg == QLatin1String(kPeerNotFound) ? lanTr(this, "lan.not_found", "未找到匹配节点")
+                                                                            : *search.errorMsg);
+    searchError_->setStyleSheet(QStringLiteral("color: %1;").arg(
+        nothingFound ? toQColor(ThemeContextX::semantic(this).textSecondary).name()
+                     : toQColor(ThemeContextX::statusVisual(this).error).name()));
+    searchError_->show();
+  } else {
+    searchError_->hide();
+  }
+  const bool showResults = searchOpen_ && search.results.has_value();
+  bodyStack_->setCurrentIndex(showResults ? 1 : 0);
+  if (!showResults) return;
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(24, 4, 24, 12);
+  column->setSpacing(8);
+  if (search.results->isEmpty()) {
+    column->addWidget(core::widgets::EmptyState::search(lanTr(this, "lan.not_found", "未找到匹配节点"), std::nullopt, content), 1);
+  } else {
+    QPointer<LanPeersPage> self(this);
+    for (const auto& peer : *search.results) {
+      auto* card = new QPushButton(content);
+      card->setObjectName(QStringLiteral("lan_search_result"));
+      card->setProperty("variant", QStringLiteral("text"));
+      card->setAutoDefault(false);
+      card->setCursor(Qt::PointingHandCursor);
+      card->setAccessibleName(peer.displayNameWithAddress());
+      card->setMinimumHeight(64);
+      styleLanCard(
+          card, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
+          [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 12);
+      auto* row = new QHBoxLayout(card);
+      row->setContentsMargins(12, 8, 12, 8);
+      row->setSpacing(12);
+      const bool online = peer.online;
+      auto* avatar = new QLabel(card);
+      avatar->setFixedSize(36, 36);
+      avatar->setAlignment(Qt::AlignCenter);
+      core::theme::onThemeChange(avatar, [avatar, online] {
+        const auto& s = ThemeContextX::statusVisual(avatar);
+        avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 18px;")
+                                  .arg(toQColor(online ? s.successBackground : s.neutralBackground).name(QColor::HexArgb)));
+        avatar->setPixmap(core::theme::MaterialIcons::pixmap(QStringLiteral("computer"), 20,
+                                                             toQColor(online ? s.success : s.neutral), avatar->devicePixelRatioF()));
+      });
+      row->addWidget(avatar);
+      auto* texts = new QVBoxLayout;
+      texts->setSpacing(2);
+      auto* nameLine = new QHBoxLayout;
+      auto* name = new core::widgets::ElidedText(peer.displayNameWithAddress(), card);
+      name->setMaxLines(1);
+      name->setTextRole(core::theme::TextRole::labelLarge);
+      nameLine->addWidget(name, 1);
+      if (!peer.knowledgeBases.isEmpty()) {
+        nameLine->addWidget(new LanBadge(QString::number(peer.knowledgeBases.size()) + QStringLiteral(" KB"),
+                                         [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).info); }, 72,
+                                         card, QStringLiteral("local_library")));
+      }
+      texts->addLayout(nameLine);
+      auto* id = new core::widgets::ElidedText(QStringLiteral("ID ") + peer.peerId, card);  // visible-text-ok: identifier label
+      id->setMaxLines(1);
+      id->setTextRole(core::theme::TextRole::bodySmall);
+      id->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).neutral); });
+      texts->addWidget(id);
+      const QString capabilities = serviceCapabilitiesText(this, peer);
+      if (!capabilities.isEmpty()) {
+        auto* caps = new core::widgets::ElidedText(capabilities, card);
+        caps->setMaxLines(1);
+        caps->setTextRole(core::theme::TextRole::bodySmall);
+        caps->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).info); });
+        texts->addWidget(caps);
+      }
+      row->addLayout(texts, 1);
+      if (online) row->addWidget(lanIcon(card, QStringLiteral("chevron_right"), 20, pageVariant));
+      for (auto* child : card->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+      connect(card, &QPushButton::clicked, this, [self, peer] {
+        if (self) LanPeerActions::showPeerInfoDialog(self, peer);
+      });
+      column->addWidget(card);
+    }
+    column->addStretch(1);
+  }
+  if (auto* old = results_->takeWidget()) old->deleteLater();
+  results_->setWidget(content);
+}
+
+void LanPeersPage::updateView() {
+  (void)watch(core::i18n::effectiveI18nProvider);
+  updateStatusBar();
+  updateOverview();
+  updateSearch();
+  const LanPeerView view = directory_->view();
+  compute_->setVisible(view == LanPeerView::compute);
+  p2pHolder_->setVisible(view == LanPeerView::all);
+  layoutHeader();
+  QPointer<LanPeersPage> self(this);
+  // The header's content settles after its children laid out.
+  core::async::singleShot(core::async::Duration(0), this, [self] {
+    if (self) self->layoutHeader();
+  });
+}
+
+}  // namespace features::lan_sharing

@@ -1,0 +1,309 @@
+#include "features/lan_sharing/presentation/widgets/relay_endpoints_panel.h"
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/services/public_failure.h"
+#include "core/theme/app_style.h"
+#include "core/theme/theme_context.h"
+#include "core/utils/text_rules.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/elided_text.h"
+#include "core/widgets/responsive_dialog.h"
+#include "core/widgets/wrap_layout.h"
+#include "features/lan_sharing/domain/p2p_providers.h"
+#include "features/lan_sharing/presentation/lan_pickers.h"
+#include "features/lan_sharing/presentation/widgets/lan_visuals.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace features::lan_sharing {
+
+namespace {
+
+using core::debug::MCPDebugKeys;
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+QColor relayNeutral(const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).neutral); }
+QColor relayPrimary(const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }
+
+
+}  // namespace
+
+P2PRelayEndpointsPanel::P2PRelayEndpointsPanel(QWidget* parent) : ConsumerWidget(parent), list_(new QVBoxLayout) {
+  setObjectName(QStringLiteral("p2p_relay_panel"));
+  auto* frame = new QFrame(this);
+  frame->setObjectName(QStringLiteral("p2p_relay_box"));
+  styleLanCard(
+      frame, [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).surfaceContainerHighest), 0.28); },
+      [](const QWidget*) { return QColor(Qt::transparent); }, 10, 0);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(frame);
+  auto* column = new QVBoxLayout(frame);
+  column->setContentsMargins(10, 6, 6, 8);
+  column->setSpacing(4);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(6);
+  header->addWidget(lanIcon(frame, QStringLiteral("cable"), 16, relayNeutral));
+  auto* title = new QLabel(frame);
+  title->setObjectName(QStringLiteral("p2p_relay_panel_title"));
+  core::theme::setTextRole(title, core::theme::TextRole::labelLarge);
+  header->addWidget(title, 1);
+  auto* add = lanIconButton(frame, QStringLiteral("p2p_relay_add_button"), QStringLiteral("add"), 20, relayPrimary);
+  header->addWidget(add);
+  column->addLayout(header);
+  list_->setSpacing(4);
+  column->addLayout(list_);
+  connect(add, &QToolButton::clicked, this, [this] { showAddRelayDialog(); });
+  core::i18n::followTexts(this, [this, title, add](const auto&) {
+    title->setText(lanTr(this, "lan.relay_nodes", "Relay 节点"));
+    setLanButtonTip(add, lanTr(this, "lan.relay_add", "添加 Relay"));
+  });
+}
+
+void P2PRelayEndpointsPanel::resizeEvent(QResizeEvent* event) {
+  ConsumerWidget::resizeEvent(event);
+  const bool compact = core::layout::AppBoxConstraintsX::isCompact(event->size().width());
+  if (compact != compact_) {
+    compact_ = compact;
+    scheduleUpdate();
+  }
+}
+
+QWidget* P2PRelayEndpointsPanel::buildTile(const P2PEndpoint& endpoint, bool compact) {
+  auto* tile = new QWidget;
+  tile->setObjectName(QStringLiteral("p2p_relay_endpoint_") + MCPDebugKeys::slug(endpoint.id));
+  auto* info = new QWidget(tile);
+  auto* infoColumn = new QVBoxLayout(info);
+  infoColumn->setContentsMargins(0, 0, 0, 0);
+  infoColumn->setSpacing(2);
+  auto* chips = new QWidget(info);
+  auto* flow = new core::widgets::WrapLayout(chips, 6, 2);
+  flow->setContentsMargins(0, 0, 0, 0);
+  const QString source = endpoint.source == P2PEndpointSource::server ? lanTr(this, "lan.relay_source_server", "服务端下发")
+                                                                      : lanTr(this, "lan.relay_source_local", "本机配置");
+  flow->addWidget(new LanBadge(source, relayPrimary, 140, chips));
+  const bool on = endpoint.enabled;
+  auto* state = new QLabel(on ? lanTr(this, "common.enabled", "已启用") : lanTr(this, "common.disabled", "已停用"), chips);
+  core::theme::setTextRole(state, core::theme::TextRole::labelSmall);
+  core::theme::onThemeChange(state, [state, on] {
+    state->setStyleSheet(QStringLiteral("color: %1;").arg((on ? relayPrimary(state) : relayNeutral(state)).name()));
+  });
+  flow->addWidget(state);
+  infoColumn->addWidget(chips);
+  auto* address = new core::widgets::ElidedText(endpoint.multiaddr, info);
+  address->setMaxLines(compact ? 6 : 4);
+  address->setTextRole(core::theme::TextRole::bodySmall);
+  QFont mono = address->font();
+  mono.setFamily(QStringLiteral("monospace"));
+  mono.setStyleHint(QFont::Monospace);
+  address->setFont(mono);
+  address->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
+  infoColumn->addWidget(address);
+
+  auto* toggle = new LanSwitch(tile, true);
+  toggle->setObjectName(MCPDebugKeys::p2pRelayEndpointSwitch(endpoint.id));
+  toggle->setAccessibleName(endpoint.multiaddr);
+  toggle->setShown(endpoint.enabled);
+  QPointer<P2PRelayEndpointsPanel> self(this);
+  connect(toggle, &LanSwitch::toggled, this, [self, endpoint](bool value) {
+    if (self) self->setEnabled(endpoint, value);
+  });
+  auto* remove = lanIconButton(tile, MCPDebugKeys::p2pRelayEndpointDelete(endpoint.id), QStringLiteral("delete_outline"), 18,
+                               [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
+  setLanButtonTip(remove, lanTr(this, "lan.relay_delete", "删除 Relay"));
+  connect(remove, &QToolButton::clicked, this, [self, endpoint] {
+    if (self) self->deleteEndpoint(endpoint);
+  });
+  if (compact) {
+    auto* column = new QVBoxLayout(tile);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->addWidget(info);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    actions->addWidget(toggle);
+    actions->addWidget(remove);
+    column->addLayout(actions);
+  } else {
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(8);
+    row->addWidget(toggle, 0, Qt::AlignTop);
+    row->addWidget(info, 1);
+    row->addWidget(remove, 0, Qt::AlignTop);
+  }
+  return tile;
+}
+
+void P2PRelayEndpointsPanel::updateView() {
+  (void)watch(core::i18n::effectiveI18nProvider);
+  const auto value = watch(p2pRelayEndpointsProvider);
+  clearLanLayout(list_);
+  const auto message = [this](const QString& text, bool error) {
+    auto* label = new core::widgets::ElidedText(text, this);
+    label->setObjectName(error ? QStringLiteral("p2p_relay_load_failed") : QStringLiteral("p2p_relay_empty"));
+    label->setMaxLines(2);
+    label->setTextRole(core::theme::TextRole::bodySmall);
+    label->setColorOf([error](const QWidget* w) {
+      const auto& s = ThemeContextX::statusVisual(w);
+      return toQColor(error ? s.error : s.neutral);
+    });
+    list_->addWidget(label);
+  };
+  if (value.hasValue() && !value.isReloading()) {
+    const auto& endpoints = value.requireValue();
+    if (endpoints.isEmpty()) {
+      message(lanTr(this, "lan.relay_empty", "尚未配置 Relay 节点"), false);
+    }
+    for (const auto& e : endpoints) list_->addWidget(buildTile(e, compact_));
+  } else if (value.hasError() && !value.isLoading()) {
+    message(lanTr(this, "lan.relay_load_failed", "Relay 节点读取失败"), true);
+  } else {
+    list_->addWidget(thinBusyBar(this));
+  }
+}
+
+QCoro::Task<void> P2PRelayEndpointsPanel::showAddRelayDialog() {
+  QPointer<P2PRelayEndpointsPanel> self(this);
+  auto* container = scope();
+  if (container == nullptr) co_return;
+  auto service = container->read(p2pEndpointServiceProvider);
+  auto* field = new QPlainTextEdit;
+  field->setObjectName(QStringLiteral("p2p_relay_address_field"));
+  field->setAccessibleName(QStringLiteral("Multiaddr"));  // visible-text-ok: protocol term
+  field->setPlaceholderText(QStringLiteral("/ip4/127.0.0.1/tcp/4001/p2p/..."));  // visible-text-ok: address example
+  field->setTabChangesFocus(true);
+  field->setFixedHeight(field->fontMetrics().lineSpacing() * 3 + 16);
+  auto* caption = new QLabel(QStringLiteral("Multiaddr"));  // visible-text-ok: protocol term
+  core::theme::setTextRole(caption, core::theme::TextRole::labelMedium);
+  auto* error = new QLabel;
+  error->setObjectName(QStringLiteral("p2p_relay_address_error"));
+  error->hide();
+  core::theme::setTextRole(error, core::theme::TextRole::bodySmall);
+  core::theme::setVariant(error, "tone", "error");
+  auto* form = new QWidget;
+  auto* column = new QVBoxLayout(form);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  column->addWidget(caption);
+  column->addWidget(field);
+  column->addWidget(error);
+  form->setMaximumHeight(core::widgets::responsiveDialogMaxHeight(this, 260, 260));
+
+  auto* cancel = new QPushButton(lanTr(this, "common.cancel", "取消"));
+  cancel->setObjectName(QStringLiteral("p2p_relay_cancel_button"));
+  cancel->setProperty("variant", QStringLiteral("text"));
+  cancel->setAutoDefault(false);
+  auto* save = new QPushButton(lanTr(this, "common.save", "保存"));
+  save->setObjectName(QStringLiteral("p2p_relay_save_button"));
+  save->setProperty("variant", QStringLiteral("filled"));
+  save->setAutoDefault(false);
+  const QString title = lanTr(this, "lan.relay_add_title", "添加 Relay 节点");
+  core::widgets::ResponsiveDialog::Options options;
+  options.title = core::widgets::dialogTitleRow(QString(), title);
+  options.content = form;
+  options.actions = {cancel, save};
+  options.semanticLabel = title;
+  options.barrierDismissible = true;
+  auto* dialog = new core::widgets::ResponsiveDialog(this, std::move(options));
+  dialog->setObjectName(QStringLiteral("p2p_relay_add_dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, this);
+  QPointer<core::widgets::ResponsiveDialog> guard(dialog);
+  auto saving = std::make_shared<bool>(false);
+  connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
+  connect(save, &QPushButton::clicked, dialog, [self, guard, field, error, service, saving] {
+    const QString address = core::utils::trimmed(field->toPlainText());
+    if (address.isEmpty()) {
+      error->setText(lanTr(guard, "lan.relay_address_required", "请输入 Relay 节点地址"));
+      error->show();
+      return;
+    }
+    error->hide();
+    if (*saving) return;
+    *saving = true;
+    [](QPointer<P2PRelayEndpointsPanel> self, QPointer<core::widgets::ResponsiveDialog> guard,
+       std::shared_ptr<P2PEndpointGateway> service, P2PEndpoint endpoint, std::shared_ptr<bool> saving) -> QCoro::Task<void> {
+      try {
+        (void)co_await service->upsertEndpoint(std::move(endpoint));
+        if (self && self->scope()) self->scope()->invalidate(p2pRelayEndpointsProvider);
+        if (guard) guard->accept();
+      } catch (...) {
+        *saving = false;
+        const auto failure = std::current_exception();
+        if (self) {
+          if (auto* feedback = lanFeedback(self)) {
+            feedback->error(lanTr(self, "lan.relay_save_failed", "保存 Relay 失败：{error}",
+                                  {{"error", lanErrorText(self, failure)}}));
+          }
+        }
+      }
+    }(self, guard, service, P2PEndpoint::newLocalRelay(address), saving);
+  });
+  dialog->open();
+  field->setFocus(Qt::OtherFocusReason);
+  (void)co_await core::widgets::dialogFinished(dialog);
+}
+
+QCoro::Task<void> P2PRelayEndpointsPanel::setEnabled(P2PEndpoint endpoint, bool enabled) {
+  QPointer<P2PRelayEndpointsPanel> self(this);
+  auto* container = scope();
+  if (container == nullptr) co_return;
+  auto service = container->read(p2pEndpointServiceProvider);
+  try {
+    co_await service->setEndpointEnabled(endpoint.id, enabled);
+  } catch (...) {
+    const auto failure = std::current_exception();
+    if (self) {
+      if (auto* feedback = lanFeedback(self)) {
+        feedback->error(lanTr(self, "lan.relay_update_failed", "更新 Relay 失败：{error}",
+                              {{"error", lanErrorText(self, failure)}}));
+      }
+    }
+  }
+  // Read again on either outcome, so that the switch shows what the node agent holds.
+  if (self && self->scope()) self->scope()->invalidate(p2pRelayEndpointsProvider);
+}
+
+QCoro::Task<void> P2PRelayEndpointsPanel::deleteEndpoint(P2PEndpoint endpoint) {
+  QPointer<P2PRelayEndpointsPanel> self(this);
+  core::widgets::AppDialog::DangerOptions danger;
+  danger.confirmLabel = lanTr(this, "lan.relay_delete", "删除 Relay");
+  danger.cancelLabel = lanTr(this, "common.cancel", "取消");
+  auto* dialog = core::widgets::AppDialog::confirmDanger(
+      this, lanTr(this, "lan.relay_delete_title", "删除 Relay"),
+      lanTr(this, "lan.relay_delete_message", "确定要删除这个 Relay 节点吗？\n\n{address}", {{"address", endpoint.multiaddr}}),
+      danger);
+  const auto confirmed = co_await core::widgets::AppDialog::result(dialog);
+  if (!self || confirmed != true) co_return;
+  auto* container = self->scope();
+  if (container == nullptr) co_return;
+  auto service = container->read(p2pEndpointServiceProvider);
+  try {
+    co_await service->deleteEndpoint(endpoint.id);
+  } catch (...) {
+    const auto failure = std::current_exception();
+    if (self) {
+      if (auto* feedback = lanFeedback(self)) {
+        feedback->error(lanTr(self, "lan.relay_delete_failed", "删除 Relay 失败：{error}",
+                              {{"error", lanErrorText(self, failure)}}));
+      }
+    }
+    co_return;
+  }
+  if (self && self->scope()) self->scope()->invalidate(p2pRelayEndpointsProvider);
+}
+
+}  // namespace features::lan_sharing

@@ -1,0 +1,35 @@
+#pragma once
+
+// The relay nodes this machine uses to stay reachable: the list with a switch and a delete button
+// each, and a dialog to add one by its multiaddress.
+
+#include "core/state/consumer.h"
+#include "features/lan_sharing/domain/network_models.h"
+
+#include <QCoro/QCoroTask>
+
+class QVBoxLayout;
+
+namespace features::lan_sharing {
+
+class P2PRelayEndpointsPanel final : public core::state::ConsumerWidget {
+  Q_OBJECT
+ public:
+  explicit P2PRelayEndpointsPanel(QWidget* parent = nullptr);
+
+  QCoro::Task<void> showAddRelayDialog();
+  // A failure is told to the user; the list is read again either way.
+  QCoro::Task<void> setEnabled(P2PEndpoint endpoint, bool enabled);
+  QCoro::Task<void> deleteEndpoint(P2PEndpoint endpoint);
+
+ protected:
+  void updateView() override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* buildTile(const P2PEndpoint& endpoint, bool compact);
+  QVBoxLayout* list_;
+  bool compact_ = false;
+};
+
+}  // namespace features::lan_sharing

@@ -1,0 +1,54 @@
+#include "features/settings/domain/lan/local_share_paths.h"
+
+#include "core/services/public_failure.h"
+
+namespace features::settings {
+
+using core::state::AsyncValue;
+
+QCoro::Task<QList<SharedPathInfo>> LocalSharePathsNotifier::load() {
+  auto service = ref().read(lanSharePathServiceProvider);
+  const auto entries = co_await service->listSharePaths();
+  QList<SharedPathInfo> out;
+  out.reserve(entries.size());
+  for (const auto& e : entries) out.append({e.shareId, e.name, e.localPath, e.isFile, e.suffix});
+  co_return out;
+}
+
+QCoro::Task<QList<SharedPathInfo>> LocalSharePathsNotifier::build() { co_return co_await load(); }
+
+QCoro::Task<void> LocalSharePathsNotifier::refresh() {
+  auto alive = token();
+  setState(AsyncValue<QList<SharedPathInfo>>::loading().copyWithPrevious(state(), true));
+  auto list = co_await load();
+  if (alive.isAlive()) setState(AsyncValue<QList<SharedPathInfo>>::data(std::move(list)));
+}
+
+QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::addPath(QString name, QString path, bool isFile,
+                                                                     QString suffix) {
+  auto alive = token();
+  try {
+    auto service = ref().read(lanSharePathServiceProvider);
+    co_await service->createSharePath(isFile, path, name, suffix);
+    auto list = co_await load();
+    if (alive.isAlive()) setState(AsyncValue<QList<SharedPathInfo>>::data(std::move(list)));
+  } catch (...) {
+    co_return core::services::publicErrorMessage(std::current_exception());
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::removePath(QString shareId) {
+  auto alive = token();
+  try {
+    auto service = ref().read(lanSharePathServiceProvider);
+    co_await service->deleteSharePath(shareId);
+    auto list = co_await load();
+    if (alive.isAlive()) setState(AsyncValue<QList<SharedPathInfo>>::data(std::move(list)));
+  } catch (...) {
+    co_return core::services::publicErrorMessage(std::current_exception());
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace features::settings

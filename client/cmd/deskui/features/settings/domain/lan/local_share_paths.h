@@ -1,0 +1,67 @@
+#pragma once
+
+// This machine's own LAN shares: the files and folders the node agent offers to LAN peers.
+
+#include "core/state/state.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace features::settings {
+
+struct SharePathEntry final {
+  QString shareId;
+  QString name;
+  QString localPath;
+  bool isFile = false;
+  QString suffix;
+  bool operator==(const SharePathEntry&) const = default;
+};
+
+struct SharedPathInfo final {
+  QString id;
+  QString name;
+  QString path;
+  bool isFile = false;
+  QString suffix;  // with its dot; empty for folders and files without one
+  bool operator==(const SharedPathInfo&) const = default;
+};
+
+// The node agent's share configurations. A refusal in the answer fails like a transport failure,
+// so that a refused share is never reported as added or removed.
+class LanSharePathService {
+ public:
+  virtual ~LanSharePathService() = default;
+  // Every page; the configurations without a local path left out, in the order received.
+  virtual QCoro::Task<QList<SharePathEntry>> listSharePaths() = 0;
+  // Read-only and visible on the local network.
+  virtual QCoro::Task<void> createSharePath(bool isFile, QString path, QString name, QString suffix) = 0;
+  virtual QCoro::Task<void> deleteSharePath(QString shareId) = 0;
+};
+
+[[nodiscard]] std::shared_ptr<LanSharePathService> grpcLanSharePathService();
+
+inline const core::state::Provider<std::shared_ptr<LanSharePathService>> lanSharePathServiceProvider(
+    [](core::state::Ref&) { return grpcLanSharePathService(); }, {.name = "lanSharePathServiceProvider"});
+
+class LocalSharePathsNotifier final : public core::state::AsyncNotifier<QList<SharedPathInfo>> {
+ public:
+  QCoro::Task<QList<SharedPathInfo>> build() override;
+  // A failing load reaches the caller; the state stays loading with the previous value.
+  QCoro::Task<void> refresh();
+  // None on success, else the public message of the failure (the list is left as it was).
+  QCoro::Task<std::optional<QString>> addPath(QString name, QString path, bool isFile, QString suffix = {});
+  QCoro::Task<std::optional<QString>> removePath(QString shareId);
+
+ private:
+  QCoro::Task<QList<SharedPathInfo>> load();
+};
+
+inline const core::state::AsyncNotifierProvider<LocalSharePathsNotifier> localSharePathsProvider(
+    {.name = "localSharePathsProvider", .retry = core::state::RetryPolicy::standard()});
+
+}  // namespace features::settings

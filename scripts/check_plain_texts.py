@@ -1,0 +1,586 @@
+#!/usr/bin/env python3
+"""Finds labels and tooltips that would read outside text as markup.
+
+A QLabel (AutoText) and a tooltip both take anything that looks like HTML for HTML: a file, peer or
+node-agent answer holding "<b>", "<img src=...>" or "<a href=...>" would change what the user sees.
+The rule, with the helpers of core/widgets/plain_text.h:
+
+* label     a QLabel (or a class built on it) gets text that is not a literal or a lookup of the
+            text table, in its constructor or through setText, and is not plain: make it with
+            plainLabel(), show the text with setPlainText(label, text), or call
+            label->setTextFormat(Qt::PlainText) in the same file.
+* tooltip   setToolTip, setTabToolTip, setItemToolTip, QToolTip::showText, a Qt::ToolTipRole item
+            or the answer of a model's Qt::ToolTipRole gets such text without plainToolTip() /
+            setPlainToolTip(widget, text).
+
+Text counts as literal when it is built only from string and number literals, lookups of the text
+table (a call with a key literal such as tr(ctx, "a.b", "fallback"), whose other arguments are
+literal too), .arg() of literal text or numbers, and pieces escaped with toHtmlEscaped() (rich text
+that carries outside text escapes each piece). Anything else (a variable, a field of an answer, a
+formatter's result) is outside text.
+
+A line that is right as it is carries a marker with its reason, on the line itself or the line
+before:
+
+    hint->setText(html);  // plain-text-ok: built from escaped pieces above
+
+Usage: check_plain_texts.py [PATH ...]   (default: the client's sources beside this script)
+Exit status 1 when anything is found; one "file:line: kind: receiver" line per finding.
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import re
+import sys
+from dataclasses import dataclass
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from check_visible_texts import (  # noqa: E402
+    KEY_RE,
+    Token,
+    default_root,
+    matching_close,
+    source_files,
+    split_arguments,
+    tokenize,
+)
+
+MARKER = "plain-text-ok:"
+
+# Calls that hand their literal arguments on unchanged.
+WRAPPER_CALLS = {
+    "QStringLiteral", "QString", "QLatin1String", "QLatin1StringView", "QStringView", "fromUtf8", "fromLatin1",
+    "u8", "QLatin1Char", "QChar", "QStringList", "join", "QVariant", "QVariantMap", "QVariantHash", "pair",
+    "make_pair",
+}
+# Calls whose result holds no markup whatever they are given: numbers, and the escapes.
+MARKUP_FREE_CALLS = {"number", "toHtmlEscaped", "plainToolTip", "size", "count", "length", "isEmpty"}
+# Lookups of the text table that take a computed key (the key is ours; the other arguments still count).
+LOOKUP_CALLS = {"tr", "designText", "homeText", "shellText"}
+# Member calls that keep literal text literal.
+TEXT_PRESERVING_CALLS = {"toUpper", "toLower", "trimmed", "simplified", "left", "right", "mid", "chopped",
+                         "repeated", "leftJustified", "rightJustified"}
+TOOLTIP_CALLS = {"setToolTip": -1, "setTabToolTip": -1, "setItemToolTip": -1}
+NUMERIC_TYPES = {
+    "int", "qint64", "qint32", "quint64", "quint32", "qsizetype", "size_t", "double", "float", "long",
+    "unsigned", "int64_t", "uint64_t", "int32_t", "uint32_t", "qreal", "bool", "short", "char16_t",
+}
+
+
+@dataclass
+class Finding:
+    path: str
+    line: int
+    kind: str
+    text: str
+
+    def __str__(self) -> str:
+        return f"{self.path}:{self.line}: {self.kind}: {self.text}"
+
+
+def exempt(line: int, comments: dict[int, str]) -> bool:
+    for at in (line, line - 1):
+        text = comments.get(at, "")
+        k = text.find(MARKER)
+        if k >= 0 and text[k + len(MARKER):].strip(" */"):
+            return True
+    return False
+
+
+class Names:
+    """What the whole source tree says about labels: the classes built on QLabel (and whether they
+    are plain) and the functions that return a label (and whether it is plain)."""
+
+    def __init__(self) -> None:
+        self.label_classes: set[str] = {"QLabel"}
+        self.plain_classes: set[str] = set()
+        self.factories: dict[str, bool] = {"plainLabel": True}
+        # Functions that some call gives a key literal: lookups of the text table.
+        self.lookups: set[str] = set(LOOKUP_CALLS)
+
+    def scan_lookups(self, tokens: list[Token]) -> None:
+        for k, t in enumerate(tokens[:-1]):
+            if t.kind != "id" or tokens[k + 1].text != "(" or t.text in WRAPPER_CALLS:
+                continue
+            for s, e in split_arguments(tokens, k + 1):
+                lits = [x for x in tokens[s:e] if x.kind == "str"]
+                ids = [x.text for x in tokens[s:e] if x.kind == "id"]
+                if len(lits) == 1 and KEY_RE.match(lits[0].text) and all(i in WRAPPER_CALLS for i in ids):
+                    self.lookups.add(t.text)
+                    break
+
+    def scan_classes(self, tokens: list[Token]) -> None:
+        for k, t in enumerate(tokens):
+            if t.kind == "id" and t.text in ("class", "struct") and k + 1 < len(tokens) and tokens[k + 1].kind == "id":
+                j = k + 2
+                while j < len(tokens) and tokens[j].text not in (":", "{", ";"):
+                    j += 1
+                if j < len(tokens) and tokens[j].text == ":":
+                    bases = []
+                    while j < len(tokens) and tokens[j].text != "{" and tokens[j].text != ";":
+                        if tokens[j].kind == "id":
+                            bases.append(tokens[j].text)
+                        j += 1
+                    if any(b in self.label_classes for b in bases):
+                        self.label_classes.add(tokens[k + 1].text)
+
+    def scan_factories(self, tokens: list[Token]) -> None:
+        for k, t in enumerate(tokens):
+            if t.kind != "id" or t.text not in self.label_classes:
+                continue
+            # LabelType * name ( ... ) [const] {
+            if k + 3 < len(tokens) and tokens[k + 1].text == "*" and tokens[k + 2].kind == "id":
+                j = k + 2
+                while j + 2 < len(tokens) and tokens[j + 1].text == "::" and tokens[j + 2].kind == "id":
+                    j += 2
+                if j + 1 >= len(tokens) or tokens[j + 1].text != "(":
+                    continue
+                name = tokens[j].text
+                close = matching_close(tokens, j + 1)
+                after = close + 1
+                while after < len(tokens) and tokens[after].kind == "id" and tokens[after].text in ("const", "override", "noexcept"):
+                    after += 1
+                if after < len(tokens) and tokens[after].text == "{":
+                    end = matching_close(tokens, after)
+                    body = tokens[after:end]
+                    plain = any(
+                        b.text == "PlainText" for b in body
+                    ) or any(b.text in ("plainLabel", "setPlainText") for b in body)
+                    self.factories[name] = self.factories.get(name, False) or plain
+
+
+class FileFacts:
+    """Labels declared in one file (with its header) and those made plain there."""
+
+    def __init__(self, tokens: list[Token], names: Names) -> None:
+        self.labels: set[str] = set()
+        self.plain: set[str] = set()
+        self.strings: set[str] = set()
+        self.numbers: set[str] = set()
+        self.pointers: set[str] = set()
+        self.lookups = names.lookups
+        n = len(tokens)
+        for k, t in enumerate(tokens):
+            if t.kind != "id":
+                continue
+            nxt = tokens[k + 1] if k + 1 < n else None
+            if t.text in names.label_classes:
+                # LabelType* name / LabelType& name / LabelType name / QPointer<LabelType> name
+                j = k + 1
+                while j < n and tokens[j].text in ("*", "&", ">", "const"):
+                    j += 1
+                if j < n and tokens[j].kind == "id" and j + 1 < n and tokens[j + 1].text in (";", "=", ",", ")", "{", "("):
+                    self.labels.add(tokens[j].text)
+                    if t.text in names.plain_classes:
+                        self.plain.add(tokens[j].text)
+            if t.text == "new" and nxt is not None and nxt.kind == "id" and nxt.text in names.label_classes:
+                target = assigned_name(tokens, k)
+                if target:
+                    self.labels.add(target)
+                    if nxt.text in names.plain_classes:
+                        self.plain.add(target)
+            if t.text in names.factories and nxt is not None and nxt.text == "(":
+                start = k
+                while start >= 2 and tokens[start - 1].text == "::" and tokens[start - 2].kind == "id":
+                    start -= 2
+                if start > 0:
+                    target = assigned_name(tokens, start)
+                    if target:
+                        self.labels.add(target)
+                        if names.factories[t.text]:
+                            self.plain.add(target)
+            if t.text == "setTextFormat" and nxt is not None and nxt.text == "(":
+                close = matching_close(tokens, k + 1)
+                if any(x.text == "PlainText" for x in tokens[k + 1:close]):
+                    receiver = receiver_name(tokens, k)
+                    self.plain.add(receiver or "this")
+            if t.text == "setPlainText" and nxt is not None and nxt.text == "(":
+                args = split_arguments(tokens, k + 1)
+                if len(args) == 2:
+                    name = last_identifier(tokens, *args[0])
+                    if name:
+                        self.plain.add(name)
+            if t.text == "QString" and nxt is not None and nxt.text in ("&", "*") and k + 2 < n and tokens[k + 2].kind == "id":
+                self.strings.add(tokens[k + 2].text)
+            elif t.text == "QString" and nxt is not None and nxt.kind == "id":
+                self.strings.add(nxt.text)
+            if nxt is not None and nxt.text == "*" and k + 2 < n and tokens[k + 2].kind == "id" and t.text != "QString":
+                self.pointers.add(tokens[k + 2].text)
+            if t.text in NUMERIC_TYPES and nxt is not None and nxt.kind == "id" and nxt.text not in NUMERIC_TYPES:
+                self.numbers.add(nxt.text)
+
+
+def assigned_name(tokens: list[Token], index: int) -> str | None:
+    """The variable that the expression starting at index is assigned to (x = ..., auto* x = ...)."""
+    k = index - 1
+    if k < 0 or tokens[k].text != "=":
+        return None
+    k -= 1
+    if k >= 0 and tokens[k].kind == "id":
+        return tokens[k].text
+    return None
+
+
+def receiver_name(tokens: list[Token], call_index: int) -> str | None:
+    """The last identifier of the object a member call is made on: parts.title->setText gives title."""
+    k = call_index - 1
+    if k < 0 or tokens[k].text not in ("->", "."):
+        return None
+    k -= 1
+    if k >= 0 and tokens[k].text == ")":
+        # a call such as label()->setText: no name to follow
+        return None
+    if k >= 0 and tokens[k].text == "]":
+        return None
+    if k >= 0 and tokens[k].kind == "id":
+        return tokens[k].text
+    return None
+
+
+def last_identifier(tokens: list[Token], start: int, end: int) -> str | None:
+    for k in range(end - 1, start - 1, -1):
+        if tokens[k].kind == "id":
+            return tokens[k].text
+    return None
+
+
+class Safety:
+    """Whether an expression is literal text (see the module's rule)."""
+
+    def __init__(self, tokens: list[Token], facts: FileFacts) -> None:
+        self.tokens = tokens
+        self.facts = facts
+        self.literal_names: set[str] = set()
+        self._find_literal_names()
+
+    def _find_literal_names(self) -> None:
+        """Names that the file only ever gives literal text (const QString tip = tr(...);)."""
+        t = self.tokens
+        assigned: dict[str, list[tuple[int, int]]] = {}
+        for k in range(1, len(t) - 1):
+            if t[k].kind != "id":
+                continue
+            nxt = t[k + 1]
+            if nxt.text == "=" and t[k + 2].text != "=" and t[k - 1].text not in ("=", "!", "<", ">", "operator"):
+                end = k + 2
+                depth = 0
+                while end < len(t) and not (depth == 0 and t[end].text in (";", ",", ")", "}")):
+                    if t[end].text in "([{":
+                        depth += 1
+                    elif t[end].text in ")]}":
+                        depth -= 1
+                    end += 1
+                assigned.setdefault(t[k].text, []).append((k + 2, end))
+            elif nxt.text in ("(", "{") and t[k - 1].kind == "id" and t[k - 1].text in ("QString", "auto"):
+                close = matching_close(t, k + 1)
+                if close + 1 < len(t) and t[close + 1].text == ";":
+                    assigned.setdefault(t[k].text, []).append((k + 2, close))
+        # A name with no assignment in the file (a parameter, a member set elsewhere) is not literal.
+        candidates = set(assigned)
+        changed = True
+        while changed:
+            changed = False
+            for name in sorted(candidates - self.literal_names):
+                self.literal_names.add(name)
+                if all(self.safe(s, e) for s, e in assigned[name]):
+                    changed = True
+                else:
+                    self.literal_names.discard(name)
+
+    def safe(self, start: int, end: int) -> bool:
+        """Every operand of the expression is literal text."""
+        t = self.tokens
+        k = start
+        while k < end:
+            tok = t[k]
+            if tok.kind == "op" and tok.text not in ("(", "{"):
+                k += 1
+                continue
+            chain_end, ok = self.operand(k, end)
+            if not ok:
+                return False
+            k = chain_end
+        return True
+
+    def operand(self, k: int, end: int) -> tuple[int, bool]:
+        """Reads one operand (a primary with its member calls and subscripts) from k: where it ends
+        and whether it is literal text."""
+        t = self.tokens
+        tok = t[k]
+        calls: list[str] = []
+        if tok.kind in ("str", "num", "chr"):
+            ok = True
+            k += 1
+        elif tok.text in ("(", "{"):
+            close = matching_close(t, k)
+            ok = self.safe(k + 1, close)
+            k = close + 1
+        elif tok.kind == "id":
+            # a name, maybe scoped (a::b::c), maybe a template (static_cast<int>)
+            j = k
+            while j + 2 < end and t[j + 1].text == "::" and t[j + 2].kind == "id":
+                j += 2
+            name = t[j].text
+            scoped = j > k
+            nxt = t[j + 1] if j + 1 < end else None
+            if nxt is not None and nxt.text == "<" and name in ("static_cast", "qMax", "qMin", "qBound", "std"):
+                depth, m = 0, j + 1
+                while m < end:
+                    depth += {"<": 1, ">": -1}.get(t[m].text, 0)
+                    if depth == 0:
+                        break
+                    m += 1
+                j, nxt = m, (t[m + 1] if m + 1 < end else None)
+                name = "number"
+            if nxt is not None and nxt.text == "(":
+                close = matching_close(t, j + 1)
+                ok = self.safe_call(name, j, close)
+                calls.append(name)
+                k = close + 1
+            else:
+                ok = (scoped or name in ("this", "nullptr", "true", "false") or name in self.facts.numbers
+                      or name in self.literal_names)
+                k = j + 1
+        else:
+            return k + 1, True
+        # member calls, fields and subscripts
+        while k < end:
+            if t[k].text in (".", "->") and k + 1 < end and t[k + 1].kind == "id":
+                member = t[k + 1].text
+                if k + 2 < end and t[k + 2].text == "(":
+                    close = matching_close(t, k + 2)
+                    if member == "arg":
+                        ok = ok and all(self.safe(s, e) for s, e in split_arguments(t, k + 2))
+                    elif member in MARKUP_FREE_CALLS:
+                        ok = True
+                    elif member not in TEXT_PRESERVING_CALLS:
+                        ok = False
+                    calls.append(member)
+                    k = close + 1
+                else:
+                    ok = False  # a field of something: outside text
+                    k += 2
+            elif t[k].text == "[":
+                ok = False
+                k = matching_close(t, k) + 1
+            else:
+                break
+        if calls and calls[-1] in MARKUP_FREE_CALLS:
+            ok = True
+        return k, ok
+
+    def key_literal(self, start: int, end: int) -> bool:
+        """The argument is a key of the text table: "a.b" or QStringLiteral("a.b")."""
+        t = self.tokens
+        lits = [x for x in t[start:end] if x.kind == "str"]
+        ids = [x.text for x in t[start:end] if x.kind == "id"]
+        return len(lits) == 1 and KEY_RE.match(lits[0].text) is not None and all(i in WRAPPER_CALLS for i in ids)
+
+    def safe_call(self, name: str, k: int, close: int) -> bool:
+        t = self.tokens
+        args = split_arguments(t, k + 1)
+        if name in MARKUP_FREE_CALLS:
+            return True
+        if name in WRAPPER_CALLS or name == "arg":
+            return all(self.safe(s, e) for s, e in args)
+        key_at = next((i for i, (s, e) in enumerate(args) if self.key_literal(s, e)), None)
+        if key_at is not None:
+            return all(self.safe(s, e) for s, e in args[key_at + 1:])
+        if name in LOOKUP_CALLS or name in self.facts.lookups:
+            # a computed key: the key is ours; a fallback and the arguments after it still count
+            return all(self.safe(s, e) for s, e in args[2:])
+        return False
+
+
+def check_source(path: str, source: str, names: Names, extra: str = "") -> list[Finding]:
+    tokens, comments = tokenize(source)
+    header_tokens = tokenize(extra)[0] if extra else []
+    facts = FileFacts(header_tokens + tokens, names)
+    safety = Safety(tokens, facts)
+    findings: list[Finding] = []
+    label_class_here = any(
+        t.text in ("class", "struct") and k + 3 < len(tokens) and tokens[k + 1].text in names.label_classes
+        and tokens[k + 1].text != "QLabel"
+        for k, t in enumerate(tokens))
+
+    def report(token: Token, kind: str, text: str) -> None:
+        if exempt(token.line, comments):
+            return
+        findings.append(Finding(path, token.line, kind, text))
+
+    n = len(tokens)
+    for k, t in enumerate(tokens):
+        if t.kind != "id" or k + 1 >= n or tokens[k + 1].text != "(":
+            continue
+        prev = tokens[k - 1] if k > 0 else None
+        member = prev is not None and prev.text in (".", "->")
+        args = None
+        # new QLabel(text, ...)
+        if prev is not None and prev.text == "new" and t.text in names.label_classes:
+            args = split_arguments(tokens, k + 1)
+            if not args or not text_argument(tokens, args, facts):
+                continue
+            s, e = args[0]
+            if safety.safe(s, e):
+                continue
+            if t.text in names.plain_classes:
+                continue
+            target = assigned_name(tokens, k - 1)
+            if target and target in facts.plain:
+                continue
+            report(t, "label", f"new {t.text}({source_text(tokens, s, e)})")
+            continue
+        if t.text == "setText":
+            receiver = receiver_name(tokens, k)
+            bare = not member and prev is not None and prev.text in (";", "{", "}")
+            if receiver is None and not (bare and label_class_here):
+                continue
+            if receiver is not None and receiver not in facts.labels:
+                continue
+            if receiver is not None and receiver in facts.plain:
+                continue
+            if receiver is None and "this" in facts.plain:
+                continue
+            args = split_arguments(tokens, k + 1)
+            if len(args) != 1 or safety.safe(*args[0]):
+                continue
+            report(t, "label", f"{receiver or 'this'}->setText({source_text(tokens, *args[0])})")
+            continue
+        if t.text in TOOLTIP_CALLS and (member or (prev is not None and prev.text in (";", "{", "}"))):
+            args = split_arguments(tokens, k + 1)
+            if not args:
+                continue
+            s, e = args[-1]
+            if not safety.safe(s, e):
+                report(t, "tooltip", f"{t.text}({source_text(tokens, s, e)})")
+            continue
+        if t.text == "showText" and prev is not None and prev.text == "::" and k > 1 and tokens[k - 2].text == "QToolTip":
+            args = split_arguments(tokens, k + 1)
+            if len(args) >= 2 and not safety.safe(*args[1]):
+                report(t, "tooltip", f"QToolTip::showText({source_text(tokens, *args[1])})")
+            continue
+        if t.text in ("setItemData", "setData") and member:
+            args = split_arguments(tokens, k + 1)
+            if len(args) >= 2 and any(tokens[x].text == "ToolTipRole" for x in range(*args[-1])):
+                s, e = args[-2]
+                if not safety.safe(s, e):
+                    report(t, "tooltip", f"{t.text}(..., {source_text(tokens, s, e)}, Qt::ToolTipRole)")
+    # The answer a model gives for Qt::ToolTipRole.
+    for k, t in enumerate(tokens):
+        if t.text != "ToolTipRole":
+            continue
+        for j in range(k + 1, min(n, k + 12)):
+            if tokens[j].text in ("case", "if", "switch") or tokens[j].text == "ToolTipRole":
+                break
+            if tokens[j].text == "return":
+                end = j + 1
+                depth = 0
+                while end < n and not (tokens[end].text == ";" and depth == 0):
+                    if tokens[end].text in "([{":
+                        depth += 1
+                    elif tokens[end].text in ")]}":
+                        depth -= 1
+                    end += 1
+                if not safety.safe(j + 1, end):
+                    report(tokens[j], "tooltip", f"Qt::ToolTipRole answer {source_text(tokens, j + 1, end)}")
+                break
+    findings.sort(key=lambda f: f.line)
+    return findings
+
+
+def text_argument(tokens: list[Token], args: list[tuple[int, int]], facts: FileFacts) -> bool:
+    """Whether a label constructor's first argument is its text (QLabel(text, parent)) rather than its
+    parent (QLabel(parent))."""
+    if len(args) >= 2:
+        return True
+    s, e = args[0]
+    if e - s == 1:
+        tok = tokens[s]
+        if tok.kind == "str":
+            return True
+        if tok.kind == "id":
+            return tok.text in facts.strings
+        return False
+    # parts.content, ui->frame: a widget when its last name is a pointer the file declares
+    last = tokens[e - 1]
+    if last.kind == "id" and all(x.kind == "id" or x.text in (".", "->", "::") for x in tokens[s:e]):
+        return last.text in facts.strings or last.text not in facts.pointers
+    return True
+
+
+def source_text(tokens: list[Token], start: int, end: int) -> str:
+    out = []
+    for t in tokens[start:end]:
+        out.append(f'"{t.text}"' if t.kind == "str" else t.text)
+    text = " ".join(out)
+    for a, b in ((" . ", "."), (" -> ", "->"), (" :: ", "::"), (" ( ", "("), ("( ", "("), (" )", ")"), (" ,", ",")):
+        text = text.replace(a, b)
+    return text if len(text) <= 80 else text[:77] + "..."
+
+
+def header_of(path: str) -> str:
+    if path.endswith(".cpp"):
+        header = path[:-4] + ".h"
+        if os.path.isfile(header):
+            with open(header, encoding="utf-8") as handle:
+                return handle.read()
+    return ""
+
+
+def scan_names(files: list[str], sources: dict[str, str]) -> Names:
+    names = Names()
+    tokenized = {f: tokenize(sources[f])[0] for f in files}
+    # Classes built on classes built on QLabel: repeat until nothing new.
+    while True:
+        before = len(names.label_classes)
+        for tokens in tokenized.values():
+            names.scan_classes(tokens)
+        if len(names.label_classes) == before:
+            break
+    # A class built on QLabel is plain when its own code (where its constructor is defined) calls
+    # setTextFormat(Qt::PlainText) on itself.
+    for tokens in tokenized.values():
+        own = {tokens[k].text for k in range(len(tokens) - 3)
+               if tokens[k].text in names.label_classes and tokens[k + 1].text == "::" and tokens[k + 2].text == tokens[k].text}
+        if not own:
+            continue
+        for k, t in enumerate(tokens[:-1]):
+            if t.text == "setTextFormat" and k > 0 and tokens[k - 1].text in (";", "{", "}"):
+                close = matching_close(tokens, k + 1)
+                if any(x.text == "PlainText" for x in tokens[k + 1:close]):
+                    names.plain_classes |= own - {"QLabel"}
+    for tokens in tokenized.values():
+        names.scan_factories(tokens)
+        names.scan_lookups(tokens)
+    return names
+
+
+def main(argv: list[str]) -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("paths", nargs="*")
+    options = parser.parse_args(argv)
+    paths = options.paths or [default_root()]
+    files = source_files(paths)
+    sources = {}
+    for file in files:
+        with open(file, encoding="utf-8") as handle:
+            sources[file] = handle.read()
+    names = scan_names(files, sources)
+    findings: list[Finding] = []
+    for file in files:
+        findings.extend(check_source(os.path.relpath(file), sources[file], names, header_of(file)))
+    for finding in findings:
+        print(finding)
+    if findings:
+        print(f"{len(findings)} label(s) or tooltip(s) would read outside text as markup: use plainLabel / "
+              f"setPlainText / setPlainToolTip (core/widgets/plain_text.h), or mark a right case with "
+              f"'// {MARKER} <reason>'.", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
