@@ -4,6 +4,12 @@
 #include "core/widgets/feature_placeholder.h"
 #include "core/widgets/placeholder_page.h"
 #include "features/image_tools/presentation/pages/full/image_tools_full_catalog.h"
+#include "features/image_tools/presentation/pages/image_compress/image_compress_page.h"
+#include "features/image_tools/presentation/pages/image_crop/image_crop_page.h"
+#include "features/image_tools/presentation/pages/image_effects/image_effects_page.h"
+#include "features/image_tools/presentation/pages/image_resize/image_resize_page.h"
+#include "features/image_tools/presentation/pages/image_rotate/image_rotate_page.h"
+#include "features/image_tools/presentation/pages/image_watermark/image_watermark_page.h"
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
 
 #include <QHash>
@@ -91,6 +97,30 @@ QWidget* imageToolPlaceholderPage(const QString& toolId, const ImageToolTarget& 
   return page;
 }
 
+// The pages built so far, by the page name of their target.
+QWidget* builtImageToolPage(const QString& toolId, const ImageToolTarget& target) {
+  Q_UNUSED(toolId);
+  if (target.page == QLatin1String("ImageResizePage")) {
+    return new ImageResizePage;
+  }
+  if (target.page == QLatin1String("ImageCompressPage")) {
+    return new ImageCompressPage;
+  }
+  if (target.page == QLatin1String("ImageCropPage")) {
+    return new ImageCropPage;
+  }
+  if (target.page == QLatin1String("ImageRotatePage")) {
+    return new ImageRotatePage;
+  }
+  if (target.page == QLatin1String("ImageEffectsPage")) {
+    return new ImageEffectsPage(target.argument.toInt());
+  }
+  if (target.page == QLatin1String("ImageWatermarkPage")) {
+    return new ImageWatermarkPage(target.argument);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::optional<ImageToolTarget> imageToolTarget(const QString& toolId) {
@@ -112,6 +142,11 @@ QWidget* buildImageToolPage(const QString& toolId) {
         QStringLiteral("image-tool"),
         core::i18n::tr(static_cast<const QWidget*>(nullptr), QStringLiteral("nav.image"), QString::fromUtf8("图片工具")),
         {{QStringLiteral("id"), toolId}});
+  }
+  if (QWidget* page = builtImageToolPage(toolId, *target)) {
+    page->setProperty("imageToolPage", target->page);
+    page->setProperty("imageToolArgument", target->argument);
+    return page;
   }
   return imageToolPlaceholderPage(toolId, *target);
 }
