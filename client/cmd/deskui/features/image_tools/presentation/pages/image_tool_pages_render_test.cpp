@@ -6,7 +6,9 @@
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
 #include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
+#include "features/image_tools/presentation/pages/image_batch_watermark/watermark_page.h"
 #include "features/image_tools/presentation/pages/image_compress/image_compress_page.h"
+#include "features/image_tools/presentation/pages/image_watermark/image_watermark_page.h"
 #include "features/image_tools/presentation/pages/image_crop/image_crop_page.h"
 #include "features/image_tools/presentation/pages/image_effects/effects_preview.h"
 #include "features/image_tools/presentation/pages/image_effects/image_effects_page.h"
@@ -157,6 +159,13 @@ TEST_F(ImageToolPagesRender, EditingPagesWithAPictureLoaded) {
               return stage != nullptr && !stage->rendered().isNull() && !stage->isRendering();
             });
     }
+
+    shoot(look, "watermark_text_1280", {1280, 820}, [] { return new ImageWatermarkPage("text"); },
+          [this](QWidget* page) { static_cast<ImageWatermarkPage*>(page)->loadImage("lake-view.jpg", landscape); },
+          [](QWidget* page) { return static_cast<ImageWatermarkPage*>(page)->preview() != nullptr; });
+    shoot(look, "batch_watermark_1280", {1280, 820}, [] { return new ImageBatchWatermarkPage; },
+          [this](QWidget* page) { static_cast<ImageBatchWatermarkPage*>(page)->addFiles(batch); },
+          [this](QWidget* page) { return static_cast<ImageBatchWatermarkPage*>(page)->list().files().size() == batch.size(); });
 
     ScopedImageToolPickers pickers({.pickFiles = [this](const QString&, const QStringList&) -> std::optional<QStringList> {
                                       return batch;

@@ -4,6 +4,7 @@
 #include "core/widgets/feature_placeholder.h"
 #include "core/widgets/placeholder_page.h"
 #include "features/image_tools/presentation/pages/full/image_tools_full_catalog.h"
+#include "features/image_tools/presentation/pages/image_batch_watermark/watermark_page.h"
 #include "features/image_tools/presentation/pages/image_compress/image_compress_page.h"
 #include "features/image_tools/presentation/pages/image_crop/image_crop_page.h"
 #include "features/image_tools/presentation/pages/image_effects/image_effects_page.h"
@@ -117,6 +118,9 @@ QWidget* builtImageToolPage(const QString& toolId, const ImageToolTarget& target
   }
   if (target.page == QLatin1String("ImageWatermarkPage")) {
     return new ImageWatermarkPage(target.argument);
+  }
+  if (target.page == QLatin1String("ImageBatchWatermarkPage")) {
+    return new ImageBatchWatermarkPage;
   }
   return nullptr;
 }
