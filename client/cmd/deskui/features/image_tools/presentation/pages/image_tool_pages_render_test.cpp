@@ -12,6 +12,7 @@
 #include "features/image_tools/presentation/pages/image_crop/image_crop_page.h"
 #include "features/image_tools/presentation/pages/image_effects/effects_preview.h"
 #include "features/image_tools/presentation/pages/image_effects/image_effects_page.h"
+#include "features/image_tools/presentation/pages/image_gif/image_gif_page.h"
 #include "features/image_tools/presentation/pages/image_resize/image_resize_page.h"
 #include "features/image_tools/presentation/pages/image_rotate/image_rotate_page.h"
 #include "features/image_tools/services/encoding/image_codecs.h"
@@ -166,6 +167,10 @@ TEST_F(ImageToolPagesRender, EditingPagesWithAPictureLoaded) {
     shoot(look, "batch_watermark_1280", {1280, 820}, [] { return new ImageBatchWatermarkPage; },
           [this](QWidget* page) { static_cast<ImageBatchWatermarkPage*>(page)->addFiles(batch); },
           [this](QWidget* page) { return static_cast<ImageBatchWatermarkPage*>(page)->list().files().size() == batch.size(); });
+
+    shoot(look, "gif_1280", {1280, 820}, [] { return new ImageGifPage; },
+          [this](QWidget* page) { static_cast<ImageGifPage*>(page)->addImageFiles(batch); },
+          [this](QWidget* page) { return static_cast<ImageGifPage*>(page)->sequence().frames().size() == batch.size(); });
 
     ScopedImageToolPickers pickers({.pickFiles = [this](const QString&, const QStringList&) -> std::optional<QStringList> {
                                       return batch;

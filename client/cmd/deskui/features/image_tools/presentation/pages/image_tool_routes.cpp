@@ -8,6 +8,7 @@
 #include "features/image_tools/presentation/pages/image_compress/image_compress_page.h"
 #include "features/image_tools/presentation/pages/image_crop/image_crop_page.h"
 #include "features/image_tools/presentation/pages/image_effects/image_effects_page.h"
+#include "features/image_tools/presentation/pages/image_gif/image_gif_page.h"
 #include "features/image_tools/presentation/pages/image_resize/image_resize_page.h"
 #include "features/image_tools/presentation/pages/image_rotate/image_rotate_page.h"
 #include "features/image_tools/presentation/pages/image_watermark/image_watermark_page.h"
@@ -121,6 +122,9 @@ QWidget* builtImageToolPage(const QString& toolId, const ImageToolTarget& target
   }
   if (target.page == QLatin1String("ImageBatchWatermarkPage")) {
     return new ImageBatchWatermarkPage;
+  }
+  if (target.page == QLatin1String("ImageGifPage")) {
+    return new ImageGifPage;
   }
   return nullptr;
 }
