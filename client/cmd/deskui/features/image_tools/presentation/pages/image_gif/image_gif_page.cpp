@@ -170,7 +170,7 @@ QWidget* ImageGifPage::buildMainContent() {
   const auto& frames = sequence_.frames();
   for (int i = 0; i < frames.size(); ++i) {
     auto* item = new QListWidgetItem(
-        text("image_tools.gif.frame_n", "帧 {n}", {{"n", i + 1}}) + QStringLiteral("\n") +
+        text("image_tools.gif.frame_n", "帧 {n}", {{"n", i + 1}}) + QString::fromUtf8("  ·  ") +
         QString::number(frames[i].delay) + QStringLiteral("ms"));
     item->setToolTip(core::widgets::plainToolTip(frames[i].name));
     list_->addItem(item);
@@ -345,8 +345,8 @@ void ImageGifPage::refreshLive() {
   }
   if (list_ && current >= 0 && current < list_->count()) {
     for (int i = 0; i < list_->count() && i < frames.size(); ++i) {
-      // visible-text-ok: a line break and the millisecond unit
-      list_->item(i)->setText(text("image_tools.gif.frame_n", "帧 {n}", {{"n", i + 1}}) + QStringLiteral("\n") +
+      // visible-text-ok: a separator and the millisecond unit
+      list_->item(i)->setText(text("image_tools.gif.frame_n", "帧 {n}", {{"n", i + 1}}) + QString::fromUtf8("  ·  ") +
                               QString::number(frames[i].delay) + QStringLiteral("ms"));  // visible-text-ok: unit
     }
     if (list_->currentRow() != current) {
