@@ -230,7 +230,7 @@ TEST_F(ImageToolsRender, HubToolFrameAndPickerInBothLanguagesAndThemes) {
     shoot(look, "tool_frame_1280", {1280, 820}, [&] { return sampleToolPage(look, pictures, true); });
     shoot(look, "tool_frame_760", {760, 1000}, [&] { return sampleToolPage(look, pictures, false); });
     shoot(look, "tool_drop_zone", {1100, 720}, [&] { return sampleDropPage(look); });
-    shoot(look, "tool_placeholder", {1100, 700}, [] { return buildImageToolPage("watermark"); });
+    shoot(look, "tool_placeholder", {1100, 700}, [] { return buildImageToolPage("stitch"); });
     shoot(look, "color_picker", {1100, 760}, [&] { return sampleToolPage(look, pictures, false); },
           [](QWidget* page) -> QWidget* {
             auto* tile = page->findChild<ColorPickerTile*>();

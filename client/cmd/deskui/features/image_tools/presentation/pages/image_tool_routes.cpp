@@ -7,12 +7,20 @@
 #include "features/image_tools/presentation/pages/image_barcode_page.h"
 #include "features/image_tools/presentation/pages/image_batch_barcode_page.h"
 #include "features/image_tools/presentation/pages/image_batch_qrcode_page.h"
+#include "features/image_tools/presentation/pages/image_batch_watermark/watermark_page.h"
 #include "features/image_tools/presentation/pages/image_color_analysis_page.h"
+#include "features/image_tools/presentation/pages/image_compress/image_compress_page.h"
+#include "features/image_tools/presentation/pages/image_crop/image_crop_page.h"
+#include "features/image_tools/presentation/pages/image_effects/image_effects_page.h"
 #include "features/image_tools/presentation/pages/image_exif_page.h"
+#include "features/image_tools/presentation/pages/image_gif/image_gif_page.h"
 #include "features/image_tools/presentation/pages/image_info_page.h"
 #include "features/image_tools/presentation/pages/image_metadata_remove_page.h"
 #include "features/image_tools/presentation/pages/image_ocr_page.h"
 #include "features/image_tools/presentation/pages/image_qrcode_page.h"
+#include "features/image_tools/presentation/pages/image_resize/image_resize_page.h"
+#include "features/image_tools/presentation/pages/image_rotate/image_rotate_page.h"
+#include "features/image_tools/presentation/pages/image_watermark/image_watermark_page.h"
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
 
 #include <QHash>
@@ -128,6 +136,36 @@ QWidget* buildCodeOrAnalysisPage(const QString& page, const QString& argument) {
   }
   if (page == QLatin1String("ImageMetadataRemovePage")) {
     return new ImageMetadataRemovePage;
+    }
+  return nullptr;
+}
+
+// The pages built so far, by the page name of their target.
+QWidget* builtImageToolPage(const QString& toolId, const ImageToolTarget& target) {
+  Q_UNUSED(toolId);
+  if (target.page == QLatin1String("ImageResizePage")) {
+    return new ImageResizePage;
+  }
+  if (target.page == QLatin1String("ImageCompressPage")) {
+    return new ImageCompressPage;
+  }
+  if (target.page == QLatin1String("ImageCropPage")) {
+    return new ImageCropPage;
+  }
+  if (target.page == QLatin1String("ImageRotatePage")) {
+    return new ImageRotatePage;
+  }
+  if (target.page == QLatin1String("ImageEffectsPage")) {
+    return new ImageEffectsPage(target.argument.toInt());
+  }
+  if (target.page == QLatin1String("ImageWatermarkPage")) {
+    return new ImageWatermarkPage(target.argument);
+  }
+  if (target.page == QLatin1String("ImageBatchWatermarkPage")) {
+    return new ImageBatchWatermarkPage;
+  }
+  if (target.page == QLatin1String("ImageGifPage")) {
+    return new ImageGifPage;
   }
   return nullptr;
 }
@@ -154,7 +192,13 @@ QWidget* buildImageToolPage(const QString& toolId) {
         core::i18n::tr(static_cast<const QWidget*>(nullptr), QStringLiteral("nav.image"), QString::fromUtf8("图片工具")),
         {{QStringLiteral("id"), toolId}});
   }
-  if (QWidget* page = buildCodeOrAnalysisPage(target->page, target->argument)) {
+  QWidget* page = builtImageToolPage(toolId, *target);
+  if (page == nullptr) {
+    page = buildCodeOrAnalysisPage(target->page, target->argument);
+  }
+  if (page != nullptr) {
+    page->setProperty("imageToolPage", target->page);
+    page->setProperty("imageToolArgument", target->argument);
     return page;
   }
   return imageToolPlaceholderPage(toolId, *target);

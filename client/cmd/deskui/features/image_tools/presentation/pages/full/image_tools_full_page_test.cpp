@@ -180,16 +180,28 @@ TEST_F(ImageToolsHub, ShowsQuickActionsAndAllCardsUntilSomethingIsTyped) {
 
 TEST_F(ImageToolsHub, CardsPushTheirPageAndConvertMovesTheRouter) {
   ASSERT_NE(hub(), nullptr);
+  auto* stitch = hub()->findChild<FullImageToolCard*>(core::debug::MCPDebugKeys::homeFeature("stitch"));
+  ASSERT_NE(stitch, nullptr);
+  stitch->click();
+  settle();
+  EXPECT_EQ(router->location().toString(), "/image-tools/tool?id=stitch");
+  EXPECT_TRUE(router->canPop());
+  auto* frame = router->currentPage()->findChild<ImageToolLayout*>();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->property("imageToolPage").toString(), "ImageStitchHorizontalPage");
+  EXPECT_NE(router->currentPage()->findChild<core::widgets::FeaturePlaceholder*>(), nullptr);
+  frame->backButton()->click();
+  settle();
+  EXPECT_EQ(router->location().path(), "/image-tools");
+
+  // A built page carries the same marks on its frame.
   auto* crop = hub()->findChild<FullImageToolCard*>(core::debug::MCPDebugKeys::homeFeature("crop"));
   ASSERT_NE(crop, nullptr);
   crop->click();
   settle();
-  EXPECT_EQ(router->location().toString(), "/image-tools/tool?id=crop");
-  EXPECT_TRUE(router->canPop());
-  auto* frame = router->currentPage()->findChild<ImageToolLayout*>();
+  frame = router->currentPage()->findChild<ImageToolLayout*>();
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->property("imageToolPage").toString(), "ImageCropPage");
-  EXPECT_NE(router->currentPage()->findChild<core::widgets::FeaturePlaceholder*>(), nullptr);
   frame->backButton()->click();
   settle();
   EXPECT_EQ(router->location().path(), "/image-tools");

@@ -1,0 +1,61 @@
+#pragma once
+
+// Where the tool pages get their input files: the native pickers (replaceable, so that page
+// flows are tested without dialogs), folder scans and dropped paths. The scans are plain file
+// work and may run on a worker thread; the pickers run on the UI thread.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace features::image_tools {
+
+// The text after the last "." (the whole path when it has none), in lower case.
+[[nodiscard]] QString imageToolPathExtension(const QString& path);
+// The path's extension is one of the given lower-case extensions.
+[[nodiscard]] bool hasImageToolExtension(const QString& path, const QStringList& extensions);
+// The part of the path after its last "/".
+[[nodiscard]] QString imageToolFileName(const QString& path);
+
+// Every file (links followed; directories and broken links passed over) below the folder whose
+// extension is accepted, sorted by code-unit order of the full path. A folder reached twice
+// through links is listed once. Raises core::file::FileError when a folder cannot be listed.
+[[nodiscard]] QStringList scanImageFolderNow(const QString& folder, const QStringList& extensions);
+
+// The same walk in the order the file system delivers the entries, unsorted; a listing error
+// ends the walk quietly with what was found so far.
+[[nodiscard]] QStringList scanImageFolderQuietlyNow(const QString& folder, const QStringList& extensions);
+
+// Dropped paths in their order: accepted files as they are, folders expanded by the scan above,
+// anything else skipped. With `unique`, each path once (first place kept). Raises what the scan
+// raises.
+[[nodiscard]] QStringList resolveDroppedImagePathsNow(const QStringList& dropped, const QStringList& extensions,
+                                                      bool unique, bool quietScans = false);
+
+// The pickers the pages open. Both answer none when cancelled.
+struct ImageToolPickers final {
+  // Several files, filtered to the extensions; the picked paths in the picker's order.
+  std::function<std::optional<QStringList>(const QString& title, const QStringList& extensions)> pickFiles;
+  std::function<std::optional<QString>(const QString& title)> pickFolder;
+};
+
+// The pickers in force: the native dialogs unless a test installed others.
+[[nodiscard]] const ImageToolPickers& imageToolPickers();
+
+// Puts other pickers in force while it lives (tests and the demo's scripted flows).
+class ScopedImageToolPickers final {
+ public:
+  explicit ScopedImageToolPickers(ImageToolPickers pickers);
+  ~ScopedImageToolPickers();
+  ScopedImageToolPickers(const ScopedImageToolPickers&) = delete;
+  ScopedImageToolPickers& operator=(const ScopedImageToolPickers&) = delete;
+
+ private:
+  ImageToolPickers previous_;
+};
+
+}  // namespace features::image_tools

@@ -1,0 +1,37 @@
+#pragma once
+
+// The batch watermark page's file gathering: pickers, dropped paths, folder scans and loading
+// one listed image. Listing and decoding run on a worker thread.
+
+#include "features/image_tools/presentation/pages/image_batch_watermark/watermark_models.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace features::image_tools {
+
+class WatermarkActions final {
+ public:
+  WatermarkActions() = delete;
+
+  // "jpg", "jpeg", "png", "webp": no GIF or BMP on this page.
+  [[nodiscard]] static const QStringList& acceptedExtensions();
+
+  [[nodiscard]] static QCoro::Task<std::optional<QStringList>> pickFiles(QString dialogTitle);
+  [[nodiscard]] static QCoro::Task<std::optional<QString>> pickFolder(QString dialogTitle);
+  // One PNG, JPEG or WebP file: the first picked.
+  [[nodiscard]] static QCoro::Task<std::optional<QString>> pickWatermarkImage(QString dialogTitle);
+  // Accepted files and folder scans in the dropped order; a folder that fails part-way gives
+  // what was found.
+  [[nodiscard]] static QCoro::Task<QStringList> resolveDroppedPaths(QStringList dropped);
+  [[nodiscard]] static QCoro::Task<QStringList> scanDirectoryForImages(QString folder);
+  // A pending record (id 0 until listed); none when the file cannot be read or decoded (the
+  // reason goes to the debug log).
+  [[nodiscard]] static QCoro::Task<std::optional<BatchWatermarkFile>> loadImageFile(QString path);
+  [[nodiscard]] static std::optional<BatchWatermarkFile> loadImageFileNow(const QString& path);
+};
+
+}  // namespace features::image_tools

@@ -1,0 +1,67 @@
+#pragma once
+
+// The GIF tool: frames gathered by picker, folder or drop, ordered in a list, previewed with
+// playback, and written as one animated GIF with the chosen delay, looping and size.
+
+#include "features/image_tools/presentation/pages/common/image_tool_page_kit.h"
+#include "features/image_tools/presentation/pages/image_gif/gif_frame_sequence.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+
+class QLabel;
+class QListWidget;
+
+namespace features::image_tools {
+
+class ImageGifPage final : public ImageToolPageHost {
+  Q_OBJECT
+
+ public:
+  explicit ImageGifPage(QWidget* parent = nullptr);
+
+  [[nodiscard]] GifFrameSequence& sequence() { return sequence_; }
+  [[nodiscard]] bool isGenerating() const { return generating_; }
+  [[nodiscard]] const QString& outputFolder() const { return outputFolder_; }
+  // "~40 KB" for two frames.
+  [[nodiscard]] QString estimatedSizeText() const;
+
+  QCoro::Task<> addImages();
+  QCoro::Task<> addImagesFromFolder();
+  QCoro::Task<> handleDroppedFiles(QStringList paths);
+  QCoro::Task<> addImageFiles(QStringList paths);
+  void selectOutputDir();
+  void setFileName(const QString& name) { fileName_ = name; }
+  void setLoop(bool on);
+  void setLoopCount(int count) { loopCount_ = count; }
+  void setResize(bool on);
+  QCoro::Task<> createGif();
+
+ protected:
+  ImageToolLayout* buildFrame() override;
+
+ private:
+  QWidget* buildMainContent();
+  QWidget* buildSettingsPanel();
+  void onSequenceChanged();
+  void refreshLive();
+
+  GifFrameSequence sequence_;
+  bool loop_ = true;
+  int loopCount_ = 0;
+  bool resize_ = false;
+  int targetWidth_ = 480;
+  int targetHeight_ = 320;
+  QString outputFolder_;
+  QString fileName_;
+  bool generating_ = false;
+  qsizetype shownCount_ = -1;
+  QPointer<ImageToolPicture> preview_;
+  QPointer<QLabel> counter_;
+  QPointer<QLabel> duration_;
+  QPointer<QLabel> rate_;
+  QPointer<QListWidget> list_;
+  QString previewOf_;
+};
+
+}  // namespace features::image_tools

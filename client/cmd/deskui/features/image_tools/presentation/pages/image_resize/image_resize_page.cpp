@@ -1,0 +1,697 @@
+#include "features/image_tools/presentation/pages/image_resize/image_resize_page.h"
+
+#include "core/async/worker.h"
+#include "core/feedback/app_feedback.h"
+#include "core/file/safe_output_file.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/theme/visual_tokens.h"
+#include "core/widgets/plain_text.h"
+#include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
+#include "features/image_tools/presentation/pages/image_resize/image_resize_file_size_range.h"
+#include "features/image_tools/presentation/widgets/controlled_setting_text_field.h"
+#include "features/image_tools/presentation/widgets/image_drop_zone.h"
+#include "features/image_tools/presentation/widgets/image_tool_layout.h"
+#include "features/image_tools/presentation/widgets/image_tool_theme.h"
+#include "features/image_tools/presentation/widgets/settings_panel.h"
+#include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_resize_parameters.h"
+#include "features/image_tools/services/image_resize_service.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace features::image_tools {
+
+namespace {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+const QStringList& resizePageExtensions() {
+  static const QStringList extensions{"jpg", "jpeg", "png", "webp", "gif", "bmp"};
+  return extensions;
+}
+
+const QStringList& resizePresetIds() {
+  static const QStringList ids{"hd", "fhd", "2k", "4k", "square", "avatar"};
+  return ids;
+}
+
+// The first supported file of a folder's own listing (not recursive, links followed).
+std::optional<QString> firstResizableFileIn(const QString& folder) {
+  QDir dir(folder);
+  const auto entries = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+  for (const auto& entry : entries) {
+    if (hasImageToolExtension(entry.filePath(), resizePageExtensions())) {
+      return entry.filePath();
+    }
+  }
+  return std::nullopt;
+}
+
+struct ResizeLoadOutcome {
+  std::optional<QSize> size;
+  QImage preview;
+};
+
+}  // namespace
+
+ImageResizePage::ImageResizePage(QWidget* parent) : ImageToolPageHost(QStringLiteral("image_resize_page"), parent) {
+  startPage();
+}
+
+// ---- the screen ----
+
+ImageToolLayout* ImageResizePage::buildFrame() {
+  widthField_ = nullptr;
+  heightField_ = nullptr;
+  percentTile_ = nullptr;
+  qualityTile_ = nullptr;
+  badge_ = nullptr;
+  pillSize_ = nullptr;
+  pillScale_ = nullptr;
+  lock_ = nullptr;
+  presetChips_.clear();
+  ActionBottomBar* bar = nullptr;
+  if (state_.selectedPath) {
+    bar = new ActionBottomBar({.primaryLabel = state_.isProcessing ? text("image_tools.layout.processing", "处理中...")
+                                                                   : text("image_tools.resize.apply", "应用更改"),
+                               .primaryIcon = QStringLiteral("check"),
+                               .onPrimary = state_.isProcessing ? std::function<void()>()
+                                                                : [this] { applyResize(); },
+                               .isProcessing = state_.isProcessing});
+    bar->primaryButton()->setObjectName(QStringLiteral("image_resize_apply"));
+  }
+  auto* frame = new ImageToolLayout({.title = text("image_tools.resize.title", "调整大小"),
+                                     .subtitle = text("image_tools.resize.subtitle", "自定义图片尺寸或按比例缩放"),
+                                     .icon = QStringLiteral("photo_size_select_large"),
+                                     .content = buildContent(),
+                                     .settingsPanel = buildSettingsPanel(),
+                                     .bottomBar = bar});
+  return frame;
+}
+
+QWidget* ImageResizePage::buildContent() {
+  if (state_.selectedPath) {
+    return buildPreviewArea();
+  }
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(24, 24, 24, 24);
+  auto* zone = new ImageDropZone({.title = text("image_tools.resize.select_image", "选择需要调整大小的图片"),
+                                  .subtitle = text("image_tools.drop_zone.supported_formats_with_bmp",
+                                                   "支持 JPG、PNG、WebP、BMP 格式"),
+                                  .icon = QStringLiteral("photo_size_select_large"),
+                                  .onSelectFiles = [this] { selectFile(); },
+                                  .allowMultiple = false,
+                                  .allowedExtensions = {"JPG", "PNG", "WebP", "GIF", "BMP"},
+                                  .onFilesDropped = [this](const QStringList& paths) { handleDroppedFiles(paths); }});
+  zone->setObjectName(QStringLiteral("image_resize_drop_zone"));
+  column->addWidget(zone);
+  return holder;
+}
+
+QWidget* ImageResizePage::buildFileInfoBar() {
+  auto* bar = new QFrame;
+  bar->setObjectName(QStringLiteral("image_resize_file_bar"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(16, 12, 12, 12);
+  row->setSpacing(12);
+  row->addWidget(imageToolIcon(QStringLiteral("image"), 22,
+                               [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, bar));
+  auto* names = new QVBoxLayout;
+  names->setSpacing(2);
+  auto* name = core::widgets::plainLabel(state_.selectedName.value_or(QStringLiteral("image.jpg")), bar);
+  name->setObjectName(QStringLiteral("image_resize_file_name"));
+  name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  names->addWidget(name);
+  names->addWidget(imageToolNote(text("image_tools.resize.original_size", "原始尺寸: {width}x{height}",
+                                      {{"width", state_.originalWidth}, {"height", state_.originalHeight}}),
+                                 bar));
+  row->addLayout(names, 1);
+  badge_ = core::widgets::plainLabel({}, bar);
+  badge_->setObjectName(QStringLiteral("image_resize_output_badge"));
+  row->addWidget(badge_);
+  auto* close = new QToolButton(bar);
+  close->setObjectName(QStringLiteral("image_resize_clear"));
+  close->setAutoRaise(true);
+  close->setToolTip(text("image_tools.resize.tooltip_delete", "删除"));
+  close->setAccessibleName(close->toolTip());
+  connect(close, &QToolButton::clicked, this, [this] { clearImage(); });
+  row->addWidget(close);
+  followImageToolTheme(bar, [bar, close] {
+    const auto& scheme = ThemeContextX::scheme(bar);
+    bar->setStyleSheet(QStringLiteral("QFrame#image_resize_file_bar { background: %1; border-radius: 12px; }"
+                                      "QLabel#image_resize_output_badge { background: %2; color: %3; "
+                                      "border-radius: 8px; padding: 4px 10px; font-weight: 700; }")
+                           .arg(toQColor(scheme.surfaceContainerHigh).name(), toQColor(scheme.primaryContainer).name(),
+                                toQColor(scheme.onPrimaryContainer).name()));
+    close->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"), toQColor(scheme.onSurfaceVariant), 20));
+  });
+  return bar;
+}
+
+QWidget* ImageResizePage::buildPreviewArea() {
+  auto* area = new QWidget;
+  auto* column = new QVBoxLayout(area);
+  column->setContentsMargins(20, 20, 20, 20);
+  column->setSpacing(16);
+  column->addWidget(buildFileInfoBar());
+  auto* stage = new CheckerboardBackdrop;
+  stage->setObjectName(QStringLiteral("image_resize_stage"));
+  stage->setMinimumHeight(240);
+  auto* stageColumn = new QVBoxLayout(stage);
+  stageColumn->setContentsMargins(0, 0, 0, 16);
+  auto* picture = new ImageToolPicture(stage);
+  picture->setObjectName(QStringLiteral("image_resize_picture"));
+  picture->setMargin(32);
+  if (!preview_.isNull()) {
+    picture->setImage(preview_);
+  } else if (previewFailed_) {
+    picture->setBroken();
+  } else {
+    picture->setLoading();
+  }
+  stageColumn->addWidget(picture, 1);
+  auto* pill = new QFrame(stage);
+  pill->setObjectName(QStringLiteral("image_resize_pill"));
+  pill->setStyleSheet(QStringLiteral("QFrame#image_resize_pill { background: rgba(0, 0, 0, 222); border-radius: 14px; }"));
+  auto* pillRow = new QHBoxLayout(pill);
+  pillRow->setContentsMargins(14, 6, 14, 6);
+  pillRow->setSpacing(10);
+  pillSize_ = core::widgets::plainLabel({}, pill);
+  pillSize_->setStyleSheet(QStringLiteral("color: white; font-weight: 700;"));
+  pillScale_ = core::widgets::plainLabel({}, pill);
+  pillRow->addWidget(pillSize_);
+  pillRow->addWidget(pillScale_);
+  stageColumn->addWidget(pill, 0, Qt::AlignHCenter);
+  column->addWidget(stage, 1);
+  return area;
+}
+
+QWidget* ImageResizePage::buildTargetSizeRows() {
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  if (state_.sizeUnit == QLatin1String("px")) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    widthField_ = new ControlledSettingTextField({.value = state_.widthText,
+                                                  .onChanged = [this](const QString& t) { handleWidthChanged(t); },
+                                                  .label = text("image_tools.resize.width", "宽度")});
+    widthField_->setObjectName(QStringLiteral("image_resize_width"));
+    acceptDigitsOnly(widthField_);
+    heightField_ = new ControlledSettingTextField({.value = state_.heightText,
+                                                   .onChanged = [this](const QString& t) { handleHeightChanged(t); },
+                                                   .label = text("image_tools.resize.height", "高度")});
+    heightField_->setObjectName(QStringLiteral("image_resize_height"));
+    acceptDigitsOnly(heightField_);
+    lock_ = new QToolButton;
+    lock_->setObjectName(QStringLiteral("image_resize_lock"));
+    lock_->setAutoRaise(true);
+    lock_->setCheckable(true);
+    connect(lock_, &QToolButton::clicked, this, [this] { toggleAspectRatioLock(); });
+    row->addWidget(imageToolLabeledField(text("image_tools.resize.width", "宽度"), widthField_, QStringLiteral("px")), 1);
+    row->addWidget(lock_, 0, Qt::AlignBottom);
+    row->addWidget(imageToolLabeledField(text("image_tools.resize.height", "高度"), heightField_, QStringLiteral("px")), 1);
+    column->addLayout(row);
+  } else {
+    percentTile_ = new SliderSettingTile({.label = text("image_tools.resize.scale_ratio", "缩放比例"),
+                                          .value = state_.scalePercent,
+                                          .min = 10,
+                                          .max = 200,
+                                          .divisions = 0,
+                                          .suffix = QStringLiteral("%"),
+                                          .onChanged = [this](double v) { setScalePercent(v); },
+                                          .presets = {{"25%", 25}, {"50%", 50}, {"75%", 75}, {"100%", 100}, {"150%", 150}}});
+    percentTile_->setObjectName(QStringLiteral("image_resize_percent"));
+    column->addWidget(percentTile_);
+  }
+  column->addWidget(imageToolNote(text("image_tools.resize.presets", "常用尺寸")));
+  auto* grid = new QGridLayout;
+  grid->setSpacing(8);
+  const QStringList labels{QStringLiteral("HD"), QStringLiteral("FHD"), QStringLiteral("2K"), QStringLiteral("4K"),
+                           text("image_tools.resize.square_preset", "正方形"),
+                           text("image_tools.resize.avatar_preset", "头像")};
+  for (int i = 0; i < resizePresetIds().size(); ++i) {
+    const QString id = resizePresetIds()[i];
+    const auto size = ImageResizeParameters::fromPreset(id);
+    auto* chip = new QPushButton(labels[i] + QLatin1Char('\n') + QString::number(size.width) + QString::fromUtf8("×") +
+                                 QString::number(size.height));
+    chip->setObjectName(QStringLiteral("image_resize_preset_") + id);
+    chip->setCheckable(true);
+    chip->setAutoDefault(false);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setAccessibleName(labels[i]);
+    chip->setMinimumHeight(48);
+    core::theme::setVariant(chip, "variant", "chip");
+    connect(chip, &QPushButton::clicked, this, [this, id] { applySizePreset(id); });
+    grid->addWidget(chip, i / 3, i % 3);
+    presetChips_.append({id, chip});
+  }
+  column->addLayout(grid);
+  return box;
+}
+
+QWidget* ImageResizePage::buildSettingsPanel() {
+  auto* unit = new SelectSettingTile<QString>(
+      text("image_tools.resize.unit", "单位"), std::nullopt, state_.sizeUnit,
+      {{text("image_tools.resize.pixels", "像素"), QStringLiteral("px"), {}},
+       {text("image_tools.resize.percent", "百分比"), QStringLiteral("%"), {}}},
+      [this](QString v) { setSizeUnit(v); });
+  unit->setObjectName(QStringLiteral("image_resize_unit"));
+  auto* mode = new SelectSettingTile<QString>(
+      text("image_tools.resize.mode", "模式"), text("image_tools.resize.mode_hint", "如何处理比例不匹配"),
+      state_.resizeMode,
+      {{text("image_tools.resize.mode_fit", "适应"), QStringLiteral("fit"), {}},
+       {text("image_tools.resize.mode_fill", "填充"), QStringLiteral("fill"), {}},
+       {text("image_tools.resize.mode_stretch", "拉伸"), QStringLiteral("stretch"), {}}},
+      [this](QString v) { setResizeMode(v); }, true);
+  mode->setObjectName(QStringLiteral("image_resize_mode"));
+  qualityTile_ = new SliderSettingTile({.label = text("image_tools.resize.quality", "质量"),
+                                        .value = static_cast<double>(state_.quality),
+                                        .min = 10,
+                                        .max = 100,
+                                        .divisions = 0,
+                                        .suffix = QStringLiteral("%"),
+                                        .onChanged = [this](double v) { setQuality(v); }});
+  qualityTile_->setObjectName(QStringLiteral("image_resize_quality"));
+  auto* limit = new SwitchSettingTile({.title = text("image_tools.resize.limit_file_size", "限制输出体积"),
+                                       .subtitle = text("image_tools.resize.limit_file_size_hint",
+                                                        "优先调整编码质量；低于下限时追加合法填充元数据"),
+                                       .value = state_.limitFileSize,
+                                       .onChanged = [this](bool on) { setLimitFileSize(on); }});
+  limit->setObjectName(QStringLiteral("image_resize_limit"));
+  QList<QWidget*> qualityRows{qualityTile_, limit};
+  if (state_.limitFileSize) {
+    auto* minimum = new ControlledSettingTextField(
+        {.value = state_.minimumKiBText,
+         .onChanged = [this](const QString& t) { setFileSizeTexts(t, state_.maximumKiBText); },
+         .label = text("image_tools.resize.minimum_file_size", "最小体积")});
+    minimum->setObjectName(QStringLiteral("resize-min-file-size-kib"));
+    acceptDigitsOnly(minimum);
+    auto* maximum = new ControlledSettingTextField(
+        {.value = state_.maximumKiBText,
+         .onChanged = [this](const QString& t) { setFileSizeTexts(state_.minimumKiBText, t); },
+         .label = text("image_tools.resize.maximum_file_size", "最大体积")});
+    maximum->setObjectName(QStringLiteral("resize-max-file-size-kib"));
+    acceptDigitsOnly(maximum);
+    auto* pair = new QWidget;
+    auto* row = new QHBoxLayout(pair);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(imageToolLabeledField(text("image_tools.resize.minimum_file_size", "最小体积"), minimum,
+                                         QStringLiteral("KiB")));
+    row->addWidget(imageToolLabeledField(text("image_tools.resize.maximum_file_size", "最大体积"), maximum,
+                                         QStringLiteral("KiB")));
+    qualityRows << pair;
+  }
+  auto outputRows = outputLocationRows(this, {.mode = state_.outputLocation,
+                                              .folder = state_.outputDir,
+                                              .onModeChanged = [this](const QString& m) { setOutputLocation(m); },
+                                              .onPickFolder = [this] { selectOutputDir(); }});
+  auto* suffix = new ControlledSettingTextField({.value = state_.suffixText,
+                                                 .onChanged = [this](const QString& t) { setFileSuffix(t); },
+                                                 .label = text("image_tools.effects.file_suffix", "文件名后缀"),
+                                                 .placeholder = QStringLiteral("_resized")});
+  suffix->setObjectName(QStringLiteral("image_resize_suffix"));
+  outputRows << imageToolLabeledField(text("image_tools.effects.file_suffix", "文件名后缀"), suffix);
+  return new SettingsPanel(
+      text("image_tools.resize.size_settings", "尺寸设置"),
+      {new SettingsSection({.title = text("image_tools.resize.resize_mode", "调整方式"),
+                            .icon = QStringLiteral("straighten"),
+                            .children = {unit}}),
+       new SettingsSection({.title = text("image_tools.resize.target_size", "目标尺寸"),
+                            .icon = QStringLiteral("aspect_ratio"),
+                            .children = {buildTargetSizeRows()}}),
+       new SettingsSection({.title = text("image_tools.resize.scale_mode", "缩放模式"),
+                            .icon = QStringLiteral("fit_screen"),
+                            .children = {mode}}),
+       new SettingsSection({.title = text("image_tools.common.output_quality", "输出质量"),
+                            .icon = QStringLiteral("high_quality"),
+                            .children = qualityRows}),
+       new SettingsSection({.title = text("image_tools.common.output_settings", "输出设置"),
+                            .icon = QStringLiteral("folder"),
+                            .children = outputRows})});
+}
+
+void ImageResizePage::afterBuild() { refreshLive(); }
+
+void ImageResizePage::refreshLive() {
+  const QString size = QString::number(state_.targetWidth) + QString::fromUtf8(" × ") +
+                       QString::number(state_.targetHeight);
+  if (badge_) {
+    core::widgets::setPlainText(badge_, QString::fromUtf8("→ ") + size);
+  }
+  if (pillSize_) {
+    core::widgets::setPlainText(pillSize_, size);
+  }
+  if (pillScale_) {
+    core::widgets::setPlainText(pillScale_, scaleLabel(state_.targetWidth, state_.originalWidth));
+    const auto& status = ThemeContextX::statusVisual(pillScale_);
+    const auto tone = scaleTone(state_.targetWidth, state_.originalWidth);
+    const QColor color = toQColor(tone == ScaleTone::success   ? status.success
+                                  : tone == ScaleTone::warning ? status.warning
+                                                               : status.neutral);
+    pillScale_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(color.name()));
+    pillScale_->setProperty("scaleTone", static_cast<int>(tone));
+  }
+  if (lock_) {
+    const auto& scheme = ThemeContextX::scheme(lock_);
+    lock_->setChecked(state_.lockAspectRatio);
+    lock_->setIcon(core::theme::MaterialIcons::icon(
+        state_.lockAspectRatio ? QStringLiteral("link") : QStringLiteral("link_off"),
+        state_.lockAspectRatio ? toQColor(scheme.primary) : toQColor(ThemeContextX::statusVisual(lock_).neutral), 22));
+    const QString lockText = state_.lockAspectRatio ? text("image_tools.resize.tooltip_unlock_ratio", "解锁比例")
+                                                    : text("image_tools.resize.tooltip_lock_ratio", "锁定比例");
+    core::widgets::setPlainToolTip(lock_, lockText);
+    lock_->setAccessibleName(lockText);
+  }
+  if (percentTile_) {
+    percentTile_->setValue(state_.scalePercent);
+  }
+  if (qualityTile_) {
+    qualityTile_->setValue(state_.quality);
+  }
+  for (const auto& [id, chip] : presetChips_) {
+    if (chip) {
+      const auto preset = ImageResizeParameters::fromPreset(id);
+      chip->setChecked(preset.width == state_.targetWidth && preset.height == state_.targetHeight);
+    }
+  }
+}
+
+QString ImageResizePage::scaleLabel(int targetWidth, int originalWidth) {
+  if (originalWidth <= 0) {
+    return QStringLiteral("100%");
+  }
+  const double percent = static_cast<double>(targetWidth) / originalWidth * 100;
+  return QString::number(percent, 'f', 0) + QLatin1Char('%');
+}
+
+ImageResizePage::ScaleTone ImageResizePage::scaleTone(int targetWidth, int originalWidth) {
+  if (originalWidth <= 0) {
+    return ScaleTone::neutral;
+  }
+  const double percent = static_cast<double>(targetWidth) / originalWidth * 100;
+  if (percent < 100) {
+    return ScaleTone::success;
+  }
+  return percent > 100 ? ScaleTone::warning : ScaleTone::neutral;
+}
+
+// ---- settings ----
+
+void ImageResizePage::setControllerText(ControlledSettingTextField* field, QString& stored, const QString& value) {
+  stored = value;
+  if (field != nullptr && field->text() != value) {
+    field->setText(value);
+    field->setCursorPosition(static_cast<int>(value.size()));
+  }
+}
+
+void ImageResizePage::syncSizeControllers() {
+  setControllerText(widthField_, state_.widthText, QString::number(state_.targetWidth));
+  setControllerText(heightField_, state_.heightText, QString::number(state_.targetHeight));
+  refreshLive();
+}
+
+void ImageResizePage::handleWidthChanged(const QString& typed) {
+  state_.widthText = typed;
+  bool ok = false;
+  const int width = typed.toInt(&ok);
+  if (!ok || width <= 0) {
+    return;
+  }
+  const auto next = ImageResizeParameters::fromWidth(width, state_.targetHeight, state_.originalWidth,
+                                                     state_.originalHeight, state_.lockAspectRatio);
+  state_.targetWidth = next.width;
+  state_.targetHeight = next.height;
+  state_.scalePercent = next.percent;
+  if (state_.lockAspectRatio) {
+    syncSizeControllers();
+  } else {
+    refreshLive();
+  }
+}
+
+void ImageResizePage::handleHeightChanged(const QString& typed) {
+  state_.heightText = typed;
+  bool ok = false;
+  const int height = typed.toInt(&ok);
+  if (!ok || height <= 0) {
+    return;
+  }
+  const auto next = ImageResizeParameters::fromHeight(height, state_.targetWidth, state_.originalWidth,
+                                                      state_.originalHeight, state_.lockAspectRatio);
+  state_.targetWidth = next.width;
+  state_.targetHeight = next.height;
+  state_.scalePercent = next.percent;
+  if (state_.lockAspectRatio) {
+    syncSizeControllers();
+  } else {
+    refreshLive();
+  }
+}
+
+void ImageResizePage::toggleAspectRatioLock() {
+  state_.lockAspectRatio = !state_.lockAspectRatio;
+  if (state_.lockAspectRatio && state_.originalWidth > 0) {
+    const auto next = ImageResizeParameters::fromWidth(state_.targetWidth, state_.targetHeight, state_.originalWidth,
+                                                       state_.originalHeight, true);
+    state_.targetHeight = next.height;
+    state_.scalePercent = next.percent;
+  }
+  syncSizeControllers();
+}
+
+void ImageResizePage::setScalePercent(double percent) {
+  const auto next = ImageResizeParameters::fromPercent(state_.originalWidth, state_.originalHeight, percent);
+  state_.scalePercent = next.percent;
+  state_.targetWidth = next.width;
+  state_.targetHeight = next.height;
+  syncSizeControllers();
+}
+
+void ImageResizePage::applySizePreset(const QString& presetId) {
+  const auto preset = ImageResizeParameters::fromPreset(presetId);
+  state_.targetWidth = preset.width;
+  state_.targetHeight = preset.height;
+  syncSizeControllers();
+}
+
+void ImageResizePage::setSizeUnit(const QString& unit) {
+  if (unit == state_.sizeUnit) {
+    return;
+  }
+  state_.sizeUnit = unit;
+  state_.widthText = QString::number(state_.targetWidth);
+  state_.heightText = QString::number(state_.targetHeight);
+  scheduleRebuild();
+}
+
+void ImageResizePage::setLimitFileSize(bool on) {
+  state_.limitFileSize = on;
+  scheduleRebuild();
+}
+
+void ImageResizePage::setOutputLocation(const QString& location) {
+  state_.outputLocation = location;
+  scheduleRebuild();
+}
+
+void ImageResizePage::setFileSizeTexts(const QString& minimumKiB, const QString& maximumKiB) {
+  state_.minimumKiBText = minimumKiB;
+  state_.maximumKiBText = maximumKiB;
+}
+
+void ImageResizePage::setFileSuffix(const QString& suffix) {
+  state_.suffixText = suffix;
+  state_.fileSuffix = suffix;
+}
+
+void ImageResizePage::setResizeMode(const QString& mode) {
+  state_.resizeMode = mode;
+  scheduleRebuild();
+}
+
+void ImageResizePage::setQuality(double quality) {
+  state_.quality = static_cast<int>(quality);
+  refreshLive();
+}
+
+void ImageResizePage::clearImage() {
+  state_.selectedPath.reset();
+  ++loadRun_;  // a load still in flight no longer lands
+  scheduleRebuild();
+}
+
+// ---- loading ----
+
+QCoro::Task<> ImageResizePage::selectFile() {
+  const auto picked = pickOneImageFile(text("image_tools.resize.select_image", "选择需要调整大小的图片"),
+                                       resizePageExtensions());
+  if (!picked) {
+    co_return;
+  }
+  co_await loadImageFile(*picked, imageToolFileName(*picked));
+}
+
+QCoro::Task<> ImageResizePage::handleDroppedFiles(QStringList paths) {
+  QPointer<ImageResizePage> self(this);
+  auto token = alive();
+  for (const QString& path : paths) {
+    if (hasImageToolExtension(path, resizePageExtensions()) && QFileInfo(path).isFile()) {
+      co_await loadImageFile(path, imageToolFileName(path));
+      co_return;
+    }
+    if (QFileInfo(path).isDir()) {
+      std::optional<QString> first;
+      try {
+        first = co_await core::async::runOnWorker([path] { return firstResizableFileIn(path); });
+      } catch (...) {
+      }
+      if (!token || !self) {
+        co_return;
+      }
+      if (first) {
+        co_await loadImageFile(*first, imageToolFileName(*first));
+        co_return;
+      }
+    }
+  }
+  if (token && self && self->isVisible()) {
+    if (auto* notifier = feedback()) {
+      notifier->warning(text("image_tools.common.folder_no_images", "没有找到支持的图片文件"));
+    }
+  }
+}
+
+QCoro::Task<> ImageResizePage::loadImageFile(QString path, QString name) {
+  if (!QFileInfo(path).isFile()) {
+    co_return;
+  }
+  const int run = ++loadRun_;
+  QPointer<ImageResizePage> self(this);
+  auto token = alive();
+  ResizeLoadOutcome outcome;
+  try {
+    outcome = co_await core::async::runOnWorker([path] {
+      ResizeLoadOutcome out;
+      out.size = ImageResizeService::instance().getImageDimensionsNow(path);
+      out.preview = loadImageThumbnail(path, 1600);
+      return out;
+    });
+  } catch (...) {
+  }
+  if (!token || !self || run != loadRun_) {
+    co_return;  // the page is gone or a newer file was chosen meanwhile
+  }
+  const QSize size = outcome.size.value_or(QSize(1920, 1080));
+  state_.selectedPath = path;
+  state_.selectedName = name;
+  state_.originalWidth = size.width();
+  state_.originalHeight = size.height();
+  state_.targetWidth = size.width();
+  state_.targetHeight = size.height();
+  state_.scalePercent = 100;
+  state_.widthText = QString::number(size.width());
+  state_.heightText = QString::number(size.height());
+  preview_ = outcome.preview;
+  previewFailed_ = outcome.preview.isNull();
+  rebuildNow();
+}
+
+void ImageResizePage::selectOutputDir() {
+  const auto& pickers = imageToolPickers();
+  if (!pickers.pickFolder) {
+    return;
+  }
+  const auto folder = pickers.pickFolder(text("image_tools.common.select_output_dir", "选择输出目录"));
+  if (folder && !folder->isEmpty()) {
+    state_.outputDir = *folder;
+    scheduleRebuild();
+  }
+}
+
+// ---- applying ----
+
+QCoro::Task<> ImageResizePage::applyResize() {
+  if (!state_.selectedPath || state_.isProcessing) {
+    co_return;
+  }
+  std::optional<ImageResizeFileSizeRange> range;
+  if (state_.limitFileSize) {
+    QString error;
+    range = ImageResizeFileSizeRange::fromKiB(state_.minimumKiBText, state_.maximumKiBText, &error);
+    if (!range) {
+      if (auto* notifier = feedback()) {
+        notifier->warning(text("image_tools.resize.invalid_file_size_range",
+                               "请填写有效的文件体积范围，且最小值不能大于最大值"));
+      }
+      co_return;
+    }
+  }
+  if (state_.outputLocation == QLatin1String("custom") && state_.outputDir.isEmpty()) {
+    selectOutputDir();
+    if (state_.outputDir.isEmpty()) {
+      co_return;
+    }
+  }
+  state_.isProcessing = true;
+  scheduleRebuild();
+  const ResizeMode mode = state_.resizeMode == QLatin1String("fill")      ? ResizeMode::fill
+                          : state_.resizeMode == QLatin1String("stretch") ? ResizeMode::stretch
+                                                                          : ResizeMode::fit;
+  std::optional<QString> outputPath;
+  if (state_.outputLocation == QLatin1String("custom") && !state_.outputDir.isEmpty()) {
+    outputPath = core::file::LiteOutputFileTarget{
+        state_.outputDir, core::file::LiteOutputFileTarget::fileNameFromInput(*state_.selectedPath, state_.fileSuffix)}
+                     .expectedPath();
+  }
+  const ImageResizeRequest request{.inputPath = *state_.selectedPath,
+                                   .width = state_.targetWidth,
+                                   .height = state_.targetHeight,
+                                   .mode = mode,
+                                   .quality = state_.quality,
+                                   .outputPath = outputPath,
+                                   .suffix = state_.fileSuffix,
+                                   .minBytes = range ? range->minimumBytes : std::nullopt,
+                                   .maxBytes = range ? range->maximumBytes : std::nullopt};
+  QPointer<ImageResizePage> self(this);
+  auto token = alive();
+  const ImageResizeResult result = co_await ImageResizeService::instance().resize(request);
+  if (!token || !self) {
+    co_return;
+  }
+  state_.isProcessing = false;
+  scheduleRebuild();
+  auto* notifier = feedback();
+  if (notifier == nullptr) {
+    co_return;
+  }
+  if (result.success) {
+    const double kib = result.fileSize ? static_cast<double>(*result.fileSize) / 1024.0 : 0.0;
+    notifier->success(text("image_tools.resize.output_size", "输出尺寸 {width}×{height}，文件体积 {size} KiB",
+                           {{"width", result.width.value_or(request.width)},
+                            {"height", result.height.value_or(request.height)},
+                            {"size", QString::number(kib, 'f', 1)}}),
+                      text("image_tools.resize.complete_title", "图片调整完成"));
+  } else {
+    notifier->error(text("image_tools.resize.process_failed", "处理失败: {error}",
+                         {{"error", result.errorMessage.value_or(text("image_tools.common.decode_failed", "无法解析图片"))}}));
+  }
+}
+
+}  // namespace features::image_tools
