@@ -272,7 +272,7 @@ TEST(DiarizationCompare, BarSamplesAndTexts) {
   for (const auto& [n, bars] : std::vector<std::pair<int, std::size_t>>{{512, 171}, {200, 200}, {201, 101}, {0, 0}}) {
     EXPECT_EQ(embeddingBarSamples(std::vector<float>(static_cast<std::size_t>(n), 1.0F)).size(), bars) << n;
   }
-  EXPECT_EQ(embeddingTopTenText({0.5F, -0.25F, 1.0F}), QStringLiteral("Top-10 值: 0.5000, -0.2500, 1.0000..."));
+  EXPECT_EQ(embeddingTopTenText({0.5F, -0.25F, 1.0F}), QStringLiteral("0.5000, -0.2500, 1.0000..."));
   EXPECT_EQ(embeddingClipboardText({0.5F, 1.0F}), QStringLiteral("[0.500000, 1.000000]"));
 }
 
@@ -388,7 +388,7 @@ TEST(TranslationModels, SearchBadgesRequestsAndConfidence) {
   EXPECT_FALSE(translationConfident(0.5F));
   EXPECT_TRUE(translationConfident(0.5001F));
   EXPECT_EQ(translationConfidenceText(0.5001F), QStringLiteral("50.0%"));
-  EXPECT_EQ(translationPairText(QString(), QStringLiteral("eng_Latn")), QStringLiteral("自动 → eng_Latn"));
+  EXPECT_EQ(translationPairText(QString(), QStringLiteral("eng_Latn"), QStringLiteral("自动")), QStringLiteral("自动 → eng_Latn"));
 }
 
 TEST(TranslationModels, TheHistoryShowsTheNewestTenAndKeepsABoundedNumber) {

@@ -9,9 +9,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include "core/async/wait.h"
+#include "core/services/active_space_providers.h"
+#include "features/plugin_manager/presentation/pages/settings/plugin_operation_providers.h"
+#include "features/plugin_manager/presentation/pages/settings/rerank/debug_tab/rerank_debug_tab.h"
+#include "features/plugin_manager/presentation/pages/settings/text_embedding/text_embedding_tabs.h"
+#include "features/plugin_manager/presentation/pages/settings/tts/debug_tab/tts_debug_tab.h"
 #include "core/connection/connected_fake_node_agent.h"
 #include "core/connection/connection_providers.h"
 #include "features/plugin_manager/presentation/pages/settings/asr/providers/asr_client_providers.h"
@@ -58,7 +67,8 @@ QJsonObject pluginServiceMethods() {
       {"/vantrel.client.plugins.diarization.DiarizationService/ExtractEmbedding",
        answer({{"embedding", QJsonArray{0.5, -0.25}}, {"dimension", 2}, {"modelName", "ecapa"}})},
       {"/vantrel.client.plugins.tts.TTSService/GetModels",
-       answer({{"models", QJsonArray{QJsonObject{{"modelType", "TTS_MODEL_TYPE_BASE"}}}}})},
+       answer({{"models", QJsonArray{QJsonObject{{"modelType", "TTS_MODEL_TYPE_BASE"}},
+                                     QJsonObject{{"modelType", "TTS_MODEL_TYPE_CUSTOM_VOICE"}}}}})},
       {"/vantrel.client.plugins.tts.TTSService/GetVoices",
        answer({{"voices", QJsonArray{QJsonObject{{"voiceId", "v1"}, {"nativeLanguage", "en-US"}}}}})},
       {"/vantrel.client.plugins.tts.TTSService/GetSupportedLanguages",
@@ -72,7 +82,8 @@ QJsonObject pluginServiceMethods() {
                   QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"requestId", "fails"}}}}},
                               {"stream", QJsonArray{chunk(0, "A1"), chunk(0, "A2"),
                                                     QJsonObject{{"message", QJsonObject{{"error", error}}}},
-                                                    chunk(0, "late")}}}}},
+                                                    chunk(0, "late")}}},
+                  QJsonObject{{"stream", QJsonArray{chunk(0, "RIFF-one", 1)}}}}},
       {"/vantrel.client.plugins.image_embedding.ImageEmbeddingService/ImageEmbed",
        answer({{"vector", QJsonArray{0.1, 0.2}}, {"dimension", 2}})},
       {"/vantrel.client.plugins.image_embedding.ImageEmbeddingService/GetProviderInfo", answer({})},
@@ -87,7 +98,11 @@ QJsonObject pluginServiceMethods() {
        answer({{"success", false}, {"message", "bad model"}})},
       {"/vantrel.client.plugins.text_embedding.TextEmbeddingService/GetMetrics", answer({{"successRate", 0.5}})},
       {"/vantrel.client.plugins.rerank.RerankService/Rerank",
-       answer({{"results", QJsonArray{QJsonObject{{"index", 1}, {"score", 0.9}}}}, {"modelId", "bge"}})},
+       QJsonArray{QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"query", "out of range"}}}}},
+                              {"response", QJsonObject{{"results", QJsonArray{QJsonObject{{"index", 7}, {"score", 0.9}}}}}}},
+                  QJsonObject{{"response", QJsonObject{{"results", QJsonArray{QJsonObject{{"index", 1}, {"score", 0.2}},
+                                                                             QJsonObject{{"index", 0}, {"score", 0.9}}}},
+                                                       {"modelId", "bge"}}}}}},
       {"/vantrel.client.plugins.translation.TranslationService/Translate",
        answer({{"translatedText", "hello"}, {"processingTimeMs", "3000000000"}})},
       {"/vantrel.client.plugins.translation.TranslationService/TranslateBatch",
@@ -276,6 +291,105 @@ TEST_F(PluginServicesWire, EmbeddingRerankAndTranslationCallsCarryTheirWorkerTyp
   for (const char* m : {"TranslateBatch", "DetectLanguage", "GetSupportedLanguages", "GetModels"}) {
     expectRouted(QStringLiteral("/vantrel.client.plugins.translation.TranslationService/") + QLatin1String(m), "44");
   }
+}
+
+// The tabs against the same workers: each turns the loop until its call has been answered.
+TEST_F(PluginServicesWire, TheSynthesisBatchEditorKeepsItsItemsAndARunWritesOneFilePerItem) {
+  scope->setRunning(common::WORKER_TYPE_TTS, true);
+  QTemporaryDir dir;
+  container().read(core::services::ttsSaveDirectoryProvider.notifier()).setState(dir.filePath(QStringLiteral("out")));
+  QWidget host;
+  core::state::attachScope(host, container());
+  auto* tab = new TTSDebugTab(&host);
+  ASSERT_TRUE(core::connection::testing::spinUntil([&] { return !tab->models().isEmpty() && !tab->input().voiceClone.empty() && tab->input().voiceClone[0]->language == QLatin1String("zh"); }));
+  // The first model (a base model) clones; choosing the second switches to the custom voice batch.
+  tab->selectModel(1);
+  // Old cards leave the tree at once when the editor is rebuilt.
+  const auto removeButtons = [&] { return tab->findChildren<QToolButton*>(QStringLiteral("tts_batch_remove")).size(); };
+  QCoreApplication::processEvents();
+  EXPECT_EQ(removeButtons(), 2);  // two sample items
+  tab->input().customVoice[1]->text = QStringLiteral("second");
+  tab->addItem();
+  tab->input().customVoice[2]->text = QStringLiteral("third");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(removeButtons(), 3);
+  tab->removeItem(0);
+  ASSERT_EQ(tab->input().customVoice.size(), 2U);
+  EXPECT_EQ(tab->input().customVoice[0]->text, QStringLiteral("second"));
+  // A new item starts with the starting words whatever the plugin offers.
+  EXPECT_EQ(tab->input().customVoice[1]->language, QStringLiteral("Chinese"));
+  EXPECT_EQ(tab->input().customVoice[1]->speaker, QStringLiteral("Vivian"));
+  tab->removeItem(0);
+  tab->removeItem(0);
+  EXPECT_EQ(tab->input().customVoice.size(), 1U);  // a batch keeps one item
+  QCoreApplication::processEvents();
+  EXPECT_EQ(removeButtons(), 0);
+
+  auto run = tab->performSynthesis();
+  ASSERT_TRUE(core::connection::testing::spinUntil([&] { return !tab->isSynthesizing() && (tab->resultPath() || tab->error()); }));
+  const auto synth = node->agent.requests("/vantrel.client.plugins.tts.TTSService/Synthesize");
+  ASSERT_EQ(synth.size(), 1U);
+  const auto body = synth.front().value("body").toObject();
+  ASSERT_TRUE(body.contains("customVoice"));
+  EXPECT_EQ(body.value("customVoice").toObject().value("items").toArray().size(), 1);
+  EXPECT_EQ(body.value("options").toObject().value("encoding").toString(), QStringLiteral("AUDIO_ENCODING_WAV"));
+  ASSERT_TRUE(tab->resultPath().has_value()) << tab->error().value_or(QString()).toStdString();
+  EXPECT_TRUE(tab->resultPath()->startsWith(dir.filePath(QStringLiteral("out/tts_debug_"))));
+  QFile written(*tab->resultPath());
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), QByteArray("RIFF-one"));
+  EXPECT_EQ(tab->resultSize(), 8);
+}
+
+TEST_F(PluginServicesWire, SavingAProviderSendsTheKeyOnlyWhenTypedAndShowsTheWorkersRefusal) {
+  scope->setRunning(common::WORKER_TYPE_TEXT_EMBEDDING, true);
+  QWidget host;
+  core::state::attachScope(host, container());
+  auto* tab = new TextEmbeddingConfigTab(&host);
+  ASSERT_TRUE(core::connection::testing::spinUntil([&] { return tab->provider().has_value() && !tab->isLoading(); }));
+  EXPECT_EQ(tab->providerField()->text(), QStringLiteral("e5"));
+  std::vector<QString> errors;
+  auto listening = container().listen(textEmbeddingOperationProvider, [&](const auto&, const auto& state) {
+    if (state.error) {
+      errors.push_back(*state.error);
+    }
+  });
+  tab->keyField()->setText(QStringLiteral("   "));
+  auto first = tab->updateProvider();
+  ASSERT_TRUE(core::connection::testing::spinUntil([&] { return errors.size() == 1; }));
+  tab->keyField()->setText(QStringLiteral(" sk-typed "));
+  auto second = tab->updateProvider();
+  ASSERT_TRUE(core::connection::testing::spinUntil([&] { return errors.size() == 2; }));
+  EXPECT_EQ(errors[0], QStringLiteral("bad model"));
+  const auto updates = node->agent.requests("/vantrel.client.plugins.text_embedding.TextEmbeddingService/UpdateProvider");
+  ASSERT_EQ(updates.size(), 2U);
+  EXPECT_FALSE(updates[0].value("body").toObject().value("config").toObject().contains("apiKey"));
+  EXPECT_EQ(updates[1].value("body").toObject().value("config").toObject().value("apiKey").toString(), QStringLiteral("sk-typed"));
+  // The key is never filled back from the worker.
+  EXPECT_EQ(tab->keyField()->text(), QStringLiteral(" sk-typed "));
+}
+
+TEST_F(PluginServicesWire, ARerankShowsItsResultsByScoreAndRefusesAnIndexOutsideTheDocumentsSent) {
+  scope->setRunning(common::WORKER_TYPE_RERANK, true);
+  QWidget host;
+  core::state::attachScope(host, container());
+  auto* tab = new RerankDebugTab(&host);
+  scope->settle();
+  tab->documentsField()->setPlainText(QStringLiteral("alpha\n\n  beta  "));
+  auto run = tab->performRerank();
+  ASSERT_TRUE(core::connection::testing::spinUntil([&] { return !tab->isBusy(); }));
+  ASSERT_EQ(tab->results().size(), 2);
+  EXPECT_EQ(tab->results()[0].document, QStringLiteral("alpha"));
+  EXPECT_EQ(tab->results()[1].document, QStringLiteral("beta"));
+  const auto sent = node->agent.requests("/vantrel.client.plugins.rerank.RerankService/Rerank").front().value("body").toObject();
+  EXPECT_EQ(sent.value("documents").toArray().size(), 2);
+  EXPECT_EQ(sent.value("config").toObject().value("maxLength").toInt(), 8192);
+  EXPECT_TRUE(sent.value("returnDocuments").toBool());
+
+  tab->queryField()->setPlainText(QStringLiteral("out of range"));
+  auto refused = tab->performRerank();
+  ASSERT_TRUE(core::connection::testing::spinUntil([&] { return !tab->isBusy() && tab->error().has_value(); }));
+  EXPECT_TRUE(tab->results().isEmpty());
 }
 
 }  // namespace

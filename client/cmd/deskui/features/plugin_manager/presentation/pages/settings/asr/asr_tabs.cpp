@@ -128,7 +128,7 @@ void ASRConfigTab::updateView() {
   table_ = watch(core::i18n::effectiveI18nProvider);
   card_->setTitle(asrKey(table_, "plugin_manager.supported_languages"));
   const QString tip = asrKey(table_, "common.refresh");
-  refresh_->setToolTip(tip);
+  core::widgets::setPlainToolTip(refresh_, tip);
   refresh_->setAccessibleName(tip);
   render();
 }
@@ -225,7 +225,7 @@ void ASRInstanceTab::updateView() {
   body_->setHardwareClient(watch(asrHardwareMonitoringClientProvider));
   core::widgets::setPlainText(title_, asrKey(table_, "plugin_manager.instance_monitor"));
   const QString tip = asrKey(table_, "common.refresh");
-  refresh_->setToolTip(tip);
+  core::widgets::setPlainToolTip(refresh_, tip);
   refresh_->setAccessibleName(tip);
   render();
 }

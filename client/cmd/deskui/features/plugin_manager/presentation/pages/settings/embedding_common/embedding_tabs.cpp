@@ -245,22 +245,22 @@ void EmbeddingConfigTab::updateView() {
   const auto& t = table_;
   statusCard_->setTitle(embeddingText(t, "plugin_manager.embedding.config.status_title", "当前 Provider 状态"));
   const QString refreshTip = embeddingText(t, "plugin_manager.embedding.config.refresh", "Refresh");
-  refresh_->setToolTip(refreshTip);
+  core::widgets::setPlainToolTip(refresh_, refreshTip);
   refresh_->setAccessibleName(refreshTip);
   formCard_->setTitle(embeddingText(t, "plugin_manager.embedding.config.form_title", "Provider 配置"));
-  core::widgets::setPlainText(providerLabel_, QStringLiteral("Provider"));
+  core::widgets::setPlainText(providerLabel_, QStringLiteral("Provider"));  // visible-text-ok: the field's fixed technical name
   core::widgets::setPlainText(modelLabel_, embeddingText(t, "plugin_manager.embedding.config.model_name", "模型名称"));
   core::widgets::setPlainText(endpointLabel_,
                               embeddingText(t, "plugin_manager.embedding.config.endpoint", "API Endpoint（可选）"));
   core::widgets::setPlainText(keyLabel_, embeddingText(t, "plugin_manager.embedding.config.key", "API Key（可选）"));
-  providerField_->setAccessibleName(QStringLiteral("Provider"));
+  providerField_->setAccessibleName(providerLabel_->text());
   modelField_->setAccessibleName(modelLabel_->text());
   endpointField_->setAccessibleName(endpointLabel_->text());
   keyField_->setAccessibleName(keyLabel_->text());
   if (access_.textVariant) {
     providerField_->setPlaceholderText(embeddingText(t, "plugin_manager.text_embedding.config.provider_hint",
                                                      "如: sentence-transformers, openai"));
-    endpointField_->setPlaceholderText(QStringLiteral("http://localhost:8080/v1"));
+    endpointField_->setPlaceholderText(QStringLiteral("http://localhost:8080/v1"));  // visible-text-ok: an example address
   } else {
     providerField_->setPlaceholderText(
         embeddingText(t, "plugin_manager.image_embedding.config.provider_hint", "Provider 标识符"));
@@ -271,7 +271,7 @@ void EmbeddingConfigTab::updateView() {
   save_->setText(embeddingText(t, "plugin_manager.embedding.config.save", "保存配置"));
   save_->setAccessibleName(save_->text());
   const QString pickTip = embeddingText(t, "plugin_manager.text_embedding.config.pick_model", "选择已安装的模型");
-  modelPicker_->setToolTip(pickTip);
+  core::widgets::setPlainToolTip(modelPicker_, pickTip);
   modelPicker_->setAccessibleName(pickTip);
   renderStatus();
   renderModelPicker();

@@ -252,7 +252,7 @@ void PluginInstanceHeader::setTexts(const QString& title, const QString& interva
     interval_->setItemText(i, secondsText(interval_->itemData(i).toInt()));
   }
   interval_->setAccessibleName(intervalLabel);
-  refresh_->setToolTip(refreshTip);
+  core::widgets::setPlainToolTip(refresh_, refreshTip);
   refresh_->setAccessibleName(refreshTip);
 }
 

@@ -173,7 +173,7 @@ QString embeddingTopTenText(const std::vector<float>& values) {
   for (std::size_t i = 0; i < values.size() && i < 10; ++i) {
     shown.push_back(QString::number(values[i], 'f', 4));
   }
-  return QStringLiteral("Top-10 值: ") + shown.join(QStringLiteral(", ")) + QStringLiteral("...");
+  return shown.join(QStringLiteral(", ")) + QStringLiteral("...");
 }
 
 QString embeddingClipboardText(const std::vector<float>& values) {

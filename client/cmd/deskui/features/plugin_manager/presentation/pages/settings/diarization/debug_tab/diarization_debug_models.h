@@ -53,7 +53,7 @@ struct SimilarityRow final {
 // The values the bar chart draws: every s-th value, s = ceil(n / 200).
 [[nodiscard]] std::vector<float> embeddingBarSamples(const std::vector<float>& values);
 
-// "Top-10 值: " and the first ten values with four decimals, then "...".
+// The first ten values with four decimals, then "..." (the card puts its label before it).
 [[nodiscard]] QString embeddingTopTenText(const std::vector<float>& values);
 // "[" every value with six decimals "]".
 [[nodiscard]] QString embeddingClipboardText(const std::vector<float>& values);

@@ -33,8 +33,7 @@ constexpr char kDiarizationDebugLog[] = "DiarizationDebug";
 // The fixed texts of this tab, each under a key of its own.
 QString diarizationText(const std::optional<core::i18n::I18nService>& t, const char* key, const char* fallback,
                         const core::i18n::I18nArgs& args = {}) {
-  return core::i18n::tr(t, QStringLiteral("plugin_manager.diarization.") + QString::fromLatin1(key),
-                        QString::fromUtf8(fallback), args);
+  return core::i18n::tr(t, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
 }
 
 struct DiarizationFileRead {
@@ -47,7 +46,7 @@ struct DiarizationFileRead {
 EmbeddingBarChart::EmbeddingBarChart(std::vector<float> values, QWidget* parent)
     : QWidget(parent), samples_(embeddingBarSamples(values)) {
   setFixedHeight(60);
-  setAccessibleName(QStringLiteral("Embedding"));
+  setAccessibleName(QStringLiteral("Embedding"));  // visible-text-ok: the chart's technical name, as the card calls it
 }
 
 void EmbeddingBarChart::paintEvent(QPaintEvent*) {
@@ -190,7 +189,7 @@ void DiarizationDebugTab::pickAudioFile() {
     return;
   }
   const auto pickers = container->read(pluginFilePickersProvider);
-  const QString path = pickers.pickFile(this, diarizationText(table_, "pick_title", "选择音频文件"),
+  const QString path = pickers.pickFile(this, diarizationText(table_, "plugin_manager.diarization.pick_title", "选择音频文件"),
                                         QStringLiteral("Audio (*.wav *.mp3 *.flac *.ogg *.m4a *.aac *.pcm)"));
   if (!path.isEmpty()) {
     usePickedFile(path);
@@ -213,7 +212,7 @@ QCoro::Task<void> DiarizationDebugTab::extractEmbedding() {
   }
   auto& operations = container->read(diarizationOperationProvider.notifier());
   if (!path_) {
-    operations.setError(diarizationText(table_, "file_required", "请先选择音频文件"));
+    operations.setError(diarizationText(table_, "plugin_manager.diarization.file_required", "请先选择音频文件"));
     co_return;
   }
   const auto client = container->read(diarizationClientProvider);
@@ -259,7 +258,7 @@ QCoro::Task<void> DiarizationDebugTab::extractEmbedding() {
                           std::vector<float>(answer.embedding().begin(), answer.embedding().end()),
                           QString::fromStdString(answer.model_name())});
       container->read(diarizationOperationProvider.notifier())
-          .setMessage(diarizationText(table_, "extracted", "声纹提取完成 ({dimension}维, {ms}ms)",
+          .setMessage(diarizationText(table_, "plugin_manager.diarization.extracted", "声纹提取完成 ({dimension}维, {ms}ms)",
                                       {{QStringLiteral("dimension"), answer.dimension()},
                                        {QStringLiteral("ms"), QString::number(answer.processing_time_ms())}}));
     }
@@ -283,16 +282,16 @@ void DiarizationDebugTab::clearEntries() {
 void DiarizationDebugTab::updateView() {
   table_ = watch(core::i18n::effectiveI18nProvider);
   const auto& t = table_;
-  modelsCard_->setTitle(diarizationText(t, "models_title", "可用声纹模型"));
-  const QString refreshTip = diarizationText(t, "refresh_models", "刷新模型列表");
-  refresh_->setToolTip(refreshTip);
+  modelsCard_->setTitle(diarizationText(t, "plugin_manager.diarization.models_title", "可用声纹模型"));
+  const QString refreshTip = diarizationText(t, "plugin_manager.diarization.refresh_models", "刷新模型列表");
+  core::widgets::setPlainToolTip(refresh_, refreshTip);
   refresh_->setAccessibleName(refreshTip);
-  extractCard_->setTitle(diarizationText(t, "extract_title", "声纹提取"));
+  extractCard_->setTitle(diarizationText(t, "plugin_manager.diarization.extract_title", "声纹提取"));
   core::widgets::setPlainText(
-      hint_, diarizationText(t, "extract_hint",
+      hint_, diarizationText(t, "plugin_manager.diarization.extract_hint",
                              "选择一段音频文件（建议 1-30 秒的语音），提取声纹 embedding "
                              "向量。可多次提取不同音频进行余弦相似度对比。"));
-  pick_->setText(diarizationText(t, "pick", "选择"));
+  pick_->setText(diarizationText(t, "plugin_manager.diarization.pick", "选择"));
   pick_->setAccessibleName(pick_->text());
   renderModels();
   renderExtract();
@@ -306,7 +305,7 @@ void DiarizationDebugTab::renderModels() {
   clearLayout(modelsBody_);
   auto* host = modelsBody_->parentWidget();
   if (models_.isEmpty() && !loadingModels_) {
-    modelsBody_->addWidget(pluginText(diarizationText(t, "no_models", "暂无可用模型（插件可能未连接或未安装模型）"),
+    modelsBody_->addWidget(pluginText(diarizationText(t, "plugin_manager.diarization.no_models", "暂无可用模型（插件可能未连接或未安装模型）"),
                                       core::theme::TextRole::bodyMedium, host, pluginHintColor(), true));
     return;
   }
@@ -338,7 +337,7 @@ void DiarizationDebugTab::renderModels() {
     texts->addLayout(first);
     texts->addWidget(pluginText(QString::fromStdString(d.description()) + QStringLiteral(" · ") +
                                     QString::number(model.embedding_dimension()) +
-                                    diarizationText(t, "dimension_suffix", "维") + QStringLiteral(" · ") +
+                                    diarizationText(t, "plugin_manager.diarization.dimension_suffix", "维") + QStringLiteral(" · ") +
                                     QString::fromStdString(d.parameter_size_label()),
                                 core::theme::TextRole::bodySmall, row, pluginHintColor(), true));
     layout->addLayout(texts, 1);
@@ -349,11 +348,11 @@ void DiarizationDebugTab::renderModels() {
 
 void DiarizationDebugTab::renderExtract() {
   const auto& t = table_;
-  core::widgets::setPlainText(fileName_, name_.value_or(diarizationText(t, "no_file", "未选择文件")));
+  core::widgets::setPlainText(fileName_, name_.value_or(diarizationText(t, "plugin_manager.diarization.no_file", "未选择文件")));
   colorLabel(fileName_, name_ ? PluginColorFn{} : pluginHintColor());
   pick_->setEnabled(!extracting_);
   extract_->setEnabled(path_.has_value() && !extracting_);
-  extract_->setText(extracting_ ? diarizationText(t, "extracting", "提取中...") : diarizationText(t, "extract", "提取声纹"));
+  extract_->setText(extracting_ ? diarizationText(t, "plugin_manager.diarization.extracting", "提取中...") : diarizationText(t, "plugin_manager.diarization.extract", "提取声纹"));
   extract_->setAccessibleName(extract_->text());
 }
 
@@ -367,15 +366,15 @@ void DiarizationDebugTab::renderOutcome() {
                                           error_.reset();
                                           renderOutcome();
                                         },
-                                        diarizationText(t, "close", "关闭")));
+                                        diarizationText(t, "plugin_manager.diarization.close", "关闭")));
   }
   if (last_) {
-    auto* card = new PluginCard(QStringLiteral("check"), diarizationText(t, "result_title", "提取结果"), host);
+    auto* card = new PluginCard(QStringLiteral("check"), diarizationText(t, "plugin_manager.diarization.result_title", "提取结果"), host);
     card->setObjectName(QStringLiteral("diarization_result"));
     const std::vector<float> values(last_->embedding().begin(), last_->embedding().end());
-    auto* copy = pmIconButton(QStringLiteral("content_copy"), diarizationText(t, "copy", "复制 embedding 向量"), card);
+    auto* copy = pmIconButton(QStringLiteral("content_copy"), diarizationText(t, "plugin_manager.diarization.copy", "复制 embedding 向量"), card);
     copy->setObjectName(QStringLiteral("diarization_copy"));
-    const QString copied = diarizationText(t, "copied", "Copied to clipboard");
+    const QString copied = diarizationText(t, "plugin_manager.diarization.copied", "Copied to clipboard");
     connect(copy, &QToolButton::clicked, this, [this, values, copied] {
       QApplication::clipboard()->setText(embeddingClipboardText(values));
       if (auto* container = scope()) {
@@ -386,27 +385,27 @@ void DiarizationDebugTab::renderOutcome() {
     card->body()->addWidget(pluginDivider(card));
     card->body()->addWidget(pluginValueRow(QStringLiteral("Model"), QString::fromStdString(last_->model_name()), 80, card, true));
     card->body()->addWidget(pluginValueRow(QStringLiteral("Dimensions"), QString::number(last_->dimension()), 80, card, true));
-    card->body()->addWidget(pluginValueRow(diarizationText(t, "time", "耗时"),
+    card->body()->addWidget(pluginValueRow(diarizationText(t, "plugin_manager.diarization.time", "耗时"),
                                            QString::number(last_->processing_time_ms()) + QStringLiteral(" ms"), 80, card,
                                            true));
-    card->body()->addWidget(pluginValueRow(diarizationText(t, "length", "向量长度"),
+    card->body()->addWidget(pluginValueRow(diarizationText(t, "plugin_manager.diarization.length", "向量长度"),
                                            QString::number(last_->embedding_size()), 80, card, true));
-    card->body()->addWidget(pluginText(diarizationText(t, "preview", "Embedding 向量预览"),
+    card->body()->addWidget(pluginText(diarizationText(t, "plugin_manager.diarization.preview", "Embedding 向量预览"),
                                        core::theme::TextRole::bodySmall, card, pluginHintColor()));
     card->body()->addWidget(new EmbeddingBarChart(values, card));
-    auto* top = pluginText(embeddingTopTenText(values), core::theme::TextRole::bodySmall, card, pluginHintColor(), true);
+    auto* top = pluginText(diarizationText(t, "plugin_manager.diarization.top_ten", "Top-10 值: ") + embeddingTopTenText(values), core::theme::TextRole::bodySmall, card, pluginHintColor(), true);
     top->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     card->body()->addWidget(top);
     outcome_->addWidget(card);
   }
   if (entries_.size() >= 2) {
-    auto* card = new PluginCard(QStringLiteral("compare_arrows"), diarizationText(t, "compare_title", "声纹对比"), host);
+    auto* card = new PluginCard(QStringLiteral("compare_arrows"), diarizationText(t, "plugin_manager.diarization.compare_title", "声纹对比"), host);
     card->setObjectName(QStringLiteral("diarization_comparison"));
     auto* clear = pmButton(QStringLiteral("Clear"), "text", card, QStringLiteral("clear_all"));
     clear->setObjectName(QStringLiteral("diarization_clear"));
     connect(clear, &QPushButton::clicked, this, &DiarizationDebugTab::clearEntries);
     card->header()->addWidget(clear);
-    card->body()->addWidget(pluginText(diarizationText(t, "compare_hint",
+    card->body()->addWidget(pluginText(diarizationText(t, "plugin_manager.diarization.compare_hint",
                                                        "对比不同音频的声纹相似度（余弦相似度，越接近 1.0 表示越相似）"),
                                        core::theme::TextRole::bodySmall, card, pluginHintColor(), true));
     for (const auto& row : buildSimilarityMatrix(entries_)) {
@@ -427,8 +426,8 @@ void DiarizationDebugTab::renderOutcome() {
       const QString pair = QStringLiteral("「") + entries_[row.first].label + QStringLiteral("」↔「") +
                            entries_[row.second].label + QStringLiteral("」");
       texts->addWidget(pluginText(pair, core::theme::TextRole::labelLarge, box));
-      const QString verdict = same ? diarizationText(t, "same", "可能同一人") : diarizationText(t, "different", "可能不同人");
-      const QString line = diarizationText(t, "similarity", "相似度: {value} ({verdict})",
+      const QString verdict = same ? diarizationText(t, "plugin_manager.diarization.same", "可能同一人") : diarizationText(t, "plugin_manager.diarization.different", "可能不同人");
+      const QString line = diarizationText(t, "plugin_manager.diarization.similarity", "相似度: {value} ({verdict})",
                                            {{QStringLiteral("value"), similarityText(row.similarity)},
                                             {QStringLiteral("verdict"), verdict}});
       texts->addWidget(pluginText(line, core::theme::TextRole::labelMedium, box, color));

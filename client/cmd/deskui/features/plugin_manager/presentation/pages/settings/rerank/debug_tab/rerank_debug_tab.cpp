@@ -106,7 +106,7 @@ RerankDebugTab::RerankDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   auto* topLabel = pluginText(QStringLiteral("Top-K"), core::theme::TextRole::labelMedium, topBox, pluginHintColor());
   topK_ = new QLineEdit(QStringLiteral("0"), topBox);
   topK_->setObjectName(QStringLiteral("rerank_top_k"));
-  topK_->setAccessibleName(QStringLiteral("Top-K"));
+  topK_->setAccessibleName(QStringLiteral("Top-K"));  // visible-text-ok: the parameter's fixed name
   topLabel->setBuddy(topK_);
   topKHelper_ = pluginText(QString(), core::theme::TextRole::bodySmall, topBox, pluginHintColor(), true);
   topColumn->addWidget(topLabel);

@@ -107,7 +107,7 @@ void TranslationConfigTab::updateView() {
   searchField_->setAccessibleName(searchField_->placeholderText());
   const QString refreshTip = core::i18n::tr(t, QStringLiteral("plugin_manager.translation.config.refresh"),
                                             QStringLiteral("Refresh"));
-  refresh_->setToolTip(refreshTip);
+  core::widgets::setPlainToolTip(refresh_, refreshTip);
   refresh_->setAccessibleName(refreshTip);
   core::widgets::setPlainText(empty_, core::i18n::tr(t, QStringLiteral("plugin_manager.translation.config.no_languages"),
                                                      QStringLiteral("暂无语言信息")));

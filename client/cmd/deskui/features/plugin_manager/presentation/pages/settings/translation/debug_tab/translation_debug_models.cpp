@@ -74,8 +74,8 @@ QList<TranslationHistoryEntry> TranslationHistory::newest() const {
   return shown;
 }
 
-QString translationPairText(const QString& source, const QString& target) {
-  return (source.isEmpty() ? QStringLiteral("自动") : source) + QStringLiteral(" → ") + target;
+QString translationPairText(const QString& source, const QString& target, const QString& automatic) {
+  return (source.isEmpty() ? automatic : source) + QStringLiteral(" → ") + target;
 }
 
 }  // namespace features::plugin_manager

@@ -60,7 +60,7 @@ class TranslationHistory final {
   std::deque<TranslationHistoryEntry> entries_;
 };
 
-// "源 → 目标", "自动 → 目标" for an automatic source.
-[[nodiscard]] QString translationPairText(const QString& source, const QString& target);
+// "source → target", the automatic text in place of an empty source.
+[[nodiscard]] QString translationPairText(const QString& source, const QString& target, const QString& automatic);
 
 }  // namespace features::plugin_manager

@@ -472,7 +472,7 @@ void TranslationDebugTab::updateView() {
   const auto& t = table_;
   modelsCard_->setTitle(translationText(t, "plugin_manager.translation.models_title", "可用翻译模型"));
   const QString refreshTip = translationText(t, "plugin_manager.translation.refresh", "Refresh");
-  modelsRefresh_->setToolTip(refreshTip);
+  core::widgets::setPlainToolTip(modelsRefresh_, refreshTip);
   modelsRefresh_->setAccessibleName(refreshTip);
   inputCard_->setTitle(translationText(t, "plugin_manager.translation.test_title", "翻译测试"));
   input_->setPlaceholderText(translationText(t, "plugin_manager.translation.input_hint", "输入要翻译的文本..."));
@@ -482,7 +482,7 @@ void TranslationDebugTab::updateView() {
   sourceBox_->setAccessibleName(sourceLabel_->text());
   targetBox_->setAccessibleName(targetLabel_->text());
   const QString swapTip = translationText(t, "plugin_manager.translation.swap_languages", "交换语言");
-  swap_->setToolTip(swapTip);
+  core::widgets::setPlainToolTip(swap_, swapTip);
   swap_->setAccessibleName(swapTip);
   batch_->setTable(t);
   renderPickers();
@@ -663,7 +663,8 @@ void TranslationDebugTab::renderOutcome() {
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 4, 0, 4);
     auto* first = new QHBoxLayout;
-    first->addWidget(pluginText(translationPairText(entry.sourceLanguage, entry.targetLanguage),
+    first->addWidget(pluginText(translationPairText(entry.sourceLanguage, entry.targetLanguage,
+                                                    translationText(t, "plugin_manager.translation.automatic", "自动")),
                                 core::theme::TextRole::labelMedium, row),
                      1);
     first->addWidget(pluginText(QString::number(entry.processingTimeMs) + QStringLiteral("ms  ") +

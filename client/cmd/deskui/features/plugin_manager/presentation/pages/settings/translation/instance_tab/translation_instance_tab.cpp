@@ -109,7 +109,6 @@ void TranslationInstanceTab::render() {
   }
   auto* column = body_->beginCards();
   auto* holder = body_->cardsHolder();
-  const QString countKey = QStringLiteral("plugin_manager.count_items");
   auto* overview = new PluginCard(
       QStringLiteral("analytics"),
       core::i18n::tr(t, QStringLiteral("plugin_manager.service_overview"), QStringLiteral("服务概览")), holder);
@@ -117,11 +116,11 @@ void TranslationInstanceTab::render() {
   overview->body()->addWidget(pluginDivider(overview));
   overview->body()->addWidget(pluginValueRow(
       core::i18n::tr(t, QStringLiteral("plugin_manager.available_models"), QStringLiteral("可用模型")),
-      core::i18n::tr(t, countKey, QStringLiteral("{count} 个"), {{QStringLiteral("count"), models_.size()}}), 90,
+      core::i18n::tr(t, QStringLiteral("plugin_manager.count_items"), QStringLiteral("{count} 个"), {{QStringLiteral("count"), models_.size()}}), 90,
       overview));
   overview->body()->addWidget(pluginValueRow(
       core::i18n::tr(t, QStringLiteral("plugin_manager.supported_languages"), QStringLiteral("支持语言")),
-      core::i18n::tr(t, countKey, QStringLiteral("{count} 种"), {{QStringLiteral("count"), languages_.size()}}), 90,
+      core::i18n::tr(t, QStringLiteral("plugin_manager.count_items"), QStringLiteral("{count} 种"), {{QStringLiteral("count"), languages_.size()}}), 90,
       overview));
   column->addWidget(overview);
 

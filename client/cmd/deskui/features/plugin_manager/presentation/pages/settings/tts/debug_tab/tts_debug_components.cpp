@@ -359,7 +359,7 @@ void OutputSettingsCard::updateView() {
   choose_->setText(ttsKey(t, "plugin_manager.tts.choose_directory"));
   choose_->setAccessibleName(choose_->text());
   const QString restore = ttsKey(t, "plugin_manager.tts.restore_temp_dir");
-  clear_->setToolTip(restore);
+  core::widgets::setPlainToolTip(clear_, restore);
   clear_->setAccessibleName(restore);
   clear_->setVisible(folder.has_value());
   core::widgets::setPlainText(device_, ttsKey(t, "plugin_manager.tts.default_output_device"));
@@ -396,7 +396,7 @@ QWidget* ttsModelSelector(const QList<tts_pb::TTSModelInfo>& models, int selecte
   column->addWidget(caption);
   auto* box = new QComboBox(holder);
   box->setObjectName(QStringLiteral("tts_model_selector"));
-  box->setAccessibleName(QStringLiteral("Model"));
+  box->setAccessibleName(QStringLiteral("Model"));  // visible-text-ok: the picker's fixed label
   caption->setBuddy(box);
   for (const auto& model : models) {
     const auto& d = model.definition();
@@ -479,7 +479,7 @@ QWidget* ttsLanguagePicker(const QList<tts_pb::TTSLanguageInfo>& languages, QStr
   }
   auto* box = new QComboBox(holder);
   box->setObjectName(QStringLiteral("tts_language_picker"));
-  box->setAccessibleName(QStringLiteral("Language"));
+  box->setAccessibleName(QStringLiteral("Language"));  // visible-text-ok: the picker's fixed label
   caption->setBuddy(box);
   const QString wanted = language.trimmed();
   int current = -1;
@@ -546,7 +546,7 @@ QWidget* ttsVoiceCloneRefSection(TTSDebugInput& input, const TTSTable& table, st
   auto* only = new QCheckBox(ttsKey(table, "plugin_manager.tts.x_vector_only_mode"), holder);
   only->setObjectName(QStringLiteral("tts_x_vector_only"));
   only->setChecked(input.xVectorOnly);
-  only->setToolTip(ttsKey(table, "plugin_manager.tts.x_vector_only_mode_hint"));
+  core::widgets::setPlainToolTip(only, ttsKey(table, "plugin_manager.tts.x_vector_only_mode_hint"));
   QObject::connect(only, &QCheckBox::toggled, holder, [&input, applyFlag, onChanged](bool on) {
     input.xVectorOnly = on;
     applyFlag(on);
