@@ -222,12 +222,19 @@ QCoro::Task<void> ASRInstanceTab::loadInitialData() {
 
 void ASRInstanceTab::updateView() {
   table_ = watch(core::i18n::effectiveI18nProvider);
-  body_->setHardwareClient(watch(asrHardwareMonitoringClientProvider));
   core::widgets::setPlainText(title_, asrKey(table_, "plugin_manager.instance_monitor"));
   const QString tip = asrKey(table_, "common.refresh");
   core::widgets::setPlainToolTip(refresh_, tip);
   refresh_->setAccessibleName(tip);
   render();
+  // A monitor that cannot be built leaves its card empty; the tab still shows itself.
+  std::shared_ptr<HardwareMonitoringClient> hardware;
+  try {
+    hardware = watch(asrHardwareMonitoringClientProvider);
+  } catch (...) {
+    hardware = nullptr;
+  }
+  body_->setHardwareClient(hardware);
 }
 
 void ASRInstanceTab::render() {

@@ -395,7 +395,6 @@ QCoro::Task<void> EmbeddingInstanceTab::refresh() {
 
 void EmbeddingInstanceTab::updateView() {
   table_ = watch(core::i18n::effectiveI18nProvider);
-  body_->setHardwareClient(access_.hardwareProvider != nullptr ? watch(*access_.hardwareProvider) : nullptr);
   const auto& t = table_;
   header_->setTexts(
       core::i18n::tr(t, QStringLiteral("plugin_manager.instance_monitor"), QStringLiteral("实例监控")),
@@ -405,6 +404,14 @@ void EmbeddingInstanceTab::updateView() {
                               {{QStringLiteral("seconds"), seconds}});
       },
       core::i18n::tr(t, QStringLiteral("plugin_manager.refresh_now"), QStringLiteral("立即刷新")));
+  // A monitor that cannot be built leaves its card empty; the tab still shows itself.
+  std::shared_ptr<HardwareMonitoringClient> hardware;
+  try {
+    hardware = access_.hardwareProvider != nullptr ? watch(*access_.hardwareProvider) : nullptr;
+  } catch (...) {
+    hardware = nullptr;
+  }
+  body_->setHardwareClient(hardware);
   render();
 }
 

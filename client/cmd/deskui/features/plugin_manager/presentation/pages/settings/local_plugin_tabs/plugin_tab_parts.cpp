@@ -1,6 +1,7 @@
 #include "features/plugin_manager/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 
 #include <QBoxLayout>
+#include <algorithm>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -282,6 +283,11 @@ const core::state::Provider<PluginFilePickers> pluginFilePickersProvider(
           [](QWidget* parent, const QString& title) { return QFileDialog::getExistingDirectory(parent, title); }};
     },
     {.name = "pluginFilePickersProvider"});
+
+int pluginTextAreaHeight(const QWidget* edit, int lines) {
+  const int line = std::max(edit->fontMetrics().lineSpacing(), 22);
+  return line * lines + 20;
+}
 
 QString pluginRequestId() { return QString::number(core::async::now().toMSecsSinceEpoch()); }
 

@@ -130,6 +130,10 @@ struct PluginFilePickers final {
 };
 extern const core::state::Provider<PluginFilePickers> pluginFilePickersProvider;
 
+// The height of a text area of `lines` lines in the page's text style (set by the style sheet
+// after construction, so measured here with room to spare).
+[[nodiscard]] int pluginTextAreaHeight(const QWidget* edit, int lines);
+
 // The current time in milliseconds since the epoch, as decimal text.
 [[nodiscard]] QString pluginRequestId();
 

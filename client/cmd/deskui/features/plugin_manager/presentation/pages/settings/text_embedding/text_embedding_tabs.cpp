@@ -117,7 +117,7 @@ TextEmbeddingDebugTab::TextEmbeddingDebugTab(QWidget* parent) : ConsumerWidget(p
   card_ = new PluginCard(QStringLiteral("text_fields"), QString(), holder);
   input_ = new QPlainTextEdit(card_);
   input_->setObjectName(QStringLiteral("text_embedding_input"));
-  input_->setFixedHeight(input_->fontMetrics().lineSpacing() * 4 + 16);
+  input_->setFixedHeight(pluginTextAreaHeight(input_, 4));
   input_->setTabChangesFocus(true);
   card_->body()->addWidget(input_);
   model_ = new QLineEdit(card_);

@@ -179,11 +179,18 @@ RerankInstanceTab::RerankInstanceTab(QWidget* parent) : ConsumerWidget(parent) {
 void RerankInstanceTab::updateView() {
   table_ = watch(core::i18n::effectiveI18nProvider);
   const auto& t = table_;
-  hardware_->setClient(watch(rerankHardwareMonitoringClientProvider));
   core::widgets::setPlainText(title_, core::i18n::tr(t, QStringLiteral("plugin_manager.instance_monitor")));
   overview_->setTitle(core::i18n::tr(t, QStringLiteral("plugin_manager.service_overview")));
   core::widgets::setPlainText(languages_, core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.languages_100_plus")));
   core::widgets::setPlainText(hint_, core::i18n::tr(t, QStringLiteral("plugin_manager.model_status_hint")));
+  // A monitor that cannot be built leaves its card empty; the tab still shows itself.
+  std::shared_ptr<HardwareMonitoringClient> hardware;
+  try {
+    hardware = watch(rerankHardwareMonitoringClientProvider);
+  } catch (...) {
+    hardware = nullptr;
+  }
+  hardware_->setClient(hardware);
 }
 
 }  // namespace features::plugin_manager

@@ -25,8 +25,7 @@ constexpr char kRerankDebugLog[] = "RerankDebug";
 
 QPlainTextEdit* rerankTextArea(const QString& text, int lines, QWidget* parent) {
   auto* edit = new QPlainTextEdit(text, parent);
-  const int line = edit->fontMetrics().lineSpacing();
-  edit->setFixedHeight(line * lines + 16);
+  edit->setFixedHeight(pluginTextAreaHeight(edit, lines));
   edit->setTabChangesFocus(true);
   return edit;
 }

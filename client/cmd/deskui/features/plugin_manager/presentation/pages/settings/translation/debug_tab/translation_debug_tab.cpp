@@ -36,7 +36,7 @@ QString translationText(const std::optional<core::i18n::I18nService>& t, const c
 
 QPlainTextEdit* translationTextArea(int lines, QWidget* parent) {
   auto* edit = new QPlainTextEdit(parent);
-  edit->setFixedHeight(edit->fontMetrics().lineSpacing() * lines + 16);
+  edit->setFixedHeight(pluginTextAreaHeight(edit, lines));
   edit->setTabChangesFocus(true);
   return edit;
 }

@@ -28,7 +28,7 @@ QPlainTextEdit* ttsBoundText(QString& field, int lines, const QString& caption, 
   edit->setPlaceholderText(hint);
   edit->setAccessibleName(caption);
   edit->setTabChangesFocus(true);
-  edit->setFixedHeight(edit->fontMetrics().lineSpacing() * lines + 16);
+  edit->setFixedHeight(pluginTextAreaHeight(edit, lines));
   label->setBuddy(edit);
   QObject::connect(edit, &QPlainTextEdit::textChanged, parent, [&field, edit, changed] {
     field = edit->toPlainText();

@@ -530,7 +530,7 @@ QWidget* ttsVoiceCloneRefSection(TTSDebugInput& input, const TTSTable& table, st
   text->setPlaceholderText(ttsKey(table, "plugin_manager.tts.reference_text_hint"));
   text->setAccessibleName(textCaption->text());
   text->setTabChangesFocus(true);
-  text->setFixedHeight(text->fontMetrics().lineSpacing() * 2 + 16);
+  text->setFixedHeight(pluginTextAreaHeight(text, 2));
   textCaption->setBuddy(text);
   QObject::connect(text, &QPlainTextEdit::textChanged, holder, [&input, text] { input.referenceText = text->toPlainText(); });
   column->addWidget(text);

@@ -87,7 +87,6 @@ QCoro::Task<void> TTSInstanceTab::refresh() {
 
 void TTSInstanceTab::updateView() {
   table_ = watch(core::i18n::effectiveI18nProvider);
-  body_->setHardwareClient(watch(ttsHardwareMonitoringClientProvider));
   const auto& t = table_;
   header_->setTexts(
       core::i18n::tr(t, QStringLiteral("plugin_manager.instance_monitor"), QStringLiteral("实例监控")),
@@ -97,6 +96,14 @@ void TTSInstanceTab::updateView() {
                               {{QStringLiteral("seconds"), seconds}});
       },
       core::i18n::tr(t, QStringLiteral("plugin_manager.refresh_now"), QStringLiteral("立即刷新")));
+  // A monitor that cannot be built leaves its card empty; the tab still shows itself.
+  std::shared_ptr<HardwareMonitoringClient> hardware;
+  try {
+    hardware = watch(ttsHardwareMonitoringClientProvider);
+  } catch (...) {
+    hardware = nullptr;
+  }
+  body_->setHardwareClient(hardware);
   render();
 }
 
