@@ -107,3 +107,75 @@ list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/analysis_rule_form_test.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_wire_test.cpp
 )
+# The speech, embedding, rerank and translation pages: the plugins' service clients, their
+# providers and what their tabs compute on the client.
+set(PLUGIN_SETTINGS_DATA_DIR data)
+list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
+  ${PLUGIN_SETTINGS_DATA_DIR}/local_plugin_call.h
+  ${PLUGIN_SETTINGS_DATA_DIR}/speech_plugins/asr_client.h
+  ${PLUGIN_SETTINGS_DATA_DIR}/speech_plugins/tts_client.h
+  ${PLUGIN_SETTINGS_DATA_DIR}/speech_plugins/diarization_client.h
+  ${PLUGIN_SETTINGS_DATA_DIR}/embedding_plugins/image_embedding_client.h
+  ${PLUGIN_SETTINGS_DATA_DIR}/embedding_plugins/text_embedding_client.h
+  ${PLUGIN_SETTINGS_DATA_DIR}/embedding_plugins/rerank_client.h
+  ${PLUGIN_SETTINGS_DATA_DIR}/embedding_plugins/translation_client.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_client_providers.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_formats.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_formats.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/local_plugin_tabs/plugin_tab_parts.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/local_plugin_tabs/plugin_tab_parts.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_tabs.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_tabs.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/image_embedding/image_embedding_tabs.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/image_embedding/image_embedding_tabs.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/text_embedding/text_embedding_tabs.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/text_embedding/text_embedding_tabs.h
+)
+foreach(plugin asr tts diarization image_embedding text_embedding rerank translation)
+  list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
+    ${PLUGIN_SETTINGS_PAGES_DIR}/${plugin}/providers/${plugin}_client_providers.cpp
+    ${PLUGIN_SETTINGS_PAGES_DIR}/${plugin}/providers/${plugin}_client_providers.h)
+endforeach()
+list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
+  ${PLUGIN_SETTINGS_PAGES_DIR}/asr/asr_tabs.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/asr/asr_tabs.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/tts/debug_tab/tts_debug_models.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/tts/debug_tab/tts_debug_models.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/tts/debug_tab/tts_debug_components.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/tts/debug_tab/tts_debug_components.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/tts/debug_tab/tts_batch_editors.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/tts/debug_tab/tts_batch_editors.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/tts/debug_tab/tts_debug_tab.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/tts/debug_tab/tts_debug_tab.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/tts/config_tab/tts_config_tab.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/tts/config_tab/tts_config_tab.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/tts/instance_tab/tts_instance_tab.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/tts/instance_tab/tts_instance_tab.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/diarization/debug_tab/diarization_debug_models.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/diarization/debug_tab/diarization_debug_models.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/diarization/debug_tab/diarization_debug_tab.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/diarization/debug_tab/diarization_debug_tab.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/rerank/debug_tab/rerank_debug_models.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/rerank/debug_tab/rerank_debug_models.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/rerank/debug_tab/rerank_debug_tab.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/rerank/debug_tab/rerank_debug_tab.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/rerank/config_tab/rerank_config_tab.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/rerank/config_tab/rerank_config_tab.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/translation/debug_tab/translation_debug_models.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/translation/debug_tab/translation_debug_models.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/translation/debug_tab/translation_debug_tab.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/translation/debug_tab/translation_debug_tab.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/translation/config_tab/translation_config_tab.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/translation/config_tab/translation_config_tab.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/translation/instance_tab/translation_instance_tab.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/translation/instance_tab/translation_instance_tab.h
+)
+list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
+  ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_services_wire_test.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_debug_models_test.cpp
+)
+
+# What these pages link beyond the frame's libraries: the node agent's runtime model list, the
+# managed media recognition and audio playback.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Multimedia)
+set(PLUGIN_SETTINGS_PAGES_LIBS deskui_features_llm_capability_data deskui_features_media Qt6::Multimedia)

@@ -2,19 +2,23 @@
 
 #include "features/plugin_manager/presentation/model_tabs.h"
 #include "features/plugin_manager/presentation/pages/settings/plugin_operation_providers.h"
+#include "features/plugin_manager/presentation/pages/settings/asr/asr_tabs.h"
 #include "features/plugin_manager/presentation/pages/settings/plugin_settings_pages.h"
 
 namespace features::plugin_manager {
 
 namespace {
 
-PluginPageSpec asrPageSpec(const PluginNavigation& navigation) {
+PluginPageSpec asrPageSpec(const PluginNavigation& /*navigation*/) {
   PluginPageSpec spec;
   spec.objectName = QStringLiteral("asr_plugin_settings_page");
   spec.glyph = QStringLiteral("mic");
-  spec.tabs.push_back(pluginTab(PluginTabKind::debug, false, {}));
-  spec.tabs.push_back(pluginTab(PluginTabKind::config, false, {}));
-  spec.tabs.push_back(pluginTab(PluginTabKind::instance, false, genericInstanceTab(navigation)));
+  spec.tabs.push_back(
+      pluginTab(PluginTabKind::debug, false, [](const InstalledPlugin&) -> QWidget* { return new ASRDebugTab; }));
+  spec.tabs.push_back(
+      pluginTab(PluginTabKind::config, false, [](const InstalledPlugin&) -> QWidget* { return new ASRConfigTab; }));
+  spec.tabs.push_back(
+      pluginTab(PluginTabKind::instance, false, [](const InstalledPlugin&) -> QWidget* { return new ASRInstanceTab; }));
   spec.tabs.push_back(
       pluginTab(PluginTabKind::model, false, [](const InstalledPlugin& p) -> QWidget* { return new ASRModelTab(p); }));
   spec.indicator = directConnectionIndicator({QStringLiteral("plugin_manager.asr.direct_connection_tooltip"),

@@ -2,6 +2,7 @@
 
 #include "features/plugin_manager/presentation/model_tabs.h"
 #include "features/plugin_manager/presentation/pages/settings/plugin_operation_providers.h"
+#include "features/plugin_manager/presentation/pages/settings/diarization/debug_tab/diarization_debug_tab.h"
 #include "features/plugin_manager/presentation/pages/settings/plugin_settings_pages.h"
 
 namespace features::plugin_manager {
@@ -12,7 +13,8 @@ PluginPageSpec diarizationPageSpec([[maybe_unused]] const PluginNavigation& navi
   PluginPageSpec spec;
   spec.objectName = QStringLiteral("diarization_plugin_settings_page");
   spec.glyph = QStringLiteral("fingerprint");
-  spec.tabs.push_back(pluginTab(PluginTabKind::debug, false, {}));
+  spec.tabs.push_back(pluginTab(PluginTabKind::debug, false,
+                                [](const InstalledPlugin&) -> QWidget* { return new DiarizationDebugTab; }));
   spec.tabs.push_back(pluginTab(PluginTabKind::model, false,
                                 [](const InstalledPlugin& p) -> QWidget* { return new DiarizationModelTab(p); }));
   spec.indicator = directConnectionIndicator({QStringLiteral("plugin_manager.diarization.direct_connection_tooltip"),

@@ -3,18 +3,22 @@
 #include "features/plugin_manager/presentation/model_tabs.h"
 #include "features/plugin_manager/presentation/pages/settings/plugin_operation_providers.h"
 #include "features/plugin_manager/presentation/pages/settings/plugin_settings_pages.h"
+#include "features/plugin_manager/presentation/pages/settings/image_embedding/image_embedding_tabs.h"
 
 namespace features::plugin_manager {
 
 namespace {
 
-PluginPageSpec imageembeddingPageSpec(const PluginNavigation& navigation) {
+PluginPageSpec imageembeddingPageSpec(const PluginNavigation& /*navigation*/) {
   PluginPageSpec spec;
   spec.objectName = QStringLiteral("image_embedding_plugin_settings_page");
   spec.glyph = QStringLiteral("image");
-  spec.tabs.push_back(pluginTab(PluginTabKind::debug, false, {}));
-  spec.tabs.push_back(pluginTab(PluginTabKind::config, false, {}));
-  spec.tabs.push_back(pluginTab(PluginTabKind::instance, false, genericInstanceTab(navigation)));
+  spec.tabs.push_back(pluginTab(PluginTabKind::debug, false,
+                                [](const InstalledPlugin&) -> QWidget* { return new ImageEmbeddingDebugTab; }));
+  spec.tabs.push_back(pluginTab(PluginTabKind::config, false,
+                                [](const InstalledPlugin&) -> QWidget* { return new ImageEmbeddingConfigTab; }));
+  spec.tabs.push_back(pluginTab(PluginTabKind::instance, false,
+                                [](const InstalledPlugin&) -> QWidget* { return new ImageEmbeddingInstanceTab; }));
   spec.tabs.push_back(pluginTab(PluginTabKind::model, false,
                                 [](const InstalledPlugin& p) -> QWidget* { return new ImageEmbeddingModelTab(p); }));
   spec.indicator =

@@ -3,18 +3,23 @@
 #include "features/plugin_manager/presentation/model_tabs.h"
 #include "features/plugin_manager/presentation/pages/settings/plugin_operation_providers.h"
 #include "features/plugin_manager/presentation/pages/settings/plugin_settings_pages.h"
+#include "features/plugin_manager/presentation/pages/settings/rerank/config_tab/rerank_config_tab.h"
+#include "features/plugin_manager/presentation/pages/settings/rerank/debug_tab/rerank_debug_tab.h"
 
 namespace features::plugin_manager {
 
 namespace {
 
-PluginPageSpec rerankPageSpec(const PluginNavigation& navigation) {
+PluginPageSpec rerankPageSpec(const PluginNavigation& /*navigation*/) {
   PluginPageSpec spec;
   spec.objectName = QStringLiteral("rerank_plugin_settings_page");
   spec.glyph = QStringLiteral("sort");
-  spec.tabs.push_back(pluginTab(PluginTabKind::debug, true, {}));
-  spec.tabs.push_back(pluginTab(PluginTabKind::config, true, {}));
-  spec.tabs.push_back(pluginTab(PluginTabKind::instance, true, genericInstanceTab(navigation)));
+  spec.tabs.push_back(
+      pluginTab(PluginTabKind::debug, true, [](const InstalledPlugin&) -> QWidget* { return new RerankDebugTab; }));
+  spec.tabs.push_back(
+      pluginTab(PluginTabKind::config, true, [](const InstalledPlugin&) -> QWidget* { return new RerankConfigTab; }));
+  spec.tabs.push_back(pluginTab(PluginTabKind::instance, true,
+                                [](const InstalledPlugin&) -> QWidget* { return new RerankInstanceTab; }));
   spec.tabs.push_back(pluginTab(PluginTabKind::model, true,
                                 [](const InstalledPlugin& p) -> QWidget* { return new RerankModelTab(p); }));
   spec.indicator = directConnectionIndicator({QStringLiteral("plugin_manager.rerank.direct_connection_tooltip"),

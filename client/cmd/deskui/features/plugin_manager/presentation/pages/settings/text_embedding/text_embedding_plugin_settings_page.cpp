@@ -3,18 +3,22 @@
 #include "features/plugin_manager/presentation/model_tabs.h"
 #include "features/plugin_manager/presentation/pages/settings/plugin_operation_providers.h"
 #include "features/plugin_manager/presentation/pages/settings/plugin_settings_pages.h"
+#include "features/plugin_manager/presentation/pages/settings/text_embedding/text_embedding_tabs.h"
 
 namespace features::plugin_manager {
 
 namespace {
 
-PluginPageSpec textembeddingPageSpec(const PluginNavigation& navigation) {
+PluginPageSpec textembeddingPageSpec(const PluginNavigation& /*navigation*/) {
   PluginPageSpec spec;
   spec.objectName = QStringLiteral("text_embedding_plugin_settings_page");
   spec.glyph = QStringLiteral("text_fields");
-  spec.tabs.push_back(pluginTab(PluginTabKind::debug, false, {}));
-  spec.tabs.push_back(pluginTab(PluginTabKind::config, false, {}));
-  spec.tabs.push_back(pluginTab(PluginTabKind::instance, false, genericInstanceTab(navigation)));
+  spec.tabs.push_back(pluginTab(PluginTabKind::debug, false,
+                                [](const InstalledPlugin&) -> QWidget* { return new TextEmbeddingDebugTab; }));
+  spec.tabs.push_back(pluginTab(PluginTabKind::config, false,
+                                [](const InstalledPlugin&) -> QWidget* { return new TextEmbeddingConfigTab; }));
+  spec.tabs.push_back(pluginTab(PluginTabKind::instance, false,
+                                [](const InstalledPlugin&) -> QWidget* { return new TextEmbeddingInstanceTab; }));
   spec.tabs.push_back(pluginTab(PluginTabKind::model, false,
                                 [](const InstalledPlugin& p) -> QWidget* { return new TextEmbeddingModelTab(p); }));
   spec.indicator = directConnectionIndicator({QStringLiteral("plugin_manager.text_embedding.direct_connection_tooltip"),

@@ -1,0 +1,487 @@
+#include "features/plugin_manager/presentation/pages/settings/asr/asr_tabs.h"
+
+#include <QAccessible>
+#include <QBoxLayout>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
+#include "core/services/state_error.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
+#include "features/plugin_manager/data/hardware_monitoring_service_client.h"
+#include "features/plugin_manager/presentation/pages/settings/asr/providers/asr_client_providers.h"
+#include "features/plugin_manager/presentation/pages/settings/widgets/plugin_form_widgets.h"
+#include "features/plugin_manager/presentation/plugin_style.h"
+
+namespace features::plugin_manager {
+
+namespace {
+
+constexpr char kASRConfigLog[] = "ASRConfig";
+constexpr char kASRInstanceLog[] = "ASRInstance";
+
+QString asrKey(const std::optional<core::i18n::I18nService>& t, const char* key, const core::i18n::I18nArgs& args = {}) {
+  return core::i18n::tr(t, QString::fromLatin1(key), std::nullopt, args);
+}
+QString asrText(const std::optional<core::i18n::I18nService>& t, const char* key, const char* fallback,
+                const core::i18n::I18nArgs& args = {}) {
+  return core::i18n::tr(t, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+}
+
+media::ManagedRecognitionController& asrRecognition(core::state::ProviderContainer& container) {
+  return container.read(media::managedRecognitionProvider(media::ManagedRecognitionSurface::asrDebug).notifier());
+}
+
+}  // namespace
+
+QString asrLanguageBadge(const QString& code) { return code.left(2).toUpper(); }
+
+QString asrPhaseLabel(const std::optional<core::i18n::I18nService>& t, media::ManagedRecognitionPhase phase) {
+  using media::ManagedRecognitionPhase;
+  switch (phase) {
+    case ManagedRecognitionPhase::idle:
+      return asrText(t, "media.recognition.idle", "等待开始");
+    case ManagedRecognitionPhase::adopting:
+      return asrText(t, "media.recognition.adopting", "正在准备文件");
+    case ManagedRecognitionPhase::queued:
+      return asrText(t, "media.recognition.queued", "等待识别");
+    case ManagedRecognitionPhase::running:
+      return asrText(t, "media.recognition.running", "正在识别");
+    case ManagedRecognitionPhase::cancelling:
+      return asrText(t, "media.recognition.cancelling", "正在取消");
+    case ManagedRecognitionPhase::completed:
+      return asrText(t, "media.recognition.completed", "识别完成");
+    case ManagedRecognitionPhase::failed:
+      return asrText(t, "media.recognition.failed", "识别失败");
+    case ManagedRecognitionPhase::cancelled:
+      return asrText(t, "media.recognition.cancelled", "已取消");
+  }
+  return {};
+}
+
+ASRConfigTab::ASRConfigTab(QWidget* parent) : ConsumerWidget(parent) {
+  setObjectName(QStringLiteral("asr_config_tab"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
+  card_ = new PluginCard(QStringLiteral("language"), QString(), holder);
+  card_->setObjectName(QStringLiteral("asr_config_languages"));
+  refresh_ = pmIconButton(QStringLiteral("refresh"), QString(), card_);
+  refresh_->setObjectName(QStringLiteral("asr_config_refresh"));
+  connect(refresh_, &QToolButton::clicked, this, [this] {
+    auto task = loadConfig();
+    (void)task;
+  });
+  card_->header()->addWidget(refresh_);
+  card_->body()->addWidget(pluginDivider(card_));
+  auto* listHolder = new QWidget(card_);
+  list_ = new QVBoxLayout(listHolder);
+  list_->setContentsMargins(0, 0, 0, 0);
+  card_->body()->addWidget(listHolder);
+  column->addWidget(card_);
+  column->addStretch(1);
+  scroll->setWidget(holder);
+  outer->addWidget(scroll);
+}
+
+void ASRConfigTab::attachedToScope() {
+  auto task = loadConfig();
+  (void)task;
+}
+
+QCoro::Task<void> ASRConfigTab::loadConfig() {
+  auto* container = scope();
+  if (container == nullptr) {
+    co_return;
+  }
+  const auto client = container->read(asrClientProvider);
+  if (!client) {
+    co_return;
+  }
+  const auto alive = lifetime_.token();
+  loading_ = true;
+  render();
+  try {
+    const auto answer = co_await client->getSupportedLanguages({});
+    if (!alive) {
+      co_return;
+    }
+    languages_ = QList<asr_pb::LanguageInfo>(answer.languages().begin(), answer.languages().end());
+  } catch (...) {
+    pluginLogFailure(QStringLiteral("Load config error: "), kASRConfigLog, std::current_exception());
+  }
+  if (!alive) {
+    co_return;
+  }
+  loading_ = false;
+  render();
+}
+
+void ASRConfigTab::updateView() {
+  table_ = watch(core::i18n::effectiveI18nProvider);
+  card_->setTitle(asrKey(table_, "plugin_manager.supported_languages"));
+  const QString tip = asrKey(table_, "common.refresh");
+  core::widgets::setPlainToolTip(refresh_, tip);
+  refresh_->setAccessibleName(tip);
+  render();
+}
+
+void ASRConfigTab::render() {
+  const auto& t = table_;
+  clearLayout(list_);
+  auto* host = list_->parentWidget();
+  if (loading_) {
+    list_->addWidget(pluginCenteredSpinner(host));
+    return;
+  }
+  if (languages_.isEmpty()) {
+    list_->addWidget(pluginText(asrKey(t, "plugin_manager.asr.no_language_info"), core::theme::TextRole::bodyMedium,
+                                host, pluginHintColor()));
+    return;
+  }
+  for (const auto& language : languages_) {
+    const QString code = QString::fromStdString(language.language_code());
+    list_->addWidget(pluginListRow(QString(), QString::fromStdString(language.display_name()),
+                                   asrKey(t, "plugin_manager.code_value", {{QStringLiteral("code"), code}}), host,
+                                   pluginCodeBadge(asrLanguageBadge(code), 36, nullptr)));
+  }
+}
+
+ASRInstanceTab::ASRInstanceTab(QWidget* parent) : ConsumerWidget(parent) {
+  setObjectName(QStringLiteral("asr_instance_tab"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* header = new QWidget(this);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(16, 12, 16, 10);
+  row->addWidget(pmIcon(QStringLiteral("dashboard"), 20, pluginPrimaryColor(), header));
+  title_ = pluginText(QString(), core::theme::TextRole::titleMedium, header);
+  row->addWidget(title_, 1);
+  refresh_ = pmIconButton(QStringLiteral("refresh"), QString(), header);
+  refresh_->setObjectName(QStringLiteral("asr_instance_refresh"));
+  connect(refresh_, &QToolButton::clicked, this, [this] {
+    auto task = loadInitialData();
+    (void)task;
+  });
+  row->addWidget(refresh_);
+  outer->addWidget(header);
+  outer->addWidget(pluginDivider(this));
+  body_ = new PluginInstanceBody(this);
+  outer->addWidget(body_, 1);
+}
+
+void ASRInstanceTab::attachedToScope() {
+  auto task = loadInitialData();
+  (void)task;
+}
+
+QCoro::Task<void> ASRInstanceTab::loadInitialData() {
+  auto* container = scope();
+  if (container == nullptr) {
+    co_return;
+  }
+  const auto client = container->read(asrClientProvider);
+  if (!client) {
+    error_ = asrKey(table_, "plugin_manager.plugin_disconnected");
+    render();
+    co_return;
+  }
+  const auto alive = lifetime_.token();
+  loading_ = true;
+  render();
+  try {
+    const auto models = co_await client->getModels({});
+    if (!alive) {
+      co_return;
+    }
+    const auto languages = co_await client->getSupportedLanguages({});
+    if (!alive) {
+      co_return;
+    }
+    models_ = QList<asr_pb::ASRModelInfo>(models.models().begin(), models.models().end());
+    languages_ = QList<asr_pb::LanguageInfo>(languages.languages().begin(), languages.languages().end());
+    error_.reset();
+  } catch (...) {
+    pluginLogFailure(QStringLiteral("LoadInitialData error: "), kASRInstanceLog, std::current_exception());
+    if (!alive) {
+      co_return;
+    }
+    error_ = core::services::publicErrorMessage(std::current_exception());
+  }
+  loading_ = false;
+  render();
+}
+
+void ASRInstanceTab::updateView() {
+  table_ = watch(core::i18n::effectiveI18nProvider);
+  core::widgets::setPlainText(title_, asrKey(table_, "plugin_manager.instance_monitor"));
+  const QString tip = asrKey(table_, "common.refresh");
+  core::widgets::setPlainToolTip(refresh_, tip);
+  refresh_->setAccessibleName(tip);
+  render();
+  // A monitor that cannot be built leaves its card empty; the tab still shows itself.
+  std::shared_ptr<HardwareMonitoringClient> hardware;
+  try {
+    hardware = watch(asrHardwareMonitoringClientProvider);
+  } catch (...) {
+    hardware = nullptr;
+  }
+  body_->setHardwareClient(hardware);
+}
+
+void ASRInstanceTab::render() {
+  const auto& t = table_;
+  if (loading_) {
+    auto* column = body_->beginCards();
+    column->addWidget(pluginCenteredSpinner(body_->cardsHolder()));
+    return;
+  }
+  if (error_ && models_.isEmpty()) {
+    body_->showError(QString(), *error_);
+    return;
+  }
+  auto* column = body_->beginCards();
+  auto* card = new PluginCard(QString(), asrKey(t, "plugin_manager.service_overview"), body_->cardsHolder());
+  card->setObjectName(QStringLiteral("asr_instance_overview"));
+  card->body()->addWidget(pluginDivider(card));
+  card->body()->addWidget(pluginText(asrKey(t, "plugin_manager.asr.model_count", {{QStringLiteral("count"), models_.size()}}),
+                                     core::theme::TextRole::bodyMedium, card));
+  card->body()->addWidget(pluginText(
+      asrKey(t, "plugin_manager.asr.language_count", {{QStringLiteral("count"), languages_.size()}}),
+      core::theme::TextRole::bodyMedium, card));
+  card->body()->addWidget(pluginText(asrKey(t, "plugin_manager.model_status_hint"), core::theme::TextRole::bodySmall,
+                                     card, pluginHintColor(), true));
+  column->addWidget(card);
+}
+
+ASRDebugTab::ASRDebugTab(QWidget* parent) : ConsumerWidget(parent) {
+  setObjectName(QStringLiteral("asr_debug_tab"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
+  auto* card = new RoundedBox(
+      [](const QWidget* w) {
+        return BoxColors{core::theme::toQColor(core::theme::ThemeContextX::scheme(w).surfaceContainerLow),
+                         core::theme::toQColor(core::theme::ThemeContextX::scheme(w).outlineVariant)};
+      },
+      12, holder);
+  card->setObjectName(QStringLiteral("asr_debug_card"));
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(16, 16, 16, 16);
+  row->setSpacing(12);
+  row->addWidget(pmIcon(QStringLiteral("info"), 22, pluginPrimaryColor(), card), 0, Qt::AlignTop);
+  auto* body = new QVBoxLayout;
+  body->setSpacing(8);
+  info_ = pluginText(QString(), core::theme::TextRole::bodyMedium, card, {}, true);
+  body->addWidget(info_);
+  auto* buttons = new QHBoxLayout;
+  select_ = pmButton(QString(), "outlined", card, QStringLiteral("audio_file"));
+  select_->setObjectName(QStringLiteral("media_asr_file_select"));
+  connect(select_, &QPushButton::clicked, this, &ASRDebugTab::pick);
+  start_ = pmButton(QString(), "filled", card, QStringLiteral("play_arrow"));
+  start_->setObjectName(QStringLiteral("media_asr_file_start"));
+  connect(start_, &QPushButton::clicked, this, [this] {
+    auto task = start();
+    (void)task;
+  });
+  cancel_ = pmButton(QString(), "text", card);
+  cancel_->setObjectName(QStringLiteral("media_recognition_cancel"));
+  connect(cancel_, &QPushButton::clicked, this, [this] {
+    if (auto* container = scope()) {
+      auto task = asrRecognition(*container).cancel();
+      (void)task;
+    }
+  });
+  buttons->addWidget(select_);
+  buttons->addWidget(start_);
+  buttons->addWidget(cancel_);
+  buttons->addStretch(1);
+  body->addLayout(buttons);
+  selected_ = pluginText(QString(), core::theme::TextRole::bodySmall, card, pluginHintColor());
+  body->addWidget(selected_);
+  retry_ = pmButton(QString(), "outlined", card, QStringLiteral("sync"));
+  retry_->setObjectName(QStringLiteral("media_recognition_retry_cleanup"));
+  connect(retry_, &QPushButton::clicked, this, [this] {
+    if (auto* container = scope()) {
+      auto task = asrRecognition(*container).retryFailureCleanup();
+      (void)task;
+    }
+  });
+  body->addWidget(retry_, 0, Qt::AlignLeft);
+  phase_ = pluginText(QString(), core::theme::TextRole::bodyMedium, card);
+  phase_->setObjectName(QStringLiteral("media_recognition_phase"));
+  body->addWidget(phase_);
+  auto* resultsHolder = new QWidget(card);
+  results_ = new QVBoxLayout(resultsHolder);
+  results_->setContentsMargins(0, 0, 0, 0);
+  body->addWidget(resultsHolder);
+  row->addLayout(body, 1);
+  column->addWidget(card);
+  column->addStretch(1);
+  scroll->setWidget(holder);
+  outer->addWidget(scroll);
+}
+
+void ASRDebugTab::pick() {
+  auto* container = scope();
+  if (container == nullptr) {
+    return;
+  }
+  const auto pickers = container->read(pluginFilePickersProvider);
+  const QString path = pickers.pickFile(this, asrText(table_, "plugin_manager.asr.select_file", "选择音频文件"),
+                                        QStringLiteral("WAV (*.wav)"));
+  if (!path.isEmpty()) {
+    usePickedFile(path);
+  }
+}
+
+void ASRDebugTab::usePickedFile(const QString& path) {
+  path_ = path;
+  scheduleUpdate();
+}
+
+QCoro::Task<void> ASRDebugTab::start() {
+  auto* container = scope();
+  if (container == nullptr || !path_) {
+    co_return;
+  }
+  const QPointer<ASRDebugTab> self(this);
+  const auto t = table_;
+  try {
+    co_await asrRecognition(*container).start(*path_);
+  } catch (const core::services::StateError&) {
+    // Refused: another recognition or its clean-up still holds the surface. Say so.
+    if (self) {
+      container->read(core::feedback::appFeedbackProvider.notifier())
+          .error(asrText(t, "plugin_manager.asr.start_refused", "上一次识别尚未结束或其后台清理尚未完成，请稍后重试。"));
+    }
+  } catch (...) {
+    if (self) {
+      container->read(core::feedback::appFeedbackProvider.notifier())
+          .error(core::services::publicErrorMessage(std::current_exception()));
+    }
+  }
+}
+
+void ASRDebugTab::updateView() {
+  table_ = watch(core::i18n::effectiveI18nProvider);
+  const auto& t = table_;
+  const auto state = watch(media::managedRecognitionProvider(media::ManagedRecognitionSurface::asrDebug));
+  using media::ManagedRecognitionPhase;
+  const bool busy = media::isActiveManagedRecognitionPhase(state.phase);
+  core::widgets::setPlainText(
+      info_, state.error ? asrText(t, "plugin_manager.asr.typed_asset_unavailable", "Node 文件识别服务不可用，请检查服务后重试。")
+                         : asrText(t, "plugin_manager.asr.typed_asset_ready",
+                                   "当前仅支持 WAV，由 Node 采用并识别；实时音频只使用 WebRTC。"));
+  select_->setText(asrText(t, "plugin_manager.asr.select_file", "选择音频文件"));
+  select_->setAccessibleName(select_->text());
+  select_->setEnabled(!busy);
+  start_->setText(asrText(t, "plugin_manager.asr.start_file_recognition", "开始文件识别"));
+  start_->setAccessibleName(start_->text());
+  // A start would be refused while the last failure's clean-up is pending: offer the retry instead.
+  start_->setEnabled(path_.has_value() && !busy && !state.failureCleanupPending);
+  cancel_->setText(asrText(t, "common.cancel", "取消"));
+  cancel_->setAccessibleName(cancel_->text());
+  cancel_->setVisible(state.operation.has_value() &&
+                      (state.phase == ManagedRecognitionPhase::queued || state.phase == ManagedRecognitionPhase::running));
+  selected_->setVisible(path_.has_value());
+  if (path_) {
+    core::widgets::setPlainText(selected_, asrText(t, "plugin_manager.asr.selected_file", "已选择：{name}",
+                                                   {{QStringLiteral("name"), QFileInfo(*path_).fileName()}}));
+  }
+  retry_->setText(asrText(t, "media.recognition.retry_cleanup", "重试清理后台任务"));
+  retry_->setAccessibleName(retry_->text());
+  retry_->setVisible(state.phase == ManagedRecognitionPhase::failed && state.failureCleanupPending);
+  const bool showPhase = state.phase != ManagedRecognitionPhase::idle;
+  phase_->setVisible(showPhase);
+  if (showPhase) {
+    const QString line = asrText(t, "plugin_manager.asr.operation_state", "识别状态：{state}",
+                                 {{QStringLiteral("state"), asrPhaseLabel(t, state.phase)}});
+    if (phase_->text() != line) {
+      core::widgets::setPlainText(phase_, line);
+      phase_->setAccessibleName(line);
+      QAccessibleEvent event(phase_, QAccessible::NameChanged);
+      QAccessible::updateAccessibility(&event);
+    }
+  }
+  clearLayout(results_);
+  if (!state.terminalResults.empty()) {
+    const QString approval = asrText(t, "plugin_manager.asr.artifact_approval_required",
+                                     "产物导出需要审批，当前仅提供受控入口。");
+    results_->addWidget(managedRecognitionResults(
+        state,
+        [this, approval](quint32, media::ManagedRecognitionArtifactKind) {
+          if (auto* container = scope()) {
+            container->read(core::feedback::appFeedbackProvider.notifier()).info(approval);
+          }
+        },
+        t, results_->parentWidget()));
+  }
+}
+
+QWidget* managedRecognitionResults(const media::ManagedRecognitionState& state,
+                                   const std::function<void(quint32, media::ManagedRecognitionArtifactKind)>& onArtifact,
+                                   const std::optional<core::i18n::I18nService>& t, QWidget* parent) {
+  if (state.terminalResults.empty()) {
+    return new QWidget(parent);
+  }
+  auto* holder = new QWidget(parent);
+  holder->setObjectName(QStringLiteral("managed_recognition_results"));
+  holder->setAccessibleName(asrText(t, "video_tools.subtitle_generate.results_semantics", "识别结果，共 {count} 项",
+                                    {{QStringLiteral("count"), static_cast<int>(state.terminalResults.size())}}));
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(pluginText(asrText(t, "video_tools.subtitle_generate.result", "生成结果"),
+                               core::theme::TextRole::titleSmall, holder));
+  for (const auto& [index, result] : state.terminalResults) {
+    auto* card = new PluginCard(QString(),
+                                asrText(t, "video_tools.subtitle_generate.result_item", "第 {index} 项",
+                                        {{QStringLiteral("index"), static_cast<int>(index) + 1}}),
+                                holder);
+    card->setObjectName(QStringLiteral("managed_recognition_result"));
+    using media::ManagedMediaAssetRecognitionStatus;
+    const QString status = result.status == ManagedMediaAssetRecognitionStatus::succeeded
+                               ? asrText(t, "video_tools.subtitle_generate.result_succeeded", "识别成功")
+                           : result.status == ManagedMediaAssetRecognitionStatus::cancelled
+                               ? asrText(t, "video_tools.subtitle_generate.result_cancelled", "已取消")
+                               : asrText(t, "video_tools.subtitle_generate.result_failed", "识别失败");
+    card->body()->addWidget(pluginText(status, core::theme::TextRole::labelLarge, card));
+    if (result.status == ManagedMediaAssetRecognitionStatus::failed) {
+      card->body()->addWidget(pluginText(
+          asrText(t, "video_tools.subtitle_generate.result_error_summary", "识别失败：{message}",
+                  {{QStringLiteral("message"),
+                    asrText(t, "video_tools.subtitle_generate.result_error_unknown", "请检查 Node 服务后重试")}}),
+          core::theme::TextRole::bodySmall, card, pluginErrorColor(), true));
+    }
+    if (!result.transcriptPreview.isEmpty()) {
+      auto* text = pluginText(result.transcriptPreview, core::theme::TextRole::bodyMedium, card, {}, true);
+      text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      card->body()->addWidget(text);
+    }
+    const auto artifact = [&](const char* key, const char* fallback, media::ManagedRecognitionArtifactKind kind) {
+      auto* button = pmButton(asrText(t, key, fallback), "text", card);
+      QObject::connect(button, &QPushButton::clicked, card, [onArtifact, index, kind] { onArtifact(index, kind); });
+      card->body()->addWidget(button, 0, Qt::AlignLeft);
+    };
+    if (result.transcriptArtifact) {
+      artifact("video_tools.subtitle_generate.transcript_artifact", "完整转写（审批待开放）",
+               media::ManagedRecognitionArtifactKind::transcript);
+    }
+    if (result.subtitleArtifact) {
+      artifact("video_tools.subtitle_generate.subtitle_artifact", "字幕产物（审批待开放）",
+               media::ManagedRecognitionArtifactKind::subtitle);
+    }
+    column->addWidget(card);
+  }
+  return holder;
+}
+
+}  // namespace features::plugin_manager

@@ -1,0 +1,557 @@
+#include "features/plugin_manager/presentation/pages/settings/embedding_common/embedding_tabs.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
+#include "features/plugin_manager/domain/hardware_metrics.h"
+#include "features/plugin_manager/presentation/pages/settings/widgets/plugin_form_widgets.h"
+#include "features/plugin_manager/presentation/plugin_style.h"
+
+namespace features::plugin_manager {
+
+namespace {
+
+// Fixed texts of the embedding pages, looked up by a key of their own.
+QString embeddingText(const std::optional<core::i18n::I18nService>& t, const char* key, const char* fallback,
+                      const core::i18n::I18nArgs& args = {}) {
+  return core::i18n::tr(t, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+}
+
+QLineEdit* embeddingField(QWidget* parent, const QString& objectName) {
+  auto* field = new QLineEdit(parent);
+  field->setObjectName(objectName);
+  return field;
+}
+
+QWidget* embeddingStatusLine(bool available, const QString& availableText, const QString& unavailableText,
+                             QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 2, 0, 2);
+  layout->setSpacing(6);
+  const auto color = available ? pluginSuccessColor() : pluginErrorColor();
+  layout->addWidget(pmIcon(QStringLiteral("circle"), 10, color, row));
+  auto* label = pluginText(available ? availableText : unavailableText, core::theme::TextRole::labelLarge, row, color);
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  layout->addWidget(label);
+  layout->addStretch(1);
+  return row;
+}
+
+QString embeddingGenericFailure() { return core::services::publicErrorMessage(std::exception_ptr()); }
+
+}  // namespace
+
+EmbeddingConfigTab::EmbeddingConfigTab(EmbeddingPluginAccess access, QWidget* parent)
+    : ConsumerWidget(parent), access_(std::move(access)) {
+  setObjectName(access_.objectPrefix + QStringLiteral("_config_tab"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
+
+  statusCard_ = new PluginCard(QStringLiteral("info"), QString(), holder);
+  statusCard_->setObjectName(access_.objectPrefix + QStringLiteral("_provider_status"));
+  refresh_ = pmIconButton(QStringLiteral("refresh"), QString(), statusCard_);
+  refresh_->setObjectName(access_.objectPrefix + QStringLiteral("_config_refresh"));
+  connect(refresh_, &QToolButton::clicked, this, [this] {
+    auto task = loadProviderInfo();
+    (void)task;
+  });
+  statusCard_->header()->addWidget(refresh_);
+  auto* statusHolder = new QWidget(statusCard_);
+  statusBody_ = new QVBoxLayout(statusHolder);
+  statusBody_->setContentsMargins(0, 0, 0, 0);
+  statusCard_->body()->addWidget(statusHolder);
+  column->addWidget(statusCard_);
+
+  formCard_ = new PluginCard(QStringLiteral("settings"), QString(), holder);
+  const auto labelled = [this](QLabel*& label, QLineEdit* field, QWidget* extra = nullptr) {
+    label = pluginText(QString(), core::theme::TextRole::labelMedium, formCard_, pluginHintColor());
+    label->setBuddy(field);
+    formCard_->body()->addWidget(label);
+    if (extra == nullptr) {
+      formCard_->body()->addWidget(field);
+      return;
+    }
+    auto* row = new QHBoxLayout;
+    row->addWidget(field, 1);
+    row->addWidget(extra);
+    formCard_->body()->addLayout(row);
+  };
+  providerField_ = embeddingField(formCard_, access_.objectPrefix + QStringLiteral("_provider_field"));
+  labelled(providerLabel_, providerField_);
+  modelField_ = embeddingField(formCard_, access_.objectPrefix + QStringLiteral("_model_field"));
+  auto* modelExtras = new QWidget(formCard_);
+  auto* extras = new QHBoxLayout(modelExtras);
+  extras->setContentsMargins(0, 0, 0, 0);
+  modelSpinner_ = new PluginSpinner(16, modelExtras);
+  modelSpinner_->hide();
+  extras->addWidget(modelSpinner_);
+  modelPicker_ = pmIconButton(QStringLiteral("arrow_drop_down"), QString(), modelExtras);
+  modelPicker_->setObjectName(access_.objectPrefix + QStringLiteral("_runtime_models"));
+  modelPicker_->hide();
+  connect(modelPicker_, &QToolButton::clicked, this, [this] {
+    QMenu menu(this);
+    for (int i = 0; i < runtimeModels_.size(); ++i) {
+      const auto& model = runtimeModels_[i];
+      const QString shown = model.displayName == model.modelId
+                                ? model.displayName
+                                : model.displayName + QStringLiteral("\n") + model.modelId;
+      menu.addAction(shown, this, [this, i] { chooseRuntimeModel(i); });
+    }
+    menu.exec(modelPicker_->mapToGlobal(QPoint(0, modelPicker_->height())));
+  });
+  extras->addWidget(modelPicker_);
+  labelled(modelLabel_, modelField_, modelExtras);
+  endpointField_ = embeddingField(formCard_, access_.objectPrefix + QStringLiteral("_endpoint_field"));
+  labelled(endpointLabel_, endpointField_);
+  keyField_ = embeddingField(formCard_, access_.objectPrefix + QStringLiteral("_key_field"));
+  // The key is a secret: obscured, no completion or history of it, never filled from the worker.
+  keyField_->setEchoMode(QLineEdit::Password);
+  keyField_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase |
+                                 Qt::ImhSensitiveData);
+  labelled(keyLabel_, keyField_);
+  save_ = pmButton(QString(), "filled", formCard_, QStringLiteral("save"));
+  save_->setObjectName(access_.objectPrefix + QStringLiteral("_config_save"));
+  connect(save_, &QPushButton::clicked, this, [this] {
+    auto task = updateProvider();
+    (void)task;
+  });
+  formCard_->body()->addWidget(save_);
+  column->addWidget(formCard_);
+  column->addStretch(1);
+  scroll->setWidget(holder);
+  outer->addWidget(scroll);
+}
+
+void EmbeddingConfigTab::attachedToScope() {
+  auto load = loadProviderInfo();
+  (void)load;
+  if (access_.runtimeModels) {
+    auto models = loadRuntimeModels();
+    (void)models;
+  }
+}
+
+QCoro::Task<void> EmbeddingConfigTab::loadProviderInfo() {
+  auto* container = scope();
+  if (container == nullptr || !access_.connected(*container)) {
+    co_return;
+  }
+  const auto alive = lifetime_.token();
+  loading_ = true;
+  renderStatus();
+  try {
+    const auto info = co_await access_.providerInfo(*container);
+    if (!alive) {
+      co_return;
+    }
+    if (info) {
+      provider_ = info;
+      providerField_->setText(info->provider);
+      modelField_->setText(info->modelName);
+      endpointField_->setText(info->apiEndpoint);
+    }
+  } catch (...) {
+    pluginLogFailure(QStringLiteral("GetProviderInfo error: "), access_.configLog, std::current_exception());
+  }
+  if (!alive) {
+    co_return;
+  }
+  loading_ = false;
+  renderStatus();
+}
+
+QCoro::Task<void> EmbeddingConfigTab::loadRuntimeModels() {
+  const auto alive = lifetime_.token();
+  modelsLoading_ = true;
+  renderModelPicker();
+  auto models = co_await access_.runtimeModels();
+  if (!alive) {
+    co_return;
+  }
+  runtimeModels_ = std::move(models);
+  modelsLoading_ = false;
+  renderModelPicker();
+}
+
+void EmbeddingConfigTab::chooseRuntimeModel(int index) {
+  if (index >= 0 && index < runtimeModels_.size()) {
+    modelField_->setText(runtimeModels_[index].modelId);
+  }
+}
+
+QCoro::Task<void> EmbeddingConfigTab::updateProvider() {
+  auto* container = scope();
+  if (container == nullptr) {
+    co_return;
+  }
+  if (!access_.connected(*container)) {
+    access_.setError(*container, QStringLiteral("Plugin disconnected"));
+    co_return;
+  }
+  const auto alive = lifetime_.token();
+  loading_ = true;
+  renderStatus();
+  const EmbeddingProviderForm form{providerField_->text(), modelField_->text(), endpointField_->text(),
+                                   keyField_->text()};
+  try {
+    const auto outcome = co_await access_.updateProvider(*container, form);
+    if (!alive) {
+      co_return;
+    }
+    if (outcome.success) {
+      access_.setMessage(*container, embeddingText(table_, "plugin_manager.embedding.config.updated",
+                                                   "Provider 配置已更新"));
+      auto reload = loadProviderInfo();
+      (void)reload;
+    } else {
+      access_.setError(*container, outcome.message.isEmpty()
+                                       ? embeddingText(table_, "plugin_manager.embedding.config.update_failed",
+                                                       "更新失败")
+                                       : outcome.message);
+    }
+  } catch (...) {
+    pluginLogFailure(QStringLiteral("UpdateProvider error: "), access_.configLog, std::current_exception());
+    if (!alive) {
+      co_return;
+    }
+    access_.setError(*container, embeddingText(table_, "plugin_manager.embedding.config.update_error",
+                                               "Update failed"));
+  }
+  if (!alive) {
+    co_return;
+  }
+  loading_ = false;
+  renderStatus();
+}
+
+void EmbeddingConfigTab::updateView() {
+  table_ = watch(core::i18n::effectiveI18nProvider);
+  const auto& t = table_;
+  statusCard_->setTitle(embeddingText(t, "plugin_manager.embedding.config.status_title", "当前 Provider 状态"));
+  const QString refreshTip = embeddingText(t, "plugin_manager.embedding.config.refresh", "Refresh");
+  core::widgets::setPlainToolTip(refresh_, refreshTip);
+  refresh_->setAccessibleName(refreshTip);
+  formCard_->setTitle(embeddingText(t, "plugin_manager.embedding.config.form_title", "Provider 配置"));
+  core::widgets::setPlainText(providerLabel_, QStringLiteral("Provider"));  // visible-text-ok: the field's fixed technical name
+  core::widgets::setPlainText(modelLabel_, embeddingText(t, "plugin_manager.embedding.config.model_name", "模型名称"));
+  core::widgets::setPlainText(endpointLabel_,
+                              embeddingText(t, "plugin_manager.embedding.config.endpoint", "API Endpoint（可选）"));
+  core::widgets::setPlainText(keyLabel_, embeddingText(t, "plugin_manager.embedding.config.key", "API Key（可选）"));
+  providerField_->setAccessibleName(providerLabel_->text());
+  modelField_->setAccessibleName(modelLabel_->text());
+  endpointField_->setAccessibleName(endpointLabel_->text());
+  keyField_->setAccessibleName(keyLabel_->text());
+  if (access_.textVariant) {
+    providerField_->setPlaceholderText(embeddingText(t, "plugin_manager.text_embedding.config.provider_hint",
+                                                     "如: sentence-transformers, openai"));
+    endpointField_->setPlaceholderText(QStringLiteral("http://localhost:8080/v1"));  // visible-text-ok: an example address
+  } else {
+    providerField_->setPlaceholderText(
+        embeddingText(t, "plugin_manager.image_embedding.config.provider_hint", "Provider 标识符"));
+    modelField_->setPlaceholderText(
+        embeddingText(t, "plugin_manager.image_embedding.config.model_hint", "如: ViT-B/32"));
+  }
+  keyField_->setPlaceholderText(embeddingText(t, "plugin_manager.embedding.config.key_hint", "留空则不更新"));
+  save_->setText(embeddingText(t, "plugin_manager.embedding.config.save", "保存配置"));
+  save_->setAccessibleName(save_->text());
+  const QString pickTip = embeddingText(t, "plugin_manager.text_embedding.config.pick_model", "选择已安装的模型");
+  core::widgets::setPlainToolTip(modelPicker_, pickTip);
+  modelPicker_->setAccessibleName(pickTip);
+  renderStatus();
+  renderModelPicker();
+}
+
+void EmbeddingConfigTab::renderModelPicker() {
+  if (!access_.textVariant) {
+    return;
+  }
+  const auto& t = table_;
+  modelSpinner_->setVisible(modelsLoading_);
+  modelPicker_->setVisible(!runtimeModels_.isEmpty());
+  modelField_->setPlaceholderText(
+      runtimeModels_.isEmpty()
+          ? embeddingText(t, "plugin_manager.text_embedding.config.model_example", "如: all-MiniLM-L6-v2")
+          : embeddingText(t, "plugin_manager.text_embedding.config.model_custom", "或输入自定义模型名"));
+}
+
+void EmbeddingConfigTab::renderStatus() {
+  const auto& t = table_;
+  save_->setEnabled(!loading_);
+  clearLayout(statusBody_);
+  auto* host = statusBody_->parentWidget();
+  if (loading_) {
+    statusBody_->addWidget(pluginCenteredSpinner(host));
+    return;
+  }
+  if (!provider_) {
+    statusBody_->addWidget(pluginText(embeddingText(t, "plugin_manager.embedding.config.no_provider",
+                                                    "未获取到 Provider 信息"),
+                                      core::theme::TextRole::bodyMedium, host, pluginHintColor()));
+    return;
+  }
+  statusBody_->addWidget(embeddingStatusLine(provider_->available, QStringLiteral("Available"),
+                                             embeddingText(t, "plugin_manager.embedding.unavailable", "不可用"), host));
+  statusBody_->addWidget(pluginValueRow(QStringLiteral("Provider"), provider_->provider, 80, host));
+  statusBody_->addWidget(pluginValueRow(QStringLiteral("Model"), provider_->modelName, 80, host));
+  statusBody_->addWidget(pluginValueRow(QStringLiteral("Dimensions"), QString::number(provider_->dimension), 80, host));
+  if (access_.textVariant && !provider_->apiEndpoint.isEmpty()) {
+    statusBody_->addWidget(pluginValueRow(QStringLiteral("Endpoint"), provider_->apiEndpoint, 80, host));
+  }
+  if (access_.textVariant && provider_->hasLastError) {
+    statusBody_->addWidget(pluginValueRow(embeddingText(t, "plugin_manager.last_error", "最后错误"),
+                                          embeddingGenericFailure(), 80, host));
+  }
+}
+
+EmbeddingInstanceTab::EmbeddingInstanceTab(EmbeddingPluginAccess access, QWidget* parent)
+    : ConsumerWidget(parent), access_(std::move(access)) {
+  setObjectName(access_.objectPrefix + QStringLiteral("_instance_tab"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  header_ = new PluginInstanceHeader({2, 5, 10, 30}, interval_, this);
+  chip_ = new PluginTintChip(QString(), QStringLiteral("wifi_off"), pluginWarningColor(), header_);
+  chip_->setObjectName(access_.objectPrefix + QStringLiteral("_instance_status"));
+  header_->statusSlot()->addWidget(chip_);
+  outer->addWidget(header_);
+  outer->addWidget(pluginDivider(this));
+  body_ = new PluginInstanceBody(this);
+  outer->addWidget(body_, 1);
+  connect(header_, &PluginInstanceHeader::intervalChosen, this, &EmbeddingInstanceTab::chooseInterval);
+  connect(header_, &PluginInstanceHeader::refreshRequested, this, [this] {
+    auto task = refresh();
+    (void)task;
+  });
+}
+
+void EmbeddingInstanceTab::attachedToScope() {
+  startAutoRefresh();
+  auto task = refresh();
+  (void)task;
+}
+
+void EmbeddingInstanceTab::startAutoRefresh() {
+  timer_.start(interval_, [this] {
+    auto task = refresh();
+    (void)task;
+  });
+}
+
+void EmbeddingInstanceTab::chooseInterval(int seconds) {
+  interval_ = seconds;
+  startAutoRefresh();
+}
+
+bool EmbeddingInstanceTab::connectedChip() const { return !error_ && metrics_.has_value(); }
+
+QCoro::Task<void> EmbeddingInstanceTab::refresh() {
+  auto* container = scope();
+  if (container == nullptr) {
+    co_return;
+  }
+  if (!access_.connected(*container)) {
+    error_ = QStringLiteral("Plugin disconnected");
+    render();
+    co_return;
+  }
+  const auto alive = lifetime_.token();
+  try {
+    auto metrics = co_await access_.metrics(*container);
+    if (!alive) {
+      co_return;
+    }
+    auto provider = co_await access_.providerInfo(*container);
+    if (!alive) {
+      co_return;
+    }
+    metrics_ = std::move(metrics);
+    provider_ = std::move(provider);
+    error_.reset();
+  } catch (...) {
+    if (!alive) {
+      co_return;
+    }
+    pluginLogFailure(QStringLiteral("Refresh error: "), access_.instanceLog, std::current_exception());
+    error_ = core::services::publicErrorMessage(std::current_exception());
+  }
+  render();
+}
+
+void EmbeddingInstanceTab::updateView() {
+  table_ = watch(core::i18n::effectiveI18nProvider);
+  const auto& t = table_;
+  header_->setTexts(
+      core::i18n::tr(t, QStringLiteral("plugin_manager.instance_monitor"), QStringLiteral("实例监控")),
+      core::i18n::tr(t, QStringLiteral("plugin_manager.refresh_interval"), QStringLiteral("刷新间隔:")),
+      [&t](int seconds) {
+        return core::i18n::tr(t, QStringLiteral("plugin_manager.seconds"), QStringLiteral("{seconds}秒"),
+                              {{QStringLiteral("seconds"), seconds}});
+      },
+      core::i18n::tr(t, QStringLiteral("plugin_manager.refresh_now"), QStringLiteral("立即刷新")));
+  // A monitor that cannot be built leaves its card empty; the tab still shows itself.
+  std::shared_ptr<HardwareMonitoringClient> hardware;
+  try {
+    hardware = access_.hardwareProvider != nullptr ? watch(*access_.hardwareProvider) : nullptr;
+  } catch (...) {
+    hardware = nullptr;
+  }
+  body_->setHardwareClient(hardware);
+  render();
+}
+
+void EmbeddingInstanceTab::render() {
+  const auto& t = table_;
+  const bool connected = connectedChip();
+  // The chip is rebuilt for its glyph and colour.
+  auto* chip = new PluginTintChip(
+      connected ? core::i18n::tr(t, QStringLiteral("plugin_manager.connected"), QStringLiteral("已连接"))
+                : core::i18n::tr(t, QStringLiteral("plugin_manager.disconnected"), QStringLiteral("断开")),
+      connected ? QStringLiteral("wifi") : QStringLiteral("wifi_off"),
+      connected ? pluginSuccessColor() : pluginWarningColor(), header_);
+  chip->setObjectName(chip_->objectName());
+  header_->statusSlot()->replaceWidget(chip_, chip);
+  chip_->deleteLater();
+  chip_ = chip;
+
+  if (error_ && !metrics_) {
+    body_->showError(core::i18n::tr(t, QStringLiteral("plugin_manager.metrics_failed"), QStringLiteral("获取指标失败")),
+                     *error_);
+    return;
+  }
+  auto* column = body_->beginCards();
+  auto* holder = body_->cardsHolder();
+  if (provider_) {
+    auto* card = new PluginCard(
+        QStringLiteral("dns"),
+        core::i18n::tr(t, QStringLiteral("plugin_manager.provider_status"), QStringLiteral("Provider 状态")), holder);
+    card->setObjectName(access_.objectPrefix + QStringLiteral("_instance_provider"));
+    card->body()->addWidget(pluginDivider(card));
+    card->body()->addWidget(pluginValueRow(QStringLiteral("Provider"), provider_->provider, 80, card));
+    card->body()->addWidget(pluginValueRow(QStringLiteral("Model"), provider_->modelName, 80, card));
+    card->body()->addWidget(pluginValueRow(QStringLiteral("Dimensions"), QString::number(provider_->dimension), 80, card));
+    card->body()->addWidget(pluginValueRow(
+        core::i18n::tr(t, QStringLiteral("plugin_manager.status"), QStringLiteral("状态")),
+        provider_->available
+            ? core::i18n::tr(t, QStringLiteral("plugin_manager.available"), QStringLiteral("Available"))
+            : core::i18n::tr(t, QStringLiteral("plugin_manager.unavailable"), QStringLiteral("不可用")),
+        80, card));
+    if (provider_->hasLastError) {
+      card->body()->addWidget(pluginValueRow(
+          core::i18n::tr(t, QStringLiteral("plugin_manager.last_error"), QStringLiteral("最后错误")),
+          embeddingGenericFailure(), 80, card));
+    }
+    column->addWidget(card);
+  }
+  if (metrics_) {
+    auto* card = new PluginCard(
+        QStringLiteral("analytics"),
+        core::i18n::tr(t, QStringLiteral("plugin_manager.service_metrics"), QStringLiteral("服务指标")), holder);
+    card->setObjectName(access_.objectPrefix + QStringLiteral("_instance_metrics"));
+    card->body()->addWidget(pluginDivider(card));
+    card->body()->addWidget(pluginValueRow(
+        core::i18n::tr(t, QStringLiteral("plugin_manager.total_requests"), QStringLiteral("总请求数")),
+        QString::number(metrics_->totalRequests), 80, card));
+    card->body()->addWidget(pluginValueRow(
+        core::i18n::tr(t, QStringLiteral("plugin_manager.success_rate"), QStringLiteral("成功率")),
+        embeddingPercentText(metrics_->successRate), 80, card));
+    card->body()->addWidget(pluginValueRow(
+        core::i18n::tr(t, QStringLiteral("plugin_manager.cache_hit_rate"), QStringLiteral("缓存命中率")),
+        embeddingPercentText(metrics_->cacheHitRate), 80, card));
+    card->body()->addWidget(pluginValueRow(
+        core::i18n::tr(t, QStringLiteral("plugin_manager.average_latency"), QStringLiteral("平均延迟")),
+        embeddingLatencyText(metrics_->averageLatencyMs), 80, card));
+    column->addWidget(card);
+    if (access_.textVariant && !metrics_->providers.isEmpty()) {
+      auto* figures = new PluginCard(
+          QStringLiteral("bar_chart"),
+          embeddingText(t, "plugin_manager.text_embedding.provider_metrics", "Provider 指标详情"), holder);
+      figures->setObjectName(access_.objectPrefix + QStringLiteral("_instance_provider_metrics"));
+      figures->body()->addWidget(pluginDivider(figures));
+      for (const auto& provider : metrics_->providers) {
+        auto* name = pluginText(provider.name, core::theme::TextRole::labelLarge, figures);
+        QFont font = name->font();
+        font.setBold(true);
+        name->setFont(font);
+        figures->body()->addWidget(name);
+        figures->body()->addWidget(pluginValueRow(embeddingText(t, "plugin_manager.text_embedding.total", "总请求"),
+                                                  QString::number(provider.totalRequests), 80, figures));
+        figures->body()->addWidget(pluginValueRow(embeddingText(t, "plugin_manager.text_embedding.success", "成功请求"),
+                                                  QString::number(provider.successRequests), 80, figures));
+        figures->body()->addWidget(pluginValueRow(
+            core::i18n::tr(t, QStringLiteral("plugin_manager.average_latency"), QStringLiteral("平均延迟")),
+            embeddingLatencyText(provider.averageLatencyMs), 80, figures));
+        if (provider.hasLastError) {
+          figures->body()->addWidget(pluginValueRow(
+              core::i18n::tr(t, QStringLiteral("plugin_manager.last_error"), QStringLiteral("最后错误")),
+              embeddingGenericFailure(), 80, figures));
+        }
+      }
+      column->addWidget(figures);
+    }
+  }
+}
+
+QWidget* embeddingResultCard(const EmbeddingResultView& result, const std::optional<core::i18n::I18nService>& t,
+                             QWidget* parent) {
+  auto* card = new PluginCard(QStringLiteral("check_circle"),
+                              core::i18n::tr(t, QStringLiteral("plugin_manager.result"), QStringLiteral("结果")), parent);
+  card->setObjectName(QStringLiteral("embedding_result_card"));
+  const QString copyTip = core::i18n::tr(t, QStringLiteral("plugin_manager.copy_vector"), QStringLiteral("复制向量"));
+  auto* copy = pmIconButton(QStringLiteral("content_copy"), copyTip, card);
+  copy->setObjectName(QStringLiteral("embedding_copy_vector"));
+  const QString clipboard = embeddingVectorClipboardText(result.vector);
+  const QString copied =
+      core::i18n::tr(t, QStringLiteral("plugin_manager.vector.copied"), QStringLiteral("向量已复制到剪贴板"));
+  QObject::connect(copy, &QToolButton::clicked, card, [card, clipboard, copied] {
+    QApplication::clipboard()->setText(clipboard);
+    if (auto* container = core::state::findScope(card)) {
+      container->read(core::feedback::appFeedbackProvider.notifier()).info(copied);
+    }
+  });
+  card->header()->addWidget(copy);
+  card->body()->addWidget(pluginDivider(card));
+  card->body()->addWidget(pluginValueRow(QStringLiteral("Dimensions"), QString::number(result.dimension), 80, card));
+  card->body()->addWidget(pluginValueRow(QStringLiteral("Provider"), result.provider, 80, card));
+  card->body()->addWidget(pluginValueRow(QStringLiteral("Model"), result.modelName, 80, card));
+  card->body()->addWidget(pluginValueRow(embeddingText(t, "plugin_manager.embedding.processing_time", "处理时间"),
+                                         embeddingMicrosText(result.processingTimeUs), 80, card));
+  card->body()->addWidget(pluginValueRow(
+      embeddingText(t, "plugin_manager.embedding.cache_hit", "缓存命中"),
+      result.cached ? embeddingText(t, "plugin_manager.embedding.yes", "是") : embeddingText(t, "plugin_manager.embedding.no", "否"),
+      80, card));
+  card->body()->addWidget(pluginText(embeddingText(t, "plugin_manager.embedding.preview", "向量预览 (前10维):"),
+                                     core::theme::TextRole::bodySmall, card, pluginHintColor()));
+  auto* box = new RoundedBox(
+      [](const QWidget* w) {
+        return BoxColors{core::theme::toQColor(core::theme::ThemeContextX::scheme(w).surfaceContainerHighest),
+                         QColor()};
+      },
+      8, card);
+  auto* boxLayout = new QVBoxLayout(box);
+  auto* preview = pluginText(embeddingVectorPreview(result.vector), core::theme::TextRole::bodySmall, box, {}, true);
+  preview->setObjectName(QStringLiteral("embedding_vector_preview"));
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  preview->setFont(mono);
+  preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  boxLayout->addWidget(preview);
+  card->body()->addWidget(box);
+  return card;
+}
+
+}  // namespace features::plugin_manager

@@ -1,0 +1,294 @@
+#include "features/plugin_manager/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
+
+#include <QBoxLayout>
+#include <algorithm>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+
+#include "core/log/log.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
+#include "features/plugin_manager/presentation/hardware_monitor_card.h"
+#include "features/plugin_manager/presentation/plugin_style.h"
+
+namespace features::plugin_manager {
+
+namespace {
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+}  // namespace
+
+PluginColorFn pluginPrimaryColor() {
+  return [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); };
+}
+PluginColorFn pluginHintColor() {
+  return [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); };
+}
+PluginColorFn pluginSuccessColor() {
+  return [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).success); };
+}
+PluginColorFn pluginWarningColor() {
+  return [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warning); };
+}
+PluginColorFn pluginErrorColor() {
+  return [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); };
+}
+
+QLabel* pluginText(const QString& text, core::theme::TextRole role, QWidget* parent, PluginColorFn color, bool wrap) {
+  auto* label = core::widgets::plainLabel(text, parent);
+  core::theme::setTextRole(label, role);
+  label->setWordWrap(wrap);
+  if (color) {
+    colorLabel(label, std::move(color));
+  }
+  return label;
+}
+
+QWidget* pluginListRow(const QString& glyph, const QString& title, const QString& subtitle, QWidget* parent,
+                       QWidget* leading) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 4, 0, 4);
+  layout->setSpacing(12);
+  if (leading != nullptr) {
+    leading->setParent(row);
+    layout->addWidget(leading, 0, Qt::AlignTop);
+  } else if (!glyph.isEmpty()) {
+    layout->addWidget(pmIcon(glyph, 20, pluginHintColor(), row), 0, Qt::AlignTop);
+  }
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  texts->addWidget(pluginText(title, core::theme::TextRole::bodyMedium, row));
+  if (!subtitle.isEmpty()) {
+    texts->addWidget(pluginText(subtitle, core::theme::TextRole::bodySmall, row, pluginHintColor(), true));
+  }
+  layout->addLayout(texts, 1);
+  row->setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral(", ") + subtitle);
+  return row;
+}
+
+QWidget* pluginValueRow(const QString& label, const QString& value, int labelWidth, QWidget* parent, bool boldValue) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 2, 0, 2);
+  layout->setSpacing(8);
+  auto* name = pluginText(label, core::theme::TextRole::bodySmall, row, pluginHintColor());
+  name->setFixedWidth(labelWidth);
+  layout->addWidget(name);
+  auto* shown = pluginText(value, boldValue ? core::theme::TextRole::labelLarge : core::theme::TextRole::bodySmall, row);
+  shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(shown, 1);
+  name->setBuddy(shown);
+  shown->setAccessibleName(label + QStringLiteral(": ") + value);
+  return row;
+}
+
+QWidget* pluginCodeBadge(const QString& code, int size, QWidget* parent) {
+  auto* box = new RoundedBox(
+      [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::scheme(w).primaryContainer), QColor()}; }, 8,
+      parent);
+  box->setFixedSize(size, size);
+  auto* layout = new QHBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* text = pluginText(code, core::theme::TextRole::labelMedium, box,
+                          [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onPrimaryContainer); });
+  QFont font = text->font();
+  font.setBold(true);
+  text->setFont(font);
+  text->setAlignment(Qt::AlignCenter);
+  layout->addWidget(text);
+  return box;
+}
+
+QWidget* pluginCenteredSpinner(QWidget* parent) {
+  auto* holder = new QWidget(parent);
+  auto* layout = new QVBoxLayout(holder);
+  layout->addStretch(1);
+  layout->addWidget(new PluginSpinner(28, holder, 3), 0, Qt::AlignHCenter);
+  layout->addStretch(1);
+  return holder;
+}
+
+QWidget* pluginErrorView(const QString& title, const QString& text, QWidget* parent) {
+  auto* holder = new QWidget(parent);
+  auto* layout = new QVBoxLayout(holder);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(12);
+  layout->addStretch(1);
+  layout->addWidget(pmIcon(QStringLiteral("error_outline"), 48, pluginErrorColor(), holder), 0, Qt::AlignHCenter);
+  if (!title.isEmpty()) {
+    auto* heading = pluginText(title, core::theme::TextRole::titleSmall, holder, pluginHintColor());
+    heading->setAlignment(Qt::AlignCenter);
+    layout->addWidget(heading);
+  }
+  auto* body = pluginText(text, core::theme::TextRole::bodySmall, holder, {}, true);
+  body->setAlignment(Qt::AlignCenter);
+  layout->addWidget(body);
+  layout->addStretch(1);
+  return holder;
+}
+
+QWidget* pluginCenteredHint(const QString& text, QWidget* parent) {
+  auto* label = pluginText(text, core::theme::TextRole::bodyMedium, parent, pluginHintColor(), true);
+  label->setAlignment(Qt::AlignCenter);
+  return label;
+}
+
+QWidget* pluginErrorCard(const QString& title, const QString& text, QWidget* parent, std::function<void()> onClose,
+                         const QString& closeTip) {
+  auto* card = new RoundedBox(
+      [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::scheme(w).errorContainer), QColor()}; }, 12,
+      parent);
+  card->setObjectName(QStringLiteral("plugin_error_card"));
+  auto* layout = new QHBoxLayout(card);
+  layout->setContentsMargins(14, 12, 8, 12);
+  layout->setSpacing(10);
+  layout->addWidget(pmIcon(QStringLiteral("error_outline"), 20,
+                           [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).error); }, card),
+                    0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  const auto onError = [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onErrorContainer); };
+  if (!title.isEmpty()) {
+    auto* heading = pluginText(title, core::theme::TextRole::labelLarge, card,
+                               [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).error); });
+    texts->addWidget(heading);
+  }
+  auto* body = pluginText(text, core::theme::TextRole::bodyMedium, card, onError, true);
+  body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  texts->addWidget(body);
+  layout->addLayout(texts, 1);
+  card->setAccessibleName(title.isEmpty() ? text : title + QStringLiteral(": ") + text);
+  if (onClose) {
+    auto* close = pmIconButton(QStringLiteral("close"), closeTip, card);
+    close->setObjectName(QStringLiteral("plugin_error_card_close"));
+    QObject::connect(close, &QToolButton::clicked, card, [onClose] { onClose(); });
+    layout->addWidget(close, 0, Qt::AlignTop);
+  }
+  return card;
+}
+
+PluginInstanceBody::PluginInstanceBody(QWidget* parent) : QWidget(parent) {
+  stack_ = new QStackedLayout(this);
+  auto* error = new QWidget(this);
+  errorLayout_ = new QVBoxLayout(error);
+  errorLayout_->setContentsMargins(0, 0, 0, 0);
+  stack_->addWidget(error);
+  const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
+  cards_ = new QWidget(holder);
+  cardsLayout_ = new QVBoxLayout(cards_);
+  cardsLayout_->setContentsMargins(0, 0, 0, 0);
+  cardsLayout_->setSpacing(16);
+  column->addWidget(cards_);
+  hardware_ = new HardwareMonitorCard(nullptr, holder);
+  column->addWidget(hardware_);
+  column->addStretch(1);
+  scroll->setWidget(holder);
+  stack_->addWidget(scroll);
+  stack_->setCurrentIndex(1);
+}
+
+void PluginInstanceBody::showError(const QString& title, const QString& text) {
+  clearLayout(errorLayout_);
+  errorLayout_->addWidget(pluginErrorView(title, text, errorLayout_->parentWidget()));
+  stack_->setCurrentIndex(0);
+}
+
+QVBoxLayout* PluginInstanceBody::beginCards() {
+  clearLayout(cardsLayout_);
+  stack_->setCurrentIndex(1);
+  return cardsLayout_;
+}
+
+void PluginInstanceBody::setHardwareClient(std::shared_ptr<HardwareMonitoringClient> client) {
+  hardware_->setClient(std::move(client));
+}
+
+bool PluginInstanceBody::showsError() const { return stack_->currentIndex() == 0; }
+
+PluginInstanceHeader::PluginInstanceHeader(std::vector<int> intervals, int current, QWidget* parent)
+    : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(16, 8, 16, 8);
+  row->setSpacing(8);
+  row->addWidget(pmIcon(QStringLiteral("dashboard"), 20, pluginPrimaryColor(), this));
+  title_ = pluginText(QString(), core::theme::TextRole::titleMedium, this);
+  row->addWidget(title_);
+  status_ = new QHBoxLayout;
+  status_->setContentsMargins(0, 0, 0, 0);
+  row->addLayout(status_);
+  row->addStretch(1);
+  intervalLabel_ = pluginText(QString(), core::theme::TextRole::bodySmall, this);
+  row->addWidget(intervalLabel_);
+  interval_ = new QComboBox(this);
+  interval_->setObjectName(QStringLiteral("plugin_instance_refresh_interval"));
+  for (const int seconds : intervals) {
+    interval_->addItem(QString::number(seconds), seconds);
+    if (seconds == current) {
+      interval_->setCurrentIndex(interval_->count() - 1);
+    }
+  }
+  intervalLabel_->setBuddy(interval_);
+  row->addWidget(interval_);
+  refresh_ = pmIconButton(QStringLiteral("refresh"), QString(), this);
+  refresh_->setObjectName(QStringLiteral("plugin_instance_refresh_now"));
+  row->addWidget(refresh_);
+  connect(interval_, &QComboBox::activated, this, [this](int index) {
+    const QVariant chosen = interval_->itemData(index);
+    if (chosen.isValid()) {
+      emit intervalChosen(chosen.toInt());
+    }
+  });
+  connect(refresh_, &QToolButton::clicked, this, &PluginInstanceHeader::refreshRequested);
+}
+
+void PluginInstanceHeader::setTexts(const QString& title, const QString& intervalLabel,
+                                    const std::function<QString(int)>& secondsText, const QString& refreshTip) {
+  core::widgets::setPlainText(title_, title);
+  core::widgets::setPlainText(intervalLabel_, intervalLabel);
+  for (int i = 0; i < interval_->count(); ++i) {
+    interval_->setItemText(i, secondsText(interval_->itemData(i).toInt()));
+  }
+  interval_->setAccessibleName(intervalLabel);
+  core::widgets::setPlainToolTip(refresh_, refreshTip);
+  refresh_->setAccessibleName(refreshTip);
+}
+
+void pluginLogFailure(const QString& prefix, const char* name, const std::exception_ptr& error, bool withError) {
+  QString text = QStringLiteral("unknown failure");
+  try {
+    if (error) {
+      std::rethrow_exception(error);
+    }
+  } catch (const std::exception& e) {
+    text = QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  if (withError) {
+    core::log::log(prefix + text, QString::fromLatin1(name), core::log::LogError::of(error), true);
+  } else {
+    core::log::log(prefix + text, QString::fromLatin1(name));
+  }
+}
+
+const core::state::Provider<PluginFilePickers> pluginFilePickersProvider(
+    [](core::state::Ref&) {
+      return PluginFilePickers{
+          [](QWidget* parent, const QString& title, const QString& filter) {
+            return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+          },
+          [](QWidget* parent, const QString& title) { return QFileDialog::getExistingDirectory(parent, title); }};
+    },
+    {.name = "pluginFilePickersProvider"});
+
+int pluginTextAreaHeight(const QWidget* edit, int lines) {
+  const int line = std::max(edit->fontMetrics().lineSpacing(), 22);
+  return line * lines + 20;
+}
+
+QString pluginRequestId() { return QString::number(core::async::now().toMSecsSinceEpoch()); }
+
+}  // namespace features::plugin_manager

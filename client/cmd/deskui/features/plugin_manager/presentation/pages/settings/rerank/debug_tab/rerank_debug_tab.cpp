@@ -1,0 +1,275 @@
+#include "features/plugin_manager/presentation/pages/settings/rerank/debug_tab/rerank_debug_tab.h"
+
+#include <QBoxLayout>
+#include <algorithm>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
+#include "features/plugin_manager/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
+#include "features/plugin_manager/presentation/pages/settings/rerank/providers/rerank_client_providers.h"
+#include "features/plugin_manager/presentation/pages/settings/widgets/plugin_form_widgets.h"
+#include "features/plugin_manager/presentation/plugin_style.h"
+
+namespace features::plugin_manager {
+
+namespace {
+
+constexpr char kRerankDebugLog[] = "RerankDebug";
+
+QPlainTextEdit* rerankTextArea(const QString& text, int lines, QWidget* parent) {
+  auto* edit = new QPlainTextEdit(text, parent);
+  edit->setFixedHeight(pluginTextAreaHeight(edit, lines));
+  edit->setTabChangesFocus(true);
+  return edit;
+}
+
+PluginColorFn rerankTierColor(RerankTier tier) {
+  switch (tier) {
+    case RerankTier::success:
+      return pluginSuccessColor();
+    case RerankTier::warning:
+      return pluginWarningColor();
+    case RerankTier::error:
+      break;
+  }
+  return pluginErrorColor();
+}
+
+StatusTone rerankTierTone(RerankTier tier) {
+  switch (tier) {
+    case RerankTier::success:
+      return StatusTone::success;
+    case RerankTier::warning:
+      return StatusTone::warning;
+    case RerankTier::error:
+      break;
+  }
+  return StatusTone::error;
+}
+
+}  // namespace
+
+RerankDebugTab::RerankDebugTab(QWidget* parent) : ConsumerWidget(parent) {
+  setObjectName(QStringLiteral("rerank_debug_tab"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
+
+  queryCard_ = new PluginCard(QStringLiteral("search"), QString(), holder);
+  query_ = rerankTextArea(QStringLiteral("What is the capital of China?"), 3, queryCard_);
+  query_->setObjectName(QStringLiteral("rerank_query"));
+  queryCard_->body()->addWidget(query_);
+  auto* docsHeader = new QHBoxLayout;
+  docsHeader->addWidget(pmIcon(QStringLiteral("description"), 18, pluginPrimaryColor(), queryCard_));
+  documentsTitle_ = pluginText(QString(), core::theme::TextRole::titleSmall, queryCard_);
+  docsHeader->addWidget(documentsTitle_, 1);
+  queryCard_->body()->addLayout(docsHeader);
+  documents_ = rerankTextArea(QStringLiteral("The capital of China is Beijing.\n"
+                                             "Gravity is a force that attracts two bodies towards each other.\n"
+                                             "China is a country in East Asia.\n"
+                                             "The Great Wall is a famous landmark in China."),
+                              8, queryCard_);
+  documents_->setObjectName(QStringLiteral("rerank_documents"));
+  queryCard_->body()->addWidget(documents_);
+  documentsHelper_ = pluginText(QString(), core::theme::TextRole::bodySmall, queryCard_, pluginHintColor(), true);
+  queryCard_->body()->addWidget(documentsHelper_);
+  column->addWidget(queryCard_);
+
+  configCard_ = new PluginCard(QStringLiteral("tune"), QString(), holder);
+  instructionLabel_ = pluginText(QString(), core::theme::TextRole::labelMedium, configCard_, pluginHintColor());
+  configCard_->body()->addWidget(instructionLabel_);
+  instruction_ = rerankTextArea(
+      QStringLiteral("Given a web search query, retrieve relevant passages that answer the query"), 2, configCard_);
+  instruction_->setObjectName(QStringLiteral("rerank_instruction"));
+  instructionLabel_->setBuddy(instruction_);
+  configCard_->body()->addWidget(instruction_);
+  auto* maxBox = new QWidget(configCard_);
+  auto* maxColumn = new QVBoxLayout(maxBox);
+  maxColumn->setContentsMargins(0, 0, 0, 0);
+  maxLengthLabel_ = pluginText(QString(), core::theme::TextRole::labelMedium, maxBox, pluginHintColor());
+  maxLength_ = new QLineEdit(QStringLiteral("8192"), maxBox);
+  maxLength_->setObjectName(QStringLiteral("rerank_max_length"));
+  maxLengthLabel_->setBuddy(maxLength_);
+  maxColumn->addWidget(maxLengthLabel_);
+  maxColumn->addWidget(maxLength_);
+  auto* topBox = new QWidget(configCard_);
+  auto* topColumn = new QVBoxLayout(topBox);
+  topColumn->setContentsMargins(0, 0, 0, 0);
+  auto* topLabel = pluginText(QStringLiteral("Top-K"), core::theme::TextRole::labelMedium, topBox, pluginHintColor());
+  topK_ = new QLineEdit(QStringLiteral("0"), topBox);
+  topK_->setObjectName(QStringLiteral("rerank_top_k"));
+  topK_->setAccessibleName(QStringLiteral("Top-K"));  // visible-text-ok: the parameter's fixed name
+  topLabel->setBuddy(topK_);
+  topKHelper_ = pluginText(QString(), core::theme::TextRole::bodySmall, topBox, pluginHintColor(), true);
+  topColumn->addWidget(topLabel);
+  topColumn->addWidget(topK_);
+  topColumn->addWidget(topKHelper_);
+  configCard_->body()->addWidget(new PluginPairRow(maxBox, topBox, 360, 16, configCard_));
+  column->addWidget(configCard_);
+
+  run_ = pmButton(QString(), "filled", holder, QStringLiteral("sort"));
+  run_->setObjectName(QStringLiteral("rerank_run"));
+  run_->setMinimumHeight(48);
+  connect(run_, &QPushButton::clicked, this, [this] {
+    auto task = performRerank();
+    (void)task;
+  });
+  column->addWidget(run_);
+  auto* outcomeHolder = new QWidget(holder);
+  outcome_ = new QVBoxLayout(outcomeHolder);
+  outcome_->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(outcomeHolder);
+  column->addStretch(1);
+  scroll->setWidget(holder);
+  outer->addWidget(scroll);
+}
+
+QCoro::Task<void> RerankDebugTab::performRerank() {
+  auto* container = scope();
+  if (container == nullptr || busy_) {
+    co_return;
+  }
+  const auto& t = table_;
+  const QString query = query_->toPlainText().trimmed();
+  const QString documentsText = documents_->toPlainText().trimmed();
+  if (query.isEmpty() || documentsText.isEmpty()) {
+    error_ = core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.query_docs_required"));
+    renderOutcome();
+    co_return;
+  }
+  const QStringList documents = rerankDocuments(documentsText);
+  busy_ = true;
+  error_.reset();
+  results_.clear();
+  const auto client = container->read(rerankClientProvider);
+  if (!client) {
+    error_ = core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.plugin_disconnected"));
+    busy_ = false;
+    renderOutcome();
+    co_return;
+  }
+  renderOutcome();
+  const auto alive = lifetime_.token();
+  try {
+    const RerankForm form{query, documentsText, instruction_->toPlainText(), maxLength_->text(), topK_->text()};
+    auto request = buildRerankRequest(pluginRequestId(), query, documents, form);
+    const auto response = co_await client->rerank(std::move(request));
+    if (!alive) {
+      co_return;
+    }
+    results_ = rerankResultItems(response, documents);
+    processingTimeMs_ = response.processing_time_ms();
+    modelId_ = QString::fromStdString(response.model_id());
+  } catch (...) {
+    pluginLogFailure(QStringLiteral("Rerank error: "), kRerankDebugLog, std::current_exception());
+    if (!alive) {
+      co_return;
+    }
+    // A refused number or result is not a transport failure: it shows the generic message.
+    error_ = core::services::publicErrorMessage(std::current_exception());
+    results_.clear();
+  }
+  busy_ = false;
+  renderOutcome();
+}
+
+void RerankDebugTab::updateView() {
+  table_ = watch(core::i18n::effectiveI18nProvider);
+  const auto& t = table_;
+  queryCard_->setTitle(core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.query")));
+  query_->setPlaceholderText(core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.query_hint")));
+  query_->setAccessibleName(queryCard_->titleLabel()->text());
+  core::widgets::setPlainText(documentsTitle_, core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.candidate_documents")));
+  documents_->setPlaceholderText(core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.documents_hint")));
+  documents_->setAccessibleName(documentsTitle_->text());
+  core::widgets::setPlainText(documentsHelper_, core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.documents_helper")));
+  configCard_->setTitle(core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.config")));
+  core::widgets::setPlainText(instructionLabel_, core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.instruction")));
+  instruction_->setAccessibleName(instructionLabel_->text());
+  core::widgets::setPlainText(maxLengthLabel_, core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.max_length")));
+  maxLength_->setAccessibleName(maxLengthLabel_->text());
+  core::widgets::setPlainText(topKHelper_, core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.top_k_helper")));
+  renderOutcome();
+}
+
+void RerankDebugTab::renderOutcome() {
+  const auto& t = table_;
+  run_->setEnabled(!busy_);
+  run_->setText(busy_ ? core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.reranking"))
+                      : core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.run_rerank")));
+  run_->setAccessibleName(run_->text());
+  clearLayout(outcome_);
+  auto* host = outcome_->parentWidget();
+  if (busy_) {
+    auto* card = new PluginCard(QString(), QString(), host);
+    card->body()->addWidget(pluginCenteredSpinner(card));
+    outcome_->addWidget(card);
+    return;
+  }
+  if (error_) {
+    outcome_->addWidget(pluginErrorCard(QString(), *error_, host));
+    return;
+  }
+  if (results_.isEmpty()) {
+    return;
+  }
+  auto* card = new PluginCard(QStringLiteral("check_circle"),
+                              core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.results")), host);
+  card->setObjectName(QStringLiteral("rerank_results"));
+  card->header()->addWidget(
+      pluginText(QString::number(processingTimeMs_) + QStringLiteral("ms"), core::theme::TextRole::labelMedium, card,
+                 pluginHintColor()));
+  if (!modelId_.isEmpty()) {
+    card->body()->addWidget(pluginText(core::i18n::tr(t, QStringLiteral("plugin_manager.model_value"), std::nullopt,
+                                                      {{QStringLiteral("model"), modelId_}}),
+                                       core::theme::TextRole::bodySmall, card, pluginHintColor()));
+  }
+  card->body()->addWidget(pluginDivider(card));
+  int rank = 1;
+  for (const auto& item : results_) {
+    const RerankTier tier = rerankTierOf(item.score);
+    const auto color = rerankTierColor(tier);
+    auto* tile = new RoundedBox(
+        [tier](const QWidget* w) {
+          const auto& s = core::theme::ThemeContextX::statusVisual(w);
+          switch (tier) {
+            case RerankTier::success:
+              return BoxColors{core::theme::toQColor(s.successBackground), core::theme::toQColor(s.successBorder)};
+            case RerankTier::warning:
+              return BoxColors{core::theme::toQColor(s.warningBackground), core::theme::toQColor(s.warningBorder)};
+            case RerankTier::error:
+              break;
+          }
+          return BoxColors{core::theme::toQColor(s.errorBackground), core::theme::toQColor(s.errorBorder)};
+        },
+        10, card);
+    tile->setObjectName(QStringLiteral("rerank_result_tile"));
+    auto* tileColumn = new QVBoxLayout(tile);
+    tileColumn->setContentsMargins(12, 10, 12, 10);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new PluginChip(QString::number(rank), statusChipPalette(rerankTierTone(tier)), tile, 12));
+    auto* text = pluginText(item.document, core::theme::TextRole::bodyMedium, tile, {}, true);
+    row->addWidget(text, 1);
+    const QString score = QString::number(item.score, 'f', 4);
+    row->addWidget(new PluginChip(score, statusChipPalette(rerankTierTone(tier)), tile, 12));
+    tileColumn->addLayout(row);
+    auto* bar = new PluginProgressBar(4, tile);
+    const double fraction = std::clamp(item.score, 0.0, 1.0);
+    bar->setValue(fraction, color(card),
+                  core::theme::toQColor(core::theme::ThemeContextX::statusVisual(card).neutralBackground));
+    tileColumn->addWidget(bar);
+    tile->setAccessibleName(QStringLiteral("%1. %2 (%3)").arg(rank).arg(item.document, score));
+    card->body()->addWidget(tile);
+    ++rank;
+  }
+  outcome_->addWidget(card);
+}
+
+}  // namespace features::plugin_manager
