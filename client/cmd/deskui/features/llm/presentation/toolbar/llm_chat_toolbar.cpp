@@ -39,6 +39,8 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStandardItemModel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -65,6 +67,78 @@ QToolButton* iconButton(QWidget* parent, const QString& objectName) {
   button->setCursor(Qt::PointingHandCursor);
   return button;
 }
+
+// The action group's viewport: as wide as its strip asks (the toolbar caps it), following the
+// strip whenever its content changes. A plain scroll area keeps the size it measured first, so a
+// selector that appears after the provider list loads stayed hidden behind a narrow viewport.
+class ToolbarActionsArea final : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+
+  [[nodiscard]] QSize sizeHint() const override {
+    const int frame = 2 * frameWidth();
+    return widget() != nullptr ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+  }
+
+  void follow(QWidget* strip) { strip->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+};
+
+// The provider selector shows the current entry whole; only a label too long for the widest
+// selector is cut, with an ellipsis, and then its tooltip carries it whole.
+class ToolbarProviderCombo final : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+  // Room for the widest entry as the label is drawn (icon, gap, field): the style sheet's own
+  // measure comes out a few pixels short and cut every label.
+  [[nodiscard]] QSize sizeHint() const override {
+    QSize hint = QComboBox::sizeHint();
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.rect = QRect(QPoint(0, 0), hint);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+    const int need = hint.width() - field.width() + widest + iconSize().width() + 4 + 4;
+    hint.setWidth(std::max(hint.width(), need));
+    return hint;
+  }
+
+  // The tooltip holds the entry only while it is cut at the present width.
+  void refreshToolTip() {
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    core::widgets::setPlainToolTip(this, shownText(option) != currentText() ? currentText() : QString());
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QComboBox::resizeEvent(event);
+    refreshToolTip();
+  }
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = shownText(option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+  }
+
+ private:
+  [[nodiscard]] QString shownText(const QStyleOptionComboBox& option) const {
+    QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    int room = field.width() - 2;
+    if (!option.currentIcon.isNull()) room -= option.iconSize.width() + 4;
+    return fontMetrics().elidedText(option.currentText, Qt::ElideRight, std::max(room, 0));
+  }
+};
 
 struct MenuEntry {
   const char* value;
@@ -521,7 +595,8 @@ LLMChatToolbar::LLMChatToolbar(QWidget* parent) : ConsumerWidget(parent) {
   });
   row->addWidget(runWorkspace_);
 
-  actions_ = new QScrollArea(this);
+  auto* actions = new ToolbarActionsArea(this);
+  actions_ = actions;
   actions_->setObjectName(QStringLiteral("llm_toolbar_actions_viewport"));
   actions_->setFrameShape(QFrame::NoFrame);
   actions_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -545,13 +620,15 @@ LLMChatToolbar::LLMChatToolbar(QWidget* parent) : ConsumerWidget(parent) {
   connect(noProvider_, &QPushButton::clicked, this, [this] {
     if (openSettingsRoute_) openSettingsRoute_();
   });
-  providerCombo_ = new QComboBox(strip);
+  providerCombo_ = new ToolbarProviderCombo(strip);
   providerCombo_->setObjectName(QStringLiteral("llm_provider_selector"));
   providerCombo_->setIconSize(QSize(16, 16));
   QFont comboFont = providerCombo_->font();
   comboFont.setPixelSize(13);
   providerCombo_->setFont(comboFont);
   providerCombo_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  // Dense, inside the 40 px strip: a field's full padding would push its label out of sight.
+  providerCombo_->setFixedHeight(32);
   connect(providerCombo_, &QComboBox::activated, this, &LLMChatToolbar::chooseProvider);
   workspace_ = new WorkspaceSettingsButton(strip);
   workspace_->hide();  // the narrow bar only
@@ -566,6 +643,7 @@ LLMChatToolbar::LLMChatToolbar(QWidget* parent) : ConsumerWidget(parent) {
   stripRow->addWidget(tts_);
   stripRow->addWidget(files_);
   actions_->setWidget(strip);
+  actions->follow(strip);
   row->addWidget(actions_);
 
   menu_ = new LLMToolbarMenu(this);
@@ -720,7 +798,7 @@ void LLMChatToolbar::updateProviders() {
       QStringLiteral("QComboBox { background: %1; border: 1px solid %2; border-radius: 8px; padding: 3px 8px; }"
                      "QComboBox::drop-down { border: none; width: 16px; }")
           .arg(background.name(QColor::HexArgb), toQColor(scheme.outlineVariant).name()));
-  core::widgets::setPlainToolTip(providerCombo_, providerCombo_->currentText());
+  static_cast<ToolbarProviderCombo*>(providerCombo_)->refreshToolTip();
   providerCombo_->setAccessibleName(t(this, "llm.provider.selector", "模型"));
   fillingProviders_ = false;
 }
