@@ -312,7 +312,12 @@ TEST(ChatToolbar, ProviderChoiceFollowsTheStoredProject) {
 // whole name as its tooltip.
 TEST(ChatToolbar, TheSelectorShowsTheModelWholeOnceTheListArrives) {
   const QString longName = QStringLiteral("A provider whose name goes on and on well past any toolbar");
-  for (const QString& name : {QStringLiteral("Local Ollama"), longName}) {
+  struct Case {
+    QString name;
+    bool hiddenWhileArriving;  // the list comes while the chat page is not on screen
+  };
+  for (const auto& [name, hidden] : {Case{QStringLiteral("Local Ollama"), false}, Case{longName, false},
+                                     Case{QStringLiteral("Local Ollama"), true}}) {
     auto arrival = std::make_shared<core::async::Completer<void>>();
     ToolbarHarness h({llmProviderListProvider.overrideWith([arrival, name](core::state::Ref&) -> QCoro::Task<QList<ProviderDetail>> {
       co_await arrival->future();
@@ -326,10 +331,15 @@ TEST(ChatToolbar, TheSelectorShowsTheModelWholeOnceTheListArrives) {
     h.host.resize(1180, 700);
     LLMChatToolbar toolbar(&h.host);
     toolbar.resize(1180, 56);
+    if (hidden) h.host.hide();
     toolbar.show();
     h.spin();
     arrival->complete();
     h.spin();
+    if (hidden) {
+      h.host.show();
+      h.spin();
+    }
     auto* selector = toolbar.providerSelector();
     ASSERT_TRUE(selector->isVisibleTo(&toolbar)) << name.toStdString();
     const QString label = name + QStringLiteral(" (qwen2.5:7b)");

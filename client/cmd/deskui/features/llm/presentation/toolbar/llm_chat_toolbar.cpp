@@ -90,31 +90,24 @@ class ToolbarActionsArea final : public QScrollArea {
 };
 
 // The provider selector shows the current entry whole; only a label too long for the widest
-// selector is cut, with an ellipsis, and then its tooltip carries it whole.
+// selector is cut, with an ellipsis, and then its tooltip carries it whole. It draws its label
+// itself, in the field left of the arrow: the style sheet's label step drew nothing in the dense
+// strip (a blank box in the window).
 class ToolbarProviderCombo final : public QComboBox {
  public:
   using QComboBox::QComboBox;
 
-  // Room for the widest entry as the label is drawn (icon, gap, field): the style sheet's own
-  // measure comes out a few pixels short and cut every label.
   [[nodiscard]] QSize sizeHint() const override {
     QSize hint = QComboBox::sizeHint();
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    option.rect = QRect(QPoint(0, 0), hint);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     int widest = 0;
     for (int i = 0; i < count(); ++i) widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
-    const int need = hint.width() - field.width() + widest + iconSize().width() + 4 + 4;
-    hint.setWidth(std::max(hint.width(), need));
+    hint.setWidth(std::max(hint.width(), kLead + iconSize().width() + kIconGap + widest + kTrail + 2));
     return hint;
   }
 
   // The tooltip holds the entry only while it is cut at the present width.
   void refreshToolTip() {
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    core::widgets::setPlainToolTip(this, shownText(option) != currentText() ? currentText() : QString());
+    core::widgets::setPlainToolTip(this, shownText() != currentText() ? currentText() : QString());
   }
 
  protected:
@@ -122,21 +115,35 @@ class ToolbarProviderCombo final : public QComboBox {
     QComboBox::resizeEvent(event);
     refreshToolTip();
   }
+
   void paintEvent(QPaintEvent*) override {
     QStylePainter painter(this);
     QStyleOptionComboBox option;
     initStyleOption(&option);
+    option.currentText.clear();
+    option.currentIcon = QIcon();
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    option.currentText = shownText(option);
-    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    QRect area = labelArea();
+    const QIcon icon = itemIcon(currentIndex());
+    if (!icon.isNull()) {
+      const QRect iconRect(area.left(), area.center().y() - iconSize().height() / 2 + 1, iconSize().width(), iconSize().height());
+      icon.paint(&painter, iconRect);
+    }
+    area.setLeft(area.left() + iconSize().width() + kIconGap);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shownText());
   }
 
  private:
-  [[nodiscard]] QString shownText(const QStyleOptionComboBox& option) const {
-    QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    int room = field.width() - 2;
-    if (!option.currentIcon.isNull()) room -= option.iconSize.width() + 4;
-    return fontMetrics().elidedText(option.currentText, Qt::ElideRight, std::max(room, 0));
+  static constexpr int kLead = 10;
+  static constexpr int kIconGap = 6;
+  static constexpr int kTrail = 28;  // the arrow
+
+  [[nodiscard]] QRect labelArea() const { return rect().adjusted(kLead, 0, -kTrail, 0); }
+
+  [[nodiscard]] QString shownText() const {
+    const int room = labelArea().width() - iconSize().width() - kIconGap;
+    return fontMetrics().elidedText(currentText(), Qt::ElideRight, std::max(room, 0));
   }
 };
 
@@ -757,16 +764,21 @@ void LLMChatToolbar::updateProviders() {
   providerError_->setVisible(providers.kind() == Kind::Error);
   const bool listed = providers.kind() == Kind::Data;
   const QList<ProviderDetail> list = listed ? *providers.valuePtr() : QList<ProviderDetail>{};
-  noProvider_->setVisible(listed && list.isEmpty());
-  providerCombo_->setVisible(listed && !list.isEmpty());
+  // Decided here, not by asking the widgets: a toolbar not on screen yet (the list arrives while
+  // its page is hidden) reads every child as hidden and filled none, so the selector came up empty.
+  const bool failed = providers.kind() == Kind::Error;
+  const bool none = listed && list.isEmpty();
+  const bool selecting = listed && !list.isEmpty();
+  noProvider_->setVisible(none);
+  providerCombo_->setVisible(selecting);
   const auto& scheme = ThemeContextX::scheme(this);
   const QColor error = toQColor(scheme.error);
-  if (providerError_->isVisible()) {
+  if (failed) {
     MaterialIcons::setOn(providerError_, QStringLiteral("error_outline"), 20, error);
     providerError_->setToolTip(t(this, "llm.load_providers_failed"));
     providerError_->setAccessibleName(providerError_->toolTip());
   }
-  if (noProvider_->isVisible()) {
+  if (none) {
     noProvider_->setText(t(this, "llm.no_provider"));
     noProvider_->setAccessibleName(noProvider_->text());
     noProvider_->setIcon(MaterialIcons::icon(QStringLiteral("warning_amber"), error, 16));
@@ -775,7 +787,7 @@ void LLMChatToolbar::updateProviders() {
     noProvider_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border-radius: 12px; padding: 4px 10px; }")
                                    .arg(error.name(), fill.name(QColor::HexArgb)));
   }
-  if (!providerCombo_->isVisible()) return;
+  if (!selecting) return;
   const QString currentId = project ? project->providerId : QString();
   const auto selection = providerSelection(list, currentId);
   fillingProviders_ = true;
