@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Starts App on a virtual display with a fresh home folder, waits for its window and saves a PNG.
-# Extra arguments go to App (e.g. --language=en_US --theme=dark).
+# Extra arguments go to App (e.g. --language=en_US --theme=dark). SHOT_SIZE=WxH (default 1280x850)
+# sizes the screen and gives the fresh home a saved window of that size, as a user's own
+# preferences.json holds it: a size seeded anywhere else is lost with the home this script makes.
 set -euo pipefail
 build_dir=${1:-build}
 out=${2:-$build_dir/screenshot.png}
@@ -16,7 +18,7 @@ export FAKE_NODE_AGENT_SCENARIO="${FAKE_NODE_AGENT_SCENARIO:-$(cd "$build_dir" &
 if [ "${ONBOARDING:-skip}" = skip ]; then
   export FAKE_NODE_AGENT_FLAGS="storage=ready${FAKE_NODE_AGENT_FLAGS:+,$FAKE_NODE_AGENT_FLAGS}"
 fi
-# A fresh home: no saved window state, and no node agent left running by an earlier shot.
+# A fresh home: nothing left by an earlier shot (its window state nor its node agent).
 home=$(mktemp -d)
 stop_agent() {
   local pidfile
@@ -27,7 +29,17 @@ stop_agent() {
   rm -rf "$home"
 }
 trap stop_agent EXIT
-HOME="$home" xvfb-run -a -s "-screen 0 1280x850x24" bash -c '
+size=${SHOT_SIZE:-1280x850}
+case "$size" in
+  [0-9]*x[0-9]*) ;;
+  *) echo "SHOT_SIZE must read WxH, not '$size'" >&2; exit 2 ;;
+esac
+data="$home/Library/Containers/com.vantrel.corvane/Data"
+mkdir -p "$data"
+printf '{"window_x": {"type": "double", "value": 0}, "window_y": {"type": "double", "value": 0},
+ "window_width": {"type": "double", "value": %s}, "window_height": {"type": "double", "value": %s}}\n' \
+  "${size%x*}" "${size#*x}" > "$data/preferences.json"
+HOME="$home" xvfb-run -a -s "-screen 0 ${size}x24" bash -c '
   app=$1 out=$2 wait_s=$3; shift 3
   "$app" "$@" & pid=$!
   sleep "$wait_s"

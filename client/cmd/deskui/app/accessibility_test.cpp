@@ -387,6 +387,16 @@ TEST(AccessibilityWalk, FindsEachKindOfFault) {
   core::widgets::setAccessibleRole(heardPainter, QAccessible::StaticText);
   heardPainter->setAccessibleName(QStringLiteral("Two files"));
   add(new WalkTextPainter(QStringLiteral("A")), "good_initial");
+  // Heard in other words around the same ones, and a name cut in its middle.
+  auto* reworded = add(new WalkTextPainter(QStringLiteral("Roles (2)")), "good_reworded");
+  core::widgets::setAccessibleRole(reworded, QAccessible::StaticText);
+  reworded->setAccessibleName(QStringLiteral("Roles category, 2 skills"));
+  auto* cut = add(new WalkTextPainter(QStringLiteral("receip…fe.png")), "good_middle_cut");
+  core::widgets::setAccessibleRole(cut, QAccessible::StaticText);
+  cut->setAccessibleName(QStringLiteral("receipt-cafe.png"));
+  auto* reordered = add(new WalkTextPainter(QStringLiteral("12 messages")), "painter_heard_out_of_order");
+  core::widgets::setAccessibleRole(reordered, QAccessible::StaticText);
+  reordered->setAccessibleName(QStringLiteral("messages: none, 12 hidden"));
   auto* list = static_cast<QListWidget*>(add(new QListWidget, "list_with_blank_item"));
   list->setAccessibleName(QStringLiteral("Projects"));
   list->addItem(QStringLiteral("Research"));
@@ -419,6 +429,7 @@ TEST(AccessibilityWalk, FindsEachKindOfFault) {
   EXPECT_EQ(count("unnamed_dialog (QDialog): dialog has no name"), 1);
   EXPECT_EQ(count("menu (QMenu): menu item is a raw text key"), 1);
   EXPECT_EQ(count("unheard_painter (QWidget): shows text a screen reader does not get: \"Three new messages\""), 1);
+  EXPECT_EQ(count("painter_heard_out_of_order (QWidget): shows text a screen reader does not get"), 1);
   EXPECT_EQ(count("list_with_blank_item (QListWidget): list item 1 has no name"), 1);
   EXPECT_EQ(count("nameless_menu_entry (QWidget): menu item has no name"), 1);
   EXPECT_EQ(count("good_"), 0);

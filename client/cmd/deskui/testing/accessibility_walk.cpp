@@ -187,7 +187,28 @@ bool isHeard(QString run, const QStringList& heard) {
   if (run.size() <= 1) {
     return true;
   }
-  return std::any_of(heard.begin(), heard.end(), [&run](const QString& text) { return text.contains(run); });
+  // Heard when one text holds the run's words in order, its punctuation aside: "Roles (1)" is heard
+  // in "Roles category, 1 skill", "knowledge_search" in "knowledge search", a run cut in its middle
+  // ("receip…fe.png") in the whole name.
+  static const QRegularExpression wordPattern(QStringLiteral("[\\p{L}\\p{N}]+"));
+  QStringList words;
+  for (auto it = wordPattern.globalMatch(run); it.hasNext();) {
+    words << it.next().captured();
+  }
+  if (words.isEmpty()) {
+    return true;  // marks and separators only
+  }
+  return std::any_of(heard.begin(), heard.end(), [&words](const QString& text) {
+    qsizetype at = 0;
+    for (const QString& word : words) {
+      at = text.indexOf(word, at, Qt::CaseInsensitive);
+      if (at < 0) {
+        return false;
+      }
+      at += word.size();
+    }
+    return true;
+  });
 }
 
 // Widgets whose drawing is read through another interface: the views' item areas, the text

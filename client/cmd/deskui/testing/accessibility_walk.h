@@ -23,8 +23,7 @@ struct AccessibilityRules final {
   // was not read again.
   QSet<QString> staleTexts;
   // Items of lists, drop-downs and menus need a name, and text a widget draws must reach a screen reader.
-  // Off by default until every page meets it; the walk's own test turns it on.
-  bool heardContent = false;
+  bool heardContent = true;
 };
 
 // One line per problem, "<path>: <problem>", for every shown widget under root and in the

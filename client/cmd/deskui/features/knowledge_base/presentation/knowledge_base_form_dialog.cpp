@@ -464,6 +464,8 @@ void KnowledgeBaseFormDialog::buildBasic(QWidget* tab) {
     }
     documentTypeValue_ = value;
   });
+  // With nothing chosen the selector shows its placeholder, which its own interface does not read.
+  connect(documentType_, &QComboBox::currentIndexChanged, this, [this] { describeDocumentType(); });
   column->addWidget(documentType_);
   documentTypeState_ = ui::label(QString(), TextRole::bodySmall, tab, "secondary");
   documentTypeState_->setObjectName(QStringLiteral("knowledge_base_form_document_type_state"));
@@ -813,12 +815,17 @@ void KnowledgeBaseFormDialog::refreshLabels() {
     chip->setObjectName(QStringLiteral("knowledge_base_form_label_") + value);
     // "&" is the button's shortcut marker: a label shows it as typed.
     // plain-text-ok: a tool button never reads its text as markup
-    chip->setText(QString(value).replace(QLatin1Char('&'), QStringLiteral("&&")) + QStringLiteral("  ×"));
+    chip->setText(QString(value).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    // The remove mark is a picture after the label: drawn as text it would be read as part of the name.
+    chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    chip->setLayoutDirection(Qt::RightToLeft);
+    chip->setIconSize(QSize(14, 14));
     chip->setAccessibleName(ui::tr(texts_, "kb.form.remove_label", "移除标签 {label}", {{QStringLiteral("label"), QVariant(value)}}));
     core::widgets::setPlainToolTip(chip, chip->accessibleName());
     core::theme::onThemeChange(chip, [chip] {
       chip->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 10px; padding: 3px 10px; }")
                               .arg(ui::css(ui::withAlpha(ui::primary(chip), 36)), ui::css(ui::primary(chip))));
+      chip->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"), ui::primary(chip), 14));
     });
     connect(chip, &QToolButton::clicked, this, [this, value] {
       labels_.removeAll(value);
@@ -867,6 +874,10 @@ void KnowledgeBaseFormDialog::updateView() {
   }
 }
 
+void KnowledgeBaseFormDialog::describeDocumentType() {
+  documentType_->setAccessibleDescription(documentType_->currentIndex() < 0 ? documentType_->placeholderText() : QString());
+}
+
 void KnowledgeBaseFormDialog::refreshDocumentTypes() {
   const auto language = typesLanguage_.value_or(vantrel::common::LANGUAGE_ZH_CN);
   documentType_->clear();
@@ -911,6 +922,7 @@ void KnowledgeBaseFormDialog::refreshTexts() {
   description_->setAccessibleName(ui::tr(t, "knowledge.description", "描述 (可选)"));
   documentType_->setPlaceholderText(ui::tr(t, "kb.document_type.none", "未设置"));
   documentType_->setAccessibleName(ui::tr(t, "kb.document_type.label", "文档类型"));
+  describeDocumentType();
   labelInput_->setPlaceholderText(ui::tr(t, "knowledge.add_label", "添加标签"));
   labelInput_->setAccessibleName(labelInput_->placeholderText());
   sharingSwitch_->setText(ui::tr(t, "knowledge.network_sharing", "参与知识库网络共建"));

@@ -119,6 +119,7 @@ class KnowledgeBaseFormDialog final : public core::state::ConsumerWidget {
   void refreshLabels();
   void refreshSections();
   void refreshDocumentTypes();
+  void describeDocumentType();
   void schedulePreselection();
   [[nodiscard]] AnalysisEngineConfig analysisConfig() const;
   [[nodiscard]] bool embeddingLocked() const { return edited_ && edited_->embeddingLocked; }

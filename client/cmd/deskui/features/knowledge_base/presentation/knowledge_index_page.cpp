@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 
 namespace features::knowledge_base {
@@ -129,6 +130,8 @@ void KnowledgeIndexPage::updateView() {
 }
 
 void KnowledgeIndexPage::setupHeader(QVBoxLayout* column) {
+  header_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  header_->setSpacing(12);
   auto* row = new QHBoxLayout;
   row->setSpacing(14);
   auto* tile = new QLabel(this);
@@ -154,7 +157,9 @@ void KnowledgeIndexPage::setupHeader(QVBoxLayout* column) {
   texts->addWidget(subtitle);
   row->addLayout(texts, 1);
 
-  auto* actions = new QHBoxLayout;
+  headerActions_ = new QWidget(this);
+  auto* actions = new QHBoxLayout(headerActions_);
+  actions->setContentsMargins(0, 0, 0, 0);
   actions->setSpacing(8);
   auto* segments = new QButtonGroup(this);
   segments->setExclusive(true);
@@ -185,8 +190,9 @@ void KnowledgeIndexPage::setupHeader(QVBoxLayout* column) {
   ui::setButtonIcon(create_, QStringLiteral("add"), ui::onPrimary);
   connect(create_, &QPushButton::clicked, this, [this] { openCreate(); });
   actions->addWidget(create_);
-  row->addLayout(actions);
-  column->addLayout(row);
+  header_->addLayout(row, 1);
+  header_->addWidget(headerActions_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+  column->addLayout(header_);
   core::i18n::followTexts(this, [this, title, subtitle, refresh](const std::optional<core::i18n::I18nService>& t) {
     title->setText(text(t, "kb.page_title", "知识库"));
     subtitle->setText(text(t, "kb.page_subtitle", "管理您的知识库，上传文档并进行智能检索"));
@@ -195,6 +201,14 @@ void KnowledgeIndexPage::setupHeader(QVBoxLayout* column) {
     poolSegment_->setText(text(t, "kb.file_pool", "文件池"));
     create_->setText(text(t, "knowledge.new", "新建知识库"));
   });
+}
+
+void KnowledgeIndexPage::resizeEvent(QResizeEvent* event) {
+  ConsumerWidget::resizeEvent(event);
+  // Below this the buttons would be squeezed and cut ("File poc"): they go under the title.
+  constexpr int kTitleRoom = 360;
+  const int needed = kTitleRoom + headerActions_->sizeHint().width() + 48;
+  header_->setDirection(width() < needed ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 void KnowledgeIndexPage::setupGuide(QVBoxLayout* column) {

@@ -3,6 +3,7 @@
 #include "core/state/consumer.h"
 #include "features/knowledge_base/domain/knowledge_base_list.h"
 
+class QBoxLayout;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -33,6 +34,7 @@ class KnowledgeIndexPage final : public core::state::ConsumerWidget {
  protected:
   void updateView() override;
   void attachedToScope() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void setupHeader(QVBoxLayout* column);
@@ -51,6 +53,9 @@ class KnowledgeIndexPage final : public core::state::ConsumerWidget {
   QPushButton* basesSegment_ = nullptr;
   QPushButton* poolSegment_ = nullptr;
   QPushButton* create_ = nullptr;
+  // The title and the actions side by side, or the actions under the title when both do not fit.
+  QBoxLayout* header_ = nullptr;
+  QWidget* headerActions_ = nullptr;
 };
 
 }  // namespace features::knowledge_base

@@ -95,6 +95,8 @@ RecoveryStatusIndicator::RecoveryStatusIndicator(bool extended, RecoveryShellPro
   button_->setProperty("variant", QStringLiteral("text"));
   button_->setCursor(Qt::PointingHandCursor);
   button_->setAutoDefault(false);
+  // As tall as the pill: a text button's full padding would cut its label at the bottom.
+  button_->setFixedHeight(24);
   connect(button_, &QPushButton::clicked, this, [this] { runAction(); });
   row->addWidget(icon_);
   row->addWidget(text_);

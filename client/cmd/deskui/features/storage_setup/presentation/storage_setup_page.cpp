@@ -51,11 +51,9 @@ void iconOn(QLabel* label, const QString& name, int size, bool error) {
   });
 }
 
-void buttonIcon(QPushButton* button, const QString& name, bool onPrimary) {
-  core::theme::onThemeChange(button, [button, name, onPrimary] {
-    const auto& scheme = ThemeContextX::scheme(button);
-    button->setIcon(core::theme::MaterialIcons::icon(name, toQColor(onPrimary ? scheme.onPrimary : scheme.primary), 18));
-  });
+void storageButtonIcon(QPushButton* button, const QString& name, bool onPrimary) {
+  const auto& scheme = ThemeContextX::scheme(button);
+  button->setIcon(core::theme::MaterialIcons::icon(name, toQColor(onPrimary ? scheme.onPrimary : scheme.primary), 18));
 }
 
 }  // namespace
@@ -98,6 +96,7 @@ StorageSetupPage::StorageSetupPage(std::function<QCoro::Task<>()> onInitialized,
   setupActions(column);
   column->addStretch(1);
   showFeedback();
+  core::theme::onThemeChange(this, [this] { refreshButtonIcons(); });
 }
 
 void StorageSetupPage::setupHeader(QVBoxLayout* column) {
@@ -134,12 +133,10 @@ void StorageSetupPage::setupPathInput(QVBoxLayout* column) {
   pick_ = new QPushButton(content_);
   pick_->setObjectName(QStringLiteral("storage_setup_pick_directory"));
   core::theme::setVariant(pick_, "variant", "tonal");
-  buttonIcon(pick_, QStringLiteral("folder_open"), false);
   row->addWidget(pick_, 0, Qt::AlignTop);
   validate_ = new QPushButton(content_);
   validate_->setObjectName(QStringLiteral("storage_setup_validate_directory"));
   core::theme::setVariant(validate_, "variant", "filled");
-  buttonIcon(validate_, QStringLiteral("checklist"), true);
   row->addWidget(validate_, 0, Qt::AlignTop);
   column->addLayout(row);
 
@@ -166,7 +163,6 @@ void StorageSetupPage::setupActions(QVBoxLayout* column) {
   recheck_ = new QPushButton(content_);
   recheck_->setObjectName(QStringLiteral("storage_setup_recheck"));
   core::theme::setVariant(recheck_, "variant", "filled");
-  buttonIcon(recheck_, QStringLiteral("refresh"), true);
   column->addWidget(recheck_);
   connect(initialize_, &QPushButton::clicked, this, [this] { initializeCurrentPath(); });
   connect(recheck_, &QPushButton::clicked, this, [this] { checkRuntimeReady(); });
@@ -292,7 +288,16 @@ void StorageSetupPage::showFeedback() {
   initialize_->setVisible(!initialized());
   initialize_->setText(tr("storage_setup.initialize_continue", "初始化并继续"));
   initialize_->setEnabled(canInitialize());
-  buttonIcon(initialize_, busy ? QStringLiteral("hourglass_empty") : QStringLiteral("check_circle_outline"), true);
+  refreshButtonIcons();
+}
+
+// Set with the rest of the view (and again on a theme change): icons set while the buttons were
+// first polished, before the page sat in its themed host, came out blank.
+void StorageSetupPage::refreshButtonIcons() {
+  storageButtonIcon(pick_, QStringLiteral("folder_open"), false);
+  storageButtonIcon(validate_, QStringLiteral("checklist"), true);
+  storageButtonIcon(recheck_, QStringLiteral("refresh"), true);
+  storageButtonIcon(initialize_, isBusy() ? QStringLiteral("hourglass_empty") : QStringLiteral("check_circle_outline"), true);
 }
 
 QCoro::Task<> StorageSetupPage::pickDirectory() {

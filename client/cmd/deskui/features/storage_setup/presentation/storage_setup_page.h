@@ -53,6 +53,7 @@ class StorageSetupPage final : public core::state::ConsumerWidget {
   void invalidateStatus();
   [[nodiscard]] QString trimmedPath() const;
   [[nodiscard]] bool initialized() const;
+  void refreshButtonIcons();
   void showFeedback();
   QWidget* messagePanel(const QString& icon, const QString& text, bool error);
 

@@ -1,5 +1,7 @@
 #include "features/document_tools/presentation/widgets/entry_list_view.h"
 
+#include <QLabel>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -31,11 +33,27 @@ EntryListView::EntryListView(const QString& objectName, QWidget* parent) : QList
           [this](const QModelIndex&, int start, int, const QModelIndex&, int row) { emit reordered(start, row); });
 }
 
+namespace {
+
+// A card's own name, else the texts it shows, in order.
+QString entryCardName(const QWidget* card) {
+  if (!card->accessibleName().isEmpty()) return card->accessibleName();
+  QStringList texts;
+  for (const QLabel* label : card->findChildren<QLabel*>()) {
+    if (!label->text().trimmed().isEmpty() && label->pixmap().isNull()) texts << label->text().trimmed();
+  }
+  return texts.join(QStringLiteral(" · "));
+}
+
+}  // namespace
+
 void EntryListView::setCards(const QList<std::pair<quint64, QWidget*>>& cards) {
   clear();
   for (const auto& [id, card] : cards) {
     auto* item = new QListWidgetItem(this);
     item->setData(Qt::UserRole, id);
+    // The row is named by its card (the file it shows), for a screen reader walking the list.
+    item->setData(Qt::AccessibleTextRole, entryCardName(card));
     item->setSizeHint(card->sizeHint());
     setItemWidget(item, card);
   }

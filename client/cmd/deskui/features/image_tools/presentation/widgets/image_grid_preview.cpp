@@ -175,6 +175,8 @@ void ImageGridPreview::applyState() {
   const auto& status = ThemeContextX::statusVisual(this);
   name_->setText(state_.name);
   setAccessibleName(state_.name + QStringLiteral(", ") + formatTileSize(state_.size));
+  // The format tag drawn on the thumbnail.
+  setAccessibleDescription(state_.format.toUpper());
   const bool done = state_.isCompleted && state_.resultSize.has_value();
   sizes_->setText(formatTileSize(state_.size));
   sizes_->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(s.onSurfaceVariant).name()));

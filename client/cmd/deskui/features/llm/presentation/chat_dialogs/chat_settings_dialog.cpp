@@ -265,7 +265,8 @@ ChatSettingsDialog::ChatSettingsDialog(QWidget* parent, ChatProject project, For
   planning->setTextFormat(Qt::PlainText);
   planning->setText(t(this, "llm.settings.planning_model", "规划模型") + QLatin1Char('\n') +
                     t(this, "llm.settings.planning_model_desc", "V1 固定复用当前项目模型，确保处理范围、报价和计费一致"));
-  planning->setAccessibleName(t(this, "llm.settings.planning_model", "规划模型"));
+  // Read as shown, the reason included.
+  planning->setAccessibleName(planning->text());
   planning->setAccessibleDescription(t(this, "llm.settings.planning_model_semantics_hint", "V1 固定使用当前项目模型"));
   planning->setContentsMargins(12, 8, 12, 8);
   planning->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")

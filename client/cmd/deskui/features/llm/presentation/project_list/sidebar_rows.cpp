@@ -437,7 +437,8 @@ void ProjectSidebarProjectRow::apply() {
     label += QStringLiteral("，") + text(this, "llm.sidebar.contains_current_task", "包含当前任务");
   }
   setAccessibleName(label);
-  setAccessibleDescription(toggleText);
+  // The line under the name ("12 messages") is read with the toggle.
+  setAccessibleDescription(data_.subtitle.isEmpty() ? toggleText : data_.subtitle + QStringLiteral(" · ") + toggleText);
   refreshActions();
   updateGeometry();
   update();

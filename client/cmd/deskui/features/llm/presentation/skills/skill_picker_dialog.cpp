@@ -398,7 +398,8 @@ void SkillPickerContent::updateView() {
       }
       auto* tokens = parts::textLabel(tile, core::theme::TextRole::labelSmall, "muted");
       tokens->setWordWrap(false);
-      tokens->setText(QStringLiteral("~") + QString::number(skill.tokenEstimate) + QStringLiteral(" tokens"));  // visible-text-ok: unit
+      tokens->setText(text(this, "skill.picker.token_estimate", "~{count} tokens",
+                           {{"count", QString::number(skill.tokenEstimate)}}));
       meta->addWidget(tokens);
       meta->addStretch(1);
       titleRow->addLayout(meta);

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
@@ -225,7 +226,7 @@ TEST(ChatSettings, RangeViolationsWarnOnceAndSendNothing) {
   h.spin();
   EXPECT_TRUE(h.services.settingsSaves.isEmpty());
   EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::warning);
-  EXPECT_EQ(h.lastFeedback()->message, QString::fromUtf8("Top-P 需在 0 ~ 1 之间；Agent 最大步数需在 1 ~ 50 之间"));
+  EXPECT_EQ(h.lastFeedback()->message, QString::fromUtf8("Top-P 需在 0 ~ 1 之间；智能体最大步数需在 1 ~ 50 之间"));
 }
 
 TEST(ChatSettings, AnIncompatibleReviewerIsNeverSaved) {
@@ -304,6 +305,56 @@ TEST(ChatToolbar, ProviderChoiceFollowsTheStoredProject) {
   toolbar.resize(876, 56);
   h.spin();
   EXPECT_FALSE(toolbar.isCompact());
+}
+
+// The list arrives after the toolbar is shown (as it does after sign-in): the selector then shows the
+// project's model whole inside the action strip, and only a name too long for it is cut, with the
+// whole name as its tooltip.
+TEST(ChatToolbar, TheSelectorShowsTheModelWholeOnceTheListArrives) {
+  const QString longName = QStringLiteral("A provider whose name goes on and on well past any toolbar");
+  struct Case {
+    QString name;
+    bool hiddenWhileArriving;  // the list comes while the chat page is not on screen
+  };
+  for (const auto& [name, hidden] : {Case{QStringLiteral("Local Ollama"), false}, Case{longName, false},
+                                     Case{QStringLiteral("Local Ollama"), true}}) {
+    auto arrival = std::make_shared<core::async::Completer<void>>();
+    ToolbarHarness h({llmProviderListProvider.overrideWith([arrival, name](core::state::Ref&) -> QCoro::Task<QList<ProviderDetail>> {
+      co_await arrival->future();
+      ProviderDetail local = provider("local", "ollama", "qwen2.5:7b");
+      local.name = name;
+      co_return QList<ProviderDetail>{local};
+    })});
+    ChatProject project;
+    project.providerId = "local";
+    h.openThread(project);
+    h.host.resize(1180, 700);
+    LLMChatToolbar toolbar(&h.host);
+    toolbar.resize(1180, 56);
+    if (hidden) h.host.hide();
+    toolbar.show();
+    h.spin();
+    arrival->complete();
+    h.spin();
+    if (hidden) {
+      h.host.show();
+      h.spin();
+    }
+    auto* selector = toolbar.providerSelector();
+    ASSERT_TRUE(selector->isVisibleTo(&toolbar)) << name.toStdString();
+    const QString label = name + QStringLiteral(" (qwen2.5:7b)");
+    EXPECT_EQ(selector->currentText(), label);
+    // Inside the strip's viewport, not behind its edge.
+    const QRect shown = QRect(selector->mapTo(toolbar.actionsViewport()->viewport(), QPoint(0, 0)), selector->size());
+    EXPECT_TRUE(toolbar.actionsViewport()->viewport()->rect().contains(shown)) << name.toStdString();
+    EXPECT_GE(selector->width(), 180);
+    if (name == longName) {
+      EXPECT_EQ(selector->toolTip(), label);
+    } else {
+      EXPECT_GE(selector->width(), selector->fontMetrics().horizontalAdvance(label)) << selector->width();
+      EXPECT_TRUE(selector->toolTip().isEmpty()) << selector->toolTip().toStdString();
+    }
+  }
 }
 
 TEST(ChatToolbar, WithoutProvidersTheButtonLeadsToSettings) {

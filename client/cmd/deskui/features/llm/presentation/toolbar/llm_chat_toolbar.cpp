@@ -39,6 +39,8 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStandardItemModel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -65,6 +67,85 @@ QToolButton* iconButton(QWidget* parent, const QString& objectName) {
   button->setCursor(Qt::PointingHandCursor);
   return button;
 }
+
+// The action group's viewport: as wide as its strip asks (the toolbar caps it), following the
+// strip whenever its content changes. A plain scroll area keeps the size it measured first, so a
+// selector that appears after the provider list loads stayed hidden behind a narrow viewport.
+class ToolbarActionsArea final : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+
+  [[nodiscard]] QSize sizeHint() const override {
+    const int frame = 2 * frameWidth();
+    return widget() != nullptr ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+  }
+
+  void follow(QWidget* strip) { strip->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+};
+
+// The provider selector shows the current entry whole; only a label too long for the widest
+// selector is cut, with an ellipsis, and then its tooltip carries it whole. It draws its label
+// itself, in the field left of the arrow: the style sheet's label step drew nothing in the dense
+// strip (a blank box in the window).
+class ToolbarProviderCombo final : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+  [[nodiscard]] QSize sizeHint() const override {
+    QSize hint = QComboBox::sizeHint();
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+    hint.setWidth(std::max(hint.width(), kLead + iconSize().width() + kIconGap + widest + kTrail + 2));
+    return hint;
+  }
+
+  // The tooltip holds the entry only while it is cut at the present width.
+  void refreshToolTip() {
+    core::widgets::setPlainToolTip(this, shownText() != currentText() ? currentText() : QString());
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QComboBox::resizeEvent(event);
+    refreshToolTip();
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    QRect area = labelArea();
+    const QIcon icon = itemIcon(currentIndex());
+    if (!icon.isNull()) {
+      const QRect iconRect(area.left(), area.center().y() - iconSize().height() / 2 + 1, iconSize().width(), iconSize().height());
+      icon.paint(&painter, iconRect);
+    }
+    area.setLeft(area.left() + iconSize().width() + kIconGap);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shownText());
+  }
+
+ private:
+  static constexpr int kLead = 10;
+  static constexpr int kIconGap = 6;
+  static constexpr int kTrail = 28;  // the arrow
+
+  [[nodiscard]] QRect labelArea() const { return rect().adjusted(kLead, 0, -kTrail, 0); }
+
+  [[nodiscard]] QString shownText() const {
+    const int room = labelArea().width() - iconSize().width() - kIconGap;
+    return fontMetrics().elidedText(currentText(), Qt::ElideRight, std::max(room, 0));
+  }
+};
 
 struct MenuEntry {
   const char* value;
@@ -521,7 +602,8 @@ LLMChatToolbar::LLMChatToolbar(QWidget* parent) : ConsumerWidget(parent) {
   });
   row->addWidget(runWorkspace_);
 
-  actions_ = new QScrollArea(this);
+  auto* actions = new ToolbarActionsArea(this);
+  actions_ = actions;
   actions_->setObjectName(QStringLiteral("llm_toolbar_actions_viewport"));
   actions_->setFrameShape(QFrame::NoFrame);
   actions_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -545,13 +627,15 @@ LLMChatToolbar::LLMChatToolbar(QWidget* parent) : ConsumerWidget(parent) {
   connect(noProvider_, &QPushButton::clicked, this, [this] {
     if (openSettingsRoute_) openSettingsRoute_();
   });
-  providerCombo_ = new QComboBox(strip);
+  providerCombo_ = new ToolbarProviderCombo(strip);
   providerCombo_->setObjectName(QStringLiteral("llm_provider_selector"));
   providerCombo_->setIconSize(QSize(16, 16));
   QFont comboFont = providerCombo_->font();
   comboFont.setPixelSize(13);
   providerCombo_->setFont(comboFont);
   providerCombo_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  // Dense, inside the 40 px strip: a field's full padding would push its label out of sight.
+  providerCombo_->setFixedHeight(32);
   connect(providerCombo_, &QComboBox::activated, this, &LLMChatToolbar::chooseProvider);
   workspace_ = new WorkspaceSettingsButton(strip);
   workspace_->hide();  // the narrow bar only
@@ -566,6 +650,7 @@ LLMChatToolbar::LLMChatToolbar(QWidget* parent) : ConsumerWidget(parent) {
   stripRow->addWidget(tts_);
   stripRow->addWidget(files_);
   actions_->setWidget(strip);
+  actions->follow(strip);
   row->addWidget(actions_);
 
   menu_ = new LLMToolbarMenu(this);
@@ -679,16 +764,21 @@ void LLMChatToolbar::updateProviders() {
   providerError_->setVisible(providers.kind() == Kind::Error);
   const bool listed = providers.kind() == Kind::Data;
   const QList<ProviderDetail> list = listed ? *providers.valuePtr() : QList<ProviderDetail>{};
-  noProvider_->setVisible(listed && list.isEmpty());
-  providerCombo_->setVisible(listed && !list.isEmpty());
+  // Decided here, not by asking the widgets: a toolbar not on screen yet (the list arrives while
+  // its page is hidden) reads every child as hidden and filled none, so the selector came up empty.
+  const bool failed = providers.kind() == Kind::Error;
+  const bool none = listed && list.isEmpty();
+  const bool selecting = listed && !list.isEmpty();
+  noProvider_->setVisible(none);
+  providerCombo_->setVisible(selecting);
   const auto& scheme = ThemeContextX::scheme(this);
   const QColor error = toQColor(scheme.error);
-  if (providerError_->isVisible()) {
+  if (failed) {
     MaterialIcons::setOn(providerError_, QStringLiteral("error_outline"), 20, error);
     providerError_->setToolTip(t(this, "llm.load_providers_failed"));
     providerError_->setAccessibleName(providerError_->toolTip());
   }
-  if (noProvider_->isVisible()) {
+  if (none) {
     noProvider_->setText(t(this, "llm.no_provider"));
     noProvider_->setAccessibleName(noProvider_->text());
     noProvider_->setIcon(MaterialIcons::icon(QStringLiteral("warning_amber"), error, 16));
@@ -697,7 +787,7 @@ void LLMChatToolbar::updateProviders() {
     noProvider_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border-radius: 12px; padding: 4px 10px; }")
                                    .arg(error.name(), fill.name(QColor::HexArgb)));
   }
-  if (!providerCombo_->isVisible()) return;
+  if (!selecting) return;
   const QString currentId = project ? project->providerId : QString();
   const auto selection = providerSelection(list, currentId);
   fillingProviders_ = true;
@@ -720,7 +810,7 @@ void LLMChatToolbar::updateProviders() {
       QStringLiteral("QComboBox { background: %1; border: 1px solid %2; border-radius: 8px; padding: 3px 8px; }"
                      "QComboBox::drop-down { border: none; width: 16px; }")
           .arg(background.name(QColor::HexArgb), toQColor(scheme.outlineVariant).name()));
-  core::widgets::setPlainToolTip(providerCombo_, providerCombo_->currentText());
+  static_cast<ToolbarProviderCombo*>(providerCombo_)->refreshToolTip();
   providerCombo_->setAccessibleName(t(this, "llm.provider.selector", "模型"));
   fillingProviders_ = false;
 }

@@ -54,7 +54,8 @@ FullImageToolCard::FullImageToolCard(ImageToolItem item, QColor color, std::func
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(item_.title);
-  setAccessibleDescription(item_.subtitle);
+  // The badge drawn beside the title is read with the description.
+  setAccessibleDescription(item_.badge ? *item_.badge + QStringLiteral(" · ") + item_.subtitle : item_.subtitle);
   setToolTip(item_.subtitle.toHtmlEscaped());
   connect(this, &QAbstractButton::clicked, this, [this, onTap = std::move(onTap)] {
     if (onTap) {

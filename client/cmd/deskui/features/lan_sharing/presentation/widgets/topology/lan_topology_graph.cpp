@@ -229,6 +229,7 @@ void LanTopologyGraph::setPeers(QList<LanPeerInfo> peers) {
 void LanTopologyGraph::setLocalLabel(QString label) {
   localLabel_ = std::move(label);
   relayout();
+  updateAccessibleName();
   update();
 }
 
@@ -239,9 +240,16 @@ void LanTopologyGraph::setCallbacks(PeerTap onTap, PeerMenu onMenu) {
 
 void LanTopologyGraph::updateAccessibleName() {
   const int online = static_cast<int>(std::count_if(peers_.begin(), peers_.end(), [](const auto& p) { return p.online; }));
-  setAccessibleName(lanTr(this, "lan.topology.title", "LAN 拓扑图") + QStringLiteral(" · ") +
-                    lanTr(this, "lan.topology.online_summary", "{online}/{total} 在线",
-                          {{"online", QString::number(online)}, {"total", QString::number(peers_.size())}}));
+  // Read as drawn: this computer's name at the centre, then the peers around it.
+  QStringList parts{lanTr(this, "lan.topology.title", "LAN 拓扑图")};
+  if (!localLabel_.isEmpty()) parts << localLabel_;
+  parts << lanTr(this, "lan.topology.online_summary", "{online}/{total} 在线",
+                 {{"online", QString::number(online)}, {"total", QString::number(peers_.size())}});
+  for (const auto& peer : peers_) {
+    parts << (peer.online ? peer.displayNameWithAddress()
+                          : peer.displayNameWithAddress() + QStringLiteral(", ") + lanTr(this, "lan.offline", "离线"));
+  }
+  setAccessibleName(parts.join(QStringLiteral(" · ")));
 }
 
 void LanTopologyGraph::relayout() {

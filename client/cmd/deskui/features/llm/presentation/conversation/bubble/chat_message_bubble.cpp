@@ -236,7 +236,8 @@ void ChatMessageBubble::rebuildBlocks() {
   const QColor muted = toQColor(scheme.onSurfaceVariant);
   const int tokens = messageTokenCount(m);
   if (tokens > 0) {
-    auto* count = textLabel(QString::number(tokens) + QStringLiteral(" tokens"), 11, muted, 400, row);  // visible-text-ok: unit
+    auto* count = textLabel(text(this, "llm.message.token_count", "{count} tokens", {{"count", QString::number(tokens)}}),
+                            11, muted, 400, row);
     count->setWordWrap(false);
     count->setMinimumHeight(32);
     wrap->addWidget(count);

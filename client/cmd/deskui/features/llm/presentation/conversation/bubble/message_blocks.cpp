@@ -183,7 +183,8 @@ WebSearchResultsSection::WebSearchResultsSection(const WebSearchResult& result, 
   }
   if (result.tookMs > 0) line += QStringLiteral("  ·  %1ms").arg(result.tookMs);  // visible-text-ok: unit symbol
   header->setText(line);
-  header->setAccessibleName(title);
+  // Read as shown: the engine and the time are part of what the header says.
+  header->setAccessibleName(line);
   QFont hf = header->font();
   hf.setPixelSize(12);
   hf.setWeight(QFont::DemiBold);

@@ -43,18 +43,26 @@ QFont monospace(int px) {
   return f;
 }
 
+// A screen reader hears each row as drawn: its number in the numbered view, and a name for an
+// empty line instead of silence.
 class LineModel final : public QAbstractListModel {
  public:
-  LineModel(QStringList lines, int rows) : lines_(std::move(lines)), rows_(rows) {}
+  LineModel(QStringList lines, int rows, bool numbered, QString blankLine)
+      : lines_(std::move(lines)), rows_(rows), numbered_(numbered), blankLine_(std::move(blankLine)) {}
   [[nodiscard]] int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
   [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
-    return index.row() < lines_.size() ? lines_[index.row()] : QString();
+    const QString line = index.row() < lines_.size() ? lines_[index.row()] : QString();
+    if (role == Qt::DisplayRole) return line;
+    const QString heard = line.trimmed().isEmpty() ? blankLine_ : line;
+    return numbered_ ? QString::number(index.row() + 1) + QLatin1Char(' ') + heard : heard;
   }
 
  private:
   QStringList lines_;
   int rows_;
+  bool numbered_;
+  QString blankLine_;
 };
 
 class LineDelegate final : public QStyledItemDelegate {
@@ -193,7 +201,8 @@ DiffLineList::DiffLineList(QStringList lines, int rowCount, Mode mode, QWidget* 
   view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   view_->setStyleSheet(QStringLiteral("QListView{background:%1;border:none;}").arg(css(scheme.surface)));
-  auto* model = new LineModel(std::move(lines), rowCount);
+  auto* model = new LineModel(std::move(lines), rowCount, mode == Mode::numbered,
+                              text(this, "file.review.blank_line", "空行"));
   model->setParent(view_);
   view_->setModel(model);
   view_->setItemDelegate(new LineDelegate(mode, this));

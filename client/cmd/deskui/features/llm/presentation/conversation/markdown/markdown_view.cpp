@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 
 #include <cmath>
@@ -48,6 +49,22 @@ class InertMarkdownDocument final : public QTextDocument {
  protected:
   QVariant loadResource(int, const QUrl&) override { return {}; }
 };
+
+// The plain text with each numbered item's marker ("1.", "b.") before it, as the page draws it: the
+// document's own plain text leaves the markers out (bullets are shapes, not text).
+QString markdownTextWithListMarkers(const QTextDocument& document) {
+  QStringList lines;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    QString line = block.text();
+    line.replace(QChar::Nbsp, QLatin1Char(' ')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+    if (QTextList* list = block.textList()) {
+      const QString marker = list->itemText(block).trimmed();
+      if (!marker.isEmpty()) line = marker + QLatin1Char(' ') + line;
+    }
+    lines.append(line);
+  }
+  return lines.join(QLatin1Char('\n'));
+}
 
 QTextTable* firstTableOf(const QTextDocument& document) {
   for (QTextFrame* frame : document.rootFrame()->childFrames()) {
@@ -174,7 +191,7 @@ void MarkdownView::setMarkdown(const QString& text) {
 
 QString MarkdownView::shownText() const {
   QStringList parts;
-  for (const auto& segment : segments_) parts.append(segment.document->toPlainText());
+  for (const auto& segment : segments_) parts.append(markdownTextWithListMarkers(*segment.document));
   return parts.join(QLatin1Char('\n'));
 }
 

@@ -167,6 +167,8 @@ void EditProviderForm::updateView() {
     auto* chip = providerCapabilityChip(this, capability, QStringLiteral("edit_") + providerCapabilityEnumName(capability),
                                         providerCapabilityShortLabel(table, capability), false);
     chip->setAccessibleName(providerText(table, providerCapabilityPresentation(capability).fullName));
+    // The short label on the chip ("VLM") is heard too.
+    chip->setAccessibleDescription(chip->text());
     chip->setChecked(capabilities_.contains(capability));
     connect(chip, &QPushButton::toggled, this, [self, capability](bool on) {
       core::async::post([self, capability, on] {
