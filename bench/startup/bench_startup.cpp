@@ -62,6 +62,8 @@ std::optional<Sample> runOnce(const QString& program, const QByteArray& shown, c
   environment.insert("QT_QPA_PLATFORM", "offscreen");
   environment.insert("FAKE_NODE_AGENT_SCENARIO",
                      QFileInfo(QStringLiteral(CORVANE_APP_BINARY)).dir().filePath("scenarios/demo.json"));
+  // A fresh home otherwise opens the storage set-up, and the home page never comes.
+  environment.insert("FAKE_NODE_AGENT_FLAGS", "storage=ready");
   QProcess process;
   process.setProcessEnvironment(environment);
   process.setProcessChannelMode(QProcess::MergedChannels);

@@ -29,7 +29,7 @@
 #include "core/theme/desktop_settings_portal.h"
 #include "core/theme/theme_manager.h"
 #include "core/theme/theme_prefs.h"
-#include "features/media/data/gstreamer_peer_connection.h"
+#include "features/media/data/voice_platform_loader.h"
 
 #include <QApplication>
 #include <QDir>

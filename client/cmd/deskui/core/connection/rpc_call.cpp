@@ -97,8 +97,14 @@ QCoro::Task<RpcStatus> unaryCallErased(std::shared_ptr<grpc::ChannelInterface> c
                                        std::shared_ptr<AccessEventObserver> observer, const char* path,
                                        std::shared_ptr<grpc::protobuf::MessageLite> request,
                                        std::shared_ptr<grpc::protobuf::MessageLite> response, CallOptions options,
-                                       std::function<void()> wipe) {
+                                       CallOwner owner, std::function<void()> wipe) {
   RpcStatus result;
+  if (ownerGone(owner)) {
+    if (wipe) {
+      wipe();
+    }
+    throw CallOwnerGoneError(path);
+  }
   if (!channel) {
     if (wipe) {
       wipe();
@@ -135,6 +141,10 @@ QCoro::Task<RpcStatus> unaryCallErased(std::shared_ptr<grpc::ChannelInterface> c
   // gRPC is done with the request: wipe it before the caller sees the outcome.
   if (auto wipeNow = std::exchange(state->wipe, nullptr)) {
     wipeNow();
+  }
+  if (ownerGone(owner)) {
+    state->watch.release();
+    throw CallOwnerGoneError(path);
   }
 
   if (state->watch.gone()) {

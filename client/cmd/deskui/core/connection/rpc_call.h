@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/connection/access_event_observer.h"
 #include "core/connection/call_options.h"
 #include "core/connection/loop_relay.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace grpc {
@@ -27,6 +29,11 @@ void prepareContext(grpc::ClientContext& context, const CallOptions& options);
 // Shows the final status to the stub's observer, if any; whatever the observer does, the call's
 // owner gets the status unchanged.
 void notifyObserver(AccessEventObserver* observer, const char* path, const grpc::Status& status);
+
+// The lifetime of the service wrapper that made a call, when it has one: once it has expired the
+// call delivers nothing more.
+using CallOwner = std::optional<async::LifetimeToken>;
+[[nodiscard]] inline bool ownerGone(const CallOwner& owner) { return owner && !*owner; }
 
 // Runs a stream handler of the owner. An exception must not cross Qt's event dispatch: it is
 // logged and answered false.
@@ -55,17 +62,19 @@ class ContextWatch final {
 // implementation for every message type: gRPC serialises through the messages' virtual functions, so
 // that each call site costs a small coroutine instead of a copy of gRPC's call machinery.
 // `response` is filled unless the call's context object went away first (then the status is
-// CANCELLED). `wipe` runs once gRPC is done with the request, on every path.
+// CANCELLED). `wipe` runs once gRPC is done with the request, on every path. A call whose owner is
+// gone when it would start or when its answer arrives raises CallOwnerGoneError instead, and its
+// observer sees nothing.
 QCoro::Task<RpcStatus> unaryCallErased(std::shared_ptr<grpc::ChannelInterface> channel,
                                        std::shared_ptr<AccessEventObserver> observer, const char* path,
                                        std::shared_ptr<grpc::protobuf::MessageLite> request,
                                        std::shared_ptr<grpc::protobuf::MessageLite> response, CallOptions options,
-                                       std::function<void()> wipe);
+                                       CallOwner owner, std::function<void()> wipe);
 
 template <class Req, class Resp>
 QCoro::Task<RpcResult<Resp>> unaryCall(std::shared_ptr<grpc::ChannelInterface> channel,
                                        std::shared_ptr<AccessEventObserver> observer, const char* path, Req request,
-                                       CallOptions options, std::function<void(Req&)> wipe = {}) {
+                                       CallOptions options, CallOwner owner, std::function<void(Req&)> wipe = {}) {
   auto sent = std::make_shared<Req>(std::move(request));
   auto answer = std::make_shared<Resp>();
   std::function<void()> wipeSent;
@@ -74,7 +83,8 @@ QCoro::Task<RpcResult<Resp>> unaryCall(std::shared_ptr<grpc::ChannelInterface> c
   }
   RpcResult<Resp> result;
   static_cast<RpcStatus&>(result) = co_await unaryCallErased(std::move(channel), std::move(observer), path, sent,
-                                                             answer, std::move(options), std::move(wipeSent));
+                                                             answer, std::move(options), std::move(owner),
+                                                             std::move(wipeSent));
   result.response = std::move(*answer);
   co_return result;
 }

@@ -93,6 +93,40 @@ TEST_F(RpcUnary, DestroyingTheContextCancelsTheCall) {
   EXPECT_TRUE(server_.waitForCancellations(1));
 }
 
+QCoro::Task<bool> raisesOwnerGone(QCoro::Task<RpcResult<ProbeReply>> task) {
+  try {
+    co_await std::move(task);
+  } catch (const CallOwnerGoneError&) {
+    co_return true;
+  }
+  co_return false;
+}
+
+// Whether its owner ended before the call started or while it waited, the call raises instead of
+// answering, the observer sees nothing, and the secret request is wiped all the same.
+TEST_F(RpcUnary, AnOwnedCallWhoseOwnerEndedRaisesAndStillWipes) {
+  std::vector<std::string> wiped;
+  const auto wipe = [&wiped](ProbeRequest& sent) { wiped.push_back(sent.text()); };
+  for (const bool endsBeforeTheStart : {true, false}) {
+    SCOPED_TRACE(endsBeforeTheStart);
+    auto owner = std::make_unique<async::Lifetime>();
+    const auto stub = RpcStub(channels_, std::make_shared<RecordingObserver>(log_)).ownedBy(owner->token());
+    if (endsBeforeTheStart) {
+      owner.reset();
+    }
+    auto into = std::make_shared<testing::Awaited<bool>>();
+    testing::awaitInto(raisesOwnerGone(stub.unaryWiping(kUnary, request("hold"), {.timeout = 300ms}, wipe)), into);
+    if (owner) {
+      ASSERT_TRUE(server_.waitForCalls(1));
+      owner.reset();
+    }
+    ASSERT_TRUE(testing::spinUntil([&] { return into->value.has_value(); }));
+    EXPECT_TRUE(*into->value);
+  }
+  EXPECT_EQ(wiped, (std::vector<std::string>{"hold", "hold"}));
+  EXPECT_TRUE(log_->empty());
+}
+
 TEST_F(RpcUnary, ObserverSeesTheFailureBeforeTheCallerAndCannotChangeIt) {
   for (const bool throwing : {false, true}) {
     log_->clear();

@@ -3,6 +3,7 @@
 #include <grpcpp/support/status.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,15 @@ struct RpcStatus {
 template <class Resp>
 struct RpcResult final : RpcStatus {
   Resp response;
+};
+
+// Raised by a call whose owner (the service wrapper that made it) was destroyed before the answer
+// came: the answer is dropped and nothing of the owner runs. A caller that outlived the owner
+// treats it as any failure; its own lifetime guard usually drops it first.
+class CallOwnerGoneError final : public std::runtime_error {
+ public:
+  explicit CallOwnerGoneError(const char* path = "")
+      : std::runtime_error(std::string("the owner of the call was destroyed before its answer: ") + path) {}
 };
 
 // The name of a status code number as gRPC spells it; "UNKNOWN" outside 0..16.

@@ -66,10 +66,16 @@ class StreamReactor final : public grpc::ClientBidiReactor<Req, Resp>,
         onFinished_(std::move(onFinished)) {}
 
   void setOnDrained(std::function<void()> onDrained) { onDrained_ = std::move(onDrained); }
+  // Once the owner is gone the call is cancelled at its next event and no handler runs again, as
+  // if its context object had been destroyed.
+  void setOwner(CallOwner owner) { owner_ = std::move(owner); }
 
   void start(const std::shared_ptr<grpc::ChannelInterface>& channel, const CallOptions& options) {
     LoopRelay::ensure();
-    if (!channel) {
+    if (ownerGone(owner_)) {
+      stopped_ = true;
+    }
+    if (!channel || stopped_) {
       writesClosed_ = true;
       LoopRelay::post([self = this->shared_from_this()] { self->finish(grpc::Status(), false); });
       return;
@@ -168,6 +174,7 @@ class StreamReactor final : public grpc::ClientBidiReactor<Req, Resp>,
 
   void readDone(bool ok, Resp message) {
     reading_ = false;
+    stopIfOwnerGone();
     if (ok) {
       ++received_;
       if (!stopped_ && !handlerFailed_ && onMessage_ &&
@@ -202,6 +209,7 @@ class StreamReactor final : public grpc::ClientBidiReactor<Req, Resp>,
 
   void writeDone(bool ok) {
     writing_ = false;
+    stopIfOwnerGone();
     if (!ok) {
       writesClosed_ = true;
       queue_.clear();
@@ -227,8 +235,17 @@ class StreamReactor final : public grpc::ClientBidiReactor<Req, Resp>,
     }
   }
 
+  void stopIfOwnerGone() {
+    if (ownerGone(owner_)) {
+      stop();
+    }
+  }
+
   void finish(grpc::Status status, bool sent) {
     finished_ = true;
+    if (ownerGone(owner_)) {
+      stopped_ = true;
+    }
     RpcStatus result;
     if (sent) {
       result.status = std::move(status);
@@ -260,6 +277,7 @@ class StreamReactor final : public grpc::ClientBidiReactor<Req, Resp>,
   std::function<void(Resp)> onMessage_;
   std::function<void(const RpcStatus&)> onFinished_;
   std::function<void()> onDrained_;
+  CallOwner owner_;
 
   // Outlives the context: gRPC's callback threads belong to the channels.
   std::shared_ptr<grpc::ChannelInterface> channel_;

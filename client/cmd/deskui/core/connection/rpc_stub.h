@@ -18,6 +18,8 @@ namespace core::connection {
 // starts, and every event reaches the Qt thread. With an observer the stub is intercepted: the
 // observer sees the final status of each of its calls before the caller does. Calls must be started
 // on the Qt thread; the provider must outlive the stub, calls in flight do not need either.
+// A stub owned by a lifetime (ownedBy) drops the answers that come after it ended: an awaited call
+// raises CallOwnerGoneError, a stream is cancelled and runs no handler again.
 class RpcStub final {
  public:
   explicit RpcStub(ChannelProvider& channels, std::shared_ptr<AccessEventObserver> observer = nullptr)
@@ -25,11 +27,17 @@ class RpcStub final {
 
   [[nodiscard]] bool intercepted() const { return observer_ != nullptr; }
 
+  [[nodiscard]] RpcStub ownedBy(async::LifetimeToken owner) const {
+    RpcStub owned = *this;
+    owned.owner_ = std::move(owner);
+    return owned;
+  }
+
   template <class Req, class Resp>
   [[nodiscard]] QCoro::Task<RpcResult<Resp>> unary(UnaryMethod<Req, Resp> method, Req request,
                                                    CallOptions options = {}) const {
     return detail::unaryCall<Req, Resp>(channels_->currentChannel(), observer_, method.path, std::move(request),
-                                        std::move(options));
+                                        std::move(options), owner_);
   }
 
   // As unary(), for a request that carries secrets: wipe gets the call's own copy of the request
@@ -40,7 +48,7 @@ class RpcStub final {
                                                          CallOptions options,
                                                          std::type_identity_t<std::function<void(Req&)>> wipe) const {
     return detail::unaryCall<Req, Resp>(channels_->currentChannel(), observer_, method.path, std::move(request),
-                                        std::move(options), std::move(wipe));
+                                        std::move(options), owner_, std::move(wipe));
   }
 
   template <class Req, class Resp>
@@ -51,6 +59,7 @@ class RpcStub final {
         observer_, method.path, false, std::move(handlers.onMessage), std::move(handlers.onFinished));
     call->write(std::move(request));
     call->writesDone();
+    call->setOwner(owner_);
     call->start(channels_->currentChannel(), options);
     return std::make_unique<ServerStream>(std::move(call));
   }
@@ -78,6 +87,7 @@ class RpcStub final {
     auto call = std::make_shared<detail::StreamReactor<Req, Resp>>(observer_, method.path, true, std::move(onMessage),
                                                                    std::move(onFinished));
     call->setOnDrained(std::move(handlers.onDrained));
+    call->setOwner(owner_);
     call->start(channels_->currentChannel(), options);
     return std::make_unique<ClientStream<Req>>(std::move(call));
   }
@@ -88,6 +98,7 @@ class RpcStub final {
                                                             CallOptions options = {}) const {
     auto call = std::make_shared<detail::StreamReactor<Req, Resp>>(
         observer_, method.path, false, std::move(handlers.onMessage), std::move(handlers.onFinished));
+    call->setOwner(owner_);
     call->start(channels_->currentChannel(), options);
     return std::make_unique<BidiStream<Req>>(std::move(call));
   }
@@ -95,6 +106,7 @@ class RpcStub final {
  private:
   ChannelProvider* channels_;
   std::shared_ptr<AccessEventObserver> observer_;
+  detail::CallOwner owner_;
 };
 
 }  // namespace core::connection

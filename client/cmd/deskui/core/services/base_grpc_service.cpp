@@ -28,7 +28,8 @@ connection::CallOptions BaseGrpcService::createCallOptions(std::optional<std::ch
 }
 
 connection::RpcStub BaseGrpcService::client() const {
-  return connection::RpcStub(connector_->channel(), connection::appGrpcClientInterceptors());
+  return connection::RpcStub(connector_->channel(), connection::appGrpcClientInterceptors())
+      .ownedBy(lifetime_.token());
 }
 
 GrpcPublicFailure BaseGrpcService::handleGrpcError(const grpc::Status& status) const {

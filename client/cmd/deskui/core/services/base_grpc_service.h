@@ -1,8 +1,10 @@
 #pragma once
 
-// What every service wrapper shares: the deadline default, and the mapping of transport and
-// response failures to their public forms with one log line and the app-wide access events.
+// What every service wrapper shares: the deadline default, the mapping of transport and response
+// failures to their public forms with one log line and the app-wide access events, and the guard
+// that keeps a late answer away from a wrapper that is gone.
 
+#include "core/async/lifetime.h"
 #include "core/connection/call_options.h"
 #include "core/connection/rpc_stub.h"
 #include "core/services/public_failure.h"
@@ -36,6 +38,11 @@ class BaseGrpcService {
 
   [[nodiscard]] const QString& serviceName() const { return name_; }
 
+  // Expires with this wrapper. The stubs of client() carry it, so that no code of the wrapper runs
+  // on an answer that comes after it was destroyed; a helper that awaits on the wrapper's behalf
+  // without its stub checks it itself.
+  [[nodiscard]] async::LifetimeToken lifetimeToken() const { return lifetime_.token(); }
+
  protected:
   BaseGrpcService(QString className, connection::NodeAgentConnector& connector);
   virtual ~BaseGrpcService() = default;
@@ -43,12 +50,16 @@ class BaseGrpcService {
   [[nodiscard]] connection::NodeAgentConnector& connector() const { return *connector_; }
   // A stub with the app's interceptor on the connector's current channel; every call takes the
   // channel anew, so a replaced channel is followed. Throws StateError
-  // "NodeAgentConnector 未初始化，请先调用 initialize()" while there is no channel.
+  // "NodeAgentConnector 未初始化，请先调用 initialize()" while there is no channel. Its calls are
+  // owned by this wrapper: an answer that arrives after the wrapper is gone raises
+  // connection::CallOwnerGoneError in the awaiting coroutine (a stream is cancelled), before any
+  // code that reads the wrapper's members.
   [[nodiscard]] connection::RpcStub client() const;
 
  private:
   QString name_;
   connection::NodeAgentConnector* connector_;
+  async::Lifetime lifetime_;
 };
 
 }  // namespace core::services

@@ -24,18 +24,41 @@ using core::services::SystemInfo;
 constexpr core::connection::UnaryMethod<vantrel::facade::system_info::GetSystemInfoRequest,
                                         vantrel::facade::system_info::SystemInfoResponse>
     kGet{"/vantrel.facade.system_info.SystemInfoService/GetSystemInfo"};
+constexpr core::connection::ServerStreamMethod<vantrel::facade::system_info::WatchSystemInfoRequest,
+                                               vantrel::facade::system_info::SystemInfoResponse>
+    kProbeWatch{"/vantrel.facade.system_info.SystemInfoService/WatchSystemInfo"};
 
-// A wrapper of the tests: the base's mapping on the connector's channel.
+// A wrapper of the tests: the base's mapping on the connector's channel. `ran` counts the steps
+// of its own code that ran after an answer.
 class ProbeGrpcService final : public core::services::BaseGrpcService {
  public:
-  explicit ProbeGrpcService(core::connection::NodeAgentConnector& c) : BaseGrpcService("ProbeGrpcService", c) {}
+  explicit ProbeGrpcService(core::connection::NodeAgentConnector& c, int* ran = nullptr)
+      : BaseGrpcService("ProbeGrpcService", c), ran_(ran) {}
   QCoro::Task<bool> call() {
     const auto result = co_await client().unary(kGet, {}, createCallOptions());
+    count();
     if (!result.ok()) {
       throw handleGrpcError(result.status);
     }
     co_return true;
   }
+  std::unique_ptr<core::connection::ServerStream> watch() {
+    return client().serverStream(
+        kProbeWatch, {},
+        core::connection::StreamHandlers<vantrel::facade::system_info::SystemInfoResponse>{
+            [this](const vantrel::facade::system_info::SystemInfoResponse&) { count(); },
+            [this](const core::connection::RpcStatus&) { count(); }},
+        createCallOptions());
+  }
+  [[nodiscard]] core::connection::RpcStub stub() const { return client(); }
+
+ private:
+  void count() const {
+    if (ran_ != nullptr) {
+      ++*ran_;
+    }
+  }
+  int* ran_;
 };
 
 QString scenarioWith(const QString& methods) {
@@ -90,6 +113,39 @@ TEST(BaseGrpcService, UnauthenticatedThroughAnInterceptedStubReachesTheListenerT
   EXPECT_THROW(core::async::blockingWait(service.call()), core::services::GrpcPublicFailure);
   EXPECT_EQ(events, 2);
   EXPECT_EQ(log.containing(QStringLiteral("WARN   [gRPC] - gRPC 调用失败 [ProbeGrpcService] transportCode=UNAUTHENTICATED")).size(), 1);
+}
+
+// A wrapper destroyed while its calls wait for the node agent: none of its code runs on the late
+// answers (not even the failure log), the awaiting callers learn that the owner is gone, and a stub
+// kept past it sends nothing.
+TEST(BaseGrpcService, AnswersAfterTheWrapperIsGoneRunNoneOfItsCode) {
+  const QString get = QString::fromLatin1(kGet.path);
+  const QString watch = QString::fromLatin1(kProbeWatch.path);
+  Connected c(scenarioWith(
+      QStringLiteral(R"("%1": [{"times": 1, "delayMs": 400, "response": {}},
+                               {"delayMs": 400, "error": {"code": "UNAVAILABLE"}}],
+                        "%2": [{"stream": [{"message": {"cpuPercent": 1}}, {"delayMs": 400, "message": {"cpuPercent": 2}}],
+                                "hold": true}])")
+          .arg(get, watch)));
+  LogCapture log;
+  int ran = 0;
+  auto service = std::make_unique<ProbeGrpcService>(*c.connector, &ran);
+  auto answered = service->call();
+  auto refused = service->call();
+  const auto stream = service->watch();
+  ASSERT_TRUE(spinUntil([&] { return ran == 1; }));  // the stream's first message
+  ASSERT_TRUE(c.agent.waitForRequests(get, 2));
+  const auto kept = service->stub();
+  service.reset();
+
+  EXPECT_THROW(core::async::blockingWait(std::move(answered)), core::connection::CallOwnerGoneError);
+  EXPECT_THROW(core::async::blockingWait(std::move(refused)), core::connection::CallOwnerGoneError);
+  EXPECT_FALSE(spinUntil([&] { return ran > 1; }, 800));  // the second message came meanwhile
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(log.containing(QStringLiteral("gRPC 调用失败")).isEmpty());
+
+  EXPECT_THROW(core::async::blockingWait(kept.unary(kGet, {})), core::connection::CallOwnerGoneError);
+  EXPECT_EQ(c.agent.requests(get).size(), 2U);
 }
 
 TEST(BaseGrpcService, CommonErrorLogsAndRaisesNoEvent) {

@@ -4,7 +4,6 @@
 #include "core/async/event_loop.h"
 #include "core/async/worker.h"
 #include "features/media/data/gstreamer_webrtc_internal.h"
-#include "features/media/domain/voice_session_validation.h"
 
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
@@ -441,7 +440,9 @@ class PipelineTeardowns final {
 
 }  // namespace
 
-bool waitForPipelineTeardowns(std::chrono::milliseconds limit) { return PipelineTeardowns::instance().waitAll(limit); }
+bool gstreamer::waitForPipelineTeardowns(std::chrono::milliseconds limit) {
+  return PipelineTeardowns::instance().waitAll(limit);
+}
 
 void GStreamerPeerConnection::teardown() {
   auto& n = *native_;

@@ -19,9 +19,11 @@ namespace features::media {
 
 class GStreamerCaptureTrack;
 
+namespace gstreamer {
 // Waits (at most limit) for the pipelines being stopped; true when all have stopped. The process
 // also waits, by itself, when the application object goes.
 bool waitForPipelineTeardowns(std::chrono::milliseconds limit);
+}  // namespace gstreamer
 
 class GStreamerPeerConnection final : public PeerConnection,
                                       public std::enable_shared_from_this<GStreamerPeerConnection> {

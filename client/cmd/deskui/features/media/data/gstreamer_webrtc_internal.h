@@ -15,6 +15,9 @@ void ensureInitialized();
 // The same on a worker thread, awaited; at once when done before.
 QCoro::Task<void> initializeOffThread();
 
+// The platform of the process (sound server or virtual devices, as the environment says).
+[[nodiscard]] WebRtcPlatform& processPlatform();
+
 // A peak above this (of full scale) counts as sound rather than silence.
 inline constexpr double kAudibleLevel = 0.01;
 

@@ -4,7 +4,6 @@
 #include "core/async/worker.h"
 #include "features/media/data/gstreamer_peer_connection.h"
 #include "features/media/data/gstreamer_webrtc_internal.h"
-#include "features/media/domain/voice_session_validation.h"
 
 #include <gst/gst.h>
 
@@ -392,7 +391,7 @@ GStreamerWebRtcPlatform::LevelListener GStreamerWebRtcPlatform::captureListener(
   return captureListener_;
 }
 
-WebRtcPlatform& defaultWebRtcPlatform() {
+WebRtcPlatform& gstreamer::processPlatform() {
   static GStreamerWebRtcPlatform platform(GStreamerWebRtcPlatform::modeFromEnvironment());
   return platform;
 }

@@ -95,7 +95,7 @@ void runSession(VoiceLoopbackHarness& h, const std::function<void()>& changeDevi
   EXPECT_EQ(h.state().phase, VoiceSessionPhase::closed);
   EXPECT_TRUE(spinUntil([&] { return h.offererEvents(QStringLiteral("webrtc_session_closed")).size() == 2; }));
   // The closed sessions' pipelines have stopped on their own threads, which the process can join.
-  EXPECT_TRUE(waitForPipelineTeardowns(std::chrono::seconds(10)));
+  EXPECT_TRUE(gstreamer::waitForPipelineTeardowns(std::chrono::seconds(10)));
 }
 
 TEST(VoiceSessionEndToEnd, VirtualDevices) {

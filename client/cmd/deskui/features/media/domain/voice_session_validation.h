@@ -7,6 +7,7 @@
 #include "features/media/domain/audio_endpoint.h"
 #include "features/media/domain/voice_device_state.h"
 #include "features/media/domain/voice_realtime_records.h"
+#include "features/media/domain/webrtc_platform.h"
 
 #include <exception>
 #include <optional>
@@ -45,15 +46,5 @@ void validateVoiceFailure(const VoiceRealtimeFailureEvent& failure);
 void requireEndpointTopologyAccepted(const VoiceDeviceState& deviceState, const AudioEndpointEvidence& evidence);
 [[nodiscard]] VoiceRealtimeAudioProcessingRequest voiceProcessingRequest();
 
-// A failure of the WebRTC platform that names its code ("PERMISSION_DENIED" among them).
-class WebRtcPlatformError final : public std::runtime_error {
- public:
-  WebRtcPlatformError(QString code, const QString& message)
-      : std::runtime_error(message.toStdString()), code_(std::move(code)) {}
-  [[nodiscard]] const QString& code() const { return code_; }
-
- private:
-  QString code_;
-};
 
 }  // namespace features::media

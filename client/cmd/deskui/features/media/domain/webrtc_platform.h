@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 
 namespace features::media {
 
@@ -40,6 +42,17 @@ class MediaStream {
   [[nodiscard]] virtual QString id() const = 0;
   [[nodiscard]] virtual QList<std::shared_ptr<MediaStreamTrack>> audioTracks() const = 0;
   virtual QCoro::Task<void> dispose() = 0;
+};
+
+// A failure of the WebRTC platform that names its code ("PERMISSION_DENIED" among them).
+class WebRtcPlatformError final : public std::runtime_error {
+ public:
+  WebRtcPlatformError(QString code, const QString& message)
+      : std::runtime_error(message.toStdString()), code_(std::move(code)) {}
+  [[nodiscard]] const QString& code() const { return code_; }
+
+ private:
+  QString code_;
 };
 
 enum class PeerConnectionState { newState, connecting, connected, disconnected, failed, closed };

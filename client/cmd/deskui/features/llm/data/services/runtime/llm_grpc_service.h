@@ -5,7 +5,6 @@
 // port; before the connector has a channel every operation fails with the state error
 // "NodeAgentConnector 未初始化，请先调用 initialize()".
 
-#include "core/async/lifetime.h"
 #include "core/log/log.h"
 #include "core/services/base_grpc_service.h"
 #include "features/llm/data/services/runtime/project_gateway.h"
@@ -105,15 +104,12 @@ class LLMGrpcService final : public core::services::BaseGrpcService,
   [[nodiscard]] core::connection::RpcStub stub() const { return client(); }
   [[nodiscard]] const core::log::TaggedLogger& logger() const { return logger_; }
   [[nodiscard]] protocol::llm::RequestIdTable& approvalRequestIds() { return *approvalRequestIds_; }
-  // Expires with this gateway: an answer that arrives later must not touch it.
-  [[nodiscard]] core::async::LifetimeToken lifetimeToken() const { return lifetime_.token(); }
 
  private:
   core::log::TaggedLogger logger_;
   bool initialized_ = false;
   std::unique_ptr<protocol::llm::RequestIdTable> approvalRequestIds_;
   std::unique_ptr<ThreadCollaborationGateway> threadCollaborationGateway_;
-  core::async::Lifetime lifetime_;
 };
 
 }  // namespace features::llm

@@ -59,11 +59,9 @@ void raiseTransport(const Gateway& gateway, const Policy& policy, const core::co
 }
 
 // Raised when the answer of a call arrives after the gateway (or the service that made the call)
-// is gone: nothing of the owner is touched, and the caller's own guard drops the outcome.
-class GatewayClosedError final : public std::runtime_error {
- public:
-  GatewayClosedError() : std::runtime_error("the agent runtime gateway was closed before the answer") {}
-};
+// is gone: nothing of the owner is touched, and the caller's own guard drops the outcome. The
+// gateway's own stubs raise it by themselves.
+using GatewayClosedError = core::connection::CallOwnerGoneError;
 
 inline void requireAlive(const core::async::LifetimeToken& owner) {
   if (!owner) {
@@ -72,15 +70,13 @@ inline void requireAlive(const core::async::LifetimeToken& owner) {
 }
 
 // The call of both forms below: once the answer is in, nothing is read of a gateway or owner that
-// is gone, not even to log a failure.
+// is gone, not even to log a failure (the gateway's stub checks the gateway).
 template <class Gateway, class Req, class Resp>
 QCoro::Task<Resp> guardedUnary(std::optional<core::async::LifetimeToken> owner, const Gateway& gateway,
                                core::connection::UnaryMethod<Req, Resp> method, Req request, Policy policy) {
-  const auto alive = gateway.lifetimeToken();
   const auto stub = gateway.stub();
   const auto options = optionsFor(policy);
   auto result = co_await stub.unary(method, std::move(request), options);
-  requireAlive(alive);
   if (owner) {
     requireAlive(*owner);
   }
