@@ -2,6 +2,7 @@
 
 #include "live_image_ocr.h"
 #include "live_store.h"
+#include "live_translation.h"
 #include "webrtc_offerer.h"
 
 #include <grpcpp/security/server_credentials.h>
@@ -41,6 +42,7 @@ void AgentServer::start() {
   service_->registerLive(WebRtcOfferer::kName, std::make_shared<WebRtcOfferer>(journal_));
   service_->registerLive(LiveStore::kName, std::make_shared<LiveStore>(service_->timers()));
   service_->registerLive(LiveImageOcr::kName, std::make_shared<LiveImageOcr>(service_->timers()));
+  service_->registerLive(LiveTranslation::kName, std::make_shared<LiveTranslation>(service_->timers()));
   files_.writePid(::getpid());
   if (scenario->listening) {
     listen(scenario->port.value_or(options_.port));
