@@ -15,10 +15,9 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/identity/domain/profile_space_controller.h"
-#include "features/lan_sharing/presentation/lan_navigation.h"
-#include "features/lan_sharing/presentation/widgets/lan_password_dialog.h"
 #include "features/settings/domain/lan/lan_share_config.h"
 #include "features/settings/domain/lan/local_share_paths.h"
+#include "features/settings/presentation/network/lan_password_dialog.h"
 #include "features/settings/presentation/network/network_status_views.h"
 #include "features/settings/presentation/network/network_visuals.h"
 #include "features/settings/presentation/network/p2p_download_policy_dialog.h"
@@ -93,7 +92,7 @@ LanCapabilitiesCard::LanCapabilitiesCard(bool fileSharing, bool compute, bool kn
   auto* heading = new QHBoxLayout;
   heading->setSpacing(8);
   heading->addWidget(networkIcon(this, QStringLiteral("hub"), 18, networkColor(NetworkTone::primary)));
-  auto* title = new QLabel(settings::tr(this, "lan.capabilities_on_channel", "LAN 通道上的能力"), this);
+  auto* title = core::widgets::plainLabel(settings::tr(this, "lan.capabilities_on_channel", "LAN 通道上的能力"), this);
   core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
   heading->addWidget(title, 1);
   column->addLayout(heading);
@@ -106,9 +105,9 @@ LanCapabilitiesCard::LanCapabilitiesCard(bool fileSharing, bool compute, bool kn
                    Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* label = new QLabel(settings::tr(this, line.labelKey, line.label), this);
+    auto* label = core::widgets::plainLabel(settings::tr(this, line.labelKey, line.label), this);
     core::theme::setTextRole(label, core::theme::TextRole::bodyMedium);
-    auto* detail = new QLabel(settings::tr(this, line.detailKey, line.detail), this);
+    auto* detail = core::widgets::plainLabel(settings::tr(this, line.detailKey, line.detail), this);
     detail->setWordWrap(true);
     core::theme::setTextRole(detail, core::theme::TextRole::bodySmall);
     core::theme::setVariant(detail, "tone", "secondary");
@@ -235,14 +234,14 @@ void NetworkSettingsSection::setupRows() {
   accessControl_ = new SettingsActionTile(QStringLiteral("shield"), TileTone::primary, false, rows_);
   accessControl_->setObjectName(QStringLiteral("settings_network_access_control"));
   accessControl_->setChevron(true);
-  accessControl_->setAction([this] { lan_sharing::lanPush(this, QString::fromLatin1(lan_sharing::kLanAccessControlPath)); });
+  accessControl_->setAction([this] { pushNetworkLocation(this, QStringLiteral("/lan-sharing/access-control")); });
   rows->addWidget(accessControl_);
   lanNodesDivider_ = makeDivider(rows_);
   rows->addWidget(lanNodesDivider_);
   lanNodes_ = new SettingsActionTile(QStringLiteral("devices"), TileTone::primary, false, rows_);
   lanNodes_->setObjectName(QStringLiteral("settings_network_lan_nodes"));
   lanNodes_->setChevron(true);
-  lanNodes_->setAction([this] { lan_sharing::lanPush(this, QString::fromLatin1(lan_sharing::kLanSharingPath)); });
+  lanNodes_->setAction([this] { pushNetworkLocation(this, QStringLiteral("/lan-sharing")); });
   rows->addWidget(lanNodes_);
   rows->addWidget(makeDivider(rows_));
   networkStatus_ = new SettingsActionTile(QStringLiteral("network_check"), TileTone::primary, false, rows_);
@@ -293,7 +292,7 @@ void NetworkSettingsSection::updateView() {
       delete item;
     }
     QPointer<NetworkSettingsSection> self(this);
-    noticeSlot_->addWidget(new lan_sharing::LanSecurityNoticeCard(c.securityNotice, c.hasPassword, [self] {
+    noticeSlot_->addWidget(new NetworkSecurityNotice(c.securityNotice, c.hasPassword, [self] {
       if (self) (void)self->editPassword();
     }));
     shownNotice_ = c.securityNotice;
@@ -375,7 +374,7 @@ void NetworkSettingsSection::updateView() {
   }
   fileSharing_->parts().setSubtitle(sharesText);
   if (c.enabled) {
-    fileSharing_->setAction([this] { lan_sharing::lanPush(this, QString::fromLatin1(lan_sharing::kLanLocalSharesPath)); });
+    fileSharing_->setAction([this] { pushNetworkLocation(this, QStringLiteral("/lan-sharing/shares")); });
   } else {
     fileSharing_->setAction({});
   }
@@ -447,7 +446,7 @@ QCoro::Task<void> NetworkSettingsSection::switchChannel(bool on) {
   const auto config = s->read(lanShareConfigProvider);
   const bool hasPassword = config.hasValue() && config.requireValue().hasPassword;
   if (on && !hasPassword) {
-    auto password = co_await lan_sharing::LanPasswordDialog::show(this, false);
+    auto password = co_await LanPasswordDialog::show(this, false);
     if (!self || !password) co_return;
     co_await self->scope()->read(lanShareConfigProvider.notifier()).enableWithPassword(*password);
     co_return;
@@ -461,7 +460,7 @@ QCoro::Task<void> NetworkSettingsSection::editPassword() {
   if (s == nullptr) co_return;
   const auto config = s->read(lanShareConfigProvider);
   if (!config.hasValue()) co_return;
-  auto password = co_await lan_sharing::LanPasswordDialog::show(this, config.requireValue().hasPassword);
+  auto password = co_await LanPasswordDialog::show(this, config.requireValue().hasPassword);
   if (!self || !password || self->scope() == nullptr) co_return;
   auto& holder = self->scope()->read(lanShareConfigProvider.notifier());
   const auto now = self->scope()->read(lanShareConfigProvider);

@@ -1,4 +1,5 @@
 #include "features/settings/presentation/network/network_settings_section.h"
+#include "features/settings/presentation/network/lan_password_dialog.h"
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
@@ -33,6 +34,26 @@ TEST(LanPortTextTest, ReadsIntegerLiteralsFromZeroTo65535) {
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(lanPortFromText(QString::fromUtf8(text)), expected) << text;
+  }
+}
+
+TEST(LanPasswordRuleTest, EmptyThenShortThenMismatchOnTrimmedTexts) {
+  struct Case {
+    const char* password;
+    const char* confirmation;
+    const char* refusal;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"   ", "   ", "请输入密码"},
+      {"1234567", "1234567", "密码至少需要 8 个字符"},
+      {"12345678", "12345679", "两次输入的密码不一致"},
+      {"  12345678  ", "12345678", ""},
+      {"12345678", "12345678", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lanPasswordRefusal(nullptr, QString::fromUtf8(c.password), QString::fromUtf8(c.confirmation)),
+              QString::fromUtf8(c.refusal))
+        << c.password;
   }
 }
 

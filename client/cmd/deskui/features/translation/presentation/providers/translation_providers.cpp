@@ -40,6 +40,7 @@ QString readSubtitleText(const QString& path) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder(bytes);
   if (decoder.hasError()) {
+    // visible-text-ok: a state error's text; the user sees the public message of an internal error
     throw core::services::StateError(QStringLiteral("字幕文件不是有效的 UTF-8 文本"));
   }
   return text;

@@ -175,13 +175,16 @@ class TranslationDropZone final : public QFrame {
 
 namespace {
 
+// visible-text-ok: the fixed labels of the output formats, shown through the format drop-down
 const char* outputFormatLabel(FileOutputFormat format) {
   switch (format) {
     case FileOutputFormat::same:
+      // visible-text-ok: fixed label
       return "与源文件相同";
     case FileOutputFormat::markdown:
       return "Markdown (.md)";
     case FileOutputFormat::txt:
+      // visible-text-ok: fixed label
       return "纯文本 (.txt)";
     case FileOutputFormat::html:
       return "HTML (.html)";
