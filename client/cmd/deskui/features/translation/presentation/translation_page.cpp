@@ -86,8 +86,8 @@ void TranslationPage::updateView() {
   // The chip reads whether the connector holds a channel, as the page is built.
   const auto* connector = watch(core::connection::nodeAgentConnectorProvider);
   const bool channel = connector != nullptr && connector->hasChannel();
-  // visible-text-ok: the chip's two fixed texts
-  core::widgets::setPlainText(chip_, channel ? QStringLiteral("已连接") : QStringLiteral("未连接"));
+  core::widgets::setPlainText(chip_, channel ? ttr(table, "translation.connected", "已连接")
+                                             : ttr(table, "translation.disconnected", "未连接"));
   const QString icon = channel ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off");
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   chipIcon_->setPixmap(core::theme::MaterialIcons::pixmap(icon, 16, core::theme::toQColor(channel ? scheme.primary : scheme.error),

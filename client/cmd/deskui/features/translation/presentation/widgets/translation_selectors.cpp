@@ -157,10 +157,10 @@ LanguagePairSelector::LanguagePairSelector(QWidget* parent) : ConsumerWidget(par
     const auto& scheme = core::theme::ThemeContextX::scheme(swap_);
     swap_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("swap_horiz"), core::theme::toQColor(scheme.primary), 20));
   });
-  // visible-text-ok: the two labels are fixed texts of the bar
-  auto* sourceLabel = new QLabel(QStringLiteral("源语言"), this);
-  // visible-text-ok: fixed text
-  auto* targetLabel = new QLabel(QStringLiteral("目标语言"), this);
+  auto* sourceLabel = new QLabel(ttr(this, "translation.source_language", "源语言"), this);
+  sourceLabel->setObjectName(QStringLiteral("translation_source_label"));
+  auto* targetLabel = new QLabel(ttr(this, "translation.target_language", "目标语言"), this);
+  targetLabel->setObjectName(QStringLiteral("translation_target_label"));
   core::theme::setVariant(sourceLabel, "tone", "secondary");
   core::theme::setVariant(targetLabel, "tone", "secondary");
   source_->setAccessibleName(sourceLabel->text());
@@ -205,6 +205,15 @@ void LanguagePairSelector::setTabIndex(int tabIndex) {
 }
 
 void LanguagePairSelector::updateView() {
+  const auto table = watch(core::i18n::effectiveI18nProvider);
+  if (auto* l = findChild<QLabel*>(QStringLiteral("translation_source_label"))) {
+    l->setText(ttr(table, "translation.source_language", "源语言"));
+    source_->setAccessibleName(l->text());
+  }
+  if (auto* l = findChild<QLabel*>(QStringLiteral("translation_target_label"))) {
+    l->setText(ttr(table, "translation.target_language", "目标语言"));
+    target_->setAccessibleName(l->text());
+  }
   const auto supported = watch(supportedLanguagesProvider);
   QList<LanguageInfo> languages = defaultTranslationLanguages();
   if (supported.hasValue() && !supported.requireValue().isEmpty()) languages = supported.requireValue();
@@ -232,12 +241,25 @@ void LanguagePairSelector::updateView() {
     source = s.sourceLanguage;
     target = s.targetLanguage;
   }
+  // The built-in names are the client's own texts: shown in the reader's language.
+  const auto localised = [this](QList<LanguageInfo> list) {
+    for (auto& l : list) {
+      for (const auto& d : defaultTranslationLanguages()) {
+        if (d.code == l.code && d.name == l.name) {
+          l.name = core::i18n::tr(this, QStringLiteral("translation.language.") + l.code, l.name);
+        }
+      }
+    }
+    return list;
+  };
+  languages = localised(languages);
+  targets = localised(targets);
   fillLanguageCombo(source_, sourceCodes_, languages, source);
   fillLanguageCombo(target_, targetCodes_, targets, target);
   const bool canSwap = tab_ != 1 && tab_ != 2;
   swap_->setEnabled(canSwap);
-  // visible-text-ok: fixed tooltips of the swap button
-  const QString tip = canSwap ? QStringLiteral("交换语言") : QStringLiteral("无法交换（源语言为自动检测）");
+  const QString tip = canSwap ? ttr(this, "translation.swap_languages", "交换语言")
+                              : ttr(this, "translation.swap_unavailable", "无法交换（源语言为自动检测）");
   core::widgets::setPlainToolTip(swap_, tip);
   swap_->setAccessibleName(tip);
 }
