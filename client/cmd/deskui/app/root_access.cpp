@@ -16,6 +16,7 @@
 #include "features/media/domain/speech_input_controller.h"
 #include "features/search/data/search_behavior_grpc_gateway.h"
 #include "features/settings/presentation/pages/speech_routing_settings_page.h"
+#include "features/settings/presentation/network/network_settings_section.h"
 #include "features/settings/presentation/settings_hooks.h"
 #include "features/space_management/data/space_management_grpc_service.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
@@ -74,6 +75,7 @@ std::vector<core::state::Override> rootScopeOverrides() {
       features::settings::settingsPageHooksProvider.overrideWith([](core::state::Ref&) {
         auto hooks = features::settings::defaultSettingsPageHooks();
         hooks.openSignIn = [](QWidget* context) { authLoginDialogOpener()(context, {}); };
+        hooks.networkSection = [] { return new features::settings::NetworkSettingsSection; };
         // The voice assistant page opens the chat's local voice input settings.
         hooks.destinationPage = [base = hooks.destinationPage](const features::settings::SettingsDestinationRequest& request) {
           if (request.destination == features::settings::SettingsDestination::speechRouting) {

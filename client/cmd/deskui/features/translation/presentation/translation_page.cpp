@@ -1,17 +1,97 @@
 #include "features/translation/presentation/translation_page.h"
 
-#include "core/widgets/feature_placeholder.h"
+#include "core/connection/connection_providers.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/lazy_tab_view.h"
+#include "core/widgets/plain_text.h"
+#include "features/translation/presentation/pages/tabs/file_translation_tabs.h"
+#include "features/translation/presentation/pages/tabs/text_translation_tabs.h"
+#include "features/translation/presentation/providers/translation_providers.h"
+#include "features/translation/presentation/translation_text.h"
+#include "features/translation/presentation/widgets/translation_selectors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabBar>
+#include <QVBoxLayout>
 
 namespace features::translation {
 
-TranslationPage::TranslationPage(QWidget* parent) : QWidget(parent) {
+TranslationPage::TranslationPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("translation_page"));
-  core::widgets::setUpFeaturePlaceholder(
-      this, {.icon = QStringLiteral("translate"),
-             .titleKey = QStringLiteral("nav.translation"),
-             .titleFallback = QStringLiteral("文本翻译"),
-             .descriptionKey = QStringLiteral("translation.placeholder.description"),
-             .descriptionFallback = QStringLiteral("在多种语言之间翻译文本与文档。")});
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(20, 12, 20, 4);
+  title_ = core::widgets::plainLabel(QString(), this);
+  title_->setObjectName(QStringLiteral("translation_page_title"));
+  core::theme::setTextRole(title_, core::theme::TextRole::titleLarge);
+  header->addWidget(title_, 1);
+  chipIcon_ = new QLabel(this);
+  chipIcon_->setFixedSize(16, 16);
+  chip_ = core::widgets::plainLabel(QString(), this);
+  chip_->setObjectName(QStringLiteral("translation_connection_chip"));
+  core::theme::setTextRole(chip_, core::theme::TextRole::labelMedium);
+  header->addWidget(chipIcon_);
+  header->addWidget(chip_);
+  column->addLayout(header);
+
+  tabs_ = new core::widgets::LazyTabView(this);
+  tabs_->setObjectName(QStringLiteral("translation_tabs"));
+  // The bars sit between the tab strip and the content.
+  modeBar_ = new QWidget(this);
+  auto* modeRow = new QHBoxLayout(modeBar_);
+  modeRow->setContentsMargins(16, 6, 16, 0);
+  mode_ = new TranslationModeSelector(modeBar_);
+  modeRow->addWidget(mode_);
+  langBar_ = new QWidget(this);
+  auto* langRow = new QVBoxLayout(langBar_);
+  langRow->setContentsMargins(16, 6, 16, 6);
+  languages_ = new LanguagePairSelector(langBar_);
+  langRow->addWidget(languages_);
+  column->addWidget(tabs_->tabBar());
+  column->addWidget(modeBar_);
+  column->addWidget(langBar_);
+  column->addWidget(tabs_, 1);
+
+  tabs_->addTab(ttr(this, "translation.tab_text", "文本翻译"), [] { return new TextTranslationTab; });
+  tabs_->addTab(ttr(this, "translation.tab_file", "文件翻译"), [] { return new FileTranslationTab; });
+  tabs_->addTab(ttr(this, "translation.tab_subtitle", "字幕翻译"), [] { return new SubtitleTranslationTab; });
+  tabs_->addTab(ttr(this, "translation.tab_detect", "语言检测"), [] { return new LanguageDetectTab; });
+  connect(tabs_, &core::widgets::LazyTabView::currentChanged, this, [this](int index) { followTab(index); });
+  followTab(0);
+}
+
+void TranslationPage::showTab(int index) { tabs_->setCurrentIndex(index); }
+
+void TranslationPage::followTab(int index) {
+  // Neither bar on the language detection tab.
+  modeBar_->setVisible(index != 3);
+  langBar_->setVisible(index != 3);
+  languages_->setTabIndex(index);
+}
+
+void TranslationPage::updateView() {
+  const auto table = watch(core::i18n::effectiveI18nProvider);
+  (void)watch(supportedLanguagesProvider);
+  core::widgets::setPlainText(title_, ttr(table, "translation.title", "翻译工作台"));
+  tabs_->setTabText(0, ttr(table, "translation.tab_text", "文本翻译"));
+  tabs_->setTabText(1, ttr(table, "translation.tab_file", "文件翻译"));
+  tabs_->setTabText(2, ttr(table, "translation.tab_subtitle", "字幕翻译"));
+  tabs_->setTabText(3, ttr(table, "translation.tab_detect", "语言检测"));
+  // The chip reads whether the connector holds a channel, as the page is built.
+  const auto* connector = watch(core::connection::nodeAgentConnectorProvider);
+  const bool channel = connector != nullptr && connector->hasChannel();
+  core::widgets::setPlainText(chip_, channel ? ttr(table, "translation.connected", "已连接")
+                                             : ttr(table, "translation.disconnected", "未连接"));
+  const QString icon = channel ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off");
+  const auto& scheme = core::theme::ThemeContextX::scheme(this);
+  chipIcon_->setPixmap(core::theme::MaterialIcons::pixmap(icon, 16, core::theme::toQColor(channel ? scheme.primary : scheme.error),
+                                                          devicePixelRatioF()));
 }
 
 }  // namespace features::translation

@@ -32,15 +32,6 @@ QString lanCfgCodeName(const core::connection::RpcStatus& result) {
   return QString::fromUtf8(core::connection::statusCodeName(static_cast<int>(result.status.error_code())).data());
 }
 
-protocol::lan_share::LanSwitch switchOf(const QString& key) {
-  using protocol::lan_share::LanSwitch;
-  if (key == QLatin1String("share_compute")) return LanSwitch::ShareCompute;
-  if (key == QLatin1String("allow_api_key_sharing")) return LanSwitch::AllowApiKeySharing;
-  if (key == QLatin1String("share_knowledge")) return LanSwitch::ShareKnowledge;
-  if (key == QLatin1String("share_analysis_asset_sync")) return LanSwitch::ShareAnalysisAssetSync;
-  return LanSwitch::Enabled;
-}
-
 }  // namespace
 
 LanGlobalConfigGrpcService::LanGlobalConfigGrpcService(core::connection::NodeAgentConnector& connector)
@@ -51,41 +42,69 @@ LanGlobalConfigGrpcService& LanGlobalConfigGrpcService::instance() {
   return *service;
 }
 
-QCoro::Task<LanGlobalConfig> LanGlobalConfigGrpcService::getConfig() {
-  const auto stub = client();
-  auto result = co_await stub.unary(kLanCfgGet, lcfg_pb::GetLANConfigRequest(), createCallOptions(kLanCfgDeadline));
-  if (!result.ok()) {
-    lanGlobalConfigLog().e(QStringLiteral("getLANConfig 失败: code=") + lanCfgCodeName(result));
-    throw handleGrpcError(result.status);
-  }
-  if (protocol::lan_share::lanConfigReplyFailed(result.response)) {
-    throw handleCommonError(&result.response.error());
-  }
-  const auto c = protocol::lan_share::configOf(result.response);
+LanGlobalConfig lanGlobalConfigFromPb(const lcfg_pb::LANGlobalConfig& c) {
   LanGlobalConfig config;
   config.enabled = c.enabled();
   config.displayName = QString::fromStdString(c.display_name());
   config.shareCompute = c.share_compute();
+  config.allowApiKeySharing = c.allow_api_key_sharing();
   config.shareKnowledge = c.share_knowledge();
   config.shareAnalysisAssetSync = c.share_analysis_asset_sync();
-  config.allowApiKeySharing = c.allow_api_key_sharing();
-  config.hasPassword = c.has_password();
   config.peerCount = c.peer_count();
+  config.grpcPort = c.grpc_port();
+  config.hasPassword = c.has_password();
+  config.passwordHint = QString::fromStdString(c.password_hint());
   config.securityNotice = QString::fromStdString(c.security_notice());
-  co_return config;
+  return config;
 }
 
-QCoro::Task<void> LanGlobalConfigGrpcService::updateSwitch(QString key, bool value) {
+QCoro::Task<LanGlobalConfig> LanGlobalConfigGrpcService::loadConfig() {
   const auto stub = client();
-  auto result = co_await stub.unary(kLanCfgUpdate, protocol::lan_share::switchChange(switchOf(key), value),
-                                    createCallOptions(kLanCfgDeadline));
+  auto result = co_await stub.unary(kLanCfgGet, lcfg_pb::GetLANConfigRequest(), createCallOptions(kLanCfgDeadline));
   if (!result.ok()) {
-    lanGlobalConfigLog().e(QStringLiteral("updateLANConfig 失败: code=") + lanCfgCodeName(result));
+    lanGlobalConfigLog().e(QStringLiteral("loadConfig 失败: code=") + lanCfgCodeName(result));
     throw handleGrpcError(result.status);
   }
   if (protocol::lan_share::lanConfigReplyFailed(result.response)) {
     throw handleCommonError(&result.response.error());
   }
+  co_return lanGlobalConfigFromPb(protocol::lan_share::configOf(result.response));
+}
+
+QCoro::Task<void> LanGlobalConfigGrpcService::updateSwitch(QString key, bool value) {
+  const auto change = lanSwitchChange(key, value);
+  if (!change) co_return;
+  (void)co_await updateConfig(*change);
+}
+
+QCoro::Task<LanGlobalConfig> LanGlobalConfigGrpcService::updateConfig(LanConfigUpdate change) {
+  lcfg_pb::UpdateLANConfigRequest request;
+  if (change.enabled) request.set_enabled(*change.enabled);
+  if (change.displayName) request.set_display_name(change.displayName->toStdString());
+  if (change.shareCompute) request.set_share_compute(*change.shareCompute);
+  if (change.shareKnowledge) request.set_share_knowledge(*change.shareKnowledge);
+  if (change.shareAnalysisAssetSync) request.set_share_analysis_asset_sync(*change.shareAnalysisAssetSync);
+  if (change.grpcPort) request.set_grpc_port(*change.grpcPort);
+  if (change.allowApiKeySharing) request.set_allow_api_key_sharing(*change.allowApiKeySharing);
+  const auto stub = client();
+  auto result = co_await stub.unary(kLanCfgUpdate, std::move(request), createCallOptions(kLanCfgDeadline));
+  if (!result.ok()) {
+    lanGlobalConfigLog().e(QStringLiteral("updateConfig 失败: code=") + lanCfgCodeName(result));
+    throw handleGrpcError(result.status);
+  }
+  if (protocol::lan_share::lanConfigReplyFailed(result.response)) {
+    throw handleCommonError(&result.response.error());
+  }
+  if (protocol::lan_share::updateNeedsReload(result.response)) {
+    co_return co_await loadConfig();
+  }
+  co_return lanGlobalConfigFromPb(result.response.config());
+}
+
+QCoro::Task<void> LanGlobalConfigGrpcService::setLocalDisplayName(QString displayName) {
+  LanConfigUpdate change;
+  change.displayName = std::move(displayName);
+  (void)co_await updateConfig(std::move(change));
 }
 
 QCoro::Task<void> LanGlobalConfigGrpcService::setPassword(QString password) {
@@ -98,7 +117,7 @@ QCoro::Task<void> LanGlobalConfigGrpcService::setPassword(QString password) {
                                             std::fill(r.mutable_password()->begin(), r.mutable_password()->end(), '\0');
                                           });
   if (!result.ok()) {
-    lanGlobalConfigLog().e(QStringLiteral("setLANPassword 失败: code=") + lanCfgCodeName(result));
+    lanGlobalConfigLog().e(QStringLiteral("setPassword 失败"));
     throw handleGrpcError(result.status);
   }
   if (!result.response.success()) {

@@ -1,5 +1,7 @@
 #include "features/settings/domain/lan/lan_share_config.h"
 
+#include "core/services/state_error.h"
+#include "core/utils/text_rules.h"
 #include "features/auth/domain/auth_status_provider.h"
 #include "features/identity/domain/profile_space_controller.h"
 
@@ -7,94 +9,193 @@ namespace features::settings {
 
 using core::state::AsyncValue;
 
-bool isLanSwitchKey(const QString& key) {
-  static const QStringList keys{QStringLiteral("enabled"), QStringLiteral("share_compute"),
-                                QStringLiteral("allow_api_key_sharing"), QStringLiteral("share_knowledge"),
-                                QStringLiteral("share_analysis_asset_sync")};
-  return keys.contains(key);
+LanGlobalConfig LanGlobalConfig::copyWith(const LanConfigUpdate& change, std::optional<bool> password) const {
+  LanGlobalConfig next = *this;
+  if (change.enabled) next.enabled = *change.enabled;
+  if (change.displayName) next.displayName = *change.displayName;
+  if (change.shareCompute) next.shareCompute = *change.shareCompute;
+  if (change.allowApiKeySharing) next.allowApiKeySharing = *change.allowApiKeySharing;
+  if (change.shareKnowledge) next.shareKnowledge = *change.shareKnowledge;
+  if (change.shareAnalysisAssetSync) next.shareAnalysisAssetSync = *change.shareAnalysisAssetSync;
+  if (change.grpcPort) next.grpcPort = *change.grpcPort;
+  if (password) next.hasPassword = *password;
+  return next;
+}
+
+std::optional<LanConfigUpdate> lanSwitchChange(const QString& key, bool value) {
+  LanConfigUpdate change;
+  if (key == QLatin1String("enabled")) {
+    change.enabled = value;
+  } else if (key == QLatin1String("share_compute")) {
+    change.shareCompute = value;
+  } else if (key == QLatin1String("allow_api_key_sharing")) {
+    change.allowApiKeySharing = value;
+  } else if (key == QLatin1String("share_knowledge")) {
+    change.shareKnowledge = value;
+  } else if (key == QLatin1String("share_analysis_asset_sync")) {
+    change.shareAnalysisAssetSync = value;
+  } else {
+    return std::nullopt;
+  }
+  return change;
+}
+
+bool isLanSwitchKey(const QString& key) { return lanSwitchChange(key, false).has_value(); }
+
+QCoro::Task<LanGlobalConfig> LanGlobalConfigGateway::updateConfig(LanConfigUpdate change) {
+  if (change.grpcPort || change.displayName) {
+    throw core::services::StateError(QStringLiteral("LAN 配置网关不支持端口或名称修改"));
+  }
+  const std::pair<const char*, std::optional<bool>> switches[] = {
+      {"enabled", change.enabled},
+      {"share_compute", change.shareCompute},
+      {"share_knowledge", change.shareKnowledge},
+      {"share_analysis_asset_sync", change.shareAnalysisAssetSync},
+      {"allow_api_key_sharing", change.allowApiKeySharing},
+  };
+  for (const auto& [key, value] : switches) {
+    if (value) co_await updateSwitch(QString::fromLatin1(key), *value);
+  }
+  co_return co_await getConfig();
+}
+
+QCoro::Task<void> LanGlobalConfigGateway::setLocalDisplayName(QString displayName) {
+  LanConfigUpdate change;
+  change.displayName = std::move(displayName);
+  (void)co_await updateConfig(std::move(change));
+}
+
+const core::state::Provider<bool> lanShareScopeSyncProvider(
+    [](core::state::Ref& ref) {
+      auto pending = std::make_shared<core::async::Timer>();
+      core::state::Ref keep = ref;
+      auto schedule = [pending, keep]() mutable {
+        pending->cancel();
+        *pending = core::async::singleShot(core::async::Duration(0), [keep]() mutable {
+          keep.read(lanShareScopeEpochProvider.notifier()).advance();
+        });
+      };
+      ref.listen(auth::isLoggedInProvider, [schedule](const bool*, const bool&) mutable { schedule(); });
+      ref.listen(identity::activeSpaceIdProvider, [schedule](const QString* previous, const QString& next) mutable {
+        if (previous == nullptr || *previous != next) schedule();
+      });
+      ref.onDispose([pending] { pending->cancel(); });
+      return true;
+    },
+    {.name = "lanShareScopeSyncProvider"});
+
+std::optional<LanGlobalConfig> LanShareNotifier::settled() const {
+  const auto& current = state();
+  if (!current.hasValue() || current.isLoading() || current.hasError()) return std::nullopt;
+  return current.requireValue();
 }
 
 QCoro::Task<LanGlobalConfig> LanShareNotifier::load() {
-  if (!active_) {
-    co_return LanGlobalConfig{};
-  }
-  auto gateway = ref().read(lanGlobalConfigServiceProvider);
+  auto loader = ref().read(lanShareConfigLoaderProvider);
   try {
-    co_return co_await gateway->getConfig();
+    co_return co_await loader();
   } catch (...) {
     co_return LanGlobalConfig{};
   }
 }
 
 QCoro::Task<LanGlobalConfig> LanShareNotifier::build() {
-  const bool signedIn = ref().watch(auth::isLoggedInProvider);
-  const QString space = ref().watch(identity::activeSpaceIdProvider);
-  active_ = signedIn && !space.isEmpty();
+  (void)ref().watch(lanShareScopeSyncProvider);
+  (void)ref().watch(lanShareScopeEpochProvider);
+  if (!ref().read(auth::isLoggedInProvider)) co_return LanGlobalConfig{};
+  if (core::utils::trimmed(ref().read(identity::activeSpaceIdProvider)).isEmpty()) co_return LanGlobalConfig{};
   co_return co_await load();
 }
 
 QCoro::Task<void> LanShareNotifier::refresh() {
-  const auto alive = lifetime_.token();
+  const auto alive = token();
   setState(AsyncValue<LanGlobalConfig>::loading());
   auto config = co_await load();
-  if (alive) setState(AsyncValue<LanGlobalConfig>::data(std::move(config)));
+  if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(config)));
 }
 
 QCoro::Task<void> LanShareNotifier::toggle(QString key, bool value) {
-  if (!isLanSwitchKey(key) || !state().hasValue() || state().isLoading()) {
-    co_return;
-  }
-  const auto alive = lifetime_.token();
-  const LanGlobalConfig previous = state().requireValue();
-  LanGlobalConfig shown = previous;
-  if (key == QLatin1String("enabled")) shown.enabled = value;
-  if (key == QLatin1String("share_compute")) shown.shareCompute = value;
-  if (key == QLatin1String("allow_api_key_sharing")) shown.allowApiKeySharing = value;
-  if (key == QLatin1String("share_knowledge")) shown.shareKnowledge = value;
-  if (key == QLatin1String("share_analysis_asset_sync")) shown.shareAnalysisAssetSync = value;
-  setState(AsyncValue<LanGlobalConfig>::data(shown));
+  const auto change = lanSwitchChange(key, value);
+  const auto previous = settled();
+  if (!change || !previous) co_return;
+  const auto alive = token();
+  setState(AsyncValue<LanGlobalConfig>::data(previous->copyWith(*change)));
   auto gateway = ref().read(lanGlobalConfigServiceProvider);
   try {
-    co_await gateway->updateSwitch(key, value);
-    auto reloaded = co_await gateway->getConfig();
-    if (alive) setState(AsyncValue<LanGlobalConfig>::data(std::move(reloaded)));
+    auto updated = co_await gateway->updateConfig(*change);
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(updated)));
   } catch (...) {
-    if (alive) setState(AsyncValue<LanGlobalConfig>::data(previous));
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(*previous));
   }
 }
 
 QCoro::Task<void> LanShareNotifier::enableWithPassword(QString password) {
-  if (!state().hasValue() || state().isLoading()) {
-    co_return;
-  }
-  const auto alive = lifetime_.token();
-  const LanGlobalConfig previous = state().requireValue();
-  LanGlobalConfig shown = previous;
-  shown.enabled = true;
-  shown.hasPassword = true;
-  setState(AsyncValue<LanGlobalConfig>::data(shown));
+  const auto previous = settled();
+  if (!previous) co_return;
+  const auto alive = token();
+  LanConfigUpdate on;
+  on.enabled = true;
+  setState(AsyncValue<LanGlobalConfig>::data(previous->copyWith(on, true)));
   auto gateway = ref().read(lanGlobalConfigServiceProvider);
   try {
     co_await gateway->setPassword(password);
-    co_await gateway->updateSwitch(QStringLiteral("enabled"), true);
-    auto reloaded = co_await gateway->getConfig();
-    if (alive) setState(AsyncValue<LanGlobalConfig>::data(std::move(reloaded)));
+    password.fill(QChar(0));
+    (void)co_await gateway->updateConfig(on);
+    if (!alive.isAlive()) co_return;
+    auto reloaded = co_await load();
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(reloaded)));
   } catch (...) {
-    if (alive) setState(AsyncValue<LanGlobalConfig>::data(previous));
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(*previous));
   }
   password.fill(QChar(0));
 }
 
 QCoro::Task<void> LanShareNotifier::setPassword(QString password) {
-  const auto alive = lifetime_.token();
+  const auto alive = token();
   auto gateway = ref().read(lanGlobalConfigServiceProvider);
   try {
     co_await gateway->setPassword(password);
-    auto reloaded = co_await gateway->getConfig();
-    if (alive) setState(AsyncValue<LanGlobalConfig>::data(std::move(reloaded)));
+    password.fill(QChar(0));
+    if (!alive.isAlive()) co_return;
+    auto reloaded = co_await load();
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(reloaded)));
   } catch (...) {
   }
   password.fill(QChar(0));
+}
+
+QCoro::Task<void> LanShareNotifier::setGrpcPort(int port) {
+  const auto previous = settled();
+  if (!previous) co_return;
+  const auto alive = token();
+  LanConfigUpdate change;
+  change.grpcPort = port;
+  setState(AsyncValue<LanGlobalConfig>::data(previous->copyWith(change)));
+  auto gateway = ref().read(lanGlobalConfigServiceProvider);
+  try {
+    auto updated = co_await gateway->updateConfig(change);
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(updated)));
+  } catch (...) {
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(*previous));
+  }
+}
+
+QCoro::Task<void> LanShareNotifier::setLocalDisplayName(QString displayName) {
+  const auto previous = settled();
+  if (!previous) co_return;
+  const auto alive = token();
+  LanConfigUpdate change;
+  change.displayName = displayName;
+  setState(AsyncValue<LanGlobalConfig>::data(previous->copyWith(change)));
+  auto gateway = ref().read(lanGlobalConfigServiceProvider);
+  try {
+    co_await gateway->setLocalDisplayName(displayName);
+    if (!alive.isAlive()) co_return;
+    auto reloaded = co_await load();
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(reloaded)));
+  } catch (...) {
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(*previous));
+  }
 }
 
 }  // namespace features::settings

@@ -1,6 +1,7 @@
 #include "features/settings/domain/lan/local_share_paths.h"
 
 #include "core/services/public_failure.h"
+#include "features/settings/domain/lan/lan_share_config.h"
 
 namespace features::settings {
 
@@ -19,9 +20,10 @@ QCoro::Task<QList<SharedPathInfo>> LocalSharePathsNotifier::build() { co_return 
 
 QCoro::Task<void> LocalSharePathsNotifier::refresh() {
   auto alive = token();
-  setState(AsyncValue<QList<SharedPathInfo>>::loading().copyWithPrevious(state(), true));
-  auto list = co_await load();
-  if (alive.isAlive()) setState(AsyncValue<QList<SharedPathInfo>>::data(std::move(list)));
+  setState(AsyncValue<QList<SharedPathInfo>>::loading());
+  auto work = [this] { return load(); };
+  auto next = co_await core::state::guard<QList<SharedPathInfo>>(work);
+  if (alive.isAlive()) setState(std::move(next));
 }
 
 QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::addPath(QString name, QString path, bool isFile,
@@ -50,5 +52,15 @@ QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::removePath(QString 
   }
   co_return std::nullopt;
 }
+
+const core::state::Provider<AsyncValue<QList<SharedPathInfo>>> lanSharePathsForSettingsProvider(
+    [](core::state::Ref& ref) {
+      const auto config = ref.watch(lanShareConfigProvider);
+      if (!config.hasValue() || !config.requireValue().enabled) {
+        return AsyncValue<QList<SharedPathInfo>>::data({});
+      }
+      return ref.watch(localSharePathsProvider);
+    },
+    {.name = "lanSharePathsForSettingsProvider"});
 
 }  // namespace features::settings

@@ -51,7 +51,7 @@ inline const core::state::Provider<std::shared_ptr<LanSharePathService>> lanShar
 class LocalSharePathsNotifier final : public core::state::AsyncNotifier<QList<SharedPathInfo>> {
  public:
   QCoro::Task<QList<SharedPathInfo>> build() override;
-  // A failing load reaches the caller; the state stays loading with the previous value.
+  // Loading, then the list; a failed load ends in the error state, never in a lasting loading one.
   QCoro::Task<void> refresh();
   // None on success, else the public message of the failure (the list is left as it was).
   QCoro::Task<std::optional<QString>> addPath(QString name, QString path, bool isFile, QString suffix = {});
@@ -63,5 +63,9 @@ class LocalSharePathsNotifier final : public core::state::AsyncNotifier<QList<Sh
 
 inline const core::state::AsyncNotifierProvider<LocalSharePathsNotifier> localSharePathsProvider(
     {.name = "localSharePathsProvider", .retry = core::state::RetryPolicy::standard()});
+
+// The shares as the network settings show them: an empty list while the channel is off or its
+// configuration not yet known (the shares are then not asked for), else the shares' own state.
+extern const core::state::Provider<core::state::AsyncValue<QList<SharedPathInfo>>> lanSharePathsForSettingsProvider;
 
 }  // namespace features::settings

@@ -1,0 +1,26 @@
+#include "features/settings/presentation/network/network_pickers.h"
+
+#include <QFileDialog>
+#include <QStandardPaths>
+
+namespace features::settings {
+
+NetworkSettingsPickers nativeNetworkSettingsPickers() {
+  NetworkSettingsPickers pickers;
+  pickers.pickFolder = [](QWidget* parent, const QString& title) -> std::optional<QString> {
+    const QString path = QFileDialog::getExistingDirectory(parent, title);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+  };
+  pickers.pickSaveFile = [](QWidget* parent, const QString& title, const QString& suggested,
+                            const QString& extension) -> std::optional<QString> {
+    const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u'/' + suggested;
+    const QString filter = extension.isEmpty() ? QString() : QStringLiteral("*.") + extension;
+    const QString path = QFileDialog::getSaveFileName(parent, title, start, filter);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+  };
+  return pickers;
+}
+
+}  // namespace features::settings

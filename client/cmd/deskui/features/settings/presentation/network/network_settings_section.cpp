@@ -1,0 +1,639 @@
+#include "features/settings/presentation/network/network_settings_section.h"
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/utils/number_text.h"
+#include "core/utils/text_rules.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/identity/domain/profile_space_controller.h"
+#include "features/settings/domain/lan/lan_share_config.h"
+#include "features/settings/domain/lan/local_share_paths.h"
+#include "features/settings/presentation/network/lan_password_dialog.h"
+#include "features/settings/presentation/network/network_status_views.h"
+#include "features/settings/presentation/network/network_visuals.h"
+#include "features/settings/presentation/network/p2p_download_policy_dialog.h"
+#include "features/settings/presentation/network/transfer_audit/p2p_transfer_audit_dialog.h"
+#include "features/settings/presentation/settings_text.h"
+#include "features/settings/presentation/widgets/settings_section_builder.h"
+#include "features/settings/presentation/widgets/settings_tiles.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace features::settings {
+
+namespace {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+QPushButton* networkRowButton(QWidget* parent, const char* key) {
+  auto* button = new QPushButton(parent);
+  button->setObjectName(QString::fromLatin1(key));
+  button->setProperty("variant", QStringLiteral("outlined"));
+  button->setAutoDefault(false);
+  return button;
+}
+
+// The row's subtitle label, made visible and given its text.
+QLabel* networkSubtitle(SettingsTile* tile) { return tile->parts().subtitleLabel(); }
+
+struct NetworkCapabilityLine {
+  const char* icon;
+  const char* labelKey;
+  const char* label;
+  const char* detailKey;
+  const char* detail;
+};
+
+}  // namespace
+
+std::optional<int> lanPortFromText(const QString& text) {
+  const QString trimmed = core::utils::trimmed(text);
+  if (trimmed.isEmpty()) return 0;
+  const auto value = core::utils::parseInt(trimmed, core::utils::IntSyntax::decimalOrHex);
+  if (!value || *value < 0 || *value > 65535) return std::nullopt;
+  return static_cast<int>(*value);
+}
+
+LanCapabilitiesCard::LanCapabilitiesCard(bool fileSharing, bool compute, bool knowledgeSearch, bool analysisAssetSync,
+                                         QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("lan_capabilities_card"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 12, 16, 12);
+  column->setSpacing(8);
+  static const NetworkCapabilityLine lines[] = {
+      {"folder_shared", "lan.capability.file_sharing", "文件共享", "lan.capability.file_sharing_detail", "远端目录浏览与文件传输"},
+      {"memory", "lan.capability.compute", "模型算力", "lan.embedding_llm_inference", "Embedding / LLM 推理"},
+      {"manage_search", "lan.capability.kb_search", "知识检索", "lan.kb_retrieval_desc", "远端节点可检索已启用网络共享的知识库"},
+      {"sync", "lan.capability.analysis_asset_sync", "分析资产同步", "lan.capability.analysis_asset_sync_detail",
+       "词典、实体、关系与依存规则资产"},
+  };
+  const bool on[] = {fileSharing, compute, knowledgeSearch, analysisAssetSync};
+  if (!fileSharing && !compute && !knowledgeSearch && !analysisAssetSync) {
+    hide();
+    return;
+  }
+  auto* heading = new QHBoxLayout;
+  heading->setSpacing(8);
+  heading->addWidget(networkIcon(this, QStringLiteral("hub"), 18, networkColor(NetworkTone::primary)));
+  auto* title = core::widgets::plainLabel(settings::tr(this, "lan.capabilities_on_channel", "LAN 通道上的能力"), this);
+  core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
+  heading->addWidget(title, 1);
+  column->addLayout(heading);
+  for (int i = 0; i < 4; ++i) {
+    if (!on[i]) continue;
+    const auto& line = lines[i];
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(networkIcon(this, QString::fromLatin1(line.icon), 18, networkColor(NetworkTone::secondary)), 0,
+                   Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* label = core::widgets::plainLabel(settings::tr(this, line.labelKey, line.label), this);
+    core::theme::setTextRole(label, core::theme::TextRole::bodyMedium);
+    auto* detail = core::widgets::plainLabel(settings::tr(this, line.detailKey, line.detail), this);
+    detail->setWordWrap(true);
+    core::theme::setTextRole(detail, core::theme::TextRole::bodySmall);
+    core::theme::setVariant(detail, "tone", "secondary");
+    texts->addWidget(label);
+    texts->addWidget(detail);
+    row->addLayout(texts, 1);
+    column->addLayout(row);
+  }
+}
+
+NetworkSettingsSection::NetworkSettingsSection(QWidget* parent) : ConsumerWidget(parent) {
+  setObjectName(QStringLiteral("settings_network_section"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  section_ = new SettingsSection(QStringLiteral("wifi"), this);
+  layout->addWidget(section_);
+  setupRows();
+}
+
+void NetworkSettingsSection::setupRows() {
+  QWidget* card = section_->card();
+  stateRow_ = new QWidget(card);
+  stateRow_->setObjectName(QStringLiteral("settings_network_state"));
+  auto* stateLayout = new QHBoxLayout(stateRow_);
+  stateLayout->setContentsMargins(16, 12, 16, 12);
+  stateText_ = core::widgets::plainLabel(QString(), stateRow_);
+  stateText_->setWordWrap(true);
+  stateLayout->addWidget(stateText_, 1);
+  retry_ = networkIconButton(stateRow_, QStringLiteral("settings_network_refresh"), QStringLiteral("refresh"),
+                             settings::tr(this, "common.refresh", "刷新"));
+  connect(retry_, &QToolButton::clicked, this, [this] {
+    if (auto* s = scope()) (void)s->read(lanShareConfigProvider.notifier()).refresh();
+  });
+  stateLayout->addWidget(retry_);
+  section_->addRow(stateRow_);
+
+  rows_ = new QWidget(card);
+  auto* rows = new QVBoxLayout(rows_);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  section_->addRow(rows_);
+
+  auto* notice = new QWidget(rows_);
+  noticeSlot_ = new QVBoxLayout(notice);
+  noticeSlot_->setContentsMargins(16, 12, 16, 4);
+  rows->addWidget(notice);
+  auto* capabilities = new QWidget(rows_);
+  capabilitySlot_ = new QVBoxLayout(capabilities);
+  capabilitySlot_->setContentsMargins(0, 0, 0, 0);
+  rows->addWidget(capabilities);
+
+  localName_ = new SettingsTile(QStringLiteral("badge"), TileTone::primary, false, rows_);
+  localName_->setObjectName(QStringLiteral("settings_network_local_name"));
+  localNameEdit_ = networkRowButton(localName_, "settings_network_local_name_edit");
+  connect(localNameEdit_, &QPushButton::clicked, this, [this] { (void)editDisplayName(); });
+  localName_->parts().setTrailing(localNameEdit_);
+    rows->addWidget(localName_);
+  rows->addWidget(makeDivider(rows_));
+
+  downloadApproval_ = new SettingsActionTile(QStringLiteral("verified_user"), TileTone::primary, false, rows_);
+  downloadApproval_->setObjectName(QStringLiteral("p2p_download_policy_entry"));
+  downloadApproval_->setChevron(true);
+  rows->addWidget(downloadApproval_);
+  rows->addWidget(makeDivider(rows_));
+
+  transferAudit_ = new SettingsActionTile(QStringLiteral("receipt_long"), TileTone::primary, false, rows_);
+  core::debug::applyDebugKey(transferAudit_, QStringLiteral("p2p_transfer_audit_entry"));
+  transferAudit_->setChevron(true);
+  rows->addWidget(transferAudit_);
+  rows->addWidget(makeDivider(rows_));
+
+  channel_ = new SettingsSwitchRow(rows_);
+  channel_->setObjectName(QStringLiteral("settings_network_lan_channel"));
+  channel_->setOnChanged([this](bool on) { (void)switchChannel(on); });
+  rows->addWidget(channel_);
+  rows->addWidget(makeDivider(rows_));
+
+  password_ = new SettingsTile(QStringLiteral("lock"), TileTone::success, false, rows_);
+  password_->setObjectName(QStringLiteral("settings_network_share_password"));
+  passwordEdit_ = networkRowButton(password_, "settings_network_share_password_edit");
+  connect(passwordEdit_, &QPushButton::clicked, this, [this] { (void)editPassword(); });
+  password_->parts().setTrailing(passwordEdit_);
+  rows->addWidget(password_);
+  rows->addWidget(makeDivider(rows_));
+
+  fileSharing_ = new SettingsActionTile(QStringLiteral("folder_shared"), TileTone::primary, false, rows_);
+  fileSharing_->setObjectName(QStringLiteral("settings_network_local_file_sharing"));
+  fileSharing_->setChevron(true);
+  rows->addWidget(fileSharing_);
+  rows->addWidget(makeDivider(rows_));
+
+  port_ = new SettingsTile(QStringLiteral("settings_ethernet"), TileTone::primary, false, rows_);
+  port_->setObjectName(QStringLiteral("settings_network_lan_port"));
+  portEdit_ = networkRowButton(port_, "settings_network_lan_port_edit");
+  connect(portEdit_, &QPushButton::clicked, this, [this] { (void)editPort(); });
+  port_->parts().setTrailing(portEdit_);
+  rows->addWidget(port_);
+  rows->addWidget(makeDivider(rows_));
+
+  relay_ = new RelayStatusTile(rows_);
+  rows->addWidget(relay_);
+  rows->addWidget(makeDivider(rows_));
+
+  const auto toggleRow = [this, rows](const char* key, const char* switchKey) {
+    auto* row = new SettingsSwitchRow(rows_);
+    row->setObjectName(QString::fromLatin1(key));
+    row->setOnChanged([this, switchKey](bool on) {
+      if (auto* s = scope()) (void)s->read(lanShareConfigProvider.notifier()).toggle(QString::fromLatin1(switchKey), on);
+    });
+    rows->addWidget(row);
+    return row;
+  };
+  shareCompute_ = toggleRow("settings_network_share_compute", "share_compute");
+  paidModelsDivider_ = makeDivider(rows_, 56);
+  rows->addWidget(paidModelsDivider_);
+  paidModels_ = toggleRow("settings_network_allow_paid_model_sharing", "allow_api_key_sharing");
+  rows->addWidget(makeDivider(rows_));
+  shareKnowledge_ = toggleRow("settings_network_share_knowledge", "share_knowledge");
+  rows->addWidget(makeDivider(rows_));
+  shareAssets_ = toggleRow("settings_network_share_analysis_asset_sync", "share_analysis_asset_sync");
+
+  accessControlDivider_ = makeDivider(rows_);
+  rows->addWidget(accessControlDivider_);
+  accessControl_ = new SettingsActionTile(QStringLiteral("shield"), TileTone::primary, false, rows_);
+  accessControl_->setObjectName(QStringLiteral("settings_network_access_control"));
+  accessControl_->setChevron(true);
+  accessControl_->setAction([this] { pushNetworkLocation(this, QStringLiteral("/lan-sharing/access-control")); });
+  rows->addWidget(accessControl_);
+  lanNodesDivider_ = makeDivider(rows_);
+  rows->addWidget(lanNodesDivider_);
+  lanNodes_ = new SettingsActionTile(QStringLiteral("devices"), TileTone::primary, false, rows_);
+  lanNodes_->setObjectName(QStringLiteral("settings_network_lan_nodes"));
+  lanNodes_->setChevron(true);
+  lanNodes_->setAction([this] { pushNetworkLocation(this, QStringLiteral("/lan-sharing")); });
+  rows->addWidget(lanNodes_);
+  rows->addWidget(makeDivider(rows_));
+  networkStatus_ = new SettingsActionTile(QStringLiteral("network_check"), TileTone::primary, false, rows_);
+  networkStatus_->setObjectName(QStringLiteral("settings_network_status"));
+  networkStatus_->setChevron(true);
+  networkStatus_->setAction([this] { ConnectionSettingsDialogs::showNetworkStatus(this); });
+  rows->addWidget(networkStatus_);
+}
+
+void NetworkSettingsSection::showLoading(bool loading, const std::optional<QString>& failure) {
+  stateRow_->setVisible(loading || failure.has_value());
+  rows_->setVisible(!loading && !failure.has_value());
+  retry_->setVisible(failure.has_value());
+  if (loading) {
+    core::widgets::setPlainText(stateText_, settings::tr(this, "common.loading", "加载中…"));
+  } else if (failure) {
+    core::widgets::setPlainText(stateText_, settings::tr(this, "settings.network.load_failed", "加载网络配置失败") +
+                                                QStringLiteral("\n") + *failure);
+  }
+}
+
+void NetworkSettingsSection::updateView() {
+  const auto table = watch(core::i18n::effectiveI18nProvider);
+  section_->setTitle(settings::tr(table, "settings.network.title", "网络设置"));
+  core::widgets::setPlainToolTip(retry_, settings::tr(table, "common.refresh", "刷新"));
+  retry_->setAccessibleName(settings::tr(table, "common.refresh", "刷新"));
+  const auto config = watch(lanShareConfigProvider);
+  if (config.hasError() && !config.hasValue()) {
+    showLoading(false, core::services::publicErrorMessage(config.error()->exception));
+    return;
+  }
+  if (!config.hasValue()) {
+    showLoading(true, std::nullopt);
+    return;
+  }
+  showLoading(false, std::nullopt);
+  const LanGlobalConfig c = config.requireValue();
+  const auto shares = watch(lanSharePathsForSettingsProvider);
+  const QString space = core::utils::trimmed(watch(identity::activeSpaceIdProvider));
+  const bool hasShares = shares.hasValue() && !shares.isLoading() && !shares.requireValue().isEmpty();
+
+  // 1: the node agent's security notice, while the channel is on.
+  const bool showNotice = c.enabled && !c.securityNotice.isEmpty();
+  noticeSlot_->parentWidget()->setVisible(showNotice);
+  if (showNotice && (shownNotice_ != c.securityNotice || shownNoticePassword_ != c.hasPassword)) {
+    while (auto* item = noticeSlot_->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    QPointer<NetworkSettingsSection> self(this);
+    noticeSlot_->addWidget(new NetworkSecurityNotice(c.securityNotice, c.hasPassword, [self] {
+      if (self) (void)self->editPassword();
+    }));
+    shownNotice_ = c.securityNotice;
+    shownNoticePassword_ = c.hasPassword;
+  }
+
+  // 2: what runs on the channel.
+  const int capabilities = (hasShares ? 1 : 0) | (c.shareCompute ? 2 : 0) | (c.shareKnowledge ? 4 : 0) |
+                           (c.shareAnalysisAssetSync ? 8 : 0);
+  const bool showCapabilities = c.enabled && capabilities != 0;
+  capabilitySlot_->parentWidget()->setVisible(showCapabilities);
+  if (showCapabilities && capabilities != shownCapabilities_) {
+    while (auto* item = capabilitySlot_->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    capabilitySlot_->addWidget(new LanCapabilitiesCard(hasShares, c.shareCompute, c.shareKnowledge, c.shareAnalysisAssetSync));
+    shownCapabilities_ = capabilities;
+  }
+
+  // 3: the local name.
+  localName_->parts().setTitle(settings::tr(table, "settings.network.local_name", "本机名称"));
+  localName_->parts().setSubtitle(c.displayName.isEmpty()
+                                      ? settings::tr(table, "settings.network.local_name.not_set", "未设置")
+                                      : c.displayName);
+  setNetworkLabelTone(networkSubtitle(localName_), c.displayName.isEmpty() ? std::optional(NetworkTone::warning) : std::nullopt);
+  localNameEdit_->setText(settings::tr(table, "settings.network.local_name.modify", "修改"));
+
+  // 4, 5: the space's download policy and transfer audit (nothing without an active space).
+  downloadApproval_->parts().setTitle(settings::tr(table, "settings.network.download_approval", "原文件接收与审批"));
+  downloadApproval_->parts().setSubtitle(settings::tr(table, "settings.network.download_approval.subtitle",
+                                                      "配置沃岚共享网络原文件的逐次审批、自动批准和地区组合策略"));
+  const QString rawSpace = watch(identity::activeSpaceIdProvider);
+  if (space.isEmpty()) {
+    downloadApproval_->setAction({});
+    transferAudit_->setAction({});
+  } else {
+    downloadApproval_->setAction([this, rawSpace] { (void)showP2PDownloadPolicyDialog(this, rawSpace); });
+    transferAudit_->setAction([this, rawSpace] { (void)showP2PTransferAuditDialog(this, rawSpace); });
+  }
+  downloadApproval_->syncAccessibleText();
+  transferAudit_->parts().setTitle(settings::tr(table, "settings.network.transfer_audit", "原文件传输审计"));
+  transferAudit_->parts().setSubtitle(settings::tr(table, "settings.network.transfer_audit.subtitle",
+                                                   "查看本机发送与接收记录、双端对账状态和删除请求"));
+  transferAudit_->syncAccessibleText();
+
+  // 6: the channel.
+  channel_->setTexts(settings::tr(table, "settings.network.lan_channel", "LAN 通道"),
+                     c.enabled ? settings::tr(table, "settings.network.lan_channel.online", "已开启 · {count} 个在线节点",
+                                              {{QStringLiteral("count"), c.peerCount}})
+                               : settings::tr(table, "settings.network.lan_channel.off",
+                                              "全局通道；文件共享、算力共享和分析资产同步都复用它"));
+  channel_->setValue(c.enabled);
+
+  // 7: the password.
+  password_->parts().setTitle(settings::tr(table, "settings.network.share_password", "共享密码"));
+  password_->parts().setSubtitle(
+      c.hasPassword ? settings::tr(table, "settings.network.share_password.set", "全局 LAN 密码已设置 · 所有设备需使用相同密码")
+                    : settings::tr(table, "settings.network.share_password.not_set",
+                                   "全局 LAN 密码未设置 · 开启通道或同步前需先设置"));
+  password_->parts().setIcon(c.hasPassword ? QStringLiteral("lock") : QStringLiteral("lock_open"));
+  setNetworkLabelTone(networkSubtitle(password_), !c.hasPassword ? std::optional(NetworkTone::warning) : std::nullopt);
+  passwordEdit_->setText(c.hasPassword ? settings::tr(table, "settings.network.local_name.modify", "修改")
+                                       : settings::tr(table, "common.set", "设置"));
+
+  // 8: this node's shares.
+  fileSharing_->parts().setTitle(settings::tr(table, "settings.network.local_file_sharing", "本机文件共享"));
+  QString sharesText;
+  if (shares.isLoading() && !shares.hasValue()) {
+    sharesText = settings::tr(table, "settings.network.local_file_sharing.loading", "正在读取共享目录");
+  } else if (shares.hasError()) {
+    sharesText = settings::tr(table, "settings.network.local_file_sharing.failed", "共享目录读取失败: {error}",
+                              {{QStringLiteral("error"), core::services::publicErrorMessage(shares.error()->exception)}});
+  } else if (!shares.hasValue() || shares.requireValue().isEmpty()) {
+    sharesText = settings::tr(table, "settings.network.local_file_sharing.empty", "未配置共享目录");
+  } else {
+    sharesText = settings::tr(table, "settings.network.local_file_sharing.count", "已配置 {count} 个共享目录或文件",
+                              {{QStringLiteral("count"), shares.requireValue().size()}});
+  }
+  fileSharing_->parts().setSubtitle(sharesText);
+  if (c.enabled) {
+    fileSharing_->setAction([this] { pushNetworkLocation(this, QStringLiteral("/lan-sharing/shares")); });
+  } else {
+    fileSharing_->setAction({});
+  }
+  fileSharing_->syncAccessibleText();
+
+  // 9: the port.
+  port_->parts().setTitle(settings::tr(table, "settings.network.lan_port", "局域网服务端口"));
+  port_->parts().setSubtitle(c.grpcPort != 0 ? settings::tr(table, "settings.network.lan_port.fixed", "固定端口 {port}",
+                                                            {{QStringLiteral("port"), c.grpcPort}})
+                                             : settings::tr(table, "settings.network.lan_port.auto",
+                                                            "自动分配 · 防火墙可能阻止随机端口"));
+  setNetworkLabelTone(networkSubtitle(port_), c.grpcPort == 0 ? std::optional(NetworkTone::warning) : std::nullopt);
+  portEdit_->setText(settings::tr(table, "common.set", "设置"));
+
+  // 11 to 14: the sharing switches, usable only while the channel is on.
+  const auto onlyWhenOn = [this, &c](SettingsSwitchRow* row, const char* key) {
+    if (c.enabled) {
+      row->setOnChanged([this, key](bool on) {
+        if (auto* s = scope()) (void)s->read(lanShareConfigProvider.notifier()).toggle(QString::fromLatin1(key), on);
+      });
+    } else {
+      row->setOnChanged({});
+    }
+  };
+  shareCompute_->setTexts(settings::tr(table, "settings.network.share_compute", "共享算力"),
+                          settings::tr(table, "settings.network.share_compute.desc", "允许其他节点使用本机算力（Embedding / LLM）"));
+  shareCompute_->setValue(c.shareCompute);
+  onlyWhenOn(shareCompute_, "share_compute");
+  paidModelsDivider_->setVisible(c.shareCompute);
+  paidModels_->setVisible(c.shareCompute);
+  paidModels_->setTexts(settings::tr(table, "settings.network.allow_paid_model_sharing", "允许付费模型参与算力共享"),
+                        settings::tr(table, "settings.network.allow_paid_model_sharing.desc",
+                                     "仅在你明确允许时，共享需要 API Key 的云厂商/付费模型"));
+  paidModels_->setValue(c.allowApiKeySharing);
+  onlyWhenOn(paidModels_, "allow_api_key_sharing");
+  shareKnowledge_->setTexts(settings::tr(table, "settings.network.share_knowledge", "共享知识库检索"),
+                            settings::tr(table, "settings.network.share_knowledge.desc", "允许其他节点查询本机知识库"));
+  shareKnowledge_->setValue(c.shareKnowledge);
+  onlyWhenOn(shareKnowledge_, "share_knowledge");
+  shareAssets_->setTexts(settings::tr(table, "settings.network.share_analysis_asset_sync", "共享分析资产同步"),
+                         settings::tr(table, "settings.network.share_analysis_asset_sync.desc",
+                                      "复用全局 LAN 通道，允许同步自定义词典、停用词、同义词，以及后续实体/关系/依存规则资产"));
+  shareAssets_->setValue(c.shareAnalysisAssetSync);
+  onlyWhenOn(shareAssets_, "share_analysis_asset_sync");
+
+  // 15, 16: only while the channel is on.
+  accessControlDivider_->setVisible(c.enabled);
+  accessControl_->setVisible(c.enabled);
+  accessControl_->parts().setTitle(settings::tr(table, "settings.network.access_control", "黑白名单管理"));
+  accessControl_->parts().setSubtitle(settings::tr(table, "settings.network.access_control.desc", "管理节点访问权限"));
+  accessControl_->syncAccessibleText();
+  lanNodesDivider_->setVisible(c.enabled);
+  lanNodes_->setVisible(c.enabled);
+  lanNodes_->parts().setTitle(settings::tr(table, "settings.network.lan_nodes", "LAN 节点"));
+  lanNodes_->parts().setSubtitle(settings::tr(table, "settings.network.lan_nodes.count", "{count} 个在线节点",
+                                              {{QStringLiteral("count"), c.peerCount}}));
+  lanNodes_->syncAccessibleText();
+
+  // 17: the network status.
+  networkStatus_->parts().setTitle(settings::tr(table, "settings.network.status", "网络状态"));
+  networkStatus_->parts().setSubtitle(settings::tr(table, "settings.network.status.desc", "查看网络连接状态"));
+  networkStatus_->syncAccessibleText();
+}
+
+QCoro::Task<void> NetworkSettingsSection::switchChannel(bool on) {
+  QPointer<NetworkSettingsSection> self(this);
+  auto* s = scope();
+  if (s == nullptr) co_return;
+  const auto config = s->read(lanShareConfigProvider);
+  const bool hasPassword = config.hasValue() && config.requireValue().hasPassword;
+  if (on && !hasPassword) {
+    auto password = co_await LanPasswordDialog::show(this, false);
+    if (!self || !password) co_return;
+    co_await self->scope()->read(lanShareConfigProvider.notifier()).enableWithPassword(*password);
+    co_return;
+  }
+  co_await s->read(lanShareConfigProvider.notifier()).toggle(QStringLiteral("enabled"), on);
+}
+
+QCoro::Task<void> NetworkSettingsSection::editPassword() {
+  QPointer<NetworkSettingsSection> self(this);
+  auto* s = scope();
+  if (s == nullptr) co_return;
+  const auto config = s->read(lanShareConfigProvider);
+  if (!config.hasValue()) co_return;
+  auto password = co_await LanPasswordDialog::show(this, config.requireValue().hasPassword);
+  if (!self || !password || self->scope() == nullptr) co_return;
+  auto& holder = self->scope()->read(lanShareConfigProvider.notifier());
+  const auto now = self->scope()->read(lanShareConfigProvider);
+  if (now.hasValue() && now.requireValue().enabled) {
+    co_await holder.enableWithPassword(*password);
+  } else {
+    co_await holder.setPassword(*password);
+  }
+}
+
+QCoro::Task<void> NetworkSettingsSection::editPort() {
+  QPointer<NetworkSettingsSection> self(this);
+  auto* s = scope();
+  if (s == nullptr) co_return;
+  const auto config = s->read(lanShareConfigProvider);
+  if (!config.hasValue()) co_return;
+  const auto port = co_await showPortDialog(this, config.requireValue().grpcPort);
+  if (!self || !port || self->scope() == nullptr) co_return;
+  co_await self->scope()->read(lanShareConfigProvider.notifier()).setGrpcPort(*port);
+}
+
+QCoro::Task<void> NetworkSettingsSection::editDisplayName() {
+  QPointer<NetworkSettingsSection> self(this);
+  auto* s = scope();
+  if (s == nullptr) co_return;
+  const auto config = s->read(lanShareConfigProvider);
+  if (!config.hasValue()) co_return;
+  const auto name = co_await showDisplayNameDialog(this, config.requireValue().displayName);
+  if (!self || !name || self->scope() == nullptr) co_return;
+  co_await self->scope()->read(lanShareConfigProvider.notifier()).setLocalDisplayName(*name);
+}
+
+QCoro::Task<std::optional<int>> NetworkSettingsSection::showPortDialog(QWidget* context, int currentPort) {
+  auto* form = new QWidget;
+  auto* column = new QVBoxLayout(form);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  auto* warning = new QFrame(form);
+  warning->setObjectName(QStringLiteral("lan_port_warning"));
+  auto* warningRow = new QHBoxLayout(warning);
+  warningRow->setContentsMargins(12, 10, 12, 10);
+  warningRow->setSpacing(8);
+  warningRow->addWidget(networkIcon(warning, QStringLiteral("info"), 18, networkColor(NetworkTone::warning)), 0,
+                        Qt::AlignTop);
+  auto* warningText = new QLabel(settings::tr(context, "settings.network.set_port.warning",
+                                              "建议设置固定端口以避免 macOS 防火墙每次弹窗。\n修改端口后需要重新开启 LAN 通道才能生效。"),
+                                 warning);
+  warningText->setWordWrap(true);
+  core::theme::setTextRole(warningText, core::theme::TextRole::bodySmall);
+  setNetworkLabelTone(warningText, NetworkTone::warning);
+  warningRow->addWidget(warningText, 1);
+  styleNetworkBox(warning, NetworkTone::warning);
+  column->addWidget(warning);
+  auto* field = new core::widgets::AppTextField(form);
+  field->setKey(QStringLiteral("lan_port_field"));
+  field->setLabel(settings::tr(context, "settings.network.set_port.label", "端口号"));
+  field->setPlaceholder(settings::tr(context, "settings.network.set_port.hint", "留空或输入 0 表示自动分配"));
+  field->setSupportingText(settings::tr(context, "settings.network.set_port.helper", "推荐范围: 10000 - 65535"));
+  field->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+  if (currentPort >= 1) field->setText(QString::number(currentPort));
+  column->addWidget(field);
+  auto* invalid = new QLabel(form);
+  invalid->setObjectName(QStringLiteral("lan_port_invalid"));
+  core::theme::setTextRole(invalid, core::theme::TextRole::bodySmall);
+  core::theme::setVariant(invalid, "tone", "error");
+  invalid->hide();
+  column->addWidget(invalid);
+
+  auto* cancel = new QPushButton(settings::tr(context, "common.cancel", "取消"));
+  cancel->setObjectName(QStringLiteral("lan_port_cancel"));
+  cancel->setProperty("variant", QStringLiteral("text"));
+  QPushButton* restore = nullptr;
+  if (currentPort > 0) {
+    restore = new QPushButton(settings::tr(context, "settings.network.set_port.restore_auto", "恢复自动"));
+    restore->setObjectName(QStringLiteral("lan_port_restore_auto"));
+    restore->setProperty("variant", QStringLiteral("text"));
+    restore->setProperty("tone", QStringLiteral("warning"));
+  }
+  auto* confirm = new QPushButton(settings::tr(context, "common.confirm", "确定"));
+  confirm->setObjectName(QStringLiteral("lan_port_confirm"));
+  confirm->setProperty("variant", QStringLiteral("filled"));
+  QList<QWidget*> actions{cancel};
+  if (restore != nullptr) actions.append(restore);
+  actions.append(confirm);
+  for (auto* a : actions) static_cast<QPushButton*>(a)->setAutoDefault(false);
+
+  const QString title = settings::tr(context, "settings.network.set_port", "设置局域网服务端口");
+  core::widgets::ResponsiveDialog::Options options;
+  options.title = core::widgets::dialogTitleRow(QStringLiteral("settings_ethernet"), title);
+  options.content = form;
+  options.actions = actions;
+  options.semanticLabel = title;
+  options.barrierDismissible = true;
+  auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(options));
+  dialog->setObjectName(QStringLiteral("lan_port_dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, context);
+  auto result = std::make_shared<std::optional<int>>();
+  const auto accept = [dialog, field, invalid, result, context] {
+    const auto port = lanPortFromText(field->text());
+    if (!port) {
+      invalid->setText(settings::tr(context, "settings.network.set_port.invalid", "端口号范围: 0 - 65535"));
+      invalid->show();
+      return;
+    }
+    *result = *port;
+    dialog->done(core::widgets::AppDialog::kConfirmed);
+  };
+  QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
+  if (restore != nullptr) {
+    QObject::connect(restore, &QPushButton::clicked, dialog, [dialog, result] {
+      *result = 0;
+      dialog->done(core::widgets::AppDialog::kConfirmed);
+    });
+  }
+  QObject::connect(confirm, &QPushButton::clicked, dialog, accept);
+  QObject::connect(field, &core::widgets::AppTextField::returnPressed, dialog, accept);
+  dialog->open();
+  field->lineEdit()->setFocus(Qt::OtherFocusReason);
+  (void)co_await core::widgets::dialogFinished(dialog);
+  co_return *result;
+}
+
+QCoro::Task<std::optional<QString>> NetworkSettingsSection::showDisplayNameDialog(QWidget* context,
+                                                                                   const QString& currentName) {
+  auto* form = new QWidget;
+  auto* column = new QVBoxLayout(form);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  auto* line = new QLabel(settings::tr(context, "settings.network.set_name.desc", "此名称将显示在局域网内其他设备的节点列表中。"), form);
+  line->setWordWrap(true);
+  core::theme::setTextRole(line, core::theme::TextRole::bodyMedium);
+  core::theme::setVariant(line, "tone", "secondary");
+  column->addWidget(line);
+  auto* field = new core::widgets::AppTextField(form);
+  field->setKey(QStringLiteral("lan_display_name_field"));
+  field->setLabel(settings::tr(context, "settings.network.set_name.label", "名称"));
+  field->setPlaceholder(settings::tr(context, "settings.network.set_name.hint", "例如：我的 MacBook"));
+  field->setText(currentName);
+  column->addWidget(field);
+  auto* cancel = new QPushButton(settings::tr(context, "common.cancel", "取消"));
+  cancel->setObjectName(QStringLiteral("lan_display_name_cancel"));
+  cancel->setProperty("variant", QStringLiteral("text"));
+  cancel->setAutoDefault(false);
+  auto* confirm = new QPushButton(settings::tr(context, "common.confirm", "确定"));
+  confirm->setObjectName(QStringLiteral("lan_display_name_confirm"));
+  confirm->setProperty("variant", QStringLiteral("filled"));
+  confirm->setAutoDefault(false);
+  const QString title = settings::tr(context, "settings.network.set_name", "设置本机名称");
+  core::widgets::ResponsiveDialog::Options options;
+  options.title = core::widgets::dialogTitleRow(QStringLiteral("badge"), title);
+  options.content = form;
+  options.actions = {cancel, confirm};
+  options.semanticLabel = title;
+  options.barrierDismissible = true;
+  auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(options));
+  dialog->setObjectName(QStringLiteral("lan_display_name_dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, context);
+  auto result = std::make_shared<std::optional<QString>>();
+  const auto accept = [dialog, field, result] {
+    const QString name = core::utils::trimmed(field->text());
+    if (name.isEmpty()) return;
+    *result = name;
+    dialog->done(core::widgets::AppDialog::kConfirmed);
+  };
+  QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
+  QObject::connect(confirm, &QPushButton::clicked, dialog, accept);
+  QObject::connect(field, &core::widgets::AppTextField::returnPressed, dialog, accept);
+  dialog->open();
+  field->lineEdit()->setFocus(Qt::OtherFocusReason);
+  (void)co_await core::widgets::dialogFinished(dialog);
+  co_return *result;
+}
+
+}  // namespace features::settings

@@ -1,0 +1,97 @@
+#pragma once
+
+// The network block of the settings page: the global LAN channel, its password, name and port,
+// the four kinds of sharing, and the ways into the download approval policy, the transfer audit,
+// this node's shares, the access lists, the LAN nodes and the network status. Every change goes
+// through the LAN configuration's state holder; a failed change shows the previous value again.
+
+#include "core/state/consumer.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace features::settings {
+
+class SettingsActionTile;
+class SettingsSection;
+class SettingsSwitchRow;
+class SettingsTile;
+
+// The port typed into the port dialog: blank is 0 (automatic); otherwise an integer literal
+// (optional sign, decimal or 0x hexadecimal) from 0 to 65535. None when invalid.
+[[nodiscard]] std::optional<int> lanPortFromText(const QString& text);
+
+// What runs on the channel, one line per capability that is on; nothing at all when none is.
+class LanCapabilitiesCard final : public QWidget {
+  Q_OBJECT
+ public:
+  LanCapabilitiesCard(bool fileSharing, bool compute, bool knowledgeSearch, bool analysisAssetSync,
+                      QWidget* parent = nullptr);
+};
+
+class NetworkSettingsSection final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  explicit NetworkSettingsSection(QWidget* parent = nullptr);
+
+  // The channel switch: turning it on without a password asks for one first.
+  QCoro::Task<void> switchChannel(bool on);
+  QCoro::Task<void> editPassword();
+  QCoro::Task<void> editPort();
+  QCoro::Task<void> editDisplayName();
+
+  // The port dialog: the chosen port, or none when cancelled.
+  static QCoro::Task<std::optional<int>> showPortDialog(QWidget* context, int currentPort);
+  // The display-name dialog: the trimmed new name, or none when cancelled.
+  static QCoro::Task<std::optional<QString>> showDisplayNameDialog(QWidget* context, const QString& currentName);
+
+ protected:
+  void updateView() override;
+
+ private:
+  void setupRows();
+  void showLoading(bool loading, const std::optional<QString>& failure);
+
+  SettingsSection* section_ = nullptr;
+  QWidget* stateRow_ = nullptr;  // loading or failed
+  QLabel* stateText_ = nullptr;
+  QToolButton* retry_ = nullptr;
+  QWidget* rows_ = nullptr;
+  QVBoxLayout* noticeSlot_ = nullptr;
+  QString shownNotice_;
+  std::optional<bool> shownNoticePassword_;
+  QVBoxLayout* capabilitySlot_ = nullptr;
+  int shownCapabilities_ = -1;
+  SettingsTile* localName_ = nullptr;
+  QLabel* localNameValue_ = nullptr;
+  QPushButton* localNameEdit_ = nullptr;
+  SettingsActionTile* downloadApproval_ = nullptr;
+  SettingsActionTile* transferAudit_ = nullptr;
+  SettingsSwitchRow* channel_ = nullptr;
+  SettingsTile* password_ = nullptr;
+  QPushButton* passwordEdit_ = nullptr;
+  SettingsActionTile* fileSharing_ = nullptr;
+  SettingsTile* port_ = nullptr;
+  QPushButton* portEdit_ = nullptr;
+  QWidget* relay_ = nullptr;
+  SettingsSwitchRow* shareCompute_ = nullptr;
+  QWidget* paidModelsDivider_ = nullptr;
+  SettingsSwitchRow* paidModels_ = nullptr;
+  SettingsSwitchRow* shareKnowledge_ = nullptr;
+  SettingsSwitchRow* shareAssets_ = nullptr;
+  QWidget* accessControlDivider_ = nullptr;
+  SettingsActionTile* accessControl_ = nullptr;
+  QWidget* lanNodesDivider_ = nullptr;
+  SettingsActionTile* lanNodes_ = nullptr;
+  SettingsActionTile* networkStatus_ = nullptr;
+};
+
+}  // namespace features::settings

@@ -1,0 +1,255 @@
+#include "features/settings/presentation/network/network_settings_section.h"
+#include "features/settings/presentation/network/lan_password_dialog.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/fake_clock.h"
+#include "core/state/consumer.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/auth/domain/auth_status_provider.h"
+#include "features/identity/domain/profile_space_controller.h"
+#include "features/lan_sharing/domain/lan_gateways.h"
+#include "features/settings/domain/lan/lan_share_config.h"
+#include "features/settings/domain/lan/local_share_paths.h"
+#include "features/settings/presentation/network/network_status_views.h"
+#include "features/settings/presentation/widgets/settings_section_builder.h"
+#include "features/settings/presentation/widgets/settings_tiles.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace features::settings {
+namespace {
+
+TEST(LanPortTextTest, ReadsIntegerLiteralsFromZeroTo65535) {
+  const std::pair<const char*, std::optional<int>> cases[] = {
+      {"", 0},          {"  ", 0},          {"0", 0},         {"-0", 0},         {" 8080 ", 8080},
+      {"+8080", 8080},  {"0x1F90", 8080},   {"0X1f90", 8080}, {"65535", 65535},  {"1", 1},
+      {"65536", std::nullopt}, {"-1", std::nullopt}, {"port", std::nullopt}, {"80.5", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(lanPortFromText(QString::fromUtf8(text)), expected) << text;
+  }
+}
+
+TEST(LanPasswordRuleTest, EmptyThenShortThenMismatchOnTrimmedTexts) {
+  struct Case {
+    const char* password;
+    const char* confirmation;
+    const char* refusal;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"   ", "   ", "请输入密码"},
+      {"1234567", "1234567", "密码至少需要 8 个字符"},
+      {"12345678", "12345679", "两次输入的密码不一致"},
+      {"  12345678  ", "12345678", ""},
+      {"12345678", "12345678", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lanPasswordRefusal(nullptr, QString::fromUtf8(c.password), QString::fromUtf8(c.confirmation)),
+              QString::fromUtf8(c.refusal))
+        << c.password;
+  }
+}
+
+class SectionConfigGateway final : public LanGlobalConfigGateway {
+ public:
+  QCoro::Task<LanGlobalConfig> getConfig() override { co_return std::as_const(config); }
+  QCoro::Task<void> updateSwitch(QString, bool) override { co_return; }
+  QCoro::Task<LanGlobalConfig> updateConfig(LanConfigUpdate change) override {
+    updates.append(change);
+    config = config.copyWith(change);
+    co_return std::as_const(config);
+  }
+  QCoro::Task<void> setPassword(QString password) override {
+    passwords.append(password);
+    config.hasPassword = true;
+    co_return;
+  }
+  QCoro::Task<void> setPeerNickname(QString, QString) override { co_return; }
+  LanGlobalConfig config;
+  QList<LanConfigUpdate> updates;
+  QStringList passwords;
+};
+
+class NoShares final : public LanSharePathService {
+ public:
+  QCoro::Task<QList<SharePathEntry>> listSharePaths() override {
+    ++lists;
+    co_return QList<SharePathEntry>{};
+  }
+  QCoro::Task<void> createSharePath(bool, QString, QString, QString) override { co_return; }
+  QCoro::Task<void> deleteSharePath(QString) override { co_return; }
+  int lists = 0;
+};
+
+class StillNetworkStatus final : public lan_sharing::NetworkStatusGateway {
+ public:
+  QCoro::Task<lan_sharing::NetworkStatusInfo> getStatus() override { co_return lan_sharing::NetworkStatusInfo{}; }
+};
+
+QWidget* topLevelNamed(const char* name) {
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (top->isVisible() && top->objectName() == QLatin1String(name)) return top;
+  }
+  return nullptr;
+}
+
+class NetworkSectionTest : public ::testing::Test {
+ protected:
+  NetworkSectionTest()
+      : use(clock),
+        container({lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<LanGlobalConfigGateway>(gateway)),
+                   lanSharePathServiceProvider.overrideWithValue(std::shared_ptr<LanSharePathService>(shares)),
+                   lan_sharing::networkStatusServiceProvider.overrideWithValue(
+                       std::shared_ptr<lan_sharing::NetworkStatusGateway>(std::make_shared<StillNetworkStatus>())),
+                   auth::isLoggedInProvider.overrideWithValue(true),
+                   identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("space-1"))}) {}
+
+  void open() {
+    core::state::attachScope(host, container);
+    section = new NetworkSettingsSection(&host);
+    host.resize(900, 1400);
+    section->resize(900, 1400);
+    host.show();
+    spin();
+  }
+  void spin() {
+    for (int i = 0; i < 6; ++i) {
+      clock.advance(core::async::Duration(0));
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+  }
+  template <class T>
+  T* child(const char* name) {
+    return section->findChild<T*>(QString::fromLatin1(name));
+  }
+
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use;
+  std::shared_ptr<SectionConfigGateway> gateway = std::make_shared<SectionConfigGateway>();
+  std::shared_ptr<NoShares> shares = std::make_shared<NoShares>();
+  core::state::ProviderContainer container;
+  QWidget host;
+  NetworkSettingsSection* section = nullptr;
+};
+
+TEST_F(NetworkSectionTest, WithTheChannelOffSharingIsOffAndOnlyTheChannelRowsShow) {
+  open();
+  auto* compute = child<SettingsSwitchRow>("settings_network_share_compute");
+  ASSERT_NE(compute, nullptr);
+  EXPECT_FALSE(compute->toggle()->isEnabled());
+  EXPECT_FALSE(child<QWidget>("settings_network_access_control")->isVisible());
+  EXPECT_FALSE(child<QWidget>("settings_network_lan_nodes")->isVisible());
+  EXPECT_FALSE(child<SettingsActionTile>("settings_network_local_file_sharing")->isEnabled());
+  EXPECT_EQ(shares->lists, 0);
+
+  // Turning the channel on without a password asks for one; a cancel sends nothing.
+  auto on = section->switchChannel(true);
+  spin();
+  auto* dialog = topLevelNamed("lan_password_dialog");
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<QPushButton*>(QStringLiteral("lan_password_cancel"))->click();
+  spin();
+  EXPECT_TRUE(gateway->updates.isEmpty());
+  EXPECT_TRUE(gateway->passwords.isEmpty());
+
+  // With a password set, the switch goes straight to the channel, and the rows of an open
+  // channel appear.
+  gateway->config.hasPassword = true;
+  (void)container.read(lanShareConfigProvider.notifier()).refresh();
+  spin();
+  (void)section->switchChannel(true);
+  spin();
+  ASSERT_EQ(gateway->updates.size(), 1);
+  EXPECT_EQ(gateway->updates.first().enabled, std::optional<bool>(true));
+  EXPECT_TRUE(child<QWidget>("settings_network_lan_nodes")->isVisible());
+  EXPECT_TRUE(child<SettingsSwitchRow>("settings_network_share_compute")->toggle()->isEnabled());
+  EXPECT_EQ(shares->lists, 1);
+}
+
+TEST_F(NetworkSectionTest, PortDialogRefusesOutOfRangeAndSendsWhatItReturns) {
+  gateway->config.grpcPort = 0;
+  open();
+  auto task = section->editPort();
+  spin();
+  auto* dialog = topLevelNamed("lan_port_dialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("lan_port_restore_auto")), nullptr);
+  auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("lan_port_field"));
+  ASSERT_NE(field, nullptr);
+  field->setText(QStringLiteral("65536"));
+  dialog->findChild<QPushButton*>(QStringLiteral("lan_port_confirm"))->click();
+  spin();
+  ASSERT_NE(topLevelNamed("lan_port_dialog"), nullptr);
+  EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("lan_port_invalid"))->isVisible());
+  field->setText(QStringLiteral("0x1F90"));
+  dialog->findChild<QPushButton*>(QStringLiteral("lan_port_confirm"))->click();
+  spin();
+  ASSERT_EQ(gateway->updates.size(), 1);
+  EXPECT_EQ(gateway->updates.first().grpcPort, std::optional<int>(8080));
+
+  // A fixed port offers the way back to automatic.
+  (void)section->editPort();
+  spin();
+  dialog = topLevelNamed("lan_port_dialog");
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<QPushButton*>(QStringLiteral("lan_port_restore_auto"))->click();
+  spin();
+  ASSERT_EQ(gateway->updates.size(), 2);
+  EXPECT_EQ(gateway->updates.at(1).grpcPort, std::optional<int>(0));
+}
+
+TEST_F(NetworkSectionTest, DisplayNameDialogIgnoresBlankAndSendsTheTrimmedName) {
+  open();
+  (void)section->editDisplayName();
+  spin();
+  auto* dialog = topLevelNamed("lan_display_name_dialog");
+  ASSERT_NE(dialog, nullptr);
+  auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("lan_display_name_field"));
+  field->setText(QStringLiteral("   "));
+  dialog->findChild<QPushButton*>(QStringLiteral("lan_display_name_confirm"))->click();
+  spin();
+  ASSERT_NE(topLevelNamed("lan_display_name_dialog"), nullptr);
+  field->setText(QStringLiteral("  Studio Mac "));
+  dialog->findChild<QPushButton*>(QStringLiteral("lan_display_name_confirm"))->click();
+  spin();
+  ASSERT_EQ(gateway->updates.size(), 1);
+  EXPECT_EQ(gateway->updates.first().displayName, std::optional<QString>(QStringLiteral("Studio Mac")));
+}
+
+TEST(RelayGuidanceTest, TipsFollowReachabilityNatAndRelay) {
+  using lan_sharing::NATTypeInfo;
+  using lan_sharing::ReachabilityInfo;
+  using lan_sharing::RelayStatusInfo;
+  const auto status = [](ReachabilityInfo r, bool mapped, NATTypeInfo nat, RelayStatusInfo relay) {
+    lan_sharing::NetworkStatusInfo s;
+    s.reachability = r;
+    s.upnpMapped = mapped;
+    s.natType = nat;
+    s.relayStatus = relay;
+    return s;
+  };
+  const auto publicOk = status(ReachabilityInfo::publicReachable, false, NATTypeInfo::none, RelayStatusInfo::connected);
+  EXPECT_FALSE(relayGuidanceApplies(publicOk));
+  const auto privateUnmapped = status(ReachabilityInfo::privateOnly, false, NATTypeInfo::fullCone, RelayStatusInfo::notNeeded);
+  EXPECT_TRUE(relayGuidanceApplies(privateUnmapped));
+  EXPECT_EQ(relayGuidanceTips(privateUnmapped), QList{RelayGuidanceTip::upnp});
+  const auto privateMapped = status(ReachabilityInfo::privateOnly, true, NATTypeInfo::fullCone, RelayStatusInfo::notNeeded);
+  EXPECT_EQ(relayGuidanceTips(privateMapped), QList{RelayGuidanceTip::privateOnly});
+  const auto unknownNothing = status(ReachabilityInfo::unknown, true, NATTypeInfo::restricted, RelayStatusInfo::connected);
+  EXPECT_TRUE(relayGuidanceApplies(unknownNothing));
+  EXPECT_TRUE(relayGuidanceTips(unknownNothing).isEmpty());
+  const auto strict = status(ReachabilityInfo::unknown, false, NATTypeInfo::symmetric, RelayStatusInfo::searching);
+  EXPECT_EQ(relayGuidanceTips(strict),
+            (QList{RelayGuidanceTip::upnp, RelayGuidanceTip::portMapping, RelayGuidanceTip::searching}));
+}
+
+}  // namespace
+}  // namespace features::settings

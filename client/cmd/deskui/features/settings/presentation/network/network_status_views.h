@@ -1,0 +1,56 @@
+#pragma once
+
+// How well this node can be reached: the network status dialog (node agent, LAN discovery, NAT and
+// relay, UPnP) and the relay status tile of the network settings with its advice. Both read on
+// opening and on their refresh buttons only; neither polls.
+
+#include "features/lan_sharing/domain/network_models.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace features::settings {
+
+enum class RelayGuidanceTip { upnp, portMapping, searching, disabled, privateOnly };
+
+// Advice is due when the node is not publicly reachable or the relay searches or is off.
+[[nodiscard]] bool relayGuidanceApplies(const lan_sharing::NetworkStatusInfo& status);
+// The tips in their order; the private-only tip only when no other was collected.
+[[nodiscard]] QList<RelayGuidanceTip> relayGuidanceTips(const lan_sharing::NetworkStatusInfo& status);
+
+class RelayStatusTile final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit RelayStatusTile(QWidget* parent = nullptr);
+  QCoro::Task<void> fetch();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void render();
+
+  bool fetched_ = false;
+  bool loading_ = false;
+  std::optional<lan_sharing::NetworkStatusInfo> status_;
+  std::optional<QString> error_;
+  bool expanded_ = false;
+  QVBoxLayout* layout_ = nullptr;
+  QWidget* body_ = nullptr;
+};
+
+struct ConnectionSettingsDialogs final {
+  // Opens the dialog and returns at once.
+  static void showNetworkStatus(QWidget* context);
+};
+
+}  // namespace features::settings

@@ -1,0 +1,499 @@
+#include "features/settings/presentation/network/transfer_audit/p2p_transfer_audit_editor.h"
+
+#include "core/feedback/app_feedback.h"
+#include "core/services/public_failure.h"
+#include "core/state/consumer.h"
+#include "core/theme/app_style.h"
+#include "core/utils/text_rules.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/settings/presentation/network/network_pickers.h"
+#include "features/settings/presentation/network/network_visuals.h"
+#include "features/settings/presentation/network/transfer_audit/p2p_transfer_audit_dialog.h"
+#include "features/settings/presentation/settings_text.h"
+#include "features/settings/presentation/widgets/settings_dialog_parts.h"
+#include "features/settings/presentation/widgets/settings_section_builder.h"
+#include "features/settings/presentation/widgets/settings_tiles.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace features::settings {
+
+namespace {
+
+QString reconciliationLabel(const QWidget* w, audit_pb::P2PFileTransferReconciliationState state) {
+  switch (state) {
+    case audit_pb::P2P_FILE_TRANSFER_RECONCILIATION_STATE_PENDING:
+      return settings::tr(w, "settings.network.transfer_audit.reconciliation_pending", "等待对账");
+    case audit_pb::P2P_FILE_TRANSFER_RECONCILIATION_STATE_SUBMITTED:
+      return settings::tr(w, "settings.network.transfer_audit.reconciliation_submitted", "已提交");
+    case audit_pb::P2P_FILE_TRANSFER_RECONCILIATION_STATE_MATCHED:
+      return settings::tr(w, "settings.network.transfer_audit.reconciliation_matched", "双端一致");
+    case audit_pb::P2P_FILE_TRANSFER_RECONCILIATION_STATE_MISMATCHED:
+      return settings::tr(w, "settings.network.transfer_audit.reconciliation_mismatched", "双端不一致");
+    case audit_pb::P2P_FILE_TRANSFER_RECONCILIATION_STATE_RETRY_WAIT:
+      return settings::tr(w, "settings.network.transfer_audit.reconciliation_retry", "等待重试");
+    case audit_pb::P2P_FILE_TRANSFER_RECONCILIATION_STATE_RETAINED:
+      return settings::tr(w, "settings.network.transfer_audit.reconciliation_retained", "已保留证据");
+    default:
+      return settings::tr(w, "common.unknown", "未知");
+  }
+}
+
+QString complianceDecisionLabel(const QWidget* w, audit_common_pb::P2PFileTransferCrossBorderDecision decision) {
+  switch (decision) {
+    case audit_common_pb::P2P_FILE_TRANSFER_CROSS_BORDER_DECISION_NOT_REQUIRED:
+      return settings::tr(w, "settings.network.transfer_audit.compliance_not_required", "无需跨境审批");
+    case audit_common_pb::P2P_FILE_TRANSFER_CROSS_BORDER_DECISION_ALLOW:
+      return settings::tr(w, "settings.network.transfer_audit.compliance_allow", "策略允许");
+    case audit_common_pb::P2P_FILE_TRANSFER_CROSS_BORDER_DECISION_REQUIRE_MANUAL_APPROVAL:
+      return settings::tr(w, "settings.network.transfer_audit.compliance_manual", "要求人工确认");
+    case audit_common_pb::P2P_FILE_TRANSFER_CROSS_BORDER_DECISION_DENY:
+      return settings::tr(w, "settings.network.transfer_audit.compliance_deny", "策略禁止");
+    default:
+      return settings::tr(w, "common.unknown", "未知");
+  }
+}
+
+QString contentGovernanceLabel(const QWidget* w, audit_common_pb::P2PFileContentGovernanceState state) {
+  switch (state) {
+    case audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_ACTIVE:
+      return settings::tr(w, "settings.network.transfer_audit.content_active", "可正常分享");
+    case audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_REVIEW_PENDING:
+      return settings::tr(w, "settings.network.transfer_audit.content_review_pending", "审核中（暂不可分享）");
+    case audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_TEMPORARILY_BLOCKED:
+      return settings::tr(w, "settings.network.transfer_audit.content_temporarily_blocked", "已临时限制");
+    case audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_TAKEDOWN_REQUIRED:
+      return settings::tr(w, "settings.network.transfer_audit.content_takedown_required", "已要求停止分享");
+    case audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_COUNTER_NOTICE_PENDING:
+      return settings::tr(w, "settings.network.transfer_audit.content_counter_pending", "复核申请处理中");
+    case audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_RESTORED:
+      return settings::tr(w, "settings.network.transfer_audit.content_restored", "已恢复分享");
+    case audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_PERMANENTLY_BLOCKED:
+      return settings::tr(w, "settings.network.transfer_audit.content_permanently_blocked", "已永久限制");
+    default:
+      return settings::tr(w, "settings.network.transfer_audit.content_unknown", "状态无法确认（已停止分享）");
+  }
+}
+
+QString countryLabel(const QWidget* w, const std::string& code) {
+  if (!code.empty()) return QString::fromStdString(code);
+  return settings::tr(w, "settings.network.transfer_audit.country_unknown", "未知（未作推断）");
+}
+
+QPushButton* editorButton(const char* key, const QString& text, const char* variant) {
+  auto* button = new QPushButton(text);
+  if (key != nullptr) button->setObjectName(QString::fromLatin1(key));
+  button->setProperty("variant", QString::fromLatin1(variant));
+  button->setAutoDefault(false);
+  return button;
+}
+
+// The statement of a counter notice, trimmed; none when cancelled.
+QCoro::Task<std::optional<QString>> askCounterNoticeStatement(QWidget* context) {
+  auto* form = new QWidget;
+  auto* column = new QVBoxLayout(form);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  auto* label = core::widgets::plainLabel(
+      settings::tr(context, "settings.network.transfer_audit.counter_notice_statement", "请说明分享权利依据及需要复核的原因"), form);
+  label->setWordWrap(true);
+  column->addWidget(label);
+  auto* edit = new QPlainTextEdit(form);
+  edit->setObjectName(QStringLiteral("p2p_transfer_audit_counter_notice_statement"));
+  edit->setAccessibleName(label->text());
+  const int line = edit->fontMetrics().lineSpacing();
+  edit->setMinimumHeight(line * 4 + 12);
+  edit->setMaximumHeight(line * 8 + 12);
+  column->addWidget(edit);
+  auto* help = core::widgets::plainLabel(
+      settings::tr(context, "settings.network.transfer_audit.counter_notice_help", "提交后仅进入人工复核，不会自动恢复分享或下载。"), form);
+  help->setWordWrap(true);
+  core::theme::setTextRole(help, core::theme::TextRole::bodySmall);
+  core::theme::setVariant(help, "tone", "secondary");
+  column->addWidget(help);
+  QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit] {
+    // At most 16384 characters.
+    if (edit->toPlainText().size() > 16384) {
+      const QSignalBlocker block(edit);
+      edit->setPlainText(edit->toPlainText().left(16384));
+      edit->moveCursor(QTextCursor::End);
+    }
+  });
+  auto* cancel = editorButton("p2p_transfer_audit_counter_notice_cancel", settings::tr(context, "common.cancel", "取消"), "text");
+  auto* submit = editorButton("p2p_transfer_audit_counter_notice_submit",
+                              settings::tr(context, "settings.network.transfer_audit.counter_notice_submit", "提交复核"),
+                              "filled");
+  const QString title = settings::tr(context, "settings.network.transfer_audit.counter_notice_title", "申请复核内容限制");
+  core::widgets::ResponsiveDialog::Options options;
+  options.title = core::widgets::dialogTitleRow(QStringLiteral("rate_review"), title);
+  options.content = form;
+  options.actions = {cancel, submit};
+  options.semanticLabel = title;
+  options.barrierDismissible = true;
+  auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(options));
+  dialog->setObjectName(QStringLiteral("p2p_transfer_audit_counter_notice_dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, context);
+  auto result = std::make_shared<std::optional<QString>>();
+  QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
+  QObject::connect(submit, &QPushButton::clicked, dialog, [dialog, edit, result] {
+    const QString statement = core::utils::trimmed(edit->toPlainText());
+    if (statement.isEmpty()) return;
+    *result = statement;
+    dialog->done(core::widgets::AppDialog::kConfirmed);
+  });
+  dialog->open();
+  edit->setFocus(Qt::OtherFocusReason);
+  (void)co_await core::widgets::dialogFinished(dialog);
+  co_return *result;
+}
+
+class P2PTransferAuditEditorBody final : public QWidget {
+ public:
+  P2PTransferAuditEditorBody(QString spaceId, audit_pb::P2PFileTransferAuditRecord record,
+                             std::shared_ptr<P2PTransferAuditGateway> gateway)
+      : spaceId_(std::move(spaceId)), record_(std::move(record)), gateway_(std::move(gateway)) {
+    setObjectName(QStringLiteral("p2p_transfer_audit_editor_body"));
+    archived_ = record_.metadata().archived();
+    if (record_.has_content_governance_directive()) directive_ = record_.content_governance_directive();
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(8);
+    note_ = new core::widgets::AppTextField(this);
+    note_->setKey(QStringLiteral("p2p_transfer_audit_note"));
+    note_->setLabel(settings::tr(this, "settings.network.transfer_audit.note", "本机备注"));
+    note_->setMaxLength(4096, false);
+    note_->setText(QString::fromStdString(record_.metadata().local_note()));
+    tags_ = new core::widgets::AppTextField(this);
+    tags_->setKey(QStringLiteral("p2p_transfer_audit_tags"));
+    tags_->setLabel(settings::tr(this, "settings.network.transfer_audit.tags", "标签（用逗号分隔）"));
+    QStringList tags;
+    for (const auto& t : record_.metadata().tags()) tags.append(QString::fromStdString(t));
+    tags_->setText(tags.join(QStringLiteral(", ")));
+    render();
+  }
+
+  std::function<void()> onStateChanged;
+  // The editor closes with the node agent's record.
+  std::function<void(const audit_pb::P2PFileTransferAuditRecord&)> onSaved;
+
+  [[nodiscard]] bool busy() const { return busy_; }
+  [[nodiscard]] bool tombstoned() const { return record_.has_tombstone(); }
+  [[nodiscard]] bool offersCounterNotice() const { return transferAuditOffersCounterNotice(record_, directive_); }
+  [[nodiscard]] const audit_pb::P2PFileTransferAuditRecord& record() const { return record_; }
+
+  QCoro::Task<void> loadContentGovernance() {
+    QPointer<P2PTransferAuditEditorBody> self(this);
+    std::optional<audit_common_pb::P2PFileContentGovernanceDirective> directive;
+    std::optional<QString> failure;
+    try {
+      directive = co_await gateway_->getContentGovernance(transferAuditSubject(record_.facts()));
+    } catch (...) {
+      failure = core::services::publicErrorMessage(std::current_exception());
+    }
+    if (!self) co_return;
+    if (directive) {
+      directive_ = directive;
+    } else {
+      error_ = failure;
+    }
+    render();
+  }
+
+  QCoro::Task<void> save() {
+    QPointer<P2PTransferAuditEditorBody> self(this);
+    begin();
+    std::optional<audit_pb::P2PFileTransferAuditRecord> saved;
+    try {
+      saved = co_await gateway_->updateTransferAuditMetadata(
+          archived_, QString::fromStdString(record_.facts().audit_id()), record_.metadata().updated_at_unix_ms(),
+          note_->text(), spaceId_, transferAuditTags(tags_->text()));
+    } catch (...) {
+      if (self) self->fail(std::current_exception());
+    }
+    if (!self) co_return;
+    if (saved) {
+      post(true, settings::tr(this, "settings.network.transfer_audit.saved", "传输审计备注已保存"));
+      if (onSaved) onSaved(*saved);
+      co_return;
+    }
+    end();
+  }
+
+  QCoro::Task<void> exportRecord() {
+    QPointer<P2PTransferAuditEditorBody> self(this);
+    auto* scope = core::state::findScope(this);
+    if (scope == nullptr) co_return;
+    const QString auditId = QString::fromStdString(record_.facts().audit_id());
+    const auto pickers = scope->read(networkSettingsPickersProvider);
+    const auto path = pickers.pickSaveFile(this, settings::tr(this, "settings.network.transfer_audit.export_title", "导出传输审计"),
+                                           transferAuditExportName(auditId), QStringLiteral("pb"));
+    if (!path || !self) co_return;
+    begin();
+    std::optional<QString> exported;
+    try {
+      exported = co_await gateway_->exportTransferAudits({auditId}, *path, spaceId_);
+    } catch (...) {
+      if (self) self->fail(std::current_exception());
+    }
+    if (!self) co_return;
+    if (exported) {
+      post(true, settings::tr(this, "settings.network.transfer_audit.exported", "传输审计已导出：{path}",
+                              {{QStringLiteral("path"), *exported}}));
+    }
+    end();
+  }
+
+  QCoro::Task<void> requestDeletion() {
+    QPointer<P2PTransferAuditEditorBody> self(this);
+    core::widgets::AppDialog::DangerOptions danger;
+    danger.confirmLabel = settings::tr(this, "settings.network.transfer_audit.request_delete", "提出删除请求");
+    danger.confirmKey = QStringLiteral("p2p_transfer_audit_delete_confirm");
+    auto* confirm = core::widgets::AppDialog::confirmDanger(
+        this, settings::tr(this, "settings.network.transfer_audit.delete_title", "请求删除本机审计记录？"),
+        settings::tr(this, "settings.network.transfer_audit.delete_description",
+                     "该操作会写入删除请求和保留说明，不会立即抹除不可变传输事实、对端记录或服务端文件摘要审计。满足法定和安全保留期后才能清理。"),
+        danger);
+    const auto answer = co_await core::widgets::AppDialog::result(confirm);
+    if (!self || answer != std::optional<bool>(true)) co_return;
+    begin();
+    std::optional<audit_pb::P2PFileTransferAuditRecord> updated;
+    try {
+      updated = co_await gateway_->requestTransferAuditDeletion(QString::fromStdString(record_.facts().audit_id()),
+                                                               audit_pb::P2P_FILE_TRANSFER_AUDIT_DELETION_REASON_USER_REQUESTED,
+                                                               spaceId_);
+    } catch (...) {
+      if (self) self->fail(std::current_exception());
+    }
+    if (!self) co_return;
+    if (updated) {
+      record_ = *updated;
+      post(false, settings::tr(this, "settings.network.transfer_audit.delete_recorded", "删除请求已记录"));
+    }
+    end();
+  }
+
+  QCoro::Task<void> submitCounterNotice() {
+    QPointer<P2PTransferAuditEditorBody> self(this);
+    const auto statement = co_await askCounterNoticeStatement(this);
+    if (!self || !statement || !directive_) co_return;
+    begin();
+    std::optional<audit_common_pb::P2PFileContentGovernanceDirective> next;
+    try {
+      next = co_await gateway_->submitContentCounterNotice(*directive_, QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                          *statement);
+    } catch (...) {
+      if (self) self->fail(std::current_exception());
+    }
+    if (!self) co_return;
+    if (next) {
+      directive_ = next;
+      post(false, settings::tr(this, "settings.network.transfer_audit.counter_notice_recorded",
+                               "复核申请已提交；当前限制在复核完成前继续生效。"));
+    }
+    end();
+  }
+
+ private:
+  void begin() {
+    busy_ = true;
+    error_.reset();
+    render();
+  }
+  void fail(std::exception_ptr error) { error_ = core::services::publicErrorMessage(error); }
+  void end() {
+    busy_ = false;
+    render();
+  }
+  void post(bool success, const QString& message) {
+    if (auto* scope = core::state::findScope(this)) {
+      auto& feedback = feedbackOf(*scope);
+      if (success) {
+        feedback.success(message);
+      } else {
+        feedback.info(message);
+      }
+    }
+  }
+
+  void factRow(const QString& label, const QString& value, bool selectable = false) {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* name = core::widgets::plainLabel(label, row);
+    name->setFixedWidth(112);
+    name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    core::theme::setTextRole(name, core::theme::TextRole::labelMedium);
+    core::theme::setVariant(name, "tone", "secondary");
+    auto* text = core::widgets::plainLabel(value, row);
+    core::theme::setTextRole(text, core::theme::TextRole::bodyMedium);
+    if (selectable) {
+      text->setWordWrap(true);
+      text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    layout->addWidget(name);
+    layout->addWidget(text, 1);
+    column_->addWidget(row);
+  }
+
+  void render() {
+    // The fields live across renders so that what is typed stays.
+    note_->setParent(nullptr);
+    tags_->setParent(nullptr);
+    while (auto* item = column_->takeAt(0)) {
+      if (auto* w = item->widget()) w->deleteLater();
+      delete item;
+    }
+    if (onStateChanged) onStateChanged();
+    if (error_) {
+      auto* inline_ = core::widgets::plainLabel(*error_, this);
+      inline_->setObjectName(QStringLiteral("p2p_transfer_audit_editor_error"));
+      inline_->setWordWrap(true);
+      inline_->setContentsMargins(10, 8, 10, 8);
+      styleNetworkBox(inline_, NetworkTone::error, 8);
+      setNetworkLabelTone(inline_, NetworkTone::error);
+      column_->addWidget(inline_);
+    }
+    const auto& facts = record_.facts();
+    factRow(settings::tr(this, "settings.network.transfer_audit.role", "本机角色"), transferAuditRoleLabel(this, facts.local_role()));
+    if (directive_) {
+      factRow(settings::tr(this, "settings.network.transfer_audit.content_status", "内容分享状态"),
+              contentGovernanceLabel(this, directive_->payload().state()));
+    }
+    factRow(settings::tr(this, "settings.network.transfer_audit.result", "传输结果"),
+            transferAuditResultLabel(this, facts.transfer_result()));
+    factRow(settings::tr(this, "settings.network.transfer_audit.route", "传输路径"), transferAuditRouteLabel(this, facts.route_kind()));
+    if (facts.has_compliance_summary()) {
+      const auto& summary = facts.compliance_summary();
+      factRow(settings::tr(this, "settings.network.transfer_audit.source_region", "来源地区"),
+              countryLabel(this, summary.source_country_code()));
+      factRow(settings::tr(this, "settings.network.transfer_audit.destination_region", "目标地区"),
+              countryLabel(this, summary.destination_country_code()));
+      factRow(settings::tr(this, "settings.network.transfer_audit.compliance_decision", "合规预检"),
+              complianceDecisionLabel(this, summary.decision()));
+    }
+    factRow(settings::tr(this, "settings.network.transfer_audit.started", "开始时间"), transferAuditTime(facts.started_at_unix_ms()));
+    factRow(settings::tr(this, "settings.network.transfer_audit.file_hash", "文件 SHA-256"),
+            transferAuditHex(facts.canonical_file_sha256()), true);
+    factRow(settings::tr(this, "settings.network.transfer_audit.reconciliation", "双端对账"),
+            reconciliationLabel(this, record_.reconciliation_state()));
+    column_->addWidget(makeDivider(this));
+    const bool editable = !busy_ && !tombstoned();
+    note_->setParent(this);
+    note_->setEnabled(editable);
+    column_->addWidget(note_);
+    tags_->setParent(this);
+    tags_->setEnabled(editable);
+    column_->addWidget(tags_);
+    note_->show();
+    tags_->show();
+    auto* archive = SettingsSectionBuilder::buildSwitchSetting(
+        this, settings::tr(this, "settings.network.transfer_audit.archived", "归档这条记录"), QString(), archived_,
+        editable ? std::function<void(bool)>([this](bool on) {
+          archived_ = on;
+          QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+        })
+                 : std::function<void(bool)>());
+    archive->setObjectName(QStringLiteral("p2p_transfer_audit_archived"));
+    column_->addWidget(archive);
+    if (tombstoned()) {
+      auto* notice = core::widgets::plainLabel(
+          settings::tr(this, "settings.network.transfer_audit.deletion_notice", "已提出删除请求；记录将在满足保留要求后处理。"), this);
+      notice->setObjectName(QStringLiteral("p2p_transfer_audit_deletion_notice"));
+      notice->setWordWrap(true);
+      notice->setContentsMargins(10, 8, 10, 8);
+      styleNetworkBox(notice, NetworkTone::warning, 8);
+      column_->addWidget(notice);
+    }
+  }
+
+  QString spaceId_;
+  audit_pb::P2PFileTransferAuditRecord record_;
+  std::shared_ptr<P2PTransferAuditGateway> gateway_;
+  std::optional<audit_common_pb::P2PFileContentGovernanceDirective> directive_;
+  std::optional<QString> error_;
+  bool busy_ = false;
+  bool archived_ = false;
+  QVBoxLayout* column_ = nullptr;
+  core::widgets::AppTextField* note_ = nullptr;
+  core::widgets::AppTextField* tags_ = nullptr;
+};
+
+}  // namespace
+
+QCoro::Task<std::optional<audit_pb::P2PFileTransferAuditRecord>> showP2PTransferAuditEditor(
+    QWidget* context, QString spaceId, audit_pb::P2PFileTransferAuditRecord record,
+    std::shared_ptr<P2PTransferAuditGateway> gateway) {
+  auto* body = new P2PTransferAuditEditorBody(std::move(spaceId), std::move(record), std::move(gateway));
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("p2p_transfer_audit_editor_scroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(body);
+  scroll->setMaximumHeight(core::widgets::responsiveDialogMaxHeight(context, 260, 620));
+  scroll->setMinimumHeight(std::min(420, core::widgets::responsiveDialogMaxHeight(context, 260, 620)));
+  auto* counter = editorButton("p2p_transfer_audit_counter_notice",
+                               settings::tr(context, "settings.network.transfer_audit.counter_notice", "申请复核"), "text");
+  auto* remove = editorButton("p2p_transfer_audit_delete", settings::tr(context, "settings.network.transfer_audit.delete", "请求删除"),
+                              "text");
+  auto* exportButton =
+      editorButton("p2p_transfer_audit_export", settings::tr(context, "settings.network.transfer_audit.export", "导出"), "text");
+  auto* cancel = editorButton("p2p_transfer_audit_cancel", settings::tr(context, "common.cancel", "取消"), "text");
+  auto* save = editorButton("p2p_transfer_audit_save", settings::tr(context, "common.save", "保存"), "filled");
+  core::widgets::setDialogActionRole(remove, core::widgets::DialogActionRole::destructive);
+  const QString title = settings::tr(context, "settings.network.transfer_audit.details", "传输审计详情");
+  core::widgets::ResponsiveDialog::Options options;
+  options.title = core::widgets::dialogTitleRow(QStringLiteral("receipt_long"), title);
+  options.content = scroll;
+  options.actions = {counter, remove, exportButton, cancel, save};
+  options.semanticLabel = title;
+  options.barrierDismissible = true;
+  auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(options));
+  dialog->setObjectName(QStringLiteral("p2p_transfer_audit_editor"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, context);
+  auto result = std::make_shared<std::optional<audit_pb::P2PFileTransferAuditRecord>>();
+  const QString saveText = settings::tr(context, "common.save", "保存");
+  const QString savingText = settings::tr(context, "common.saving", "保存中…");
+  body->onStateChanged = [body, counter, remove, exportButton, cancel, save, saveText, savingText] {
+    const bool busy = body->busy();
+    counter->setVisible(body->offersCounterNotice());
+    counter->setEnabled(!busy);
+    remove->setEnabled(!busy && !body->tombstoned());
+    exportButton->setEnabled(!busy);
+    cancel->setEnabled(!busy);
+    save->setEnabled(!busy && !body->tombstoned());
+    save->setText(busy ? savingText : saveText);
+  };
+  body->onStateChanged();
+  body->onSaved = [dialog, result](const audit_pb::P2PFileTransferAuditRecord& saved) {
+    *result = saved;
+    dialog->done(core::widgets::AppDialog::kConfirmed);
+  };
+  QObject::connect(counter, &QPushButton::clicked, body, [body] { (void)body->submitCounterNotice(); });
+  QObject::connect(remove, &QPushButton::clicked, body, [body] { (void)body->requestDeletion(); });
+  QObject::connect(exportButton, &QPushButton::clicked, body, [body] { (void)body->exportRecord(); });
+  QObject::connect(save, &QPushButton::clicked, body, [body] { (void)body->save(); });
+  QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog, body, result] {
+    *result = body->record();
+    dialog->done(core::widgets::AppDialog::kCancelled);
+  });
+  dialog->open();
+  core::async::post(body, [body] { (void)body->loadContentGovernance(); });
+  (void)co_await core::widgets::dialogFinished(dialog);
+  co_return *result;
+}
+
+}  // namespace features::settings

@@ -1,0 +1,66 @@
+#pragma once
+
+// The file tab (text-like files translated by the node agent in a stream, with the output
+// settings) and the subtitle tab (one SRT file, translated cue by cue and exported) of the
+// translation page.
+
+#include "core/state/consumer.h"
+
+#include <QStringList>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace features::translation {
+
+class TranslationDropZone;
+
+class FileTranslationTab final : public core::state::ConsumerWidget {
+  Q_OBJECT
+ public:
+  explicit FileTranslationTab(QWidget* parent = nullptr);
+  // Picked or dropped paths: the supported ones are added; none supported gives a message.
+  void addPaths(const QStringList& paths);
+
+ protected:
+  void updateView() override;
+
+ private:
+  QToolButton* outputToggle_ = nullptr;
+  QLabel* stats_ = nullptr;
+  QPushButton* clear_ = nullptr;
+  QPushButton* translateAll_ = nullptr;
+  QWidget* outputPanel_ = nullptr;
+  TranslationDropZone* drop_ = nullptr;
+  QWidget* list_ = nullptr;
+  QVBoxLayout* cards_ = nullptr;
+  bool panelShown_ = false;
+  QStringList expanded_;
+};
+
+class SubtitleTranslationTab final : public core::state::ConsumerWidget {
+  Q_OBJECT
+ public:
+  explicit SubtitleTranslationTab(QWidget* parent = nullptr);
+  void loadFile(const QString& path);
+  // Writes the translated cues to a file the user names.
+  void exportSrt();
+
+ protected:
+  void updateView() override;
+
+ private:
+  QLabel* fileName_ = nullptr;
+  QPushButton* another_ = nullptr;
+  QPushButton* run_ = nullptr;
+  QPushButton* export_ = nullptr;
+  QWidget* progress_ = nullptr;
+  QLabel* error_ = nullptr;
+  TranslationDropZone* drop_ = nullptr;
+  QWidget* list_ = nullptr;
+  QVBoxLayout* cues_ = nullptr;
+};
+
+}  // namespace features::translation

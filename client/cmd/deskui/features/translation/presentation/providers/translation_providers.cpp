@@ -1,0 +1,547 @@
+#include "features/translation/presentation/providers/translation_providers.h"
+
+#include "core/async/completer.h"
+#include "core/async/event_loop.h"
+#include "core/async/worker.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
+#include "core/services/state_error.h"
+#include "core/utils/text_rules.h"
+#include "features/translation/data/services/translation_facade_grpc_service.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QUuid>
+
+namespace features::translation {
+
+namespace {
+
+QString translationUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// The state holders' own texts: the loaded table when there is one, else the fallback.
+QString translationText(core::state::Ref ref, const QString& key, const QString& fallback,
+                        const core::i18n::I18nArgs& args = {}) {
+  return core::i18n::tr(ref.read(core::i18n::effectiveI18nProvider), key, fallback, args);
+}
+
+QString translationFailureText(core::state::Ref ref, const char* key, const char* fallback, std::exception_ptr error) {
+  return translationText(ref, QString::fromLatin1(key), QString::fromUtf8(fallback),
+                         {{QStringLiteral("error"), core::services::publicErrorMessage(error)}});
+}
+
+// Strict UTF-8: a file that is not valid UTF-8 is a read failure, not a text with holes.
+QString readSubtitleText(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw core::services::StateError(file.errorString());
+  }
+  const QByteArray bytes = file.readAll();
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decoder(bytes);
+  if (decoder.hasError()) {
+    // visible-text-ok: a state error's text; the user sees the public message of an internal error
+    throw core::services::StateError(QStringLiteral("字幕文件不是有效的 UTF-8 文本"));
+  }
+  return text;
+}
+
+}  // namespace
+
+std::shared_ptr<TranslationFacadeGateway> grpcTranslationFacadeGateway() {
+  return std::shared_ptr<TranslationFacadeGateway>(std::shared_ptr<void>(), &TranslationFacadeGrpcService::instance());
+}
+
+const core::state::FutureProvider<QList<LanguageInfo>> supportedLanguagesProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<QList<LanguageInfo>> {
+      auto service = ref.read(translationFacadeServiceProvider);
+      co_return co_await service->getSupportedLanguages();
+    },
+    {.name = "supportedLanguagesProvider"});
+
+// ---- text ----
+
+void TextTranslationNotifier::failTranslation(QString message) {
+  auto s = state();
+  s.isTranslating = false;
+  s.errorMessage = std::move(message);
+  setState(std::move(s));
+}
+
+QCoro::Task<void> TextTranslationNotifier::translate() {
+  QStringList batch;
+  for (const auto& text : state().texts) {
+    if (!core::utils::isBlank(text)) batch.append(text);
+  }
+  if (batch.isEmpty()) co_return;
+  {
+    auto s = state();
+    s.isTranslating = true;
+    s.errorMessage.reset();
+    setState(std::move(s));
+  }
+  const auto alive = token();
+  const auto mode = ref().read(translationModeProvider);
+  const auto config = ref().read(llmTranslationConfigProvider);
+  auto service = ref().read(translationFacadeServiceProvider);
+  QStringList results;
+  QStringList detected;
+  QList<qint64> durations;
+  std::exception_ptr failure;
+  std::optional<QString> refused;
+  try {
+    if (usesLlmRoute(mode, config)) {
+      for (const auto& text : batch) {
+        const QString source = state().sourceLanguage;
+        auto answer =
+            co_await service->translateWithLLM(config->providerId, translationUuid(), source, state().targetLanguage, text);
+        if (!alive.isAlive()) co_return;
+        if (answer.errorMessage) {
+          refused = answer.errorMessage;
+          break;
+        }
+        results.append(answer.translatedText);
+        detected.append(source);
+        durations.append(answer.processingTimeMs);
+      }
+    } else {
+      auto answer = co_await service->translateBatch(state().sourceLanguage, state().targetLanguage, batch,
+                                                     translationUuid());
+      if (!alive.isAlive()) co_return;
+      if (answer.errorMessage) {
+        refused = answer.errorMessage;
+      } else {
+        for (const auto& r : answer.results) {
+          results.append(r.translatedText);
+          detected.append(r.detectedSourceLanguage);
+          durations.append(answer.processingTimeMs);
+        }
+      }
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive.isAlive()) co_return;
+  if (failure) {
+    failTranslation(translationFailureText(ref(), "translation.error_translate_failed", "翻译失败: {error}", failure));
+    co_return;
+  }
+  if (refused) {
+    failTranslation(*refused);
+    co_return;
+  }
+  auto s = state();
+  QList<TranslationRecord> records;
+  const qsizetype n = std::min(batch.size(), results.size());
+  records.reserve(n + s.history.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    const QString& language = detected.value(i);
+    records.append({batch.at(i), results.at(i), language.isEmpty() ? s.sourceLanguage : language, s.targetLanguage,
+                    durations.value(i)});
+  }
+  records.append(s.history);
+  if (records.size() > kTranslationHistoryLimit) records.resize(kTranslationHistoryLimit);
+  s.history = std::move(records);
+  s.results = std::move(results);
+  s.detectedLanguages = std::move(detected);
+  s.isTranslating = false;
+  setState(std::move(s));
+}
+
+void TextTranslationNotifier::addText() {
+  auto s = state();
+  s.texts.append(QString());
+  setState(std::move(s));
+}
+
+void TextTranslationNotifier::removeText(int index) {
+  auto s = state();
+  if (s.texts.size() <= 1 || index < 0 || index >= s.texts.size()) return;
+  s.texts.removeAt(index);
+  setState(std::move(s));
+}
+
+void TextTranslationNotifier::updateText(int index, QString text) {
+  auto s = state();
+  if (index < 0 || index >= s.texts.size()) return;
+  s.texts[index] = std::move(text);
+  s.errorMessage.reset();
+  setState(std::move(s));
+}
+
+void TextTranslationNotifier::swapLanguages() {
+  auto s = state();
+  const QString oldSource = s.sourceLanguage;
+  const QStringList oldTexts = s.texts;
+  s.sourceLanguage = s.targetLanguage;
+  s.targetLanguage = oldSource == QLatin1String("auto") ? QStringLiteral("en") : oldSource;
+  s.texts = s.results.isEmpty() ? oldTexts : s.results;
+  s.results = oldTexts;
+  setState(std::move(s));
+}
+
+void TextTranslationNotifier::setSourceLanguage(QString code) {
+  auto s = state();
+  s.sourceLanguage = std::move(code);
+  setState(std::move(s));
+}
+
+void TextTranslationNotifier::setTargetLanguage(QString code) {
+  auto s = state();
+  s.targetLanguage = std::move(code);
+  setState(std::move(s));
+}
+
+void TextTranslationNotifier::clearHistory() {
+  auto s = state();
+  s.history.clear();
+  setState(std::move(s));
+}
+
+// ---- language detection ----
+
+void LanguageDetectNotifier::setInputText(QString text) {
+  auto s = state();
+  s.inputText = std::move(text);
+  s.errorMessage.reset();
+  s.results.clear();
+  setState(std::move(s));
+}
+
+QCoro::Task<void> LanguageDetectNotifier::detect() {
+  const QString text = state().inputText;
+  if (core::utils::isBlank(text)) co_return;
+  {
+    auto s = state();
+    s.isDetecting = true;
+    s.errorMessage.reset();
+    s.results.clear();
+    setState(std::move(s));
+  }
+  const auto alive = token();
+  auto service = ref().read(translationFacadeServiceProvider);
+  std::exception_ptr failure;
+  LanguageDetection answer;
+  try {
+    answer = co_await service->detectLanguage(text);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive.isAlive()) co_return;
+  auto s = state();
+  s.isDetecting = false;
+  if (failure) {
+    s.errorMessage = translationFailureText(ref(), "translation.error_detect_failed", "检测失败: {error}", failure);
+  } else if (answer.errorMessage) {
+    s.errorMessage = answer.errorMessage;
+  } else {
+    s.results = std::move(answer.languages);
+  }
+  setState(std::move(s));
+}
+
+// ---- files ----
+
+void FileTranslationNotifier::addFiles(const QList<FileToTranslate>& files) {
+  auto s = state();
+  for (const auto& f : files) {
+    FileTranslateItem item;
+    item.id = translationUuid();
+    item.name = f.name;
+    item.path = f.path;
+    item.mimeType = translationMimeType(f.ext);
+    s.files.append(std::move(item));
+  }
+  setState(std::move(s));
+}
+
+void FileTranslationNotifier::removeFile(const QString& id) {
+  auto s = state();
+  s.files.removeIf([&id](const FileTranslateItem& item) { return item.id == id; });
+  setState(std::move(s));
+}
+
+void FileTranslationNotifier::clearAll() {
+  auto s = state();
+  s.files.clear();
+  setState(std::move(s));
+}
+
+void FileTranslationNotifier::setOutputConfig(FileTranslationOutputConfig config) {
+  auto s = state();
+  s.outputConfig = std::move(config);
+  setState(std::move(s));
+}
+
+void FileTranslationNotifier::setSourceLanguage(QString code) {
+  auto s = state();
+  s.sourceLanguage = std::move(code);
+  setState(std::move(s));
+}
+
+void FileTranslationNotifier::setTargetLanguage(QString code) {
+  auto s = state();
+  s.targetLanguage = std::move(code);
+  setState(std::move(s));
+}
+
+void FileTranslationNotifier::updateFile(const QString& id, const std::function<void(FileTranslateItem&)>& change) {
+  auto s = state();
+  for (auto& item : s.files) {
+    if (item.id == id) {
+      change(item);
+      setState(std::move(s));
+      return;
+    }
+  }
+}
+
+QCoro::Task<void> FileTranslationNotifier::translateAll() {
+  QList<FileTranslateItem> waiting;
+  for (const auto& item : state().files) {
+    if (item.status == FileTranslateStatus::idle) waiting.append(item);
+  }
+  if (waiting.isEmpty()) co_return;
+  const auto alive = token();
+  {
+    auto s = state();
+    s.isTranslatingAll = true;
+    setState(std::move(s));
+  }
+  for (const auto& item : waiting) {
+    co_await translateSingleFile(item);
+    if (!alive.isAlive()) co_return;
+  }
+  auto s = state();
+  s.isTranslatingAll = false;
+  setState(std::move(s));
+}
+
+QCoro::Task<void> FileTranslationNotifier::retranslateFile(QString id) {
+  std::optional<FileTranslateItem> fresh;
+  updateFile(id, [&fresh](FileTranslateItem& item) {
+    FileTranslateItem again;
+    again.id = item.id;
+    again.name = item.name;
+    again.path = item.path;
+    again.mimeType = item.mimeType;
+    item = again;
+    fresh = again;
+  });
+  if (!fresh) co_return;
+  co_await translateSingleFile(*fresh);
+}
+
+namespace {
+
+// What one file's answer stream has brought. Paragraphs are collected and joined once at the end.
+struct FileTranslationFold final {
+  QStringList paragraphs;
+  std::optional<QString> outputPath;
+  std::optional<QString> refused;
+  std::exception_ptr failure;
+  bool finished = false;
+  core::async::Completer<void> ended;
+};
+
+void finishFileTranslationFold(const std::shared_ptr<FileTranslationFold>& fold) {
+  if (fold->finished) return;
+  fold->finished = true;
+  // Resumed from the event loop, not from inside the stream's own callback, so the waiter may
+  // cancel the stream.
+  core::async::post([fold] { fold->ended.complete(); });
+}
+
+}  // namespace
+
+QCoro::Task<void> FileTranslationNotifier::translateSingleFile(FileTranslateItem item) {
+  const auto alive = token();
+  const QString id = item.id;
+  updateFile(id, [](FileTranslateItem& f) { f.status = FileTranslateStatus::translating; });
+  const auto mode = ref().read(translationModeProvider);
+  const auto config = ref().read(llmTranslationConfigProvider);
+  const auto s = state();
+  FileTranslationRequest request;
+  request.fileName = item.name;
+  request.filePath = item.path;
+  if (!s.outputConfig.outputDir.isEmpty()) request.outputDir = s.outputConfig.outputDir;
+  request.format = s.outputConfig.format;
+  request.preserveLayout = s.outputConfig.preserveLayout;
+  request.translateCodeBlocks = s.outputConfig.translateCodeBlocks;
+  request.requestId = translationUuid();
+  request.sourceLanguage = s.sourceLanguage;
+  request.targetLanguage = s.targetLanguage;
+  auto service = ref().read(translationFacadeServiceProvider);
+
+  auto fold = std::make_shared<FileTranslationFold>();
+  core::async::Subscription subscription;
+  try {
+    auto stream = usesLlmRoute(mode, config) ? service->translateFileWithLLM(request, config->providerId)
+                                             : service->translateFileStream(request);
+    core::async::StreamHandlers<FileTranslationEvent> handlers;
+    handlers.onData = [fold](const FileTranslationEvent& event) {
+      if (fold->finished) return;
+      if (event.errorMessage) {
+        fold->refused = event.errorMessage;
+        finishFileTranslationFold(fold);
+        return;
+      }
+      if (!event.paragraphText.isEmpty()) fold->paragraphs.append(event.paragraphText);
+      if (event.isDone) {
+        if (!event.outputPath.isEmpty()) fold->outputPath = event.outputPath;
+        finishFileTranslationFold(fold);
+      }
+    };
+    handlers.onError = [fold](std::exception_ptr error) {
+      if (fold->finished) return;
+      fold->failure = error;
+      finishFileTranslationFold(fold);
+    };
+    handlers.onDone = [fold] { finishFileTranslationFold(fold); };
+    subscription = stream.listen(std::move(handlers));
+  } catch (...) {
+    fold->failure = std::current_exception();
+    fold->finished = true;
+    fold->ended.complete();
+  }
+  co_await fold->ended.wait();
+  subscription.cancel();
+  if (!alive.isAlive()) co_return;
+  if (fold->failure) {
+    const QString message = core::services::publicErrorMessage(fold->failure);
+    updateFile(id, [&message](FileTranslateItem& f) {
+      f.status = FileTranslateStatus::error;
+      f.errorMessage = message;
+    });
+  } else if (fold->refused) {
+    const QString message = *fold->refused;
+    updateFile(id, [&message](FileTranslateItem& f) {
+      f.status = FileTranslateStatus::error;
+      f.errorMessage = message;
+    });
+  } else {
+    const QString content = fold->paragraphs.join(QStringLiteral("\n\n"));
+    const auto outputPath = fold->outputPath;
+    updateFile(id, [&content, &outputPath](FileTranslateItem& f) {
+      f.status = FileTranslateStatus::done;
+      f.translatedContent = content;
+      if (outputPath) f.outputPath = outputPath;
+    });
+  }
+}
+
+// ---- subtitles ----
+
+QCoro::Task<void> SubtitleTranslationNotifier::loadSrtFile(QString path, QString fileName) {
+  const auto alive = token();
+  const quint64 load = ++run_;
+  {
+    auto s = state();
+    s.errorMessage.reset();
+    setState(std::move(s));
+  }
+  std::exception_ptr failure;
+  QList<SubtitleEntry> entries;
+  try {
+    entries = co_await core::async::runOnWorker([path] { return parseSrt(readSubtitleText(path)); });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive.isAlive() || load != run_) co_return;
+  auto s = state();
+  if (failure) {
+    s.errorMessage = translationFailureText(ref(), "translation.error_file_read_failed", "读取文件失败: {error}", failure);
+  } else if (entries.isEmpty()) {
+    s.errorMessage = translationText(ref(), QStringLiteral("translation.error_srt_parse_failed"),
+                                     QStringLiteral("未能解析到字幕条目，请确认文件格式为 SRT"));
+  } else {
+    s.loadedFileName = fileName;
+    s.entries = std::move(entries);
+    s.translatedCount = 0;
+    // A run on the previous cues was superseded by this load and writes nothing more.
+    s.isTranslating = false;
+    s.errorMessage.reset();
+  }
+  setState(std::move(s));
+}
+
+QCoro::Task<void> SubtitleTranslationNotifier::translateAll() {
+  if (state().entries.isEmpty()) co_return;
+  const auto alive = token();
+  const quint64 run = ++run_;
+  {
+    auto s = state();
+    s.isTranslating = true;
+    s.translatedCount = 0;
+    s.errorMessage.reset();
+    setState(std::move(s));
+  }
+  auto service = ref().read(translationFacadeServiceProvider);
+  QList<SubtitleEntry> working = state().entries;
+  int count = 0;
+  std::exception_ptr failure;
+  try {
+    for (qsizetype position = 0; position < working.size(); position += kSubtitleBatchSize) {
+      if (!state().isTranslating) break;
+      const qsizetype length = std::min<qsizetype>(kSubtitleBatchSize, working.size() - position);
+      QStringList texts;
+      texts.reserve(length);
+      for (qsizetype j = 0; j < length; ++j) texts.append(working.at(position + j).originalText);
+      auto answer = co_await service->translateBatch(state().sourceLanguage, state().targetLanguage, texts,
+                                                     translationUuid());
+      if (!alive.isAlive() || run != run_) co_return;
+      if (answer.errorMessage) {
+        auto s = state();
+        s.isTranslating = false;
+        s.errorMessage = answer.errorMessage;
+        setState(std::move(s));
+        co_return;
+      }
+      const qsizetype got = std::min<qsizetype>(length, answer.results.size());
+      for (qsizetype j = 0; j < got; ++j) {
+        auto& entry = working[position + j];
+        entry.translatedText = answer.results.at(j).translatedText;
+        entry.isTranslated = true;
+      }
+      count += static_cast<int>(length);
+      auto s = state();
+      s.entries = working;
+      s.translatedCount = count;
+      setState(std::move(s));
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive.isAlive() || run != run_) co_return;
+  auto s = state();
+  s.isTranslating = false;
+  if (failure) {
+    s.errorMessage = translationFailureText(ref(), "translation.error_translate_failed", "翻译失败: {error}", failure);
+  }
+  setState(std::move(s));
+}
+
+void SubtitleTranslationNotifier::cancelTranslation() {
+  auto s = state();
+  s.isTranslating = false;
+  setState(std::move(s));
+}
+
+void SubtitleTranslationNotifier::clear() {
+  ++run_;
+  setState(SubtitleTranslationState{});
+}
+
+void SubtitleTranslationNotifier::setSourceLanguage(QString code) {
+  auto s = state();
+  s.sourceLanguage = std::move(code);
+  setState(std::move(s));
+}
+
+void SubtitleTranslationNotifier::setTargetLanguage(QString code) {
+  auto s = state();
+  s.targetLanguage = std::move(code);
+  setState(std::move(s));
+}
+
+}  // namespace features::translation

@@ -1,0 +1,101 @@
+#pragma once
+
+// The translation state holders: text, language detection, files and subtitles, and the engine
+// choice that the text and file tabs share. They live for the whole run (work survives leaving
+// the page) and never throw to the page: a failure is stored as text.
+
+#include "core/state/state.h"
+#include "features/translation/domain/models/translation_models.h"
+#include "features/translation/domain/translation_facade_gateway.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace features::translation {
+
+[[nodiscard]] std::shared_ptr<TranslationFacadeGateway> grpcTranslationFacadeGateway();
+
+inline const core::state::Provider<std::shared_ptr<TranslationFacadeGateway>> translationFacadeServiceProvider(
+    [](core::state::Ref&) { return grpcTranslationFacadeGateway(); }, {.name = "translationFacadeServiceProvider"});
+
+// Never an error: the built-in list stands in when the node agent cannot be asked.
+extern const core::state::FutureProvider<QList<LanguageInfo>> supportedLanguagesProvider;
+
+inline const core::state::StateProvider<TranslationMode> translationModeProvider(
+    [](core::state::Ref&) { return TranslationMode::plugin; }, {.name = "translationModeProvider"});
+inline const core::state::StateProvider<std::optional<LLMTranslationConfig>> llmTranslationConfigProvider(
+    [](core::state::Ref&) { return std::optional<LLMTranslationConfig>(); }, {.name = "llmTranslationConfigProvider"});
+
+class TextTranslationNotifier final : public core::state::Notifier<TextTranslationState> {
+ public:
+  TextTranslationState build() override { return {}; }
+  // The texts that are not blank, together: one batch on the plugin, one request per text on an
+  // LLM provider.
+  QCoro::Task<void> translate();
+  void addText();
+  // Only while more than one text is left; the results stay as they are.
+  void removeText(int index);
+  void updateText(int index, QString text);
+  void swapLanguages();
+  void setSourceLanguage(QString code);
+  void setTargetLanguage(QString code);
+  void clearHistory();
+
+ private:
+  void failTranslation(QString message);
+};
+inline const core::state::NotifierProvider<TextTranslationNotifier> textTranslationProvider(
+    {.name = "textTranslationProvider"});
+
+class LanguageDetectNotifier final : public core::state::Notifier<LanguageDetectState> {
+ public:
+  LanguageDetectState build() override { return {}; }
+  void setInputText(QString text);
+  QCoro::Task<void> detect();
+};
+inline const core::state::NotifierProvider<LanguageDetectNotifier> languageDetectProvider({.name = "languageDetectProvider"});
+
+class FileTranslationNotifier final : public core::state::Notifier<FileTranslationState> {
+ public:
+  FileTranslationState build() override { return {}; }
+  void addFiles(const QList<FileToTranslate>& files);
+  void removeFile(const QString& id);
+  // Translates the files waiting at this moment, one after another.
+  QCoro::Task<void> translateAll();
+  QCoro::Task<void> retranslateFile(QString id);
+  void clearAll();
+  void setOutputConfig(FileTranslationOutputConfig config);
+  void setSourceLanguage(QString code);
+  void setTargetLanguage(QString code);
+
+ private:
+  QCoro::Task<void> translateSingleFile(FileTranslateItem item);
+  // No item of that id any more: nothing changes (a removed file's late answers are dropped).
+  void updateFile(const QString& id, const std::function<void(FileTranslateItem&)>& change);
+};
+inline const core::state::NotifierProvider<FileTranslationNotifier> fileTranslationProvider(
+    {.name = "fileTranslationProvider"});
+
+// Always the translation plugin, in batches of twenty cues.
+class SubtitleTranslationNotifier final : public core::state::Notifier<SubtitleTranslationState> {
+ public:
+  SubtitleTranslationState build() override { return {}; }
+  QCoro::Task<void> loadSrtFile(QString path, QString fileName);
+  QCoro::Task<void> translateAll();
+  // The batch in flight still lands; the run stops before the next one.
+  void cancelTranslation();
+  void clear();
+  void setSourceLanguage(QString code);
+  void setTargetLanguage(QString code);
+
+ private:
+  // Advanced by every load, clear and run: a run whose number is no longer current writes
+  // nothing, so a cleared or replaced list never gets the old cues back.
+  quint64 run_ = 0;
+};
+inline const core::state::NotifierProvider<SubtitleTranslationNotifier> subtitleTranslationProvider(
+    {.name = "subtitleTranslationProvider"});
+
+}  // namespace features::translation

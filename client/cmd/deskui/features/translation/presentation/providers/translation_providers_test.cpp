@@ -1,0 +1,342 @@
+#include "features/translation/presentation/providers/translation_providers.h"
+
+#include "core/async/completer.h"
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/services/state_error.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace features::translation {
+namespace {
+
+// Answers every batch with "<text>@<target>"; hooks let a test refuse, fail or hold a call.
+class ScriptedTranslationGateway final : public TranslationFacadeGateway {
+ public:
+  QCoro::Task<BatchTranslation> translateBatch(QString source, QString target, QStringList texts,
+                                               std::optional<QString> requestId) override {
+    batches.append(texts);
+    requestIds.append(requestId.value_or(QString()));
+    const int call = batches.size();
+    if (beforeBatch) co_await beforeBatch(call);
+    if (failBatch == call) throw core::services::StateError(QStringLiteral("transport"));
+    BatchTranslation answer;
+    if (refuseBatch == call) {
+      answer.errorMessage = QStringLiteral("refused");
+      co_return answer;
+    }
+    const qsizetype n = shortBy > 0 ? std::max<qsizetype>(0, texts.size() - shortBy) : texts.size();
+    for (qsizetype i = 0; i < n; ++i) answer.results.append({texts.at(i) + u'@' + target, source == u"auto" ? QStringLiteral("en") : QString()});
+    co_return answer;
+  }
+  QCoro::Task<LLMTranslation> translateWithLLM(QString providerId, QString, QString, QString target,
+                                               QString text) override {
+    llmTexts.append(providerId + u':' + text);
+    LLMTranslation answer;
+    if (refuseLlm == llmTexts.size()) {
+      answer.errorMessage = QStringLiteral("llm refused");
+    } else {
+      answer.translatedText = text + u'@' + target;
+    }
+    co_return answer;
+  }
+  core::async::Stream<FileTranslationEvent> translateFileStream(FileTranslationRequest request) override {
+    fileRequests.append(request);
+    return core::async::Stream<FileTranslationEvent>([](core::async::StreamHandlers<FileTranslationEvent> h) {
+      FileTranslationEvent done;
+      done.isDone = true;
+      if (h.onData) h.onData(done);
+      return core::async::Subscription([] {});
+    });
+  }
+  core::async::Stream<FileTranslationEvent> translateFileWithLLM(FileTranslationRequest request, QString) override {
+    return translateFileStream(std::move(request));
+  }
+  QCoro::Task<LanguageDetection> detectLanguage(QString text) override {
+    detected.append(text);
+    co_return std::as_const(detection);
+  }
+  QCoro::Task<QList<LanguageInfo>> getSupportedLanguages() override { co_return defaultTranslationLanguages(); }
+
+  QList<QStringList> batches;
+  QStringList requestIds;
+  QStringList llmTexts;
+  QList<FileTranslationRequest> fileRequests;
+  QStringList detected;
+  LanguageDetection detection;
+  std::function<QCoro::Task<void>(int)> beforeBatch;
+  int failBatch = 0;
+  int refuseBatch = 0;
+  int refuseLlm = 0;
+  qsizetype shortBy = 0;
+};
+
+class TranslationStateTest : public ::testing::Test {
+ protected:
+  TextTranslationNotifier& text() { return container.read(textTranslationProvider.notifier()); }
+  SubtitleTranslationNotifier& subtitles() { return container.read(subtitleTranslationProvider.notifier()); }
+
+  void loadCues(int count) {
+    QString srt;
+    for (int i = 1; i <= count; ++i) {
+      srt += QString::number(i) + QStringLiteral("\n00:00:01,000 --> 00:00:02,000\ncue ") + QString::number(i) +
+             QStringLiteral("\n\n");
+    }
+    const QString path = dir.filePath(QStringLiteral("cues.srt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(srt.toUtf8());
+    file.close();
+    core::async::blockingWait(subtitles().loadSrtFile(path, QStringLiteral("cues.srt")));
+    ASSERT_EQ(container.read(subtitleTranslationProvider).entries.size(), count);
+  }
+
+  std::shared_ptr<ScriptedTranslationGateway> gateway = std::make_shared<ScriptedTranslationGateway>();
+  core::state::ProviderContainer container{
+      {translationFacadeServiceProvider.overrideWithValue(std::shared_ptr<TranslationFacadeGateway>(gateway))}};
+  QTemporaryDir dir;
+};
+
+TEST_F(TranslationStateTest, BlankBoxesAreSkippedAndResultsPairWithTheRest) {
+  text().updateText(0, QStringLiteral("one"));
+  text().addText();
+  text().updateText(1, QStringLiteral("   "));
+  text().addText();
+  text().updateText(2, QStringLiteral(" two"));
+  core::async::blockingWait(text().translate());
+  const auto s = container.read(textTranslationProvider);
+  EXPECT_EQ(gateway->batches, (QList<QStringList>{{QStringLiteral("one"), QStringLiteral(" two")}}));
+  EXPECT_FALSE(gateway->requestIds.first().isEmpty());
+  EXPECT_EQ(s.results, (QStringList{QStringLiteral("one@zh"), QStringLiteral(" two@zh")}));
+  EXPECT_EQ(s.detectedLanguages, (QStringList{QStringLiteral("en"), QStringLiteral("en")}));
+  EXPECT_FALSE(s.isTranslating);
+  ASSERT_EQ(s.history.size(), 2);
+  EXPECT_EQ(s.history.at(0).sourceText, QStringLiteral("one"));
+  EXPECT_EQ(s.history.at(0).sourceLanguage, QStringLiteral("en"));
+
+  // Only blanks: nothing at all happens, not even to the error.
+  core::state::ProviderContainer other{
+      {translationFacadeServiceProvider.overrideWithValue(std::shared_ptr<TranslationFacadeGateway>(gateway))}};
+  auto& blank = other.read(textTranslationProvider.notifier());
+  blank.updateText(0, QStringLiteral("  "));
+  const auto before = other.read(textTranslationProvider);
+  core::async::blockingWait(blank.translate());
+  EXPECT_EQ(other.read(textTranslationProvider), before);
+  EXPECT_EQ(gateway->batches.size(), 1);
+}
+
+TEST_F(TranslationStateTest, FailuresKeepThePreviousResultsAndShowTheirText) {
+  text().updateText(0, QStringLiteral("a"));
+  core::async::blockingWait(text().translate());
+  gateway->refuseBatch = 2;
+  core::async::blockingWait(text().translate());
+  auto s = container.read(textTranslationProvider);
+  EXPECT_EQ(s.errorMessage, std::optional<QString>(QStringLiteral("refused")));
+  EXPECT_EQ(s.results, QStringList{QStringLiteral("a@zh")});
+  EXPECT_EQ(s.history.size(), 1);
+
+  gateway->failBatch = 3;
+  core::async::blockingWait(text().translate());
+  s = container.read(textTranslationProvider);
+  ASSERT_TRUE(s.errorMessage.has_value());
+  EXPECT_TRUE(s.errorMessage->startsWith(QStringLiteral("翻译失败: "))) << s.errorMessage->toStdString();
+  EXPECT_FALSE(s.isTranslating);
+
+  // A short answer: as many results and records as came.
+  gateway->shortBy = 1;
+  text().addText();
+  text().updateText(1, QStringLiteral("b"));
+  core::async::blockingWait(text().translate());
+  s = container.read(textTranslationProvider);
+  EXPECT_EQ(s.results.size(), 1);
+  EXPECT_EQ(s.history.size(), 2);
+  EXPECT_FALSE(s.errorMessage.has_value());
+}
+
+TEST_F(TranslationStateTest, LlmRouteSendsOneTextAtATimeAndStopsAtARefusal) {
+  container.read(translationModeProvider.notifier()).setState(TranslationMode::llm);
+  text().updateText(0, QStringLiteral("x"));
+  // No provider chosen: the plugin translates.
+  core::async::blockingWait(text().translate());
+  EXPECT_EQ(gateway->batches.size(), 1);
+  EXPECT_TRUE(gateway->llmTexts.isEmpty());
+
+  container.read(llmTranslationConfigProvider.notifier()).setState(LLMTranslationConfig{QStringLiteral("p1")});
+  text().addText();
+  text().updateText(1, QStringLiteral("y"));
+  text().addText();
+  text().updateText(2, QStringLiteral("z"));
+  gateway->refuseLlm = 2;
+  core::async::blockingWait(text().translate());
+  auto s = container.read(textTranslationProvider);
+  EXPECT_EQ(gateway->llmTexts, (QStringList{QStringLiteral("p1:x"), QStringLiteral("p1:y")}));
+  EXPECT_EQ(s.errorMessage, std::optional<QString>(QStringLiteral("llm refused")));
+  EXPECT_EQ(s.results, QStringList{QStringLiteral("x@zh")});  // the plugin's earlier run
+
+  gateway->refuseLlm = 0;
+  core::async::blockingWait(text().translate());
+  s = container.read(textTranslationProvider);
+  EXPECT_EQ(s.results.size(), 3);
+  EXPECT_EQ(s.detectedLanguages, (QStringList{QStringLiteral("auto"), QStringLiteral("auto"), QStringLiteral("auto")}));
+}
+
+TEST_F(TranslationStateTest, HistoryKeepsTheNewestHundredInTextOrder) {
+  for (int i = 0; i < 5; ++i) {
+    if (i > 0) text().addText();
+    text().updateText(i, QStringLiteral("t%1").arg(i));
+  }
+  for (int run = 0; run < 21; ++run) core::async::blockingWait(text().translate());
+  const auto s = container.read(textTranslationProvider);
+  ASSERT_EQ(s.history.size(), kTranslationHistoryLimit);
+  EXPECT_EQ(s.history.at(0).sourceText, QStringLiteral("t0"));
+  EXPECT_EQ(s.history.at(4).sourceText, QStringLiteral("t4"));
+  text().clearHistory();
+  EXPECT_TRUE(container.read(textTranslationProvider).history.isEmpty());
+}
+
+TEST_F(TranslationStateTest, SwapMovesResultsIntoTheBoxes) {
+  text().setTargetLanguage(QStringLiteral("ja"));
+  text().updateText(0, QStringLiteral("hello"));
+  text().swapLanguages();
+  auto s = container.read(textTranslationProvider);
+  EXPECT_EQ(s.sourceLanguage, QStringLiteral("ja"));
+  EXPECT_EQ(s.targetLanguage, QStringLiteral("en"));
+  EXPECT_EQ(s.texts, QStringList{QStringLiteral("hello")});
+  EXPECT_EQ(s.results, QStringList{QStringLiteral("hello")});
+
+  core::async::blockingWait(text().translate());
+  text().swapLanguages();
+  s = container.read(textTranslationProvider);
+  EXPECT_EQ(s.texts, QStringList{QStringLiteral("hello@en")});
+  EXPECT_EQ(s.results, QStringList{QStringLiteral("hello")});
+  EXPECT_EQ(s.sourceLanguage, QStringLiteral("en"));
+  EXPECT_EQ(s.targetLanguage, QStringLiteral("ja"));
+
+  text().removeText(0);  // the only box stays
+  EXPECT_EQ(container.read(textTranslationProvider).texts.size(), 1);
+}
+
+TEST_F(TranslationStateTest, DetectionSkipsBlankInputAndKeepsTheAgentsOrder) {
+  auto& detect = container.read(languageDetectProvider.notifier());
+  detect.setInputText(QStringLiteral("   "));
+  core::async::blockingWait(detect.detect());
+  EXPECT_TRUE(gateway->detected.isEmpty());
+
+  gateway->detection.languages = {{QStringLiteral("ja"), QStringLiteral("日语"), 0.2},
+                                  {QStringLiteral("zh"), QStringLiteral("中文"), 0.7}};
+  detect.setInputText(QStringLiteral(" 漢字 "));
+  core::async::blockingWait(detect.detect());
+  EXPECT_EQ(gateway->detected, QStringList{QStringLiteral(" 漢字 ")});
+  EXPECT_EQ(container.read(languageDetectProvider).results.first().code, QStringLiteral("ja"));
+  detect.setInputText(QStringLiteral("x"));
+  EXPECT_TRUE(container.read(languageDetectProvider).results.isEmpty());
+}
+
+TEST_F(TranslationStateTest, SubtitlesGoInBatchesOfTwentyWithProgress) {
+  loadCues(45);
+  QList<double> progress;
+  auto sub = container.listen(subtitleTranslationProvider,
+                              [&progress](const SubtitleTranslationState& s) { progress.append(s.progress()); });
+  core::async::blockingWait(subtitles().translateAll());
+  ASSERT_EQ(gateway->batches.size(), 3);
+  EXPECT_EQ(gateway->batches.at(0).size(), 20);
+  EXPECT_EQ(gateway->batches.at(2).size(), 5);
+  EXPECT_TRUE(progress.contains(20.0 / 45.0));
+  EXPECT_TRUE(progress.contains(40.0 / 45.0));
+  const auto s = container.read(subtitleTranslationProvider);
+  EXPECT_TRUE(s.isAllTranslated());
+  EXPECT_FALSE(s.isTranslating);
+  EXPECT_EQ(s.entries.at(44).translatedText, QStringLiteral("cue 45@zh"));
+}
+
+TEST_F(TranslationStateTest, CancellingLetsTheBatchInFlightLandAndSendsNoMore) {
+  loadCues(45);
+  auto hold = std::make_shared<core::async::Completer<void>>();
+  gateway->beforeBatch = [hold](int call) -> QCoro::Task<void> {
+    if (call == 2) co_await hold->wait();
+  };
+  auto run = subtitles().translateAll();
+  core::async::drainEvents();
+  ASSERT_EQ(gateway->batches.size(), 2);
+  subtitles().cancelTranslation();
+  hold->complete();
+  core::async::blockingWait(run);
+  const auto s = container.read(subtitleTranslationProvider);
+  EXPECT_EQ(gateway->batches.size(), 2);
+  EXPECT_EQ(s.translatedCount, 40);
+  EXPECT_TRUE(s.entries.at(39).isTranslated);
+  EXPECT_FALSE(s.entries.at(40).isTranslated);
+  EXPECT_FALSE(s.isTranslating);
+}
+
+TEST_F(TranslationStateTest, AClearedListNeverGetsTheOldCuesBack) {
+  loadCues(30);
+  auto hold = std::make_shared<core::async::Completer<void>>();
+  gateway->beforeBatch = [hold](int) -> QCoro::Task<void> { co_await hold->wait(); };
+  auto run = subtitles().translateAll();
+  core::async::drainEvents();
+  subtitles().clear();
+  hold->complete();
+  core::async::blockingWait(run);
+  const auto s = container.read(subtitleTranslationProvider);
+  EXPECT_TRUE(s.entries.isEmpty());
+  EXPECT_FALSE(s.isTranslating);
+  EXPECT_EQ(gateway->batches.size(), 1);
+}
+
+TEST_F(TranslationStateTest, SubtitleFailuresKeepWhatCame) {
+  loadCues(45);
+  gateway->shortBy = 3;
+  gateway->refuseBatch = 2;
+  core::async::blockingWait(subtitles().translateAll());
+  auto s = container.read(subtitleTranslationProvider);
+  EXPECT_EQ(s.translatedCount, 20);  // the short batch still counts in full
+  EXPECT_TRUE(s.entries.at(16).isTranslated);
+  EXPECT_FALSE(s.entries.at(17).isTranslated);
+  EXPECT_EQ(s.errorMessage, std::optional<QString>(QStringLiteral("refused")));
+
+  // A file with nothing parsable keeps the cues already loaded.
+  const QString junk = dir.filePath(QStringLiteral("junk.srt"));
+  QFile file(junk);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("no cues here");
+  file.close();
+  core::async::blockingWait(subtitles().loadSrtFile(junk, QStringLiteral("junk.srt")));
+  s = container.read(subtitleTranslationProvider);
+  EXPECT_EQ(s.entries.size(), 45);
+  EXPECT_EQ(s.errorMessage, std::optional<QString>(QStringLiteral("未能解析到字幕条目，请确认文件格式为 SRT")));
+
+  core::async::blockingWait(subtitles().loadSrtFile(dir.filePath(QStringLiteral("missing.srt")), QStringLiteral("m")));
+  s = container.read(subtitleTranslationProvider);
+  ASSERT_TRUE(s.errorMessage.has_value());
+  EXPECT_TRUE(s.errorMessage->startsWith(QStringLiteral("读取文件失败: ")));
+}
+
+TEST_F(TranslationStateTest, TranslateAllTakesOnlyWaitingFilesAndRemovedFilesDropTheirAnswers) {
+  auto& files = container.read(fileTranslationProvider.notifier());
+  files.addFiles({{QStringLiteral("TXT"), QStringLiteral("a.TXT"), QStringLiteral("/a.TXT")},
+                  {QStringLiteral("md"), QStringLiteral("b.md"), QStringLiteral("/b.md")}});
+  auto s = container.read(fileTranslationProvider);
+  EXPECT_EQ(s.files.at(0).mimeType, QStringLiteral("text/plain"));
+  EXPECT_NE(s.files.at(0).id, s.files.at(1).id);
+  core::async::blockingWait(files.translateAll());
+  EXPECT_EQ(gateway->fileRequests.size(), 2);
+  EXPECT_EQ(container.read(fileTranslationProvider).doneCount(), 2);
+  core::async::blockingWait(files.translateAll());
+  EXPECT_EQ(gateway->fileRequests.size(), 2);
+  EXPECT_FALSE(gateway->fileRequests.first().outputDir.has_value());
+
+  files.removeFile(s.files.at(0).id);
+  core::async::blockingWait(files.retranslateFile(s.files.at(0).id));
+  EXPECT_EQ(container.read(fileTranslationProvider).files.size(), 1);
+}
+
+}  // namespace
+}  // namespace features::translation

@@ -1,0 +1,57 @@
+#include "features/translation/presentation/translation_pickers.h"
+
+#include "core/services/state_error.h"
+#include "features/translation/presentation/translation_text.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace features::translation {
+
+TranslationPickers nativeTranslationPickers() {
+  TranslationPickers pickers;
+  pickers.pickFiles = [](QWidget* parent, const QStringList& extensions, bool many) {
+    QStringList patterns;
+    for (const auto& e : extensions) patterns.append(QStringLiteral("*.") + e);
+    const QString filter = patterns.join(u' ');
+    if (many) return QFileDialog::getOpenFileNames(parent, QString(), QString(), filter);
+    const QString one = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    return one.isEmpty() ? QStringList() : QStringList{one};
+  };
+  pickers.pickFolder = [](QWidget* parent, const QString& title) -> std::optional<QString> {
+    const QString path = QFileDialog::getExistingDirectory(parent, title);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+  };
+  pickers.pickSaveFile = [](QWidget* parent, const QString& title, const QString& suggested) -> std::optional<QString> {
+    const QString path = QFileDialog::getSaveFileName(parent, title, suggested);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+  };
+  return pickers;
+}
+
+const QStringList& translationFileExtensions() {
+  static const QStringList extensions{QStringLiteral("txt"),  QStringLiteral("md"),   QStringLiteral("markdown"),
+                                      QStringLiteral("srt"),  QStringLiteral("vtt"),  QStringLiteral("csv"),
+                                      QStringLiteral("json"), QStringLiteral("html"), QStringLiteral("xml")};
+  return extensions;
+}
+
+QString translatedFileName(const QString& fileName) {
+  const int dot = fileName.lastIndexOf(u'.');
+  if (dot <= 0) return fileName + QStringLiteral("_translated");
+  return fileName.left(dot) + QStringLiteral("_translated") + fileName.mid(dot);
+}
+
+void writeTranslationText(const QString& path, const QString& text) {
+  // Replacing is what the user chose in the save dialog; the write is atomic so a failure never
+  // leaves half a file where the old one was.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) throw core::services::StateError(file.errorString());
+  const QByteArray bytes = text.toUtf8();
+  if (file.write(bytes) != bytes.size() || !file.commit()) throw core::services::StateError(file.errorString());
+}
+
+}  // namespace features::translation

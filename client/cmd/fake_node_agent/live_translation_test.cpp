@@ -1,0 +1,97 @@
+#include "live_translation.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "vantrel/facade/translation/translation_facade.pb.h"
+
+namespace fake_node_agent {
+namespace {
+
+namespace trpb = vantrel::facade::translation;
+
+class TranslationSink final : public LiveStreamSink {
+ public:
+  void send(std::string message) override {
+    std::lock_guard lock(mutex);
+    messages.push_back(std::move(message));
+  }
+  void finish(grpc::Status) override {
+    std::lock_guard lock(mutex);
+    finished = true;
+    done.notify_all();
+  }
+  [[nodiscard]] bool open() const override { return !finished; }
+  void wait() {
+    std::unique_lock lock(mutex);
+    done.wait_for(lock, std::chrono::seconds(10), [this] { return finished; });
+  }
+  std::mutex mutex;
+  std::condition_variable done;
+  std::vector<std::string> messages;
+  bool finished = false;
+};
+
+TEST(LiveTranslationTest, BatchesPairTheTextsAndRefuseWhenAsked) {
+  TimerQueue timers;
+  LiveTranslation live(timers);
+  trpb::TranslateBatchRequest in;
+  in.add_texts("Hello, world");
+  in.add_texts("早上好");
+  in.set_source_language("auto");
+  in.set_target_language("zh");
+  std::string bytes;
+  in.SerializeToString(&bytes);
+  std::string reply;
+  ASSERT_TRUE(live.unary("/vantrel.facade.translation.TranslationFacadeService/TranslateBatch", bytes, {}, &reply).ok());
+  trpb::TranslateBatchResponse out;
+  out.ParseFromString(reply);
+  ASSERT_EQ(out.results_size(), 2);
+  EXPECT_EQ(out.results(0).translated_text(), "你好，世界");
+  EXPECT_EQ(out.results(0).detected_source_language(), "en");
+  EXPECT_EQ(out.results(1).detected_source_language(), "zh");
+
+  ASSERT_TRUE(live.unary("/vantrel.facade.translation.TranslationFacadeService/TranslateBatch", bytes,
+                         nlohmann::json{{"failWhen", "早上"}}, &reply)
+                  .ok());
+  out.ParseFromString(reply);
+  EXPECT_TRUE(out.has_error());
+  EXPECT_EQ(out.results_size(), 0);
+}
+
+TEST(LiveTranslationTest, FilesStreamTheirParagraphsThenOneFinalMessage) {
+  const std::string path = ::testing::TempDir() + "/live_translation_notes.md";
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << "First paragraph\r\nstill first\r\n\r\n\r\nSecond\n";
+  }
+  TimerQueue timers;
+  LiveTranslation live(timers);
+  trpb::TranslateFileRequest in;
+  in.set_file_path(path);
+  in.set_file_name("notes.md");
+  in.set_target_language("ja");
+  std::string bytes;
+  in.SerializeToString(&bytes);
+  auto sink = std::make_shared<TranslationSink>();
+  live.stream("/vantrel.facade.translation.TranslationFacadeService/TranslateFileStream", bytes,
+              nlohmann::json{{"paragraphDelayMs", 1}, {"outputDir", "/out"}}, sink);
+  sink->wait();
+  ASSERT_EQ(sink->messages.size(), 3U);
+  trpb::TranslateFileStreamResponse first;
+  first.ParseFromString(sink->messages[0]);
+  EXPECT_EQ(first.paragraph_text(), "[ja] First paragraph\nstill first");
+  trpb::TranslateFileStreamResponse last;
+  last.ParseFromString(sink->messages[2]);
+  EXPECT_TRUE(last.is_done());
+  EXPECT_EQ(last.output_path(), "/out/notes.md");
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace fake_node_agent
