@@ -280,7 +280,7 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       const bool built = QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager", "settings",
                                      "knowledge_base", "identity", "space_management", "search",
                                      "image_tools", "lan_sharing", "translation"}.contains(area) ||
-                          (area == QLatin1String("document_tools") && entry.name != QLatin1String("document-tools")) ||
+                          area == QLatin1String("document_tools") ||
                          (area == QLatin1String("llm") &&
                           (expected.endsWith(QLatin1String("SettingsPage")) || entry.name == QLatin1String("llm")));
       if (!built) {
