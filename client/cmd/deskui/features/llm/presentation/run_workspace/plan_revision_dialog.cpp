@@ -102,7 +102,7 @@ QString planRevisionSourceLabel(const QWidget* c, RunPlanRevisionSource source) 
 QString planRevisionAuthorLabel(const QWidget* c, RunPlanRevisionAuthorKind author) {
   switch (author) {
     case RunPlanRevisionAuthorKind::user: return text(c, "llm.run_plan.author.user", "用户");
-    case RunPlanRevisionAuthorKind::currentAgent: return text(c, "llm.run_plan.author.current_agent", "当前 Agent");
+    case RunPlanRevisionAuthorKind::currentAgent: return text(c, "llm.run_plan.author.current_agent", "当前智能体");
     case RunPlanRevisionAuthorKind::parentAgent: return text(c, "llm.run_plan.author.parent_agent", "父 Agent");
     case RunPlanRevisionAuthorKind::childAgent: return text(c, "llm.run_plan.author.child_agent", "子 Agent");
     case RunPlanRevisionAuthorKind::collaborator: return text(c, "llm.run_plan.author.collaborator", "协作会话");

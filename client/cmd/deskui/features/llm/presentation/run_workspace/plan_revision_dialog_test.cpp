@@ -47,7 +47,7 @@ TEST(PlanRevisionDialog, RevisionsShowOnlyTheirNonBlankLines) {
   h.settle();
   const auto shown = texts(view);
   EXPECT_TRUE(shown.contains("第 1 版"));
-  EXPECT_TRUE(shown.contains("当前 Agent · 初始规划"));
+  EXPECT_TRUE(shown.contains("当前智能体 · 初始规划"));
   EXPECT_TRUE(shown.contains("Skip the survey"));
   EXPECT_TRUE(shown.contains("Two steps need review"));
   EXPECT_TRUE(shown.contains("需要复核"));

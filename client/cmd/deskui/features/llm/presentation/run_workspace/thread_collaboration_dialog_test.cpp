@@ -210,7 +210,7 @@ TEST_F(CollaborationDialogFixture, TargetsExcludeTheCurrentThreadAndSayWhatTheyA
   ASSERT_EQ(dialog->targetBox()->count(), 2);
   EXPECT_EQ(dialog->targetBox()->itemData(0).toString(), "t2");
   EXPECT_EQ(dialog->targetBox()->itemText(0), "t2 · 会话 · 子会话");
-  EXPECT_EQ(dialog->targetBox()->itemText(1), "Researcher · 子 Agent");
+  EXPECT_EQ(dialog->targetBox()->itemText(1), "Researcher · 子智能体");
   EXPECT_NE(dialog->activity(), nullptr);
   auto send = dialog->send();
   h.settle();

@@ -231,7 +231,7 @@ TEST_F(WakeCycle, ProblemsBeforeAndAfterTheAnswerReadAsTheirOwnTexts) {
   session.settle();
   wake();
   EXPECT_TRUE(machine->configurationRequired());
-  EXPECT_EQ(machine->message(), "请先选择工作区并配置可用的 AI Provider，再使用语音助手");
+  EXPECT_EQ(machine->message(), "请先选择工作区并配置可用的 AI 服务商，再使用语音助手");
   EXPECT_TRUE(resolved.isEmpty());
 
   // A spoken answer that never starts: the answer is there, its speech is not.
