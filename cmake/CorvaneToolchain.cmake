@@ -4,7 +4,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # lld links in a tenth of GNU ld's time.
   find_program(CORVANE_LLD NAMES ld.lld-16 ld.lld)
   if(CORVANE_LLD)
-    add_link_options(-fuse-ld=lld)
+    # -fuse-ld=lld alone takes whatever ld.lld is first on the path (Debian's default is lld 14).
+    add_link_options(-fuse-ld=lld --ld-path=${CORVANE_LLD})
+    execute_process(COMMAND ${CORVANE_LLD} --version OUTPUT_VARIABLE CORVANE_LLD_VERSION)
+    if(CORVANE_LLD_VERSION MATCHES "LLD ([0-9]+)" AND CMAKE_MATCH_1 GREATER_EQUAL 15)
+      # Relative relocations packed into a bitmap: the loader reads a few kilobytes at start instead of
+      # megabytes of relocation records (glibc 2.36 reads them).
+      add_link_options(-Wl,-z,pack-relative-relocs)
+    endif()
   endif()
   # A crash report needs function names and lines, not variables: line tables are a fraction of full
   # debug information and of its compile and link time.
