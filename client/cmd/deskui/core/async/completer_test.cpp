@@ -6,9 +6,12 @@
 #include "core/async/wait.h"
 #include "core/async/worker.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QSemaphore>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace core::async {
@@ -129,6 +132,37 @@ TEST(RunOnWorker, ResultAndFailureComeBack) {
   bool ran = false;
   blockingWait(runOnWorker([&ran] { ran = true; }));
   EXPECT_TRUE(ran);
+}
+
+// Work that is certainly over before its await: the first moved-from copy, dropped on the Qt thread
+// inside runOnWorker before it awaits, waits until the worker ran.
+struct DoneBeforeTheAwait {
+  std::shared_ptr<QSemaphore> ran = std::make_shared<QSemaphore>();
+  std::shared_ptr<bool> waited = std::make_shared<bool>(false);
+  bool movedFrom = false;
+  DoneBeforeTheAwait() = default;
+  DoneBeforeTheAwait(const DoneBeforeTheAwait&) = default;
+  DoneBeforeTheAwait(DoneBeforeTheAwait&& other) noexcept : ran(other.ran), waited(other.waited) { other.movedFrom = true; }
+  ~DoneBeforeTheAwait() {
+    if (movedFrom && !*waited) {
+      *waited = true;
+      ran->tryAcquire(1, 5000);
+    }
+  }
+  int operator()() const {
+    ran->release();
+    return 7;
+  }
+};
+
+TEST(RunOnWorker, WorkOverBeforeItsAwaitStillResumesOnALaterTurn) {
+  bool turned = false;
+  auto task = [&turned]() -> QCoro::Task<bool> {
+    QMetaObject::invokeMethod(qApp, [&turned] { turned = true; }, Qt::QueuedConnection);
+    const int value = co_await runOnWorker(DoneBeforeTheAwait{});
+    co_return turned && value == 7;
+  }();
+  EXPECT_TRUE(blockingWait(task));
 }
 
 TEST(Lifetime, TokensExpireWithTheOwnerOrOnRenew) {

@@ -1,13 +1,17 @@
 #pragma once
 
 // Pure work off the Qt thread. The function must touch no shared state; its result
-// (or exception, of any type) comes back to the awaiting coroutine on the Qt thread.
+// (or exception, of any type) comes back to the awaiting coroutine on the Qt thread, always
+// on a later turn of the loop: work that ends before it is awaited still lets queued events
+// (a cancel, a cleared list) in first, so a caller never depends on how fast the worker was.
 //
 //   QByteArray gif = co_await core::async::runOnWorker([frames] { return encodeGif(frames); });
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <coroutine>
 
 #include <exception>
 #include <optional>
@@ -15,6 +19,31 @@
 #include <utility>
 
 namespace core::async {
+
+namespace detail {
+
+// QCoro's own future awaiter skips the suspension when the future is already finished.
+// The watcher reports a finished future through the loop, also when it finished before.
+template <class T>
+class LaterTurnFutureAwaiter final {
+ public:
+  explicit LaterTurnFutureAwaiter(QFuture<T> future) : future_(std::move(future)) {}
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> awaiting) {
+    auto* watcher = new QFutureWatcher<T>();
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, awaiting] {
+      watcher->deleteLater();
+      awaiting.resume();
+    });
+    watcher->setFuture(future_);
+  }
+  T await_resume() { return future_.result(); }
+
+ private:
+  QFuture<T> future_;
+};
+
+}  // namespace detail
 
 template <class F, class R = std::invoke_result_t<std::decay_t<F>>>
 QCoro::Task<R> runOnWorker(F&& work) {
@@ -38,7 +67,7 @@ QCoro::Task<R> runOnWorker(F&& work) {
     }
     return out;
   });
-  Outcome out = co_await future;
+  Outcome out = co_await detail::LaterTurnFutureAwaiter<Outcome>(std::move(future));
   if (out.error) {
     std::rethrow_exception(out.error);
   }

@@ -70,8 +70,9 @@ TEST_F(ImageBatchWatermarkPageFlow, CancelClearAndAnImageModeWithoutImageNeverSt
   page->startBatchWatermark();
   page->cancelBatchWatermark();
   ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->isProcessing(); }));
-  // The image in flight finishes; on a loaded machine a second one may already be under way.
-  EXPECT_LE(page->processedCount(), 2);
+  // The image in flight finishes, however fast its worker was; the next ones never start.
+  EXPECT_EQ(page->processedCount(), 1);
+  EXPECT_EQ(page->list().files()[1].status, "pending");
   EXPECT_EQ(page->list().files()[2].status, "pending");
   EXPECT_EQ(scope.last()->severity, core::feedback::AppFeedbackSeverity::warning);
 
