@@ -41,7 +41,7 @@
 #include "features/support/presentation/support_page.h"
 #include "features/task_monitor/presentation/task_monitor_page.h"
 #include "features/translation/presentation/translation_page.h"
-#include "features/video_tools/presentation/video_tools_page.h"
+#include "features/video_tools/presentation/pages/video_tools_page.h"
 #include "features/voice_production/presentation/voice_production_page.h"
 
 #include <QPointer>

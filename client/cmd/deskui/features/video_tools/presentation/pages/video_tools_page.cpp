@@ -1,4 +1,4 @@
-#include "features/video_tools/presentation/video_tools_page.h"
+#include "features/video_tools/presentation/pages/video_tools_page.h"
 
 #include "core/widgets/feature_placeholder.h"
 
