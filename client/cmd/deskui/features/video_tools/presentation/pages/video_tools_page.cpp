@@ -1,17 +1,17 @@
 #include "features/video_tools/presentation/pages/video_tools_page.h"
 
-#include "core/widgets/feature_placeholder.h"
+#include "features/video_tools/presentation/pages/full/video_tools_full_page.h"
+
+#include <QVBoxLayout>
 
 namespace features::video_tools {
 
 VideoToolsPage::VideoToolsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("video_tools_page"));
-  core::widgets::setUpFeaturePlaceholder(
-      this, {.icon = QStringLiteral("video_library"),
-             .titleKey = QStringLiteral("nav.video"),
-             .titleFallback = QStringLiteral("视频工具"),
-             .descriptionKey = QStringLiteral("video_tools.placeholder.description"),
-             .descriptionFallback = QStringLiteral("剪辑、压缩、截帧和转码视频文件。")});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  hub_ = new VideoToolsFullPage({}, this);
+  layout->addWidget(hub_);
 }
 
 }  // namespace features::video_tools
