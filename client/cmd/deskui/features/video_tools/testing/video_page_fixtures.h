@@ -44,6 +44,7 @@ class ScriptedVideoGateway final : public VideoToolsGateway {
   // An answer with the facts of a 1920×1080, 95.4 s H.264 video of 50,000,000 bytes.
   static VideoInfoOutcome sampleInfo(std::int64_t seconds = 95, std::int32_t nanos = 400'000'000) {
     VideoInfoFacts facts;
+    facts.filePath = QStringLiteral("/home/demo/Videos/city_walk.mp4");
     facts.duration = VideoDurationParts{seconds, nanos};
     facts.fileSize = 50'000'000;
     facts.video = VideoStreamFacts{QStringLiteral("h264"), 1920, 1080, 29.97f, 8'000'000};

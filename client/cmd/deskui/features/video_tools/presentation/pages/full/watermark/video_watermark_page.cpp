@@ -3,7 +3,9 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/wrap_layout.h"
 #include "features/video_tools/domain/video_output_paths.h"
 #include "features/video_tools/presentation/widgets/processing_widgets.h"
 #include "features/video_tools/presentation/widgets/settings_section.h"
@@ -17,7 +19,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace features::video_tools {
@@ -310,18 +311,34 @@ QWidget* VideoWatermarkPage::buildSettings() {
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(20);
-  auto* tabs = new QTabBar;
+  // Three tabs as a segmented row that wraps in a narrow side panel.
+  auto* tabs = new QWidget;
   tabs->setObjectName(QStringLiteral("video_watermark_type"));
-  tabs->setExpanding(true);
-  tabs->setDrawBase(false);
-  tabs->addTab(t("video_tools.watermark.type_text", "文字"));
-  tabs->addTab(t("video_tools.watermark.type_image", "图片"));
-  tabs->addTab(t("video_tools.watermark.type_pip", "画中画"));
-  tabs->setAccessibleName(t("video_tools.watermark.type", "水印类型"));
-  tabs->setCurrentIndex(type_ == QLatin1String("image") ? 1 : type_ == QLatin1String("video") ? 2 : 0);
-  connect(tabs, &QTabBar::currentChanged, this, [this](int index) {
-    setType(index == 1 ? QStringLiteral("image") : index == 2 ? QStringLiteral("video") : QStringLiteral("text"));
-  });
+  auto* tabRow = new core::widgets::WrapLayout(tabs, 8, 8);
+  struct TypeTab {
+    const char* key;
+    const char* fallback;
+    const char* icon;
+    const char* type;
+  };
+  for (const TypeTab& tab : {TypeTab{"video_tools.watermark.type_text", "文字", "text_fields", "text"},
+                             TypeTab{"video_tools.watermark.type_image", "图片", "image", "image"},
+                             TypeTab{"video_tools.watermark.type_pip", "画中画", "picture_in_picture", "video"}}) {
+    const QString type = QString::fromLatin1(tab.type);
+    auto* button = new QPushButton(t(tab.key, tab.fallback), tabs);
+    button->setObjectName(QStringLiteral("video_watermark_type_") + type);
+    core::widgets::setAccessibleRole(button, QAccessible::PageTab);
+    button->setCheckable(true);
+    button->setChecked(type == type_);
+    button->setAutoDefault(false);
+    core::theme::setVariant(button, "variant", "chip");
+    const QString icon = QString::fromLatin1(tab.icon);
+    followVideoTheme(button, [button, icon] {
+      button->setIcon(core::theme::MaterialIcons::icon(icon, videoMutedColor(button), 18));
+    });
+    connect(button, &QPushButton::clicked, this, [this, type] { setType(type); });
+    tabRow->addWidget(button);
+  }
   column->addWidget(new SettingsSection(t("video_tools.watermark.type", "水印类型"), QStringLiteral("category"), {tabs}));
   column->addWidget(buildTypeSettings());
   auto* position = new QWidget;

@@ -8,7 +8,6 @@
 class QLabel;
 class QLineEdit;
 class QSlider;
-class QTabBar;
 
 namespace features::video_tools {
 
