@@ -7,7 +7,9 @@
 #include "core/theme/visual_tokens.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace features::video_tools {
 
@@ -78,6 +80,33 @@ QLabel* videoIconLabel(QWidget* parent, const QString& icon, int size, std::func
 QString videoFileAccessibleName(const QWidget* context, const QString& fileName) {
   return videoText(context, "video_tools.file_selector.selected_file", "Selected file: {name}",
                    {{QStringLiteral("name"), fileName}});
+}
+
+QLabel* videoLabel(const QString& text, QWidget* parent, bool wrap) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(wrap);
+  return label;
+}
+
+VideoCard videoCard(const QString& objectName, const QString& title, QWidget* parent) {
+  auto* card = new QFrame(parent);
+  card->setObjectName(objectName);
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(14, 12, 14, 14);
+  column->setSpacing(10);
+  if (!title.isEmpty()) {
+    auto* heading = videoLabel(title, card);
+    core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
+    column->addWidget(heading);
+  }
+  followVideoTheme(card, [card] {
+    const auto& s = ThemeContextX::scheme(card);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
+                            .arg(card->objectName(), videoCss(toQColor(s.surfaceContainerLow)),
+                                 videoCss(toQColor(s.outlineVariant))));
+  });
+  return {card, column};
 }
 
 QString videoCss(const QColor& c) { return c.name(QColor::HexArgb); }

@@ -10,7 +10,9 @@
 
 #include <functional>
 
+class QFrame;
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 namespace features::video_tools {
@@ -34,6 +36,16 @@ void followVideoTheme(QWidget* widget, const std::function<void()>& apply);
 // What a screen reader hears for a file name: the name behind a label, so that a dotted name never
 // reads like a text key.
 [[nodiscard]] QString videoFileAccessibleName(const QWidget* context, const QString& fileName);
+// A plain-text label (no markup), wrapping unless asked not to.
+[[nodiscard]] QLabel* videoLabel(const QString& text, QWidget* parent, bool wrap = true);
+
+// A titled card of the page's surface colours: the frame and the column its content goes in.
+struct VideoCard final {
+  QFrame* frame;
+  QVBoxLayout* column;
+};
+[[nodiscard]] VideoCard videoCard(const QString& objectName, const QString& title, QWidget* parent);
+
 // "#rrggbbaa"-free CSS colour text of c.
 [[nodiscard]] QString videoCss(const QColor& c);
 

@@ -8,6 +8,7 @@
 #include "features/video_tools/data/services/video_grpc_gateway.h"
 #include "features/video_tools/presentation/widgets/processing_widgets.h"
 #include "features/video_tools/presentation/widgets/video_file_dialogs.h"
+#include "features/video_tools/presentation/widgets/video_file_selector.h"
 #include "features/video_tools/presentation/widgets/video_tool_style.h"
 
 #include <QFileInfo>
@@ -82,6 +83,25 @@ QCoro::Task<std::optional<VideoMetadata>> VideoToolPageBase::loadMetadata(QStrin
   auto metadata = co_await VideoMetadata::load(path, *source);
   if (!token) co_return std::nullopt;
   co_return metadata;
+}
+
+QCoro::Task<std::optional<VideoMetadata>> VideoToolPageBase::loadMetadataWithDuration(QString path) {
+  auto metadata = co_await loadMetadata(path);
+  if (metadata && !metadata->duration) {
+    if (auto* fb = feedback()) fb->error(durationUnavailable());
+    co_return std::nullopt;
+  }
+  co_return metadata;
+}
+
+VideoFileSelector* VideoToolPageBase::fileSelector(const std::optional<QString>& text, std::function<void()> onPick,
+                                                   const QString& title, const std::optional<VideoMetadata>& metadata) {
+  VideoFileSelectorOptions options{text, std::move(onPick), title, videoFormatHint(), QStringLiteral("movie")};
+  if (metadata) {
+    options.subtitle = metadata->fileSizeLabel();
+    options.badge = metadata->durationLabel();
+  }
+  return new VideoFileSelector(std::move(options), frame_);
 }
 
 void VideoToolPageBase::setProcessing(bool processing) {

@@ -73,6 +73,12 @@ class VideoToolPageBase : public core::state::ConsumerWidget {
   [[nodiscard]] std::optional<QString> pickOne(const QString& title, const QStringList& extensions);
   // The metadata of path; none when the page went away meanwhile.
   QCoro::Task<std::optional<VideoMetadata>> loadMetadata(QString path);
+  // The same for a page that needs the duration: without one the error is shown and none answered.
+  QCoro::Task<std::optional<VideoMetadata>> loadMetadataWithDuration(QString path);
+  // The file selector of the chosen video (none: the empty state), with its size and duration.
+  [[nodiscard]] class VideoFileSelector* fileSelector(const std::optional<QString>& text, std::function<void()> onPick,
+                                                      const QString& title,
+                                                      const std::optional<VideoMetadata>& metadata);
 
   // Steps 2 to 9 of the pattern; the caller checked the guard.
   QCoro::Task<> runJob(VideoJob job, VideoRunTexts texts);

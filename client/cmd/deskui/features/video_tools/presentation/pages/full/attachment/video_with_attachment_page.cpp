@@ -21,19 +21,12 @@ namespace features::video_tools {
 
 namespace {
 
-QLabel* attachmentLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  return label;
-}
-
 QWidget* stepHeading(const QString& number, const QString& title, VideoAccent accent) {
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
-  auto* badge = attachmentLabel(number, row);
+  auto* badge = videoLabel(number, row);
   badge->setFixedSize(24, 24);
   badge->setAlignment(Qt::AlignCenter);
   followVideoTheme(badge, [badge, accent] {
@@ -41,7 +34,7 @@ QWidget* stepHeading(const QString& number, const QString& title, VideoAccent ac
                              .arg(videoCss(videoAccentColor(badge, accent))));
   });
   layout->addWidget(badge);
-  auto* heading = attachmentLabel(title, row);
+  auto* heading = videoLabel(title, row);
   core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
   layout->addWidget(heading, 1);
   return row;
@@ -131,11 +124,11 @@ QWidget* VideoWithAttachmentPage::buildAttachmentSelector() {
     column->addWidget(videoIconLabel(card, QStringLiteral("attach_file"), 40, [](const QWidget* w) {
       return videoAccentColor(w, VideoAccent::tertiary);
     }), 0, Qt::AlignHCenter);
-    auto* title = attachmentLabel(tool_.attachmentLabel, card);
+    auto* title = videoLabel(tool_.attachmentLabel, card);
     title->setAlignment(Qt::AlignCenter);
     core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
     column->addWidget(title);
-    auto* hint = attachmentLabel(t("video_tools.full.supported_formats", "Supports {formats} formats",
+    auto* hint = videoLabel(t("video_tools.full.supported_formats", "Supports {formats} formats",
                                    {{QStringLiteral("formats"), upper.join(QStringLiteral(", "))}}),
                                  card);
     hint->setAlignment(Qt::AlignCenter);
@@ -157,7 +150,7 @@ QWidget* VideoWithAttachmentPage::buildAttachmentSelector() {
     path->setMaxLines(1);
     path->setAccessibleName(videoFileAccessibleName(this, *attachmentPath_));
     texts->addWidget(path);
-    texts->addWidget(attachmentLabel(t("video_tools.full.file_format_label", "{format} format",
+    texts->addWidget(videoLabel(t("video_tools.full.file_format_label", "{format} format",
                                        {{QStringLiteral("format"), upper.value(0)}}),
                                      card));
     row->addLayout(texts, 1);

@@ -24,13 +24,6 @@ namespace {
 // The sliders are continuous: 1000 steps over the range, and the value is sent as the slider left it.
 constexpr int kColorSteps = 1000;
 
-QLabel* colorLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  return label;
-}
-
 }  // namespace
 
 VideoColorAdjustPage::VideoColorAdjustPage(QWidget* parent)
@@ -108,8 +101,8 @@ void VideoColorAdjustPage::rebuild() {
     col->setSpacing(4);
     auto* head = new QHBoxLayout;
     const QString label = t(a.key, a.fallback);
-    head->addWidget(colorLabel(label, box), 1);
-    auto* value = colorLabel(QString(), box);
+    head->addWidget(videoLabel(label, box), 1);
+    auto* value = videoLabel(QString(), box);
     value->setObjectName(QStringLiteral("video_color_value_") + QString::number(a.which));
     head->addWidget(value);
     col->addLayout(head);

@@ -38,7 +38,7 @@ class CropPreviewBox final : public QWidget {
     setMinimumHeight(120);
   }
   [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-  [[nodiscard]] int heightForWidth(int width) const override { return std::min(420, width * h_ / w_); }
+  [[nodiscard]] int heightForWidth(int width) const override { return std::min(300, width * h_ / w_); }
   [[nodiscard]] QSize sizeHint() const override { return {480, heightForWidth(480)}; }
 
  protected:
@@ -86,13 +86,6 @@ class CropPreviewBox final : public QWidget {
   int h_;
   VideoCropRect rect_;
 };
-
-QLabel* cropLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  return label;
-}
 
 }  // namespace
 
@@ -183,39 +176,21 @@ QWidget* VideoCropPage::buildPreview() {
   auto* column = new QVBoxLayout(area);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(16);
-  VideoFileSelectorOptions selector{inputPath_, [this] { pickFile(); }, t("video_tools.crop.select_video", "选择要裁剪的视频"),
-                                    videoFormatHint(), QStringLiteral("movie")};
-  if (metadata_) {
-    if (metadata_->fileSize) selector.subtitle = formatFileSize(*metadata_->fileSize);
-    selector.badge = metadata_->durationLabel();
-  }
-  column->addWidget(new VideoFileSelector(std::move(selector), frame()));
+  column->addWidget(fileSelector(inputPath_, [this] { pickFile(); }, t("video_tools.crop.select_video", "选择要裁剪的视频"), metadata_));
   if (!inputPath_) return area;
-  auto* card = new QFrame(area);
-  card->setObjectName(QStringLiteral("video_crop_preview"));
-  auto* inner = new QVBoxLayout(card);
-  inner->setContentsMargins(14, 12, 14, 12);
-  inner->setSpacing(10);
-  auto* heading = cropLabel(t("video_tools.crop.preview", "裁剪预览"), card);
-  core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
-  inner->addWidget(heading);
+  const auto [card, inner] = videoCard(QStringLiteral("video_crop_preview"), t("video_tools.crop.preview", "裁剪预览"), area);
   inner->addWidget(new CropPreviewBox(videoWidth_, videoHeight_, crop_, card));
-  inner->addWidget(cropLabel(
+  inner->addWidget(videoLabel(
       t("video_tools.crop.preview_resolution", "原始: {original} → 裁剪后: {cropped}",
         {{QStringLiteral("original"), QString::number(videoWidth_) + QChar(0x00D7) + QString::number(videoHeight_)},
          {QStringLiteral("cropped"), QString::number(crop_.width) + QChar(0x00D7) + QString::number(crop_.height)}}),
       card));
-  followVideoTheme(card, [card] {
-    const auto& s = core::theme::ThemeContextX::scheme(card);
-    card->setStyleSheet(QStringLiteral("QFrame#video_crop_preview { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                            .arg(videoCss(core::theme::toQColor(s.surfaceContainerLow)),
-                                 videoCss(core::theme::toQColor(s.outlineVariant))));
-  });
   column->addWidget(card);
   return area;
 }
 
 QWidget* VideoCropPage::buildSettingsPanel() {
+  fields_.clear();
   auto* panel = new QWidget;
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(0, 0, 0, 0);
@@ -247,13 +222,14 @@ QWidget* VideoCropPage::buildSettingsPanel() {
       col->setContentsMargins(0, 0, 0, 0);
       col->setSpacing(4);
       const QString label = t(key, fallback);
-      col->addWidget(cropLabel(label, box));
+      col->addWidget(videoLabel(label, box));
       auto* edit = new QLineEdit(QString::number(value), box);
       edit->setObjectName(QStringLiteral("video_crop_field_") + name);
       edit->setAccessibleName(label);
       edit->setValidator(new QIntValidator(edit));
       edit->setInputMethodHints(Qt::ImhDigitsOnly);
       connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& text) { enterCustomValue(name, text); });
+      fields_.append({name, edit});
       col->addWidget(edit);
       return box;
     };
@@ -271,13 +247,13 @@ QWidget* VideoCropPage::buildSettingsPanel() {
     return videoAccentColor(w, VideoAccent::tertiary);
   }), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  auto* heading = cropLabel(t("video_tools.crop.output_resolution", "输出分辨率"), output);
+  auto* heading = videoLabel(t("video_tools.crop.output_resolution", "输出分辨率"), output);
   core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
   texts->addWidget(heading);
-  outputText_ = cropLabel(QString(), output);
+  outputText_ = videoLabel(QString(), output);
   outputText_->setObjectName(QStringLiteral("video_crop_output_text"));
   texts->addWidget(outputText_);
-  refusalText_ = cropLabel(QString(), output);
+  refusalText_ = videoLabel(QString(), output);
   refusalText_->setObjectName(QStringLiteral("video_crop_refusal"));
   texts->addWidget(refusalText_);
   row->addLayout(texts, 1);
@@ -308,6 +284,14 @@ void VideoCropPage::render() {
   if (outputText_ != nullptr) {
     outputText_->setText(t("video_tools.crop.output_pixels", "{width} × {height} 像素",
                            {{QStringLiteral("width"), crop_.width}, {QStringLiteral("height"), crop_.height}}));
+  }
+  // An accepted entry refreshes the other fields; the one being typed in keeps its text.
+  for (const auto& [name, edit] : fields_) {
+    if (!edit || edit->hasFocus()) continue;
+    const int value = name == QLatin1String("width") ? crop_.width : name == QLatin1String("height") ? crop_.height
+                      : name == QLatin1String("x")   ? crop_.x
+                                                     : crop_.y;
+    if (edit->text() != QString::number(value)) edit->setText(QString::number(value));
   }
   const QString reason = refusal();
   if (refusalText_ != nullptr) {

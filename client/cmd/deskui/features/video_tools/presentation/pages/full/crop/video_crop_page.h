@@ -7,6 +7,9 @@
 #include "features/video_tools/domain/video_crop_parameters.h"
 #include "features/video_tools/presentation/pages/full/video_page_base.h"
 
+#include <QList>
+#include <QPointer>
+
 class QLabel;
 class QLineEdit;
 
@@ -45,6 +48,7 @@ class VideoCropPage final : public VideoToolPageBase {
   int videoHeight_ = 0;
   VideoCropRect crop_{0, 0, 1920, 1080};
   QString ratio_ = QStringLiteral("original");
+  QList<std::pair<QString, QPointer<QLineEdit>>> fields_;
   QLabel* outputText_ = nullptr;
   QLabel* refusalText_ = nullptr;
 };

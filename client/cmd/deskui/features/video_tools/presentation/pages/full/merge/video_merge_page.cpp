@@ -23,12 +23,6 @@ namespace features::video_tools {
 
 namespace {
 
-QLabel* mergeLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
 QToolButton* mergeIconButton(const QString& icon, const QString& name, QWidget* parent, VideoAccent accent) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
@@ -123,7 +117,7 @@ QWidget* VideoMergePage::buildList() {
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(10, 8, 8, 8);
     row->setSpacing(10);
-    auto* position = mergeLabel(QString::number(i + 1), card);
+    auto* position = videoLabel(QString::number(i + 1), card, false);
     position->setMinimumWidth(20);
     position->setAlignment(Qt::AlignCenter);
     core::theme::setTextRole(position, core::theme::TextRole::titleSmall);
@@ -142,7 +136,7 @@ QWidget* VideoMergePage::buildList() {
     chips->setSpacing(12);
     const auto chip = [card, chips](const QString& icon, const QString& text) {
       chips->addWidget(videoIconLabel(card, icon, 14, videoMutedColor));
-      auto* label = mergeLabel(text, card);
+      auto* label = videoLabel(text, card, false);
       core::theme::setVariant(label, "tone", "variant");
       chips->addWidget(label);
     };
@@ -211,7 +205,7 @@ QWidget* VideoMergePage::buildSettingsBar() {
   menu->setTitle(t("video_tools.merge.output_format", "Select output format"));
   format->setMenu(menu);
   column->addWidget(format);
-  auto* summary = mergeLabel(t("video_tools.merge.file_count", "{count} videos", {{QStringLiteral("count"), static_cast<int>(entries_.size())}}) +
+  auto* summary = videoLabel(t("video_tools.merge.file_count", "{count} videos", {{QStringLiteral("count"), static_cast<int>(entries_.size())}}) +
                                  QStringLiteral("  ·  ") +
                                  t("video_tools.merge.total_duration", "Total duration: {duration}",
                                    {{QStringLiteral("duration"), formatDurationCompact(totalDuration())}}),

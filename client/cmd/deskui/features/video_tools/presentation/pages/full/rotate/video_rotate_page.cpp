@@ -72,13 +72,6 @@ class RotateFrame final : public QWidget {
   bool flipV_;
 };
 
-QLabel* rotateLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  return label;
-}
-
 }  // namespace
 
 VideoRotatePage::VideoRotatePage(bool initialFlipHorizontal, bool initialFlipVertical, QWidget* parent)
@@ -154,27 +147,15 @@ QWidget* VideoRotatePage::buildPreview() {
   auto* column = new QVBoxLayout(area);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(16);
-  VideoFileSelectorOptions selector{inputPath_, [this] { pickFile(); }, t("video_tools.rotate.select_video", "选择要旋转的视频"),
-                                    videoFormatHint(), QStringLiteral("movie")};
-  if (metadata_) {
-    if (metadata_->fileSize) selector.subtitle = formatFileSize(*metadata_->fileSize);
-    selector.badge = metadata_->durationLabel();
-  }
-  column->addWidget(new VideoFileSelector(std::move(selector), frame()));
+  column->addWidget(fileSelector(inputPath_, [this] { pickFile(); }, t("video_tools.rotate.select_video", "选择要旋转的视频"), metadata_));
   if (!inputPath_) return area;
-  auto* card = new QFrame(area);
-  card->setObjectName(QStringLiteral("video_rotate_preview"));
-  auto* inner = new QVBoxLayout(card);
-  inner->setContentsMargins(14, 12, 14, 14);
-  auto* heading = rotateLabel(t("video_tools.rotate.preview", "变换预览"), card);
-  core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
-  inner->addWidget(heading);
+  const auto [card, inner] = videoCard(QStringLiteral("video_rotate_preview"), t("video_tools.rotate.preview", "变换预览"), area);
   auto* frames = new QHBoxLayout;
   const auto framed = [this, card](const QString& label, QWidget* frame, bool accent) {
     auto* box = new QWidget(card);
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
-    auto* text = rotateLabel(label, box);
+    auto* text = videoLabel(label, box);
     text->setAlignment(Qt::AlignCenter);
     if (accent) core::theme::setTextRole(text, core::theme::TextRole::labelLarge);
     col->addWidget(text);
@@ -193,19 +174,15 @@ QWidget* VideoRotatePage::buildPreview() {
                            true),
                     1);
   inner->addLayout(frames);
-  auto* pill = rotateLabel(transformDescription(), card);
+  auto* pill = videoLabel(transformDescription(), card);
   pill->setObjectName(QStringLiteral("video_rotate_description"));
   pill->setAlignment(Qt::AlignCenter);
   inner->addWidget(pill);
-  followVideoTheme(card, [card, pill] {
-    const auto& s = core::theme::ThemeContextX::scheme(card);
-    QColor tint = videoAccentColor(card, VideoAccent::info);
+  followVideoTheme(pill, [pill] {
+    QColor tint = videoAccentColor(pill, VideoAccent::info);
     tint.setAlphaF(0.12);
-    card->setStyleSheet(QStringLiteral("QFrame#video_rotate_preview { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                            .arg(videoCss(core::theme::toQColor(s.surfaceContainerLow)),
-                                 videoCss(core::theme::toQColor(s.outlineVariant))));
     pill->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 6px 12px; font-weight: 600;")
-                            .arg(videoCss(tint), videoCss(videoAccentColor(card, VideoAccent::info))));
+                            .arg(videoCss(tint), videoCss(videoAccentColor(pill, VideoAccent::info))));
   });
   column->addWidget(card);
   return area;
@@ -258,7 +235,7 @@ QWidget* VideoRotatePage::buildSettings() {
     });
     connect(card, &QCheckBox::toggled, this, [handler](bool on) { handler(on); });
     column->addWidget(card);
-    auto* note = rotateLabel(desc, box);
+    auto* note = videoLabel(desc, box);
     core::theme::setVariant(note, "tone", "variant");
     note->setContentsMargins(26, 0, 0, 0);
     column->addWidget(note);
@@ -275,7 +252,7 @@ QWidget* VideoRotatePage::buildSettings() {
                              t("video_tools.rotate.flip_vertical_desc", "上下镜像翻转画面"), flipV_,
                              [this](bool on) { setFlipVertical(on); }, "video_rotate_flip_vertical"));
   column->addWidget(new SettingsSection(t("video_tools.rotate.mirror_flip", "镜像翻转"), QStringLiteral("flip"), {flips}));
-  reason_ = rotateLabel(QString(), panel);
+  reason_ = videoLabel(QString(), panel);
   reason_->setObjectName(QStringLiteral("video_rotate_refusal"));
   followVideoTheme(reason_, [this] {
     reason_->setStyleSheet(QStringLiteral("color: %1;").arg(videoCss(videoAccentColor(reason_, VideoAccent::warning))));

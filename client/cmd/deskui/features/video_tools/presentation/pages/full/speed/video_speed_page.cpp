@@ -76,12 +76,8 @@ void VideoSpeedPage::pickFile() {
 }
 
 QCoro::Task<bool> VideoSpeedPage::selectFile(QString path) {
-  const auto metadata = co_await loadMetadata(path);
+  const auto metadata = co_await loadMetadataWithDuration(path);
   if (!metadata) co_return false;
-  if (!metadata->duration) {
-    if (auto* fb = feedback()) fb->error(durationUnavailable());
-    co_return false;
-  }
   inputPath_ = path;
   metadata_ = metadata;
   original_ = *metadata->duration;

@@ -107,13 +107,6 @@ class SplitPointStrip final : public QWidget {
   std::function<void(int)> onRemove_;
 };
 
-QLabel* splitLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  return label;
-}
-
 QPushButton* splitChip(const QString& text, bool selected, QWidget* parent) {
   auto* chip = new QPushButton(text, parent);
   chip->setAutoDefault(false);
@@ -162,12 +155,8 @@ void VideoSplitPage::pickFile() {
 }
 
 QCoro::Task<bool> VideoSplitPage::selectFile(QString path) {
-  const auto metadata = co_await loadMetadata(path);
+  const auto metadata = co_await loadMetadataWithDuration(path);
   if (!metadata) co_return false;
-  if (!metadata->duration) {
-    if (auto* fb = feedback()) fb->error(durationUnavailable());
-    co_return false;
-  }
   inputPath_ = path;
   metadata_ = metadata;
   total_ = *metadata->duration;
@@ -306,7 +295,7 @@ void VideoSplitPage::rebuild() {
 void VideoSplitPage::rebuildParams() {
   paramTitle_ = nullptr;
   if (mode_ == QLatin1String("count")) {
-    paramTitle_ = splitLabel(t("video_tools.split.segment_count_value", "Segments: {count}", {{QStringLiteral("count"), count_}}), params_);
+    paramTitle_ = videoLabel(t("video_tools.split.segment_count_value", "Segments: {count}", {{QStringLiteral("count"), count_}}), params_);
     paramsColumn_->addWidget(paramTitle_);
     auto* slider = new QSlider(Qt::Horizontal, params_);
     slider->setObjectName(QStringLiteral("video_split_count_slider"));
@@ -328,7 +317,7 @@ void VideoSplitPage::rebuildParams() {
     paramsColumn_->addWidget(chips);
   } else if (mode_ == QLatin1String("duration")) {
     const int maximum = static_cast<int>(std::max<qint64>(10, totalWholeSeconds()));
-    paramTitle_ = splitLabel(t("video_tools.split.segment_duration_value", "Segment duration: {duration}",
+    paramTitle_ = videoLabel(t("video_tools.split.segment_duration_value", "Segment duration: {duration}",
                                {{QStringLiteral("duration"), formatDuration(seconds(segmentSeconds_))}}),
                              params_);
     paramsColumn_->addWidget(paramTitle_);
@@ -356,7 +345,7 @@ void VideoSplitPage::rebuildParams() {
     auto* hintRow = new QHBoxLayout(hint);
     hintRow->setContentsMargins(0, 0, 0, 0);
     hintRow->addWidget(videoIconLabel(hint, QStringLiteral("info"), 18, videoMutedColor));
-    hintRow->addWidget(splitLabel(t("video_tools.split.add_points_hint", "Add split points on the timeline"), hint), 1);
+    hintRow->addWidget(videoLabel(t("video_tools.split.add_points_hint", "Add split points on the timeline"), hint), 1);
     paramsColumn_->addWidget(hint);
     const auto totalMs = std::chrono::duration_cast<std::chrono::milliseconds>(total_).count();
     QList<double> fractions;
@@ -396,16 +385,16 @@ void VideoSplitPage::refreshPreview() {
   }
   column->setContentsMargins(14, 12, 14, 12);
   column->setSpacing(8);
-  auto* title = splitLabel(t("video_tools.split.preview", "Split preview"), preview_);
+  auto* title = videoLabel(t("video_tools.split.preview", "Split preview"), preview_);
   core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
   column->addWidget(title);
-  column->addWidget(splitLabel(t("video_tools.split.estimated_segments", "Will generate {count} segments",
+  column->addWidget(videoLabel(t("video_tools.split.estimated_segments", "Will generate {count} segments",
                                  {{QStringLiteral("count"), estimatedSegments()}}),
                                preview_));
   auto* blocks = new SplitBlocks(estimatedSegments(), preview_);
   column->addWidget(blocks);
   if (mode_ != QLatin1String("custom")) {
-    column->addWidget(splitLabel(t("video_tools.split.estimated_segment_duration", "About {duration} per segment",
+    column->addWidget(videoLabel(t("video_tools.split.estimated_segment_duration", "About {duration} per segment",
                                    {{QStringLiteral("duration"), formatDuration(seconds(estimatedSegmentSeconds()))}}),
                                  preview_));
   }

@@ -22,13 +22,6 @@ namespace {
 
 using media::ManagedRecognitionPhase;
 
-QLabel* generateLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  return label;
-}
-
 QString phaseLabel(const QWidget* c, ManagedRecognitionPhase phase) {
   switch (phase) {
     case ManagedRecognitionPhase::idle: return videoText(c, "media.recognition.idle", "等待开始");
@@ -66,7 +59,7 @@ QWidget* buildManagedRecognitionResults(const media::ManagedRecognitionState& st
   if (state.terminalResults.empty()) return list;
   list->setAccessibleName(videoText(c, "video_tools.subtitle_generate.results_semantics", "识别结果，共 {count} 项",
                                     {{QStringLiteral("count"), static_cast<int>(state.terminalResults.size())}}));
-  auto* heading = generateLabel(videoText(c, "video_tools.subtitle_generate.result", "生成结果"), list);
+  auto* heading = videoLabel(videoText(c, "video_tools.subtitle_generate.result", "生成结果"), list);
   core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
   column->addWidget(heading);
   for (const auto& [key, result] : state.terminalResults) {
@@ -82,17 +75,17 @@ QWidget* buildManagedRecognitionResults(const media::ManagedRecognitionState& st
                                : videoText(c, "video_tools.subtitle_generate.result_failed", "识别失败");
     const QString item = videoText(c, "video_tools.subtitle_generate.result_item", "第 {index} 项",
                                    {{QStringLiteral("index"), static_cast<int>(key) + 1}});
-    inner->addWidget(generateLabel(item + QStringLiteral(" · ") + status, card));
+    inner->addWidget(videoLabel(item + QStringLiteral(" · ") + status, card));
     card->setAccessibleName(item + QStringLiteral("，") + status);
     if (result.status == Status::failed) {
-      inner->addWidget(generateLabel(
+      inner->addWidget(videoLabel(
           videoText(c, "video_tools.subtitle_generate.result_error_summary", "识别失败：{message}",
                     {{QStringLiteral("message"),
                       videoText(c, "video_tools.subtitle_generate.result_error_unknown", "请检查 Node 服务后重试")}}),
           card));
     }
     if (!result.transcriptPreview.isEmpty()) {
-      auto* preview = generateLabel(result.transcriptPreview, card);
+      auto* preview = videoLabel(result.transcriptPreview, card);
       preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
       inner->addWidget(preview);
     }
@@ -168,10 +161,10 @@ void SubtitleGeneratePage::rebuild() {
     return videoAccentColor(w, VideoAccent::tertiary);
   }), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  auto* title = generateLabel(t("video_tools.subtitle_generate.video_unavailable_title", "视频字幕识别暂不可用"), notice);
+  auto* title = videoLabel(t("video_tools.subtitle_generate.video_unavailable_title", "视频字幕识别暂不可用"), notice);
   core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
   texts->addWidget(title);
-  texts->addWidget(generateLabel(t("video_tools.subtitle_generate.video_unavailable_reason",
+  texts->addWidget(videoLabel(t("video_tools.subtitle_generate.video_unavailable_reason",
                                    "当前内建批量识别仅支持 WAV；视频需等待 Node 权威音轨提取。"),
                                  notice));
   row->addLayout(texts, 1);
@@ -187,7 +180,7 @@ void SubtitleGeneratePage::rebuild() {
   auto* column = new QVBoxLayout(settings);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  auto* heading = generateLabel(t("video_tools.subtitle_generate.recognition_language", "识别语言"), settings);
+  auto* heading = videoLabel(t("video_tools.subtitle_generate.recognition_language", "识别语言"), settings);
   core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
   column->addWidget(heading);
   auto* chips = new QWidget(settings);
@@ -216,7 +209,7 @@ void SubtitleGeneratePage::rebuild() {
     line = t("video_tools.subtitle_generate.operation_state", "识别状态：{state}", {{QStringLiteral("state"), phaseLabel(this, state_.phase)}});
     if (state_.error) line += QStringLiteral("。") + t("video_tools.subtitle_generate.operation_failed", "批量识别不可用，请检查 Node 服务后重试。");
   }
-  auto* text = generateLabel(line, status);
+  auto* text = videoLabel(line, status);
   text->setObjectName(QStringLiteral("video_subtitle_status"));
   text->setAccessibleName(line);
   statusRow->addWidget(text, 1);

@@ -51,13 +51,6 @@ struct TranslateWork {
   QList<SubtitleSrtEntry> cues;
 };
 
-QLabel* translateLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  return label;
-}
-
 }  // namespace
 
 const core::state::Provider<std::shared_ptr<translation::TranslationFacadeGateway>> subtitleTranslationGatewayProvider(
@@ -216,7 +209,7 @@ void SubtitleTranslatePage::rebuild() {
   column->addWidget(card);
   const auto chipRow = [this, area, column](const char* key, const char* fallback, const char* const* codes, int count,
                                             const QString& selected, const QString& excluded, bool source) {
-    auto* heading = translateLabel(t(key, fallback), area);
+    auto* heading = videoLabel(t(key, fallback), area);
     core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
     column->addWidget(heading);
     auto* chips = new QWidget(area);
@@ -248,7 +241,7 @@ void SubtitleTranslatePage::rebuild() {
     auto* result = new QWidget;
     auto* col = new QVBoxLayout(result);
     col->setContentsMargins(0, 0, 0, 0);
-    auto* heading = translateLabel(t("video_tools.subtitle_translate.result", "翻译结果"), result);
+    auto* heading = videoLabel(t("video_tools.subtitle_translate.result", "翻译结果"), result);
     core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
     col->addWidget(heading);
     auto* text = new QPlainTextEdit(result);

@@ -191,12 +191,8 @@ void VideoTrimPage::pickFile() {
 }
 
 QCoro::Task<bool> VideoTrimPage::selectFile(QString path) {
-  const auto metadata = co_await loadMetadata(path);
+  const auto metadata = co_await loadMetadataWithDuration(path);
   if (!metadata) co_return false;
-  if (!metadata->duration) {
-    if (auto* fb = feedback()) fb->error(durationUnavailable());
-    co_return false;
-  }
   inputPath_ = path;
   inputName_ = QFileInfo(path).fileName();
   metadata_ = metadata;
@@ -255,13 +251,7 @@ void VideoTrimPage::rebuild() {
                     t("video_tools.trim.description", "选择视频的起止时间点，快速截取您需要的片段。"));
   selector_ = nullptr;
   summary_ = nullptr;
-  VideoFileSelectorOptions selector{inputName_, [this] { pickFile(); }, t("video_tools.trim.select_video", "选择要裁剪的视频"),
-                                    videoFormatHint(), QStringLiteral("movie")};
-  if (metadata_) {
-    if (metadata_->fileSize) selector.subtitle = formatFileSize(*metadata_->fileSize);
-    selector.badge = metadata_->durationLabel();
-  }
-  frame()->setPreview(new VideoFileSelector(std::move(selector), frame()));
+  frame()->setPreview(fileSelector(inputName_, [this] { pickFile(); }, t("video_tools.trim.select_video", "选择要裁剪的视频"), metadata_));
   frame()->setInfoPanel(metadata_ ? new VideoInfoPanel(VideoInfoPanelValues::of(*metadata_), frame()) : nullptr);
   if (!inputPath_) {
     frame()->setSettings(buildEmptySettings(QStringLiteral("content_cut"), selectVideoFirst()));

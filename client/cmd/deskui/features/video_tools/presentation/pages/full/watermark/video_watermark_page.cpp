@@ -81,13 +81,6 @@ class WatermarkPreviewBox final : public QWidget {
   int y_;
 };
 
-QLabel* watermarkLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  return label;
-}
-
 }  // namespace
 
 VideoWatermarkPage::VideoWatermarkPage(const QString& initialType, QWidget* parent)
@@ -204,23 +197,11 @@ QWidget* VideoWatermarkPage::buildPreview() {
     selector.badge = metadata_->durationLabel();
   }
   column->addWidget(new VideoFileSelector(std::move(selector), frame()));
-  auto* card = new QFrame(area);
-  card->setObjectName(QStringLiteral("video_watermark_preview"));
-  auto* inner = new QVBoxLayout(card);
-  inner->setContentsMargins(14, 12, 14, 14);
-  auto* heading = watermarkLabel(t("video_tools.watermark.preview", "水印预览"), card);
-  core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
-  inner->addWidget(heading);
+  const auto [card, inner] = videoCard(QStringLiteral("video_watermark_preview"), t("video_tools.watermark.preview", "水印预览"), area);
   previewArea_ = new QWidget(card);
   new QVBoxLayout(previewArea_);
   previewArea_->layout()->setContentsMargins(0, 0, 0, 0);
   inner->addWidget(previewArea_);
-  followVideoTheme(card, [card] {
-    const auto& s = core::theme::ThemeContextX::scheme(card);
-    card->setStyleSheet(QStringLiteral("QFrame#video_watermark_preview { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                            .arg(videoCss(core::theme::toQColor(s.surfaceContainerLow)),
-                                 videoCss(core::theme::toQColor(s.outlineVariant))));
-  });
   column->addWidget(card);
   refreshPreview();
   return area;
@@ -243,7 +224,7 @@ QWidget* VideoWatermarkPage::buildTypeSettings() {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(watermarkLabel(t("video_tools.watermark.text_label", "水印文字"), body));
+    column->addWidget(videoLabel(t("video_tools.watermark.text_label", "水印文字"), body));
     auto* field = new QLineEdit(text_, body);
     field->setObjectName(QStringLiteral("video_watermark_text"));
     field->setPlaceholderText(t("video_tools.watermark.text_hint", "输入水印内容"));
@@ -251,7 +232,7 @@ QWidget* VideoWatermarkPage::buildTypeSettings() {
     connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { setText(text); });
     column->addWidget(field);
     column->addSpacing(12);
-    fontLabel_ = watermarkLabel(t("video_tools.watermark.font_size_value", "字号: {size}", {{QStringLiteral("size"), static_cast<int>(fontSize_)}}), body);
+    fontLabel_ = videoLabel(t("video_tools.watermark.font_size_value", "字号: {size}", {{QStringLiteral("size"), static_cast<int>(fontSize_)}}), body);
     column->addWidget(fontLabel_);
     auto* slider = new QSlider(Qt::Horizontal, body);
     slider->setObjectName(QStringLiteral("video_watermark_font_size"));
@@ -345,9 +326,9 @@ QWidget* VideoWatermarkPage::buildSettings() {
   auto* pos = new QVBoxLayout(position);
   pos->setContentsMargins(0, 0, 0, 0);
   // visible-text-ok: coordinate axis and unit symbol
-  xLabel_ = watermarkLabel(QStringLiteral("X: ") + QString::number(x_) + QStringLiteral(" px"), position);
+  xLabel_ = videoLabel(QStringLiteral("X: ") + QString::number(x_) + QStringLiteral(" px"), position);
   // visible-text-ok: coordinate axis and unit symbol
-  yLabel_ = watermarkLabel(QStringLiteral("Y: ") + QString::number(y_) + QStringLiteral(" px"), position);
+  yLabel_ = videoLabel(QStringLiteral("Y: ") + QString::number(y_) + QStringLiteral(" px"), position);
   const auto slider = [this, position](int value, const char* name, bool horizontal) {
     auto* s = new QSlider(Qt::Horizontal, position);
     s->setObjectName(QString::fromLatin1(name));
