@@ -22,50 +22,8 @@ namespace {
 
 using core::feedback::AppFeedbackEvent;
 using core::feedback::AppFeedbackSeverity;
-using translation::BatchTranslation;
 
-class HeldTranslationGateway final : public translation::TranslationFacadeGateway {
- public:
-  QList<QStringList> batches;
-  QStringList sources;
-  std::deque<std::shared_ptr<core::async::Completer<void>>> holds;
-  bool hold = false;
-  std::optional<QString> refuse;
-
-  QCoro::Task<BatchTranslation> translateBatch(QString source, QString target, QStringList texts,
-                                               std::optional<QString>) override {
-    batches.append(texts);
-    sources.append(source);
-    if (hold) {
-      auto gate = std::make_shared<core::async::Completer<void>>();
-      holds.push_back(gate);
-      co_await gate->wait();
-    }
-    BatchTranslation answer;
-    if (refuse) {
-      answer.errorMessage = refuse;
-      co_return answer;
-    }
-    // The last text of every batch comes back empty: its cue leaves the output.
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-      answer.results.append({i + 1 == texts.size() ? QString() : texts[i] + u'@' + target, QString()});
-    }
-    co_return answer;
-  }
-  QCoro::Task<translation::LLMTranslation> translateWithLLM(QString, QString, QString, QString, QString) override {
-    co_return translation::LLMTranslation{};
-  }
-  core::async::Stream<translation::FileTranslationEvent> translateFileStream(translation::FileTranslationRequest) override {
-    return core::async::Stream<translation::FileTranslationEvent>(
-        [](core::async::StreamHandlers<translation::FileTranslationEvent>) { return core::async::Subscription([] {}); });
-  }
-  core::async::Stream<translation::FileTranslationEvent> translateFileWithLLM(translation::FileTranslationRequest r,
-                                                                             QString) override {
-    return translateFileStream(std::move(r));
-  }
-  QCoro::Task<translation::LanguageDetection> detectLanguage(QString) override { co_return translation::LanguageDetection{}; }
-  QCoro::Task<QList<translation::LanguageInfo>> getSupportedLanguages() override { co_return QList<translation::LanguageInfo>{}; }
-};
+using testing::HeldTranslationGateway;
 
 class SubtitleTranslateTest : public ::testing::Test {
  protected:

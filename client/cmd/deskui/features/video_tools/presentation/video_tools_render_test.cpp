@@ -72,6 +72,8 @@ class VideoToolsRender : public ::testing::Test {
   std::shared_ptr<ScriptedVideoGateway> gateway = std::make_shared<ScriptedVideoGateway>();
   core::state::ProviderContainer root{
       {videoToolsGatewayProvider.overrideWithValue(std::shared_ptr<VideoToolsGateway>(gateway)),
+       subtitleTranslationGatewayProvider.overrideWithValue(
+           std::shared_ptr<translation::TranslationFacadeGateway>(std::make_shared<testing::HeldTranslationGateway>())),
        videoFileDialogsProvider.overrideWithValue(
            std::shared_ptr<VideoFileDialogs>(std::make_shared<testing::ScriptedVideoFileDialogs>()))}};
 };
@@ -191,6 +193,9 @@ TEST_F(VideoToolsRender, TheHubAndEveryPageWithAVideoInEveryLook) {
       page->selectFile(subtitle);
       page->setSourceLanguage(QStringLiteral("en"));
       save(host, QStringLiteral("subtitle_translate"), look);
+      (void)page->process();
+      deskui_testing::settle([page] { return page->translatedText().has_value(); });
+      save(host, QStringLiteral("subtitle_translate_result"), look);
     }
   }
   QLocale::setDefault(QLocale::c());

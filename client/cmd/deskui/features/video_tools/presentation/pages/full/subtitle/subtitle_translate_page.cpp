@@ -247,6 +247,7 @@ void SubtitleTranslatePage::rebuild() {
     auto* text = new QPlainTextEdit(result);
     text->setObjectName(QStringLiteral("video_translate_result"));
     text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
     text->setPlainText(*translated_);
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text->setAccessibleName(t("video_tools.subtitle_translate.result", "翻译结果"));
