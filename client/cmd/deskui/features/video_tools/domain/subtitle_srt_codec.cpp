@@ -1,5 +1,7 @@
 #include "features/video_tools/domain/subtitle_srt_codec.h"
 
+#include "core/utils/number_text.h"
+
 #include <QStringView>
 
 #include <algorithm>
@@ -67,26 +69,6 @@ QList<QStringView> subtitleBlocks(QStringView text) {
   return blocks;
 }
 
-bool parseWholeInteger(QStringView text, std::int64_t* value) {
-  if (text.isEmpty()) return false;
-  qsizetype i = 0;
-  bool negative = false;
-  if (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-')) {
-    negative = text[0] == QLatin1Char('-');
-    i = 1;
-  }
-  if (i >= text.size()) return false;
-  std::int64_t result = 0;
-  for (; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
-    if (c < u'0' || c > u'9') return false;
-    if (result > (INT64_MAX - 9) / 10) return false;
-    result = result * 10 + (c - u'0');
-  }
-  *value = negative ? -result : result;
-  return true;
-}
-
 const QString kTimingArrow = QStringLiteral(" --> ");
 
 bool isAsciiDigits(QStringView text, qsizetype minLength, qsizetype maxLength) {
@@ -113,8 +95,9 @@ QList<SubtitleSrtEntry> parseSubtitleSrt(const QString& content) {
   for (const QStringView block : subtitleBlocks(text)) {
     const auto lines = block.split(QLatin1Char('\n'));
     if (lines.size() < 3) continue;
-    std::int64_t index = 0;
-    if (!parseWholeInteger(subtitleTrimmed(lines[0]), &index)) continue;
+    // The number is read in full, as the language's integer parser reads it (a hex form too).
+    const auto index = core::utils::parseInt(subtitleTrimmed(lines[0]), core::utils::IntSyntax::decimalOrHex);
+    if (!index) continue;
     const QStringView timing = subtitleTrimmed(lines[1]);
     if (!timing.contains(kTimingArrow)) continue;
     QString body;
@@ -124,7 +107,7 @@ QList<SubtitleSrtEntry> parseSubtitleSrt(const QString& content) {
     }
     const QStringView trimmed = subtitleTrimmed(body);
     if (trimmed.isEmpty()) continue;
-    entries.append({index, timing.toString(), trimmed.toString()});
+    entries.append({*index, timing.toString(), trimmed.toString()});
   }
   return entries;
 }
