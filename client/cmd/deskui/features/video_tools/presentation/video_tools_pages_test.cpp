@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -223,12 +225,28 @@ TEST_F(VideoPagesTest, MergeSendsTheEntriesInTheirOrderIntoTheFirstEntrysFolder)
   EXPECT_EQ(page->entries()[0].path, b);
   page->reorder(2, 0);
   EXPECT_EQ(page->entries()[0].path, a);
+  // A card dropped below the last one moves to the end, as a drag of the first card does.
+  deskui_testing::settle([page] {
+    auto* shown = page->findChild<QWidget*>(QStringLiteral("video_merge_list"));
+    return shown != nullptr && shown->height() > 100;
+  });
+  auto* list = page->findChild<QWidget*>(QStringLiteral("video_merge_list"));
+  ASSERT_NE(list, nullptr);
+  QMimeData mime;
+  mime.setData(QStringLiteral("application/x-corvane-merge-entry"), QByteArray("0"));
+  QDragEnterEvent enter(QPoint(10, list->height() - 1), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list, &enter);
+  QDropEvent drop(QPointF(10, list->height() - 1), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list, &drop);
+  ASSERT_EQ(page->entries()[0].path, b);
+  EXPECT_EQ(page->entries()[2].path, a);
+  page->reorder(2, 0);
   page->setOutputFormat(QStringLiteral("mkv"));
   (void)page->process();
   deskui_testing::runEvents(2);
   const auto* merge = gateway->last<jobs::Merge>();
   ASSERT_NE(merge, nullptr);
-  EXPECT_EQ(merge->inputFiles, (QStringList{a, b, a}));
+  EXPECT_EQ(merge->inputFiles, (QStringList{a, b, a})) << merge->inputFiles.join(u' ').toStdString();
   EXPECT_EQ(merge->outputFile, QDir(dir.path()).filePath(QStringLiteral("merged_output.mkv")));
   page->removeFile(0);
   page->removeFile(0);

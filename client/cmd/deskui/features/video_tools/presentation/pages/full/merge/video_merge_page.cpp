@@ -10,7 +10,12 @@
 #include "features/video_tools/presentation/widgets/settings_section.h"
 #include "features/video_tools/presentation/widgets/video_tool_style.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +39,64 @@ QToolButton* mergeIconButton(const QString& icon, const QString& name, QWidget* 
   });
   return button;
 }
+
+constexpr const char* kMergeEntryMime = "application/x-corvane-merge-entry";
+
+// The list of entries: a card dragged by the mouse and dropped on the list moves to the drop point.
+// The list reports the new index as a position among the entries before the move.
+class MergeDropList final : public QWidget {
+ public:
+  explicit MergeDropList(std::function<void(int, int)> onReorder) : onReorder_(std::move(onReorder)) {
+    setAcceptDrops(true);
+  }
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (event->mimeData()->hasFormat(QString::fromLatin1(kMergeEntryMime))) event->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+  void dropEvent(QDropEvent* event) override {
+    const int from = event->mimeData()->data(QString::fromLatin1(kMergeEntryMime)).toInt();
+    int to = 0;
+    const auto cards = findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly);
+    for (const QFrame* card : cards) {
+      if (event->position().y() > card->geometry().center().y()) ++to;
+    }
+    event->acceptProposedAction();
+    if (onReorder_) onReorder_(from, to);
+  }
+
+ private:
+  std::function<void(int, int)> onReorder_;
+};
+
+// An entry's card starts a drag once the mouse has moved far enough.
+class MergeEntryCard final : public QFrame {
+ public:
+  MergeEntryCard(int index, QWidget* parent) : QFrame(parent), index_(index) { setCursor(Qt::OpenHandCursor); }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    pressed_ = event->position().toPoint();
+    QFrame::mousePressEvent(event);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!(event->buttons() & Qt::LeftButton) ||
+        (event->position().toPoint() - pressed_).manhattanLength() < QApplication::startDragDistance()) {
+      return;
+    }
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kMergeEntryMime), QByteArray::number(index_));
+    drag->setMimeData(mime);
+    drag->setPixmap(grab());
+    drag->exec(Qt::MoveAction);
+  }
+
+ private:
+  int index_;
+  QPoint pressed_;
+};
 
 }  // namespace
 
@@ -105,18 +168,19 @@ QCoro::Task<> VideoMergePage::process() {
 }
 
 QWidget* VideoMergePage::buildList() {
-  auto* list = new QWidget;
+  auto* list = new MergeDropList([this](int from, int to) { reorder(from, to); });
   list->setObjectName(QStringLiteral("video_merge_list"));
   auto* column = new QVBoxLayout(list);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
   for (int i = 0; i < entries_.size(); ++i) {
     const auto& entry = entries_[i];
-    auto* card = new QFrame(list);
+    auto* card = new MergeEntryCard(i, list);
     card->setObjectName(core::debug::MCPDebugKeys::videoMergeFile(entry.path));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(10, 8, 8, 8);
     row->setSpacing(10);
+    row->addWidget(videoIconLabel(card, QStringLiteral("drag_indicator"), 18, videoMutedColor));
     auto* position = videoLabel(QString::number(i + 1), card, false);
     position->setMinimumWidth(20);
     position->setAlignment(Qt::AlignCenter);
