@@ -19,7 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QDropEvent>
+#include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QLineEdit>
 #include <QPushButton>
@@ -354,6 +356,48 @@ TEST_F(VideoPagesTest, TheHubSearchFiltersByDisplayedTextsOnly) {
   hub->searchField()->field()->setText(QStringLiteral("视频编辑"));
   deskui_testing::runEvents(4);
   EXPECT_EQ(visibleCards(), 10);  // the whole editing section
+}
+
+}  // namespace
+}  // namespace features::video_tools
+
+namespace features::video_tools {
+namespace {
+
+TEST(ManagedRecognitionResults, ListedByItemWithArtifactKeysCountedFromZero) {
+  using Status = media::ManagedMediaAssetRecognitionStatus;
+  media::ManagedRecognitionState state;
+  state.phase = media::ManagedRecognitionPhase::completed;
+  media::ManagedMediaAssetRecognitionResult unspecified;
+  media::ManagedMediaAssetRecognitionResult failed;
+  failed.status = Status::failed;
+  media::ManagedMediaAssetRecognitionResult done;
+  done.status = Status::succeeded;
+  done.transcriptPreview = QStringLiteral("你好");
+  done.transcriptArtifact = media::ManagedMediaAssetReference{};
+  done.subtitleArtifact = media::ManagedMediaAssetReference{};
+  state.terminalResults = {{2, unspecified}, {0, failed}, {1, done}};
+  std::vector<std::pair<quint32, media::ManagedRecognitionArtifactKind>> asked;
+  QWidget context;
+  std::unique_ptr<QWidget> list(buildManagedRecognitionResults(
+      state, [&asked](quint32 key, media::ManagedRecognitionArtifactKind kind) { asked.push_back({key, kind}); }, &context));
+  const auto cards = list->findChildren<QFrame*>(QStringLiteral("video_subtitle_result_card"));
+  ASSERT_EQ(cards.size(), 3);
+  EXPECT_TRUE(cards[0]->accessibleName().startsWith(QStringLiteral("第 1 项")));
+  EXPECT_TRUE(cards[2]->accessibleName().startsWith(QStringLiteral("第 3 项")));
+  // A failed item has its line; an unspecified one reads as failed without it.
+  EXPECT_EQ(cards[0]->findChildren<QLabel*>().size(), 2);
+  EXPECT_EQ(cards[2]->findChildren<QLabel*>().size(), 1);
+  auto* subtitle = list->findChild<QPushButton*>(QStringLiteral("media_recognition_subtitle_artifact_1"));
+  ASSERT_NE(subtitle, nullptr);
+  EXPECT_NE(list->findChild<QPushButton*>(QStringLiteral("media_recognition_transcript_artifact_1")), nullptr);
+  subtitle->click();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].first, 1u);
+  EXPECT_EQ(asked[0].second, media::ManagedRecognitionArtifactKind::subtitle);
+  state.terminalResults.clear();
+  std::unique_ptr<QWidget> empty(buildManagedRecognitionResults(state, {}, &context));
+  EXPECT_TRUE(empty->findChildren<QWidget*>().isEmpty());
 }
 
 }  // namespace
