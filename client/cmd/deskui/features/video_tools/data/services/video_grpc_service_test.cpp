@@ -9,6 +9,7 @@
 #include "testing/scripted_node_agent.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -227,6 +228,21 @@ TEST_F(VideoGatewayTest, EveryCallTakesTheCurrentChannelAndNoneIsSentWithoutOne)
   EXPECT_TRUE(agent.requests(kTranscode + "Transcode").empty());
   core::async::blockingWait(later.initialize());
   EXPECT_TRUE(core::async::blockingWait(early.transcodeCompress("/v/a.mp4", "/v/b.mp4")).success());
+}
+
+TEST_F(VideoGatewayTest, FollowsTheNodeAgentToItsNewPort) {
+  ASSERT_NO_FATAL_FAILURE(startAgent({{kTranscode + "Clip", videoSucceeds()}}));
+  EXPECT_TRUE(core::async::blockingWait(service->clip("/v/a.mp4", "/v/b.mp4", 0, 1)).success());
+  const int newPort = core::connection::testing::FakeNodeAgentProcess::closedPort();
+  const QJsonObject scenario{{"machineId", "m"},
+                             {"port", newPort},
+                             {"health", QJsonObject{{"status", "SERVICE_STATUS_SERVING"}}},
+                             {"methods", QJsonObject{{kTranscode + "Clip", videoSucceeds()}}}};
+  ASSERT_TRUE(agent.reload(QString::fromUtf8(QJsonDocument(scenario).toJson())));
+  ASSERT_TRUE(core::async::blockingWait(connector->reconnect()));
+  // A stub kept from the first call would still point at the old port and fail for good.
+  EXPECT_TRUE(core::async::blockingWait(service->clip("/v/a.mp4", "/v/c.mp4", 0, 1)).success());
+  EXPECT_EQ(agent.requests(kTranscode + "Clip").size(), 2u);
 }
 
 }  // namespace
