@@ -41,7 +41,9 @@
 #include "features/support/presentation/support_page.h"
 #include "features/task_monitor/presentation/task_monitor_page.h"
 #include "features/translation/presentation/translation_page.h"
-#include "features/video_tools/presentation/video_tools_page.h"
+#include "features/video_tools/presentation/pages/video_tool_router.h"
+#include "features/video_tools/presentation/pages/video_tools_page.h"
+#include "features/document_tools/presentation/pages/single_file_tool_page.h"
 #include "features/voice_production/presentation/voice_production_page.h"
 
 #include <QPointer>
@@ -75,6 +77,7 @@ const std::vector<AppRouteEntry>& appRouteTable() {
       {3, QStringLiteral("/document-tools/text-diff"), QStringLiteral("text_diff"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {3, QStringLiteral("/document-tools/text-transform"), QStringLiteral("text_transform"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {4, QStringLiteral("/video-tools"), QStringLiteral("video-tools"), c::TELEMETRY_ROUTE_ID_VIDEO_TOOLS},
+      {4, QStringLiteral("/video-tools/tool"), QStringLiteral("video-tool"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {5, QStringLiteral("/convert"), QStringLiteral("convert"), c::TELEMETRY_ROUTE_ID_CONVERT},
       {6, QStringLiteral("/llm"), QStringLiteral("llm"), c::TELEMETRY_ROUTE_ID_LLM},
       {7, QStringLiteral("/knowledge-base"), QStringLiteral("knowledge-base"), c::TELEMETRY_ROUTE_ID_KNOWLEDGE_BASE},
@@ -200,6 +203,30 @@ features::identity::VoiceGuestNavigation voiceGuestNavigation(const std::shared_
               }};
 }
 
+// The video hub's inline tools run on the document tools' single-file page.
+features::video_tools::VideoToolPageMakers videoToolPageMakers(const std::shared_ptr<QPointer<core::router::Router>>& routerCell) {
+  namespace dt = features::document_tools;
+  return {.singleFile = [routerCell](features::video_tools::VideoSingleFileTool tool) -> QWidget* {
+    dt::SingleFileToolSpec spec;
+    spec.title = tool.title;
+    spec.description = tool.description;
+    spec.icon = tool.icon;
+    spec.acceptedExtensions = tool.acceptedExtensions;
+    spec.actionLabel = tool.actionLabel;
+    spec.outputExtension = tool.outputExtension;
+    spec.optionsBuilder = tool.optionsBuilder;
+    spec.onProcess = [process = tool.process](QString input, QString output) -> QCoro::Task<dt::SingleFileToolResult> {
+      const auto outcome = co_await process(input, output);
+      co_return dt::SingleFileToolResult{outcome.success, outcome.outputPath, outcome.errorMessage};
+    };
+    auto* page = new dt::SingleFileToolPage(std::move(spec));
+    QObject::connect(page, &dt::DocumentToolPage::backRequested, page, [routerCell] {
+      if (routerCell && *routerCell && !(*routerCell)->pop()) (*routerCell)->go(QStringLiteral("/video-tools"));
+    });
+    return page;
+  }};
+}
+
 std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QPointer<core::router::Router>>& routerCell) {
   namespace ta = features::text_analysis;
   auto pages = features::lan_sharing::lanSharingPageBuilders();
@@ -212,6 +239,11 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
        }},
       {QStringLiteral("document-tools"), plainPage<features::document_tools::DocumentToolsPage>()},
       {QStringLiteral("video-tools"), plainPage<features::video_tools::VideoToolsPage>()},
+      {QStringLiteral("video-tool"),
+       [routerCell](const RouteState& state) -> QWidget* {
+         return new features::video_tools::VideoToolHost(state.queryParameter(u"id").value_or(QString()),
+                                                         videoToolPageMakers(routerCell));
+       }},
       {QStringLiteral("convert"), plainPage<features::convert_tools::ConvertPage>()},
       {QStringLiteral("llm"),
        [](const RouteState& state) -> QWidget* {

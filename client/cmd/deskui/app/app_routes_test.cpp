@@ -221,6 +221,7 @@ const QHash<QString, QString>& pageClasses() {
       {"text_diff", "features::document_tools::TextDiffPage"},
       {"text_transform", "features::document_tools::TextTransformPage"},
       {"video-tools", "features::video_tools::VideoToolsPage"},
+      {"video-tool", "features::video_tools::VideoToolHost"},
       {"convert", "features::convert_tools::ConvertPage"},
       {"llm", "features::llm::LLMChatPage"},
       {"knowledge-base", "features::knowledge_base::KnowledgeIndexPage"},

@@ -1,0 +1,56 @@
+#pragma once
+
+// Cuts a rectangle out of every frame: a preset ratio or a custom size and offset, drawn over a
+// schematic of the frame; the node agent writes "<name>_cropped<ext>". A rectangle that leaves the
+// frame is refused here, with the reason, before anything is sent.
+
+#include "features/video_tools/domain/video_crop_parameters.h"
+#include "features/video_tools/presentation/pages/full/video_page_base.h"
+
+#include <QList>
+#include <QPointer>
+
+class QLabel;
+class QLineEdit;
+
+namespace features::video_tools {
+
+class VideoCropPage final : public VideoToolPageBase {
+  Q_OBJECT
+
+ public:
+  explicit VideoCropPage(QWidget* parent = nullptr);
+
+  void pickFile();
+  QCoro::Task<bool> selectFile(QString path);
+  void applyAspectRatio(const QString& key);
+  // A custom entry as typed ("width", "height", "x" or "y"); false when it is refused.
+  bool enterCustomValue(const QString& field, const QString& text);
+  QCoro::Task<> process();
+
+  [[nodiscard]] const VideoCropRect& rect() const { return crop_; }
+  [[nodiscard]] const QString& ratioKey() const { return ratio_; }
+  [[nodiscard]] bool rectFits() const;
+  // Why the rectangle is refused; empty while it fits.
+  [[nodiscard]] QString refusal() const;
+
+ protected:
+  void render() override;
+  void rebuild() override;
+
+ private:
+  QWidget* buildPreview();
+  QWidget* buildSettingsPanel();
+
+  std::optional<QString> inputPath_;
+  std::optional<VideoMetadata> metadata_;
+  int videoWidth_ = 0;
+  int videoHeight_ = 0;
+  VideoCropRect crop_{0, 0, 1920, 1080};
+  QString ratio_ = QStringLiteral("original");
+  QList<std::pair<QString, QPointer<QLineEdit>>> fields_;
+  QLabel* outputText_ = nullptr;
+  QLabel* refusalText_ = nullptr;
+};
+
+}  // namespace features::video_tools

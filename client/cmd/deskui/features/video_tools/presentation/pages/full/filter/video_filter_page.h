@@ -1,0 +1,34 @@
+#pragma once
+
+// Applies one of four preset filters; the node agent writes "<name>_filtered<ext>" in the chosen
+// folder, else beside the input.
+
+#include "features/video_tools/presentation/pages/full/video_page_base.h"
+
+namespace features::video_tools {
+
+class VideoFilterPage final : public VideoToolPageBase {
+  Q_OBJECT
+
+ public:
+  explicit VideoFilterPage(QWidget* parent = nullptr);
+
+  void pickFile();
+  void selectFile(const QString& path);
+  void pickOutputDir();
+  void selectFilter(VideoFilterKind filter);
+  QCoro::Task<> process();
+
+  [[nodiscard]] VideoFilterKind filter() const { return filter_; }
+
+ protected:
+  void render() override;
+  void rebuild() override;
+
+ private:
+  std::optional<QString> inputPath_;
+  std::optional<QString> outputDir_;
+  VideoFilterKind filter_ = VideoFilterKind::grayscale;
+};
+
+}  // namespace features::video_tools

@@ -1,0 +1,47 @@
+#include "features/video_tools/presentation/pages/full/output_dir_row.h"
+
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/elided_text.h"
+#include "features/video_tools/presentation/widgets/video_tool_style.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace features::video_tools {
+
+QWidget* buildOutputDirRow(const std::optional<QString>& outputDir, const QString& inputPath, const QString& selectText,
+                           const QString& changeText, std::function<void()> onPick) {
+  auto* row = new QFrame;
+  row->setObjectName(QStringLiteral("video_output_dir_row"));
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(12, 8, 8, 8);
+  layout->setSpacing(8);
+  layout->addWidget(videoIconLabel(row, QStringLiteral("folder"), 20, videoMutedColor));
+  const QString folder = outputDir.value_or(QFileInfo(inputPath).path());
+  auto* path = new core::widgets::ElidedText(folder, row);
+  path->setObjectName(QStringLiteral("video_output_dir_path"));
+  path->setMaxLines(1);
+  path->setTextRole(core::theme::TextRole::bodySmall);
+  path->setAccessibleName(folder);
+  layout->addWidget(path, 1);
+  auto* button = new QPushButton(outputDir ? changeText : selectText, row);
+  button->setObjectName(QStringLiteral("video_output_dir_button"));
+  button->setAutoDefault(false);
+  core::theme::setVariant(button, "variant", "text");
+  QObject::connect(button, &QPushButton::clicked, row, [onPick = std::move(onPick)] {
+    if (onPick) onPick();
+  });
+  followVideoTheme(row, [row, button] {
+    const auto& s = core::theme::ThemeContextX::scheme(row);
+    row->setStyleSheet(QStringLiteral("QFrame#video_output_dir_row { background: %1; border-radius: 10px; }")
+                           .arg(videoCss(core::theme::toQColor(s.surfaceContainerHigh))));
+    button->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("edit_location_alt"), core::theme::toQColor(s.primary), 18));
+  });
+  layout->addWidget(button);
+  return row;
+}
+
+}  // namespace features::video_tools

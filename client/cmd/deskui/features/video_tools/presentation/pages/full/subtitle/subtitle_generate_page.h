@@ -1,0 +1,39 @@
+#pragma once
+
+// The hub's entry for subtitles from a video's speech: a view of the managed recognition of the
+// subtitle surface. It cannot start a recognition (video input waits for the node agent's audio
+// track extraction), so its start button stays disabled; it shows the state, cancels, retries a
+// failed clean-up and lists the results, whose export only answers with the approval notice.
+
+#include "features/media/domain/managed_recognition_controller.h"
+#include "features/video_tools/presentation/pages/full/video_page_base.h"
+
+#include <functional>
+
+namespace features::video_tools {
+
+// The per-item results of a completed recognition, in item order; nothing without results.
+[[nodiscard]] QWidget* buildManagedRecognitionResults(
+    const media::ManagedRecognitionState& state,
+    const std::function<void(quint32, media::ManagedRecognitionArtifactKind)>& onArtifact, const QWidget* context);
+
+class SubtitleGeneratePage final : public VideoToolPageBase {
+  Q_OBJECT
+
+ public:
+  explicit SubtitleGeneratePage(QWidget* parent = nullptr);
+  void setLanguage(const QString& language);
+  void requestArtifact(quint32 key, media::ManagedRecognitionArtifactKind kind);
+  [[nodiscard]] const QString& language() const { return language_; }
+
+ protected:
+  void render() override;
+  void rebuild() override;
+  void updateView() override;
+
+ private:
+  QString language_ = QStringLiteral("zh");
+  media::ManagedRecognitionState state_;
+};
+
+}  // namespace features::video_tools

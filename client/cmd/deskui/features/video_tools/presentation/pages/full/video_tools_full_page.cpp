@@ -1,0 +1,137 @@
+#include "features/video_tools/presentation/pages/full/video_tools_full_page.h"
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/router/navigation_shell.h"
+#include "core/router/router.h"
+#include "core/theme/app_style.h"
+#include "core/widgets/tool_catalog.h"
+#include "features/video_tools/presentation/pages/full/video_tools_catalog.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace features::video_tools {
+
+QString videoToolLocation(const QString& toolId) {
+  return QStringLiteral("/video-tools/tool?id=") + QString::fromLatin1(QUrl::toPercentEncoding(toolId));
+}
+
+VideoToolsFullPage::VideoToolsFullPage(std::function<void(const QString&)> navigate, QWidget* parent)
+    : ConsumerWidget(parent), navigate_(std::move(navigate)) {
+  setObjectName(QStringLiteral("video_tools_full_page"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("video_tools_app_bar"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(24, 14, 24, 6);
+  title_ = new QLabel(bar);
+  title_->setObjectName(QStringLiteral("video_tools_title"));
+  title_->setTextFormat(Qt::PlainText);
+  core::theme::setTextRole(title_, core::theme::TextRole::titleLarge);
+  row->addWidget(title_, 1);
+  column->addWidget(bar);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("video_tools_scroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scope_ = new core::widgets::ToolCatalogSearchScope(scroll);
+  scope_->setObjectName(QStringLiteral("video_tools_content"));
+  auto* body = new QVBoxLayout(scope_);
+  body->setContentsMargins(24, 24, 24, 24);
+  body->setSpacing(0);
+  search_ = new core::widgets::ToolCatalogSearchField(
+      core::i18n::tr(this, QStringLiteral("video_tools.search_hint"), QStringLiteral("Search video tools")),
+      [this](const QString& text) {
+        if (auto* container = scope()) container->read(videoToolSearchProvider.notifier()).setState(text);
+      },
+      scope_);
+  search_->field()->setObjectName(QStringLiteral("video.tool_search"));
+  body->addWidget(search_);
+  body->addSpacing(24);
+  sections_ = new QVBoxLayout();
+  sections_->setContentsMargins(0, 0, 0, 0);
+  sections_->setSpacing(0);
+  body->addLayout(sections_);
+  body->addStretch(1);
+  scroll->setWidget(scope_);
+  column->addWidget(scroll, 1);
+  core::i18n::followTexts(this, [this](const auto&) { buildSections(); });
+  core::theme::onThemeChange(this, [this] { buildSections(); });
+  buildSections();
+  scheduleUpdate();
+}
+
+void VideoToolsFullPage::buildSections() {
+  const auto tx = [this](const char* key, const char* fallback) {
+    return core::i18n::tr(this, QString::fromLatin1(key), QString::fromUtf8(fallback));
+  };
+  title_->setText(tx("video_tools.full.title", "Video Tools"));
+  const QString hint = tx("video_tools.search_hint", "Search video tools");
+  search_->field()->setPlaceholderText(hint);
+  search_->field()->setAccessibleName(hint);
+  for (QAction* action : search_->field()->actions()) action->setText(hint);
+  while (QLayoutItem* item = sections_->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete item;
+  }
+  const auto& catalog = videoToolCatalog();
+  for (qsizetype i = 0; i < catalog.size(); ++i) {
+    const auto& section = catalog[i];
+    if (i > 0) sections_->addSpacing(32);  // stays when the section before it is hidden
+    QList<QWidget*> cards;
+    for (const auto& card : section.cards) {
+      QString badge;
+      if (card.badge == VideoToolBadge::full) badge = tx("video_tools.full.badge_full", "Full");
+      if (card.badge == VideoToolBadge::fullChinese) badge = tx("video_tools.full.badge_full", "完整版");
+      const QString id = card.id;
+      auto* tool = new core::widgets::ToolCard(card.icon, tx(card.titleKey, card.titleFallback),
+                                               tx(card.descriptionKey, card.descriptionFallback),
+                                               [this, id] { openTool(id); }, badge, 180);
+      tool->setObjectName(core::debug::MCPDebugKeys::videoFullTool(card.id));
+      // The corner badge is heard with the description.
+      if (!badge.isEmpty()) tool->setAccessibleDescription(tx(card.descriptionKey, card.descriptionFallback) + QStringLiteral(" · ") + badge);
+      cards.append(tool);
+    }
+    auto* view = new core::widgets::ToolSection(tx(section.titleKey, section.titleFallback), section.icon,
+                                                static_cast<core::theme::Argb>(videoAccentColor(this, section.accent).rgba()),
+                                                cards, scope_);
+    view->setObjectName(QStringLiteral("video_tools_section_") + QString::number(i + 1));
+    sections_->addWidget(view);
+  }
+}
+
+void VideoToolsFullPage::updateView() {
+  const QString text = watch(videoToolSearchProvider);
+  scope_->setQuery(text);
+  if (search_->field()->text() != text) search_->field()->setText(text);
+}
+
+void VideoToolsFullPage::openTool(const QString& toolId) {
+  if (!videoToolKnown(toolId)) return;
+  const QString location = videoToolLocation(toolId);
+  if (navigate_) {
+    navigate_(location);
+    return;
+  }
+  for (const QWidget* at = this; at != nullptr; at = at->parentWidget()) {
+    if (const auto* shell = qobject_cast<const core::router::NavigationShell*>(at)) {
+      if (auto* router = shell->router()) router->push(location);
+      return;
+    }
+  }
+}
+
+}  // namespace features::video_tools

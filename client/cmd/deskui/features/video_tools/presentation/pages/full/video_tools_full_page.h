@@ -1,0 +1,53 @@
+#pragma once
+
+// The video tools hub: a search field and the eight sections of tool cards, filtered by the query
+// (a section whose title matches shows whole; a section left without cards shows nothing). A card
+// opens its tool above the hub at "/video-tools/tool?id=<id>".
+
+#include "core/state/consumer.h"
+#include "core/state/state.h"
+
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace core::widgets {
+class ToolCatalogSearchField;
+class ToolCatalogSearchScope;
+}  // namespace core::widgets
+
+namespace features::video_tools {
+
+inline const core::state::StateProvider<QString> videoToolSearchProvider(
+    [](core::state::Ref&) { return QString(); }, {.name = "videoToolSearchProvider", .autoDispose = true});
+
+// "/video-tools/tool?id=" and the id, percent-encoded.
+[[nodiscard]] QString videoToolLocation(const QString& toolId);
+
+class VideoToolsFullPage final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  // navigate: where a card's location goes (by default the router above the page pushes it).
+  explicit VideoToolsFullPage(std::function<void(const QString&)> navigate = {}, QWidget* parent = nullptr);
+  [[nodiscard]] core::widgets::ToolCatalogSearchField* searchField() const { return search_; }
+  [[nodiscard]] core::widgets::ToolCatalogSearchScope* searchScope() const { return scope_; }
+  void openTool(const QString& toolId);
+
+ protected:
+  void updateView() override;
+
+ private:
+  void buildSections();
+
+  std::function<void(const QString&)> navigate_;
+  QLabel* title_ = nullptr;
+  core::widgets::ToolCatalogSearchScope* scope_ = nullptr;
+  core::widgets::ToolCatalogSearchField* search_ = nullptr;
+  QVBoxLayout* sections_ = nullptr;
+};
+
+}  // namespace features::video_tools

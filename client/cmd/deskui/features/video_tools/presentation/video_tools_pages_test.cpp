@@ -1,0 +1,404 @@
+// The video pages driven as a user drives them: scripted pickers, a gateway whose jobs the test
+// answers when it wants, and the feedback and requests that come out.
+
+#include "core/async/wait.h"
+#include "core/feedback/app_feedback.h"
+#include "core/state/consumer.h"
+#include "features/video_tools/data/services/video_grpc_gateway.h"
+#include "features/video_tools/presentation/pages/full/video_inline_tools.h"
+#include "features/video_tools/presentation/pages/full/video_pages.h"
+#include "features/video_tools/presentation/pages/full/video_tools_full_page.h"
+#include "features/video_tools/presentation/widgets/focus.h"
+#include "features/video_tools/presentation/widgets/processing_widgets.h"
+#include "features/video_tools/testing/video_page_fixtures.h"
+#include "testing/render_gallery.h"
+
+#include "core/widgets/tool_catalog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QDropEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace features::video_tools {
+namespace {
+
+using core::feedback::AppFeedbackEvent;
+using core::feedback::AppFeedbackSeverity;
+using testing::ScriptedVideoFileDialogs;
+using testing::ScriptedVideoGateway;
+
+class VideoPagesTest : public ::testing::Test {
+ protected:
+  VideoPagesTest() {
+    notices_ = root.listen(core::feedback::appFeedbackProvider, [this](const std::optional<AppFeedbackEvent>& e) {
+      if (e) notices.push_back(*e);
+    });
+    core::state::attachScope(window, root);
+    column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    window.resize(1100, 800);
+    input = file(QStringLiteral("clip.mp4"));
+    gateway->info = ScriptedVideoGateway::sampleInfo();
+  }
+  QString file(const QString& name) {
+    const QString path = QDir(dir.path()).filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(2048, 'v'));
+    return path;
+  }
+  template <class Page, class... Args>
+  Page* mount(Args&&... args) {
+    auto* page = new Page(std::forward<Args>(args)..., &window);
+    column->addWidget(page);
+    window.show();
+    deskui_testing::runEvents(4);
+    return page;
+  }
+  QPushButton* button(QWidget* page) { return page->findChild<QPushButton*>(QStringLiteral("video_full_process_button")); }
+  void answer(VideoJobOutcome outcome) {
+    ASSERT_FALSE(gateway->jobs.empty());
+    gateway->jobs.back()->done.complete(std::move(outcome));
+    deskui_testing::runEvents(3);
+  }
+
+  QTemporaryDir dir;
+  QString input;
+  std::shared_ptr<ScriptedVideoGateway> gateway = std::make_shared<ScriptedVideoGateway>();
+  std::shared_ptr<ScriptedVideoFileDialogs> dialogs = std::make_shared<ScriptedVideoFileDialogs>();
+  core::state::ProviderContainer root{
+      {videoToolsGatewayProvider.overrideWithValue(std::shared_ptr<VideoToolsGateway>(gateway)),
+       videoFileDialogsProvider.overrideWithValue(std::shared_ptr<VideoFileDialogs>(dialogs))}};
+  QWidget window;
+  QVBoxLayout* column = nullptr;
+  core::state::ProviderSubscription notices_;
+  std::vector<AppFeedbackEvent> notices;
+};
+
+TEST_F(VideoPagesTest, ACancelledWaitDropsItsLateAnswerAndANewRunKeepsItsOwn) {
+  auto* page = mount<VideoTrimPage>();
+  EXPECT_FALSE(button(page)->isEnabled());
+  ASSERT_TRUE(core::async::blockingWait(page->selectFile(input)));
+  deskui_testing::runEvents(2);
+  EXPECT_EQ(page->end(), std::chrono::milliseconds(95'400));
+  page->setRange(std::chrono::microseconds(12'345'600), page->end());
+  (void)page->process();
+  deskui_testing::runEvents(2);
+  ASSERT_EQ(gateway->jobs.size(), 1u);
+  const auto* clip = gateway->last<jobs::Clip>();
+  ASSERT_NE(clip, nullptr);
+  EXPECT_DOUBLE_EQ(clip->startSeconds, 12.345);  // whole milliseconds
+  EXPECT_EQ(clip->outputFile, QDir(dir.path()).filePath(QStringLiteral("clip_trimmed.mp4")));
+  EXPECT_TRUE(page->isProcessing());
+  EXPECT_FALSE(page->frame()->backButton()->isVisible());
+
+  page->cancelProcessing();
+  deskui_testing::runEvents(2);
+  EXPECT_FALSE(page->isProcessing());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::warning);
+  answer({true, QStringLiteral("/late/clip_trimmed.mp4"), {}, std::nullopt});
+  EXPECT_EQ(notices.size(), 1u);  // the late success is dropped
+  EXPECT_FALSE(page->isProcessing());
+
+  (void)page->process();
+  deskui_testing::runEvents(2);
+  ASSERT_EQ(gateway->jobs.size(), 2u);
+  EXPECT_TRUE(page->isProcessing());
+  answer({false, {}, {}, std::nullopt});
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::error);
+  EXPECT_EQ(notices.back().message, QStringLiteral("裁剪失败: 未知错误"));
+  EXPECT_FALSE(page->isProcessing());
+}
+
+TEST_F(VideoPagesTest, AnAnswerAfterThePageWentChangesNothing) {
+  auto* page = mount<VideoSpeedPage>();
+  ASSERT_TRUE(core::async::blockingWait(page->selectFile(input)));
+  page->setSpeed(2.0);
+  (void)page->process();
+  deskui_testing::runEvents(2);
+  ASSERT_EQ(gateway->jobs.size(), 1u);
+  EXPECT_EQ(gateway->last<jobs::Speed>()->outputFile, QDir(dir.path()).filePath(QStringLiteral("clip_speed2.0x.mp4")));
+  delete page;
+  answer({true, QStringLiteral("/v/out.mp4"), {}, std::nullopt});
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(VideoPagesTest, ProposedOutputsAreFreeNamesNeverAnExistingFile) {
+  file(QStringLiteral("clip_cropped.mp4"));
+  auto* page = mount<VideoCropPage>();
+  ASSERT_TRUE(core::async::blockingWait(page->selectFile(input)));
+  (void)page->process();
+  deskui_testing::runEvents(2);
+  ASSERT_NE(gateway->last<jobs::Crop>(), nullptr);
+  EXPECT_EQ(gateway->last<jobs::Crop>()->outputFile, QDir(dir.path()).filePath(QStringLiteral("clip_cropped_1.mp4")));
+}
+
+TEST_F(VideoPagesTest, ACropOutsideTheFrameIsRefusedWithItsReason) {
+  auto* page = mount<VideoCropPage>();
+  ASSERT_TRUE(core::async::blockingWait(page->selectFile(input)));
+  page->applyAspectRatio(QStringLiteral("4:3"));
+  EXPECT_EQ(page->rect(), (VideoCropRect{240, 0, 1440, 1080}));
+  page->applyAspectRatio(QStringLiteral("custom"));
+  EXPECT_FALSE(page->enterCustomValue(QStringLiteral("width"), QStringLiteral("0")));
+  EXPECT_FALSE(page->enterCustomValue(QStringLiteral("width"), QStringLiteral("abc")));
+  EXPECT_TRUE(page->enterCustomValue(QStringLiteral("x"), QStringLiteral("400")));
+  // The width test does not look at the offset: the rectangle now leaves the frame.
+  EXPECT_TRUE(page->enterCustomValue(QStringLiteral("width"), QStringLiteral("1920")));
+  EXPECT_FALSE(page->rectFits());
+  EXPECT_FALSE(page->refusal().isEmpty());
+  EXPECT_FALSE(button(page)->isEnabled());
+  (void)page->process();
+  deskui_testing::runEvents(2);
+  EXPECT_TRUE(gateway->jobs.empty());
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::error);
+}
+
+TEST_F(VideoPagesTest, ARotationWithoutATransformIsRefusedAndNamesFollowTheTransform) {
+  auto* page = mount<VideoRotatePage>(false, false);
+  ASSERT_TRUE(core::async::blockingWait(page->selectFile(input)));
+  EXPECT_FALSE(page->hasTransform());
+  EXPECT_FALSE(button(page)->isEnabled());
+  (void)page->process();
+  EXPECT_TRUE(gateway->jobs.empty());
+  page->setRotation(270);
+  page->setFlipVertical(true);
+  EXPECT_TRUE(button(page)->isEnabled());
+  EXPECT_EQ(page->outputName(), QDir(dir.path()).filePath(QStringLiteral("clip_rotate270_vflip.mp4")));
+  page->setFlipHorizontal(true);
+  EXPECT_EQ(page->transformDescription(), QStringLiteral("旋转 270° + 水平翻转 + 垂直翻转"));
+  EXPECT_EQ(page->outputName(), QDir(dir.path()).filePath(QStringLiteral("clip_rotate270_hflip.mp4")));
+  (void)page->process();
+  deskui_testing::runEvents(2);
+  const auto* rotate = gateway->last<jobs::RotateFlip>();
+  ASSERT_NE(rotate, nullptr);
+  EXPECT_EQ(rotate->angle, 270);
+  EXPECT_TRUE(rotate->flipHorizontal && rotate->flipVertical);
+  auto* flip = mount<VideoRotatePage>(true, false);
+  EXPECT_EQ(flip->transformDescription(), QStringLiteral("水平翻转"));
+}
+
+TEST_F(VideoPagesTest, AVideoWithoutADurationIsNotTakenAndTheEarlierOneStays) {
+  auto* page = mount<VideoSplitPage>();
+  ASSERT_TRUE(core::async::blockingWait(page->selectFile(input)));
+  gateway->info.reset();
+  EXPECT_FALSE(core::async::blockingWait(page->selectFile(file(QStringLiteral("other.mkv")))));
+  EXPECT_EQ(page->inputPath(), input);
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::error);
+  page->setMode(QStringLiteral("duration"));
+  page->setSegmentSeconds(30);
+  EXPECT_EQ(page->estimatedSegments(), 4);  // 95 s
+  (void)page->process();
+  deskui_testing::runEvents(2);
+  const auto* split = gateway->last<jobs::Split>();
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(split->outputExt, QStringLiteral("mp4"));
+  EXPECT_EQ(split->outputDir, QDir(dir.path()).filePath(QStringLiteral("split_output")));
+  EXPECT_EQ(split->segments.back(), (VideoSplitSegment{90, 5}));
+  answer({true, {}, {QStringLiteral("a"), QStringLiteral("b")}, std::nullopt});
+  EXPECT_EQ(notices.back().message, QStringLiteral("已生成 2 个片段"));  // the zh_CN table
+}
+
+TEST_F(VideoPagesTest, MergeSendsTheEntriesInTheirOrderIntoTheFirstEntrysFolder) {
+  auto* page = mount<VideoMergePage>();
+  const QString a = file(QStringLiteral("a.mp4"));
+  const QString b = file(QStringLiteral("b.mov"));
+  core::async::blockingWait(page->addPaths({a, b, a}));
+  ASSERT_EQ(page->entries().size(), 3u);
+  page->reorder(0, 3);  // the first behind the last
+  EXPECT_EQ(page->entries()[2].path, a);
+  EXPECT_EQ(page->entries()[0].path, b);
+  page->reorder(2, 0);
+  EXPECT_EQ(page->entries()[0].path, a);
+  // A card dropped below the last one moves to the end, as a drag of the first card does.
+  deskui_testing::settle([page] {
+    auto* shown = page->findChild<QWidget*>(QStringLiteral("video_merge_list"));
+    return shown != nullptr && shown->height() > 100;
+  });
+  auto* list = page->findChild<QWidget*>(QStringLiteral("video_merge_list"));
+  ASSERT_NE(list, nullptr);
+  QMimeData mime;
+  mime.setData(QStringLiteral("application/x-corvane-merge-entry"), QByteArray("0"));
+  QDragEnterEvent enter(QPoint(10, list->height() - 1), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list, &enter);
+  QDropEvent drop(QPointF(10, list->height() - 1), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list, &drop);
+  ASSERT_EQ(page->entries()[0].path, b);
+  EXPECT_EQ(page->entries()[2].path, a);
+  page->reorder(2, 0);
+  page->setOutputFormat(QStringLiteral("mkv"));
+  (void)page->process();
+  deskui_testing::runEvents(2);
+  const auto* merge = gateway->last<jobs::Merge>();
+  ASSERT_NE(merge, nullptr);
+  EXPECT_EQ(merge->inputFiles, (QStringList{a, b, a})) << merge->inputFiles.join(u' ').toStdString();
+  EXPECT_EQ(merge->outputFile, QDir(dir.path()).filePath(QStringLiteral("merged_output.mkv")));
+  page->removeFile(0);
+  page->removeFile(0);
+  EXPECT_FALSE(button(page)->isEnabled());
+}
+
+TEST_F(VideoPagesTest, TheProcessingOverlayHoldsFocusAndEscapeStopsTheWait) {
+  auto* page = mount<VideoFilterPage>();
+  page->selectFile(input);
+  deskui_testing::runEvents(2);
+  button(page)->setFocus();
+  deskui_testing::runEvents(2);
+  QWidget* before = QApplication::focusWidget();
+  (void)page->process();
+  deskui_testing::runEvents(4);
+  QWidget* overlay = page->frame()->boundary()->overlay();
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), overlay);
+  EXPECT_NE(overlay->findChild<QPushButton*>(QStringLiteral("video_full_cancel_processing")), nullptr);
+  QKeyEvent withShift(QEvent::KeyPress, Qt::Key_Escape, Qt::ShiftModifier);
+  QApplication::sendEvent(overlay, &withShift);
+  EXPECT_TRUE(page->isProcessing());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);  // a key repeat
+  QApplication::sendEvent(overlay, &escape);
+  deskui_testing::runEvents(4);
+  EXPECT_FALSE(page->isProcessing());
+  EXPECT_EQ(QApplication::focusWidget(), before);
+  EXPECT_EQ(notices.back().message, QStringLiteral("已取消等待，后台处理可能仍会继续"));
+}
+
+TEST_F(VideoPagesTest, WithoutACancelActionTheOverlayOffersNoButtonAndEscapeDoesNothing) {
+  auto* page = mount<VideoInfoPage>();
+  ASSERT_TRUE(page->selectFile(input));
+  core::async::Completer<void> never;
+  (void)page->fetchInfo();
+  deskui_testing::runEvents(2);
+  // The info request was answered at once by the scripted gateway: the details show.
+  ASSERT_TRUE(page->info());
+  EXPECT_EQ(page->summaryText(), QStringLiteral("1920×1080 | H264 | 音频：AAC"));
+  auto* boundary = new ProcessingFocusBoundary(new QWidget, [](QWidget* parent) -> QWidget* {
+    return new ProcessingCard(Qt::blue, {}, QString(), false, parent);
+  }, &window);
+  boundary->setProcessing(true, {});
+  deskui_testing::runEvents(2);
+  EXPECT_EQ(boundary->overlay()->findChild<QPushButton*>(QStringLiteral("video_full_cancel_processing")), nullptr);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(boundary->overlay(), &escape);
+  EXPECT_TRUE(boundary->isProcessing());
+  EXPECT_EQ(ProcessingCard::cardWidthFor(400), 360);
+  EXPECT_EQ(ProcessingCard::cardWidthFor(2000), 560);
+}
+
+TEST_F(VideoPagesTest, InlineToolsSendTheirDefaults) {
+  const auto tool = [this](const char* id) {
+    auto spec = videoSingleFileTool(QString::fromLatin1(id), &window, gateway);
+    EXPECT_TRUE(spec.has_value()) << id;
+    return spec;
+  };
+  const auto run = [this](const VideoToolProcess& process, const QString& output) {
+    auto task = process(input, output);
+    deskui_testing::runEvents(1);
+    gateway->jobs.back()->done.complete(VideoJobOutcome{true, output, {QStringLiteral("/v/f1.png")}, std::nullopt});
+    return core::async::blockingWait(std::move(task));
+  };
+  run(tool("bitrate")->process, QStringLiteral("/v/o.mp4"));
+  EXPECT_EQ(gateway->last<jobs::Transcode>()->videoBitrateKbps, 2000);
+  EXPECT_EQ(gateway->last<jobs::Transcode>()->audioBitrateKbps, 128);
+  run(tool("resize")->process, QStringLiteral("/v/o.mp4"));
+  EXPECT_EQ(gateway->last<jobs::Resize>()->width, 1280);
+  EXPECT_FALSE(gateway->last<jobs::Resize>()->fps);
+  run(tool("frame_rate")->process, QStringLiteral("/v/o.mp4"));
+  EXPECT_EQ(gateway->last<jobs::Resize>()->fps, 30);
+  EXPECT_FALSE(gateway->last<jobs::Resize>()->width);
+  const auto frames = run(tool("batch_frames")->process, QStringLiteral("/videos/clip_output.mp4"));
+  EXPECT_EQ(gateway->last<jobs::ExtractFrames>()->outputDir, QStringLiteral("/videos"));
+  EXPECT_EQ(gateway->last<jobs::ExtractFrames>()->format, QStringLiteral("png"));
+  EXPECT_EQ(frames.outputPath, QStringLiteral("/v/f1.png"));
+  run(tool("capture_frame")->process, QStringLiteral("/v/o.png"));
+  EXPECT_EQ(gateway->last<jobs::Thumbnail>()->width, 0);
+  EXPECT_EQ(tool("capture_frame")->outputExtension, QStringLiteral("png"));
+  run(tool("thumbnail")->process, QStringLiteral("/v/o.png"));
+  EXPECT_EQ(gateway->last<jobs::Thumbnail>()->width, 320);
+  EXPECT_EQ(gateway->last<jobs::Thumbnail>()->height, 240);
+  EXPECT_EQ(tool("gif_preview")->acceptedExtensions, (QStringList{"mp4", "avi", "mov"}));
+  EXPECT_FALSE(videoSingleFileTool(QStringLiteral("bgm"), &window, gateway));
+  EXPECT_EQ(videoAttachmentTool(QStringLiteral("add_subtitle"), &window, gateway)->videoExtensions,
+            (QStringList{"mp4", "mkv"}));
+}
+
+TEST_F(VideoPagesTest, TheHubSearchFiltersByDisplayedTextsOnly) {
+  auto* hub = mount<VideoToolsFullPage>(std::function<void(const QString&)>{});
+  const auto visibleCards = [hub] {
+    int n = 0;
+    for (auto* card : hub->findChildren<core::widgets::ToolCard*>()) n += card->isVisibleTo(hub) ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(visibleCards(), 35);
+  // Matching reads the texts as shown (here the zh_CN table), never the tool ids.
+  hub->searchField()->field()->setText(QStringLiteral("  压缩 "));
+  deskui_testing::runEvents(4);
+  EXPECT_TRUE(hub->findChild<QWidget*>(QStringLiteral("video_full_tool_compress"))->isVisibleTo(hub));
+  hub->searchField()->field()->setText(QStringLiteral("bgm"));
+  deskui_testing::runEvents(4);
+  EXPECT_EQ(visibleCards(), 0);
+  hub->searchField()->field()->setText(QStringLiteral("视频编辑"));
+  deskui_testing::runEvents(4);
+  EXPECT_EQ(visibleCards(), 10);  // the whole editing section
+}
+
+}  // namespace
+}  // namespace features::video_tools
+
+namespace features::video_tools {
+namespace {
+
+TEST(ManagedRecognitionResults, ListedByItemWithArtifactKeysCountedFromZero) {
+  using Status = media::ManagedMediaAssetRecognitionStatus;
+  media::ManagedRecognitionState state;
+  state.phase = media::ManagedRecognitionPhase::completed;
+  media::ManagedMediaAssetRecognitionResult unspecified;
+  media::ManagedMediaAssetRecognitionResult failed;
+  failed.status = Status::failed;
+  media::ManagedMediaAssetRecognitionResult done;
+  done.status = Status::succeeded;
+  done.transcriptPreview = QStringLiteral("你好");
+  done.transcriptArtifact = media::ManagedMediaAssetReference{};
+  done.subtitleArtifact = media::ManagedMediaAssetReference{};
+  state.terminalResults = {{2, unspecified}, {0, failed}, {1, done}};
+  std::vector<std::pair<quint32, media::ManagedRecognitionArtifactKind>> asked;
+  QWidget context;
+  std::unique_ptr<QWidget> list(buildManagedRecognitionResults(
+      state, [&asked](quint32 key, media::ManagedRecognitionArtifactKind kind) { asked.push_back({key, kind}); }, &context));
+  const auto cards = list->findChildren<QFrame*>(QStringLiteral("video_subtitle_result_card"));
+  ASSERT_EQ(cards.size(), 3);
+  EXPECT_TRUE(cards[0]->accessibleName().startsWith(QStringLiteral("第 1 项")));
+  EXPECT_TRUE(cards[2]->accessibleName().startsWith(QStringLiteral("第 3 项")));
+  // A failed item has its line; an unspecified one reads as failed without it.
+  EXPECT_EQ(cards[0]->findChildren<QLabel*>().size(), 2);
+  EXPECT_EQ(cards[2]->findChildren<QLabel*>().size(), 1);
+  auto* subtitle = list->findChild<QPushButton*>(QStringLiteral("media_recognition_subtitle_artifact_1"));
+  ASSERT_NE(subtitle, nullptr);
+  EXPECT_NE(list->findChild<QPushButton*>(QStringLiteral("media_recognition_transcript_artifact_1")), nullptr);
+  subtitle->click();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].first, 1u);
+  EXPECT_EQ(asked[0].second, media::ManagedRecognitionArtifactKind::subtitle);
+  state.terminalResults.clear();
+  std::unique_ptr<QWidget> empty(buildManagedRecognitionResults(state, {}, &context));
+  EXPECT_TRUE(empty->findChildren<QWidget*>().isEmpty());
+}
+
+}  // namespace
+}  // namespace features::video_tools

@@ -1,0 +1,38 @@
+#pragma once
+
+// The node agent's video services as the demo and the tests meet them: information comes from
+// the scenario's clip table (by file name, else its default) with the file's real size; every job
+// "transcodes" by copying its input (or the demo clip generated at build time) to the output
+// path, refusing a path that already exists; a split writes one copy per segment into its folder,
+// frames and thumbnails are small PNG files, a GIF preview a small GIF.
+//
+// Scenario rules name it per method: {"live": "video", "options": {...}}. Options:
+//   "clip"       the stand-in video for inputs that do not exist, relative to the program's folder
+//   "clips"      file name -> {"durationSeconds", "width", "height", "fps", "codec", "bitrate",
+//                "audioCodec", "channels", "sampleRate", "audioBitrate"}; "default" for the rest
+//   "failWhen"   an input path containing this text is refused with the protocol's error
+//   "delayMs"    how long a job takes before it answers (default 0)
+
+#include <string>
+
+#include "generic_service.h"
+#include "timer_queue.h"
+
+namespace fake_node_agent {
+
+class LiveVideo final : public LiveMethods {
+ public:
+  static constexpr const char* kName = "video";
+
+  explicit LiveVideo(TimerQueue& timers);
+
+  grpc::Status unary(const std::string& path, const std::string& request, const nlohmann::json& options,
+                     std::string* reply) override;
+  void stream(const std::string& path, const std::string& request, const nlohmann::json& options,
+              std::shared_ptr<LiveStreamSink> sink) override;
+
+ private:
+  TimerQueue& timers_;
+};
+
+}  // namespace fake_node_agent
