@@ -125,6 +125,8 @@ class LanRender : public ::testing::Test {
     qputenv("HOME", home->path().toLocal8Bit());
     connector = &core::connection::NodeAgentConnector::instance();
     core::async::blockingWait(connector->initialize());
+    // A repeated run in the same process meets a connector still on the previous agent's port.
+    (void)core::async::blockingWait(connector->reconnect());
   }
   static void TearDownTestSuite() {
     delete agent;
@@ -182,6 +184,9 @@ TEST_F(LanRender, EveryScreenInEveryLook) {
         look, QStringLiteral("lan_peer_details"), [](QWidget* host) { return new LanPeersPage(host); },
         [](QWidget* page) -> QWidget* {
           auto* scope = core::state::findScope(page);
+          QElapsedTimer waited;
+          waited.start();
+          while (waited.elapsed() < 15'000 && !scope->read(lanPeersProvider).hasValue()) lanRenderSpin(50);
           const auto peers = scope->read(lanPeersProvider);
           EXPECT_TRUE(peers.hasValue() && !peers.requireValue().isEmpty());
           if (!peers.hasValue() || peers.requireValue().isEmpty()) return nullptr;
