@@ -43,6 +43,7 @@ test: build
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of its own.
 ASAN_DIR ?= build-asan
 test-asan: deps
+	@bash scripts/install-deps.sh asan
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCORVANE_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

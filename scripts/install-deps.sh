@@ -37,6 +37,10 @@ PACKAGES=(
 if [ "${1:-}" = "bench" ]; then
   PACKAGES+=(libvips-tools qrencode zint ffmpeg hyperfine)
 fi
+# `install-deps.sh asan`: also clang's sanitizer runtimes, for make test-asan.
+if [ "${1:-}" = "asan" ]; then
+  PACKAGES+=(libclang-rt-16-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
