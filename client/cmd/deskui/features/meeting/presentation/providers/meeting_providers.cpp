@@ -43,7 +43,8 @@ const MeetingErrorKey* meetingErrorKeyOf(const std::exception_ptr& error) {
     return block->reason == core::access::AccessBlockReason::unauthenticated ? &kUnauthenticated : &kBackendUnavailable;
   }
   const QString text = meetingFailureText(error);
-  if (text.contains(QLatin1String("UNAVAILABLE")) || text.contains(QLatin1String("Connection refused")) ||
+  // Before the connector has its channel the local service cannot be reached either.
+  if (text.startsWith(QLatin1String("NodeAgentConnector")) || text.contains(QLatin1String("UNAVAILABLE")) || text.contains(QLatin1String("Connection refused")) ||
       text.contains(QLatin1String("SocketException"))) {
     return &kBackendUnavailable;
   }
