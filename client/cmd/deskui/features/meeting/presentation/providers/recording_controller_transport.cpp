@@ -18,6 +18,11 @@ namespace {
 
 using core::services::StateError;
 
+const core::log::TaggedLogger& transportLog() {
+  static const core::log::TaggedLogger log(QStringLiteral("MeetingRecording"));
+  return log;
+}
+
 std::string transportRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
 
 bool isTerminal(pb::MeetingLiveSessionState state) {
@@ -149,7 +154,8 @@ void RecordingController::startWatch(const pb::MeetingLiveSessionSnapshot& snaps
       [weak](const pb::MeetingLiveEvent& event) {
         if (auto self = weak.lock()) self->acceptEvent(event);
       },
-      [weak](std::exception_ptr) {
+      [weak](std::exception_ptr error) {
+        transportLog().w(QStringLiteral("会议状态流中断"), core::log::LogError::of(error));
         if (auto self = weak.lock()) self->onUnexpectedWatchEnd();
       },
       [weak] {
