@@ -221,6 +221,7 @@ core::widgets::ResponsiveDialog* openAudioProcessingSettings(QWidget* context) {
   options.content = content;
   options.actions = {ok};
   options.scrollable = true;
+  options.semanticLabel = mtr(context, "meeting.audio.settings", "会议音频与字幕");
   options.barrierDismissible = true;
   auto* dialog = new core::widgets::ResponsiveDialog(context, options);
   dialog->setObjectName(QStringLiteral("meeting_audio_settings_dialog"));

@@ -34,6 +34,7 @@ core::widgets::ResponsiveDialog::Options createDialogOptions(QWidget* context) {
   options.content = content;
   options.actions = {cancel, submit};
   options.scrollable = true;
+  options.semanticLabel = mtr(context, "meeting.create.title", "新建会议");
   return options;
 }
 

@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
@@ -84,6 +85,8 @@ MeetingListTile::MeetingListTile(const MeetingInfo& meeting, bool selected, std:
                                  std::function<void()> onDelete, QWidget* parent)
     : QFrame(parent), meeting_(meeting), onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("meeting_list_tile"));
+  core::widgets::setAccessibleRole(this, QAccessible::ListItem);
+  core::widgets::markAccessibleContent(this);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setAccessibleName(meeting.title);

@@ -19,7 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -72,6 +72,7 @@ MeetingExportButton::MeetingExportButton(QWidget* parent) : QToolButton(parent) 
   setAutoRaise(true);
   setPopupMode(QToolButton::InstantPopup);
   core::theme::setVariant(this, "variant", "icon");
+  setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
   auto* menu = new QMenu(this);
   for (const auto& choice : kExportChoices) {
     auto* action = menu->addAction(QString());
@@ -199,10 +200,14 @@ void MeetingSummaryPanel::setupPromptBar() {
 void MeetingSummaryPanel::setupContent() {
   auto* holder = new QWidget(this);
   contentStack_ = new QStackedLayout(holder);
-  summary_ = new QPlainTextEdit(holder);
+  summary_ = new QTextEdit(holder);
   summary_->setObjectName(QStringLiteral("meeting_summary_text"));
   summary_->setFrameShape(QFrame::NoFrame);
   summary_->setReadOnly(true);
+  summary_->setAcceptRichText(false);
+  connect(summary_, &QTextEdit::textChanged, this, [this] {
+    if (editing_ && shownEditing_) text_ = summary_->toPlainText();
+  });
   contentStack_->addWidget(summary_);
   placeholder_ = new QWidget(holder);
   auto* column = new QVBoxLayout(placeholder_);
@@ -238,7 +243,22 @@ void MeetingSummaryPanel::resizeEvent(QResizeEvent* event) {
   setFixedHeight(std::clamp(windowHeight * 34 / 100, 240, 360));
 }
 
-QString MeetingSummaryPanel::summaryText() const { return summary_->toPlainText(); }
+QString MeetingSummaryPanel::summaryText() const { return text_; }
+
+void MeetingSummaryPanel::showText() {
+  shownEditing_ = editing_ && !generating_;
+  if (shownEditing_) {
+    if (summary_->toPlainText() != text_) summary_->setPlainText(text_);
+    summary_->setReadOnly(false);
+    summary_->setTextInteractionFlags(Qt::TextEditorInteraction);
+    return;
+  }
+  // The model's text is Markdown; no HTML in it is read and no link opens from here.
+  summary_->document()->setMarkdown(text_, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                                           QTextDocument::MarkdownNoHTML));
+  summary_->setReadOnly(true);
+  summary_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
 
 void MeetingSummaryPanel::syncSummaryFromMeeting(const std::optional<QString>& meetingId) {
   if (synced_ && meetingId == syncedMeetingId_) return;
@@ -255,7 +275,8 @@ void MeetingSummaryPanel::syncSummaryFromMeeting(const std::optional<QString>& m
       }
     }
   }
-  summary_->setPlainText(stored);
+  text_ = stored;
+  showText();
 }
 
 void MeetingSummaryPanel::updateView() {
@@ -308,7 +329,7 @@ void MeetingSummaryPanel::updateView() {
 void MeetingSummaryPanel::applyState() {
   auto* scope = core::state::findScope(this);
   const bool supported = scope != nullptr && summariesSupported(scope->read(meetingCapabilitiesProvider));
-  const bool hasText = !summary_->toPlainText().isEmpty();
+  const bool hasText = !text_.isEmpty();
   generate_->setLabel(generating_ ? mtr(this, "meeting.summary.generating", "生成中...")
                                   : hasText ? mtr(this, "meeting.summary.regenerate", "重新生成")
                                             : mtr(this, "meeting.summary.ai_generate", "AI 生成"));
@@ -321,7 +342,7 @@ void MeetingSummaryPanel::applyState() {
   core::widgets::setPlainToolTip(editToggle_, editTip);
   editToggle_->setAccessibleName(editTip);
   copy_->setEnabled(hasText);
-  summary_->setReadOnly(!editing_ || generating_);
+  if (shownEditing_ != (editing_ && !generating_)) showText();
   contentStack_->setCurrentWidget(hasText || generating_ ? static_cast<QWidget*>(summary_) : placeholder_);
 }
 
@@ -347,7 +368,8 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
   }
   generating_ = true;
   editing_ = false;
-  summary_->clear();
+  text_.clear();
+  showText();
   applyState();
   const QString prompt = prompt_->text().trimmed();
   subscription_.cancel();
@@ -377,8 +399,8 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
           }
           return;
         }
-        self->summary_->moveCursor(QTextCursor::End);
-        self->summary_->insertPlainText(QString::fromStdString(event.text_delta()));
+        self->text_ += QString::fromStdString(event.text_delta());
+        self->showText();
         if (event.is_last()) {
           self->endGeneration();
         } else {
@@ -400,7 +422,7 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
 }
 
 void MeetingSummaryPanel::copy() {
-  QApplication::clipboard()->setText(summary_->toPlainText());
+  QApplication::clipboard()->setText(text_);
   if (auto* fb = summaryFeedback(this)) fb->success(mtr(this, "meeting.summary.copied", "已复制纪要"));
 }
 

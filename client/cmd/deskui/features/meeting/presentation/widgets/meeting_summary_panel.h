@@ -15,7 +15,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 class QStackedLayout;
 class QToolButton;
@@ -80,7 +80,11 @@ class MeetingSummaryPanel final : public core::state::ConsumerWidget {
   MeetingExportButton* export_ = nullptr;
   QLineEdit* prompt_ = nullptr;
   QStackedLayout* contentStack_ = nullptr;
-  QPlainTextEdit* summary_ = nullptr;
+  QTextEdit* summary_ = nullptr;
+  // The text itself; read as Markdown (without HTML) while not edited.
+  QString text_;
+  bool shownEditing_ = false;
+  void showText();
   QWidget* placeholder_ = nullptr;
   QLabel* placeholderMain_ = nullptr;
   QLabel* placeholderHint_ = nullptr;

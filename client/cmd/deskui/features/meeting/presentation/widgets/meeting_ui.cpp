@@ -1,6 +1,7 @@
 #include "features/meeting/presentation/widgets/meeting_ui.h"
 
 #include "core/theme/app_style.h"
+#include "core/theme/visual_tokens.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 
@@ -76,6 +77,8 @@ QToolButton* meetingIconButton(QWidget* parent, const QString& key, const QStrin
   button->setObjectName(key);
   button->setAutoRaise(true);
   core::theme::setVariant(button, "variant", "icon");
+  // A menu opens from the whole button; no arrow beside the icon.
+  button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
   button->setProperty("meetingIcon", icon);
   button->setProperty("meetingTone", static_cast<int>(tone));
   core::theme::onThemeChange(button, [button, iconSize] {
@@ -104,9 +107,8 @@ QLabel* meetingIcon(QWidget* parent, const QString& icon, int size, MeetingTone 
 }
 
 QWidget* meetingDivider(QWidget* parent, bool vertical) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
-  line->setFrameShadow(QFrame::Plain);
+  auto* line = new QWidget(parent);
+  line->setAttribute(Qt::WA_StyledBackground, true);
   if (vertical) {
     line->setFixedWidth(1);
   } else {
@@ -114,9 +116,7 @@ QWidget* meetingDivider(QWidget* parent, bool vertical) {
   }
   core::theme::onThemeChange(line, [line] {
     const auto& scheme = core::theme::ThemeContextX::scheme(line);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, core::theme::toQColor(scheme.outlineVariant));
-    line->setPalette(palette);
+    line->setStyleSheet(QStringLiteral("background:%1;").arg(core::theme::cssColor(scheme.outlineVariant)));
   });
   return line;
 }

@@ -52,10 +52,8 @@ RecordingTimerText::RecordingTimerText(QWidget* parent) : QLabel(parent) {
 
 void RecordingTimerText::show(std::chrono::milliseconds elapsed, RecordingState state) {
   core::widgets::setPlainText(this, formatRecordingDuration(elapsed));
-  QPalette p = palette();
-  p.setColor(QPalette::WindowText,
-             meetingToneColor(this, state == RecordingState::paused ? MeetingTone::warning : MeetingTone::error));
-  setPalette(p);
+  setStyleSheet(QStringLiteral("color:%1;").arg(
+      meetingToneColor(this, state == RecordingState::paused ? MeetingTone::warning : MeetingTone::error).name()));
 }
 
 RecordingDeviceSelector::RecordingDeviceSelector(int maxWidth, bool output, QWidget* parent)

@@ -96,6 +96,7 @@ core::widgets::ResponsiveDialog::Options speakerDialogOptions(QWidget* context) 
   options.title = title;
   options.content = content;
   options.actions = {close};
+  options.semanticLabel = mtr(context, "meeting.speaker_mgmt", "说话人管理");
   return options;
 }
 
@@ -114,6 +115,7 @@ core::widgets::ResponsiveDialog::Options registerDialogOptions(QWidget* context)
   options.content = content;
   options.actions = {cancel, submit};
   options.scrollable = true;
+  options.semanticLabel = mtr(context, "meeting.speaker.preregister_full", "预注册说话人");
   return options;
 }
 
@@ -309,6 +311,7 @@ QCoro::Task<void> SpeakerManagementDialog::rename(SpeakerInfo speaker) {
   options.title = core::widgets::dialogTitleRow(QStringLiteral("edit"), mtr(this, "meeting.speaker.edit_title", "编辑说话人"));
   options.content = content;
   options.actions = {cancel, save};
+  options.semanticLabel = mtr(this, "meeting.speaker.edit_title", "编辑说话人");
   auto* dialog = new ResponsiveDialog(this, options);
   dialog->setObjectName(QStringLiteral("meeting_speaker_rename_dialog"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -362,6 +365,7 @@ QCoro::Task<void> SpeakerManagementDialog::merge(SpeakerInfo source) {
   options.content = content;
   options.actions = {cancel};
   options.scrollable = true;
+  options.semanticLabel = mtr(this, "meeting.speaker.merge_title", "合并说话人");
   auto* dialog = new ResponsiveDialog(this, options);
   dialog->setObjectName(QStringLiteral("meeting_speaker_merge_dialog"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);

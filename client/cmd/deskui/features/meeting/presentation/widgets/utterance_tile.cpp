@@ -2,6 +2,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/app_style.h"
+#include "core/widgets/accessible_role.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
@@ -36,6 +37,8 @@ QString meetingUtteranceKey(const QString& utteranceId, const char* suffix) {
 
 UtteranceTile::UtteranceTile(UtteranceTileActions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("meeting_utterance_tile"));
+  core::widgets::setAccessibleRole(this, QAccessible::ListItem);
+  core::widgets::markAccessibleContent(this);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 8, 12, 8);
   row->setSpacing(10);
@@ -46,7 +49,7 @@ UtteranceTile::UtteranceTile(UtteranceTileActions actions, QWidget* parent) : QW
   row->addWidget(time_, 0, Qt::AlignTop);
   bar_ = new QWidget(this);
   bar_->setFixedWidth(3);
-  bar_->setAutoFillBackground(true);
+  bar_->setAttribute(Qt::WA_StyledBackground, true);
   row->addWidget(bar_);
   auto* column = new QWidget(this);
   auto* columnLayout = new QVBoxLayout(column);
@@ -105,6 +108,8 @@ void UtteranceTile::setupBody(QWidget* column) {
   blink_->setKeyValueAt(1, 0.0);
   blink_->setLoopCount(-1);
   textRow->addWidget(cursor_, 0, Qt::AlignVCenter);
+  textRow->addStretch(0);
+  textRow_ = textRow;
   layout->addLayout(textRow);
 
   translationRow_ = new QWidget(column);
@@ -197,20 +202,15 @@ void UtteranceTile::refresh() {
   const auto& item = item_;
   const QString id = item.utteranceId;
   core::widgets::setPlainText(time_, item.formattedTime());
-  QPalette barPalette = bar_->palette();
+  // The application's style sheet colours labels: a colour of their own goes the same way.
   const QColor colour = QColor::fromRgba(item.color());
-  barPalette.setColor(QPalette::Window, colour);
-  bar_->setPalette(barPalette);
+  const QString rgba = QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alphaF());
+  bar_->setStyleSheet(QStringLiteral("background:%1;border-radius:1px;").arg(rgba));
   core::widgets::setPlainText(speaker_, item.speakerName);
-  QPalette speakerPalette = speaker_->palette();
-  speakerPalette.setColor(QPalette::WindowText, colour);
-  speaker_->setPalette(speakerPalette);
+  speaker_->setStyleSheet(QStringLiteral("color:%1;").arg(rgba));
   core::widgets::setPlainText(sequence_, QStringLiteral("#") + QString::number(item.sequence));
-  QPalette sequencePalette = sequence_->palette();
   QColor hint = meetingToneColor(this, MeetingTone::hint);
-  hint.setAlphaF(0.5);
-  sequencePalette.setColor(QPalette::WindowText, hint);
-  sequence_->setPalette(sequencePalette);
+  sequence_->setStyleSheet(QStringLiteral("color:rgba(%1,%2,%3,0.5);").arg(hint.red()).arg(hint.green()).arg(hint.blue()));
   edited_->setVisible(item.isEdited);
   edited_->setAccessibleName(mtr(table_, "meeting.utterance.edited", "已编辑"));
   partialSpinner_->setVisible(item.isPartial);
@@ -237,9 +237,7 @@ void UtteranceTile::refresh() {
     text_->setFont(italic);
     text_->setTextInteractionFlags(Qt::NoTextInteraction);
     cursor_->setVisible(true);
-    QPalette cursorPalette = cursor_->palette();
-    cursorPalette.setColor(QPalette::WindowText, meetingToneColor(this, MeetingTone::hint));
-    cursor_->setPalette(cursorPalette);
+    cursor_->setStyleSheet(QStringLiteral("color:%1;").arg(meetingToneColor(this, MeetingTone::hint).name()));
     if (blink_->state() != QAbstractAnimation::Running) blink_->start();
   } else {
     core::widgets::setPlainText(text_, item.text);
@@ -253,6 +251,9 @@ void UtteranceTile::refresh() {
   }
   text_->setVisible(!editing);
   cursor_->setVisible(!editing && item.isPartial);
+  // A line being typed keeps its cursor right after the text; a final one takes the width.
+  textRow_->setStretch(0, item.isPartial ? 0 : 1);
+  textRow_->setStretch(2, item.isPartial ? 1 : 0);
 
   const auto status = item.translationStatus;
   bool showTranslation = false;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
@@ -78,6 +79,7 @@ class UtteranceTile final : public QWidget {
   QLabel* speakerUnavailable_ = nullptr;
   QLabel* text_ = nullptr;
   QLabel* cursor_ = nullptr;
+  QHBoxLayout* textRow_ = nullptr;
   QGraphicsOpacityEffect* cursorOpacity_ = nullptr;
   QPropertyAnimation* blink_ = nullptr;
   QWidget* translationRow_ = nullptr;
