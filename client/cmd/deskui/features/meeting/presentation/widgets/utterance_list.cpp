@@ -347,7 +347,11 @@ void UtteranceList::setupPanels() {
     auto* scope = core::state::findScope(self);
     if (!scope) co_return false;
     auto& store = scope->read(utteranceListProvider.notifier());
-    co_return co_await store.editUtterance(id, text);
+    auto& feedback = scope->read(core::feedback::appFeedbackProvider.notifier());
+    const bool accepted = co_await store.editUtterance(id, text);
+    // The editor stays open with the typed text; the user learns that it was not saved.
+    if (!accepted) feedback.error(mtr(self, "meeting.utterance.edit_failed", "修改未保存，请稍后重试"));
+    co_return accepted;
   };
   actions.onCopy = [self](const QString& text) {
     if (self) self->copyLine(text);
