@@ -57,6 +57,10 @@ UtteranceListView::UtteranceListView(QWidget* parent) : QAbstractScrollArea(pare
 UtteranceListView::~UtteranceListView() = default;
 
 void UtteranceListView::setTexts(const MeetingTable& table) {
+  // Every publication of the store rebuilds the list's view; the lines take texts only when the
+  // table changed.
+  if (textsSet_ && table_ == table) return;
+  textsSet_ = true;
   table_ = table;
   for (auto* tile : live_) tile->applyTexts(table);
   for (auto* tile : spare_) tile->applyTexts(table);

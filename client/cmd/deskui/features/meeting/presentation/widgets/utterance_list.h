@@ -75,6 +75,7 @@ class UtteranceListView final : public QAbstractScrollArea {
   bool inLayout_ = false;
   bool follow_ = true;
   bool autoScrolling_ = false;
+  bool textsSet_ = false;
   bool anchorPending_ = false;
   QPointer<QPropertyAnimation> scroll_;
 };

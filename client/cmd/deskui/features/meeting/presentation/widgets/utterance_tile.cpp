@@ -22,6 +22,11 @@ namespace {
 
 constexpr int kTypewriterMs = 25;
 
+// Repolishing is costly; a line only takes a tone it does not have.
+void setTileTone(QLabel* label, const char* tone) {
+  if (label->property("tone").toString() != QLatin1String(tone)) core::theme::setVariant(label, "tone", tone);
+}
+
 QLabel* tileText(QWidget* parent, core::theme::TextRole role, bool wrap) {
   auto* label = core::widgets::plainLabel(QString(), parent);
   core::theme::setTextRole(label, role);
@@ -204,13 +209,20 @@ void UtteranceTile::refresh() {
   core::widgets::setPlainText(time_, item.formattedTime());
   // The application's style sheet colours labels: a colour of their own goes the same way.
   const QColor colour = QColor::fromRgba(item.color());
-  const QString rgba = QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alphaF());
-  bar_->setStyleSheet(QStringLiteral("background:%1;border-radius:1px;").arg(rgba));
+  const QColor hint = meetingToneColor(this, MeetingTone::hint);
+  // Style sheets are costly to apply: only when the colours changed.
+  const QString sheet = QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alphaF());
+  const QString hintSheet = QStringLiteral("color:rgba(%1,%2,%3,0.5);").arg(hint.red()).arg(hint.green()).arg(hint.blue());
+  if (sheet != styledColour_ || hintSheet != styledHint_) {
+    styledColour_ = sheet;
+    styledHint_ = hintSheet;
+    bar_->setStyleSheet(QStringLiteral("background:%1;border-radius:1px;").arg(sheet));
+    speaker_->setStyleSheet(QStringLiteral("color:%1;").arg(sheet));
+    sequence_->setStyleSheet(hintSheet);
+    cursor_->setStyleSheet(QStringLiteral("color:%1;").arg(hint.name()));
+  }
   core::widgets::setPlainText(speaker_, item.speakerName);
-  speaker_->setStyleSheet(QStringLiteral("color:%1;").arg(rgba));
   core::widgets::setPlainText(sequence_, QStringLiteral("#") + QString::number(item.sequence));
-  QColor hint = meetingToneColor(this, MeetingTone::hint);
-  sequence_->setStyleSheet(QStringLiteral("color:rgba(%1,%2,%3,0.5);").arg(hint.red()).arg(hint.green()).arg(hint.blue()));
   edited_->setVisible(item.isEdited);
   edited_->setAccessibleName(mtr(table_, "meeting.utterance.edited", "已编辑"));
   partialSpinner_->setVisible(item.isPartial);
@@ -231,24 +243,29 @@ void UtteranceTile::refresh() {
   if (item.isPartial) {
     const int shown = std::min<int>(state_->visibleLength, static_cast<int>(item.text.size()));
     core::widgets::setPlainText(text_, item.text.left(shown));
-    core::theme::setVariant(text_, "tone", "muted");
-    QFont italic = text_->font();
-    italic.setItalic(true);
-    text_->setFont(italic);
+    if (!shownPartial_) {
+      setTileTone(text_, "muted");
+      QFont italic = text_->font();
+      italic.setItalic(true);
+      text_->setFont(italic);
+    }
     text_->setTextInteractionFlags(Qt::NoTextInteraction);
     cursor_->setVisible(true);
-    cursor_->setStyleSheet(QStringLiteral("color:%1;").arg(meetingToneColor(this, MeetingTone::hint).name()));
     if (blink_->state() != QAbstractAnimation::Running) blink_->start();
   } else {
     core::widgets::setPlainText(text_, item.text);
-    core::theme::setVariant(text_, "tone", "");
-    QFont upright = text_->font();
-    upright.setItalic(false);
-    text_->setFont(upright);
+    if (shownPartial_ || !styledOnce_) {
+      setTileTone(text_, "");
+      QFont upright = text_->font();
+      upright.setItalic(false);
+      text_->setFont(upright);
+    }
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     cursor_->setVisible(false);
     blink_->stop();
   }
+  shownPartial_ = item.isPartial;
+  styledOnce_ = true;
   text_->setVisible(!editing);
   cursor_->setVisible(!editing && item.isPartial);
   // A line being typed keeps its cursor right after the text; a final one takes the width.
@@ -262,18 +279,18 @@ void UtteranceTile::refresh() {
       showTranslation = true;
       translationSpinner_->setVisible(true);
       core::widgets::setPlainText(translation_, mtr(table_, "meeting.translation.processing", "翻译中"));
-      core::theme::setVariant(translation_, "tone", "muted");
+      setTileTone(translation_, "muted");
     } else if (status == TranslationStatus::completed && !item.translatedText.isEmpty()) {
       showTranslation = true;
       translationSpinner_->setVisible(false);
       core::widgets::setPlainText(translation_, item.translatedText);
-      core::theme::setVariant(translation_, "tone", "secondary");
+      setTileTone(translation_, "secondary");
       translation_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     } else if (status == TranslationStatus::retryableFailed || status == TranslationStatus::finalFailed) {
       showTranslation = true;
       translationSpinner_->setVisible(false);
       core::widgets::setPlainText(translation_, mtr(table_, "meeting.translation.failed", "翻译暂时失败"));
-      core::theme::setVariant(translation_, "tone", "error");
+      setTileTone(translation_, "error");
     }
   }
   translationRow_->setVisible(showTranslation);

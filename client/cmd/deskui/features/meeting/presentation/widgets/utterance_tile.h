@@ -94,6 +94,10 @@ class UtteranceTile final : public QWidget {
   QToolButton* edit_ = nullptr;
   core::async::Timer typewriter_;
   bool confirming_ = false;
+  QString styledColour_;
+  QString styledHint_;
+  bool shownPartial_ = false;
+  bool styledOnce_ = false;
 };
 
 // "meeting_utterance_" + the id's slug + suffix.
