@@ -21,6 +21,7 @@
 #include "features/meeting/presentation/providers/recording_controller.h"
 #include "features/meeting/presentation/widgets/utterance_list.h"
 #include "features/meeting/testing/fake_meeting_gateway.h"
+#include "features/meeting/testing/meeting_live_scenario.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -174,24 +175,11 @@ void transcriptBench() {
 }
 
 QString setUpScenario() {
-  const QJsonObject meetingRule{
-      {"live", "meeting"},
-      {"options", QJsonDocument::fromJson(R"({"seed": [{"meeting": {"meetingId": "m1", "title": "bench",
+  return mt::testing::meetingLiveScenario(
+      QJsonDocument::fromJson(R"({"seed": [{"meeting": {"meetingId": "m1", "title": "bench",
           "status": "MEETING_STATUS_CREATED", "languageCode": "zh-CN"}}]})")
-                      .object()}};
-  const QJsonObject liveRule{{"live", "webrtcOfferer"}, {"options", QJsonObject{}}};
-  QJsonObject methods;
-  for (const char* m : {"MeetingRecordService/ListMeetings", "MeetingRecordService/GetUtterances"}) {
-    methods.insert(QStringLiteral("/vantrel.facade.meeting.") + QLatin1String(m), QJsonArray{meetingRule});
-  }
-  for (const char* m : {"CreateMeetingLiveSession", "SetMeetingLiveRemoteDescription", "AddMeetingLiveRemoteIceCandidate",
-                        "ControlMeetingLiveSession", "WatchMeetingLiveSession"}) {
-    methods.insert(QStringLiteral("/vantrel.facade.meeting.MeetingLiveService/") + QLatin1String(m), QJsonArray{liveRule});
-  }
-  return QString::fromUtf8(QJsonDocument(QJsonObject{{"machineId", "m"},
-                                                     {"health", QJsonObject{{"status", "SERVICE_STATUS_SERVING"}}},
-                                                     {"methods", methods}})
-                               .toJson());
+          .object(),
+      QJsonObject{});
 }
 
 void setUpBench() {

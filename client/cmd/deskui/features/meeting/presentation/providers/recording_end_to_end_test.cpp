@@ -12,6 +12,7 @@
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/providers/recording_controller.h"
 #include "features/meeting/presentation/providers/utterance_lru_cache.h"
+#include "features/meeting/testing/meeting_live_scenario.h"
 
 #include <gtest/gtest.h>
 
@@ -26,32 +27,14 @@ namespace {
 using core::connection::testing::spinUntil;
 
 QString endToEndScenario() {
-  const QJsonObject meetingRule{
-      {"live", "meeting"},
-      {"options", QJsonDocument::fromJson(R"({"seed": [{"meeting": {"meetingId": "m1", "title": "端到端",
+  return testing::meetingLiveScenario(
+      QJsonDocument::fromJson(R"({"seed": [{"meeting": {"meetingId": "m1", "title": "端到端",
           "status": "MEETING_STATUS_CREATED", "languageCode": "zh-CN"}}], "stageDelayMs": 50})")
-                      .object()}};
-  const QJsonObject liveRule{
-      {"live", "webrtcOfferer"},
-      {"options", QJsonDocument::fromJson(R"({"transcript": [
+          .object(),
+      QJsonDocument::fromJson(R"({"transcript": [
           {"speaker": "主持人", "text": "欢迎大家参加今天的会议", "delayMs": 200},
           {"speaker": "嘉宾", "text": "谢谢邀请", "delayMs": 200}]})")
-                      .object()}};
-  QJsonObject methods;
-  for (const char* m : {"MeetingRecordService/ListMeetings", "MeetingRecordService/GetUtterances",
-                        "MeetingPostprocessService/StartMeetingPostprocess",
-                        "MeetingPostprocessService/GetMeetingPostprocess",
-                        "MeetingPostprocessService/WatchMeetingPostprocess"}) {
-    methods.insert(QStringLiteral("/vantrel.facade.meeting.") + QLatin1String(m), QJsonArray{meetingRule});
-  }
-  for (const char* m : {"CreateMeetingLiveSession", "SetMeetingLiveRemoteDescription", "AddMeetingLiveRemoteIceCandidate",
-                        "ControlMeetingLiveSession", "WatchMeetingLiveSession"}) {
-    methods.insert(QStringLiteral("/vantrel.facade.meeting.MeetingLiveService/") + QLatin1String(m), QJsonArray{liveRule});
-  }
-  return QString::fromUtf8(QJsonDocument(QJsonObject{{"machineId", "m"},
-                                                     {"health", QJsonObject{{"status", "SERVICE_STATUS_SERVING"}}},
-                                                     {"methods", methods}})
-                               .toJson());
+          .object());
 }
 
 std::vector<QJsonObject> journalEvents(const core::connection::testing::FakeNodeAgentProcess& agent, const QString& event) {

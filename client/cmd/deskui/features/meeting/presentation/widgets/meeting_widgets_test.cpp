@@ -85,6 +85,18 @@ class MeetingWidgetsTest : public ::testing::Test {
     (void)blockingWait(container.read(utteranceListProvider.future()));
     spin();
   }
+  // A summary panel of a finished meeting with three lines, shown.
+  MeetingSummaryPanel* openSummaryPanel() {
+    gateway->utterancePages.push_back(page(1, 3));
+    (void)blockingWait(container.read(meetingListProvider.future()));
+    (void)blockingWait(container.read(meetingCapabilitiesProvider.future()));
+    select("m1");
+    auto* panel = new MeetingSummaryPanel(false, &host);
+    host.layout()->addWidget(panel);
+    host.show();
+    spin();
+    return panel;
+  }
   std::optional<core::feedback::AppFeedbackEvent> feedback() { return container.read(core::feedback::appFeedbackProvider); }
 
   std::shared_ptr<FakeMeetingGateway> gateway = std::make_shared<FakeMeetingGateway>();
@@ -150,14 +162,7 @@ TEST_F(MeetingWidgetsTest, CopyAllSkipsLinesStillBeingRecognised) {
 }
 
 TEST_F(MeetingWidgetsTest, GenerateNowReachesAPanelThatExistsAlready) {
-  gateway->utterancePages.push_back(page(1, 3));
-  (void)blockingWait(container.read(meetingListProvider.future()));
-  (void)blockingWait(container.read(meetingCapabilitiesProvider.future()));
-  select("m1");
-  auto* panel = new MeetingSummaryPanel(false, &host);
-  host.layout()->addWidget(panel);
-  host.show();
-  spin();
+  auto* panel = openSummaryPanel();
   EXPECT_TRUE(gateway->summaryRequests.empty());
   container.read(meetingUIProvider.notifier()).requestSummary();
   ASSERT_TRUE(spinUntil([&] { return gateway->summaryRequests.size() == 1U; }));
@@ -172,14 +177,7 @@ TEST_F(MeetingWidgetsTest, GenerateNowReachesAPanelThatExistsAlready) {
 }
 
 TEST_F(MeetingWidgetsTest, AStreamThatCannotOpenNeverLeavesTheSummaryGenerating) {
-  gateway->utterancePages.push_back(page(1, 3));
-  (void)blockingWait(container.read(meetingListProvider.future()));
-  (void)blockingWait(container.read(meetingCapabilitiesProvider.future()));
-  select("m1");
-  auto* panel = new MeetingSummaryPanel(false, &host);
-  host.layout()->addWidget(panel);
-  host.show();
-  spin();
+  auto* panel = openSummaryPanel();
   gateway->failNext[QStringLiteral("generateSummaryStream")] =
       std::make_exception_ptr(core::services::StateError(QStringLiteral("NodeAgentConnector 未初始化，请先调用 initialize()")));
   blockingWait(panel->generate());
