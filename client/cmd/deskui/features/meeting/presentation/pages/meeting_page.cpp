@@ -180,14 +180,10 @@ QWidget* MeetingPage::buildDetailHeader(QWidget* parent) {
   return holder;
 }
 
-void MeetingPage::setupBody() {
-  auto* holder = new QWidget(this);
-  body_ = new QStackedLayout(holder);
-  blockedHolder_ = new QWidget(holder);
-  new QVBoxLayout(blockedHolder_);
-  blockedHolder_->layout()->setContentsMargins(0, 0, 0, 0);
-  body_->addWidget(blockedHolder_);
-
+// Built on the first view with an account: signed out, nothing of the meetings is read.
+void MeetingPage::ensureMain() {
+  if (main_) return;
+  auto* holder = body_->parentWidget();
   main_ = new QWidget(holder);
   auto* row = new QHBoxLayout(main_);
   row->setContentsMargins(0, 0, 0, 0);
@@ -212,6 +208,27 @@ void MeetingPage::setupBody() {
   detail_->addWidget(meetingView_);
   row->addWidget(detailHolder, 1);
   body_->addWidget(main_);
+  // The drawer's list panel comes with the main view, for the same reason.
+  drawer_ = buildListHeader(this, QStringLiteral("_drawer"));
+  drawer_->setObjectName(QStringLiteral("meeting_list_drawer"));
+  drawer_->setAutoFillBackground(true);
+  drawer_->hide();
+  auto* close = meetingIconButton(drawer_, QStringLiteral("meeting_drawer_close_button"), QStringLiteral("close"));
+  const QString closeText = mtr(this, "common.close", "关闭");
+  close->setAccessibleName(closeText);
+  core::widgets::setPlainToolTip(close, closeText);
+  connect(close, &QToolButton::clicked, this, [this] { setDrawerOpen(false); });
+  static_cast<QVBoxLayout*>(drawer_->layout())->insertWidget(0, close, 0, Qt::AlignRight);
+  side_->setFixedWidth(static_cast<int>(core::layout::AppLayoutConstraints::listSidePanelWidth(width())));
+}
+
+void MeetingPage::setupBody() {
+  auto* holder = new QWidget(this);
+  body_ = new QStackedLayout(holder);
+  blockedHolder_ = new QWidget(holder);
+  new QVBoxLayout(blockedHolder_);
+  blockedHolder_->layout()->setContentsMargins(0, 0, 0, 0);
+  body_->addWidget(blockedHolder_);
   layout()->addWidget(holder);
   static_cast<QVBoxLayout*>(layout())->setStretchFactor(holder, 1);
 
@@ -223,21 +240,12 @@ void MeetingPage::setupBody() {
   connect(scrim, &QPushButton::clicked, this, [this] { setDrawerOpen(false); });
   scrim->hide();
   scrim_ = scrim;
-  drawer_ = buildListHeader(this, QStringLiteral("_drawer"));
-  drawer_->setObjectName(QStringLiteral("meeting_list_drawer"));
-  drawer_->setAutoFillBackground(true);
-  drawer_->hide();
-  auto* close = meetingIconButton(drawer_, QStringLiteral("meeting_drawer_close_button"), QStringLiteral("close"));
-  const QString closeText = mtr(this, "common.close", "关闭");
-  close->setAccessibleName(closeText);
-  core::widgets::setPlainToolTip(close, closeText);
-  connect(close, &QToolButton::clicked, this, [this] { setDrawerOpen(false); });
-  static_cast<QVBoxLayout*>(drawer_->layout())->insertWidget(0, close, 0, Qt::AlignRight);
 }
 
-bool MeetingPage::drawerOpen() const { return drawer_->isVisible(); }
+bool MeetingPage::drawerOpen() const { return drawer_ != nullptr && drawer_->isVisible(); }
 
 void MeetingPage::setDrawerOpen(bool open) {
+  if (!drawer_) return;
   scrim_->setVisible(open);
   drawer_->setVisible(open);
   if (open) {
@@ -255,7 +263,7 @@ void MeetingPage::resizeEvent(QResizeEvent* event) {
     compact_ = compact;
     scheduleUpdate();
   }
-  side_->setFixedWidth(static_cast<int>(core::layout::AppLayoutConstraints::listSidePanelWidth(event->size().width())));
+  if (side_) side_->setFixedWidth(static_cast<int>(core::layout::AppLayoutConstraints::listSidePanelWidth(event->size().width())));
   if (drawerOpen()) setDrawerOpen(true);
 }
 
@@ -278,7 +286,11 @@ void MeetingPage::showBlock(const std::optional<core::access::AccessBlock>& bloc
   const QString key = block ? QString::number(static_cast<int>(block->reason)) + block->message : QString();
   if (shownBlockKey_ == key) return;
   shownBlockKey_ = key;
-  delete blocked_;
+  // Its own retry may be what ended the block: it goes once the retry has returned.
+  if (blocked_) {
+    blocked_->hide();
+    blocked_->deleteLater();
+  }
   blocked_ = nullptr;
   if (!block) return;
   QPointer<MeetingPage> self(this);
@@ -338,6 +350,7 @@ void MeetingPage::updateView() {
     safety_->setVisible(recording != RecordingState::idle);
     return;
   }
+  ensureMain();
   const auto selected = watch(selectedMeetingIdProvider);
   const auto ui = watch(meetingUIProvider);
   const auto list = watch(meetingListProvider);

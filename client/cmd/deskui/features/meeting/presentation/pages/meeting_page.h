@@ -56,6 +56,7 @@ class MeetingPage final : public core::state::ConsumerWidget {
  private:
   void setupSafetyBanner();
   void setupBody();
+  void ensureMain();
   QWidget* buildListHeader(QWidget* parent, const QString& suffix);
   QWidget* buildEmptyState(QWidget* parent);
   QWidget* buildDetailHeader(QWidget* parent);

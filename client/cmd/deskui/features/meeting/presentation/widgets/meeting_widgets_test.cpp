@@ -5,18 +5,30 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
+#include "core/access/permission_blocked_view.h"
 #include "core/feedback/app_feedback.h"
+#include "core/services/public_failure.h"
+#include "features/auth/domain/auth_status_provider.h"
+#include "features/identity/domain/profile_space_controller.h"
+#include "features/media/domain/voice_test_fakes.h"
+#include "features/meeting/presentation/pages/meeting_page.h"
+#include "features/meeting/presentation/providers/recording_controller.h"
 #include "core/services/state_error.h"
 #include "core/state/consumer.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/providers/utterance_lru_cache.h"
+#include "features/meeting/presentation/providers/recording_providers.h"
 #include "features/meeting/presentation/widgets/meeting_list_panel.h"
+#include "features/meeting/presentation/widgets/postprocess/progress_panel.h"
+#include "features/meeting/presentation/widgets/recording_controls_components.h"
 #include "features/meeting/presentation/widgets/meeting_summary_panel.h"
 #include "features/meeting/presentation/widgets/speaker_management_dialog.h"
 #include "features/meeting/presentation/widgets/utterance_list.h"
 #include "features/meeting/testing/fake_meeting_gateway.h"
 
 #include <gtest/gtest.h>
+
+#include <grpcpp/support/status.h>
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -213,6 +225,140 @@ TEST(MeetingDates, TilesReadTheirTimeInLocalTime) {
             QStringLiteral("1/2"));
   qunsetenv("TZ");
   tzset();
+}
+
+}  // namespace
+}  // namespace features::meeting
+
+namespace features::meeting {
+namespace {
+
+TEST(MeetingRecordingSettings, TheOptionsKeepTheirRules) {
+  core::state::ProviderContainer c;
+  const auto source = [&] { return c.read(meetingSourceLanguageProvider); };
+  const auto target = [&] { return c.read(meetingTargetLanguageProvider); };
+  // The source may not be the target: the target moves to the first other language.
+  c.read(meetingTargetLanguageProvider.notifier()).setState(QStringLiteral("zh-CN"));
+  RecordingSettingsRules::chooseSourceLanguage(c, QStringLiteral("zh-CN"));
+  EXPECT_EQ(target(), QStringLiteral("en-US"));
+  EXPECT_TRUE(c.read(meetingSourceLanguageExplicitProvider));
+  // Bilingual subtitles need a known source.
+  RecordingSettingsRules::chooseSourceLanguage(c, QStringLiteral("auto"));
+  RecordingSettingsRules::setBilingual(c, true);
+  EXPECT_EQ(source(), QStringLiteral("zh-CN"));
+  // Headphone translation brings bilingual subtitles; switching those off takes it away again.
+  RecordingSettingsRules::setBilingual(c, false);
+  RecordingSettingsRules::setHeadphoneTranslation(c, true);
+  EXPECT_TRUE(c.read(bilingualSubtitlesProvider));
+  RecordingSettingsRules::setBilingual(c, false);
+  EXPECT_FALSE(c.read(headphoneLiveTranslationProvider));
+}
+
+TEST(MeetingRecordingTexts, TimerAndRefinementPercent) {
+  for (const auto& [ms, text] : std::vector<std::pair<qint64, const char*>>{
+           {0, "00:00"}, {3'599'000, "59:59"}, {3'600'000, "01:00:00"}, {363'599'000, "100:59:59"}}) {
+    EXPECT_EQ(formatRecordingDuration(std::chrono::milliseconds(ms)), QString::fromLatin1(text)) << ms;
+  }
+  for (const auto& [ratio, percent] : std::vector<std::pair<float, int>>{{-0.2F, 0}, {0.125F, 13}, {0.5F, 50}, {1.3F, 100}}) {
+    EXPECT_EQ(postprocessPercent(ratio), percent) << ratio;
+  }
+}
+
+}  // namespace
+}  // namespace features::meeting
+
+namespace features::meeting {
+namespace {
+
+class MeetingPageTest : public ::testing::Test {
+ protected:
+  void open(bool signedIn) {
+    container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+        meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+        meetingAudioEndpointFactoryProvider.overrideWithValue(
+            MeetingAudioEndpointFactory([this] { return std::static_pointer_cast<media::AudioEndpoint>(endpoint); })),
+        auth::isLoggedInProvider.overrideWithValue(signedIn),
+        identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("public")),
+    });
+    host = std::make_unique<QWidget>();
+    host->resize(1200, 800);
+    new QVBoxLayout(host.get());
+    core::state::attachScope(*host, *container);
+    page = new MeetingPage(host.get());
+    host->layout()->addWidget(page);
+    host->show();
+    spinUntil([] { return false; });
+  }
+  void list(std::initializer_list<std::pair<const char*, pb::MeetingStatus>> meetings) {
+    pb::ListMeetingsResponse r;
+    for (const auto& [id, status] : meetings) {
+      auto* m = r.add_meetings();
+      m->set_meeting_id(id);
+      m->set_title(std::string("title ") + id);
+      m->set_status(status);
+    }
+    gateway->meetingPages.push_back(r);
+  }
+  template <class W>
+  W* shown(const QString& name) {
+    for (auto* w : host->findChildren<W*>(name)) {
+      if (w->isVisibleTo(host.get())) return w;
+    }
+    return nullptr;
+  }
+
+  std::shared_ptr<FakeMeetingGateway> gateway = std::make_shared<FakeMeetingGateway>();
+  std::shared_ptr<media::testing::FakeAudioEndpoint> endpoint = std::make_shared<media::testing::FakeAudioEndpoint>();
+  std::unique_ptr<core::state::ProviderContainer> container;
+  std::unique_ptr<QWidget> host;
+  MeetingPage* page = nullptr;
+};
+
+TEST_F(MeetingPageTest, ARunningRecordingStaysStoppableBehindTheSignInPrompt) {
+  open(false);
+  EXPECT_EQ(shown<QWidget>(QStringLiteral("meeting_recording_safety_banner")), nullptr);
+  EXPECT_TRUE(gateway->meetingTokens.empty());  // the list is not read while signed out
+  container->read(recordingStateProvider.notifier()).setState(RecordingState::recording);
+  ASSERT_TRUE(spinUntil([&] { return shown<QWidget>(QStringLiteral("meeting_recording_safety_banner")) != nullptr; }));
+  const int closes = endpoint->closes;
+  shown<QPushButton>(QStringLiteral("meeting_emergency_stop_button"))->click();
+  ASSERT_TRUE(spinUntil([&] { return endpoint->closes > closes; }));
+  EXPECT_TRUE(gateway->postprocessStarts.empty());  // an emergency stop starts no refinement
+}
+
+TEST_F(MeetingPageTest, AnUnreachableNodeAgentBlocksThePageAndItsRetryListsAgain) {
+  gateway->failNext[QStringLiteral("listMeetings")] =
+      std::make_exception_ptr(core::services::GrpcStatusError(grpc::Status(grpc::UNAVAILABLE, "down")));
+  list({{"m1", pb::MEETING_STATUS_CREATED}});
+  open(true);
+  // The view has no meta object of its own: found by its type.
+  const auto blockedView = [&]() -> core::access::PermissionBlockedView* {
+    for (auto* w : page->findChildren<QWidget*>()) {
+      if (auto* view = dynamic_cast<core::access::PermissionBlockedView*>(w); view && view->isVisibleTo(page)) return view;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(spinUntil([&] { return blockedView() != nullptr; }));
+  auto* blocked = blockedView();
+  blocked->retryButton()->click();
+  ASSERT_TRUE(spinUntil([&] { return shown<QWidget>(QStringLiteral("meeting_list_tile")) != nullptr; }));
+  EXPECT_EQ(gateway->meetingTokens.size(), 2U);
+}
+
+TEST_F(MeetingPageTest, AFinishedMeetingAlwaysShowsItsMinutesAndANewOneFollowsTheToggle) {
+  list({{"done", pb::MEETING_STATUS_FINALIZED}, {"new", pb::MEETING_STATUS_CREATED}});
+  open(true);
+  ASSERT_TRUE(spinUntil([&] { return shown<QWidget>(QStringLiteral("meeting_list_tile")) != nullptr; }));
+  container->read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("done"));
+  ASSERT_TRUE(spinUntil([&] { return page->summaryPanel() != nullptr; }));
+  EXPECT_EQ(shown<QToolButton>(QStringLiteral("meeting_toggle_summary_button")), nullptr);
+  container->read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("new"));
+  ASSERT_TRUE(spinUntil([&] { return page->summaryPanel() == nullptr; }));
+  auto* toggle = shown<QToolButton>(QStringLiteral("meeting_toggle_summary_button"));
+  ASSERT_NE(toggle, nullptr);
+  toggle->click();
+  ASSERT_TRUE(spinUntil([&] { return page->summaryPanel() != nullptr; }));
+  EXPECT_EQ(page->summaryPanel()->objectName(), QStringLiteral("summary_new"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "features/meeting/presentation/providers/recording_providers.h"
 #include "features/meeting/presentation/widgets/meeting_ui.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <chrono>
