@@ -28,6 +28,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gst/gst.h>
 #include <QVBoxLayout>
 
@@ -240,10 +242,27 @@ void setUpBench() {
     gst_object_unref(pipeline);
     if (ok) launch.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
   }
+  // gst-launch itself, where it is installed (`install-deps.sh bench`): the process start counts too.
+  std::vector<double> tool;
+  const QString gstLaunch = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
+  for (int run = 0; run < kRuns && !gstLaunch.isEmpty(); ++run) {
+    QElapsedTimer timer;
+    timer.start();
+    QProcess gst;
+    gst.start(gstLaunch, QStringLiteral("-q audiotestsrc num-buffers=1 ! audioconvert ! audioresample ! "
+                                        "audio/x-raw,rate=48000,channels=2 ! opusenc ! rtpopuspay ! rtpopusdepay ! "
+                                        "opusdec ! fakesink")
+                             .split(QLatin1Char(' ')));
+    if (gst.waitForFinished(30000) && gst.exitCode() == 0) tool.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  }
   std::printf("live session set-up (gRPC, WebRTC, fake offerer): median %.1f ms, max %.1f ms over %zu runs\n",
               percentile(ours, 0.5), percentile(ours, 1.0), ours.size());
   std::printf("the same Opus chain as gst-launch runs it (built, one buffer through, torn down): median %.1f ms over %zu runs\n",
               percentile(launch, 0.5), launch.size());
+  if (!tool.empty()) {
+    std::printf("gst-launch-1.0 of the same chain (process start to one buffer decoded): median %.1f ms over %zu runs\n",
+                percentile(tool, 0.5), tool.size());
+  }
   if (!launch.empty() && !ours.empty()) {
     std::printf("set-up ratio ours/gst-launch: %.2f\n", percentile(ours, 0.5) / percentile(launch, 0.5));
   }

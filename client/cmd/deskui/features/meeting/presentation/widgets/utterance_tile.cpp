@@ -241,7 +241,8 @@ void UtteranceTile::refresh() {
 
   const bool editing = state_->editing;
   if (item.isPartial) {
-    const int shown = std::min<int>(state_->visibleLength, static_cast<int>(item.text.size()));
+    int shown = std::min<int>(state_->visibleLength, static_cast<int>(item.text.size()));
+    if (shown > 0 && shown < item.text.size() && item.text.at(shown - 1).isHighSurrogate()) --shown;
     core::widgets::setPlainText(text_, item.text.left(shown));
     if (!shownPartial_) {
       setTileTone(text_, "muted");
@@ -339,7 +340,9 @@ void UtteranceTile::stopTyping() {
 
 void UtteranceTile::tick() {
   if (state_->visibleLength < item_.text.size()) {
-    ++state_->visibleLength;
+    // A character outside the Basic Multilingual Plane (an emoji) appears whole, never half.
+    const bool pair = item_.text.at(state_->visibleLength).isHighSurrogate() && state_->visibleLength + 1 < item_.text.size();
+    state_->visibleLength += pair ? 2 : 1;
     const int before = heightForWidth(width());
     refresh();
     if (heightForWidth(width()) != before && actions_.onResized) actions_.onResized();
