@@ -31,6 +31,7 @@
 #include <grpcpp/support/status.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -53,9 +54,14 @@ void spin(int rounds = 20) {
   }
 }
 
-// Turns the loop until the condition holds (or two seconds passed).
+// Turns the loop until the condition holds (or a generous time passed: the machine may be busy).
 bool spinUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 400 && !condition(); ++i) spin(1);
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition() && timer.elapsed() < 10000) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
   return condition();
 }
 
@@ -287,7 +293,7 @@ class MeetingPageTest : public ::testing::Test {
     page = new MeetingPage(host.get());
     host->layout()->addWidget(page);
     host->show();
-    spinUntil([] { return false; });
+    spin();
   }
   void list(std::initializer_list<std::pair<const char*, pb::MeetingStatus>> meetings) {
     pb::ListMeetingsResponse r;

@@ -56,6 +56,10 @@ void RecordingControls::setupRows() {
   postprocess_ = new MeetingPostprocessProgressPanel(this);
   column->addWidget(postprocess_);
 
+  // Narrow windows put the selectors and the settings on a row of their own above the buttons.
+  compactSetupRow_ = new QHBoxLayout;
+  compactSetupRow_->setContentsMargins(16, 8, 16, 0);
+  column->addLayout(compactSetupRow_);
   auto* bar = new QWidget(this);
   controlsRow_ = new QHBoxLayout(bar);
   controlsRow_->setContentsMargins(16, 8, 16, 8);
@@ -130,9 +134,18 @@ void RecordingControls::resizeEvent(QResizeEvent* event) {
   if (compact != compact_) {
     compact_ = compact;
     // Narrow: the selectors take the width they can, the buttons keep theirs.
-    const int selectorWidth = compact ? std::max(120, width() / 2 - 60) : 220;
+    const int selectorWidth = compact ? std::max(120, width() - 36 - 16 * 2 - 40) / 2 : 220;
     microphone_->setMaxWidth(selectorWidth);
     speaker_->setMaxWidth(selectorWidth);
+    if (compact) {
+      controlsRow_->removeWidget(setup_);
+      compactSetupRow_->addWidget(setup_);
+      compactSetupRow_->addStretch(1);
+    } else {
+      compactSetupRow_->removeWidget(setup_);
+      while (auto* item = compactSetupRow_->takeAt(0)) delete item;
+      controlsRow_->insertWidget(0, setup_);
+    }
   }
 }
 

@@ -65,6 +65,7 @@ class RecordingControls final : public core::state::ConsumerWidget {
   RecordingControlButton* resume_ = nullptr;
   RecordingControlButton* stop_ = nullptr;
   QHBoxLayout* controlsRow_ = nullptr;
+  QHBoxLayout* compactSetupRow_ = nullptr;
 };
 
 }  // namespace features::meeting
