@@ -36,6 +36,7 @@ PACKAGES=(
 # `install-deps.sh bench`: also the tools the benchmarks measure beside ours.
 if [ "${1:-}" = "bench" ]; then
   PACKAGES+=(libvips-tools qrencode zint ffmpeg hyperfine)
+  PACKAGES+=(gstreamer1.0-tools)
 fi
 # `install-deps.sh asan`: also clang's sanitizer runtimes, for make test-asan.
 if [ "${1:-}" = "asan" ]; then

@@ -2,6 +2,7 @@
 
 #include "live_analysis.h"
 #include "live_image_ocr.h"
+#include "live_meeting.h"
 #include "live_store.h"
 #include "live_translation.h"
 #include "live_video.h"
@@ -47,6 +48,7 @@ void AgentServer::start() {
   service_->registerLive(LiveAnalysis::kName, std::make_shared<LiveAnalysis>(service_->timers()));
   service_->registerLive(LiveTranslation::kName, std::make_shared<LiveTranslation>(service_->timers()));
   service_->registerLive(LiveVideo::kName, std::make_shared<LiveVideo>(service_->timers()));
+  service_->registerLive(LiveMeeting::kName, std::make_shared<LiveMeeting>(service_->timers()));
   files_.writePid(::getpid());
   if (scenario->listening) {
     listen(scenario->port.value_or(options_.port));

@@ -1,5 +1,7 @@
 #include "webrtc_offerer.h"
 
+#include "webrtc_offerer_session.h"
+
 #include "vantrel/facade/speech/audio_router.pb.h"
 #include "vantrel/facade/speech/voice_realtime.pb.h"
 
@@ -21,20 +23,9 @@
 
 namespace fake_node_agent {
 
-namespace speech_pb = vantrel::facade::speech;
+using namespace offerer;  // NOLINT: the shared peer of both sides
 
-namespace {
-
-constexpr const char* kSession = "/vantrel.facade.speech.VoiceRealtimeSessionService/";
-constexpr const char* kEndpoint = "/vantrel.facade.speech.VoiceRealtimeEndpointService/";
-constexpr const char* kRouter = "/vantrel.facade.speech.AudioRouterDeviceService/";
-constexpr int kConflict = 1006;  // ERROR_CODE_CONFLICT
-constexpr int kNotFound = 1005;  // ERROR_CODE_NOT_FOUND
-constexpr double kAudible = 0.01;
-
-bool is(const std::string& path, const char* service, const char* method) {
-  return path == std::string(service) + method;
-}
+namespace offerer {
 
 std::string serialised(const google::protobuf::MessageLite& message) {
   std::string bytes;
@@ -65,23 +56,24 @@ void ensureGst() {
   });
 }
 
-// Waits for a webrtcbin promise; the reply structure is handed to `read` while it is valid.
-template <class F>
-bool waitPromise(GstElement* webrtc, const char* action, GstWebRTCSessionDescription* description, F read) {
-  GstPromise* promise = gst_promise_new();
-  g_signal_emit_by_name(webrtc, action, description, promise);
-  const GstPromiseResult result = gst_promise_wait(promise);
-  bool ok = result == GST_PROMISE_RESULT_REPLIED;
-  if (ok) {
-    const GstStructure* reply = gst_promise_get_reply(promise);
-    ok = !(reply != nullptr && gst_structure_has_field(reply, "error"));
-    if (ok) {
-      read(reply);
-    }
-  }
-  gst_promise_unref(promise);
-  return ok;
+}  // namespace offerer
+
+namespace {
+
+constexpr const char* kSession = "/vantrel.facade.speech.VoiceRealtimeSessionService/";
+constexpr const char* kEndpoint = "/vantrel.facade.speech.VoiceRealtimeEndpointService/";
+constexpr const char* kRouter = "/vantrel.facade.speech.AudioRouterDeviceService/";
+constexpr int kConflict = 1006;  // ERROR_CODE_CONFLICT
+constexpr int kNotFound = 1005;  // ERROR_CODE_NOT_FOUND
+constexpr double kAudible = 0.01;
+
+bool is(const std::string& path, const char* service, const char* method) {
+  return path == std::string(service) + method;
 }
+
+
+
+
 
 double peakOf(GstBuffer* buffer) {
   GstMapInfo map;
@@ -107,58 +99,6 @@ void deliver(const Sends& sends) {
 
 }  // namespace
 
-struct Session {
-  std::mutex mutex;
-  std::string id;
-  std::string generation = "1";
-  std::string negotiation = "negotiation-1";
-  std::string mid;
-  nlohmann::json options;
-  speech_pb::VoiceRealtimeSessionSnapshot snapshot;
-  std::vector<speech_pb::VoiceRealtimeSessionEvent> events;
-  std::vector<std::shared_ptr<LiveStreamSink>> watchers;
-  uint64_t candidateRevision = 0;
-  uint64_t remoteCandidateRevision = 0;
-  bool endSent = false;
-  bool closed = false;
-  bool transcriptSent = false;
-  std::atomic<long long> receivedBuffers{0};
-  std::atomic<long long> audibleBuffers{0};
-  std::atomic<bool> audioJournaled{false};
-  GstElement* pipeline = nullptr;
-  GstElement* webrtc = nullptr;
-  Journal* journal = nullptr;
-
-  ~Session() {
-    if (pipeline != nullptr) {
-      gst_element_set_state(pipeline, GST_STATE_NULL);
-      if (webrtc != nullptr) {
-        gst_object_unref(webrtc);
-      }
-      gst_object_unref(pipeline);
-    }
-  }
-
-  // With the mutex held: the next event, sent to the watchers at once. Sending only queues, and
-  // under the mutex the watchers get the events in the order of their sequences.
-  void emit(speech_pb::VoiceRealtimeSessionEvent event) {
-    event.set_sequence(events.size() + 1);
-    events.push_back(event);
-    const std::string bytes = serialised(event);
-    for (const auto& sink : watchers) {
-      sink->send(bytes);
-    }
-  }
-  void advance(std::optional<speech_pb::VoiceRealtimeSessionState> state = std::nullopt) {
-    snapshot.set_revision(snapshot.revision() + 1);
-    if (state) {
-      snapshot.set_state(*state);
-    }
-    speech_pb::VoiceRealtimeSessionEvent event;
-    *event.mutable_snapshot() = snapshot;
-    emit(event);
-  }
-};
 
 struct WebRtcOfferer::State {
   explicit State(Journal& j) : journal(j) {}
@@ -185,9 +125,6 @@ struct WebRtcOfferer::State {
 
 namespace {
 
-struct Handle {
-  std::weak_ptr<Session> session;
-};
 
 void onCandidate(GstElement*, guint mline, gchar* candidate, gpointer data) {
   auto session = static_cast<Handle*>(data)->session.lock();
@@ -206,6 +143,10 @@ void onCandidate(GstElement*, guint mline, gchar* candidate, gpointer data) {
     c->set_sdp_mline_index(mline);
     c->set_ice_generation(session->negotiation);
     c->set_candidate_revision(++session->candidateRevision);
+    if (session->candidateHook) {
+      session->candidateHook(*c);
+      return;
+    }
     session->emit(event);
   }
 }
@@ -228,6 +169,10 @@ void onGathering(GObject* object, GParamSpec*, gpointer data) {
     c->set_end_of_candidates(true);
     c->set_ice_generation(session->negotiation);
     c->set_candidate_revision(++session->candidateRevision);
+    if (session->candidateHook) {
+      session->candidateHook(*c);
+      return;
+    }
     session->emit(event);
   }
 }
@@ -385,6 +330,9 @@ void onConnection(GObject* object, GParamSpec*, gpointer data) {
     return;
   }
   session->journal->append({{"event", "webrtc_connected"}, {"sessionId", session->id}});
+  if (session->connectedHook) {
+    session->connectedHook();
+  }
 }
 
 void restrictToLoopback(GstElement* webrtc) {
@@ -415,7 +363,71 @@ speech_pb::VoiceRealtimeSessionSnapshot refused(const speech_pb::VoiceRealtimeSe
 
 }  // namespace
 
-WebRtcOfferer::WebRtcOfferer(Journal& journal) : state_(std::make_shared<State>(journal)) { ensureGst(); }
+namespace offerer {
+
+std::optional<grpc::Status> startOffer(const std::shared_ptr<Session>& session, const nlohmann::json& options,
+                                       std::string* sdpOut) {
+  const bool echo = options.value("echo", false);
+  const std::string source = echo ? "audiotestsrc is-live=true wave=silence ! audiomixer name=mix latency=20000000 ! "
+                                  : "audiotestsrc is-live=true wave=sine freq=660 volume=0.25 ! ";
+  const std::string description =
+      source +
+      "audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=2 ! opusenc ! rtpopuspay pt=111 ! "
+      "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2 ! "
+      "webrtcbin name=webrtc bundle-policy=max-bundle latency=60";
+  GError* error = nullptr;
+  session->pipeline = gst_parse_launch(description.c_str(), &error);
+  if (session->pipeline == nullptr || error != nullptr) {
+    if (error != nullptr) {
+      g_error_free(error);
+    }
+    return grpc::Status(grpc::INTERNAL, "fake node agent: the offerer's pipeline does not build");
+  }
+  session->webrtc = gst_bin_get_by_name(GST_BIN(session->pipeline), "webrtc");
+  restrictToLoopback(session->webrtc);
+  const auto handle = [&] { return new Handle{session}; };
+  const auto drop = +[](gpointer d, GClosure*) { delete static_cast<Handle*>(d); };
+  g_signal_connect_data(session->webrtc, "on-ice-candidate", G_CALLBACK(onCandidate), handle(), drop, GConnectFlags(0));
+  g_signal_connect_data(session->webrtc, "notify::ice-gathering-state", G_CALLBACK(onGathering), handle(), drop,
+                        GConnectFlags(0));
+  g_signal_connect_data(session->webrtc, "notify::connection-state", G_CALLBACK(onConnection), handle(), drop,
+                        GConnectFlags(0));
+  g_signal_connect_data(session->webrtc, "pad-added", G_CALLBACK(onPad), handle(), drop, GConnectFlags(0));
+  gst_element_set_state(session->pipeline, GST_STATE_PLAYING);
+
+  GstWebRTCSessionDescription* offer = nullptr;
+  const bool offered = waitPromise(session->webrtc, "create-offer", nullptr, [&](const GstStructure* r) {
+    gst_structure_get(r, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer, nullptr);
+  });
+  if (!offered || offer == nullptr) {
+    return grpc::Status(grpc::INTERNAL, "fake node agent: no offer");
+  }
+  session->offer = offer;
+  gchar* text = gst_sdp_message_as_text(offer->sdp);
+  *sdpOut = text;
+  g_free(text);
+  {
+    GArray* transceivers = nullptr;
+    g_signal_emit_by_name(session->webrtc, "get-transceivers", &transceivers);
+    if (transceivers != nullptr && transceivers->len > 0) {
+      gchar* mid = nullptr;
+      g_object_get(g_array_index(transceivers, GstWebRTCRTPTransceiver*, 0), "mid", &mid, nullptr);
+      session->mid = mid != nullptr ? mid : "";
+      g_free(mid);
+    }
+    if (transceivers != nullptr) {
+      g_array_unref(transceivers);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace offerer
+
+WebRtcOfferer::WebRtcOfferer(Journal& journal)
+    : state_(std::make_shared<State>(journal)), meetings_(std::make_shared<MeetingLiveOfferer>(journal)) {
+  ensureGst();
+}
 
 WebRtcOfferer::~WebRtcOfferer() {
   std::map<std::string, std::shared_ptr<Session>> sessions;
@@ -427,6 +439,9 @@ WebRtcOfferer::~WebRtcOfferer() {
 
 grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& request, const nlohmann::json& given,
                                   std::string* reply) {
+  if (MeetingLiveOfferer::handles(path)) {
+    return std::static_pointer_cast<MeetingLiveOfferer>(meetings_)->unary(path, request, given, reply);
+  }
   auto& s = *state_;
   const nlohmann::json options = given.is_object() ? given : nlohmann::json::object();
   if (is(path, kSession, "GetVoiceRealtimeCapabilities")) {
@@ -455,56 +470,9 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
       std::lock_guard lock(s.mutex);
       session->id = "voice-session-" + std::to_string(++s.created);
     }
-    const bool echo = options.value("echo", false);
-    const std::string source = echo ? "audiotestsrc is-live=true wave=silence ! audiomixer name=mix latency=20000000 ! "
-                                    : "audiotestsrc is-live=true wave=sine freq=660 volume=0.25 ! ";
-    const std::string description =
-        source +
-        "audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=2 ! opusenc ! rtpopuspay pt=111 ! "
-        "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2 ! "
-        "webrtcbin name=webrtc bundle-policy=max-bundle latency=60";
-    GError* error = nullptr;
-    session->pipeline = gst_parse_launch(description.c_str(), &error);
-    if (session->pipeline == nullptr || error != nullptr) {
-      if (error != nullptr) {
-        g_error_free(error);
-      }
-      return grpc::Status(grpc::INTERNAL, "fake node agent: the offerer's pipeline does not build");
-    }
-    session->webrtc = gst_bin_get_by_name(GST_BIN(session->pipeline), "webrtc");
-    restrictToLoopback(session->webrtc);
-    const auto handle = [&] { return new Handle{session}; };
-    const auto drop = +[](gpointer d, GClosure*) { delete static_cast<Handle*>(d); };
-    g_signal_connect_data(session->webrtc, "on-ice-candidate", G_CALLBACK(onCandidate), handle(), drop, GConnectFlags(0));
-    g_signal_connect_data(session->webrtc, "notify::ice-gathering-state", G_CALLBACK(onGathering), handle(), drop,
-                          GConnectFlags(0));
-    g_signal_connect_data(session->webrtc, "notify::connection-state", G_CALLBACK(onConnection), handle(), drop,
-                          GConnectFlags(0));
-    g_signal_connect_data(session->webrtc, "pad-added", G_CALLBACK(onPad), handle(), drop, GConnectFlags(0));
-    gst_element_set_state(session->pipeline, GST_STATE_PLAYING);
-
-    GstWebRTCSessionDescription* offer = nullptr;
-    const bool offered = waitPromise(session->webrtc, "create-offer", nullptr, [&](const GstStructure* r) {
-      gst_structure_get(r, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer, nullptr);
-    });
-    if (!offered || offer == nullptr) {
-      return grpc::Status(grpc::INTERNAL, "fake node agent: no offer");
-    }
-    gchar* text = gst_sdp_message_as_text(offer->sdp);
-    const std::string sdp = text;
-    g_free(text);
-    {
-      GArray* transceivers = nullptr;
-      g_signal_emit_by_name(session->webrtc, "get-transceivers", &transceivers);
-      if (transceivers != nullptr && transceivers->len > 0) {
-        gchar* mid = nullptr;
-        g_object_get(g_array_index(transceivers, GstWebRTCRTPTransceiver*, 0), "mid", &mid, nullptr);
-        session->mid = mid != nullptr ? mid : "";
-        g_free(mid);
-      }
-      if (transceivers != nullptr) {
-        g_array_unref(transceivers);
-      }
+    std::string sdp;
+    if (const auto failure = startOffer(session, options, &sdp)) {
+      return *failure;
     }
     {
       std::lock_guard lock(session->mutex);
@@ -531,8 +499,9 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
       s.sessions[session->id] = session;
     }
     // Gathering starts with the local description; candidates collect as events until watched.
-    waitPromise(session->webrtc, "set-local-description", offer, [](const GstStructure*) {});
-    gst_webrtc_session_description_free(offer);
+    waitPromise(session->webrtc, "set-local-description", session->offer, [](const GstStructure*) {});
+    gst_webrtc_session_description_free(session->offer);
+    session->offer = nullptr;
     speech_pb::CreateVoiceRealtimeSessionResponse answer;
     {
       std::lock_guard lock(session->mutex);
@@ -728,6 +697,10 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
 
 void WebRtcOfferer::stream(const std::string& path, const std::string& request, const nlohmann::json&,
                            std::shared_ptr<LiveStreamSink> sink) {
+  if (MeetingLiveOfferer::handles(path)) {
+    std::static_pointer_cast<MeetingLiveOfferer>(meetings_)->stream(path, request, std::move(sink));
+    return;
+  }
   auto& s = *state_;
   if (is(path, kSession, "WatchVoiceRealtimeSession")) {
     speech_pb::WatchVoiceRealtimeSessionRequest watch;

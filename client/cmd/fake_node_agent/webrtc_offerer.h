@@ -6,6 +6,8 @@
 // journals whether the client's audio arrives and is not silence. It also plays the audio router,
 // accepting every topology the client reports. No STUN or TURN.
 //
+// It serves the meeting live service the same way (webrtc_offerer_session.h).
+//
 // Scenario rules name it per method: {"live": "webrtcOfferer", "options": {...}}. Options of the
 // creating rule: "echo" (bool, send back what arrives), "transcript" (text: once audio arrives, an
 // interim and a final transcript of one input turn), "state" (the session state once the endpoint
@@ -34,6 +36,8 @@ class WebRtcOfferer final : public LiveMethods {
 
  private:
   std::shared_ptr<State> state_;
+  // The meeting live service, on the same kind of peer.
+  std::shared_ptr<void> meetings_;
 };
 
 }  // namespace fake_node_agent

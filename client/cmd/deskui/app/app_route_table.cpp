@@ -8,6 +8,7 @@
 #include "core/widgets/placeholder_page.h"
 #include "features/convert_tools/presentation/convert_page.h"
 #include "features/auth/presentation/auth_required_page.h"
+#include "features/auth/presentation/auth_required_widget.h"
 #include "features/document_tools/presentation/document_tools_page.h"
 #include "features/document_tools/presentation/document_tool_routes.h"
 #include "features/environment/presentation/environment_pages.h"
@@ -30,7 +31,7 @@
 #include "features/llm/presentation/settings/mcp/mcp_settings_page.h"
 #include "features/llm/presentation/settings/providers/model_provider_settings_page.h"
 #include "features/llm/presentation/settings/remote_control_settings_page.h"
-#include "features/meeting/presentation/meeting_page.h"
+#include "features/meeting/presentation/pages/meeting_page.h"
 #include "features/plugin_manager/presentation/plugin_manager_page.h"
 #include "features/plugin_manager/presentation/plugin_manager_providers.h"
 #include "features/plugin_manager/presentation/plugin_operation_notifier.h"
@@ -161,6 +162,14 @@ QWidget* placeholderFor(const AppRouteEntry& entry) {
   return new PlaceholderPage(entry.name, title);
 }
 
+// The meeting page shows the account's sign-in prompt in its own body, so that a running
+// recording stays stoppable above it.
+void wireMeetingSignIn() {
+  features::meeting::setMeetingSignInPromptFactory([](const QString& featureName, QWidget* parent) -> QWidget* {
+    return new features::auth::AuthRequiredWidget(featureName, new QWidget, parent);
+  });
+}
+
 // The knowledge base quick set-up prepares its engines through the plugin manager's catalogue
 // and operations; the two features meet only here.
 void wireKnowledgeEngines() {
@@ -263,7 +272,11 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
       {QStringLiteral("file-processor"),
        [](const RouteState&) -> QWidget* { return new features::task_monitor::TaskMonitorPage(std::nullopt, 0); }},
       {QStringLiteral("lan-sharing"), plainPage<features::lan_sharing::LanPeersPage>()},
-      {QStringLiteral("meeting"), plainPage<features::meeting::MeetingPage>()},
+      {QStringLiteral("meeting"),
+       [](const RouteState&) -> QWidget* {
+         wireMeetingSignIn();
+         return new features::meeting::MeetingPage;
+       }},
       {QStringLiteral("voice-production"), plainPage<features::voice_production::VoiceProductionPage>()},
       {QStringLiteral("translation"), plainPage<features::translation::TranslationPage>()},
       {QStringLiteral("text-analysis"),

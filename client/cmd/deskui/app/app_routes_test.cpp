@@ -17,7 +17,7 @@
 #include "core/widgets/placeholder_page.h"
 #include "features/text_analysis/presentation/text_analysis_page.h"
 #include "features/space_management/presentation/space_management_page.h"
-#include "features/meeting/presentation/meeting_page.h"
+#include "features/meeting/presentation/pages/meeting_page.h"
 #include "features/search/presentation/search_page.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
@@ -280,7 +280,7 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       const QString area = expected.section(QLatin1String("::"), 1, 1);
       const bool built = QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager", "settings",
                                      "knowledge_base", "identity", "space_management", "search",
-                                     "image_tools", "lan_sharing", "translation"}.contains(area) ||
+                                     "image_tools", "lan_sharing", "translation", "meeting"}.contains(area) ||
                           area == QLatin1String("document_tools") ||
                          (area == QLatin1String("llm") &&
                           (expected.endsWith(QLatin1String("SettingsPage")) || entry.name == QLatin1String("llm")));
@@ -581,7 +581,14 @@ TEST(FeaturePlaceholder, FollowsTheTranslationTableOfItsScope) {
            {"meeting.placeholder.description", "Record meetings."},
            {"placeholder.coming_soon.title", "Coming soon"}},
           vantrel::common::LANGUAGE_EN_US)))});
-  features::meeting::MeetingPage page;
+  // The placeholder as a page of a later area sets it up.
+  QWidget page;
+  core::widgets::setUpFeaturePlaceholder(
+      &page, {.icon = QStringLiteral("record_voice_over"),
+              .titleKey = QStringLiteral("nav.meeting"),
+              .titleFallback = QStringLiteral("会议记录"),
+              .descriptionKey = QStringLiteral("meeting.placeholder.description"),
+              .descriptionFallback = QStringLiteral("录制或导入会议音频，转写为文字并整理成纪要。")});
   auto* body = page.findChild<FeaturePlaceholder*>();
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(body->title(), QString::fromUtf8("会议记录"));  // no scope yet: the fallbacks

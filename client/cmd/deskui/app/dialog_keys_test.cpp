@@ -31,6 +31,8 @@
 #include "features/llm/presentation/skills/skill_secret_input_dialog.h"
 #include "features/llm/presentation/toolbar/mcp_install_plan_dialog.h"
 #include "features/llm/presentation/voice/system_tts_button.h"
+#include "features/meeting/presentation/widgets/meeting_create_dialog.h"
+#include "features/meeting/presentation/widgets/speaker_management_dialog.h"
 #include "features/notification/presentation/notification_dialog.h"
 #include "features/notification/presentation/tool_approval_dialog.h"
 #include "features/support/presentation/file_report_dialog.h"
@@ -248,6 +250,11 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
        [](QWidget* p) -> QDialog* {
          return new support::FileReportDialog(p, QStringLiteral("t1"), {QStringLiteral("peer-1")}, std::nullopt, nullptr);
        }},
+      {"MeetingCreateDialog", false, [](QWidget* p) -> QDialog* { return new meeting::MeetingCreateDialog(p); }},
+      {"SpeakerManagementDialog", false,
+       [](QWidget* p) -> QDialog* { return new meeting::SpeakerManagementDialog(p, QStringLiteral("m1")); }},
+      {"RegisterSpeakerDialog", false,
+       [](QWidget* p) -> QDialog* { return new meeting::RegisterSpeakerDialog(p, QStringLiteral("m1"), {}); }},
       {"AppDialog::info", false,
        [](QWidget* p) -> QDialog* { return core::widgets::AppDialog::info(p, QStringLiteral("t"), QStringLiteral("m")); }},
       {"AppDialog::confirm", false,

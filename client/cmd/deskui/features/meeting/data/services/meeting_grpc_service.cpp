@@ -1,0 +1,263 @@
+#include "features/meeting/data/services/meeting_grpc_service.h"
+
+#include "core/connection/node_agent_connector.h"
+#include "core/connection/rpc_method.h"
+#include "core/services/public_failure.h"
+
+namespace features::meeting {
+
+namespace {
+
+namespace mgcn = core::connection;
+
+#define MEETING_RECORD "/vantrel.facade.meeting.MeetingRecordService/"
+#define MEETING_SUMMARY "/vantrel.facade.meeting.MeetingSummaryService/"
+#define MEETING_LIVE "/vantrel.facade.meeting.MeetingLiveService/"
+#define MEETING_POSTPROCESS "/vantrel.facade.meeting.MeetingPostprocessService/"
+
+constexpr mgcn::UnaryMethod<pb::ListMeetingsRequest, pb::ListMeetingsResponse> kListMeetings{MEETING_RECORD "ListMeetings"};
+constexpr mgcn::UnaryMethod<pb::CreateMeetingRequest, pb::CreateMeetingResponse> kCreateMeeting{
+    MEETING_RECORD "CreateMeeting"};
+constexpr mgcn::UnaryMethod<pb::DeleteMeetingRequest, pb::DeleteMeetingResponse> kDeleteMeeting{
+    MEETING_RECORD "DeleteMeeting"};
+constexpr mgcn::UnaryMethod<pb::GetUtterancesRequest, pb::GetUtterancesResponse> kGetUtterances{
+    MEETING_RECORD "GetUtterances"};
+constexpr mgcn::UnaryMethod<pb::UpdateUtteranceRequest, pb::UpdateUtteranceResponse> kUpdateUtterance{
+    MEETING_RECORD "UpdateUtterance"};
+constexpr mgcn::UnaryMethod<pb::ListSpeakersRequest, pb::ListSpeakersResponse> kListSpeakers{
+    MEETING_RECORD "ListSpeakers"};
+constexpr mgcn::UnaryMethod<pb::UpdateSpeakerRequest, pb::UpdateSpeakerResponse> kUpdateSpeaker{
+    MEETING_RECORD "UpdateSpeaker"};
+constexpr mgcn::UnaryMethod<pb::MergeSpeakersRequest, pb::MergeSpeakersResponse> kMergeSpeakers{
+    MEETING_RECORD "MergeSpeakers"};
+constexpr mgcn::UnaryMethod<pb::RegisterSpeakerRequest, pb::RegisterSpeakerResponse> kRegisterSpeaker{
+    MEETING_RECORD "RegisterSpeaker"};
+constexpr mgcn::ServerStreamMethod<pb::GenerateSummaryRequest, pb::GenerateSummaryEvent> kGenerateSummary{
+    MEETING_SUMMARY "GenerateSummaryStream"};
+constexpr mgcn::UnaryMethod<pb::GetMeetingCapabilitiesRequest, pb::GetMeetingCapabilitiesResponse> kCapabilities{
+    MEETING_SUMMARY "GetMeetingCapabilities"};
+constexpr mgcn::UnaryMethod<pb::ExportMeetingRequest, pb::ExportMeetingResponse> kExportMeeting{
+    MEETING_SUMMARY "ExportMeeting"};
+constexpr mgcn::UnaryMethod<pb::CreateMeetingLiveSessionRequest, pb::CreateMeetingLiveSessionResponse> kCreateLive{
+    MEETING_LIVE "CreateMeetingLiveSession"};
+constexpr mgcn::UnaryMethod<pb::SetMeetingLiveRemoteDescriptionRequest, pb::MeetingLiveSessionResponse> kSetRemote{
+    MEETING_LIVE "SetMeetingLiveRemoteDescription"};
+constexpr mgcn::UnaryMethod<pb::AddMeetingLiveRemoteIceCandidateRequest, pb::MeetingLiveSessionResponse> kAddCandidate{
+    MEETING_LIVE "AddMeetingLiveRemoteIceCandidate"};
+constexpr mgcn::UnaryMethod<pb::ControlMeetingLiveSessionRequest, pb::MeetingLiveSessionResponse> kControlLive{
+    MEETING_LIVE "ControlMeetingLiveSession"};
+constexpr mgcn::ServerStreamMethod<pb::WatchMeetingLiveSessionRequest, pb::MeetingLiveEvent> kWatchLive{
+    MEETING_LIVE "WatchMeetingLiveSession"};
+constexpr mgcn::UnaryMethod<pb::StartMeetingPostprocessRequest, pb::MeetingPostprocessResponse> kStartPostprocess{
+    MEETING_POSTPROCESS "StartMeetingPostprocess"};
+constexpr mgcn::UnaryMethod<pb::GetMeetingPostprocessRequest, pb::MeetingPostprocessResponse> kGetPostprocess{
+    MEETING_POSTPROCESS "GetMeetingPostprocess"};
+constexpr mgcn::UnaryMethod<pb::ControlMeetingPostprocessRequest, pb::MeetingPostprocessResponse> kControlPostprocess{
+    MEETING_POSTPROCESS "ControlMeetingPostprocess"};
+constexpr mgcn::ServerStreamMethod<pb::WatchMeetingPostprocessRequest, pb::MeetingPostprocessEvent> kWatchPostprocess{
+    MEETING_POSTPROCESS "WatchMeetingPostprocess"};
+
+#undef MEETING_RECORD
+#undef MEETING_SUMMARY
+#undef MEETING_LIVE
+#undef MEETING_POSTPROCESS
+
+std::string meetingStd(const QString& text) { return text.toStdString(); }
+
+template <class Req, class Resp>
+QCoro::Task<Resp> meetingUnary(mgcn::RpcStub stub, mgcn::UnaryMethod<Req, Resp> method, Req request,
+                               std::chrono::milliseconds deadline) {
+  auto result = co_await stub.unary(method, std::move(request), core::services::BaseGrpcService::createCallOptions(deadline));
+  if (!result.ok()) {
+    throw core::services::GrpcStatusError(result.status);
+  }
+  co_return std::move(result.response);
+}
+
+// The call starts when the first listener attaches; cancelling the subscription cancels it.
+template <class Req, class Resp>
+core::async::Stream<Resp> meetingStream(mgcn::RpcStub stub, mgcn::ServerStreamMethod<Req, Resp> method, Req request,
+                                        std::optional<std::chrono::milliseconds> deadline) {
+  return core::async::Stream<Resp>([stub, method, request, deadline](core::async::StreamHandlers<Resp> h) {
+    auto shared = std::make_shared<core::async::StreamHandlers<Resp>>(std::move(h));
+    mgcn::StreamHandlers<Resp> rpc;
+    rpc.onMessage = [shared](Resp message) {
+      if (shared->onData) shared->onData(message);
+    };
+    rpc.onFinished = [shared](const mgcn::RpcStatus& status) {
+      if (!status.ok()) {
+        if (shared->onError) shared->onError(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
+        return;
+      }
+      if (shared->onDone) shared->onDone();
+    };
+    mgcn::CallOptions options;
+    if (deadline) {
+      options = core::services::BaseGrpcService::createCallOptions(*deadline);
+    }
+    std::shared_ptr<mgcn::ServerStream> call = stub.serverStream(method, request, std::move(rpc), options);
+    return core::async::Subscription([call] { call->cancel(); });
+  });
+}
+
+}  // namespace
+
+MeetingGrpcService::MeetingGrpcService(core::connection::NodeAgentConnector& connector)
+    : BaseGrpcService(QStringLiteral("MeetingGrpcService"), connector) {}
+
+MeetingGrpcService& MeetingGrpcService::instance() {
+  static auto* service = new MeetingGrpcService(core::connection::NodeAgentConnector::instance());
+  return *service;
+}
+
+QCoro::Task<pb::ListMeetingsResponse> MeetingGrpcService::listMeetings(std::optional<QString> pageToken) {
+  pb::ListMeetingsRequest request;
+  request.set_page_size(30);
+  request.set_page_token(meetingStd(pageToken.value_or(QString())));
+  return meetingUnary(client(), kListMeetings, std::move(request), kMeetingCallDeadline);
+}
+
+QCoro::Task<pb::CreateMeetingResponse> MeetingGrpcService::createMeeting(QString title, QString description) {
+  pb::CreateMeetingRequest request;
+  request.set_title(meetingStd(title));
+  request.set_description(meetingStd(description));
+  request.set_language_code("auto");
+  return meetingUnary(client(), kCreateMeeting, std::move(request), kMeetingCallDeadline);
+}
+
+QCoro::Task<pb::DeleteMeetingResponse> MeetingGrpcService::deleteMeeting(QString meetingId) {
+  pb::DeleteMeetingRequest request;
+  request.set_meeting_id(meetingStd(meetingId));
+  request.set_delete_recording(false);
+  return meetingUnary(client(), kDeleteMeeting, std::move(request), kMeetingCallDeadline);
+}
+
+QCoro::Task<pb::GetUtterancesResponse> MeetingGrpcService::getUtterances(QString meetingId,
+                                                                         std::optional<QString> pageToken) {
+  pb::GetUtterancesRequest request;
+  request.set_meeting_id(meetingStd(meetingId));
+  request.set_page_size(50);
+  request.set_page_token(meetingStd(pageToken.value_or(QString())));
+  request.set_speaker_id_filter("");
+  return meetingUnary(client(), kGetUtterances, std::move(request), kMeetingCallDeadline);
+}
+
+QCoro::Task<pb::UpdateUtteranceResponse> MeetingGrpcService::updateUtterance(QString meetingId, QString utteranceId,
+                                                                             QString text) {
+  pb::UpdateUtteranceRequest request;
+  request.set_meeting_id(meetingStd(meetingId));
+  request.set_utterance_id(meetingStd(utteranceId));
+  request.set_text(meetingStd(text));
+  return meetingUnary(client(), kUpdateUtterance, std::move(request), kMeetingCallDeadline);
+}
+
+QCoro::Task<pb::ListSpeakersResponse> MeetingGrpcService::listSpeakers(QString meetingId) {
+  pb::ListSpeakersRequest request;
+  request.set_meeting_id(meetingStd(meetingId));
+  return meetingUnary(client(), kListSpeakers, std::move(request), kMeetingCallDeadline);
+}
+
+QCoro::Task<pb::UpdateSpeakerResponse> MeetingGrpcService::updateSpeaker(QString meetingId, QString speakerId,
+                                                                         QString displayName) {
+  pb::UpdateSpeakerRequest request;
+  request.set_meeting_id(meetingStd(meetingId));
+  request.set_speaker_id(meetingStd(speakerId));
+  request.set_display_name(meetingStd(displayName));
+  return meetingUnary(client(), kUpdateSpeaker, std::move(request), kMeetingCallDeadline);
+}
+
+QCoro::Task<pb::MergeSpeakersResponse> MeetingGrpcService::mergeSpeakers(QString meetingId, QString sourceSpeakerId,
+                                                                         QString targetSpeakerId) {
+  pb::MergeSpeakersRequest request;
+  request.set_meeting_id(meetingStd(meetingId));
+  request.set_source_speaker_id(meetingStd(sourceSpeakerId));
+  request.set_target_speaker_id(meetingStd(targetSpeakerId));
+  return meetingUnary(client(), kMergeSpeakers, std::move(request), kMeetingCallDeadline);
+}
+
+QCoro::Task<pb::RegisterSpeakerResponse> MeetingGrpcService::registerSpeaker(QString meetingId, QString name,
+                                                                             std::optional<QByteArray> sample) {
+  pb::RegisterSpeakerRequest request;
+  request.set_meeting_id(meetingStd(meetingId));
+  auto* registration = request.mutable_registration();
+  registration->set_name(meetingStd(name));
+  if (sample) {
+    registration->set_audio_sample(sample->constData(), static_cast<std::size_t>(sample->size()));
+  }
+  registration->set_sample_rate_hz(16000);
+  return meetingUnary(client(), kRegisterSpeaker, std::move(request), kMeetingRegisterDeadline);
+}
+
+core::async::Stream<pb::GenerateSummaryEvent> MeetingGrpcService::generateSummaryStream(QString meetingId,
+                                                                                         pb::SummaryStyle style,
+                                                                                         std::optional<QString> prompt) {
+  pb::GenerateSummaryRequest request;
+  request.set_meeting_id(meetingStd(meetingId));
+  request.set_style(style);
+  request.set_extract_action_items(true);
+  request.set_extract_decisions(true);
+  request.set_custom_prompt(meetingStd(prompt.value_or(QString())));
+  request.set_provider_id("");
+  return meetingStream(client(), kGenerateSummary, std::move(request), kMeetingSummaryDeadline);
+}
+
+QCoro::Task<pb::GetMeetingCapabilitiesResponse> MeetingGrpcService::getCapabilities() {
+  return meetingUnary(client(), kCapabilities, pb::GetMeetingCapabilitiesRequest(), kMeetingCallDeadline);
+}
+
+QCoro::Task<pb::ExportMeetingResponse> MeetingGrpcService::exportMeeting(QString meetingId,
+                                                                         pb::MeetingExportFormat format,
+                                                                         QString exportDir) {
+  pb::ExportMeetingRequest request;
+  request.set_meeting_id(meetingStd(meetingId));
+  request.set_export_dir(meetingStd(exportDir));
+  request.set_include_transcript(true);
+  request.set_include_summary(true);
+  request.set_include_recording(false);
+  request.set_format(format);
+  return meetingUnary(client(), kExportMeeting, std::move(request), kMeetingExportDeadline);
+}
+
+QCoro::Task<pb::CreateMeetingLiveSessionResponse> MeetingGrpcService::createLiveSession(
+    pb::CreateMeetingLiveSessionRequest r) {
+  return meetingUnary(client(), kCreateLive, std::move(r), kMeetingLiveCallDeadline);
+}
+
+QCoro::Task<pb::MeetingLiveSessionResponse> MeetingGrpcService::setLiveRemoteDescription(
+    pb::SetMeetingLiveRemoteDescriptionRequest r) {
+  return meetingUnary(client(), kSetRemote, std::move(r), kMeetingLiveCallDeadline);
+}
+
+QCoro::Task<pb::MeetingLiveSessionResponse> MeetingGrpcService::addLiveRemoteCandidate(
+    pb::AddMeetingLiveRemoteIceCandidateRequest r) {
+  return meetingUnary(client(), kAddCandidate, std::move(r), kMeetingLiveCallDeadline);
+}
+
+QCoro::Task<pb::MeetingLiveSessionResponse> MeetingGrpcService::controlLiveSession(
+    pb::ControlMeetingLiveSessionRequest r) {
+  return meetingUnary(client(), kControlLive, std::move(r), kMeetingLiveCallDeadline);
+}
+
+core::async::Stream<pb::MeetingLiveEvent> MeetingGrpcService::watchLiveSession(pb::WatchMeetingLiveSessionRequest r) {
+  return meetingStream(client(), kWatchLive, std::move(r), kMeetingLiveWatchDeadline);
+}
+
+QCoro::Task<pb::MeetingPostprocessResponse> MeetingGrpcService::startPostprocess(pb::StartMeetingPostprocessRequest r) {
+  return meetingUnary(client(), kStartPostprocess, std::move(r), kMeetingCallDeadline);
+}
+
+QCoro::Task<pb::MeetingPostprocessResponse> MeetingGrpcService::getPostprocess(pb::GetMeetingPostprocessRequest r) {
+  return meetingUnary(client(), kGetPostprocess, std::move(r), kMeetingCallDeadline);
+}
+
+QCoro::Task<pb::MeetingPostprocessResponse> MeetingGrpcService::controlPostprocess(
+    pb::ControlMeetingPostprocessRequest r) {
+  return meetingUnary(client(), kControlPostprocess, std::move(r), kMeetingCallDeadline);
+}
+
+core::async::Stream<pb::MeetingPostprocessEvent> MeetingGrpcService::watchPostprocess(
+    pb::WatchMeetingPostprocessRequest r) {
+  return meetingStream(client(), kWatchPostprocess, std::move(r), std::nullopt);
+}
+
+}  // namespace features::meeting

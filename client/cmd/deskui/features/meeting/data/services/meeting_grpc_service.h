@@ -1,0 +1,62 @@
+#pragma once
+
+// The node agent's meeting services (record, summary, live, post-processing). Every call takes a
+// stub on the connector's current channel, so that a node agent restarted on a new port is
+// followed. Unary calls carry a deadline so that a hung node agent never holds a page or the
+// recorder for ever; of the streams, the summary has 600 s, the live watch 12 hours and the
+// post-processing watch none.
+
+#include "core/services/base_grpc_service.h"
+#include "features/meeting/domain/meeting_gateway.h"
+
+#include <chrono>
+
+namespace features::meeting {
+
+inline constexpr std::chrono::milliseconds kMeetingCallDeadline{std::chrono::seconds(30)};
+// A voice sample may be large and the node agent builds its voiceprint before answering.
+inline constexpr std::chrono::milliseconds kMeetingRegisterDeadline{std::chrono::minutes(2)};
+inline constexpr std::chrono::milliseconds kMeetingExportDeadline{std::chrono::minutes(10)};
+inline constexpr std::chrono::milliseconds kMeetingSummaryDeadline{std::chrono::seconds(600)};
+inline constexpr std::chrono::milliseconds kMeetingLiveWatchDeadline{std::chrono::hours(12)};
+// Live controls and candidates: the recorder is waiting with the microphone open.
+inline constexpr std::chrono::milliseconds kMeetingLiveCallDeadline{std::chrono::seconds(15)};
+
+class MeetingGrpcService final : public core::services::BaseGrpcService, public MeetingGateway {
+ public:
+  explicit MeetingGrpcService(core::connection::NodeAgentConnector& connector);
+  [[nodiscard]] static MeetingGrpcService& instance();
+
+  QCoro::Task<pb::ListMeetingsResponse> listMeetings(std::optional<QString> pageToken) override;
+  QCoro::Task<pb::CreateMeetingResponse> createMeeting(QString title, QString description) override;
+  QCoro::Task<pb::DeleteMeetingResponse> deleteMeeting(QString meetingId) override;
+  QCoro::Task<pb::GetUtterancesResponse> getUtterances(QString meetingId, std::optional<QString> pageToken) override;
+  QCoro::Task<pb::UpdateUtteranceResponse> updateUtterance(QString meetingId, QString utteranceId,
+                                                           QString text) override;
+  QCoro::Task<pb::ListSpeakersResponse> listSpeakers(QString meetingId) override;
+  QCoro::Task<pb::UpdateSpeakerResponse> updateSpeaker(QString meetingId, QString speakerId,
+                                                       QString displayName) override;
+  QCoro::Task<pb::MergeSpeakersResponse> mergeSpeakers(QString meetingId, QString sourceSpeakerId,
+                                                       QString targetSpeakerId) override;
+  QCoro::Task<pb::RegisterSpeakerResponse> registerSpeaker(QString meetingId, QString name,
+                                                           std::optional<QByteArray> sample) override;
+  core::async::Stream<pb::GenerateSummaryEvent> generateSummaryStream(QString meetingId, pb::SummaryStyle style,
+                                                                       std::optional<QString> prompt) override;
+  QCoro::Task<pb::GetMeetingCapabilitiesResponse> getCapabilities() override;
+  QCoro::Task<pb::ExportMeetingResponse> exportMeeting(QString meetingId, pb::MeetingExportFormat format,
+                                                       QString exportDir) override;
+
+  QCoro::Task<pb::CreateMeetingLiveSessionResponse> createLiveSession(pb::CreateMeetingLiveSessionRequest r) override;
+  QCoro::Task<pb::MeetingLiveSessionResponse> setLiveRemoteDescription(
+      pb::SetMeetingLiveRemoteDescriptionRequest r) override;
+  QCoro::Task<pb::MeetingLiveSessionResponse> addLiveRemoteCandidate(pb::AddMeetingLiveRemoteIceCandidateRequest r) override;
+  QCoro::Task<pb::MeetingLiveSessionResponse> controlLiveSession(pb::ControlMeetingLiveSessionRequest r) override;
+  core::async::Stream<pb::MeetingLiveEvent> watchLiveSession(pb::WatchMeetingLiveSessionRequest r) override;
+
+  QCoro::Task<pb::MeetingPostprocessResponse> startPostprocess(pb::StartMeetingPostprocessRequest r) override;
+  QCoro::Task<pb::MeetingPostprocessResponse> getPostprocess(pb::GetMeetingPostprocessRequest r) override;
+  QCoro::Task<pb::MeetingPostprocessResponse> controlPostprocess(pb::ControlMeetingPostprocessRequest r) override;
+  core::async::Stream<pb::MeetingPostprocessEvent> watchPostprocess(pb::WatchMeetingPostprocessRequest r) override;
+};
+
+}  // namespace features::meeting

@@ -1,0 +1,62 @@
+#pragma once
+
+// Every call of the meeting feature to the node agent's meeting services. Answers come back as the
+// protocol sends them: a response whose error is present failed, and the callers test it. Transport
+// failures are thrown (GrpcStatusError); the streams report them as their error.
+
+#include "core/async/stream.h"
+
+#include "vantrel/facade/meeting/meeting_live.pb.h"
+#include "vantrel/facade/meeting/meeting_postprocess.pb.h"
+#include "vantrel/facade/meeting/meeting_record.pb.h"
+#include "vantrel/facade/meeting/meeting_summary.pb.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace features::meeting {
+
+namespace pb = vantrel::facade::meeting;
+
+class MeetingGateway {
+ public:
+  virtual ~MeetingGateway() = default;
+
+  virtual QCoro::Task<pb::ListMeetingsResponse> listMeetings(std::optional<QString> pageToken) = 0;
+  virtual QCoro::Task<pb::CreateMeetingResponse> createMeeting(QString title, QString description) = 0;
+  virtual QCoro::Task<pb::DeleteMeetingResponse> deleteMeeting(QString meetingId) = 0;
+  virtual QCoro::Task<pb::GetUtterancesResponse> getUtterances(QString meetingId, std::optional<QString> pageToken) = 0;
+  virtual QCoro::Task<pb::UpdateUtteranceResponse> updateUtterance(QString meetingId, QString utteranceId,
+                                                                   QString text) = 0;
+  virtual QCoro::Task<pb::ListSpeakersResponse> listSpeakers(QString meetingId) = 0;
+  virtual QCoro::Task<pb::UpdateSpeakerResponse> updateSpeaker(QString meetingId, QString speakerId,
+                                                               QString displayName) = 0;
+  virtual QCoro::Task<pb::MergeSpeakersResponse> mergeSpeakers(QString meetingId, QString sourceSpeakerId,
+                                                               QString targetSpeakerId) = 0;
+  virtual QCoro::Task<pb::RegisterSpeakerResponse> registerSpeaker(QString meetingId, QString name,
+                                                                   std::optional<QByteArray> sample) = 0;
+  // Throws at once (no stream) while the connector has no channel.
+  virtual core::async::Stream<pb::GenerateSummaryEvent> generateSummaryStream(QString meetingId, pb::SummaryStyle style,
+                                                                               std::optional<QString> prompt) = 0;
+  virtual QCoro::Task<pb::GetMeetingCapabilitiesResponse> getCapabilities() = 0;
+  virtual QCoro::Task<pb::ExportMeetingResponse> exportMeeting(QString meetingId, pb::MeetingExportFormat format,
+                                                               QString exportDir) = 0;
+
+  virtual QCoro::Task<pb::CreateMeetingLiveSessionResponse> createLiveSession(pb::CreateMeetingLiveSessionRequest r) = 0;
+  virtual QCoro::Task<pb::MeetingLiveSessionResponse> setLiveRemoteDescription(
+      pb::SetMeetingLiveRemoteDescriptionRequest r) = 0;
+  virtual QCoro::Task<pb::MeetingLiveSessionResponse> addLiveRemoteCandidate(
+      pb::AddMeetingLiveRemoteIceCandidateRequest r) = 0;
+  virtual QCoro::Task<pb::MeetingLiveSessionResponse> controlLiveSession(pb::ControlMeetingLiveSessionRequest r) = 0;
+  virtual core::async::Stream<pb::MeetingLiveEvent> watchLiveSession(pb::WatchMeetingLiveSessionRequest r) = 0;
+
+  virtual QCoro::Task<pb::MeetingPostprocessResponse> startPostprocess(pb::StartMeetingPostprocessRequest r) = 0;
+  virtual QCoro::Task<pb::MeetingPostprocessResponse> getPostprocess(pb::GetMeetingPostprocessRequest r) = 0;
+  virtual QCoro::Task<pb::MeetingPostprocessResponse> controlPostprocess(pb::ControlMeetingPostprocessRequest r) = 0;
+  virtual core::async::Stream<pb::MeetingPostprocessEvent> watchPostprocess(pb::WatchMeetingPostprocessRequest r) = 0;
+};
+
+}  // namespace features::meeting

@@ -1,0 +1,218 @@
+// Renders the meeting page offscreen from the demo run's own answers (the fake node agent serving
+// scenarios/demo.d/meeting.json), in Chinese and English, light and dark, to PNG files under the
+// build tree (meeting_renders/): the list, a finished meeting with its transcript and minutes, a
+// live recording with lines streaming in, the speaker, create and settings dialogs, and a narrow
+// window.
+
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/connection/connection_providers.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/state/consumer.h"
+#include "core/theme/theme_context.h"
+#include "features/auth/domain/auth_status_provider.h"
+#include "features/identity/domain/profile_space_controller.h"
+#include "features/media/domain/voice_test_fakes.h"
+#include "features/meeting/data/services/meeting_grpc_service.h"
+#include "features/meeting/presentation/pages/meeting_page.h"
+#include "features/meeting/presentation/providers/meeting_providers.h"
+#include "features/meeting/presentation/providers/recording_controller.h"
+#include "features/meeting/presentation/widgets/audio_processing_settings.h"
+#include "features/meeting/presentation/widgets/speaker_management_dialog.h"
+#include "testing/render_gallery.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace features::meeting {
+namespace {
+
+using core::connection::testing::FakeNodeAgentProcess;
+using deskui_testing::RenderLook;
+
+void meetingRenderSpin(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+}
+
+// What a screen reader meets, less the demo's own Chinese and English data shown in the other look.
+QStringList meetingWalkProblems(QWidget* root, const deskui_testing::AccessibilityRules& rules) {
+  QStringList out;
+  for (const auto& problem : deskui_testing::accessibilityProblems(root, rules)) {
+    if (!problem.contains(QStringLiteral("is not in the table's language"))) out << problem;
+  }
+  return out;
+}
+
+pb::Utterance liveLine(int sequence, const char* speaker, const char* colour, const char* text, qint64 startMs) {
+  pb::Utterance u;
+  u.set_utterance_id("meeting-live-live-" + std::to_string(sequence));
+  u.set_meeting_id("meeting-live");
+  u.set_sequence(sequence);
+  u.set_speaker_name(speaker);
+  u.set_speaker_color(colour);
+  u.set_text(text);
+  u.set_start_time_ms(startMs);
+  u.set_end_time_ms(startMs + 4000);
+  return u;
+}
+
+class MeetingRender : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    core::connection::NodeAgentConnector::resetEndpointForTesting();
+    agent = new FakeNodeAgentProcess;
+    ASSERT_TRUE(agent->start(deskui_testing::demoScenarioWith(QStringLiteral(MEETING_DEMO_FRAGMENT))));
+    connector = new core::connection::NodeAgentConnector(core::connection::nodeAgentFilesIn(agent->dataDir()));
+    core::async::blockingWait(connector->initialize());
+    gateway = std::make_shared<MeetingGrpcService>(*connector);
+  }
+  static void TearDownTestSuite() {
+    gateway.reset();
+    delete connector;
+    delete agent;
+  }
+  void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+  struct Screen {
+    std::unique_ptr<core::state::ProviderContainer> scope;
+    std::unique_ptr<deskui_testing::RenderPanel> host;
+    MeetingPage* page = nullptr;
+  };
+
+  static Screen open(const RenderLook& look, QSize size) {
+    Screen s;
+    auto endpoint = std::make_shared<media::testing::FakeAudioEndpoint>();
+    s.scope = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+        core::connection::nodeAgentConnectorProvider.overrideWithValue(connector),
+        auth::isLoggedInProvider.overrideWithValue(true),
+        identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("public")),
+        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table)),
+        meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+        meetingAudioEndpointFactoryProvider.overrideWithValue(
+            MeetingAudioEndpointFactory([endpoint] { return std::static_pointer_cast<media::AudioEndpoint>(endpoint); })),
+    });
+    QLocale::setDefault(look.locale);
+    s.host = std::make_unique<deskui_testing::RenderPanel>(deskui_testing::RenderFill::contentPanel);
+    core::theme::ThemeScope::set(s.host.get(), look.theme);
+    s.host->resize(size);
+    auto* column = new QVBoxLayout(s.host.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    core::state::attachScope(*s.host, *s.scope);
+    s.page = new MeetingPage(s.host.get());
+    column->addWidget(s.page);
+    s.host->show();
+    meetingRenderSpin(700);
+    return s;
+  }
+
+  static void save(Screen& s, QWidget* dialog, const QString& name, const RenderLook& look) {
+    deskui_testing::saveRender(*s.host, dialog, QStringLiteral(MEETING_RENDER_DIR), name + QLatin1Char('_') + look.suffix,
+                               look.rules, {.colours = 30, .grid = 5, .textKeys = true, .accessibility = false});
+    const QStringList problems = meetingWalkProblems(dialog != nullptr ? dialog : s.host.get(), look.rules);
+    EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << " " << look.suffix.toStdString() << "\n"
+                                    << problems.join(QLatin1Char('\n')).toStdString();
+  }
+
+  static void select(Screen& s, const char* id) {
+    s.scope->read(selectedMeetingIdProvider.notifier()).setState(QString::fromLatin1(id));
+    deskui_testing::settle([&] { return s.scope->read(utteranceListProvider).hasValue(); });
+    meetingRenderSpin(600);
+  }
+
+  static inline FakeNodeAgentProcess* agent = nullptr;
+  static inline core::connection::NodeAgentConnector* connector = nullptr;
+  static inline std::shared_ptr<MeetingGrpcService> gateway;
+};
+
+TEST_F(MeetingRender, EveryScreenInEveryLook) {
+  for (const auto& look : deskui_testing::renderLooks()) {
+    {
+      auto s = open(look, {1280, 820});
+      deskui_testing::settle([&] { return s.scope->read(meetingListProvider).hasValue(); });
+      ASSERT_GE(s.scope->read(meetingListProvider).valueOrNone()->size(), 4);
+      save(s, nullptr, QStringLiteral("meeting_list"), look);
+
+      select(s, "meeting-review");
+      deskui_testing::settle([&] { return s.scope->read(meetingCapabilitiesProvider).hasValue(); });
+      meetingRenderSpin(400);
+      save(s, nullptr, QStringLiteral("meeting_finished"), look);
+
+      s.page->openSpeakerManagement();
+      meetingRenderSpin(700);
+      SpeakerManagementDialog* speakers = nullptr;
+      for (auto* top : QApplication::topLevelWidgets()) {
+        if (auto* d = dynamic_cast<SpeakerManagementDialog*>(top); d && d->isVisible()) speakers = d;
+      }
+      ASSERT_NE(speakers, nullptr);
+      save(s, speakers, QStringLiteral("meeting_speakers"), look);
+      speakers->close();
+      meetingRenderSpin(100);
+
+      // A live recording: lines stream in, the last one still being recognised.
+      select(s, "meeting-live");
+      s.scope->read(recordingStateProvider.notifier()).setState(RecordingState::recording);
+      s.scope->read(recordingMeetingIdProvider.notifier()).setState(QStringLiteral("meeting-live"));
+      s.scope->read(recordingElapsedProvider.notifier()).setState(std::chrono::seconds(205));
+      pb::MeetingLiveSessionSnapshot live;
+      live.set_state(pb::MEETING_LIVE_SESSION_STATE_RECORDING);
+      live.set_interpretation_available(true);
+      s.scope->read(meetingLiveSnapshotProvider.notifier()).setState(std::make_shared<const pb::MeetingLiveSessionSnapshot>(live));
+      auto& store = s.scope->read(utteranceListProvider.notifier());
+      store.appendFromEvent(utteranceFromProto(liveLine(1, "主持人", "#1E88E5", "欢迎参加今天的访谈，我们想了解您平时怎么整理会议记录。", 1200)));
+      store.appendFromEvent(utteranceFromProto(liveLine(2, "客户", "#43A047", "一般是会后凭记忆写纪要，经常漏掉谁负责什么。", 9000)));
+      auto translated = liveLine(3, "主持人", "#1E88E5", "如果转写能自动区分说话人，对您帮助大吗？", 17000);
+      translated.set_translated_text("Would automatic speaker separation help you?");
+      translated.set_translation_status(pb::TRANSLATION_STATUS_COMPLETED);
+      store.appendFromEvent(utteranceFromProto(translated));
+      auto partial = utteranceFromProto(liveLine(4, "客户", "", "非常大，最好还能直接导出待办", 26000));
+      partial.isPartial = true;
+      store.appendFromEvent(partial);
+      meetingRenderSpin(900);
+      save(s, nullptr, QStringLiteral("meeting_live"), look);
+      s.scope->read(recordingStateProvider.notifier()).setState(RecordingState::idle);
+      s.scope->read(recordingMeetingIdProvider.notifier()).setState(std::nullopt);
+
+      auto* settings = openAudioProcessingSettings(s.page);
+      meetingRenderSpin(400);
+      save(s, settings, QStringLiteral("meeting_audio_settings"), look);
+      settings->close();
+      meetingRenderSpin(100);
+
+      s.page->showCreateDialog();
+      meetingRenderSpin(400);
+      QDialog* create = nullptr;
+      for (auto* top : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<QDialog*>(top); d && d->isVisible()) create = d;
+      }
+      ASSERT_NE(create, nullptr);
+      save(s, create, QStringLiteral("meeting_create"), look);
+      create->close();
+      meetingRenderSpin(100);
+    }
+    {
+      auto s = open(look, {560, 820});
+      deskui_testing::settle([&] { return s.scope->read(meetingListProvider).hasValue(); });
+      meetingRenderSpin(300);
+      save(s, nullptr, QStringLiteral("meeting_compact_list"), look);
+      select(s, "meeting-weekly");
+      save(s, nullptr, QStringLiteral("meeting_compact_detail"), look);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace features::meeting

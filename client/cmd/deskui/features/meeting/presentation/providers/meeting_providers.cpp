@@ -1,0 +1,580 @@
+#include "features/meeting/presentation/providers/meeting_providers.h"
+
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/log/log.h"
+#include "core/services/public_failure.h"
+#include "core/services/state_error.h"
+#include "features/meeting/data/services/meeting_grpc_service.h"
+#include "features/meeting/presentation/providers/utterance_lru_cache.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+
+namespace features::meeting {
+
+namespace {
+
+using core::services::StateError;
+
+const core::log::TaggedLogger& meetingListLog() {
+  static const core::log::TaggedLogger log(QStringLiteral("MeetingList"));
+  return log;
+}
+const core::log::TaggedLogger& utteranceListLog() {
+  static const core::log::TaggedLogger log(QStringLiteral("UtteranceList"));
+  return log;
+}
+
+struct MeetingErrorKey {
+  const char* key;
+  const char* fallback;
+};
+constexpr MeetingErrorKey kUnauthenticated{"meeting.error.unauthenticated", "请先登录账号，然后重新加载当前页面。"};
+constexpr MeetingErrorKey kBackendUnavailable{"meeting.error.backend_unavailable", "无法连接本地处理服务，请稍后重试。"};
+constexpr MeetingErrorKey kTimeout{"meeting.error.timeout", "请求超时，请稍后重试。"};
+constexpr MeetingErrorKey kOperationFailed{"meeting.error.operation_failed", "操作失败，请稍后重试。"};
+
+const MeetingErrorKey* meetingErrorKeyOf(const std::exception_ptr& error) {
+  if (const auto block = core::access::AccessBlock::fromError(error, QString(), QString())) {
+    return block->reason == core::access::AccessBlockReason::unauthenticated ? &kUnauthenticated : &kBackendUnavailable;
+  }
+  const QString text = meetingFailureText(error);
+  // Before the connector has its channel the local service cannot be reached either.
+  if (text.startsWith(QLatin1String("NodeAgentConnector")) || text.contains(QLatin1String("UNAVAILABLE")) || text.contains(QLatin1String("Connection refused")) ||
+      text.contains(QLatin1String("SocketException"))) {
+    return &kBackendUnavailable;
+  }
+  if (text.contains(QLatin1String("DEADLINE_EXCEEDED")) || text.contains(QLatin1String("DeadlineExceeded"))) {
+    return &kTimeout;
+  }
+  return nullptr;
+}
+
+std::exception_ptr textFailure(const QString& text) { return std::make_exception_ptr(StateError(text)); }
+
+// A block as the page shows it: no message of its own when signed out (the view has its wording).
+std::optional<core::access::AccessBlock> meetingAccessBlockFor(const std::optional<core::i18n::I18nService>& table,
+                                                               const std::exception_ptr& error) {
+  auto block = meetingAccessBlockFromError(error);
+  if (!block) {
+    return std::nullopt;
+  }
+  block->message = block->reason == core::access::AccessBlockReason::unauthenticated
+                       ? QString()
+                       : localizedMeetingUserVisibleError(table, error);
+  return block;
+}
+
+void sortBySequence(std::vector<UtteranceItem>& items) {
+  std::stable_sort(items.begin(), items.end(),
+                   [](const UtteranceItem& a, const UtteranceItem& b) { return a.sequence < b.sequence; });
+}
+
+core::feedback::AppFeedbackNotifier& feedbackOf(core::state::Ref& ref) {
+  return ref.read(core::feedback::appFeedbackProvider.notifier());
+}
+
+}  // namespace
+
+std::shared_ptr<MeetingGateway> grpcMeetingGateway() {
+  // The process-wide wrapper; never destroyed.
+  return std::shared_ptr<MeetingGateway>(&MeetingGrpcService::instance(), [](MeetingGateway*) {});
+}
+
+// --- Error model ---
+
+QString meetingFailureText(const std::exception_ptr& error) {
+  if (!error) {
+    return {};
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const StateError& e) {
+    return e.message();
+  } catch (const MeetingAccessBlockedException& e) {
+    return e.block().message;
+  } catch (const core::services::GrpcStatusError& e) {
+    return QString::fromUtf8(e.what());
+  } catch (const core::services::CommonPublicFailure& e) {
+    return QString::fromUtf8(e.what());
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return {};
+}
+
+std::optional<QString> meetingUserVisibleErrorKey(const std::exception_ptr& error) {
+  if (const auto* key = meetingErrorKeyOf(error)) {
+    return QString::fromLatin1(key->key);
+  }
+  return std::nullopt;
+}
+
+QString meetingUserVisibleError(const std::exception_ptr& error) {
+  if (const auto* key = meetingErrorKeyOf(error)) {
+    return QString::fromUtf8(key->fallback);
+  }
+  static const QRegularExpression badState(QStringLiteral("^Bad state:\\s*"));
+  static const QRegularExpression exception(QStringLiteral("^Exception:\\s*"));
+  QString text = meetingFailureText(error);
+  text.remove(badState);
+  text.remove(exception);
+  text = text.trimmed();
+  return text.isEmpty() ? QString::fromUtf8(kOperationFailed.fallback) : text;
+}
+
+QString localizedMeetingUserVisibleError(const std::optional<core::i18n::I18nService>& table,
+                                         const std::exception_ptr& error) {
+  const QString fallback = meetingUserVisibleError(error);
+  const auto* key = meetingErrorKeyOf(error);
+  if (key == nullptr) {
+    return fallback;
+  }
+  return core::i18n::tr(table, QString::fromLatin1(key->key), fallback);
+}
+
+std::optional<core::access::AccessBlock> meetingAccessBlockFromError(const std::exception_ptr& error,
+                                                                     const QString& spaceId) {
+  if (!error) {
+    return std::nullopt;
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const MeetingAccessBlockedException& e) {
+    auto block = e.block();
+    if (!spaceId.isEmpty()) {
+      block.spaceId = spaceId;
+    }
+    return block;
+  } catch (...) {
+  }
+  auto block = core::access::AccessBlock::fromError(error, QString(), spaceId);
+  if (!block) {
+    return std::nullopt;
+  }
+  if (!spaceId.isEmpty()) {
+    block->spaceId = spaceId;
+  }
+  if (block->reason == core::access::AccessBlockReason::unauthenticated) {
+    block->message.clear();
+  }
+  return block;
+}
+
+QString meetingText(const std::optional<core::i18n::I18nService>& table, const QString& key, const QString& fallback,
+                    const core::i18n::I18nArgs& args) {
+  if (table) {
+    return core::i18n::tr(table, key, fallback, args);
+  }
+  static const QRegularExpression placeholder(QStringLiteral("\\{([^}]+)\\}"));
+  QString out;
+  qsizetype last = 0;
+  auto it = placeholder.globalMatch(fallback);
+  while (it.hasNext()) {
+    const auto match = it.next();
+    out += fallback.mid(last, match.capturedStart() - last);
+    const QString name = match.captured(1);
+    const auto arg = std::find_if(args.begin(), args.end(), [&](const auto& a) { return a.first == name; });
+    out += arg != args.end() ? arg->second.toString() : match.captured(0);
+    last = match.capturedEnd();
+  }
+  out += fallback.mid(last);
+  return out;
+}
+
+// --- Meeting list ---
+
+std::shared_ptr<MeetingGateway> MeetingListNotifier::gateway() { return ref().read(meetingGatewayProvider); }
+
+std::optional<core::i18n::I18nService> MeetingListNotifier::table() {
+  return ref().read(core::i18n::effectiveI18nProvider);
+}
+
+void MeetingListNotifier::postError(const QString& message) { feedbackOf(ref()).error(message); }
+
+QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::build() { co_return co_await loadMeetings(); }
+
+QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::loadMeetings() {
+  nextPageToken_.reset();
+  const quint64 listing = ++listing_;
+  auto service = gateway();
+  const auto texts = table();
+  std::optional<pb::ListMeetingsResponse> response;
+  std::exception_ptr failure;
+  try {
+    response = co_await service->listMeetings(std::nullopt);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (auto block = meetingAccessBlockFor(texts, failure)) {
+      throw MeetingAccessBlockedException(*block);
+    }
+    meetingListLog().e(QStringLiteral("加载会议列表异常"), core::log::LogError::of(failure));
+    const QString text = localizedMeetingUserVisibleError(texts, failure);
+    postError(text);
+    throw StateError(text);
+  }
+  if (response->has_error()) {
+    const auto error = std::make_exception_ptr(core::services::commonPublicFailureFromError(response->error()));
+    if (auto block = meetingAccessBlockFor(texts, error)) {
+      throw MeetingAccessBlockedException(*block);
+    }
+    const QString text =
+        localizedMeetingUserVisibleError(texts, textFailure(core::services::safePublicMessage(response->error())));
+    meetingListLog().e(QStringLiteral("加载会议列表失败: code=") +
+                       core::services::errorCodeName(response->error().code()));
+    postError(text);
+    throw StateError(text);
+  }
+  if (listing == listing_ && !response->next_page_token().empty()) {
+    nextPageToken_ = QString::fromStdString(response->next_page_token());
+  }
+  QList<MeetingInfo> meetings;
+  meetings.reserve(response->meetings_size());
+  for (const auto& m : response->meetings()) {
+    meetings.append(meetingFromProto(m));
+  }
+  co_return meetings;
+}
+
+QCoro::Task<void> MeetingListNotifier::loadMore() {
+  if (!nextPageToken_ || loadingMore_) {
+    co_return;
+  }
+  auto alive = token();
+  loadingMore_ = true;
+  const quint64 listing = listing_;
+  const QString pageToken = *nextPageToken_;
+  auto service = gateway();
+  const auto texts = table();
+  try {
+    auto response = co_await service->listMeetings(pageToken);
+    if (!alive.isAlive()) co_return;
+    loadingMore_ = false;
+    if (listing != listing_) co_return;  // a refresh started meanwhile
+    if (response.has_error()) {
+      postError(meetingText(texts, QStringLiteral("meeting.load_more_meetings_failed"), QStringLiteral("加载更多会议失败：{error}"),
+                            {{QStringLiteral("error"), core::services::safePublicMessage(response.error())}}));
+      co_return;
+    }
+    nextPageToken_ = response.next_page_token().empty()
+                         ? std::nullopt
+                         : std::optional<QString>(QString::fromStdString(response.next_page_token()));
+    QList<MeetingInfo> list = state().valueOrNone().value_or(QList<MeetingInfo>());
+    QSet<QString> ids;
+    for (const auto& m : list) ids.insert(m.id);
+    // A meeting created meanwhile moves the pages: what is listed already is not listed twice.
+    for (const auto& m : response.meetings()) {
+      auto info = meetingFromProto(m);
+      if (!ids.contains(info.id)) {
+        ids.insert(info.id);
+        list.append(std::move(info));
+      }
+    }
+    setState(core::state::AsyncValue<QList<MeetingInfo>>::data(std::move(list)));
+  } catch (...) {
+    if (!alive.isAlive()) co_return;
+    loadingMore_ = false;
+    meetingListLog().e(QStringLiteral("加载更多会议异常"), core::log::LogError::of(std::current_exception()));
+    postError(meetingText(texts, QStringLiteral("meeting.load_more_meetings_failed"), QStringLiteral("加载更多会议失败：{error}"),
+                          {{QStringLiteral("error"), core::services::publicErrorMessage(std::current_exception())}}));
+  }
+}
+
+QCoro::Task<void> MeetingListNotifier::refresh() {
+  auto alive = token();
+  setState(core::state::AsyncValue<QList<MeetingInfo>>::loading());
+  loadingMore_ = false;
+  auto work = [this] { return loadMeetings(); };
+  auto next = co_await core::state::guard<QList<MeetingInfo>>(work);
+  if (alive.isAlive()) setState(next);
+}
+
+QCoro::Task<std::optional<MeetingInfo>> MeetingListNotifier::createMeeting(QString title, QString description) {
+  auto alive = token();
+  auto service = gateway();
+  try {
+    auto response = co_await service->createMeeting(title, description);
+    if (response.has_error()) {
+      meetingListLog().e(QStringLiteral("创建会议失败: code=") + core::services::errorCodeName(response.error().code()));
+      co_return std::nullopt;
+    }
+    auto created = meetingFromProto(response.meeting());
+    if (alive.isAlive()) {
+      QList<MeetingInfo> list{created};
+      for (const auto& m : state().valueOrNone().value_or(QList<MeetingInfo>())) {
+        if (m.id != created.id) list.append(m);
+      }
+      setState(core::state::AsyncValue<QList<MeetingInfo>>::data(std::move(list)));
+    }
+    co_return created;
+  } catch (...) {
+    meetingListLog().e(QStringLiteral("创建会议异常"), core::log::LogError::of(std::current_exception()));
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<bool> MeetingListNotifier::deleteMeeting(QString meetingId) {
+  auto alive = token();
+  auto service = gateway();
+  try {
+    auto response = co_await service->deleteMeeting(meetingId);
+    if (response.has_error()) {
+      meetingListLog().e(QStringLiteral("删除会议失败: code=") + core::services::errorCodeName(response.error().code()));
+      co_return false;
+    }
+    if (alive.isAlive()) {
+      QList<MeetingInfo> list = state().valueOrNone().value_or(QList<MeetingInfo>());
+      list.removeIf([&](const MeetingInfo& m) { return m.id == meetingId; });
+      setState(core::state::AsyncValue<QList<MeetingInfo>>::data(std::move(list)));
+    }
+    co_return true;
+  } catch (...) {
+    meetingListLog().e(QStringLiteral("删除会议异常"), core::log::LogError::of(std::current_exception()));
+  }
+  co_return false;
+}
+
+// --- Transcript store ---
+
+std::shared_ptr<MeetingGateway> UtteranceListNotifier::gateway() { return ref().read(meetingGatewayProvider); }
+
+std::optional<QString> UtteranceListNotifier::selectedMeeting() { return ref().read(selectedMeetingIdProvider); }
+
+core::async::Stream<int> UtteranceListNotifier::onInserted() {
+  return ref().read(utteranceInsertionControllerProvider)->stream();
+}
+
+UtteranceRows UtteranceListNotifier::applyLive(const UtteranceRows& rows, const UtteranceItem& item, int* insertedAt) {
+  if (insertedAt != nullptr) *insertedAt = -1;
+  const int first = rows.lowerBound(item.sequence);
+  for (int i = first; i < rows.size() && rows.at(i).sequence == item.sequence; ++i) {
+    // A partial line revises only a partial row; a final line takes the first row of its sequence.
+    if (!item.isPartial || rows.at(i).isPartial) {
+      return rows.replaced(i, item);
+    }
+  }
+  const int at = rows.upperBound(item.sequence);
+  if (insertedAt != nullptr) *insertedAt = at;
+  return rows.inserted(at, item);
+}
+
+QCoro::Task<std::vector<UtteranceItem>> UtteranceListNotifier::loadFirstPage(QString meetingId) {
+  auto build = token();
+  auto service = gateway();
+  auto& feedback = feedbackOf(ref());
+  const auto texts = ref().read(core::i18n::effectiveI18nProvider);
+  try {
+    auto response = co_await service->getUtterances(meetingId, std::nullopt);
+    if (response.has_error()) {
+      const QString message = meetingText(texts, QStringLiteral("meeting.utterance.load_failed_with_error"),
+                                          QStringLiteral("加载发言记录失败：{error}"),
+                                          {{QStringLiteral("error"), core::services::safePublicMessage(response.error())}});
+      utteranceListLog().e(message);
+      if (build.isAlive()) feedback.error(message);
+      throw StateError(message);
+    }
+    if (build.isCurrent()) {
+      nextPageToken_ = response.next_page_token().empty()
+                           ? std::nullopt
+                           : std::optional<QString>(QString::fromStdString(response.next_page_token()));
+    }
+    std::vector<UtteranceItem> items;
+    items.reserve(static_cast<std::size_t>(response.utterances_size()));
+    for (const auto& u : response.utterances()) {
+      items.push_back(utteranceFromProto(u));
+    }
+    sortBySequence(items);
+    co_return items;
+  } catch (const StateError&) {
+    throw;
+  } catch (...) {
+    const auto failure = std::current_exception();
+    utteranceListLog().e(QStringLiteral("加载发言记录异常"), core::log::LogError::of(failure));
+    const QString message =
+        meetingText(texts, QStringLiteral("meeting.utterance.load_error_with_error"), QStringLiteral("加载发言记录异常：{error}"),
+                    {{QStringLiteral("error"), meetingFailureText(failure)}});
+    if (build.isAlive()) feedback.error(message);
+    throw StateError(message);
+  }
+}
+
+QCoro::Task<UtteranceRows> UtteranceListNotifier::build() {
+  const auto selected = ref().watch(selectedMeetingIdProvider);
+  nextPageToken_.reset();
+  loadingMore_ = false;
+  builtFor_ = selected;
+  if (!selected) {
+    co_return UtteranceRows();
+  }
+  const QString meetingId = *selected;
+  auto page = co_await loadFirstPage(meetingId);
+  // Read after the load, so that live lines that came meanwhile are not lost.
+  const auto cached = utteranceLruCache().get(meetingId);
+  UtteranceRows result;
+  if (cached.isEmpty()) {
+    result = UtteranceRows(page);
+  } else {
+    // The page holds the stored state; the cache only brings back lines still being recognised.
+    std::map<qint32, UtteranceItem> bySequence;
+    for (auto& item : page) {
+      bySequence.insert_or_assign(item.sequence, std::move(item));
+    }
+    for (int i = 0; i < cached.size(); ++i) {
+      const auto& item = cached.at(i);
+      if (item.isPartial && !bySequence.contains(item.sequence)) {
+        bySequence.emplace(item.sequence, item);
+      }
+    }
+    std::vector<UtteranceItem> merged;
+    merged.reserve(bySequence.size());
+    for (auto& [sequence, item] : bySequence) {
+      merged.push_back(std::move(item));
+    }
+    result = UtteranceRows(merged);
+  }
+  utteranceLruCache().set(meetingId, result);
+  co_return result;
+}
+
+QCoro::Task<void> UtteranceListNotifier::loadMore() {
+  const auto meetingId = selectedMeeting();
+  if (!nextPageToken_ || !meetingId || loadingMore_ || builtFor_ != meetingId) {
+    co_return;
+  }
+  auto alive = token();
+  loadingMore_ = true;
+  const QString pageToken = *nextPageToken_;
+  auto service = gateway();
+  const auto texts = ref().read(core::i18n::effectiveI18nProvider);
+  auto& feedback = feedbackOf(ref());
+  try {
+    auto response = co_await service->getUtterances(*meetingId, pageToken);
+    if (!alive.isCurrent()) co_return;  // another meeting or a reload: its page is not ours
+    loadingMore_ = false;
+    if (selectedMeeting() != meetingId) co_return;
+    if (response.has_error()) {
+      feedback.error(meetingText(texts, QStringLiteral("meeting.load_more_utterances_failed"),
+                                 QStringLiteral("加载更多发言失败：{error}"),
+                                 {{QStringLiteral("error"), core::services::safePublicMessage(response.error())}}));
+      co_return;
+    }
+    nextPageToken_ = response.next_page_token().empty()
+                         ? std::nullopt
+                         : std::optional<QString>(QString::fromStdString(response.next_page_token()));
+    std::vector<UtteranceItem> items =
+        state().hasValue() ? state().valueOrNone()->toVector() : std::vector<UtteranceItem>();
+    QSet<QString> ids;
+    for (const auto& item : items) ids.insert(item.utteranceId);
+    // Lines stored while the pages were read move the pages: nothing is listed twice.
+    for (const auto& u : response.utterances()) {
+      auto item = utteranceFromProto(u);
+      if (item.utteranceId.isEmpty() || !ids.contains(item.utteranceId)) {
+        ids.insert(item.utteranceId);
+        items.push_back(std::move(item));
+      }
+    }
+    sortBySequence(items);
+    UtteranceRows rows(items);
+    utteranceLruCache().set(*meetingId, rows);
+    setState(core::state::AsyncValue<UtteranceRows>::data(std::move(rows)));
+  } catch (...) {
+    if (!alive.isAlive()) co_return;
+    loadingMore_ = false;
+    utteranceListLog().e(QStringLiteral("加载更多发言异常"), core::log::LogError::of(std::current_exception()));
+    feedback.error(meetingText(texts, QStringLiteral("meeting.load_more_utterances_failed"),
+                               QStringLiteral("加载更多发言失败：{error}"),
+                               {{QStringLiteral("error"), core::services::publicErrorMessage(std::current_exception())}}));
+  }
+}
+
+void UtteranceListNotifier::appendFromEvent(UtteranceItem item) {
+  auto& cache = utteranceLruCache();
+  cache.set(item.meetingId, applyLive(cache.get(item.meetingId), item));
+  if (selectedMeeting() != item.meetingId) {
+    return;
+  }
+  const UtteranceRows current = state().hasValue() ? *state().valueOrNone() : UtteranceRows();
+  int insertedAt = -1;
+  auto next = applyLive(current, item, &insertedAt);
+  setState(core::state::AsyncValue<UtteranceRows>::data(std::move(next)));
+  if (insertedAt >= 0) {
+    ref().read(utteranceInsertionControllerProvider)->add(insertedAt);
+  }
+}
+
+QCoro::Task<bool> UtteranceListNotifier::editUtterance(QString utteranceId, QString text) {
+  const auto meetingId = selectedMeeting();
+  if (!meetingId) {
+    co_return false;
+  }
+  auto alive = token();
+  auto service = gateway();
+  try {
+    auto response = co_await service->updateUtterance(*meetingId, utteranceId, text);
+    if (response.has_error()) {
+      co_return false;
+    }
+    if (alive.isAlive() && state().hasValue()) {
+      const auto rows = *state().valueOrNone();
+      for (int i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).utteranceId == utteranceId) {
+          auto next = rows.replaced(i, rows.at(i).copyWith(text, true, std::nullopt));
+          if (const auto now = selectedMeeting()) {
+            utteranceLruCache().set(*now, next);
+          }
+          setState(core::state::AsyncValue<UtteranceRows>::data(std::move(next)));
+          break;
+        }
+      }
+    }
+    co_return true;
+  } catch (...) {
+    utteranceListLog().e(QStringLiteral("编辑发言异常"), core::log::LogError::of(std::current_exception()));
+  }
+  co_return false;
+}
+
+// --- Capabilities ---
+
+const core::state::FutureProvider<pb::GetMeetingCapabilitiesResponse> meetingCapabilitiesProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<pb::GetMeetingCapabilitiesResponse> {
+      auto service = ref.read(meetingGatewayProvider);
+      co_return co_await service->getCapabilities();
+    },
+    {.name = "meetingCapabilitiesProvider"});
+
+// --- View state ---
+
+void MeetingUINotifier::toggleList() {
+  auto next = state();
+  next.showList = !next.showList;
+  setState(next);
+}
+
+void MeetingUINotifier::toggleSummary() {
+  auto next = state();
+  next.showSummary = !next.showSummary;
+  setState(next);
+}
+
+void MeetingUINotifier::requestSummary() {
+  auto next = state();
+  next.showSummary = true;
+  next.autoGenerateSummary = true;
+  ++next.summaryRequests;
+  setState(next);
+  resetAuto_ = core::async::singleShot(std::chrono::milliseconds(500), [this] {
+    auto after = state();
+    after.autoGenerateSummary = false;
+    setState(after);
+  });
+}
+
+}  // namespace features::meeting

@@ -1,0 +1,163 @@
+#pragma once
+
+// The meeting feature's shared state: the gateway, the selected meeting, the meeting list with
+// paging, creation and deletion, the error model that turns any failure into a text or a block of
+// the whole page, the transcript store of the selected meeting, the capabilities and the page's
+// view state. Everything lives for the whole run, in the root scope.
+
+#include "core/access/access_block.h"
+#include "core/async/clock.h"
+#include "core/async/stream.h"
+#include "core/i18n/i18n_service.h"
+#include "core/state/state.h"
+#include "features/meeting/domain/meeting_gateway.h"
+#include "features/meeting/domain/models/meeting_models.h"
+#include "features/meeting/domain/models/utterance_rows.h"
+
+#include <QList>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace features::meeting {
+
+[[nodiscard]] std::shared_ptr<MeetingGateway> grpcMeetingGateway();
+
+inline const core::state::Provider<std::shared_ptr<MeetingGateway>> meetingGatewayProvider(
+    [](core::state::Ref&) { return grpcMeetingGateway(); }, {.name = "meetingGatewayProvider"});
+
+inline const core::state::StateProvider<std::optional<QString>> selectedMeetingIdProvider(
+    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedMeetingIdProvider"});
+
+// --- Error model ---
+
+// The meeting feature cannot be used at all (signed out, node agent unreachable).
+class MeetingAccessBlockedException final : public std::runtime_error {
+ public:
+  explicit MeetingAccessBlockedException(core::access::AccessBlock block)
+      : std::runtime_error(block.message.toStdString()), block_(std::move(block)) {}
+  [[nodiscard]] const core::access::AccessBlock& block() const { return block_; }
+
+ private:
+  core::access::AccessBlock block_;
+};
+
+// The failure's text as a reader would see it printed ("Bad state: ...", the gRPC error text).
+[[nodiscard]] QString meetingFailureText(const std::exception_ptr& error);
+[[nodiscard]] std::optional<QString> meetingUserVisibleErrorKey(const std::exception_ptr& error);
+// Never empty.
+[[nodiscard]] QString meetingUserVisibleError(const std::exception_ptr& error);
+[[nodiscard]] QString localizedMeetingUserVisibleError(const std::optional<core::i18n::I18nService>& table,
+                                                       const std::exception_ptr& error);
+[[nodiscard]] std::optional<core::access::AccessBlock> meetingAccessBlockFromError(const std::exception_ptr& error,
+                                                                                   const QString& spaceId = {});
+// The text of a key in the table, else its fallback with "{name}" filled (a placeholder without an
+// argument stays).
+[[nodiscard]] QString meetingText(const std::optional<core::i18n::I18nService>& table, const QString& key,
+                                  const QString& fallback, const core::i18n::I18nArgs& args = {});
+
+// --- Meeting list ---
+
+class MeetingListNotifier final : public core::state::AsyncNotifier<QList<MeetingInfo>> {
+ public:
+  QCoro::Task<QList<MeetingInfo>> build() override;
+
+  QCoro::Task<QList<MeetingInfo>> loadMeetings();
+  // One page at a time; a page asked before a refresh is dropped.
+  QCoro::Task<void> loadMore();
+  QCoro::Task<void> refresh();
+  QCoro::Task<std::optional<MeetingInfo>> createMeeting(QString title, QString description);
+  QCoro::Task<bool> deleteMeeting(QString meetingId);
+
+  [[nodiscard]] bool hasMore() const { return nextPageToken_.has_value(); }
+
+ private:
+  [[nodiscard]] std::shared_ptr<MeetingGateway> gateway();
+  [[nodiscard]] std::optional<core::i18n::I18nService> table();
+  void postError(const QString& message);
+
+  std::optional<QString> nextPageToken_;
+  bool loadingMore_ = false;
+  // Raised by every first-page load: a further page of an older listing is dropped.
+  quint64 listing_ = 0;
+};
+
+inline const core::state::AsyncNotifierProvider<MeetingListNotifier> meetingListProvider({.name = "meetingListProvider"});
+
+// --- Transcript store ---
+
+class UtteranceListNotifier final : public core::state::AsyncNotifier<UtteranceRows> {
+ public:
+  QCoro::Task<UtteranceRows> build() override;
+
+  // Never fails; one page at a time.
+  QCoro::Task<void> loadMore();
+  // Synchronous: the cache of the item's meeting first, then the published list when that
+  // meeting is selected.
+  void appendFromEvent(UtteranceItem item);
+  QCoro::Task<bool> editUtterance(QString utteranceId, QString text);
+
+  [[nodiscard]] bool hasMore() const { return nextPageToken_.has_value(); }
+  // Positions where live events inserted rows, after the list that holds them was published.
+  [[nodiscard]] core::async::Stream<int> onInserted();
+
+  // Matching and insertion of a live item into a list (also used for the cache).
+  [[nodiscard]] static UtteranceRows applyLive(const UtteranceRows& rows, const UtteranceItem& item,
+                                               int* insertedAt = nullptr);
+
+ private:
+  QCoro::Task<std::vector<UtteranceItem>> loadFirstPage(QString meetingId);
+  [[nodiscard]] std::shared_ptr<MeetingGateway> gateway();
+  [[nodiscard]] std::optional<QString> selectedMeeting();
+
+  std::optional<QString> nextPageToken_;
+  bool loadingMore_ = false;
+  // The meeting of the current build; pages of another one are dropped.
+  std::optional<QString> builtFor_;
+};
+
+inline const core::state::AsyncNotifierProvider<UtteranceListNotifier> utteranceListProvider(
+    {.name = "utteranceListProvider"});
+
+// The stream behind onInserted.
+inline const core::state::Provider<std::shared_ptr<core::async::BroadcastStream<int>>>
+    utteranceInsertionControllerProvider(
+        [](core::state::Ref& ref) {
+          auto controller = std::make_shared<core::async::BroadcastStream<int>>(core::async::Delivery::Async);
+          ref.onDispose([controller] { controller->close(); });
+          return controller;
+        },
+        {.name = "utteranceInsertionControllerProvider"});
+
+// The node agent is asked once per run; loading or failed reads as nothing supported.
+extern const core::state::FutureProvider<pb::GetMeetingCapabilitiesResponse> meetingCapabilitiesProvider;
+
+// --- The page's view state ---
+
+struct MeetingUIState final {
+  bool showList = true;
+  bool showSummary = false;
+  bool autoGenerateSummary = false;
+  // Raised by every request for a summary, so that a summary panel that already exists generates
+  // too (autoGenerateSummary only reaches a panel created while it is set).
+  int summaryRequests = 0;
+  bool operator==(const MeetingUIState&) const = default;
+};
+
+class MeetingUINotifier final : public core::state::Notifier<MeetingUIState> {
+ public:
+  MeetingUIState build() override { return {}; }
+  void toggleList();
+  void toggleSummary();
+  // showSummary and autoGenerateSummary on, the latter off again 500 ms later.
+  void requestSummary();
+
+ private:
+  core::async::Timer resetAuto_;
+};
+
+inline const core::state::NotifierProvider<MeetingUINotifier> meetingUIProvider({.name = "meetingUIProvider"});
+
+}  // namespace features::meeting

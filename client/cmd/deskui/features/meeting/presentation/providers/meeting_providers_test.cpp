@@ -1,0 +1,287 @@
+#include "features/meeting/presentation/providers/meeting_providers.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/feedback/app_feedback.h"
+#include "core/services/public_failure.h"
+#include "core/services/state_error.h"
+#include "features/meeting/presentation/providers/utterance_lru_cache.h"
+#include "features/meeting/testing/fake_meeting_gateway.h"
+
+#include <gtest/gtest.h>
+
+#include <grpcpp/support/status.h>
+
+namespace features::meeting {
+namespace {
+
+using core::async::blockingWait;
+using core::async::drainEvents;
+using testing::FakeMeetingGateway;
+
+pb::Utterance wireUtterance(const char* id, int sequence, const char* text, const char* meeting = "m1") {
+  pb::Utterance u;
+  u.set_utterance_id(id);
+  u.set_meeting_id(meeting);
+  u.set_sequence(sequence);
+  u.set_text(text);
+  return u;
+}
+
+UtteranceItem live(const char* id, int sequence, const char* text, bool partial, const char* meeting = "m1") {
+  auto item = utteranceFromProto(wireUtterance(id, sequence, text, meeting));
+  item.isPartial = partial;
+  return item;
+}
+
+pb::GetUtterancesResponse page(std::vector<pb::Utterance> utterances, const char* next = "") {
+  pb::GetUtterancesResponse r;
+  for (auto& u : utterances) *r.add_utterances() = u;
+  r.set_next_page_token(next);
+  return r;
+}
+
+QStringList texts(const UtteranceRows& rows) {
+  QStringList out;
+  for (int i = 0; i < rows.size(); ++i) {
+    out << QString::number(rows.at(i).sequence) + (rows.at(i).isPartial ? QStringLiteral("~") : QStringLiteral(":")) +
+               rows.at(i).text;
+  }
+  return out;
+}
+
+class MeetingStateTest : public ::testing::Test {
+ protected:
+  MeetingStateTest() { utteranceLruCache().clearForTesting(); }
+
+  UtteranceRows rows() {
+    const auto value = container.read(utteranceListProvider);
+    return value.hasValue() ? *value.valueOrNone() : UtteranceRows();
+  }
+  UtteranceListNotifier& store() { return container.read(utteranceListProvider.notifier()); }
+  MeetingListNotifier& meetings() { return container.read(meetingListProvider.notifier()); }
+  void select(const char* id) {
+    container.read(selectedMeetingIdProvider.notifier()).setState(QString::fromLatin1(id));
+    settle();
+  }
+  UtteranceRows settle() { return blockingWait(container.read(utteranceListProvider.future())); }
+  std::optional<core::feedback::AppFeedbackEvent> lastFeedback() { return container.read(core::feedback::appFeedbackProvider); }
+
+  std::shared_ptr<FakeMeetingGateway> gateway = std::make_shared<FakeMeetingGateway>();
+  core::state::ProviderContainer container{
+      {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway))}};
+};
+
+TEST_F(MeetingStateTest, NothingSelectedAsksNothing) {
+  EXPECT_TRUE(settle().isEmpty());
+  EXPECT_FALSE(store().hasMore());
+  EXPECT_FALSE(blockingWait(store().editUtterance(QStringLiteral("u1"), QStringLiteral("x"))));
+  EXPECT_TRUE(gateway->calls.empty());
+}
+
+TEST_F(MeetingStateTest, LiveLinesGrowInPlaceAndFinalLinesReplaceTheirRow) {
+  gateway->utterancePages.push_back(page({wireUtterance("u1", 1, "hello")}));
+  select("m1");
+  std::vector<int> inserted;
+  auto subscription = store().onInserted().listen([&](const int& at) { inserted.push_back(at); });
+  store().appendFromEvent(live("u2", 2, "wo", true));
+  store().appendFromEvent(live("u2", 2, "world", true));
+  store().appendFromEvent(live("u2", 2, "world.", false));
+  store().appendFromEvent(live("u2", 2, "world!", false));  // a refinement of the final line
+  store().appendFromEvent(live("u2b", 2, "late", true));    // after the final one: a row of its own
+  store().appendFromEvent(live("u0", 0, "first", false));   // before everything
+  EXPECT_EQ(texts(rows()), (QStringList{"0:first", "1:hello", "2:world!", "2~late"}));
+  drainEvents();
+  EXPECT_EQ(inserted, (std::vector<int>{1, 2, 0}));
+}
+
+TEST_F(MeetingStateTest, LinesOfAnotherMeetingWaitInTheCacheForItsPage) {
+  gateway->utterancePages.push_back(page({}));
+  select("m1");
+  std::vector<int> inserted;
+  auto subscription = store().onInserted().listen([&](const int& at) { inserted.push_back(at); });
+  store().appendFromEvent(live("a", 1, "stored", false, "m2"));
+  store().appendFromEvent(live("b", 2, "being said", true, "m2"));
+  store().appendFromEvent(live("c", 3, "also stored", true, "m2"));
+  drainEvents();
+  EXPECT_TRUE(rows().isEmpty());
+  EXPECT_TRUE(inserted.empty());
+  // The page holds 1 and 3; the cache brings back the partial 2 only.
+  gateway->utterancePages.push_back(page({wireUtterance("a", 1, "stored"), wireUtterance("c", 3, "also stored")}));
+  select("m2");
+  EXPECT_EQ(texts(rows()), (QStringList{"1:stored", "2~being said", "3:also stored"}));
+}
+
+TEST_F(MeetingStateTest, EarlierPagesSortInAndNeverListALineTwice) {
+  gateway->utterancePages.push_back(page({wireUtterance("u5", 5, "e"), wireUtterance("u6", 6, "f")}, "t2"));
+  select("m1");
+  EXPECT_TRUE(store().hasMore());
+  // A line stored meanwhile moves the page: u5 comes again.
+  gateway->utterancePages.push_back(page({wireUtterance("u4", 4, "d"), wireUtterance("u5", 5, "e")}));
+  blockingWait(store().loadMore());
+  EXPECT_EQ(texts(rows()), (QStringList{"4:d", "5:e", "6:f"}));
+  EXPECT_FALSE(store().hasMore());
+  ASSERT_EQ(gateway->utteranceRequests.size(), 2U);
+  EXPECT_EQ(gateway->utteranceRequests[1].second, QStringLiteral("t2"));
+  blockingWait(store().loadMore());
+  EXPECT_EQ(gateway->utteranceRequests.size(), 2U);
+}
+
+TEST_F(MeetingStateTest, APageOfAMeetingLeftMeanwhileIsDropped) {
+  gateway->utterancePages.push_back(page({wireUtterance("u5", 5, "e")}, "t2"));
+  select("m1");
+  auto gate = gateway->gate(QStringLiteral("getUtterances"));
+  auto more = store().loadMore();
+  gateway->utterancePages.push_back(page({wireUtterance("x9", 9, "other")}));  // the first page of m2
+  container.read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("m2"));
+  drainEvents();
+  gateway->utterancePages.push_front(page({wireUtterance("u4", 4, "d")}));  // the held page of m1
+  gate->complete();
+  blockingWait(std::move(more));
+  EXPECT_EQ(texts(settle()), (QStringList{"9:other"}));
+}
+
+TEST_F(MeetingStateTest, LoadFailuresTellTheUser) {
+  pb::GetUtterancesResponse refused;
+  refused.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_NOT_FOUND);
+  gateway->utterancePages.push_back(refused);
+  container.read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("m1"));
+  EXPECT_THROW(settle(), core::services::StateError);
+  ASSERT_TRUE(lastFeedback());
+  EXPECT_TRUE(lastFeedback()->message.startsWith(QStringLiteral("加载发言记录失败：")));
+  // A live line replaces the error with a list of that line alone.
+  store().appendFromEvent(live("u1", 1, "hi", true));
+  EXPECT_EQ(texts(rows()), (QStringList{"1~hi"}));
+
+  gateway->utterancePages.push_back(page({wireUtterance("u1", 1, "hi")}, "t2"));
+  container.invalidate(utteranceListProvider);
+  settle();
+  gateway->failNext[QStringLiteral("getUtterances")] =
+      std::make_exception_ptr(core::services::GrpcStatusError(grpc::Status(grpc::UNAVAILABLE, "down")));
+  blockingWait(store().loadMore());
+  ASSERT_TRUE(lastFeedback());
+  EXPECT_TRUE(lastFeedback()->message.startsWith(QStringLiteral("加载更多发言失败：")));
+  EXPECT_TRUE(store().hasMore());  // the same page is asked again next time
+}
+
+TEST_F(MeetingStateTest, EditsChangeTheLineOnlyWhenAccepted) {
+  gateway->utterancePages.push_back(page({wireUtterance("u1", 1, "helo")}));
+  select("m1");
+  pb::UpdateUtteranceResponse refused;
+  refused.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_CONFLICT);
+  gateway->edits.push_back(refused);
+  EXPECT_FALSE(blockingWait(store().editUtterance(QStringLiteral("u1"), QStringLiteral("hello "))));
+  EXPECT_EQ(rows().at(0).text, QStringLiteral("helo"));
+  EXPECT_TRUE(blockingWait(store().editUtterance(QStringLiteral("u1"), QStringLiteral("hello "))));
+  EXPECT_EQ(rows().at(0).text, QStringLiteral("hello "));  // as typed, not trimmed
+  EXPECT_TRUE(rows().at(0).isEdited);
+  EXPECT_TRUE(blockingWait(store().editUtterance(QStringLiteral("gone"), QStringLiteral("x"))));
+}
+
+TEST(UtteranceLruCacheTest, KeepsTwentyMeetingsAndAReadCountsAsUse) {
+  UtteranceLruCache cache;
+  for (int i = 0; i < 20; ++i) cache.set(QString::number(i), UtteranceRows());
+  (void)cache.get(QStringLiteral("0"));
+  cache.set(QStringLiteral("20"), UtteranceRows());
+  EXPECT_EQ(cache.size(), 20U);
+  EXPECT_TRUE(cache.contains(QStringLiteral("0")));
+  EXPECT_FALSE(cache.contains(QStringLiteral("1")));
+}
+
+pb::Meeting wireMeeting(const char* id) {
+  pb::Meeting m;
+  m.set_meeting_id(id);
+  m.set_title(std::string("title ") + id);
+  return m;
+}
+
+TEST_F(MeetingStateTest, MeetingPagesCreationAndDeletion) {
+  pb::ListMeetingsResponse first;
+  *first.add_meetings() = wireMeeting("a");
+  *first.add_meetings() = wireMeeting("b");
+  first.set_next_page_token("p2");
+  gateway->meetingPages.push_back(first);
+  ASSERT_EQ(blockingWait(container.read(meetingListProvider.future())).size(), 2);
+  EXPECT_TRUE(meetings().hasMore());
+  const auto created = blockingWait(meetings().createMeeting(QStringLiteral("c"), QString()));
+  ASSERT_TRUE(created);
+  pb::ListMeetingsResponse second;  // the new meeting pushed "b" onto the next page
+  *second.add_meetings() = wireMeeting("b");
+  *second.add_meetings() = wireMeeting("d");
+  gateway->meetingPages.push_back(second);
+  blockingWait(meetings().loadMore());
+  QStringList ids;
+  for (const auto& m : *container.read(meetingListProvider).valueOrNone()) ids << m.id;
+  EXPECT_EQ(ids, (QStringList{"new-c", "a", "b", "d"}));
+  EXPECT_FALSE(meetings().hasMore());
+  EXPECT_EQ(gateway->meetingTokens.back(), QStringLiteral("p2"));
+  EXPECT_TRUE(blockingWait(meetings().deleteMeeting(QStringLiteral("a"))));
+  EXPECT_TRUE(blockingWait(meetings().deleteMeeting(QStringLiteral("zz"))));
+  EXPECT_EQ(container.read(meetingListProvider).valueOrNone()->size(), 3);
+  pb::DeleteMeetingResponse refused;
+  refused.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_FORBIDDEN);
+  gateway->deletes.push_back(refused);
+  EXPECT_FALSE(blockingWait(meetings().deleteMeeting(QStringLiteral("b"))));
+  EXPECT_EQ(container.read(meetingListProvider).valueOrNone()->size(), 3);
+}
+
+TEST_F(MeetingStateTest, AnUnreachableNodeAgentBlocksThePageAndOtherFailuresShowText) {
+  gateway->failNext[QStringLiteral("listMeetings")] =
+      std::make_exception_ptr(core::services::GrpcStatusError(grpc::Status(grpc::UNAVAILABLE, "connect failed")));
+  const auto failed = container.read(meetingListProvider);
+  (void)failed;
+  EXPECT_THROW(blockingWait(container.read(meetingListProvider.future())), MeetingAccessBlockedException);
+  const auto error = container.read(meetingListProvider).error()->exception;
+  const auto block = meetingAccessBlockFromError(error, QStringLiteral("space-1"));
+  ASSERT_TRUE(block);
+  EXPECT_EQ(block->reason, core::access::AccessBlockReason::nodeAgentUnavailable);
+  EXPECT_EQ(block->spaceId, QStringLiteral("space-1"));
+
+  pb::ListMeetingsResponse refused;
+  refused.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_INVALID_REQUEST);
+  gateway->meetingPages.push_back(refused);
+  blockingWait(meetings().refresh());
+  const auto state = container.read(meetingListProvider);
+  ASSERT_TRUE(state.hasError());
+  EXPECT_FALSE(meetingAccessBlockFromError(state.error()->exception));
+  EXPECT_FALSE(meetingUserVisibleError(state.error()->exception).isEmpty());
+  ASSERT_TRUE(lastFeedback());
+  EXPECT_EQ(lastFeedback()->message, meetingUserVisibleError(state.error()->exception));
+
+  // Creating while the list failed gives a list of the new meeting alone.
+  ASSERT_TRUE(blockingWait(meetings().createMeeting(QStringLiteral("x"), QString())));
+  EXPECT_EQ(container.read(meetingListProvider).valueOrNone()->size(), 1);
+}
+
+TEST(MeetingErrorModel, TextsAndKeys) {
+  const auto failure = [](auto e) { return std::make_exception_ptr(e); };
+  struct Case {
+    std::exception_ptr error;
+    std::optional<QString> key;
+    QString text;
+  };
+  for (const auto& c : std::vector<Case>{
+           {failure(core::services::StateError(QStringLiteral("加载失败了"))), std::nullopt, QStringLiteral("加载失败了")},
+           {failure(std::runtime_error("Exception: ")), std::nullopt, QStringLiteral("操作失败，请稍后重试。")},
+           {failure(std::runtime_error("Bad state: broken")), std::nullopt, QStringLiteral("broken")},
+           {failure(core::services::GrpcStatusError(grpc::Status(grpc::DEADLINE_EXCEEDED, "slow"))),
+            QStringLiteral("meeting.error.timeout"), QStringLiteral("请求超时，请稍后重试。")},
+           {failure(core::services::GrpcStatusError(grpc::Status(grpc::UNAVAILABLE, "x"))),
+            QStringLiteral("meeting.error.backend_unavailable"), QStringLiteral("无法连接本地处理服务，请稍后重试。")},
+           {failure(core::services::GrpcStatusError(grpc::Status(grpc::UNAUTHENTICATED, "x"))),
+            QStringLiteral("meeting.error.unauthenticated"), QStringLiteral("请先登录账号，然后重新加载当前页面。")},
+       }) {
+    EXPECT_EQ(meetingUserVisibleErrorKey(c.error), c.key) << c.text.toStdString();
+    EXPECT_EQ(meetingUserVisibleError(c.error), c.text);
+  }
+  const auto signedOut = meetingAccessBlockFromError(
+      failure(core::services::GrpcStatusError(grpc::Status(grpc::UNAUTHENTICATED, "x"))));
+  ASSERT_TRUE(signedOut);
+  EXPECT_TRUE(signedOut->message.isEmpty());
+  EXPECT_EQ(meetingText(std::nullopt, QStringLiteral("k"), QStringLiteral("失败：{error} {other}"),
+                        {{QStringLiteral("error"), QStringLiteral("E")}}),
+            QStringLiteral("失败：E {other}"));
+}
+
+}  // namespace
+}  // namespace features::meeting

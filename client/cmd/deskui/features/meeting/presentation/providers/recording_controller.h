@@ -1,0 +1,144 @@
+#pragma once
+
+// The one recorder of the app. It owns a meeting's live session end to end: it creates it, answers
+// the node agent's offer with the WebRTC audio endpoint, trickles candidates both ways in order,
+// starts, pauses, resumes and finishes it, switches headphone interpretation, keeps the elapsed
+// time, and tears everything down on any failure, which always releases the microphone. After a
+// recording it starts and follows the post-processing; it also keeps the device lists.
+//
+// The transport generation is raised at every start, stop and teardown; endpoint callbacks and
+// every step of a start carry the generation they began with, so nothing of an older session acts
+// on a newer one. Screens read only the providers of recording_providers.h.
+
+#include "core/async/clock.h"
+#include "core/async/completer.h"
+#include "core/async/stream.h"
+#include "core/i18n/i18n_service.h"
+#include "core/state/state.h"
+#include "features/media/domain/audio_endpoint.h"
+#include "features/meeting/domain/meeting_gateway.h"
+#include "features/meeting/presentation/providers/recording_providers.h"
+
+#include <QCoro/QCoroTask>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace features::meeting {
+
+// How the recorder gets its endpoint; tests give a fake one.
+using MeetingAudioEndpointFactory = std::function<std::shared_ptr<media::AudioEndpoint>()>;
+[[nodiscard]] MeetingAudioEndpointFactory defaultMeetingAudioEndpointFactory();
+inline const core::state::Provider<MeetingAudioEndpointFactory> meetingAudioEndpointFactoryProvider(
+    [](core::state::Ref&) { return defaultMeetingAudioEndpointFactory(); }, {.name = "meetingAudioEndpointFactoryProvider"});
+
+// How long a start waits for the media path and for the node agent's first ready snapshot.
+inline constexpr std::chrono::seconds kRecordingReadyLimit{20};
+// How long a teardown waits for the node agent to take FINISH before it closes the microphone.
+inline constexpr std::chrono::seconds kRecordingFinishLimit{5};
+
+class RecordingController final : public std::enable_shared_from_this<RecordingController> {
+ public:
+  explicit RecordingController(core::state::Ref ref);
+  ~RecordingController();
+  RecordingController(const RecordingController&) = delete;
+  RecordingController& operator=(const RecordingController&) = delete;
+
+  // None on success, else the text to show.
+  QCoro::Task<std::optional<QString>> startRecording(QString meetingId);
+  QCoro::Task<void> pauseRecording();
+  QCoro::Task<void> resumeRecording();
+  QCoro::Task<void> toggleInterpretation();
+  // True when the stop went through.
+  QCoro::Task<bool> stopRecording(bool startPostprocess = true);
+  QCoro::Task<void> emergencyStop();
+  QCoro::Task<void> refreshInputDevices();
+  QCoro::Task<void> loadPostprocess(QString meetingId);
+  QCoro::Task<void> controlPostprocess(pb::MeetingPostprocessControlType type);
+  QCoro::Task<void> dispose();
+
+  // Tests: the transport generation now.
+  [[nodiscard]] int transportGenerationForTesting() const { return transportGeneration_; }
+
+ private:
+  // The transport (recording_controller_transport.cpp).
+  QCoro::Task<void> resetTransport(bool disposeEndpoint = false);
+  QCoro::Task<void> performReset();
+  QCoro::Task<void> disposeEndpointIfRequested();
+  QCoro::Task<pb::MeetingLiveSessionResponse> control(pb::MeetingLiveControlType type);
+  const pb::MeetingLiveSessionSnapshot& requireSnapshot() const;
+  void acceptResponse(const pb::MeetingLiveSessionResponse& response);
+  void publishLiveSnapshot();
+  void startWatch(const pb::MeetingLiveSessionSnapshot& snapshot);
+  void acceptEvent(const pb::MeetingLiveEvent& event);
+  void acceptRemoteCandidate(const vantrel::facade::speech::VoiceRealtimeIceCandidate& candidate);
+  QCoro::Task<void> pumpRemoteCandidates(int epoch);
+  void queueLocalCandidate(const media::AudioEndpointIceCandidate& candidate);
+  QCoro::Task<void> scheduleLocalCandidateDrain(QString negotiationGeneration);
+  QCoro::Task<void> flushLocalCandidates(QString negotiationGeneration);
+  void requireTransportGeneration(int generation) const;
+  void handleTransportFailure(const QString& text, std::optional<int> generation = std::nullopt);
+  QCoro::Task<void> failTransport(std::exception_ptr error, bool keepShownText = false);
+  void onUnexpectedWatchEnd();
+  QCoro::Task<void> settleAuthoritativeTerminal(pb::MeetingLiveSessionState state);
+  void setVisibleError(const std::exception_ptr& error);
+  void setIdle();
+  void startElapsedTimer();
+  QString recordingLanguage(const QString& meetingId) const;
+
+  // The post-processing (recording_controller_postprocess.cpp).
+  QCoro::Task<void> startPostprocess(QString meetingId);
+  QCoro::Task<void> watchPostprocess(pb::MeetingPostprocessSnapshot snapshot);
+  void acceptPostprocess(const pb::MeetingPostprocessSnapshot& snapshot);
+  void cancelPostprocessWatch();
+
+  QCoro::Task<void> changeRecordingState(bool pause);
+  [[nodiscard]] QString text(const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) const;
+  void setError(std::optional<QString> text);
+  [[nodiscard]] RecordingState recordingState() const;
+  [[nodiscard]] std::shared_ptr<MeetingGateway> gateway() const;
+
+  mutable core::state::Ref ref_;
+  std::shared_ptr<media::AudioEndpoint> endpoint_;
+  core::async::Subscription watchSubscription_;
+  core::async::Subscription postprocessSubscription_;
+  core::async::Timer elapsedTimer_;
+  std::optional<pb::MeetingLiveSessionSnapshot> snapshot_;
+  std::shared_ptr<core::async::Completer<void>> firstReady_;
+  std::deque<media::AudioEndpointIceCandidate> remoteCandidates_;
+  bool remotePumping_ = false;
+  // Raised by every reset: a candidate chain of an older session stops.
+  int candidateEpoch_ = 0;
+  std::shared_ptr<core::async::Completer<void>> localDrain_;
+  std::shared_ptr<core::async::Completer<void>> resetInFlight_;
+  bool disposeEndpointRequested_ = false;
+  bool endpointDisposed_ = false;
+  std::deque<media::AudioEndpointIceCandidate> pendingLocalCandidates_;
+  quint64 localCandidateRevision_ = 0;
+  quint64 remoteCandidateRevision_ = 0;
+  quint64 lastEventSequence_ = 0;
+  int transportGeneration_ = 0;
+  QString negotiationGeneration_;
+  bool remoteDescriptionApplied_ = false;
+  bool busy_ = false;
+  bool terminating_ = false;
+  bool watchClosed_ = false;
+  bool disposed_ = false;
+  std::optional<std::chrono::milliseconds> segmentStartedAt_;
+  std::chrono::milliseconds elapsedBeforeSegment_{0};
+  // The post-processing snapshot shown; its watch is replaced by every load and start.
+  int postprocessWatch_ = 0;
+};
+
+// The recorder of the whole app; disposed with its scope.
+inline const core::state::Provider<std::shared_ptr<RecordingController>> recordingControllerProvider(
+    [](core::state::Ref& ref) {
+      auto controller = std::make_shared<RecordingController>(ref);
+      ref.onDispose([controller] { controller->dispose(); });
+      return controller;
+    },
+    {.name = "recordingControllerProvider"});
+
+}  // namespace features::meeting

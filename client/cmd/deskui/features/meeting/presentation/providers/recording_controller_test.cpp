@@ -1,0 +1,385 @@
+#include "features/meeting/presentation/providers/recording_controller.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/fake_clock.h"
+#include "core/async/wait.h"
+#include "core/services/public_failure.h"
+#include "features/media/domain/voice_test_fakes.h"
+#include "features/meeting/presentation/providers/meeting_providers.h"
+#include "features/meeting/testing/fake_meeting_gateway.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+
+namespace features::meeting {
+namespace {
+
+using core::async::blockingWait;
+using core::async::drainEvents;
+using media::testing::FakeAudioEndpoint;
+using testing::FakeMeetingGateway;
+namespace rtsp = vantrel::facade::speech;
+
+// The node agent's side of one session: every answer moves the revision on.
+class RecorderTest : public ::testing::Test {
+ public:
+  RecorderTest() {
+    gateway->answerCreate = [this](const pb::CreateMeetingLiveSessionRequest&) {
+      pb::CreateMeetingLiveSessionResponse r;
+      *r.mutable_session() = snapshot(pb::MEETING_LIVE_SESSION_STATE_NEGOTIATING);
+      r.mutable_local_offer()->set_type(rtsp::VOICE_REALTIME_SDP_TYPE_OFFER);
+      r.mutable_local_offer()->set_sdp("v=0 offer");
+      r.mutable_local_offer()->set_negotiation_generation("negotiation-7");
+      return r;
+    };
+    gateway->answerLive = [this](const QString& method, quint64) {
+      pb::MeetingLiveSessionResponse r;
+      auto state = pb::MEETING_LIVE_SESSION_STATE_NEGOTIATING;
+      if (method == QLatin1String("control:MEETING_LIVE_CONTROL_TYPE_START") ||
+          method == QLatin1String("control:MEETING_LIVE_CONTROL_TYPE_RESUME")) {
+        state = pb::MEETING_LIVE_SESSION_STATE_RECORDING;
+      } else if (method == QLatin1String("control:MEETING_LIVE_CONTROL_TYPE_PAUSE")) {
+        state = pb::MEETING_LIVE_SESSION_STATE_PAUSED;
+      } else if (method == QLatin1String("control:MEETING_LIVE_CONTROL_TYPE_FINISH")) {
+        state = pb::MEETING_LIVE_SESSION_STATE_COMPLETED;
+      }
+      *r.mutable_session() = snapshot(state);
+      return r;
+    };
+    pb::ListMeetingsResponse list;
+    list.add_meetings()->set_meeting_id("m1");
+    gateway->meetingPages.push_back(list);
+    (void)blockingWait(container.read(meetingListProvider.future()));
+  }
+
+  pb::MeetingLiveSessionSnapshot snapshot(pb::MeetingLiveSessionState state) {
+    pb::MeetingLiveSessionSnapshot s;
+    s.set_session_id("live-1");
+    s.set_session_generation("g1");
+    s.set_meeting_id("m1");
+    s.set_revision(++revision);
+    s.set_state(state);
+    s.set_interpretation_available(true);
+    return s;
+  }
+  void event(pb::MeetingLiveEvent e) {
+    e.set_sequence(++sequence);
+    gateway->liveEvents->add(e);
+    drainEvents();
+  }
+  void snapshotEvent(pb::MeetingLiveSessionState state, std::optional<quint64> revisionOverride = std::nullopt) {
+    pb::MeetingLiveEvent e;
+    *e.mutable_snapshot() = snapshot(state);
+    if (revisionOverride) e.mutable_snapshot()->set_revision(*revisionOverride);
+    event(e);
+  }
+  RecordingController& recorder() { return *container.read(recordingControllerProvider); }
+  RecordingState state() { return container.read(recordingStateProvider); }
+  std::optional<QString> error() { return container.read(recordingLastErrorProvider); }
+  QStringList controlTypes() {
+    QStringList out;
+    for (const auto& c : gateway->controls) out << QString::fromStdString(pb::MeetingLiveControlType_Name(c.type()));
+    return out;
+  }
+
+  // Drives a start to the recording state: the endpoint becomes ready and the node reports READY.
+  void startToRecording() {
+    sequence = 0;  // every session numbers its events from 1
+    auto start = recorder().startRecording(QStringLiteral("m1"));
+    drainEvents();
+    ASSERT_TRUE(endpoint->ready) << "the endpoint was not opened";
+    endpoint->becomeReady();
+    drainEvents();
+    snapshotEvent(pb::MEETING_LIVE_SESSION_STATE_READY);
+    EXPECT_EQ(blockingWait(std::move(start)), std::nullopt) << error().value_or(QString()).toStdString();
+    ASSERT_EQ(state(), RecordingState::recording);
+  }
+
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock{clock};
+  std::shared_ptr<FakeMeetingGateway> gateway = std::make_shared<FakeMeetingGateway>();
+  std::shared_ptr<FakeAudioEndpoint> endpoint = std::make_shared<FakeAudioEndpoint>();
+  core::state::ProviderContainer container{
+      {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+       meetingAudioEndpointFactoryProvider.overrideWithValue(
+           MeetingAudioEndpointFactory([this] { return std::static_pointer_cast<media::AudioEndpoint>(endpoint); }))}};
+  quint64 revision = 0;
+  quint64 sequence = 0;
+};
+
+TEST_F(RecorderTest, AStartAnswersTheOfferTricklesInOrderAndStartsOnReady) {
+  container.read(selectedInputDeviceIdProvider.notifier()).setState(QStringLiteral("mic-2"));
+  auto gate = gateway->gate(QStringLiteral("setLiveRemoteDescription"));
+  auto start = recorder().startRecording(QStringLiteral("m1"));
+  drainEvents();
+  ASSERT_TRUE(endpoint->opened);
+  EXPECT_EQ(endpoint->opened->offerSdp, QStringLiteral("v=0 offer"));
+  EXPECT_EQ(endpoint->opened->inputDeviceId, QStringLiteral("mic-2"));
+  EXPECT_TRUE(endpoint->opened->iceServers.empty());
+  // Candidates gathered before the answer was accepted wait for it.
+  endpoint->callbacks.onLocalCandidate({QStringLiteral("candidate:1"), QStringLiteral("0"), 0, false});
+  endpoint->callbacks.onLocalCandidate({QStringLiteral("candidate:2"), QStringLiteral("0"), 0, false});
+  drainEvents();
+  EXPECT_TRUE(gateway->candidates.empty());
+  gate->complete();
+  drainEvents();
+  endpoint->callbacks.onLocalCandidate(media::AudioEndpointIceCandidate::endMarker());
+  drainEvents();
+  ASSERT_EQ(gateway->candidates.size(), 3U);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(gateway->candidates[i].candidate().candidate_revision(), i + 1);
+    EXPECT_EQ(gateway->candidates[i].candidate().ice_generation(), "negotiation-7");
+    // Each carries the revision the previous answer returned.
+    if (i > 0) EXPECT_GT(gateway->candidates[i].expected_revision(), gateway->candidates[i - 1].expected_revision());
+  }
+  EXPECT_TRUE(gateway->candidates[2].candidate().end_of_candidates());
+
+  const auto& answer = gateway->remoteDescriptions.at(0);
+  EXPECT_EQ(answer.description().type(), rtsp::VOICE_REALTIME_SDP_TYPE_ANSWER);
+  EXPECT_EQ(answer.description().sha256(),
+            QCryptographicHash::hash(QByteArray::fromStdString(answer.description().sdp()), QCryptographicHash::Sha256)
+                .toStdString());
+  EXPECT_EQ(answer.description().negotiation_generation(), "negotiation-7");
+  EXPECT_EQ(answer.audio_processing().duplex_mode(), rtsp::VOICE_REALTIME_DUPLEX_MODE_HALF_DUPLEX);
+  const auto& config = gateway->createRequests.at(0).config();
+  EXPECT_EQ(config.language_code(), "auto");
+  EXPECT_EQ(config.end_of_speech_silence_ms(), 800U);
+  EXPECT_TRUE(config.enable_interim_results());
+  EXPECT_EQ(config.translation().mode(), pb::MEETING_TRANSLATION_MODE_DISABLED);
+  ASSERT_EQ(config.translation().preferred_engines_size(), 1);
+
+  endpoint->becomeReady();
+  drainEvents();
+  EXPECT_TRUE(controlTypes().isEmpty());  // START waits for the node's READY
+  snapshotEvent(pb::MEETING_LIVE_SESSION_STATE_READY);
+  EXPECT_EQ(blockingWait(std::move(start)), std::nullopt);
+  EXPECT_EQ(controlTypes(), QStringList{"MEETING_LIVE_CONTROL_TYPE_START"});
+  EXPECT_EQ(state(), RecordingState::recording);
+  EXPECT_EQ(container.read(recordingMeetingIdProvider), QStringLiteral("m1"));
+}
+
+TEST_F(RecorderTest, ElapsedTimeRunsPausesAndStopStartsTheRefinement) {
+  startToRecording();
+  clock.advance(std::chrono::seconds(3));
+  EXPECT_EQ(container.read(recordingElapsedProvider), std::chrono::seconds(3));
+  blockingWait(recorder().pauseRecording());
+  EXPECT_EQ(state(), RecordingState::paused);
+  clock.advance(std::chrono::seconds(10));
+  blockingWait(recorder().resumeRecording());
+  clock.advance(std::chrono::seconds(2));
+  EXPECT_EQ(container.read(recordingElapsedProvider), std::chrono::seconds(5));
+
+  pb::MeetingPostprocessResponse started;
+  started.mutable_operation()->set_operation_id("op-1");
+  started.mutable_operation()->set_operation_generation("1");
+  started.mutable_operation()->set_revision(1);
+  gateway->postprocessAnswers.push_back(started);
+  const int closesBefore = endpoint->closes;
+  EXPECT_TRUE(blockingWait(recorder().stopRecording()));
+  EXPECT_EQ(controlTypes().last(), QStringLiteral("MEETING_LIVE_CONTROL_TYPE_FINISH"));
+  ASSERT_EQ(gateway->postprocessStarts.size(), 1U);
+  EXPECT_EQ(gateway->postprocessStarts[0].target_language(), "");
+  EXPECT_EQ(gateway->postprocessWatches.size(), 1U);
+  EXPECT_GT(endpoint->closes, closesBefore);
+  EXPECT_EQ(state(), RecordingState::idle);
+  EXPECT_FALSE(container.read(meetingLiveSnapshotProvider));
+  EXPECT_TRUE(container.read(meetingPostprocessProvider));
+  drainEvents();
+  EXPECT_GE(gateway->count(QStringLiteral("listMeetings")), 2);  // the list was refreshed
+}
+
+// Every way a running recording can end closes the microphone and returns to idle.
+TEST_F(RecorderTest, TeardownInEveryStateReleasesTheMicrophone) {
+  struct Case {
+    const char* name;
+    std::function<void(RecorderTest&)> fail;
+    std::optional<QString> shown;  // none: no error shown
+    bool finishSent;
+  };
+  const QString internal = core::services::publicErrorMessage(std::make_exception_ptr(std::runtime_error("x")));
+  const std::vector<Case> cases{
+      {"connection lost",
+       [](RecorderTest& t) { t.endpoint->callbacks.onConnectionState(media::AudioEndpointConnectionState::failed); },
+       QStringLiteral("音频连接已中断，录制已安全停止"), true},
+      {"device changed", [](RecorderTest& t) { t.endpoint->callbacks.onTopologyChanged(); },
+       QStringLiteral("音频设备已变化，录制已安全停止，请重新选择设备"), true},
+      {"watch ended", [](RecorderTest& t) { t.gateway->liveEvents->close(); drainEvents(); },
+       QStringLiteral("录制状态连接已中断，本机麦克风已关闭"), true},
+      {"event skipped",
+       [](RecorderTest& t) {
+         ++t.sequence;
+         t.snapshotEvent(pb::MEETING_LIVE_SESSION_STATE_RECORDING);
+       },
+       QStringLiteral("会议事件顺序无效，录制已安全停止"), true},
+      {"candidate out of order",
+       [](RecorderTest& t) {
+         pb::MeetingLiveEvent e;
+         e.mutable_local_ice_candidate()->set_candidate("candidate:9");
+         e.mutable_local_ice_candidate()->set_candidate_revision(2);
+         t.event(e);
+       },
+       QStringLiteral("远端音频协商顺序无效，录制已安全停止"), true},
+      {"failure event",
+       [](RecorderTest& t) {
+         pb::MeetingLiveEvent e;
+         e.mutable_failure()->set_code(vantrel::client::common::ERROR_CODE_NOT_FOUND);
+         t.event(e);
+       },
+       std::nullopt /* its public message */, true},
+      {"node failed", [](RecorderTest& t) { t.snapshotEvent(pb::MEETING_LIVE_SESSION_STATE_FAILED); }, internal, false},
+      {"node completed", [](RecorderTest& t) { t.snapshotEvent(pb::MEETING_LIVE_SESSION_STATE_COMPLETED); },
+       std::nullopt, false},
+      {"pause refused",
+       [](RecorderTest& t) {
+         t.gateway->failNext[QStringLiteral("controlLiveSession")] =
+             std::make_exception_ptr(core::services::GrpcStatusError(grpc::Status(grpc::UNAVAILABLE, "down")));
+         blockingWait(t.recorder().pauseRecording());
+       },
+       std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startToRecording();
+    const int closes = endpoint->closes;
+    const auto finishesBefore = controlTypes().count(QStringLiteral("MEETING_LIVE_CONTROL_TYPE_FINISH"));
+    c.fail(*this);
+    drainEvents();
+    EXPECT_EQ(state(), RecordingState::idle);
+    EXPECT_GT(endpoint->closes, closes);
+    EXPECT_FALSE(container.read(meetingLiveSnapshotProvider));
+    if (c.shown) {
+      EXPECT_EQ(error(), c.shown);
+    }
+    if (std::string(c.name) == "node completed") {
+      EXPECT_FALSE(error());
+    }
+    // The pause that failed was itself the control that reached nobody; FINISH is tried after it.
+    EXPECT_EQ(controlTypes().count(QStringLiteral("MEETING_LIVE_CONTROL_TYPE_FINISH")) > finishesBefore, c.finishSent);
+    // A late callback of the torn-down session changes nothing.
+    auto callbacks = endpoint->callbacks;
+    if (callbacks.onTopologyChanged) callbacks.onTopologyChanged();
+    drainEvents();
+    EXPECT_EQ(state(), RecordingState::idle);
+    container.read(recordingLastErrorProvider.notifier()).setState(std::nullopt);
+  }
+}
+
+TEST_F(RecorderTest, AStopThatTheNodeAgentNeverAnswersStillClosesTheMicrophone) {
+  startToRecording();
+  auto hang = gateway->gate(QStringLiteral("controlLiveSession"));  // FINISH waits for ever
+  const int closes = endpoint->closes;
+  auto stop = recorder().stopRecording(false);
+  drainEvents();
+  EXPECT_EQ(endpoint->closes, closes);
+  clock.advance(kRecordingFinishLimit);
+  drainEvents();
+  EXPECT_GT(endpoint->closes, closes);
+  EXPECT_FALSE(blockingWait(std::move(stop)));  // the FINISH did not go through
+  EXPECT_EQ(state(), RecordingState::idle);
+  EXPECT_TRUE(error());
+  hang->complete();
+  drainEvents();
+}
+
+TEST_F(RecorderTest, StartsThatCannotGoOnFailAndReset) {
+  // Busy while a start runs.
+  auto first = recorder().startRecording(QStringLiteral("m1"));
+  drainEvents();
+  EXPECT_EQ(blockingWait(recorder().startRecording(QStringLiteral("m1"))), QStringLiteral("录制操作正在进行中，请稍候"));
+  // The media path never gets ready: 20 s later the start fails and the session is finished.
+  clock.advance(kRecordingReadyLimit);
+  drainEvents();
+  const auto failed = blockingWait(std::move(first));
+  ASSERT_TRUE(failed);
+  EXPECT_TRUE(failed->startsWith(QStringLiteral("启动录制失败：")));
+  EXPECT_EQ(error(), failed);
+  EXPECT_EQ(controlTypes(), QStringList{"MEETING_LIVE_CONTROL_TYPE_FINISH"});
+  EXPECT_EQ(state(), RecordingState::idle);
+
+  // Bilingual subtitles need a known source language.
+  container.read(bilingualSubtitlesProvider.notifier()).setState(true);
+  const auto creates = gateway->createRequests.size();
+  EXPECT_TRUE(blockingWait(recorder().startRecording(QStringLiteral("m1"))));
+  EXPECT_EQ(gateway->createRequests.size(), creates);
+
+  // A stop while the start waits: the start fails at its next step.
+  container.read(bilingualSubtitlesProvider.notifier()).setState(false);
+  auto third = recorder().startRecording(QStringLiteral("m1"));
+  drainEvents();
+  EXPECT_TRUE(blockingWait(recorder().stopRecording(false)));
+  endpoint->becomeReady();
+  drainEvents();
+  EXPECT_TRUE(blockingWait(std::move(third)));
+  EXPECT_EQ(state(), RecordingState::idle);
+}
+
+TEST_F(RecorderTest, StaleAnswersAndSnapshotsDoNotReplaceTheHeldOne) {
+  startToRecording();
+  const auto held = container.read(meetingLiveSnapshotProvider)->revision();
+  snapshotEvent(pb::MEETING_LIVE_SESSION_STATE_RECORDING, held - 1);
+  EXPECT_EQ(container.read(meetingLiveSnapshotProvider)->revision(), held);
+  // A stale COMPLETED still ends the recording.
+  snapshotEvent(pb::MEETING_LIVE_SESSION_STATE_COMPLETED, 1);
+  EXPECT_EQ(state(), RecordingState::idle);
+  EXPECT_FALSE(error());
+}
+
+TEST_F(RecorderTest, DevicesAndTheirVanishedSelections) {
+  endpoint->topology = media::testing::twoDeviceTopology(1);
+  container.read(selectedInputDeviceIdProvider.notifier()).setState(QStringLiteral("gone"));
+  blockingWait(recorder().refreshInputDevices());
+  EXPECT_EQ(container.read(audioInputDevicesProvider).size(), 1);
+  EXPECT_FALSE(container.read(selectedInputDeviceIdProvider));
+  EXPECT_EQ(error(), QStringLiteral("所选麦克风已移除，已恢复为系统默认设备"));
+  endpoint->topology.devices.pop_back();  // no output any more
+  blockingWait(recorder().refreshInputDevices());
+  EXPECT_TRUE(container.read(audioInputDevicesProvider).isEmpty());
+  EXPECT_TRUE(error());
+}
+
+TEST_F(RecorderTest, PostprocessingShowsTheNewestSnapshotAndReloadsOnCompletion) {
+  pb::MeetingPostprocessResponse found;
+  auto* op = found.mutable_operation();
+  op->set_operation_id("op-1");
+  op->set_operation_generation("1");
+  op->set_revision(5);
+  op->set_state(pb::MEETING_POSTPROCESS_STATE_RUNNING);
+  gateway->postprocessAnswers.push_back(found);
+  blockingWait(recorder().loadPostprocess(QStringLiteral("m1")));
+  ASSERT_EQ(gateway->postprocessWatches.size(), 1U);
+  EXPECT_EQ(gateway->postprocessWatches[0].after_revision(), 5U);
+  const auto send = [&](const char* generation, quint64 rev, pb::MeetingPostprocessState s) {
+    pb::MeetingPostprocessEvent e;
+    e.mutable_operation()->set_operation_id("op-1");
+    e.mutable_operation()->set_operation_generation(generation);
+    e.mutable_operation()->set_revision(rev);
+    e.mutable_operation()->set_state(s);
+    gateway->postprocessEvents->add(e);
+  };
+  send("1", 4, pb::MEETING_POSTPROCESS_STATE_PAUSED);
+  EXPECT_EQ(container.read(meetingPostprocessProvider)->revision(), 5U);
+  send("2", 1, pb::MEETING_POSTPROCESS_STATE_RUNNING);  // a new generation always wins
+  EXPECT_EQ(container.read(meetingPostprocessProvider)->operation_generation(), "2");
+  container.read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("m1"));
+  (void)blockingWait(container.read(utteranceListProvider.future()));
+  const int loads = gateway->count(QStringLiteral("getUtterances"));
+  send("2", 0, pb::MEETING_POSTPROCESS_STATE_COMPLETED);  // stale, yet it reloads the transcript
+  (void)blockingWait(container.read(utteranceListProvider.future()));
+  EXPECT_EQ(gateway->count(QStringLiteral("getUtterances")), loads + 1);
+
+  blockingWait(recorder().controlPostprocess(pb::MEETING_POSTPROCESS_CONTROL_TYPE_PAUSE));
+  ASSERT_EQ(gateway->postprocessControls.size(), 1U);
+  EXPECT_EQ(gateway->postprocessControls[0].operation_generation(), "2");
+  // Another meeting: the panel empties at once and nothing is sent for the old operation.
+  auto gate = gateway->gate(QStringLiteral("getPostprocess"));
+  auto load = recorder().loadPostprocess(QStringLiteral("m2"));
+  EXPECT_FALSE(container.read(meetingPostprocessProvider));
+  blockingWait(recorder().controlPostprocess(pb::MEETING_POSTPROCESS_CONTROL_TYPE_PAUSE));
+  EXPECT_EQ(gateway->postprocessControls.size(), 1U);
+  gate->complete();
+  blockingWait(std::move(load));
+}
+
+}  // namespace
+}  // namespace features::meeting

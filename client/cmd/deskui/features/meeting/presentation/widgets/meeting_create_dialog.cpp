@@ -1,0 +1,103 @@
+#include "features/meeting/presentation/widgets/meeting_create_dialog.h"
+
+#include "core/feedback/app_feedback.h"
+#include "core/state/consumer.h"
+#include "core/utils/text_rules.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
+#include "core/widgets/progress_ring.h"
+#include "features/meeting/presentation/providers/meeting_providers.h"
+#include "features/meeting/presentation/widgets/meeting_ui.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace features::meeting {
+
+namespace {
+
+core::widgets::ResponsiveDialog::Options createDialogOptions(QWidget* context) {
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("meeting_create_content"));
+  auto* cancel = new QPushButton(mtr(context, "common.cancel", "取消"));
+  cancel->setObjectName(QStringLiteral("meeting_create_cancel_button"));
+  cancel->setProperty("variant", QStringLiteral("text"));
+  auto* submit = new core::widgets::BusyButton(mtr(context, "meeting.create.button", "创建"));
+  submit->setObjectName(QStringLiteral("meeting_create_submit_button"));
+  submit->setProperty("variant", QStringLiteral("filled"));
+  core::widgets::ResponsiveDialog::Options options;
+  options.title = core::widgets::dialogTitleRow(QStringLiteral("add_circle_outline"), mtr(context, "meeting.create.title", "新建会议"));
+  options.content = content;
+  options.actions = {cancel, submit};
+  options.scrollable = true;
+  options.semanticLabel = mtr(context, "meeting.create.title", "新建会议");
+  return options;
+}
+
+}  // namespace
+
+MeetingCreateDialog::MeetingCreateDialog(QWidget* context) : ResponsiveDialog(context, createDialogOptions(context)) {
+  setObjectName(QStringLiteral("meeting_create_dialog"));
+  core::widgets::shareScope(this, context);
+  auto* content = findChild<QWidget*>(QStringLiteral("meeting_create_content"));
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  const QString titleLabel = mtr(context, "meeting.create.title_label", "会议标题");
+  column->addWidget(core::widgets::plainLabel(titleLabel, content));
+  title_ = new QLineEdit(content);
+  title_->setObjectName(QStringLiteral("meeting_create_title_field"));
+  title_->setPlaceholderText(mtr(context, "meeting.create.title_hint", "例如：产品评审会议"));
+  title_->setAccessibleName(titleLabel);
+  column->addWidget(title_);
+  const QString descriptionLabel = mtr(context, "meeting.create.desc_label", "会议描述（可选）");
+  column->addWidget(core::widgets::plainLabel(descriptionLabel, content));
+  description_ = new QPlainTextEdit(content);
+  description_->setObjectName(QStringLiteral("meeting_create_description_field"));
+  description_->setAccessibleName(descriptionLabel);
+  description_->setTabChangesFocus(true);
+  const int line = description_->fontMetrics().lineSpacing();
+  description_->setMinimumHeight(line * 2 + 16);
+  description_->setMaximumHeight(line * 4 + 16);
+  column->addWidget(description_);
+  cancel_ = findChild<QPushButton*>(QStringLiteral("meeting_create_cancel_button"));
+  submit_ = findChild<core::widgets::BusyButton*>(QStringLiteral("meeting_create_submit_button"));
+  connect(cancel_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+  connect(submit_, &QPushButton::clicked, this, [this] { create(); });
+  connect(title_, &QLineEdit::returnPressed, this, [this] { create(); });
+  title_->setFocus();
+}
+
+QCoro::Task<void> MeetingCreateDialog::create() {
+  auto* scope = core::state::findScope(this);
+  if (!scope || creating_) co_return;
+  auto& feedback = scope->read(core::feedback::appFeedbackProvider.notifier());
+  const QString title = core::utils::trimmed(title_->text());
+  if (title.isEmpty()) {
+    feedback.warning(mtr(this, "meeting.create.title_required", "请输入会议标题"));
+    co_return;
+  }
+  QPointer<MeetingCreateDialog> self(this);
+  creating_ = true;
+  submit_->setBusy(true);
+  submit_->setEnabled(false);
+  cancel_->setEnabled(false);
+  auto& list = scope->read(meetingListProvider.notifier());
+  const auto created = co_await list.createMeeting(title, core::utils::trimmed(description_->toPlainText()));
+  if (!self || !isVisible()) co_return;
+  if (!created) {
+    creating_ = false;
+    submit_->setBusy(false);
+    submit_->setEnabled(true);
+    cancel_->setEnabled(true);
+    feedback.error(mtr(this, "meeting.create.failed", "创建失败，请检查后端连接"));
+    co_return;
+  }
+  scope->read(selectedMeetingIdProvider.notifier()).setState(created->id);
+  done(QDialog::Accepted);
+}
+
+}  // namespace features::meeting

@@ -1,0 +1,27 @@
+#include "features/meeting/presentation/widgets/meeting_pickers.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace features::meeting {
+
+MeetingPickers nativeMeetingPickers() {
+  MeetingPickers pickers;
+  pickers.pickFolder = [](QWidget* parent, const QString& title) -> std::optional<QString> {
+    const QString path = QFileDialog::getExistingDirectory(parent, title);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+  };
+  pickers.pickAudioFile = [](QWidget* parent) -> std::optional<PickedAudioFile> {
+    const QString path = QFileDialog::getOpenFileName(
+        parent, QString(), QString(), QStringLiteral("*.wav *.mp3 *.ogg *.flac *.m4a *.raw *.pcm"));
+    if (path.isEmpty()) return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return PickedAudioFile{QFileInfo(path).fileName(), file.readAll()};
+  };
+  return pickers;
+}
+
+}  // namespace features::meeting

@@ -1,0 +1,93 @@
+#pragma once
+
+// The summary under a meeting's transcript: the stored summary, a generation streamed in pieces by
+// the node agent's default model (style and custom prompt), local editing, copy, and the export
+// menu. The page gives every meeting a panel of its own; a request for a summary reaches a panel
+// that already exists too.
+
+#include "core/async/stream.h"
+#include "core/state/consumer.h"
+#include "features/meeting/domain/meeting_gateway.h"
+
+#include <QCoro/QCoroTask>
+#include <QToolButton>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTextEdit;
+class QPushButton;
+class QStackedLayout;
+class QToolButton;
+
+namespace core::widgets {
+class BusyButton;
+}
+
+namespace features::meeting {
+
+class MeetingExportButton final : public QToolButton {
+ public:
+  explicit MeetingExportButton(QWidget* parent = nullptr);
+  void setMeetingId(std::optional<QString> meetingId);
+  void applyTexts();
+  QCoro::Task<void> exportAs(QString menuValue);
+
+ private:
+  std::optional<QString> meetingId_;
+};
+
+// The format a menu value asks for; anything unknown is plain text.
+[[nodiscard]] pb::MeetingExportFormat meetingExportFormat(const QString& menuValue);
+
+class MeetingSummaryPanel final : public core::state::ConsumerWidget {
+ public:
+  explicit MeetingSummaryPanel(bool autoGenerate, QWidget* parent = nullptr);
+  ~MeetingSummaryPanel() override;
+
+  [[nodiscard]] bool isGenerating() const { return generating_; }
+  [[nodiscard]] QString summaryText() const;
+  QCoro::Task<void> generate();
+
+ protected:
+  void updateView() override;
+  void attachedToScope() override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void setupToolbar();
+  void setupPromptBar();
+  void setupContent();
+  void syncSummaryFromMeeting(const std::optional<QString>& meetingId);
+  void endGeneration();
+  void copy();
+  void applyState();
+
+  bool autoGenerate_;
+  bool generating_ = false;
+  bool editing_ = false;
+  pb::SummaryStyle style_ = pb::SUMMARY_STYLE_DETAILED;
+  std::optional<QString> syncedMeetingId_;
+  bool synced_ = false;
+  std::optional<int> seenRequests_;
+  core::async::Subscription subscription_;
+  QWidget* toolbar_ = nullptr;
+  QLabel* title_ = nullptr;
+  QComboBox* styleMenu_ = nullptr;
+  core::widgets::BusyButton* generate_ = nullptr;
+  QToolButton* editToggle_ = nullptr;
+  QPushButton* copy_ = nullptr;
+  MeetingExportButton* export_ = nullptr;
+  QLineEdit* prompt_ = nullptr;
+  QStackedLayout* contentStack_ = nullptr;
+  QTextEdit* summary_ = nullptr;
+  // The text itself; read as Markdown (without HTML) while not edited.
+  QString text_;
+  bool shownEditing_ = false;
+  void showText();
+  QWidget* placeholder_ = nullptr;
+  QLabel* placeholderMain_ = nullptr;
+  QLabel* placeholderHint_ = nullptr;
+};
+
+}  // namespace features::meeting

@@ -1,0 +1,535 @@
+#include "features/meeting/presentation/widgets/speaker_management_dialog.h"
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback.h"
+#include "core/log/log.h"
+#include "core/services/public_failure.h"
+#include "core/state/consumer.h"
+#include "core/theme/app_style.h"
+#include "core/theme/theme_context.h"
+#include "core/utils/text_rules.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
+#include "core/widgets/progress_ring.h"
+#include "features/meeting/presentation/providers/meeting_providers.h"
+#include "features/meeting/presentation/widgets/meeting_pickers.h"
+#include "features/meeting/presentation/widgets/meeting_ui.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace features::meeting {
+
+namespace {
+
+const core::log::TaggedLogger& speakerLog() {
+  static const core::log::TaggedLogger log(QStringLiteral("SpeakerMgmt"));
+  return log;
+}
+const core::log::TaggedLogger& registerLog() {
+  static const core::log::TaggedLogger log(QStringLiteral("RegisterSpeaker"));
+  return log;
+}
+
+// A round avatar in a colour with the name's first character.
+class SpeakerAvatar final : public QWidget {
+ public:
+  SpeakerAvatar(quint32 colour, QString name, int size, QWidget* parent)
+      : QWidget(parent), colour_(colour), letter_(name.isEmpty() ? QStringLiteral("?") : name.left(1)) {
+    setFixedSize(size, size);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(colour_));
+    p.drawEllipse(rect());
+    p.setPen(Qt::white);
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(height() / 2);
+    p.setFont(f);
+    p.drawText(rect(), Qt::AlignCenter, letter_);
+  }
+
+ private:
+  quint32 colour_;
+  QString letter_;
+};
+
+core::feedback::AppFeedbackNotifier* speakerFeedback(const QWidget* context) {
+  auto* scope = core::state::findScope(context);
+  return scope ? &scope->read(core::feedback::appFeedbackProvider.notifier()) : nullptr;
+}
+
+std::shared_ptr<MeetingGateway> speakerGateway(const QWidget* context) {
+  auto* scope = core::state::findScope(context);
+  return scope ? scope->read(meetingGatewayProvider) : nullptr;
+}
+
+core::widgets::ResponsiveDialog::Options speakerDialogOptions(QWidget* context) {
+  auto* title = new QWidget;
+  auto* titleRow = new QHBoxLayout(title);
+  titleRow->setContentsMargins(0, 0, 0, 0);
+  titleRow->addWidget(core::widgets::dialogTitleRow(QStringLiteral("people"), mtr(context, "meeting.speaker_mgmt", "说话人管理")), 1);
+  auto* preregister = meetingButton(title, QStringLiteral("meeting_speaker_preregister_button"), "text",
+                                    QStringLiteral("person_add"));
+  preregister->setText(mtr(context, "meeting.speaker.preregister", "预注册"));
+  titleRow->addWidget(preregister);
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("meeting_speaker_content"));
+  auto* close = new QPushButton(mtr(context, "common.close", "关闭"));
+  close->setObjectName(QStringLiteral("meeting_speaker_close_button"));
+  close->setProperty("variant", QStringLiteral("text"));
+  core::widgets::ResponsiveDialog::Options options;
+  options.title = title;
+  options.content = content;
+  options.actions = {close};
+  options.semanticLabel = mtr(context, "meeting.speaker_mgmt", "说话人管理");
+  return options;
+}
+
+core::widgets::ResponsiveDialog::Options registerDialogOptions(QWidget* context) {
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("meeting_register_content"));
+  auto* cancel = new QPushButton(mtr(context, "common.cancel", "取消"));
+  cancel->setObjectName(QStringLiteral("meeting_register_cancel"));
+  cancel->setProperty("variant", QStringLiteral("text"));
+  auto* submit = new core::widgets::BusyButton(mtr(context, "meeting.speaker.register", "注册"));
+  submit->setObjectName(QStringLiteral("meeting_register_submit"));
+  submit->setProperty("variant", QStringLiteral("filled"));
+  core::widgets::ResponsiveDialog::Options options;
+  options.title = core::widgets::dialogTitleRow(QStringLiteral("person_add"),
+                                                mtr(context, "meeting.speaker.preregister_full", "预注册说话人"));
+  options.content = content;
+  options.actions = {cancel, submit};
+  options.scrollable = true;
+  options.semanticLabel = mtr(context, "meeting.speaker.preregister_full", "预注册说话人");
+  return options;
+}
+
+}  // namespace
+
+QString speakingTimeText(const QWidget* context, qint64 ms) {
+  const qint64 minutes = ms / 60'000;
+  const qint64 seconds = ms / 1'000 - 60 * minutes;
+  if (minutes == 0) {
+    return mtr(context, "meeting.time.seconds", "{sec}秒", {{QStringLiteral("sec"), seconds}});
+  }
+  return mtr(context, "meeting.time.minutes_seconds", "{min}分{sec}秒",
+             {{QStringLiteral("min"), minutes}, {QStringLiteral("sec"), seconds}});
+}
+
+// --- Management ---
+
+SpeakerManagementDialog::SpeakerManagementDialog(QWidget* context, QString meetingId)
+    : ResponsiveDialog(context, speakerDialogOptions(context)), meetingId_(std::move(meetingId)) {
+  setObjectName(QStringLiteral("meeting_speaker_dialog"));
+  core::widgets::shareScope(this, context);
+  content_ = findChild<QWidget*>(QStringLiteral("meeting_speaker_content"));
+  const int height = std::clamp((context->window() ? context->window()->height() : 700) * 58 / 100, 320, 520);
+  content_->setFixedHeight(height);
+  stack_ = new QStackedLayout(content_);
+  spinner_ = new QWidget(content_);
+  auto* spinnerColumn = new QVBoxLayout(spinner_);
+  spinnerColumn->setAlignment(Qt::AlignCenter);
+  spinnerColumn->addWidget(new core::widgets::ProgressRing(28, false, spinner_), 0, Qt::AlignCenter);
+  stack_->addWidget(spinner_);
+  auto* scroll = new QScrollArea(content_);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  list_ = new QWidget;
+  rows_ = new QVBoxLayout(list_);
+  rows_->setContentsMargins(0, 0, 0, 0);
+  rows_->setSpacing(0);
+  scroll->setWidget(list_);
+  stack_->addWidget(scroll);
+  empty_ = new QWidget(content_);
+  auto* emptyColumn = new QVBoxLayout(empty_);
+  emptyColumn->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(meetingIcon(empty_, QStringLiteral("person_off"), 40, MeetingTone::hint), 0, Qt::AlignHCenter);
+  auto* emptyTitle = core::widgets::plainLabel(mtr(context, "meeting.speaker.empty", "暂无说话人"), empty_);
+  core::theme::setTextRole(emptyTitle, core::theme::TextRole::titleMedium);
+  emptyColumn->addWidget(emptyTitle, 0, Qt::AlignHCenter);
+  auto* hint = core::widgets::plainLabel(
+      mtr(context, "meeting.speaker.empty_hint", "可在录制前预注册说话人并上传音频样本，\n系统将在录制时自动识别说话人身份。"),
+      empty_);
+  hint->setAlignment(Qt::AlignCenter);
+  core::theme::setVariant(hint, "tone", "muted");
+  emptyColumn->addWidget(hint, 0, Qt::AlignHCenter);
+  auto* add = meetingButton(empty_, QStringLiteral("meeting_speaker_empty_preregister"), "filled",
+                            QStringLiteral("person_add"), MeetingTone::onPrimary);
+  add->setText(mtr(context, "meeting.speaker.preregister_full", "预注册说话人"));
+  connect(add, &QPushButton::clicked, this, [this] { preregister(); });
+  emptyColumn->addWidget(add, 0, Qt::AlignHCenter);
+  stack_->addWidget(empty_);
+  if (auto* pre = findChild<QPushButton*>(QStringLiteral("meeting_speaker_preregister_button"))) {
+    connect(pre, &QPushButton::clicked, this, [this] { preregister(); });
+  }
+  if (auto* close = findChild<QPushButton*>(QStringLiteral("meeting_speaker_close_button"))) {
+    connect(close, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+  }
+  render();
+  loadSpeakers();
+}
+
+void SpeakerManagementDialog::render() {
+  while (auto* item = rows_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  if (loading_) {
+    stack_->setCurrentWidget(spinner_);
+    return;
+  }
+  if (speakers_.isEmpty()) {
+    stack_->setCurrentWidget(empty_);
+    return;
+  }
+  stack_->setCurrentIndex(1);
+  for (int i = 0; i < speakers_.size(); ++i) {
+    const auto speaker = speakers_[i];
+    if (i > 0) rows_->addWidget(meetingDivider(list_));
+    auto* row = new QWidget(list_);
+    row->setObjectName(QStringLiteral("meeting_speaker_row"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(4, 8, 4, 8);
+    line->addWidget(new SpeakerAvatar(speaker.colorValue(), speaker.displayName, 36, row));
+    auto* text = new QVBoxLayout;
+    auto* nameRow = new QHBoxLayout;
+    auto* name = core::widgets::plainLabel(speaker.displayName, row);
+    core::theme::setTextRole(name, core::theme::TextRole::titleSmall);
+    nameRow->addWidget(name);
+    auto* badge = core::widgets::plainLabel(speaker.isRegistered ? mtr(this, "meeting.speaker.registered", "已注册")
+                                                                 : mtr(this, "meeting.speaker.auto_detect", "自动识别"),
+                                            row);
+    core::theme::setTextRole(badge, core::theme::TextRole::labelSmall);
+    const auto& status = core::theme::ThemeContextX::statusVisual(this);
+    const auto& scheme = core::theme::ThemeContextX::scheme(this);
+    badge->setStyleSheet(
+        speaker.isRegistered
+            ? QStringLiteral("QLabel{color:%1;background:%2;border:1px solid %1;border-radius:8px;padding:1px 6px;}")
+                  .arg(core::theme::cssColor(status.success), core::theme::cssColor(status.successBackground))
+            : QStringLiteral("QLabel{color:%1;background:%2;border-radius:8px;padding:1px 6px;}")
+                  .arg(core::theme::cssColor(scheme.onSurfaceVariant), core::theme::cssColor(scheme.surfaceContainerHighest)));
+    nameRow->addWidget(badge);
+    nameRow->addStretch(1);
+    text->addLayout(nameRow);
+    auto* info = core::widgets::plainLabel(
+        mtr(this, "meeting.speaker.utterance_info", "{count} 条发言  ·  {duration}",
+            {{QStringLiteral("count"), speaker.utteranceCount},
+             {QStringLiteral("duration"), speakingTimeText(this, speaker.totalSpeakingDurationMs)}}),
+        row);
+    core::theme::setTextRole(info, core::theme::TextRole::bodySmall);
+    core::theme::setVariant(info, "tone", "muted");
+    text->addWidget(info);
+    line->addLayout(text, 1);
+    auto* edit = meetingIconButton(row, QStringLiteral("meeting_speaker_") + core::debug::MCPDebugKeys::slug(speaker.speakerId) +
+                                            QStringLiteral("_edit"),
+                                   QStringLiteral("edit"));
+    const QString editTip = mtr(this, "meeting.speaker.edit_name", "编辑名称");
+    core::widgets::setPlainToolTip(edit, editTip);
+    edit->setAccessibleName(editTip);
+    connect(edit, &QToolButton::clicked, this, [this, speaker] { rename(speaker); });
+    line->addWidget(edit);
+    if (speakers_.size() >= 2) {
+      auto* merge = meetingIconButton(row, QStringLiteral("meeting_speaker_") +
+                                               core::debug::MCPDebugKeys::slug(speaker.speakerId) + QStringLiteral("_merge"),
+                                      QStringLiteral("merge_type"));
+      const QString mergeTip = mtr(this, "meeting.speaker.merge_to", "合并到其他说话人");
+      core::widgets::setPlainToolTip(merge, mergeTip);
+      merge->setAccessibleName(mergeTip);
+      connect(merge, &QToolButton::clicked, this, [this, speaker] { this->merge(speaker); });
+      line->addWidget(merge);
+    }
+    rows_->addWidget(row);
+  }
+  rows_->addStretch(1);
+}
+
+QCoro::Task<void> SpeakerManagementDialog::loadSpeakers() {
+  QPointer<SpeakerManagementDialog> self(this);
+  auto gateway = speakerGateway(this);
+  if (!gateway) co_return;
+  loading_ = true;
+  render();
+  std::optional<QString> failure;
+  try {
+    const auto answer = co_await gateway->listSpeakers(meetingId_);
+    if (!self) co_return;
+    if (answer.has_error()) {
+      speakerLog().e(QStringLiteral("加载说话人失败: code=") + core::services::errorCodeName(answer.error().code()));
+      failure = core::services::safePublicMessage(answer.error());
+    } else {
+      QList<SpeakerInfo> speakers;
+      for (const auto& s : answer.speakers()) speakers.append(speakerFromProto(s));
+      speakers_ = speakers;
+    }
+  } catch (...) {
+    speakerLog().e(QStringLiteral("加载说话人异常"), core::log::LogError::of(std::current_exception()));
+    failure = core::services::publicErrorMessage(std::current_exception());
+  }
+  if (!self) co_return;
+  loading_ = false;
+  render();
+  // The user is told; the previous list, or the empty state, stays.
+  if (failure) {
+    if (auto* fb = speakerFeedback(this)) {
+      fb->error(mtr(this, "meeting.speaker.load_failed", "加载说话人失败: {error}", {{QStringLiteral("error"), *failure}}));
+    }
+  }
+}
+
+QCoro::Task<void> SpeakerManagementDialog::rename(SpeakerInfo speaker) {
+  QPointer<SpeakerManagementDialog> self(this);
+  auto* field = new QLineEdit(speaker.displayName);
+  field->setObjectName(QStringLiteral("meeting_speaker_name_field"));
+  field->setAccessibleName(mtr(this, "meeting.speaker.edit_name_label", "说话人名称"));
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(core::widgets::plainLabel(mtr(this, "meeting.speaker.edit_name_label", "说话人名称"), content));
+  column->addWidget(field);
+  auto* cancel = new QPushButton(mtr(this, "common.cancel", "取消"));
+  cancel->setObjectName(QStringLiteral("meeting_speaker_rename_cancel"));
+  cancel->setProperty("variant", QStringLiteral("text"));
+  auto* save = new QPushButton(mtr(this, "common.save", "保存"));
+  save->setObjectName(QStringLiteral("meeting_speaker_rename_save"));
+  save->setProperty("variant", QStringLiteral("filled"));
+  Options options;
+  options.title = core::widgets::dialogTitleRow(QStringLiteral("edit"), mtr(this, "meeting.speaker.edit_title", "编辑说话人"));
+  options.content = content;
+  options.actions = {cancel, save};
+  options.semanticLabel = mtr(this, "meeting.speaker.edit_title", "编辑说话人");
+  auto* dialog = new ResponsiveDialog(this, options);
+  dialog->setObjectName(QStringLiteral("meeting_speaker_rename_dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto name = std::make_shared<QString>();
+  connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(QDialog::Rejected); });
+  connect(save, &QPushButton::clicked, dialog, [dialog, field, name] {
+    const QString trimmed = core::utils::trimmed(field->text());
+    if (trimmed.isEmpty()) return;  // stays open
+    *name = trimmed;
+    dialog->done(QDialog::Accepted);
+  });
+  dialog->open();
+  field->setFocus();
+  const int code = co_await core::widgets::dialogFinished(dialog);
+  if (!self || code != QDialog::Accepted) co_return;
+  auto gateway = speakerGateway(this);
+  auto* feedback = speakerFeedback(this);
+  try {
+    const auto answer = co_await gateway->updateSpeaker(meetingId_, speaker.speakerId, *name);
+    if (!self) co_return;
+    if (answer.has_error()) {
+      if (feedback) {
+        feedback->error(mtr(this, "meeting.speaker.update_failed", "更新说话人失败: {error}",
+                            {{QStringLiteral("error"), core::services::safePublicMessage(answer.error())}}));
+      }
+      co_return;
+    }
+    loadSpeakers();
+  } catch (...) {
+    const QString error = core::services::publicErrorMessage(std::current_exception());
+    if (self && feedback) {
+      feedback->error(mtr(this, "meeting.speaker.update_failed", "更新说话人失败: {error}", {{QStringLiteral("error"), error}}));
+    }
+  }
+}
+
+QCoro::Task<void> SpeakerManagementDialog::merge(SpeakerInfo source) {
+  QPointer<SpeakerManagementDialog> self(this);
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(core::widgets::plainLabel(
+      mtr(this, "meeting.speaker.merge_hint", "将「{source}」合并到：", {{QStringLiteral("source"), source.displayName}}),
+      content));
+  auto chosen = std::make_shared<std::optional<SpeakerInfo>>();
+  auto* cancel = new QPushButton(mtr(this, "common.cancel", "取消"));
+  cancel->setObjectName(QStringLiteral("meeting_speaker_merge_cancel"));
+  cancel->setProperty("variant", QStringLiteral("text"));
+  Options options;
+  options.title = core::widgets::dialogTitleRow(QStringLiteral("merge_type"), mtr(this, "meeting.speaker.merge_title", "合并说话人"));
+  options.content = content;
+  options.actions = {cancel};
+  options.scrollable = true;
+  options.semanticLabel = mtr(this, "meeting.speaker.merge_title", "合并说话人");
+  auto* dialog = new ResponsiveDialog(this, options);
+  dialog->setObjectName(QStringLiteral("meeting_speaker_merge_dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  const quint32 neutral = core::theme::ThemeContextX::statusVisual(this).neutral;
+  for (const auto& candidate : speakers_) {
+    if (candidate.speakerId == source.speakerId) continue;
+    auto* row = new QPushButton(content);
+    row->setObjectName(QStringLiteral("meeting_merge_target_") + core::debug::MCPDebugKeys::slug(candidate.speakerId));
+    row->setProperty("variant", QStringLiteral("text"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(8, 4, 8, 4);
+    line->addWidget(new SpeakerAvatar(speakerColorValue(candidate.color, neutral), candidate.displayName, 24, row));
+    line->addWidget(core::widgets::plainLabel(candidate.displayName, row), 1);
+    line->addWidget(core::widgets::plainLabel(
+        mtr(this, "meeting.utterance_count", "{count} 条发言", {{QStringLiteral("count"), candidate.utteranceCount}}), row));
+    row->setMinimumHeight(40);
+    row->setAccessibleName(candidate.displayName);
+    column->addWidget(row);
+    connect(row, &QPushButton::clicked, dialog, [dialog, chosen, candidate] {
+      *chosen = candidate;
+      dialog->done(QDialog::Accepted);
+    });
+  }
+  connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(QDialog::Rejected); });
+  dialog->open();
+  const int code = co_await core::widgets::dialogFinished(dialog);
+  if (!self || code != QDialog::Accepted || !*chosen) co_return;
+  const auto target = **chosen;
+  auto gateway = speakerGateway(this);
+  auto* feedback = speakerFeedback(this);
+  try {
+    const auto answer = co_await gateway->mergeSpeakers(meetingId_, source.speakerId, target.speakerId);
+    if (!self) co_return;
+    if (answer.has_error()) {
+      if (feedback) {
+        feedback->error(mtr(this, "meeting.speaker.merge_failed_with_error", "合并失败: {error}",
+                            {{QStringLiteral("error"), core::services::safePublicMessage(answer.error())}}));
+      }
+      co_return;
+    }
+    loadSpeakers();
+    if (feedback) {
+      feedback->success(mtr(this, "meeting.speaker.merged", "已合并「{source}」→「{target}」",
+                            {{QStringLiteral("source"), source.displayName}, {QStringLiteral("target"), target.displayName}}));
+    }
+  } catch (...) {
+    const QString error = core::services::publicErrorMessage(std::current_exception());
+    if (self && feedback) {
+      feedback->error(mtr(this, "meeting.speaker.merge_failed_with_error", "合并失败: {error}", {{QStringLiteral("error"), error}}));
+    }
+  }
+}
+
+QCoro::Task<void> SpeakerManagementDialog::preregister() {
+  QPointer<SpeakerManagementDialog> self(this);
+  auto* dialog = new RegisterSpeakerDialog(this, meetingId_, [self] {
+    if (self) self->loadSpeakers();
+  });
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+  co_return;
+}
+
+// --- Registration ---
+
+RegisterSpeakerDialog::RegisterSpeakerDialog(QWidget* context, QString meetingId, std::function<void()> onRegistered)
+    : ResponsiveDialog(context, registerDialogOptions(context)),
+      meetingId_(std::move(meetingId)),
+      onRegistered_(std::move(onRegistered)) {
+  setObjectName(QStringLiteral("meeting_register_speaker_dialog"));
+  core::widgets::shareScope(this, context);
+  auto* content = findChild<QWidget*>(QStringLiteral("meeting_register_content"));
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  const QString nameLabel = mtr(context, "meeting.speaker.edit_name_label", "说话人名称");
+  column->addWidget(core::widgets::plainLabel(nameLabel, content));
+  name_ = new QLineEdit(content);
+  name_->setObjectName(QStringLiteral("meeting_register_name"));
+  name_->setPlaceholderText(mtr(context, "meeting.speaker.name_example", "例如：张三"));
+  name_->setAccessibleName(nameLabel);
+  column->addWidget(name_);
+  column->addWidget(core::widgets::plainLabel(
+      mtr(context, "meeting.speaker.audio_sample_label", "音频样本（可选，3-10 秒清晰语音）"), content));
+  file_ = meetingButton(content, QStringLiteral("meeting_register_pick_file"), "tonal", QStringLiteral("upload_file"));
+  connect(file_, &QPushButton::clicked, this, [this] { pickAudioFile(); });
+  column->addWidget(file_);
+  formatHint_ = core::widgets::plainLabel(
+      mtr(context, "meeting.speaker.audio_format_hint", "支持格式：WAV、MP3、OGG、FLAC、M4A\n提供音频样本可提升说话人自动识别的准确度。"),
+      content);
+  core::theme::setTextRole(formatHint_, core::theme::TextRole::bodySmall);
+  core::theme::setVariant(formatHint_, "tone", "muted");
+  column->addWidget(formatHint_);
+  cancel_ = findChild<QPushButton*>(QStringLiteral("meeting_register_cancel"));
+  register_ = findChild<core::widgets::BusyButton*>(QStringLiteral("meeting_register_submit"));
+  connect(cancel_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+  connect(register_, &QPushButton::clicked, this, [this] { registerSpeaker(); });
+  applyFile();
+  name_->setFocus();
+}
+
+void RegisterSpeakerDialog::applyFile() {
+  if (sample_) {
+    setMeetingButtonIcon(file_, QStringLiteral("check_circle"), MeetingTone::success);
+    file_->setText(fileName_ + QStringLiteral(" (") + QString::number(static_cast<double>(sample_->size()) / 1024.0, 'f', 1) +
+                   QStringLiteral(" KB)"));  // visible-text-ok: a file name and its size
+  } else {
+    setMeetingButtonIcon(file_, QStringLiteral("upload_file"), MeetingTone::primary);
+    file_->setText(mtr(this, "meeting.speaker.select_audio", "选择音频文件"));
+  }
+  formatHint_->setVisible(!sample_);
+}
+
+QCoro::Task<void> RegisterSpeakerDialog::pickAudioFile() {
+  auto* scope = core::state::findScope(this);
+  if (!scope) co_return;
+  const auto picked = scope->read(meetingPickersProvider).pickAudioFile(this);
+  if (!picked) co_return;
+  fileName_ = picked->name;
+  sample_ = picked->bytes;
+  applyFile();
+}
+
+QCoro::Task<void> RegisterSpeakerDialog::registerSpeaker() {
+  auto* scope = core::state::findScope(this);
+  if (!scope || registering_) co_return;
+  auto& feedback = scope->read(core::feedback::appFeedbackProvider.notifier());
+  const QString name = core::utils::trimmed(name_->text());
+  if (name.isEmpty()) {
+    feedback.warning(mtr(this, "meeting.speaker.name_required", "请输入说话人名称"));
+    co_return;
+  }
+  QPointer<RegisterSpeakerDialog> self(this);
+  registering_ = true;
+  register_->setBusy(true);
+  register_->setEnabled(false);
+  cancel_->setEnabled(false);
+  holdOpen(true);
+  auto gateway = scope->read(meetingGatewayProvider);
+  try {
+    const auto answer = co_await gateway->registerSpeaker(meetingId_, name, sample_);
+    if (!self) co_return;
+    if (answer.has_error()) {
+      feedback.error(mtr(this, "meeting.speaker.register_failed_with_error", "注册失败: {error}",
+                         {{QStringLiteral("error"), core::services::safePublicMessage(answer.error())}}));
+    } else {
+      if (onRegistered_) onRegistered_();
+      feedback.success(mtr(this, "meeting.speaker.registered_toast", "已注册说话人「{name}」", {{QStringLiteral("name"), name}}));
+      holdOpen(false);
+      done(QDialog::Accepted);
+      co_return;
+    }
+  } catch (...) {
+    registerLog().e(QStringLiteral("注册说话人失败"), core::log::LogError::of(std::current_exception()));
+    const QString error = core::services::publicErrorMessage(std::current_exception());
+    if (self) {
+      feedback.error(mtr(this, "meeting.speaker.register_error_with_error", "注册异常: {error}", {{QStringLiteral("error"), error}}));
+    }
+  }
+  if (!self) co_return;
+  registering_ = false;
+  holdOpen(false);
+  register_->setBusy(false);
+  register_->setEnabled(true);
+  cancel_->setEnabled(true);
+}
+
+}  // namespace features::meeting

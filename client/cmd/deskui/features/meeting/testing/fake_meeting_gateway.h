@@ -1,0 +1,264 @@
+#pragma once
+
+// A meeting gateway for tests: it records every request and answers from queues the test fills
+// (an empty queue answers a default), throws where the test asks, and holds a method's answers
+// behind a gate until the test opens it. Streams are broadcast sources the test feeds.
+
+#include "core/async/completer.h"
+#include "core/async/stream.h"
+#include "features/meeting/domain/meeting_gateway.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace features::meeting::testing {
+
+class FakeMeetingGateway final : public MeetingGateway {
+ public:
+  // Method name → what it was asked, in order.
+  std::vector<QString> calls;
+  std::map<QString, std::exception_ptr> failNext;
+  std::map<QString, std::shared_ptr<core::async::Completer<void>>> gates;
+
+  std::deque<pb::ListMeetingsResponse> meetingPages;
+  std::vector<std::optional<QString>> meetingTokens;
+  std::deque<pb::CreateMeetingResponse> creates;
+  std::deque<pb::DeleteMeetingResponse> deletes;
+  std::deque<pb::GetUtterancesResponse> utterancePages;
+  std::vector<std::pair<QString, std::optional<QString>>> utteranceRequests;
+  std::deque<pb::UpdateUtteranceResponse> edits;
+  std::vector<pb::UpdateUtteranceRequest> editRequests;
+  std::deque<pb::ListSpeakersResponse> speakerLists;
+  std::deque<pb::UpdateSpeakerResponse> renames;
+  std::vector<pb::UpdateSpeakerRequest> renameRequests;
+  std::deque<pb::MergeSpeakersResponse> merges;
+  std::vector<pb::MergeSpeakersRequest> mergeRequests;
+  std::deque<pb::RegisterSpeakerResponse> registrations;
+  std::vector<pb::RegisterSpeakerRequest> registerRequests;
+  pb::GetMeetingCapabilitiesResponse capabilities;
+  std::deque<pb::ExportMeetingResponse> exports;
+  std::vector<pb::ExportMeetingRequest> exportRequests;
+  std::vector<pb::GenerateSummaryRequest> summaryRequests;
+  std::shared_ptr<core::async::BroadcastStream<pb::GenerateSummaryEvent>> summaryEvents =
+      std::make_shared<core::async::BroadcastStream<pb::GenerateSummaryEvent>>(core::async::Delivery::Sync);
+
+  std::function<pb::CreateMeetingLiveSessionResponse(const pb::CreateMeetingLiveSessionRequest&)> answerCreate;
+  std::function<pb::MeetingLiveSessionResponse(const QString& method, quint64 expectedRevision)> answerLive;
+  std::vector<pb::CreateMeetingLiveSessionRequest> createRequests;
+  std::vector<pb::SetMeetingLiveRemoteDescriptionRequest> remoteDescriptions;
+  std::vector<pb::AddMeetingLiveRemoteIceCandidateRequest> candidates;
+  std::vector<pb::ControlMeetingLiveSessionRequest> controls;
+  std::vector<pb::WatchMeetingLiveSessionRequest> watches;
+  std::shared_ptr<core::async::BroadcastStream<pb::MeetingLiveEvent>> liveEvents =
+      std::make_shared<core::async::BroadcastStream<pb::MeetingLiveEvent>>(core::async::Delivery::Sync);
+  int liveWatchCancels = 0;
+
+  std::deque<pb::MeetingPostprocessResponse> postprocessAnswers;
+  std::vector<pb::StartMeetingPostprocessRequest> postprocessStarts;
+  std::vector<pb::GetMeetingPostprocessRequest> postprocessGets;
+  std::vector<pb::ControlMeetingPostprocessRequest> postprocessControls;
+  std::vector<pb::WatchMeetingPostprocessRequest> postprocessWatches;
+  std::shared_ptr<core::async::BroadcastStream<pb::MeetingPostprocessEvent>> postprocessEvents =
+      std::make_shared<core::async::BroadcastStream<pb::MeetingPostprocessEvent>>(core::async::Delivery::Sync);
+
+  [[nodiscard]] int count(const QString& method) const {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), method));
+  }
+  std::shared_ptr<core::async::Completer<void>> gate(const QString& method) {
+    auto completer = std::make_shared<core::async::Completer<void>>();
+    gates[method] = completer;
+    return completer;
+  }
+
+  QCoro::Task<pb::ListMeetingsResponse> listMeetings(std::optional<QString> token) override {
+    meetingTokens.push_back(token);
+    co_await enter(QStringLiteral("listMeetings"));
+    co_return take(meetingPages);
+  }
+  QCoro::Task<pb::CreateMeetingResponse> createMeeting(QString title, QString) override {
+    co_await enter(QStringLiteral("createMeeting"));
+    if (creates.empty()) {
+      pb::CreateMeetingResponse r;
+      r.mutable_meeting()->set_meeting_id("new-" + title.toStdString());
+      r.mutable_meeting()->set_title(title.toStdString());
+      co_return r;
+    }
+    co_return take(creates);
+  }
+  QCoro::Task<pb::DeleteMeetingResponse> deleteMeeting(QString) override {
+    co_await enter(QStringLiteral("deleteMeeting"));
+    co_return take(deletes);
+  }
+  QCoro::Task<pb::GetUtterancesResponse> getUtterances(QString meetingId, std::optional<QString> token) override {
+    utteranceRequests.emplace_back(meetingId, token);
+    co_await enter(QStringLiteral("getUtterances"));
+    co_return take(utterancePages);
+  }
+  QCoro::Task<pb::UpdateUtteranceResponse> updateUtterance(QString meetingId, QString utteranceId,
+                                                           QString text) override {
+    pb::UpdateUtteranceRequest r;
+    r.set_meeting_id(meetingId.toStdString());
+    r.set_utterance_id(utteranceId.toStdString());
+    r.set_text(text.toStdString());
+    editRequests.push_back(r);
+    co_await enter(QStringLiteral("updateUtterance"));
+    co_return take(edits);
+  }
+  QCoro::Task<pb::ListSpeakersResponse> listSpeakers(QString) override {
+    co_await enter(QStringLiteral("listSpeakers"));
+    if (speakerLists.size() == 1) {
+      co_return speakerLists.front();  // the last answer repeats
+    }
+    co_return take(speakerLists);
+  }
+  QCoro::Task<pb::UpdateSpeakerResponse> updateSpeaker(QString meetingId, QString speakerId, QString name) override {
+    pb::UpdateSpeakerRequest r;
+    r.set_meeting_id(meetingId.toStdString());
+    r.set_speaker_id(speakerId.toStdString());
+    r.set_display_name(name.toStdString());
+    renameRequests.push_back(r);
+    co_await enter(QStringLiteral("updateSpeaker"));
+    co_return take(renames);
+  }
+  QCoro::Task<pb::MergeSpeakersResponse> mergeSpeakers(QString meetingId, QString source, QString target) override {
+    pb::MergeSpeakersRequest r;
+    r.set_meeting_id(meetingId.toStdString());
+    r.set_source_speaker_id(source.toStdString());
+    r.set_target_speaker_id(target.toStdString());
+    mergeRequests.push_back(r);
+    co_await enter(QStringLiteral("mergeSpeakers"));
+    co_return take(merges);
+  }
+  QCoro::Task<pb::RegisterSpeakerResponse> registerSpeaker(QString meetingId, QString name,
+                                                           std::optional<QByteArray> sample) override {
+    pb::RegisterSpeakerRequest r;
+    r.set_meeting_id(meetingId.toStdString());
+    r.mutable_registration()->set_name(name.toStdString());
+    if (sample) r.mutable_registration()->set_audio_sample(sample->toStdString());
+    r.mutable_registration()->set_sample_rate_hz(16000);
+    registerRequests.push_back(r);
+    co_await enter(QStringLiteral("registerSpeaker"));
+    co_return take(registrations);
+  }
+  core::async::Stream<pb::GenerateSummaryEvent> generateSummaryStream(QString meetingId, pb::SummaryStyle style,
+                                                                       std::optional<QString> prompt) override {
+    calls.push_back(QStringLiteral("generateSummaryStream"));
+    throwIfAsked(QStringLiteral("generateSummaryStream"));
+    pb::GenerateSummaryRequest r;
+    r.set_meeting_id(meetingId.toStdString());
+    r.set_style(style);
+    r.set_custom_prompt(prompt.value_or(QString()).toStdString());
+    summaryRequests.push_back(r);
+    summaryEvents = std::make_shared<core::async::BroadcastStream<pb::GenerateSummaryEvent>>(core::async::Delivery::Sync);
+    return summaryEvents->stream();
+  }
+  QCoro::Task<pb::GetMeetingCapabilitiesResponse> getCapabilities() override {
+    co_await enter(QStringLiteral("getCapabilities"));
+    auto answer = capabilities;
+    co_return answer;
+  }
+  QCoro::Task<pb::ExportMeetingResponse> exportMeeting(QString meetingId, pb::MeetingExportFormat format,
+                                                       QString dir) override {
+    pb::ExportMeetingRequest r;
+    r.set_meeting_id(meetingId.toStdString());
+    r.set_format(format);
+    r.set_export_dir(dir.toStdString());
+    exportRequests.push_back(r);
+    co_await enter(QStringLiteral("exportMeeting"));
+    co_return take(exports);
+  }
+
+  QCoro::Task<pb::CreateMeetingLiveSessionResponse> createLiveSession(pb::CreateMeetingLiveSessionRequest r) override {
+    createRequests.push_back(r);
+    co_await enter(QStringLiteral("createLiveSession"));
+    if (answerCreate) co_return answerCreate(r);
+    co_return pb::CreateMeetingLiveSessionResponse();
+  }
+  QCoro::Task<pb::MeetingLiveSessionResponse> setLiveRemoteDescription(pb::SetMeetingLiveRemoteDescriptionRequest r) override {
+    remoteDescriptions.push_back(r);
+    co_await enter(QStringLiteral("setLiveRemoteDescription"));
+    co_return live(QStringLiteral("setLiveRemoteDescription"), r.expected_revision());
+  }
+  QCoro::Task<pb::MeetingLiveSessionResponse> addLiveRemoteCandidate(pb::AddMeetingLiveRemoteIceCandidateRequest r) override {
+    candidates.push_back(r);
+    co_await enter(QStringLiteral("addLiveRemoteCandidate"));
+    co_return live(QStringLiteral("addLiveRemoteCandidate"), r.expected_revision());
+  }
+  QCoro::Task<pb::MeetingLiveSessionResponse> controlLiveSession(pb::ControlMeetingLiveSessionRequest r) override {
+    controls.push_back(r);
+    co_await enter(QStringLiteral("controlLiveSession"));
+    co_return live(QStringLiteral("control:") + QString::fromStdString(pb::MeetingLiveControlType_Name(r.type())),
+                   r.expected_revision());
+  }
+  core::async::Stream<pb::MeetingLiveEvent> watchLiveSession(pb::WatchMeetingLiveSessionRequest r) override {
+    calls.push_back(QStringLiteral("watchLiveSession"));
+    throwIfAsked(QStringLiteral("watchLiveSession"));
+    watches.push_back(r);
+    liveEvents = std::make_shared<core::async::BroadcastStream<pb::MeetingLiveEvent>>(core::async::Delivery::Sync);
+    auto source = liveEvents;
+    return core::async::Stream<pb::MeetingLiveEvent>([this, source](core::async::StreamHandlers<pb::MeetingLiveEvent> h) {
+      auto inner = std::make_shared<core::async::Subscription>(source->listen(std::move(h)));
+      return core::async::Subscription([this, inner] {
+        ++liveWatchCancels;
+        inner->cancel();
+      });
+    });
+  }
+
+  QCoro::Task<pb::MeetingPostprocessResponse> startPostprocess(pb::StartMeetingPostprocessRequest r) override {
+    postprocessStarts.push_back(r);
+    co_await enter(QStringLiteral("startPostprocess"));
+    co_return take(postprocessAnswers);
+  }
+  QCoro::Task<pb::MeetingPostprocessResponse> getPostprocess(pb::GetMeetingPostprocessRequest r) override {
+    postprocessGets.push_back(r);
+    co_await enter(QStringLiteral("getPostprocess"));
+    co_return take(postprocessAnswers);
+  }
+  QCoro::Task<pb::MeetingPostprocessResponse> controlPostprocess(pb::ControlMeetingPostprocessRequest r) override {
+    postprocessControls.push_back(r);
+    co_await enter(QStringLiteral("controlPostprocess"));
+    co_return take(postprocessAnswers);
+  }
+  core::async::Stream<pb::MeetingPostprocessEvent> watchPostprocess(pb::WatchMeetingPostprocessRequest r) override {
+    calls.push_back(QStringLiteral("watchPostprocess"));
+    postprocessWatches.push_back(r);
+    postprocessEvents =
+        std::make_shared<core::async::BroadcastStream<pb::MeetingPostprocessEvent>>(core::async::Delivery::Sync);
+    return postprocessEvents->stream();
+  }
+
+ private:
+  template <class T>
+  static T take(std::deque<T>& queue) {
+    if (queue.empty()) return T();
+    T front = std::move(queue.front());
+    queue.pop_front();
+    return front;
+  }
+  void throwIfAsked(const QString& method) {
+    if (auto it = failNext.find(method); it != failNext.end() && it->second) {
+      auto error = it->second;
+      failNext.erase(it);
+      std::rethrow_exception(error);
+    }
+  }
+  QCoro::Task<void> enter(QString method) {
+    calls.push_back(method);
+    if (auto it = gates.find(method); it != gates.end()) {
+      auto gate = it->second;
+      gates.erase(it);
+      co_await gate->wait();
+    }
+    throwIfAsked(method);
+  }
+  pb::MeetingLiveSessionResponse live(const QString& method, quint64 expected) {
+    if (answerLive) return answerLive(method, expected);
+    return pb::MeetingLiveSessionResponse();
+  }
+};
+
+}  // namespace features::meeting::testing
