@@ -294,7 +294,7 @@ void NetworkSettingsSection::updateView() {
     QPointer<NetworkSettingsSection> self(this);
     noticeSlot_->addWidget(new NetworkSecurityNotice(c.securityNotice, c.hasPassword, [self] {
       if (self) (void)self->editPassword();
-    }));
+    }, rows_));
     shownNotice_ = c.securityNotice;
     shownNoticePassword_ = c.hasPassword;
   }
@@ -309,7 +309,8 @@ void NetworkSettingsSection::updateView() {
       delete item->widget();
       delete item;
     }
-    capabilitySlot_->addWidget(new LanCapabilitiesCard(hasShares, c.shareCompute, c.shareKnowledge, c.shareAnalysisAssetSync));
+    capabilitySlot_->addWidget(
+        new LanCapabilitiesCard(hasShares, c.shareCompute, c.shareKnowledge, c.shareAnalysisAssetSync, rows_));
     shownCapabilities_ = capabilities;
   }
 

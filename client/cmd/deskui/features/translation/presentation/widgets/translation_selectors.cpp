@@ -8,6 +8,7 @@
 #include "features/llm/domain/capabilities/provider_lists.h"
 #include "features/translation/presentation/providers/translation_providers.h"
 #include "features/translation/presentation/translation_text.h"
+#include "features/translation/presentation/widgets/translation_parts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -25,6 +26,9 @@ QPushButton* translationSegment(QWidget* parent, const char* key, const QString&
   button->setCheckable(true);
   button->setProperty("variant", QStringLiteral("outlined"));
   button->setAutoDefault(false);
+  // A compact segment: the bar above the tabs stays low.
+  button->setFixedHeight(30);
+  core::theme::setTextRole(button, core::theme::TextRole::labelMedium);
   core::theme::onThemeChange(button, [button, icon] {
     const auto& scheme = core::theme::ThemeContextX::scheme(button);
     button->setIcon(core::theme::MaterialIcons::icon(icon, core::theme::toQColor(scheme.primary), 14));
@@ -35,8 +39,15 @@ QPushButton* translationSegment(QWidget* parent, const char* key, const QString&
 // The entries of a language list; the shown entry is value when listed, else the first.
 void fillLanguageCombo(QComboBox* combo, QStringList& codes, const QList<LanguageInfo>& languages, const QString& value) {
   QStringList now;
-  for (const auto& l : languages) now.append(l.code);
-  if (now != codes) {
+  QStringList names;
+  for (const auto& l : languages) {
+    now.append(l.code);
+    names.append(l.name);
+  }
+  QStringList shown;
+  for (int i = 0; i < combo->count(); ++i) shown.append(combo->itemText(i));
+  // Also when only the names changed: the reader switched languages.
+  if (now != codes || names != shown) {
     const QSignalBlocker block(combo);
     combo->clear();
     for (const auto& l : languages) combo->addItem(l.name);
@@ -91,6 +102,8 @@ void TranslationModeSelector::updateView() {
   llm_->setText(ttr(table, "translation.mode_llm", "LLM 翻译"));
   plugin_->setChecked(mode == TranslationMode::plugin);
   llm_->setChecked(mode == TranslationMode::llm);
+  core::theme::setVariant(plugin_, "variant", mode == TranslationMode::plugin ? "tonal" : "outlined");
+  core::theme::setVariant(llm_, "variant", mode == TranslationMode::llm ? "tonal" : "outlined");
   if (mode != TranslationMode::llm) {
     provider_->hide();
     providerState_->hide();
@@ -243,13 +256,7 @@ void LanguagePairSelector::updateView() {
   }
   // The built-in names are the client's own texts: shown in the reader's language.
   const auto localised = [this](QList<LanguageInfo> list) {
-    for (auto& l : list) {
-      for (const auto& d : defaultTranslationLanguages()) {
-        if (d.code == l.code && d.name == l.name) {
-          l.name = core::i18n::tr(this, QStringLiteral("translation.language.") + l.code, l.name);
-        }
-      }
-    }
+    for (auto& l : list) l.name = shownLanguageName(this, l.code, l.name);
     return list;
   };
   languages = localised(languages);

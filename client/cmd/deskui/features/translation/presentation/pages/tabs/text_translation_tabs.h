@@ -7,6 +7,7 @@
 
 #include <QList>
 
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -23,8 +24,24 @@ class TextTranslationTab final : public core::state::ConsumerWidget {
 
  protected:
   void updateView() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Below 900 px the input, results and history stack in one scrolling column.
+  void arrange(bool compact);
+
+  bool compact_ = false;
+  bool arranged_ = false;
+  QWidget* inputPanel_ = nullptr;
+  QWidget* resultPanel_ = nullptr;
+  QWidget* historyPanel_ = nullptr;
+  QWidget* wide_ = nullptr;
+  QWidget* narrow_ = nullptr;
+  QHBoxLayout* wideRow_ = nullptr;
+  QVBoxLayout* wideRight_ = nullptr;
+  QVBoxLayout* narrowColumn_ = nullptr;
+  QLabel* historyEmpty_ = nullptr;
+  QWidget* historyHead_ = nullptr;
   QLabel* inputHeader_ = nullptr;
   QPushButton* add_ = nullptr;
   QVBoxLayout* cards_ = nullptr;
@@ -46,8 +63,20 @@ class LanguageDetectTab final : public core::state::ConsumerWidget {
 
  protected:
   void updateView() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Below 900 px the input stands above the results in one scrolling column.
+  void arrange(bool compact);
+
+  bool compact_ = false;
+  bool arranged_ = false;
+  QWidget* inputPanel_ = nullptr;
+  QWidget* resultPanel_ = nullptr;
+  QWidget* wide_ = nullptr;
+  QWidget* narrow_ = nullptr;
+  QHBoxLayout* wideRow_ = nullptr;
+  QVBoxLayout* narrowColumn_ = nullptr;
   QPlainTextEdit* input_ = nullptr;
   QPushButton* clear_ = nullptr;
   QPushButton* paste_ = nullptr;
