@@ -10,7 +10,6 @@
 #include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
-#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
@@ -153,14 +152,9 @@ class TranslationRender : public ::testing::Test {
     deskui_testing::runEvents(10, 20);
     deskui_testing::saveRender(*screen.host, dialog, QStringLiteral(TRANSLATION_RENDER_DIR), name + QLatin1Char('_') + look.suffix,
                                look.rules, {.colours = 40, .grid = 5, .textKeys = true, .accessibility = false});
-    // The public failure texts of the connection core exist in Chinese only (they carry their
-    // diagnostic id): an English look shows them as they are. Everything else is walked in full.
-    QStringList problems;
-    for (const QString& problem : deskui_testing::accessibilityProblems(dialog != nullptr ? dialog : screen.host.get(), look.rules)) {
-      if (!(problem.contains(QStringLiteral("is not in the table's language")) && core::feedback::containsDiagnosticId(problem))) {
-        problems << problem;
-      }
-    }
+    // The demo's answers here are all English or marked; the core's failure texts are left out.
+    const QStringList problems =
+        deskui_testing::accessibilityProblemsBeyondData(dialog != nullptr ? dialog : screen.host.get(), look.rules, {});
     EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << " " << look.suffix.toStdString() << "\n"
                                     << problems.join(QLatin1Char('\n')).toStdString();
   }

@@ -70,41 +70,9 @@ QString networkRenderScenario() {
   return QString::fromUtf8(QJsonDocument(demo).toJson(QJsonDocument::Compact));
 }
 
-bool networkHasChinese(const QString& text) {
-  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3400 && c.unicode() <= 0x9fff; });
-}
-
-// Every text with Chinese in it that the demo's node agent answers with.
-QStringList networkDemoChineseTexts() {
-  QStringList out;
-  const std::function<void(const QJsonValue&)> collect = [&](const QJsonValue& v) {
-    if (v.isString() && networkHasChinese(v.toString())) {
-      out << v.toString();
-    } else if (v.isArray()) {
-      for (const auto& item : v.toArray()) collect(item);
-    } else if (v.isObject()) {
-      for (const auto& item : v.toObject()) collect(item);
-    }
-  };
-  collect(QJsonDocument::fromJson(networkRenderScenario().toUtf8()).object());
-  std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-  return out;
-}
-
 QStringList networkProblems(QWidget* root, const deskui_testing::AccessibilityRules& rules) {
-  static const QStringList demoTexts = networkDemoChineseTexts();
-  QStringList out;
-  for (const QString& problem : deskui_testing::accessibilityProblems(root, rules)) {
-    const int quote = problem.indexOf(QStringLiteral("is not in the table's language: \""));
-    if (quote < 0) {
-      out << problem;
-      continue;
-    }
-    QString text = problem.mid(problem.indexOf(QLatin1Char('"'), quote) + 1);
-    for (const QString& demo : demoTexts) text.remove(demo);
-    if (networkHasChinese(text)) out << problem;
-  }
-  return out;
+  static const QStringList demoTexts = deskui_testing::chineseTextsOfScenario(networkRenderScenario());
+  return deskui_testing::accessibilityProblemsBeyondData(root, rules, demoTexts);
 }
 
 QDialog* networkShownDialog(const char* name) {

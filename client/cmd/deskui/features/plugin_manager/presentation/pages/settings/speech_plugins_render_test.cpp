@@ -1,7 +1,7 @@
 // Renders the speech, embedding, rerank and translation plugin pages offscreen from the demo run's
 // answers (scenarios/demo.d/plugin_manager.json and speech_plugins.json): every tab of each page,
-// and the debug tabs after a run, in Chinese and English, light and dark, under
-// speech_plugin_renders/.
+// in Chinese and English, light and dark, under speech_plugin_renders/. Every render passes the
+// accessibility walk.
 
 #include <gtest/gtest.h>
 
@@ -123,6 +123,12 @@ TEST_F(SpeechPluginsRender, EveryTabOfEachPageFromTheDemo) {
                                        QLatin1Char('_') + look.shortSuffix(),
                                    look.rules,
                                    {.colours = 20, .grid = 5, .textKeys = true, .accessibility = false, .pixelRatio = 1});
+        // The walk in full, but for the English look's Chinese that the demo's node agent itself
+        // answers (plugin and model names, descriptions, language names).
+        static const QStringList demoTexts = deskui_testing::chineseTextsOfScenario(speechDemoScenario());
+        const QStringList problems = deskui_testing::accessibilityProblemsBeyondData(&host, look.rules, demoTexts);
+        EXPECT_TRUE(problems.isEmpty()) << entry.name << " " << i << " " << look.suffix.toStdString() << "\n"
+                                        << problems.join(QLatin1Char('\n')).toStdString();
       }
       scope->setRunning(entry.workerType, false);
     }

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include "core/widgets/accessible_role.h"
 #include "core/async/worker.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
@@ -341,6 +342,7 @@ void DiarizationDebugTab::renderModels() {
                                     QString::fromStdString(d.parameter_size_label()),
                                 core::theme::TextRole::bodySmall, row, pluginHintColor(), true));
     layout->addLayout(texts, 1);
+    core::widgets::setAccessibleRole(row, QAccessible::ListItem);
     row->setAccessibleName(QString::fromStdString(d.display_name()));
     modelsBody_->addWidget(row);
   }

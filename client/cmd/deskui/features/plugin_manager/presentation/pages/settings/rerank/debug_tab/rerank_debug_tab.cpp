@@ -99,6 +99,8 @@ RerankDebugTab::RerankDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   maxLengthLabel_->setBuddy(maxLength_);
   maxColumn->addWidget(maxLengthLabel_);
   maxColumn->addWidget(maxLength_);
+  // Both fields start at the top, whatever the helper line under the second one takes.
+  maxColumn->addStretch(1);
   auto* topBox = new QWidget(configCard_);
   auto* topColumn = new QVBoxLayout(topBox);
   topColumn->setContentsMargins(0, 0, 0, 0);
@@ -111,6 +113,7 @@ RerankDebugTab::RerankDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   topColumn->addWidget(topLabel);
   topColumn->addWidget(topK_);
   topColumn->addWidget(topKHelper_);
+  topColumn->addStretch(1);
   configCard_->body()->addWidget(new PluginPairRow(maxBox, topBox, 360, 16, configCard_));
   column->addWidget(configCard_);
 

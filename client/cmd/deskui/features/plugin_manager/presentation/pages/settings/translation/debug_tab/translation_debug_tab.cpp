@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include "core/widgets/accessible_role.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
@@ -516,6 +517,7 @@ void TranslationDebugTab::renderModels() {
     const auto& d = model.definition();
     auto* row = new QWidget(host);
     row->setObjectName(QStringLiteral("translation_model_row"));
+    core::widgets::setAccessibleRole(row, QAccessible::ListItem);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->addWidget(pmIcon(QStringLiteral("translate"), 20, pluginPrimaryColor(), row), 0, Qt::AlignTop);
