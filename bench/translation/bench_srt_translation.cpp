@@ -1,8 +1,8 @@
 // A 5,000-cue SRT file through the subtitle tab against the fake node agent: loaded, translated in
 // batches of twenty (250 TranslateBatch calls, each answered at once by the fake) and its SRT text
 // built for the export, beside reading, parsing and writing the same file alone. Reported: the
-// time of each, the worst event-loop lag of the tab's runs and the peak resident memory of the
-// process (the client's: the fake is another process).
+// time of each, the worst event-loop lag while the file loads and while its cues are translated,
+// and the peak resident memory of the process (the client's: the fake is another process).
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
@@ -141,6 +141,7 @@ void BM_TranslateSrtThroughTheTab(benchmark::State& state) {
   core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
   core::async::blockingWait(connector.initialize());
   auto service = std::make_shared<tr::TranslationFacadeGrpcService>(connector);
+  SrtLagProbe loadLag;
   SrtLagProbe lag;
   qint64 exportedBytes = 0;
   for (auto _ : state) {
@@ -152,17 +153,19 @@ void BM_TranslateSrtThroughTheTab(benchmark::State& state) {
     host.resize(1100, 760);
     tab->resize(1100, 760);
     host.show();
-    lag.start();
+    loadLag.start();
     tab->loadFile(source);
     waitUntil([&] { return container.read(tr::subtitleTranslationProvider).entries.size() == kCues; });
+    loadLag.stop();
+    lag.start();
     tab->findChild<QPushButton*>(QStringLiteral("translation_subtitle_run"))->click();
     waitUntil([&] {
       const auto& s = container.read(tr::subtitleTranslationProvider);
       return !s.isTranslating && (s.isAllTranslated() || s.errorMessage.has_value());
     });
+    lag.stop();
     const auto done = container.read(tr::subtitleTranslationProvider);
     exportedBytes = done.toSrtContent().toUtf8().size();
-    lag.stop();
     if (!done.isAllTranslated()) {
       state.SkipWithError("the translation did not finish");
       break;
@@ -174,6 +177,7 @@ void BM_TranslateSrtThroughTheTab(benchmark::State& state) {
                                                       .size()) /
                               static_cast<double>(state.iterations());
   state.counters["export_KiB"] = static_cast<double>(exportedBytes) / 1024.0;
+  state.counters["load_lag_ms"] = static_cast<double>(loadLag.worstMs);
   state.counters["lag_ms"] = static_cast<double>(lag.worstMs);
   state.counters["peak_rss_MiB"] = static_cast<double>(srtPeakResidentKiB()) / 1024.0;
 }
