@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -182,6 +183,15 @@ void collectChineseTexts(const QJsonValue& value, QStringList& out) {
 }
 
 }  // namespace
+
+std::unique_ptr<QTemporaryDir> appHomeOnDataFolder(const QString& dataFolder) {
+  auto home = std::make_unique<QTemporaryDir>();
+  const QString containers = QDir(home->path()).filePath(QStringLiteral("Library/Containers/com.vantrel.corvane"));
+  EXPECT_TRUE(QDir().mkpath(containers));
+  EXPECT_TRUE(QFile::link(dataFolder, QDir(containers).filePath(QStringLiteral("Data"))));
+  qputenv("HOME", home->path().toLocal8Bit());
+  return home;
+}
 
 QStringList chineseTextsOfScenario(const QString& scenario) {
   QStringList out;

@@ -19,6 +19,7 @@
 #include <vector>
 
 class QImage;
+class QTemporaryDir;
 
 namespace deskui_testing {
 
@@ -101,6 +102,10 @@ void runEvents(int rounds, int waitMs = 10);
 
 // Runs events (and the work they queue) for ms.
 void runEventsFor(int ms);
+
+// A fresh home folder, set as HOME, whose App data folder is the given one (the data folder of a
+// fake node agent): so that the app's own connector and the process-wide services find that agent.
+[[nodiscard]] std::unique_ptr<QTemporaryDir> appHomeOnDataFolder(const QString& dataFolder);
 
 // Every text with Chinese in it of a scenario (JSON text): what a demo's node agent answers in
 // Chinese, which an English look shows as it comes. Longest first.

@@ -92,17 +92,13 @@ class NetworkSettingsRender : public ::testing::Test {
     agent = new FakeNodeAgentProcess;
     ASSERT_TRUE(agent->start(networkRenderScenario()));
     // The network services are process-wide on the app's own connector: its files are the agent's.
-    home = new QTemporaryDir;
-    const QString containers = QDir(home->path()).filePath(QStringLiteral("Library/Containers/com.vantrel.corvane"));
-    ASSERT_TRUE(QDir().mkpath(containers));
-    ASSERT_TRUE(QFile::link(agent->dataDir(), QDir(containers).filePath(QStringLiteral("Data"))));
-    qputenv("HOME", home->path().toLocal8Bit());
+    home = deskui_testing::appHomeOnDataFolder(agent->dataDir());
     connector = &core::connection::NodeAgentConnector::instance();
     core::async::blockingWait(connector->initialize());
   }
   static void TearDownTestSuite() {
     delete agent;
-    delete home;
+    home.reset();
   }
   void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
@@ -177,7 +173,7 @@ class NetworkSettingsRender : public ::testing::Test {
 
   static inline FakeNodeAgentProcess* agent = nullptr;
   static inline core::connection::NodeAgentConnector* connector = nullptr;
-  static inline QTemporaryDir* home = nullptr;
+  static inline std::unique_ptr<QTemporaryDir> home;
 };
 
 TEST_F(NetworkSettingsRender, TheSectionAndEveryDialogInEveryLook) {

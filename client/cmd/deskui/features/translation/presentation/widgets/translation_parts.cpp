@@ -13,11 +13,47 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace features::translation {
+
+TranslationTabArrangement::TranslationTabArrangement(QWidget* tab, QVBoxLayout* outer, const QString& compactKey) {
+  wide = new QWidget(tab);
+  row = new QHBoxLayout(wide);
+  row->setContentsMargins(16, 12, 16, 12);
+  row->setSpacing(16);
+  auto* scroll = new QScrollArea(tab);
+  scroll->setObjectName(compactKey);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* holder = new QWidget(scroll);
+  column = new QVBoxLayout(holder);
+  column->setContentsMargins(16, 12, 16, 12);
+  column->setSpacing(12);
+  column->addStretch(1);
+  scroll->setWidget(holder);
+  narrow = scroll;
+  outer->addWidget(wide);
+  outer->addWidget(narrow);
+}
+
+void TranslationTabArrangement::release(std::initializer_list<QWidget*> panels) const {
+  for (auto* panel : panels) {
+    row->removeWidget(panel);
+    column->removeWidget(panel);
+    panel->setMinimumHeight(0);
+    panel->setMaximumHeight(QWIDGETSIZE_MAX);
+  }
+}
+
+void TranslationTabArrangement::show(bool compact) const {
+  wide->setVisible(!compact);
+  narrow->setVisible(compact);
+}
 
 QPushButton* translationButton(QWidget* parent, const QString& key, const char* variant, const QString& icon) {
   auto* button = new QPushButton(parent);

@@ -5,7 +5,11 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 class QFrame;
+class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QLayout;
 class QPushButton;
@@ -13,6 +17,22 @@ class QToolButton;
 class QWidget;
 
 namespace features::translation {
+
+// The two arrangements of a tab: its panels side by side from 900 px up, one scrolling column
+// below. The tab puts its panels into row or column as its width asks.
+struct TranslationTabArrangement final {
+  TranslationTabArrangement(QWidget* tab, QVBoxLayout* outer, const QString& compactKey);
+  [[nodiscard]] static bool compactAt(int width) { return width < 900; }
+  // Takes the panels out of both arrangements, and any fixed height they had.
+  void release(std::initializer_list<QWidget*> panels) const;
+  // Shows the one arrangement; panels go into the column before its closing stretch.
+  void show(bool compact) const;
+
+  QWidget* wide = nullptr;
+  QHBoxLayout* row = nullptr;
+  QWidget* narrow = nullptr;
+  QVBoxLayout* column = nullptr;
+};
 
 // A button of a variant ("filled", "tonal", "outlined", "text"), its icon in the variant's colour.
 [[nodiscard]] QPushButton* translationButton(QWidget* parent, const QString& key, const char* variant,

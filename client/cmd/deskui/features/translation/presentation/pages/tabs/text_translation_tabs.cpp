@@ -209,58 +209,37 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   historyScroll->setWidget(historyHolder);
   historyColumn->addWidget(historyScroll, 1);
 
-  wide_ = new QWidget(this);
-  wideRow_ = new QHBoxLayout(wide_);
-  wideRow_->setContentsMargins(16, 12, 16, 12);
-  wideRow_->setSpacing(16);
+  arrangement_.emplace(this, outer, QStringLiteral("translation_text_compact"));
   wideRight_ = new QVBoxLayout;
   wideRight_->setSpacing(12);
-  wideRow_->addLayout(wideRight_, 5);
-  auto* narrowScroll = new QScrollArea(this);
-  narrowScroll->setObjectName(QStringLiteral("translation_text_compact"));
-  narrowScroll->setWidgetResizable(true);
-  narrowScroll->setFrameShape(QFrame::NoFrame);
-  auto* narrowHolder = new QWidget(narrowScroll);
-  narrowColumn_ = new QVBoxLayout(narrowHolder);
-  narrowColumn_->setContentsMargins(16, 12, 16, 12);
-  narrowColumn_->setSpacing(12);
-  narrowColumn_->addStretch(1);
-  narrowScroll->setWidget(narrowHolder);
-  narrow_ = narrowScroll;
-  outer->addWidget(wide_);
-  outer->addWidget(narrow_);
+  arrangement_->row->addLayout(wideRight_, 5);
   arrange(false);
 }
 
 void TextTranslationTab::resizeEvent(QResizeEvent* event) {
   ConsumerWidget::resizeEvent(event);
-  const bool compact = width() < 900;
+  const bool compact = TranslationTabArrangement::compactAt(width());
   if (compact != compact_) arrange(compact);
 }
 
 void TextTranslationTab::arrange(bool compact) {
   compact_ = compact;
-  for (auto* panel : {inputPanel_, resultPanel_, historyPanel_}) {
-    wideRow_->removeWidget(panel);
-    wideRight_->removeWidget(panel);
-    narrowColumn_->removeWidget(panel);
-    panel->setMinimumHeight(0);
-    panel->setMaximumHeight(QWIDGETSIZE_MAX);
-  }
+  arrangement_->release({inputPanel_, resultPanel_, historyPanel_});
+  wideRight_->removeWidget(resultPanel_);
+  wideRight_->removeWidget(historyPanel_);
   if (compact) {
     inputPanel_->setFixedHeight(320);
     resultPanel_->setFixedHeight(280);
     historyPanel_->setFixedHeight(280);
-    narrowColumn_->insertWidget(0, inputPanel_);
-    narrowColumn_->insertWidget(1, resultPanel_);
-    narrowColumn_->insertWidget(2, historyPanel_);
+    arrangement_->column->insertWidget(0, inputPanel_);
+    arrangement_->column->insertWidget(1, resultPanel_);
+    arrangement_->column->insertWidget(2, historyPanel_);
   } else {
-    wideRow_->insertWidget(0, inputPanel_, 5);
+    arrangement_->row->insertWidget(0, inputPanel_, 5);
     wideRight_->addWidget(resultPanel_, 3);
     wideRight_->addWidget(historyPanel_, 2);
   }
-  wide_->setVisible(!compact);
-  narrow_->setVisible(compact);
+  arrangement_->show(compact);
   if (arranged_) scheduleUpdate();
   arranged_ = true;
 }
@@ -424,23 +403,7 @@ LanguageDetectTab::LanguageDetectTab(QWidget* parent) : ConsumerWidget(parent) {
   results_->setContentsMargins(0, 0, 0, 0);
   results_->setSpacing(6);
 
-  wide_ = new QWidget(this);
-  wideRow_ = new QHBoxLayout(wide_);
-  wideRow_->setContentsMargins(16, 12, 16, 12);
-  wideRow_->setSpacing(16);
-  auto* narrowScroll = new QScrollArea(this);
-  narrowScroll->setObjectName(QStringLiteral("translation_detect_compact"));
-  narrowScroll->setWidgetResizable(true);
-  narrowScroll->setFrameShape(QFrame::NoFrame);
-  auto* narrowHolder = new QWidget(narrowScroll);
-  narrowColumn_ = new QVBoxLayout(narrowHolder);
-  narrowColumn_->setContentsMargins(16, 12, 16, 12);
-  narrowColumn_->setSpacing(12);
-  narrowColumn_->addStretch(1);
-  narrowScroll->setWidget(narrowHolder);
-  narrow_ = narrowScroll;
-  outer->addWidget(wide_);
-  outer->addWidget(narrow_);
+  arrangement_.emplace(this, outer, QStringLiteral("translation_detect_compact"));
   arrange(false);
   connect(input_, &QPlainTextEdit::textChanged, this, [this] {
     if (auto* s = scope(); s != nullptr && s->read(languageDetectProvider).inputText != input_->toPlainText()) {
@@ -459,28 +422,22 @@ LanguageDetectTab::LanguageDetectTab(QWidget* parent) : ConsumerWidget(parent) {
 
 void LanguageDetectTab::resizeEvent(QResizeEvent* event) {
   ConsumerWidget::resizeEvent(event);
-  const bool compact = width() < 900;
+  const bool compact = TranslationTabArrangement::compactAt(width());
   if (compact != compact_) arrange(compact);
 }
 
 void LanguageDetectTab::arrange(bool compact) {
   compact_ = compact;
-  for (auto* panel : {inputPanel_, resultPanel_}) {
-    wideRow_->removeWidget(panel);
-    narrowColumn_->removeWidget(panel);
-  }
-  inputPanel_->setMinimumHeight(0);
-  inputPanel_->setMaximumHeight(QWIDGETSIZE_MAX);
+  arrangement_->release({inputPanel_, resultPanel_});
   if (compact) {
     inputPanel_->setFixedHeight(260);
-    narrowColumn_->insertWidget(0, inputPanel_);
-    narrowColumn_->insertWidget(1, resultPanel_);
+    arrangement_->column->insertWidget(0, inputPanel_);
+    arrangement_->column->insertWidget(1, resultPanel_);
   } else {
-    wideRow_->addWidget(inputPanel_, 4);
-    wideRow_->addWidget(resultPanel_, 6);
+    arrangement_->row->addWidget(inputPanel_, 4);
+    arrangement_->row->addWidget(resultPanel_, 6);
   }
-  wide_->setVisible(!compact);
-  narrow_->setVisible(compact);
+  arrangement_->show(compact);
   if (arranged_) scheduleUpdate();
   arranged_ = true;
 }

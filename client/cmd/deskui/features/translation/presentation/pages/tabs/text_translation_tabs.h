@@ -4,8 +4,11 @@
 // translation page. They show their state holders and call them; they keep only editors.
 
 #include "core/state/consumer.h"
+#include "features/translation/presentation/widgets/translation_parts.h"
 
 #include <QList>
+
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -35,11 +38,8 @@ class TextTranslationTab final : public core::state::ConsumerWidget {
   QWidget* inputPanel_ = nullptr;
   QWidget* resultPanel_ = nullptr;
   QWidget* historyPanel_ = nullptr;
-  QWidget* wide_ = nullptr;
-  QWidget* narrow_ = nullptr;
-  QHBoxLayout* wideRow_ = nullptr;
+  std::optional<TranslationTabArrangement> arrangement_;
   QVBoxLayout* wideRight_ = nullptr;
-  QVBoxLayout* narrowColumn_ = nullptr;
   QLabel* historyEmpty_ = nullptr;
   QWidget* historyHead_ = nullptr;
   QLabel* inputHeader_ = nullptr;
@@ -73,10 +73,7 @@ class LanguageDetectTab final : public core::state::ConsumerWidget {
   bool arranged_ = false;
   QWidget* inputPanel_ = nullptr;
   QWidget* resultPanel_ = nullptr;
-  QWidget* wide_ = nullptr;
-  QWidget* narrow_ = nullptr;
-  QHBoxLayout* wideRow_ = nullptr;
-  QVBoxLayout* narrowColumn_ = nullptr;
+  std::optional<TranslationTabArrangement> arrangement_;
   QPlainTextEdit* input_ = nullptr;
   QPushButton* clear_ = nullptr;
   QPushButton* paste_ = nullptr;
