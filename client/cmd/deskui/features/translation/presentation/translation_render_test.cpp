@@ -217,7 +217,7 @@ TEST_F(TranslationRender, EveryTabInEveryState) {
       save(screen, look, QStringLiteral("text_llm_refused"));
     }
     {
-      auto screen = open(look, 0, {820, 900});
+      auto screen = open(look, 0, {560, 900});
       auto& text = screen.scope->read(textTranslationProvider.notifier());
       text.setTargetLanguage(target);
       text.updateText(0, QStringLiteral("Good morning"));

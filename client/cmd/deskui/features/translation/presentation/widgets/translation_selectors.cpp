@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace features::translation {
 
 namespace {
@@ -166,10 +168,7 @@ LanguagePairSelector::LanguagePairSelector(QWidget* parent) : ConsumerWidget(par
   swap_->setObjectName(QStringLiteral("translation_swap_languages"));
   swap_->setAutoRaise(true);
   core::theme::setVariant(swap_, "variant", "icon");
-  core::theme::onThemeChange(swap_, [this] {
-    const auto& scheme = core::theme::ThemeContextX::scheme(swap_);
-    swap_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("swap_horiz"), core::theme::toQColor(scheme.primary), 20));
-  });
+  core::theme::onThemeChange(swap_, [this] { paintSwap(); });
   auto* sourceLabel = new QLabel(ttr(this, "translation.source_language", "源语言"), this);
   sourceLabel->setObjectName(QStringLiteral("translation_source_label"));
   auto* targetLabel = new QLabel(ttr(this, "translation.target_language", "目标语言"), this);
@@ -178,11 +177,18 @@ LanguagePairSelector::LanguagePairSelector(QWidget* parent) : ConsumerWidget(par
   core::theme::setVariant(targetLabel, "tone", "secondary");
   source_->setAccessibleName(sourceLabel->text());
   target_->setAccessibleName(targetLabel->text());
-  row->addWidget(sourceLabel);
-  row->addWidget(source_, 1);
-  row->addWidget(swap_);
-  row->addWidget(targetLabel);
-  row->addWidget(target_, 1);
+  auto* sourceRow = new QHBoxLayout;
+  sourceRow->setSpacing(8);
+  sourceRow->addWidget(sourceLabel);
+  sourceRow->addWidget(source_, 1);
+  auto* targetRow = new QHBoxLayout;
+  targetRow->setSpacing(8);
+  targetRow->addWidget(targetLabel);
+  targetRow->addWidget(target_, 1);
+  row->addLayout(sourceRow, 1);
+  row->addWidget(swap_, 0, Qt::AlignCenter);
+  row->addLayout(targetRow, 1);
+  row_ = row;
   connect(source_, &QComboBox::activated, this, [this](int index) {
     auto* s = scope();
     if (s == nullptr || index < 0 || index >= sourceCodes_.size()) return;
@@ -212,6 +218,24 @@ LanguagePairSelector::LanguagePairSelector(QWidget* parent) : ConsumerWidget(par
   });
 }
 
+void LanguagePairSelector::paintSwap() {
+  const auto& scheme = core::theme::ThemeContextX::scheme(swap_);
+  swap_->setIcon(core::theme::MaterialIcons::icon(row_ != nullptr && row_->direction() == QBoxLayout::TopToBottom
+                                                      ? QStringLiteral("swap_vert")
+                                                      : QStringLiteral("swap_horiz"),
+                                                  core::theme::toQColor(scheme.primary), 20));
+}
+
+void LanguagePairSelector::resizeEvent(QResizeEvent* event) {
+  ConsumerWidget::resizeEvent(event);
+  // Below 600 the two languages stand above each other, the swap between them.
+  const auto direction = width() < 600 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+  if (row_->direction() != direction) {
+    row_->setDirection(direction);
+    paintSwap();
+  }
+}
+
 void LanguagePairSelector::setTabIndex(int tabIndex) {
   tab_ = tabIndex;
   scheduleUpdate();
@@ -226,6 +250,16 @@ void LanguagePairSelector::updateView() {
   if (auto* l = findChild<QLabel*>(QStringLiteral("translation_target_label"))) {
     l->setText(ttr(table, "translation.target_language", "目标语言"));
     target_->setAccessibleName(l->text());
+  }
+  // One width for both labels, so that the two drop-downs line up when stacked.
+  auto* sourceLabel = findChild<QLabel*>(QStringLiteral("translation_source_label"));
+  auto* targetLabel = findChild<QLabel*>(QStringLiteral("translation_target_label"));
+  if (sourceLabel != nullptr && targetLabel != nullptr) {
+    sourceLabel->setMinimumWidth(0);
+    targetLabel->setMinimumWidth(0);
+    const int width = std::max(sourceLabel->sizeHint().width(), targetLabel->sizeHint().width());
+    sourceLabel->setMinimumWidth(width);
+    targetLabel->setMinimumWidth(width);
   }
   const auto supported = watch(supportedLanguagesProvider);
   QList<LanguageInfo> languages = defaultTranslationLanguages();
