@@ -22,8 +22,19 @@
 #include "features/plugin_manager/presentation/pages/settings/plugin_settings_frame.h"
 #include "features/plugin_manager/presentation/plugin_manager_providers.h"
 #include "features/plugin_manager/presentation/plugin_settings_page.h"
+#include "core/services/active_space_providers.h"
+#include "features/plugin_manager/presentation/pages/settings/diarization/debug_tab/diarization_debug_tab.h"
+#include "features/plugin_manager/presentation/pages/settings/rerank/debug_tab/rerank_debug_tab.h"
+#include "features/plugin_manager/presentation/pages/settings/text_embedding/text_embedding_tabs.h"
+#include "features/plugin_manager/presentation/pages/settings/translation/debug_tab/translation_debug_tab.h"
+#include "features/plugin_manager/presentation/pages/settings/tts/debug_tab/tts_debug_tab.h"
 #include "features/plugin_manager/testing/plugin_settings_test_scope.h"
 #include "testing/render_gallery.h"
+
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 
 namespace features::plugin_manager {
 namespace {
@@ -131,6 +142,108 @@ TEST_F(SpeechPluginsRender, EveryTabOfEachPageFromTheDemo) {
                                         << problems.join(QLatin1Char('\n')).toStdString();
       }
       scope->setRunning(entry.workerType, false);
+    }
+  }
+}
+
+// The debug tabs after a run against the demo's workers: a synthesis with its WAV, two voiceprints
+// compared, a rerank, a translation with its detection and a batch, a text embedding.
+TEST_F(SpeechPluginsRender, DebugTabsAfterARunFromTheDemo) {
+  struct DebugRun {
+    SpeechRenderPage page;
+    std::function<void(QWidget* tab)> run;
+  };
+  QTemporaryDir files;
+  const auto wav = [&files](const char* name) {
+    const QString path = files.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x80\x3e\0\0", 28) + QByteArray(3200, 0));
+    return path;
+  };
+  const auto waitFor = [](const std::function<bool()>& done, const char* what) {
+    EXPECT_TRUE(core::connection::testing::spinUntil(done)) << what;
+    deskui_testing::runEvents(20, 20);
+  };
+  const std::vector<DebugRun> runs{
+      {{"vantrel.tts.vits", common::WORKER_TYPE_TTS, "tts"},
+       [&](QWidget* w) {
+         auto* tab = static_cast<TTSDebugTab*>(w);
+         waitFor([tab] { return !tab->models().isEmpty(); }, "synthesis models");
+         tab->selectModel(0);
+         auto run = tab->performSynthesis();
+         waitFor([tab] { return !tab->isSynthesizing() && (tab->resultPath() || tab->error()); }, "the synthesis");
+         // The result card stands below the batch: show it.
+         if (auto* scroll = tab->findChild<QScrollArea*>()) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+       }},
+      {{"vantrel.diarization.pyannote", common::WORKER_TYPE_DIARIZATION, "diarization"},
+       [&](QWidget* w) {
+         auto* tab = static_cast<DiarizationDebugTab*>(w);
+         for (const char* name : {"Alice.wav", "Bob.wav"}) {
+           const int before = static_cast<int>(tab->entries().size());
+           tab->usePickedFile(wav(name));
+           auto run = tab->extractEmbedding();
+           waitFor([tab, before] { return tab->entries().size() > before || tab->error().has_value(); }, "a voiceprint");
+         }
+       }},
+      {{"rerank", common::WORKER_TYPE_RERANK, "rerank"},
+       [&](QWidget* w) {
+         auto* tab = static_cast<RerankDebugTab*>(w);
+         auto run = tab->performRerank();
+         waitFor([tab] { return !tab->isBusy() && (!tab->results().isEmpty() || tab->error()); }, "the rerank");
+       }},
+      {{"vantrel.translate.nllb", common::WORKER_TYPE_TRANSLATION, "translation"},
+       [&](QWidget* w) {
+         auto* tab = static_cast<TranslationDebugTab*>(w);
+         tab->inputField()->setPlainText(QStringLiteral("Good morning, the meeting starts at nine."));
+         auto translating = tab->performTranslation();
+         waitFor([tab] { return tab->lastTranslation().has_value() || tab->error().has_value(); }, "the translation");
+         auto detecting = tab->performDetection();
+         waitFor([tab] { return tab->lastDetection().has_value(); }, "the detection");
+         tab->batchCard()->inputField()->setPlainText(QStringLiteral("Hello\nThank you"));
+         auto batch = tab->batchCard()->performBatch();
+         waitFor([tab] { return tab->batchCard()->lastResult().has_value() || tab->batchCard()->error().has_value(); }, "the batch");
+       }},
+      {{"text_embedding", common::WORKER_TYPE_TEXT_EMBEDDING, "text_embedding"},
+       [&](QWidget* w) {
+         auto* tab = static_cast<TextEmbeddingDebugTab*>(w);
+         tab->inputField()->setPlainText(QStringLiteral("Vector databases store embeddings for search."));
+         auto run = tab->performEmbedding();
+         waitFor([tab] { return tab->response().has_value() || tab->error().has_value(); }, "the embedding");
+       }},
+  };
+  for (const auto& look : deskui_testing::renderLooks()) {
+    for (const auto& entry : runs) {
+      auto scope = std::make_unique<testing::PluginSettingsTestScope>(
+          std::vector<core::state::Override>{
+              managerGrpcServiceProvider.overrideWithValue(service),
+              core::connection::nodeAgentConnectorProvider.overrideWithValue(connector),
+              core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table))},
+          false);
+      scope->container.read(core::services::ttsSaveDirectoryProvider.notifier()).setState(files.filePath(QStringLiteral("speech")));
+      scope->setRunning(entry.page.workerType, true);
+      RenderPanel host(deskui_testing::RenderFill::contentPanel);
+      QLocale::setDefault(look.locale);
+      core::theme::ThemeScope::set(&host, look.theme);
+      host.resize(1180, 1100);
+      core::state::attachScope(host, scope->container);
+      auto* column = new QVBoxLayout(&host);
+      column->setContentsMargins(0, 0, 0, 0);
+      auto* page = new PluginSettingsPage(QString::fromLatin1(entry.page.pluginId), nullptr, &host);
+      column->addWidget(page);
+      host.show();
+      core::connection::testing::spinUntil([page] { return page->frame() != nullptr; });
+      ASSERT_NE(page->frame(), nullptr) << entry.page.name;
+      page->tabs()->setCurrentIndex(0);
+      deskui_testing::runEvents(20, 20);
+      entry.run(page->tabs()->currentContent());
+      const QString name = QString::fromLatin1(entry.page.name) + QStringLiteral("_debug_result_") + look.shortSuffix();
+      deskui_testing::saveRender(host, nullptr, QStringLiteral(SPEECH_PLUGINS_RENDER_DIR), name, look.rules,
+                                 {.colours = 20, .grid = 5, .textKeys = true, .accessibility = false});
+      static const QStringList demoTexts = deskui_testing::chineseTextsOfScenario(speechDemoScenario());
+      const QStringList problems = deskui_testing::accessibilityProblemsBeyondData(&host, look.rules, demoTexts);
+      EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
+      scope->setRunning(entry.page.workerType, false);
     }
   }
 }

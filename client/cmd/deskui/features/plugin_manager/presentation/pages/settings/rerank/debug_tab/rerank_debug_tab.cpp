@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "core/widgets/accessible_role.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/theme/theme_context.h"
@@ -254,6 +255,7 @@ void RerankDebugTab::renderOutcome() {
         },
         10, card);
     tile->setObjectName(QStringLiteral("rerank_result_tile"));
+    core::widgets::setAccessibleRole(tile, QAccessible::ListItem);
     auto* tileColumn = new QVBoxLayout(tile);
     tileColumn->setContentsMargins(12, 10, 12, 10);
     auto* row = new QHBoxLayout;
