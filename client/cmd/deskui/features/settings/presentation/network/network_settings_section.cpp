@@ -355,6 +355,8 @@ void NetworkSettingsSection::updateView() {
                     : settings::tr(table, "settings.network.share_password.not_set",
                                    "全局 LAN 密码未设置 · 开启通道或同步前需先设置"));
   password_->parts().setIcon(c.hasPassword ? QStringLiteral("lock") : QStringLiteral("lock_open"));
+  // Closed in the success colour once set, open in the warning colour while none is.
+  password_->parts().setTone(c.hasPassword ? TileTone::success : TileTone::warning);
   setNetworkLabelTone(networkSubtitle(password_), !c.hasPassword ? std::optional(NetworkTone::warning) : std::nullopt);
   passwordEdit_->setText(c.hasPassword ? settings::tr(table, "settings.network.local_name.modify", "修改")
                                        : settings::tr(table, "common.set", "设置"));
