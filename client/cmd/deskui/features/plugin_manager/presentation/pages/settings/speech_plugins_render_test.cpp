@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <functional>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QVBoxLayout>
@@ -88,6 +89,38 @@ class SpeechPluginsRender : public ::testing::Test {
   }
   void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
+  // One plugin page in a look, its worker running, on its own scope.
+  struct OpenPage {
+    std::unique_ptr<testing::PluginSettingsTestScope> scope;
+    std::unique_ptr<RenderPanel> host;
+    PluginSettingsPage* page = nullptr;
+  };
+  static OpenPage open(const RenderLook& look, const SpeechRenderPage& entry, QSize size,
+                       const std::function<void(core::state::ProviderContainer&)>& prepare = {}) {
+    OpenPage shown;
+    shown.scope = std::make_unique<testing::PluginSettingsTestScope>(
+        std::vector<core::state::Override>{
+            managerGrpcServiceProvider.overrideWithValue(service),
+            core::connection::nodeAgentConnectorProvider.overrideWithValue(connector),
+            core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table))},
+        false);
+    if (prepare) prepare(shown.scope->container);
+    shown.scope->setRunning(entry.workerType, true);
+    shown.host = std::make_unique<RenderPanel>(deskui_testing::RenderFill::contentPanel);
+    QLocale::setDefault(look.locale);
+    core::theme::ThemeScope::set(shown.host.get(), look.theme);
+    shown.host->resize(size);
+    core::state::attachScope(*shown.host, shown.scope->container);
+    auto* column = new QVBoxLayout(shown.host.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    shown.page = new PluginSettingsPage(QString::fromLatin1(entry.pluginId), nullptr, shown.host.get());
+    column->addWidget(shown.page);
+    shown.host->show();
+    auto* page = shown.page;
+    core::connection::testing::spinUntil([page] { return page->frame() != nullptr; });
+    return shown;
+  }
+
   static inline FakeNodeAgentProcess* agent = nullptr;
   static inline core::connection::NodeAgentConnector* connector = nullptr;
   static inline PluginGrpcService* service = nullptr;
@@ -105,25 +138,9 @@ TEST_F(SpeechPluginsRender, EveryTabOfEachPageFromTheDemo) {
   };
   for (const auto& look : deskui_testing::renderLooks()) {
     for (const auto& entry : pages) {
-      auto scope = std::make_unique<testing::PluginSettingsTestScope>(
-          std::vector<core::state::Override>{
-              managerGrpcServiceProvider.overrideWithValue(service),
-              core::connection::nodeAgentConnectorProvider.overrideWithValue(connector),
-              core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table))},
-          false);
-      auto& container = scope->container;
-      scope->setRunning(entry.workerType, true);
-      RenderPanel host(deskui_testing::RenderFill::contentPanel);
-      QLocale::setDefault(look.locale);
-      core::theme::ThemeScope::set(&host, look.theme);
-      host.resize(1180, 820);
-      core::state::attachScope(host, container);
-      auto* column = new QVBoxLayout(&host);
-      column->setContentsMargins(0, 0, 0, 0);
-      auto* page = new PluginSettingsPage(QString::fromLatin1(entry.pluginId), nullptr, &host);
-      column->addWidget(page);
-      host.show();
-      core::connection::testing::spinUntil([page] { return page->frame() != nullptr; });
+      auto shown = open(look, entry, {1180, 820});
+      auto* page = shown.page;
+      auto& host = *shown.host;
       ASSERT_NE(page->frame(), nullptr) << entry.name;
       const int tabs = page->tabs()->count();
       for (int i = 0; i < tabs; ++i) {
@@ -141,7 +158,7 @@ TEST_F(SpeechPluginsRender, EveryTabOfEachPageFromTheDemo) {
         EXPECT_TRUE(problems.isEmpty()) << entry.name << " " << i << " " << look.suffix.toStdString() << "\n"
                                         << problems.join(QLatin1Char('\n')).toStdString();
       }
-      scope->setRunning(entry.workerType, false);
+      shown.scope->setRunning(entry.workerType, false);
     }
   }
 }
@@ -214,25 +231,11 @@ TEST_F(SpeechPluginsRender, DebugTabsAfterARunFromTheDemo) {
   };
   for (const auto& look : deskui_testing::renderLooks()) {
     for (const auto& entry : runs) {
-      auto scope = std::make_unique<testing::PluginSettingsTestScope>(
-          std::vector<core::state::Override>{
-              managerGrpcServiceProvider.overrideWithValue(service),
-              core::connection::nodeAgentConnectorProvider.overrideWithValue(connector),
-              core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table))},
-          false);
-      scope->container.read(core::services::ttsSaveDirectoryProvider.notifier()).setState(files.filePath(QStringLiteral("speech")));
-      scope->setRunning(entry.page.workerType, true);
-      RenderPanel host(deskui_testing::RenderFill::contentPanel);
-      QLocale::setDefault(look.locale);
-      core::theme::ThemeScope::set(&host, look.theme);
-      host.resize(1180, 1100);
-      core::state::attachScope(host, scope->container);
-      auto* column = new QVBoxLayout(&host);
-      column->setContentsMargins(0, 0, 0, 0);
-      auto* page = new PluginSettingsPage(QString::fromLatin1(entry.page.pluginId), nullptr, &host);
-      column->addWidget(page);
-      host.show();
-      core::connection::testing::spinUntil([page] { return page->frame() != nullptr; });
+      auto shown = open(look, entry.page, {1180, 1100}, [&files](core::state::ProviderContainer& container) {
+        container.read(core::services::ttsSaveDirectoryProvider.notifier()).setState(files.filePath(QStringLiteral("speech")));
+      });
+      auto* page = shown.page;
+      auto& host = *shown.host;
       ASSERT_NE(page->frame(), nullptr) << entry.page.name;
       page->tabs()->setCurrentIndex(0);
       deskui_testing::runEvents(20, 20);
@@ -243,7 +246,7 @@ TEST_F(SpeechPluginsRender, DebugTabsAfterARunFromTheDemo) {
       static const QStringList demoTexts = deskui_testing::chineseTextsOfScenario(speechDemoScenario());
       const QStringList problems = deskui_testing::accessibilityProblemsBeyondData(&host, look.rules, demoTexts);
       EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
-      scope->setRunning(entry.page.workerType, false);
+      shown.scope->setRunning(entry.page.workerType, false);
     }
   }
 }
