@@ -34,6 +34,7 @@
 #include "features/notification/presentation/notification_dialog.h"
 #include "features/notification/presentation/tool_approval_dialog.h"
 #include "features/support/presentation/file_report_dialog.h"
+#include "features/translation/presentation/pages/tabs/file_translation_tabs.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,10 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
       {"FileReportDialog", false,
        [](QWidget* p) -> QDialog* {
          return new support::FileReportDialog(p, QStringLiteral("t1"), {QStringLiteral("peer-1")}, std::nullopt, nullptr);
+       }},
+      {"TranslationFileSavedDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return translation::showTranslationFileSavedDialog(p, QStringLiteral("/home/u/notes_translated.md"));
        }},
       {"AppDialog::info", false,
        [](QWidget* p) -> QDialog* { return core::widgets::AppDialog::info(p, QStringLiteral("t"), QStringLiteral("m")); }},
