@@ -28,9 +28,6 @@ QPushButton* translationSegment(QWidget* parent, const char* key, const QString&
   button->setCheckable(true);
   button->setProperty("variant", QStringLiteral("outlined"));
   button->setAutoDefault(false);
-  // A compact segment: the bar above the tabs stays low.
-  button->setFixedHeight(30);
-  core::theme::setTextRole(button, core::theme::TextRole::labelMedium);
   core::theme::onThemeChange(button, [button, icon] {
     const auto& scheme = core::theme::ThemeContextX::scheme(button);
     button->setIcon(core::theme::MaterialIcons::icon(icon, core::theme::toQColor(scheme.primary), 14));

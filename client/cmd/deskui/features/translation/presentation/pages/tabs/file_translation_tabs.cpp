@@ -703,7 +703,7 @@ class SubtitleCueDelegate final : public QStyledItemDelegate {
     painter->restore();
   }
   [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-    return {option.rect.width(), option.fontMetrics.lineSpacing() * 4 + 46};
+    return {1, option.fontMetrics.lineSpacing() * 4 + 46};
   }
 };
 
@@ -766,6 +766,8 @@ SubtitleTranslationTab::SubtitleTranslationTab(QWidget* parent) : ConsumerWidget
   view->setObjectName(QStringLiteral("translation_subtitle_list"));
   view->setAccessibleName(ttr(this, "translation.tab_subtitle", "字幕翻译"));
   view->setUniformItemSizes(true);
+  // Cues wrap within the width; the list never scrolls sideways.
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view->setFrameShape(QFrame::NoFrame);
   view->setModel(new SubtitleCueModel(view));
   view->setItemDelegate(new SubtitleCueDelegate(view));
