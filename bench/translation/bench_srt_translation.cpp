@@ -4,6 +4,7 @@
 // time of each, the worst event-loop lag while the file loads and while its cues are translated,
 // and the peak resident memory of the process (the client's: the fake is another process).
 
+#include "common/loop_lag_probe.h"
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
@@ -23,11 +24,9 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -62,34 +61,6 @@ QString srtBenchFile() {
   }();
   return path;
 }
-
-long srtPeakResidentKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
-}
-
-// The worst gap between two 1 ms ticks of the event loop while it runs.
-struct SrtLagProbe {
-  qint64 worstMs = 0;
-  QElapsedTimer sinceTick;
-  QTimer ticker;
-  SrtLagProbe() {
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [this] {
-      worstMs = std::max(worstMs, sinceTick.elapsed() - 1);
-      sinceTick.restart();
-    });
-  }
-  void start() {
-    sinceTick.start();
-    ticker.start();
-  }
-  void stop() { ticker.stop(); }
-};
 
 void waitUntil(const std::function<bool()>& ready) {
   QElapsedTimer limit;
@@ -141,8 +112,8 @@ void BM_TranslateSrtThroughTheTab(benchmark::State& state) {
   core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
   core::async::blockingWait(connector.initialize());
   auto service = std::make_shared<tr::TranslationFacadeGrpcService>(connector);
-  SrtLagProbe loadLag;
-  SrtLagProbe lag;
+  corvane_bench::LoopLagProbe loadLag;
+  corvane_bench::LoopLagProbe lag;
   qint64 exportedBytes = 0;
   for (auto _ : state) {
     core::state::ProviderContainer container(
@@ -177,9 +148,9 @@ void BM_TranslateSrtThroughTheTab(benchmark::State& state) {
                                                       .size()) /
                               static_cast<double>(state.iterations());
   state.counters["export_KiB"] = static_cast<double>(exportedBytes) / 1024.0;
-  state.counters["load_lag_ms"] = static_cast<double>(loadLag.worstMs);
-  state.counters["lag_ms"] = static_cast<double>(lag.worstMs);
-  state.counters["peak_rss_MiB"] = static_cast<double>(srtPeakResidentKiB()) / 1024.0;
+  state.counters["load_lag_ms"] = static_cast<double>(loadLag.worstMs());
+  state.counters["lag_ms"] = static_cast<double>(lag.worstMs());
+  state.counters["peak_rss_MiB"] = static_cast<double>(corvane_bench::peakResidentKiB()) / 1024.0;
 }
 
 }  // namespace
