@@ -36,6 +36,7 @@
 #include "features/notification/presentation/notification_dialog.h"
 #include "features/notification/presentation/tool_approval_dialog.h"
 #include "features/support/presentation/file_report_dialog.h"
+#include "features/translation/presentation/pages/tabs/file_translation_tabs.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,10 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
        [](QWidget* p) -> QDialog* { return new meeting::SpeakerManagementDialog(p, QStringLiteral("m1")); }},
       {"RegisterSpeakerDialog", false,
        [](QWidget* p) -> QDialog* { return new meeting::RegisterSpeakerDialog(p, QStringLiteral("m1"), {}); }},
+      {"TranslationFileSavedDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return translation::showTranslationFileSavedDialog(p, QStringLiteral("/home/u/notes_translated.md"));
+       }},
       {"AppDialog::info", false,
        [](QWidget* p) -> QDialog* { return core::widgets::AppDialog::info(p, QStringLiteral("t"), QStringLiteral("m")); }},
       {"AppDialog::confirm", false,

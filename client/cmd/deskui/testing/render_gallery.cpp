@@ -12,15 +12,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace deskui_testing {
 
@@ -160,6 +164,59 @@ void runEventsFor(int ms) {
   QElapsedTimer timer;
   timer.start();
   while (timer.elapsed() < ms) runEvents(1, 20);
+}
+
+namespace {
+
+bool renderHasChinese(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3400 && c.unicode() <= 0x9fff; });
+}
+
+void collectChineseTexts(const QJsonValue& value, QStringList& out) {
+  if (value.isString()) {
+    if (renderHasChinese(value.toString())) out << value.toString();
+  } else if (value.isArray()) {
+    for (const auto& item : value.toArray()) collectChineseTexts(item, out);
+  } else if (value.isObject()) {
+    for (const auto& item : value.toObject()) collectChineseTexts(item, out);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<QTemporaryDir> appHomeOnDataFolder(const QString& dataFolder) {
+  auto home = std::make_unique<QTemporaryDir>();
+  const QString containers = QDir(home->path()).filePath(QStringLiteral("Library/Containers/com.vantrel.corvane"));
+  EXPECT_TRUE(QDir().mkpath(containers));
+  EXPECT_TRUE(QFile::link(dataFolder, QDir(containers).filePath(QStringLiteral("Data"))));
+  qputenv("HOME", home->path().toLocal8Bit());
+  return home;
+}
+
+QStringList chineseTextsOfScenario(const QString& scenario) {
+  QStringList out;
+  collectChineseTexts(QJsonDocument::fromJson(scenario.toUtf8()).object(), out);
+  std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  return out;
+}
+
+QStringList accessibilityProblemsBeyondData(QWidget* root, const AccessibilityRules& rules, const QStringList& dataTexts) {
+  QStringList out;
+  for (const QString& problem : accessibilityProblems(root, rules)) {
+    const int quote = problem.indexOf(QStringLiteral("is not in the table's language: \""));
+    if (quote < 0) {
+      out << problem;
+      continue;
+    }
+    QString text = problem.mid(problem.indexOf(QLatin1Char('"'), quote) + 1);
+    // The connection core's public failure texts exist in Chinese only; they carry their
+    // diagnostic id.
+    static const QRegularExpression diagnosticId(QStringLiteral("\\bVT-\\d{4}\\b"));
+    if (diagnosticId.match(text).hasMatch()) continue;
+    for (const QString& data : dataTexts) text.remove(data);
+    if (renderHasChinese(text)) out << problem;
+  }
+  return out;
 }
 
 }  // namespace deskui_testing

@@ -19,6 +19,7 @@
 #include <vector>
 
 class QImage;
+class QTemporaryDir;
 
 namespace deskui_testing {
 
@@ -101,5 +102,19 @@ void runEvents(int rounds, int waitMs = 10);
 
 // Runs events (and the work they queue) for ms.
 void runEventsFor(int ms);
+
+// A fresh home folder, set as HOME, whose App data folder is the given one (the data folder of a
+// fake node agent): so that the app's own connector and the process-wide services find that agent.
+[[nodiscard]] std::unique_ptr<QTemporaryDir> appHomeOnDataFolder(const QString& dataFolder);
+
+// Every text with Chinese in it of a scenario (JSON text): what a demo's node agent answers in
+// Chinese, which an English look shows as it comes. Longest first.
+[[nodiscard]] QStringList chineseTextsOfScenario(const QString& scenario);
+
+// The accessibility walk's problems under root, less the English-look findings that the node
+// agent's own texts (dataTexts) explain, or the connection core's public failure texts (Chinese
+// only, with their diagnostic id): a text still counts when something beyond them is Chinese.
+[[nodiscard]] QStringList accessibilityProblemsBeyondData(QWidget* root, const AccessibilityRules& rules,
+                                                          const QStringList& dataTexts);
 
 }  // namespace deskui_testing

@@ -1,6 +1,7 @@
 #include "features/plugin_manager/presentation/hardware_monitor_card.h"
 
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "core/log/log.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
@@ -123,6 +124,15 @@ void HardwareMonitorCard::setExpanded(bool expanded) {
 
 void HardwareMonitorCard::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Built before its page joined the page's scope, the card read the texts of no table: read
+  // them again now that it shows in the page's language.
+  const QString title = pmText(this, QStringLiteral("plugin_manager.hardware.title"), QStringLiteral("硬件资源监控"));
+  if (title_->text() != title) {
+    core::widgets::setPlainText(title_, title);
+    if (auto* header = findChild<QWidget*>(QStringLiteral("hardware_monitor_header"))) header->setAccessibleName(title);
+    bodyShape_.clear();
+    render();
+  }
   if (!watching_ && !watchEnded_) startWatching();
 }
 
@@ -184,8 +194,9 @@ void HardwareMonitorCard::buildHeader() {
   row->setSpacing(10);
   row->addWidget(pmIcon(QStringLiteral("monitor_heart"), 20,
                         [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).secondary); }, header));
-  row->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.hardware.title"), QStringLiteral("硬件资源监控")),
-                         TextRole::titleSmall, header));
+  title_ = pmLabel(pmText(this, QStringLiteral("plugin_manager.hardware.title"), QStringLiteral("硬件资源监控")),
+                   TextRole::titleSmall, header);
+  row->addWidget(title_);
   row->addStretch(1);
   figures_ = new QWidget(header);
   auto* figures = new QHBoxLayout(figures_);

@@ -66,6 +66,7 @@ class HardwareMonitorCard final : public QWidget {
   bool watchEnded_ = false;
   bool expanded_ = false;
   QVBoxLayout* column_ = nullptr;
+  QLabel* title_ = nullptr;
   QWidget* figures_ = nullptr;
   QLabel* cpuFigure_ = nullptr;
   QLabel* memoryFigure_ = nullptr;

@@ -68,6 +68,14 @@ TranslationPage::TranslationPage(QWidget* parent) : ConsumerWidget(parent) {
 
 void TranslationPage::showTab(int index) { tabs_->setCurrentIndex(index); }
 
+void TranslationPage::resizeEvent(QResizeEvent* event) {
+  ConsumerWidget::resizeEvent(event);
+  // Wide pages share the width among the tabs; narrower ones scroll them from the start.
+  const bool wide = width() >= 1200;
+  tabs_->tabBar()->setExpanding(wide);
+  tabs_->tabBar()->setUsesScrollButtons(!wide);
+}
+
 void TranslationPage::followTab(int index) {
   // Neither bar on the language detection tab.
   modeBar_->setVisible(index != 3);

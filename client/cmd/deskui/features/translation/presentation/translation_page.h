@@ -30,6 +30,7 @@ class TranslationPage final : public core::state::ConsumerWidget {
 
  protected:
   void updateView() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void followTab(int index);

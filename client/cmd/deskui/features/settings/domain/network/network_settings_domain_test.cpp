@@ -67,6 +67,8 @@ TEST(P2PDownloadPolicyDraftTest, SaveChecksInTheDialogsOrderAndSaysWhy) {
     } else {
       ASSERT_TRUE(std::holds_alternative<QString>(outcome)) << c.name;
       EXPECT_EQ(std::get<QString>(outcome), c.expected) << c.name;
+      // Every refusal has its own text in the tables, so that it reads in the reader's language.
+      EXPECT_NE(p2pDownloadPolicyRefusalKey(c.expected), nullptr) << c.name;
     }
   }
 }

@@ -53,6 +53,15 @@ P2PDownloadPolicyDraft P2PDownloadPolicyDraft::fromPolicy(const p2p_policy_pb::P
   return draft;
 }
 
+const char* p2pDownloadPolicyRefusalKey(const QString& refusal) {
+  if (refusal == QStringLiteral("可信来源设备、文件大小上限和允许保存目录必须填写")) {
+    return "settings.network.download_approval.rule_incomplete";
+  }
+  if (refusal == QStringLiteral("自动批准至少需要一条可信来源规则")) return "settings.network.download_approval.rule_required";
+  if (refusal == QStringLiteral("地区代码必须是两个字母")) return "settings.network.download_approval.region_code_invalid";
+  return nullptr;
+}
+
 std::variant<P2PDownloadPolicySave, QString> p2pDownloadPolicySave(const P2PDownloadPolicyDraft& draft, qint64 revision,
                                                                   const QString& spaceId) {
   P2PDownloadPolicySave save;

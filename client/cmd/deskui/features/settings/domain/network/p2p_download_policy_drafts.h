@@ -61,6 +61,9 @@ struct P2PDownloadPolicySave final {
 
 // The save, or the message that stops it before any call (shown to the user as it is). The
 // trusted-source rules count only in automatic mode; each rule binds to the dialog's space.
+// The text key of a refusal of p2pDownloadPolicySave (its own words are the fallback); null for none.
+[[nodiscard]] const char* p2pDownloadPolicyRefusalKey(const QString& refusal);
+
 [[nodiscard]] std::variant<P2PDownloadPolicySave, QString> p2pDownloadPolicySave(const P2PDownloadPolicyDraft& draft,
                                                                                  qint64 revision, const QString& spaceId);
 

@@ -3,6 +3,7 @@
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
@@ -63,18 +64,20 @@ QCoro::Task<std::optional<QString>> LanPasswordDialog::show(QWidget* context, bo
   confirmation->setPlaceholder(settings::tr(context, "settings.lan.confirm_password_hint", "再次输入密码"));
   confirmation->setSecret(false);
   // One show/hide button for both fields.
-  auto* visibility = new QToolButton(form);
-  visibility->setObjectName(QStringLiteral("lan_password_visibility"));
-  visibility->setText(settings::tr(context, "settings.lan.toggle_visibility", "切换显示"));
-  visibility->setAccessibleName(visibility->text());
+  auto* visibility = networkIconButton(form, QStringLiteral("lan_password_visibility"), QStringLiteral("visibility"),
+                                       settings::tr(context, "settings.lan.toggle_visibility", "切换显示"), 20);
   visibility->setCheckable(true);
-  QObject::connect(visibility, &QToolButton::toggled, form, [password, confirmation](bool shown) {
+  QObject::connect(visibility, &QToolButton::toggled, form, [visibility, password, confirmation](bool shown) {
     password->setTextHidden(!shown);
     confirmation->setTextHidden(!shown);
+    // The eye shows what a press does next.
+    visibility->setIcon(core::theme::MaterialIcons::icon(shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
+                                                         networkToneColor(visibility, NetworkTone::primary), 20));
   });
   auto* passwordRow = new QHBoxLayout;
   passwordRow->addWidget(password, 1);
   passwordRow->addWidget(visibility, 0, Qt::AlignBottom);
+  passwordRow->setSpacing(4);
   column->addLayout(passwordRow);
   column->addWidget(problem);
   column->addWidget(confirmation);

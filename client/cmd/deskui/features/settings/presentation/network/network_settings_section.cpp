@@ -294,7 +294,7 @@ void NetworkSettingsSection::updateView() {
     QPointer<NetworkSettingsSection> self(this);
     noticeSlot_->addWidget(new NetworkSecurityNotice(c.securityNotice, c.hasPassword, [self] {
       if (self) (void)self->editPassword();
-    }));
+    }, rows_));
     shownNotice_ = c.securityNotice;
     shownNoticePassword_ = c.hasPassword;
   }
@@ -309,7 +309,8 @@ void NetworkSettingsSection::updateView() {
       delete item->widget();
       delete item;
     }
-    capabilitySlot_->addWidget(new LanCapabilitiesCard(hasShares, c.shareCompute, c.shareKnowledge, c.shareAnalysisAssetSync));
+    capabilitySlot_->addWidget(
+        new LanCapabilitiesCard(hasShares, c.shareCompute, c.shareKnowledge, c.shareAnalysisAssetSync, rows_));
     shownCapabilities_ = capabilities;
   }
 
@@ -354,6 +355,8 @@ void NetworkSettingsSection::updateView() {
                     : settings::tr(table, "settings.network.share_password.not_set",
                                    "全局 LAN 密码未设置 · 开启通道或同步前需先设置"));
   password_->parts().setIcon(c.hasPassword ? QStringLiteral("lock") : QStringLiteral("lock_open"));
+  // Closed in the success colour once set, open in the warning colour while none is.
+  password_->parts().setTone(c.hasPassword ? TileTone::success : TileTone::warning);
   setNetworkLabelTone(networkSubtitle(password_), !c.hasPassword ? std::optional(NetworkTone::warning) : std::nullopt);
   passwordEdit_->setText(c.hasPassword ? settings::tr(table, "settings.network.local_name.modify", "修改")
                                        : settings::tr(table, "common.set", "设置"));

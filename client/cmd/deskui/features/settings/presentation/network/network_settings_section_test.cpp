@@ -224,6 +224,34 @@ TEST_F(NetworkSectionTest, DisplayNameDialogIgnoresBlankAndSendsTheTrimmedName) 
   EXPECT_EQ(gateway->updates.first().displayName, std::optional<QString>(QStringLiteral("Studio Mac")));
 }
 
+TEST_F(NetworkSectionTest, APasswordGoesTrimmedAndSwitchesTheChannelOnOnlyWhenItIsOn) {
+  open();
+  const auto submit = [this](const char* typed) {
+    (void)section->editPassword();
+    spin();
+    auto* dialog = topLevelNamed("lan_password_dialog");
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>(QStringLiteral("lan_password_field"))->setText(QString::fromUtf8(typed));
+    dialog->findChild<QLineEdit*>(QStringLiteral("lan_password_confirm_field"))->setText(QStringLiteral("correct horse"));
+    dialog->findChild<QPushButton*>(QStringLiteral("lan_password_confirm"))->click();
+    spin();
+    EXPECT_EQ(topLevelNamed("lan_password_dialog"), nullptr);
+  };
+  // Channel off: the password alone, as typed less the blanks around it.
+  ASSERT_NO_FATAL_FAILURE(submit("  correct horse "));
+  EXPECT_EQ(gateway->passwords, QStringList{QStringLiteral("correct horse")});
+  EXPECT_TRUE(gateway->updates.isEmpty());
+
+  // Channel on: the password, then the channel switched on once more.
+  gateway->config.enabled = true;
+  (void)container.read(lanShareConfigProvider.notifier()).refresh();
+  spin();
+  ASSERT_NO_FATAL_FAILURE(submit("correct horse"));
+  EXPECT_EQ(gateway->passwords.size(), 2);
+  ASSERT_EQ(gateway->updates.size(), 1);
+  EXPECT_EQ(gateway->updates.first().enabled, std::optional<bool>(true));
+}
+
 TEST(RelayGuidanceTest, TipsFollowReachabilityNatAndRelay) {
   using lan_sharing::NATTypeInfo;
   using lan_sharing::ReachabilityInfo;

@@ -135,12 +135,25 @@ QWidget* relayTipView(QWidget* parent, RelayGuidanceTip tip, const NetworkStatus
   return row;
 }
 
+// The detail labels share one width: 90, or the longest label's when that is wider (English).
+void alignRelayDetailLabels(QWidget* details) {
+  const auto labels = details->findChildren<QLabel*>(QStringLiteral("settings_relay_detail_label"));
+  int width = 90;
+  for (auto* label : labels) {
+    label->ensurePolished();
+    width = std::max(width, label->fontMetrics().horizontalAdvance(label->text()) + 6);
+  }
+  for (auto* label : labels) label->setFixedWidth(width);
+}
+
 QWidget* relayDetailRow(QWidget* parent, const QString& label, const QString& value) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
   auto* name = core::widgets::plainLabel(label, row);
+  // 90 wide, or as wide as the longest label of the tile (alignRelayDetailLabels).
+  name->setObjectName(QStringLiteral("settings_relay_detail_label"));
   name->setFixedWidth(90);
   name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   core::theme::setTextRole(name, core::theme::TextRole::bodySmall);
@@ -156,7 +169,11 @@ QWidget* relayDetailRow(QWidget* parent, const QString& label, const QString& va
 
 void clearNetworkLayout(QLayout* layout) {
   while (auto* item = layout->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
+    if (auto* w = item->widget()) {
+      // Gone from the screen at once; freed once the loop is back.
+      w->hide();
+      w->deleteLater();
+    }
     if (auto* l = item->layout()) clearNetworkLayout(l);
     delete item;
   }
@@ -167,7 +184,8 @@ void clearNetworkLayout(QLayout* layout) {
 RelayStatusTile::RelayStatusTile(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("settings_relay_status_tile"));
   layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(16, 10, 16, 10);
+  // In line with the section's rows: their icons sit in a wider leading slot.
+  layout_->setContentsMargins(24, 10, 16, 10);
   layout_->setSpacing(8);
   render();
 }
@@ -208,7 +226,7 @@ void RelayStatusTile::render() {
   auto* header = new QWidget(this);
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(12);
+  row->setSpacing(14);
   const bool showStatus = !loading_ && !error_ && status_.has_value();
   const NetworkTone tone = showStatus ? relayTone(status_->relayStatus) : NetworkTone::neutral;
   row->addWidget(networkIcon(header, QStringLiteral("cell_tower"), 22, networkColor(tone)), 0, Qt::AlignVCenter);
@@ -225,7 +243,7 @@ void RelayStatusTile::render() {
     subtitle = settings::tr(this, "settings.relay.unavailable", "无法获取状态");
   }
   auto* subtitleLabel = core::widgets::plainLabel(subtitle, header);
-  core::theme::setTextRole(subtitleLabel, core::theme::TextRole::bodySmall);
+  core::theme::setTextRole(subtitleLabel, core::theme::TextRole::bodyMedium);
   core::theme::setVariant(subtitleLabel, "tone", "secondary");
   texts->addWidget(titleLabel);
   texts->addWidget(subtitleLabel);
@@ -274,9 +292,11 @@ void RelayStatusTile::render() {
                                      s.observedAddresses.mid(0, 3).join(u'\n')));
   }
   // visible-text-ok: these two labels are fixed texts of the tile, not looked up
-  column->addWidget(relayDetailRow(details, QStringLiteral("已连接共享设备"), QString::number(s.p2pPeerCount)));
+  column->addWidget(relayDetailRow(details, settings::tr(this, "settings.relay.connected_peers", "已连接共享设备"),
+                                   QString::number(s.p2pPeerCount)));
   // visible-text-ok: fixed label
   column->addWidget(relayDetailRow(details, QStringLiteral("LAN Peers"), QString::number(s.lanPeerCount)));
+  alignRelayDetailLabels(details);
   layout_->addWidget(details);
 
   if (!relayGuidanceApplies(s)) return;
@@ -453,7 +473,8 @@ class NetworkStatusDialogBody final : public QWidget {
 }  // namespace
 
 void ConnectionSettingsDialogs::showNetworkStatus(QWidget* context) {
-  auto* body = new NetworkStatusDialogBody(nullptr);
+  // Made under the caller so that its first texts are read in the caller's language.
+  auto* body = new NetworkStatusDialogBody(context);
   body->setMinimumHeight(0);
   auto* refresh = new QPushButton(settings::tr(context, "common.refresh", "刷新"));
   refresh->setObjectName(QStringLiteral("network_status_refresh"));

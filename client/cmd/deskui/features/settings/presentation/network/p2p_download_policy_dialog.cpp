@@ -113,8 +113,9 @@ QComboBox* policyCombo(QWidget* parent, const QString& key, const QString& name,
 
 class P2PDownloadPolicyBody final : public QWidget {
  public:
-  P2PDownloadPolicyBody(QString spaceId, std::shared_ptr<P2PDownloadPolicyGateway> gateway)
-      : spaceId_(std::move(spaceId)), gateway_(std::move(gateway)) {
+  // Made under the caller so that its first texts are read in the caller's language.
+  P2PDownloadPolicyBody(QString spaceId, std::shared_ptr<P2PDownloadPolicyGateway> gateway, QWidget* parent)
+      : QWidget(parent), spaceId_(std::move(spaceId)), gateway_(std::move(gateway)) {
     setObjectName(QStringLiteral("p2p_download_policy_body"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -159,8 +160,9 @@ class P2PDownloadPolicyBody final : public QWidget {
     QString failure;
     bool saved = false;
     if (const auto* message = std::get_if<QString>(&checked)) {
-      // The check's own words reach the user, not the generic internal failure.
-      failure = *message;
+      // The check's own words reach the user (in the reader's language), not the generic internal failure.
+      const char* key = p2pDownloadPolicyRefusalKey(*message);
+      failure = key != nullptr ? core::i18n::tr(this, QString::fromLatin1(key), *message) : *message;
     } else {
       try {
         co_await gateway_->save(std::get<P2PDownloadPolicySave>(checked));
@@ -182,7 +184,11 @@ class P2PDownloadPolicyBody final : public QWidget {
  private:
   void clear() {
     while (auto* item = column_->takeAt(0)) {
-      if (auto* w = item->widget()) w->deleteLater();
+      if (auto* w = item->widget()) {
+        // Gone from the screen at once; freed once the loop is back.
+        w->hide();
+        w->deleteLater();
+      }
       delete item;
     }
   }
@@ -415,7 +421,7 @@ QCoro::Task<void> showP2PDownloadPolicyDialog(QWidget* context, QString spaceId)
   auto* scope = core::state::findScope(context);
   auto gateway = scope != nullptr ? scope->read(p2pDownloadPolicyGatewayProvider)
                                   : std::make_shared<GrpcP2PDownloadPolicyGateway>();
-  auto* body = new P2PDownloadPolicyBody(std::move(spaceId), std::move(gateway));
+  auto* body = new P2PDownloadPolicyBody(std::move(spaceId), std::move(gateway), context);
   auto* cancel = policyButton(nullptr, QStringLiteral("p2p_download_policy_cancel"), settings::tr(context, "common.cancel", "取消"),
                               "text");
   auto* save = policyButton(nullptr, QStringLiteral("p2p_download_policy_save"), settings::tr(context, "common.save", "保存"),

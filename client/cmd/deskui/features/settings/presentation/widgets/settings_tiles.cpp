@@ -32,6 +32,8 @@ QColor toneColour(const QWidget* context, TileTone tone) {
       return toQColor(status.info);
     case TileTone::success:
       return toQColor(status.success);
+    case TileTone::warning:
+      return toQColor(status.warning);
     case TileTone::error:
       return toQColor(status.error);
     case TileTone::neutral:
@@ -122,6 +124,11 @@ void TileParts::setSubtitle(const QString& subtitle) {
 void TileParts::setIcon(const QString& icon) {
   icon_ = icon;
   leading_->setVisible(!icon.isEmpty());
+  applyTheme();
+}
+
+void TileParts::setTone(TileTone tone) {
+  tone_ = tone;
   applyTheme();
 }
 

@@ -15,7 +15,7 @@ class QLabel;
 namespace features::settings {
 
 // How a row's leading icon and title are coloured.
-enum class TileTone { primary, secondary, info, success, error, neutral };
+enum class TileTone { primary, secondary, info, success, warning, error, neutral };
 
 // The parts of a row, laid out into the row that owns them.
 class TileParts final {
@@ -25,6 +25,7 @@ class TileParts final {
   void setTitle(const QString& title);
   void setSubtitle(const QString& subtitle);  // hidden when empty
   void setIcon(const QString& icon);
+  void setTone(TileTone tone);
   // The title in the tone's colour and semi-bold (the sign-out row), else the on-surface colour.
   void setTitleToned(bool toned);
   // Replaces the trailing part (the row takes ownership); null clears it.

@@ -8,12 +8,15 @@
 #include "features/llm/domain/capabilities/provider_lists.h"
 #include "features/translation/presentation/providers/translation_providers.h"
 #include "features/translation/presentation/translation_text.h"
+#include "features/translation/presentation/widgets/translation_parts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace features::translation {
 
@@ -35,8 +38,15 @@ QPushButton* translationSegment(QWidget* parent, const char* key, const QString&
 // The entries of a language list; the shown entry is value when listed, else the first.
 void fillLanguageCombo(QComboBox* combo, QStringList& codes, const QList<LanguageInfo>& languages, const QString& value) {
   QStringList now;
-  for (const auto& l : languages) now.append(l.code);
-  if (now != codes) {
+  QStringList names;
+  for (const auto& l : languages) {
+    now.append(l.code);
+    names.append(l.name);
+  }
+  QStringList shown;
+  for (int i = 0; i < combo->count(); ++i) shown.append(combo->itemText(i));
+  // Also when only the names changed: the reader switched languages.
+  if (now != codes || names != shown) {
     const QSignalBlocker block(combo);
     combo->clear();
     for (const auto& l : languages) combo->addItem(l.name);
@@ -91,6 +101,8 @@ void TranslationModeSelector::updateView() {
   llm_->setText(ttr(table, "translation.mode_llm", "LLM 翻译"));
   plugin_->setChecked(mode == TranslationMode::plugin);
   llm_->setChecked(mode == TranslationMode::llm);
+  core::theme::setVariant(plugin_, "variant", mode == TranslationMode::plugin ? "tonal" : "outlined");
+  core::theme::setVariant(llm_, "variant", mode == TranslationMode::llm ? "tonal" : "outlined");
   if (mode != TranslationMode::llm) {
     provider_->hide();
     providerState_->hide();
@@ -153,10 +165,7 @@ LanguagePairSelector::LanguagePairSelector(QWidget* parent) : ConsumerWidget(par
   swap_->setObjectName(QStringLiteral("translation_swap_languages"));
   swap_->setAutoRaise(true);
   core::theme::setVariant(swap_, "variant", "icon");
-  core::theme::onThemeChange(swap_, [this] {
-    const auto& scheme = core::theme::ThemeContextX::scheme(swap_);
-    swap_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("swap_horiz"), core::theme::toQColor(scheme.primary), 20));
-  });
+  core::theme::onThemeChange(swap_, [this] { paintSwap(); });
   auto* sourceLabel = new QLabel(ttr(this, "translation.source_language", "源语言"), this);
   sourceLabel->setObjectName(QStringLiteral("translation_source_label"));
   auto* targetLabel = new QLabel(ttr(this, "translation.target_language", "目标语言"), this);
@@ -165,11 +174,18 @@ LanguagePairSelector::LanguagePairSelector(QWidget* parent) : ConsumerWidget(par
   core::theme::setVariant(targetLabel, "tone", "secondary");
   source_->setAccessibleName(sourceLabel->text());
   target_->setAccessibleName(targetLabel->text());
-  row->addWidget(sourceLabel);
-  row->addWidget(source_, 1);
-  row->addWidget(swap_);
-  row->addWidget(targetLabel);
-  row->addWidget(target_, 1);
+  auto* sourceRow = new QHBoxLayout;
+  sourceRow->setSpacing(8);
+  sourceRow->addWidget(sourceLabel);
+  sourceRow->addWidget(source_, 1);
+  auto* targetRow = new QHBoxLayout;
+  targetRow->setSpacing(8);
+  targetRow->addWidget(targetLabel);
+  targetRow->addWidget(target_, 1);
+  row->addLayout(sourceRow, 1);
+  row->addWidget(swap_, 0, Qt::AlignCenter);
+  row->addLayout(targetRow, 1);
+  row_ = row;
   connect(source_, &QComboBox::activated, this, [this](int index) {
     auto* s = scope();
     if (s == nullptr || index < 0 || index >= sourceCodes_.size()) return;
@@ -199,6 +215,24 @@ LanguagePairSelector::LanguagePairSelector(QWidget* parent) : ConsumerWidget(par
   });
 }
 
+void LanguagePairSelector::paintSwap() {
+  const auto& scheme = core::theme::ThemeContextX::scheme(swap_);
+  swap_->setIcon(core::theme::MaterialIcons::icon(row_ != nullptr && row_->direction() == QBoxLayout::TopToBottom
+                                                      ? QStringLiteral("swap_vert")
+                                                      : QStringLiteral("swap_horiz"),
+                                                  core::theme::toQColor(scheme.primary), 20));
+}
+
+void LanguagePairSelector::resizeEvent(QResizeEvent* event) {
+  ConsumerWidget::resizeEvent(event);
+  // Below 600 the two languages stand above each other, the swap between them.
+  const auto direction = width() < 600 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+  if (row_->direction() != direction) {
+    row_->setDirection(direction);
+    paintSwap();
+  }
+}
+
 void LanguagePairSelector::setTabIndex(int tabIndex) {
   tab_ = tabIndex;
   scheduleUpdate();
@@ -213,6 +247,16 @@ void LanguagePairSelector::updateView() {
   if (auto* l = findChild<QLabel*>(QStringLiteral("translation_target_label"))) {
     l->setText(ttr(table, "translation.target_language", "目标语言"));
     target_->setAccessibleName(l->text());
+  }
+  // One width for both labels, so that the two drop-downs line up when stacked.
+  auto* sourceLabel = findChild<QLabel*>(QStringLiteral("translation_source_label"));
+  auto* targetLabel = findChild<QLabel*>(QStringLiteral("translation_target_label"));
+  if (sourceLabel != nullptr && targetLabel != nullptr) {
+    sourceLabel->setMinimumWidth(0);
+    targetLabel->setMinimumWidth(0);
+    const int width = std::max(sourceLabel->sizeHint().width(), targetLabel->sizeHint().width());
+    sourceLabel->setMinimumWidth(width);
+    targetLabel->setMinimumWidth(width);
   }
   const auto supported = watch(supportedLanguagesProvider);
   QList<LanguageInfo> languages = defaultTranslationLanguages();
@@ -243,13 +287,7 @@ void LanguagePairSelector::updateView() {
   }
   // The built-in names are the client's own texts: shown in the reader's language.
   const auto localised = [this](QList<LanguageInfo> list) {
-    for (auto& l : list) {
-      for (const auto& d : defaultTranslationLanguages()) {
-        if (d.code == l.code && d.name == l.name) {
-          l.name = core::i18n::tr(this, QStringLiteral("translation.language.") + l.code, l.name);
-        }
-      }
-    }
+    for (auto& l : list) l.name = shownLanguageName(this, l.code, l.name);
     return list;
   };
   languages = localised(languages);

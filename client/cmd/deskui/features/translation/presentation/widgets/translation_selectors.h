@@ -5,6 +5,7 @@
 
 #include "core/state/consumer.h"
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -37,9 +38,13 @@ class LanguagePairSelector final : public core::state::ConsumerWidget {
 
  protected:
   void updateView() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void paintSwap();
+
   int tab_ = 0;
+  QBoxLayout* row_ = nullptr;
   QComboBox* source_ = nullptr;
   QComboBox* target_ = nullptr;
   QToolButton* swap_ = nullptr;

@@ -173,6 +173,7 @@ list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
 list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
   ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_services_wire_test.cpp
   ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_debug_models_test.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_tabs_test.cpp
 )
 
 # What these pages link beyond the frame's libraries: the node agent's runtime model list, the

@@ -1,11 +1,12 @@
 // Renders the speech, embedding, rerank and translation plugin pages offscreen from the demo run's
 // answers (scenarios/demo.d/plugin_manager.json and speech_plugins.json): every tab of each page,
-// and the debug tabs after a run, in Chinese and English, light and dark, under
-// speech_plugin_renders/.
+// in Chinese and English, light and dark, under speech_plugin_renders/. Every render passes the
+// accessibility walk.
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <functional>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QVBoxLayout>
@@ -22,8 +23,19 @@
 #include "features/plugin_manager/presentation/pages/settings/plugin_settings_frame.h"
 #include "features/plugin_manager/presentation/plugin_manager_providers.h"
 #include "features/plugin_manager/presentation/plugin_settings_page.h"
+#include "core/services/active_space_providers.h"
+#include "features/plugin_manager/presentation/pages/settings/diarization/debug_tab/diarization_debug_tab.h"
+#include "features/plugin_manager/presentation/pages/settings/rerank/debug_tab/rerank_debug_tab.h"
+#include "features/plugin_manager/presentation/pages/settings/text_embedding/text_embedding_tabs.h"
+#include "features/plugin_manager/presentation/pages/settings/translation/debug_tab/translation_debug_tab.h"
+#include "features/plugin_manager/presentation/pages/settings/tts/debug_tab/tts_debug_tab.h"
 #include "features/plugin_manager/testing/plugin_settings_test_scope.h"
 #include "testing/render_gallery.h"
+
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 
 namespace features::plugin_manager {
 namespace {
@@ -77,6 +89,38 @@ class SpeechPluginsRender : public ::testing::Test {
   }
   void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
+  // One plugin page in a look, its worker running, on its own scope.
+  struct OpenPage {
+    std::unique_ptr<testing::PluginSettingsTestScope> scope;
+    std::unique_ptr<RenderPanel> host;
+    PluginSettingsPage* page = nullptr;
+  };
+  static OpenPage open(const RenderLook& look, const SpeechRenderPage& entry, QSize size,
+                       const std::function<void(core::state::ProviderContainer&)>& prepare = {}) {
+    OpenPage shown;
+    shown.scope = std::make_unique<testing::PluginSettingsTestScope>(
+        std::vector<core::state::Override>{
+            managerGrpcServiceProvider.overrideWithValue(service),
+            core::connection::nodeAgentConnectorProvider.overrideWithValue(connector),
+            core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table))},
+        false);
+    if (prepare) prepare(shown.scope->container);
+    shown.scope->setRunning(entry.workerType, true);
+    shown.host = std::make_unique<RenderPanel>(deskui_testing::RenderFill::contentPanel);
+    QLocale::setDefault(look.locale);
+    core::theme::ThemeScope::set(shown.host.get(), look.theme);
+    shown.host->resize(size);
+    core::state::attachScope(*shown.host, shown.scope->container);
+    auto* column = new QVBoxLayout(shown.host.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    shown.page = new PluginSettingsPage(QString::fromLatin1(entry.pluginId), nullptr, shown.host.get());
+    column->addWidget(shown.page);
+    shown.host->show();
+    auto* page = shown.page;
+    core::connection::testing::spinUntil([page] { return page->frame() != nullptr; });
+    return shown;
+  }
+
   static inline FakeNodeAgentProcess* agent = nullptr;
   static inline core::connection::NodeAgentConnector* connector = nullptr;
   static inline PluginGrpcService* service = nullptr;
@@ -94,25 +138,9 @@ TEST_F(SpeechPluginsRender, EveryTabOfEachPageFromTheDemo) {
   };
   for (const auto& look : deskui_testing::renderLooks()) {
     for (const auto& entry : pages) {
-      auto scope = std::make_unique<testing::PluginSettingsTestScope>(
-          std::vector<core::state::Override>{
-              managerGrpcServiceProvider.overrideWithValue(service),
-              core::connection::nodeAgentConnectorProvider.overrideWithValue(connector),
-              core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table))},
-          false);
-      auto& container = scope->container;
-      scope->setRunning(entry.workerType, true);
-      RenderPanel host(deskui_testing::RenderFill::contentPanel);
-      QLocale::setDefault(look.locale);
-      core::theme::ThemeScope::set(&host, look.theme);
-      host.resize(1180, 820);
-      core::state::attachScope(host, container);
-      auto* column = new QVBoxLayout(&host);
-      column->setContentsMargins(0, 0, 0, 0);
-      auto* page = new PluginSettingsPage(QString::fromLatin1(entry.pluginId), nullptr, &host);
-      column->addWidget(page);
-      host.show();
-      core::connection::testing::spinUntil([page] { return page->frame() != nullptr; });
+      auto shown = open(look, entry, {1180, 820});
+      auto* page = shown.page;
+      auto& host = *shown.host;
       ASSERT_NE(page->frame(), nullptr) << entry.name;
       const int tabs = page->tabs()->count();
       for (int i = 0; i < tabs; ++i) {
@@ -123,8 +151,102 @@ TEST_F(SpeechPluginsRender, EveryTabOfEachPageFromTheDemo) {
                                        QLatin1Char('_') + look.shortSuffix(),
                                    look.rules,
                                    {.colours = 20, .grid = 5, .textKeys = true, .accessibility = false, .pixelRatio = 1});
+        // The walk in full, but for the English look's Chinese that the demo's node agent itself
+        // answers (plugin and model names, descriptions, language names).
+        static const QStringList demoTexts = deskui_testing::chineseTextsOfScenario(speechDemoScenario());
+        const QStringList problems = deskui_testing::accessibilityProblemsBeyondData(&host, look.rules, demoTexts);
+        EXPECT_TRUE(problems.isEmpty()) << entry.name << " " << i << " " << look.suffix.toStdString() << "\n"
+                                        << problems.join(QLatin1Char('\n')).toStdString();
       }
-      scope->setRunning(entry.workerType, false);
+      shown.scope->setRunning(entry.workerType, false);
+    }
+  }
+}
+
+// The debug tabs after a run against the demo's workers: a synthesis with its WAV, two voiceprints
+// compared, a rerank, a translation with its detection and a batch, a text embedding.
+TEST_F(SpeechPluginsRender, DebugTabsAfterARunFromTheDemo) {
+  struct DebugRun {
+    SpeechRenderPage page;
+    std::function<void(QWidget* tab)> run;
+  };
+  QTemporaryDir files;
+  const auto wav = [&files](const char* name) {
+    const QString path = files.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x80\x3e\0\0", 28) + QByteArray(3200, 0));
+    return path;
+  };
+  const auto waitFor = [](const std::function<bool()>& done, const char* what) {
+    EXPECT_TRUE(core::connection::testing::spinUntil(done)) << what;
+    deskui_testing::runEvents(20, 20);
+  };
+  const std::vector<DebugRun> runs{
+      {{"vantrel.tts.vits", common::WORKER_TYPE_TTS, "tts"},
+       [&](QWidget* w) {
+         auto* tab = static_cast<TTSDebugTab*>(w);
+         waitFor([tab] { return !tab->models().isEmpty(); }, "synthesis models");
+         tab->selectModel(0);
+         auto run = tab->performSynthesis();
+         waitFor([tab] { return !tab->isSynthesizing() && (tab->resultPath() || tab->error()); }, "the synthesis");
+         // The result card stands below the batch: show it.
+         if (auto* scroll = tab->findChild<QScrollArea*>()) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+       }},
+      {{"vantrel.diarization.pyannote", common::WORKER_TYPE_DIARIZATION, "diarization"},
+       [&](QWidget* w) {
+         auto* tab = static_cast<DiarizationDebugTab*>(w);
+         for (const char* name : {"Alice.wav", "Bob.wav"}) {
+           const int before = static_cast<int>(tab->entries().size());
+           tab->usePickedFile(wav(name));
+           auto run = tab->extractEmbedding();
+           waitFor([tab, before] { return tab->entries().size() > before || tab->error().has_value(); }, "a voiceprint");
+         }
+       }},
+      {{"rerank", common::WORKER_TYPE_RERANK, "rerank"},
+       [&](QWidget* w) {
+         auto* tab = static_cast<RerankDebugTab*>(w);
+         auto run = tab->performRerank();
+         waitFor([tab] { return !tab->isBusy() && (!tab->results().isEmpty() || tab->error()); }, "the rerank");
+       }},
+      {{"vantrel.translate.nllb", common::WORKER_TYPE_TRANSLATION, "translation"},
+       [&](QWidget* w) {
+         auto* tab = static_cast<TranslationDebugTab*>(w);
+         tab->inputField()->setPlainText(QStringLiteral("Good morning, the meeting starts at nine."));
+         auto translating = tab->performTranslation();
+         waitFor([tab] { return tab->lastTranslation().has_value() || tab->error().has_value(); }, "the translation");
+         auto detecting = tab->performDetection();
+         waitFor([tab] { return tab->lastDetection().has_value(); }, "the detection");
+         tab->batchCard()->inputField()->setPlainText(QStringLiteral("Hello\nThank you"));
+         auto batch = tab->batchCard()->performBatch();
+         waitFor([tab] { return tab->batchCard()->lastResult().has_value() || tab->batchCard()->error().has_value(); }, "the batch");
+       }},
+      {{"text_embedding", common::WORKER_TYPE_TEXT_EMBEDDING, "text_embedding"},
+       [&](QWidget* w) {
+         auto* tab = static_cast<TextEmbeddingDebugTab*>(w);
+         tab->inputField()->setPlainText(QStringLiteral("Vector databases store embeddings for search."));
+         auto run = tab->performEmbedding();
+         waitFor([tab] { return tab->response().has_value() || tab->error().has_value(); }, "the embedding");
+       }},
+  };
+  for (const auto& look : deskui_testing::renderLooks()) {
+    for (const auto& entry : runs) {
+      auto shown = open(look, entry.page, {1180, 1100}, [&files](core::state::ProviderContainer& container) {
+        container.read(core::services::ttsSaveDirectoryProvider.notifier()).setState(files.filePath(QStringLiteral("speech")));
+      });
+      auto* page = shown.page;
+      auto& host = *shown.host;
+      ASSERT_NE(page->frame(), nullptr) << entry.page.name;
+      page->tabs()->setCurrentIndex(0);
+      deskui_testing::runEvents(20, 20);
+      entry.run(page->tabs()->currentContent());
+      const QString name = QString::fromLatin1(entry.page.name) + QStringLiteral("_debug_result_") + look.shortSuffix();
+      deskui_testing::saveRender(host, nullptr, QStringLiteral(SPEECH_PLUGINS_RENDER_DIR), name, look.rules,
+                                 {.colours = 20, .grid = 5, .textKeys = true, .accessibility = false});
+      static const QStringList demoTexts = deskui_testing::chineseTextsOfScenario(speechDemoScenario());
+      const QStringList problems = deskui_testing::accessibilityProblemsBeyondData(&host, look.rules, demoTexts);
+      EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
+      shown.scope->setRunning(entry.page.workerType, false);
     }
   }
 }

@@ -80,8 +80,10 @@ constexpr audit_pb::P2PFileTransferResult kAuditResultChoices[] = {
 
 class P2PTransferAuditBody final : public QWidget {
  public:
-  P2PTransferAuditBody(QString spaceId, std::shared_ptr<P2PTransferAuditGateway> gateway)
-      : gateway_(gateway), list_(std::move(spaceId), std::move(gateway)) {
+  // Made under the caller so that its first texts are read in the caller's language; the dialog
+  // takes it over.
+  P2PTransferAuditBody(QString spaceId, std::shared_ptr<P2PTransferAuditGateway> gateway, QWidget* parent)
+      : QWidget(parent), gateway_(gateway), list_(std::move(spaceId), std::move(gateway)) {
     setObjectName(QStringLiteral("p2p_transfer_audit_body"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -143,7 +145,11 @@ class P2PTransferAuditBody final : public QWidget {
 
   void clear() {
     while (auto* item = contentLayout_->takeAt(0)) {
-      if (auto* w = item->widget()) w->deleteLater();
+      if (auto* w = item->widget()) {
+        // Gone from the screen at once; freed once the loop is back.
+        w->hide();
+        w->deleteLater();
+      }
       delete item;
     }
   }
@@ -276,7 +282,7 @@ class P2PTransferAuditBody final : public QWidget {
 QCoro::Task<void> showP2PTransferAuditDialog(QWidget* context, QString spaceId) {
   auto* scope = core::state::findScope(context);
   auto gateway = scope != nullptr ? scope->read(p2pTransferAuditGatewayProvider) : grpcP2PTransferAuditGateway();
-  auto* body = new P2PTransferAuditBody(std::move(spaceId), std::move(gateway));
+  auto* body = new P2PTransferAuditBody(std::move(spaceId), std::move(gateway), context);
   body->setFixedHeight(core::widgets::responsiveDialogMaxHeight(context, 260, 620));
   auto* close = new QPushButton(settings::tr(context, "common.close", "关闭"));
   close->setObjectName(QStringLiteral("p2p_transfer_audit_close"));

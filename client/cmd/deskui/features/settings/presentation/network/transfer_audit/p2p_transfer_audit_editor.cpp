@@ -20,6 +20,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -161,9 +162,10 @@ QCoro::Task<std::optional<QString>> askCounterNoticeStatement(QWidget* context) 
 
 class P2PTransferAuditEditorBody final : public QWidget {
  public:
+  // Made under the caller so that its first texts are read in the caller's language.
   P2PTransferAuditEditorBody(QString spaceId, audit_pb::P2PFileTransferAuditRecord record,
-                             std::shared_ptr<P2PTransferAuditGateway> gateway)
-      : spaceId_(std::move(spaceId)), record_(std::move(record)), gateway_(std::move(gateway)) {
+                             std::shared_ptr<P2PTransferAuditGateway> gateway, QWidget* parent)
+      : QWidget(parent), spaceId_(std::move(spaceId)), record_(std::move(record)), gateway_(std::move(gateway)) {
     setObjectName(QStringLiteral("p2p_transfer_audit_editor_body"));
     archived_ = record_.metadata().archived();
     if (record_.has_content_governance_directive()) directive_ = record_.content_governance_directive();
@@ -337,14 +339,24 @@ class P2PTransferAuditEditorBody final : public QWidget {
     name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     core::theme::setTextRole(name, core::theme::TextRole::labelMedium);
     core::theme::setVariant(name, "tone", "secondary");
-    auto* text = core::widgets::plainLabel(value, row);
-    core::theme::setTextRole(text, core::theme::TextRole::bodyMedium);
-    if (selectable) {
-      text->setWordWrap(true);
-      text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    }
     layout->addWidget(name);
-    layout->addWidget(text, 1);
+    if (selectable) {
+      // A digest has no place to break: it scrolls within its own line instead of widening the
+      // dialog, and stays selectable.
+      auto* text = new QLineEdit(value, row);
+      text->setObjectName(QStringLiteral("p2p_transfer_audit_fact_value"));
+      text->setReadOnly(true);
+      text->setFrame(false);
+      text->setCursorPosition(0);
+      text->setAccessibleName(label);
+      core::theme::setTextRole(text, core::theme::TextRole::bodyMedium);
+      text->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; padding: 0; }"));
+      layout->addWidget(text, 1);
+    } else {
+      auto* text = core::widgets::plainLabel(value, row);
+      core::theme::setTextRole(text, core::theme::TextRole::bodyMedium);
+      layout->addWidget(text, 1);
+    }
     column_->addWidget(row);
   }
 
@@ -353,7 +365,11 @@ class P2PTransferAuditEditorBody final : public QWidget {
     note_->setParent(nullptr);
     tags_->setParent(nullptr);
     while (auto* item = column_->takeAt(0)) {
-      if (auto* w = item->widget()) w->deleteLater();
+      if (auto* w = item->widget()) {
+        // Gone from the screen at once; freed once the loop is back.
+        w->hide();
+        w->deleteLater();
+      }
       delete item;
     }
     if (onStateChanged) onStateChanged();
@@ -436,7 +452,7 @@ class P2PTransferAuditEditorBody final : public QWidget {
 QCoro::Task<std::optional<audit_pb::P2PFileTransferAuditRecord>> showP2PTransferAuditEditor(
     QWidget* context, QString spaceId, audit_pb::P2PFileTransferAuditRecord record,
     std::shared_ptr<P2PTransferAuditGateway> gateway) {
-  auto* body = new P2PTransferAuditEditorBody(std::move(spaceId), std::move(record), std::move(gateway));
+  auto* body = new P2PTransferAuditEditorBody(std::move(spaceId), std::move(record), std::move(gateway), context);
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("p2p_transfer_audit_editor_scroll"));
   scroll->setWidgetResizable(true);

@@ -5,10 +5,17 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/responsive_dialog.h"
+#include "core/widgets/wrap_layout.h"
 #include "features/translation/presentation/providers/translation_providers.h"
 #include "features/translation/presentation/translation_pickers.h"
 #include "features/translation/presentation/translation_text.h"
+#include "features/translation/presentation/widgets/translation_parts.h"
 
 #include <QAbstractListModel>
 #include <QCheckBox>
@@ -38,43 +45,6 @@ core::feedback::AppFeedbackNotifier* fileTabFeedback(const QWidget* context) {
   return scope != nullptr ? &scope->read(core::feedback::appFeedbackProvider.notifier()) : nullptr;
 }
 
-QPushButton* fileTabButton(QWidget* parent, const char* key, const char* variant, const QString& icon) {
-  auto* button = new QPushButton(parent);
-  button->setObjectName(QString::fromLatin1(key));
-  button->setProperty("variant", QString::fromLatin1(variant));
-  button->setAutoDefault(false);
-  const bool filled = qstrcmp(variant, "filled") == 0;
-  core::theme::onThemeChange(button, [button, icon, filled] {
-    const auto& scheme = core::theme::ThemeContextX::scheme(button);
-    button->setIcon(core::theme::MaterialIcons::icon(icon, core::theme::toQColor(filled ? scheme.onPrimary : scheme.primary), 18));
-  });
-  return button;
-}
-
-QToolButton* fileTabIconButton(QWidget* parent, const QString& key, const QString& icon, const QString& tip, bool error = false) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(key);
-  button->setAutoRaise(true);
-  button->setAccessibleName(tip);
-  core::widgets::setPlainToolTip(button, tip);
-  core::theme::setVariant(button, "variant", "icon");
-  core::theme::onThemeChange(button, [button, icon, error] {
-    const auto& scheme = core::theme::ThemeContextX::scheme(button);
-    button->setIcon(core::theme::MaterialIcons::icon(icon, core::theme::toQColor(error ? scheme.error : scheme.primary), 18));
-  });
-  return button;
-}
-
-QLabel* fileTabIcon(QWidget* parent, const QString& icon, int size) {
-  auto* label = new QLabel(parent);
-  label->setFixedSize(size, size);
-  core::theme::onThemeChange(label, [label, icon, size] {
-    const auto& scheme = core::theme::ThemeContextX::scheme(label);
-    label->setPixmap(core::theme::MaterialIcons::pixmap(icon, size, core::theme::toQColor(scheme.primary), label->devicePixelRatioF()));
-  });
-  return label;
-}
-
 QString fileIconFor(const QString& name) {
   const QString ext = QFileInfo(name).suffix().toLower();
   if (ext == QLatin1String("md") || ext == QLatin1String("markdown")) return QStringLiteral("article");
@@ -86,21 +56,50 @@ QString fileIconFor(const QString& name) {
   return QStringLiteral("description");
 }
 
-void clearFileTabLayout(QLayout* layout) {
-  while (auto* item = layout->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+}  // namespace
+
+QDialog* showTranslationFileSavedDialog(QWidget* context, const QString& path) {
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* shown = core::widgets::plainLabel(path, content);
+  shown->setObjectName(QStringLiteral("translation_file_saved_path"));
+  shown->setWordWrap(true);
+  shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  column->addWidget(shown);
+  auto* copy = new QPushButton(ttr(context, "translation.copy_path", "复制路径"));
+  copy->setObjectName(QStringLiteral("translation_file_saved_copy"));
+  copy->setProperty("variant", QStringLiteral("text"));
+  copy->setAutoDefault(false);
+  auto* confirm = new QPushButton(ttr(context, "translation.confirm", "确认"));
+  confirm->setObjectName(QStringLiteral("translation_file_saved_confirm"));
+  confirm->setProperty("variant", QStringLiteral("filled"));
+  confirm->setAutoDefault(false);
+  const QString title = ttr(context, "translation.file_saved", "文件已保存");
+  core::widgets::ResponsiveDialog::Options options;
+  options.title = core::widgets::dialogTitleRow(QStringLiteral("check_circle"), title);
+  options.content = content;
+  options.actions = {copy, confirm};
+  options.semanticLabel = title;
+  options.barrierDismissible = true;
+  auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(options));
+  dialog->setObjectName(QStringLiteral("translation_file_saved_dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, context);
+  QObject::connect(copy, &QPushButton::clicked, dialog, [dialog, path] {
+    QGuiApplication::clipboard()->setText(path);
+    dialog->accept();
+  });
+  QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { dialog->accept(); });
+  dialog->open();
+  return dialog;
 }
 
-}  // namespace
 
 // A box that takes dropped files and offers a picker button.
 class TranslationDropZone final : public QFrame {
  public:
-  TranslationDropZone(QWidget* parent, const QString& key, const QString& icon, const QString& title, const QString& dragTitle,
-                      const QString& hint, const QString& button)
-      : QFrame(parent), icon_(icon), title_(title), dragTitle_(dragTitle) {
+  TranslationDropZone(QWidget* parent, const QString& key, const QString& icon) : QFrame(parent), icon_(icon) {
     setObjectName(key);
     setAcceptDrops(true);
     setAttribute(Qt::WA_StyledBackground);
@@ -108,22 +107,29 @@ class TranslationDropZone final : public QFrame {
     column->setContentsMargins(24, 32, 24, 32);
     column->setSpacing(10);
     column->addStretch(1);
-    iconLabel_ = fileTabIcon(this, icon, 40);
+    iconLabel_ = translationIcon(this, icon, 40);
     column->addWidget(iconLabel_, 0, Qt::AlignHCenter);
-    titleLabel_ = core::widgets::plainLabel(title, this);
+    titleLabel_ = core::widgets::plainLabel(QString(), this);
     core::theme::setTextRole(titleLabel_, core::theme::TextRole::titleMedium);
     column->addWidget(titleLabel_, 0, Qt::AlignHCenter);
-    auto* hintLabel = core::widgets::plainLabel(hint, this);
-    hintLabel->setWordWrap(true);
-    hintLabel->setAlignment(Qt::AlignCenter);
-    core::theme::setVariant(hintLabel, "tone", "secondary");
-    column->addWidget(hintLabel);
-    pick_ = fileTabButton(this, (key.toStdString() + "_pick").c_str(), "tonal", QStringLiteral("folder_open"));
-    pick_->setObjectName(key + QStringLiteral("_pick"));
-    pick_->setText(button);
+    hintLabel_ = core::widgets::plainLabel(QString(), this);
+    hintLabel_->setWordWrap(true);
+    hintLabel_->setAlignment(Qt::AlignCenter);
+    core::theme::setVariant(hintLabel_, "tone", "secondary");
+    column->addWidget(hintLabel_);
+    pick_ = translationButton(this, key + QStringLiteral("_pick"), "tonal", QStringLiteral("folder_open"));
     column->addWidget(pick_, 0, Qt::AlignHCenter);
     column->addStretch(1);
     core::theme::onThemeChange(this, [this] { restyle(); });
+  }
+
+  // The texts in the reader's language, set by the tab as it updates.
+  void setTexts(const QString& title, const QString& dragTitle, const QString& hint, const QString& button) {
+    title_ = title;
+    dragTitle_ = dragTitle;
+    core::widgets::setPlainText(titleLabel_, dragging_ ? dragTitle_ : title_);
+    core::widgets::setPlainText(hintLabel_, hint);
+    pick_->setText(button);
   }
 
   std::function<void(const QStringList&)> onDrop;
@@ -150,6 +156,9 @@ class TranslationDropZone final : public QFrame {
   void setDragging(bool dragging) {
     dragging_ = dragging;
     core::widgets::setPlainText(titleLabel_, dragging ? dragTitle_ : title_);
+    const auto& scheme = core::theme::ThemeContextX::scheme(this);
+    iconLabel_->setPixmap(core::theme::MaterialIcons::pixmap(dragging ? QStringLiteral("download") : icon_, 40,
+                                                             core::theme::toQColor(scheme.primary), devicePixelRatioF()));
     restyle();
   }
   void restyle() {
@@ -170,30 +179,29 @@ class TranslationDropZone final : public QFrame {
   bool dragging_ = false;
   QLabel* iconLabel_ = nullptr;
   QLabel* titleLabel_ = nullptr;
+  QLabel* hintLabel_ = nullptr;
   QPushButton* pick_ = nullptr;
 };
 
 namespace {
 
-// visible-text-ok: the fixed labels of the output formats, shown through the format drop-down
-const char* outputFormatLabel(FileOutputFormat format) {
+// The output formats' names in the reader's language.
+QString outputFormatLabel(const TranslationTable& table, FileOutputFormat format) {
   switch (format) {
     case FileOutputFormat::same:
-      // visible-text-ok: fixed label
-      return "与源文件相同";
+      return ttr(table, "translation.format_same", "与源文件相同");
     case FileOutputFormat::markdown:
-      return "Markdown (.md)";
+      return ttr(table, "translation.format_markdown", "Markdown (.md)");
     case FileOutputFormat::txt:
-      // visible-text-ok: fixed label
-      return "纯文本 (.txt)";
+      return ttr(table, "translation.format_txt", "纯文本 (.txt)");
     case FileOutputFormat::html:
-      return "HTML (.html)";
+      return ttr(table, "translation.format_html", "HTML (.html)");
     case FileOutputFormat::docx:
-      return "Word (.docx)";
+      return ttr(table, "translation.format_docx", "Word (.docx)");
     case FileOutputFormat::pdf:
-      return "PDF (.pdf)";
+      return ttr(table, "translation.format_pdf", "PDF (.pdf)");
   }
-  return "";
+  return {};
 }
 
 constexpr FileOutputFormat kOutputFormats[] = {FileOutputFormat::same, FileOutputFormat::markdown, FileOutputFormat::txt,
@@ -204,33 +212,46 @@ class FileOutputConfigPanel final : public core::state::ConsumerWidget {
  public:
   explicit FileOutputConfigPanel(QWidget* parent) : ConsumerWidget(parent) {
     setObjectName(QStringLiteral("translation_output_config"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 8, 16, 8);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 0, 16, 8);
+    auto* card = translationCard(this, QStringLiteral("translation_output_config_card"));
+    outer->addWidget(card);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 10, 14, 10);
     title_ = core::widgets::plainLabel(QString(), this);
     core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
     column->addWidget(title_);
     auto* row = new QHBoxLayout;
+    row_ = row;
     format_ = new QComboBox(this);
     format_->setObjectName(QStringLiteral("translation_output_format"));
-    // visible-text-ok: the fixed format labels
-    for (const auto f : kOutputFormats) format_->addItem(QString::fromUtf8(outputFormatLabel(f)));
+    for (const auto f : kOutputFormats) format_->addItem(outputFormatLabel(TranslationTable(), f));
     row->addWidget(format_, 2);
     dir_ = new QPushButton(this);
     dir_->setObjectName(QStringLiteral("translation_output_directory"));
-    dir_->setProperty("variant", QStringLiteral("outlined"));
+    dir_->setAutoDefault(false);
+    // Looks like a field: left-aligned, regular text, a folder icon.
+    core::theme::onThemeChange(dir_, [this] {
+      const auto& scheme = core::theme::ThemeContextX::scheme(dir_);
+      dir_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("folder_open"), core::theme::toQColor(scheme.primary), 18));
+      dir_->setStyleSheet(QStringLiteral("#translation_output_directory { text-align: left; font-weight: normal; padding: 6px 12px;"
+                                         " border: 1px solid %1; border-radius: 8px; background: transparent; color: %2; }")
+                              .arg(core::theme::toQColor(scheme.outline).name(), core::theme::toQColor(scheme.onSurface).name()));
+    });
     row->addWidget(dir_, 3);
-    clearDir_ = fileTabIconButton(this, QStringLiteral("translation_output_directory_clear"), QStringLiteral("close"),
+    dir_->setMinimumHeight(format_->sizeHint().height());
+    clearDir_ = translationIconButton(this, QStringLiteral("translation_output_directory_clear"), QStringLiteral("close"),
                                   ttr(this, "translation.use_default_dir", "使用默认目录"));
     row->addWidget(clearDir_);
     column->addLayout(row);
     auto* switches = new QHBoxLayout;
+    switches_ = switches;
     layout_ = new QCheckBox(this);
     layout_->setObjectName(QStringLiteral("translation_preserve_layout"));
     code_ = new QCheckBox(this);
     code_->setObjectName(QStringLiteral("translation_translate_code_blocks"));
-    switches->addWidget(layout_);
-    switches->addWidget(code_);
-    switches->addStretch(1);
+    switches->addWidget(layout_, 1);
+    switches->addWidget(code_, 1);
     column->addLayout(switches);
     connect(format_, &QComboBox::activated, this, [this](int index) {
       if (index < 0 || index >= 6) return;
@@ -249,16 +270,31 @@ class FileOutputConfigPanel final : public core::state::ConsumerWidget {
   }
 
  protected:
+  // Narrow, or with large text, the four controls stack.
+  void resizeEvent(QResizeEvent* event) override {
+    ConsumerWidget::resizeEvent(event);
+    const bool stacked = width() < 520 || core::theme::ThemeContextX::textScale(this) > 1.2;
+    const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (row_->direction() != direction) {
+      row_->setDirection(direction);
+      switches_->setDirection(direction);
+    }
+  }
   void updateView() override {
     const auto table = watch(core::i18n::effectiveI18nProvider);
     const auto config = watch(fileTranslationProvider).outputConfig;
     core::widgets::setPlainText(title_, ttr(table, "translation.output_config", "输出配置"));
     format_->setAccessibleName(ttr(table, "translation.output_format", "输出格式"));
+    for (int i = 0; i < format_->count(); ++i) format_->setItemText(i, outputFormatLabel(table, kOutputFormats[i]));
+    const QString useDefault = ttr(table, "translation.use_default_dir", "使用默认目录");
+    core::widgets::setPlainToolTip(clearDir_, useDefault);
+    clearDir_->setAccessibleName(useDefault);
     const QSignalBlocker b1(format_);
     format_->setCurrentIndex(static_cast<int>(config.format));
     dir_->setText(config.outputDir.isEmpty() ? ttr(table, "translation.default_output_dir", "默认（translated/ 子目录）")
                                              : config.outputDir);
-    dir_->setAccessibleName(ttr(table, "translation.output_directory", "输出目录"));
+    // Heard as the field's label and what it holds (a long folder is drawn cut short).
+    dir_->setAccessibleName(ttr(table, "translation.output_directory", "输出目录") + QStringLiteral(": ") + dir_->text());
     clearDir_->setVisible(!config.outputDir.isEmpty());
     const QSignalBlocker b2(layout_);
     const QSignalBlocker b3(code_);
@@ -279,6 +315,8 @@ class FileOutputConfigPanel final : public core::state::ConsumerWidget {
     s->read(fileTranslationProvider.notifier()).setOutputConfig(config);
   }
 
+  QBoxLayout* row_ = nullptr;
+  QBoxLayout* switches_ = nullptr;
   QLabel* title_ = nullptr;
   QComboBox* format_ = nullptr;
   QPushButton* dir_ = nullptr;
@@ -298,12 +336,12 @@ FileTranslationTab::FileTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   toolbar->setContentsMargins(16, 8, 16, 8);
   toolbar->setSpacing(8);
   toolbar->addStretch(1);
-  outputToggle_ = fileTabIconButton(this, QStringLiteral("translation_output_config_toggle"), QStringLiteral("tune"),
+  outputToggle_ = translationIconButton(this, QStringLiteral("translation_output_config_toggle"), QStringLiteral("tune"),
                                     ttr(this, "translation.output_config", "输出配置"));
   stats_ = core::widgets::plainLabel(QString(), this);
   core::theme::setVariant(stats_, "tone", "muted");
-  clear_ = fileTabButton(this, "translation_files_clear", "outlined", QStringLiteral("cleaning_services"));
-  translateAll_ = fileTabButton(this, "translation_files_translate_all", "filled", QStringLiteral("translate"));
+  clear_ = translationButton(this, QStringLiteral("translation_files_clear"), "outlined", QStringLiteral("cleaning_services"));
+  translateAll_ = translationButton(this, QStringLiteral("translation_files_translate_all"), "filled", QStringLiteral("translate"));
   toolbar->addWidget(outputToggle_);
   toolbar->addWidget(stats_);
   toolbar->addWidget(clear_);
@@ -312,12 +350,7 @@ FileTranslationTab::FileTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   outputPanel_ = new FileOutputConfigPanel(this);
   outputPanel_->hide();
   column->addWidget(outputPanel_);
-  const QString formats = translationFileExtensions().join(QStringLiteral("  "));
-  drop_ = new TranslationDropZone(this, QStringLiteral("translation_file_drop"), QStringLiteral("upload_file"),
-                                  // visible-text-ok: the drop zone's fixed titles
-                                  QStringLiteral("拖拽文件到此处"), QStringLiteral("松开以添加文件"),
-                                  // visible-text-ok: fixed prefix before the extensions
-                                  QStringLiteral("支持格式：") + formats, ttr(this, "common.select_file", "选择文件"));
+  drop_ = new TranslationDropZone(this, QStringLiteral("translation_file_drop"), QStringLiteral("upload_file"));
   drop_->onDrop = [this](const QStringList& paths) { addPaths(paths); };
   connect(drop_->pickButton(), &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) addPaths(s->read(translationPickersProvider).pickFiles(this, translationFileExtensions(), true));
@@ -371,6 +404,14 @@ void FileTranslationTab::addPaths(const QStringList& paths) {
 void FileTranslationTab::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   const auto s = watch(fileTranslationProvider);
+  drop_->setTexts(ttr(table, "translation.drop_files_hint", "拖拽文件到此处"),
+                  ttr(table, "translation.drop_files_release", "松开以添加文件"),
+                  ttr(table, "translation.supported_formats", "支持格式：{formats}",
+                      {{QStringLiteral("formats"), translationFileExtensions().join(QStringLiteral("  "))}}),
+                  ttr(table, "common.select_file", "选择文件"));
+  const QString outputTip = ttr(table, "translation.output_config", "输出配置");
+  core::widgets::setPlainToolTip(outputToggle_, outputTip);
+  outputToggle_->setAccessibleName(outputTip);
   outputPanel_->setVisible(panelShown_);
   stats_->setVisible(s.hasFiles());
   clear_->setVisible(s.hasFiles());
@@ -385,46 +426,84 @@ void FileTranslationTab::updateView() {
                                             : ttr(table, "translation.translate_all", "翻译全部"));
   qobject_cast<QWidget*>(drop_->property("holder").value<QObject*>())->setVisible(!s.hasFiles());
   list_->setVisible(s.hasFiles());
-  clearFileTabLayout(cards_);
+  clearTranslationLayout(cards_);
   auto* parent = cards_->parentWidget();
   for (const auto& item : s.files) {
-    auto* card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("translation_file_card"));
-    card->setFrameShape(QFrame::StyledPanel);
+    auto* card = translationCard(parent, QStringLiteral("translation_file_card"));
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(12, 8, 12, 8);
     auto* row = new QHBoxLayout;
-    row->addWidget(fileTabIcon(card, fileIconFor(item.name), 24));
+    row->addWidget(translationIcon(card, fileIconFor(item.name), 24));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(core::widgets::plainLabel(item.name, card));
+    auto* name = new core::widgets::ElidedText(item.name, card);
+    name->setObjectName(QStringLiteral("translation_file_name"));
+    name->setMaxLines(1);
+    texts->addWidget(name);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(6);
     QString status;
+    QString statusIcon;
     switch (item.status) {
       case FileTranslateStatus::idle:
         status = ttr(table, "translation.status_waiting", "等待翻译");
         break;
       case FileTranslateStatus::translating:
         status = ttr(table, "translation.translating", "翻译中…");
+        statusRow->addWidget(new core::widgets::ProgressRing(12, false, card));
         break;
       case FileTranslateStatus::done:
         status = ttr(table, "translation.status_done", "翻译完成");
+        statusIcon = QStringLiteral("check_circle");
         break;
       case FileTranslateStatus::error:
         status = item.errorMessage.value_or(ttr(table, "translation.status_failed", "翻译失败"));
+        statusIcon = QStringLiteral("error");
         break;
     }
-    auto* statusLabel = core::widgets::plainLabel(status, card);
+    if (!statusIcon.isEmpty()) {
+      auto* icon = new QLabel(card);
+      icon->setFixedSize(14, 14);
+      const bool failed = item.status == FileTranslateStatus::error;
+      core::theme::onThemeChange(icon, [icon, statusIcon, failed] {
+        const auto& scheme = core::theme::ThemeContextX::scheme(icon);
+        icon->setPixmap(core::theme::MaterialIcons::pixmap(statusIcon, 14,
+                                                           core::theme::toQColor(failed ? scheme.error : scheme.primary),
+                                                           icon->devicePixelRatioF()));
+      });
+      statusRow->addWidget(icon);
+    }
+    // One line: a long failure text is cut, and heard whole.
+    auto* statusLabel = new core::widgets::ElidedText(status, card);
     statusLabel->setObjectName(QStringLiteral("translation_file_status"));
-    core::theme::setTextRole(statusLabel, core::theme::TextRole::bodySmall);
-    core::theme::setVariant(statusLabel, "tone",
-                            item.status == FileTranslateStatus::error ? "error"
-                            : item.status == FileTranslateStatus::done ? "primary"
-                                                                        : "muted");
-    texts->addWidget(statusLabel);
+    statusLabel->setMaxLines(1);
+    statusLabel->setAccessibleName(status);
+    statusLabel->setTextRole(core::theme::TextRole::bodySmall);
+    const auto statusStatus = item.status;
+    statusLabel->setColorOf([statusStatus](const QWidget* w) {
+      const auto& scheme = core::theme::ThemeContextX::scheme(w);
+      if (statusStatus == FileTranslateStatus::error) return core::theme::toQColor(scheme.error);
+      if (statusStatus == FileTranslateStatus::done) return core::theme::toQColor(scheme.primary);
+      return core::theme::toQColor(scheme.onSurfaceVariant);
+    });
+    statusRow->addWidget(statusLabel, 1);
+    name->setAccessibleName(item.name + QStringLiteral(" · ") + status);
+    texts->addLayout(statusRow);
     if (item.status == FileTranslateStatus::done && item.hasOutputFile()) {
       auto* pathButton = new QPushButton(*item.outputPath, card);
       pathButton->setObjectName(QStringLiteral("translation_file_output_path"));
       pathButton->setProperty("variant", QStringLiteral("text"));
+      pathButton->setAutoDefault(false);
+      pathButton->setAccessibleName(*item.outputPath);
+      pathButton->setAccessibleDescription(ttr(table, "translation.copy_path", "复制路径"));
+      core::widgets::setPlainToolTip(pathButton, ttr(table, "translation.copy_path", "复制路径"));
+      core::theme::onThemeChange(pathButton, [pathButton] {
+        const auto& scheme = core::theme::ThemeContextX::scheme(pathButton);
+        const QColor tone = core::theme::toQColor(scheme.tertiary);
+        pathButton->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("folder"), tone, 14));
+        pathButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-decoration: underline; text-align: left; padding: 0 2px; }")
+                                      .arg(tone.name()));
+      });
       const QString path = *item.outputPath;
       connect(pathButton, &QPushButton::clicked, this, [this, path] {
         QGuiApplication::clipboard()->setText(path);
@@ -438,7 +517,7 @@ void FileTranslationTab::updateView() {
     const QString id = item.id;
     const bool expanded = expanded_.contains(id);
     if (item.status == FileTranslateStatus::done) {
-      auto* expand = fileTabIconButton(card, QStringLiteral("translation_file_expand"),
+      auto* expand = translationIconButton(card, QStringLiteral("translation_file_expand"),
                                        expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                        expanded ? ttr(table, "translation.collapse", "收起")
                                                 : ttr(table, "translation.view_translation", "查看译文"));
@@ -447,16 +526,15 @@ void FileTranslationTab::updateView() {
         scheduleUpdate();
       });
       row->addWidget(expand);
-      auto* save = fileTabIconButton(card, QStringLiteral("translation_file_save"), QStringLiteral("save"),
+      auto* save = translationIconButton(card, QStringLiteral("translation_file_save"), QStringLiteral("save"),
                                      ttr(table, "translation.save_translation", "保存译文"));
       const FileTranslateItem copy = item;
       connect(save, &QToolButton::clicked, this, [this, copy] {
         auto* scope = this->scope();
         if (scope == nullptr) return;
         if (copy.hasOutputFile()) {
-          if (auto* f = fileTabFeedback(this)) {
-            f->success(ttr(this, "translation.file_saved", "文件已保存") + QStringLiteral(": ") + *copy.outputPath);
-          }
+          // The node agent wrote the file already: say where, write nothing.
+          (void)showTranslationFileSavedDialog(this, *copy.outputPath);
           return;
         }
         if (!copy.translatedContent) return;
@@ -482,14 +560,14 @@ void FileTranslationTab::updateView() {
       row->addWidget(save);
     }
     if (item.status == FileTranslateStatus::error) {
-      auto* retry = fileTabIconButton(card, QStringLiteral("translation_file_retry"), QStringLiteral("refresh"),
+      auto* retry = translationIconButton(card, QStringLiteral("translation_file_retry"), QStringLiteral("refresh"),
                                       ttr(table, "translation.retranslate", "重新翻译"), true);
       connect(retry, &QToolButton::clicked, this, [this, id] {
         if (auto* sc = scope()) (void)sc->read(fileTranslationProvider.notifier()).retranslateFile(id);
       });
       row->addWidget(retry);
     }
-    auto* remove = fileTabIconButton(card, QStringLiteral("translation_file_remove"), QStringLiteral("close"),
+    auto* remove = translationIconButton(card, QStringLiteral("translation_file_remove"), QStringLiteral("close"),
                                      ttr(table, "common.remove", "移除"));
     connect(remove, &QToolButton::clicked, this, [this, id] {
       if (auto* sc = scope()) sc->read(fileTranslationProvider.notifier()).removeFile(id);
@@ -498,10 +576,18 @@ void FileTranslationTab::updateView() {
     cardColumn->addLayout(row);
     if (expanded && item.status == FileTranslateStatus::done && item.translatedContent) {
       auto* text = core::widgets::plainLabel(*item.translatedContent, card);
+      text->setObjectName(QStringLiteral("translation_file_content"));
       text->setWordWrap(true);
       text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      text->setContentsMargins(10, 8, 10, 8);
+      text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+      core::theme::setTextRole(text, core::theme::TextRole::bodySmall);
+      text->setAttribute(Qt::WA_StyledBackground);
+      text->setStyleSheet(QStringLiteral("#translation_file_content { background: %1; border-radius: 8px; }")
+                              .arg(core::theme::toQColor(core::theme::ThemeContextX::scheme(card).surfaceContainerHighest).name()));
       auto* box = new QScrollArea(card);
       box->setWidgetResizable(true);
+      box->setFrameShape(QFrame::NoFrame);
       box->setMaximumHeight(200);
       box->setWidget(text);
       cardColumn->addWidget(box);
@@ -534,15 +620,26 @@ class SubtitleCueModel final : public QAbstractListModel {
     if (!index.isValid() || index.row() >= entries_.size()) return {};
     const auto& e = entries_.at(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-      return QString::number(e.index) + QStringLiteral("  ") + e.timing + u'\n' + e.originalText +
-             (e.isTranslated ? QStringLiteral("\n→ ") + e.translatedText : QString());
+      return QString::number(e.index) + QStringLiteral("  ") + e.timing + u'\n' + original_ + QStringLiteral(": ") +
+             e.originalText + (e.isTranslated ? u'\n' + translated_ + QStringLiteral(": ") + e.translatedText : QString());
     }
     return {};
   }
   [[nodiscard]] const SubtitleEntry& entry(int row) const { return entries_.at(row); }
+  // The "original" and "translation" labels in the reader's language.
+  void setLabels(const QString& original, const QString& translated) {
+    if (original == original_ && translated == translated_) return;
+    original_ = original;
+    translated_ = translated;
+    if (!entries_.isEmpty()) emit dataChanged(index(0), index(static_cast<int>(entries_.size()) - 1));
+  }
+  [[nodiscard]] const QString& originalLabel() const { return original_; }
+  [[nodiscard]] const QString& translatedLabel() const { return translated_; }
 
  private:
   QList<SubtitleEntry> entries_;
+  QString original_;
+  QString translated_;
 };
 
 class SubtitleCueDelegate final : public QStyledItemDelegate {
@@ -561,25 +658,52 @@ class SubtitleCueDelegate final : public QStyledItemDelegate {
     const QRect inner = r.adjusted(10, 6, -10, -6);
     QFont small = option.font;
     small.setPointSizeF(small.pointSizeF() * 0.85);
+    const QFontMetrics smallMetrics(small);
+    // The cue's number in a chip, its timing beside it, a tick once translated.
+    const QString number = QString::number(e.index);
+    const QRect chip(inner.left(), inner.top(), smallMetrics.horizontalAdvance(number) + 14, 18);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(core::theme::toQColor(scheme.secondaryContainer));
+    painter->drawRoundedRect(chip, 9, 9);
     painter->setFont(small);
-    painter->setPen(core::theme::toQColor(scheme.primary));
-    painter->drawText(QRect(inner.left(), inner.top(), 60, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("#%1").arg(e.index));
+    painter->setPen(core::theme::toQColor(scheme.onSecondaryContainer));
+    painter->drawText(chip, Qt::AlignCenter, number);
+    QFont mono = small;
+    mono.setFamily(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    painter->setFont(mono);
     painter->setPen(core::theme::toQColor(scheme.onSurfaceVariant));
-    painter->drawText(QRect(inner.left() + 60, inner.top(), inner.width() - 80, 18), Qt::AlignLeft | Qt::AlignVCenter, e.timing);
-    painter->setFont(option.font);
-    const int top = inner.top() + 22;
-    const int half = inner.width() / 2;
-    painter->setPen(core::theme::toQColor(scheme.onSurface));
-    painter->drawText(QRect(inner.left(), top, half - 8, inner.bottom() - top), Qt::TextWordWrap, e.originalText);
+    painter->drawText(QRect(chip.right() + 8, inner.top(), inner.width() - chip.width() - 40, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                      e.timing);
     if (e.isTranslated) {
+      const QPixmap tick = core::theme::MaterialIcons::pixmap(QStringLiteral("check_circle"), 16,
+                                                              core::theme::toQColor(scheme.primary), painter->device()->devicePixelRatioF());
+      painter->drawPixmap(inner.right() - 16, inner.top() + 1, tick);
+    }
+    const int labelTop = inner.top() + 24;
+    const int textTop = labelTop + smallMetrics.lineSpacing() + 2;
+    const int half = inner.width() / 2;
+    painter->setFont(small);
+    painter->setPen(core::theme::toQColor(scheme.onSurfaceVariant));
+    painter->drawText(QRect(inner.left(), labelTop, half - 8, smallMetrics.lineSpacing()), Qt::AlignLeft, model->originalLabel());
+    painter->setFont(option.font);
+    painter->setPen(core::theme::toQColor(scheme.onSurface));
+    painter->drawText(QRect(inner.left(), textTop, half - 12, inner.bottom() - textTop), Qt::TextWordWrap, e.originalText);
+    if (e.isTranslated) {
+      painter->setPen(core::theme::toQColor(scheme.outlineVariant));
+      painter->drawLine(inner.left() + half, labelTop, inner.left() + half, labelTop + 40);
+      painter->setFont(small);
       painter->setPen(core::theme::toQColor(scheme.primary));
-      painter->drawLine(inner.left() + half, top, inner.left() + half, top + 40);
-      painter->drawText(QRect(inner.left() + half + 8, top, half - 8, inner.bottom() - top), Qt::TextWordWrap, e.translatedText);
+      painter->drawText(QRect(inner.left() + half + 12, labelTop, half - 12, smallMetrics.lineSpacing()), Qt::AlignLeft,
+                        model->translatedLabel());
+      painter->setFont(option.font);
+      painter->drawText(QRect(inner.left() + half + 12, textTop, half - 12, inner.bottom() - textTop), Qt::TextWordWrap,
+                        e.translatedText);
     }
     painter->restore();
   }
   [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-    return {option.rect.width(), option.fontMetrics.lineSpacing() * 3 + 40};
+    return {1, option.fontMetrics.lineSpacing() * 4 + 46};
   }
 };
 
@@ -594,14 +718,24 @@ SubtitleTranslationTab::SubtitleTranslationTab(QWidget* parent) : ConsumerWidget
   toolbar->setContentsMargins(16, 8, 16, 8);
   toolbar->setSpacing(8);
   toolbar->addStretch(1);
-  fileName_ = core::widgets::plainLabel(QString(), this);
+  auto* fileBlock = new QWidget(this);
+  fileBlock->setObjectName(QStringLiteral("translation_subtitle_file_block"));
+  fileBlock->setMaximumWidth(280);
+  auto* fileRow = new QHBoxLayout(fileBlock);
+  fileRow->setContentsMargins(0, 0, 0, 0);
+  fileRow->setSpacing(6);
+  fileRow->addWidget(translationIcon(fileBlock, QStringLiteral("subtitles"), 18));
+  fileName_ = core::widgets::plainLabel(QString(), fileBlock);
   fileName_->setObjectName(QStringLiteral("translation_subtitle_file"));
-  fileName_->setMaximumWidth(280);
-  another_ = fileTabButton(this, "translation_subtitle_another", "outlined", QStringLiteral("folder_open"));
-  run_ = fileTabButton(this, "translation_subtitle_run", "filled", QStringLiteral("translate"));
-  export_ = fileTabButton(this, "translation_subtitle_export", "tonal", QStringLiteral("save"));
-  toolbar->addWidget(fileName_);
+  fileRow->addWidget(fileName_, 1);
+  another_ = translationButton(this, QStringLiteral("translation_subtitle_another"), "outlined", QStringLiteral("folder_open"));
+  cancel_ = translationButton(this, QStringLiteral("translation_subtitle_cancel"), "outlined", QStringLiteral("stop"));
+  // Its icon follows the state: translate, or a tick once every cue is translated.
+  run_ = translationButton(this, QStringLiteral("translation_subtitle_run"), "filled");
+  export_ = translationButton(this, QStringLiteral("translation_subtitle_export"), "tonal", QStringLiteral("save"));
+  toolbar->addWidget(fileBlock);
   toolbar->addWidget(another_);
+  toolbar->addWidget(cancel_);
   toolbar->addWidget(run_);
   toolbar->addWidget(export_);
   column->addLayout(toolbar);
@@ -612,17 +746,9 @@ SubtitleTranslationTab::SubtitleTranslationTab(QWidget* parent) : ConsumerWidget
   bar->setFixedHeight(4);
   progress_ = bar;
   column->addWidget(bar);
-  error_ = core::widgets::plainLabel(QString(), this);
-  error_->setObjectName(QStringLiteral("translation_subtitle_error"));
-  error_->setWordWrap(true);
-  error_->setContentsMargins(16, 8, 16, 8);
-  core::theme::setVariant(error_, "tone", "error");
+  error_ = translationErrorBand(this, QStringLiteral("translation_subtitle_error"));
   column->addWidget(error_);
-  drop_ = new TranslationDropZone(this, QStringLiteral("translation_srt_drop"), QStringLiteral("subtitles"),
-                                  ttr(this, "translation.drop_srt_hint", "拖拽 SRT 字幕文件到此处"),
-                                  ttr(this, "translation.drop_srt_release", "松开以加载字幕"),
-                                  ttr(this, "translation.srt_format_hint", "仅支持 .srt 格式，保留时间轴独立翻译每条字幕"),
-                                  ttr(this, "translation.select_srt_file", "选择 SRT 文件"));
+  drop_ = new TranslationDropZone(this, QStringLiteral("translation_srt_drop"), QStringLiteral("subtitles"));
   drop_->onDrop = [this](const QStringList& paths) { loadFile(paths.first()); };
   connect(drop_->pickButton(), &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) {
@@ -640,6 +766,8 @@ SubtitleTranslationTab::SubtitleTranslationTab(QWidget* parent) : ConsumerWidget
   view->setObjectName(QStringLiteral("translation_subtitle_list"));
   view->setAccessibleName(ttr(this, "translation.tab_subtitle", "字幕翻译"));
   view->setUniformItemSizes(true);
+  // Cues wrap within the width; the list never scrolls sideways.
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view->setFrameShape(QFrame::NoFrame);
   view->setModel(new SubtitleCueModel(view));
   view->setItemDelegate(new SubtitleCueDelegate(view));
@@ -648,15 +776,11 @@ SubtitleTranslationTab::SubtitleTranslationTab(QWidget* parent) : ConsumerWidget
   connect(another_, &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) s->read(subtitleTranslationProvider.notifier()).clear();
   });
+  connect(cancel_, &QPushButton::clicked, this, [this] {
+    if (auto* s = scope()) s->read(subtitleTranslationProvider.notifier()).cancelTranslation();
+  });
   connect(run_, &QPushButton::clicked, this, [this] {
-    auto* s = scope();
-    if (s == nullptr) return;
-    auto& notifier = s->read(subtitleTranslationProvider.notifier());
-    if (s->read(subtitleTranslationProvider).isTranslating) {
-      notifier.cancelTranslation();
-    } else {
-      (void)notifier.translateAll();
-    }
+    if (auto* s = scope()) (void)s->read(subtitleTranslationProvider.notifier()).translateAll();
   });
   connect(export_, &QPushButton::clicked, this, [this] { exportSrt(); });
 }
@@ -693,17 +817,24 @@ void SubtitleTranslationTab::exportSrt() {
 void SubtitleTranslationTab::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   const auto s = watch(subtitleTranslationProvider);
-  fileName_->setVisible(s.loadedFileName.has_value());
+  drop_->setTexts(ttr(table, "translation.drop_srt_hint", "拖拽 SRT 字幕文件到此处"),
+                  ttr(table, "translation.drop_srt_release", "松开以加载字幕"),
+                  ttr(table, "translation.srt_format_hint", "仅支持 .srt 格式，保留时间轴独立翻译每条字幕"),
+                  ttr(table, "translation.select_srt_file", "选择 SRT 文件"));
+  fileName_->parentWidget()->setVisible(s.loadedFileName.has_value());
   if (s.loadedFileName) {
     core::widgets::setPlainText(fileName_, *s.loadedFileName + ttr(table, "translation.entry_count", " · {count} 条",
                                                                    {{QStringLiteral("count"), s.entries.size()}}));
   }
   another_->setVisible(s.hasEntries());
   another_->setText(ttr(table, "translation.select_another_file", "重新选文件"));
-  run_->setVisible(s.hasEntries());
-  run_->setText(s.isTranslating       ? ttr(table, "translation.cancel", "取消")
-                : s.isAllTranslated() ? ttr(table, "translation.retranslate", "重新翻译")
-                                      : ttr(table, "translation.start_translate", "开始翻译"));
+  cancel_->setVisible(s.hasEntries() && s.isTranslating);
+  cancel_->setText(ttr(table, "translation.cancel", "取消"));
+  run_->setVisible(s.hasEntries() && !s.isTranslating);
+  run_->setText(s.isAllTranslated() ? ttr(table, "translation.retranslate", "重新翻译")
+                                    : ttr(table, "translation.start_translate", "开始翻译"));
+  run_->setIcon(core::theme::MaterialIcons::icon(s.isAllTranslated() ? QStringLiteral("check") : QStringLiteral("translate"),
+                                                 core::theme::toQColor(core::theme::ThemeContextX::scheme(this).onPrimary), 18));
   export_->setVisible(s.isAllTranslated());
   export_->setText(ttr(table, "translation.export_srt", "导出 SRT"));
   progress_->setVisible(s.isTranslating);
@@ -712,7 +843,10 @@ void SubtitleTranslationTab::updateView() {
   if (s.errorMessage) core::widgets::setPlainText(error_, *s.errorMessage);
   qobject_cast<QWidget*>(drop_->property("holder").value<QObject*>())->setVisible(!s.hasEntries());
   list_->setVisible(s.hasEntries());
-  static_cast<SubtitleCueModel*>(static_cast<QListView*>(list_)->model())->setEntries(s.entries);
+  list_->setAccessibleName(ttr(table, "translation.tab_subtitle", "字幕翻译"));
+  auto* model = static_cast<SubtitleCueModel*>(static_cast<QListView*>(list_)->model());
+  model->setLabels(ttr(table, "translation.original_text", "原文"), ttr(table, "translation.translated_text", "译文"));
+  model->setEntries(s.entries);
 }
 
 }  // namespace features::translation

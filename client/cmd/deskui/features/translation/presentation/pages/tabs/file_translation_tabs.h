@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+class QDialog;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -16,6 +17,9 @@ class QVBoxLayout;
 namespace features::translation {
 
 class TranslationDropZone;
+
+// Where the node agent wrote a translated file, with a way to copy the path; writes nothing.
+QDialog* showTranslationFileSavedDialog(QWidget* context, const QString& path);
 
 class FileTranslationTab final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -54,6 +58,7 @@ class SubtitleTranslationTab final : public core::state::ConsumerWidget {
  private:
   QLabel* fileName_ = nullptr;
   QPushButton* another_ = nullptr;
+  QPushButton* cancel_ = nullptr;
   QPushButton* run_ = nullptr;
   QPushButton* export_ = nullptr;
   QWidget* progress_ = nullptr;

@@ -6,9 +6,11 @@
 #include "core/theme/theme_context.h"
 #include "core/utils/number_text.h"
 #include "core/utils/text_rules.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
 #include "features/translation/presentation/providers/translation_providers.h"
 #include "features/translation/presentation/translation_text.h"
+#include "features/translation/presentation/widgets/translation_parts.h"
 
 #include <QClipboard>
 #include <QFrame>
@@ -25,81 +27,6 @@
 
 namespace features::translation {
 
-namespace {
-
-void clearTranslationLayout(QLayout* layout) {
-  while (auto* item = layout->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
-}
-
-QPushButton* translationButton(QWidget* parent, const char* key, const char* variant, const QString& icon = {}) {
-  auto* button = new QPushButton(parent);
-  button->setObjectName(QString::fromLatin1(key));
-  button->setProperty("variant", QString::fromLatin1(variant));
-  button->setAutoDefault(false);
-  if (!icon.isEmpty()) {
-    const bool filled = qstrcmp(variant, "filled") == 0;
-    core::theme::onThemeChange(button, [button, icon, filled] {
-      const auto& scheme = core::theme::ThemeContextX::scheme(button);
-      button->setIcon(core::theme::MaterialIcons::icon(
-          icon, core::theme::toQColor(filled ? scheme.onPrimary : scheme.primary), 18));
-    });
-  }
-  return button;
-}
-
-QToolButton* translationIconButton(QWidget* parent, const QString& key, const QString& icon, const QString& tip) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(key);
-  button->setAutoRaise(true);
-  button->setAccessibleName(tip);
-  core::widgets::setPlainToolTip(button, tip);
-  core::theme::setVariant(button, "variant", "icon");
-  core::theme::onThemeChange(button, [button, icon] {
-    const auto& scheme = core::theme::ThemeContextX::scheme(button);
-    button->setIcon(core::theme::MaterialIcons::icon(icon, core::theme::toQColor(scheme.primary), 16));
-  });
-  return button;
-}
-
-void copyTranslationText(QWidget* context, const QString& text, const QString& message) {
-  QGuiApplication::clipboard()->setText(text);
-  if (auto* scope = core::state::findScope(context)) scope->read(core::feedback::appFeedbackProvider.notifier()).info(message);
-}
-
-QFrame* translationCard(QWidget* parent, const QString& key) {
-  auto* card = new QFrame(parent);
-  card->setObjectName(key);
-  card->setAttribute(Qt::WA_StyledBackground);
-  core::theme::onThemeChange(card, [card] {
-    const auto& scheme = core::theme::ThemeContextX::scheme(card);
-    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                            .arg(card->objectName(), core::theme::toQColor(scheme.surfaceContainerLow).name(),
-                                 core::theme::toQColor(scheme.outlineVariant).name()));
-  });
-  return card;
-}
-
-QLabel* translationErrorBand(QWidget* parent, const char* key) {
-  auto* band = core::widgets::plainLabel(QString(), parent);
-  band->setObjectName(QString::fromLatin1(key));
-  band->setWordWrap(true);
-  band->setContentsMargins(12, 8, 12, 8);
-  band->setAttribute(Qt::WA_StyledBackground);
-  core::theme::setTextRole(band, core::theme::TextRole::bodySmall);
-  core::theme::onThemeChange(band, [band] {
-    const auto& scheme = core::theme::ThemeContextX::scheme(band);
-    band->setStyleSheet(QStringLiteral("#%1 { background: %2; color: %3; border-radius: 8px; }")
-                            .arg(band->objectName(), core::theme::toQColor(scheme.errorContainer).name(),
-                                 core::theme::toQColor(scheme.onErrorContainer).name()));
-  });
-  band->hide();
-  return band;
-}
-
-}  // namespace
 
 // One source text: its number, the detected language, the editor and, once translated, the result.
 class TextInputCard final : public QFrame {
@@ -113,13 +40,11 @@ class TextInputCard final : public QFrame {
     badge_ = core::widgets::plainLabel(QString::number(index + 1), this);
     core::theme::setTextRole(badge_, core::theme::TextRole::labelMedium);
     core::theme::setVariant(badge_, "tone", "primary");
-    language_ = core::widgets::plainLabel(QString(), this);
-    core::theme::setTextRole(language_, core::theme::TextRole::labelSmall);
-    core::theme::setVariant(language_, "tone", "secondary");
+    language_ = translationChip(this, QString());
     remove_ = translationIconButton(this, QStringLiteral("translation_text_remove_%1").arg(index), QStringLiteral("close"),
                                     ttr(this, "common.delete", "删除"));
-    header->addWidget(badge_);
-    header->addWidget(language_);
+    header->addWidget(badge_, 0, Qt::AlignVCenter);
+    header->addWidget(language_, 0, Qt::AlignVCenter);
     header->addStretch(1);
     header->addWidget(remove_);
     column->addLayout(header);
@@ -183,24 +108,24 @@ class TextInputCard final : public QFrame {
 
 TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("translation_text_tab"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(16, 12, 16, 12);
-  row->setSpacing(16);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
 
-  auto* input = new QWidget(this);
-  auto* inputColumn = new QVBoxLayout(input);
+  inputPanel_ = new QWidget(this);
+  inputPanel_->setObjectName(QStringLiteral("translation_text_inputs"));
+  auto* inputColumn = new QVBoxLayout(inputPanel_);
   inputColumn->setContentsMargins(0, 0, 0, 0);
   auto* inputHead = new QHBoxLayout;
-  inputHeader_ = core::widgets::plainLabel(QString(), input);
+  inputHeader_ = core::widgets::plainLabel(QString(), inputPanel_);
   core::theme::setTextRole(inputHeader_, core::theme::TextRole::titleSmall);
-  add_ = translationButton(input, "translation_text_add", "text", QStringLiteral("add"));
+  add_ = translationButton(inputPanel_, QStringLiteral("translation_text_add"), "text", QStringLiteral("add"));
   connect(add_, &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) s->read(textTranslationProvider.notifier()).addText();
   });
   inputHead->addWidget(inputHeader_, 1);
   inputHead->addWidget(add_);
   inputColumn->addLayout(inputHead);
-  auto* scroll = new QScrollArea(input);
+  auto* scroll = new QScrollArea(inputPanel_);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* cardsHolder = new QWidget(scroll);
@@ -210,22 +135,22 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   cards_->addStretch(1);
   scroll->setWidget(cardsHolder);
   inputColumn->addWidget(scroll, 1);
-  error_ = translationErrorBand(input, "translation_text_error");
+  error_ = translationErrorBand(inputPanel_, QStringLiteral("translation_text_error"));
   inputColumn->addWidget(error_);
-  translate_ = translationButton(input, "translation_text_translate", "filled", QStringLiteral("translate"));
+  translate_ = translationButton(inputPanel_, QStringLiteral("translation_text_translate"), "filled", QStringLiteral("translate"));
   connect(translate_, &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) (void)s->read(textTranslationProvider.notifier()).translate();
   });
   inputColumn->addWidget(translate_);
-  row->addWidget(input, 5);
 
-  auto* right = new QWidget(this);
-  auto* rightColumn = new QVBoxLayout(right);
-  rightColumn->setContentsMargins(0, 0, 0, 0);
+  resultPanel_ = new QWidget(this);
+  resultPanel_->setObjectName(QStringLiteral("translation_text_results"));
+  auto* resultColumn = new QVBoxLayout(resultPanel_);
+  resultColumn->setContentsMargins(0, 0, 0, 0);
   auto* resultHead = new QHBoxLayout;
-  resultHeader_ = core::widgets::plainLabel(QString(), right);
+  resultHeader_ = core::widgets::plainLabel(QString(), resultPanel_);
   core::theme::setTextRole(resultHeader_, core::theme::TextRole::titleSmall);
-  copyAll_ = translationButton(right, "translation_text_copy_all", "text", QStringLiteral("copy_all"));
+  copyAll_ = translationButton(resultPanel_, QStringLiteral("translation_text_copy_all"), "text", QStringLiteral("copy_all"));
   connect(copyAll_, &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) {
       copyTranslationText(this, s->read(textTranslationProvider).results.join(QStringLiteral("\n\n")),
@@ -234,8 +159,8 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   });
   resultHead->addWidget(resultHeader_, 1);
   resultHead->addWidget(copyAll_);
-  rightColumn->addLayout(resultHead);
-  auto* resultScroll = new QScrollArea(right);
+  resultColumn->addLayout(resultHead);
+  auto* resultScroll = new QScrollArea(resultPanel_);
   resultScroll->setWidgetResizable(true);
   resultScroll->setFrameShape(QFrame::NoFrame);
   auto* resultHolder = new QWidget(resultScroll);
@@ -243,18 +168,38 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   results_->setContentsMargins(0, 0, 0, 0);
   results_->setSpacing(8);
   resultScroll->setWidget(resultHolder);
-  rightColumn->addWidget(resultScroll, 3);
-  auto* historyHead = new QHBoxLayout;
-  historyHeader_ = core::widgets::plainLabel(QString(), right);
+  resultColumn->addWidget(resultScroll, 1);
+
+  historyPanel_ = translationCard(this, QStringLiteral("translation_history_panel"));
+  auto* historyColumn = new QVBoxLayout(historyPanel_);
+  historyColumn->setContentsMargins(10, 8, 10, 8);
+  historyHead_ = new QWidget(historyPanel_);
+  auto* historyHead = new QHBoxLayout(historyHead_);
+  historyHead->setContentsMargins(0, 0, 0, 0);
+  auto* historyIcon = new QLabel(historyHead_);
+  historyIcon->setFixedSize(18, 18);
+  core::theme::onThemeChange(historyIcon, [historyIcon] {
+    const auto& scheme = core::theme::ThemeContextX::scheme(historyIcon);
+    historyIcon->setPixmap(core::theme::MaterialIcons::pixmap(QStringLiteral("history"), 18,
+                                                              core::theme::toQColor(scheme.primary), historyIcon->devicePixelRatioF()));
+  });
+  historyHeader_ = core::widgets::plainLabel(QString(), historyHead_);
   core::theme::setTextRole(historyHeader_, core::theme::TextRole::titleSmall);
-  clearHistory_ = translationButton(right, "translation_history_clear", "text", QStringLiteral("cleaning_services"));
+  clearHistory_ = translationButton(historyHead_, QStringLiteral("translation_history_clear"), "text", QStringLiteral("cleaning_services"));
   connect(clearHistory_, &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) s->read(textTranslationProvider.notifier()).clearHistory();
   });
+  historyHead->addWidget(historyIcon);
   historyHead->addWidget(historyHeader_, 1);
   historyHead->addWidget(clearHistory_);
-  rightColumn->addLayout(historyHead);
-  auto* historyScroll = new QScrollArea(right);
+  historyColumn->addWidget(historyHead_);
+  historyEmpty_ = core::widgets::plainLabel(QString(), historyPanel_);
+  historyEmpty_->setObjectName(QStringLiteral("translation_history_empty"));
+  historyEmpty_->setAlignment(Qt::AlignCenter);
+  core::theme::setVariant(historyEmpty_, "tone", "secondary");
+  historyColumn->addWidget(historyEmpty_, 1);
+  auto* historyScroll = new QScrollArea(historyPanel_);
+  historyScroll->setObjectName(QStringLiteral("translation_history_list"));
   historyScroll->setWidgetResizable(true);
   historyScroll->setFrameShape(QFrame::NoFrame);
   auto* historyHolder = new QWidget(historyScroll);
@@ -262,8 +207,41 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   history_->setContentsMargins(0, 0, 0, 0);
   history_->setSpacing(0);
   historyScroll->setWidget(historyHolder);
-  rightColumn->addWidget(historyScroll, 2);
-  row->addWidget(right, 5);
+  historyColumn->addWidget(historyScroll, 1);
+
+  arrangement_.emplace(this, outer, QStringLiteral("translation_text_compact"));
+  wideRight_ = new QVBoxLayout;
+  wideRight_->setSpacing(12);
+  arrangement_->row->addLayout(wideRight_, 5);
+  arrange(false);
+}
+
+void TextTranslationTab::resizeEvent(QResizeEvent* event) {
+  ConsumerWidget::resizeEvent(event);
+  const bool compact = TranslationTabArrangement::compactAt(width());
+  if (compact != compact_) arrange(compact);
+}
+
+void TextTranslationTab::arrange(bool compact) {
+  compact_ = compact;
+  arrangement_->release({inputPanel_, resultPanel_, historyPanel_});
+  wideRight_->removeWidget(resultPanel_);
+  wideRight_->removeWidget(historyPanel_);
+  if (compact) {
+    inputPanel_->setFixedHeight(320);
+    resultPanel_->setFixedHeight(280);
+    historyPanel_->setFixedHeight(280);
+    arrangement_->column->insertWidget(0, inputPanel_);
+    arrangement_->column->insertWidget(1, resultPanel_);
+    arrangement_->column->insertWidget(2, historyPanel_);
+  } else {
+    arrangement_->row->insertWidget(0, inputPanel_, 5);
+    wideRight_->addWidget(resultPanel_, 3);
+    wideRight_->addWidget(historyPanel_, 2);
+  }
+  arrangement_->show(compact);
+  if (arranged_) scheduleUpdate();
+  arranged_ = true;
 }
 
 void TextTranslationTab::updateView() {
@@ -339,12 +317,17 @@ void TextTranslationTab::updateView() {
     results_->addStretch(1);
   }
 
-  core::widgets::setPlainText(historyHeader_, s.history.isEmpty()
-                                                  ? ttr(table, "translation.no_history", "暂无翻译历史")
-                                                  : ttr(table, "translation.history_count", "翻译历史（{count} 条）",
-                                                        {{QStringLiteral("count"), s.history.size()}}));
-  clearHistory_->setVisible(!s.history.isEmpty());
+  // A narrow tab shows the results only once there are some.
+  resultPanel_->setVisible(!compact_ || !s.results.isEmpty() || s.isTranslating);
+  historyHead_->setVisible(!s.history.isEmpty());
+  historyEmpty_->setVisible(s.history.isEmpty());
+  core::widgets::setPlainText(historyEmpty_, ttr(table, "translation.no_history", "暂无翻译历史"));
+  core::widgets::setPlainText(historyHeader_, ttr(table, "translation.history_count", "翻译历史（{count} 条）",
+                                                  {{QStringLiteral("count"), s.history.size()}}));
   clearHistory_->setText(ttr(table, "common.clear", "清除"));
+  if (auto* list = historyPanel_->findChild<QScrollArea*>(QStringLiteral("translation_history_list"))) {
+    list->setVisible(!s.history.isEmpty());
+  }
   clearTranslationLayout(history_);
   for (qsizetype i = 0; i < s.history.size(); ++i) {
     const auto& record = s.history.at(i);
@@ -354,17 +337,28 @@ void TextTranslationTab::updateView() {
     tileRow->setContentsMargins(4, 6, 4, 6);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* source = core::widgets::plainLabel(record.sourceText.section(u'\n', 0, 0), tile);
-    auto* translated = core::widgets::plainLabel(record.translatedText.section(u'\n', 0, 0), tile);
-    core::theme::setVariant(translated, "tone", "primary");
-    auto* meta = core::widgets::plainLabel(record.sourceLanguage + QStringLiteral(" → ") + record.targetLanguage +
-                                               QStringLiteral("   ") + QString::number(record.durationMs) + QStringLiteral("ms"),
-                                           tile);
-    core::theme::setTextRole(meta, core::theme::TextRole::labelSmall);
-    core::theme::setVariant(meta, "tone", "secondary");
+    auto* source = new core::widgets::ElidedText(record.sourceText, tile);
+    source->setMaxLines(1);
+    source->setAccessibleName(record.sourceText);
+    auto* translated = new core::widgets::ElidedText(record.translatedText, tile);
+    translated->setMaxLines(1);
+    translated->setAccessibleName(record.translatedText);
+    translated->setColorOf([](const QWidget* w) { return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).primary); });
+    auto* meta = new QHBoxLayout;
+    meta->setSpacing(4);
+    meta->addWidget(translationChip(tile, record.sourceLanguage));
+    auto* arrow = core::widgets::plainLabel(QStringLiteral("→"), tile);
+    core::theme::setVariant(arrow, "tone", "secondary");
+    meta->addWidget(arrow);
+    meta->addWidget(translationChip(tile, record.targetLanguage));
+    meta->addStretch(1);
+    auto* duration = core::widgets::plainLabel(QString::number(record.durationMs) + QStringLiteral("ms"), tile);
+    core::theme::setTextRole(duration, core::theme::TextRole::labelSmall);
+    core::theme::setVariant(duration, "tone", "secondary");
+    meta->addWidget(duration);
     texts->addWidget(source);
     texts->addWidget(translated);
-    texts->addWidget(meta);
+    texts->addLayout(meta);
     tileRow->addLayout(texts, 1);
     const QString value = record.translatedText;
     auto* copy = translationIconButton(tile, QStringLiteral("translation_history_copy_%1").arg(i),
@@ -372,6 +366,7 @@ void TextTranslationTab::updateView() {
     QObject::connect(copy, &QToolButton::clicked, this,
                      [this, value] { copyTranslationText(this, value, ttr(this, "common.copied", "已复制")); });
     tileRow->addWidget(copy, 0, Qt::AlignVCenter);
+    if (i > 0) history_->addWidget(translationRule(history_->parentWidget()));
     history_->addWidget(tile);
   }
   history_->addStretch(1);
@@ -379,36 +374,37 @@ void TextTranslationTab::updateView() {
 
 LanguageDetectTab::LanguageDetectTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("translation_detect_tab"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(16, 12, 16, 12);
-  row->setSpacing(16);
-  auto* inputPanel = new QWidget(this);
-  auto* column = new QVBoxLayout(inputPanel);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  inputPanel_ = new QWidget(this);
+  inputPanel_->setObjectName(QStringLiteral("translation_detect_input_panel"));
+  auto* column = new QVBoxLayout(inputPanel_);
   column->setContentsMargins(0, 0, 0, 0);
   auto* head = new QHBoxLayout;
-  auto* title = core::widgets::plainLabel(ttr(this, "translation.input_text", "输入文本"), inputPanel);
+  auto* title = core::widgets::plainLabel(QString(), inputPanel_);
+  title->setObjectName(QStringLiteral("translation_detect_title"));
   core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
-  clear_ = translationButton(inputPanel, "translation_detect_clear", "text", QStringLiteral("clear"));
-  paste_ = translationButton(inputPanel, "translation_detect_paste", "text", QStringLiteral("content_paste"));
+  clear_ = translationButton(inputPanel_, QStringLiteral("translation_detect_clear"), "text", QStringLiteral("clear"));
+  paste_ = translationButton(inputPanel_, QStringLiteral("translation_detect_paste"), "text", QStringLiteral("content_paste"));
   head->addWidget(title, 1);
   head->addWidget(clear_);
   head->addWidget(paste_);
   column->addLayout(head);
-  input_ = new QPlainTextEdit(inputPanel);
+  input_ = new QPlainTextEdit(inputPanel_);
   input_->setObjectName(QStringLiteral("translation_detect_input"));
-  input_->setPlaceholderText(ttr(this, "translation.detect_hint", "输入要检测语言的文本，建议至少 20 个字符以提高准确性…"));
-  input_->setAccessibleName(ttr(this, "translation.input_text", "输入文本"));
   column->addWidget(input_, 1);
-  detect_ = translationButton(inputPanel, "translation_detect_run", "filled", QStringLiteral("search"));
+  detect_ = translationButton(inputPanel_, QStringLiteral("translation_detect_run"), "filled", QStringLiteral("search"));
   column->addWidget(detect_);
-  error_ = translationErrorBand(inputPanel, "translation_detect_error");
+  error_ = translationErrorBand(inputPanel_, QStringLiteral("translation_detect_error"));
   column->addWidget(error_);
-  row->addWidget(inputPanel, 4);
-  auto* resultPanel = new QWidget(this);
-  results_ = new QVBoxLayout(resultPanel);
+  resultPanel_ = new QWidget(this);
+  resultPanel_->setObjectName(QStringLiteral("translation_detect_results"));
+  results_ = new QVBoxLayout(resultPanel_);
   results_->setContentsMargins(0, 0, 0, 0);
   results_->setSpacing(6);
-  row->addWidget(resultPanel, 6);
+
+  arrangement_.emplace(this, outer, QStringLiteral("translation_detect_compact"));
+  arrange(false);
   connect(input_, &QPlainTextEdit::textChanged, this, [this] {
     if (auto* s = scope(); s != nullptr && s->read(languageDetectProvider).inputText != input_->toPlainText()) {
       s->read(languageDetectProvider.notifier()).setInputText(input_->toPlainText());
@@ -424,9 +420,36 @@ LanguageDetectTab::LanguageDetectTab(QWidget* parent) : ConsumerWidget(parent) {
   });
 }
 
+void LanguageDetectTab::resizeEvent(QResizeEvent* event) {
+  ConsumerWidget::resizeEvent(event);
+  const bool compact = TranslationTabArrangement::compactAt(width());
+  if (compact != compact_) arrange(compact);
+}
+
+void LanguageDetectTab::arrange(bool compact) {
+  compact_ = compact;
+  arrangement_->release({inputPanel_, resultPanel_});
+  if (compact) {
+    inputPanel_->setFixedHeight(260);
+    arrangement_->column->insertWidget(0, inputPanel_);
+    arrangement_->column->insertWidget(1, resultPanel_);
+  } else {
+    arrangement_->row->addWidget(inputPanel_, 4);
+    arrangement_->row->addWidget(resultPanel_, 6);
+  }
+  arrangement_->show(compact);
+  if (arranged_) scheduleUpdate();
+  arranged_ = true;
+}
+
 void LanguageDetectTab::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   const auto s = watch(languageDetectProvider);
+  if (auto* title = findChild<QLabel*>(QStringLiteral("translation_detect_title"))) {
+    core::widgets::setPlainText(title, ttr(table, "translation.input_text", "输入文本"));
+  }
+  input_->setPlaceholderText(ttr(table, "translation.detect_hint", "输入要检测语言的文本，建议至少 20 个字符以提高准确性…"));
+  input_->setAccessibleName(ttr(table, "translation.input_text", "输入文本"));
   if (input_->toPlainText() != s.inputText) {
     const QSignalBlocker block(input_);
     input_->setPlainText(s.inputText);
@@ -465,7 +488,7 @@ void LanguageDetectTab::updateView() {
   auto* left = new QVBoxLayout;
   auto* likely = core::widgets::plainLabel(ttr(table, "translation.most_likely_language", "最可能的语言"), card);
   core::theme::setVariant(likely, "tone", "secondary");
-  auto* name = core::widgets::plainLabel(top.name, card);
+  auto* name = core::widgets::plainLabel(shownLanguageName(this, top.code, top.name), card);
   core::theme::setTextRole(name, core::theme::TextRole::headlineSmall);
   auto* code = core::widgets::plainLabel(ttr(table, "translation.language_code", "语言代码: {code}", {{QStringLiteral("code"), top.code}}), card);
   left->addWidget(likely);
@@ -477,7 +500,7 @@ void LanguageDetectTab::updateView() {
   core::theme::setTextRole(percent, core::theme::TextRole::titleLarge);
   core::theme::setVariant(percent, "tone", "primary");
   auto* confidence = core::widgets::plainLabel(ttr(table, "translation.confidence", "置信度"), card);
-  auto* go = translationButton(card, "translation_detect_go_translate", "text", QStringLiteral("translate"));
+  auto* go = translationButton(card, QStringLiteral("translation_detect_go_translate"), "text", QStringLiteral("translate"));
   go->setText(ttr(table, "translation.go_translate", "去翻译"));
   const QString topCode = top.code;
   connect(go, &QPushButton::clicked, this, [this, topCode] {
@@ -498,7 +521,8 @@ void LanguageDetectTab::updateView() {
     lineRow->setContentsMargins(0, 0, 0, 0);
     auto* number = core::widgets::plainLabel(QString::number(i + 1) + u'.', line);
     number->setFixedWidth(28);
-    auto* rowName = core::widgets::plainLabel(r.name, line);
+    const QString shownName = shownLanguageName(this, r.code, r.name);
+    auto* rowName = core::widgets::plainLabel(shownName, line);
     rowName->setFixedWidth(120);
     auto* bar = new QProgressBar(line);
     bar->setObjectName(QStringLiteral("translation_detect_bar_%1").arg(i));
@@ -507,7 +531,15 @@ void LanguageDetectTab::updateView() {
     bar->setFixedHeight(10);
     const double clamped = std::clamp(r.confidence, 0.0, 1.0);
     bar->setValue(static_cast<int>(clamped * 1000));
-    bar->setAccessibleName(r.name);
+    bar->setAccessibleName(shownName);
+    // The most likely language in the primary colour, the others in the secondary one.
+    core::theme::onThemeChange(bar, [bar, first = i == 0] {
+      const auto& scheme = core::theme::ThemeContextX::scheme(bar);
+      bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 5px; }"
+                                        "QProgressBar::chunk { background: %2; border-radius: 5px; }")
+                             .arg(core::theme::toQColor(scheme.surfaceContainerHighest).name(),
+                                  core::theme::toQColor(first ? scheme.primary : scheme.secondary).name()));
+    });
     auto* value = core::widgets::plainLabel(core::utils::formatFixed(clamped * 100.0, 1) + u'%', line);
     value->setFixedWidth(50);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

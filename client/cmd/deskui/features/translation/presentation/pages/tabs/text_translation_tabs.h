@@ -4,9 +4,13 @@
 // translation page. They show their state holders and call them; they keep only editors.
 
 #include "core/state/consumer.h"
+#include "features/translation/presentation/widgets/translation_parts.h"
 
 #include <QList>
 
+#include <optional>
+
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -23,8 +27,21 @@ class TextTranslationTab final : public core::state::ConsumerWidget {
 
  protected:
   void updateView() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Below 900 px the input, results and history stack in one scrolling column.
+  void arrange(bool compact);
+
+  bool compact_ = false;
+  bool arranged_ = false;
+  QWidget* inputPanel_ = nullptr;
+  QWidget* resultPanel_ = nullptr;
+  QWidget* historyPanel_ = nullptr;
+  std::optional<TranslationTabArrangement> arrangement_;
+  QVBoxLayout* wideRight_ = nullptr;
+  QLabel* historyEmpty_ = nullptr;
+  QWidget* historyHead_ = nullptr;
   QLabel* inputHeader_ = nullptr;
   QPushButton* add_ = nullptr;
   QVBoxLayout* cards_ = nullptr;
@@ -46,8 +63,17 @@ class LanguageDetectTab final : public core::state::ConsumerWidget {
 
  protected:
   void updateView() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Below 900 px the input stands above the results in one scrolling column.
+  void arrange(bool compact);
+
+  bool compact_ = false;
+  bool arranged_ = false;
+  QWidget* inputPanel_ = nullptr;
+  QWidget* resultPanel_ = nullptr;
+  std::optional<TranslationTabArrangement> arrangement_;
   QPlainTextEdit* input_ = nullptr;
   QPushButton* clear_ = nullptr;
   QPushButton* paste_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QStackedLayout>
 #include <QToolButton>
 
+#include "core/widgets/accessible_role.h"
 #include "core/log/log.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
@@ -51,6 +52,8 @@ QLabel* pluginText(const QString& text, core::theme::TextRole role, QWidget* par
 QWidget* pluginListRow(const QString& glyph, const QString& title, const QString& subtitle, QWidget* parent,
                        QWidget* leading) {
   auto* row = new QWidget(parent);
+  // One entry of a list to a screen reader, named by what it shows (set before its children).
+  core::widgets::setAccessibleRole(row, QAccessible::ListItem);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 4, 0, 4);
   layout->setSpacing(12);
@@ -77,7 +80,8 @@ QWidget* pluginValueRow(const QString& label, const QString& value, int labelWid
   layout->setContentsMargins(0, 2, 0, 2);
   layout->setSpacing(8);
   auto* name = pluginText(label, core::theme::TextRole::bodySmall, row, pluginHintColor());
-  name->setFixedWidth(labelWidth);
+  // At least the column's width; a longer label (English) widens its row rather than being cut.
+  name->setMinimumWidth(labelWidth);
   layout->addWidget(name);
   auto* shown = pluginText(value, boldValue ? core::theme::TextRole::labelLarge : core::theme::TextRole::bodySmall, row);
   shown->setTextInteractionFlags(Qt::TextSelectableByMouse);

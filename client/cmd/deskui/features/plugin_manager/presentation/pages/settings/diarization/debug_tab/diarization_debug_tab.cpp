@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include "core/widgets/accessible_role.h"
 #include "core/async/worker.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
@@ -45,6 +46,7 @@ struct DiarizationFileRead {
 
 EmbeddingBarChart::EmbeddingBarChart(std::vector<float> values, QWidget* parent)
     : QWidget(parent), samples_(embeddingBarSamples(values)) {
+  core::widgets::setAccessibleRole(this, QAccessible::Chart);
   setFixedHeight(60);
   setAccessibleName(QStringLiteral("Embedding"));  // visible-text-ok: the chart's technical name, as the card calls it
 }
@@ -119,6 +121,8 @@ DiarizationDebugTab::DiarizationDebugTab(QWidget* parent) : ConsumerWidget(paren
   auto* boxLayout = new QHBoxLayout(box);
   boxLayout->setContentsMargins(10, 8, 10, 8);
   fileName_ = pluginText(QString(), core::theme::TextRole::bodyMedium, box);
+  // A file's name is content, not a text of the interface.
+  core::widgets::markAccessibleContent(fileName_);
   boxLayout->addWidget(fileName_);
   fileRow->addWidget(box, 1);
   pick_ = pmButton(QString(), "outlined", extractCard_, QStringLiteral("folder_open"));
@@ -341,6 +345,7 @@ void DiarizationDebugTab::renderModels() {
                                     QString::fromStdString(d.parameter_size_label()),
                                 core::theme::TextRole::bodySmall, row, pluginHintColor(), true));
     layout->addLayout(texts, 1);
+    core::widgets::setAccessibleRole(row, QAccessible::ListItem);
     row->setAccessibleName(QString::fromStdString(d.display_name()));
     modelsBody_->addWidget(row);
   }
@@ -418,6 +423,7 @@ void DiarizationDebugTab::renderOutcome() {
           },
           8, card);
       box->setObjectName(QStringLiteral("diarization_similarity_row"));
+      core::widgets::setAccessibleRole(box, QAccessible::ListItem);
       auto* layout = new QHBoxLayout(box);
       layout->setContentsMargins(10, 10, 10, 10);
       const auto color = same ? pluginSuccessColor() : pluginWarningColor();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "core/widgets/accessible_role.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/theme/theme_context.h"
@@ -99,6 +100,8 @@ RerankDebugTab::RerankDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   maxLengthLabel_->setBuddy(maxLength_);
   maxColumn->addWidget(maxLengthLabel_);
   maxColumn->addWidget(maxLength_);
+  // Both fields start at the top, whatever the helper line under the second one takes.
+  maxColumn->addStretch(1);
   auto* topBox = new QWidget(configCard_);
   auto* topColumn = new QVBoxLayout(topBox);
   topColumn->setContentsMargins(0, 0, 0, 0);
@@ -111,6 +114,7 @@ RerankDebugTab::RerankDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   topColumn->addWidget(topLabel);
   topColumn->addWidget(topK_);
   topColumn->addWidget(topKHelper_);
+  topColumn->addStretch(1);
   configCard_->body()->addWidget(new PluginPairRow(maxBox, topBox, 360, 16, configCard_));
   column->addWidget(configCard_);
 
@@ -251,6 +255,7 @@ void RerankDebugTab::renderOutcome() {
         },
         10, card);
     tile->setObjectName(QStringLiteral("rerank_result_tile"));
+    core::widgets::setAccessibleRole(tile, QAccessible::ListItem);
     auto* tileColumn = new QVBoxLayout(tile);
     tileColumn->setContentsMargins(12, 10, 12, 10);
     auto* row = new QHBoxLayout;

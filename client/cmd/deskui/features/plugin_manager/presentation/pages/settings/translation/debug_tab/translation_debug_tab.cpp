@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include "core/widgets/accessible_role.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
@@ -52,7 +53,8 @@ void translationFillPicker(QComboBox* box, const QList<translation_pb::Translati
   for (const auto& language : languages) {
     box->addItem(QString::fromStdString(language.name()), QString::fromStdString(language.language_code()));
   }
-  const int index = selected.isEmpty() ? -1 : box->findData(selected);
+  // An empty source is automatic detection: its entry shows rather than a blank picker.
+  const int index = selected.isEmpty() ? (automatic ? 0 : -1) : box->findData(selected);
   box->setCurrentIndex(index);
 }
 
@@ -516,6 +518,7 @@ void TranslationDebugTab::renderModels() {
     const auto& d = model.definition();
     auto* row = new QWidget(host);
     row->setObjectName(QStringLiteral("translation_model_row"));
+    core::widgets::setAccessibleRole(row, QAccessible::ListItem);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->addWidget(pmIcon(QStringLiteral("translate"), 20, pluginPrimaryColor(), row), 0, Qt::AlignTop);
@@ -613,6 +616,7 @@ void TranslationDebugTab::renderOutcome() {
           },
           8, card);
       box->setObjectName(QStringLiteral("translation_candidate"));
+      core::widgets::setAccessibleRole(box, QAccessible::ListItem);
       auto* layout = new QHBoxLayout(box);
       layout->setContentsMargins(10, 8, 10, 8);
       const auto color = confident ? pluginSuccessColor() : pluginHintColor();
@@ -660,6 +664,7 @@ void TranslationDebugTab::renderOutcome() {
   for (const auto& entry : history_.newest()) {
     auto* row = new QWidget(historyCard);
     row->setObjectName(QStringLiteral("translation_history_entry"));
+    core::widgets::setAccessibleRole(row, QAccessible::ListItem);
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 4, 0, 4);
     auto* first = new QHBoxLayout;

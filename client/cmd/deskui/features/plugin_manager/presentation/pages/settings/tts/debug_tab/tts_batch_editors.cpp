@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "core/widgets/accessible_role.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/theme_context.h"
 #include "features/plugin_manager/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
@@ -68,6 +69,8 @@ QWidget* ttsBatchEditor(const Items& items, const TTSTable& t, const TTSBatchEdi
         },
         12, editor);
     card->setObjectName(QStringLiteral("tts_batch_item"));
+    // Before its children: their arrival makes the card's accessible object.
+    core::widgets::setAccessibleRole(card, QAccessible::ListItem);
     auto* body = new QVBoxLayout(card);
     body->setContentsMargins(12, 10, 12, 12);
     auto* top = new QHBoxLayout;

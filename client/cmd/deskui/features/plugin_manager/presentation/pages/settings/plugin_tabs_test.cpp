@@ -1,0 +1,422 @@
+// The speech, embedding and translation tabs as a user meets them: the instance tabs refresh at
+// once and then on the interval chosen (on the fake clock) until they go; the recognition debug tab
+// follows the phases of its recognition and says so when a start is refused during a pending
+// clean-up; the diarization tab gathers voiceprints for comparison; the translation batch card
+// sends the lines it is given. Everything that crosses the wire goes to the fake node agent.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include "core/async/wait.h"
+#include "core/connection/connected_fake_node_agent.h"
+#include "core/connection/connection_providers.h"
+#include "core/feedback/app_feedback.h"
+#include "features/media/domain/managed_recognition_controller.h"
+#include "features/plugin_manager/presentation/pages/settings/asr/asr_tabs.h"
+#include "features/plugin_manager/presentation/pages/settings/diarization/debug_tab/diarization_debug_tab.h"
+#include "features/plugin_manager/presentation/pages/settings/diarization/providers/diarization_client_providers.h"
+#include "features/plugin_manager/presentation/pages/settings/image_embedding/image_embedding_tabs.h"
+#include "features/plugin_manager/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
+#include "features/plugin_manager/presentation/pages/settings/text_embedding/text_embedding_tabs.h"
+#include "features/plugin_manager/presentation/pages/settings/translation/debug_tab/translation_debug_tab.h"
+#include "features/plugin_manager/presentation/pages/settings/translation/instance_tab/translation_instance_tab.h"
+#include "features/plugin_manager/presentation/pages/settings/translation/providers/translation_client_providers.h"
+#include "features/plugin_manager/presentation/pages/settings/tts/instance_tab/tts_instance_tab.h"
+#include "features/plugin_manager/testing/plugin_settings_test_scope.h"
+
+namespace features::plugin_manager {
+namespace {
+
+namespace common = vantrel::client::common;
+using core::connection::testing::spinUntil;
+
+QJsonArray tabAnswer(const QJsonObject& response) { return QJsonArray{QJsonObject{{"response", response}}}; }
+
+QString tabMethods(const QJsonObject& methods) {
+  const QByteArray json = QJsonDocument(methods).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+class PluginTabs : public ::testing::Test {
+ protected:
+  void start(const QJsonObject& methods, std::vector<core::state::Override> extra = {}) {
+    node = std::make_unique<core::connection::testing::ConnectedFakeNodeAgent>(tabMethods(methods));
+    extra.push_back(core::connection::nodeAgentConnectorProvider.overrideWithValue(node->connector.get()));
+    scope = std::make_unique<testing::PluginSettingsTestScope>(std::move(extra));
+    feedback = scope->container.listen(core::feedback::appFeedbackProvider, [this](const std::optional<core::feedback::AppFeedbackEvent>& event) {
+      if (event) messages.append(event->message);
+    });
+    core::state::attachScope(host, scope->container);
+    host.resize(900, 700);
+    host.show();
+  }
+  [[nodiscard]] std::size_t calls(const QString& method) const { return node->agent.requests(method).size(); }
+
+  std::unique_ptr<core::connection::testing::ConnectedFakeNodeAgent> node;
+  std::unique_ptr<testing::PluginSettingsTestScope> scope;
+  core::state::ProviderSubscription feedback;
+  QStringList messages;
+  QWidget host;
+};
+
+// Each instance tab: its worker, the call its refresh begins with, its intervals.
+struct InstanceTabCase {
+  const char* name;
+  common::WorkerType worker;
+  QString firstCall;
+  QString secondCall;
+  std::function<QWidget*(QWidget*)> open;
+  std::function<void(QWidget*, int)> choose;
+};
+
+TEST_F(PluginTabs, InstanceTabsRefreshAtOnceThenOnTheirIntervalUntilTheyGo) {
+  const QString tts = QStringLiteral("/vantrel.client.plugins.tts.TTSService/");
+  const QString translation = QStringLiteral("/vantrel.client.plugins.translation.TranslationService/");
+  const QString image = QStringLiteral("/vantrel.client.plugins.image_embedding.ImageEmbeddingService/");
+  const QString text = QStringLiteral("/vantrel.client.plugins.text_embedding.TextEmbeddingService/");
+  start({{tts + "GetModels", tabAnswer({})},
+         {tts + "GetVoices", tabAnswer({})},
+         {translation + "GetModels", tabAnswer({})},
+         {translation + "GetSupportedLanguages", tabAnswer({})},
+         {image + "GetMetrics", tabAnswer({{"totalRequests", "3"}})},
+         {image + "GetProviderInfo", tabAnswer({})},
+         {text + "GetMetrics", tabAnswer({{"totalRequests", "4"}})},
+         {text + "GetProviderInfo", tabAnswer({})}});
+  const InstanceTabCase cases[] = {
+      {"speech synthesis", common::WORKER_TYPE_TTS, tts + "GetModels", tts + "GetVoices",
+       [](QWidget* p) { return new TTSInstanceTab(p); },
+       [](QWidget* w, int s) { static_cast<TTSInstanceTab*>(w)->chooseInterval(s); }},
+      {"translation", common::WORKER_TYPE_TRANSLATION, translation + "GetModels", translation + "GetSupportedLanguages",
+       [](QWidget* p) { return new TranslationInstanceTab(p); },
+       [](QWidget* w, int s) { static_cast<TranslationInstanceTab*>(w)->chooseInterval(s); }},
+      {"image embedding", common::WORKER_TYPE_IMAGE_EMBEDDING, image + "GetMetrics", image + "GetProviderInfo",
+       [](QWidget* p) { return new ImageEmbeddingInstanceTab(p); },
+       [](QWidget* w, int s) { static_cast<EmbeddingInstanceTab*>(w)->chooseInterval(s); }},
+      {"text embedding", common::WORKER_TYPE_TEXT_EMBEDDING, text + "GetMetrics", text + "GetProviderInfo",
+       [](QWidget* p) { return new TextEmbeddingInstanceTab(p); },
+       [](QWidget* w, int s) { static_cast<EmbeddingInstanceTab*>(w)->chooseInterval(s); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scope->setRunning(c.worker, true);
+    QWidget* tab = c.open(&host);
+    scope->settle();
+    // At once, both calls one after the other.
+    ASSERT_TRUE(spinUntil([&] { return calls(c.secondCall) == 1; }));
+    EXPECT_EQ(calls(c.firstCall), 1U);
+    // The default five seconds: nothing before, one refresh at them.
+    scope->clock.advance(std::chrono::milliseconds(4900));
+    scope->settle();
+    scope->clock.advance(std::chrono::milliseconds(100));
+    ASSERT_TRUE(spinUntil([&] { return calls(c.secondCall) == 2; }));
+    EXPECT_EQ(calls(c.firstCall), 2U);
+    // Another interval replaces the running one: two seconds from now, not five.
+    c.choose(tab, 2);
+    scope->clock.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(spinUntil([&] { return calls(c.firstCall) == 3; }));
+    scope->clock.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(spinUntil([&] { return calls(c.firstCall) == 4; }));
+    ASSERT_TRUE(spinUntil([&] { return calls(c.secondCall) == 4; }));
+    // Gone with its tab: a minute later nothing more was asked. (A later call of the same worker
+    // shows that the channel itself still carries calls in order.)
+    delete tab;
+    scope->clock.advance(std::chrono::seconds(60));
+    scope->settle();
+    QWidget* again = c.open(&host);
+    ASSERT_TRUE(spinUntil([&] { return calls(c.secondCall) == 5; }));
+    EXPECT_EQ(calls(c.firstCall), 5U);
+    delete again;
+    scope->setRunning(c.worker, false);
+  }
+}
+
+TEST_F(PluginTabs, AnInstanceTabOfAStoppedPluginSaysSoAndAsksNothing) {
+  start({});
+  auto* tab = new TranslationInstanceTab(&host);
+  scope->settle();
+  EXPECT_TRUE(tab->body()->showsError());
+  EXPECT_EQ(tab->error(), std::optional<QString>(QStringLiteral("Plugin disconnected")));
+  scope->clock.advance(std::chrono::seconds(10));
+  scope->settle();
+  EXPECT_EQ(calls(QStringLiteral("/vantrel.client.plugins.translation.TranslationService/GetModels")), 0U);
+}
+
+// The node agent's managed recognition, held by the test: each answer is given when the test says.
+class HeldRecognition final : public media::ManagedRecognitionGateway {
+ public:
+  QCoro::Task<media::ManagedMediaAssetResponse> adopt(QString, QString) override {
+    media::ManagedMediaAssetResponse answer{std::nullopt, asset()};
+    co_return answer;
+  }
+  QCoro::Task<media::ManagedMediaRecognitionOperationResponse> start(QString, media::ManagedMediaAssetReference) override {
+    media::ManagedMediaRecognitionOperationResponse answer{std::nullopt, operation(1, media::ManagedMediaRecognitionOperationState::queued)};
+    co_return answer;
+  }
+  core::async::Stream<media::ManagedMediaRecognitionEvent> watch(QString, quint64) override { return events->stream(); }
+  QCoro::Task<media::ManagedMediaRecognitionOperationResponse> get(QString) override {
+    media::ManagedMediaRecognitionOperationResponse answer{std::nullopt, operation(revision, state)};
+    co_return answer;
+  }
+  QCoro::Task<media::ManagedMediaRecognitionOperationResponse> cancel(QString, QString, quint64 r) override {
+    media::ManagedMediaRecognitionOperationResponse answer{std::nullopt, operation(r + 1, cancelState)};
+    co_return answer;
+  }
+  QCoro::Task<media::ReleaseManagedMediaAssetResponse> release(QString, media::ManagedMediaAssetReference) override {
+    co_return media::ReleaseManagedMediaAssetResponse{std::nullopt, true};
+  }
+
+  static media::ManagedMediaAssetReference asset() {
+    return {QStringLiteral("asset-1"), 1, media::ManagedMediaKind::audio, 10, QStringLiteral("audio/wav"), QByteArray("a1")};
+  }
+  static media::ManagedMediaRecognitionOperation operation(quint64 revision, media::ManagedMediaRecognitionOperationState s) {
+    media::ManagedMediaRecognitionOperation o;
+    o.operationId = QStringLiteral("op-1");
+    o.revision = revision;
+    o.state = s;
+    o.totalItems = 1;
+    o.encoded = QByteArray::number(revision) + QByteArray::number(static_cast<int>(s));
+    return o;
+  }
+
+  quint64 revision = 2;
+  media::ManagedMediaRecognitionOperationState state = media::ManagedMediaRecognitionOperationState::running;
+  media::ManagedMediaRecognitionOperationState cancelState = media::ManagedMediaRecognitionOperationState::cancelling;
+  std::shared_ptr<core::async::BroadcastStream<media::ManagedMediaRecognitionEvent>> events =
+      std::make_shared<core::async::BroadcastStream<media::ManagedMediaRecognitionEvent>>(core::async::Delivery::Sync);
+};
+
+TEST_F(PluginTabs, TheRecognitionDebugTabFollowsItsPhasesAndARefusedStartIsTold) {
+  auto recognition = std::make_shared<HeldRecognition>();
+  PluginFilePickers pickers;
+  pickers.pickFile = [](QWidget*, const QString&, const QString& filter) {
+    EXPECT_TRUE(filter.contains(QStringLiteral("*.wav")));
+    return QStringLiteral("/home/demo/voice.wav");
+  };
+  pickers.pickFolder = [](QWidget*, const QString&) { return QString(); };
+  start({}, {media::managedRecognitionGatewayProvider.overrideWithValue(
+                 std::shared_ptr<media::ManagedRecognitionGateway>(recognition)),
+             pluginFilePickersProvider.overrideWithValue(pickers)});
+  auto* tab = new ASRDebugTab(&host);
+  tab->show();
+  scope->settle();
+  auto* cancel = tab->findChild<QPushButton*>(QStringLiteral("media_recognition_cancel"));
+  auto* retry = tab->findChild<QPushButton*>(QStringLiteral("media_recognition_retry_cleanup"));
+  auto* phase = tab->findChild<QLabel*>(QStringLiteral("media_recognition_phase"));
+  EXPECT_FALSE(tab->startButton()->isEnabled());  // nothing picked
+  EXPECT_FALSE(phase->isVisible());
+
+  tab->selectButton()->click();
+  scope->settle();
+  EXPECT_TRUE(tab->startButton()->isEnabled());
+
+  // Queued: nothing new can be picked or started; the run can be cancelled.
+  tab->startButton()->click();
+  scope->settle();
+  const auto state = [&] {
+    return scope->container.read(media::managedRecognitionProvider(media::ManagedRecognitionSurface::asrDebug));
+  };
+  ASSERT_EQ(state().phase, media::ManagedRecognitionPhase::queued);
+  EXPECT_FALSE(tab->selectButton()->isEnabled());
+  EXPECT_FALSE(tab->startButton()->isEnabled());
+  EXPECT_TRUE(cancel->isVisible());
+  EXPECT_TRUE(phase->isVisible());
+  EXPECT_EQ(phase->accessibleName(), phase->text());  // announced as it changes
+
+  // The watch ends early while the node agent still runs it: failed, and the clean-up pends.
+  recognition->events->close();
+  scope->settle();
+  ASSERT_EQ(state().phase, media::ManagedRecognitionPhase::failed);
+  ASSERT_TRUE(state().failureCleanupPending);
+  EXPECT_FALSE(cancel->isVisible());
+  EXPECT_TRUE(retry->isVisible());
+  EXPECT_TRUE(tab->selectButton()->isEnabled());
+  EXPECT_FALSE(tab->startButton()->isEnabled());
+
+  // A start asked anyway (the button is off, a keyboard shortcut or an old click) is refused and told.
+  messages.clear();
+  core::async::blockingWait(tab->start());
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages.first(), QStringLiteral("上一次识别尚未结束或其后台清理尚未完成，请稍后重试。"));
+  EXPECT_EQ(state().phase, media::ManagedRecognitionPhase::failed);
+
+  // The retry finds the operation ended: the clean-up is done and a new start is offered.
+  recognition->state = media::ManagedMediaRecognitionOperationState::cancelled;
+  recognition->revision = 4;  // after the cancel's own revision 3
+  retry->click();
+  scope->settle();
+  EXPECT_FALSE(state().failureCleanupPending);
+  EXPECT_FALSE(retry->isVisible());
+  EXPECT_TRUE(tab->startButton()->isEnabled());
+}
+
+QJsonObject embeddingAnswer(const QJsonArray& vector, const char* model) {
+  return QJsonObject{{"response", QJsonObject{{"embedding", vector}, {"dimension", vector.size()}, {"modelName", model},
+                                              {"processingTimeMs", "12"}}}};
+}
+
+TEST_F(PluginTabs, TheDiarizationTabGathersVoiceprintsForComparisonUntilCleared) {
+  const QString service = QStringLiteral("/vantrel.client.plugins.diarization.DiarizationService/");
+  // Answers by request order: the same speaker twice, a refusal, then someone else.
+  QJsonArray extract;
+  extract.append(QJsonObject{{"times", 1}, {"response", embeddingAnswer({0.6, 0.8, 0.0}, "ecapa").value("response")}});
+  extract.append(QJsonObject{{"times", 1}, {"response", embeddingAnswer({0.6, 0.8, 0.0}, "ecapa").value("response")}});
+  extract.append(QJsonObject{{"times", 1},
+                             {"response", QJsonObject{{"error", QJsonObject{{"code", "ERROR_CODE_INTERNAL_ERROR"},
+                                                                            {"message", "Traceback: decoder"}}}}}});
+  extract.append(QJsonObject{{"response", embeddingAnswer({0.0, 0.0, 1.0}, "ecapa").value("response")}});
+  start({{service + "GetModels", tabAnswer({{"models", QJsonArray{QJsonObject{{"definition", QJsonObject{{"displayName", "ECAPA"}}},
+                                                                             {"embeddingDimension", 3}}}}})},
+         {service + "ExtractEmbedding", extract}});
+  QTemporaryDir dir;
+  const auto audio = [&](const char* name) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0", 28) + QByteArray(16, 0));
+    return path;
+  };
+  // Not running: an extraction says so and sends nothing.
+  auto* tab = new DiarizationDebugTab(&host);
+  scope->settle();
+  std::vector<QString> errors;
+  auto listening = scope->container.listen(diarizationOperationProvider, [&](const auto&, const auto& s) {
+    if (s.error) errors.push_back(*s.error);
+  });
+  tab->usePickedFile(audio("alice.wav"));
+  core::async::blockingWait(tab->extractEmbedding());
+  ASSERT_EQ(errors.size(), 1U);
+  EXPECT_EQ(errors.back(), QStringLiteral("Plugin disconnected"));
+  EXPECT_EQ(calls(service + "ExtractEmbedding"), 0U);
+  delete tab;
+
+  scope->setRunning(common::WORKER_TYPE_DIARIZATION, true);
+  tab = new DiarizationDebugTab(&host);
+  ASSERT_TRUE(spinUntil([&] { return tab->models().size() == 1; }));
+  auto* extractButton = tab->findChild<QPushButton*>(QStringLiteral("diarization_extract"));
+  const auto extractFile = [&](const char* name) {
+    const auto before = calls(service + "ExtractEmbedding");
+    tab->usePickedFile(audio(name));
+    auto run = tab->extractEmbedding();
+    // Sent, answered, and the button offered again.
+    EXPECT_TRUE(spinUntil([&] { return calls(service + "ExtractEmbedding") == before + 1 && extractButton->isEnabled(); }));
+    scope->settle();
+  };
+  extractFile("alice.wav");
+  EXPECT_EQ(tab->entries().size(), 1);
+  EXPECT_NE(tab->findChild<QWidget*>(QStringLiteral("diarization_result")), nullptr);
+  EXPECT_EQ(tab->findChild<QWidget*>(QStringLiteral("diarization_comparison")), nullptr);  // one is not a pair
+
+  extractFile("alice-again.wav");
+  ASSERT_EQ(tab->entries().size(), 2);
+  auto rows = tab->findChildren<QWidget*>(QStringLiteral("diarization_similarity_row"));
+  ASSERT_EQ(rows.size(), 1);
+  QStringList shown;
+  for (auto* label : rows.front()->findChildren<QLabel*>()) shown << label->text();
+  EXPECT_TRUE(shown.join(u'|').contains(QStringLiteral("1.0000"))) << shown.join(u'|').toStdString();
+  EXPECT_TRUE(shown.join(u'|').contains(QStringLiteral("可能同一人")));
+
+  // A refusal shows its public text, keeps the voiceprints and no result.
+  extractFile("noise.wav");
+  ASSERT_TRUE(tab->error().has_value());
+  EXPECT_FALSE(tab->error()->contains(QStringLiteral("Traceback")));
+  EXPECT_EQ(tab->entries().size(), 2);
+  EXPECT_FALSE(tab->lastResponse().has_value());
+
+  extractFile("bob.wav");
+  ASSERT_EQ(tab->entries().size(), 3);
+  rows = tab->findChildren<QWidget*>(QStringLiteral("diarization_similarity_row"));
+  ASSERT_EQ(rows.size(), 3);  // (1,2), (1,3), (2,3)
+  shown.clear();
+  for (auto* label : rows.at(1)->findChildren<QLabel*>()) shown << label->text();
+  EXPECT_TRUE(shown.join(u'|').contains(QStringLiteral("0.0000"))) << shown.join(u'|').toStdString();
+  EXPECT_TRUE(shown.join(u'|').contains(QStringLiteral("可能不同人")));
+
+  // Clear: the comparison goes, and one more voiceprint alone does not bring it back.
+  tab->findChild<QPushButton*>(QStringLiteral("diarization_clear"))->click();
+  scope->settle();
+  EXPECT_TRUE(tab->entries().isEmpty());
+  EXPECT_EQ(tab->findChild<QWidget*>(QStringLiteral("diarization_comparison")), nullptr);
+  extractFile("carol.wav");
+  EXPECT_EQ(tab->findChild<QWidget*>(QStringLiteral("diarization_comparison")), nullptr);
+  // Every file went as what it is: a 22.05 kHz mono WAV, read from its header.
+  const auto body = node->agent.requests(service + "ExtractEmbedding").front().value("body").toObject();
+  EXPECT_EQ(body.value("sampleRateHz").toInt(), 22050);
+  EXPECT_EQ(body.value("channels").toInt(), 1);
+}
+
+TEST_F(PluginTabs, TheBatchCardSendsTheLinesItHoldsAndShowsEachBesideItsSource) {
+  const QString service = QStringLiteral("/vantrel.client.plugins.translation.TranslationService/");
+  start({{service + "GetSupportedLanguages", tabAnswer({{"languages", QJsonArray{QJsonObject{{"languageCode", "eng_Latn"}, {"name", "English"}},
+                                                                                 QJsonObject{{"languageCode", "zho_Hans"}, {"name", "中文"}}}}})},
+         {service + "GetModels", tabAnswer({})},
+         {service + "TranslateBatch",
+          QJsonArray{QJsonObject{{"times", 1},
+                                 {"response", QJsonObject{{"results", QJsonArray{QJsonObject{{"translatedText", "Hello"}},
+                                                                                 QJsonObject{{"translatedText", "World"}}}},
+                                                          {"processingTimeMs", "7"}}}},
+                     // An answer carrying an error, even of the success code, is not a result.
+                     QJsonObject{{"response", QJsonObject{{"error", QJsonObject{{"code", "ERROR_CODE_SUCCESS"}}},
+                                                          {"results", QJsonArray{QJsonObject{{"translatedText", "x"}}}}}}}}}});
+  // No client: the batch cannot be asked for.
+  auto* tab = new TranslationDebugTab(&host);
+  scope->settle();
+  auto* card = tab->batchCard();
+  auto* run = card->findChild<QPushButton*>(QStringLiteral("translation_batch_run"));
+  EXPECT_FALSE(run->isEnabled());
+  delete tab;
+
+  scope->setRunning(common::WORKER_TYPE_TRANSLATION, true);
+  tab = new TranslationDebugTab(&host);
+  card = tab->batchCard();
+  run = card->findChild<QPushButton*>(QStringLiteral("translation_batch_run"));
+  ASSERT_TRUE(spinUntil([&] { return calls(service + "GetModels") == 1; }));
+  scope->settle();
+  EXPECT_TRUE(run->isEnabled());
+  card->inputField()->setPlainText(QStringLiteral("你好\n\n  世界  \r\n"));
+  run->click();
+  ASSERT_TRUE(spinUntil([&] { return card->lastResult().has_value(); }));
+  scope->settle();
+  const auto body = node->agent.requests(service + "TranslateBatch").front().value("body").toObject();
+  EXPECT_EQ(body.value("texts").toArray(), (QJsonArray{"你好", "世界"}));
+  EXPECT_EQ(body.value("targetLanguage").toString(), QStringLiteral("eng_Latn"));
+  EXPECT_FALSE(body.contains("sourceLanguage"));
+  const auto shownTexts = [card] {
+    QStringList out;
+    for (auto* label : card->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(card)) out << label->text();
+    }
+    return out;
+  };
+  EXPECT_TRUE(shownTexts().contains(QStringLiteral("[0] 你好")));
+  EXPECT_TRUE(shownTexts().contains(QStringLiteral("[1] 世界")));
+  EXPECT_TRUE(shownTexts().contains(QStringLiteral("World")));
+  // The source lines follow the field as it reads now: one line left, the second result has none.
+  card->inputField()->setPlainText(QStringLiteral("Bonjour"));
+  scope->settle();
+  EXPECT_TRUE(shownTexts().contains(QStringLiteral("[0] Bonjour")));
+  EXPECT_TRUE(shownTexts().contains(QStringLiteral("[1] ...")));
+
+  run->click();
+  ASSERT_TRUE(spinUntil([&] { return card->error().has_value(); }));
+  EXPECT_FALSE(card->lastResult().has_value());
+  // Blank lines alone send nothing.
+  card->inputField()->setPlainText(QStringLiteral(" \n \n"));
+  run->click();
+  scope->settle();
+  EXPECT_EQ(calls(service + "TranslateBatch"), 2U);
+}
+
+}  // namespace
+}  // namespace features::plugin_manager

@@ -1,0 +1,328 @@
+// The translation tabs as a user drives them, against the fake node agent: texts with a blank box
+// between them, a detection taken over as the source language, files of which one stream is cut
+// midway, and subtitles whose list is cleared while a batch is out.
+
+#include "core/async/event_loop.h"
+#include "core/feedback/app_feedback.h"
+#include "core/state/consumer.h"
+#include "features/translation/data/services/translation_facade_grpc_service.h"
+#include "features/translation/presentation/pages/tabs/file_translation_tabs.h"
+#include "features/translation/presentation/pages/tabs/text_translation_tabs.h"
+#include "features/translation/presentation/providers/translation_providers.h"
+#include "features/translation/presentation/translation_pickers.h"
+#include "testing/find_control.h"
+#include "testing/scripted_node_agent.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace features::translation {
+namespace {
+
+using deskui_testing::findControl;
+
+const QString kFacade = QStringLiteral("/vantrel.facade.translation.TranslationFacadeService/");
+
+// The wire service, counting the batch answers that have come back (a clear must outlive them).
+class CountingGateway final : public TranslationFacadeGateway {
+ public:
+  explicit CountingGateway(std::shared_ptr<TranslationFacadeGateway> inner) : inner_(std::move(inner)) {}
+  QCoro::Task<BatchTranslation> translateBatch(QString source, QString target, QStringList texts,
+                                               std::optional<QString> requestId) override {
+    auto answer = co_await inner_->translateBatch(source, target, texts, requestId);
+    ++batchAnswers;
+    co_return answer;
+  }
+  QCoro::Task<LLMTranslation> translateWithLLM(QString providerId, QString requestId, QString source, QString target,
+                                               QString text) override {
+    co_return co_await inner_->translateWithLLM(providerId, requestId, source, target, text);
+  }
+  core::async::Stream<FileTranslationEvent> translateFileStream(FileTranslationRequest request) override {
+    return inner_->translateFileStream(std::move(request));
+  }
+  core::async::Stream<FileTranslationEvent> translateFileWithLLM(FileTranslationRequest request, QString providerId) override {
+    return inner_->translateFileWithLLM(std::move(request), std::move(providerId));
+  }
+  QCoro::Task<LanguageDetection> detectLanguage(QString text) override { co_return co_await inner_->detectLanguage(text); }
+  QCoro::Task<QList<LanguageInfo>> getSupportedLanguages() override { co_return co_await inner_->getSupportedLanguages(); }
+
+  int batchAnswers = 0;
+
+ private:
+  std::shared_ptr<TranslationFacadeGateway> inner_;
+};
+
+class TranslationTabsTest : public deskui_testing::ScriptedNodeAgentTest {
+ protected:
+  void open(const QJsonObject& methods, const std::function<QWidget*()>& build) {
+    ASSERT_NO_FATAL_FAILURE(startAgent(methods));
+    gateway = std::make_shared<CountingGateway>(std::make_shared<TranslationFacadeGrpcService>(*connector));
+    TranslationPickers pickers;
+    pickers.pickFiles = [this](QWidget*, const QStringList&, bool) { return picked; };
+    pickers.pickFolder = [](QWidget*, const QString&) -> std::optional<QString> { return std::nullopt; };
+    pickers.pickSaveFile = [this](QWidget*, const QString&, const QString& suggested) -> std::optional<QString> {
+      suggestedNames.append(suggested);
+      return saveTo;
+    };
+    container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+        translationFacadeServiceProvider.overrideWithValue(std::shared_ptr<TranslationFacadeGateway>(gateway)),
+        translationPickersProvider.overrideWithValue(pickers)});
+    feedback = container->listen(core::feedback::appFeedbackProvider, [this](const std::optional<core::feedback::AppFeedbackEvent>& event) {
+      if (event) messages.append(event->message);
+    });
+    host = std::make_unique<QWidget>();
+    core::state::attachScope(*host, *container);
+    tab = build();
+    tab->setParent(host.get());
+    host->resize(1100, 760);
+    tab->resize(1100, 760);
+    host->show();
+    spin();
+  }
+  void spin() {
+    for (int i = 0; i < 4; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+  }
+  // Runs events until ready holds; fails after a generous limit.
+  void waitFor(const std::function<bool()>& ready, const char* what) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!ready() && timer.elapsed() < 10000) {
+      core::async::drainEvents();
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    spin();
+    ASSERT_TRUE(ready()) << what;
+  }
+  template <class T = QWidget>
+  T* control(const char* name) {
+    return findControl<T>(tab, QString::fromLatin1(name));
+  }
+  QString writeFile(const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    return path;
+  }
+
+  QTemporaryDir dir;
+  std::shared_ptr<CountingGateway> gateway;
+  std::unique_ptr<core::state::ProviderContainer> container;
+  core::state::ProviderSubscription feedback;
+  std::unique_ptr<QWidget> host;
+  QWidget* tab = nullptr;
+  QStringList picked;
+  std::optional<QString> saveTo;
+  QStringList suggestedNames;
+  QStringList messages;
+};
+
+QJsonArray batchAnswer(const QJsonArray& results) {
+  return QJsonArray{QJsonObject{{"times", 1}, {"response", QJsonObject{{"results", results}}}}};
+}
+
+TEST_F(TranslationTabsTest, TextCardsPairWithTheResultsOfTheirOwnTextAndARefusalShowsInTheBand) {
+  QJsonArray rules = batchAnswer({QJsonObject{{"translatedText", "你好"}, {"detectedSourceLanguage", "en"}},
+                                  QJsonObject{{"translatedText", "世界"}, {"detectedSourceLanguage", "en"}}});
+  rules.append(QJsonObject{{"response", QJsonObject{{"error", QJsonObject{{"code", "ERROR_CODE_INTERNAL_ERROR"}, {"message", "busy"}}}}}});
+  ASSERT_NO_FATAL_FAILURE(open({{kFacade + "TranslateBatch", rules}}, [] { return new TextTranslationTab; }));
+  auto& notifier = container->read(textTranslationProvider.notifier());
+  control<QPushButton>("translation_text_add")->click();
+  control<QPushButton>("translation_text_add")->click();
+  spin();
+  control<QPlainTextEdit>("translation_text_input_0")->setPlainText(QStringLiteral("Hello"));
+  control<QPlainTextEdit>("translation_text_input_1")->setPlainText(QStringLiteral("   "));
+  control<QPlainTextEdit>("translation_text_input_2")->setPlainText(QStringLiteral("World"));
+  spin();
+  EXPECT_EQ(container->read(textTranslationProvider).texts.size(), 3);
+  auto* translate = control<QPushButton>("translation_text_translate");
+  EXPECT_TRUE(translate->text().contains(u'2')) << translate->text().toStdString();
+
+  translate->click();
+  waitFor([&] { return !container->read(textTranslationProvider).results.isEmpty(); }, "the batch answer");
+  EXPECT_EQ(agent.requests(kFacade + "TranslateBatch").front().value("body").toObject().value("texts").toArray(),
+            (QJsonArray{"Hello", "World"}));
+  // The blank box between them shows nothing; the third card shows the second result.
+  const auto resultOf = [this](int card) {
+    auto* box = control<QWidget>(QStringLiteral("translation_text_card_%1").arg(card).toLatin1().constData());
+    QStringList shown;
+    for (auto* label : box->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(box) && !label->text().isEmpty()) shown << label->text();
+    }
+    return shown;
+  };
+  EXPECT_TRUE(resultOf(0).contains(QStringLiteral("你好")));
+  EXPECT_FALSE(resultOf(1).contains(QStringLiteral("你好")) || resultOf(1).contains(QStringLiteral("世界")));
+  EXPECT_TRUE(resultOf(2).contains(QStringLiteral("世界")));
+  ASSERT_NE(control<QWidget>("translation_history_1"), nullptr);
+
+  control<QPushButton>("translation_text_copy_all")->click();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("你好\n\n世界"));
+
+  translate->click();
+  waitFor([&] { return container->read(textTranslationProvider).errorMessage.has_value(); }, "the refusal");
+  auto* band = control<QLabel>("translation_text_error");
+  EXPECT_TRUE(band->isVisible());
+  EXPECT_FALSE(band->text().contains(QStringLiteral("busy")));  // the public text, never the raw one
+  EXPECT_EQ(container->read(textTranslationProvider).results, (QStringList{QStringLiteral("你好"), QStringLiteral("世界")}));
+  // Editing a text takes the band away again.
+  control<QPlainTextEdit>("translation_text_input_0")->setPlainText(QStringLiteral("Hello!"));
+  spin();
+  EXPECT_FALSE(band->isVisible());
+  (void)notifier;
+}
+
+TEST_F(TranslationTabsTest, TheTopDetectedLanguageBecomesTheTextSourceAndTypingClearsTheResults) {
+  ASSERT_NO_FATAL_FAILURE(open({{kFacade + "DetectLanguage",
+         QJsonArray{QJsonObject{{"response", QJsonObject{{"detectedLanguages",
+                                                          QJsonArray{QJsonObject{{"languageCode", "ja"}, {"name", "日语"}, {"confidence", 1.25}},
+                                                                     QJsonObject{{"languageCode", "zh"}, {"confidence", 0.2}}}}}}}}}},
+       [] { return new LanguageDetectTab; }));
+  auto* input = control<QPlainTextEdit>("translation_detect_input");
+  EXPECT_FALSE(control<QPushButton>("translation_detect_clear")->isVisible());
+  input->setPlainText(QStringLiteral("こんにちは、世界"));
+  spin();
+  EXPECT_TRUE(control<QPushButton>("translation_detect_clear")->isVisible());
+  control<QPushButton>("translation_detect_run")->click();
+  waitFor([&] { return !container->read(languageDetectProvider).results.isEmpty(); }, "the detection");
+  QStringList texts;
+  for (auto* label : control<QWidget>("translation_detect_top")->findChildren<QLabel*>()) texts << label->text();
+  // The top card shows the confidence as reported; the row's bar is held to 100 %.
+  EXPECT_TRUE(texts.contains(QStringLiteral("125.0%"))) << texts.join(u'|').toStdString();
+  auto* bar = control<QWidget>("translation_detect_bar_0");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->property("value").toInt(), 1000);
+
+  control<QPushButton>("translation_detect_go_translate")->click();
+  spin();
+  EXPECT_EQ(container->read(textTranslationProvider).sourceLanguage, QStringLiteral("ja"));
+
+  input->setPlainText(QStringLiteral("x"));
+  spin();
+  EXPECT_TRUE(container->read(languageDetectProvider).results.isEmpty());
+  EXPECT_EQ(control<QWidget>("translation_detect_top"), nullptr);
+}
+
+TEST_F(TranslationTabsTest, AFileWhoseStreamIsCutMidwayFailsAloneAndADoneOneSavesItsText) {
+  const QJsonArray good{QJsonObject{{"message", QJsonObject{{"paragraphText", "第一段"}}}},
+                        QJsonObject{{"message", QJsonObject{{"paragraphText", "第二段"}}}},
+                        QJsonObject{{"message", QJsonObject{{"isDone", true}}}}};
+  const QJsonArray cut{QJsonObject{{"message", QJsonObject{{"paragraphText", "半段"}}}}};
+  ASSERT_NO_FATAL_FAILURE(open({{kFacade + "TranslateFileStream",
+         QJsonArray{QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"fileName", "notes.md"}}}}}, {"stream", good}},
+                    QJsonObject{{"stream", cut}, {"error", QJsonObject{{"code", "UNAVAILABLE"}, {"message", "reset"}}}}}}},
+       [] { return new FileTranslationTab; }));
+  auto* fileTab = static_cast<FileTranslationTab*>(tab);
+  // Nothing supported: a message, and the list stays empty.
+  fileTab->addPaths({writeFile(QStringLiteral("scan.pdf"), "%PDF")});
+  spin();
+  EXPECT_TRUE(container->read(fileTranslationProvider).files.isEmpty());
+  ASSERT_FALSE(messages.isEmpty());
+  EXPECT_TRUE(messages.last().contains(QStringLiteral("txt, md, markdown")));
+
+  picked = {writeFile(QStringLiteral("notes.md"), "one\n\ntwo\n"), writeFile(QStringLiteral("cut.TXT"), "half\n"),
+            writeFile(QStringLiteral("skip.docx"), "x")};
+  control<QPushButton>("translation_file_drop_pick")->click();
+  spin();
+  ASSERT_EQ(container->read(fileTranslationProvider).files.size(), 2);
+  EXPECT_FALSE(control<QWidget>("translation_file_drop")->isVisible());  // once files are listed
+
+  control<QPushButton>("translation_files_translate_all")->click();
+  waitFor([&] { return !container->read(fileTranslationProvider).isTranslatingAll; }, "both files");
+  const auto state = container->read(fileTranslationProvider);
+  EXPECT_EQ(state.files.at(0).status, FileTranslateStatus::done);
+  EXPECT_EQ(state.files.at(0).translatedContent, std::optional<QString>(QStringLiteral("第一段\n\n第二段")));
+  EXPECT_EQ(state.files.at(1).status, FileTranslateStatus::error);
+  EXPECT_FALSE(state.files.at(1).translatedContent.has_value());  // the half that came is not kept
+  EXPECT_EQ(deskui_testing::findControls<QToolButton>(tab, QStringLiteral("translation_file_retry")).size(), 1);
+
+  // No output file from the node agent: the page saves the text where the user says.
+  saveTo = dir.filePath(QStringLiteral("chosen.md"));
+  control<QToolButton>("translation_file_save")->click();
+  spin();
+  ASSERT_EQ(suggestedNames, QStringList{QStringLiteral("notes_translated.md")});
+  QFile written(*saveTo);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(written.readAll()), QStringLiteral("第一段\n\n第二段"));
+
+  // Never over the file being translated.
+  saveTo = picked.first();
+  control<QToolButton>("translation_file_save")->click();
+  spin();
+  QFile input(picked.first());
+  ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+  EXPECT_EQ(input.readAll(), QByteArray("one\n\ntwo\n"));
+}
+
+TEST_F(TranslationTabsTest, ClearingTheCuesDuringABatchNeverBringsThemBackAndAFullRunExports) {
+  QString srt;
+  for (int i = 1; i <= 30; ++i) srt += QStringLiteral("%1\n00:00:%2,000 --> 00:00:%3,000\ncue %1\n\n").arg(i).arg(i, 2, 10, QLatin1Char('0')).arg(i + 1, 2, 10, QLatin1Char('0'));
+  // The first run's batch is held a while; later batches answer at once from the live handler.
+  ASSERT_NO_FATAL_FAILURE(open({{kFacade + "TranslateBatch",
+         QJsonArray{QJsonObject{{"times", 1}, {"delayMs", 2500}, {"response", QJsonObject{{"results", QJsonArray{}}}}},
+                    QJsonObject{{"live", "translation"}, {"options", QJsonObject{{"paragraphDelayMs", 1}}}}}}},
+       [] { return new SubtitleTranslationTab; }));
+  auto* subtitleTab = static_cast<SubtitleTranslationTab*>(tab);
+  subtitleTab->loadFile(writeFile(QStringLiteral("movie.en.VTT"), srt.toUtf8()));
+  spin();
+  EXPECT_FALSE(container->read(subtitleTranslationProvider).hasEntries());
+  ASSERT_FALSE(messages.isEmpty());
+
+  const QString path = writeFile(QStringLiteral("movie.en.SRT"), srt.toUtf8());
+  subtitleTab->loadFile(path);
+  waitFor([&] { return container->read(subtitleTranslationProvider).entries.size() == 30; }, "the cues");
+  EXPECT_TRUE(control<QListView>("translation_subtitle_list")->isVisible());
+
+  control<QPushButton>("translation_subtitle_run")->click();
+  waitFor([&] { return agent.requests(kFacade + "TranslateBatch").size() == 1; }, "the first batch out");
+  EXPECT_TRUE(control<QPushButton>("translation_subtitle_cancel")->isVisible());
+  control<QPushButton>("translation_subtitle_another")->click();
+  spin();
+  EXPECT_FALSE(container->read(subtitleTranslationProvider).hasEntries());
+  waitFor([&] { return gateway->batchAnswers == 1; }, "the held answer");
+  const auto cleared = container->read(subtitleTranslationProvider);
+  EXPECT_TRUE(cleared.entries.isEmpty());
+  EXPECT_FALSE(cleared.isTranslating);
+  EXPECT_EQ(agent.requests(kFacade + "TranslateBatch").size(), 1);
+  EXPECT_TRUE(control<QWidget>("translation_srt_drop")->isVisible());
+
+  // Loaded again and translated through: the export carries the translations under their numbers.
+  subtitleTab->loadFile(path);
+  waitFor([&] { return container->read(subtitleTranslationProvider).entries.size() == 30; }, "the cues again");
+  EXPECT_FALSE(control<QPushButton>("translation_subtitle_export")->isVisible());
+  control<QPushButton>("translation_subtitle_run")->click();
+  waitFor([&] { return container->read(subtitleTranslationProvider).isAllTranslated(); }, "every cue");
+  ASSERT_TRUE(control<QPushButton>("translation_subtitle_export")->isVisible());
+  saveTo = dir.filePath(QStringLiteral("out.srt"));
+  control<QPushButton>("translation_subtitle_export")->click();
+  spin();
+  EXPECT_EQ(suggestedNames.last(), QStringLiteral("movie.en_translated.srt"));
+  QFile out(*saveTo);
+  ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+  const QString exported = QString::fromUtf8(out.readAll());
+  EXPECT_EQ(exported, container->read(subtitleTranslationProvider).toSrtContent());
+  EXPECT_TRUE(exported.startsWith(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n")));
+  EXPECT_FALSE(exported.contains(QStringLiteral("\ncue 1\n")));  // translations only
+}
+
+}  // namespace
+}  // namespace features::translation

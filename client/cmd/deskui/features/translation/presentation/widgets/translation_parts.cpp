@@ -1,0 +1,183 @@
+#include "features/translation/presentation/widgets/translation_parts.h"
+
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/state/consumer.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
+#include "features/translation/domain/models/translation_models.h"
+
+#include <QClipboard>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace features::translation {
+
+TranslationTabArrangement::TranslationTabArrangement(QWidget* tab, QVBoxLayout* outer, const QString& compactKey) {
+  wide = new QWidget(tab);
+  row = new QHBoxLayout(wide);
+  row->setContentsMargins(16, 12, 16, 12);
+  row->setSpacing(16);
+  auto* scroll = new QScrollArea(tab);
+  scroll->setObjectName(compactKey);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* holder = new QWidget(scroll);
+  column = new QVBoxLayout(holder);
+  column->setContentsMargins(16, 12, 16, 12);
+  column->setSpacing(12);
+  column->addStretch(1);
+  scroll->setWidget(holder);
+  narrow = scroll;
+  outer->addWidget(wide);
+  outer->addWidget(narrow);
+}
+
+void TranslationTabArrangement::release(std::initializer_list<QWidget*> panels) const {
+  for (auto* panel : panels) {
+    row->removeWidget(panel);
+    column->removeWidget(panel);
+    panel->setMinimumHeight(0);
+    panel->setMaximumHeight(QWIDGETSIZE_MAX);
+  }
+}
+
+void TranslationTabArrangement::show(bool compact) const {
+  wide->setVisible(!compact);
+  narrow->setVisible(compact);
+}
+
+QPushButton* translationButton(QWidget* parent, const QString& key, const char* variant, const QString& icon) {
+  auto* button = new QPushButton(parent);
+  button->setObjectName(key);
+  button->setProperty("variant", QString::fromLatin1(variant));
+  button->setAutoDefault(false);
+  if (!icon.isEmpty()) {
+    const bool filled = qstrcmp(variant, "filled") == 0;
+    core::theme::onThemeChange(button, [button, icon, filled] {
+      const auto& scheme = core::theme::ThemeContextX::scheme(button);
+      button->setIcon(
+          core::theme::MaterialIcons::icon(icon, core::theme::toQColor(filled ? scheme.onPrimary : scheme.primary), 18));
+    });
+  }
+  return button;
+}
+
+QToolButton* translationIconButton(QWidget* parent, const QString& key, const QString& icon, const QString& tip,
+                                   bool error) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(key);
+  button->setAutoRaise(true);
+  button->setAccessibleName(tip);
+  core::widgets::setPlainToolTip(button, tip);
+  core::theme::setVariant(button, "variant", "icon");
+  core::theme::onThemeChange(button, [button, icon, error] {
+    const auto& scheme = core::theme::ThemeContextX::scheme(button);
+    button->setIcon(core::theme::MaterialIcons::icon(icon, core::theme::toQColor(error ? scheme.error : scheme.primary), 18));
+  });
+  return button;
+}
+
+QLabel* translationIcon(QWidget* parent, const QString& icon, int size) {
+  auto* label = new QLabel(parent);
+  label->setFixedSize(size, size);
+  core::theme::onThemeChange(label, [label, icon, size] {
+    const auto& scheme = core::theme::ThemeContextX::scheme(label);
+    label->setPixmap(
+        core::theme::MaterialIcons::pixmap(icon, size, core::theme::toQColor(scheme.primary), label->devicePixelRatioF()));
+  });
+  return label;
+}
+
+QFrame* translationCard(QWidget* parent, const QString& key) {
+  auto* card = new QFrame(parent);
+  card->setObjectName(key);
+  card->setAttribute(Qt::WA_StyledBackground);
+  core::theme::onThemeChange(card, [card] {
+    const auto& scheme = core::theme::ThemeContextX::scheme(card);
+    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+                            .arg(card->objectName(), core::theme::toQColor(scheme.surfaceContainerLow).name(),
+                                 core::theme::toQColor(scheme.outlineVariant).name()));
+  });
+  return card;
+}
+
+QLabel* translationChip(QWidget* parent, const QString& text) {
+  auto* chip = core::widgets::plainLabel(text, parent);
+  chip->setObjectName(QStringLiteral("translation_language_chip"));
+  chip->setContentsMargins(6, 1, 6, 1);
+  chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  chip->setAttribute(Qt::WA_StyledBackground);
+  core::theme::setTextRole(chip, core::theme::TextRole::labelSmall);
+  core::theme::onThemeChange(chip, [chip] {
+    const auto& scheme = core::theme::ThemeContextX::scheme(chip);
+    chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; }")
+                            .arg(core::theme::toQColor(scheme.secondaryContainer).name(),
+                                 core::theme::toQColor(scheme.onSecondaryContainer).name()));
+  });
+  return chip;
+}
+
+QLabel* translationErrorBand(QWidget* parent, const QString& key) {
+  auto* band = core::widgets::plainLabel(QString(), parent);
+  band->setObjectName(key);
+  band->setWordWrap(true);
+  band->setContentsMargins(12, 8, 12, 8);
+  band->setAttribute(Qt::WA_StyledBackground);
+  core::theme::setTextRole(band, core::theme::TextRole::bodySmall);
+  core::theme::onThemeChange(band, [band] {
+    const auto& scheme = core::theme::ThemeContextX::scheme(band);
+    band->setStyleSheet(QStringLiteral("#%1 { background: %2; color: %3; border-radius: 8px; }")
+                            .arg(band->objectName(), core::theme::toQColor(scheme.errorContainer).name(),
+                                 core::theme::toQColor(scheme.onErrorContainer).name()));
+  });
+  band->hide();
+  return band;
+}
+
+QString shownLanguageName(const QWidget* context, const QString& code, const QString& name) {
+  for (const auto& builtIn : defaultTranslationLanguages()) {
+    if (builtIn.code == code && builtIn.name == name) {
+      return core::i18n::tr(context, QStringLiteral("translation.language.") + code, name);
+    }
+  }
+  return name;
+}
+
+QFrame* translationRule(QWidget* parent) {
+  auto* rule = new QFrame(parent);
+  rule->setObjectName(QStringLiteral("translation_rule"));
+  rule->setFixedHeight(1);
+  rule->setAttribute(Qt::WA_StyledBackground);
+  core::theme::onThemeChange(rule, [rule] {
+    rule->setStyleSheet(QStringLiteral("#translation_rule { background: %1; border: none; }")
+                            .arg(core::theme::toQColor(core::theme::ThemeContextX::scheme(rule).outlineVariant).name()));
+  });
+  return rule;
+}
+
+void copyTranslationText(QWidget* context, const QString& text, const QString& message) {
+  QGuiApplication::clipboard()->setText(text);
+  if (auto* scope = core::state::findScope(context)) scope->read(core::feedback::appFeedbackProvider.notifier()).info(message);
+}
+
+void clearTranslationLayout(QLayout* layout) {
+  while (auto* item = layout->takeAt(0)) {
+    if (auto* w = item->widget()) {
+      // Gone from the screen at once; freed once the loop is back.
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+}
+
+}  // namespace features::translation

@@ -1,0 +1,61 @@
+#pragma once
+
+// The small pieces every translation tab is built of: buttons with a theme icon, tinted cards and
+// chips, the error band, and copying with a message.
+
+#include <QString>
+
+#include <initializer_list>
+
+class QFrame;
+class QHBoxLayout;
+class QVBoxLayout;
+class QLabel;
+class QLayout;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace features::translation {
+
+// The two arrangements of a tab: its panels side by side from 900 px up, one scrolling column
+// below. The tab puts its panels into row or column as its width asks.
+struct TranslationTabArrangement final {
+  TranslationTabArrangement(QWidget* tab, QVBoxLayout* outer, const QString& compactKey);
+  [[nodiscard]] static bool compactAt(int width) { return width < 900; }
+  // Takes the panels out of both arrangements, and any fixed height they had.
+  void release(std::initializer_list<QWidget*> panels) const;
+  // Shows the one arrangement; panels go into the column before its closing stretch.
+  void show(bool compact) const;
+
+  QWidget* wide = nullptr;
+  QHBoxLayout* row = nullptr;
+  QWidget* narrow = nullptr;
+  QVBoxLayout* column = nullptr;
+};
+
+// A button of a variant ("filled", "tonal", "outlined", "text"), its icon in the variant's colour.
+[[nodiscard]] QPushButton* translationButton(QWidget* parent, const QString& key, const char* variant,
+                                             const QString& icon = {});
+// An icon button whose tooltip is also its name; error draws the icon in the error colour.
+[[nodiscard]] QToolButton* translationIconButton(QWidget* parent, const QString& key, const QString& icon,
+                                                 const QString& tip, bool error = false);
+// An icon in the primary colour.
+[[nodiscard]] QLabel* translationIcon(QWidget* parent, const QString& icon, int size);
+[[nodiscard]] QFrame* translationCard(QWidget* parent, const QString& key);
+// A small tinted chip holding a language code.
+[[nodiscard]] QLabel* translationChip(QWidget* parent, const QString& text);
+// A one-pixel divider in the outline colour.
+[[nodiscard]] QFrame* translationRule(QWidget* parent);
+// A full-width band in the error colours, hidden until it has a message.
+[[nodiscard]] QLabel* translationErrorBand(QWidget* parent, const QString& key);
+// A language's name as shown: a built-in name (the node agent's equal to the client's own) in the
+// reader's language, any other name as it came.
+[[nodiscard]] QString shownLanguageName(const QWidget* context, const QString& code, const QString& name);
+
+// Puts text on the clipboard, then says so.
+void copyTranslationText(QWidget* context, const QString& text, const QString& message);
+// Empties a layout, its widgets deleted later.
+void clearTranslationLayout(QLayout* layout);
+
+}  // namespace features::translation
