@@ -33,13 +33,6 @@
 namespace features::image_tools {
 namespace {
 
-// These pages draw sizes, badges and presets that a screen reader does not hear yet: the heard-content
-// rules stay off for their gallery until they are exposed.
-deskui_testing::AccessibilityRules toolPagesRules(const deskui_testing::RenderLook& look) {
-  deskui_testing::AccessibilityRules rules = look.rules;
-  rules.heardContent = false;
-  return rules;
-}
 
 // A small landscape: sky, sun, hills; something a person would resize or crop.
 QImage samplePicture(int width, int height) {
@@ -104,7 +97,7 @@ class ImageToolPagesRender : public ::testing::Test {
       deskui_testing::runEventsFor(300);
     }
     deskui_testing::saveRender(host, dialog, QStringLiteral(IMAGE_TOOL_PAGES_RENDER_DIR), name + "_" + look.suffix,
-                               toolPagesRules(look));
+                               look.rules);
     if (dialog != nullptr) {
       dialog->close();
       deskui_testing::runEvents(3);
@@ -127,6 +120,7 @@ TEST_F(ImageToolPagesRender, EditingPagesWithAPictureLoaded) {
     };
     shoot(look, "resize_empty", {1280, 820}, [] { return new ImageResizePage; }, {}, {});
     shoot(look, "resize_1280", {1280, 820}, [] { return new ImageResizePage; }, loadResize, resizeReady);
+    shoot(look, "resize_560", {560, 1000}, [] { return new ImageResizePage; }, loadResize, resizeReady);
     shoot(look, "resize_760", {760, 1000}, [] { return new ImageResizePage; }, loadResize, resizeReady);
 
     shoot(look, "crop_1280", {1280, 820}, [] { return new ImageCropPage; },
@@ -189,6 +183,9 @@ TEST_F(ImageToolPagesRender, EditingPagesWithAPictureLoaded) {
           [this](QWidget* page) { return static_cast<ImageBatchWatermarkPage*>(page)->list().files().size() == batch.size(); });
 
     shoot(look, "gif_1280", {1280, 820}, [] { return new ImageGifPage; },
+          [this](QWidget* page) { static_cast<ImageGifPage*>(page)->addImageFiles(batch); },
+          [this](QWidget* page) { return static_cast<ImageGifPage*>(page)->sequence().frames().size() == batch.size(); });
+    shoot(look, "gif_760", {760, 1000}, [] { return new ImageGifPage; },
           [this](QWidget* page) { static_cast<ImageGifPage*>(page)->addImageFiles(batch); },
           [this](QWidget* page) { return static_cast<ImageGifPage*>(page)->sequence().frames().size() == batch.size(); });
 

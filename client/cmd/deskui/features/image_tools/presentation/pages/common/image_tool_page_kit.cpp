@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QRegularExpressionValidator>
 #include <QPainter>
 #include <QPainterPath>
@@ -467,6 +468,33 @@ QWidget* imageToolLabeledField(const QString& label, QWidget* field, const QStri
     field->setAccessibleName(label);
   }
   return box;
+}
+
+namespace {
+
+class ImageToolResizeWatcher final : public QObject {
+ public:
+  ImageToolResizeWatcher(QWidget* watched, std::function<void(QSize)> onResize)
+      : QObject(watched), onResize_(std::move(onResize)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      onResize_(static_cast<QResizeEvent*>(event)->size());
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void(QSize)> onResize_;
+};
+
+}  // namespace
+
+void onImageToolResize(QWidget* watched, std::function<void(QSize)> onResize) {
+  new ImageToolResizeWatcher(watched, std::move(onResize));
 }
 
 void acceptDigitsOnly(QLineEdit* field) {

@@ -200,6 +200,10 @@ QToolButton* addImageToolAppBarAction(ImageToolLayout* frame, const QString& ico
 // A field that accepts digits only.
 void acceptDigitsOnly(QLineEdit* field);
 
+// Runs the step with the widget's new size on every resize while the widget lives (layouts that
+// change their arrangement with their own width).
+void onImageToolResize(QWidget* watched, std::function<void(QSize)> onResize);
+
 // The one file a single-image page takes from the pickers in force: the first picked; none
 // when cancelled or nothing was picked.
 [[nodiscard]] std::optional<QString> pickOneImageFile(const QString& title, const QStringList& extensions);

@@ -82,25 +82,6 @@ class OverlayLayerThumb final : public QWidget {
   bool hidden_;
 };
 
-// Runs a step with the new size whenever the watched widget is resized.
-class OverlayResizeWatcher final : public QObject {
- public:
-  OverlayResizeWatcher(QWidget* watched, std::function<void(QSize)> onResize)
-      : QObject(watched), onResize_(std::move(onResize)) {
-    watched->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize) {
-      onResize_(static_cast<QResizeEvent*>(event)->size());
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::function<void(QSize)> onResize_;
-};
 
 }  // namespace
 
@@ -315,7 +296,7 @@ QWidget* ImageOverlayPage::buildHeader() {
   buttons->addWidget(folder);
   main->addLayout(buttons, 3);
   // Narrower than medium: the chip above, the buttons below at the end.
-  new OverlayResizeWatcher(header, [main](QSize size) {
+  onImageToolResize(header, [main](QSize size) {
     main->setDirection(core::layout::AppBoxConstraintsX::isMediumOrWider(size.width()) ? QBoxLayout::LeftToRight
                                                                                      : QBoxLayout::TopToBottom);
   });
@@ -451,7 +432,7 @@ QWidget* ImageOverlayPage::buildMainContent() {
   });
   arrange->addWidget(previewFrame, 1);
   // Beside the preview where the width allows a side list, else above it at the compact height.
-  new OverlayResizeWatcher(split, [arrange, listPane](QSize size) {
+  onImageToolResize(split, [arrange, listPane](QSize size) {
     if (overlayListBesidePreview(size.width())) {
       arrange->setDirection(QBoxLayout::LeftToRight);
       listPane->setMinimumHeight(0);

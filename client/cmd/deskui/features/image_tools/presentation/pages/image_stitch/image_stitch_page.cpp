@@ -35,25 +35,6 @@ namespace {
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
-// Runs a step with the new size whenever the watched widget is resized.
-class StitchResizeWatcher final : public QObject {
- public:
-  StitchResizeWatcher(QWidget* watched, std::function<void(QSize)> onResize)
-      : QObject(watched), onResize_(std::move(onResize)) {
-    watched->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize) {
-      onResize_(static_cast<QResizeEvent*>(event)->size());
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::function<void(QSize)> onResize_;
-};
 
 }  // namespace
 
@@ -206,7 +187,7 @@ QWidget* ImageStitchHorizontalPage::buildToolbar() {
   wrap->addWidget(folder);
   main->addWidget(buttons, 0, Qt::AlignRight);
   // Compact: the count above the buttons, which wrap at the end.
-  new StitchResizeWatcher(bar, [main](QSize size) {
+  onImageToolResize(bar, [main](QSize size) {
     main->setDirection(core::layout::AppBoxConstraintsX::isCompact(size.width()) ? QBoxLayout::TopToBottom
                                                                                : QBoxLayout::LeftToRight);
   });
@@ -257,7 +238,7 @@ QWidget* ImageStitchHorizontalPage::buildMainContent() {
   stripHolder->addWidget(strip);
   column->addLayout(stripHolder);
   QPointer<StitchPreviewBar> held(strip);
-  new StitchResizeWatcher(main, [held](QSize size) {
+  onImageToolResize(main, [held](QSize size) {
     if (held) {
       held->setFixedHeight(stitchStripHeight(size.height(), core::layout::AppBoxConstraintsX::isCompact(size.width())));
     }
