@@ -2,7 +2,7 @@
 // at once: a three-page report and a one-page contract as PDF, a Markdown note and a plain text
 // file. Everything is written here; no outside file.
 //
-//   make_demo_documents OUT_DIR
+//   QT_QPA_PLATFORM=offscreen make_demo_documents OUT_DIR
 
 #include <QDir>
 #include <QFile>
@@ -66,10 +66,8 @@ bool writeDemoText(const QString& path, const QString& text) {
 
 }  // namespace
 
+// The build runs it on the offscreen platform (see the CMake step).
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
   QGuiApplication app(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_demo_documents OUT_DIR\n");

@@ -3,7 +3,7 @@
 // watermark, frames for a GIF, a badge and a caption strip for the overlay, pictures of several
 // sizes to stitch, and a photo that carries EXIF tags. Everything is drawn here; no outside file.
 //
-//   make_demo_samples OUT_DIR
+//   QT_QPA_PLATFORM=offscreen make_demo_samples OUT_DIR
 
 #include "features/image_tools/services/code/image_qrcode_render_service.h"
 #include "features/image_tools/testing/exif_writer.h"
@@ -110,10 +110,8 @@ bool demoSave(const QImage& image, const QString& path, int quality = -1) {
 
 }  // namespace
 
+// The build runs it on the offscreen platform (see the CMake step).
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
   QGuiApplication app(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_demo_samples OUT_DIR\n");

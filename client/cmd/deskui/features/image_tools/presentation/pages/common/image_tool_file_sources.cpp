@@ -166,6 +166,12 @@ QStringList resolveDroppedImagePathsNow(const QStringList& dropped, const QStrin
 
 const ImageToolPickers& imageToolPickers() { return imageToolPickersInForce(); }
 
+std::optional<QString> pickImageToolFolder(const QString& title) {
+  const auto& pickers = imageToolPickers();
+  auto folder = pickers.pickFolder ? pickers.pickFolder(title) : std::nullopt;
+  return folder && !folder->isEmpty() ? folder : std::nullopt;
+}
+
 ScopedImageToolPickers::ScopedImageToolPickers(ImageToolPickers pickers)
     : previous_(std::exchange(imageToolPickersInForce(), std::move(pickers))) {}
 

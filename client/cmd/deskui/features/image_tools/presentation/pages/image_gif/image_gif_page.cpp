@@ -462,44 +462,13 @@ QCoro::Task<> ImageGifPage::addImages() {
 }
 
 QCoro::Task<> ImageGifPage::addImagesFromFolder() {
-  const auto& pickers = imageToolPickers();
-  const auto folder = pickers.pickFolder ? pickers.pickFolder(text("image_tools.gif.select_folder", "选择图片文件夹"))
-                                         : std::nullopt;
-  if (!folder || folder->isEmpty()) {
-    co_return;
-  }
-  QPointer<ImageGifPage> self(this);
-  auto token = alive();
-  QStringList found;
-  try {
-    found = co_await GifActions::scanFolder(*folder);
-  } catch (...) {
-    co_return;  // a folder that cannot be listed adds nothing
-  }
-  if (!token || !self) {
-    co_return;
-  }
-  if (found.isEmpty()) {
-    if (auto* notifier = feedback()) {
-      notifier->warning(text("image_tools.common.folder_no_images", "文件夹中没有找到支持的图片文件"));
-    }
-    co_return;
-  }
-  co_await addImageFiles(found);
+  co_await addFromPickedFolder(text("image_tools.gif.select_folder", "选择图片文件夹"), [](QString folder) { return GifActions::scanFolder(folder); },
+                               [this](QStringList paths) { return addImageFiles(paths); });
 }
 
 QCoro::Task<> ImageGifPage::handleDroppedFiles(QStringList paths) {
-  QPointer<ImageGifPage> self(this);
-  auto token = alive();
-  QStringList found;
-  try {
-    found = co_await GifActions::resolveDroppedPaths(paths);
-  } catch (...) {
-    co_return;
-  }
-  if (token && self && !found.isEmpty()) {
-    co_await addImageFiles(found);
-  }
+  co_await addFromDrop(paths, [](QStringList dropped) { return GifActions::resolveDroppedPaths(dropped); },
+                       [this](QStringList found) { return addImageFiles(found); });
 }
 
 QCoro::Task<> ImageGifPage::addImageFiles(QStringList paths) {
@@ -524,12 +493,7 @@ QCoro::Task<> ImageGifPage::addImageFiles(QStringList paths) {
 }
 
 void ImageGifPage::selectOutputDir() {
-  const auto& pickers = imageToolPickers();
-  if (!pickers.pickFolder) {
-    return;
-  }
-  const auto folder = pickers.pickFolder(text("image_tools.common.output_dir", "选择输出目录"));
-  if (folder && !folder->isEmpty()) {
+  if (const auto folder = pickImageToolFolder(text("image_tools.common.output_dir", "选择输出目录"))) {
     outputFolder_ = *folder;
     scheduleRebuild();
   }
@@ -575,30 +539,14 @@ QCoro::Task<> ImageGifPage::createGif() {
                            .resize = resize_,
                            .targetHeight = targetHeight_,
                            .targetWidth = targetWidth_};
-  QPointer<ImageGifPage> self(this);
-  auto token = alive();
-  QString written;
-  QString failure;
-  try {
-    written = co_await GifActions::createGif(std::move(request));
-  } catch (...) {
-    failure = imageToolErrorMessage(std::current_exception());
-  }
-  if (!token || !self) {
-    co_return;
-  }
-  generating_ = false;
-  scheduleRebuild();
-  auto* notifier = feedback();
-  if (notifier == nullptr) {
-    co_return;
-  }
-  if (failure.isEmpty()) {
-    notifier->success(text("image_tools.common.saved_to_file", "已保存到 {file}", {{"file", written}}),
-                      text("image_tools.gif.generated", "GIF 生成成功！"));
-  } else {
-    notifier->error(text("image_tools.gif.failed", "GIF 生成失败: {error}", {{"error", failure}}));
-  }
+  co_await writeAndReport([request = std::move(request)]() mutable { return GifActions::createGif(std::move(request)); },
+                          [this] {
+                            generating_ = false;
+                            scheduleRebuild();
+                          },
+                          {.successTitle = text("image_tools.gif.generated", "GIF 生成成功！"),
+                           .failureKey = QStringLiteral("image_tools.gif.failed"),
+                           .failureFallback = QString::fromUtf8("GIF 生成失败: {error}")});
 }
 
 }  // namespace features::image_tools

@@ -514,44 +514,13 @@ QCoro::Task<> ImageOverlayPage::addImages() {
 }
 
 QCoro::Task<> ImageOverlayPage::addImagesFromFolder() {
-  const auto& pickers = imageToolPickers();
-  const auto folder = pickers.pickFolder ? pickers.pickFolder(text("image_tools.overlay.select_folder", "选择图片文件夹"))
-                                         : std::nullopt;
-  if (!folder || folder->isEmpty()) {
-    co_return;
-  }
-  QPointer<ImageOverlayPage> self(this);
-  auto token = alive();
-  QStringList found;
-  try {
-    found = co_await OverlayActions::scanFolder(*folder);
-  } catch (...) {
-    co_return;  // a folder that cannot be listed adds nothing
-  }
-  if (!token || !self) {
-    co_return;
-  }
-  if (found.isEmpty()) {
-    if (auto* notifier = feedback()) {
-      notifier->warning(text("image_tools.common.folder_no_images", "文件夹中没有找到支持的图片文件"));
-    }
-    co_return;
-  }
-  co_await addImageFiles(found);
+  co_await addFromPickedFolder(text("image_tools.overlay.select_folder", "选择图片文件夹"), [](QString folder) { return OverlayActions::scanFolder(folder); },
+                               [this](QStringList paths) { return addImageFiles(paths); });
 }
 
 QCoro::Task<> ImageOverlayPage::handleDroppedFiles(QStringList paths) {
-  QPointer<ImageOverlayPage> self(this);
-  auto token = alive();
-  QStringList found;
-  try {
-    found = co_await OverlayActions::resolveDroppedPaths(paths);
-  } catch (...) {
-    co_return;
-  }
-  if (token && self && !found.isEmpty()) {
-    co_await addImageFiles(found);
-  }
+  co_await addFromDrop(paths, [](QStringList dropped) { return OverlayActions::resolveDroppedPaths(dropped); },
+                       [this](QStringList found) { return addImageFiles(found); });
 }
 
 QCoro::Task<> ImageOverlayPage::addImageFiles(QStringList paths) {
@@ -575,12 +544,7 @@ QCoro::Task<> ImageOverlayPage::addImageFiles(QStringList paths) {
 }
 
 void ImageOverlayPage::selectOutputDir() {
-  const auto& pickers = imageToolPickers();
-  if (!pickers.pickFolder) {
-    return;
-  }
-  const auto folder = pickers.pickFolder(text("image_tools.common.output_dir", "选择输出目录"));
-  if (folder && !folder->isEmpty()) {
+  if (const auto folder = pickImageToolFolder(text("image_tools.common.output_dir", "选择输出目录"))) {
     outputDir_ = *folder;
     scheduleRebuild();
   }
@@ -613,30 +577,14 @@ QCoro::Task<> ImageOverlayPage::doOverlay() {
                          .layers = stack_.images(),
                          .outputFolder = outputDir_,
                          .fileSuffix = trimmed.isEmpty() ? QStringLiteral("_overlay") : trimmed};
-  QPointer<ImageOverlayPage> self(this);
-  auto token = alive();
-  QString written;
-  QString failure;
-  try {
-    written = co_await OverlayActions::doOverlay(std::move(request));
-  } catch (...) {
-    failure = imageToolErrorMessage(std::current_exception());
-  }
-  if (!token || !self) {
-    co_return;
-  }
-  processing_ = false;
-  scheduleRebuild();
-  auto* notifier = feedback();
-  if (notifier == nullptr) {
-    co_return;
-  }
-  if (failure.isEmpty()) {
-    notifier->success(text("image_tools.common.saved_to_file", "已保存到 {file}", {{"file", written}}),
-                      text("image_tools.overlay.complete", "叠加完成！"));
-  } else {
-    notifier->error(text("image_tools.overlay.failed", "叠加失败: {error}", {{"error", failure}}));
-  }
+  co_await writeAndReport([request = std::move(request)]() mutable { return OverlayActions::doOverlay(std::move(request)); },
+                          [this] {
+                            processing_ = false;
+                            scheduleRebuild();
+                          },
+                          {.successTitle = text("image_tools.overlay.complete", "叠加完成！"),
+                           .failureKey = QStringLiteral("image_tools.overlay.failed"),
+                           .failureFallback = QString::fromUtf8("叠加失败: {error}")});
 }
 
 }  // namespace features::image_tools

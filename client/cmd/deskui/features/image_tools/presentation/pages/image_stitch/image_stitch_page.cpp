@@ -358,44 +358,13 @@ QCoro::Task<> ImageStitchHorizontalPage::addImages() {
 }
 
 QCoro::Task<> ImageStitchHorizontalPage::addImagesFromFolder() {
-  const auto& pickers = imageToolPickers();
-  const auto folder = pickers.pickFolder ? pickers.pickFolder(text("image_tools.stitch.select_folder", "选择图片文件夹"))
-                                         : std::nullopt;
-  if (!folder || folder->isEmpty()) {
-    co_return;
-  }
-  QPointer<ImageStitchHorizontalPage> self(this);
-  auto token = alive();
-  QStringList found;
-  try {
-    found = co_await StitchActions::scanFolderForImages(*folder);
-  } catch (...) {
-    co_return;  // a folder that cannot be listed adds nothing
-  }
-  if (!token || !self) {
-    co_return;
-  }
-  if (found.isEmpty()) {
-    if (auto* notifier = feedback()) {
-      notifier->warning(text("image_tools.common.folder_no_images", "文件夹中没有找到支持的图片文件"));
-    }
-    co_return;
-  }
-  co_await addImageFiles(found);
+  co_await addFromPickedFolder(text("image_tools.stitch.select_folder", "选择图片文件夹"), [](QString folder) { return StitchActions::scanFolderForImages(folder); },
+                               [this](QStringList paths) { return addImageFiles(paths); });
 }
 
 QCoro::Task<> ImageStitchHorizontalPage::handleDroppedFiles(QStringList paths) {
-  QPointer<ImageStitchHorizontalPage> self(this);
-  auto token = alive();
-  QStringList found;
-  try {
-    found = co_await StitchActions::resolveDroppedPaths(paths);
-  } catch (...) {
-    co_return;
-  }
-  if (token && self && !found.isEmpty()) {
-    co_await addImageFiles(found);
-  }
+  co_await addFromDrop(paths, [](QStringList dropped) { return StitchActions::resolveDroppedPaths(dropped); },
+                       [this](QStringList found) { return addImageFiles(found); });
 }
 
 QCoro::Task<> ImageStitchHorizontalPage::addImageFiles(QStringList paths) {
@@ -424,12 +393,7 @@ QCoro::Task<> ImageStitchHorizontalPage::addImageFiles(QStringList paths) {
 }
 
 void ImageStitchHorizontalPage::selectOutputDir() {
-  const auto& pickers = imageToolPickers();
-  if (!pickers.pickFolder) {
-    return;
-  }
-  const auto folder = pickers.pickFolder(text("image_tools.stitch.select_output_dir", "选择输出目录"));
-  if (folder && !folder->isEmpty()) {
+  if (const auto folder = pickImageToolFolder(text("image_tools.stitch.select_output_dir", "选择输出目录"))) {
     settings_.outputDir = *folder;
     scheduleRebuild();
   }
