@@ -63,26 +63,31 @@ ImageGifPage::ImageGifPage(QWidget* parent)
     const auto& frames = sequence_.frames();
     for (int i = 0; i < list_->count() && i < frames.size(); ++i) {
       if (frames[i].path == path) {
-        list_->item(i)->setIcon(frameIcon(path));
+        list_->item(i)->setIcon(frameIcon(path, i == sequence_.currentFrame()));
       }
     }
   });
   startPage();
 }
 
-QIcon ImageGifPage::frameIcon(const QString& path) {
+QIcon ImageGifPage::frameIcon(const QString& path, bool current) {
   const QImage thumbnail = thumbnails_->get(path);
   QPixmap pixmap(40, 40);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
   if (thumbnail.isNull()) {
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(toQColor(ThemeContextX::scheme(this).surfaceContainerHighest));
     painter.drawRoundedRect(QRectF(0, 0, 40, 40), 6, 6);
   } else {
     paintImageToolThumbnail(painter, QRectF(0, 0, 40, 40), thumbnail, /*cover=*/true, 6);
   }
+  // The current frame's picture in a 2-pixel border of the page's warning tone, the others in a hairline.
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(current ? QPen(toQColor(ThemeContextX::statusVisual(this).warning), 2)
+                         : QPen(toQColor(ThemeContextX::semantic(this).divider), 1));
+  painter.drawRoundedRect(current ? QRectF(1, 1, 38, 38) : QRectF(0.5, 0.5, 39, 39), 6, 6);
   painter.end();
   return QIcon(pixmap);
 }
@@ -241,7 +246,8 @@ QWidget* ImageGifPage::buildMainContent() {
         text("image_tools.gif.frame_n", "帧 {n}", {{"n", i + 1}}) + QString::fromUtf8("  ·  ") +
         QString::number(frames[i].delay) + QStringLiteral("ms"));
     item->setToolTip(core::widgets::plainToolTip(frames[i].name));
-    item->setIcon(frameIcon(frames[i].path));
+    item->setIcon(frameIcon(frames[i].path, i == sequence_.currentFrame()));
+    markedFrame_ = sequence_.currentFrame();
     list_->addItem(item);
   }
   connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -440,7 +446,11 @@ void ImageGifPage::refreshLive() {
       // visible-text-ok: a separator and the millisecond unit
       list_->item(i)->setText(text("image_tools.gif.frame_n", "帧 {n}", {{"n", i + 1}}) + QString::fromUtf8("  ·  ") +
                               QString::number(frames[i].delay) + QStringLiteral("ms"));  // visible-text-ok: unit
+      if ((i == current) != (i == markedFrame_)) {
+        list_->item(i)->setIcon(frameIcon(frames[i].path, i == current));  // only the two marks that moved
+      }
     }
+    markedFrame_ = current;
     if (list_->currentRow() != current) {
       list_->setCurrentRow(current);
     }

@@ -48,7 +48,7 @@ class ImageGifPage final : public ImageToolPageHost {
   QWidget* buildSettingsPanel();
   void onSequenceChanged();
   // The 40 × 40 picture of a frame's row (a plain tile until its thumbnail is decoded).
-  [[nodiscard]] QIcon frameIcon(const QString& path);
+  [[nodiscard]] QIcon frameIcon(const QString& path, bool current);
   void refreshLive();
 
   GifFrameSequence sequence_;
@@ -68,6 +68,7 @@ class ImageGifPage final : public ImageToolPageHost {
   QPointer<QLabel> rate_;
   QPointer<QListWidget> list_;
   QString previewOf_;
+  int markedFrame_ = -1;  // the row whose picture carries the current-frame border
 };
 
 }  // namespace features::image_tools
