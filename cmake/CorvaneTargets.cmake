@@ -33,3 +33,15 @@ function(corvane_test NAME)
     PROPERTIES TIMEOUT ${T_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}")
 endfunction()
+
+# corvane_demo_samples(TARGET GENERATOR OUTPUT_DIR COMMENT)
+# Runs a generator program at build time (offscreen) into a fresh folder of the demo run's samples.
+function(corvane_demo_samples TARGET GENERATOR OUTPUT_DIR COMMENT)
+  add_custom_command(OUTPUT "${OUTPUT_DIR}/.made"
+    COMMAND ${CMAKE_COMMAND} -E rm -rf "${OUTPUT_DIR}"
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:${GENERATOR}> "${OUTPUT_DIR}"
+    COMMAND ${CMAKE_COMMAND} -E touch "${OUTPUT_DIR}/.made"
+    DEPENDS ${GENERATOR}
+    COMMENT "${COMMENT}")
+  add_custom_target(${TARGET} ALL DEPENDS "${OUTPUT_DIR}/.made")
+endfunction()

@@ -12,6 +12,8 @@ select_demo_update "$build_dir"
 refresh_demo_updater "$build_dir"
 # The node agent copy that App starts runs from the data directory, away from the demo scenario.
 export FAKE_NODE_AGENT_SCENARIO="${FAKE_NODE_AGENT_SCENARIO:-$(cd "$build_dir" && pwd)/bin/scenarios/demo.json}"
+# The image and document pickers open at the sample files drawn at build time.
+export CORVANE_DEMO_SAMPLES="${CORVANE_DEMO_SAMPLES:-$(cd "$build_dir" && pwd)/bin/demo_samples}"
 # ONBOARDING=skip: the demo node agent starts with its storage set up, so a fresh home opens App.
 if [ "${ONBOARDING:-show}" = skip ]; then
   export FAKE_NODE_AGENT_FLAGS="storage=ready${FAKE_NODE_AGENT_FLAGS:+,$FAKE_NODE_AGENT_FLAGS}"

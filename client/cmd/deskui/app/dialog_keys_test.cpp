@@ -13,6 +13,7 @@
 #include "core/widgets/responsive_dialog.h"
 #include "features/environment/presentation/environment_test_support.h"
 #include "features/environment/presentation/software_install_progress_dialog.h"
+#include "features/image_tools/presentation/pages/image_stitch/stitch_preview.h"
 #include "features/identity/presentation/voice_enrollment_dialog.h"
 #include "features/llm/presentation/chat_dialogs/chat_settings_dialog.h"
 #include "features/llm/presentation/chat_dialogs/diagnostic_export_dialog.h"
@@ -259,6 +260,12 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
       {"TranslationFileSavedDialog", false,
        [](QWidget* p) -> QDialog* {
          return translation::showTranslationFileSavedDialog(p, QStringLiteral("/home/u/notes_translated.md"));
+       }},
+      {"StitchFullscreenPreviewDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return new image_tools::StitchFullscreenPreviewDialog(
+             p, {.images = {{.path = QStringLiteral("/none.png"), .name = QStringLiteral("none.png"), .width = 4, .height = 3}}},
+             nullptr);
        }},
       {"AppDialog::info", false,
        [](QWidget* p) -> QDialog* { return core::widgets::AppDialog::info(p, QStringLiteral("t"), QStringLiteral("m")); }},

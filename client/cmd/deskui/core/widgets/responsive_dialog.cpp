@@ -190,7 +190,9 @@ void ResponsiveDialog::layoutActions() {
 }
 
 void ResponsiveDialog::fitToWindow(const QSize& windowSize) {
-  contentWidth_ = static_cast<int>(core::layout::AppLayoutConstraints::dialogWidthForWindow(windowSize.width()));
+  contentWidth_ = options_.contentWidthForWindow
+                      ? options_.contentWidthForWindow(windowSize)
+                      : static_cast<int>(core::layout::AppLayoutConstraints::dialogWidthForWindow(windowSize.width()));
   // On a narrow window the surface's own padding and the edge distance must fit as well.
   contentWidth_ = std::min(contentWidth_, std::max(0, windowSize.width() - 2 * kEdgeH - 2 * kPadding));
   surface_->setFixedWidth(std::max(0, contentWidth_) + 2 * kPadding);

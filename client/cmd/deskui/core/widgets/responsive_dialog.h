@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 #include "core/widgets/dialog_safety.h"
@@ -46,6 +47,8 @@ class ResponsiveDialog : public QDialog {
     // Opens without the user asking (an approval, a notice): no action takes the first focus and
     // none is the default (dialog_safety.h).
     bool unasked = false;
+    // The content's width for a window size; none: the window-width rule.
+    std::function<int(QSize window)> contentWidthForWindow;
   };
 
   // parent is any widget of the window the dialog covers.

@@ -4,9 +4,11 @@
 // reader meets.
 
 #include "core/async/completer.h"
+#include "core/async/wait.h"
 #include "features/document_tools/presentation/document_tools_page.h"
 #include "features/document_tools/presentation/pages/full/document_tools_full/document_tool_table.h"
 #include "features/document_tools/presentation/pages/full/document_tools_full_page.h"
+#include "features/document_tools/presentation/pages/full/pdf_space_signature_page.h"
 #include "features/document_tools/presentation/pages/full/pdf_to_images_page.h"
 #include "features/document_tools/presentation/pages/full/pdf_watermark_page.h"
 #include "features/document_tools/presentation/pages/single_file_tool_page.h"
@@ -15,6 +17,10 @@
 #include "testing/accessibility_walk.h"
 #include "testing/render_gallery.h"
 #include "testing/scoped_render_host.h"
+#include "testing/scripted_node_agent.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <QDir>
 #include <QLineEdit>
@@ -93,7 +99,7 @@ TEST_F(DocumentCatalogRender, CatalogueAndSingleFileToolsInEveryLook) {
       });
       save(host, QStringLiteral("single_file_empty"), look);
       page->selectFile(files.reportPdf);
-      deskui_testing::runEvents(4);
+      deskui_testing::settle([page] { return page->contentOpacity() >= 1; });
       save(host, QStringLiteral("single_file_chosen"), look);
       auto run = page->process();
       deskui_testing::settle([page] { return page->status() == ProcessStatus::completed; });
@@ -108,7 +114,7 @@ TEST_F(DocumentCatalogRender, CatalogueAndSingleFileToolsInEveryLook) {
       });
       page->selectFile(files.reportPdf);
       auto run = page->process();
-      deskui_testing::settle([page] { return page->status() == ProcessStatus::failed; });
+      deskui_testing::settle([page] { return page->status() == ProcessStatus::failed && page->contentOpacity() >= 1; });
       save(host, QStringLiteral("single_file_failed"), look, {QStringLiteral("Processing failed: 请填写用户密码")});
     }
     {
@@ -122,7 +128,7 @@ TEST_F(DocumentCatalogRender, CatalogueAndSingleFileToolsInEveryLook) {
       });
       page->selectFile(files.reportPdf);
       auto run = page->process();
-      deskui_testing::runEvents(6);
+      deskui_testing::settle([page] { return page->contentOpacity() >= 1; });
       // "PDF OCR" and "VLM" are the same in every language.
       save(host, QStringLiteral("pdf_ocr_running"), look, {QStringLiteral("PDF OCR"), QStringLiteral("VLM")});
       page->cancelProcessing();
@@ -145,6 +151,62 @@ TEST_F(DocumentCatalogRender, CatalogueAndSingleFileToolsInEveryLook) {
       page->setInput(files.reportPdf);
       deskui_testing::runEvents(4);
       save(host, QStringLiteral("pdf_watermark"), look, {QStringLiteral("CONFIDENTIAL")});
+    }
+  }
+  QLocale::setDefault(QLocale::c());
+}
+
+// The space signature pages on the fake node agent: signing with a file chosen, and checking a
+// file whose signatures the space's CA trusts.
+class DocumentSignatureRender : public deskui_testing::ScriptedNodeAgentTest {
+ protected:
+  QTemporaryDir dir;
+  std::shared_ptr<testing::ScriptedFileDialogs> dialogs = std::make_shared<testing::ScriptedFileDialogs>();
+  core::state::ProviderContainer root{
+      {documentFileDialogsProvider.overrideWithValue(std::shared_ptr<DocumentFileDialogs>(dialogs))}};
+};
+
+TEST_F(DocumentSignatureRender, SigningAndVerificationInEveryLook) {
+  ASSERT_TRUE(dir.isValid());
+  const auto files = testing::writeGalleryFiles(dir.path());
+  const QJsonObject signature{{"signerName", QStringLiteral("Research")}, {"valid", true}, {"cryptographicValid", true},
+                              {"trustedSpaceCertificate", true}, {"signingTime", "2024-05-18T09:41:00Z"},
+                              {"issuer", "Space CA"}};
+  startAgent({{"/vantrel.facade.document.PDFAdvancedService/VerifyPDFSignature",
+               QJsonArray{QJsonObject{{"response", QJsonObject{{"success", true}, {"valid", true}, {"signatureCount", 1},
+                                                               {"signatures", QJsonArray{signature}}}}}}}});
+  DocumentAdvancedGrpcService gateway(*connector);
+  for (const auto& look : deskui_testing::renderLooks()) {
+    QLocale::setDefault(look.locale);
+    const auto save = [&look](QWidget& host, const QString& name) {
+      deskui_testing::saveRender(host, nullptr, QStringLiteral(DOCUMENT_TOOLS_RENDER_DIR), name + QLatin1Char('_') + look.suffix,
+                                 look.rules, {.colours = 24});
+    };
+    {
+      CatalogHost host(root, look, 0);
+      auto* page = qobject_cast<SingleFileToolPage*>(
+          buildPdfSpaceSignaturePage(&host.host, gateway, QStringLiteral("space-team"), QStringLiteral("Research")));
+      ASSERT_NE(page, nullptr);
+      host.column->addWidget(page);
+      host.host.resize(1180, 820);
+      host.host.show();
+      page->selectFile(files.reportPdf);
+      deskui_testing::settle([page] { return page->contentOpacity() >= 1; });
+      save(host.host, QStringLiteral("pdf_space_sign"));
+    }
+    {
+      CatalogHost host(root, look, 0);
+      auto* page = new PdfSpaceSignatureVerifyPage(gateway, QStringLiteral("space-team"), QStringLiteral("Research"), &host.host);
+      host.column->addWidget(page);
+      host.host.resize(1180, 820);
+      host.host.show();
+      deskui_testing::runEvents(4);
+      save(host.host, QStringLiteral("pdf_space_verify_empty"));
+      page->setFile(files.reportPdf);
+      core::async::blockingWait(page->verify());
+      deskui_testing::runEvents(4);
+      ASSERT_TRUE(page->verdictValid());
+      save(host.host, QStringLiteral("pdf_space_verify_valid"));
     }
   }
   QLocale::setDefault(QLocale::c());

@@ -3,10 +3,15 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
 #include "core/services/public_failure.h"
+#include "core/theme/reduced_motion.h"
 #include "features/video_tools/data/services/video_grpc_service.h"
 
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QResizeEvent>
+
+#include <cmath>
 
 namespace features::document_tools {
 
@@ -43,6 +48,7 @@ void SingleFileToolPage::pickFile() {
 
 void SingleFileToolPage::selectFile(const QString& path) {
   if (isProcessing_) return;
+  fadingOut_ = false;
   const QFileInfo info(path);
   selectedFilePath_ = path;
   selectedFileName_ = info.fileName();
@@ -52,6 +58,49 @@ void SingleFileToolPage::selectFile(const QString& path) {
   status_ = ProcessStatus::idle;
   rebuildOptions();
   scheduleUpdate();
+  fadeContent(true);
+}
+
+void SingleFileToolPage::fadeContent(bool in, std::function<void()> done) {
+  const double from = contentOpacity_;
+  const double to = in ? 1.0 : 0.0;
+  const auto finish = [this, done = std::move(done)] {
+    if (contentOpacity_ >= 1) {
+      applyContentOpacity(1);  // drops the effects: nothing is drawn through them at rest
+    }
+    if (done) done();
+  };
+  if (core::theme::reducedMotion()) {
+    fadeTween_.stop();
+    applyContentOpacity(to);
+    finish();
+    return;
+  }
+  if (in && from >= 1) applyContentOpacity(0);
+  const double start = in && from >= 1 ? 0.0 : from;
+  fadeTween_.start(std::chrono::milliseconds(300),
+                   [this, start, to](double t) {
+                     const double eased = t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
+                     applyContentOpacity(start + (to - start) * eased);
+                   },
+                   finish);
+}
+
+void SingleFileToolPage::applyContentOpacity(double opacity) {
+  contentOpacity_ = opacity;
+  for (QWidget* w : std::initializer_list<QWidget*>{fileCard_, outputRow_, readyPanel_, optionsHost_, progressBlock_,
+                                                    resultCard_, processButton_}) {
+    if (opacity >= 1) {
+      w->setGraphicsEffect(nullptr);
+      continue;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+    if (effect == nullptr) {
+      effect = new QGraphicsOpacityEffect(w);
+      w->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+  }
 }
 
 void SingleFileToolPage::pickOutputDir() {
@@ -140,7 +189,18 @@ void SingleFileToolPage::cancelProcessing() {
 }
 
 void SingleFileToolPage::clearFile() {
-  if (isProcessing_) return;
+  if (isProcessing_ || fadingOut_ || !selectedFilePath_) return;
+  fadingOut_ = true;
+  QPointer<SingleFileToolPage> self(this);
+  fadeContent(false, [self] {
+    // A file chosen meanwhile (or a run started) keeps the page as it is.
+    if (!self || !self->fadingOut_ || self->isProcessing_) return;
+    self->fadingOut_ = false;
+    self->forgetFile();
+  });
+}
+
+void SingleFileToolPage::forgetFile() {
   selectedFilePath_.reset();
   selectedFileName_.reset();
   selectedFileSize_.reset();
@@ -149,6 +209,7 @@ void SingleFileToolPage::clearFile() {
   status_ = ProcessStatus::idle;
   rebuildOptions();
   scheduleUpdate();
+  applyContentOpacity(1);
 }
 
 void SingleFileToolPage::openOutputPath() {

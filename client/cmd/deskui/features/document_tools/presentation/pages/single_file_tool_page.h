@@ -7,6 +7,7 @@
 
 #include "features/document_tools/presentation/pages/full/document_tools_full/document_tools_catalog.h"
 #include "features/document_tools/presentation/pages/single_file_tool/single_file_tool_naming.h"
+#include "core/theme/motion_tween.h"
 #include "features/document_tools/presentation/widgets/document_tool_page.h"
 
 #include <QCoro/QCoroTask>
@@ -66,6 +67,9 @@ class SingleFileToolPage final : public DocumentToolPage {
   [[nodiscard]] bool isProcessing() const { return isProcessing_; }
   [[nodiscard]] double progress() const { return progress_; }
   [[nodiscard]] Layout currentLayout() const { return layout_; }
+  // The opacity of the chosen file's content: it fades in over 300 ms when a file is chosen and
+  // out before it is forgotten (at once under reduced motion).
+  [[nodiscard]] double contentOpacity() const { return contentOpacity_; }
   // The label the process button shows now.
   [[nodiscard]] QString processLabel() const;
   // The output path that a run started now would propose.
@@ -109,6 +113,9 @@ class SingleFileToolPage final : public DocumentToolPage {
 
   void rebuildOptions();
   [[nodiscard]] QString unknownError() const;
+  void fadeContent(bool in, std::function<void()> done = {});
+  void forgetFile();
+  void applyContentOpacity(double opacity);
 
   SingleFileToolSpec spec_;
   std::optional<QString> selectedFilePath_;
@@ -126,6 +133,9 @@ class SingleFileToolPage final : public DocumentToolPage {
   bool cancelRequested_ = false;
   Layout layout_ = Layout::singleColumn;
   QString optionsInput_;
+  core::theme::MotionTween fadeTween_;
+  double contentOpacity_ = 1;
+  bool fadingOut_ = false;
 
   QPushButton* reselect_ = nullptr;
   QStackedWidget* stack_ = nullptr;

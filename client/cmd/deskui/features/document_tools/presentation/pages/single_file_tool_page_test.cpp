@@ -6,7 +6,9 @@
 #include "core/async/completer.h"
 #include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
+#include "core/theme/reduced_motion.h"
 #include "core/state/consumer.h"
+#include "features/document_tools/presentation/widgets/document_drop_zone.h"
 #include "features/document_tools/presentation/widgets/process_result_card.h"
 #include "features/document_tools/testing/document_page_fixtures.h"
 #include "testing/render_gallery.h"
@@ -14,7 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -253,9 +258,10 @@ TEST_F(SingleFileToolPageTest, OutputFolderLayoutsAndReportedPathsOutsideTheFold
   deskui_testing::runEvents(2);
   EXPECT_TRUE(page->outputPathOpenable());  // the input's own folder
 
-  // Forgetting the file forgets the folder: the next file proposes beside itself.
+  // Forgetting the file forgets the folder (after the fade-out): the next file proposes beside itself.
   page->clearFile();
-  deskui_testing::runEvents(2);
+  EXPECT_TRUE(page->selectedFilePath().has_value());
+  deskui_testing::settle([&] { return !page->selectedFilePath().has_value(); });
   EXPECT_EQ(page->currentLayout(), SingleFileToolPage::Layout::singleColumn);
   EXPECT_FALSE(page->outputDir().has_value());
   choose(page, input);
@@ -268,6 +274,99 @@ TEST_F(SingleFileToolPageTest, OutputFolderLayoutsAndReportedPathsOutsideTheFold
   delete page;
   pending->done.complete({.success = true, .outputPath = pending->output});
   deskui_testing::runEvents(2);
+}
+
+TEST_F(SingleFileToolPageTest, TheChosenFileFadesInAndOutAtOnceUnderReducedMotion) {
+  auto* page = mount(pdfSpec());
+  choose(page, input);
+  EXPECT_LT(page->contentOpacity(), 1.0);  // fading in
+  deskui_testing::settle([&] { return page->contentOpacity() >= 1.0; });
+  EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("video_full_process_button"))->graphicsEffect(), nullptr);
+  // A file chosen again during the fade-out stays.
+  page->clearFile();
+  choose(page, input);
+  deskui_testing::settle([&] { return page->contentOpacity() >= 1.0; });
+  EXPECT_TRUE(page->selectedFilePath().has_value());
+
+  core::theme::setReducedMotion(true);
+  page->clearFile();
+  EXPECT_FALSE(page->selectedFilePath().has_value());  // no fade: forgotten at once
+  choose(page, input);
+  EXPECT_EQ(page->contentOpacity(), 1.0);
+  core::theme::setReducedMotion(false);
+}
+
+// Drops as the platform delivers them: local files, in order.
+void dropOnZone(DocumentDropZone* zone, const QStringList& paths) {
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+  mime.setUrls(urls);
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  static_cast<QObject*>(zone)->event(&enter);
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  static_cast<QObject*>(zone)->event(&drop);
+}
+
+TEST(DocumentDropZone, FiltersDropsNamesItsChipsAndGrowsUnderADrag) {
+  QWidget host;
+  auto* zone = new DocumentDropZone(QStringLiteral("zone"), QStringLiteral("upload"), {QStringLiteral("pdf"), QStringLiteral("docx")},
+                                    &host);
+  zone->setTexts(QStringLiteral("Pick"), QStringLiteral("Drop here"));
+  zone->resize(899, 300);
+  host.show();
+  deskui_testing::runEvents(2);
+  ASSERT_EQ(zone->extensionChips()->chips().size(), 2);
+  EXPECT_EQ(zone->extensionChips()->chips()[1]->text(), QStringLiteral("DOCX"));
+  EXPECT_TRUE(zone->accessibleDescription().contains(QStringLiteral("PDF, DOCX")));
+  EXPECT_FALSE(zone->usesLargeSizes());
+  zone->resize(900, 300);
+  deskui_testing::runEvents(2);
+  EXPECT_TRUE(zone->usesLargeSizes());
+
+  QSignalSpy dropped(zone, &DocumentDropZone::filesDropped);
+  dropOnZone(zone, {QStringLiteral("/d/a.PDF"), QStringLiteral("/d/b.txt"), QStringLiteral("/d/c.docx")});
+  ASSERT_EQ(dropped.size(), 1);
+  EXPECT_EQ(dropped[0][0].toStringList(), (QStringList{QStringLiteral("/d/a.PDF"), QStringLiteral("/d/c.docx")}));
+  dropOnZone(zone, {QStringLiteral("/d/b.txt"), QStringLiteral("/d.pdf/noext")});
+  EXPECT_EQ(dropped.size(), 1);  // nothing passed: no call, the highlight ends all the same
+  EXPECT_FALSE(zone->isDragging());
+
+  core::theme::setReducedMotion(true);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/d/a.pdf"))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  static_cast<QObject*>(zone)->event(&enter);
+  EXPECT_TRUE(zone->isDragging());
+  EXPECT_DOUBLE_EQ(zone->scale(), 1.02);  // at once
+  QDragLeaveEvent leave;
+  static_cast<QObject*>(zone)->event(&leave);
+  EXPECT_DOUBLE_EQ(zone->scale(), 1.0);
+  core::theme::setReducedMotion(false);
+
+  auto* any = new DocumentDropZone(QStringLiteral("any"), QStringLiteral("upload"), {}, &host);
+  EXPECT_TRUE(any->extensionChips()->isHidden());
+  QSignalSpy all(any, &DocumentDropZone::filesDropped);
+  dropOnZone(any, {QStringLiteral("/d/noext"), QStringLiteral("/d/b.txt")});
+  ASSERT_EQ(all.size(), 1);
+  EXPECT_EQ(all[0][0].toStringList().size(), 2);
+}
+
+TEST(DocumentResultCard, ActionsStandBelowTheMessageUnder600) {
+  QWidget host;
+  auto* card = new ProcessResultCard(&host);
+  card->setResult(true, QStringLiteral("Done"), QStringLiteral("Saved"), [] {}, [] {});
+  host.show();
+  for (const auto& [width, below] : {std::pair{599, true}, std::pair{600, false}}) {
+    card->resize(width, 160);
+    deskui_testing::runEvents(2);
+    const int messageBottom = card->messageLabel()->mapTo(card, QPoint(0, card->messageLabel()->height())).y();
+    EXPECT_EQ(card->openFileButton()->mapTo(card, QPoint(0, 0)).y() >= messageBottom, below) << width;
+  }
+  card->setResult(false, QStringLiteral("Failed"), {}, {}, {});
+  EXPECT_TRUE(card->openFileButton()->isHidden());
+  EXPECT_TRUE(card->openFolderButton()->isHidden());
+  EXPECT_FALSE(card->closeButton()->isHidden());
 }
 
 }  // namespace

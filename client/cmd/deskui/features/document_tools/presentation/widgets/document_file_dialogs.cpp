@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace features::document_tools {
 
@@ -24,17 +25,24 @@ QString nameFilter(const QStringList& extensions) {
   return QStringLiteral("(") + patterns.join(u' ') + QStringLiteral(")");
 }
 
+// The demo run's sample documents, where the pickers open first (none outside the demo run).
+QString documentStartFolder() {
+  const QString samples = qEnvironmentVariable("CORVANE_DEMO_SAMPLES");
+  const QString documents = samples.isEmpty() ? QString() : QDir(samples).filePath(QStringLiteral("documents"));
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QString();
+}
+
 class NativeDocumentFileDialogs final : public DocumentFileDialogs {
  public:
   QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions, bool multiple) override {
     if (multiple) {
-      return QFileDialog::getOpenFileNames(parent, title, {}, nameFilter(extensions));
+      return QFileDialog::getOpenFileNames(parent, title, documentStartFolder(), nameFilter(extensions));
     }
-    const QString one = QFileDialog::getOpenFileName(parent, title, {}, nameFilter(extensions));
+    const QString one = QFileDialog::getOpenFileName(parent, title, documentStartFolder(), nameFilter(extensions));
     return one.isEmpty() ? QStringList{} : QStringList{one};
   }
   std::optional<QString> pickFolder(QWidget* parent, const QString& title) override {
-    const QString folder = QFileDialog::getExistingDirectory(parent, title);
+    const QString folder = QFileDialog::getExistingDirectory(parent, title, documentStartFolder());
     return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
   }
   std::optional<QString> saveFile(QWidget* parent, const QString& title, const QString& suggestedName,

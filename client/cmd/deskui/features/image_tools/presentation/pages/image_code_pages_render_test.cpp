@@ -32,13 +32,6 @@
 namespace features::image_tools {
 namespace {
 
-// These pages draw sizes, badges and presets that a screen reader does not hear yet: the heard-content
-// rules stay off for their gallery until they are exposed.
-deskui_testing::AccessibilityRules codePagesRules(const deskui_testing::RenderLook& look) {
-  deskui_testing::AccessibilityRules rules = look.rules;
-  rules.heardContent = false;
-  return rules;
-}
 
 using Panel = deskui_testing::RenderPanel;
 
@@ -135,7 +128,7 @@ class CodePagesRender : public ::testing::Test {
     if (prepare) prepare(page);
     settleCodeRender(350);
     deskui_testing::saveRender(host, nullptr, QStringLiteral(IMAGE_TOOLS_RENDER_DIR) + QStringLiteral("/code_pages"),
-                               name + "_" + look.suffix, codePagesRules(look));
+                               name + "_" + look.suffix, look.rules);
   }
 
   QTemporaryDir dir;

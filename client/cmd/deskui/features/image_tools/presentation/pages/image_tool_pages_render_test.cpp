@@ -13,8 +13,11 @@
 #include "features/image_tools/presentation/pages/image_effects/effects_preview.h"
 #include "features/image_tools/presentation/pages/image_effects/image_effects_page.h"
 #include "features/image_tools/presentation/pages/image_gif/image_gif_page.h"
+#include "features/image_tools/presentation/pages/image_overlay/image_overlay_page.h"
 #include "features/image_tools/presentation/pages/image_resize/image_resize_page.h"
 #include "features/image_tools/presentation/pages/image_rotate/image_rotate_page.h"
+#include "features/image_tools/presentation/pages/image_stitch/image_stitch_page.h"
+#include "features/image_tools/presentation/pages/image_stitch/stitch_preview.h"
 #include "features/image_tools/services/encoding/image_codecs.h"
 #include "features/image_tools/testing/image_fixtures.h"
 #include "testing/render_gallery.h"
@@ -30,13 +33,6 @@
 namespace features::image_tools {
 namespace {
 
-// These pages draw sizes, badges and presets that a screen reader does not hear yet: the heard-content
-// rules stay off for their gallery until they are exposed.
-deskui_testing::AccessibilityRules toolPagesRules(const deskui_testing::RenderLook& look) {
-  deskui_testing::AccessibilityRules rules = look.rules;
-  rules.heardContent = false;
-  return rules;
-}
 
 // A small landscape: sky, sun, hills; something a person would resize or crop.
 QImage samplePicture(int width, int height) {
@@ -77,7 +73,7 @@ class ImageToolPagesRender : public ::testing::Test {
   // Builds the page in the look's scope, lets `prepare` load its pictures, waits until `ready`.
   void shoot(const deskui_testing::RenderLook& look, const QString& name, QSize size,
              const std::function<QWidget*()>& build, const std::function<void(QWidget*)>& prepare,
-             const std::function<bool(QWidget*)>& ready) {
+             const std::function<bool(QWidget*)>& ready, const std::function<QWidget*(QWidget*)>& dialogOf = {}) {
     core::state::ProviderContainer scope(
         {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table))});
     deskui_testing::RenderPanel host;
@@ -95,8 +91,17 @@ class ImageToolPagesRender : public ::testing::Test {
     }
     deskui_testing::settle([&] { return !ready || ready(page); });
     deskui_testing::runEventsFor(200);
-    deskui_testing::saveRender(host, nullptr, QStringLiteral(IMAGE_TOOL_PAGES_RENDER_DIR), name + "_" + look.suffix,
-                               toolPagesRules(look));
+    QWidget* dialog = dialogOf ? dialogOf(page) : nullptr;
+    if (dialog != nullptr) {
+      deskui_testing::settle([dialog] { return dialog->isVisible(); });
+      deskui_testing::runEventsFor(300);
+    }
+    deskui_testing::saveRender(host, dialog, QStringLiteral(IMAGE_TOOL_PAGES_RENDER_DIR), name + "_" + look.suffix,
+                               look.rules);
+    if (dialog != nullptr) {
+      dialog->close();
+      deskui_testing::runEvents(3);
+    }
   }
 
   QTemporaryDir dir;
@@ -115,6 +120,7 @@ TEST_F(ImageToolPagesRender, EditingPagesWithAPictureLoaded) {
     };
     shoot(look, "resize_empty", {1280, 820}, [] { return new ImageResizePage; }, {}, {});
     shoot(look, "resize_1280", {1280, 820}, [] { return new ImageResizePage; }, loadResize, resizeReady);
+    shoot(look, "resize_560", {560, 1000}, [] { return new ImageResizePage; }, loadResize, resizeReady);
     shoot(look, "resize_760", {760, 1000}, [] { return new ImageResizePage; }, loadResize, resizeReady);
 
     shoot(look, "crop_1280", {1280, 820}, [] { return new ImageCropPage; },
@@ -179,6 +185,74 @@ TEST_F(ImageToolPagesRender, EditingPagesWithAPictureLoaded) {
     shoot(look, "gif_1280", {1280, 820}, [] { return new ImageGifPage; },
           [this](QWidget* page) { static_cast<ImageGifPage*>(page)->addImageFiles(batch); },
           [this](QWidget* page) { return static_cast<ImageGifPage*>(page)->sequence().frames().size() == batch.size(); });
+    shoot(look, "gif_760", {760, 1000}, [] { return new ImageGifPage; },
+          [this](QWidget* page) { static_cast<ImageGifPage*>(page)->addImageFiles(batch); },
+          [this](QWidget* page) { return static_cast<ImageGifPage*>(page)->sequence().frames().size() == batch.size(); });
+
+    const auto addStitch = [this](QWidget* page) {
+      auto* stitch = static_cast<ImageStitchHorizontalPage*>(page);
+      stitch->addImageFiles(batch);
+    };
+    const auto stitchReady = [this](QWidget* page) {
+      return static_cast<ImageStitchHorizontalPage*>(page)->images().size() == batch.size();
+    };
+    shoot(look, "stitch_empty", {1280, 820}, [] { return new ImageStitchHorizontalPage; }, {}, {});
+    shoot(look, "stitch_1280", {1280, 820}, [] { return new ImageStitchHorizontalPage; }, addStitch,
+          [stitchReady](QWidget* page) {
+            auto* stitch = static_cast<ImageStitchHorizontalPage*>(page);
+            if (stitchReady(page) && stitch->images()[1].selected) {
+              stitch->toggleSelected(1);
+              stitch->setWidthMode("max");
+            }
+            return stitchReady(page);
+          });
+    shoot(look, "stitch_grid_nobg_760", {760, 1000}, [] { return new ImageStitchHorizontalPage; }, addStitch,
+          [stitchReady](QWidget* page) {
+            auto* stitch = static_cast<ImageStitchHorizontalPage*>(page);
+            if (stitchReady(page) && stitch->settings().direction != "grid") {
+              stitch->setDirection("grid");
+              stitch->setBackgroundColor(std::nullopt);
+            }
+            return stitchReady(page);
+          });
+    shoot(look, "stitch_vertical_fullscreen_1280", {1280, 850}, [] { return new ImageStitchHorizontalPage; }, addStitch,
+          [stitchReady](QWidget* page) {
+            auto* stitch = static_cast<ImageStitchHorizontalPage*>(page);
+            if (stitchReady(page) && stitch->settings().direction != "vertical") {
+              stitch->setDirection("vertical");
+              stitch->setBackgroundColor(QColor(0x20, 0x24, 0x30));
+            }
+            return stitchReady(page);
+          },
+          [](QWidget* page) { return static_cast<ImageStitchHorizontalPage*>(page)->previewBar()->showFullscreenPreview(); });
+
+    // A translucent badge and a caption strip over the landscape.
+    QImage badge(220, 220, QImage::Format_ARGB32);
+    badge.fill(Qt::transparent);
+    {
+      QPainter painter(&badge);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setBrush(QColor(0xe5, 0x39, 0x35, 230));
+      painter.setPen(QPen(Qt::white, 10));
+      painter.drawEllipse(QRectF(10, 10, 200, 200));
+    }
+    const QString badgePath = itt::writeFile(dir.filePath("badge.png"), encodePng(badge, 6));
+    const QString stripPath =
+        itt::writeFile(dir.filePath("caption-strip.png"), encodePng(itt::filledImage(900, 90, 0xcc202830u, true), 6));
+    const QStringList layers{landscape, stripPath, badgePath};
+    const auto addLayers = [layers](QWidget* page) { static_cast<ImageOverlayPage*>(page)->addImageFiles(layers); };
+    const auto layersReady = [layers](QWidget* page) {
+      auto* overlay = static_cast<ImageOverlayPage*>(page);
+      if (overlay->layers().images().size() == layers.size() && !overlay->layers().selected()) {
+        overlay->selectLayer(2);
+        overlay->setSelectedOpacity(80);
+        overlay->setPosition("bottomRight");
+      }
+      return overlay->layers().images().size() == layers.size();
+    };
+    shoot(look, "overlay_empty", {1280, 820}, [] { return new ImageOverlayPage; }, {}, {});
+    shoot(look, "overlay_1280", {1280, 820}, [] { return new ImageOverlayPage; }, addLayers, layersReady);
+    shoot(look, "overlay_760", {760, 1000}, [] { return new ImageOverlayPage; }, addLayers, layersReady);
 
     ScopedImageToolPickers pickers({.pickFiles = [this](const QString&, const QStringList&) -> std::optional<QStringList> {
                                       return batch;

@@ -17,9 +17,11 @@
 #include "features/image_tools/presentation/pages/image_info_page.h"
 #include "features/image_tools/presentation/pages/image_metadata_remove_page.h"
 #include "features/image_tools/presentation/pages/image_ocr_page.h"
+#include "features/image_tools/presentation/pages/image_overlay/image_overlay_page.h"
 #include "features/image_tools/presentation/pages/image_qrcode_page.h"
 #include "features/image_tools/presentation/pages/image_resize/image_resize_page.h"
 #include "features/image_tools/presentation/pages/image_rotate/image_rotate_page.h"
+#include "features/image_tools/presentation/pages/image_stitch/image_stitch_page.h"
 #include "features/image_tools/presentation/pages/image_watermark/image_watermark_page.h"
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
 
@@ -166,6 +168,12 @@ QWidget* builtImageToolPage(const QString& toolId, const ImageToolTarget& target
   }
   if (target.page == QLatin1String("ImageGifPage")) {
     return new ImageGifPage;
+  }
+  if (target.page == QLatin1String("ImageStitchHorizontalPage")) {
+    return new ImageStitchHorizontalPage;
+  }
+  if (target.page == QLatin1String("ImageOverlayPage")) {
+    return new ImageOverlayPage;
   }
   return nullptr;
 }

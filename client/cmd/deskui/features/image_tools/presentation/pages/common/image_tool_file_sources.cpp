@@ -3,6 +3,7 @@
 #include "core/file/file_error.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSet>
@@ -23,18 +24,25 @@ QString imageToolNativeFilter(const QStringList& extensions) {
   return QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
+// The demo run's sample pictures, where the pickers open first (none outside the demo run).
+QString imageToolStartFolder() {
+  const QString samples = qEnvironmentVariable("CORVANE_DEMO_SAMPLES");
+  const QString images = samples.isEmpty() ? QString() : QDir(samples).filePath(QStringLiteral("images"));
+  return !images.isEmpty() && QFileInfo(images).isDir() ? images : QString();
+}
+
 ImageToolPickers nativeImageToolPickers() {
   return {
       .pickFiles = [](const QString& title, const QStringList& extensions) -> std::optional<QStringList> {
-        const QStringList picked =
-            QFileDialog::getOpenFileNames(QApplication::activeWindow(), title, QString(), imageToolNativeFilter(extensions));
+        const QStringList picked = QFileDialog::getOpenFileNames(QApplication::activeWindow(), title, imageToolStartFolder(),
+                                                                 imageToolNativeFilter(extensions));
         if (picked.isEmpty()) {
           return std::nullopt;
         }
         return picked;
       },
       .pickFolder = [](const QString& title) -> std::optional<QString> {
-        const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title);
+        const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, imageToolStartFolder());
         if (folder.isEmpty()) {
           return std::nullopt;
         }
@@ -157,6 +165,12 @@ QStringList resolveDroppedImagePathsNow(const QStringList& dropped, const QStrin
 }
 
 const ImageToolPickers& imageToolPickers() { return imageToolPickersInForce(); }
+
+std::optional<QString> pickImageToolFolder(const QString& title) {
+  const auto& pickers = imageToolPickers();
+  auto folder = pickers.pickFolder ? pickers.pickFolder(title) : std::nullopt;
+  return folder && !folder->isEmpty() ? folder : std::nullopt;
+}
 
 ScopedImageToolPickers::ScopedImageToolPickers(ImageToolPickers pickers)
     : previous_(std::exchange(imageToolPickersInForce(), std::move(pickers))) {}

@@ -45,6 +45,8 @@ struct ImageToolPickers final {
 
 // The pickers in force: the native dialogs unless a test installed others.
 [[nodiscard]] const ImageToolPickers& imageToolPickers();
+// A folder from the picker in force; none when cancelled or empty.
+[[nodiscard]] std::optional<QString> pickImageToolFolder(const QString& title);
 
 // Puts other pickers in force while it lives (tests and the demo's scripted flows).
 class ScopedImageToolPickers final {

@@ -15,6 +15,7 @@
 #include "features/image_tools/presentation/widgets/image_tool_theme.h"
 #include "features/image_tools/presentation/widgets/settings_panel.h"
 #include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_tool_errors.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QRegularExpressionValidator>
 #include <QPainter>
 #include <QPainterPath>
@@ -38,6 +40,73 @@ using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
 // ---- ImageToolPageHost ----
+
+QCoro::Task<> ImageToolPageHost::addFromPickedFolder(QString title, std::function<QCoro::Task<QStringList>(QString)> scan,
+                                                     ImageToolAddStep add) {
+  const auto& pickers = imageToolPickers();
+  const auto folder = pickers.pickFolder ? pickers.pickFolder(title) : std::nullopt;
+  if (!folder || folder->isEmpty()) {
+    co_return;
+  }
+  QPointer<ImageToolPageHost> self(this);
+  auto token = alive();
+  QStringList found;
+  try {
+    found = co_await scan(*folder);
+  } catch (...) {
+    co_return;  // a folder that cannot be listed adds nothing
+  }
+  if (!token || !self) {
+    co_return;
+  }
+  if (found.isEmpty()) {
+    if (auto* notifier = feedback()) {
+      notifier->warning(text("image_tools.common.folder_no_images", "文件夹中没有找到支持的图片文件"));
+    }
+    co_return;
+  }
+  co_await add(found);
+}
+
+QCoro::Task<> ImageToolPageHost::writeAndReport(std::function<QCoro::Task<QString>()> write, std::function<void()> ended,
+                                                ImageToolWriteTexts texts) {
+  QPointer<ImageToolPageHost> self(this);
+  auto token = alive();
+  QString written;
+  QString failure;
+  try {
+    written = co_await write();
+  } catch (...) {
+    failure = imageToolErrorMessage(std::current_exception());
+  }
+  if (!token || !self) {
+    co_return;  // a run still writes its file; the closed page hears nothing
+  }
+  ended();
+  auto* notifier = feedback();
+  if (notifier == nullptr) {
+    co_return;
+  }
+  if (failure.isEmpty()) {
+    notifier->success(text("image_tools.common.saved_to_file", "已保存到 {file}", {{"file", written}}), texts.successTitle);
+  } else {
+    notifier->error(text(texts.failureKey, texts.failureFallback, {{"error", failure}}));
+  }
+}
+
+QCoro::Task<> ImageToolPageHost::addFromDrop(QStringList dropped, ImageToolPathsStep resolve, ImageToolAddStep add) {
+  QPointer<ImageToolPageHost> self(this);
+  auto token = alive();
+  QStringList found;
+  try {
+    found = co_await resolve(dropped);
+  } catch (...) {
+    co_return;
+  }
+  if (token && self && !found.isEmpty()) {
+    co_await add(found);
+  }
+}
 
 ImageToolPageHost::ImageToolPageHost(const QString& objectName, QWidget* parent) : QWidget(parent) {
   setObjectName(objectName);
@@ -467,6 +536,33 @@ QWidget* imageToolLabeledField(const QString& label, QWidget* field, const QStri
     field->setAccessibleName(label);
   }
   return box;
+}
+
+namespace {
+
+class ImageToolResizeWatcher final : public QObject {
+ public:
+  ImageToolResizeWatcher(QWidget* watched, std::function<void(QSize)> onResize)
+      : QObject(watched), onResize_(std::move(onResize)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      onResize_(static_cast<QResizeEvent*>(event)->size());
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void(QSize)> onResize_;
+};
+
+}  // namespace
+
+void onImageToolResize(QWidget* watched, std::function<void(QSize)> onResize) {
+  new ImageToolResizeWatcher(watched, std::move(onResize));
 }
 
 void acceptDigitsOnly(QLineEdit* field) {

@@ -10,6 +10,7 @@
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
 
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QPointer>
 #include <QPushButton>
@@ -62,6 +63,26 @@ class ImageToolPageHost : public QWidget {
   // The notifier of the page's scope; null outside one.
   [[nodiscard]] core::feedback::AppFeedbackNotifier* feedback() const;
   [[nodiscard]] core::async::LifetimeToken alive() const { return lifetime_.token(); }
+
+  // The gathering steps the list pages share. A folder asked for with the title, scanned, and its
+  // pictures handed to `add`: none found is the warning, a folder that cannot be listed adds
+  // nothing; dropped paths resolved and handed on when any remain. Nothing runs after the page
+  // has gone.
+  using ImageToolPathsStep = std::function<QCoro::Task<QStringList>(QStringList)>;
+  using ImageToolAddStep = std::function<QCoro::Task<>(QStringList)>;
+  QCoro::Task<> addFromPickedFolder(QString title, std::function<QCoro::Task<QStringList>(QString)> scan,
+                                    ImageToolAddStep add);
+  QCoro::Task<> addFromDrop(QStringList dropped, ImageToolPathsStep resolve, ImageToolAddStep add);
+  // A write that answers the path written, then, while the page lives, `ended` (the page clears
+  // its busy flag) and the message: "已保存到 {file}" with the success title, or the failure's text
+  // in the page's failure message ({error}).
+  struct ImageToolWriteTexts final {
+    QString successTitle;
+    QString failureKey;
+    QString failureFallback;
+  };
+  QCoro::Task<> writeAndReport(std::function<QCoro::Task<QString>()> write, std::function<void()> ended,
+                               ImageToolWriteTexts texts);
 
  private:
   QVBoxLayout* column_ = nullptr;
@@ -199,6 +220,10 @@ QToolButton* addImageToolAppBarAction(ImageToolLayout* frame, const QString& ico
                                              QWidget* parent = nullptr);
 // A field that accepts digits only.
 void acceptDigitsOnly(QLineEdit* field);
+
+// Runs the step with the widget's new size on every resize while the widget lives (layouts that
+// change their arrangement with their own width).
+void onImageToolResize(QWidget* watched, std::function<void(QSize)> onResize);
 
 // The one file a single-image page takes from the pickers in force: the first picked; none
 // when cancelled or nothing was picked.

@@ -189,7 +189,7 @@ TEST_F(ImageToolsHub, CardsPushTheirPageAndConvertMovesTheRouter) {
   auto* frame = router->currentPage()->findChild<ImageToolLayout*>();
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->property("imageToolPage").toString(), "ImageStitchHorizontalPage");
-  EXPECT_NE(router->currentPage()->findChild<core::widgets::FeaturePlaceholder*>(), nullptr);
+  EXPECT_EQ(router->currentPage()->findChild<core::widgets::FeaturePlaceholder*>(), nullptr);  // built now
   frame->backButton()->click();
   settle();
   EXPECT_EQ(router->location().path(), "/image-tools");

@@ -1,11 +1,13 @@
 #include "features/image_tools/presentation/pages/image_gif/image_gif_page.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/plain_text.h"
 #include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
+#include "features/image_tools/presentation/pages/common/image_tool_thumbnails.h"
 #include "features/image_tools/presentation/pages/image_gif/gif_actions.h"
 #include "features/image_tools/presentation/widgets/controlled_setting_text_field.h"
 #include "features/image_tools/presentation/widgets/image_drop_zone.h"
@@ -15,6 +17,8 @@
 #include "features/image_tools/services/image_tool_errors.h"
 
 #include <QAbstractItemModel>
+#include <QBoxLayout>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -22,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace features::image_tools {
@@ -47,9 +52,44 @@ SliderSettingTile* gifBoundTile(SliderSettingTile::Options options, std::functio
 
 }  // namespace
 
-ImageGifPage::ImageGifPage(QWidget* parent) : ImageToolPageHost(QStringLiteral("image_gif_page"), parent) {
+ImageGifPage::ImageGifPage(QWidget* parent)
+    : ImageToolPageHost(QStringLiteral("image_gif_page"), parent), thumbnails_(new ImageToolThumbnails(80, this)) {
   sequence_.setOnChanged([this] { onSequenceChanged(); });
+  // A decoded thumbnail reaches the rows of its frame.
+  connect(thumbnails_, &ImageToolThumbnails::ready, this, [this](const QString& path) {
+    if (!list_) {
+      return;
+    }
+    const auto& frames = sequence_.frames();
+    for (int i = 0; i < list_->count() && i < frames.size(); ++i) {
+      if (frames[i].path == path) {
+        list_->item(i)->setIcon(frameIcon(path, i == sequence_.currentFrame()));
+      }
+    }
+  });
   startPage();
+}
+
+QIcon ImageGifPage::frameIcon(const QString& path, bool current) {
+  const QImage thumbnail = thumbnails_->get(path);
+  QPixmap pixmap(40, 40);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (thumbnail.isNull()) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(toQColor(ThemeContextX::scheme(this).surfaceContainerHighest));
+    painter.drawRoundedRect(QRectF(0, 0, 40, 40), 6, 6);
+  } else {
+    paintImageToolThumbnail(painter, QRectF(0, 0, 40, 40), thumbnail, /*cover=*/true, 6);
+  }
+  // The current frame's picture in a 2-pixel border of the page's warning tone, the others in a hairline.
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(current ? QPen(toQColor(ThemeContextX::statusVisual(this).warning), 2)
+                         : QPen(toQColor(ThemeContextX::semantic(this).divider), 1));
+  painter.drawRoundedRect(current ? QRectF(1, 1, 38, 38) : QRectF(0.5, 0.5, 39, 39), 6, 6);
+  painter.end();
+  return QIcon(pixmap);
 }
 
 QString ImageGifPage::estimatedSizeText() const {
@@ -122,57 +162,92 @@ QWidget* ImageGifPage::buildMainContent() {
   auto* column = new QVBoxLayout(target);
   column->setContentsMargins(20, 16, 20, 12);
   column->setSpacing(12);
+  // Medium or wider: one row; narrower: the chip and duration above the buttons at the end.
+  auto* headerBox = new QWidget(target);
+  headerBox->setObjectName(QStringLiteral("image_gif_header"));
+  auto* headerMain = new QBoxLayout(QBoxLayout::LeftToRight, headerBox);
+  headerMain->setContentsMargins(0, 0, 0, 0);
+  headerMain->setSpacing(8);
   auto* header = new QHBoxLayout;
+  headerMain->addLayout(header, 1);
   auto* chip = core::widgets::plainLabel(
       text("image_tools.gif.frames", "{count} 帧", {{"count", static_cast<int>(sequence_.frames().size())}}), target);
   chip->setObjectName(QStringLiteral("image_gif_frame_count"));
   followImageToolTheme(chip, [chip] {
     const auto& s = ThemeContextX::statusVisual(chip);
     chip->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 3px 10px; font-weight: 600;")
-                            .arg(toQColor(s.warningBackground).name(), toQColor(s.warningText).name()));
+                            .arg(toQColor(core::theme::withOpacity(s.warning, 0.22)).name(QColor::HexArgb),
+                                 toQColor(s.warning).name()));
   });
   header->addWidget(chip);
   duration_ = imageToolNote({}, target);
   duration_->setObjectName(QStringLiteral("image_gif_duration"));
   header->addWidget(duration_);
   header->addStretch(1);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(8);
+  buttons->addStretch(1);
+  headerMain->addLayout(buttons);
   auto* addFrame = new QPushButton(text("image_tools.gif.add_frame", "添加帧"), target);
   addFrame->setAutoDefault(false);
   connect(addFrame, &QPushButton::clicked, this, [this] { addImages(); });
   auto* addFolder = new QPushButton(text("image_tools.gif.add_folder", "添加文件夹"), target);
   addFolder->setAutoDefault(false);
   connect(addFolder, &QPushButton::clicked, this, [this] { addImagesFromFolder(); });
-  header->addWidget(addFrame);
-  header->addWidget(addFolder);
-  column->addLayout(header);
+  buttons->addWidget(addFrame);
+  buttons->addWidget(addFolder);
+  onImageToolResize(headerBox, [headerMain](QSize size) {
+    headerMain->setDirection(core::layout::AppBoxConstraintsX::isMediumOrWider(size.width()) ? QBoxLayout::LeftToRight
+                                                                                           : QBoxLayout::TopToBottom);
+  });
+  column->addWidget(headerBox);
 
-  auto* middle = new QHBoxLayout;
-  middle->setSpacing(12);
-  auto* stage = new QFrame(target);
+  auto* stage = new QFrame;
   stage->setObjectName(QStringLiteral("image_gif_stage"));
+  stage->setMinimumHeight(160);
   stage->setStyleSheet(QStringLiteral("QFrame#image_gif_stage { background: black; border-radius: 12px; }"));
   auto* stageColumn = new QVBoxLayout(stage);
   preview_ = new ImageToolPicture(stage);
   preview_->setObjectName(QStringLiteral("image_gif_preview"));
   preview_->setMargin(12);
   stageColumn->addWidget(preview_);
-  middle->addWidget(stage, 3);
-  auto* listColumn = new QVBoxLayout;
-  auto* heading = core::widgets::plainLabel(text("image_tools.gif.frame_sequence", "帧序列"), target);
+  auto* listPane = new QWidget;
+  listPane->setObjectName(QStringLiteral("image_gif_frame_pane"));
+  auto* listColumn = new QVBoxLayout(listPane);
+  listColumn->setContentsMargins(12, 0, 0, 0);
+  auto* heading = core::widgets::plainLabel(text("image_tools.gif.frame_sequence", "帧序列"), listPane);
   heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
   listColumn->addWidget(heading);
-  list_ = new QListWidget(target);
+  list_ = new QListWidget(listPane);
   list_->setObjectName(QStringLiteral("image_gif_frames"));
   list_->setAccessibleName(text("image_tools.gif.frame_sequence", "帧序列"));
   list_->setDragDropMode(QAbstractItemView::InternalMove);
   list_->setIconSize(QSize(40, 40));
-  list_->setMinimumWidth(220);
+  QPointer<QListWidget> themedList = list_;
+  followImageToolTheme(list_, [themedList] {
+    if (!themedList) {
+      return;
+    }
+    const auto& scheme = ThemeContextX::scheme(themedList);
+    const auto& status = ThemeContextX::statusVisual(themedList);
+    // The current frame in the page's warning tone.
+    themedList->setStyleSheet(
+        QStringLiteral("QListWidget#image_gif_frames { background: transparent; color: %1; border: 1px solid %2; "
+                       "border-radius: 8px; } QListWidget#image_gif_frames::item { padding: 4px; } "
+                       "QListWidget#image_gif_frames::item:selected { background: %3; color: %4; font-weight: 700; "
+                       "border-radius: 6px; }")
+            .arg(toQColor(scheme.onSurface).name(), toQColor(ThemeContextX::semantic(themedList).divider).name(),
+                 toQColor(core::theme::withOpacity(status.warning, 0.22)).name(QColor::HexArgb),
+                 toQColor(status.warning).name()));
+  });
   const auto& frames = sequence_.frames();
   for (int i = 0; i < frames.size(); ++i) {
     auto* item = new QListWidgetItem(
         text("image_tools.gif.frame_n", "帧 {n}", {{"n", i + 1}}) + QString::fromUtf8("  ·  ") +
         QString::number(frames[i].delay) + QStringLiteral("ms"));
     item->setToolTip(core::widgets::plainToolTip(frames[i].name));
+    item->setIcon(frameIcon(frames[i].path, i == sequence_.currentFrame()));
+    markedFrame_ = sequence_.currentFrame();
     list_->addItem(item);
   }
   connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -187,13 +262,36 @@ QWidget* ImageGifPage::buildMainContent() {
             scheduleRebuild();
           });
   listColumn->addWidget(list_, 1);
-  auto* remove = new QPushButton(text("image_tools.gif.remove_frame", "移除帧"), target);
+  auto* remove = new QPushButton(text("image_tools.gif.remove_frame", "移除帧"), listPane);
   remove->setObjectName(QStringLiteral("image_gif_remove_frame"));
   remove->setAutoDefault(false);
   connect(remove, &QPushButton::clicked, this, [this] { sequence_.removeAt(sequence_.currentFrame()); });
   listColumn->addWidget(remove);
-  middle->addLayout(listColumn, 1);
-  column->addLayout(middle, 1);
+  // The frame list beside the preview where the width allows, else below it, never taking more
+  // than a share of the height from the preview.
+  auto* middle = new QWidget(target);
+  middle->setObjectName(QStringLiteral("image_gif_middle"));
+  auto* arrange = new QBoxLayout(QBoxLayout::LeftToRight, middle);
+  arrange->setContentsMargins(0, 0, 0, 0);
+  arrange->setSpacing(12);
+  stage->setParent(middle);
+  listPane->setParent(middle);
+  arrange->addWidget(stage, 3);
+  arrange->addWidget(listPane);
+  onImageToolResize(middle, [arrange, listPane](QSize size) {
+    using core::layout::AppLayoutConstraints;
+    if (AppLayoutConstraints::canUseAdaptiveSidePanel(size.width(), 0.26, 240, 320, 560)) {
+      arrange->setDirection(QBoxLayout::LeftToRight);
+      listPane->setMaximumHeight(QWIDGETSIZE_MAX);
+      listPane->setFixedWidth(static_cast<int>(AppLayoutConstraints::proportionalWidth(size.width(), 0.26, 240, 320)));
+    } else {
+      arrange->setDirection(QBoxLayout::TopToBottom);
+      listPane->setMinimumWidth(0);
+      listPane->setMaximumWidth(QWIDGETSIZE_MAX);
+      listPane->setMaximumHeight(std::clamp(size.height() * 45 / 100, 120, 320));
+    }
+  });
+  column->addWidget(middle, 1);
 
   auto* playback = new QHBoxLayout;
   playback->addStretch(1);
@@ -348,7 +446,11 @@ void ImageGifPage::refreshLive() {
       // visible-text-ok: a separator and the millisecond unit
       list_->item(i)->setText(text("image_tools.gif.frame_n", "帧 {n}", {{"n", i + 1}}) + QString::fromUtf8("  ·  ") +
                               QString::number(frames[i].delay) + QStringLiteral("ms"));  // visible-text-ok: unit
+      if ((i == current) != (i == markedFrame_)) {
+        list_->item(i)->setIcon(frameIcon(frames[i].path, i == current));  // only the two marks that moved
+      }
     }
+    markedFrame_ = current;
     if (list_->currentRow() != current) {
       list_->setCurrentRow(current);
     }
@@ -370,44 +472,13 @@ QCoro::Task<> ImageGifPage::addImages() {
 }
 
 QCoro::Task<> ImageGifPage::addImagesFromFolder() {
-  const auto& pickers = imageToolPickers();
-  const auto folder = pickers.pickFolder ? pickers.pickFolder(text("image_tools.gif.select_folder", "选择图片文件夹"))
-                                         : std::nullopt;
-  if (!folder || folder->isEmpty()) {
-    co_return;
-  }
-  QPointer<ImageGifPage> self(this);
-  auto token = alive();
-  QStringList found;
-  try {
-    found = co_await GifActions::scanFolder(*folder);
-  } catch (...) {
-    co_return;  // a folder that cannot be listed adds nothing
-  }
-  if (!token || !self) {
-    co_return;
-  }
-  if (found.isEmpty()) {
-    if (auto* notifier = feedback()) {
-      notifier->warning(text("image_tools.common.folder_no_images", "文件夹中没有找到支持的图片文件"));
-    }
-    co_return;
-  }
-  co_await addImageFiles(found);
+  co_await addFromPickedFolder(text("image_tools.gif.select_folder", "选择图片文件夹"), [](QString folder) { return GifActions::scanFolder(folder); },
+                               [this](QStringList paths) { return addImageFiles(paths); });
 }
 
 QCoro::Task<> ImageGifPage::handleDroppedFiles(QStringList paths) {
-  QPointer<ImageGifPage> self(this);
-  auto token = alive();
-  QStringList found;
-  try {
-    found = co_await GifActions::resolveDroppedPaths(paths);
-  } catch (...) {
-    co_return;
-  }
-  if (token && self && !found.isEmpty()) {
-    co_await addImageFiles(found);
-  }
+  co_await addFromDrop(paths, [](QStringList dropped) { return GifActions::resolveDroppedPaths(dropped); },
+                       [this](QStringList found) { return addImageFiles(found); });
 }
 
 QCoro::Task<> ImageGifPage::addImageFiles(QStringList paths) {
@@ -432,12 +503,7 @@ QCoro::Task<> ImageGifPage::addImageFiles(QStringList paths) {
 }
 
 void ImageGifPage::selectOutputDir() {
-  const auto& pickers = imageToolPickers();
-  if (!pickers.pickFolder) {
-    return;
-  }
-  const auto folder = pickers.pickFolder(text("image_tools.common.output_dir", "选择输出目录"));
-  if (folder && !folder->isEmpty()) {
+  if (const auto folder = pickImageToolFolder(text("image_tools.common.output_dir", "选择输出目录"))) {
     outputFolder_ = *folder;
     scheduleRebuild();
   }
@@ -483,30 +549,14 @@ QCoro::Task<> ImageGifPage::createGif() {
                            .resize = resize_,
                            .targetHeight = targetHeight_,
                            .targetWidth = targetWidth_};
-  QPointer<ImageGifPage> self(this);
-  auto token = alive();
-  QString written;
-  QString failure;
-  try {
-    written = co_await GifActions::createGif(std::move(request));
-  } catch (...) {
-    failure = imageToolErrorMessage(std::current_exception());
-  }
-  if (!token || !self) {
-    co_return;
-  }
-  generating_ = false;
-  scheduleRebuild();
-  auto* notifier = feedback();
-  if (notifier == nullptr) {
-    co_return;
-  }
-  if (failure.isEmpty()) {
-    notifier->success(text("image_tools.common.saved_to_file", "已保存到 {file}", {{"file", written}}),
-                      text("image_tools.gif.generated", "GIF 生成成功！"));
-  } else {
-    notifier->error(text("image_tools.gif.failed", "GIF 生成失败: {error}", {{"error", failure}}));
-  }
+  co_await writeAndReport([request = std::move(request)]() mutable { return GifActions::createGif(std::move(request)); },
+                          [this] {
+                            generating_ = false;
+                            scheduleRebuild();
+                          },
+                          {.successTitle = text("image_tools.gif.generated", "GIF 生成成功！"),
+                           .failureKey = QStringLiteral("image_tools.gif.failed"),
+                           .failureFallback = QString::fromUtf8("GIF 生成失败: {error}")});
 }
 
 }  // namespace features::image_tools

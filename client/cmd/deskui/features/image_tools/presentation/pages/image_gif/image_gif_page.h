@@ -11,8 +11,11 @@
 
 class QLabel;
 class QListWidget;
+class QIcon;
 
 namespace features::image_tools {
+
+class ImageToolThumbnails;
 
 class ImageGifPage final : public ImageToolPageHost {
   Q_OBJECT
@@ -44,9 +47,12 @@ class ImageGifPage final : public ImageToolPageHost {
   QWidget* buildMainContent();
   QWidget* buildSettingsPanel();
   void onSequenceChanged();
+  // The 40 × 40 picture of a frame's row (a plain tile until its thumbnail is decoded).
+  [[nodiscard]] QIcon frameIcon(const QString& path, bool current);
   void refreshLive();
 
   GifFrameSequence sequence_;
+  ImageToolThumbnails* thumbnails_ = nullptr;
   bool loop_ = true;
   int loopCount_ = 0;
   bool resize_ = false;
@@ -62,6 +68,7 @@ class ImageGifPage final : public ImageToolPageHost {
   QPointer<QLabel> rate_;
   QPointer<QListWidget> list_;
   QString previewOf_;
+  int markedFrame_ = -1;  // the row whose picture carries the current-frame border
 };
 
 }  // namespace features::image_tools

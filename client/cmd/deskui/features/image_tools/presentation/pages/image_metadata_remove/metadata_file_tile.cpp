@@ -39,7 +39,8 @@ void MetadataFileTile::setFile(const MetadataFileInfo& file, bool selected, bool
   selected_ = selected;
   removable_ = removable;
   status_ = file.status;
-  setAccessibleName(name_ + QStringLiteral(", ") + size_);
+  // The badge it draws is heard too.
+  setAccessibleName(name_ + QStringLiteral(", ") + size_ + (hasExif_ ? QStringLiteral(", EXIF") : QString()));  // visible-text-ok: the format name
   update();
 }
 

@@ -67,5 +67,18 @@ TEST(OverlayLayerStackTest, RemovalSelectionOpacityAndDuplicates) {
   EXPECT_EQ(stack.selected(), std::nullopt);
 }
 
+TEST(OverlayLayerStackTest, ListHeightSideListAndPreviewPlaces) {
+  EXPECT_EQ(overlayCompactLayerListHeight(400), 180);
+  EXPECT_EQ(overlayCompactLayerListHeight(600), 224);
+  EXPECT_EQ(overlayCompactLayerListHeight(100), 64);
+  EXPECT_EQ(overlayCompactLayerListHeight(std::nullopt), 224);
+  EXPECT_FALSE(overlayListBesidePreview(700));
+  EXPECT_TRUE(overlayListBesidePreview(900));
+  // The base shrinks into the pane; a layer keeps its own size, both at the anchor.
+  EXPECT_EQ(overlayPreviewRect({400, 300}, {800, 400}, true, "center"), QRectF(0, 50, 400, 200));
+  EXPECT_EQ(overlayPreviewRect({400, 300}, {800, 400}, false, "topLeft"), QRectF(0, 0, 800, 400));
+  EXPECT_EQ(overlayPreviewRect({400, 300}, {100, 50}, false, "bottomRight"), QRectF(300, 250, 100, 50));
+}
+
 }  // namespace
 }  // namespace features::image_tools

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRectF>
+#include <QSize>
 #include <QString>
 #include <Qt>
 
@@ -33,5 +35,15 @@ struct OverlayImage final {
 // The alignment in a box of a position key ("topLeft", "top", ..., "bottomRight"); any other
 // text counts as "center".
 [[nodiscard]] Qt::Alignment overlayDirectionToAlignment(const QString& position);
+
+// The height of the layer list above the preview for the height offered (none: unbounded, taken
+// as 560): 0.45 of it clamped to 64..320, and at most 224.
+[[nodiscard]] int overlayCompactLayerListHeight(std::optional<double> offeredHeight);
+// Whether the layer list stands beside the preview at this width (a list of 0.26 of it, 240..320
+// wide, beside at least 560 for the preview).
+[[nodiscard]] bool overlayListBesidePreview(double width);
+// The rectangle the preview shows a layer in: the base at its size, shrunk to fit the pane;
+// every other layer at its own pixel size; all at the position's anchor.
+[[nodiscard]] QRectF overlayPreviewRect(QSizeF pane, QSize image, bool isBase, const QString& position);
 
 }  // namespace features::image_tools

@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/layout/app_layout_constraints.h"
 #include "core/file/safe_output_file.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -124,9 +126,12 @@ QWidget* ImageResizePage::buildContent() {
 QWidget* ImageResizePage::buildFileInfoBar() {
   auto* bar = new QFrame;
   bar->setObjectName(QStringLiteral("image_resize_file_bar"));
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(16, 12, 12, 12);
+  auto* main = new QBoxLayout(QBoxLayout::LeftToRight, bar);
+  main->setContentsMargins(16, 12, 12, 12);
+  main->setSpacing(8);
+  auto* row = new QHBoxLayout;
   row->setSpacing(12);
+  main->addLayout(row, 1);
   row->addWidget(imageToolIcon(QStringLiteral("image"), 22,
                                [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, bar));
   auto* names = new QVBoxLayout;
@@ -139,16 +144,25 @@ QWidget* ImageResizePage::buildFileInfoBar() {
                                       {{"width", state_.originalWidth}, {"height", state_.originalHeight}}),
                                  bar));
   row->addLayout(names, 1);
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(12);
+  actions->addStretch(1);
+  main->addLayout(actions);
   badge_ = core::widgets::plainLabel({}, bar);
   badge_->setObjectName(QStringLiteral("image_resize_output_badge"));
-  row->addWidget(badge_);
+  actions->addWidget(badge_);
   auto* close = new QToolButton(bar);
   close->setObjectName(QStringLiteral("image_resize_clear"));
   close->setAutoRaise(true);
   close->setToolTip(text("image_tools.resize.tooltip_delete", "删除"));
   close->setAccessibleName(close->toolTip());
   connect(close, &QToolButton::clicked, this, [this] { clearImage(); });
-  row->addWidget(close);
+  actions->addWidget(close);
+  // Compact: the name above a row of the badge and the close button.
+  onImageToolResize(bar, [main](QSize size) {
+    main->setDirection(core::layout::AppBoxConstraintsX::isCompact(size.width()) ? QBoxLayout::TopToBottom
+                                                                               : QBoxLayout::LeftToRight);
+  });
   followImageToolTheme(bar, [bar, close] {
     const auto& scheme = ThemeContextX::scheme(bar);
     bar->setStyleSheet(QStringLiteral("QFrame#image_resize_file_bar { background: %1; border-radius: 12px; }"
@@ -253,7 +267,9 @@ QWidget* ImageResizePage::buildTargetSizeRows() {
     chip->setCheckable(true);
     chip->setAutoDefault(false);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setAccessibleName(labels[i]);
+    // The size it shows under its name is heard as well.
+    chip->setAccessibleName(labels[i] + QStringLiteral(", ") + QString::number(size.width) + QString::fromUtf8("×") +
+                            QString::number(size.height));
     chip->setMinimumHeight(48);
     core::theme::setVariant(chip, "variant", "chip");
     connect(chip, &QPushButton::clicked, this, [this, id] { applySizePreset(id); });

@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QList>
+#include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -27,5 +29,43 @@ struct StitchImageItem final {
 // "max", the element at n / 2 of the sorted values for "avg" (none for other modes or no
 // values), clamped to 50..600 logical pixels.
 [[nodiscard]] std::optional<int> stitchPreviewTarget(QList<int> sizes, const QString& mode);
+
+// The common size the settings panel names for a mode: the smallest, the largest or the element
+// at n / 2 of the sorted values ("avg" shows the median, as its label says); none for "none".
+[[nodiscard]] std::optional<int> stitchModeValue(QList<int> sizes, const QString& mode);
+
+// Smallest, largest and median (n / 2 of the sorted values) width and height of the items.
+struct StitchSizeStats final {
+  int minWidth = 0;
+  int maxWidth = 0;
+  int medianWidth = 0;
+  int minHeight = 0;
+  int maxHeight = 0;
+  int medianHeight = 0;
+};
+[[nodiscard]] std::optional<StitchSizeStats> stitchSizeStats(const QList<StitchImageItem>& items);
+
+// Where the previews place their tiles, in logical pixels of the scrolled content.
+struct StitchTileLayout final {
+  QList<QRectF> tiles;  // one per image, in order
+  QSizeF content;       // the scrolled area
+  bool cover = true;    // tiles filled by their picture (cropped), else the picture fitted whole
+};
+
+// The strip's height for the main content's height (none: unbounded): 0.34 of it when compact,
+// else 0.4, clamped to 168..300; 300 when unbounded.
+[[nodiscard]] int stitchStripHeight(std::optional<double> availableHeight, bool compact);
+// The strip's tiles in a viewport: a row of tiles as high as the viewport and 0.75 as wide, a
+// column as wide as the viewport (at most 560) showing each picture whole, or a centred grid of
+// 80 × 80 tiles with gaps of half the spacing.
+[[nodiscard]] StitchTileLayout stitchStripLayout(const QString& direction, QSizeF viewport, int spacing, int gridColumns,
+                                                 const QList<QSize>& sizes);
+// The fullscreen dialog's box in a window: each side the window's less 48, at most 800.
+[[nodiscard]] QSize stitchFullscreenBox(QSize window);
+// The fullscreen dialog's tiles in its content area, with the size modes applied (the grid
+// ignores them).
+[[nodiscard]] StitchTileLayout stitchFullscreenLayout(const QString& direction, QSizeF content, int spacing,
+                                                      int gridColumns, const QList<QSize>& sizes,
+                                                      const QString& widthMode, const QString& heightMode);
 
 }  // namespace features::image_tools

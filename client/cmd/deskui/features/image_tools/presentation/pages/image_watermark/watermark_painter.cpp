@@ -38,6 +38,8 @@ void WatermarkPreview::setWatermarkImage(const QImage& watermark, bool failed) {
 
 void WatermarkPreview::setValues(const WatermarkPanelValues& values) {
   values_ = values;
+  // The text it draws over the picture is heard as its description.
+  setAccessibleDescription(values.watermarkType == QLatin1String("text") ? values.text : QString());  // visible-text-ok: a type key
   update();
 }
 

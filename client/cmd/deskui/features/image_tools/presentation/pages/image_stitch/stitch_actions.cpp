@@ -1,0 +1,123 @@
+#include "features/image_tools/presentation/pages/image_stitch/stitch_actions.h"
+
+#include "core/async/worker.h"
+#include "core/log/log.h"
+#include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace features::image_tools {
+
+const QStringList& StitchActions::acceptedExtensions() {
+  static const QStringList extensions{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                      QStringLiteral("webp"), QStringLiteral("bmp")};
+  return extensions;
+}
+
+QCoro::Task<std::optional<QStringList>> StitchActions::pickImageFiles(QString dialogTitle) {
+  const auto& pickers = imageToolPickers();
+  co_return pickers.pickFiles ? pickers.pickFiles(dialogTitle, acceptedExtensions()) : std::nullopt;
+}
+
+QCoro::Task<QStringList> StitchActions::resolveDroppedPaths(QStringList dropped) {
+  co_return co_await core::async::runOnWorker(
+      [dropped] { return resolveDroppedImagePathsNow(dropped, acceptedExtensions(), /*unique=*/true); });
+}
+
+QCoro::Task<QStringList> StitchActions::scanFolderForImages(QString folder) {
+  co_return co_await core::async::runOnWorker([folder] { return scanImageFolderNow(folder, acceptedExtensions()); });
+}
+
+std::optional<StitchImageItem> StitchActions::loadImageItemNow(const QString& path, QString* error) {
+  if (!QFileInfo(path).isFile()) {
+    return std::nullopt;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (error != nullptr) {
+      *error = file.errorString();
+    }
+    return std::nullopt;
+  }
+  // The header alone gives the size; the stitch decodes the pixels itself.
+  QImageReader reader(&file);
+  reader.setDecideFormatFromContent(true);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty()) {
+    if (error != nullptr) {
+      *error = reader.errorString();
+    }
+    return std::nullopt;
+  }
+  return StitchImageItem{.path = path, .name = imageToolFileName(path), .width = size.width(), .height = size.height()};
+}
+
+QCoro::Task<std::optional<StitchImageItem>> StitchActions::loadImageItem(QString path) {
+  struct Loaded {
+    std::optional<StitchImageItem> item;
+    QString error;
+  };
+  const Loaded loaded = co_await core::async::runOnWorker([path] {
+    Loaded out;
+    out.item = loadImageItemNow(path, &out.error);
+    return out;
+  });
+  if (!loaded.error.isEmpty()) {
+    // The log is the Qt thread's. visible-text-ok: a debug line
+    core::log::debugPrint(QStringLiteral("无法解析图片: ") + path + QStringLiteral(", 错误: ") + loaded.error);  // visible-text-ok: debug line
+  }
+  co_return loaded.item;
+}
+
+ImageStitchRequest StitchActions::stitchRequest(const QList<StitchImageItem>& selected, const StitchSettings& settings) {
+  ImageStitchRequest request;
+  for (const auto& item : selected) {
+    request.images.append({.path = item.path, .name = item.name});
+  }
+  request.outputDir = settings.outputDir;
+  request.direction = settings.direction == QLatin1String("horizontal") ? StitchDirection::horizontal
+                      : settings.direction == QLatin1String("vertical") ? StitchDirection::vertical
+                                                                         : StitchDirection::grid;
+  request.gridColumns = settings.gridColumns;
+  request.widthMode = settings.widthMode;
+  request.heightMode = settings.heightMode;
+  request.spacing = settings.spacing;
+  if (settings.backgroundColor) {
+    const QColor& c = *settings.backgroundColor;
+    request.backgroundColor = StitchColor{.red = c.redF(), .green = c.greenF(), .blue = c.blueF(), .alpha = c.alphaF()};
+  }
+  request.outputFormat = settings.outputFormat;
+  request.quality = settings.quality;
+  request.fileSuffix = settings.fileSuffix;
+  return request;
+}
+
+QCoro::Task<ImageStitchResult> StitchActions::doStitch(QList<StitchImageItem> selected, StitchSettings settings) {
+  co_return co_await ImageStitchService::instance().stitch(stitchRequest(selected, settings));
+}
+
+QString StitchActions::effectiveSuffix(const QString& typed) {
+  const QString trimmed = typed.trimmed();
+  return trimmed.isEmpty() ? QStringLiteral("_stitched") : trimmed;
+}
+
+void moveStitchItem(QList<StitchImageItem>& items, qsizetype from, qsizetype to) {
+  if (from < 0 || from >= items.size() || to < 0 || from == to) {
+    return;
+  }
+  const StitchImageItem moved = items.takeAt(from);
+  items.insert(std::min(to, items.size()), moved);
+}
+
+QList<int> stitchSelectionBadges(const QList<StitchImageItem>& items) {
+  QList<int> badges;
+  int place = 0;
+  for (const auto& item : items) {
+    badges.append(item.selected ? ++place : 0);
+  }
+  return badges;
+}
+
+}  // namespace features::image_tools
