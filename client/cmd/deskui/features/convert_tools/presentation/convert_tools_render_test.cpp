@@ -229,13 +229,11 @@ TEST_F(ConvertToolsRender, EveryPageInEveryLook) {
       bytes(folder + "Mystery.dat", QByteArray("\x00\x01\x02\x03\x04\x05", 6));
       blockingWait(page->scanDirectory(dir.filePath(folder)));
       blockingWait(page->startAnalyze());
-      // The detected format names are the detection table's own, in Chinese in every language.
-      const QStringList formats{"PNG 图片", "JPEG 图片", "PDF 文档", "纯文本", "Word 文档 (DOCX)", "MP3 音频", "二进制文件", "未知格式"};
-      save(host, "detection_results", look, formats);
+      save(host, "detection_results", look);
       const auto files = page->files();
       const auto wrong = std::find_if(files.cbegin(), files.cend(), [](const auto& f) { return f->result && f->result->isMismatch; });
       if (wrong != files.cend()) page->select(*wrong);
-      save(host, "detection_detail", look, formats);
+      save(host, "detection_detail", look);
     }
   }
   QLocale::setDefault(QLocale::c());

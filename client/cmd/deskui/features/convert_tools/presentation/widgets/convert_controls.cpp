@@ -207,9 +207,9 @@ SwitchSettingItem::SwitchSettingItem(const QString& objectName, const QString& i
   column->addWidget(title_);
   column->addWidget(subtitle_);
   row->addWidget(texts, 1);
-  switch_ = new QCheckBox(this);
+  switch_ = new ToggleSwitch(this);
   switch_->setObjectName(objectName);
-  connect(switch_, &QCheckBox::clicked, this, [this](bool on) {
+  connect(switch_, &QAbstractButton::clicked, this, [this](bool on) {
     if (onChanged_) onChanged_(on);
   });
   row->addWidget(switch_, 0, Qt::AlignVCenter);

@@ -103,7 +103,7 @@ class SwitchSettingItem final : public CtBox {
   SwitchSettingItem(const QString& objectName, const QString& icon, std::function<void(bool)> onChanged,
                     QWidget* parent = nullptr);
   void setState(const QString& title, const QString& subtitle, bool value);
-  [[nodiscard]] QCheckBox* toggle() const { return switch_; }
+  [[nodiscard]] QAbstractButton* toggle() const { return switch_; }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -111,7 +111,7 @@ class SwitchSettingItem final : public CtBox {
  private:
   QLabel* title_ = nullptr;
   QLabel* subtitle_ = nullptr;
-  QCheckBox* switch_ = nullptr;
+  ToggleSwitch* switch_ = nullptr;
   std::function<void(bool)> onChanged_;
 };
 

@@ -181,6 +181,33 @@ QHBoxLayout* ctRow(QWidget* parent, int spacing, QMargins margins) {
   return row;
 }
 
+ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
+  setCheckable(true);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setFixedSize(44, 24);
+}
+
+void ToggleSwitch::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool on = isChecked();
+  const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+  p.setPen(on ? QPen(Qt::NoPen) : QPen(toneColor(this, Tone::outline), 1.5));
+  p.setBrush(toneColor(this, on ? Tone::primary : Tone::surfaceHighest));
+  p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+  const double knob = on ? track.height() - 6 : track.height() - 10;
+  const double x = on ? track.right() - 3 - knob : track.left() + 5;
+  p.setPen(Qt::NoPen);
+  p.setBrush(toneColor(this, on ? Tone::onPrimary : Tone::outline));
+  p.drawEllipse(QRectF(x, track.center().y() - knob / 2, knob, knob));
+  if (hasFocus()) {
+    p.setPen(QPen(toneColor(this, Tone::primary), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
+  }
+}
+
 ChoiceChips::ChoiceChips(QString objectPrefix, std::function<void(const QVariant&)> onChosen, QWidget* parent,
                          int spacing)
     : QWidget(parent), prefix_(std::move(objectPrefix)), onChosen_(std::move(onChosen)) {

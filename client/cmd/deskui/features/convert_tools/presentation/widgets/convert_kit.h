@@ -7,6 +7,7 @@
 #include "core/i18n/i18n_service.h"
 #include "core/theme/app_style.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
 #include <QList>
@@ -93,6 +94,18 @@ void setButtonIcon(QPushButton* button, const QString& icon, Tone tone);
 // A column layout without margins.
 [[nodiscard]] QVBoxLayout* ctColumn(QWidget* parent, int spacing = 8, QMargins margins = {});
 [[nodiscard]] QHBoxLayout* ctRow(QWidget* parent, int spacing = 8, QMargins margins = {});
+
+// A painted on/off switch; checkable, so it is heard as a check box.
+class ToggleSwitch final : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  explicit ToggleSwitch(QWidget* parent = nullptr);
+  [[nodiscard]] QSize sizeHint() const override { return {44, 24}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
 
 // A wrapping row of selectable chips; a tap reports the chip's value, also for the selected one.
 class ChoiceChips final : public QWidget {

@@ -50,6 +50,74 @@ QString filterText(const QWidget* context, DetectionFilterType filter) {
   return core::i18n::tr(context, key, fallback);
 }
 
+// The detection table's format names in the reader's language (the name itself when unknown).
+QString formatNameText(const QWidget* context, const QString& name) {
+  static const QList<std::pair<QString, QString>> keys{
+      {"convert_tools.detect.format_jpeg", "JPEG 图片"},
+      {"convert_tools.detect.format_png", "PNG 图片"},
+      {"convert_tools.detect.format_gif", "GIF 图片"},
+      {"convert_tools.detect.format_webp", "WebP 图片"},
+      {"convert_tools.detect.format_bmp", "BMP 位图"},
+      {"convert_tools.detect.format_tiff", "TIFF 图片"},
+      {"convert_tools.detect.format_svg", "SVG 矢量图"},
+      {"convert_tools.detect.format_ico", "ICO 图标"},
+      {"convert_tools.detect.format_heic", "HEIC 图片"},
+      {"convert_tools.detect.format_heif", "HEIF 图片"},
+      {"convert_tools.detect.format_avif", "AVIF 图片"},
+      {"convert_tools.detect.format_mp4", "MP4 视频"},
+      {"convert_tools.detect.format_avi", "AVI 视频"},
+      {"convert_tools.detect.format_mkv", "MKV 视频"},
+      {"convert_tools.detect.format_mov", "MOV 视频"},
+      {"convert_tools.detect.format_webm", "WebM 视频"},
+      {"convert_tools.detect.format_flv", "FLV 视频"},
+      {"convert_tools.detect.format_wmv", "WMV 视频"},
+      {"convert_tools.detect.format_mp3", "MP3 音频"},
+      {"convert_tools.detect.format_wav", "WAV 音频"},
+      {"convert_tools.detect.format_aac", "AAC 音频"},
+      {"convert_tools.detect.format_flac", "FLAC 音频"},
+      {"convert_tools.detect.format_ogg", "OGG 音频"},
+      {"convert_tools.detect.format_m4a", "M4A 音频"},
+      {"convert_tools.detect.format_pdf", "PDF 文档"},
+      {"convert_tools.detect.format_doc", "Word 文档 (DOC)"},
+      {"convert_tools.detect.format_docx", "Word 文档 (DOCX)"},
+      {"convert_tools.detect.format_xls", "Excel 表格 (XLS)"},
+      {"convert_tools.detect.format_xlsx", "Excel 表格 (XLSX)"},
+      {"convert_tools.detect.format_ppt", "PowerPoint (PPT)"},
+      {"convert_tools.detect.format_pptx", "PowerPoint (PPTX)"},
+      {"convert_tools.detect.format_txt", "纯文本"},
+      {"convert_tools.detect.format_html", "HTML 文档"},
+      {"convert_tools.detect.format_md", "Markdown 文档"},
+      {"convert_tools.detect.format_json", "JSON 数据"},
+      {"convert_tools.detect.format_xml", "XML 数据"},
+      {"convert_tools.detect.format_zip", "ZIP 压缩包"},
+      {"convert_tools.detect.format_rar", "RAR 压缩包"},
+      {"convert_tools.detect.format_sevenz", "7Z 压缩包"},
+      {"convert_tools.detect.format_gz", "GZIP 压缩包"},
+      {"convert_tools.detect.format_tar", "TAR 归档"},
+      {"convert_tools.detect.format_exe", "Windows 可执行文件"},
+      {"convert_tools.detect.format_macho", "macOS 可执行文件"},
+      {"convert_tools.detect.format_elf", "Linux 可执行文件"},
+      {"convert_tools.detect.format_so", "共享库"},
+      {"convert_tools.detect.format_binary", "二进制文件"},
+      {"convert_tools.detect.format_unknown", "未知格式"},
+  };
+  for (const auto& [key, fallback] : keys) {
+    if (fallback == name) return core::i18n::tr(context, key, fallback);
+  }
+  return name;
+}
+
+// A path with a break chance after every separator, so that a long one wraps in a narrow panel.
+QString breakablePath(const QString& path) {
+  QString out;
+  out.reserve(path.size() * 2);
+  for (const QChar c : path) {
+    out.append(c);
+    if (c == QLatin1Char('/') || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.')) out.append(QChar(0x200B));
+  }
+  return out;
+}
+
 Tone resultTone(const DetectionFile& file) {
   if (file.isUnknown()) return Tone::neutral;
   if (file.result && file.result->isMismatch) return Tone::warning;
@@ -102,7 +170,7 @@ class DetectionTile final : public CtBox {
     auto* second = ctLabel(this, TextRole::labelSmall, Tone::muted, false);
     second->setAlignment(Qt::AlignCenter);
     if (file->status == DetectionFileStatus::completed && file->result) {
-      core::widgets::setPlainText(second, second->fontMetrics().elidedText(file->result->formatName, Qt::ElideRight, 136));
+      core::widgets::setPlainText(second, second->fontMetrics().elidedText(formatNameText(this, file->result->formatName), Qt::ElideRight, 136));
       setLabelTone(second, resultTone(*file));
     } else {
       core::widgets::setPlainText(second, core::file::formatBytes(file->size));
@@ -163,7 +231,7 @@ QWidget* detailRow(QWidget* parent, const QString& label, const QString& value, 
   auto* row = new QWidget(parent);
   auto* line = ctRow(row, 12);
   auto* name = ctLabel(row, TextRole::bodySmall, Tone::muted, false);
-  name->setFixedWidth(88);
+  name->setFixedWidth(112);
   core::widgets::setPlainText(name, label);
   auto* shown = ctLabel(row, TextRole::bodyMedium, Tone::onSurface);
   core::widgets::setPlainText(shown, value);
@@ -510,12 +578,13 @@ void DetectionDetailPanel::setFile(const DetectionFileRef& file) {
   column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.file_name", QStringLiteral("文件名")), file->name));
   column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.file_size", QStringLiteral("文件大小")),
                                core::file::formatBytes(file->size)));
-  column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.file_path", QStringLiteral("文件路径")), file->path, true));
+  column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.file_path", QStringLiteral("文件路径")), breakablePath(file->path), true));
   if (file->result) {
     const auto& r = *file->result;
     column_->addWidget(sectionTitle(this, QStringLiteral("fact_check"), resultTone(*file),
                                     ct(this, "convert_tools.detect.detection_result", QStringLiteral("检测结果"))));
-    column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.detected_format", QStringLiteral("检测格式")), r.formatName));
+    column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.detected_format", QStringLiteral("检测格式")),
+                                 formatNameText(this, r.formatName)));
     column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.mime_type", QStringLiteral("MIME 类型")), r.mimeType, true));
     column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.suggested_extension", QStringLiteral("建议扩展名")),
                                  r.suggestedExtension.isEmpty() ? ct(this, "convert_tools.detect.none", QStringLiteral("无"))

@@ -541,17 +541,13 @@ IcoGenerateSettingsPanel::IcoGenerateSettingsPanel(Callbacks callbacks, QWidget*
   for (const auto& [id, icon] : presets) {
     auto* button = ctButton(presetBox, QStringLiteral("convert_full_ico_preset_") + id, "tonal", icon);
     button->setMinimumHeight(56);
-    button->setStyleSheet(QStringLiteral("text-align:left;padding-left:14px;padding-right:34px;"));
-    auto* arrow = ctIcon(button, QStringLiteral("chevron_right"), 18, Tone::muted);
-    auto* arrowRow = ctRow(button, 0, {0, 0, 10, 0});
-    arrowRow->addStretch(1);
-    arrowRow->addWidget(arrow, 0, Qt::AlignVCenter);
+    button->setStyleSheet(QStringLiteral("text-align:left;padding-left:14px;padding-right:14px;"));
     const QString presetId = id;
     connect(button, &QPushButton::clicked, this, [this, presetId] {
       if (callbacks_.onSelectPreset) callbacks_.onSelectPreset(presetId);
     });
     presetColumn->addWidget(button);
-    presets_.append({button, arrow});
+    presets_.append({button, nullptr});
   }
   presetItem_ = new SettingItem(QStringLiteral("style"), presetBox, this);
   column->addWidget(presetItem_);
