@@ -13,6 +13,7 @@
 // and one file after another through the worker as the page does) beside one `file --mime-type`
 // process over the same list.
 
+#include "common/process_measure.h"
 #include "core/async/wait.h"
 #include "features/convert_tools/data/services/convert_services.h"
 #include "features/convert_tools/services/format_detection_service.h"
@@ -26,63 +27,20 @@
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <QCoro/QCoroTimer>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <unistd.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <functional>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace ct = features::convert_tools;
-
-struct Measured {
-  bool ran = false;
-  int exitCode = -1;
-  double wallMs = 0;
-  double peakMb = 0;
-};
-
-Measured runMeasured(const QStringList& argv, const QString& workingDir = {}) {
-  Measured m;
-  if (argv.isEmpty() || argv.first().isEmpty()) return m;
-  std::vector<QByteArray> storage;
-  for (const QString& a : argv) storage.push_back(a.toLocal8Bit());
-  std::vector<char*> args;
-  for (auto& s : storage) args.push_back(s.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const QByteArray cwd = workingDir.toLocal8Bit();
-  if (!workingDir.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.constData());
-  QElapsedTimer timer;
-  timer.start();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return m;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  m.ran = true;
-  m.wallMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-  m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  m.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  return m;
-}
+using corvane_bench::Measured;
+using corvane_bench::maxLoopLag;
+using corvane_bench::runMeasured;
 
 void printCell(const Measured& m) {
   if (!m.ran) {
@@ -139,24 +97,6 @@ int convertFolder(const QString& in, const QString& out) {
     if (!result.success) return 1;
   }
   return 0;
-}
-
-double maxLoopLag(const std::function<QCoro::Task<>()>& work) {
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = clock.elapsed();
-  qint64 worst = 0;
-  QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
-    worst = std::max(worst, now - last);
-    last = now;
-  });
-  ticker.start(5);
-  auto task = work();
-  core::async::blockingWait(task, std::chrono::minutes(30));
-  ticker.stop();
-  return static_cast<double>(std::max<qint64>(0, worst - 5));
 }
 
 void imageTable(const QString& self, QTemporaryDir& dir, int count) {

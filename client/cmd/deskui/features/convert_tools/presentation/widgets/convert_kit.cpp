@@ -3,7 +3,11 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/wrap_layout.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -86,6 +90,45 @@ void CtBox::paintEvent(QPaintEvent*) {
   painter.setBrush(toneColor(this, fill_, fillAlpha_));
   painter.setPen(border_ == Tone::none ? QPen(Qt::NoPen) : QPen(toneColor(this, border_, borderAlpha_), borderWidth_));
   painter.drawRoundedRect(box, radius_, radius_);
+}
+
+ClickableBox::ClickableBox(QWidget* parent, Tone fill, Tone border, double radius) : CtBox(parent, fill, border, radius) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  core::widgets::setAccessibleRole(this, QAccessible::Button);
+}
+
+void ClickableBox::mouseReleaseEvent(QMouseEvent* event) {
+  CtBox::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
+}
+
+void ClickableBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (onTap_) onTap_();
+    return;
+  }
+  CtBox::keyPressEvent(event);
+}
+
+CtBox* toolHeaderCard(QWidget* parent, const QString& icon, Tone tone, QLabel** title, QLabel** text) {
+  auto* header = new CtBox(parent, tone, Tone::none, 16);
+  header->setLook(tone, Tone::none, 0.08);
+  auto* row = ctRow(header, 14, {18, 16, 18, 16});
+  auto* tile = new CtBox(header, tone, Tone::none, 12);
+  tile->setLook(tone, Tone::none, 0.15);
+  tile->setFixedSize(52, 52);
+  ctRow(tile, 0, {12, 12, 12, 12})->addWidget(ctIcon(tile, icon, 28, tone));
+  row->addWidget(tile);
+  auto* texts = new QWidget(header);
+  auto* column = ctColumn(texts, 4);
+  *title = ctLabel(texts, core::theme::TextRole::titleMedium, Tone::onSurface);
+  setLabelTone(*title, Tone::onSurface, true);
+  *text = ctLabel(texts, core::theme::TextRole::bodySmall, Tone::muted);
+  column->addWidget(*title);
+  column->addWidget(*text);
+  row->addWidget(texts, 1);
+  return header;
 }
 
 void setLabelTone(QLabel* label, Tone tone, bool bold) {

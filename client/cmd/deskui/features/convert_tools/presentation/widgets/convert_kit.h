@@ -80,6 +80,23 @@ class CtBox : public QFrame {
   double radius_;
 };
 
+// A box that is one button: a click, Space or Enter runs its action.
+class ClickableBox : public CtBox {
+ public:
+  explicit ClickableBox(QWidget* parent = nullptr, Tone fill = Tone::surfaceLow, Tone border = Tone::divider, double radius = 12);
+  void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  std::function<void()> onTap_;
+};
+
+// The tinted card at the top of a tool page: an icon on a tile, a bold title and a muted line.
+[[nodiscard]] CtBox* toolHeaderCard(QWidget* parent, const QString& icon, Tone tone, QLabel** title, QLabel** text);
+
 // A label that shows its text as plain text, in a text role and a colour role, following the theme.
 [[nodiscard]] QLabel* ctLabel(QWidget* parent, core::theme::TextRole role, Tone tone = Tone::none, bool wrap = true);
 void setLabelTone(QLabel* label, Tone tone, bool bold = false);

@@ -124,15 +124,13 @@ Tone resultTone(const DetectionFile& file) {
   return Tone::success;
 }
 
-class DetectionTile final : public CtBox {
+class DetectionTile final : public ClickableBox {
  public:
   DetectionTile(const DetectionFileRef& file, bool selected, const QImage& thumbnail, std::function<void()> onTap,
                 std::function<void()> onRemove, QWidget* parent)
-      : CtBox(parent, Tone::surfaceLow, Tone::divider, 12), onTap_(std::move(onTap)) {
+      : ClickableBox(parent, Tone::surfaceLow, Tone::divider, 12) {
     setObjectName(QStringLiteral("convert_lite_detection_tile"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    core::widgets::setAccessibleRole(this, QAccessible::Button);
+    setOnTap(std::move(onTap));
     Tone border = Tone::divider;
     double width = 1;
     if (selected) {
@@ -202,26 +200,14 @@ class DetectionTile final : public CtBox {
   }
 
  protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    CtBox::mouseReleaseEvent(event);
-    if (onTap_) onTap_();
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) {
-      if (onTap_) onTap_();
-      return;
-    }
-    CtBox::keyPressEvent(event);
-  }
   void resizeEvent(QResizeEvent* event) override {
-    CtBox::resizeEvent(event);
+    ClickableBox::resizeEvent(event);
     if (remove_) remove_->move(4, 4);
     if (mark_) mark_->move(width() - 26, 6);
     if (overlay_) overlay_->setGeometry(rect());
   }
 
  private:
-  std::function<void()> onTap_;
   QWidget* remove_ = nullptr;
   QWidget* mark_ = nullptr;
   QWidget* overlay_ = nullptr;

@@ -36,12 +36,12 @@ QWidget* formatChip(QWidget* parent, const QString& text) {
 }  // namespace
 
 FileDropZone::FileDropZone(const QString& objectName, Options options, QWidget* parent)
-    : CtBox(parent, Tone::surfaceHigh, Tone::divider, 16), options_(std::move(options)) {
+    : ClickableBox(parent, Tone::surfaceHigh, Tone::divider, 16), options_(std::move(options)) {
   setObjectName(objectName);
   setAcceptDrops(true);
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  setOnTap([this] {
+    if (options_.onTap) options_.onTap();
+  });
   auto* column = ctColumn(this, 0, {20, 16, 20, 16});
   states_ = new QStackedWidget(this);
   column->addWidget(states_);
@@ -197,7 +197,7 @@ void FileDropZone::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void FileDropZone::dragLeaveEvent(QDragLeaveEvent* event) {
-  CtBox::dragLeaveEvent(event);
+  ClickableBox::dragLeaveEvent(event);
   dragging_ = false;
   restyle();
 }
@@ -209,19 +209,6 @@ void FileDropZone::dropEvent(QDropEvent* event) {
   }
   event->acceptProposedAction();
   dropPaths(paths);
-}
-
-void FileDropZone::mouseReleaseEvent(QMouseEvent* event) {
-  CtBox::mouseReleaseEvent(event);
-  if (options_.onTap) options_.onTap();
-}
-
-void FileDropZone::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    if (options_.onTap) options_.onTap();
-    return;
-  }
-  CtBox::keyPressEvent(event);
 }
 
 namespace {

@@ -17,7 +17,7 @@ class QToolButton;
 
 namespace features::convert_tools {
 
-class FileDropZone final : public CtBox {
+class FileDropZone final : public ClickableBox {
   Q_OBJECT
 
  public:
@@ -43,8 +43,6 @@ class FileDropZone final : public CtBox {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void restyle();

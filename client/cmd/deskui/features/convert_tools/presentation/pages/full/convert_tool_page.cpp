@@ -3,7 +3,6 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
 #include "core/services/public_failure.h"
-#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/convert_tools/data/services/convert_advanced_grpc_service.h"
@@ -14,41 +13,11 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace features::convert_tools {
 
-namespace {
-
-// The pick area: one card that runs the picker on a click.
-class PickCard final : public CtBox {
- public:
-  PickCard(std::function<void()> onTap, QWidget* parent) : CtBox(parent, Tone::surfaceHigh, Tone::divider, 16), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    core::widgets::setAccessibleRole(this, QAccessible::Button);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    CtBox::mouseReleaseEvent(event);
-    if (onTap_) onTap_();
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) {
-      if (onTap_) onTap_();
-      return;
-    }
-    CtBox::keyPressEvent(event);
-  }
-
- private:
-  std::function<void()> onTap_;
-};
-
-}  // namespace
 
 const QStringList& documentInputExtensions() {
   static const QStringList extensions{"pdf", "doc", "docx", "xls", "xlsx", "ppt", "pptx",
@@ -81,7 +50,8 @@ ConvertToolPage::ConvertToolPage(ConvertToolConfig config, ConvertServices servi
   headerRow->addWidget(headerText_, 1);
   column->addWidget(header);
 
-  pickArea_ = new PickCard([this] { pickFile(); }, content);
+  pickArea_ = new ClickableBox(content, Tone::surfaceHigh, Tone::divider, 16);
+  static_cast<ClickableBox*>(pickArea_)->setOnTap([this] { pickFile(); });
   pickArea_->setObjectName(QStringLiteral("convert_full_pick_file"));
   pickArea_->setMinimumHeight(180);
   auto* pickColumn = ctColumn(pickArea_, 10, {20, 20, 20, 20});

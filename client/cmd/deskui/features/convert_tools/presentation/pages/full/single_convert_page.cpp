@@ -32,22 +32,7 @@ void SingleConvertPage::setBottom(ConvertActionBottomBar* bar) {
   offline_ = new ConvertResultCard(main);
   offline_->setObjectName(look_.prefix + QStringLiteral("_offline"));
   column->addWidget(offline_);
-  auto* header = new CtBox(main, Tone::primary, Tone::none, 16);
-  header->setLook(Tone::primary, Tone::none, 0.08);
-  auto* headerRow = ctRow(header, 14, {18, 16, 18, 16});
-  auto* tile = new CtBox(header, Tone::primary, Tone::none, 12);
-  tile->setLook(Tone::primary, Tone::none, 0.15);
-  tile->setFixedSize(52, 52);
-  ctRow(tile, 0, {12, 12, 12, 12})->addWidget(headerIcon_ = ctIcon(tile, look_.headerIcon, 28, Tone::primary));
-  headerRow->addWidget(tile);
-  auto* texts = new QWidget(header);
-  auto* textColumn = ctColumn(texts, 4);
-  headerTitle_ = ctLabel(texts, core::theme::TextRole::titleMedium, Tone::onSurface);
-  setLabelTone(headerTitle_, Tone::onSurface, true);
-  headerText_ = ctLabel(texts, core::theme::TextRole::bodySmall, Tone::muted);
-  textColumn->addWidget(headerTitle_);
-  textColumn->addWidget(headerText_);
-  headerRow->addWidget(texts, 1);
+  auto* header = toolHeaderCard(main, look_.headerIcon, Tone::primary, &headerTitle_, &headerText_);
   column->addWidget(header);
   dropZone_ = new FileDropZone(look_.prefix + QStringLiteral("_pick_file"),
                                {.acceptedExtensions = look_.acceptedExtensions,
@@ -181,8 +166,8 @@ void SingleConvertPage::render() {
   const bool available = services().channelAvailable();
   offline_->setVisible(!available);
   if (!available) offline_->setResult(false, lookText(look_.offlineBanner));
-  headerTitle_->setText(lookText(look_.title));
-  headerText_->setText(lookText(look_.headerDescription));
+  core::widgets::setPlainText(headerTitle_, lookText(look_.title));
+  core::widgets::setPlainText(headerText_, lookText(look_.headerDescription));
   dropZone_->setTexts(lookText(look_.dropTitle), lookText(look_.dropSubtitle));
   dropZone_->setFile(inputPath_, inputPath_ ? std::function<void()>([this] { clearFile(); }) : std::function<void()>());
   if (folderCard_) {

@@ -114,7 +114,6 @@ class SingleConvertPage : public ConvertPageFrame {
   std::optional<qint64> outputSize_;
 
   ConvertResultCard* offline_ = nullptr;
-  QLabel* headerIcon_ = nullptr;
   QLabel* headerTitle_ = nullptr;
   QLabel* headerText_ = nullptr;
   FileDropZone* dropZone_ = nullptr;

@@ -187,28 +187,31 @@ QCoro::Task<> FormatDetectionPage::startAnalyze() {
   analyzing_ = true;
   analyzed_ = false;
   scheduleUpdate();
-  const auto& service = FormatDetectionService::instance();
   const QList<DetectionFileRef> run = files_;
   for (const auto& file : run) {
     if (!alive) co_return;
     file->status = DetectionFileStatus::processing;
     file->error.reset();
     scheduleUpdate();
-    try {
-      file->result = co_await service.analyzeFile(file->path);
-      if (!alive) co_return;
-      file->status = DetectionFileStatus::completed;
-    } catch (...) {
-      const QString message = core::services::publicErrorMessage(std::current_exception());
-      if (!alive) co_return;
-      file->status = DetectionFileStatus::failed;
-      file->error = message;
-    }
+    co_await analyzeInto(file);
+    if (!alive) co_return;
     scheduleUpdate();
   }
   analyzed_ = true;
   analyzing_ = false;
   scheduleUpdate();
+}
+
+QCoro::Task<> FormatDetectionPage::analyzeInto(DetectionFileRef file) {
+  // The record is shared: a page closed meanwhile leaves it to the last owner.
+  try {
+    file->result = co_await FormatDetectionService::instance().analyzeFile(file->path);
+    file->status = DetectionFileStatus::completed;
+  } catch (...) {
+    file->result.reset();
+    file->status = DetectionFileStatus::failed;
+    file->error = core::services::publicErrorMessage(std::current_exception());
+  }
 }
 
 QCoro::Task<> FormatDetectionPage::fixAllExtensions() {
@@ -240,16 +243,8 @@ QCoro::Task<> FormatDetectionPage::fixAllExtensions() {
     ++succeeded;
     file->path = *result.newPath;
     file->name = lastSegment(*result.newPath);
-    try {
-      file->result = co_await service.analyzeFile(file->path);
-      if (!alive) co_return;
-      file->status = DetectionFileStatus::completed;
-    } catch (...) {
-      const QString message = core::services::publicErrorMessage(std::current_exception());
-      if (!alive) co_return;
-      file->status = DetectionFileStatus::failed;
-      file->error = message;
-    }
+    co_await analyzeInto(file);
+    if (!alive) co_return;
   }
   scheduleUpdate();
   if (auto* fb = feedback()) {

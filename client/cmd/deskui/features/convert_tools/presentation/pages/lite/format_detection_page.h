@@ -56,6 +56,8 @@ class FormatDetectionPage final : public ConvertPageFrame {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Analyses one file into its record: its result and completed, or failed with the public message.
+  QCoro::Task<> analyzeInto(DetectionFileRef file);
   QCoro::Task<bool> showFixPreviewDialog(QList<ExtensionFixPreview> previews);
 
   QList<DetectionFileRef> files_;

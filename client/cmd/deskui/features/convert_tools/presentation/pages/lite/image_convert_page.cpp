@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
 #include "core/file/safe_output_file.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/convert_tools/domain/convert_naming.h"
 #include "features/convert_tools/presentation/widgets/convert_controls.h"
@@ -21,18 +22,7 @@ ImageConvertPage::ImageConvertPage(ConvertServices services, QWidget* parent)
       coordinator_(std::make_unique<ImageConvertCoordinator>(policy_, GrpcAdvancedImageConvertExecutor(this->services()))) {
   auto* main = new QWidget(this);
   auto* column = ctColumn(main, 16);
-  auto* header = new CtBox(main, Tone::tertiary, Tone::none, 16);
-  header->setLook(Tone::tertiary, Tone::none, 0.1);
-  auto* headerRow = ctRow(header, 14, {18, 16, 18, 16});
-  headerRow->addWidget(ctIcon(header, QStringLiteral("image"), 32, Tone::tertiary));
-  auto* texts = new QWidget(header);
-  auto* textColumn = ctColumn(texts, 4);
-  headerTitle_ = ctLabel(texts, core::theme::TextRole::titleMedium, Tone::onSurface);
-  setLabelTone(headerTitle_, Tone::onSurface, true);
-  headerText_ = ctLabel(texts, core::theme::TextRole::bodySmall, Tone::muted);
-  textColumn->addWidget(headerTitle_);
-  textColumn->addWidget(headerText_);
-  headerRow->addWidget(texts, 1);
+  auto* header = toolHeaderCard(main, QStringLiteral("image"), Tone::tertiary, &headerTitle_, &headerText_);
   column->addWidget(header);
   dropZone_ = new FileDropZone(QStringLiteral("convert_lite_pick_image"),
                                {.acceptedExtensions = policy_.imageInputExtensions(),
@@ -165,7 +155,7 @@ QCoro::Task<> ImageConvertPage::startConvert() {
 void ImageConvertPage::render() {
   setTitle(t("convert_tools.image.title", QStringLiteral("图片转换")));
   headerTitle_->setText(t("convert_tools.image.header_title", QStringLiteral("图片格式转换")));
-  headerText_->setText(t("convert_tools.image.subtitle", ConvertCapabilityPolicy::imageConvertSubtitle()));
+  core::widgets::setPlainText(headerText_, t("convert_tools.image.subtitle", ConvertCapabilityPolicy::imageConvertSubtitle()));
   dropZone_->setTexts(t("convert_tools.image.select", QStringLiteral("选择要转换的图片")),
                       t("convert_tools.drop_or_click", QStringLiteral("支持拖放或点击选择")));
   dropZone_->setFile(inputPath_, inputPath_ ? std::function<void()>([this] { clearFile(); }) : std::function<void()>());
