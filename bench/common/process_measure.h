@@ -64,23 +64,39 @@ inline Measured runMeasured(const QStringList& argv) {
   return m;
 }
 
-// Milliseconds beyond the timer's own 5 ms.
-inline double maxLoopLag(const std::function<QCoro::Task<>()>& work, std::chrono::minutes limit = std::chrono::minutes(30)) {
+// The gaps of a 5 ms timer on the loop while the work runs, in milliseconds beyond the timer's own.
+struct LoopLag {
+  double max = 0;
+  double p99 = 0;
+  int over50 = 0;  // gaps longer than 50 ms
+};
+
+inline LoopLag loopLag(const std::function<QCoro::Task<>()>& work, std::chrono::minutes limit = std::chrono::minutes(30)) {
   QElapsedTimer clock;
   clock.start();
   qint64 last = clock.elapsed();
-  qint64 worst = 0;
+  std::vector<qint64> gaps;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     const qint64 now = clock.elapsed();
-    worst = std::max(worst, now - last);
+    gaps.push_back(std::max<qint64>(0, now - last - 5));
     last = now;
   });
   ticker.start(5);
   auto task = work();
   core::async::blockingWait(task, limit);
   ticker.stop();
-  return static_cast<double>(std::max<qint64>(0, worst - 5));
+  LoopLag lag;
+  if (gaps.empty()) return lag;
+  std::sort(gaps.begin(), gaps.end());
+  lag.max = static_cast<double>(gaps.back());
+  lag.p99 = static_cast<double>(gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)]);
+  lag.over50 = static_cast<int>(std::count_if(gaps.begin(), gaps.end(), [](qint64 g) { return g > 50; }));
+  return lag;
+}
+
+inline double maxLoopLag(const std::function<QCoro::Task<>()>& work, std::chrono::minutes limit = std::chrono::minutes(30)) {
+  return loopLag(work, limit).max;
 }
 
 }  // namespace corvane_bench

@@ -39,7 +39,6 @@ namespace {
 
 namespace ct = features::convert_tools;
 using corvane_bench::Measured;
-using corvane_bench::maxLoopLag;
 using corvane_bench::runMeasured;
 
 void printCell(const Measured& m) {
@@ -124,15 +123,17 @@ void imageTable(const QString& self, QTemporaryDir& dir, int count) {
   const QString async = dir.filePath("async");
   QElapsedTimer wall;
   wall.start();
-  const double lag = maxLoopLag([&]() -> QCoro::Task<> {
+  const auto lag = corvane_bench::loopLag([&]() -> QCoro::Task<> {
     for (const QString& path : jpegsIn(photos)) {
       (void)co_await coordinator.convert(path, false, QDir(async).filePath(QFileInfo(path).completeBaseName() + "_converted.png"), 85,
                                          QStringLiteral("PNG"));
     }
   });
-  const double idle = maxLoopLag([]() -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::seconds(3)); });
-  std::printf("through the page's coordinator in this process: %.0f ms, event-loop lag %.0f ms (idle loop %.0f ms)\n",
-              static_cast<double>(wall.elapsed()), lag, idle);
+  const double busy = static_cast<double>(wall.elapsed());
+  const auto idle = corvane_bench::loopLag([]() -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::seconds(10)); });
+  std::printf("through the page's coordinator in this process: %.0f ms; event-loop lag p99 %.0f ms, max %.0f ms, %d gaps over 50 ms\n"
+              "  (the same timer on an idle loop for 10 s: p99 %.0f ms, max %.0f ms, %d gaps over 50 ms)\n",
+              busy, lag.p99, lag.max, lag.over50, idle.p99, idle.max, idle.over50);
 }
 
 void detectionTable(QTemporaryDir& dir, int count) {

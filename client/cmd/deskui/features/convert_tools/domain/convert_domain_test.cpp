@@ -68,6 +68,11 @@ TEST(ConvertNaming, TheGenericPagesNameField) {
   EXPECT_EQ(lowerExtension("README"), "readme");
   EXPECT_EQ(lowerExtension("a/PHOTO.JPG"), "jpg");
   EXPECT_EQ(stemOf("/v/.profile"), ".profile");
+  EXPECT_TRUE(isInsideFolder("/out/a/b.png", "/out"));
+  EXPECT_TRUE(isInsideFolder("/out/b.png", "/out/"));
+  EXPECT_FALSE(isInsideFolder("/out/../etc/passwd", "/out"));
+  EXPECT_FALSE(isInsideFolder("/outside/b.png", "/out"));
+  EXPECT_FALSE(isInsideFolder("", "/out"));
 }
 
 TEST(ConvertNaming, ABatchNeverProposesAnInputAnEarlierOutputOrAnExistingFile) {

@@ -1,5 +1,6 @@
 #include "features/convert_tools/domain/convert_naming.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace features::convert_tools {
@@ -82,6 +83,14 @@ QString BatchOutputNames::next(const QString& inputPath) {
   }
   proposed_.insert(comparablePath(candidate));
   return candidate;
+}
+
+bool isInsideFolder(const QString& path, const QString& folder) {
+  if (path.isEmpty() || folder.isEmpty()) return false;
+  const QString cleanPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  QString cleanFolder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+  if (!cleanFolder.endsWith(QLatin1Char('/'))) cleanFolder += QLatin1Char('/');
+  return cleanPath.startsWith(cleanFolder);
 }
 
 std::optional<QString> freeNumberedPath(const QString& path) {

@@ -49,6 +49,10 @@ class BatchOutputNames final {
   QSet<QString> proposed_;
 };
 
+// Whether a path lies inside a folder (after cleaning, not following links): where the pages let
+// the user open a file that the node agent reports.
+[[nodiscard]] bool isInsideFolder(const QString& path, const QString& folder);
+
 // A path at which nothing exists yet: the path itself, else <stem>_<n><ext> for n = 1 … 9999;
 // none when all are taken.
 [[nodiscard]] std::optional<QString> freeNumberedPath(const QString& path);

@@ -302,7 +302,18 @@ TEST_F(ConvertPagesTest, TheSingleFilePagesShowRefusalsAndTheOfflineAnswer) {
                             QJsonObject{{"response", QJsonObject{{"success", false}}}}});
   methods.insert("/vantrel.facade.convert.ConvertAudioService/ConvertAudio",
                  QJsonArray{QJsonObject{{"error", QJsonObject{{"code", "UNAVAILABLE"}, {"message", "raw text"}}}}});
+  methods.insert("/vantrel.facade.convert.ConvertVideoService/ConvertVideo",
+                 QJsonArray{QJsonObject{{"response", QJsonObject{{"success", true}, {"outputFile", "/usr/bin/env"}}}}});
   serve(methods);
+  // A success naming a file elsewhere: shown, but not offered to open.
+  auto* moved = mount<VideoConvertPage>(services);
+  blockingWait(moved->chooseFile(file("m/a.mkv")));
+  blockingWait(moved->startConvert());
+  deskui_testing::runEvents(2);
+  EXPECT_EQ(moved->outputPath(), "/usr/bin/env");
+  auto* card = moved->findChild<QWidget*>("convert_full_video_result_card");
+  ASSERT_NE(card, nullptr);
+  EXPECT_FALSE(card->findChild<QPushButton*>("convert_result_open_file")->isVisibleTo(card));
   auto* heic = mount<HeicConvertPage>(services);
   blockingWait(heic->chooseFile(file("h/a.heic")));
   blockingWait(heic->startConvert());

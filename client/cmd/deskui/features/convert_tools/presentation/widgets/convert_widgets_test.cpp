@@ -1,5 +1,6 @@
 // The shared controls and panels: what they show for the values given and what they report.
 
+#include "features/convert_tools/presentation/pages/full/media_convert_pages.h"
 #include "features/convert_tools/presentation/widgets/batch_parts.h"
 #include "features/convert_tools/presentation/widgets/convert_controls.h"
 #include "features/convert_tools/presentation/widgets/file_drop_zone.h"
@@ -75,6 +76,16 @@ TEST_F(ConvertWidgetsTest, PanelsReportTheirChoices) {
   EXPECT_FALSE(svg->findChild<QPushButton*>("convert_full_svg_width_minus")->isEnabled());
   EXPECT_FALSE(svg->findChild<QPushButton*>("convert_full_svg_height_plus")->isEnabled());
   EXPECT_TRUE(svg->findChild<QPushButton*>("convert_full_svg_width_plus")->isEnabled());
+}
+
+TEST(WaveformPainter, FourTrianglePeriodsAcrossTheWidth) {
+  const auto points = WaveformPainter::points(480, 60);
+  ASSERT_EQ(points.size(), 49);
+  EXPECT_EQ(points[0], QPointF(0, 10.5));
+  EXPECT_EQ(points[6], QPointF(60, 49.5));
+  EXPECT_EQ(points[48], QPointF(480, 10.5));
+  EXPECT_TRUE(WaveformPainter(Qt::red).shouldRepaint(WaveformPainter(Qt::blue)));
+  EXPECT_FALSE(WaveformPainter(Qt::red).shouldRepaint(WaveformPainter(Qt::red)));
 }
 
 TEST_F(ConvertWidgetsTest, TheDropZoneChecksTheExtensionOfTheFirstFile) {

@@ -169,6 +169,7 @@ QCoro::Task<> ConvertToolPage::process() {
   // The node agent is asked for a free name: an existing file (the input among them) is never the target.
   const QString wanted = joinFolder(folder, normalizedOutputFileName());
   const QString outputPath = freeNumberedPath(wanted).value_or(wanted);
+  runFolder_ = folder;
   const QString extension = QFileInfo(*inputPath_).suffix().toLower();
   try {
     const auto result = co_await convertFile(extension, outputPath, target);
@@ -217,7 +218,12 @@ void ConvertToolPage::showConversionResult(const Result& result) {
     showConversionFailure(result.error.value_or(t("convert_tools.generic.convert_fail_generic", QStringLiteral("转换失败"))));
     return;
   }
-  resultPath_ = *result.outputFile;
+  // Offered for showing only where this page asked for it: the node agent names the path.
+  if (isInsideFolder(*result.outputFile, runFolder_) || (inputPath_ && isInsideFolder(*result.outputFile, folderOf(*inputPath_)))) {
+    resultPath_ = *result.outputFile;
+  } else {
+    resultPath_.reset();
+  }
   statusMessage_ = t("convert_tools.generic.convert_success_saved_as", QStringLiteral("转换成功！已保存为 {filename}"),
                      {{QStringLiteral("filename"), lastSegment(*result.outputFile)}});
   success_ = true;

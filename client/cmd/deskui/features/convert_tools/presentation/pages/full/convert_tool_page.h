@@ -82,6 +82,7 @@ class ConvertToolPage final : public ConvertPageFrame {
   std::optional<bool> success_;
   std::optional<QString> resultPath_;
   std::optional<QString> outputDirectory_;
+  QString runFolder_;
 
   QLabel* headerIcon_ = nullptr;
   QLabel* headerText_ = nullptr;

@@ -128,6 +128,7 @@ QCoro::Task<> SingleConvertPage::startConvert() {
   scheduleUpdate();
   const QString input = *inputPath_;
   const QString wanted = wantedOutputPath(input);
+  runFolder_ = folderOf(wanted);
   // Asked for a free name: an existing file, the input among them, is never the one proposed.
   const QString output = freeNumberedPath(wanted).value_or(wanted);
   if (QFileInfo::exists(input)) inputSize_ = QFileInfo(input).size();
@@ -183,7 +184,8 @@ void SingleConvertPage::render() {
   if (succeeded_ && outputPath_) {
     const QString path = *outputPath_;
     std::function<void()> open, reveal;
-    if (!path.isEmpty()) {
+    // Only a file where this page asked for it: the node agent names the path.
+    if (isInsideFolder(path, runFolder_) || (inputPath_ && isInsideFolder(path, folderOf(*inputPath_)))) {
       open = [path] { (void)core::file::FileUtilsService::instance().openFile(path); };
       reveal = [path] { (void)core::file::FileUtilsService::instance().revealInExplorer(path); };
     }

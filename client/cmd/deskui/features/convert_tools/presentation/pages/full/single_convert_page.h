@@ -112,6 +112,7 @@ class SingleConvertPage : public ConvertPageFrame {
   std::optional<QString> outputPath_;
   std::optional<QString> errorMessage_;
   std::optional<qint64> outputSize_;
+  QString runFolder_;
 
   ConvertResultCard* offline_ = nullptr;
   QLabel* headerTitle_ = nullptr;

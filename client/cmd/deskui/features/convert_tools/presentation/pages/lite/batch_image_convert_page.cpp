@@ -36,8 +36,11 @@ BatchImageConvertPage::BatchImageConvertPage(ConvertServices services, QWidget* 
   dropHint_ = ctLabel(dropArea_, core::theme::TextRole::bodyMedium, Tone::muted, false);
   dropHint_->setAlignment(Qt::AlignCenter);
   dropColumn->addWidget(dropHint_);
-  grid_ = new BatchImageFileGrid([](const BatchImageFile& file) {
-    if (file.outputPath) (void)core::file::FileUtilsService::instance().openFile(*file.outputPath);
+  grid_ = new BatchImageFileGrid([this](const BatchImageFile& file) {
+    // Only inside the run's folder: on the WebP route the node agent names the path.
+    if (file.outputPath && outputDirectory_ && isInsideFolder(*file.outputPath, *outputDirectory_)) {
+      (void)core::file::FileUtilsService::instance().openFile(*file.outputPath);
+    }
   }, dropArea_);
   dropColumn->addWidget(grid_);
   column->addWidget(dropArea_);

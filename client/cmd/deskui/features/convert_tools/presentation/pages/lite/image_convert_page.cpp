@@ -136,6 +136,7 @@ QCoro::Task<> ImageConvertPage::startConvert() {
   result_.reset();
   scheduleUpdate();
   const QString output = joinFolder(folder, normalizedOutputFileName());
+  runOutput_ = output;
   // The decode and encode run on a worker; the page stays responsive with a large photo.
   const auto result = co_await coordinator_->convert(*inputPath_, lossless_, output, quality_, format_);
   if (!alive) co_return;
@@ -180,7 +181,8 @@ void ImageConvertPage::render() {
   resultCard_->setVisible(result_.has_value());
   if (result_) {
     std::function<void()> open, reveal;
-    if (result_->outputPath) {
+    // Only where this page asked for the file: on the WebP route the node agent names the path.
+    if (result_->outputPath && isInsideFolder(*result_->outputPath, folderOf(runOutput_))) {
       const QString path = *result_->outputPath;
       open = [path] { (void)core::file::FileUtilsService::instance().openFile(path); };
       reveal = [path] { (void)core::file::FileUtilsService::instance().revealInExplorer(path); };

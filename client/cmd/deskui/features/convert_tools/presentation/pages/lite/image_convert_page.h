@@ -63,6 +63,7 @@ class ImageConvertPage final : public ConvertPageFrame {
   bool converting_ = false;
   std::optional<ImageConvertResult> result_;
   std::optional<QString> outputDirectory_;
+  QString runOutput_;
 
   QLabel* headerTitle_ = nullptr;
   QLabel* headerText_ = nullptr;
