@@ -187,8 +187,8 @@ TEST(FormatDetectionModels, CategoriesExclusionsFiltersAndSummary) {
     const char* category;
   } categories[] = {{"photo", "unknown"}, {"a.tar.gz", "archive"}, {"IMG.PNG", "image"}, {"x.heic", "image"},
                     {"song.wma", "audio"}, {"lib.dylib", "executable"}, {"notes.md", "document"}};
-  for (const auto& c : categories) EXPECT_EQ(categoryFromExtension(c.name), c.category) << c.name;
-  EXPECT_EQ(categoryLabel("bogus").second, "未知");
+  for (const auto& c : categories) EXPECT_EQ(FormatDetectionCategoryX::getCategoryFromExtension(c.name), c.category) << c.name;
+  EXPECT_EQ(FormatDetectionCategoryX::getCategoryLabel("bogus").second, "未知");
   DetectionConfig config;
   EXPECT_TRUE(config.shouldExclude(".DS_Store"));
   EXPECT_TRUE(config.shouldExclude(".env"));

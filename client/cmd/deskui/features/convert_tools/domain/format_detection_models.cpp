@@ -49,7 +49,7 @@ DetectionSummary DetectionSummary::fromFiles(const QList<DetectionFileRef>& file
   return summary;
 }
 
-QString categoryFromExtension(const QString& fileName) {
+QString FormatDetectionCategoryX::getCategoryFromExtension(const QString& fileName) {
   static const QList<std::pair<QString, QStringList>> tables{
       {"image", {"jpg", "jpeg", "png", "gif", "webp", "bmp", "tiff", "tif", "svg", "ico", "heic", "avif"}},
       {"video", {"mp4", "avi", "mkv", "mov", "webm", "flv", "wmv"}},
@@ -65,7 +65,7 @@ QString categoryFromExtension(const QString& fileName) {
   return QStringLiteral("unknown");
 }
 
-std::pair<QString, QString> categoryLabel(const QString& category) {
+std::pair<QString, QString> FormatDetectionCategoryX::getCategoryLabel(const QString& category) {
   static const QList<std::pair<QString, std::pair<QString, QString>>> labels{
       {"image", {"convert_tools.detect.category_image", "图片"}},
       {"video", {"convert_tools.detect.category_video", "视频"}},

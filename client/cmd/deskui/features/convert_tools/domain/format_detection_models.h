@@ -88,10 +88,12 @@ struct ExtensionFixResult final {
   std::optional<QString> error;
 };
 
-// The category of a name by its last extension ("unknown" when none of the tables has it).
-[[nodiscard]] QString categoryFromExtension(const QString& fileName);
-// The key and fallback of a category's label ("图片" … "未知").
-[[nodiscard]] std::pair<QString, QString> categoryLabel(const QString& category);
+struct FormatDetectionCategoryX final {
+  // The category of a name by its last extension ("unknown" when none of the tables has it).
+  [[nodiscard]] static QString getCategoryFromExtension(const QString& fileName);
+  // The key and fallback of a category's label ("图片" … "未知").
+  [[nodiscard]] static std::pair<QString, QString> getCategoryLabel(const QString& category);
+};
 // The key and fallback of a filter's label ("全部" … "Failed").
 [[nodiscard]] std::pair<QString, QString> filterLabel(DetectionFilterType filter);
 

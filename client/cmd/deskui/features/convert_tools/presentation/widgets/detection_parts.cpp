@@ -41,7 +41,7 @@ CategoryIconInfo getCategoryIcon(const QString& category) {
 namespace {
 
 QString categoryText(const QWidget* context, const QString& category) {
-  const auto [key, fallback] = categoryLabel(category);
+  const auto [key, fallback] = FormatDetectionCategoryX::getCategoryLabel(category);
   return core::i18n::tr(context, key, fallback);
 }
 
@@ -156,7 +156,7 @@ class DetectionTile final : public ClickableBox {
       thumb->setPixmap(QPixmap::fromImage(thumbnail.scaled(136, 88, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
                                               .copy(0, 0, 136, 88)));
     } else {
-      const auto info = getCategoryIcon(file->result ? file->result->category : categoryFromExtension(file->name));
+      const auto info = getCategoryIcon(file->result ? file->result->category : FormatDetectionCategoryX::getCategoryFromExtension(file->name));
       thumb->setPixmap(core::theme::MaterialIcons::pixmap(info.icon, 40, toneColor(this, info.color)));
       thumb->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(toneColor(this, info.color, 0.1).name(QColor::HexArgb)));
     }
