@@ -147,8 +147,10 @@ BatchConvertHeaderCard::BatchConvertHeaderCard(std::function<void(const QString&
   outputRow->addWidget(formats_);
   row->addWidget(outputBox_, 0, Qt::AlignVCenter);
   folder_ = ctButton(this, QStringLiteral("convert_full_batch_pick_folder"), "outlined", QStringLiteral("folder"));
+  folder_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(folder_, &QPushButton::clicked, this, [cb = std::move(onPickFolder)] { if (cb) cb(); });
   files_ = ctButton(this, QStringLiteral("convert_full_batch_pick_files"), "filled", QStringLiteral("add"), Tone::onPrimary);
+  files_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(files_, &QPushButton::clicked, this, [cb = std::move(onPickFiles)] { if (cb) cb(); });
   row->addWidget(folder_, 0, Qt::AlignVCenter);
   row->addWidget(files_, 0, Qt::AlignVCenter);
@@ -434,14 +436,16 @@ void BatchConvertBottomBar::setState(const State& state) {
 BatchImageHeaderCard::BatchImageHeaderCard(std::function<void()> onPickFiles, std::function<void()> onPickFolder,
                                            std::function<void()> onPickOutputDirectory, QWidget* parent)
     : CtBox(parent, Tone::surfaceLow, Tone::divider, 14) {
-  auto* row = ctRow(this, 14, {18, 14, 18, 14});
-  auto* tile = new CtBox(this, Tone::primary, Tone::none, 12);
+  auto* outer = ctColumn(this, 12, {18, 14, 18, 14});
+  auto* top = new QWidget(this);
+  auto* row = ctRow(top, 14);
+  auto* tile = new CtBox(top, Tone::primary, Tone::none, 12);
   tile->setLook(Tone::primary, Tone::none, 0.12);
   tile->setFixedSize(48, 48);
   auto* tileRow = ctRow(tile, 0, {12, 12, 12, 12});
   tileRow->addWidget(ctIcon(tile, QStringLiteral("burst_mode"), 24, Tone::primary));
   row->addWidget(tile);
-  auto* texts = new QWidget(this);
+  auto* texts = new QWidget(top);
   auto* column = ctColumn(texts, 2);
   title_ = ctLabel(texts, TextRole::titleMedium, Tone::onSurface, false);
   setLabelTone(title_, Tone::onSurface, true);
@@ -451,9 +455,14 @@ BatchImageHeaderCard::BatchImageHeaderCard(std::function<void()> onPickFiles, st
   column->addWidget(count_);
   column->addWidget(output_);
   row->addWidget(texts, 1);
-  folder_ = ctButton(this, QStringLiteral("convert_lite_batch_pick_folder"), "outlined", QStringLiteral("folder"));
-  files_ = ctButton(this, QStringLiteral("convert_lite_batch_pick_files"), "tonal", QStringLiteral("folder"));
-  outputDir_ = ctButton(this, QStringLiteral("convert_lite_batch_pick_output_dir"), "outlined", QStringLiteral("drive_folder_upload"));
+  outer->addWidget(top);
+  auto* buttons = new QWidget(this);
+  row = ctRow(buttons, 10);
+  row->addStretch(1);
+  folder_ = ctButton(buttons, QStringLiteral("convert_lite_batch_pick_folder"), "outlined", QStringLiteral("folder"));
+  files_ = ctButton(buttons, QStringLiteral("convert_lite_batch_pick_files"), "tonal", QStringLiteral("folder"));
+  outputDir_ = ctButton(buttons, QStringLiteral("convert_lite_batch_pick_output_dir"), "outlined", QStringLiteral("drive_folder_upload"));
+  outer->addWidget(buttons);
   connect(folder_, &QPushButton::clicked, this, [cb = std::move(onPickFolder)] { if (cb) cb(); });
   connect(files_, &QPushButton::clicked, this, [cb = std::move(onPickFiles)] { if (cb) cb(); });
   connect(outputDir_, &QPushButton::clicked, this, [cb = std::move(onPickOutputDirectory)] { if (cb) cb(); });
@@ -471,7 +480,7 @@ void BatchImageHeaderCard::setState(int fileCount, bool isConverting, const std:
   if (outputDirectory) {
     const QString text = ct(this, "convert_tools.batch_image.output", QStringLiteral("输出：{folder}"),
                             {{QStringLiteral("folder"), *outputDirectory}});
-    core::widgets::setPlainText(output_, output_->fontMetrics().elidedText(text, Qt::ElideMiddle, 420));
+    core::widgets::setPlainText(output_, output_->fontMetrics().elidedText(text, Qt::ElideMiddle, 520));
   }
   folder_->setText(ct(this, "convert_tools.batch_image.scan_folder", QStringLiteral("扫描文件夹")));
   files_->setText(ct(this, "convert_tools.batch_image.choose_files", QStringLiteral("选择文件")));
