@@ -133,6 +133,14 @@ TEST_F(ConvertToolsRender, EveryPageInEveryLook) {
       save(host, "audio_converted", look);
     }
     {
+      // A narrow window: the settings stand under the main column.
+      Host host(root, look, 0);
+      auto* page = show<AudioConvertPage>(host, services());
+      host.host.resize(720, 900);
+      blockingWait(page->chooseFile(bytes(run + "/music/Morning.wav", QByteArray(900'000, '\4'))));
+      save(host, "audio_narrow", look);
+    }
+    {
       Host host(root, look, 0);
       auto* page = show<VideoToGifPage>(host, services());
       blockingWait(page->chooseFile(bytes(run + "/video/Harbour at dusk.mp4", QByteArray(12'000'000, '\2'))));
