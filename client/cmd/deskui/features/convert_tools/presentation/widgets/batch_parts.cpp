@@ -186,52 +186,26 @@ void BatchConvertHeaderCard::setState(const QString& description, const QStringL
 
 BatchConvertEmptyState::BatchConvertEmptyState(std::function<void()> onPickFiles, std::function<void()> onPickFolder,
                                                QWidget* parent)
-    : QWidget(parent) {
-  auto* column = ctColumn(this, 12, {24, 32, 24, 32});
-  column->addStretch(1);
-  tile_ = new CtBox(this, Tone::surfaceHigh, Tone::none, 24);
-  tile_->setFixedSize(96, 96);
-  auto* tileRow = ctRow(tile_, 0, {24, 24, 24, 24});
-  icon_ = ctIcon(tile_, QStringLiteral("upload_file"), 48, Tone::muted);
-  tileRow->addWidget(icon_);
-  column->addWidget(tile_, 0, Qt::AlignHCenter);
-  title_ = ctLabel(this, TextRole::titleMedium, Tone::onSurface);
-  title_->setAlignment(Qt::AlignCenter);
-  subtitle_ = ctLabel(this, TextRole::bodyMedium, Tone::muted);
-  subtitle_->setAlignment(Qt::AlignCenter);
-  column->addWidget(title_);
-  column->addWidget(subtitle_);
-  auto* buttons = new QWidget(this);
-  auto* row = ctRow(buttons, 12);
-  row->addStretch(1);
-  files_ = ctButton(buttons, QStringLiteral("convert_full_batch_empty_pick_files"), "filled", QStringLiteral("add_photo_alternate"), Tone::onPrimary);
-  folder_ = ctButton(buttons, QStringLiteral("convert_full_batch_empty_pick_folder"), "outlined", QStringLiteral("folder"));
-  connect(files_, &QPushButton::clicked, this, [cb = std::move(onPickFiles)] { if (cb) cb(); });
-  connect(folder_, &QPushButton::clicked, this, [cb = std::move(onPickFolder)] { if (cb) cb(); });
-  row->addWidget(files_);
-  row->addWidget(folder_);
-  row->addStretch(1);
-  column->addWidget(buttons);
-  column->addStretch(1);
-}
+    : DropPickEmptyState({QStringLiteral("upload_file"), QStringLiteral("convert_full_batch_empty_pick_files"),
+                          QStringLiteral("convert_full_batch_empty_pick_folder"), "filled",
+                          QStringLiteral("add_photo_alternate"), Tone::onPrimary, {24, 32, 24, 32}},
+                         std::move(onPickFiles), std::move(onPickFolder), parent) {}
 
 void BatchConvertEmptyState::setState(bool dragging, const QStringList& inputExtensions) {
-  tile_->setLook(dragging ? Tone::primaryContainer : Tone::surfaceHigh, Tone::none);
-  setIconOf(icon_, dragging ? QStringLiteral("download") : QStringLiteral("upload_file"), 48,
-            dragging ? Tone::primary : Tone::muted);
-  title_->setText(dragging ? ct(this, "convert_tools.batch.release_to_add", QStringLiteral("释放以添加文件"))
-                           : ct(this, "convert_tools.batch.drop_here", QStringLiteral("拖拽文件或文件夹到此处")));
-  setLabelTone(title_, dragging ? Tone::primary : Tone::onSurface, dragging);
+  QString line;
   if (inputExtensions.isEmpty()) {
-    subtitle_->setText(ct(this, "convert_tools.batch.any_files", QStringLiteral("支持选择文件或整个文件夹")));
+    line = ct(this, "convert_tools.batch.any_files", QStringLiteral("支持选择文件或整个文件夹"));
   } else {
     QStringList upper;
     for (const auto& e : inputExtensions) upper.append(e.toUpper());
-    subtitle_->setText(ct(this, "convert_tools.batch.supported_list", QStringLiteral("支持 {formats} 格式"),
-                          {{QStringLiteral("formats"), upper.join(QStringLiteral(", "))}}));
+    line = ct(this, "convert_tools.batch.supported_list", QStringLiteral("支持 {formats} 格式"),
+              {{QStringLiteral("formats"), upper.join(QStringLiteral(", "))}});
   }
-  files_->setText(ct(this, "convert_tools.batch.choose_files", QStringLiteral("选择文件")));
-  folder_->setText(ct(this, "convert_tools.batch.select_folder", QStringLiteral("Select folder")));
+  present(dragging,
+          dragging ? ct(this, "convert_tools.batch.release_to_add", QStringLiteral("释放以添加文件"))
+                   : ct(this, "convert_tools.batch.drop_here", QStringLiteral("拖拽文件或文件夹到此处")),
+          line, ct(this, "convert_tools.batch.choose_files", QStringLiteral("选择文件")),
+          ct(this, "convert_tools.batch.select_folder", QStringLiteral("Select folder")));
 }
 
 BatchFileGrid::BatchFileGrid(std::function<void(int)> onRemove, QWidget* parent) : QWidget(parent), onRemove_(std::move(onRemove)) {

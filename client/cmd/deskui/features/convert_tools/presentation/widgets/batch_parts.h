@@ -6,6 +6,7 @@
 
 #include "features/convert_tools/domain/batch_convert_models.h"
 #include "features/convert_tools/presentation/widgets/convert_kit.h"
+#include "features/convert_tools/presentation/widgets/file_drop_zone.h"
 
 #include <QHash>
 #include <QImage>
@@ -47,20 +48,12 @@ class BatchConvertHeaderCard final : public CtBox {
   bool syncing_ = false;
 };
 
-class BatchConvertEmptyState final : public QWidget {
+class BatchConvertEmptyState final : public DropPickEmptyState {
   Q_OBJECT
 
  public:
   BatchConvertEmptyState(std::function<void()> onPickFiles, std::function<void()> onPickFolder, QWidget* parent = nullptr);
   void setState(bool dragging, const QStringList& inputExtensions);
-
- private:
-  CtBox* tile_ = nullptr;
-  QLabel* icon_ = nullptr;
-  QLabel* title_ = nullptr;
-  QLabel* subtitle_ = nullptr;
-  QPushButton* files_ = nullptr;
-  QPushButton* folder_ = nullptr;
 };
 
 // Tiles at most 140 wide, 12 apart, width ÷ height 0.85; only pending files can be removed.

@@ -274,34 +274,13 @@ DetectionFileListArea::DetectionFileListArea(Callbacks callbacks, QWidget* paren
   content_ = new QStackedWidget(this);
   column->addWidget(content_, 1);
 
-  auto* empty = new QWidget(content_);
-  auto* emptyColumn = ctColumn(empty, 12, {24, 24, 24, 24});
-  emptyColumn->addStretch(1);
-  emptyTile_ = new CtBox(empty, Tone::surfaceHigh, Tone::none, 24);
-  emptyTile_->setFixedSize(96, 96);
-  auto* tileRow = ctRow(emptyTile_, 0, {24, 24, 24, 24});
-  emptyIcon_ = ctIcon(emptyTile_, QStringLiteral("healing"), 48, Tone::muted);
-  tileRow->addWidget(emptyIcon_);
-  emptyColumn->addWidget(emptyTile_, 0, Qt::AlignHCenter);
-  emptyTitle_ = ctLabel(empty, TextRole::titleMedium, Tone::onSurface);
-  emptyTitle_->setAlignment(Qt::AlignCenter);
-  emptyLine_ = ctLabel(empty, TextRole::bodyMedium, Tone::muted);
-  emptyLine_->setAlignment(Qt::AlignCenter);
-  emptyColumn->addWidget(emptyTitle_);
-  emptyColumn->addWidget(emptyLine_);
-  auto* emptyButtons = new QWidget(empty);
-  auto* emptyRow = ctRow(emptyButtons, 12);
-  emptyRow->addStretch(1);
-  emptyFiles_ = ctButton(emptyButtons, QStringLiteral("convert_lite_detection_empty_files"), "outlined", QStringLiteral("add"));
-  emptyFolder_ = ctButton(emptyButtons, QStringLiteral("convert_lite_detection_empty_folder"), "outlined", QStringLiteral("folder"));
-  connect(emptyFiles_, &QPushButton::clicked, this, [this] { if (callbacks_.onPickFiles) callbacks_.onPickFiles(); });
-  connect(emptyFolder_, &QPushButton::clicked, this, [this] { if (callbacks_.onPickFolder) callbacks_.onPickFolder(); });
-  emptyRow->addWidget(emptyFiles_);
-  emptyRow->addWidget(emptyFolder_);
-  emptyRow->addStretch(1);
-  emptyColumn->addWidget(emptyButtons);
-  emptyColumn->addStretch(1);
-  content_->addWidget(empty);
+  empty_ = new DropPickEmptyState(
+      {QStringLiteral("healing"), QStringLiteral("convert_lite_detection_empty_files"),
+       QStringLiteral("convert_lite_detection_empty_folder"), "outlined", QStringLiteral("add"), Tone::primary,
+       {24, 24, 24, 24}},
+      [this] { if (callbacks_.onPickFiles) callbacks_.onPickFiles(); },
+      [this] { if (callbacks_.onPickFolder) callbacks_.onPickFolder(); }, content_);
+  content_->addWidget(empty_);
 
   auto* noMatch = new QWidget(content_);
   auto* noMatchColumn = ctColumn(noMatch, 12);
@@ -356,15 +335,12 @@ void DetectionFileListArea::setState(const QList<DetectionFileRef>& files, const
   headerFiles_->setEnabled(removable);
   if (files.isEmpty()) {
     content_->setCurrentIndex(0);
-    emptyTile_->setLook(isDragging ? Tone::primaryContainer : Tone::surfaceHigh, Tone::none);
-    setIconOf(emptyIcon_, isDragging ? QStringLiteral("download") : QStringLiteral("healing"), 48,
-              isDragging ? Tone::primary : Tone::muted);
-    emptyTitle_->setText(isDragging ? ct(this, "convert_tools.detect.release_to_add", QStringLiteral("释放以添加文件"))
-                                    : ct(this, "convert_tools.detect.drop_here", QStringLiteral("拖拽文件或文件夹到此处")));
-    setLabelTone(emptyTitle_, isDragging ? Tone::primary : Tone::onSurface, isDragging);
-    emptyLine_->setText(ct(this, "convert_tools.detect.empty_line", QStringLiteral("诊断文件格式，发现扩展名错误并一键修复")));
-    emptyFiles_->setText(ct(this, "convert_tools.detect.choose_files", QStringLiteral("选择文件")));
-    emptyFolder_->setText(ct(this, "convert_tools.detect.select_folder", QStringLiteral("选择文件夹")));
+    empty_->present(isDragging,
+                    isDragging ? ct(this, "convert_tools.detect.release_to_add", QStringLiteral("释放以添加文件"))
+                               : ct(this, "convert_tools.detect.drop_here", QStringLiteral("拖拽文件或文件夹到此处")),
+                    ct(this, "convert_tools.detect.empty_line", QStringLiteral("诊断文件格式，发现扩展名错误并一键修复")),
+                    ct(this, "convert_tools.detect.choose_files", QStringLiteral("选择文件")),
+                    ct(this, "convert_tools.detect.select_folder", QStringLiteral("选择文件夹")));
     return;
   }
   if (filteredFiles.isEmpty() && filter != DetectionFilterType::all) {

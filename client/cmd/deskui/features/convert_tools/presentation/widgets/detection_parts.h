@@ -7,6 +7,7 @@
 #include "core/widgets/responsive_dialog.h"
 #include "features/convert_tools/domain/format_detection_models.h"
 #include "features/convert_tools/presentation/widgets/convert_kit.h"
+#include "features/convert_tools/presentation/widgets/file_drop_zone.h"
 
 #include <QHash>
 #include <QImage>
@@ -63,12 +64,7 @@ class DetectionFileListArea final : public CtBox {
   QPushButton* headerFiles_ = nullptr;
   QStackedWidget* content_ = nullptr;
   // empty state
-  CtBox* emptyTile_ = nullptr;
-  QLabel* emptyIcon_ = nullptr;
-  QLabel* emptyTitle_ = nullptr;
-  QLabel* emptyLine_ = nullptr;
-  QPushButton* emptyFiles_ = nullptr;
-  QPushButton* emptyFolder_ = nullptr;
+  DropPickEmptyState* empty_ = nullptr;
   // no match
   QLabel* noMatch_ = nullptr;
   QPushButton* clearFilter_ = nullptr;

@@ -264,6 +264,48 @@ SupportedFormatsDialog::SupportedFormatsDialog(QWidget* parent, const QList<QStr
   }
 }
 
+DropPickEmptyState::DropPickEmptyState(Look look, std::function<void()> onPickFiles,
+                                       std::function<void()> onPickFolder, QWidget* parent)
+    : QWidget(parent), idleIcon_(look.icon) {
+  auto* column = ctColumn(this, 12, look.margins);
+  column->addStretch(1);
+  tile_ = new CtBox(this, Tone::surfaceHigh, Tone::none, 24);
+  tile_->setFixedSize(96, 96);
+  auto* tileRow = ctRow(tile_, 0, {24, 24, 24, 24});
+  icon_ = ctIcon(tile_, idleIcon_, 48, Tone::muted);
+  tileRow->addWidget(icon_);
+  column->addWidget(tile_, 0, Qt::AlignHCenter);
+  title_ = ctLabel(this, core::theme::TextRole::titleMedium, Tone::onSurface);
+  title_->setAlignment(Qt::AlignCenter);
+  line_ = ctLabel(this, core::theme::TextRole::bodyMedium, Tone::muted);
+  line_->setAlignment(Qt::AlignCenter);
+  column->addWidget(title_);
+  column->addWidget(line_);
+  auto* buttons = new QWidget(this);
+  auto* row = ctRow(buttons, 12);
+  row->addStretch(1);
+  files_ = ctButton(buttons, look.filesName, look.filesVariant, look.filesIcon, look.filesIconTone);
+  folder_ = ctButton(buttons, look.folderName, "outlined", QStringLiteral("folder"));
+  connect(files_, &QPushButton::clicked, this, [cb = std::move(onPickFiles)] { if (cb) cb(); });
+  connect(folder_, &QPushButton::clicked, this, [cb = std::move(onPickFolder)] { if (cb) cb(); });
+  row->addWidget(files_);
+  row->addWidget(folder_);
+  row->addStretch(1);
+  column->addWidget(buttons);
+  column->addStretch(1);
+}
+
+void DropPickEmptyState::present(bool dragging, const QString& title, const QString& line, const QString& filesText,
+                                 const QString& folderText) {
+  tile_->setLook(dragging ? Tone::primaryContainer : Tone::surfaceHigh, Tone::none);
+  setIconOf(icon_, dragging ? QStringLiteral("download") : idleIcon_, 48, dragging ? Tone::primary : Tone::muted);
+  title_->setText(title);
+  setLabelTone(title_, dragging ? Tone::primary : Tone::onSurface, dragging);
+  line_->setText(line);
+  files_->setText(filesText);
+  folder_->setText(folderText);
+}
+
 void showSupportedFormatsDialog(QWidget* context, const QList<QStringList>& formatLists, const QStringList& categoryTitles) {
   auto* dialog = new SupportedFormatsDialog(context, formatLists, categoryTitles);
   dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -64,6 +64,37 @@ class FileDropZone final : public ClickableBox {
   QImage previewImage_;
 };
 
+// The empty state of the list pages (batch conversion, format check): a tile with an icon, a
+// title, a line and a files and a folder button, centred. While files are dragged over, the tile
+// turns primary with a download icon and the title turns primary.
+class DropPickEmptyState : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Look {
+    QString icon;            // the idle icon
+    QString filesName;       // object names of the two buttons
+    QString folderName;
+    const char* filesVariant = "outlined";
+    QString filesIcon = QStringLiteral("add");
+    Tone filesIconTone = Tone::primary;
+    QMargins margins;
+  };
+  DropPickEmptyState(Look look, std::function<void()> onPickFiles, std::function<void()> onPickFolder,
+                     QWidget* parent = nullptr);
+  void present(bool dragging, const QString& title, const QString& line, const QString& filesText,
+               const QString& folderText);
+
+ private:
+  QString idleIcon_;
+  CtBox* tile_ = nullptr;
+  QLabel* icon_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* line_ = nullptr;
+  QPushButton* files_ = nullptr;
+  QPushButton* folder_ = nullptr;
+};
+
 class SupportedFormatsDialog final : public core::widgets::ResponsiveDialog {
   Q_OBJECT
 
