@@ -671,75 +671,80 @@ void DetectionBottomBar::setState(const QList<DetectionFileRef>& files, const st
 
 namespace {
 
+// A dialog's options with a title (also its accessible name).
+core::widgets::ResponsiveDialog::Options titledOptions(const QString& titleText) {
+  core::widgets::ResponsiveDialog::Options options;
+  auto* title = ctLabel(nullptr, core::theme::TextRole::titleLarge, Tone::onSurface, false);
+  title->setText(titleText);
+  options.title = title;
+  options.semanticLabel = titleText;
+  return options;
+}
+
+// A text cancel button and a filled approve button, in their dialog roles.
+QList<QWidget*> cancelAndApprove(QWidget* parent, const QString& cancelName, const QString& approveName,
+                                 const QString& approveText) {
+  auto* cancel = ctButton(nullptr, cancelName, "text");
+  cancel->setText(ct(parent, "convert_tools.detect.cancel", QStringLiteral("取消")));
+  core::widgets::setDialogActionRole(cancel, core::widgets::DialogActionRole::cancel);
+  auto* approve = ctButton(nullptr, approveName, "filled");
+  approve->setText(approveText);
+  core::widgets::setDialogActionRole(approve, core::widgets::DialogActionRole::approve);
+  return {cancel, approve};
+}
+
 core::widgets::ResponsiveDialog::Options fixPreviewOptions(QWidget* parent, const QList<ExtensionFixPreview>& previews) {
-  using Options = core::widgets::ResponsiveDialog::Options;
-    Options options;
-    auto* title = ctLabel(nullptr, core::theme::TextRole::titleLarge, Tone::onSurface, false);
-    title->setText(ct(parent, "convert_tools.detect.fix_dialog_title", QStringLiteral("确认修复扩展名")));
-    options.title = title;
-    options.semanticLabel = title->text();
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("convert_lite_detection_fix_list"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget(scroll);
-    auto* column = ctColumn(list, 8);
-    for (qsizetype i = 0; i < previews.size(); ++i) {
-      if (i > 0) column->addWidget(ctDivider(list));
-      auto* source = ctLabel(list, core::theme::TextRole::bodyMedium, Tone::onSurface, false);
-      core::widgets::setPlainText(source, lastSegment(previews[i].sourcePath));
-      auto* target = ctLabel(list, core::theme::TextRole::bodySmall, Tone::primary);
-      core::widgets::setPlainText(target, ct(parent, "convert_tools.detect.fix_to", QStringLiteral("修复为：{name}"),
-                                             {{QStringLiteral("name"), lastSegment(previews[i].targetPath)}}));
-      column->addWidget(source);
-      column->addWidget(target);
-      if (previews[i].suffixed) {
-        auto* note = ctLabel(list, core::theme::TextRole::bodySmall, Tone::warning);
-        note->setText(ct(parent, "convert_tools.detect.fix_suffixed", QStringLiteral("目标文件已存在，已自动追加序号")));
-        column->addWidget(note);
-      }
+  auto options = titledOptions(ct(parent, "convert_tools.detect.fix_dialog_title", QStringLiteral("确认修复扩展名")));
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("convert_lite_detection_fix_list"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* list = new QWidget(scroll);
+  auto* column = ctColumn(list, 8);
+  for (qsizetype i = 0; i < previews.size(); ++i) {
+    if (i > 0) column->addWidget(ctDivider(list));
+    auto* source = ctLabel(list, core::theme::TextRole::bodyMedium, Tone::onSurface, false);
+    core::widgets::setPlainText(source, lastSegment(previews[i].sourcePath));
+    auto* target = ctLabel(list, core::theme::TextRole::bodySmall, Tone::primary);
+    core::widgets::setPlainText(target, ct(parent, "convert_tools.detect.fix_to", QStringLiteral("修复为：{name}"),
+                                           {{QStringLiteral("name"), lastSegment(previews[i].targetPath)}}));
+    column->addWidget(source);
+    column->addWidget(target);
+    if (previews[i].suffixed) {
+      auto* note = ctLabel(list, core::theme::TextRole::bodySmall, Tone::warning);
+      note->setText(ct(parent, "convert_tools.detect.fix_suffixed", QStringLiteral("目标文件已存在，已自动追加序号")));
+      column->addWidget(note);
     }
-    column->addStretch(1);
-    scroll->setWidget(list);
-    scroll->setMaximumHeight(360);
-    scroll->setMinimumHeight(std::min(360, 64 * static_cast<int>(previews.size())));
-    options.content = scroll;
-    auto* cancel = ctButton(nullptr, QStringLiteral("convert_lite_detection_fix_cancel"), "text");
-    cancel->setText(ct(parent, "convert_tools.detect.cancel", QStringLiteral("取消")));
-    core::widgets::setDialogActionRole(cancel, core::widgets::DialogActionRole::cancel);
-    auto* confirm = ctButton(nullptr, QStringLiteral("convert_lite_detection_fix_all"), "filled");
-    confirm->setText(ct(parent, "convert_tools.detect.confirm_fix", QStringLiteral("确认修复")));
-    core::widgets::setDialogActionRole(confirm, core::widgets::DialogActionRole::approve);
-    options.actions = {cancel, confirm};
-    return options;
   }
+  column->addStretch(1);
+  scroll->setWidget(list);
+  scroll->setMaximumHeight(360);
+  scroll->setMinimumHeight(std::min(360, 64 * static_cast<int>(previews.size())));
+  options.content = scroll;
+  options.actions = cancelAndApprove(parent, QStringLiteral("convert_lite_detection_fix_cancel"),
+                                     QStringLiteral("convert_lite_detection_fix_all"),
+                                     ct(parent, "convert_tools.detect.confirm_fix", QStringLiteral("确认修复")));
+  return options;
+}
 
 core::widgets::ResponsiveDialog::Options configOptions(QWidget* parent, bool excludeHidden) {
-  using Options = core::widgets::ResponsiveDialog::Options;
-    Options options;
-    auto* title = ctLabel(nullptr, core::theme::TextRole::titleLarge, Tone::onSurface, false);
-    title->setText(ct(parent, "convert_tools.detect.config_title", QStringLiteral("检测配置")));
-    options.title = title;
-    options.semanticLabel = title->text();
-    auto* content = new QWidget;
-    auto* column = ctColumn(content, 4);
-    auto* box = new QCheckBox(content);
-    box->setObjectName(QStringLiteral("convert_lite_detection_exclude_hidden"));
-    box->setText(ct(parent, "convert_tools.detect.exclude_hidden", QStringLiteral("排除隐藏文件")));
-    box->setChecked(excludeHidden);
-    auto* note = ctLabel(content, core::theme::TextRole::bodySmall, Tone::muted);
-    note->setText(ct(parent, "convert_tools.detect.exclude_hidden_note", QStringLiteral("以 . 开头的文件将被跳过")));
-    column->addWidget(box);
-    column->addWidget(note);
-    options.content = content;
-    auto* cancel = ctButton(nullptr, QStringLiteral("convert_lite_detection_config_cancel"), "text");
-    cancel->setText(ct(parent, "convert_tools.detect.cancel", QStringLiteral("取消")));
-    core::widgets::setDialogActionRole(cancel, core::widgets::DialogActionRole::cancel);
-    auto* ok = ctButton(nullptr, QStringLiteral("convert_lite_detection_config_ok"), "filled");
-    ok->setText(ct(parent, "convert_tools.detect.ok", QStringLiteral("确定")));
-    options.actions = {cancel, ok};
-    return options;
-  }
+  auto options = titledOptions(ct(parent, "convert_tools.detect.config_title", QStringLiteral("检测配置")));
+  auto* content = new QWidget;
+  auto* column = ctColumn(content, 4);
+  auto* box = new QCheckBox(content);
+  box->setObjectName(QStringLiteral("convert_lite_detection_exclude_hidden"));
+  box->setText(ct(parent, "convert_tools.detect.exclude_hidden", QStringLiteral("排除隐藏文件")));
+  box->setChecked(excludeHidden);
+  auto* note = ctLabel(content, core::theme::TextRole::bodySmall, Tone::muted);
+  note->setText(ct(parent, "convert_tools.detect.exclude_hidden_note", QStringLiteral("以 . 开头的文件将被跳过")));
+  column->addWidget(box);
+  column->addWidget(note);
+  options.content = content;
+  options.actions = cancelAndApprove(parent, QStringLiteral("convert_lite_detection_config_cancel"),
+                                     QStringLiteral("convert_lite_detection_config_ok"),
+                                     ct(parent, "convert_tools.detect.ok", QStringLiteral("确定")));
+  return options;
+}
 
 }  // namespace
 
