@@ -55,16 +55,6 @@ class ConvertToolsRender : public ::testing::Test {
             .connector = connector};
   }
 
-  template <class Page, class... Args>
-  Page* show(Host& host, Args&&... args) {
-    auto* page = new Page(std::forward<Args>(args)..., &host.host);
-    host.column->addWidget(page);
-    host.host.resize(1180, 780);
-    host.host.show();
-    deskui_testing::runEvents(4);
-    return page;
-  }
-
   void save(Host& host, const QString& name, const RenderLook& look, const QStringList& fixedTexts = {}) {
     deskui_testing::runEvents(6);
     const QString fileName = name + QLatin1Char('_') + look.suffix;
@@ -121,12 +111,12 @@ TEST_F(ConvertToolsRender, EveryPageInEveryLook) {
     const QString run = QString::number(++round);
     {
       Host host(root, look, 0);
-      show<ConvertFullPage>(host, std::function<void(const QString&)>());
+      host.showPage<ConvertFullPage>(std::function<void(const QString&)>());
       save(host, "catalog", look);
     }
     {
       Host host(root, look, 0);
-      auto* page = show<AudioConvertPage>(host, services());
+      auto* page = host.showPage<AudioConvertPage>(services());
       blockingWait(page->chooseFile(bytes(run + "/music/Evening Walk.flac", QByteArray(3'400'000, '\1'))));
       save(host, "audio_chosen", look);
       blockingWait(page->startConvert());
@@ -135,46 +125,46 @@ TEST_F(ConvertToolsRender, EveryPageInEveryLook) {
     {
       // A narrow window: the settings stand under the main column.
       Host host(root, look, 0);
-      auto* page = show<AudioConvertPage>(host, services());
+      auto* page = host.showPage<AudioConvertPage>(services());
       host.host.resize(720, 900);
       blockingWait(page->chooseFile(bytes(run + "/music/Morning.wav", QByteArray(900'000, '\4'))));
       save(host, "audio_narrow", look);
     }
     {
       Host host(root, look, 0);
-      auto* page = show<VideoToGifPage>(host, services());
+      auto* page = host.showPage<VideoToGifPage>(services());
       blockingWait(page->chooseFile(bytes(run + "/video/Harbour at dusk.mp4", QByteArray(12'000'000, '\2'))));
       page->setRange(12.5, 6);
       save(host, "video_to_gif", look);
     }
     {
       Host host(root, look, 0);
-      auto* page = show<VideoConvertPage>(host, services());
+      auto* page = host.showPage<VideoConvertPage>(services());
       blockingWait(page->chooseFile(bytes(run + "/video/Interview.mkv", QByteArray(8'000'000, '\3'))));
       page->setTargetFormat("WEBM");
       save(host, "video_convert", look);
     }
     {
       Host host(root, look, 0);
-      auto* page = show<HeicConvertPage>(host, services());
+      auto* page = host.showPage<HeicConvertPage>(services());
       blockingWait(page->chooseFile(photo(run + "/phone/IMG_2041.HEIC", 200)));
       save(host, "heic", look);
     }
     {
       Host host(root, look, 0);
-      auto* page = show<SvgConvertPage>(host, services());
+      auto* page = host.showPage<SvgConvertPage>(services());
       blockingWait(page->chooseFile(bytes(run + "/art/Logo.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>")));
       save(host, "svg", look);
     }
     {
       Host host(root, look, 0);
-      auto* page = show<IcoGeneratePage>(host, services());
+      auto* page = host.showPage<IcoGeneratePage>(services());
       blockingWait(page->chooseFile(photo(run + "/art/app-icon.png", 280, "PNG", {512, 512})));
       save(host, "ico", look);
     }
     {
       Host host(root, look, 0);
-      auto* page = show<ImageConvertPage>(host, services());
+      auto* page = host.showPage<ImageConvertPage>(services());
       page->selectInput(photo(run + "/photos/Lake.jpg", 190));
       page->updateTargetFormat("TIFF");
       blockingWait(page->startConvert());
@@ -182,7 +172,7 @@ TEST_F(ConvertToolsRender, EveryPageInEveryLook) {
     }
     {
       Host host(root, look, 0);
-      auto* page = show<ConvertToolPage>(host, ConvertToolConfig{.titleKey = "convert_tools.generic.document_title",
+      auto* page = host.showPage<ConvertToolPage>(ConvertToolConfig{.titleKey = "convert_tools.generic.document_title",
                                                                  .title = QStringLiteral("文档转换"),
                                                                  .descriptionKey = "convert_tools.generic.document_desc",
                                                                  .description = QStringLiteral("通用文档格式转换"),
@@ -197,7 +187,7 @@ TEST_F(ConvertToolsRender, EveryPageInEveryLook) {
     }
     {
       Host host(root, look, 0);
-      auto* page = show<BatchConvertToolPage>(host, BatchConvertKind::video, services());
+      auto* page = host.showPage<BatchConvertToolPage>(BatchConvertKind::video, services());
       save(host, "batch_empty", look);
       QStringList clips;
       for (const char* name : {"Opening.mov", "Interview A.avi", "Interview B.avi", "Drone shot.mkv", "Closing.mp4", "Bonus.wmv"}) {
@@ -216,7 +206,7 @@ TEST_F(ConvertToolsRender, EveryPageInEveryLook) {
     }
     {
       Host host(root, look, 0);
-      auto* page = show<BatchImageConvertPage>(host, services());
+      auto* page = host.showPage<BatchImageConvertPage>(services());
       QStringList pictures;
       for (int i = 0; i < 5; ++i) pictures.append(photo(run + QStringLiteral("/album/Photo %1.jpg").arg(i + 1), 30 + i * 60));
       page->addPaths(pictures);
@@ -226,7 +216,7 @@ TEST_F(ConvertToolsRender, EveryPageInEveryLook) {
     }
     {
       Host host(root, look, 0);
-      auto* page = show<FormatDetectionPage>(host, services());
+      auto* page = host.showPage<FormatDetectionPage>(services());
       const QString folder = run + "/downloads/";
       photo(folder + "Holiday.jpg", 20);
       photo(folder + "Screenshot 0412.jpg", 220, "PNG");  // a PNG with the wrong extension
