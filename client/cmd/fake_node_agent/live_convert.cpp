@@ -5,10 +5,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "vantrel/facade/convert/convert_audio.pb.h"
 #include "vantrel/facade/convert/convert_document.pb.h"
 #include "vantrel/facade/convert/convert_image_advanced.pb.h"
-#include "vantrel/facade/convert/convert_video.pb.h"
+#include "vantrel/facade/convert/convert_media.pb.h"
 
 namespace fake_node_agent {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "vantrel/facade/convert/convert_image_advanced.pb.h"
-#include "vantrel/facade/convert/convert_video.pb.h"
+#include "vantrel/facade/convert/convert_media.pb.h"
 
 namespace fake_node_agent {
 namespace {

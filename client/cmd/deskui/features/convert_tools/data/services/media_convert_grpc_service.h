@@ -5,8 +5,7 @@
 // conversion wrapper (convert_grpc_call.h).
 
 #include "features/convert_tools/data/services/convert_grpc_call.h"
-#include "vantrel/facade/convert/convert_audio.pb.h"
-#include "vantrel/facade/convert/convert_video.pb.h"
+#include "vantrel/facade/convert/convert_media.pb.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
