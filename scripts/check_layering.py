@@ -2,8 +2,9 @@
 """Fails when an include of the client's sources crosses the layering lines.
 
 - core/ includes nothing from features/ or app/;
-- a feature reaches another feature only through its domain/ or data/ (and its testing/ fakes),
-  never through its presentation/ or any other widget folder;
+- a feature reaches another feature only through its domain/, data/ or services/ (the local
+  engines of the tool features) and its testing/ fakes, never through its presentation/ or any
+  other widget folder;
 - nothing includes app/ except main.cpp and app/ itself: app/ is the composition root.
 """
 import pathlib
@@ -14,7 +15,7 @@ from typing import Iterator, NamedTuple
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*[<"]([^">]+)[">]', re.MULTILINE)
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
 # What one feature may see of another.
-OPEN_FOLDERS = {"domain", "data", "testing"}
+OPEN_FOLDERS = {"domain", "data", "services", "testing"}
 
 
 class Violation(NamedTuple):
@@ -26,7 +27,7 @@ class Violation(NamedTuple):
     def __str__(self):
         reason = {
             "core": "core/ may not include features/ or app/",
-            "feature": "a feature may only include another feature's domain/, data/ or testing/",
+            "feature": "a feature may only include another feature's domain/, data/, services/ or testing/",
             "app": "only main.cpp and app/ include app/",
         }[self.kind]
         return f"{self.path}:{self.line}: includes {self.target} ({reason})"

@@ -257,14 +257,17 @@ class Call final : public grpc::ServerGenericBidiReactor {
       handler->stream(path, lastRequest_, rule_->liveOptions, std::make_shared<Sink>(handle_));
       return;
     }
-    std::string reply;
-    const grpc::Status status = handler->unary(path, lastRequest_, rule_->liveOptions, &reply);
-    if (!status.ok()) {
-      finish(status);
-      return;
-    }
-    pending_.push_back({std::chrono::milliseconds(0), reply});
-    writeNext();
+    // A rule's delay holds the live answer too (the work is done when it is answered).
+    after(rule_->delay, [this, handler, path] {
+      std::string reply;
+      const grpc::Status status = handler->unary(path, lastRequest_, rule_->liveOptions, &reply);
+      if (!status.ok()) {
+        finish(status);
+        return;
+      }
+      pending_.push_back({std::chrono::milliseconds(0), reply});
+      writeNext();
+    });
   }
 
  public:

@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include "live_analysis.h"
+#include "live_convert.h"
 #include "live_image_ocr.h"
 #include "live_meeting.h"
 #include "live_store.h"
@@ -45,6 +46,7 @@ void AgentServer::start() {
   service_->registerLive(WebRtcOfferer::kName, std::make_shared<WebRtcOfferer>(journal_));
   service_->registerLive(LiveStore::kName, std::make_shared<LiveStore>(service_->timers()));
   service_->registerLive(LiveImageOcr::kName, std::make_shared<LiveImageOcr>(service_->timers()));
+  service_->registerLive(LiveConvert::kName, std::make_shared<LiveConvert>());
   service_->registerLive(LiveAnalysis::kName, std::make_shared<LiveAnalysis>(service_->timers()));
   service_->registerLive(LiveTranslation::kName, std::make_shared<LiveTranslation>(service_->timers()));
   service_->registerLive(LiveVideo::kName, std::make_shared<LiveVideo>(service_->timers()));

@@ -7,6 +7,8 @@
 #include "app/not_found_page.h"
 #include "core/widgets/placeholder_page.h"
 #include "features/convert_tools/presentation/convert_page.h"
+#include "features/convert_tools/presentation/convert_tool_routes.h"
+#include "core/i18n/i18n_providers.h"
 #include "features/auth/presentation/auth_required_page.h"
 #include "features/auth/presentation/auth_required_widget.h"
 #include "features/document_tools/presentation/document_tools_page.h"
@@ -80,6 +82,7 @@ const std::vector<AppRouteEntry>& appRouteTable() {
       {4, QStringLiteral("/video-tools"), QStringLiteral("video-tools"), c::TELEMETRY_ROUTE_ID_VIDEO_TOOLS},
       {4, QStringLiteral("/video-tools/tool"), QStringLiteral("video-tool"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {5, QStringLiteral("/convert"), QStringLiteral("convert"), c::TELEMETRY_ROUTE_ID_CONVERT},
+      {5, QStringLiteral("/convert/tool"), QStringLiteral("convert-tool"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {6, QStringLiteral("/llm"), QStringLiteral("llm"), c::TELEMETRY_ROUTE_ID_LLM},
       {7, QStringLiteral("/knowledge-base"), QStringLiteral("knowledge-base"), c::TELEMETRY_ROUTE_ID_KNOWLEDGE_BASE},
       {8, QStringLiteral("/task-monitor"), QStringLiteral("task-monitor"), c::TELEMETRY_ROUTE_ID_TASK_MONITOR},
@@ -254,6 +257,15 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
                                                          videoToolPageMakers(routerCell));
        }},
       {QStringLiteral("convert"), plainPage<features::convert_tools::ConvertPage>()},
+      {QStringLiteral("convert-tool"),
+       [](const RouteState& state) -> QWidget* {
+         const QString id = state.queryParameter(u"id").value_or(QString());
+         if (QWidget* page = features::convert_tools::buildConvertToolPage(id)) return page;
+         return new PlaceholderPage(QStringLiteral("convert-tool"),
+                                    core::i18n::tr(static_cast<const QWidget*>(nullptr), QStringLiteral("nav.convert"),
+                                                   QString::fromUtf8("格式转换")),
+                                    {{QStringLiteral("id"), id}});
+       }},
       {QStringLiteral("llm"),
        [](const RouteState& state) -> QWidget* {
          installChatPageParts();

@@ -280,7 +280,7 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       const QString area = expected.section(QLatin1String("::"), 1, 1);
       const bool built = QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager", "settings",
                                      "knowledge_base", "identity", "space_management", "search",
-                                     "image_tools", "lan_sharing", "translation", "meeting"}.contains(area) ||
+                                     "image_tools", "lan_sharing", "translation", "meeting", "convert_tools"}.contains(area) ||
                           area == QLatin1String("document_tools") ||
                          (area == QLatin1String("llm") &&
                           (expected.endsWith(QLatin1String("SettingsPage")) || entry.name == QLatin1String("llm")));

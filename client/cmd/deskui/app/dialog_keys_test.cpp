@@ -11,6 +11,8 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/responsive_dialog.h"
+#include "features/convert_tools/presentation/widgets/detection_parts.h"
+#include "features/convert_tools/presentation/widgets/file_drop_zone.h"
 #include "features/environment/presentation/environment_test_support.h"
 #include "features/environment/presentation/software_install_progress_dialog.h"
 #include "features/image_tools/presentation/pages/image_stitch/stitch_preview.h"
@@ -280,6 +282,15 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
          return core::widgets::AppDialog::confirmNamedDanger(p, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("n"),
                                                              QStringLiteral("name"), QStringLiteral("name_field"));
        }},
+      {"SupportedFormatsDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return new convert_tools::SupportedFormatsDialog(p, {{"PNG", "JPEG"}, {"MP4"}}, {QStringLiteral("图片"), QStringLiteral("视频")});
+       }},
+      {"DetectionFixPreviewDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return new convert_tools::DetectionFixPreviewDialog(p, {{QStringLiteral("/d/a.png"), QStringLiteral("/d/a (1).jpg"), true}});
+       }},
+      {"DetectionConfigDialog", false, [](QWidget* p) -> QDialog* { return new convert_tools::DetectionConfigDialog(p, true); }},
   };
   for (const auto& c : cases) {
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {

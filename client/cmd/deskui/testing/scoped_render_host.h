@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 namespace deskui_testing {
 
@@ -24,6 +25,18 @@ struct ScopedRenderHost {
     core::state::attachScope(host, scope);
     column = new QVBoxLayout(&host);
     column->setContentsMargins(margins, margins, margins, margins);
+  }
+
+  // A page built in the host's column (under the look's scope, as the app builds it under the
+  // theme in effect) and shown at the width of a desktop window's content area.
+  template <class Page, class... Args>
+  Page* showPage(Args&&... args) {
+    auto* page = new Page(std::forward<Args>(args)..., &host);
+    column->addWidget(page);
+    host.resize(1180, 780);
+    host.show();
+    runEvents(4);
+    return page;
   }
 
   // Declared before the host, which goes first.

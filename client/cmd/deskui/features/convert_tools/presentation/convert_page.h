@@ -4,7 +4,7 @@
 
 namespace features::convert_tools {
 
-// The format conversion page; until the area is built it shows what the area will do.
+// The page of the route "/convert": the conversion catalogue and nothing else.
 class ConvertPage final : public QWidget {
   Q_OBJECT
 

@@ -1,52 +1,80 @@
 #include "features/convert_tools/data/services/convert_advanced_grpc_service.h"
 
 #include "core/connection/node_agent_connector.h"
-#include "core/connection/rpc_method.h"
-#include "core/log/log.h"
-#include "core/services/public_failure.h"
 
 namespace features::convert_tools {
 
-namespace {
-
-namespace convertpb = vantrel::facade::convert;
-
-constexpr core::connection::UnaryMethod<convertpb::ConvertDocumentRequest, convertpb::ConvertDocumentResponse>
-    kConvertDocument{"/vantrel.facade.convert.ConvertDocumentService/ConvertDocument"};
-
-const core::log::TaggedLogger& convertAdvancedLog() {
-  static const core::log::TaggedLogger logger(QStringLiteral("ConvertAdvancedService"));
-  return logger;
-}
-
-}  // namespace
+namespace advancedpb = vantrel::facade::convert;
 
 ConvertAdvancedGrpcService::ConvertAdvancedGrpcService(core::connection::NodeAgentConnector& connector)
-    : BaseGrpcService(QStringLiteral("ConvertAdvancedGrpcService"), connector) {}
+    : ConvertGrpcServiceBase(QStringLiteral("ConvertAdvancedGrpcService"), QStringLiteral("ConvertAdvancedGrpc"), connector) {}
 
 ConvertAdvancedGrpcService& ConvertAdvancedGrpcService::instance() {
   static auto* service = new ConvertAdvancedGrpcService(core::connection::NodeAgentConnector::instance());
   return *service;
 }
 
-QCoro::Task<convertpb::ConvertDocumentResponse> ConvertAdvancedGrpcService::convertDocument(QString inputPath,
-                                                                                           QString outputPath,
-                                                                                           QString targetFormat) {
-  convertpb::ConvertDocumentRequest request;
+QCoro::Task<advancedpb::ConvertImageResponse> ConvertAdvancedGrpcService::convertImage(QString inputPath,
+                                                                                      QString outputPath,
+                                                                                      QString targetFormat,
+                                                                                      int quality) {
+  advancedpb::ConvertImageRequest request;
   request.set_input_file(inputPath.toStdString());
   request.set_output_file(outputPath.toStdString());
   request.set_target_format(targetFormat.toStdString());
-  // The connector's current channel, taken per call; no channel throws its StateError unlogged.
-  const auto stub = client();
-  auto result = co_await stub.unary(
-      kConvertDocument, std::move(request),
-      createCallOptions(std::chrono::duration_cast<std::chrono::milliseconds>(kConvertDeadline)));
-  if (!result.ok()) {
-    const auto failure = handleGrpcError(result.status);
-    convertAdvancedLog().e(QStringLiteral("文档转换失败: ") + failure.safeFallbackMessage());
-    throw core::services::GrpcStatusError(result.status);
-  }
-  co_return std::move(result.response);
+  request.set_quality(quality);
+  co_return co_await call<advancedpb::ConvertImageRequest, advancedpb::ConvertImageResponse>(
+      "/vantrel.facade.convert.ConvertImageAdvancedService/ConvertImage", std::move(request),
+      QStringLiteral("图片转换失败: "));
+}
+
+QCoro::Task<advancedpb::ConvertHEICResponse> ConvertAdvancedGrpcService::convertHEIC(QString inputPath,
+                                                                                    QString outputPath,
+                                                                                    QString targetFormat, int quality) {
+  advancedpb::ConvertHEICRequest request;
+  request.set_input_file(inputPath.toStdString());
+  request.set_output_file(outputPath.toStdString());
+  request.set_target_format(targetFormat.toStdString());
+  request.set_quality(quality);
+  co_return co_await call<advancedpb::ConvertHEICRequest, advancedpb::ConvertHEICResponse>(
+      "/vantrel.facade.convert.ConvertImageAdvancedService/ConvertHEIC", std::move(request),
+      QStringLiteral("HEIC 转换失败: "));
+}
+
+QCoro::Task<advancedpb::ConvertToICOResponse> ConvertAdvancedGrpcService::convertToICO(QString inputPath,
+                                                                                      QString outputPath,
+                                                                                      QList<int> sizes) {
+  advancedpb::ConvertToICORequest request;
+  request.set_input_file(inputPath.toStdString());
+  request.set_output_file(outputPath.toStdString());
+  for (const int size : sizes) request.add_sizes(size);
+  co_return co_await call<advancedpb::ConvertToICORequest, advancedpb::ConvertToICOResponse>(
+      "/vantrel.facade.convert.ConvertImageAdvancedService/ConvertToICO", std::move(request),
+      QStringLiteral("ICO 生成失败: "));
+}
+
+QCoro::Task<advancedpb::ConvertSVGResponse> ConvertAdvancedGrpcService::convertSVG(QString inputPath, QString outputPath,
+                                                                                  int width, int height) {
+  advancedpb::ConvertSVGRequest request;
+  request.set_input_file(inputPath.toStdString());
+  request.set_output_file(outputPath.toStdString());
+  request.set_width(width);
+  request.set_height(height);
+  co_return co_await call<advancedpb::ConvertSVGRequest, advancedpb::ConvertSVGResponse>(
+      "/vantrel.facade.convert.ConvertImageAdvancedService/ConvertSVG", std::move(request),
+      QStringLiteral("SVG 转换失败: "));
+}
+
+QCoro::Task<advancedpb::ConvertDocumentResponse> ConvertAdvancedGrpcService::convertDocument(QString inputPath,
+                                                                                            QString outputPath,
+                                                                                            QString targetFormat) {
+  advancedpb::ConvertDocumentRequest request;
+  request.set_input_file(inputPath.toStdString());
+  request.set_output_file(outputPath.toStdString());
+  request.set_target_format(targetFormat.toStdString());
+  co_return co_await call<advancedpb::ConvertDocumentRequest, advancedpb::ConvertDocumentResponse>(
+      "/vantrel.facade.convert.ConvertDocumentService/ConvertDocument", std::move(request),
+      QStringLiteral("文档转换失败: "));
 }
 
 }  // namespace features::convert_tools

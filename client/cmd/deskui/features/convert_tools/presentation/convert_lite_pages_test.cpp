@@ -1,0 +1,153 @@
+// The local pages: image conversion names and results, the batch image run with its cancel and
+// summary, and format detection with its filters and extension fixes.
+
+#include "features/convert_tools/presentation/pages/lite/batch_image_convert_page.h"
+#include "features/convert_tools/presentation/pages/lite/format_detection_page.h"
+#include "features/convert_tools/presentation/pages/lite/image_convert_page.h"
+#include "features/convert_tools/testing/convert_page_fixture.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace features::convert_tools {
+namespace {
+
+using core::async::blockingWait;
+using core::feedback::AppFeedbackSeverity;
+
+class LitePagesTest : public testing::ConvertPageTest {
+ protected:
+  QString picture(const QString& name, const char* format, QSize size = {40, 30}) {
+    const QString path = file(name, {});
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(20, 120, 200));
+    image.save(path, format);
+    return path;
+  }
+};
+
+TEST_F(LitePagesTest, TheImagePageNamesItsOutputAndNeverReplacesAFile) {
+  offline();
+  auto* page = mount<ImageConvertPage>(services);
+  const QString photo = picture("p/photo.jpeg", "JPEG");
+  page->selectInput(photo);
+  EXPECT_EQ(page->outputFileNameText(), "photo_converted.png");
+  page->updateTargetFormat("JPG");
+  EXPECT_EQ(page->outputFileNameText(), "photo_converted.jpg");
+  page->updateTargetFormat("PNG");
+  blockingWait(page->startConvert());
+  ASSERT_TRUE(page->result() && page->result()->success);
+  EXPECT_EQ(page->result()->outputPath, dir.filePath("p/photo_converted.png"));
+  blockingWait(page->startConvert());
+  EXPECT_EQ(page->result()->outputPath, dir.filePath("p/photo_converted_1.png"));
+  EXPECT_EQ(lastNotice(), "图片转换完成");
+  page->setOutputFileNameText("archive/shot.bmp");
+  page->updateTargetFormat("GIF");
+  blockingWait(page->startConvert());
+  EXPECT_EQ(page->result()->outputPath, dir.filePath("p/shot.gif"));
+  // A WebP conversion without the node agent: refused, shown in the card and as an error.
+  page->updateTargetFormat("WEBP");
+  blockingWait(page->startConvert());
+  EXPECT_FALSE(page->result()->success);
+  EXPECT_EQ(lastNotice(), "本地处理服务未连接，无法执行高级图片转换");
+  EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::error);
+  // Another input without clearing keeps the folder; clearing forgets it.
+  page->selectInput(picture("q/other.png", "PNG"));
+  EXPECT_EQ(page->outputDirectory(), dir.filePath("p"));
+  page->clearFile();
+  page->selectInput(dir.filePath("q/other.png"));
+  EXPECT_EQ(page->outputDirectory(), dir.filePath("q"));
+  page->dropFile(file("q/notes.txt"));
+  EXPECT_EQ(lastNotice(), "当前版本不支持该图片格式");
+}
+
+TEST_F(LitePagesTest, TheBatchImagePageConvertsOneAfterAnotherAndCancelsBetweenFiles) {
+  offline();
+  auto* page = mount<BatchImageConvertPage>(services);
+  page->addPaths({picture("a/a.png", "PNG"), picture("b/a.jpg", "JPEG"), picture("b/c.bmp", "BMP")});
+  blockingWait(page->startConvert());
+  EXPECT_EQ(lastNotice(), "请先选择输出目录");
+  EXPECT_EQ(page->files()[0].status, BatchImageStatus::idle);
+  page->setOutputDirectory(dir.filePath("out"));
+  blockingWait(page->startConvert());
+  EXPECT_EQ(page->files()[0].outputPath, dir.filePath("out/a_converted.png"));
+  EXPECT_EQ(page->files()[1].outputPath, dir.filePath("out/a_converted_1.png"));  // one stem, two names
+  EXPECT_EQ(lastNotice(), "批量转换完成，共处理 3 个文件");
+  EXPECT_TRUE(page->isFinished());
+  deskui_testing::runEvents(2);
+  EXPECT_EQ(page->summaryLine(), "完成：3，失败：0");
+  // Cancel while a file converts: it finishes, the rest stay waiting. (A large first file keeps
+  // the worker busy when the cancel comes.)
+  page->clear();
+  page->setOutputDirectory(dir.filePath("out"));
+  page->addPaths({picture("big/large.png", "PNG", {3000, 2000}), picture("big/b.png", "PNG"), picture("big/c.png", "PNG")});
+  auto run = page->startConvert();
+  page->cancelConvert();
+  wait([page] { return !page->isConverting(); });
+  EXPECT_EQ(page->files()[0].status, BatchImageStatus::completed);
+  EXPECT_EQ(page->files()[2].status, BatchImageStatus::idle);
+  EXPECT_EQ(page->files()[1].status, BatchImageStatus::idle);
+  EXPECT_EQ(lastNotice(), "已取消批量转换，完成 1 个文件");
+  // All failing (nothing decodable) is an error, never a success.
+  page->clear();
+  page->setOutputDirectory(dir.filePath("out"));
+  page->addPaths({file("z/bad.png", "no"), file("z/bad2.png", "no")});
+  blockingWait(page->startConvert());
+  EXPECT_EQ(lastNotice(), "批量转换失败，请检查文件格式");
+  EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::error);
+}
+
+TEST_F(LitePagesTest, DetectionFindsWrongExtensionsFiltersThemAndFixesAfterAPreview) {
+  offline();
+  auto* page = mount<FormatDetectionPage>(services);
+  const QByteArray jpeg("\xFF\xD8\xFF\xE0" "0123456789ABCDEF", 20);
+  const QString photo = file("d/photo.png", jpeg);
+  file("d/photo.jpg", "taken");
+  file("d/real.jpg", jpeg);
+  file("d/.DS_Store", "x");
+  file("d/.hidden", "x");
+  blockingWait(page->scanDirectory(dir.filePath("d")));
+  page->addFiles({photo});  // already there: one entry
+  EXPECT_EQ(page->files().size(), 3);
+  blockingWait(page->startAnalyze());
+  EXPECT_TRUE(page->isAnalyzed());
+  const auto summary = DetectionSummary::fromFiles(page->files());
+  EXPECT_EQ(summary.mismatched, 1);  // photo.png is a JPEG
+  EXPECT_EQ(summary.fixable, 1);
+  page->setFilter(DetectionFilterType::mismatch);
+  ASSERT_EQ(page->filteredFiles().size(), 1);
+  EXPECT_EQ(page->filteredFiles()[0]->name, "photo.png");
+  page->setFilter(DetectionFilterType::all);
+
+  QList<ExtensionFixPreview> shown;
+  page->setFixConfirmation([&shown](QWidget*, const QList<ExtensionFixPreview>& previews) -> QCoro::Task<bool> {
+    shown = previews;
+    co_return false;
+  });
+  blockingWait(page->fixAllExtensions());
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0].targetPath, dir.filePath("d/photo (1).jpg"));
+  EXPECT_TRUE(shown[0].suffixed);
+  EXPECT_TRUE(QFile::exists(photo));  // cancelled: nothing renamed
+
+  page->setFixConfirmation([](QWidget*, const QList<ExtensionFixPreview>&) -> QCoro::Task<bool> { co_return true; });
+  blockingWait(page->fixAllExtensions());
+  EXPECT_FALSE(QFile::exists(photo));
+  EXPECT_TRUE(QFile::exists(dir.filePath("d/photo (1).jpg")));
+  EXPECT_EQ(lastNotice(), "扩展名修复完成，共处理 1 个文件");
+  const auto fixed = std::find_if(page->files().begin(), page->files().end(), [](const auto& f) { return f->name == "photo (1).jpg"; });
+  ASSERT_NE(fixed, page->files().end());
+  EXPECT_FALSE((*fixed)->result->isMismatch);
+
+  // Removing a file hides the summary; hidden files come in once the setting allows them.
+  page->removeFile(0);
+  EXPECT_FALSE(page->isAnalyzed());
+  page->config().excludeHidden = false;
+  page->addFiles({dir.filePath("d/.hidden"), dir.filePath("d/.DS_Store")});
+  EXPECT_EQ(page->files().back()->name, ".hidden");
+  EXPECT_EQ(page->files().size(), 3);
+}
+
+}  // namespace
+}  // namespace features::convert_tools

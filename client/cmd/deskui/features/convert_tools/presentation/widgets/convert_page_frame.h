@@ -1,0 +1,103 @@
+#pragma once
+
+// The frame of every conversion page: the app bar (back, title, actions), the body, an optional
+// bottom bar, the text table in force, app feedback, the pickers, the services and a lifetime for
+// continuations; and the body that places a settings pane beside the main column when the width
+// allows a tool side panel, else below it in one scrolling column.
+
+#include "core/async/lifetime.h"
+#include "core/i18n/i18n_service.h"
+#include "core/state/consumer.h"
+#include "features/convert_tools/data/services/convert_services.h"
+#include "features/convert_tools/presentation/widgets/convert_file_dialogs.h"
+#include "features/convert_tools/presentation/widgets/convert_kit.h"
+
+#include <optional>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace core::feedback {
+class AppFeedbackNotifier;
+}
+
+namespace features::convert_tools {
+
+class ConvertPageFrame : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  ConvertPageFrame(const QString& objectPrefix, ConvertServices services, QWidget* parent);
+  ~ConvertPageFrame() override;
+
+  [[nodiscard]] const ConvertServices& services() const { return services_; }
+  [[nodiscard]] QLabel* titleLabel() const { return title_; }
+
+ signals:
+  void backRequested();
+
+ protected:
+  [[nodiscard]] QVBoxLayout* body() const { return body_; }
+  [[nodiscard]] QHBoxLayout* appBarActions() const { return actions_; }
+  // Without a bottom bar until one is set.
+  void setBottomBar(QWidget* bar);
+  void setTitle(const QString& title);
+  void setBackEnabled(bool enabled);
+
+  [[nodiscard]] QString t(const char* key, const QString& fallback, const core::i18n::I18nArgs& args = {}) const;
+  [[nodiscard]] core::feedback::AppFeedbackNotifier* feedback() const;
+  [[nodiscard]] std::shared_ptr<ConvertFileDialogs> dialogs() const;
+  [[nodiscard]] core::async::LifetimeToken alive() const { return lifetime_.token(); }
+  // A message of the local services, in the reader's language when the table knows it.
+  [[nodiscard]] QString serviceMessage(const QString& message) const;
+
+  virtual void render() = 0;
+  void updateView() final;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void goBack();
+
+  ConvertServices services_;
+  QToolButton* back_ = nullptr;
+  QLabel* title_ = nullptr;
+  QHBoxLayout* actions_ = nullptr;
+  QVBoxLayout* body_ = nullptr;
+  QVBoxLayout* bottom_ = nullptr;
+  std::optional<core::i18n::I18nService> table_;
+  core::async::Lifetime lifetime_;
+  bool shownOnce_ = false;
+};
+
+// The main column and the settings pane, side by side from the tool side panel's width on (the
+// pane as wide as the side-panel rule gives), else the pane under the column; one scroll area.
+class ConvertSplitBody final : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    double panelFactor = 0.3;
+    double panelMin = 300;
+    double panelMax = 380;
+    int padding = 24;
+  };
+  ConvertSplitBody(QWidget* main, QWidget* pane, Options options, QWidget* parent = nullptr);
+  [[nodiscard]] bool sideBySide() const { return sideBySide_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void arrange(double width);
+
+  QWidget* main_;
+  CtBox* pane_;
+  Options options_;
+  QBoxLayout* flow_ = nullptr;
+  bool sideBySide_ = false;
+};
+
+}  // namespace features::convert_tools

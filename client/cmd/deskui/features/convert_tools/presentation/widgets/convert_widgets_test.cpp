@@ -1,0 +1,131 @@
+// The shared controls and panels: what they show for the values given and what they report.
+
+#include "features/convert_tools/presentation/pages/full/media_convert_pages.h"
+#include "features/convert_tools/presentation/widgets/batch_parts.h"
+#include "features/convert_tools/presentation/widgets/convert_controls.h"
+#include "features/convert_tools/presentation/widgets/file_drop_zone.h"
+#include "features/convert_tools/presentation/widgets/settings_panels.h"
+#include "features/convert_tools/testing/convert_page_fixture.h"
+
+#include <QCheckBox>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+namespace features::convert_tools {
+namespace {
+
+class ConvertWidgetsTest : public testing::ConvertPageTest {};
+
+TEST_F(ConvertWidgetsTest, TheResultCardComparesSizesOnlyWhereItCan) {
+  auto* card = mount<ConvertResultCard>();
+  const struct {
+    qint64 source, converted;
+    const char* badge;
+  } cases[] = {{1000, 250, "-75%"}, {1000, 1500, "+50%"}, {1000, 1000, "+0%"}, {0, 10, ""}};
+  for (const auto& c : cases) {
+    card->setResult(true, "ok", c.source, c.converted, [] {}, {});
+    EXPECT_EQ(card->badgeText(), QString::fromLatin1(c.badge)) << c.source << " " << c.converted;
+  }
+  card->setResult(false, "bad", 1000, 250, [] {}, [] {});
+  EXPECT_EQ(card->badgeText(), QString());
+  EXPECT_FALSE(card->findChild<QPushButton*>("convert_result_open_file")->isVisibleTo(card));
+  EXPECT_EQ(card->accessibleName(), "转换结果：bad");
+}
+
+TEST_F(ConvertWidgetsTest, PanelsReportTheirChoices) {
+  QList<int> bitrates;
+  QList<int> channels;
+  auto* audio = mount<AudioConvertSettingsPanel>(AudioConvertSettingsPanel::Callbacks{
+      .onBitrateChanged = [&bitrates](int v) { bitrates.append(v); },
+      .onChannelsChanged = [&channels](int v) { channels.append(v); }});
+  audio->setState({});
+  deskui_testing::runEvents(2);
+  auto* slider = audio->findChild<QSlider*>("convert_full_audio_bitrate");
+  slider->setValue(200);
+  EXPECT_EQ(bitrates.back(), 192);  // the slider stops at multiples of 32
+  audio->findChild<QPushButton*>("convert_full_audio_channels_2")->click();
+  EXPECT_EQ(channels, QList<int>{2});  // the selected option reports again
+  EXPECT_EQ(audio->findChild<QPushButton*>("convert_full_audio_sample_rate_22050")->text(), "22 kHz");
+  audio->setState({.format = "FLAC"});
+  EXPECT_FALSE(audio->bitrateRow()->isVisibleTo(audio));
+
+  QList<QString> formats;
+  auto* selector = mount<FormatSelector>("fmt", [&formats](const QString& f) { formats.append(f); });
+  selector->setState("t", {"MP3", "WAV"}, "mp3");
+  for (auto* chip : selector->chips()->chips()) EXPECT_FALSE(chip->isChecked());
+  selector->chips()->chips()[1]->click();
+  EXPECT_EQ(formats, QList<QString>{"WAV"});
+
+  QList<double> starts;
+  QList<double> durations;
+  auto* timeline = mount<TimelineSelector>([&starts](double s) { starts.append(s); }, [&durations](double d) { durations.append(d); });
+  timeline->setState(95, 5, 100);
+  EXPECT_EQ(timeline->durationSlider()->maximum(), 30);
+  timeline->durationSlider()->setValue(10);
+  EXPECT_TRUE(durations.isEmpty());  // 95 + 10 is beyond the video
+  EXPECT_EQ(timeline->durationSlider()->value(), 5);
+  timeline->setState(62.5, 5, 100);
+  EXPECT_EQ(timeline->rangeText(), "01:02 - 01:07 (5秒)");
+  timeline->setState(0, 3, 3);
+  EXPECT_EQ(timeline->startSlider()->maximum(), 0);
+  EXPECT_EQ(timeline->durationSlider()->maximum(), 3);
+
+  auto* svg = mount<SvgConvertSettingsPanel>(SvgConvertSettingsPanel::Callbacks{});
+  svg->setState({.width = 16, .height = 4096});
+  EXPECT_FALSE(svg->findChild<QPushButton*>("convert_full_svg_width_minus")->isEnabled());
+  EXPECT_FALSE(svg->findChild<QPushButton*>("convert_full_svg_height_plus")->isEnabled());
+  EXPECT_TRUE(svg->findChild<QPushButton*>("convert_full_svg_width_plus")->isEnabled());
+}
+
+TEST(WaveformPainter, FourTrianglePeriodsAcrossTheWidth) {
+  const auto points = WaveformPainter::points(480, 60);
+  ASSERT_EQ(points.size(), 49);
+  EXPECT_EQ(points[0], QPointF(0, 10.5));
+  EXPECT_EQ(points[6], QPointF(60, 49.5));
+  EXPECT_EQ(points[48], QPointF(480, 10.5));
+  EXPECT_TRUE(WaveformPainter(Qt::red).shouldRepaint(WaveformPainter(Qt::blue)));
+  EXPECT_FALSE(WaveformPainter(Qt::red).shouldRepaint(WaveformPainter(Qt::red)));
+}
+
+TEST_F(ConvertWidgetsTest, TheDropZoneChecksTheExtensionOfTheFirstFile) {
+  QStringList dropped;
+  auto* zone = mount<FileDropZone>("zone", FileDropZone::Options{.acceptedExtensions = {"mp4"},
+                                                                 .onFileDropped = [&dropped](const QString& p) { dropped.append(p); }});
+  zone->dropPaths({"/v/Clip.MP4", "/v/other.mp4"});
+  EXPECT_EQ(dropped, QStringList{"/v/Clip.MP4"});
+  zone->dropPaths({"/v/NoDot"});
+  EXPECT_EQ(lastNotice(), "不支持的文件格式：./v/nodot");
+  zone->dropPaths({});
+  EXPECT_EQ(dropped.size(), 1);
+  auto* any = mount<FileDropZone>("any", FileDropZone::Options{.onFileDropped = [&dropped](const QString& p) { dropped.append(p); }});
+  any->dropPaths({"/v/NoDot"});
+  EXPECT_EQ(dropped.back(), "/v/NoDot");
+  auto* silent = mount<FileDropZone>("silent", FileDropZone::Options{.acceptedExtensions = {"svg"}});
+  notices.clear();
+  silent->dropPaths({"/a.svg"});
+  silent->dropPaths({"/a.png"});
+  EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST_F(ConvertWidgetsTest, TheBatchBarShowsTheRunsOutcomeAndHidesQualityForACopy) {
+  auto* bar = mount<BatchConvertBottomBar>(BatchConvertBottomBar::Callbacks{});
+  const QList<BatchFile> failed{{.name = "a", .size = 2048, .status = BatchFileStatus::failed},
+                                {.name = "b", .size = 2048, .status = BatchFileStatus::failed}};
+  bar->setState({.files = failed, .isCompleted = true});
+  EXPECT_EQ(bar->summaryTitle(), "转换完成，存在失败项");
+  EXPECT_EQ(bar->summaryLine(), "成功 0 个，失败 2 个，4.0 KB → 4.0 KB");
+  EXPECT_EQ(bar->badgeText(), "+0%");
+  bar->setState({.files = failed, .isCompleted = true, .isCancelled = true});
+  EXPECT_EQ(bar->summaryTitle(), "转换已取消");
+  bar->setState({.files = failed, .copyStreams = true});
+  EXPECT_FALSE(bar->findChild<QCheckBox*>("convert_full_batch_target_bitrate")->isVisibleTo(bar));
+  EXPECT_FALSE(bar->findChild<QSlider*>("convert_full_batch_quality")->isVisibleTo(bar));
+  EXPECT_TRUE(bar->findChild<QPushButton*>("convert_full_batch_start_convert")->isEnabled());
+  bar->setState({.files = failed, .isProcessing = true, .isCancelling = true});
+  EXPECT_FALSE(bar->findChild<QPushButton*>("convert_full_batch_cancel_convert")->isEnabled());
+  EXPECT_FALSE(bar->findChild<QPushButton*>("convert_full_batch_start_convert")->isEnabled());
+}
+
+}  // namespace
+}  // namespace features::convert_tools

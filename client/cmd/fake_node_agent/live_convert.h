@@ -1,0 +1,30 @@
+#pragma once
+
+// The node agent's conversion services as the demo and the tests meet them: every conversion
+// writes a small valid file of the target type where the fake can make one (PNG, JPEG, GIF, WebP,
+// ICO, WAV, PDF, text), else a copy of the input, and answers the path it wrote. An output path
+// that already exists is refused, as the real node agent would refuse to replace a file.
+//
+// Scenario rules name it per method: {"live": "convert", "options": {...}}. Options:
+//   "failWhen"  an input path containing this fails with the protocol's error
+
+#include <string>
+
+#include "generic_service.h"
+
+namespace fake_node_agent {
+
+class LiveConvert final : public LiveMethods {
+ public:
+  static constexpr const char* kName = "convert";
+
+  grpc::Status unary(const std::string& path, const std::string& request, const nlohmann::json& options,
+                     std::string* reply) override;
+  void stream(const std::string& path, const std::string& request, const nlohmann::json& options,
+              std::shared_ptr<LiveStreamSink> sink) override;
+};
+
+// The bytes the fake writes for a target extension ("png", "wav", ...) from the input's bytes.
+[[nodiscard]] std::string fakeConvertedBytes(const std::string& extension, const std::string& input);
+
+}  // namespace fake_node_agent
