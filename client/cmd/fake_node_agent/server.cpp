@@ -4,6 +4,7 @@
 #include "live_image_ocr.h"
 #include "live_store.h"
 #include "live_translation.h"
+#include "live_voice_production.h"
 #include "webrtc_offerer.h"
 
 #include <grpcpp/security/server_credentials.h>
@@ -45,6 +46,7 @@ void AgentServer::start() {
   service_->registerLive(LiveImageOcr::kName, std::make_shared<LiveImageOcr>(service_->timers()));
   service_->registerLive(LiveAnalysis::kName, std::make_shared<LiveAnalysis>(service_->timers()));
   service_->registerLive(LiveTranslation::kName, std::make_shared<LiveTranslation>(service_->timers()));
+  service_->registerLive(LiveVoiceProduction::kName, std::make_shared<LiveVoiceProduction>(options_.dataDir));
   files_.writePid(::getpid());
   if (scenario->listening) {
     listen(scenario->port.value_or(options_.port));
