@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace deskui_testing {
 
@@ -160,6 +163,44 @@ void runEventsFor(int ms) {
   QElapsedTimer timer;
   timer.start();
   while (timer.elapsed() < ms) runEvents(1, 20);
+}
+
+namespace {
+
+bool galleryHasHan(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3400 && c.unicode() <= 0x9fff; });
+}
+
+void galleryCollectHan(const QJsonValue& value, QStringList& out) {
+  if (value.isString() && galleryHasHan(value.toString())) out << value.toString();
+  if (value.isArray()) {
+    for (const auto& item : value.toArray()) galleryCollectHan(item, out);
+  }
+  if (value.isObject()) {
+    for (const auto& item : value.toObject()) galleryCollectHan(item, out);
+  }
+}
+
+}  // namespace
+
+QStringList problemsBeyondDemoTexts(QWidget* root, const AccessibilityRules& rules, const QString& fragmentPath) {
+  QStringList demo;
+  QFile file(fragmentPath);
+  if (file.open(QIODevice::ReadOnly)) galleryCollectHan(QJsonDocument::fromJson(file.readAll()).object(), demo);
+  // Longest first, so that a text is removed before a shorter one inside it.
+  std::sort(demo.begin(), demo.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  QStringList out;
+  for (const QString& problem : accessibilityProblems(root, rules)) {
+    const int at = problem.indexOf(QStringLiteral("is not in the table's language: \""));
+    if (at < 0) {
+      out << problem;
+      continue;
+    }
+    QString text = problem.mid(problem.indexOf(QLatin1Char('"'), at) + 1);
+    for (const QString& d : demo) text.remove(d);
+    if (galleryHasHan(text)) out << problem;
+  }
+  return out;
 }
 
 }  // namespace deskui_testing

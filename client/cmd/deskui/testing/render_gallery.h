@@ -90,6 +90,11 @@ void saveRender(QWidget& host, QWidget* dialog, const QString& dir, const QStrin
 // A demo fragment's answers alone as the scenario of a serving agent with the machine id "demo".
 [[nodiscard]] QString demoFragmentScenario(const QString& fragmentPath);
 
+// The walk's problems under root, less the English-look findings that the Chinese texts of a demo
+// fragment (names the node agent chose, which an English look shows as they are) explain.
+[[nodiscard]] QStringList problemsBeyondDemoTexts(QWidget* root, const AccessibilityRules& rules,
+                                                  const QString& fragmentPath);
+
 // Writes a render to <dir>/<name>.png.
 void savePng(const QImage& image, const QString& dir, const QString& name);
 

@@ -83,8 +83,8 @@ ChapterEditorPage::ChapterEditorPage(QString projectId, QString chapterId, QStri
   selectedText_ = vpText(selectionBar_, QString(), core::theme::TextRole::labelLarge);
   selRow->addWidget(selectedText_);
   selRow->addStretch(1);
-  auto* assign = vpButton(selectionBar_, QStringLiteral("voice_batch_assign"), vpTr(this, "novel.assign_role", "分配角色"),
-                          QStringLiteral("person_pin"), "filled");
+  auto* assign = vpButton(selectionBar_, QStringLiteral("voice_batch_assign"), QString(), QStringLiteral("person_pin"), "filled");
+  followVpText(assign, "novel.assign_role", "分配角色");
   connect(assign, &QPushButton::clicked, this, [this] { showAssignRole(); });
   selRow->addWidget(assign);
   auto* narration = vpButton(selectionBar_, QStringLiteral("voice_batch_narration"), QString::fromLatin1(kNarrationRole), {},
@@ -92,15 +92,16 @@ ChapterEditorPage::ChapterEditorPage(QString projectId, QString chapterId, QStri
   connect(narration, &QPushButton::clicked, this, [this] { (void)batchAssign(QString::fromLatin1(kNarrationRole)); });
   selRow->addWidget(narration);
   auto* ai = vpButton(selectionBar_, QStringLiteral("voice_batch_ai"), QStringLiteral("AI"), {}, "outlined");
-  ai->setAccessibleName(vpTr(this, "novel.ai_auto_detect_roles", "AI 自动识别角色"));
+  core::i18n::followTexts(ai, [ai](const auto&) { ai->setAccessibleName(vpTr(ai, "novel.ai_auto_detect_roles", "AI 自动识别角色")); });
   connect(ai, &QPushButton::clicked, this, [this] { showAutoDetect(selection_); });
   selRow->addWidget(ai);
-  auto* remove = vpIconButton(selectionBar_, QStringLiteral("voice_batch_delete"), QStringLiteral("delete_outline"),
-                              vpTr(this, "common.delete", "删除"), VpTone::error);
+  auto* remove = vpIconButton(selectionBar_, QStringLiteral("voice_batch_delete"), QStringLiteral("delete_outline"), QString(),
+                              VpTone::error);
+  followVpTip(remove, "common.delete", "删除");
   connect(remove, &QToolButton::clicked, this, [this] { (void)batchDelete(); });
   selRow->addWidget(remove);
-  auto* clear = vpIconButton(selectionBar_, QStringLiteral("voice_selection_clear"), QStringLiteral("close"),
-                             vpTr(this, "novel.clear_selection", "清除选择"));
+  auto* clear = vpIconButton(selectionBar_, QStringLiteral("voice_selection_clear"), QStringLiteral("close"), QString());
+  followVpTip(clear, "novel.clear_selection", "清除选择");
   connect(clear, &QToolButton::clicked, this, [this] { clearSelection(); });
   selRow->addWidget(clear);
   selectionBar_->hide();
@@ -108,8 +109,10 @@ ChapterEditorPage::ChapterEditorPage(QString projectId, QString chapterId, QStri
 
   add_ = vpButton(this, QStringLiteral("voice_quick_add"), QString(), QStringLiteral("add"), "filled");
   add_->setFixedSize(52, 52);
-  add_->setToolTip(vpTr(this, "novel.quick_add_line", "快速新增台词行"));
-  add_->setAccessibleName(add_->toolTip());
+  core::i18n::followTexts(add_, [this](const auto&) {
+    add_->setToolTip(vpTr(this, "novel.quick_add_line", "快速新增台词行"));
+    add_->setAccessibleName(add_->toolTip());
+  });
   connect(add_, &QPushButton::clicked, this, [this] { setQuickInsertShown(true); });
 }
 
@@ -119,7 +122,8 @@ void ChapterEditorPage::buildBar() {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(12, 10, 12, 4);
   row->setSpacing(4);
-  back_ = vpIconButton(bar, QStringLiteral("voice_chapter_back"), QStringLiteral("arrow_back"), vpTr(this, "common.back", "返回"));
+  back_ = vpIconButton(bar, QStringLiteral("voice_chapter_back"), QStringLiteral("arrow_back"), QString());
+  followVpTip(back_, "common.back", "返回");
   connect(back_, &QToolButton::clicked, this, [this] { vpPop(this); });
   row->addWidget(back_);
   auto* title = vpText(bar, title_, core::theme::TextRole::titleLarge);
@@ -129,20 +133,20 @@ void ChapterEditorPage::buildBar() {
   play_ = vpIconButton(bar, QStringLiteral("voice_chapter_play"), QStringLiteral("play_arrow"), vpTr(this, "novel.play", "播放"));
   connect(play_, &QToolButton::clicked, this, [this] { toggleChapterPlay(); });
   row->addWidget(play_);
-  auto* import = vpIconButton(bar, QStringLiteral("voice_chapter_import"), QStringLiteral("upload_file"),
-                              vpTr(this, "novel.import_chapter_text", "导入章节文本"));
+  auto* import = vpIconButton(bar, QStringLiteral("voice_chapter_import"), QStringLiteral("upload_file"), QString());
+  followVpTip(import, "novel.import_chapter_text", "导入章节文本");
   connect(import, &QToolButton::clicked, this, [this] { openImport(); });
   row->addWidget(import);
   mode_ = vpIconButton(bar, QStringLiteral("voice_chapter_mode"), QStringLiteral("edit_note"),
                        vpTr(this, "novel.switch_to_edit_mode", "切换到编辑模式"));
   connect(mode_, &QToolButton::clicked, this, [this] { setEditMode(!editMode_); });
   row->addWidget(mode_);
-  auto* detect = vpIconButton(bar, QStringLiteral("voice_chapter_detect"), QStringLiteral("auto_fix_high"),
-                              vpTr(this, "novel.ai_auto_detect_roles", "AI 自动识别角色"));
+  auto* detect = vpIconButton(bar, QStringLiteral("voice_chapter_detect"), QStringLiteral("auto_fix_high"), QString());
+  followVpTip(detect, "novel.ai_auto_detect_roles", "AI 自动识别角色");
   connect(detect, &QToolButton::clicked, this, [this] { showAutoDetect(std::nullopt); });
   row->addWidget(detect);
-  auto* refresh = vpIconButton(bar, QStringLiteral("voice_chapter_refresh"), QStringLiteral("refresh"),
-                               vpTr(this, "common.refresh", "刷新"));
+  auto* refresh = vpIconButton(bar, QStringLiteral("voice_chapter_refresh"), QStringLiteral("refresh"), QString());
+  followVpTip(refresh, "common.refresh", "刷新");
   connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
   row->addWidget(refresh);
   static_cast<QVBoxLayout*>(layout())->addWidget(bar);
@@ -239,7 +243,7 @@ void ChapterEditorPage::placeAddButton() {
 void ChapterEditorPage::rebuildFilterRow(const QStringList& roles) {
   clearVpLayout(filterLayout_);
   const auto chip = [this](const QString& text, bool selected, std::function<void()> onTap) {
-    auto* b = vpButton(filterRow_, QStringLiteral("voice_role_filter_chip"), text, {}, "outlined");
+    auto* b = vpButton(filterRow_, QStringLiteral("voice_role_filter_chip"), text, {}, "chip");
     b->setCheckable(true);
     b->setChecked(selected);
     connect(b, &QPushButton::clicked, this, std::move(onTap));
@@ -272,17 +276,17 @@ void ChapterEditorPage::rebuildStats(const QList<DialogueLine>& lines) {
     completed += l.status == LineStatus::completed ? 1 : 0;
     failed += l.status == LineStatus::failed ? 1 : 0;
   }
-  auto* total = vpText(stats_, vpTr(this, "novel.total_lines", "共 {count} 行", {{"count", static_cast<int>(lines.size())}}),
-                       core::theme::TextRole::labelMedium, VpTone::textSecondary);
+  auto* total = vpTight(vpText(stats_, vpTr(this, "novel.total_lines", "共 {count} 行", {{"count", static_cast<int>(lines.size())}}),
+                       core::theme::TextRole::labelMedium, VpTone::textSecondary));
   total->setObjectName(QStringLiteral("voice_total_lines"));
   statsLayout_->addWidget(total);
   if (completed > 0) {
-    statsLayout_->addWidget(vpText(stats_, vpTr(this, "novel.synthesized_lines", "已合成 {count}", {{"count", completed}}),
-                                   core::theme::TextRole::labelMedium, VpTone::success));
+    statsLayout_->addWidget(vpTight(vpText(stats_, vpTr(this, "novel.synthesized_lines", "已合成 {count}", {{"count", completed}}),
+                                           core::theme::TextRole::labelMedium, VpTone::success)));
   }
   if (failed > 0) {
-    statsLayout_->addWidget(vpText(stats_, vpTr(this, "novel.failed_lines", "失败 {count}", {{"count", failed}}),
-                                   core::theme::TextRole::labelMedium, VpTone::error));
+    statsLayout_->addWidget(vpTight(vpText(stats_, vpTr(this, "novel.failed_lines", "失败 {count}", {{"count", failed}}),
+                                           core::theme::TextRole::labelMedium, VpTone::error)));
   }
   statsLayout_->addStretch(1);
   if (editMode_) {
@@ -294,7 +298,7 @@ void ChapterEditorPage::rebuildStats(const QList<DialogueLine>& lines) {
 void ChapterEditorPage::rebuildList(const LineListState& state, const QList<DialogueLine>& visible) {
   QPointer<ChapterEditorPage> self(this);
   const QString spaceId = read(identity::activeSpaceIdProvider);
-  auto* content = new QWidget;
+  auto* content = new QWidget(body_);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(16, 4, 16, 96);
   column->setSpacing(8);
@@ -355,11 +359,11 @@ void ChapterEditorPage::rebuildList(const LineListState& state, const QList<Dial
             tile = editor;
           }
         }
-        if (tile == nullptr) tile = new LineEditorTile(line, projectId_, roleOptions, reloadOf);
+        if (tile == nullptr) tile = new LineEditorTile(line, projectId_, roleOptions, reloadOf, content);
       } else {
         const QString id = line.id;
         tile = new SelectableLineTile(
-            line, selection_.contains(id), [self, id](bool on) { if (self) self->setSelected(id, on); }, reloadOf);
+            line, selection_.contains(id), [self, id](bool on) { if (self) self->setSelected(id, on); }, reloadOf, content);
       }
       column->addWidget(tile);
       kept[line.id] = tile;
@@ -403,6 +407,8 @@ void ChapterEditorPage::updateView() {
   const auto state = watch(lineListProvider);
   const auto audio = watch(chapterAudioProvider);
   back_->setVisible(vpCanPop(this));
+  setVpTip(mode_, editMode_ ? vpTr(this, "novel.switch_to_select_mode", "切换到选择模式")
+                            : vpTr(this, "novel.switch_to_edit_mode", "切换到编辑模式"));
   lines_ = state.lines;
   const bool chapterPlaying = audio.isChapterMode && audio.isPlaying;
   const bool playable = std::any_of(lines_.begin(), lines_.end(), [](const DialogueLine& l) { return l.hasAudio(); });
@@ -435,6 +441,7 @@ void ChapterEditorPage::updateView() {
     }
   }
   updateBars(lines_);
+  add_->setVisible(!editMode_);
   placeAddButton();
 }
 

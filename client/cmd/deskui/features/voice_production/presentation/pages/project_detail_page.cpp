@@ -49,30 +49,33 @@ ProjectDetailPage::ProjectDetailPage(QString projectId, QWidget* parent)
   column->addWidget(stack_, 1);
   stack_->addWidget(tabs_);
 
-  QPointer<ProjectDetailPage> self(this);
-  const QString id = projectId_;
-  tabs_->addTab(vpTr(this, "novel.tab_chapters", "章节"), [self, id]() -> QWidget* {
-    return new ChapterListPanel(id, [self](const VoiceProductionChapter& c) {
-      if (self) self->openChapterEditor(c);
-    });
-  });
-  tabs_->addTab(vpTr(this, "novel.tab_roles", "角色"), [id]() -> QWidget* { return new RoleManagerPanel(id); });
-  tabs_->addTab(vpTr(this, "novel.tab_synthesis", "合成"), [id]() -> QWidget* { return new SynthesisPanel(id); });
   core::i18n::followTexts(bar, [this, refreshButton](const auto&) {
     setVpTip(back_, vpTr(this, "common.back", "返回"));
     setVpTip(refreshButton, vpTr(this, "common.refresh", "刷新"));
-    tabs_->setTabText(0, vpTr(this, "novel.tab_chapters", "章节"));
-    tabs_->setTabText(1, vpTr(this, "novel.tab_roles", "角色"));
-    tabs_->setTabText(2, vpTr(this, "novel.tab_synthesis", "合成"));
+    if (tabs_->count() == 3) {
+      tabs_->setTabText(0, vpTr(this, "novel.tab_chapters", "章节"));
+      tabs_->setTabText(1, vpTr(this, "novel.tab_roles", "角色"));
+      tabs_->setTabText(2, vpTr(this, "novel.tab_synthesis", "合成"));
+    }
   });
 }
 
 void ProjectDetailPage::attachedToScope() {
+  // The tabs are made here, inside the scope, so that their texts are in the reader's language.
+  QPointer<ProjectDetailPage> self(this);
+  const QString id = projectId_;
+  auto* tabs = tabs_;
+  tabs_->addTab(vpTr(this, "novel.tab_chapters", "章节"), [self, id, tabs]() -> QWidget* {
+    return new ChapterListPanel(id, [self](const VoiceProductionChapter& c) {
+      if (self) self->openChapterEditor(c);
+    }, tabs);
+  });
+  tabs_->addTab(vpTr(this, "novel.tab_roles", "角色"), [id, tabs]() -> QWidget* { return new RoleManagerPanel(id, tabs); });
+  tabs_->addTab(vpTr(this, "novel.tab_synthesis", "合成"), [id, tabs]() -> QWidget* { return new SynthesisPanel(id, tabs); });
   auto* s = scope();
   if (s != nullptr && s->read(selectedProjectIdProvider) != projectId_) {
     s->read(selectedProjectIdProvider.notifier()).setState(projectId_);
   }
-  QPointer<ProjectDetailPage> self(this);
   QMetaObject::invokeMethod(
       this,
       [self] {

@@ -115,7 +115,7 @@ void VoiceProductionPage::updateView() {
   newProject_->setVisible(!block);
   placeNewButton();
 
-  auto* content = new QWidget;
+  auto* content = new QWidget(body_);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 8, 24, 96);
   column->setSpacing(12);
@@ -124,7 +124,7 @@ void VoiceProductionPage::updateView() {
     column->addWidget(new core::access::PermissionBlockedView(
         *block, [self]() -> QCoro::Task<void> { co_await loadProjectList(self ? self->scope() : nullptr); }, content));
   } else if (list.isLoading && list.projects.isEmpty()) {
-    auto* rows = new QWidget;
+    auto* rows = new QWidget(content);
     auto* rowsColumn = new QVBoxLayout(rows);
     rowsColumn->setContentsMargins(0, 0, 0, 0);
     rowsColumn->setSpacing(12);
@@ -158,7 +158,7 @@ void VoiceProductionPage::updateView() {
     column->addWidget(hint);
     column->addStretch(2);
   } else {
-    auto* cards = new QWidget;
+    auto* cards = new QWidget(content);
     auto* cardColumn = new QVBoxLayout(cards);
     cardColumn->setContentsMargins(0, 0, 0, 0);
     cardColumn->setSpacing(12);

@@ -70,17 +70,17 @@ class ChapterTile final : public QFrame {
     texts->addWidget(vpText(this, chapter.title, core::theme::TextRole::titleSmall));
     auto* facts = new QHBoxLayout;
     facts->setSpacing(12);
-    facts->addWidget(vpText(this, QString::number(chapter.charCount) + vpTr(parent, "novel.chars_suffix", " 字"),
-                            core::theme::TextRole::bodySmall, VpTone::textMuted));
+    facts->addWidget(vpTight(vpText(this, QString::number(chapter.charCount) + vpTr(parent, "novel.chars_suffix", " 字"),
+                                    core::theme::TextRole::bodySmall, VpTone::textMuted)));
     if (chapter.totalLines > 0) {
-      facts->addWidget(vpText(this, QString::number(chapter.totalLines) + vpTr(parent, "novel.lines_suffix", " 行"),
-                              core::theme::TextRole::bodySmall, VpTone::textMuted));
+      facts->addWidget(vpTight(vpText(this, QString::number(chapter.totalLines) + vpTr(parent, "novel.lines_suffix", " 行"),
+                                      core::theme::TextRole::bodySmall, VpTone::textMuted)));
       const double ratio = static_cast<double>(chapter.synthesizedLines) / chapter.totalLines;
       if (ratio > 0) {
-        facts->addWidget(vpText(this,
+        facts->addWidget(vpTight(vpText(this,
                                 vpTr(parent, "novel.synthesis_progress", "合成 {percent}%",
                                      {{"percent", static_cast<int>(std::lround(ratio * 100))}}),
-                                core::theme::TextRole::bodySmall, VpTone::primary));
+                                core::theme::TextRole::bodySmall, VpTone::primary)));
       }
     }
     facts->addStretch(1);
@@ -141,7 +141,7 @@ void ChapterListPanel::updateView() {
   const auto project = watch(selectedProjectProvider);
   const bool manual = chapterProjectIsManual(project);
   QPointer<ChapterListPanel> self(this);
-  auto* content = new QWidget;
+  auto* content = new QWidget(body_);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(16, 12, 16, 16);
   column->setSpacing(0);
@@ -194,8 +194,7 @@ void ChapterListPanel::updateView() {
     for (int i = 0; i < state.chapters.size(); ++i) {
       const auto chapter = state.chapters.at(i);
       if (i > 0) {
-        auto* line = new QFrame(content);
-        line->setFrameShape(QFrame::HLine);
+        auto* line = vpDivider(content);
         line->setObjectName(QStringLiteral("voice_chapter_divider"));
         column->addWidget(line);
       }

@@ -1,6 +1,7 @@
 #include "features/voice_production/presentation/widgets/line_tts_panel.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
 #include "features/voice_production/presentation/widgets/role_profile_sheet.h"
@@ -174,6 +175,7 @@ void LineTtsPanel::updateView() {
     if (name.isEmpty()) name = voiceId_.isEmpty() ? vpTr(this, "novel.voice_of_role", "跟随角色") : voiceId_;
     auto* current = vpText(voice, name, core::theme::TextRole::bodyMedium);
     current->setObjectName(QStringLiteral("voice_line_tts_voice"));
+    core::widgets::markAccessibleContent(current);
     voiceLine->addWidget(current, 1);
     auto* pick = vpButton(voice, QStringLiteral("voice_line_tts_pick_voice"), vpTr(this, "novel.select", "选择"), {}, "text");
     connect(pick, &QPushButton::clicked, this, [self] {

@@ -46,7 +46,7 @@ QWidget* cardInfoItem(QWidget* parent, const QString& icon, const QString& text)
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
   row->addWidget(vpIcon(item, icon, 16, VpTone::neutral));
-  row->addWidget(vpText(item, text, core::theme::TextRole::bodySmall, VpTone::neutral));
+  row->addWidget(vpTight(vpText(item, text, core::theme::TextRole::bodySmall, VpTone::neutral)));
   return item;
 }
 

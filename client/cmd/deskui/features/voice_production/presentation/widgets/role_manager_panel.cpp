@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/wrap_layout.h"
@@ -29,8 +30,8 @@ QWidget* roleFigure(QWidget* parent, int number, const QString& label) {
   auto* row = new QHBoxLayout(figure);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
-  row->addWidget(vpText(figure, QString::number(number), core::theme::TextRole::titleMedium, VpTone::onSurface));
-  row->addWidget(vpText(figure, label, core::theme::TextRole::bodySmall, VpTone::textSecondary));
+  row->addWidget(vpTight(vpText(figure, QString::number(number), core::theme::TextRole::titleMedium, VpTone::onSurface)));
+  row->addWidget(vpTight(vpText(figure, label, core::theme::TextRole::bodySmall, VpTone::textSecondary)));
   return figure;
 }
 
@@ -42,7 +43,7 @@ QWidget* roleChip(QWidget* parent, const QString& icon, const QString& text) {
   row->setContentsMargins(8, 3, 10, 3);
   row->setSpacing(4);
   row->addWidget(vpIcon(chip, icon, 14, VpTone::textSecondary));
-  row->addWidget(vpText(chip, text, core::theme::TextRole::labelMedium, VpTone::textSecondary));
+  row->addWidget(vpTight(vpText(chip, text, core::theme::TextRole::labelMedium, VpTone::textSecondary)));
   return chip;
 }
 
@@ -90,7 +91,6 @@ QWidget* RoleManagerPanel::roleCard(const RoleInfo& role, QWidget* parent) {
   QPointer<RoleManagerPanel> self(this);
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("voice_role_card"));
-  card->setAccessibleName(role.role);
   styleVpCard(card, VpTone::surfaceLow);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(14, 10, 10, 10);
@@ -100,6 +100,7 @@ QWidget* RoleManagerPanel::roleCard(const RoleInfo& role, QWidget* parent) {
   auto* avatar = vpPill(card, role.role.isEmpty() ? QStringLiteral("?") : role.role.left(1), VpTone::onPrimaryContainer,
                         VpTone::primaryContainer, 18);
   avatar->setFixedSize(36, 36);
+  core::widgets::markAccessibleContent(avatar);
   avatar->setAlignment(Qt::AlignCenter);
   head->addWidget(avatar);
   auto* names = new QVBoxLayout;
@@ -123,8 +124,7 @@ QWidget* RoleManagerPanel::roleCard(const RoleInfo& role, QWidget* parent) {
   head->addWidget(remove);
   column->addLayout(head);
   if (role.hasProfile()) {
-    auto* line = new QFrame(card);
-    line->setFrameShape(QFrame::HLine);
+    auto* line = vpDivider(card);
     column->addWidget(line);
     auto* chips = new QWidget(card);
     auto* wrap = new core::widgets::WrapLayout(chips, 8, 6);
@@ -136,6 +136,7 @@ QWidget* RoleManagerPanel::roleCard(const RoleInfo& role, QWidget* parent) {
   }
   auto* voice = new QHBoxLayout;
   voice->setSpacing(6);
+  voice->setAlignment(Qt::AlignVCenter);
   voice->addWidget(vpIcon(card, QStringLiteral("mic"), 16, role.voiceId.isEmpty() ? VpTone::textMuted : VpTone::secondary));
   auto* voiceText = role.voiceId.isEmpty()
                         ? vpText(card, vpTr(this, "novel.unbound_voice", "未绑定音色"), core::theme::TextRole::bodySmall,
@@ -158,14 +159,14 @@ void RoleManagerPanel::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
   const auto roles = watch(roleListProvider(projectId_));
   QPointer<RoleManagerPanel> self(this);
-  auto* content = new QWidget;
+  auto* content = new QWidget(body_);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(16, 12, 16, 88);
   column->setSpacing(8);
   const bool loaded = roles.hasValue() && !(roles.hasError() && !roles.isRefreshing());
   add_->setVisible(loaded && !roles.hasError());
   if (!roles.hasValue() && !roles.hasError()) {
-    auto* rows = new QWidget;
+    auto* rows = new QWidget(content);
     auto* list = new QVBoxLayout(rows);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(12);

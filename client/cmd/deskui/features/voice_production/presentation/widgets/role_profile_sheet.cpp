@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_safety.h"
@@ -263,7 +264,7 @@ void VoicePickerBody::updateView() {
   clearVpLayout(column);
   const auto caps = watch(ttsCapabilitiesProvider);
   if (!caps.hasValue()) {
-    auto* rows = new QWidget;
+    auto* rows = new QWidget(this);
     auto* list = new QVBoxLayout(rows);
     list->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 3; ++i) list->addWidget(new core::widgets::ShimmerListTile(40, 140, 220, rows));
@@ -285,7 +286,7 @@ void VoicePickerBody::updateView() {
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  auto* list = new QWidget;
+  auto* list = new QWidget(scroll);
   auto* rows = new QVBoxLayout(list);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(2);
@@ -317,6 +318,7 @@ void VoicePickerBody::updateView() {
       const bool selected = v.voiceId == current_;
       auto* row = vpButton(list, QStringLiteral("voice_picker_voice"), QString(), {}, "text");
       row->setAccessibleName(v.name.isEmpty() ? v.voiceId : v.name);
+      core::widgets::markAccessibleContent(row);
       row->setMinimumHeight(56);
       auto* line = new QHBoxLayout(row);
       line->setContentsMargins(8, 6, 8, 6);
@@ -325,12 +327,19 @@ void VoicePickerBody::updateView() {
                             selected ? VpTone::primary : VpTone::textMuted,
                             selected ? VpTone::primaryContainer : VpTone::surfaceHighest, 16);
       avatar->setFixedSize(32, 32);
+      core::widgets::markAccessibleContent(avatar);
       avatar->setAlignment(Qt::AlignCenter);
       line->addWidget(avatar);
       auto* texts = new QVBoxLayout;
       texts->setSpacing(1);
-      texts->addWidget(vpText(row, v.name.isEmpty() ? v.voiceId : v.name, core::theme::TextRole::bodyLarge));
-      if (!v.description.isEmpty()) texts->addWidget(vpText(row, v.description, core::theme::TextRole::bodySmall, VpTone::textMuted));
+      auto* name = vpText(row, v.name.isEmpty() ? v.voiceId : v.name, core::theme::TextRole::bodyLarge);
+      core::widgets::markAccessibleContent(name);
+      texts->addWidget(name);
+      if (!v.description.isEmpty()) {
+        auto* description = vpText(row, v.description, core::theme::TextRole::bodySmall, VpTone::textMuted);
+        core::widgets::markAccessibleContent(description);
+        texts->addWidget(description);
+      }
       auto* langs = new QHBoxLayout;
       langs->setSpacing(4);
       for (const auto& code : v.supportedLanguages.mid(0, 5)) {

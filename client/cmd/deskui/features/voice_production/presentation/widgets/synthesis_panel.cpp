@@ -6,6 +6,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/utils/text_rules.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_safety.h"
@@ -249,7 +250,7 @@ void SynthesisPanel::updateView() {
   clearVpLayout(placeholderColumn);
   const bool showProject = value.hasValue() && value.requireValue().has_value() && !(value.hasError() && !value.isRefreshing());
   if (!value.hasValue() && !value.hasError()) {
-    auto* rows = new QWidget;
+    auto* rows = new QWidget(placeholder_);
     auto* list = new QVBoxLayout(rows);
     for (int i = 0; i < 4; ++i) list->addWidget(new core::widgets::ShimmerListTile(40, 160, 260, rows));
     placeholderColumn->addWidget(new core::widgets::ShimmerLoading(rows, placeholder_));
@@ -446,8 +447,10 @@ void LanguageSelectorCard::updateView() {
     choices.append(caps.requireValue().languages);
     QPointer<LanguageSelectorCard> self(this);
     for (const auto& language : choices) {
-      auto* chip = vpButton(chips, QStringLiteral("voice_language_chip"), language.displayName, {}, "outlined");
+      auto* chip = vpButton(chips, QStringLiteral("voice_language_chip"), language.displayName, {}, "chip");
       chip->setCheckable(true);
+      // Language names are the languages' own ("Deutsch", "中文"), whatever the reader's language.
+      core::widgets::markAccessibleContent(chip);
       chip->setChecked(language.languageCode == stored);
       chip->setEnabled(!saving_ && project.hasValue() && project.requireValue().has_value());
       const QString code = language.languageCode;
@@ -654,8 +657,7 @@ AnnotateConfigDialog::AnnotateConfigDialog(QWidget* parent, const QList<llm::Pro
       start->setEnabled(true);
     });
   }
-  auto* line = new QFrame(content);
-  line->setFrameShape(QFrame::HLine);
+  auto* line = vpDivider(content);
   column->addWidget(line);
   pipeline = new QCheckBox(vpTr(parent, "novel.pipeline_mode", "流水线模式"), content);
   pipeline->setObjectName(QStringLiteral("voice_annotate_pipeline"));

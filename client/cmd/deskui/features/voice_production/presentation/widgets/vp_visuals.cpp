@@ -222,6 +222,17 @@ void setVpTip(QToolButton* button, const QString& tip) {
   button->setAccessibleName(tip);
 }
 
+void followVpTip(QToolButton* button, const char* key, const char* fallback) {
+  core::i18n::followTexts(button, [button, key, fallback](const auto&) { setVpTip(button, vpTr(button, key, fallback)); });
+}
+
+void followVpText(QPushButton* button, const char* key, const char* fallback) {
+  core::i18n::followTexts(button, [button, key, fallback](const auto&) {
+    button->setText(vpTr(button, key, fallback));
+    button->setAccessibleName(button->text());
+  });
+}
+
 QToolButton* vpIconButton(QWidget* parent, const QString& objectName, const QString& icon, const QString& tip,
                           VpTone tone, int iconSize) {
   auto* button = new QToolButton(parent);
@@ -261,6 +272,11 @@ core::widgets::ElidedText* vpText(QWidget* parent, const QString& text, core::th
   return label;
 }
 
+core::widgets::ElidedText* vpTight(core::widgets::ElidedText* text) {
+  text->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+  return text;
+}
+
 QLabel* vpPill(QWidget* parent, const QString& text, VpTone fg, VpTone bg, int radius) {
   auto* pill = core::widgets::plainLabel(text, parent);
   pill->setAccessibleName(text);
@@ -289,10 +305,22 @@ void styleVpCard(QWidget* card, VpTone fill, std::optional<VpTone> border, doubl
 
 void clearVpLayout(QLayout* layout) {
   while (auto* item = layout->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
+    if (auto* w = item->widget()) {
+      // Hidden at once: a rebuild in the same turn must not draw the old children under the new.
+      w->hide();
+      w->deleteLater();
+    }
     if (auto* inner = item->layout()) clearVpLayout(inner);
     delete item;
   }
+}
+
+QWidget* vpDivider(QWidget* parent) {
+  auto* line = new QWidget(parent);
+  line->setObjectName(QStringLiteral("vp_divider"));
+  line->setFixedHeight(1);
+  styleVpCard(line, VpTone::outlineVariant, std::nullopt, 0, 0);
+  return line;
 }
 
 VpPickers nativeVpPickers() {

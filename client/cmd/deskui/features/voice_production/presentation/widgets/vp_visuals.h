@@ -85,17 +85,25 @@ QToolButton* vpIconButton(QWidget* parent, const QString& objectName, const QStr
 void setVpIcon(QToolButton* button, const QString& icon, VpTone tone, int iconSize = 20);
 // The tooltip and the accessible name.
 void setVpTip(QToolButton* button, const QString& tip);
+// The tip in the reader's language now and after every change of language.
+void followVpTip(QToolButton* button, const char* key, const char* fallback);
+// The same for a button's text (and accessible name).
+void followVpText(QPushButton* button, const char* key, const char* fallback);
 // variant: filled, tonal, outlined or text.
 QPushButton* vpButton(QWidget* parent, const QString& objectName, const QString& text, const QString& icon,
                       const char* variant);
 core::widgets::ElidedText* vpText(QWidget* parent, const QString& text,
                                   core::theme::TextRole role = core::theme::TextRole::bodyMedium,
                                   VpTone tone = VpTone::onSurface, int maxLines = 1);
+// A text that takes no more width than it needs, in rows that end in a stretch.
+core::widgets::ElidedText* vpTight(core::widgets::ElidedText* text);
 // A rounded label of one line in fg on bg; its text is its accessible name.
 QLabel* vpPill(QWidget* parent, const QString& text, VpTone fg, VpTone bg, int radius = 10);
 void styleVpCard(QWidget* card, VpTone fill, std::optional<VpTone> border = VpTone::outlineVariant,
                  double borderWidth = 1, int radius = 12);
 void clearVpLayout(QLayout* layout);
+// A one-pixel line in the theme's outline colour.
+QWidget* vpDivider(QWidget* parent);
 
 struct VpPickers final {
   // One file of the given extensions (without dots), or none.

@@ -76,9 +76,9 @@ CreateProjectForm::CreateProjectForm(QWidget* parent) : ConsumerWidget(parent) {
   modeRow->setContentsMargins(0, 0, 0, 0);
   modeRow->setSpacing(0);
   importMode = vpButton(modes, QStringLiteral("voice_create_mode_import"), vpTr(parent, "novel.import_file", "导入文件"),
-                        QStringLiteral("upload_file"), "outlined");
+                        QStringLiteral("upload_file"), "chip");
   manualMode = vpButton(modes, QStringLiteral("voice_create_mode_manual"), vpTr(parent, "novel.manual_create", "手动编写"),
-                        QStringLiteral("edit_note"), "outlined");
+                        QStringLiteral("edit_note"), "chip");
   for (auto* b : {importMode, manualMode}) {
     b->setCheckable(true);
     modeRow->addWidget(b, 1);

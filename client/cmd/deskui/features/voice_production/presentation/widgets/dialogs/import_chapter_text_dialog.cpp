@@ -98,7 +98,7 @@ ImportChapterTextDialog::ImportChapterTextDialog(QWidget* parent, QString projec
   modeRow->setSpacing(0);
   for (const auto& m : kImportModes) {
     auto* button = vpButton(content, QStringLiteral("voice_import_mode_") + QLatin1String(m.mode), vpTr(parent, m.key, m.label),
-                            QString::fromLatin1(m.icon), "outlined");
+                            QString::fromLatin1(m.icon), "chip");
     button->setCheckable(true);
     button->setProperty("importMode", QString::fromLatin1(m.mode));
     const QString mode = QString::fromLatin1(m.mode);

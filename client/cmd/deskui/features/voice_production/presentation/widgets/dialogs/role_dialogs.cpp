@@ -525,7 +525,7 @@ void ImportRolesDialog::rebuild() {
   auto* scroll = new QScrollArea(content_);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  auto* list = new QWidget;
+  auto* list = new QWidget(scroll);
   auto* rows = new QVBoxLayout(list);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(4);
@@ -644,7 +644,7 @@ core::widgets::ResponsiveDialog* showAssignRoleDialog(QWidget* context, QStringL
     auto* wrap = new core::widgets::WrapLayout(chipBox, 8, 8);
     wrap->setContentsMargins(0, 0, 0, 0);
     for (const auto& name : roleNames) {
-      auto* chip = vpButton(chipBox, QStringLiteral("voice_assign_role_chip"), name, {}, "outlined");
+      auto* chip = vpButton(chipBox, QStringLiteral("voice_assign_role_chip"), name, {}, "chip");
       chip->setCheckable(true);
       chips.append(chip);
       wrap->addWidget(chip);
@@ -663,8 +663,7 @@ core::widgets::ResponsiveDialog* showAssignRoleDialog(QWidget* context, QStringL
       });
     }
     column->addWidget(chipBox);
-    auto* line = new QFrame(content);
-    line->setFrameShape(QFrame::HLine);
+    auto* line = vpDivider(content);
     column->addWidget(line);
   }
   column->addWidget(field);

@@ -91,12 +91,13 @@ void LineEditorTile::rebuild() {
   QPointer<LineEditorTile> self(this);
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
+  head->setAlignment(Qt::AlignVCenter);
   auto* seq = vpText(this, QString::number(line_.sequence), core::theme::TextRole::labelMedium, VpTone::textMuted);
   seq->setFixedWidth(28);
   head->addWidget(seq);
   head->addWidget(lineRoleChip(this, line_.role));
-  head->addWidget(vpText(this, vpEmotionLabel(this, static_cast<int>(line_.emotion)), core::theme::TextRole::labelMedium,
-                         VpTone::tertiary));
+  head->addWidget(vpTight(vpText(this, vpEmotionLabel(this, static_cast<int>(line_.emotion)),
+                                 core::theme::TextRole::labelMedium, VpTone::tertiary)));
   if (!line_.emotionDescription.isEmpty()) {
     auto* desc = vpText(this, QStringLiteral("(") + line_.emotionDescription + u')', core::theme::TextRole::labelMedium,
                         VpTone::textMuted);
@@ -116,7 +117,7 @@ void LineEditorTile::rebuild() {
   }
   head->addWidget(lineStatusIconWidget(this, line_.status));
   if (const auto duration = line_.durationFormatted(); !duration.isEmpty()) {
-    head->addWidget(vpText(this, duration, core::theme::TextRole::labelMedium, VpTone::secondary));
+    head->addWidget(vpTight(vpText(this, duration, core::theme::TextRole::labelMedium, VpTone::secondary)));
   }
   auto* tts = vpIconButton(this, QStringLiteral("voice_line_tts_toggle"),
                            voiceOpen_ ? QStringLiteral("tune") : QStringLiteral("tune"),

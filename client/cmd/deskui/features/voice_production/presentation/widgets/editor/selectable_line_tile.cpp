@@ -79,12 +79,13 @@ SelectableLineTile::SelectableLineTile(DialogueLine line, bool selected, std::fu
   texts->setSpacing(4);
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
+  head->setAlignment(Qt::AlignVCenter);
   head->addWidget(lineRoleChip(this, line_.role));
-  head->addWidget(vpText(this, vpEmotionLabel(parent, static_cast<int>(line_.emotion)), core::theme::TextRole::labelMedium,
-                         VpTone::tertiary));
+  head->addWidget(vpTight(vpText(this, vpEmotionLabel(parent, static_cast<int>(line_.emotion)),
+                                 core::theme::TextRole::labelMedium, VpTone::tertiary)));
   if (const auto duration = line_.durationFormatted(); !duration.isEmpty()) {
     head->addWidget(vpIcon(this, QStringLiteral("music_note"), 14, VpTone::secondary));
-    head->addWidget(vpText(this, duration, core::theme::TextRole::labelMedium, VpTone::secondary));
+    head->addWidget(vpTight(vpText(this, duration, core::theme::TextRole::labelMedium, VpTone::secondary)));
   }
   head->addStretch(1);
   texts->addLayout(head);
@@ -97,9 +98,9 @@ SelectableLineTile::SelectableLineTile(DialogueLine line, bool selected, std::fu
   }
   texts->addWidget(text);
   row->addLayout(texts, 1);
-  auto* side = new QVBoxLayout;
-  side->setSpacing(2);
-  side->addWidget(lineStatusIconWidget(this, line_.status), 0, Qt::AlignHCenter);
+  auto* side = new QHBoxLayout;
+  side->setSpacing(0);
+  side->addWidget(lineStatusIconWidget(this, line_.status), 0, Qt::AlignVCenter);
   if (line_.hasAudio()) {
     play_ = vpIconButton(this, QStringLiteral("voice_line_play"), QStringLiteral("play_arrow"), vpTr(parent, "novel.play", "播放"),
                          VpTone::primary);
@@ -109,16 +110,18 @@ SelectableLineTile::SelectableLineTile(DialogueLine line, bool selected, std::fu
         (void)s->read(chapterAudioProvider.notifier()).playLine(self->line_.id, self->line_.audioFilePath);
       }
     });
+    play_->setFixedSize(30, 30);
     side->addWidget(play_);
     deleteAudio_ = vpIconButton(this, QStringLiteral("voice_line_delete_audio"), QStringLiteral("delete_outline"),
                                 vpTr(parent, "common.delete", "删除"), VpTone::error, 18);
     connect(deleteAudio_, &QToolButton::clicked, this, [self] {
       if (self) (void)self->confirmDeleteAudio();
     });
+    deleteAudio_->setFixedSize(30, 30);
     side->addWidget(deleteAudio_);
   }
-  side->addStretch(1);
   row->addLayout(side);
+  row->setAlignment(side, Qt::AlignTop);
   restyle(false);
 }
 
