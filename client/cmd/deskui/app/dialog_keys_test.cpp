@@ -34,6 +34,11 @@
 #include "features/notification/presentation/notification_dialog.h"
 #include "features/notification/presentation/tool_approval_dialog.h"
 #include "features/support/presentation/file_report_dialog.h"
+#include "features/voice_production/presentation/widgets/dialogs/create_project_dialog.h"
+#include "features/voice_production/presentation/widgets/dialogs/import_chapter_text_dialog.h"
+#include "features/voice_production/presentation/widgets/dialogs/role_dialogs.h"
+#include "features/voice_production/presentation/widgets/role_profile_sheet.h"
+#include "features/voice_production/presentation/widgets/synthesis_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +253,25 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
        [](QWidget* p) -> QDialog* {
          return new support::FileReportDialog(p, QStringLiteral("t1"), {QStringLiteral("peer-1")}, std::nullopt, nullptr);
        }},
+      {"CreateProjectDialog", false, [](QWidget* p) -> QDialog* { return new voice_production::CreateProjectDialog(p); }},
+      {"AddRoleDialog", false,
+       [](QWidget* p) -> QDialog* { return new voice_production::AddRoleDialog(p, QStringLiteral("p1"), QStringLiteral("Lin")); }},
+      {"AutoDetectRolesDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return new voice_production::AutoDetectRolesDialog(p, QStringLiteral("p1"), QStringLiteral("c1"), std::nullopt, {});
+       }},
+      {"ImportRolesDialog", false,
+       [](QWidget* p) -> QDialog* { return new voice_production::ImportRolesDialog(p, QStringLiteral("p1"), {}); }},
+      {"RoleProfileSheet", false,
+       [](QWidget* p) -> QDialog* {
+         return new voice_production::RoleProfileSheet(p, QStringLiteral("p1"), voice_production::RoleInfo{QStringLiteral("Lin")});
+       }},
+      {"ImportChapterTextDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return new voice_production::ImportChapterTextDialog(p, QStringLiteral("p1"), QStringLiteral("c1"), {});
+       }},
+      {"AnnotateConfigDialog", false,
+       [](QWidget* p) -> QDialog* { return new voice_production::AnnotateConfigDialog(p, {}); }},
       {"AppDialog::info", false,
        [](QWidget* p) -> QDialog* { return core::widgets::AppDialog::info(p, QStringLiteral("t"), QStringLiteral("m")); }},
       {"AppDialog::confirm", false,

@@ -9,6 +9,7 @@
 #include <QMap>
 
 #include <functional>
+#include <utility>
 
 namespace features::voice_production::testing {
 
@@ -156,15 +157,15 @@ class FakeVoiceProductionGateway final : public VoiceProductionGateway {
   }
   QCoro::Task<QStringList> exportProject(QString id, QString dir) override {
     co_await enter(QStringLiteral("exportProject ") + id + u' ' + dir);
-    co_return exported;
+    co_return std::as_const(exported);
   }
   QCoro::Task<TTSCapabilities> getTTSCapabilities() override {
     co_await enter(QStringLiteral("getTTSCapabilities"));
-    co_return capabilities;
+    co_return std::as_const(capabilities);  // QCoro moves from a non-const lvalue
   }
   QCoro::Task<QList<TTSModelInfo>> getTTSModels() override {
     co_await enter(QStringLiteral("getTTSModels"));
-    co_return models;
+    co_return std::as_const(models);
   }
 
   [[nodiscard]] int count(const QString& prefix) const {
