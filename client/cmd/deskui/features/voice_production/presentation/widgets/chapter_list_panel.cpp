@@ -95,7 +95,8 @@ class ChapterTile final : public QFrame {
                                 .arg(vpColor(status, tone).name(QColor::HexArgb),
                                      vpAlpha(vpColor(status, tone), 0.10).name(QColor::HexArgb)));
     });
-    row->addWidget(status);
+    status->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    row->addWidget(status, 0, Qt::AlignVCenter);
     row->addWidget(vpIcon(this, QStringLiteral("chevron_right"), 20, VpTone::textMuted));
   }
 

@@ -32,6 +32,8 @@ QWidget* roleFigure(QWidget* parent, int number, const QString& label) {
   row->setSpacing(4);
   row->addWidget(vpTight(vpText(figure, QString::number(number), core::theme::TextRole::titleMedium, VpTone::onSurface)));
   row->addWidget(vpTight(vpText(figure, label, core::theme::TextRole::bodySmall, VpTone::textSecondary)));
+  row->addStretch(1);
+  figure->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   return figure;
 }
 

@@ -316,10 +316,11 @@ void VoicePickerBody::updateView() {
     rows->addLayout(head);
     for (const auto& v : voices) {
       const bool selected = v.voiceId == current_;
-      auto* row = vpButton(list, QStringLiteral("voice_picker_voice"), QString(), {}, "text");
-      row->setAccessibleName(v.name.isEmpty() ? v.voiceId : v.name);
+      const QString id = v.voiceId;
+      auto* row = new VpTapRow(list, QStringLiteral("voice_picker_voice"), v.name.isEmpty() ? v.voiceId : v.name, [self, id] {
+        if (self && self->onPick_) self->onPick_(id);
+      });
       core::widgets::markAccessibleContent(row);
-      row->setMinimumHeight(56);
       auto* line = new QHBoxLayout(row);
       line->setContentsMargins(8, 6, 8, 6);
       line->setSpacing(10);
@@ -349,11 +350,6 @@ void VoicePickerBody::updateView() {
       texts->addLayout(langs);
       line->addLayout(texts, 1);
       if (selected) line->addWidget(vpIcon(row, QStringLiteral("check"), 18, VpTone::primary));
-      for (auto* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-      const QString id = v.voiceId;
-      connect(row, &QPushButton::clicked, this, [self, id] {
-        if (self && self->onPick_) self->onPick_(id);
-      });
       rows->addWidget(row);
     }
   }

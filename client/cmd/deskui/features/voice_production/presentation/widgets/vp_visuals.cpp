@@ -11,11 +11,14 @@
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
 #include "features/voice_production/domain/models/voice_production_models.h"
 
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -313,6 +316,28 @@ void clearVpLayout(QLayout* layout) {
     if (auto* inner = item->layout()) clearVpLayout(inner);
     delete item;
   }
+}
+
+VpTapRow::VpTapRow(QWidget* parent, const QString& objectName, const QString& accessibleName, std::function<void()> onTap)
+    : QFrame(parent), onTap_(std::move(onTap)) {
+  setObjectName(objectName);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  setAccessibleName(accessibleName);
+}
+
+void VpTapRow::mouseReleaseEvent(QMouseEvent* event) {
+  QFrame::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
+}
+
+void VpTapRow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+    if (onTap_) onTap_();
+    return;
+  }
+  QFrame::keyPressEvent(event);
 }
 
 QWidget* vpDivider(QWidget* parent) {

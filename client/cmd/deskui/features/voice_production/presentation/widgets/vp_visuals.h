@@ -10,6 +10,7 @@
 #include "core/theme/app_style.h"
 
 #include <QColor>
+#include <QFrame>
 #include <QString>
 #include <QStringList>
 
@@ -104,6 +105,20 @@ void styleVpCard(QWidget* card, VpTone fill, std::optional<VpTone> border = VpTo
 void clearVpLayout(QLayout* layout);
 // A one-pixel line in the theme's outline colour.
 QWidget* vpDivider(QWidget* parent);
+
+// A row that acts as a button: a click, Enter or Space calls onTap; unlike a push button it grows
+// with the layout inside it.
+class VpTapRow final : public QFrame {
+ public:
+  VpTapRow(QWidget* parent, const QString& objectName, const QString& accessibleName, std::function<void()> onTap);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  std::function<void()> onTap_;
+};
 
 struct VpPickers final {
   // One file of the given extensions (without dots), or none.

@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/utils/text_rules.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_safety.h"
@@ -537,8 +538,11 @@ void ImportRolesDialog::rebuild() {
     layout->addWidget(vpText(content_, vpTr(this, "novel.select_source_project", "选择来源项目"),
                              core::theme::TextRole::titleSmall));
     for (const auto& p : projects_) {
-      auto* row = vpButton(list, QStringLiteral("voice_import_roles_project"), QString(), {}, "text");
-      row->setAccessibleName(p.name);
+      const QString id = p.id;
+      auto* row = new VpTapRow(list, QStringLiteral("voice_import_roles_project"), p.name, [self, id] {
+        if (self) (void)self->selectProject(id);
+      });
+      core::widgets::markAccessibleContent(row);
       auto* line = new QHBoxLayout(row);
       line->setContentsMargins(8, 6, 8, 6);
       auto* texts = new QVBoxLayout;
@@ -552,12 +556,6 @@ void ImportRolesDialog::rebuild() {
                               core::theme::TextRole::bodySmall, VpTone::textMuted));
       line->addLayout(texts, 1);
       line->addWidget(vpIcon(row, QStringLiteral("chevron_right"), 18, VpTone::textMuted));
-      row->setMinimumHeight(52);
-      for (auto* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-      const QString id = p.id;
-      connect(row, &QPushButton::clicked, this, [self, id] {
-        if (self) (void)self->selectProject(id);
-      });
       rows->addWidget(row);
     }
   } else {
