@@ -15,35 +15,47 @@ const core::log::TaggedLogger& vpStateLog() {
   return log;
 }
 
-}  // namespace
-
-QCoro::Task<void> ProjectListNotifier::load() {
-  auto alive = token();
-  const int number = ++loadNumber_;
-  auto next = state();
+// The one way every list loads: loading set and the error cleared at once, the list kept while
+// loading and after a failure, and only the latest load (number == current) writing its answer.
+template <class Page, class State>
+QCoro::Task<void> loadList(core::state::Notifier<State>& holder, core::state::BuildToken alive, int number,
+                           const int& current, std::function<QCoro::Task<Page>()> fetch,
+                           std::function<void(State&, const Page&)> store) {
+  auto next = holder.state();
   next.isLoading = true;
   next.error.reset();
   next.failure = nullptr;
-  setState(next);
-  auto* gateway = ref().read(voiceProductionGatewayProvider);
+  holder.setState(next);
   std::exception_ptr failure;
-  ProjectPage page;
+  Page page;
   try {
-    page = co_await gateway->listProjects();
+    page = co_await fetch();
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!alive.isAlive() || number != loadNumber_) co_return;
-  auto done = state();
+  if (!alive.isAlive() || number != current) co_return;
+  auto done = holder.state();
   done.isLoading = false;
   if (failure) {
     done.error = core::services::publicErrorMessage(failure);
     done.failure = failure;
   } else {
-    done.projects = page.projects;
-    done.total = page.total;
+    store(done, page);
   }
-  setState(done);
+  holder.setState(done);
+}
+
+}  // namespace
+
+QCoro::Task<void> ProjectListNotifier::load() {
+  auto* gateway = ref().read(voiceProductionGatewayProvider);
+  std::function<QCoro::Task<ProjectPage>()> fetch = [gateway] { return gateway->listProjects(); };
+  std::function<void(ProjectListState&, const ProjectPage&)> store = [](ProjectListState& state, const ProjectPage& page) {
+    state.projects = page.projects;
+    state.total = page.total;
+  };
+  const int number = ++loadNumber_;
+  co_await loadList<ProjectPage>(*this, token(), number, loadNumber_, std::move(fetch), std::move(store));
 }
 
 QCoro::Task<std::optional<QString>> ProjectListNotifier::deleteProject(QString projectId) {
@@ -78,60 +90,24 @@ QCoro::Task<std::optional<QString>> ProjectListNotifier::deleteProject(QString p
 }
 
 QCoro::Task<void> ChapterListNotifier::load(QString projectId) {
-  auto alive = token();
-  const int number = ++loadNumber_;
-  auto next = state();
-  next.isLoading = true;
-  next.error.reset();
-  next.failure = nullptr;
-  setState(next);
   auto* gateway = ref().read(voiceProductionGatewayProvider);
-  std::exception_ptr failure;
-  ChapterPage page;
-  try {
-    page = co_await gateway->listChapters(projectId);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!alive.isAlive() || number != loadNumber_) co_return;
-  auto done = state();
-  done.isLoading = false;
-  if (failure) {
-    done.error = core::services::publicErrorMessage(failure);
-    done.failure = failure;
-  } else {
-    done.chapters = page.chapters;
-  }
-  setState(done);
+  std::function<QCoro::Task<ChapterPage>()> fetch = [gateway, projectId] { return gateway->listChapters(projectId); };
+  std::function<void(ChapterListState&, const ChapterPage&)> store = [](ChapterListState& state, const ChapterPage& page) {
+    state.chapters = page.chapters;
+  };
+  const int number = ++loadNumber_;
+  co_await loadList<ChapterPage>(*this, token(), number, loadNumber_, std::move(fetch), std::move(store));
 }
 
 QCoro::Task<void> LineListNotifier::load(QString chapterId) {
-  auto alive = token();
   chapterId_ = chapterId;
-  const int number = ++loadNumber_;
-  auto next = state();
-  next.isLoading = true;
-  next.error.reset();
-  next.failure = nullptr;
-  setState(next);
   auto* gateway = ref().read(voiceProductionGatewayProvider);
-  std::exception_ptr failure;
-  LinePage page;
-  try {
-    page = co_await gateway->getChapterLines(chapterId);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!alive.isAlive() || number != loadNumber_) co_return;
-  auto done = state();
-  done.isLoading = false;
-  if (failure) {
-    done.error = core::services::publicErrorMessage(failure);
-    done.failure = failure;
-  } else {
-    done.lines = page.lines;
-  }
-  setState(done);
+  std::function<QCoro::Task<LinePage>()> fetch = [gateway, chapterId] { return gateway->getChapterLines(chapterId); };
+  std::function<void(LineListState&, const LinePage&)> store = [](LineListState& state, const LinePage& page) {
+    state.lines = page.lines;
+  };
+  const int number = ++loadNumber_;
+  co_await loadList<LinePage>(*this, token(), number, loadNumber_, std::move(fetch), std::move(store));
 }
 
 QCoro::Task<void> LineListNotifier::reload() {
