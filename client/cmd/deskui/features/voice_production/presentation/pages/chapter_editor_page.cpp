@@ -26,6 +26,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -302,8 +303,7 @@ void ChapterEditorPage::rebuildList(const LineListState& state, const QList<Dial
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(16, 4, 16, 96);
   column->setSpacing(8);
-  listLayout_ = column;
-  std::map<QString, QWidget*> kept;
+  pending_.clear();
   const auto block = state.lines.isEmpty() ? vpAccessBlock(this, state.failure, spaceId) : std::nullopt;
   if (block) {
     column->addWidget(new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
@@ -345,40 +345,72 @@ void ChapterEditorPage::rebuildList(const LineListState& state, const QList<Dial
     column->addLayout(buttons);
     column->addStretch(2);
   } else {
-    const QStringList roleOptions = sortedDistinctRoles(lines_);
-    const auto reloadOf = [self] {
-      if (self) self->reload();
-    };
-    for (const auto& line : visible) {
-      QWidget* tile = nullptr;
-      if (editMode_) {
-        // A tile of the same line keeps its edits across reloads.
-        if (const auto found = tiles_.find(line.id); found != tiles_.end()) {
-          if (auto* editor = qobject_cast<LineEditorTile*>(found->second)) {
-            editor->setLine(line, roleOptions);
-            tile = editor;
-          }
-        }
-        if (tile == nullptr) tile = new LineEditorTile(line, projectId_, roleOptions, reloadOf, content);
-      } else {
-        const QString id = line.id;
-        tile = new SelectableLineTile(
-            line, selection_.contains(id), [self, id](bool on) { if (self) self->setSelected(id, on); }, reloadOf, content);
-      }
-      column->addWidget(tile);
-      kept[line.id] = tile;
-    }
     column->addStretch(1);
+    pending_ = visible;
+    pendingAt_ = 0;
+    listColumn_ = column;
+    listContent_ = content;
+    roleOptions_ = sortedDistinctRoles(lines_);
   }
-  // Tiles that stay move into the new list before the old one goes.
-  for (auto& [id, tile] : tiles_) {
-    if (kept.find(id) == kept.end() || kept[id] != tile) tile->deleteLater();
+  // Tiles of the old list that the new one may take again (edit mode keeps a line's edits); the
+  // rest go once the new list is complete.
+  oldTiles_ = std::move(tiles_);
+  tiles_.clear();
+  for (auto& [id, tile] : oldTiles_) {
+    // Out of the old list, which goes below, until the new one takes it again or lets it go.
+    tile->hide();
+    tile->setParent(this);
   }
-  tiles_ = std::move(kept);
+  ++buildNumber_;
+  appendTiles();
   const int scrollValue = body_->verticalScrollBar()->value();
   if (auto* old = body_->takeWidget()) old->deleteLater();
   body_->setWidget(content);
   body_->verticalScrollBar()->setValue(scrollValue);
+}
+
+void ChapterEditorPage::appendTiles() {
+  QPointer<ChapterEditorPage> self(this);
+  const auto reloadOf = [self] {
+    if (self) self->reload();
+  };
+  // A batch per turn of the event loop, so that a long chapter never holds the window.
+  const int end = std::min(pendingAt_ + kTilesPerTurn, static_cast<int>(pending_.size()));
+  for (; pendingAt_ < end; ++pendingAt_) {
+    const auto& line = pending_.at(pendingAt_);
+    QWidget* tile = nullptr;
+    if (const auto found = oldTiles_.find(line.id); found != oldTiles_.end()) {
+      if (auto* editor = editMode_ ? qobject_cast<LineEditorTile*>(found->second) : nullptr) {
+        editor->setLine(line, roleOptions_);
+        editor->setParent(listContent_);
+        editor->show();
+        tile = editor;
+        oldTiles_.erase(found);
+      }
+    }
+    if (tile == nullptr && editMode_) tile = new LineEditorTile(line, projectId_, roleOptions_, reloadOf, listContent_);
+    if (tile == nullptr) {
+      const QString id = line.id;
+      auto* selectable = new SelectableLineTile(
+          line, selection_.contains(id), [self, id](bool on) { if (self) self->setSelected(id, on); }, reloadOf,
+          listContent_);
+      tile = selectable;
+    }
+    listColumn_->insertWidget(listColumn_->count() - 1, tile);
+    tiles_[line.id] = tile;
+  }
+  if (pendingAt_ < pending_.size()) {
+    const int number = buildNumber_;
+    QTimer::singleShot(0, this, [self, number] {
+      if (self && self->buildNumber_ == number) self->appendTiles();
+    });
+    return;
+  }
+  for (auto& [id, tile] : oldTiles_) {
+    tile->hide();
+    tile->deleteLater();
+  }
+  oldTiles_.clear();
 }
 
 void ChapterEditorPage::updateBars(const QList<DialogueLine>& lines) {
@@ -419,9 +451,30 @@ void ChapterEditorPage::updateView() {
 
   const QStringList roles = distinctRoles(lines_);
   filterRow_->parentWidget()->parentWidget()->setVisible(roles.size() > 1);
-  rebuildFilterRow(roles);
-  rebuildStats(lines_);
+  // The bars are built again only when what they show changed, not for each selection or step.
+  if (const QString key = vpTr(this, "novel.all", "全部") + u'|' + roleFilter_ + u'|' + roles.join(u'\n');
+      key != filterSignature_) {
+    filterSignature_ = key;
+    rebuildFilterRow(roles);
+  }
   const auto visible = visibleLines(lines_);
+  int completed = 0;
+  int failed = 0;
+  for (const auto& l : lines_) {
+    completed += l.status == LineStatus::completed ? 1 : 0;
+    failed += l.status == LineStatus::failed ? 1 : 0;
+  }
+  const QString statsKey = vpTr(this, "novel.total_lines", "共 {count} 行", {{"count", static_cast<int>(lines_.size())}}) +
+                           QStringLiteral("|%1|%2|%3").arg(completed).arg(failed).arg(editMode_ ? 1 : 0);
+  if (statsKey != statsSignature_) {
+    statsSignature_ = statsKey;
+    rebuildStats(lines_);
+  }
+  if (selectAll_ != nullptr) {
+    selectAll_->setChecked(!visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [this](const DialogueLine& l) {
+      return selection_.contains(l.id);
+    }));
+  }
   // The list is built again only when what it shows changed, not for a selection or playback.
   QString signature = (editMode_ ? QStringLiteral("e|") : QStringLiteral("s|")) + roleFilter_ + u'|' +
                       QString::number(state.isLoading) + u'|' + state.error.value_or(QString()) + u'|';
@@ -439,6 +492,10 @@ void ChapterEditorPage::updateView() {
     for (auto& [id, tile] : tiles_) {
       if (auto* selectable = qobject_cast<SelectableLineTile*>(tile)) selectable->setSelected(selection_.contains(id));
     }
+  }
+  const QString playingId = audio.isPlaying ? audio.playingLineId.value_or(QString()) : QString();
+  for (auto& [id, tile] : tiles_) {
+    if (auto* selectable = qobject_cast<SelectableLineTile*>(tile)) selectable->setPlaying(id == playingId);
   }
   updateBars(lines_);
   add_->setVisible(!editMode_);

@@ -67,6 +67,7 @@ class ChapterEditorPage final : public core::state::ConsumerWidget {
   void rebuildStats(const QList<DialogueLine>& lines);
   void rebuildList(const LineListState& state, const QList<DialogueLine>& visible);
   void updateBars(const QList<DialogueLine>& lines);
+  void appendTiles();
   void placeAddButton();
   [[nodiscard]] QList<DialogueLine> visibleLines(const QList<DialogueLine>& lines) const;
 
@@ -89,9 +90,18 @@ class ChapterEditorPage final : public core::state::ConsumerWidget {
   QHBoxLayout* statsLayout_ = nullptr;
   QCheckBox* selectAll_ = nullptr;
   QScrollArea* body_ = nullptr;
-  QVBoxLayout* listLayout_ = nullptr;
   std::map<QString, QWidget*> tiles_;
+  std::map<QString, QWidget*> oldTiles_;
+  QList<DialogueLine> pending_;
+  int pendingAt_ = 0;
+  int buildNumber_ = 0;
+  QVBoxLayout* listColumn_ = nullptr;
+  QWidget* listContent_ = nullptr;
+  QStringList roleOptions_;
+  static constexpr int kTilesPerTurn = 100;
   QString listSignature_;
+  QString filterSignature_;
+  QString statsSignature_;
   QWidget* quickSlot_ = nullptr;
   QuickInsertBar* quickBar_ = nullptr;
   QWidget* selectionBar_ = nullptr;

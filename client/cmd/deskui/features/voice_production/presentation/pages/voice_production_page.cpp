@@ -89,6 +89,12 @@ void VoiceProductionPage::attachedToScope() {
       this, [self] { if (self) (void)loadProjectList(self->scope()); }, Qt::QueuedConnection);
 }
 
+void VoiceProductionPage::showEvent(QShowEvent* event) {
+  ConsumerWidget::showEvent(event);
+  if (shownBefore_) (void)loadProjectList(scope());
+  shownBefore_ = true;
+}
+
 void VoiceProductionPage::placeNewButton() {
   newProject_->setText(vpTr(this, "novel.new_project", "新建项目"));
   newProject_->setAccessibleName(newProject_->text());

@@ -26,6 +26,8 @@ class VoiceProductionPage final : public core::state::ConsumerWidget {
   void attachedToScope() override;
   void updateView() override;
   void resizeEvent(QResizeEvent* event) override;
+  // Coming back to the page shows the last list at once and reads it again behind it.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void openProject(const VoiceProductionProject& project);
@@ -33,6 +35,7 @@ class VoiceProductionPage final : public core::state::ConsumerWidget {
 
   QScrollArea* body_;
   QPushButton* newProject_;
+  bool shownBefore_ = false;
 };
 
 }  // namespace features::voice_production

@@ -53,7 +53,7 @@ QWidget* lineRoleChip(QWidget* parent, const QString& role) {
 
 SelectableLineTile::SelectableLineTile(DialogueLine line, bool selected, std::function<void(bool)> onSelectionChanged,
                                        std::function<void()> onChanged, QWidget* parent)
-    : ConsumerWidget(parent),
+    : QFrame(parent),
       line_(std::move(line)),
       selected_(selected),
       onSelectionChanged_(std::move(onSelectionChanged)),
@@ -106,7 +106,7 @@ SelectableLineTile::SelectableLineTile(DialogueLine line, bool selected, std::fu
                          VpTone::primary);
     QPointer<SelectableLineTile> self(this);
     connect(play_, &QToolButton::clicked, this, [self] {
-      if (auto* s = self ? self->scope() : nullptr) {
+      if (auto* s = self ? vpScope(self) : nullptr) {
         (void)s->read(chapterAudioProvider.notifier()).playLine(self->line_.id, self->line_.audioFilePath);
       }
     });
@@ -152,18 +152,17 @@ void SelectableLineTile::restyle(bool playing) {
   if (styleSheet() != sheet) setStyleSheet(sheet);
 }
 
-void SelectableLineTile::updateView() {
-  const auto audio = watch(chapterAudioProvider);
-  const bool playing = audio.isPlaying && audio.playingLineId == line_.id;
+void SelectableLineTile::setPlaying(bool playing) {
+  if (playing == playing_) return;
   if (play_ != nullptr) {
     setVpIcon(play_, playing ? QStringLiteral("stop") : QStringLiteral("play_arrow"), playing ? VpTone::secondary : VpTone::primary);
     setVpTip(play_, playing ? vpTr(this, "novel.stop", "停止") : vpTr(this, "novel.play", "播放"));
   }
-  if (playing != playing_) restyle(playing);
+  restyle(playing);
 }
 
 void SelectableLineTile::mouseReleaseEvent(QMouseEvent* event) {
-  ConsumerWidget::mouseReleaseEvent(event);
+  QFrame::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && onSelectionChanged_) onSelectionChanged_(!selected_);
 }
 
@@ -178,7 +177,7 @@ QCoro::Task<void> SelectableLineTile::confirmDeleteAudio() {
       options);
   const auto confirmed = co_await core::widgets::AppDialog::result(dialog);
   if (!self || confirmed != true) co_return;
-  auto* s = self->scope();
+  auto* s = vpScope(self);
   if (s == nullptr) co_return;
   const DialogueLine line = line_;
   auto& audio = s->read(chapterAudioProvider.notifier());

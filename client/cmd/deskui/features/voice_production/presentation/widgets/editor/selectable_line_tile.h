@@ -1,10 +1,12 @@
 #pragma once
 
 // One line in the editor's selection mode: a checkbox, the facts of the line and, for a line with
-// synthesised audio, play or stop and the deletion of the audio. A tap toggles the selection.
+// synthesised audio, play or stop and the deletion of the audio. A tap toggles the selection. The
+// page tells it whether its line plays (one watcher of the player for the whole list).
 
-#include "core/state/consumer.h"
 #include "features/voice_production/domain/models/voice_production_models.h"
+
+#include <QFrame>
 
 #include <QCoro/QCoroTask>
 
@@ -25,7 +27,7 @@ QWidget* lineStatusIconWidget(QWidget* parent, LineStatus status);
 // The role label; the narrator's in neutral colours.
 QWidget* lineRoleChip(QWidget* parent, const QString& role);
 
-class SelectableLineTile final : public core::state::ConsumerWidget {
+class SelectableLineTile final : public QFrame {
   Q_OBJECT
 
  public:
@@ -33,6 +35,8 @@ class SelectableLineTile final : public core::state::ConsumerWidget {
                      std::function<void()> onChanged, QWidget* parent = nullptr);
 
   void setSelected(bool selected);
+  void setPlaying(bool playing);
+  [[nodiscard]] bool isPlaying() const { return playing_; }
   [[nodiscard]] bool isSelected() const { return selected_; }
   [[nodiscard]] const DialogueLine& line() const { return line_; }
   [[nodiscard]] QCheckBox* checkBox() const { return check_; }
@@ -41,7 +45,6 @@ class SelectableLineTile final : public core::state::ConsumerWidget {
   QCoro::Task<void> confirmDeleteAudio();
 
  protected:
-  void updateView() override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
