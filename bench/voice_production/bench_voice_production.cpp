@@ -89,10 +89,9 @@ struct BenchEditor {
 
 // Turns of the event loop until every tile of the list exists; the longest turn is what the
 // window stalls for.
-template <class Tile>
-void benchUntilAllTiles(benchmark::State& state, QWidget* page, double& longestMs) {
+void benchUntilAllTiles(benchmark::State& state, ChapterEditorPage* page, double& longestMs) {
   QElapsedTimer turn;
-  while (page->findChildren<Tile*>().size() < kLines) {
+  for (bool first = true; first || !page->listComplete(); first = false) {
     turn.start();
     core::async::drainEvents();
     QApplication::processEvents();
@@ -107,7 +106,7 @@ void BM_ChapterEditorShowSelectMode(benchmark::State& state) {
   double longest = 0;
   for (auto _ : state) {
     auto* page = bench.open();
-    benchUntilAllTiles<SelectableLineTile>(state, page, longest);
+    benchUntilAllTiles(state, page, longest);
     state.PauseTiming();
     delete page;
     benchSpin();
@@ -121,16 +120,16 @@ BENCHMARK(BM_ChapterEditorShowSelectMode)->Unit(benchmark::kMillisecond)->Iterat
 void BM_ChapterEditorEditMode(benchmark::State& state) {
   BenchEditor bench;
   auto* page = bench.open();
-  benchUntilAllTiles<SelectableLineTile>(state, page, *new double(0));
+  benchUntilAllTiles(state, page, *new double(0));
   double longest = 0;
   bool edit = false;
   for (auto _ : state) {
     edit = !edit;
     page->setEditMode(edit);
     if (edit) {
-      benchUntilAllTiles<LineEditorTile>(state, page, longest);
+      benchUntilAllTiles(state, page, longest);
     } else {
-      benchUntilAllTiles<SelectableLineTile>(state, page, longest);
+      benchUntilAllTiles(state, page, longest);
     }
   }
   state.counters["longest_turn_ms"] = longest;

@@ -354,13 +354,16 @@ void ChapterEditorPage::rebuildList(const LineListState& state, const QList<Dial
   }
   // Tiles of the old list that the new one may take again (edit mode keeps a line's edits); the
   // rest go once the new list is complete.
-  oldTiles_ = std::move(tiles_);
-  tiles_.clear();
-  for (auto& [id, tile] : oldTiles_) {
-    // Out of the old list, which goes below, until the new one takes it again or lets it go.
-    tile->hide();
-    tile->setParent(this);
+  // Only an edit tile can be taken again (it keeps a line's edits); it leaves the old list, which
+  // goes below, until the new one takes it or lets it go. Every other tile goes with the old list.
+  for (auto& [id, tile] : tiles_) {
+    if (editMode_ && qobject_cast<LineEditorTile*>(tile) != nullptr) {
+      tile->hide();
+      tile->setParent(this);
+      oldTiles_[id] = tile;
+    }
   }
+  tiles_.clear();
   ++buildNumber_;
   appendTiles();
   const int scrollValue = body_->verticalScrollBar()->value();
@@ -374,31 +377,45 @@ void ChapterEditorPage::appendTiles() {
   const auto reloadOf = [self] {
     if (self) self->reload();
   };
-  // A batch per turn of the event loop, so that a long chapter never holds the window.
+  // A batch per turn of the event loop, so that a long chapter never holds the window; each batch
+  // is one item of the list, so that adding one lays out only its own tiles.
   const int end = std::min(pendingAt_ + kTilesPerTurn, static_cast<int>(pending_.size()));
+  if (pendingAt_ >= end) {
+    for (auto& [id, tile] : oldTiles_) {
+      tile->hide();
+      tile->deleteLater();
+    }
+    oldTiles_.clear();
+    return;
+  }
+  auto* batch = new QWidget(listContent_);
+  batch->setObjectName(QStringLiteral("voice_line_batch"));
+  auto* batchColumn = new QVBoxLayout(batch);
+  batchColumn->setContentsMargins(0, 0, 0, 0);
+  batchColumn->setSpacing(8);
   for (; pendingAt_ < end; ++pendingAt_) {
     const auto& line = pending_.at(pendingAt_);
     QWidget* tile = nullptr;
     if (const auto found = oldTiles_.find(line.id); found != oldTiles_.end()) {
       if (auto* editor = editMode_ ? qobject_cast<LineEditorTile*>(found->second) : nullptr) {
         editor->setLine(line, roleOptions_);
-        editor->setParent(listContent_);
+        editor->setParent(batch);
         editor->show();
         tile = editor;
         oldTiles_.erase(found);
       }
     }
-    if (tile == nullptr && editMode_) tile = new LineEditorTile(line, projectId_, roleOptions_, reloadOf, listContent_);
+    if (tile == nullptr && editMode_) tile = new LineEditorTile(line, projectId_, roleOptions_, reloadOf, batch);
     if (tile == nullptr) {
       const QString id = line.id;
       auto* selectable = new SelectableLineTile(
-          line, selection_.contains(id), [self, id](bool on) { if (self) self->setSelected(id, on); }, reloadOf,
-          listContent_);
+          line, selection_.contains(id), [self, id](bool on) { if (self) self->setSelected(id, on); }, reloadOf, batch);
       tile = selectable;
     }
-    listColumn_->insertWidget(listColumn_->count() - 1, tile);
+    batchColumn->addWidget(tile);
     tiles_[line.id] = tile;
   }
+  listColumn_->insertWidget(listColumn_->count() - 1, batch);
   if (pendingAt_ < pending_.size()) {
     const int number = buildNumber_;
     QTimer::singleShot(0, this, [self, number] {

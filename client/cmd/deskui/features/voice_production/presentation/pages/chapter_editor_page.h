@@ -55,6 +55,8 @@ class ChapterEditorPage final : public core::state::ConsumerWidget {
   [[nodiscard]] QWidget* selectionBar() const { return selectionBar_; }
   [[nodiscard]] QWidget* filterRow() const { return filterRow_; }
   [[nodiscard]] QToolButton* playButton() const { return play_; }
+  // Every tile of the list is built (a long list is built over several turns).
+  [[nodiscard]] bool listComplete() const { return pendingAt_ >= pending_.size() && oldTiles_.empty(); }
 
  protected:
   void attachedToScope() override;
