@@ -349,6 +349,40 @@ TEST_F(ChapterEditorTest, ALineSavesOnlyWhatChangedAndEveryFailedSaveSaysSo) {
   EXPECT_EQ(s.feedback.size(), before + 1);
 }
 
+TEST_F(ChapterEditorTest, DetectionSendsLinesOrTheChapterAndShowsWhatItFound) {
+  s.gateway.roles[QStringLiteral("p1")] = {RoleInfo{QStringLiteral("Amy")}, RoleInfo{QStringLiteral("Zed")}};
+  int done = 0;
+  const auto detect = [&](std::optional<QStringList> lines) {
+    auto* dialog = new AutoDetectRolesDialog(page, QStringLiteral("p1"), QStringLiteral("c1"), std::move(lines), [&] { ++done; });
+    core::widgets::shareScope(dialog, page);
+    dialog->open();
+    vpSpin();
+    EXPECT_FALSE(dialog->startButton()->isEnabled());
+    dialog->chooseProvider(QStringLiteral("llm-1"));
+    EXPECT_TRUE(dialog->startButton()->isEnabled());
+    core::async::blockingWait(dialog->run());
+    return dialog;
+  };
+  auto* whole = detect(std::nullopt);
+  EXPECT_EQ(s.gateway.lastDetect.chapterId, QStringLiteral("c1"));
+  EXPECT_TRUE(s.gateway.lastDetect.lineIds.isEmpty());
+  EXPECT_EQ(s.gateway.lastDetect.knownRoles, (QStringList{"Amy", "Zed"}));
+  EXPECT_EQ(whole->resultText(), QStringLiteral("识别完成: 3 行"));
+  EXPECT_FALSE(whole->startButton()->isVisible());
+  EXPECT_EQ(done, 1);
+  delete whole;
+
+  s.gateway.failing[QStringLiteral("autoDetectRoles")] = 1;
+  auto* selected = detect(QStringList{QStringLiteral("l2"), QStringLiteral("l4")});
+  EXPECT_TRUE(s.gateway.lastDetect.chapterId.isEmpty());
+  EXPECT_EQ(s.gateway.lastDetect.lineIds, (QStringList{"l2", "l4"}));
+  EXPECT_TRUE(selected->resultText().startsWith(QStringLiteral("识别失败")));
+  EXPECT_FALSE(selected->startButton()->isVisible());
+  EXPECT_TRUE(selected->closeButton()->isEnabled());
+  EXPECT_EQ(done, 1);
+  delete selected;
+}
+
 TEST(LineTtsPanel, SavesLeaveNeutralValuesOutAndClearingReportsZeros) {
   VpPages s;
   QList<LineTtsValues> saved;
