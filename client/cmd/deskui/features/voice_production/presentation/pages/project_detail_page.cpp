@@ -3,6 +3,7 @@
 #include "core/access/access_block.h"
 #include "core/access/permission_blocked_view.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/material_icons.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "features/identity/domain/profile_space_controller.h"
@@ -72,6 +73,15 @@ void ProjectDetailPage::attachedToScope() {
   });
   tabs_->addTab(vpTr(this, "novel.tab_roles", "角色"), [id, tabs]() -> QWidget* { return new RoleManagerPanel(id, tabs); });
   tabs_->addTab(vpTr(this, "novel.tab_synthesis", "合成"), [id, tabs]() -> QWidget* { return new SynthesisPanel(id, tabs); });
+  const auto icons = [this] {
+    const QColor tone = vpColor(tabs_, VpTone::onSurfaceVariant);
+    const char* names[] = {"library_books", "groups", "equalizer"};
+    for (int i = 0; i < 3; ++i) {
+      tabs_->tabBar()->setTabIcon(i, core::theme::MaterialIcons::icon(QString::fromLatin1(names[i]), tone, 18));
+    }
+  };
+  core::theme::onThemeChange(tabs_->tabBar(), icons);
+  icons();
   auto* s = scope();
   if (s != nullptr && s->read(selectedProjectIdProvider) != projectId_) {
     s->read(selectedProjectIdProvider.notifier()).setState(projectId_);

@@ -102,12 +102,6 @@ ProjectCard::ProjectCard(VoiceProductionProject project, std::function<void()> o
   }
 
   if (const auto fraction = projectCardProgress(project_); fraction) {
-    auto* bar = new QProgressBar(this);
-    bar->setObjectName(QStringLiteral("voice_project_progress"));
-    bar->setRange(0, 1000);
-    bar->setValue(static_cast<int>(std::lround(std::clamp(*fraction, 0.0, 1.0) * 1000)));
-    bar->setTextVisible(false);
-    bar->setFixedHeight(6);
     switch (project_.status) {
       case ProjectStatus::splitting:
         progressText_ = vpTr(this, "novel.splitting_chapters", "正在拆分章节...");
@@ -123,7 +117,8 @@ ProjectCard::ProjectCard(VoiceProductionProject project, std::function<void()> o
       default:
         progressText_ = QString::number(std::lround(*fraction * 100)) + u'%';
     }
-    bar->setAccessibleName(progressText_);
+    auto* bar = vpProgress(this, *fraction, progressText_);
+    bar->setObjectName(QStringLiteral("voice_project_progress"));
     column->addWidget(bar);
     column->addWidget(vpText(this, progressText_, core::theme::TextRole::bodySmall, VpTone::textMuted));
   }

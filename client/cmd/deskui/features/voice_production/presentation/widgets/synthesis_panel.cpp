@@ -94,14 +94,9 @@ QWidget* synthesisStatusCard(const VoiceProductionProject& project, QWidget* par
   body->addLayout(metrics);
   const double p = synthesisProgress(project);
   if (p > 0) {
-    auto* bar = new QProgressBar(card);
-    bar->setObjectName(QStringLiteral("voice_synthesis_progress"));
-    bar->setRange(0, 1000);
-    bar->setValue(static_cast<int>(std::lround(std::clamp(p, 0.0, 1.0) * 1000)));
-    bar->setTextVisible(false);
-    bar->setFixedHeight(6);
     const QString text = QString::number(p * 100, 'f', 1) + u'%';
-    bar->setAccessibleName(text);
+    auto* bar = vpProgress(card, p, text);
+    bar->setObjectName(QStringLiteral("voice_synthesis_progress"));
     body->addWidget(bar);
     auto* label = vpText(card, text, core::theme::TextRole::labelMedium, VpTone::textSecondary);
     label->setObjectName(QStringLiteral("voice_synthesis_percent"));

@@ -21,8 +21,12 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace features::voice_production {
 
@@ -338,6 +342,22 @@ void VpTapRow::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QFrame::keyPressEvent(event);
+}
+
+QProgressBar* vpProgress(QWidget* parent, double fraction, const QString& accessibleName) {
+  auto* bar = new QProgressBar(parent);
+  bar->setRange(0, 1000);
+  bar->setValue(static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * 1000)));
+  bar->setTextVisible(false);
+  bar->setFixedHeight(6);
+  bar->setAccessibleName(accessibleName);
+  core::theme::onThemeChange(bar, [bar] {
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                                      " QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                           .arg(vpColor(bar, VpTone::surfaceHighest).name(QColor::HexArgb),
+                                vpColor(bar, VpTone::primary).name(QColor::HexArgb)));
+  });
+  return bar;
 }
 
 QWidget* vpDivider(QWidget* parent) {

@@ -20,6 +20,7 @@
 
 class QLabel;
 class QLayout;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -103,6 +104,8 @@ QLabel* vpPill(QWidget* parent, const QString& text, VpTone fg, VpTone bg, int r
 void styleVpCard(QWidget* card, VpTone fill, std::optional<VpTone> border = VpTone::outlineVariant,
                  double borderWidth = 1, int radius = 12);
 void clearVpLayout(QLayout* layout);
+// A thin bar of a fraction (0 to 1) in the primary colour on the highest surface colour.
+QProgressBar* vpProgress(QWidget* parent, double fraction, const QString& accessibleName);
 // A one-pixel line in the theme's outline colour.
 QWidget* vpDivider(QWidget* parent);
 
