@@ -78,8 +78,6 @@ struct BenchEditor {
   ChapterEditorPage* open() {
     auto* page = new ChapterEditorPage(QStringLiteral("p"), QStringLiteral("c"), QStringLiteral("第一回"), &host);
     host.layout()->addWidget(page);
-    while (container.read(lineListProvider).lines.size() != kLines) benchSpin();
-    benchSpin();
     return page;
   }
   testing::FakeVoiceProductionGateway gateway;
@@ -87,18 +85,27 @@ struct BenchEditor {
   QWidget host;
 };
 
-// Turns of the event loop until every tile of the list exists; the longest turn is what the
-// window stalls for.
-void benchUntilAllTiles(benchmark::State& state, ChapterEditorPage* page, double& longestMs) {
+// Single passes of the event loop until every tile of the list exists and nothing is left to
+// deliver; the longest pass is what the window stalls for (a pass delivers only what was posted
+// before it began, as the app's own loop does).
+void benchUntilAllTiles(BenchEditor& bench, ChapterEditorPage* page, double& longestMs) {
+  const auto done = [&] { return bench.container.read(lineListProvider).lines.size() == kLines && page->listComplete(); };
   QElapsedTimer turn;
-  for (bool first = true; first || !page->listComplete(); first = false) {
+  int quiet = 0;
+  while (!done() || quiet < 3) {
     turn.start();
-    core::async::drainEvents();
-    QApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     longestMs = std::max(longestMs, static_cast<double>(turn.nsecsElapsed()) / 1e6);
+    quiet = done() ? quiet + 1 : 0;
   }
   benchSpin();
-  (void)state;
+}
+
+ChapterEditorPage* benchOpenComplete(BenchEditor& bench) {
+  auto* page = bench.open();
+  double longest = 0;
+  benchUntilAllTiles(bench, page, longest);
+  return page;
 }
 
 void BM_ChapterEditorShowSelectMode(benchmark::State& state) {
@@ -106,7 +113,7 @@ void BM_ChapterEditorShowSelectMode(benchmark::State& state) {
   double longest = 0;
   for (auto _ : state) {
     auto* page = bench.open();
-    benchUntilAllTiles(state, page, longest);
+    benchUntilAllTiles(bench, page, longest);
     state.PauseTiming();
     delete page;
     benchSpin();
@@ -119,18 +126,13 @@ BENCHMARK(BM_ChapterEditorShowSelectMode)->Unit(benchmark::kMillisecond)->Iterat
 
 void BM_ChapterEditorEditMode(benchmark::State& state) {
   BenchEditor bench;
-  auto* page = bench.open();
-  benchUntilAllTiles(state, page, *new double(0));
+  auto* page = benchOpenComplete(bench);
   double longest = 0;
   bool edit = false;
   for (auto _ : state) {
     edit = !edit;
     page->setEditMode(edit);
-    if (edit) {
-      benchUntilAllTiles(state, page, longest);
-    } else {
-      benchUntilAllTiles(state, page, longest);
-    }
+    benchUntilAllTiles(bench, page, longest);
   }
   state.counters["longest_turn_ms"] = longest;
 }
@@ -138,7 +140,7 @@ BENCHMARK(BM_ChapterEditorEditMode)->Unit(benchmark::kMillisecond)->Iterations(6
 
 void BM_ChapterEditorSelection(benchmark::State& state) {
   BenchEditor bench;
-  auto* page = bench.open();
+  auto* page = benchOpenComplete(bench);
   int i = 0;
   for (auto _ : state) {
     page->setSelected(QStringLiteral("l%1").arg(i++ % kLines), true);
@@ -149,7 +151,7 @@ BENCHMARK(BM_ChapterEditorSelection)->Unit(benchmark::kMillisecond)->Iterations(
 
 void BM_ChapterPlaybackStep(benchmark::State& state) {
   BenchEditor bench;
-  auto* page = bench.open();
+  auto* page = benchOpenComplete(bench);
   page->toggleChapterPlay();
   benchSpin();
   auto& audio = bench.container.read(chapterAudioProvider.notifier());

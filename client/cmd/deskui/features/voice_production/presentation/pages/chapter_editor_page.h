@@ -100,7 +100,7 @@ class ChapterEditorPage final : public core::state::ConsumerWidget {
   QVBoxLayout* listColumn_ = nullptr;
   QWidget* listContent_ = nullptr;
   QStringList roleOptions_;
-  static constexpr int kTilesPerTurn = 100;
+  static constexpr int kTilesPerTurn = 50;
   QString listSignature_;
   QString filterSignature_;
   QString statsSignature_;
