@@ -30,8 +30,11 @@ QWidget* roleFigure(QWidget* parent, int number, const QString& label) {
   auto* row = new QHBoxLayout(figure);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
-  row->addWidget(vpTight(vpText(figure, QString::number(number), core::theme::TextRole::titleMedium, VpTone::onSurface)));
-  row->addWidget(vpTight(vpText(figure, label, core::theme::TextRole::bodySmall, VpTone::textSecondary)));
+  // A short figure is no narrower than a few letters otherwise, which leaves a gap before its label.
+  auto* figureText = vpTight(vpText(figure, QString::number(number), core::theme::TextRole::titleMedium, VpTone::onSurface));
+  figureText->setMinimumWidth(figureText->sizeHint().width());
+  row->addWidget(figureText, 0, Qt::AlignVCenter);
+  row->addWidget(vpTight(vpText(figure, label, core::theme::TextRole::bodySmall, VpTone::textSecondary)), 0, Qt::AlignVCenter);
   row->addStretch(1);
   figure->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   return figure;
