@@ -7,6 +7,7 @@
 #include "live_store.h"
 #include "live_translation.h"
 #include "live_video.h"
+#include "live_voice_production.h"
 #include "webrtc_offerer.h"
 
 #include <grpcpp/security/server_credentials.h>
@@ -51,6 +52,7 @@ void AgentServer::start() {
   service_->registerLive(LiveTranslation::kName, std::make_shared<LiveTranslation>(service_->timers()));
   service_->registerLive(LiveVideo::kName, std::make_shared<LiveVideo>(service_->timers()));
   service_->registerLive(LiveMeeting::kName, std::make_shared<LiveMeeting>(service_->timers()));
+  service_->registerLive(LiveVoiceProduction::kName, std::make_shared<LiveVoiceProduction>(options_.dataDir));
   files_.writePid(::getpid());
   if (scenario->listening) {
     listen(scenario->port.value_or(options_.port));

@@ -47,7 +47,8 @@
 #include "features/video_tools/presentation/pages/video_tool_router.h"
 #include "features/video_tools/presentation/pages/video_tools_page.h"
 #include "features/document_tools/presentation/pages/single_file_tool_page.h"
-#include "features/voice_production/presentation/voice_production_page.h"
+#include "features/voice_production/presentation/pages/voice_production_page.h"
+#include "features/voice_production/presentation/voice_production_routes.h"
 
 #include <QPointer>
 
@@ -98,6 +99,8 @@ const std::vector<AppRouteEntry>& appRouteTable() {
       {10, QStringLiteral("/meeting"), QStringLiteral("meeting"), c::TELEMETRY_ROUTE_ID_MEETING},
       {11, QStringLiteral("/voice-production"), QStringLiteral("voice-production"),
        c::TELEMETRY_ROUTE_ID_VOICE_PRODUCTION},
+      {11, QStringLiteral("/voice-production/project"), QStringLiteral("voice-project"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
+      {11, QStringLiteral("/voice-production/chapter"), QStringLiteral("voice-chapter"), c::TELEMETRY_ROUTE_ID_NOT_FOUND},
       {12, QStringLiteral("/translation"), QStringLiteral("translation"), c::TELEMETRY_ROUTE_ID_TRANSLATION},
       {13, QStringLiteral("/text-analysis"), QStringLiteral("text-analysis"), c::TELEMETRY_ROUTE_ID_TEXT_ANALYSIS},
       {13, QStringLiteral("/text-analysis/classifier"), QStringLiteral("classifier"), c::TELEMETRY_ROUTE_ID_CLASSIFIER},
@@ -242,6 +245,7 @@ features::video_tools::VideoToolPageMakers videoToolPageMakers(const std::shared
 std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QPointer<core::router::Router>>& routerCell) {
   namespace ta = features::text_analysis;
   auto pages = features::lan_sharing::lanSharingPageBuilders();
+  pages.merge(features::voice_production::voiceProductionPageBuilders());
   pages.merge(std::map<QString, core::router::PageBuilder>{
       {QStringLiteral("file-index"), plainPage<features::search::SearchPage>()},
       {QStringLiteral("image-tools"), plainPage<features::image_tools::ImageToolsPage>()},

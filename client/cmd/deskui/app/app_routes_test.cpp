@@ -234,6 +234,8 @@ const QHash<QString, QString>& pageClasses() {
       {"lan-compute-audit-detail", "features::lan_sharing::LanComputeAuditDetailPage"},
       {"meeting", "features::meeting::MeetingPage"},
       {"voice-production", "features::voice_production::VoiceProductionPage"},
+      {"voice-project", "features::voice_production::ProjectDetailPage"},
+      {"voice-chapter", "features::voice_production::ChapterEditorPage"},
       {"translation", "features::translation::TranslationPage"},
       {"text-analysis", "features::text_analysis::TextAnalysisPage"},
       {"classifier", "features::text_analysis::TextAnalysisPage"},
@@ -280,7 +282,7 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       const QString area = expected.section(QLatin1String("::"), 1, 1);
       const bool built = QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager", "settings",
                                      "knowledge_base", "identity", "space_management", "search",
-                                     "image_tools", "lan_sharing", "translation", "meeting", "convert_tools"}.contains(area) ||
+                                     "image_tools", "lan_sharing", "translation", "meeting", "convert_tools", "voice_production"}.contains(area) ||
                           area == QLatin1String("document_tools") ||
                          (area == QLatin1String("llm") &&
                           (expected.endsWith(QLatin1String("SettingsPage")) || entry.name == QLatin1String("llm")));

@@ -40,6 +40,11 @@
 #include "features/notification/presentation/tool_approval_dialog.h"
 #include "features/support/presentation/file_report_dialog.h"
 #include "features/translation/presentation/pages/tabs/file_translation_tabs.h"
+#include "features/voice_production/presentation/widgets/dialogs/create_project_dialog.h"
+#include "features/voice_production/presentation/widgets/dialogs/import_chapter_text_dialog.h"
+#include "features/voice_production/presentation/widgets/dialogs/role_dialogs.h"
+#include "features/voice_production/presentation/widgets/role_profile_sheet.h"
+#include "features/voice_production/presentation/widgets/synthesis_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +274,25 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
              p, {.images = {{.path = QStringLiteral("/none.png"), .name = QStringLiteral("none.png"), .width = 4, .height = 3}}},
              nullptr);
        }},
+      {"CreateProjectDialog", false, [](QWidget* p) -> QDialog* { return new voice_production::CreateProjectDialog(p); }},
+      {"AddRoleDialog", false,
+       [](QWidget* p) -> QDialog* { return new voice_production::AddRoleDialog(p, QStringLiteral("p1"), QStringLiteral("Lin")); }},
+      {"AutoDetectRolesDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return new voice_production::AutoDetectRolesDialog(p, QStringLiteral("p1"), QStringLiteral("c1"), std::nullopt, {});
+       }},
+      {"ImportRolesDialog", false,
+       [](QWidget* p) -> QDialog* { return new voice_production::ImportRolesDialog(p, QStringLiteral("p1"), {}); }},
+      {"RoleProfileSheet", false,
+       [](QWidget* p) -> QDialog* {
+         return new voice_production::RoleProfileSheet(p, QStringLiteral("p1"), voice_production::RoleInfo{QStringLiteral("Lin")});
+       }},
+      {"ImportChapterTextDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return new voice_production::ImportChapterTextDialog(p, QStringLiteral("p1"), QStringLiteral("c1"), {});
+       }},
+      {"AnnotateConfigDialog", false,
+       [](QWidget* p) -> QDialog* { return new voice_production::AnnotateConfigDialog(p, {}); }},
       {"AppDialog::info", false,
        [](QWidget* p) -> QDialog* { return core::widgets::AppDialog::info(p, QStringLiteral("t"), QStringLiteral("m")); }},
       {"AppDialog::confirm", false,

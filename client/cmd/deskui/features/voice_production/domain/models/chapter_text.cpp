@@ -1,0 +1,67 @@
+#include "features/voice_production/domain/models/chapter_text.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace features::voice_production {
+
+namespace {
+
+std::optional<QString> decodeWith(QStringDecoder decoder, const QByteArray& bytes) {
+  if (!decoder.isValid()) return std::nullopt;
+  QString text = decoder(bytes);
+  if (decoder.hasError()) return std::nullopt;
+  return text;
+}
+
+// Control characters other than tab, line feed, carriage return and form feed: a binary file.
+bool looksBinary(const QString& text) {
+  qsizetype odd = 0;
+  for (const QChar c : text) {
+    const auto u = c.unicode();
+    if (u == 0 || (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f')) ++odd;
+  }
+  return odd > 0 && odd * 100 > text.size();
+}
+
+}  // namespace
+
+ChapterTextRead decodeChapterText(const QByteArray& bytes) {
+  if (bytes.size() > kMaxChapterTextBytes * 2) return {{}, ChapterTextProblem::tooLarge};
+  std::optional<QString> text;
+  if (bytes.startsWith("\xEF\xBB\xBF")) {
+    text = decodeWith(QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless), bytes.mid(3));
+  } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    text = decodeWith(QStringDecoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                                     QStringDecoder::Flag::Stateless),
+                      bytes.mid(2));
+  } else {
+    text = decodeWith(QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless), bytes);
+    if (!text) text = decodeWith(QStringDecoder("GB18030", QStringDecoder::Flag::Stateless), bytes);
+  }
+  if (!text || looksBinary(*text)) return {{}, ChapterTextProblem::notText};
+  if (chapterTextTooLarge(*text)) return {{}, ChapterTextProblem::tooLarge};
+  return {*text, std::nullopt};
+}
+
+ChapterTextRead readChapterTextFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {{}, ChapterTextProblem::unreadable};
+  if (file.size() > kMaxChapterTextBytes * 2) return {{}, ChapterTextProblem::tooLarge};
+  return decodeChapterText(file.readAll());
+}
+
+bool chapterTextTooLarge(const QString& text) {
+  // A UTF-8 character takes at most three bytes per UTF-16 unit; count exactly only near the limit.
+  if (text.size() * 3 <= kMaxChapterTextBytes) return false;
+  return text.toUtf8().size() > kMaxChapterTextBytes;
+}
+
+bool hasVisibleText(const QString& text) {
+  for (const QChar c : text) {
+    if (!c.isSpace() && c != QChar(0xFEFF)) return true;
+  }
+  return false;
+}
+
+}  // namespace features::voice_production

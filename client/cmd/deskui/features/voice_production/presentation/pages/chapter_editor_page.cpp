@@ -1,0 +1,617 @@
+#include "features/voice_production/presentation/pages/chapter_editor_page.h"
+
+#include "core/access/access_block.h"
+#include "core/access/permission_blocked_view.h"
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/elided_text.h"
+#include "core/widgets/progress_ring.h"
+#include "features/identity/domain/profile_space_controller.h"
+#include "features/voice_production/presentation/providers/chapter_audio_player_provider.h"
+#include "features/voice_production/presentation/providers/voice_production_providers.h"
+#include "features/voice_production/presentation/widgets/dialogs/import_chapter_text_dialog.h"
+#include "features/voice_production/presentation/widgets/dialogs/role_dialogs.h"
+#include "features/voice_production/presentation/widgets/editor/line_editor_tile.h"
+#include "features/voice_production/presentation/widgets/editor/quick_insert_bar.h"
+#include "features/voice_production/presentation/widgets/editor/selectable_line_tile.h"
+#include "features/voice_production/presentation/widgets/vp_visuals.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace features::voice_production {
+
+ChapterEditorPage::ChapterEditorPage(QString projectId, QString chapterId, QString title, QWidget* parent)
+    : ConsumerWidget(parent), projectId_(std::move(projectId)), chapterId_(std::move(chapterId)), title_(std::move(title)) {
+  setObjectName(QStringLiteral("voice_chapter_editor_page"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  buildBar();
+
+  filterRow_ = new QWidget(this);
+  filterRow_->setObjectName(QStringLiteral("voice_role_filter_row"));
+  auto* filterScroll = new QScrollArea(this);
+  filterScroll->setFrameShape(QFrame::NoFrame);
+  filterScroll->setWidgetResizable(true);
+  filterScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  filterScroll->setFixedHeight(48);
+  filterLayout_ = new QHBoxLayout(filterRow_);
+  filterLayout_->setContentsMargins(16, 6, 16, 6);
+  filterLayout_->setSpacing(6);
+  filterScroll->setWidget(filterRow_);
+  filterScroll->viewport()->setAutoFillBackground(false);
+  filterScroll->setObjectName(QStringLiteral("voice_role_filter_scroll"));
+  column->addWidget(filterScroll);
+
+  stats_ = new QWidget(this);
+  stats_->setObjectName(QStringLiteral("voice_line_stats"));
+  statsLayout_ = new QHBoxLayout(stats_);
+  statsLayout_->setContentsMargins(16, 2, 16, 6);
+  statsLayout_->setSpacing(14);
+  column->addWidget(stats_);
+
+  body_ = new QScrollArea(this);
+  body_->setObjectName(QStringLiteral("voice_line_list"));
+  body_->setFrameShape(QFrame::NoFrame);
+  body_->setWidgetResizable(true);
+  body_->viewport()->setAutoFillBackground(false);
+  column->addWidget(body_, 1);
+
+  quickSlot_ = new QWidget(this);
+  new QVBoxLayout(quickSlot_);
+  quickSlot_->layout()->setContentsMargins(12, 6, 12, 6);
+  quickSlot_->hide();
+  column->addWidget(quickSlot_);
+
+  selectionBar_ = new QWidget(this);
+  selectionBar_->setObjectName(QStringLiteral("voice_selection_bar"));
+  styleVpCard(selectionBar_, VpTone::surfaceHighest, std::nullopt, 0, 0);
+  auto* selRow = new QHBoxLayout(selectionBar_);
+  selRow->setContentsMargins(16, 8, 12, 8);
+  selRow->setSpacing(8);
+  selectedText_ = vpText(selectionBar_, QString(), core::theme::TextRole::labelLarge);
+  selRow->addWidget(selectedText_);
+  selRow->addStretch(1);
+  auto* assign = vpButton(selectionBar_, QStringLiteral("voice_batch_assign"), QString(), QStringLiteral("person_pin"), "filled");
+  followVpText(assign, "novel.assign_role", "分配角色");
+  connect(assign, &QPushButton::clicked, this, [this] { showAssignRole(); });
+  selRow->addWidget(assign);
+  auto* narration = vpButton(selectionBar_, QStringLiteral("voice_batch_narration"), QString::fromLatin1(kNarrationRole), {},
+                             "outlined");
+  connect(narration, &QPushButton::clicked, this, [this] { (void)batchAssign(QString::fromLatin1(kNarrationRole)); });
+  selRow->addWidget(narration);
+  auto* ai = vpButton(selectionBar_, QStringLiteral("voice_batch_ai"), QStringLiteral("AI"), {}, "outlined");
+  core::i18n::followTexts(ai, [ai](const auto&) { ai->setAccessibleName(vpTr(ai, "novel.ai_auto_detect_roles", "AI 自动识别角色")); });
+  connect(ai, &QPushButton::clicked, this, [this] { showAutoDetect(selection_); });
+  selRow->addWidget(ai);
+  auto* remove = vpIconButton(selectionBar_, QStringLiteral("voice_batch_delete"), QStringLiteral("delete_outline"), QString(),
+                              VpTone::error);
+  followVpTip(remove, "common.delete", "删除");
+  connect(remove, &QToolButton::clicked, this, [this] { (void)batchDelete(); });
+  selRow->addWidget(remove);
+  auto* clear = vpIconButton(selectionBar_, QStringLiteral("voice_selection_clear"), QStringLiteral("close"), QString());
+  followVpTip(clear, "novel.clear_selection", "清除选择");
+  connect(clear, &QToolButton::clicked, this, [this] { clearSelection(); });
+  selRow->addWidget(clear);
+  selectionBar_->hide();
+  column->addWidget(selectionBar_);
+
+  add_ = vpButton(this, QStringLiteral("voice_quick_add"), QString(), QStringLiteral("add"), "filled");
+  add_->setFixedSize(52, 52);
+  core::i18n::followTexts(add_, [this](const auto&) {
+    add_->setToolTip(vpTr(this, "novel.quick_add_line", "快速新增台词行"));
+    add_->setAccessibleName(add_->toolTip());
+  });
+  connect(add_, &QPushButton::clicked, this, [this] { setQuickInsertShown(true); });
+}
+
+void ChapterEditorPage::buildBar() {
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("voice_chapter_bar"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(12, 10, 12, 4);
+  row->setSpacing(4);
+  back_ = vpIconButton(bar, QStringLiteral("voice_chapter_back"), QStringLiteral("arrow_back"), QString());
+  followVpTip(back_, "common.back", "返回");
+  connect(back_, &QToolButton::clicked, this, [this] { vpPop(this); });
+  row->addWidget(back_);
+  auto* title = vpText(bar, title_, core::theme::TextRole::titleLarge);
+  title->setObjectName(QStringLiteral("voice_chapter_title"));
+  title->setAccessibleName(title_);
+  row->addWidget(title, 1);
+  play_ = vpIconButton(bar, QStringLiteral("voice_chapter_play"), QStringLiteral("play_arrow"), vpTr(this, "novel.play", "播放"));
+  connect(play_, &QToolButton::clicked, this, [this] { toggleChapterPlay(); });
+  row->addWidget(play_);
+  auto* import = vpIconButton(bar, QStringLiteral("voice_chapter_import"), QStringLiteral("upload_file"), QString());
+  followVpTip(import, "novel.import_chapter_text", "导入章节文本");
+  connect(import, &QToolButton::clicked, this, [this] { openImport(); });
+  row->addWidget(import);
+  mode_ = vpIconButton(bar, QStringLiteral("voice_chapter_mode"), QStringLiteral("edit_note"),
+                       vpTr(this, "novel.switch_to_edit_mode", "切换到编辑模式"));
+  connect(mode_, &QToolButton::clicked, this, [this] { setEditMode(!editMode_); });
+  row->addWidget(mode_);
+  auto* detect = vpIconButton(bar, QStringLiteral("voice_chapter_detect"), QStringLiteral("auto_fix_high"), QString());
+  followVpTip(detect, "novel.ai_auto_detect_roles", "AI 自动识别角色");
+  connect(detect, &QToolButton::clicked, this, [this] { showAutoDetect(std::nullopt); });
+  row->addWidget(detect);
+  auto* refresh = vpIconButton(bar, QStringLiteral("voice_chapter_refresh"), QStringLiteral("refresh"), QString());
+  followVpTip(refresh, "common.refresh", "刷新");
+  connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
+  row->addWidget(refresh);
+  static_cast<QVBoxLayout*>(layout())->addWidget(bar);
+}
+
+void ChapterEditorPage::attachedToScope() {
+  QPointer<ChapterEditorPage> self(this);
+  QMetaObject::invokeMethod(
+      this, [self] { if (self) self->reload(); }, Qt::QueuedConnection);
+}
+
+void ChapterEditorPage::reload() {
+  if (auto* s = scope()) (void)s->read(lineListProvider.notifier()).load(chapterId_);
+}
+
+void ChapterEditorPage::setEditMode(bool edit) {
+  editMode_ = edit;
+  selection_.clear();
+  quickInsert_ = false;
+  setVpIcon(mode_, edit ? QStringLiteral("checklist") : QStringLiteral("edit_note"), VpTone::onSurfaceVariant);
+  setVpTip(mode_, edit ? vpTr(this, "novel.switch_to_select_mode", "切换到选择模式")
+                       : vpTr(this, "novel.switch_to_edit_mode", "切换到编辑模式"));
+  scheduleUpdate();
+}
+
+void ChapterEditorPage::setRoleFilter(const QString& role) {
+  roleFilter_ = role;
+  scheduleUpdate();
+}
+
+void ChapterEditorPage::setQuickInsertShown(bool shown) {
+  quickInsert_ = shown;
+  scheduleUpdate();
+}
+
+QList<DialogueLine> ChapterEditorPage::visibleLines(const QList<DialogueLine>& lines) const {
+  if (roleFilter_.isEmpty()) return lines;
+  QList<DialogueLine> visible;
+  for (const auto& l : lines) {
+    if (l.role == roleFilter_) visible.append(l);
+  }
+  return visible;
+}
+
+void ChapterEditorPage::toggleSelectAll() {
+  const auto visible = visibleLines(lines_);
+  const bool all = !visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [this](const DialogueLine& l) {
+    return selection_.contains(l.id);
+  });
+  if (all) {
+    selection_.clear();
+  } else {
+    for (const auto& l : visible) {
+      if (!selection_.contains(l.id)) selection_.append(l.id);
+    }
+  }
+  scheduleUpdate();
+}
+
+void ChapterEditorPage::setSelected(const QString& lineId, bool selected) {
+  if (selected && !selection_.contains(lineId)) selection_.append(lineId);
+  if (!selected) selection_.removeAll(lineId);
+  scheduleUpdate();
+}
+
+void ChapterEditorPage::clearSelection() {
+  selection_.clear();
+  scheduleUpdate();
+}
+
+void ChapterEditorPage::toggleChapterPlay() {
+  auto* s = scope();
+  if (s == nullptr) return;
+  auto& audio = s->read(chapterAudioProvider.notifier());
+  const auto state = audio.state();
+  if (state.isChapterMode && state.isPlaying) {
+    audio.stop();
+  } else {
+    (void)audio.playChapter(lines_);
+  }
+}
+
+void ChapterEditorPage::resizeEvent(QResizeEvent* event) {
+  ConsumerWidget::resizeEvent(event);
+  placeAddButton();
+}
+
+void ChapterEditorPage::placeAddButton() {
+  const int bottom = (quickSlot_->isVisible() ? quickSlot_->height() : 0) + (selectionBar_->isVisible() ? selectionBar_->height() : 0);
+  add_->move(width() - add_->width() - 24, height() - bottom - add_->height() - 24);
+  add_->raise();
+}
+
+void ChapterEditorPage::rebuildFilterRow(const QStringList& roles) {
+  clearVpLayout(filterLayout_);
+  const auto chip = [this](const QString& text, bool selected, std::function<void()> onTap) {
+    auto* b = vpButton(filterRow_, QStringLiteral("voice_role_filter_chip"), text, {}, "chip");
+    b->setCheckable(true);
+    b->setChecked(selected);
+    connect(b, &QPushButton::clicked, this, std::move(onTap));
+    filterLayout_->addWidget(b);
+  };
+  chip(vpTr(this, "novel.all", "全部"), roleFilter_.isEmpty(), [this] { setRoleFilter(QString()); });
+  for (const auto& role : roles) {
+    chip(role, role == roleFilter_, [this, role] { setRoleFilter(roleFilter_ == role ? QString() : role); });
+  }
+  filterLayout_->addStretch(1);
+}
+
+void ChapterEditorPage::rebuildStats(const QList<DialogueLine>& lines) {
+  clearVpLayout(statsLayout_);
+  selectAll_ = nullptr;
+  const auto visible = visibleLines(lines);
+  if (!editMode_) {
+    selectAll_ = new QCheckBox(stats_);
+    selectAll_->setObjectName(QStringLiteral("voice_select_all"));
+    selectAll_->setAccessibleName(vpTr(this, "novel.select_all_lines", "全选可见台词"));
+    selectAll_->setChecked(!visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [this](const DialogueLine& l) {
+      return selection_.contains(l.id);
+    }));
+    connect(selectAll_, &QCheckBox::clicked, this, [this] { toggleSelectAll(); });
+    statsLayout_->addWidget(selectAll_);
+  }
+  int completed = 0;
+  int failed = 0;
+  for (const auto& l : lines) {
+    completed += l.status == LineStatus::completed ? 1 : 0;
+    failed += l.status == LineStatus::failed ? 1 : 0;
+  }
+  auto* total = vpTight(vpText(stats_, vpTr(this, "novel.total_lines", "共 {count} 行", {{"count", static_cast<int>(lines.size())}}),
+                       core::theme::TextRole::labelMedium, VpTone::textSecondary));
+  total->setObjectName(QStringLiteral("voice_total_lines"));
+  statsLayout_->addWidget(total);
+  if (completed > 0) {
+    statsLayout_->addWidget(vpTight(vpText(stats_, vpTr(this, "novel.synthesized_lines", "已合成 {count}", {{"count", completed}}),
+                                           core::theme::TextRole::labelMedium, VpTone::success)));
+  }
+  if (failed > 0) {
+    statsLayout_->addWidget(vpTight(vpText(stats_, vpTr(this, "novel.failed_lines", "失败 {count}", {{"count", failed}}),
+                                           core::theme::TextRole::labelMedium, VpTone::error)));
+  }
+  statsLayout_->addStretch(1);
+  if (editMode_) {
+    statsLayout_->addWidget(vpText(stats_, vpTr(this, "novel.edit_mode", "编辑模式"), core::theme::TextRole::labelMedium,
+                                   VpTone::primary));
+  }
+}
+
+void ChapterEditorPage::rebuildList(const LineListState& state, const QList<DialogueLine>& visible) {
+  QPointer<ChapterEditorPage> self(this);
+  const QString spaceId = read(identity::activeSpaceIdProvider);
+  auto* content = new QWidget(body_);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(16, 4, 16, 96);
+  column->setSpacing(8);
+  pending_.clear();
+  const auto block = state.lines.isEmpty() ? vpAccessBlock(this, state.failure, spaceId) : std::nullopt;
+  if (block) {
+    column->addWidget(new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
+      if (auto* s = self ? self->scope() : nullptr) co_await s->read(lineListProvider.notifier()).load(self->chapterId_);
+    }));
+  } else if (state.isLoading && state.lines.isEmpty()) {
+    column->addStretch(1);
+    column->addWidget(new core::widgets::ProgressRing(28, false, content), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+  } else if (state.error && state.lines.isEmpty()) {
+    column->addStretch(1);
+    auto* text = vpText(content, vpTr(this, "novel.error_occurred", "错误: {error}", {{"error", state.failure ? vpFailureText(this, state.failure) : *state.error}}),
+                        core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
+    text->setAlignment(Qt::AlignHCenter);
+    column->addWidget(text);
+    column->addStretch(1);
+  } else if (visible.isEmpty()) {
+    column->addStretch(1);
+    column->addWidget(vpIcon(content, QStringLiteral("notes"), 56, VpTone::neutral), 0, Qt::AlignHCenter);
+    auto* empty = vpText(content, vpTr(this, "novel.no_lines", "暂无台词"), core::theme::TextRole::titleMedium, VpTone::textSecondary);
+    empty->setObjectName(QStringLiteral("voice_no_lines"));
+    empty->setAlignment(Qt::AlignHCenter);
+    column->addWidget(empty);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* first = vpButton(content, QStringLiteral("voice_add_first_line"), vpTr(this, "novel.add_first_line", "添加第一行"),
+                           QStringLiteral("add"), "tonal");
+    connect(first, &QPushButton::clicked, this, [self] {
+      if (self) self->setQuickInsertShown(true);
+    });
+    buttons->addWidget(first);
+    auto* import = vpButton(content, QStringLiteral("voice_import_text"), vpTr(this, "novel.import_text", "导入文本"),
+                            QStringLiteral("upload_file"), "outlined");
+    connect(import, &QPushButton::clicked, this, [self] {
+      if (self) self->openImport();
+    });
+    buttons->addWidget(import);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    column->addStretch(2);
+  } else {
+    column->addStretch(1);
+    pending_ = visible;
+    pendingAt_ = 0;
+    listColumn_ = column;
+    listContent_ = content;
+    roleOptions_ = sortedDistinctRoles(lines_);
+  }
+  // Tiles of the old list that the new one may take again (edit mode keeps a line's edits); the
+  // rest go once the new list is complete.
+  // Only an edit tile can be taken again (it keeps a line's edits); it leaves the old list, which
+  // goes below, until the new one takes it or lets it go. Every other tile goes with the old list.
+  for (auto& [id, tile] : tiles_) {
+    if (editMode_ && qobject_cast<LineEditorTile*>(tile) != nullptr) {
+      tile->hide();
+      tile->setParent(this);
+      oldTiles_[id] = tile;
+    }
+  }
+  tiles_.clear();
+  ++buildNumber_;
+  appendTiles();
+  const int scrollValue = body_->verticalScrollBar()->value();
+  if (auto* old = body_->takeWidget()) old->deleteLater();
+  body_->setWidget(content);
+  body_->verticalScrollBar()->setValue(scrollValue);
+}
+
+void ChapterEditorPage::appendTiles() {
+  QPointer<ChapterEditorPage> self(this);
+  const auto reloadOf = [self] {
+    if (self) self->reload();
+  };
+  // A batch per turn of the event loop, so that a long chapter never holds the window; each batch
+  // is one item of the list, so that adding one lays out only its own tiles.
+  const int end = std::min(pendingAt_ + kTilesPerTurn, static_cast<int>(pending_.size()));
+  if (pendingAt_ >= end) {
+    for (auto& [id, tile] : oldTiles_) {
+      tile->hide();
+      tile->deleteLater();
+    }
+    oldTiles_.clear();
+    return;
+  }
+  auto* batch = new QWidget(listContent_);
+  batch->setObjectName(QStringLiteral("voice_line_batch"));
+  auto* batchColumn = new QVBoxLayout(batch);
+  batchColumn->setContentsMargins(0, 0, 0, 0);
+  batchColumn->setSpacing(8);
+  for (; pendingAt_ < end; ++pendingAt_) {
+    const auto& line = pending_.at(pendingAt_);
+    QWidget* tile = nullptr;
+    if (const auto found = oldTiles_.find(line.id); found != oldTiles_.end()) {
+      if (auto* editor = editMode_ ? qobject_cast<LineEditorTile*>(found->second) : nullptr) {
+        editor->setLine(line, roleOptions_);
+        editor->setParent(batch);
+        editor->show();
+        tile = editor;
+        oldTiles_.erase(found);
+      }
+    }
+    if (tile == nullptr && editMode_) tile = new LineEditorTile(line, projectId_, roleOptions_, reloadOf, batch);
+    if (tile == nullptr) {
+      const QString id = line.id;
+      auto* selectable = new SelectableLineTile(
+          line, selection_.contains(id), [self, id](bool on) { if (self) self->setSelected(id, on); }, reloadOf, batch);
+      tile = selectable;
+    }
+    batchColumn->addWidget(tile);
+    tiles_[line.id] = tile;
+  }
+  listColumn_->insertWidget(listColumn_->count() - 1, batch);
+  if (pendingAt_ < pending_.size()) {
+    const int number = buildNumber_;
+    QTimer::singleShot(0, this, [self, number] {
+      if (self && self->buildNumber_ == number) self->appendTiles();
+    });
+    return;
+  }
+  for (auto& [id, tile] : oldTiles_) {
+    tile->hide();
+    tile->deleteLater();
+  }
+  oldTiles_.clear();
+}
+
+void ChapterEditorPage::updateBars(const QList<DialogueLine>& lines) {
+  const bool showQuick = quickInsert_ && !editMode_;
+  if (showQuick && quickBar_ == nullptr) {
+    QPointer<ChapterEditorPage> self(this);
+    quickBar_ = new QuickInsertBar(
+        projectId_, chapterId_, lines, [self] { if (self) self->reload(); },
+        [self] { if (self) self->setQuickInsertShown(false); }, quickSlot_);
+    quickSlot_->layout()->addWidget(quickBar_);
+  } else if (showQuick) {
+    quickBar_->setLines(lines);
+  } else if (quickBar_ != nullptr) {
+    quickBar_->deleteLater();
+    quickBar_ = nullptr;
+  }
+  quickSlot_->setVisible(showQuick);
+  const bool showSelection = !selection_.isEmpty() && !editMode_;
+  selectionBar_->setVisible(showSelection);
+  selectedText_->setText(vpTr(this, "novel.selected_lines", "已选 {count} 行", {{"count", static_cast<int>(selection_.size())}}));
+  selectedText_->setAccessibleName(selectedText_->text());
+}
+
+void ChapterEditorPage::updateView() {
+  (void)watch(core::i18n::effectiveI18nProvider);
+  const auto state = watch(lineListProvider);
+  const auto audio = watch(chapterAudioProvider);
+  back_->setVisible(vpCanPop(this));
+  setVpTip(mode_, editMode_ ? vpTr(this, "novel.switch_to_select_mode", "切换到选择模式")
+                            : vpTr(this, "novel.switch_to_edit_mode", "切换到编辑模式"));
+  lines_ = state.lines;
+  const bool chapterPlaying = audio.isChapterMode && audio.isPlaying;
+  const bool playable = std::any_of(lines_.begin(), lines_.end(), [](const DialogueLine& l) { return l.hasAudio(); });
+  play_->setEnabled(playable);
+  setVpIcon(play_, chapterPlaying ? QStringLiteral("stop") : QStringLiteral("play_arrow"),
+            chapterPlaying ? VpTone::secondary : VpTone::onSurfaceVariant);
+  setVpTip(play_, chapterPlaying ? vpTr(this, "novel.stop", "停止") : vpTr(this, "novel.play", "播放"));
+
+  const QStringList roles = distinctRoles(lines_);
+  filterRow_->parentWidget()->parentWidget()->setVisible(roles.size() > 1);
+  // The bars are built again only when what they show changed, not for each selection or step.
+  if (const QString key = vpTr(this, "novel.all", "全部") + u'|' + roleFilter_ + u'|' + roles.join(u'\n');
+      key != filterSignature_) {
+    filterSignature_ = key;
+    rebuildFilterRow(roles);
+  }
+  const auto visible = visibleLines(lines_);
+  int completed = 0;
+  int failed = 0;
+  for (const auto& l : lines_) {
+    completed += l.status == LineStatus::completed ? 1 : 0;
+    failed += l.status == LineStatus::failed ? 1 : 0;
+  }
+  const QString statsKey = vpTr(this, "novel.total_lines", "共 {count} 行", {{"count", static_cast<int>(lines_.size())}}) +
+                           QStringLiteral("|%1|%2|%3").arg(completed).arg(failed).arg(editMode_ ? 1 : 0);
+  if (statsKey != statsSignature_) {
+    statsSignature_ = statsKey;
+    rebuildStats(lines_);
+  }
+  if (selectAll_ != nullptr) {
+    selectAll_->setChecked(!visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [this](const DialogueLine& l) {
+      return selection_.contains(l.id);
+    }));
+  }
+  // The list is built again only when what it shows changed, not for a selection or playback.
+  QString signature = (editMode_ ? QStringLiteral("e|") : QStringLiteral("s|")) + roleFilter_ + u'|' +
+                      QString::number(state.isLoading) + u'|' + state.error.value_or(QString()) + u'|';
+  for (const auto& l : visible) {
+    signature += l.id + u':' + QString::number(qHash(l.text)) + u':' + l.role + u':' +
+                 QString::number(static_cast<int>(l.status)) + u':' + QString::number(static_cast<int>(l.emotion)) + u':' +
+                 l.audioFilePath + u':' + l.emotionDescription + u':' + l.ttsVoiceId + u':' + l.ttsLanguageCode + u':' +
+                 QString::number(l.ttsSpeed) + QString::number(l.ttsVolume) + QString::number(l.ttsPitch) + u':' +
+                 QString::number(l.sequence) + u':' + l.errorMessage + u';';
+  }
+  if (signature != listSignature_) {
+    listSignature_ = signature;
+    rebuildList(state, visible);
+  } else if (!editMode_) {
+    for (auto& [id, tile] : tiles_) {
+      if (auto* selectable = qobject_cast<SelectableLineTile*>(tile)) selectable->setSelected(selection_.contains(id));
+    }
+  }
+  const QString playingId = audio.isPlaying ? audio.playingLineId.value_or(QString()) : QString();
+  for (auto& [id, tile] : tiles_) {
+    if (auto* selectable = qobject_cast<SelectableLineTile*>(tile)) selectable->setPlaying(id == playingId);
+  }
+  updateBars(lines_);
+  add_->setVisible(!editMode_);
+  placeAddButton();
+}
+
+QCoro::Task<void> ChapterEditorPage::batchAssign(QString role) {
+  if (selection_.isEmpty()) co_return;
+  QPointer<ChapterEditorPage> self(this);
+  auto* s = scope();
+  if (s == nullptr) co_return;
+  const QStringList ids = selection_;
+  std::exception_ptr failure;
+  try {
+    (void)co_await s->read(voiceProductionGatewayProvider)->batchAssignRole(ids, projectId_, role);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  auto* feedback = vpFeedback(self);
+  if (failure) {
+    if (feedback) feedback->error(vpTr(self, "novel.assign_failed", "分配失败: {error}", {{"error", vpFailureText(self, failure)}}));
+    co_return;
+  }
+  selection_.clear();
+  reload();
+  scheduleUpdate();
+  if (feedback) {
+    feedback->success(vpTr(self, "novel.assigned_lines", "已将 {count} 行分配为\"{role}\"",
+                           {{"count", static_cast<int>(ids.size())}, {"role", role}}));
+  }
+}
+
+QCoro::Task<void> ChapterEditorPage::batchDelete() {
+  if (selection_.isEmpty()) co_return;
+  QPointer<ChapterEditorPage> self(this);
+  core::widgets::AppDialog::DangerOptions options;
+  options.confirmKey = QStringLiteral("voice_batch_delete_confirm");
+  auto* dialog = core::widgets::AppDialog::confirmDanger(
+      this, vpTr(this, "common.confirm", "确认"),
+      vpTr(this, "novel.confirm_delete_lines", "删除选中的 {count} 行？", {{"count", static_cast<int>(selection_.size())}}),
+      options);
+  const auto confirmed = co_await core::widgets::AppDialog::result(dialog);
+  if (!self || confirmed != true) co_return;
+  auto* s = scope();
+  if (s == nullptr) co_return;
+  auto* gateway = s->read(voiceProductionGatewayProvider);
+  const QStringList ids = selection_;
+  int failed = 0;
+  std::exception_ptr lastFailure;
+  for (const auto& id : ids) {
+    try {
+      co_await gateway->deleteLine(id);
+    } catch (...) {
+      ++failed;
+      lastFailure = std::current_exception();
+    }
+  }
+  if (!self) co_return;
+  selection_.clear();
+  reload();
+  scheduleUpdate();
+  auto* feedback = vpFeedback(self);
+  if (failed == 0 || feedback == nullptr) co_return;
+  if (failed == ids.size()) {
+    feedback->error(vpTr(self, "novel.delete_failed", "删除失败: {error}", {{"error", vpFailureText(self, lastFailure)}}));
+  } else {
+    feedback->warning(vpTr(self, "novel.delete_lines_partly", "已删除 {done} 行，{failed} 行未能删除",
+                           {{"done", static_cast<int>(ids.size()) - failed}, {"failed", failed}}));
+  }
+}
+
+void ChapterEditorPage::showAssignRole() {
+  QPointer<ChapterEditorPage> self(this);
+  showAssignRoleDialog(this, sortedDistinctRoles(lines_), [self](QString role) {
+    if (self) (void)self->batchAssign(std::move(role));
+  });
+}
+
+void ChapterEditorPage::showAutoDetect(std::optional<QStringList> lineIds) {
+  QPointer<ChapterEditorPage> self(this);
+  auto* s = scope();
+  const QString projectId = projectId_;
+  auto* dialog = new AutoDetectRolesDialog(this, projectId_, chapterId_, std::move(lineIds), [self, s, projectId] {
+    if (s != nullptr) s->invalidate(roleListProvider(projectId));
+    if (!self) return;
+    self->clearSelection();
+    self->reload();
+  });
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, this);
+  dialog->open();
+}
+
+void ChapterEditorPage::openImport() {
+  QPointer<ChapterEditorPage> self(this);
+  openImportChapterTextDialog(this, projectId_, chapterId_, [self] {
+    if (self) self->reload();
+  });
+}
+
+}  // namespace features::voice_production

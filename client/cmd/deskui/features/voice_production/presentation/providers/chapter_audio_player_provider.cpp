@@ -1,0 +1,176 @@
+#include "features/voice_production/presentation/providers/chapter_audio_player_provider.h"
+
+#include "core/file/bookmark_service.h"
+
+#include <QAudioOutput>
+#include <QDebug>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QUrl>
+
+namespace features::voice_production {
+
+namespace {
+
+class MediaChapterAudioPlayer final : public ChapterAudioPlayer {
+ public:
+  MediaChapterAudioPlayer() {
+    player_.setAudioOutput(&output_);
+    QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, &player_, [this](QMediaPlayer::MediaStatus status) {
+      if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) notifyFinished();
+    });
+    QObject::connect(&player_, &QMediaPlayer::errorOccurred, &player_,
+                     [this](QMediaPlayer::Error error, const QString&) {
+                       if (error != QMediaPlayer::NoError) notifyFinished();
+                     });
+  }
+  void play(const QString& path) override {
+    stopping_ = false;
+    player_.setSource(QUrl::fromLocalFile(path));
+    player_.play();
+  }
+  void stop() override {
+    stopping_ = true;
+    player_.stop();
+  }
+
+ private:
+  void notifyFinished() {
+    if (!stopping_ && finished) finished();
+  }
+  QMediaPlayer player_;
+  QAudioOutput output_;
+  bool stopping_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ChapterAudioPlayer> makeMediaChapterAudioPlayer() { return std::make_unique<MediaChapterAudioPlayer>(); }
+
+AudioFileAccess bookmarkAudioFileAccess() {
+  return [](QString path) -> QCoro::Task<bool> {
+    const bool granted = co_await core::file::MacosBookmarkService::instance().ensureAccess(path);
+    co_return granted && QFileInfo(path).isFile();
+  };
+}
+
+ChapterAudioState ChapterAudioNotifier::build() {
+  player_ = ref().read(chapterAudioPlayerFactoryProvider)();
+  player_->finished = [this] { onComplete(); };
+  ref().onDispose([this] {
+    if (player_) {
+      player_->finished = nullptr;
+      player_->stop();
+    }
+    player_.reset();
+  });
+  return {};
+}
+
+QCoro::Task<void> ChapterAudioNotifier::playChapter(QList<DialogueLine> lines) {
+  std::map<QString, QString> paths;
+  QStringList playlist;
+  for (const auto& line : lines) {
+    if (!line.hasAudio()) continue;
+    paths[line.id] = line.audioFilePath;
+    playlist.append(line.id);
+  }
+  if (playlist.isEmpty()) co_return;
+  paths_ = std::move(paths);
+  auto next = state();
+  next.playlist = playlist;
+  next.isChapterMode = true;
+  setState(next);
+  co_await playAt(0);
+}
+
+QCoro::Task<void> ChapterAudioNotifier::playAt(int index) {
+  auto alive = token();
+  const int generation = ++generation_;
+  const auto playlist = state().playlist;
+  auto access = ref().read(audioFileAccessProvider);
+  for (int i = index; i < playlist.size(); ++i) {
+    const auto found = paths_.find(playlist.at(i));
+    if (found == paths_.end() || found->second.isEmpty()) continue;
+    const QString path = found->second;
+    const bool granted = co_await access(path);
+    if (!alive.isAlive() || generation != generation_) co_return;
+    if (!granted) {
+      // visible-text-ok: a debug print
+    qDebug().noquote() << QStringLiteral("[AudioPlayer] 无法访问文件，跳过: ") + path;
+      continue;
+    }
+    player_->play(path);
+    auto next = state();
+    next.playingLineId = playlist.at(i);
+    next.isPlaying = true;
+    setState(next);
+    co_return;
+  }
+  player_->stop();
+  auto done = state();
+  done.isPlaying = false;
+  done.isChapterMode = false;
+  done.playingLineId.reset();
+  setState(done);
+}
+
+void ChapterAudioNotifier::onComplete() {
+  const auto current = state();
+  if (current.isChapterMode && !current.playlist.isEmpty()) {
+    const int position = current.playlist.indexOf(current.playingLineId.value_or(QString()));
+    (void)playAt(position + 1);
+    return;
+  }
+  auto next = current;
+  next.isPlaying = false;
+  next.playingLineId.reset();
+  setState(next);
+}
+
+QCoro::Task<void> ChapterAudioNotifier::playLine(QString lineId, QString audioFilePath) {
+  auto alive = token();
+  const auto current = state();
+  const int generation = ++generation_;
+  player_->stop();
+  if (current.isPlaying && current.playingLineId == lineId) {
+    auto next = current;
+    next.isPlaying = false;
+    next.isChapterMode = false;
+    next.playingLineId.reset();
+    setState(next);
+    co_return;
+  }
+  const bool granted = co_await ref().read(audioFileAccessProvider)(audioFilePath);
+  if (!alive.isAlive() || generation != generation_) co_return;
+  if (!granted) {
+    // visible-text-ok: a debug print
+    qDebug().noquote() << QStringLiteral("[AudioPlayer] 无法访问文件，跳过播放: ") + audioFilePath;
+    // The player was stopped above: the state says so rather than naming what played before.
+    auto next = state();
+    next.isPlaying = false;
+    next.isChapterMode = false;
+    next.playingLineId.reset();
+    setState(next);
+    co_return;
+  }
+  player_->play(audioFilePath);
+  auto next = state();
+  next.playingLineId = lineId;
+  next.isPlaying = true;
+  next.isChapterMode = false;
+  next.playlist.clear();
+  setState(next);
+}
+
+void ChapterAudioNotifier::stop() {
+  ++generation_;
+  player_->stop();
+  auto next = state();
+  next.isPlaying = false;
+  next.isChapterMode = false;
+  next.playingLineId.reset();
+  setState(next);
+}
+
+}  // namespace features::voice_production

@@ -1,0 +1,148 @@
+#include "features/voice_production/presentation/providers/voice_production_providers.h"
+
+#include "core/connection/connection_providers.h"
+#include "core/connection/plugin_channel_manager.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/log/log.h"
+#include "core/services/public_failure.h"
+
+namespace features::voice_production {
+
+namespace {
+
+const core::log::TaggedLogger& vpStateLog() {
+  static const core::log::TaggedLogger log(QStringLiteral("VoiceProduction"));
+  return log;
+}
+
+// The one way every list loads: loading set and the error cleared at once, the list kept while
+// loading and after a failure, and only the latest load (number == current) writing its answer.
+template <class Page, class State>
+QCoro::Task<void> loadList(core::state::Notifier<State>& holder, core::state::BuildToken alive, int number,
+                           const int& current, std::function<QCoro::Task<Page>()> fetch,
+                           std::function<void(State&, const Page&)> store) {
+  auto next = holder.state();
+  next.isLoading = true;
+  next.error.reset();
+  next.failure = nullptr;
+  holder.setState(next);
+  std::exception_ptr failure;
+  Page page;
+  try {
+    page = co_await fetch();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive.isAlive() || number != current) co_return;
+  auto done = holder.state();
+  done.isLoading = false;
+  if (failure) {
+    done.error = core::services::publicErrorMessage(failure);
+    done.failure = failure;
+  } else {
+    store(done, page);
+  }
+  holder.setState(done);
+}
+
+}  // namespace
+
+QCoro::Task<void> ProjectListNotifier::load() {
+  auto* gateway = ref().read(voiceProductionGatewayProvider);
+  std::function<QCoro::Task<ProjectPage>()> fetch = [gateway] { return gateway->listProjects(); };
+  std::function<void(ProjectListState&, const ProjectPage&)> store = [](ProjectListState& state, const ProjectPage& page) {
+    state.projects = page.projects;
+    state.total = page.total;
+  };
+  const int number = ++loadNumber_;
+  co_await loadList<ProjectPage>(*this, token(), number, loadNumber_, std::move(fetch), std::move(store));
+}
+
+QCoro::Task<std::optional<QString>> ProjectListNotifier::deleteProject(QString projectId) {
+  auto alive = token();
+  auto* gateway = ref().read(voiceProductionGatewayProvider);
+  std::optional<QString> problem;
+  std::exception_ptr failure;
+  try {
+    if (!co_await gateway->deleteProject(projectId)) {
+      problem = core::i18n::tr(ref().read(core::i18n::effectiveI18nProvider), QStringLiteral("novel.delete_refused"),
+                               QStringLiteral("本地处理服务没有删除这个项目，项目仍保留。请稍后重试"));
+    }
+  } catch (...) {
+    failure = std::current_exception();
+    problem = core::services::publicErrorMessage(failure);
+  }
+  if (!alive.isAlive()) co_return problem;
+  auto next = state();
+  if (problem) {
+    vpStateLog().w(QStringLiteral("deleteProject 未完成: ") + projectId);
+    next.error = problem;
+    next.failure = failure;
+  } else {
+    const auto before = next.projects.size();
+    next.projects.removeIf([&](const VoiceProductionProject& p) { return p.id == projectId; });
+    if (next.projects.size() != before) next.total = std::max(0, next.total - 1);
+    next.error.reset();
+    next.failure = nullptr;
+  }
+  setState(next);
+  co_return problem;
+}
+
+QCoro::Task<void> ChapterListNotifier::load(QString projectId) {
+  auto* gateway = ref().read(voiceProductionGatewayProvider);
+  std::function<QCoro::Task<ChapterPage>()> fetch = [gateway, projectId] { return gateway->listChapters(projectId); };
+  std::function<void(ChapterListState&, const ChapterPage&)> store = [](ChapterListState& state, const ChapterPage& page) {
+    state.chapters = page.chapters;
+  };
+  const int number = ++loadNumber_;
+  co_await loadList<ChapterPage>(*this, token(), number, loadNumber_, std::move(fetch), std::move(store));
+}
+
+QCoro::Task<void> LineListNotifier::load(QString chapterId) {
+  chapterId_ = chapterId;
+  auto* gateway = ref().read(voiceProductionGatewayProvider);
+  std::function<QCoro::Task<LinePage>()> fetch = [gateway, chapterId] { return gateway->getChapterLines(chapterId); };
+  std::function<void(LineListState&, const LinePage&)> store = [](LineListState& state, const LinePage& page) {
+    state.lines = page.lines;
+  };
+  const int number = ++loadNumber_;
+  co_await loadList<LinePage>(*this, token(), number, loadNumber_, std::move(fetch), std::move(store));
+}
+
+QCoro::Task<void> LineListNotifier::reload() {
+  if (chapterId_.isEmpty()) co_return;
+  co_await load(chapterId_);
+}
+
+const core::state::Provider<bool> ttsWorkerRunningProvider(
+    [](core::state::Ref& ref) { return ref.watch(core::connection::ttsChannelProvider) != nullptr; },
+    {.name = "ttsWorkerRunningProvider"});
+
+const core::state::FutureProvider<TTSCapabilities> ttsCapabilitiesProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<TTSCapabilities> {
+      (void)ref.watch(ttsWorkerRunningProvider);
+      (void)ref.watch(core::connection::isConnectedProvider);
+      auto* gateway = ref.watch(voiceProductionGatewayProvider);
+      try {
+        co_return co_await gateway->getTTSCapabilities();
+      } catch (...) {
+        co_return TTSCapabilities{};
+      }
+    },
+    {.name = "ttsCapabilitiesProvider"});
+
+const core::state::FutureProvider<QList<TTSModelInfo>> ttsModelsProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<QList<TTSModelInfo>> {
+      (void)ref.watch(ttsWorkerRunningProvider);
+      (void)ref.watch(core::connection::isConnectedProvider);
+      auto* gateway = ref.watch(voiceProductionGatewayProvider);
+      try {
+        co_return co_await gateway->getTTSModels();
+      } catch (...) {
+        co_return QList<TTSModelInfo>{};
+      }
+    },
+    {.name = "ttsModelsProvider"});
+
+}  // namespace features::voice_production

@@ -1,0 +1,560 @@
+// The voice production pages and dialogs offscreen against an in-memory gateway: deletion only
+// after the exact name, the chapter editor's line operations (filter, selection, batch assignment
+// and deletion, quick insert), role assignment and autocomplete, line saves, chapter text import,
+// and jobs that cannot start twice.
+
+#include "core/async/completer.h"
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/connection/connection_providers.h"
+#include "core/feedback/app_feedback.h"
+#include "core/state/consumer.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/auth/domain/auth_status_provider.h"
+#include "features/identity/domain/profile_space_controller.h"
+#include "features/llm/domain/capabilities/provider_lists.h"
+#include "features/voice_production/domain/models/chapter_text.h"
+#include "features/voice_production/presentation/pages/chapter_editor_page.h"
+#include "features/voice_production/presentation/pages/voice_production_page.h"
+#include "features/voice_production/presentation/providers/chapter_audio_player_provider.h"
+#include "features/voice_production/presentation/providers/voice_production_providers.h"
+#include "features/voice_production/presentation/widgets/dialogs/create_project_dialog.h"
+#include "features/voice_production/presentation/widgets/dialogs/import_chapter_text_dialog.h"
+#include "features/voice_production/presentation/widgets/dialogs/role_dialogs.h"
+#include "features/voice_production/presentation/widgets/editor/line_editor_tile.h"
+#include "features/voice_production/presentation/widgets/editor/quick_insert_bar.h"
+#include "features/voice_production/presentation/widgets/line_tts_panel.h"
+#include "features/voice_production/presentation/widgets/role_autocomplete.h"
+#include "features/voice_production/presentation/widgets/synthesis_panel.h"
+#include "features/voice_production/presentation/widgets/vp_visuals.h"
+#include "features/voice_production/testing/fake_voice_production_gateway.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace features::voice_production {
+namespace {
+
+using testing::FakeVoiceProductionGateway;
+
+void vpSpin(int rounds = 20) {
+  for (int i = 0; i < rounds; ++i) {
+    core::async::drainEvents();
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+}
+
+template <class T = QWidget>
+T* vpTop(const QString& name) {
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    if (top->objectName() == name) return qobject_cast<T*>(top);
+    if (auto* found = top->findChild<T*>(name)) return found;
+  }
+  return nullptr;
+}
+
+class NoAudio final : public ChapterAudioPlayer {
+ public:
+  void play(const QString&) override {}
+  void stop() override {}
+};
+
+// A host in a scope with the fake gateway; every feedback message is kept.
+struct VpPages {
+  VpPages()
+      : container({voiceProductionGatewayProvider.overrideWithValue(static_cast<VoiceProductionGateway*>(&gateway)),
+                   ttsWorkerRunningProvider.overrideWith([this](core::state::Ref& ref) { return ref.watch(ttsRunning); }),
+                   core::connection::isConnectedProvider.overrideWithValue(true),
+                   auth::isLoggedInProvider.overrideWithValue(false),
+                   identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")),
+                   llm::llmProviderListProvider.overrideWith([this](core::state::Ref&) -> QCoro::Task<QList<llm::ProviderDetail>> {
+                     if (providersFail) throw core::services::StateError(QStringLiteral("down"));
+                     co_return providers;
+                   }),
+                   chapterAudioPlayerFactoryProvider.overrideWithValue(
+                       std::function<std::unique_ptr<ChapterAudioPlayer>()>([] { return std::make_unique<NoAudio>(); })),
+                   vpPickersProvider.overrideWithValue(VpPickers{
+                       [this](QWidget*, const QString&, const QStringList&) { return pickedFile; },
+                       [this](QWidget*, const QString&) { return pickedFolder; }})}),
+        feedbackSub(container.listen(core::feedback::appFeedbackProvider,
+                                     [this](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+                                       if (e) feedback.append(*e);
+                                     })) {
+    host.resize(1100, 800);
+    new QVBoxLayout(&host);
+    core::state::attachScope(host, container);
+    host.show();
+  }
+  ~VpPages() {
+    for (auto* top : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->reject();
+    }
+    vpSpin(5);
+  }
+  template <class W>
+  W* place(W* widget) {
+    host.layout()->addWidget(widget);
+    vpSpin();
+    return widget;
+  }
+  [[nodiscard]] QString lastFeedback() const { return feedback.isEmpty() ? QString() : feedback.last().message; }
+
+  inline static const core::state::StateProvider<bool> ttsRunning{[](core::state::Ref&) { return false; }};
+  FakeVoiceProductionGateway gateway;
+  QList<llm::ProviderDetail> providers;
+  bool providersFail = false;
+  std::optional<QString> pickedFile;
+  std::optional<QString> pickedFolder;
+  core::state::ProviderContainer container;
+  QList<core::feedback::AppFeedbackEvent> feedback;
+  core::state::ProviderSubscription feedbackSub;
+  QWidget host;
+};
+
+DialogueLine vpPageLine(const char* id, int sequence, const char* role, LineStatus status = LineStatus::pending,
+                        const char* audio = "") {
+  DialogueLine l;
+  l.id = QString::fromLatin1(id);
+  l.sequence = sequence;
+  l.role = QString::fromUtf8(role);
+  l.text = QStringLiteral("台词 ") + l.id;
+  l.status = status;
+  l.audioFilePath = QString::fromLatin1(audio);
+  return l;
+}
+
+TEST(VoiceProductionPages, DeletionNeedsTheExactNameAndARefusalKeepsTheProject) {
+  VpPages s;
+  VoiceProductionProject p;
+  p.id = QStringLiteral("p1");
+  p.name = QStringLiteral("红楼梦");
+  s.gateway.projects = {p};
+  auto* page = s.place(new VoiceProductionPage);
+  vpSpin();
+  ASSERT_EQ(s.container.read(projectListProvider).projects.size(), 1);
+
+  const auto attempt = [&](const QString& typed, bool confirm) {
+    auto task = page->confirmDelete(p);
+    vpSpin();
+    auto* field = vpTop<QLineEdit>(QStringLiteral("voice_project_delete_name_p1"));
+    auto* ok = vpTop<QPushButton>(QStringLiteral("voice_project_delete_confirm_p1"));
+    EXPECT_NE(field, nullptr);
+    EXPECT_NE(ok, nullptr);
+    if (field == nullptr || ok == nullptr) return false;
+    field->setText(typed);
+    const bool enabled = ok->isEnabled();
+    if (confirm && enabled) {
+      ok->click();
+    } else {
+      vpTop<QPushButton>(QStringLiteral("voice_project_delete_cancel_p1"))->click();
+    }
+    vpSpin();
+    EXPECT_TRUE(core::async::blockingWait(task) == (confirm && enabled && s.gateway.deleteAnswer)) << typed.toStdString();
+    return enabled;
+  };
+  EXPECT_FALSE(attempt(QStringLiteral("红楼"), true));
+  EXPECT_FALSE(attempt(QStringLiteral("红楼梦 "), true));
+  EXPECT_TRUE(attempt(QStringLiteral("红楼梦"), false));
+  EXPECT_EQ(s.gateway.count(QStringLiteral("deleteProject")), 0);
+
+  s.gateway.deleteAnswer = false;
+  EXPECT_TRUE(attempt(QStringLiteral("红楼梦"), true));
+  EXPECT_EQ(s.gateway.count(QStringLiteral("deleteProject")), 1);
+  EXPECT_EQ(s.container.read(projectListProvider).projects.size(), 1);
+  ASSERT_FALSE(s.feedback.isEmpty());
+  EXPECT_EQ(s.feedback.last().severity, core::feedback::AppFeedbackSeverity::error);
+
+  s.gateway.deleteAnswer = true;
+  EXPECT_TRUE(attempt(QStringLiteral("红楼梦"), true));
+  EXPECT_TRUE(s.container.read(projectListProvider).projects.isEmpty());
+}
+
+class ChapterEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s.gateway.lines[QStringLiteral("c1")] = {
+        vpPageLine("l1", 1, "Narration", LineStatus::completed, "/a/l1.wav"), vpPageLine("l2", 2, "Amy"),
+        vpPageLine("l3", 3, "Narration"), vpPageLine("l4", 4, "Zed", LineStatus::failed), vpPageLine("l5", 5, "Amy")};
+    page = s.place(new ChapterEditorPage(QStringLiteral("p1"), QStringLiteral("c1"), QStringLiteral("第一回")));
+    vpSpin();
+  }
+  VpPages s;
+  ChapterEditorPage* page = nullptr;
+};
+
+TEST_F(ChapterEditorTest, FilterCountsAllLinesAndSelectAllActsOnWhatShows) {
+  EXPECT_TRUE(page->filterRow()->parentWidget()->parentWidget()->isVisible());
+  EXPECT_TRUE(page->playButton()->isEnabled());
+  page->setSelected(QStringLiteral("l4"), true);
+  page->setRoleFilter(QStringLiteral("Amy"));
+  vpSpin();
+  page->toggleSelectAll();
+  vpSpin();
+  EXPECT_EQ(page->selection(), (QStringList{"l4", "l2", "l5"}));
+  EXPECT_TRUE(page->selectionBar()->isVisible());
+  // Checked now: a second tap clears everything, hidden lines too.
+  page->toggleSelectAll();
+  vpSpin();
+  EXPECT_TRUE(page->selection().isEmpty());
+  EXPECT_FALSE(page->selectionBar()->isVisible());
+
+  page->setSelected(QStringLiteral("l2"), true);
+  page->setEditMode(true);
+  vpSpin();
+  EXPECT_TRUE(page->selection().isEmpty());
+  EXPECT_FALSE(page->selectionBar()->isVisible());
+  EXPECT_EQ(page->findChildren<LineEditorTile*>().size(), 2);
+}
+
+TEST_F(ChapterEditorTest, BatchAssignKeepsSelectionOrderAndDeletionReportsWhatFailed) {
+  page->setSelected(QStringLiteral("l3"), true);
+  page->setSelected(QStringLiteral("l1"), true);
+  core::async::blockingWait(page->batchAssign(QStringLiteral("Amy")));
+  EXPECT_TRUE(s.gateway.calls.contains(QStringLiteral("batchAssignRole l3,l1 p1 Amy")));
+  EXPECT_TRUE(page->selection().isEmpty());
+  EXPECT_EQ(s.feedback.last().severity, core::feedback::AppFeedbackSeverity::success);
+
+  for (const auto* id : {"l1", "l2", "l3", "l4", "l5"}) page->setSelected(QString::fromLatin1(id), true);
+  int deletes = 0;
+  s.gateway.before = [&](const QString& op) -> QCoro::Task<void> {
+    if (op == QStringLiteral("deleteLine") && (++deletes == 2 || deletes == 4)) {
+      throw core::services::StateError(QStringLiteral("refused"));
+    }
+    co_return;
+  };
+  auto task = page->batchDelete();
+  vpSpin();
+  vpTop<QPushButton>(QStringLiteral("voice_batch_delete_confirm"))->click();
+  core::async::blockingWait(task);
+  vpSpin();
+  EXPECT_EQ(s.gateway.count(QStringLiteral("deleteLine")), 5);
+  EXPECT_EQ(s.container.read(lineListProvider).lines.size(), 2);
+  EXPECT_EQ(s.feedback.last().severity, core::feedback::AppFeedbackSeverity::warning);
+  EXPECT_TRUE(s.feedback.last().message.contains(QLatin1Char('3'))) << s.feedback.last().message.toStdString();
+}
+
+TEST_F(ChapterEditorTest, QuickInsertGoesAfterTheLastLineWithTheGreatestRoleOrNarration) {
+  page->setQuickInsertShown(true);
+  vpSpin();
+  auto* bar = page->quickInsertBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->role->text(), QStringLiteral("Zed"));
+  bar->role->clear();
+  core::async::blockingWait(bar->submit(QStringLiteral("  新的一句  ")));
+  EXPECT_TRUE(s.gateway.calls.contains(QStringLiteral("insertLine p1 c1 5 Narration 新的一句"))) << s.gateway.calls.join('\n').toStdString();
+  EXPECT_TRUE(bar->text->text().isEmpty());
+
+  s.gateway.failing[QStringLiteral("insertLine")] = 1;
+  bar->text->setText(QStringLiteral("留下"));
+  core::async::blockingWait(bar->submit(bar->text->text()));
+  EXPECT_EQ(bar->text->text(), QStringLiteral("留下"));
+  EXPECT_EQ(s.feedback.last().severity, core::feedback::AppFeedbackSeverity::error);
+
+  core::async::blockingWait(bar->submit(QStringLiteral("   ")));
+  vpSpin();
+  EXPECT_EQ(page->quickInsertBar(), nullptr);
+}
+
+TEST_F(ChapterEditorTest, AssignDialogTakesTheChipOrTheTrimmedName) {
+  QStringList assigned;
+  showAssignRoleDialog(page, {QStringLiteral("Amy"), QStringLiteral("Zed")}, [&](QString r) { assigned << r; });
+  vpSpin();
+  auto* field = vpTop<QLineEdit>(QStringLiteral("voice_assign_role_field"));
+  ASSERT_NE(field, nullptr);
+  auto* ok = vpTop<QPushButton>(QStringLiteral("voice_assign_role_ok"));
+  field->setText(QStringLiteral("   "));
+  ok->click();
+  vpSpin();
+  EXPECT_TRUE(assigned.isEmpty());
+  ASSERT_NE(vpTop(QStringLiteral("voice_assign_role_dialog")), nullptr);
+  QTest::keyClicks(field, QStringLiteral("Lin"));
+  auto chips = vpTop(QStringLiteral("voice_assign_role_dialog"))->findChildren<QPushButton*>(QStringLiteral("voice_assign_role_chip"));
+  ASSERT_EQ(chips.size(), 2);
+  chips[1]->click();
+  EXPECT_TRUE(field->text().isEmpty());
+  ok->click();
+  vpSpin();
+  EXPECT_EQ(assigned, (QStringList{"Zed"}));
+}
+
+TEST_F(ChapterEditorTest, RoleAutocompleteCreatesARoleOnlyWhenTheDialogSaves) {
+  auto* field = new RoleAutocomplete(QStringLiteral("p1"), QStringLiteral("新增角色: "), page);
+  field->setKnownRoles({QStringLiteral("Lin"), QStringLiteral("Linda")});
+  field->setText(QStringLiteral("林黛玉"));
+  auto chosen = field->choose(QStringLiteral("新增角色: 林黛玉"));
+  vpSpin();
+  auto* name = vpTop<QLineEdit>(QStringLiteral("voice_add_role_name"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text(), QStringLiteral("林黛玉"));
+  vpTop<QPushButton>(QStringLiteral("voice_add_role_cancel"))->click();
+  core::async::blockingWait(chosen);
+  EXPECT_EQ(field->text(), QStringLiteral("林黛玉"));
+  EXPECT_EQ(s.gateway.count(QStringLiteral("upsertRole")), 0);
+
+  auto again = field->choose(QStringLiteral("新增角色: 黛玉"));
+  vpSpin();
+  auto* create = vpTop<QPushButton>(QStringLiteral("voice_add_role_create"));
+  vpTop<QLineEdit>(QStringLiteral("voice_add_role_name"))->setText(QStringLiteral("   "));
+  create->click();
+  vpSpin();
+  EXPECT_EQ(s.gateway.count(QStringLiteral("upsertRole")), 0);
+  vpTop<QLineEdit>(QStringLiteral("voice_add_role_name"))->setText(QStringLiteral(" 黛玉 "));
+  create->click();
+  core::async::blockingWait(again);
+  EXPECT_TRUE(s.gateway.calls.contains(QStringLiteral("upsertRole p1 黛玉")));
+  EXPECT_EQ(field->text(), QStringLiteral("黛玉"));
+}
+
+TEST_F(ChapterEditorTest, ALineSavesOnlyWhatChangedAndEveryFailedSaveSaysSo) {
+  page->setEditMode(true);
+  vpSpin();
+  auto* tile = page->findChildren<LineEditorTile*>().value(1);
+  ASSERT_NE(tile, nullptr);
+  tile->setEditing(true);
+  core::async::blockingWait(tile->save());
+  EXPECT_FALSE(s.gateway.lastLineChanges.role || s.gateway.lastLineChanges.text || s.gateway.lastLineChanges.emotion ||
+               s.gateway.lastLineChanges.emotionDescription);
+  tile->setEditing(true);
+  tile->role->setText(QStringLiteral("  Zed "));
+  tile->text->setPlainText(QStringLiteral(" 台词 l2 "));
+  s.gateway.failing[QStringLiteral("updateLine")] = 1;
+  core::async::blockingWait(tile->save());
+  EXPECT_TRUE(tile->isEditing());
+  EXPECT_EQ(s.feedback.last().severity, core::feedback::AppFeedbackSeverity::error);
+  core::async::blockingWait(tile->save());
+  EXPECT_EQ(s.gateway.lastLineChanges.role, QStringLiteral("Zed"));
+  EXPECT_EQ(s.gateway.lastLineChanges.text, QStringLiteral(" 台词 l2 "));
+
+  // The voice panel's save failing is told too, not left to the uncaught-error handler.
+  const int before = static_cast<int>(s.feedback.size());
+  s.gateway.failing[QStringLiteral("updateLine")] = 1;
+  core::async::blockingWait(tile->saveTts({.pitch = 0.0}));
+  EXPECT_EQ(s.feedback.size(), before + 1);
+}
+
+TEST_F(ChapterEditorTest, DetectionSendsLinesOrTheChapterAndShowsWhatItFound) {
+  s.gateway.roles[QStringLiteral("p1")] = {RoleInfo{QStringLiteral("Amy")}, RoleInfo{QStringLiteral("Zed")}};
+  int done = 0;
+  const auto detect = [&](std::optional<QStringList> lines) {
+    auto* dialog = new AutoDetectRolesDialog(page, QStringLiteral("p1"), QStringLiteral("c1"), std::move(lines), [&] { ++done; });
+    core::widgets::shareScope(dialog, page);
+    dialog->open();
+    vpSpin();
+    EXPECT_FALSE(dialog->startButton()->isEnabled());
+    dialog->chooseProvider(QStringLiteral("llm-1"));
+    EXPECT_TRUE(dialog->startButton()->isEnabled());
+    core::async::blockingWait(dialog->run());
+    return dialog;
+  };
+  auto* whole = detect(std::nullopt);
+  EXPECT_EQ(s.gateway.lastDetect.chapterId, QStringLiteral("c1"));
+  EXPECT_TRUE(s.gateway.lastDetect.lineIds.isEmpty());
+  EXPECT_EQ(s.gateway.lastDetect.knownRoles, (QStringList{"Amy", "Zed"}));
+  EXPECT_EQ(whole->resultText(), QStringLiteral("识别完成: 3 行"));
+  EXPECT_FALSE(whole->startButton()->isVisible());
+  EXPECT_EQ(done, 1);
+  delete whole;
+
+  s.gateway.failing[QStringLiteral("autoDetectRoles")] = 1;
+  auto* selected = detect(QStringList{QStringLiteral("l2"), QStringLiteral("l4")});
+  EXPECT_TRUE(s.gateway.lastDetect.chapterId.isEmpty());
+  EXPECT_EQ(s.gateway.lastDetect.lineIds, (QStringList{"l2", "l4"}));
+  EXPECT_TRUE(selected->resultText().startsWith(QStringLiteral("识别失败")));
+  EXPECT_FALSE(selected->startButton()->isVisible());
+  EXPECT_TRUE(selected->closeButton()->isEnabled());
+  EXPECT_EQ(done, 1);
+  delete selected;
+}
+
+TEST(LineTtsPanel, SavesLeaveNeutralValuesOutAndClearingReportsZeros) {
+  VpPages s;
+  QList<LineTtsValues> saved;
+  auto* panel = s.place(new LineTtsPanel(QString(), QStringLiteral("zh-CN"), 0, -1, -0.3,
+                                         [&](LineTtsValues v) { saved << v; }));
+  EXPECT_EQ(panel->valueText(0), QStringLiteral("1.00x"));
+  EXPECT_EQ(panel->valueText(1), QStringLiteral("100%"));
+  EXPECT_EQ(panel->valueText(2), QStringLiteral("-0.30"));
+  EXPECT_TRUE(panel->clearShown());
+  panel->releaseSlider(0, 1.2);
+  panel->releaseSlider(0, 1.0);
+  ASSERT_EQ(saved.size(), 2);
+  EXPECT_EQ(saved[0].speed, 1.2);
+  EXPECT_FALSE(saved[1].speed);
+  EXPECT_EQ(saved[1].languageCode, QStringLiteral("zh-CN"));
+  panel->clearAll();
+  EXPECT_EQ(saved.last(), (LineTtsValues{QString(), QString(), 0.0, 0.0, 0.0}));
+  EXPECT_FALSE(panel->clearShown());
+  EXPECT_EQ(panel->valueText(2), QStringLiteral("+0.00"));
+}
+
+TEST(ChapterTextImport, EncodingsAndSizesAreReadOrRefused) {
+  const QString text = QStringLiteral("第一回\n林黛玉进贾府");
+  QStringEncoder gb("GB18030");
+  ASSERT_TRUE(gb.isValid());
+  const QByteArray gbBytes = gb(text);
+  QStringEncoder utf16(QStringEncoder::Utf16LE);
+  const struct {
+    QByteArray bytes;
+    std::optional<ChapterTextProblem> problem;
+  } cases[] = {
+      {text.toUtf8(), std::nullopt},
+      {QByteArray("\xEF\xBB\xBF") + text.toUtf8(), std::nullopt},
+      {QByteArray("\xFF\xFE") + QByteArray(utf16(text)), std::nullopt},
+      {gbBytes, std::nullopt},
+      {QByteArray("\x00\x01\x02\x03\x89PNG", 8), ChapterTextProblem::notText},
+      {QByteArray(kMaxChapterTextBytes + 16, 'a'), ChapterTextProblem::tooLarge},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    const auto read = decodeChapterText(c.bytes);
+    EXPECT_EQ(read.problem, c.problem) << i;
+    if (!c.problem) EXPECT_EQ(read.text, text) << i;
+    ++i;
+  }
+  EXPECT_FALSE(hasVisibleText(QStringLiteral(" \n\t\u3000\uFEFF")));
+}
+
+TEST(ChapterTextImport, TheDialogSendsNarrationForAnEmptyRoleAndKeepsItsInputOnFailure) {
+  VpPages s;
+  auto* host = s.place(new QWidget);
+  QTemporaryDir dir;
+  QFile file(dir.filePath(QStringLiteral("chapter.md")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  QStringEncoder gb("GB18030");
+  file.write(gb(QStringLiteral("第一段\n\n第二段")));
+  file.close();
+  int imported = 0;
+  auto* dialog = new ImportChapterTextDialog(host, QStringLiteral("p1"), QStringLiteral("c1"), [&] { ++imported; });
+  core::widgets::shareScope(dialog, host);
+  dialog->open();
+  vpSpin();
+  EXPECT_FALSE(dialog->import->isEnabled());
+  dialog->text->setPlainText(QStringLiteral("   "));
+  EXPECT_FALSE(dialog->import->isEnabled());
+  core::async::blockingWait(dialog->readFile(file.fileName()));
+  EXPECT_EQ(dialog->text->toPlainText(), QStringLiteral("第一段\n\n第二段"));
+  EXPECT_TRUE(dialog->import->isEnabled());
+  dialog->defaultRole->setText(QStringLiteral("  "));
+  dialog->setMode(QStringLiteral("raw_only"));
+  s.gateway.failing[QStringLiteral("importChapterText")] = 1;
+  core::async::blockingWait(dialog->doImport());
+  EXPECT_EQ(imported, 0);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(s.feedback.last().severity, core::feedback::AppFeedbackSeverity::error);
+  core::async::blockingWait(dialog->doImport());
+  EXPECT_EQ(imported, 1);
+  EXPECT_TRUE(s.gateway.calls.contains(QStringLiteral("importChapterText p1 c1 Narration raw_only 8"))) << s.gateway.calls.join('\n').toStdString();
+  delete dialog;
+}
+
+TEST(SynthesisJobs, ABusyJobCannotStartTwiceAndFailedProviderListsAreTold) {
+  VpPages s;
+  VoiceProductionProject p;
+  p.id = QStringLiteral("p1");
+  p.status = ProjectStatus::completed;
+  s.gateway.projects = {p};
+  s.container.read(selectedProjectIdProvider.notifier()).setState(QStringLiteral("p1"));
+  auto* panel = s.place(new SynthesisPanel(QStringLiteral("p1")));
+  vpSpin(40);
+  ASSERT_TRUE(panel->synthesisButton()->isEnabled());
+  core::async::Completer<void> hold;
+  s.gateway.before = [&](const QString& op) -> QCoro::Task<void> {
+    if (op == QStringLiteral("synthesizeAll")) co_await hold.future();
+  };
+  auto first = panel->startSynthesis();
+  vpSpin();
+  EXPECT_TRUE(panel->synthesisButton()->isBusy());
+  EXPECT_FALSE(panel->synthesisButton()->isEnabled());
+  core::async::blockingWait(panel->startSynthesis());
+  hold.complete();
+  core::async::blockingWait(first);
+  EXPECT_EQ(s.gateway.count(QStringLiteral("synthesizeAll")), 1);
+  EXPECT_FALSE(panel->synthesisButton()->isBusy());
+
+  s.pickedFolder = QStringLiteral("/out");
+  core::async::blockingWait(panel->exportProject());
+  EXPECT_TRUE(s.gateway.calls.contains(QStringLiteral("exportProject p1 /out")));
+  EXPECT_EQ(s.feedback.last().severity, core::feedback::AppFeedbackSeverity::success);
+
+  s.providersFail = true;
+  core::async::blockingWait(panel->processAll());
+  EXPECT_EQ(s.feedback.last().severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_EQ(s.gateway.count(QStringLiteral("processAllChapters")), 0);
+  EXPECT_FALSE(panel->annotateButton()->isBusy());
+}
+
+TEST(SynthesisJobs, TheOfferIsReadAgainWhenTheSynthesisWorkerStarts) {
+  VpPages s;
+  auto sub = s.container.listen(ttsCapabilitiesProvider, [](const auto&) {});
+  vpSpin();
+  EXPECT_EQ(s.gateway.count(QStringLiteral("getTTSCapabilities")), 1);
+  s.gateway.capabilities.available = true;
+  s.container.read(VpPages::ttsRunning.notifier()).setState(true);
+  vpSpin();
+  EXPECT_EQ(s.gateway.count(QStringLiteral("getTTSCapabilities")), 2);
+  EXPECT_TRUE(s.container.read(ttsCapabilitiesProvider).requireValue().available);
+}
+
+TEST(SynthesisJobs, TheOutputLanguageIsSavedOnTheProject) {
+  VpPages s;
+  VoiceProductionProject p;
+  p.id = QStringLiteral("p1");
+  p.outputDir = QStringLiteral("/audio");
+  p.defaultTtsConfig.speed = 1.0;
+  s.gateway.projects = {p};
+  s.container.read(selectedProjectIdProvider.notifier()).setState(QStringLiteral("p1"));
+  auto* card = s.place(new LanguageSelectorCard(QStringLiteral("p1")));
+  vpSpin(30);
+  core::async::blockingWait(card->choose(QStringLiteral("en-US")));
+  EXPECT_TRUE(s.gateway.calls.contains(QStringLiteral("updateProject p1 /audio lang=en-US")));
+  EXPECT_EQ(s.gateway.projects[0].defaultTtsConfig.speed, 1.0);
+}
+
+TEST(CreateProject, APickedDocumentNamesTheProjectAndAManualOneSplitsNothing) {
+  VpPages s;
+  auto* host = s.place(new QWidget);
+  auto* dialog = openCreateProjectDialog(host);
+  vpSpin();
+  auto* form = dialog->form();
+  form->setMode(SplitterMode::llm);
+  vpSpin();
+  form->takePickedFile(QStringLiteral("/books/红楼.梦.EPUB"));
+  EXPECT_EQ(form->name->text(), QStringLiteral("红楼.梦"));
+  EXPECT_EQ(form->mode(), SplitterMode::plugin);
+  form->file->setText(QStringLiteral("/books/a.txt"));
+  form->setMode(SplitterMode::llm);
+  vpSpin();
+  form->create->click();
+  vpSpin();
+  EXPECT_EQ(s.feedback.last().severity, core::feedback::AppFeedbackSeverity::warning);
+  EXPECT_EQ(s.gateway.count(QStringLiteral("createProject")), 0);
+
+  form->setManual(true);
+  form->create->click();
+  vpSpin(30);
+  ASSERT_EQ(s.gateway.count(QStringLiteral("createProject")), 1);
+  EXPECT_TRUE(s.gateway.lastCreate.filePath.isEmpty());
+  EXPECT_FALSE(s.gateway.lastCreate.autoSplit);
+  EXPECT_EQ(s.gateway.lastCreate.splitterType, QStringLiteral("llm"));
+  EXPECT_EQ(s.gateway.count(QStringLiteral("listProjects")), 1);
+}
+
+}  // namespace
+}  // namespace features::voice_production

@@ -1,0 +1,327 @@
+#include "features/voice_production/presentation/widgets/dialogs/create_project_dialog.h"
+
+#include "core/feedback/app_feedback.h"
+#include "core/file/bookmark_service.h"
+#include "core/utils/text_rules.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/dialog_safety.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/elided_text.h"
+#include "features/llm/domain/capabilities/provider_lists.h"
+#include "features/voice_production/presentation/providers/voice_production_providers.h"
+#include "features/voice_production/presentation/widgets/vp_visuals.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace features::voice_production {
+
+namespace {
+
+core::widgets::AppTextField* createField(QWidget* parent, const char* key, const QString& label, const QString& hint) {
+  auto* field = new core::widgets::AppTextField(parent);
+  field->setKey(QString::fromLatin1(key));
+  field->setLabel(label);
+  field->setPlaceholder(hint);
+  return field;
+}
+
+QWidget* fieldWithButton(QWidget* parent, QWidget* field, QToolButton* button) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(4);
+  line->addWidget(field, 1);
+  line->addWidget(button, 0, Qt::AlignBottom);
+  return row;
+}
+
+QCoro::Task<void> runProjectCreation(core::state::ProviderContainer* scope, CreateProjectArgs args) {
+  if (scope == nullptr) co_return;
+  auto* gateway = scope->read(voiceProductionGatewayProvider);
+  try {
+    (void)co_await gateway->createProject(args);
+  } catch (...) {
+    const auto failure = std::current_exception();
+    scope->read(core::feedback::appFeedbackProvider.notifier())
+        .error(core::i18n::tr(scope->read(core::i18n::effectiveI18nProvider), QStringLiteral("novel.create_failed"),
+                              QStringLiteral("创建失败: {error}"), {{QStringLiteral("error"), vpFailureText(scope->read(core::i18n::effectiveI18nProvider), failure)}}));
+    co_return;
+  }
+  co_await scope->read(projectListProvider.notifier()).load();
+}
+
+}  // namespace
+
+CreateProjectForm::CreateProjectForm(QWidget* parent) : ConsumerWidget(parent) {
+  setObjectName(QStringLiteral("voice_create_project_form"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(14);
+  name = createField(this, "voice_create_project_name", vpTr(parent, "novel.project_name", "项目名称"),
+                     vpTr(parent, "novel.project_name_hint", "留空则自动使用文件名"));
+  column->addWidget(name);
+
+  auto* modes = new QWidget(this);
+  auto* modeRow = new QHBoxLayout(modes);
+  modeRow->setContentsMargins(0, 0, 0, 0);
+  modeRow->setSpacing(0);
+  importMode = vpButton(modes, QStringLiteral("voice_create_mode_import"), vpTr(parent, "novel.import_file", "导入文件"),
+                        QStringLiteral("upload_file"), "chip");
+  manualMode = vpButton(modes, QStringLiteral("voice_create_mode_manual"), vpTr(parent, "novel.manual_create", "手动编写"),
+                        QStringLiteral("edit_note"), "chip");
+  for (auto* b : {importMode, manualMode}) {
+    b->setCheckable(true);
+    modeRow->addWidget(b, 1);
+  }
+  auto* modeGroup = new QButtonGroup(modes);
+  modeGroup->setExclusive(true);
+  modeGroup->addButton(importMode);
+  modeGroup->addButton(manualMode);
+  importMode->setChecked(true);
+  connect(importMode, &QPushButton::clicked, this, [this] { setManual(false); });
+  connect(manualMode, &QPushButton::clicked, this, [this] { setManual(true); });
+  column->addWidget(modes);
+
+  manualHint_ = new QWidget(this);
+  manualHint_->setObjectName(QStringLiteral("voice_create_manual_hint"));
+  styleVpCard(manualHint_, VpTone::surfaceHighest, std::nullopt, 0, 10);
+  auto* hintRow = new QHBoxLayout(manualHint_);
+  hintRow->setContentsMargins(12, 10, 12, 10);
+  hintRow->addWidget(vpIcon(manualHint_, QStringLiteral("info"), 18, VpTone::primary), 0, Qt::AlignTop);
+  hintRow->addWidget(vpText(manualHint_,
+                            vpTr(parent, "novel.manual_mode_hint", "手动模式将创建一个包含空白第一章的项目，可直接在编辑器中添加台词。"),
+                            core::theme::TextRole::bodySmall, VpTone::textSecondary, 0),
+                     1);
+  column->addWidget(manualHint_);
+
+  importPart_ = new QWidget(this);
+  auto* importColumn = new QVBoxLayout(importPart_);
+  importColumn->setContentsMargins(0, 0, 0, 0);
+  importColumn->setSpacing(8);
+  file = createField(importPart_, "voice_create_project_file", vpTr(parent, "novel.file_path_label", "小说文件路径"),
+                     vpTr(parent, "novel.file_path_hint", "选择 .txt / .epub / .pdf / .docx"));
+  auto* pick = vpIconButton(importPart_, QStringLiteral("voice_create_pick_file"), QStringLiteral("folder_open"),
+                            vpTr(parent, "novel.select_file", "选择文件"), VpTone::primary);
+  pick->setProperty("voicePicker", QStringLiteral("file"));
+  importColumn->addWidget(fieldWithButton(importPart_, file, pick));
+  importColumn->addWidget(vpText(importPart_, vpTr(parent, "novel.splitter_mode_label", "章节拆分模式"),
+                                 core::theme::TextRole::titleSmall));
+  splitterGroup_ = new QButtonGroup(importPart_);
+  for (const auto splitter : kAllSplitterModes) {
+    auto* row = new QWidget(importPart_);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    const QString key = QStringLiteral("novel.splitter_mode.") + splitterModeName(splitter);
+    auto* radio = new QRadioButton(vpTrKey(parent, key, splitterModeLabel(splitter)), row);
+    radio->setObjectName(QStringLiteral("voice_create_splitter_") + splitterModeName(splitter));
+    const QString description = vpTrKey(parent, key + QStringLiteral("_desc"), splitterModeDescription(splitter));
+    radio->setAccessibleDescription(description);
+    splitterGroup_->addButton(radio, static_cast<int>(splitter));
+    splitters.append(radio);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(radio);
+    auto* desc = vpText(row, description, core::theme::TextRole::bodySmall, VpTone::textMuted, 2);
+    desc->setContentsMargins(26, 0, 0, 0);
+    texts->addWidget(desc);
+    line->addLayout(texts, 1);
+    importColumn->addWidget(row);
+  }
+  splitters.first()->setChecked(true);
+  connect(splitterGroup_, &QButtonGroup::idClicked, this, [this](int id) { setMode(static_cast<SplitterMode>(id)); });
+  auto* providerHolder = new QWidget(importPart_);
+  providerSlot_ = new QVBoxLayout(providerHolder);
+  providerSlot_->setContentsMargins(0, 0, 0, 0);
+  importColumn->addWidget(providerHolder);
+  autoSplit = new QCheckBox(vpTr(parent, "novel.auto_split_label", "创建后自动拆分"), importPart_);
+  autoSplit->setObjectName(QStringLiteral("voice_create_auto_split"));
+  autoSplit->setChecked(true);
+  importColumn->addWidget(autoSplit);
+  column->addWidget(importPart_);
+
+  output = createField(this, "voice_create_project_output", vpTr(parent, "novel.output_dir_optional", "音频输出目录（可选）"),
+                       vpTr(parent, "novel.output_dir_hint", "不填则自动生成"));
+  auto* pickDir = vpIconButton(this, QStringLiteral("voice_create_pick_dir"), QStringLiteral("folder"),
+                               vpTr(parent, "novel.select_dir", "选择目录"), VpTone::primary);
+  pickDir->setProperty("voicePicker", QStringLiteral("dir"));
+  column->addWidget(fieldWithButton(this, output, pickDir));
+
+  cancel = vpButton(nullptr, QStringLiteral("voice_create_project_cancel"), vpTr(parent, "common.cancel", "取消"), {}, "text");
+  core::widgets::setDialogActionRole(cancel, core::widgets::DialogActionRole::cancel);
+  create = vpButton(nullptr, QStringLiteral("voice_create_project_create"), vpTr(parent, "common.create", "创建"), {}, "filled");
+  applyVisibility();
+}
+
+void CreateProjectForm::setManual(bool manual) {
+  manual_ = manual;
+  (manual ? manualMode : importMode)->setChecked(true);
+  applyVisibility();
+}
+
+void CreateProjectForm::setMode(SplitterMode mode) {
+  mode_ = mode;
+  splitters.at(static_cast<int>(mode))->setChecked(true);
+  if (mode == SplitterMode::local || mode == SplitterMode::plugin) providerId_.reset();
+  scheduleUpdate();
+}
+
+void CreateProjectForm::takePickedFile(const QString& path) {
+  file->setText(path);
+  const QString fileName = QFileInfo(path).fileName();
+  if (core::utils::trimmed(name->text()).isEmpty()) {
+    const int dot = fileName.lastIndexOf(u'.');
+    name->setText(dot < 0 ? fileName : fileName.left(dot));
+  }
+  const int dot = fileName.lastIndexOf(u'.');
+  const QString ext = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+  if (ext == u"pdf" || ext == u"docx" || ext == u"doc" || ext == u"epub") {
+    mode_ = SplitterMode::plugin;
+    splitters.at(static_cast<int>(mode_))->setChecked(true);
+    scheduleUpdate();
+  }
+}
+
+void CreateProjectForm::applyVisibility() {
+  manualHint_->setVisible(manual_);
+  importPart_->setVisible(!manual_);
+}
+
+void CreateProjectForm::updateView() {
+  clearVpLayout(providerSlot_);
+  provider = nullptr;
+  if (mode_ != SplitterMode::llm && mode_ != SplitterMode::vlm) return;
+  const auto capability =
+      mode_ == SplitterMode::vlm ? llm::ProviderCapability::vlm : llm::ProviderCapability::llm;
+  const auto value = watch(llm::aiProvidersByCapabilityProvider(capability));
+  auto* holder = providerSlot_->parentWidget();
+  if (value.isLoading() && !value.hasValue()) {
+    auto* bar = new QProgressBar(holder);
+    bar->setRange(0, 0);
+    bar->setFixedHeight(4);
+    bar->setTextVisible(false);
+    bar->setAccessibleName(vpTr(this, "novel.select_ai_provider", "选择 AI Provider"));
+    providerSlot_->addWidget(bar);
+    return;
+  }
+  if (value.hasError() && !value.hasValue()) {
+    auto* text = vpText(holder,
+                        vpTr(this, "novel.load_provider_failed", "加载 Provider 失败: {error}",
+                             {{"error", vpFailureText(this, value.error()->exception)}}),
+                        core::theme::TextRole::bodySmall, VpTone::error, 0);
+    text->setObjectName(QStringLiteral("voice_create_provider_error"));
+    providerSlot_->addWidget(text);
+    return;
+  }
+  const auto providers = value.valueOrNone().value_or(QList<llm::ProviderDetail>{});
+  if (providers.isEmpty()) {
+    auto* text = vpText(holder, vpTr(this, "novel.no_ai_provider", "未配置 AI Provider，请先在设置中添加"),
+                        core::theme::TextRole::bodySmall, VpTone::error, 0);
+    text->setObjectName(QStringLiteral("voice_create_provider_empty"));
+    providerSlot_->addWidget(text);
+    return;
+  }
+  providerSlot_->addWidget(vpText(holder, vpTr(this, "novel.select_ai_provider", "选择 AI Provider"),
+                                  core::theme::TextRole::labelMedium, VpTone::textSecondary));
+  provider = new QComboBox(holder);
+  provider->setObjectName(QStringLiteral("voice_create_provider"));
+  provider->setAccessibleName(vpTr(this, "novel.select_ai_provider", "选择 AI Provider"));
+  provider->addItem(QString(), QString());
+  for (const auto& p : providers) provider->addItem(p.name, p.providerId);
+  provider->setCurrentIndex(providerId_ ? std::max(0, provider->findData(*providerId_)) : 0);
+  connect(provider, &QComboBox::activated, this, [this](int index) {
+    const QString id = provider->itemData(index).toString();
+    if (id.isEmpty()) {
+      providerId_.reset();
+    } else {
+      providerId_ = id;
+    }
+  });
+  providerSlot_->addWidget(provider);
+}
+
+CreateProjectDialog::CreateProjectDialog(QWidget* parent) : CreateProjectDialog(parent, new CreateProjectForm(parent)) {}
+
+CreateProjectDialog::CreateProjectDialog(QWidget* parent, CreateProjectForm* form)
+    : ResponsiveDialog(parent,
+                       {.title = core::widgets::dialogTitleRow(QStringLiteral("library_add"),
+                                                               vpTr(parent, "novel.create_project_title", "新建配音项目")),
+                        .content = form,
+                        .actions = {form->cancel, form->create},
+                        .semanticLabel = vpTr(parent, "novel.create_project_title", "新建配音项目"),
+                        .scrollable = true}),
+      form_(form) {
+  setObjectName(QStringLiteral("voice_create_project_dialog"));
+  connect(form_->cancel, &QPushButton::clicked, this, [this] { reject(); });
+  connect(form_->create, &QPushButton::clicked, this, [this] { create(); });
+  for (auto* button : form_->findChildren<QToolButton*>()) {
+    if (button->property("voicePicker") == QStringLiteral("file")) {
+      connect(button, &QToolButton::clicked, this, [this] { pickFile(); });
+    } else if (button->property("voicePicker") == QStringLiteral("dir")) {
+      connect(button, &QToolButton::clicked, this, [this] { pickOutputDir(); });
+    }
+  }
+}
+
+void CreateProjectDialog::pickFile() {
+  auto* scope = vpScope(this);
+  if (scope == nullptr) return;
+  const auto picked = scope->read(vpPickersProvider)
+                          .pickFile(this, vpTr(this, "novel.select_file", "选择文件"),
+                                    {QStringLiteral("txt"), QStringLiteral("epub"), QStringLiteral("pdf"),
+                                     QStringLiteral("docx"), QStringLiteral("doc")});
+  if (picked && !picked->isEmpty()) form_->takePickedFile(*picked);
+}
+
+void CreateProjectDialog::pickOutputDir() {
+  auto* scope = vpScope(this);
+  if (scope == nullptr) return;
+  const auto folder = scope->read(vpPickersProvider).pickFolder(this, vpTr(this, "novel.select_dir", "选择目录"));
+  if (!folder) return;
+  form_->output->setText(*folder);
+  (void)core::file::MacosBookmarkService::instance().createAndSave(*folder);
+}
+
+void CreateProjectDialog::create() {
+  auto* scope = vpScope(this);
+  auto* feedback = vpFeedback(this);
+  const QString filePath = core::utils::trimmed(form_->file->text());
+  if (!form_->manual() && filePath.isEmpty()) {
+    if (feedback) feedback->warning(vpTr(this, "novel.select_file_first", "请选择源文件，或切换到「手动编写」模式"));
+    return;
+  }
+  const bool needsProvider = form_->mode() == SplitterMode::llm || form_->mode() == SplitterMode::vlm;
+  if (!form_->manual() && needsProvider && !form_->providerId()) {
+    if (feedback) feedback->warning(vpTr(this, "novel.select_ai_provider_first", "请选择 AI Provider"));
+    return;
+  }
+  CreateProjectArgs args;
+  args.filePath = form_->manual() ? QString() : filePath;
+  args.projectName = core::utils::trimmed(form_->name->text());
+  args.outputDir = core::utils::trimmed(form_->output->text());
+  args.autoSplit = form_->manual() ? false : form_->autoSplit->isChecked();
+  args.splitterType = splitterModeWire(form_->mode());
+  args.llmProviderId = form_->providerId().value_or(QString());
+  accept();
+  (void)runProjectCreation(scope, std::move(args));
+}
+
+CreateProjectDialog* openCreateProjectDialog(QWidget* context) {
+  auto* dialog = new CreateProjectDialog(context);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, context);
+  dialog->open();
+  return dialog;
+}
+
+}  // namespace features::voice_production

@@ -1,0 +1,692 @@
+#include "features/voice_production/presentation/widgets/dialogs/role_dialogs.h"
+
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/utils/text_rules.h"
+#include "core/widgets/accessible_role.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/dialog_safety.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/wrap_layout.h"
+#include "features/llm/domain/capabilities/provider_lists.h"
+#include "features/voice_production/presentation/providers/voice_production_providers.h"
+#include "features/voice_production/presentation/widgets/vp_visuals.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace features::voice_production {
+
+namespace {
+
+QPushButton* roleDialogCancel(QWidget* context, const char* objectName, const char* key = "common.cancel",
+                              const char* fallback = "取消") {
+  auto* cancel = vpButton(nullptr, QString::fromLatin1(objectName), vpTr(context, key, fallback), {}, "text");
+  core::widgets::setDialogActionRole(cancel, core::widgets::DialogActionRole::cancel);
+  return cancel;
+}
+
+core::widgets::ResponsiveDialog::Options roleDialogOptions(const QString& icon, const QString& title, QWidget* content,
+                                                           QList<QWidget*> actions) {
+  core::widgets::ResponsiveDialog::Options options;
+  options.title = core::widgets::dialogTitleRow(icon, title);
+  options.content = content;
+  options.actions = std::move(actions);
+  options.semanticLabel = title;
+  return options;
+}
+
+core::widgets::AppTextField* roleField(QWidget* parent, const char* key, const QString& label, const QString& hint = {}) {
+  auto* field = new core::widgets::AppTextField(parent);
+  field->setKey(QString::fromLatin1(key));
+  field->setLabel(label);
+  if (!hint.isEmpty()) field->setPlaceholder(hint);
+  return field;
+}
+
+void postRoleError(const QWidget* context, const char* key, const char* fallback, const QString& error) {
+  if (auto* feedback = vpFeedback(context)) feedback->error(vpTr(context, key, fallback, {{"error", error}}));
+}
+
+}  // namespace
+
+// ---- Add role -------------------------------------------------------------------------------
+
+namespace {
+QWidget* addRoleContent(QWidget* parent) {
+  auto* content = new QWidget(parent);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  return content;
+}
+}  // namespace
+
+AddRoleDialog::AddRoleDialog(QWidget* parent, QString projectId, QString initialName)
+    : AddRoleDialog(parent, std::move(projectId), std::move(initialName), addRoleContent(parent)) {}
+
+AddRoleDialog::AddRoleDialog(QWidget* parent, QString projectId, QString initialName, QWidget* content)
+    : ResponsiveDialog(parent, roleDialogOptions(QStringLiteral("person_add"), vpTr(parent, "novel.add_role_title", "新增角色"),
+                                                 content,
+                                                 {roleDialogCancel(parent, "voice_add_role_cancel"),
+                                                  new core::widgets::BusyButton(vpTr(parent, "common.create", "创建"))})),
+      projectId_(std::move(projectId)) {
+  setObjectName(QStringLiteral("voice_add_role_dialog"));
+  auto* column = static_cast<QVBoxLayout*>(content->layout());
+  name = roleField(content, "voice_add_role_name", vpTr(parent, "novel.role_name_required", "角色名 *"));
+  name->setText(initialName);
+  column->addWidget(name);
+  error_ = core::widgets::plainLabel(QString(), content);
+  error_->setObjectName(QStringLiteral("voice_add_role_error"));
+  error_->setWordWrap(true);
+  error_->hide();
+  core::theme::onThemeChange(error_, [this] {
+    error_->setStyleSheet(QStringLiteral("color: %1;").arg(vpColor(error_, VpTone::error).name()));
+  });
+  column->addWidget(error_);
+  description = roleField(content, "voice_add_role_description", vpTr(parent, "novel.role_desc_optional", "角色描述（可选）"),
+                          vpTr(parent, "novel.role_desc_hint", "性格、说话风格等，供 LLM 标注参考"));
+  column->addWidget(description);
+  accent = roleField(content, "voice_add_role_accent", vpTr(parent, "novel.role_accent_optional", "口音 / 方言（可选）"),
+                     vpTr(parent, "novel.role_accent_hint", "如：东北口音、粤语腔"));
+  column->addWidget(accent);
+  for (auto* b : findChildren<QPushButton*>()) {
+    if (b->objectName() == QLatin1String("voice_add_role_cancel")) connect(b, &QPushButton::clicked, this, [this] { reject(); });
+    if (auto* busy = qobject_cast<core::widgets::BusyButton*>(b)) create = busy;
+  }
+  create->setObjectName(QStringLiteral("voice_add_role_create"));
+  create->setProperty("variant", QStringLiteral("filled"));
+  create->setAutoDefault(false);
+  connect(create, &QPushButton::clicked, this, [this] { (void)save(); });
+  connect(name, &core::widgets::AppTextField::textEdited, this, [this] { error_->hide(); });
+  if (initialName.isEmpty()) {
+    QPointer<AddRoleDialog> self(this);
+    QMetaObject::invokeMethod(
+        this, [self] { if (self) self->name->lineEdit()->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+  }
+}
+
+QString AddRoleDialog::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
+
+QCoro::Task<void> AddRoleDialog::save() {
+  if (saving_) co_return;
+  QPointer<AddRoleDialog> self(this);
+  const QString roleName = core::utils::trimmed(name->text());
+  if (roleName.isEmpty()) {
+    core::widgets::setPlainText(error_, vpTr(this, "novel.role_name_empty_error", "角色名不能为空"));
+    error_->show();
+    co_return;
+  }
+  auto* s = vpScope(this);
+  if (s == nullptr) co_return;
+  saving_ = true;
+  create->setBusy(true);
+  create->setEnabled(false);
+  RoleChanges changes;
+  if (const auto d = core::utils::trimmed(description->text()); !d.isEmpty()) changes.description = d;
+  if (const auto a = core::utils::trimmed(accent->text()); !a.isEmpty()) changes.accent = a;
+  const QString projectId = projectId_;
+  std::optional<RoleInfo> role;
+  std::exception_ptr failure;
+  try {
+    role = co_await s->read(voiceProductionGatewayProvider)->upsertRole(projectId, roleName, changes);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (role) s->invalidate(roleListProvider(projectId));
+  if (!self) co_return;
+  saving_ = false;
+  create->setBusy(false);
+  create->setEnabled(true);
+  if (failure) {
+    core::widgets::setPlainText(error_, vpFailureText(this, failure));
+    error_->show();
+    co_return;
+  }
+  saved_ = role;
+  done(core::widgets::AppDialog::kConfirmed);
+}
+
+QCoro::Task<std::optional<RoleInfo>> showAddRoleDialog(QWidget* context, QString projectId, QString initialName) {
+  QPointer<AddRoleDialog> dialog = new AddRoleDialog(context, std::move(projectId), std::move(initialName));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, context);
+  dialog->open();
+  (void)co_await core::widgets::dialogFinished(dialog);
+  co_return dialog ? dialog->saved() : std::nullopt;
+}
+
+// ---- Automatic role detection ---------------------------------------------------------------
+
+class AutoDetectRolesDialog::Body final : public core::state::ConsumerWidget {
+ public:
+  Body(QWidget* context, int selectedCount) : ConsumerWidget(nullptr) {
+    setObjectName(QStringLiteral("voice_auto_detect_body"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(vpText(this,
+                             selectedCount < 0
+                                 ? vpTr(context, "novel.ai_detect_all_lines", "将对当前章节所有未分配角色的台词进行 AI 识别")
+                                 : vpTr(context, "novel.ai_detect_selected_lines", "将对选中的 {count} 行台词进行 AI 角色识别",
+                                        {{"count", selectedCount}}),
+                             core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0));
+    auto* providerHolder = new QWidget(this);
+    providers_ = new QVBoxLayout(providerHolder);
+    providers_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(providerHolder);
+    overrideBox = new QCheckBox(vpTr(context, "novel.override_existing", "覆盖已有角色"), this);
+    overrideBox->setObjectName(QStringLiteral("voice_auto_detect_override"));
+    column->addWidget(overrideBox);
+    column->addWidget(vpText(this, vpTr(context, "novel.override_existing_desc", "默认只处理\"旁白\"或未分配角色的行"),
+                             core::theme::TextRole::bodySmall, VpTone::textMuted, 2));
+    running = new QWidget(this);
+    auto* runRow = new QHBoxLayout(running);
+    runRow->setContentsMargins(0, 0, 0, 0);
+    runRow->addStretch(1);
+    runRow->addWidget(new core::widgets::ProgressRing(28, false, running));
+    runRow->addWidget(vpText(running, vpTr(context, "novel.ai_analyzing", "AI 正在分析台词..."),
+                             core::theme::TextRole::bodyMedium, VpTone::textSecondary));
+    runRow->addStretch(1);
+    running->hide();
+    column->addWidget(running);
+    result = vpText(this, QString(), core::theme::TextRole::bodyMedium, VpTone::onSurface, 0);
+    result->setObjectName(QStringLiteral("voice_auto_detect_result"));
+    result->hide();
+    column->addWidget(result);
+  }
+
+  std::function<void()> changed;
+  std::optional<QString> providerId;
+  QCheckBox* overrideBox = nullptr;
+  QWidget* running = nullptr;
+  core::widgets::ElidedText* result = nullptr;
+  QComboBox* combo = nullptr;
+
+ protected:
+  void updateView() override {
+    clearVpLayout(providers_);
+    combo = nullptr;
+    const auto value = watch(llm::llmProviderListProvider);
+    auto* holder = providers_->parentWidget();
+    if (!value.hasValue() && !value.hasError()) {
+      auto* bar = new QProgressBar(holder);
+      bar->setRange(0, 0);
+      bar->setFixedHeight(4);
+      bar->setTextVisible(false);
+      bar->setAccessibleName(vpTr(this, "novel.select_ai_provider", "选择 AI Provider"));
+      providers_->addWidget(bar);
+    } else if (value.hasError() && !value.hasValue()) {
+      providers_->addWidget(vpText(holder,
+                                   vpTr(this, "novel.load_provider_failed", "加载 Provider 失败: {error}",
+                                        {{"error", vpFailureText(this, value.error()->exception)}}),
+                                   core::theme::TextRole::bodySmall, VpTone::error, 0));
+    } else if (value.requireValue().isEmpty()) {
+      auto* warning = new QWidget(holder);
+      warning->setObjectName(QStringLiteral("voice_auto_detect_no_provider"));
+      styleVpCard(warning, VpTone::errorContainer, std::nullopt, 0, 10);
+      auto* row = new QHBoxLayout(warning);
+      row->setContentsMargins(12, 10, 12, 10);
+      row->addWidget(vpIcon(warning, QStringLiteral("warning"), 18, VpTone::error));
+      row->addWidget(vpText(warning, vpTr(this, "novel.no_provider_configured", "未配置 LLM Provider，请先在 AI 设置中添加"),
+                            core::theme::TextRole::bodySmall, VpTone::error, 0),
+                     1);
+      providers_->addWidget(warning);
+    } else {
+      providers_->addWidget(vpText(holder, vpTr(this, "novel.select_ai_provider", "选择 AI Provider"),
+                                   core::theme::TextRole::labelMedium, VpTone::textSecondary));
+      combo = new QComboBox(holder);
+      combo->setObjectName(QStringLiteral("voice_auto_detect_provider"));
+      combo->setAccessibleName(vpTr(this, "novel.select_ai_provider", "选择 AI Provider"));
+      combo->addItem(QString(), QString());
+      for (const auto& p : value.requireValue()) {
+        combo->addItem(p.modelName.isEmpty() ? p.name : p.name + QStringLiteral(" (") + p.modelName + u')', p.providerId);
+      }
+      combo->setCurrentIndex(providerId ? std::max(0, combo->findData(*providerId)) : 0);
+      connect(combo, &QComboBox::activated, this, [this](int index) {
+        const QString id = combo->itemData(index).toString();
+        providerId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+        if (changed) changed();
+      });
+      providers_->addWidget(combo);
+    }
+    if (changed) changed();
+  }
+
+ private:
+  QVBoxLayout* providers_ = nullptr;
+};
+
+AutoDetectRolesDialog::AutoDetectRolesDialog(QWidget* parent, QString projectId, QString chapterId,
+                                             std::optional<QStringList> lineIds, std::function<void()> onDone)
+    : AutoDetectRolesDialog(parent, std::move(projectId), std::move(chapterId), lineIds, std::move(onDone),
+                            new Body(parent, lineIds ? static_cast<int>(lineIds->size()) : -1)) {}
+
+AutoDetectRolesDialog::AutoDetectRolesDialog(QWidget* parent, QString projectId, QString chapterId,
+                                             std::optional<QStringList> lineIds, std::function<void()> onDone, Body* body)
+    : ResponsiveDialog(parent, roleDialogOptions(QStringLiteral("auto_fix_high"),
+                                                 vpTr(parent, "novel.ai_detect_roles_title", "AI 自动识别角色"), body,
+                                                 {roleDialogCancel(parent, "voice_auto_detect_cancel"),
+                                                  vpButton(nullptr, QStringLiteral("voice_auto_detect_start"),
+                                                           vpTr(parent, "novel.start_detect", "开始识别"), {}, "filled")})),
+      projectId_(std::move(projectId)),
+      chapterId_(std::move(chapterId)),
+      lineIds_(std::move(lineIds)),
+      onDone_(std::move(onDone)),
+      body_(body),
+      close_(findChild<QPushButton*>(QStringLiteral("voice_auto_detect_cancel"))),
+      start_(findChild<QPushButton*>(QStringLiteral("voice_auto_detect_start"))) {
+  setObjectName(QStringLiteral("voice_auto_detect_dialog"));
+  body_->changed = [this] { refresh(); };
+  connect(close_, &QPushButton::clicked, this, [this] { reject(); });
+  connect(start_, &QPushButton::clicked, this, [this] { (void)run(); });
+  refresh();
+}
+
+void AutoDetectRolesDialog::chooseProvider(const QString& providerId) {
+  body_->providerId = providerId;
+  refresh();
+}
+
+void AutoDetectRolesDialog::setOverride(bool on) { body_->overrideBox->setChecked(on); }
+
+void AutoDetectRolesDialog::refresh() {
+  start_->setVisible(result_.isEmpty());
+  start_->setEnabled(!running_ && body_->providerId.has_value());
+  close_->setEnabled(!running_);
+  close_->setText(result_.isEmpty() ? vpTr(this, "common.cancel", "取消") : vpTr(this, "common.close", "关闭"));
+  body_->overrideBox->setEnabled(!running_);
+  body_->running->setVisible(running_);
+  body_->result->setVisible(!result_.isEmpty());
+  body_->result->setText(result_);
+  body_->result->setAccessibleName(result_);
+}
+
+QCoro::Task<void> AutoDetectRolesDialog::run() {
+  if (running_ || !body_->providerId) co_return;
+  QPointer<AutoDetectRolesDialog> self(this);
+  auto* s = vpScope(this);
+  if (s == nullptr) co_return;
+  running_ = true;
+  result_.clear();
+  holdOpen(true);
+  refresh();
+  auto* gateway = s->read(voiceProductionGatewayProvider);
+  AutoDetectArgs args{projectId_, *body_->providerId, body_->overrideBox->isChecked(), lineIds_.value_or(QStringList{}),
+                      lineIds_ ? QString() : chapterId_, {}};
+  std::optional<AutoDetectRolesResult> detected;
+  std::exception_ptr failure;
+  try {
+    const auto roles = co_await gateway->listRoles(args.projectId);
+    for (const auto& r : roles) args.knownRoles.append(r.role);
+    detected = co_await gateway->autoDetectRoles(args);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  running_ = false;
+  holdOpen(false);
+  if (detected) {
+    result_ = vpTr(this, "novel.detection_complete", "识别完成: {count} 行", {{"count", detected->detectedCount}});
+    if (!detected->newRoles.isEmpty()) {
+      result_ += vpTr(this, "novel.new_roles_found", "\n新发现角色: {roles}", {{"roles", detected->newRoles.join(QStringLiteral("、"))}});
+    }
+  } else {
+    result_ = vpTr(this, "novel.detection_failed", "识别失败: {error}", {{"error", vpFailureText(this, failure)}});
+  }
+  refresh();
+  if (detected && onDone_) onDone_();
+}
+
+// ---- Import roles ---------------------------------------------------------------------------
+
+namespace {
+QList<QWidget*> importRoleActions(QWidget* context) {
+  auto* back = vpButton(nullptr, QStringLiteral("voice_import_roles_back"), vpTr(context, "common.back", "返回"),
+                        QStringLiteral("arrow_back"), "text");
+  auto* cancel = roleDialogCancel(context, "voice_import_roles_cancel");
+  auto* import = new core::widgets::BusyButton(QString());
+  import->setObjectName(QStringLiteral("voice_import_roles_import"));
+  import->setProperty("variant", QStringLiteral("filled"));
+  import->setAutoDefault(false);
+  return {back, cancel, import};
+}
+}  // namespace
+
+ImportRolesDialog::ImportRolesDialog(QWidget* parent, QString projectId, std::function<void()> onImported)
+    : ImportRolesDialog(parent, std::move(projectId), std::move(onImported), new QWidget(parent),
+                        importRoleActions(parent)) {}
+
+ImportRolesDialog::ImportRolesDialog(QWidget* parent, QString projectId, std::function<void()> onImported,
+                                     QWidget* content, QList<QWidget*> actions)
+    : ResponsiveDialog(parent, roleDialogOptions(QStringLiteral("group_add"),
+                                                 vpTr(parent, "novel.import_roles_from_history", "从历史项目导入角色"),
+                                                 content, actions)),
+      projectId_(std::move(projectId)),
+      onImported_(std::move(onImported)),
+      content_(content),
+      actions_(std::move(actions)) {
+  setObjectName(QStringLiteral("voice_import_roles_dialog"));
+  content_->setFixedHeight(420);
+  new QVBoxLayout(content_);
+  content_->layout()->setContentsMargins(0, 0, 0, 0);
+  connect(static_cast<QPushButton*>(actions_[0]), &QPushButton::clicked, this, [this] { back(); });
+  connect(static_cast<QPushButton*>(actions_[1]), &QPushButton::clicked, this, [this] { reject(); });
+  connect(static_cast<QPushButton*>(actions_[2]), &QPushButton::clicked, this, [this] { (void)doImport(); });
+  rebuild();
+}
+
+QPushButton* ImportRolesDialog::importButton() const { return static_cast<QPushButton*>(actions_[2]); }
+
+QCoro::Task<void> ImportRolesDialog::loadProjects() {
+  QPointer<ImportRolesDialog> self(this);
+  auto* s = vpScope(this);
+  if (s == nullptr) co_return;
+  loading_ = true;
+  rebuild();
+  std::optional<ProjectPage> page;
+  std::exception_ptr failure;
+  try {
+    page = co_await s->read(voiceProductionGatewayProvider)->listProjects();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  loading_ = false;
+  projects_.clear();
+  projectsFailure_.reset();
+  if (page) {
+    for (const auto& p : page->projects) {
+      if (p.id != projectId_) projects_.append(p);
+    }
+  } else {
+    projectsFailure_ = vpFailureText(this, failure);
+  }
+  rebuild();
+}
+
+QCoro::Task<void> ImportRolesDialog::selectProject(QString sourceId) {
+  QPointer<ImportRolesDialog> self(this);
+  auto* s = vpScope(this);
+  if (s == nullptr) co_return;
+  sourceId_ = sourceId;
+  sourceRoles_.clear();
+  chosen_.clear();
+  rolesFailure_.reset();
+  loading_ = true;
+  rebuild();
+  std::optional<QList<RoleInfo>> roles;
+  std::exception_ptr failure;
+  try {
+    roles = co_await s->read(voiceProductionGatewayProvider)->listRoles(sourceId);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self || sourceId_ != sourceId) co_return;
+  loading_ = false;
+  if (roles) {
+    sourceRoles_ = *roles;
+    for (const auto& r : sourceRoles_) chosen_.append(r.role);
+  } else {
+    rolesFailure_ = vpFailureText(this, failure);
+  }
+  rebuild();
+}
+
+void ImportRolesDialog::toggleRole(const QString& name) {
+  if (chosen_.contains(name)) {
+    chosen_.removeAll(name);
+  } else {
+    chosen_.append(name);
+  }
+  rebuild();
+}
+
+void ImportRolesDialog::toggleAll() {
+  const bool all = !sourceRoles_.isEmpty() && chosen_.size() == sourceRoles_.size();
+  chosen_.clear();
+  if (!all) {
+    for (const auto& r : sourceRoles_) chosen_.append(r.role);
+  }
+  rebuild();
+}
+
+void ImportRolesDialog::back() {
+  sourceId_.reset();
+  sourceRoles_.clear();
+  chosen_.clear();
+  rolesFailure_.reset();
+  rebuild();
+}
+
+QCoro::Task<void> ImportRolesDialog::doImport() {
+  if (importing_ || !sourceId_ || chosen_.isEmpty()) co_return;
+  QPointer<ImportRolesDialog> self(this);
+  auto* s = vpScope(this);
+  if (s == nullptr) co_return;
+  importing_ = true;
+  rebuild();
+  std::optional<ImportRolesResult> result;
+  std::exception_ptr failure;
+  try {
+    result = co_await s->read(voiceProductionGatewayProvider)->importRolesFromProject(projectId_, *sourceId_, overwrite_, chosen_);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  importing_ = false;
+  if (result) {
+    if (onImported_) onImported_();
+    if (auto* feedback = vpFeedback(self)) {
+      feedback->success(vpTr(self, "novel.import_success_roles", "成功导入 {count} 个角色", {{"count", result->importedCount}}));
+    }
+    done(core::widgets::AppDialog::kConfirmed);
+    co_return;
+  }
+  postRoleError(self, "novel.import_failed_roles", "导入失败: {error}", vpFailureText(this, failure));
+  rebuild();
+}
+
+void ImportRolesDialog::rebuild() {
+  auto* layout = static_cast<QVBoxLayout*>(content_->layout());
+  clearVpLayout(layout);
+  QPointer<ImportRolesDialog> self(this);
+  actions_[0]->setVisible(sourceId_.has_value());
+  auto* import = static_cast<core::widgets::BusyButton*>(actions_[2]);
+  import->setVisible(sourceId_.has_value());
+  import->setLabel(vpTr(this, "novel.import_n_roles", "导入 {count} 个角色", {{"count", static_cast<int>(chosen_.size())}}));
+  import->setBusy(importing_);
+  import->setEnabled(!importing_ && !chosen_.isEmpty());
+  const auto centred = [&](const QString& text, const char* name) {
+    layout->addStretch(1);
+    auto* label = vpText(content_, text, core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(label);
+    layout->addStretch(1);
+  };
+  if (loading_) {
+    layout->addStretch(1);
+    layout->addWidget(new core::widgets::ProgressRing(28, false, content_), 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return;
+  }
+  auto* scroll = new QScrollArea(content_);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* list = new QWidget(scroll);
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(4);
+  if (!sourceId_) {
+    if (projectsFailure_) return centred(vpTr(this, "novel.load_projects_failed", "加载项目失败: {error}",
+                                              {{"error", *projectsFailure_}}),
+                                         "voice_import_roles_failed");
+    if (projects_.isEmpty()) return centred(vpTr(this, "novel.no_other_projects", "暂无其他项目"), "voice_import_roles_none");
+    layout->addWidget(vpText(content_, vpTr(this, "novel.select_source_project", "选择来源项目"),
+                             core::theme::TextRole::titleSmall));
+    for (const auto& p : projects_) {
+      const QString id = p.id;
+      auto* row = new VpTapRow(list, QStringLiteral("voice_import_roles_project"), p.name, [self, id] {
+        if (self) (void)self->selectProject(id);
+      });
+      core::widgets::markAccessibleContent(row);
+      auto* line = new QHBoxLayout(row);
+      line->setContentsMargins(8, 6, 8, 6);
+      auto* texts = new QVBoxLayout;
+      texts->setSpacing(0);
+      texts->addWidget(vpText(row, p.name, core::theme::TextRole::bodyLarge));
+      texts->addWidget(vpText(row,
+                              vpTr(this, "novel.project_chapter_status", "{count} 章  ·  {status}",
+                                   {{"count", p.totalChapters},
+                                    {"status", vpTrKey(this, QStringLiteral("novel.status.") + projectStatusName(p.status),
+                                                       projectStatusLabel(p.status))}}),
+                              core::theme::TextRole::bodySmall, VpTone::textMuted));
+      line->addLayout(texts, 1);
+      line->addWidget(vpIcon(row, QStringLiteral("chevron_right"), 18, VpTone::textMuted));
+      rows->addWidget(row);
+    }
+  } else {
+    QString sourceName;
+    for (const auto& p : projects_) {
+      if (p.id == *sourceId_) sourceName = p.name;
+    }
+    auto* head = new QHBoxLayout;
+    head->addWidget(vpText(content_, vpTr(this, "novel.from_project_roles", "来自「{project}」的角色", {{"project", sourceName}}),
+                           core::theme::TextRole::titleSmall),
+                    1);
+    auto* all = new QCheckBox(vpTr(this, "novel.select_all_key", "全选"), content_);
+    all->setObjectName(QStringLiteral("voice_import_roles_all"));
+    all->setChecked(!sourceRoles_.isEmpty() && chosen_.size() == sourceRoles_.size());
+    connect(all, &QCheckBox::clicked, this, [self] {
+      if (self) self->toggleAll();
+    });
+    head->addWidget(all);
+    layout->addLayout(head);
+    if (sourceRoles_.isEmpty()) {
+      return centred(rolesFailure_ ? vpTr(this, "novel.load_roles_failed", "加载角色失败: {error}", {{"error", *rolesFailure_}})
+                                   : vpTr(this, "novel.no_role_profile", "该项目暂无角色档案"),
+                     "voice_import_roles_empty");
+    }
+    for (const auto& r : sourceRoles_) {
+      auto* row = new QWidget(list);
+      auto* line = new QHBoxLayout(row);
+      line->setContentsMargins(4, 4, 4, 4);
+      auto* box = new QCheckBox(r.role, row);
+      box->setObjectName(QStringLiteral("voice_import_roles_role"));
+      box->setChecked(chosen_.contains(r.role));
+      const QString name = r.role;
+      connect(box, &QCheckBox::clicked, this, [self, name] {
+        if (self) self->toggleRole(name);
+      });
+      line->addWidget(box);
+      if (!r.description.isEmpty()) line->addWidget(vpText(row, r.description, core::theme::TextRole::bodySmall, VpTone::textMuted), 1);
+      else line->addStretch(1);
+      if (!r.voiceId.isEmpty()) line->addWidget(vpIcon(row, QStringLiteral("mic"), 16, VpTone::primary));
+      rows->addWidget(row);
+    }
+  }
+  rows->addStretch(1);
+  scroll->setWidget(list);
+  layout->addWidget(scroll, 1);
+  if (sourceId_) {
+    auto* overwrite = new QCheckBox(vpTr(this, "novel.overwrite_same_name", "覆盖同名角色"), content_);
+    overwrite->setObjectName(QStringLiteral("voice_import_roles_overwrite"));
+    overwrite->setChecked(overwrite_);
+    connect(overwrite, &QCheckBox::toggled, this, [this](bool on) { overwrite_ = on; });
+    layout->addWidget(overwrite);
+  }
+}
+
+void showImportRolesDialog(QWidget* context, QString projectId) {
+  QPointer<QWidget> owner(context);
+  auto* scope = vpScope(context);
+  const QString id = projectId;
+  auto* dialog = new ImportRolesDialog(context, std::move(projectId), [scope, id] {
+    if (scope != nullptr) scope->invalidate(roleListProvider(id));
+  });
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, context);
+  dialog->open();
+  (void)dialog->loadProjects();
+}
+
+// ---- Assign role ----------------------------------------------------------------------------
+
+core::widgets::ResponsiveDialog* showAssignRoleDialog(QWidget* context, QStringList roleNames,
+                                                      std::function<void(QString)> onAssign) {
+  auto* content = new QWidget(context);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  auto selected = std::make_shared<std::optional<QString>>();
+  QList<QPushButton*> chips;
+  auto* field = roleField(content, "voice_assign_role_field", vpTr(context, "novel.or_input_new_role", "或输入新角色名"),
+                          vpTr(context, "novel.new_role_hint", "如：林黛玉、narrator"));
+  if (!roleNames.isEmpty()) {
+    column->addWidget(vpText(content, vpTr(context, "novel.select_existing_role", "选择已有角色:"),
+                             core::theme::TextRole::labelLarge, VpTone::textSecondary));
+    auto* chipBox = new QWidget(content);
+    auto* wrap = new core::widgets::WrapLayout(chipBox, 8, 8);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    for (const auto& name : roleNames) {
+      auto* chip = vpButton(chipBox, QStringLiteral("voice_assign_role_chip"), name, {}, "chip");
+      chip->setCheckable(true);
+      chips.append(chip);
+      wrap->addWidget(chip);
+    }
+    for (auto* chip : chips) {
+      QObject::connect(chip, &QPushButton::clicked, content, [chip, chips, field, selected](bool on) {
+        for (auto* other : chips) {
+          if (other != chip) other->setChecked(false);
+        }
+        if (on) {
+          *selected = chip->text();
+          field->clear();
+        } else {
+          selected->reset();
+        }
+      });
+    }
+    column->addWidget(chipBox);
+    auto* line = vpDivider(content);
+    column->addWidget(line);
+  }
+  column->addWidget(field);
+  QObject::connect(field, &core::widgets::AppTextField::textEdited, content, [chips, selected](const QString& text) {
+    if (text.isEmpty()) return;
+    selected->reset();
+    for (auto* chip : chips) chip->setChecked(false);
+  });
+  auto* cancel = roleDialogCancel(context, "voice_assign_role_cancel");
+  auto* ok = vpButton(nullptr, QStringLiteral("voice_assign_role_ok"), vpTr(context, "common.ok", "确定"), {}, "filled");
+  auto* dialog = new core::widgets::ResponsiveDialog(
+      context, roleDialogOptions(QStringLiteral("person_pin"), vpTr(context, "novel.assign_role", "分配角色"), content,
+                                 {cancel, ok}));
+  dialog->setObjectName(QStringLiteral("voice_assign_role_dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, context);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
+  QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, field, selected, onAssign] {
+    const QString name = selected->value_or(core::utils::trimmed(field->text()));
+    if (name.isEmpty()) return;
+    dialog->done(core::widgets::AppDialog::kConfirmed);
+    if (onAssign) onAssign(name);
+  });
+  dialog->open();
+  return dialog;
+}
+
+}  // namespace features::voice_production

@@ -1,0 +1,76 @@
+#pragma once
+
+// One line in the editor's edit mode: its facts and buttons, its text or an edit form in place,
+// its own voice settings and its error. Saving sends only what changed. A reload that brings the
+// same line keeps the edits; another line replaces them.
+
+#include "features/voice_production/domain/models/voice_production_models.h"
+
+#include <QCoro/QCoroTask>
+#include <QFrame>
+
+#include <functional>
+
+class QComboBox;
+class QPlainTextEdit;
+class QToolButton;
+class QVBoxLayout;
+
+namespace core::widgets {
+class AppTextField;
+class ElidedText;
+}
+
+namespace features::voice_production {
+
+class LineTtsPanel;
+struct LineTtsValues;
+class RoleAutocomplete;
+
+class LineEditorTile final : public QFrame {
+  Q_OBJECT
+
+ public:
+  LineEditorTile(DialogueLine line, QString projectId, QStringList roleOptions, std::function<void()> onReload,
+                 QWidget* parent = nullptr);
+
+  // The page's rebuild: the same id keeps the edits and flags, another id starts over.
+  void setLine(DialogueLine line, QStringList roleOptions);
+  [[nodiscard]] const DialogueLine& line() const { return line_; }
+  [[nodiscard]] bool isEditing() const { return editing_; }
+  [[nodiscard]] bool isVoicePanelOpen() const { return voiceOpen_; }
+  void setEditing(bool editing);
+  void setVoicePanelOpen(bool open);
+  void cancelEdit();
+  QCoro::Task<void> save();
+  QCoro::Task<void> saveTts(LineTtsValues values);
+
+  RoleAutocomplete* role = nullptr;
+  QComboBox* emotion = nullptr;
+  core::widgets::AppTextField* emotionDescription = nullptr;
+  QPlainTextEdit* text = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void initFrom(const DialogueLine& line);
+  void rebuild();
+
+  DialogueLine line_;
+  QString projectId_;
+  QStringList roleOptions_;
+  std::function<void()> onReload_;
+  SpeechEmotion emotionValue_ = SpeechEmotion::neutral;
+  QString roleText_;
+  QString descriptionText_;
+  QString textText_;
+  bool editing_ = false;
+  bool voiceOpen_ = false;
+  bool saving_ = false;
+  QVBoxLayout* column_;
+  QWidget* form_ = nullptr;
+  LineTtsPanel* panel_ = nullptr;
+};
+
+}  // namespace features::voice_production

@@ -1,0 +1,203 @@
+#include "features/voice_production/presentation/widgets/editor/selectable_line_tile.h"
+
+#include "core/feedback/app_feedback.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
+#include "features/voice_production/presentation/providers/chapter_audio_player_provider.h"
+#include "features/voice_production/presentation/providers/voice_production_providers.h"
+#include "features/voice_production/presentation/widgets/vp_visuals.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace features::voice_production {
+
+LineStatusIcon lineStatusIcon(LineStatus status) {
+  switch (status) {
+    case LineStatus::completed:
+      return {"check_circle", static_cast<int>(VpTone::success)};
+    case LineStatus::failed:
+      return {"error", static_cast<int>(VpTone::error)};
+    case LineStatus::synthesizing:
+      return {"hourglass_top", static_cast<int>(VpTone::primary)};
+    case LineStatus::skipped:
+      return {"skip_next", static_cast<int>(VpTone::neutral)};
+    case LineStatus::pending:
+      break;
+  }
+  return {"radio_button_unchecked", static_cast<int>(VpTone::neutral)};
+}
+
+QWidget* lineStatusIconWidget(QWidget* parent, LineStatus status) {
+  const auto icon = lineStatusIcon(status);
+  auto* label = vpIcon(parent, QString::fromLatin1(icon.icon), 18, static_cast<VpTone>(icon.tone));
+  label->setObjectName(QStringLiteral("voice_line_status"));
+  label->setAccessibleName(vpTrKey(parent, QStringLiteral("novel.line_status.") + lineStatusName(status), lineStatusLabel(status)));
+  core::widgets::setPlainToolTip(label, label->accessibleName());
+  return label;
+}
+
+QWidget* lineRoleChip(QWidget* parent, const QString& role) {
+  const bool narration = role == QLatin1String(kNarrationRole);
+  auto* chip = vpPill(parent, role, narration ? VpTone::textMuted : VpTone::primary,
+                      narration ? VpTone::surfaceHighest : VpTone::primaryContainer, 8);
+  chip->setObjectName(QStringLiteral("voice_line_role"));
+  return chip;
+}
+
+SelectableLineTile::SelectableLineTile(DialogueLine line, bool selected, std::function<void(bool)> onSelectionChanged,
+                                       std::function<void()> onChanged, QWidget* parent)
+    : QFrame(parent),
+      line_(std::move(line)),
+      selected_(selected),
+      onSelectionChanged_(std::move(onSelectionChanged)),
+      onChanged_(std::move(onChanged)),
+      check_(new QCheckBox(this)) {
+  setObjectName(QStringLiteral("voice_selectable_line"));
+  setAttribute(Qt::WA_StyledBackground);
+  setCursor(Qt::PointingHandCursor);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 8, 8, 8);
+  row->setSpacing(8);
+  check_->setObjectName(QStringLiteral("voice_line_select"));
+  check_->setAccessibleName(vpTr(parent, "novel.select_line", "选择第 {sequence} 行", {{"sequence", line_.sequence}}));
+  check_->setChecked(selected_);
+  connect(check_, &QCheckBox::clicked, this, [this](bool on) {
+    if (onSelectionChanged_) onSelectionChanged_(on);
+  });
+  row->addWidget(check_, 0, Qt::AlignTop);
+  auto* seq = vpText(this, QString::number(line_.sequence), core::theme::TextRole::labelMedium, VpTone::textMuted);
+  seq->setFixedWidth(28);
+  row->addWidget(seq, 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(4);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(8);
+  head->setAlignment(Qt::AlignVCenter);
+  head->addWidget(lineRoleChip(this, line_.role));
+  head->addWidget(vpTight(vpText(this, vpEmotionLabel(parent, static_cast<int>(line_.emotion)),
+                                 core::theme::TextRole::labelMedium, VpTone::tertiary)));
+  if (const auto duration = line_.durationFormatted(); !duration.isEmpty()) {
+    head->addWidget(vpIcon(this, QStringLiteral("music_note"), 14, VpTone::secondary));
+    head->addWidget(vpTight(vpText(this, duration, core::theme::TextRole::labelMedium, VpTone::secondary)));
+  }
+  head->addStretch(1);
+  texts->addLayout(head);
+  auto* text = vpText(this, line_.text, core::theme::TextRole::bodyMedium, VpTone::onSurface, 3);
+  text->setObjectName(QStringLiteral("voice_line_text"));
+  if (line_.isNarration()) {
+    QFont italic = text->font();
+    italic.setItalic(true);
+    text->setFont(italic);
+  }
+  texts->addWidget(text);
+  row->addLayout(texts, 1);
+  auto* side = new QHBoxLayout;
+  side->setSpacing(0);
+  side->addWidget(lineStatusIconWidget(this, line_.status), 0, Qt::AlignVCenter);
+  if (line_.hasAudio()) {
+    play_ = vpIconButton(this, QStringLiteral("voice_line_play"), QStringLiteral("play_arrow"), vpTr(parent, "novel.play", "播放"),
+                         VpTone::primary);
+    QPointer<SelectableLineTile> self(this);
+    connect(play_, &QToolButton::clicked, this, [self] {
+      if (auto* s = self ? vpScope(self) : nullptr) {
+        (void)s->read(chapterAudioProvider.notifier()).playLine(self->line_.id, self->line_.audioFilePath);
+      }
+    });
+    play_->setFixedSize(30, 30);
+    side->addWidget(play_);
+    deleteAudio_ = vpIconButton(this, QStringLiteral("voice_line_delete_audio"), QStringLiteral("delete_outline"),
+                                vpTr(parent, "common.delete", "删除"), VpTone::error, 18);
+    connect(deleteAudio_, &QToolButton::clicked, this, [self] {
+      if (self) (void)self->confirmDeleteAudio();
+    });
+    deleteAudio_->setFixedSize(30, 30);
+    side->addWidget(deleteAudio_);
+  }
+  row->addLayout(side);
+  row->setAlignment(side, Qt::AlignTop);
+  restyle(false);
+}
+
+void SelectableLineTile::setSelected(bool selected) {
+  if (selected_ == selected) return;
+  selected_ = selected;
+  check_->setChecked(selected);
+  restyle(playing_);
+}
+
+void SelectableLineTile::restyle(bool playing) {
+  playing_ = playing;
+  if (!property("vpStyleHooked").toBool()) {
+    setProperty("vpStyleHooked", true);
+    core::theme::onThemeChange(this, [this] { restyle(playing_); });
+  }
+  QString fill = QStringLiteral("transparent");
+  QString edge = QStringLiteral("1px solid %1").arg(vpColor(this, VpTone::outlineVariant).name(QColor::HexArgb));
+  if (selected_) {
+    fill = vpAlpha(vpColor(this, VpTone::primaryContainer), 0.3).name(QColor::HexArgb);
+    edge = QStringLiteral("2px solid %1").arg(vpColor(this, VpTone::primary).name(QColor::HexArgb));
+  } else if (playing_) {
+    fill = vpAlpha(vpColor(this, VpTone::secondaryContainer), 0.4).name(QColor::HexArgb);
+    edge = QStringLiteral("2px solid %1").arg(vpColor(this, VpTone::secondary).name(QColor::HexArgb));
+  }
+  const QString sheet =
+      QStringLiteral("#voice_selectable_line { background: %1; border: %2; border-radius: 12px; }").arg(fill, edge);
+  if (styleSheet() != sheet) setStyleSheet(sheet);
+}
+
+void SelectableLineTile::setPlaying(bool playing) {
+  if (playing == playing_) return;
+  if (play_ != nullptr) {
+    setVpIcon(play_, playing ? QStringLiteral("stop") : QStringLiteral("play_arrow"), playing ? VpTone::secondary : VpTone::primary);
+    setVpTip(play_, playing ? vpTr(this, "novel.stop", "停止") : vpTr(this, "novel.play", "播放"));
+  }
+  restyle(playing);
+}
+
+void SelectableLineTile::mouseReleaseEvent(QMouseEvent* event) {
+  QFrame::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && onSelectionChanged_) onSelectionChanged_(!selected_);
+}
+
+QCoro::Task<void> SelectableLineTile::confirmDeleteAudio() {
+  QPointer<SelectableLineTile> self(this);
+  core::widgets::AppDialog::DangerOptions options;
+  options.confirmKey = QStringLiteral("voice_line_delete_audio_confirm");
+  auto* dialog = core::widgets::AppDialog::confirmDanger(
+      this, vpTr(this, "novel.delete_audio_title", "删除音频"),
+      vpTr(this, "novel.delete_audio_content", "删除第 {sequence} 行的合成音频？\n文件将从磁盘删除，合成状态重置为待合成。",
+           {{"sequence", line_.sequence}}),
+      options);
+  const auto confirmed = co_await core::widgets::AppDialog::result(dialog);
+  if (!self || confirmed != true) co_return;
+  auto* s = vpScope(self);
+  if (s == nullptr) co_return;
+  const DialogueLine line = line_;
+  auto& audio = s->read(chapterAudioProvider.notifier());
+  if (audio.state().playingLineId == line.id) audio.stop();
+  std::exception_ptr failure;
+  try {
+    co_await s->read(voiceProductionGatewayProvider)->deleteLineAudio(line.id);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (self) {
+      if (auto* feedback = vpFeedback(self)) {
+        feedback->error(vpTr(self, "novel.delete_failed", "删除失败: {error}", {{"error", vpFailureText(self, failure)}}));
+      }
+    }
+    co_return;
+  }
+  (void)s->read(lineListProvider.notifier()).reload();
+  if (self && self->onChanged_) self->onChanged_();
+}
+
+}  // namespace features::voice_production

@@ -1,0 +1,387 @@
+#include "features/voice_production/presentation/widgets/role_profile_sheet.h"
+
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/widgets/accessible_role.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/dialog_safety.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/elided_text.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/shimmer_loading.h"
+#include "features/voice_production/presentation/providers/voice_production_providers.h"
+#include "features/voice_production/presentation/widgets/vp_visuals.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace features::voice_production {
+
+QString roleSliderText(double value) { return value == 0 ? QStringLiteral("Default") : QString::number(value, 'f', 2); }
+
+namespace {
+QWidget* profileContent(QWidget* parent) {
+  auto* content = new QWidget(parent);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  return content;
+}
+
+QList<QWidget*> profileActions(QWidget* context) {
+  auto* cancel = vpButton(nullptr, QStringLiteral("voice_role_profile_cancel"), vpTr(context, "common.cancel", "取消"), {}, "text");
+  core::widgets::setDialogActionRole(cancel, core::widgets::DialogActionRole::cancel);
+  auto* save = new core::widgets::BusyButton(vpTr(context, "common.save", "保存"));
+  save->setObjectName(QStringLiteral("voice_role_profile_save"));
+  save->setProperty("variant", QStringLiteral("filled"));
+  save->setAutoDefault(false);
+  return {cancel, save};
+}
+}  // namespace
+
+RoleProfileSheet::RoleProfileSheet(QWidget* parent, QString projectId, RoleInfo role)
+    : RoleProfileSheet(parent, std::move(projectId), std::move(role), profileContent(parent)) {}
+
+RoleProfileSheet::RoleProfileSheet(QWidget* parent, QString projectId, RoleInfo role, QWidget* content)
+    : ResponsiveDialog(parent, [&] {
+        Options o;
+        o.title = core::widgets::dialogTitleRow(QStringLiteral("badge"),
+                                                vpTr(parent, "novel.role_profile", "角色档案 · {role}", {{"role", role.role}}));
+        o.content = content;
+        o.actions = profileActions(parent);
+        o.semanticLabel = vpTr(parent, "novel.role_profile", "角色档案 · {role}", {{"role", role.role}});
+        o.scrollable = true;
+        return o;
+      }()),
+      projectId_(std::move(projectId)),
+      role_(std::move(role)),
+      voiceId_(role_.voiceId),
+      speed_(role_.ttsSpeed),
+      volume_(role_.ttsVolume),
+      pitch_(role_.ttsPitch) {
+  setObjectName(QStringLiteral("voice_role_profile_sheet"));
+  auto* column = static_cast<QVBoxLayout*>(content->layout());
+  column->addWidget(vpText(content, vpTr(parent, "novel.role_description", "角色描述"), core::theme::TextRole::labelMedium,
+                           VpTone::textSecondary));
+  description = new QPlainTextEdit(content);
+  description->setObjectName(QStringLiteral("voice_role_profile_description"));
+  description->setAccessibleName(vpTr(parent, "novel.role_description", "角色描述"));
+  description->setPlaceholderText(vpTr(parent, "novel.role_description_hint", "性格、外貌、说话风格等（LLM 标注时作为参考）"));
+  description->setPlainText(role_.description);
+  description->setFixedHeight(description->fontMetrics().lineSpacing() * 3 + 18);
+  column->addWidget(description);
+  accent = new core::widgets::AppTextField(content);
+  accent->setKey(QStringLiteral("voice_role_profile_accent"));
+  accent->setLabel(vpTr(parent, "novel.accent_dialect", "口音 / 方言"));
+  accent->setPlaceholder(vpTr(parent, "novel.accent_hint", "如：粤语腔、东北口音、标准普通话"));
+  accent->setText(role_.accent);
+  column->addWidget(accent);
+  column->addWidget(vpText(content, vpTr(parent, "novel.tts_config", "TTS 配置"), core::theme::TextRole::titleSmall));
+
+  auto* voiceRow = new QHBoxLayout;
+  auto* voiceBox = new QWidget(content);
+  voiceBox->setObjectName(QStringLiteral("voice_role_profile_voice_box"));
+  styleVpCard(voiceBox, VpTone::surfaceLow, VpTone::outlineVariant, 1, 8);
+  auto* voiceColumn = new QVBoxLayout(voiceBox);
+  voiceColumn->setContentsMargins(10, 6, 10, 6);
+  voiceColumn->setSpacing(0);
+  voiceColumn->addWidget(vpText(voiceBox, vpTr(parent, "novel.bind_voice", "绑定音色"), core::theme::TextRole::labelSmall,
+                                VpTone::textMuted));
+  voiceText_ = vpText(voiceBox, QString(), core::theme::TextRole::bodyMedium);
+  voiceText_->setObjectName(QStringLiteral("voice_role_profile_voice"));
+  voiceColumn->addWidget(voiceText_);
+  voiceRow->addWidget(voiceBox, 1);
+  auto* choose = vpButton(content, QStringLiteral("voice_role_profile_pick_voice"), vpTr(parent, "novel.select", "选择"),
+                          QStringLiteral("mic"), "outlined");
+  QPointer<RoleProfileSheet> self(this);
+  connect(choose, &QPushButton::clicked, this, [self] {
+    auto run = [](QPointer<RoleProfileSheet> sheet) -> QCoro::Task<void> {
+      if (!sheet) co_return;
+      const auto chosen = co_await pickVoiceFor(sheet, sheet->voiceId_);
+      if (sheet && chosen) sheet->setVoiceId(*chosen);
+    };
+    (void)run(self);
+  });
+  voiceRow->addWidget(choose);
+  column->addLayout(voiceRow);
+  setVoiceId(voiceId_);
+
+  instruct = new core::widgets::AppTextField(content);
+  instruct->setKey(QStringLiteral("voice_role_profile_instruct"));
+  instruct->setLabel(vpTr(parent, "novel.instruct_label", "语气指令（Instruct）"));
+  instruct->setPlaceholder(vpTr(parent, "novel.instruct_hint", "如：用温柔的声音，语速稍慢，带点儿撒娇"));
+  instruct->setText(role_.ttsInstruct);
+  column->addWidget(instruct);
+
+  column->addWidget(vpText(content, vpTr(parent, "novel.default_emotion", "默认情感"), core::theme::TextRole::labelMedium,
+                           VpTone::textSecondary));
+  emotion = new QComboBox(content);
+  emotion->setObjectName(QStringLiteral("voice_role_profile_emotion"));
+  emotion->setAccessibleName(vpTr(parent, "novel.default_emotion", "默认情感"));
+  for (const auto e : kAllEmotions) emotion->addItem(vpEmotionLabel(parent, static_cast<int>(e)), static_cast<int>(e));
+  emotion->setCurrentIndex(static_cast<int>(role_.defaultEmotion));
+  column->addWidget(emotion);
+
+  buildSlider(speed, content, vpTr(parent, "novel.speed", "语速"), &speed_, 0.5, 2.0);
+  buildSlider(volume, content, vpTr(parent, "novel.volume", "音量"), &volume_, 0.0, 1.0);
+  buildSlider(pitch, content, vpTr(parent, "novel.pitch", "音调"), &pitch_, -1.0, 1.0);
+
+  for (auto* b : findChildren<QPushButton*>()) {
+    if (b->objectName() == QLatin1String("voice_role_profile_cancel")) connect(b, &QPushButton::clicked, this, [this] { reject(); });
+    if (auto* busy = qobject_cast<core::widgets::BusyButton*>(b)) save = busy;
+  }
+  connect(save, &QPushButton::clicked, this, [this] { (void)saveProfile(); });
+}
+
+void RoleProfileSheet::setVoiceId(const QString& id) {
+  voiceId_ = id;
+  voiceText_->setText(id.isEmpty() ? vpTr(this, "novel.unbound", "（未绑定）") : id);
+  voiceText_->setAccessibleName(voiceText_->text());
+  voiceText_->setColorOf([empty = id.isEmpty()](const QWidget* w) {
+    return vpColor(w, empty ? VpTone::textMuted : VpTone::onSurface);
+  });
+}
+
+void RoleProfileSheet::buildSlider(Slider& s, QWidget* parent, const QString& label, double* value, double min, double max) {
+  s.value = value;
+  s.min = min;
+  s.max = max;
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  auto* name = vpText(parent, label, core::theme::TextRole::bodyMedium);
+  name->setFixedWidth(56);
+  row->addWidget(name);
+  s.slider = new QSlider(Qt::Horizontal, parent);
+  s.slider->setObjectName(QStringLiteral("voice_role_profile_slider"));
+  s.slider->setAccessibleName(label);
+  s.slider->setRange(0, static_cast<int>(std::lround((max - min) * 20)));
+  row->addWidget(s.slider, 1);
+  s.text = vpText(parent, QString(), core::theme::TextRole::labelMedium, VpTone::textSecondary);
+  s.text->setFixedWidth(56);
+  s.text->setAlignment(Qt::AlignRight);
+  row->addWidget(s.text);
+  s.reset = vpIconButton(parent, QStringLiteral("voice_role_profile_reset"), QStringLiteral("restart_alt"),
+                         vpTr(parent, "novel.reset_default", "恢复默认"), VpTone::onSurfaceVariant, 18);
+  row->addWidget(s.reset);
+  static_cast<QVBoxLayout*>(parent->layout())->addLayout(row);
+  Slider* slot = &s;
+  connect(s.slider, &QSlider::sliderMoved, this, [this, slot](int position) {
+    setValue(*slot, slot->min + position * 0.05);
+  });
+  connect(s.slider, &QSlider::valueChanged, this, [this, slot](int position) {
+    if (slot->slider->isSliderDown()) return;
+    const double v = slot->min + position * 0.05;
+    if (std::abs(v - std::clamp(*slot->value, slot->min, slot->max)) > 1e-9) setValue(*slot, v);
+  });
+  connect(s.reset, &QToolButton::clicked, this, [this, slot] { setValue(*slot, 0.0); });
+  showSlider(s);
+}
+
+void RoleProfileSheet::setValue(Slider& s, double value) {
+  *s.value = std::round(value * 100) / 100;
+  showSlider(s);
+}
+
+void RoleProfileSheet::showSlider(Slider& s) {
+  const QSignalBlocker quiet(s.slider);
+  s.slider->setValue(static_cast<int>(std::lround((std::clamp(*s.value, s.min, s.max) - s.min) * 20)));
+  s.text->setText(roleSliderText(*s.value));
+  s.text->setAccessibleName(s.text->text());
+  s.reset->setVisible(*s.value != 0);
+}
+
+QCoro::Task<void> RoleProfileSheet::saveProfile() {
+  if (saving_) co_return;
+  QPointer<RoleProfileSheet> self(this);
+  auto* s = vpScope(this);
+  if (s == nullptr) co_return;
+  saving_ = true;
+  save->setBusy(true);
+  save->setEnabled(false);
+  RoleChanges changes;
+  changes.voiceId = voiceId_;
+  changes.description = description->toPlainText();
+  changes.accent = accent->text();
+  changes.ttsInstruct = instruct->text();
+  changes.ttsSpeed = speed_;
+  changes.ttsVolume = volume_;
+  changes.ttsPitch = pitch_;
+  changes.defaultEmotion = static_cast<SpeechEmotion>(emotion->currentData().toInt());
+  const QString projectId = projectId_;
+  std::exception_ptr failure;
+  try {
+    (void)co_await s->read(voiceProductionGatewayProvider)->upsertRole(projectId, role_.role, changes);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) s->invalidate(roleListProvider(projectId));
+  if (!self) co_return;
+  saving_ = false;
+  save->setBusy(false);
+  save->setEnabled(true);
+  if (failure) {
+    if (auto* feedback = vpFeedback(self)) {
+      feedback->error(vpTr(self, "novel.save_failed", "保存失败: {error}", {{"error", vpFailureText(self, failure)}}));
+    }
+    co_return;
+  }
+  done(core::widgets::AppDialog::kConfirmed);
+}
+
+void showRoleProfileSheet(QWidget* context, QString projectId, RoleInfo role) {
+  auto* sheet = new RoleProfileSheet(context, std::move(projectId), std::move(role));
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(sheet, context);
+  sheet->open();
+}
+
+// ---- Voice picker ---------------------------------------------------------------------------
+
+VoicePickerBody::VoicePickerBody(QString currentVoiceId, std::function<void(QString)> onPick, QWidget* parent)
+    : ConsumerWidget(parent), current_(std::move(currentVoiceId)), onPick_(std::move(onPick)) {
+  setObjectName(QStringLiteral("voice_picker_body"));
+  new QVBoxLayout(this);
+  layout()->setContentsMargins(0, 0, 0, 0);
+  setMinimumHeight(240);
+  setMaximumHeight(560);
+}
+
+void VoicePickerBody::updateView() {
+  (void)watch(core::i18n::effectiveI18nProvider);
+  auto* column = static_cast<QVBoxLayout*>(layout());
+  clearVpLayout(column);
+  const auto caps = watch(ttsCapabilitiesProvider);
+  if (!caps.hasValue()) {
+    auto* rows = new QWidget(this);
+    auto* list = new QVBoxLayout(rows);
+    list->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < 3; ++i) list->addWidget(new core::widgets::ShimmerListTile(40, 140, 220, rows));
+    column->addWidget(new core::widgets::ShimmerLoading(rows, this));
+    column->addStretch(1);
+    return;
+  }
+  const auto& value = caps.requireValue();
+  if (!value.available || value.voices.isEmpty()) {
+    column->addStretch(1);
+    auto* text = vpText(this, vpTr(this, "novel.tts_service_unavailable", "TTS 服务不可用或无可用音色"),
+                        core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
+    text->setObjectName(QStringLiteral("voice_picker_unavailable"));
+    text->setAlignment(Qt::AlignHCenter);
+    column->addWidget(text);
+    column->addStretch(1);
+    return;
+  }
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* list = new QWidget(scroll);
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(2);
+  struct Section {
+    const char* key;
+    const char* fallback;
+    const char* icon;
+    std::function<bool(const TTSVoiceInfo&)> holds;
+  };
+  const Section sections[] = {
+      {"novel.female_voice", "女声", "female", [](const TTSVoiceInfo& v) { return v.gender == u"female"; }},
+      {"novel.male_voice", "男声", "male", [](const TTSVoiceInfo& v) { return v.gender == u"male"; }},
+      {"novel.other_voice", "其他", "person",
+       [](const TTSVoiceInfo& v) { return v.gender != u"female" && v.gender != u"male"; }},
+  };
+  QPointer<VoicePickerBody> self(this);
+  for (const auto& section : sections) {
+    QList<TTSVoiceInfo> voices;
+    for (const auto& v : value.voices) {
+      if (section.holds(v)) voices.append(v);
+    }
+    if (voices.isEmpty()) continue;
+    auto* head = new QHBoxLayout;
+    head->setContentsMargins(4, 8, 4, 2);
+    head->addWidget(vpIcon(list, QString::fromLatin1(section.icon), 16, VpTone::textMuted));
+    head->addWidget(vpText(list, vpTr(this, section.key, section.fallback), core::theme::TextRole::labelLarge, VpTone::textMuted), 1);
+    rows->addLayout(head);
+    for (const auto& v : voices) {
+      const bool selected = v.voiceId == current_;
+      const QString id = v.voiceId;
+      auto* row = new VpTapRow(list, QStringLiteral("voice_picker_voice"), v.name.isEmpty() ? v.voiceId : v.name, [self, id] {
+        if (self && self->onPick_) self->onPick_(id);
+      });
+      core::widgets::markAccessibleContent(row);
+      auto* line = new QHBoxLayout(row);
+      line->setContentsMargins(8, 6, 8, 6);
+      line->setSpacing(10);
+      auto* avatar = vpPill(row, v.name.isEmpty() ? QStringLiteral("?") : v.name.left(1).toUpper(),
+                            selected ? VpTone::primary : VpTone::textMuted,
+                            selected ? VpTone::primaryContainer : VpTone::surfaceHighest, 16);
+      avatar->setFixedSize(32, 32);
+      core::widgets::markAccessibleContent(avatar);
+      avatar->setAlignment(Qt::AlignCenter);
+      line->addWidget(avatar);
+      auto* texts = new QVBoxLayout;
+      texts->setSpacing(1);
+      auto* name = vpText(row, v.name.isEmpty() ? v.voiceId : v.name, core::theme::TextRole::bodyLarge);
+      core::widgets::markAccessibleContent(name);
+      texts->addWidget(name);
+      if (!v.description.isEmpty()) {
+        auto* description = vpText(row, v.description, core::theme::TextRole::bodySmall, VpTone::textMuted);
+        core::widgets::markAccessibleContent(description);
+        texts->addWidget(description);
+      }
+      auto* langs = new QHBoxLayout;
+      langs->setSpacing(4);
+      for (const auto& code : v.supportedLanguages.mid(0, 5)) {
+        langs->addWidget(vpPill(row, code, VpTone::textSecondary, VpTone::surfaceHighest, 6));
+      }
+      langs->addStretch(1);
+      texts->addLayout(langs);
+      line->addLayout(texts, 1);
+      if (selected) line->addWidget(vpIcon(row, QStringLiteral("check"), 18, VpTone::primary));
+      rows->addWidget(row);
+    }
+  }
+  rows->addStretch(1);
+  scroll->setWidget(list);
+  column->addWidget(scroll, 1);
+}
+
+QCoro::Task<std::optional<QString>> pickVoiceFor(QWidget* context, QString currentVoiceId) {
+  auto result = std::make_shared<std::optional<QString>>();
+  QPointer<core::widgets::ResponsiveDialog> dialog;
+  auto* body = new VoicePickerBody(currentVoiceId, [result, &dialog](QString id) {
+    *result = std::move(id);
+    if (dialog) dialog->done(core::widgets::AppDialog::kConfirmed);
+  });
+  auto* close = vpButton(nullptr, QStringLiteral("voice_picker_close"), vpTr(context, "common.close", "关闭"), {}, "text");
+  core::widgets::setDialogActionRole(close, core::widgets::DialogActionRole::cancel);
+  core::widgets::ResponsiveDialog::Options options;
+  options.title = core::widgets::dialogTitleRow(QStringLiteral("record_voice_over"), vpTr(context, "novel.select_voice", "选择音色"));
+  options.content = body;
+  options.actions = {close};
+  options.semanticLabel = vpTr(context, "novel.select_voice", "选择音色");
+  dialog = new core::widgets::ResponsiveDialog(context, std::move(options));
+  dialog->setObjectName(QStringLiteral("voice_picker_dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, context);
+  QObject::connect(close, &QPushButton::clicked, dialog, [d = dialog] {
+    if (d) d->reject();
+  });
+  dialog->open();
+  (void)co_await core::widgets::dialogFinished(dialog);
+  co_return *result;
+}
+
+}  // namespace features::voice_production

@@ -1,0 +1,722 @@
+#include "features/voice_production/presentation/widgets/synthesis_panel.h"
+
+#include "core/feedback/app_feedback.h"
+#include "core/file/bookmark_service.h"
+#include "core/file/file_utils_service.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/log/log.h"
+#include "core/utils/text_rules.h"
+#include "core/widgets/accessible_role.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/dialog_safety.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/elided_text.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/shimmer_loading.h"
+#include "core/widgets/wrap_layout.h"
+#include "features/llm/domain/capabilities/provider_lists.h"
+#include "features/voice_production/presentation/providers/voice_production_providers.h"
+#include "features/voice_production/presentation/widgets/vp_visuals.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace features::voice_production {
+
+namespace {
+
+QWidget* synthesisCard(QWidget* parent, const QString& icon, const QString& title, QVBoxLayout** body,
+                       QHBoxLayout** header = nullptr) {
+  auto* card = new QFrame(parent);
+  card->setObjectName(QStringLiteral("voice_synthesis_card"));
+  styleVpCard(card, VpTone::surfaceLow);
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(16, 12, 12, 14);
+  column->setSpacing(8);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(8);
+  head->addWidget(vpIcon(card, icon, 20, VpTone::primary));
+  head->addWidget(vpText(card, title, core::theme::TextRole::titleSmall), 1);
+  column->addLayout(head);
+  if (header != nullptr) *header = head;
+  *body = column;
+  return card;
+}
+
+QWidget* synthesisMetric(QWidget* parent, int value, const QString& label) {
+  auto* metric = new QWidget(parent);
+  auto* column = new QVBoxLayout(metric);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* number = vpText(metric, QString::number(value), core::theme::TextRole::headlineSmall, VpTone::primary);
+  number->setAlignment(Qt::AlignHCenter);
+  column->addWidget(number);
+  auto* text = vpText(metric, label, core::theme::TextRole::bodySmall, VpTone::textSecondary);
+  text->setAlignment(Qt::AlignHCenter);
+  column->addWidget(text);
+  return metric;
+}
+
+core::widgets::BusyButton* synthesisBusyButton(QWidget* parent, const char* name, const QString& text, const char* variant) {
+  auto* button = new core::widgets::BusyButton(text, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setProperty("variant", QString::fromLatin1(variant));
+  button->setAutoDefault(false);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setMinimumHeight(40);
+  return button;
+}
+
+}  // namespace
+
+QWidget* synthesisStatusCard(const VoiceProductionProject& project, QWidget* parent) {
+  QVBoxLayout* body = nullptr;
+  auto* card = synthesisCard(parent, QStringLiteral("insights"), vpTr(parent, "novel.synthesis_status", "项目进度"), &body);
+  card->setObjectName(QStringLiteral("voice_synthesis_status"));
+  auto* metrics = new QHBoxLayout;
+  metrics->addWidget(synthesisMetric(card, project.totalChapters, vpTr(parent, "novel.total_chapters", "总章节")), 1);
+  metrics->addWidget(synthesisMetric(card, project.processedChapters, vpTr(parent, "novel.annotated", "已标注")), 1);
+  metrics->addWidget(synthesisMetric(card, project.synthesizedChapters, vpTr(parent, "novel.synthesized", "已合成")), 1);
+  body->addLayout(metrics);
+  const double p = synthesisProgress(project);
+  if (p > 0) {
+    const QString text = QString::number(p * 100, 'f', 1) + u'%';
+    auto* bar = vpProgress(card, p, text);
+    bar->setObjectName(QStringLiteral("voice_synthesis_progress"));
+    body->addWidget(bar);
+    auto* label = vpText(card, text, core::theme::TextRole::labelMedium, VpTone::textSecondary);
+    label->setObjectName(QStringLiteral("voice_synthesis_percent"));
+    body->addWidget(label);
+  }
+  return card;
+}
+
+// ---- Panel ----------------------------------------------------------------------------------
+
+SynthesisPanel::SynthesisPanel(QString projectId, QWidget* parent) : ConsumerWidget(parent), projectId_(std::move(projectId)) {
+  setObjectName(QStringLiteral("voice_synthesis_panel"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->viewport()->setAutoFillBackground(false);
+  outer->addWidget(scroll);
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(16, 12, 16, 24);
+  column->setSpacing(12);
+  scroll->setWidget(page);
+
+  placeholder_ = new QWidget(page);
+  new QVBoxLayout(placeholder_);
+  column->addWidget(placeholder_);
+
+  loaded_ = new QWidget(page);
+  auto* body = new QVBoxLayout(loaded_);
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(12);
+  body->addWidget(vpText(loaded_, vpTr(this, "novel.synthesis_control", "合成控制"), core::theme::TextRole::titleLarge));
+  auto* statusHolder = new QWidget(loaded_);
+  statusSlot_ = new QVBoxLayout(statusHolder);
+  statusSlot_->setContentsMargins(0, 0, 0, 0);
+  body->addWidget(statusHolder);
+
+  QVBoxLayout* outputBody = nullptr;
+  QHBoxLayout* outputHead = nullptr;
+  outputCard_ = synthesisCard(loaded_, QStringLiteral("folder"), vpTr(this, "novel.audio_output_dir", "音频输出目录"),
+                              &outputBody, &outputHead);
+  outputCard_->setObjectName(QStringLiteral("voice_output_dir_card"));
+  auto* open = vpIconButton(outputCard_, QStringLiteral("voice_output_dir_open"), QStringLiteral("open_in_new"),
+                            vpTr(this, "novel.open_in_file_manager", "在文件管理器中打开"), VpTone::primary, 18);
+  connect(open, &QToolButton::clicked, this, [this] {
+    if (project_ && !project_->outputDir.isEmpty()) (void)core::file::FileUtilsService::instance().openDirectory(project_->outputDir);
+  });
+  outputHead->addWidget(open);
+  auto* edit = vpIconButton(outputCard_, QStringLiteral("voice_output_dir_edit"), QStringLiteral("edit"),
+                            vpTr(this, "novel.edit_output_dir", "编辑输出目录"), VpTone::primary, 18);
+  connect(edit, &QToolButton::clicked, this, [this] {
+    if (editing_) {
+      (void)saveOutputDir();
+    } else {
+      setEditing(true);
+    }
+  });
+  outputHead->addWidget(edit);
+  openButton_ = open;
+  editButton_ = edit;
+  outputText_ = vpText(outputCard_, QString(), core::theme::TextRole::bodySmall, VpTone::textSecondary, 2);
+  outputText_->setObjectName(QStringLiteral("voice_output_dir_text"));
+  outputBody->addWidget(outputText_);
+  editRow_ = new QWidget(outputCard_);
+  auto* editLine = new QHBoxLayout(editRow_);
+  editLine->setContentsMargins(0, 0, 0, 0);
+  outputField_ = new core::widgets::AppTextField(editRow_);
+  outputField_->setKey(QStringLiteral("voice_output_dir_field"));
+  outputField_->setCaptionVisible(false);
+  outputField_->setPlaceholder(vpTr(this, "novel.input_or_select_dir", "输入或选择目录路径"));
+  outputField_->lineEdit()->setAccessibleName(vpTr(this, "novel.audio_output_dir", "音频输出目录"));
+  editLine->addWidget(outputField_, 1);
+  auto* browse = vpButton(editRow_, QStringLiteral("voice_output_dir_browse"), vpTr(this, "novel.browse", "浏览"), {}, "outlined");
+  connect(browse, &QPushButton::clicked, this, [this] {
+    auto* s = scope();
+    if (s == nullptr) return;
+    const auto folder =
+        s->read(vpPickersProvider).pickFolder(this, vpTr(this, "novel.select_audio_output_dir", "选择音频输出目录"));
+    if (!folder) return;
+    outputField_->setText(*folder);
+    (void)core::file::MacosBookmarkService::instance().createAndSave(*folder);
+  });
+  editLine->addWidget(browse);
+  auto* cancel = vpButton(editRow_, QStringLiteral("voice_output_dir_cancel"), vpTr(this, "common.cancel", "取消"), {}, "text");
+  connect(cancel, &QPushButton::clicked, this, [this] {
+    setEditing(false);
+    outputField_->setText(project_ ? project_->outputDir : QString());
+  });
+  editLine->addWidget(cancel);
+  outputBody->addWidget(editRow_);
+  body->addWidget(outputCard_);
+
+  body->addWidget(new LanguageSelectorCard(projectId_, loaded_));
+  body->addWidget(new TtsModelSelectorCard(loaded_));
+  buildActions(loaded_);
+  column->addWidget(loaded_);
+  column->addStretch(1);
+  setEditing(false);
+}
+
+void SynthesisPanel::buildActions(QWidget* parent) {
+  auto* row = new QWidget(parent);
+  row->setObjectName(QStringLiteral("voice_synthesis_actions"));
+  auto* wrap = new core::widgets::WrapLayout(row, 10, 10);
+  wrap->setContentsMargins(0, 4, 0, 0);
+  synthesize_ = synthesisBusyButton(row, "voice_start_synthesis", vpTr(this, "novel.start_synthesis", "开始合成"), "filled");
+  annotate_ = synthesisBusyButton(row, "voice_llm_annotate", vpTr(this, "novel.llm_annotate", "LLM 标注"), "tonal");
+  export_ = synthesisBusyButton(row, "voice_export", vpTr(this, "common.export", "导出"), "outlined");
+  wrap->addWidget(synthesize_);
+  wrap->addWidget(annotate_);
+  wrap->addWidget(export_);
+  connect(synthesize_, &QPushButton::clicked, this, [this] { (void)startSynthesis(); });
+  connect(annotate_, &QPushButton::clicked, this, [this] { (void)processAll(); });
+  connect(export_, &QPushButton::clicked, this, [this] { (void)exportProject(); });
+  static_cast<QVBoxLayout*>(parent->layout())->addWidget(row);
+}
+
+QLineEdit* SynthesisPanel::outputDirEdit() const { return outputField_->lineEdit(); }
+
+void SynthesisPanel::setEditing(bool editing) {
+  editing_ = editing;
+  editRow_->setVisible(editing);
+  outputText_->setVisible(!editing);
+  auto* edit = editButton_;
+  setVpIcon(edit, editing ? QStringLiteral("check") : QStringLiteral("edit"), VpTone::primary, 18);
+  setVpTip(edit, editing ? vpTr(this, "novel.confirm_save_dir", "确认保存目录") : vpTr(this, "novel.edit_output_dir", "编辑输出目录"));
+  edit->setEnabled(!saving_);
+}
+
+void SynthesisPanel::updateOutputCard(const std::optional<VoiceProductionProject>& project) {
+  const QString dir = project ? project->outputDir : QString();
+  if (!editing_ && outputField_->text() != dir) outputField_->setText(dir);
+  auto* text = static_cast<core::widgets::ElidedText*>(outputText_);
+  text->setText(dir.isEmpty() ? vpTr(this, "novel.not_set", "（未设置）") : dir);
+  text->setAccessibleName(text->text());
+  text->setColorOf([empty = dir.isEmpty()](const QWidget* w) { return vpColor(w, empty ? VpTone::textMuted : VpTone::textSecondary); });
+  openButton_->setVisible(!dir.isEmpty());
+}
+
+void SynthesisPanel::updateView() {
+  (void)watch(core::i18n::effectiveI18nProvider);
+  const auto value = watch(selectedProjectProvider);
+  auto* placeholderColumn = static_cast<QVBoxLayout*>(placeholder_->layout());
+  clearVpLayout(placeholderColumn);
+  const bool showProject = value.hasValue() && value.requireValue().has_value() && !(value.hasError() && !value.isRefreshing());
+  if (!value.hasValue() && !value.hasError()) {
+    auto* rows = new QWidget(placeholder_);
+    auto* list = new QVBoxLayout(rows);
+    for (int i = 0; i < 4; ++i) list->addWidget(new core::widgets::ShimmerListTile(40, 160, 260, rows));
+    placeholderColumn->addWidget(new core::widgets::ShimmerLoading(rows, placeholder_));
+  } else if (value.hasError() && !value.hasValue()) {
+    placeholderColumn->addWidget(vpText(placeholder_,
+                                        vpTr(this, "novel.error_occurred", "错误: {error}",
+                                             {{"error", vpFailureText(this, value.error()->exception)}}),
+                                        core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0));
+  } else if (!showProject) {
+    placeholderColumn->addWidget(vpText(placeholder_, vpTr(this, "novel.project_not_found", "项目不存在"),
+                                        core::theme::TextRole::bodyMedium, VpTone::textSecondary));
+  }
+  placeholder_->setVisible(!showProject);
+  loaded_->setVisible(showProject);
+  if (!showProject) return;
+  project_ = value.requireValue();
+  clearVpLayout(statusSlot_);
+  statusSlot_->addWidget(synthesisStatusCard(*project_, statusSlot_->parentWidget()));
+  updateOutputCard(project_);
+  const int status = projectStatusValue(project_->status);
+  synthesize_->setEnabled(status >= 6 && !synthesize_->isBusy());
+  annotate_->setVisible(project_->status == ProjectStatus::splitDone);
+  export_->setVisible(project_->status == ProjectStatus::completed);
+}
+
+QCoro::Task<void> SynthesisPanel::saveOutputDir() {
+  if (saving_) co_return;
+  QPointer<SynthesisPanel> self(this);
+  auto* s = scope();
+  if (s == nullptr) co_return;
+  const QString dir = core::utils::trimmed(outputField_->text());
+  saving_ = true;
+  setEditing(true);
+  std::exception_ptr failure;
+  try {
+    (void)co_await s->read(voiceProductionGatewayProvider)->updateProject(projectId_, dir, std::nullopt);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  saving_ = false;
+  if (failure) {
+    setEditing(true);
+    if (auto* feedback = vpFeedback(self)) {
+      feedback->error(vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, failure)}}));
+    }
+    co_return;
+  }
+  if (!dir.isEmpty()) (void)core::file::MacosBookmarkService::instance().createAndSave(dir);
+  setEditing(false);
+  s->invalidate(selectedProjectProvider);
+  if (auto* feedback = vpFeedback(self)) feedback->success(vpTr(self, "novel.output_dir_updated", "输出目录已更新"));
+}
+
+QCoro::Task<void> SynthesisPanel::startSynthesis() {
+  if (synthesize_->isBusy()) co_return;
+  QPointer<SynthesisPanel> self(this);
+  auto* s = scope();
+  if (s == nullptr) co_return;
+  synthesize_->setBusy(true);
+  synthesize_->setEnabled(false);
+  const QString modelId = s->read(selectedTTSModelIdProvider);
+  std::exception_ptr failure;
+  try {
+    (void)co_await s->read(voiceProductionGatewayProvider)->synthesizeAll(projectId_, modelId);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  synthesize_->setBusy(false);
+  synthesize_->setEnabled(project_ && projectStatusValue(project_->status) >= 6);
+  auto* feedback = vpFeedback(self);
+  if (failure) {
+    core::log::Log::e(QStringLiteral("启动合成失败"), core::log::LogError::of(failure));
+    if (feedback) {
+      feedback->error(vpTr(self, "novel.start_synthesis_failed", "启动合成失败: {error}", {{"error", vpFailureText(self, failure)}}));
+    }
+    co_return;
+  }
+  // The counters move as the node agent works; the project is read again now and on refresh.
+  s->invalidate(selectedProjectProvider);
+  if (feedback) feedback->success(vpTr(self, "novel.synthesis_task_created", "合成任务已创建"));
+}
+
+QCoro::Task<void> SynthesisPanel::processAll() {
+  if (annotate_->isBusy()) co_return;
+  QPointer<SynthesisPanel> self(this);
+  annotate_->setBusy(true);
+  const auto config = co_await showAnnotateConfigDialog(this);
+  if (!self) co_return;
+  auto* s = scope();
+  if (!config || s == nullptr) {
+    annotate_->setBusy(false);
+    co_return;
+  }
+  std::exception_ptr failure;
+  try {
+    (void)co_await s->read(voiceProductionGatewayProvider)
+        ->processAllChapters(projectId_, config->providerId, config->maxChapters, config->pipelineMode, config->synthBatchSize);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  annotate_->setBusy(false);
+  auto* feedback = vpFeedback(self);
+  if (failure) {
+    if (feedback) feedback->error(vpTr(self, "novel.annotate_failed", "标注失败: {error}", {{"error", vpFailureText(self, failure)}}));
+    co_return;
+  }
+  s->invalidate(selectedProjectProvider);
+  if (feedback) {
+    feedback->success(config->pipelineMode
+                          ? vpTr(self, "novel.annotate_pipeline_created", "LLM 标注任务已创建（流水线模式：标注完一章立即入队合成）")
+                          : vpTr(self, "novel.annotate_task_created", "LLM 标注任务已创建"));
+  }
+}
+
+QCoro::Task<void> SynthesisPanel::exportProject() {
+  if (export_->isBusy()) co_return;
+  QPointer<SynthesisPanel> self(this);
+  auto* s = scope();
+  if (s == nullptr) co_return;
+  const auto folder = s->read(vpPickersProvider).pickFolder(this, vpTr(this, "common.export", "导出"));
+  if (!folder || !self) co_return;
+  export_->setBusy(true);
+  export_->setEnabled(false);
+  std::optional<QStringList> files;
+  std::exception_ptr failure;
+  try {
+    files = co_await s->read(voiceProductionGatewayProvider)->exportProject(projectId_, *folder);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  export_->setBusy(false);
+  export_->setEnabled(true);
+  auto* feedback = vpFeedback(self);
+  if (feedback == nullptr) co_return;
+  if (!files) {
+    feedback->error(vpTr(self, "novel.export_failed", "导出失败: {error}", {{"error", vpFailureText(self, failure)}}));
+    co_return;
+  }
+  const QString dir = *folder;
+  feedback->success(vpTr(self, "novel.export_success", "导出完成，共 {count} 个文件", {{"count", static_cast<int>(files->size())}}),
+                    std::nullopt,
+                    core::feedback::FeedbackAction{vpTr(self, "novel.open_dir", "打开目录"),
+                                                   [dir] { (void)core::file::FileUtilsService::instance().openDirectory(dir); }});
+}
+
+// ---- Output language ------------------------------------------------------------------------
+
+LanguageSelectorCard::LanguageSelectorCard(QString projectId, QWidget* parent)
+    : ConsumerWidget(parent), projectId_(std::move(projectId)) {
+  setObjectName(QStringLiteral("voice_language_card"));
+  new QVBoxLayout(this);
+  layout()->setContentsMargins(0, 0, 0, 0);
+}
+
+void LanguageSelectorCard::updateView() {
+  (void)watch(core::i18n::effectiveI18nProvider);
+  const auto caps = watch(ttsCapabilitiesProvider);
+  const auto project = watch(selectedProjectProvider);
+  const QString stored = project.hasValue() && project.requireValue() ? project.requireValue()->defaultTtsConfig.languageCode
+                                                                      : QString();
+  clearVpLayout(layout());
+  QVBoxLayout* body = nullptr;
+  QHBoxLayout* head = nullptr;
+  auto* card = synthesisCard(this, QStringLiteral("translate"), vpTr(this, "novel.output_language", "输出语言"), &body, &head);
+  if (!caps.hasValue()) {
+    head->addWidget(new core::widgets::ProgressRing(28, false, card));
+  } else if (caps.requireValue().available) {
+    head->addWidget(vpPill(card, caps.requireValue().modelName, VpTone::onSurfaceVariant, VpTone::surfaceHighest, 8));
+  } else {
+    auto* unavailable = vpPill(card, vpTr(this, "novel.tts_unavailable", "TTS 不可用"), VpTone::error, VpTone::errorContainer, 8);
+    unavailable->setObjectName(QStringLiteral("voice_tts_unavailable"));
+    head->addWidget(unavailable);
+  }
+  body->addWidget(vpText(card, vpTr(this, "novel.language_hint", "语气由 LLM 自动识别。语言输出可手动指定，或选择 Auto 自动检测。"),
+                         core::theme::TextRole::bodySmall, VpTone::textMuted, 0));
+  body->addWidget(vpText(card, vpTr(this, "novel.language_saved_hint", "所选语言保存为项目的默认合成语言，开始合成时使用。"),
+                         core::theme::TextRole::bodySmall, VpTone::textMuted, 0));
+  if (!caps.hasValue()) {
+    auto* bar = new QProgressBar(card);
+    bar->setRange(0, 0);
+    bar->setFixedHeight(4);
+    bar->setTextVisible(false);
+    bar->setAccessibleName(vpTr(this, "novel.output_language", "输出语言"));
+    body->addWidget(bar);
+  } else {
+    auto* chips = new QWidget(card);
+    auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    QList<TTSLanguageInfo> choices{{QString(), QStringLiteral("Auto")}};
+    choices.append(caps.requireValue().languages);
+    QPointer<LanguageSelectorCard> self(this);
+    for (const auto& language : choices) {
+      auto* chip = vpButton(chips, QStringLiteral("voice_language_chip"), language.displayName, {}, "chip");
+      chip->setCheckable(true);
+      // Language names are the languages' own ("Deutsch", "中文"), whatever the reader's language.
+      core::widgets::markAccessibleContent(chip);
+      chip->setChecked(language.languageCode == stored);
+      chip->setEnabled(!saving_ && project.hasValue() && project.requireValue().has_value());
+      const QString code = language.languageCode;
+      connect(chip, &QPushButton::clicked, this, [self, code] {
+        if (self) (void)self->choose(code);
+      });
+      wrap->addWidget(chip);
+    }
+    body->addWidget(chips);
+  }
+  layout()->addWidget(card);
+}
+
+QCoro::Task<void> LanguageSelectorCard::choose(QString languageCode) {
+  if (saving_) co_return;
+  QPointer<LanguageSelectorCard> self(this);
+  auto* s = scope();
+  if (s == nullptr) co_return;
+  const auto project = s->read(selectedProjectProvider);
+  if (!project.hasValue() || !project.requireValue()) co_return;
+  auto current = *project.requireValue();
+  auto config = current.defaultTtsConfig;
+  config.languageCode = languageCode;
+  saving_ = true;
+  scheduleUpdate();
+  std::exception_ptr failure;
+  try {
+    (void)co_await s->read(voiceProductionGatewayProvider)->updateProject(projectId_, current.outputDir, config);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) s->invalidate(selectedProjectProvider);
+  if (!self) co_return;
+  saving_ = false;
+  scheduleUpdate();
+  if (failure) {
+    if (auto* feedback = vpFeedback(self)) {
+      feedback->error(vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, failure)}}));
+    }
+  }
+}
+
+// ---- TTS model ------------------------------------------------------------------------------
+
+TtsModelSelectorCard::TtsModelSelectorCard(QWidget* parent) : ConsumerWidget(parent) {
+  setObjectName(QStringLiteral("voice_model_card"));
+  new QVBoxLayout(this);
+  layout()->setContentsMargins(0, 0, 0, 0);
+}
+
+void TtsModelSelectorCard::updateView() {
+  (void)watch(core::i18n::effectiveI18nProvider);
+  const auto models = watch(ttsModelsProvider);
+  const QString stored = watch(selectedTTSModelIdProvider);
+  clearVpLayout(layout());
+  QVBoxLayout* body = nullptr;
+  QHBoxLayout* head = nullptr;
+  auto* card = synthesisCard(this, QStringLiteral("memory"), vpTr(this, "novel.tts_synthesis_model", "TTS 合成模型"), &body, &head);
+  QPointer<TtsModelSelectorCard> self(this);
+  auto* refresh = vpIconButton(card, QStringLiteral("voice_model_refresh"), QStringLiteral("refresh"),
+                               vpTr(this, "novel.refresh_model_list", "刷新模型列表"), VpTone::onSurfaceVariant, 18);
+  connect(refresh, &QToolButton::clicked, this, [self] {
+    if (auto* s = self ? self->scope() : nullptr) s->invalidate(ttsModelsProvider);
+  });
+  head->addWidget(refresh);
+  if (!models.hasValue() || models.isRefreshing() || models.isReloading()) {
+    auto* bar = new QProgressBar(card);
+    bar->setRange(0, 0);
+    bar->setFixedHeight(4);
+    bar->setTextVisible(false);
+    bar->setAccessibleName(vpTr(this, "novel.tts_synthesis_model", "TTS 合成模型"));
+    body->addWidget(bar);
+  } else if (models.requireValue().isEmpty()) {
+    auto* empty = vpText(card, vpTr(this, "novel.no_synthesis_models", "暂无可用合成模型，请确认 TTS 插件已启动"),
+                         core::theme::TextRole::bodySmall, VpTone::textMuted, 0);
+    empty->setObjectName(QStringLiteral("voice_model_empty"));
+    body->addWidget(empty);
+  } else {
+    const auto& list = models.requireValue();
+    QString effective = list.first().modelId;
+    for (const auto& m : list) {
+      if (m.modelId == stored) effective = stored;
+    }
+    if (effective != stored) {
+      QTimer::singleShot(0, this, [self, effective] {
+        if (auto* s = self ? self->scope() : nullptr) s->read(selectedTTSModelIdProvider.notifier()).setState(effective);
+      });
+    }
+    auto* group = new QButtonGroup(card);
+    for (const auto& m : list) {
+      auto* row = new QWidget(card);
+      auto* line = new QHBoxLayout(row);
+      line->setContentsMargins(0, 0, 0, 0);
+      line->setSpacing(8);
+      auto* radio = new QRadioButton(m.shortLabel(), row);
+      radio->setObjectName(QStringLiteral("voice_model_option"));
+      radio->setChecked(m.modelId == effective);
+      group->addButton(radio);
+      auto* texts = new QVBoxLayout;
+      texts->setSpacing(0);
+      auto* title = new QHBoxLayout;
+      title->addWidget(radio);
+      VpTone tone = VpTone::neutral;
+      QString badge = vpTr(this, "common.unknown", "未知");
+      switch (m.modelType) {
+        case TTSModelType::customVoice:
+          tone = VpTone::info;
+          badge = vpTr(this, "novel.model_type_badge.customVoice", "多音色");
+          break;
+        case TTSModelType::voiceDesign:
+          tone = VpTone::secondary;
+          badge = vpTr(this, "novel.model_type_badge.voiceDesign", "音色设计");
+          break;
+        case TTSModelType::voiceClone:
+          tone = VpTone::tertiary;
+          badge = vpTr(this, "novel.model_type_badge.voiceClone", "声音克隆");
+          break;
+        case TTSModelType::unspecified:
+          break;
+      }
+      auto* pill = core::widgets::plainLabel(badge, row);
+      pill->setAccessibleName(badge);
+      core::theme::onThemeChange(pill, [pill, tone] {
+        const QColor c = vpColor(pill, tone);
+        pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
+                                           " padding: 0 6px; font-size: 10pt; font-weight: 600; }")
+                                .arg(c.name(QColor::HexArgb), vpAlpha(c, 30 / 255.0).name(QColor::HexArgb),
+                                     vpAlpha(c, 100 / 255.0).name(QColor::HexArgb)));
+      });
+      title->addWidget(pill);
+      title->addStretch(1);
+      texts->addLayout(title);
+      if (!m.description.isEmpty()) {
+        auto* desc = vpText(row, m.description, core::theme::TextRole::bodySmall, VpTone::textMuted);
+        desc->setContentsMargins(26, 0, 0, 0);
+        texts->addWidget(desc);
+      }
+      line->addLayout(texts, 1);
+      const QString id = m.modelId;
+      connect(radio, &QRadioButton::clicked, this, [self, id] {
+        if (auto* s = self ? self->scope() : nullptr) s->read(selectedTTSModelIdProvider.notifier()).setState(id);
+      });
+      body->addWidget(row);
+    }
+  }
+  layout()->addWidget(card);
+}
+
+// ---- Annotation settings --------------------------------------------------------------------
+
+namespace {
+QWidget* annotateContent(QWidget* parent) {
+  auto* content = new QWidget(parent);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  return content;
+}
+int annotateNumber(const QString& text, int fallback) {
+  bool ok = false;
+  const int n = core::utils::trimmed(text).toInt(&ok);
+  return ok ? n : fallback;
+}
+}  // namespace
+
+AnnotateConfigDialog::AnnotateConfigDialog(QWidget* parent, const QList<llm::ProviderDetail>& list)
+    : AnnotateConfigDialog(parent, list, annotateContent(parent)) {}
+
+AnnotateConfigDialog::AnnotateConfigDialog(QWidget* parent, const QList<llm::ProviderDetail>& list, QWidget* content)
+    : ResponsiveDialog(parent, [&] {
+        Options o;
+        o.title = core::widgets::dialogTitleRow(QStringLiteral("auto_fix_high"),
+                                                vpTr(parent, "novel.llm_annotate_config", "LLM 标注配置"));
+        o.content = content;
+        auto* cancel = vpButton(nullptr, QStringLiteral("voice_annotate_cancel"), vpTr(parent, "common.cancel", "取消"), {}, "text");
+        core::widgets::setDialogActionRole(cancel, core::widgets::DialogActionRole::cancel);
+        auto* go = vpButton(nullptr, QStringLiteral("voice_annotate_start"), vpTr(parent, "novel.start_annotate", "开始标注"),
+                            {}, "filled");
+        o.actions = {cancel, go};
+        o.semanticLabel = vpTr(parent, "novel.llm_annotate_config", "LLM 标注配置");
+        o.scrollable = true;
+        return o;
+      }()) {
+  setObjectName(QStringLiteral("voice_annotate_dialog"));
+  auto* column = static_cast<QVBoxLayout*>(content->layout());
+  column->addWidget(vpText(content, vpTr(parent, "novel.select_llm_provider", "选择 LLM Provider"),
+                           core::theme::TextRole::labelLarge, VpTone::textSecondary));
+  auto* group = new QButtonGroup(content);
+  for (const auto& p : list) {
+    auto* radio = new QRadioButton(p.name, content);
+    radio->setObjectName(QStringLiteral("voice_annotate_provider"));
+    radio->setAccessibleDescription(p.modelName);
+    group->addButton(radio);
+    providers.append(radio);
+    column->addWidget(radio);
+    if (!p.modelName.isEmpty()) {
+      auto* model = vpText(content, p.modelName, core::theme::TextRole::bodySmall, VpTone::textMuted);
+      model->setContentsMargins(26, 0, 0, 0);
+      column->addWidget(model);
+    }
+    const QString id = p.providerId;
+    connect(radio, &QRadioButton::clicked, this, [this, id] {
+      providerId_ = id;
+      start->setEnabled(true);
+    });
+  }
+  auto* line = vpDivider(content);
+  column->addWidget(line);
+  pipeline = new QCheckBox(vpTr(parent, "novel.pipeline_mode", "流水线模式"), content);
+  pipeline->setObjectName(QStringLiteral("voice_annotate_pipeline"));
+  pipeline->setChecked(true);
+  column->addWidget(pipeline);
+  column->addWidget(vpText(content, vpTr(parent, "novel.pipeline_mode_desc", "标注完一章立即入队合成，无需等待全部标注完成"),
+                           core::theme::TextRole::bodySmall, VpTone::textMuted, 2));
+  auto* numbers = new QHBoxLayout;
+  maxChapters = new core::widgets::AppTextField(content);
+  maxChapters->setKey(QStringLiteral("voice_annotate_max_chapters"));
+  maxChapters->setLabel(vpTr(parent, "novel.max_annotate_chapters", "最大标注章节数"));
+  maxChapters->setPlaceholder(vpTr(parent, "novel.zero_means_all", "0=全部"));
+  maxChapters->setText(QStringLiteral("0"));
+  batchSize = new core::widgets::AppTextField(content);
+  batchSize->setKey(QStringLiteral("voice_annotate_batch_size"));
+  batchSize->setLabel(vpTr(parent, "novel.tts_batch_size", "TTS 批次大小"));
+  batchSize->setPlaceholder(vpTr(parent, "novel.default_10", "默认 10"));
+  batchSize->setText(QStringLiteral("10"));
+  numbers->addWidget(maxChapters, 1);
+  numbers->addWidget(batchSize, 1);
+  column->addLayout(numbers);
+  start = findChild<QPushButton*>(QStringLiteral("voice_annotate_start"));
+  start->setEnabled(false);
+  connect(findChild<QPushButton*>(QStringLiteral("voice_annotate_cancel")), &QPushButton::clicked, this, [this] { reject(); });
+  connect(start, &QPushButton::clicked, this, [this] {
+    if (providerId_) done(core::widgets::AppDialog::kConfirmed);
+  });
+}
+
+AnnotateConfig AnnotateConfigDialog::config() const {
+  return {providerId_.value_or(QString()), annotateNumber(maxChapters->text(), 0), pipeline->isChecked(),
+          annotateNumber(batchSize->text(), 10)};
+}
+
+QCoro::Task<std::optional<AnnotateConfig>> showAnnotateConfigDialog(QWidget* context) {
+  QPointer<QWidget> owner(context);
+  auto* s = vpScope(context);
+  if (s == nullptr) co_return std::nullopt;
+  QList<llm::ProviderDetail> providers;
+  std::exception_ptr failure;
+  try {
+    providers = co_await s->read(llm::llmProviderListProvider.future());
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!owner) co_return std::nullopt;
+  auto* feedback = vpFeedback(owner);
+  if (failure) {
+    if (feedback) {
+      feedback->error(vpTr(owner, "novel.load_provider_failed", "加载 Provider 失败: {error}", {{"error", vpFailureText(owner, failure)}}));
+    }
+    co_return std::nullopt;
+  }
+  if (providers.isEmpty()) {
+    if (feedback) feedback->warning(vpTr(owner, "novel.no_llm_provider", "暂无可用 LLM Provider，请先在设置中配置"));
+    co_return std::nullopt;
+  }
+  QPointer<AnnotateConfigDialog> dialog = new AnnotateConfigDialog(owner, providers);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, owner);
+  dialog->open();
+  const int code = co_await core::widgets::dialogFinished(dialog);
+  if (code != core::widgets::AppDialog::kConfirmed || !dialog) co_return std::nullopt;
+  co_return dialog->config();
+}
+
+}  // namespace features::voice_production

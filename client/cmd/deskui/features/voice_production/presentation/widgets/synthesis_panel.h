@@ -1,0 +1,125 @@
+#pragma once
+
+// The synthesis tab: how far the project is, the folder that receives its audio, the output
+// language and the TTS model, and the three long jobs (LLM annotation, synthesis, export). A job's
+// button is busy while its call runs, so no job starts twice.
+
+#include "core/state/consumer.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/voice_production/domain/models/voice_production_models.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace core::widgets {
+class AppTextField;
+class BusyButton;
+}
+namespace features::llm {
+struct ProviderDetail;
+}
+
+namespace features::voice_production {
+
+class SynthesisPanel final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  explicit SynthesisPanel(QString projectId, QWidget* parent = nullptr);
+
+  QCoro::Task<void> startSynthesis();
+  QCoro::Task<void> processAll();
+  QCoro::Task<void> exportProject();
+  QCoro::Task<void> saveOutputDir();
+  void setEditing(bool editing);
+  [[nodiscard]] QLineEdit* outputDirEdit() const;
+  [[nodiscard]] core::widgets::BusyButton* synthesisButton() const { return synthesize_; }
+  [[nodiscard]] core::widgets::BusyButton* annotateButton() const { return annotate_; }
+  [[nodiscard]] core::widgets::BusyButton* exportButton() const { return export_; }
+
+ protected:
+  void updateView() override;
+
+ private:
+  void buildActions(QWidget* parent);
+  void updateOutputCard(const std::optional<VoiceProductionProject>& project);
+
+  QString projectId_;
+  QWidget* loaded_ = nullptr;
+  QWidget* placeholder_ = nullptr;
+  QVBoxLayout* statusSlot_ = nullptr;
+  QWidget* outputCard_ = nullptr;
+  core::widgets::AppTextField* outputField_ = nullptr;
+  QWidget* outputText_ = nullptr;
+  QWidget* editRow_ = nullptr;
+  QToolButton* editButton_ = nullptr;
+  QToolButton* openButton_ = nullptr;
+  core::widgets::BusyButton* synthesize_ = nullptr;
+  core::widgets::BusyButton* annotate_ = nullptr;
+  core::widgets::BusyButton* export_ = nullptr;
+  std::optional<VoiceProductionProject> project_;
+  bool editing_ = false;
+  bool saving_ = false;
+};
+
+// The counters and the progress of a project.
+QWidget* synthesisStatusCard(const VoiceProductionProject& project, QWidget* parent);
+
+// The output language: Auto or one of the synthesis languages, saved as the project's default
+// synthesis language (so that the synthesis uses it).
+class LanguageSelectorCard final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  explicit LanguageSelectorCard(QString projectId, QWidget* parent = nullptr);
+  QCoro::Task<void> choose(QString languageCode);
+
+ protected:
+  void updateView() override;
+
+ private:
+  QString projectId_;
+  bool saving_ = false;
+};
+
+// The models the node agent offers; the chosen one is what "开始合成" sends.
+class TtsModelSelectorCard final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  explicit TtsModelSelectorCard(QWidget* parent = nullptr);
+
+ protected:
+  void updateView() override;
+};
+
+class AnnotateConfigDialog final : public core::widgets::ResponsiveDialog {
+  Q_OBJECT
+
+ public:
+  AnnotateConfigDialog(QWidget* parent, const QList<llm::ProviderDetail>& providers);
+  [[nodiscard]] AnnotateConfig config() const;
+  QList<QRadioButton*> providers;
+  QCheckBox* pipeline = nullptr;
+  core::widgets::AppTextField* maxChapters = nullptr;
+  core::widgets::AppTextField* batchSize = nullptr;
+  QPushButton* start = nullptr;
+
+ private:
+  AnnotateConfigDialog(QWidget* parent, const QList<llm::ProviderDetail>& providers, QWidget* content);
+  std::optional<QString> providerId_;
+};
+
+// The settings of an annotation, or none: no usable provider (a warning says so), a failed
+// provider list (an error says so), or the dialog cancelled.
+QCoro::Task<std::optional<AnnotateConfig>> showAnnotateConfigDialog(QWidget* context);
+
+}  // namespace features::voice_production

@@ -1,0 +1,145 @@
+#pragma once
+
+// What the voice production screens draw alike: lookups in the reader's language, colours by
+// their role in the theme, icons, buttons, pills and cards, the feedback of the widget's scope,
+// the native pickers (behind a provider, so that tests answer for the user) and navigation by
+// router location.
+
+#include "core/i18n/i18n_service.h"
+#include "core/state/state.h"
+#include "core/theme/app_style.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLayout;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace core::access {
+struct AccessBlock;
+}
+namespace core::feedback {
+class AppFeedbackNotifier;
+}
+namespace core::widgets {
+class ElidedText;
+}
+
+namespace features::voice_production {
+
+enum class VpTone {
+  primary,
+  onPrimary,
+  primaryContainer,
+  onPrimaryContainer,
+  secondary,
+  secondaryContainer,
+  tertiary,  // the secondary colour when the theme has none
+  error,
+  errorContainer,
+  onSurface,
+  onSurfaceVariant,
+  textSecondary,
+  textMuted,
+  surfaceLow,
+  surfaceHighest,
+  outlineVariant,
+  success,
+  successBackground,
+  info,
+  neutral,
+  neutralBackground,
+};
+
+[[nodiscard]] QColor vpColor(const QWidget* context, VpTone tone);
+[[nodiscard]] QColor vpAlpha(QColor color, double alpha);
+
+[[nodiscard]] QString vpTr(const QWidget* context, const char* key, const char* fallback,
+                           const core::i18n::I18nArgs& args = {});
+// The same with a key built at run time ("novel.emotion." + name).
+[[nodiscard]] QString vpTrKey(const QWidget* context, const QString& key, const QString& fallback);
+[[nodiscard]] QString vpEmotionLabel(const QWidget* context, int emotionIndex);
+// The text of a caught failure in the reader's language: what kind of failure it was and its
+// diagnostic id. "gRPC service unavailable" (no channel yet) reads as the local service being
+// unreachable.
+[[nodiscard]] QString vpFailureText(const QWidget* context, const std::exception_ptr& failure);
+[[nodiscard]] QString vpFailureText(const std::optional<core::i18n::I18nService>& table, const std::exception_ptr& failure);
+// The access block of a failure, the unreachable local service included.
+[[nodiscard]] std::optional<core::access::AccessBlock> vpAccessBlock(const QWidget* context, const std::exception_ptr& failure,
+                                                                     const QString& spaceId);
+
+[[nodiscard]] core::feedback::AppFeedbackNotifier* vpFeedback(const QWidget* context);
+[[nodiscard]] core::state::ProviderContainer* vpScope(const QWidget* context);
+
+QLabel* vpIcon(QWidget* parent, const QString& icon, int size, VpTone tone);
+QToolButton* vpIconButton(QWidget* parent, const QString& objectName, const QString& icon, const QString& tip,
+                          VpTone tone = VpTone::onSurfaceVariant, int iconSize = 20);
+void setVpIcon(QToolButton* button, const QString& icon, VpTone tone, int iconSize = 20);
+// The tooltip and the accessible name.
+void setVpTip(QToolButton* button, const QString& tip);
+// The tip in the reader's language now and after every change of language.
+void followVpTip(QToolButton* button, const char* key, const char* fallback);
+// The same for a button's text (and accessible name).
+void followVpText(QPushButton* button, const char* key, const char* fallback);
+// variant: filled, tonal, outlined or text.
+QPushButton* vpButton(QWidget* parent, const QString& objectName, const QString& text, const QString& icon,
+                      const char* variant);
+core::widgets::ElidedText* vpText(QWidget* parent, const QString& text,
+                                  core::theme::TextRole role = core::theme::TextRole::bodyMedium,
+                                  VpTone tone = VpTone::onSurface, int maxLines = 1);
+// A text that takes no more width than it needs, in rows that end in a stretch.
+core::widgets::ElidedText* vpTight(core::widgets::ElidedText* text);
+// A rounded label of one line in fg on bg; its text is its accessible name.
+QLabel* vpPill(QWidget* parent, const QString& text, VpTone fg, VpTone bg, int radius = 10);
+void styleVpCard(QWidget* card, VpTone fill, std::optional<VpTone> border = VpTone::outlineVariant,
+                 double borderWidth = 1, int radius = 12);
+void clearVpLayout(QLayout* layout);
+// A thin bar of a fraction (0 to 1) in the primary colour on the highest surface colour.
+QProgressBar* vpProgress(QWidget* parent, double fraction, const QString& accessibleName);
+// A one-pixel line in the theme's outline colour.
+QWidget* vpDivider(QWidget* parent);
+
+// A row that acts as a button: a click, Enter or Space calls onTap; unlike a push button it grows
+// with the layout inside it.
+class VpTapRow final : public QFrame {
+ public:
+  VpTapRow(QWidget* parent, const QString& objectName, const QString& accessibleName, std::function<void()> onTap);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  std::function<void()> onTap_;
+};
+
+struct VpPickers final {
+  // One file of the given extensions (without dots), or none.
+  std::function<std::optional<QString>(QWidget* parent, const QString& title, const QStringList& extensions)> pickFile;
+  std::function<std::optional<QString>(QWidget* parent, const QString& title)> pickFolder;
+};
+[[nodiscard]] VpPickers nativeVpPickers();
+inline const core::state::Provider<VpPickers> vpPickersProvider([](core::state::Ref&) { return nativeVpPickers(); },
+                                                                {.name = "vpPickersProvider"});
+
+inline constexpr char kVoiceProductionPath[] = "/voice-production";
+inline constexpr char kVoiceProjectPath[] = "/voice-production/project";
+inline constexpr char kVoiceChapterPath[] = "/voice-production/chapter";
+[[nodiscard]] QString voiceProjectLocation(const QString& projectId);
+[[nodiscard]] QString voiceChapterLocation(const QString& projectId, const QString& chapterId, const QString& title);
+// A new page above the current one; nothing without a router above the widget.
+void vpPush(const QWidget* context, const QString& location);
+[[nodiscard]] bool vpCanPop(const QWidget* context);
+void vpPop(const QWidget* context);
+
+}  // namespace features::voice_production
