@@ -1,0 +1,99 @@
+#pragma once
+
+// The debug console's shared pieces: the help and full-screen result dialogs, the width-capped
+// wrapper of option fields, the card frame, compact chips, titled result sections, the info card of
+// the detail pages, and the two model pickers (spaCy and fastText) over the analysis model lists.
+
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "core/state/consumer.h"
+
+class QComboBox;
+class QVBoxLayout;
+
+namespace features::plugin_manager::analysis {
+
+void showHelpDialog(QWidget* context, const QString& title, const QString& content);
+void showFullScreenResult(QWidget* context, const QString& title, const QString& text);
+
+// Takes the width its parent offers, never more than maxWidth.
+class ResponsiveDebugControl final : public QWidget {
+  Q_OBJECT
+
+ public:
+  ResponsiveDebugControl(int maxWidth, QWidget* child, QWidget* parent = nullptr);
+  [[nodiscard]] QSize sizeHint() const override;
+
+ private:
+  int maxWidth_;
+  QWidget* child_;
+};
+
+// "label: value" on a light primary tint; a tooltip when given.
+[[nodiscard]] QLabel* debugStatChip(const QString& label, const QString& value, QWidget* parent, const QString& tooltip = {});
+// One compact chip of a text; muted fill when muted.
+[[nodiscard]] QLabel* debugChip(const QString& text, QWidget* parent, bool muted = false);
+// A section: an icon and a semi-bold title, then its content 8 below.
+[[nodiscard]] QWidget* debugSection(const QString& icon, const QString& title, QWidget* content, QWidget* parent = nullptr);
+// A wrapping group of widgets.
+[[nodiscard]] QWidget* debugWrap(const QList<QWidget*>& items, int gap = 8, int lineGap = 8);
+// The titled card of a detail page's overview: an accent bar, a bold title, rows of label and value.
+[[nodiscard]] QWidget* debugInfoCard(const QString& title, const QList<QPair<QString, QString>>& rows, QWidget* content = nullptr);
+// A box at the given height (none: as tall as its content) that scrolls its body; the outline and
+// tint of the result areas.
+[[nodiscard]] QWidget* debugResultBox(QWidget* body, std::optional<int> height, double lightTint);
+// A selectable monospace text.
+[[nodiscard]] QLabel* debugMonoText(const QString& text, QWidget* parent = nullptr, int pixelSize = 13);
+// Pushes a page above the settings page (the frame's own stack); deletes it when there is no frame.
+void pushDebugPage(QWidget* from, QWidget* page);
+
+// The picker of an installed analysis model; nothing picked is the plugin's default model.
+class SpacyModelSelector final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  SpacyModelSelector(std::optional<QString> picked, QString label, int maxWidth = 280, QWidget* parent = nullptr);
+  void setPicked(std::optional<QString> picked);
+  [[nodiscard]] QComboBox* box() const { return box_; }
+
+ signals:
+  void changed(std::optional<QString> modelId);
+
+ protected:
+  void updateView() override;
+
+ private:
+  std::optional<QString> picked_;
+  QString label_;
+  QVBoxLayout* slot_ = nullptr;
+  QWidget* shown_ = nullptr;
+  QComboBox* box_ = nullptr;
+  QString shownKey_;
+};
+
+class FastTextModelSelector final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  explicit FastTextModelSelector(std::optional<QString> picked, int maxWidth = 280, QWidget* parent = nullptr);
+  [[nodiscard]] QComboBox* box() const { return box_; }
+
+ signals:
+  void changed(std::optional<QString> modelId);
+
+ protected:
+  void updateView() override;
+
+ private:
+  std::optional<QString> picked_;
+  QVBoxLayout* slot_ = nullptr;
+  QWidget* shown_ = nullptr;
+  QComboBox* box_ = nullptr;
+  QString shownKey_;
+};
+
+}  // namespace features::plugin_manager::analysis
