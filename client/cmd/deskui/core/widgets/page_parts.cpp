@@ -1,6 +1,8 @@
 #include "core/widgets/page_parts.h"
 
+#include <QAction>
 #include <QBoxLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +11,7 @@
 
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
@@ -105,6 +108,49 @@ PageCard::PageCard(QWidget* parent, bool tappable, PageColor fill, PageColor bor
     : QFrame(parent), tappable_(tappable), fill_(std::move(fill)), border_(std::move(border)) {
   if (tappable_) {
     setCursor(Qt::PointingHandCursor);
+    setAccessibleRole(this, QAccessible::Button);
+  }
+}
+
+QWidget* pageDivider(QWidget* parent) {
+  auto* rule = new PageCard(parent, false, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); },
+                            [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); });
+  rule->setFixedHeight(1);
+  return rule;
+}
+
+void decorateSearchField(QLineEdit* field, const QString& searchName, const QString& clearName) {
+  auto* search = field->addAction(QIcon(), QLineEdit::LeadingPosition);
+  QAction* clear = clearName.isEmpty() ? nullptr : field->addAction(QIcon(), QLineEdit::TrailingPosition);
+  const auto name = [field](QAction* action, const QString& text) {
+    for (QObject* object : action->associatedObjects()) {
+      if (auto* button = qobject_cast<QWidget*>(object); button != nullptr && button != field) {
+        button->setAccessibleName(text);
+      }
+    }
+  };
+  name(search, searchName);
+  if (clear != nullptr) {
+    clear->setToolTip(plainToolTip(clearName));
+    name(clear, clearName);
+    clear->setVisible(!field->text().isEmpty());
+    QObject::connect(clear, &QAction::triggered, field, [field] {
+      field->clear();
+      emit field->textEdited(QString());
+    });
+    QObject::connect(field, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+  }
+  const auto paint = [field, search, clear] {
+    const QColor color = toQColor(ThemeContextX::scheme(field).onSurfaceVariant);
+    search->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("search"), color, 18));
+    if (clear != nullptr) {
+      clear->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("clear"), color, 18));
+    }
+  };
+  core::theme::onThemeChange(field, paint);
+  // A field decorated after it was first shown is painted now, not at the next theme change.
+  if (field->testAttribute(Qt::WA_WState_Polished)) {
+    paint();
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/theme/app_style.h"
 
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 
@@ -65,6 +66,13 @@ class PageCard final : public QFrame {
   PageColor fill_;
   PageColor border_;
 };
+
+// A one-pixel rule in the outline variant colour.
+[[nodiscard]] QWidget* pageDivider(QWidget* parent);
+
+// A search field's leading search icon and, with a clear name, a trailing clear button shown while it
+// holds text; both buttons carry their names for a screen reader.
+void decorateSearchField(QLineEdit* field, const QString& searchName, const QString& clearName = {});
 
 // Opens a dialog with a title, content and actions over context's window; deletes itself once
 // closed. barrier: a click outside closes it.

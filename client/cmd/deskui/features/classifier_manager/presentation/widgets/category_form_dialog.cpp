@@ -87,9 +87,7 @@ CategoryFormContent::CategoryFormContent(std::optional<CategoryEntry> entry, std
   addText->setObjectName(QStringLiteral("classifier_form_add_text"));
   column->addWidget(addText, 0, Qt::AlignLeft);
 
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::HLine);
-  column->addWidget(divider);
+  column->addWidget(core::widgets::pageDivider(this));
   share_ = new QCheckBox(ctext(this, "classifier.form.shareToNetwork", "共享到知识网络"), this);
   share_->setObjectName(QStringLiteral("classifier_form_share"));
   column->addWidget(share_);

@@ -281,9 +281,7 @@ ReviewDetailContent::ReviewDetailContent(ReviewItem item, QWidget* context, QWid
   auto* when = pageLabel(reviewTimeText(item_.createdAt), TextRole::bodyMedium, this);
   when->setObjectName(QStringLiteral("classifier_review_time"));
   row(ctext(context, "review.submitTime", "Submitted"), when);
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::HLine);
-  column->addWidget(divider);
+  column->addWidget(core::widgets::pageDivider(this));
   column->addWidget(pageLabel(ctext(context, "review.sampleTexts", "Sample Texts"), TextRole::titleSmall, this));
   for (const auto& text : item_.sampleTexts) {
     auto* box = new PageCard(this);

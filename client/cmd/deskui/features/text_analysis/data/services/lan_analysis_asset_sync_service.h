@@ -34,6 +34,7 @@ class AnalysisAssetManifestView final {
   [[nodiscard]] QString stableKey() const;
   [[nodiscard]] int type() const { return manifest_.key().type(); }
   [[nodiscard]] QString displayName() const;
+  [[nodiscard]] bool hasOwnName() const { return !manifest_.display_name().empty(); }
   [[nodiscard]] QString language() const;
   [[nodiscard]] qint64 entryCount() const { return manifest_.entry_count(); }
   [[nodiscard]] qint64 sizeBytes() const { return manifest_.size_bytes(); }
@@ -66,6 +67,12 @@ class AnalysisSyncEventView final {
   [[nodiscard]] QString assetLabel() const;
   [[nodiscard]] QString messageOrFallback() const;
   [[nodiscard]] QString progressText() const;
+  [[nodiscard]] int completedPeers() const { return event_.completed_peers(); }
+  [[nodiscard]] int totalPeers() const { return event_.total_peers(); }
+  [[nodiscard]] int completedAssets() const { return event_.completed_assets(); }
+  [[nodiscard]] int totalAssets() const { return event_.total_assets(); }
+  [[nodiscard]] bool hasAsset() const { return event_.has_asset(); }
+  [[nodiscard]] AnalysisAssetManifestView asset() const { return AnalysisAssetManifestView(event_.asset()); }
   bool operator==(const AnalysisSyncEventView& other) const { return event_.SerializeAsString() == other.event_.SerializeAsString(); }
 
  private:

@@ -69,6 +69,49 @@ QWidget* syncHintView(const QString& icon, const QString& title, const QString& 
   return box;
 }
 
+// An asset's name: its own, else its type's name in the reader's language.
+QString syncAssetName(const QWidget* context, const AnalysisAssetManifestView& asset) {
+  if (asset.hasOwnName()) {
+    return asset.displayName();
+  }
+  struct TypeName {
+    int type;
+    const char* key;
+  };
+  static constexpr TypeName kTypes[] = {
+      {1, "text_analysis.asset_sync.type_custom"},      {2, "text_analysis.asset_sync.type_stopwords"},
+      {3, "text_analysis.asset_sync.type_synonyms"},    {10, "text_analysis.asset_sync.type_entity_dictionary"},
+      {11, "text_analysis.asset_sync.type_entity_aliases"}, {12, "text_analysis.asset_sync.type_entity_rules"},
+      {20, "text_analysis.asset_sync.type_relation_predicates"}, {21, "text_analysis.asset_sync.type_relation_rules"},
+      {22, "text_analysis.asset_sync.type_kg_schema"},  {30, "text_analysis.asset_sync.type_dependency_rules"},
+      {40, "text_analysis.asset_sync.type_model_profile"}};
+  for (const auto& t : kTypes) {
+    if (t.type == asset.type()) {
+      // visible-text-ok: the fallback is the type's name of the sync service
+      return core::i18n::tr(context, QString::fromLatin1(t.key), assetTypeLabel(t.type));
+    }
+  }
+  return core::i18n::tr(context, QStringLiteral("text_analysis.asset_sync.type_other"), assetTypeLabel(0));
+}
+
+QString syncProgressText(const QWidget* context, const AnalysisSyncEventView& event) {
+  if (event.totalPeers() <= 0) {
+    return event.progressText();
+  }
+  return syncText(context, "text_analysis.asset_sync.progress", "{peers}/{totalPeers} 节点，{assets}/{totalAssets} 资产",
+                  {{QStringLiteral("peers"), event.completedPeers()},
+                   {QStringLiteral("totalPeers"), event.totalPeers()},
+                   {QStringLiteral("assets"), event.completedAssets()},
+                   {QStringLiteral("totalAssets"), event.totalAssets()}});
+}
+
+QString syncEventMessage(const QWidget* context, const AnalysisSyncEventView& event) {
+  if (event.message().isEmpty() && event.isSkipped()) {
+    return syncText(context, "text_analysis.asset_sync.skipped", "已按策略跳过");
+  }
+  return event.messageOrFallback();
+}
+
 // A small icon in the hint colour and its text.
 QWidget* syncMetaChip(const QString& icon, const QString& text, QWidget* parent) {
   auto* chip = new core::widgets::PageCard(parent, false,
@@ -352,7 +395,7 @@ QWidget* LanAssetSyncDetailPanel::buildHeader(const LanPeerInfo& peer) {
                             TextRole::labelLarge, progress);
     title->setObjectName(QStringLiteral("text_analysis_asset_sync_progress_title"));
     first->addWidget(title, 1);
-    first->addWidget(pageLabel(operation.lastEvent ? operation.lastEvent->progressText()
+    first->addWidget(pageLabel(operation.lastEvent ? syncProgressText(this, *operation.lastEvent)
                                                    : syncText(this, "text_analysis.asset_sync.preparing", "准备中"),
                                TextRole::labelSmall, progress));
     progressColumn->addLayout(first);
@@ -376,10 +419,11 @@ QWidget* LanAssetSyncDetailPanel::buildHeader(const LanPeerInfo& peer) {
                                                                          : syncText(this, "text_analysis.asset_sync.all_peers", "全部节点"),
                                      chips));
     chipWrap->addWidget(syncMetaChip(QStringLiteral("inventory_2"),
-                                     event ? event->assetLabel() : syncText(this, "text_analysis.asset_sync.waiting_asset", "等待资产"),
+                                     event ? (event->hasAsset() ? syncAssetName(this, event->asset()) : QString())
+                                           : syncText(this, "text_analysis.asset_sync.waiting_asset", "等待资产"),
                                      chips));
     chipWrap->addWidget(syncMetaChip(QStringLiteral("info"),
-                                     event ? event->messageOrFallback()
+                                     event ? syncEventMessage(this, *event)
                                            : syncText(this, "text_analysis.asset_sync.waiting_event", "等待同步事件"),
                                      chips));
     progressColumn->addWidget(chips);
@@ -440,7 +484,7 @@ QWidget* LanAssetSyncDetailPanel::buildDiff(const AnalysisAssetDiffView& diff, c
       row->addWidget(pageIcon(QStringLiteral("description"), 20, syncPrimary, tile), 0, Qt::AlignTop);
       auto* text = new QVBoxLayout;
       text->setSpacing(4);
-      auto* title = pageLabel(asset.displayName(), TextRole::labelLarge, tile);
+      auto* title = pageLabel(syncAssetName(this, asset), TextRole::labelLarge, tile);
       text->addWidget(title);
       auto* chips = new QWidget(tile);
       auto* chipWrap = new core::widgets::WrapLayout(chips, 6, 6);
@@ -483,7 +527,7 @@ LanAnalysisAssetSyncTab::LanAnalysisAssetSyncTab(QWidget* parent) : ConsumerWidg
   search_->hide();
   search_->setObjectName(QStringLiteral("text_analysis_asset_sync_peer_search"));
 
-  search_->setClearButtonEnabled(true);
+
   connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (scope() != nullptr) {
       scope()->read(analysisAssetSyncPeerSearchProvider.notifier()).setState(text);
@@ -564,9 +608,7 @@ QWidget* LanAnalysisAssetSyncTab::buildPeerColumn(const QList<LanPeerInfo>& elig
     search_->setCursorPosition(static_cast<int>(search.size()));
   }
   search_->setVisible(!eligible.isEmpty());
-  auto* divider = new QFrame(box);
-  divider->setFrameShape(QFrame::HLine);
-  column->addWidget(divider);
+  column->addWidget(core::widgets::pageDivider(box));
   if (const auto& prompt = textAnalysisParts().lanSetupPrompt) {
     QPointer<LanAnalysisAssetSyncTab> self(this);
     if (auto* guide = prompt({hasPassword, lanEnabled, capability,
@@ -643,6 +685,11 @@ void LanAnalysisAssetSyncTab::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
   search_->setPlaceholderText(syncText(this, "text_analysis.asset_sync.search_peers", "搜索节点"));
   search_->setAccessibleName(search_->placeholderText());
+  if (!searchDecorated_) {
+    searchDecorated_ = true;
+    core::widgets::decorateSearchField(search_, search_->placeholderText(),
+                                       syncText(this, "text_analysis.asset_sync.clear_search", "清除"));
+  }
   const auto config = watch(features::settings::lanShareConfigProvider);
   const auto eligible = watch(analysisAssetSyncPeersProvider);
   const auto filtered = watch(filteredAnalysisAssetSyncPeersProvider);

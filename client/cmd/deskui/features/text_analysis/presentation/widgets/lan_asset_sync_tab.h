@@ -60,6 +60,7 @@ class LanAnalysisAssetSyncTab final : public core::state::ConsumerWidget {
   QLineEdit* search_ = nullptr;
   QString shownKey_;
   bool sideBySide_ = false;
+  bool searchDecorated_ = false;
 };
 
 }  // namespace features::text_analysis

@@ -93,13 +93,11 @@ DictionaryManagementTab::DictionaryManagementTab(QWidget* parent) : ConsumerWidg
   column->addLayout(bar);
   tabBar_ = new QTabBar(this);
   tabBar_->setObjectName(QStringLiteral("analysis_dictionary_sub_tabs"));
-  tabBar_->setExpanding(false);
-  tabBar_->setUsesScrollButtons(true);
   tabBar_->setDrawBase(false);
   for (const auto& tab : dictionarySubTabs(this)) {
     tabBar_->addTab(dictText(this, tab.labelKey, tab.label));
   }
-  column->addWidget(tabBar_);
+  column->addWidget(scrollingTabStrip(tabBar_, this));
   views_ = new QStackedWidget(this);
   column->addWidget(views_, 1);
   for (int i = 0; i < tabBar_->count(); ++i) {
@@ -155,6 +153,7 @@ void DictionaryManagementTab::updateView() {
   for (int i = 0; i < tabs.size() && i < tabBar_->count(); ++i) {
     tabBar_->setTabText(i, dictText(this, tabs[i].labelKey, tabs[i].label));
   }
+  tabBar_->adjustSize();
   language_ = watch(selectedLanguageProvider);
   showLanguages(watch(supportedLanguagesProvider), language_);
   const int index = std::max(0, tabBar_->currentIndex());

@@ -15,6 +15,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
@@ -166,6 +167,9 @@ QWidget* chunkResultPage(QWidget* context, const chunkpb::ChunkSplitResponse& re
   });
   column->addWidget(pluginDetailAppBar(page, dictText(context, "analysis.debug.chunk.detail_title", "切分结果详情"), {copy}));
   auto* tabs = new QTabWidget(page);
+  tabs->setObjectName(QStringLiteral("analysis_chunk_detail_tabs"));
+  core::widgets::setAccessibleRole(tabs, QAccessible::PageTabList);
+  tabs->setFocusPolicy(Qt::NoFocus);  // its tab bar takes the focus and carries the names
   tabs->setDocumentMode(true);
   qint64 total = 0;
   qint64 largest = 0;

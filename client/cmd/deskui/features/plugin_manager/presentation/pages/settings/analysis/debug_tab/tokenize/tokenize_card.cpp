@@ -348,7 +348,8 @@ void TokenizeCard::showResult() {
         if (self) {
           self->copyReport();
         }
-      }));
+      },
+      result_));
 }
 
 }  // namespace features::plugin_manager::analysis

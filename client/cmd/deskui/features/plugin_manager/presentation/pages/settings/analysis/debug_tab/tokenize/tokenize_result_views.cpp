@@ -11,6 +11,7 @@
 #include "core/feedback/app_feedback_listener.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/tokenize/tokenize_card.h"
@@ -64,12 +65,11 @@ class DebugPagedTable final : public QWidget {
     table_ = new QTableWidget(0, static_cast<int>(headers.size()), this);
     table_->setObjectName(QStringLiteral("analysis_debug_token_table"));
     table_->setAccessibleName(heading);
-    table_->setHorizontalHeaderLabels(headers);
     table_->verticalHeader()->setVisible(false);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
-    table_->horizontalHeader()->setStretchLastSection(true);
-    column->addWidget(table_, 1);
+    styleDictionaryTable(table_);
+    column->addWidget(tableWithCaptions(table_, headers, {0, 120, 160, 240}), 1);
     auto* pager = new QHBoxLayout;
     pager->addStretch(1);
     position_ = pmLabel(QString(), TextRole::bodySmall, this, "secondary");
@@ -258,6 +258,8 @@ QWidget* tokenizeResultPage(QWidget* context, const tokpb::TokenizeResponse& res
   column->addWidget(pluginDetailAppBar(page, dictText(context, "analysis.debug.tokenize.detail_title", "分词分析详情"), {copy}));
   auto* tabs = new QTabWidget(page);
   tabs->setObjectName(QStringLiteral("analysis_tokenize_detail_tabs"));
+  core::widgets::setAccessibleRole(tabs, QAccessible::PageTabList);
+  tabs->setFocusPolicy(Qt::NoFocus);  // its tab bar takes the focus and carries the names
   tabs->setDocumentMode(true);
   // Overview.
   int stopwords = 0;

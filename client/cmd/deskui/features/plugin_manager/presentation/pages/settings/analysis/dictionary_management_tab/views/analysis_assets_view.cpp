@@ -61,11 +61,12 @@ QStringList analysisAssetTileFacts(const QWidget* context, const AnalysisTextAss
   return facts;
 }
 
-AnalysisAssetToolbar::AnalysisAssetToolbar(const QString& label, int count, QWidget* parent) : QWidget(parent) {
+AnalysisAssetToolbar::AnalysisAssetToolbar(const QString& label, int count, const QString& addText, QWidget* parent)
+    : QWidget(parent) {
   auto* text = pmLabel(label + QStringLiteral(" · ") + QString::number(count), TextRole::titleSmall, this, "muted");
   text->setObjectName(QStringLiteral("analysis_asset_toolbar_text"));
   text_ = text;
-  auto* add = pmButton(dictText(this, "plugin_manager.assets.add", "添加"), "filled", this, QStringLiteral("add"));
+  auto* add = pmButton(addText, "filled", this, QStringLiteral("add"));
   add->setObjectName(QStringLiteral("analysis_asset_toolbar_add"));
   button_ = add;
   connect(add, &QPushButton::clicked, this, &AnalysisAssetToolbar::addRequested);
@@ -172,7 +173,8 @@ void AnalysisAssetsView::updateView() {
 
 void AnalysisAssetsView::showAssets(const QList<AnalysisTextAsset>& assets) {
   auto scrolled = pmScrolledColumn(nullptr, QMargins(0, 0, 4, 8), 8);
-  auto* toolbar = new AnalysisAssetToolbar(spec_.label, static_cast<int>(assets.size()), scrolled.holder);
+  auto* toolbar = new AnalysisAssetToolbar(spec_.label, static_cast<int>(assets.size()),
+                                           dictText(this, "plugin_manager.assets.add", "添加"), scrolled.holder);
   connect(toolbar, &AnalysisAssetToolbar::addRequested, this, [this] {
     if (spec_.ruleKind) {
       showRuleDialog(std::nullopt, std::nullopt, options_.value_or(AnalysisRuleFormOptions{}));

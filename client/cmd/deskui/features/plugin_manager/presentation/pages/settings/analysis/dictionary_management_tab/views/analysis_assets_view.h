@@ -34,7 +34,7 @@ class AnalysisAssetToolbar final : public QWidget {
   Q_OBJECT
 
  public:
-  AnalysisAssetToolbar(const QString& label, int count, QWidget* parent = nullptr);
+  AnalysisAssetToolbar(const QString& label, int count, const QString& addText, QWidget* parent = nullptr);
 
  signals:
   void addRequested();

@@ -16,8 +16,10 @@
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
@@ -95,11 +97,7 @@ CustomDictionaryView::CustomDictionaryView(QString language, QWidget* parent)
   search_ = new QLineEdit(editor_);
   search_->setObjectName(QStringLiteral("analysis_dictionary_entry_search"));
   search_->setClearButtonEnabled(false);
-  core::theme::onThemeChange(search_, [this] {
-    search_->addAction(core::theme::MaterialIcons::icon(QStringLiteral("search"),
-                                                        toQColor(ThemeContextX::scheme(search_).onSurfaceVariant), 18),
-                       QLineEdit::LeadingPosition);
-  });
+  searchIconPending_ = true;
   column->addWidget(search_);
   entrySlot_ = new DictionarySlot(editor_);
   column->addWidget(entrySlot_, 1);
@@ -335,6 +333,10 @@ void CustomDictionaryView::showEditor(const DictionaryInfo& dictionary) {
   const QString hint = dictText(this, "plugin_manager.dictionary.search_entries", "搜索词条...");
   search_->setPlaceholderText(hint);
   search_->setAccessibleName(hint);
+  if (searchIconPending_) {
+    searchIconPending_ = false;
+    core::widgets::decorateSearchField(search_, hint);
+  }
 
   const DictionaryEntriesKey key{dictionary.id, keyword_, kDictionaryEntryPageSize, pageIndex_ * kDictionaryEntryPageSize};
   const auto entries = watch(dictionaryEntriesProvider(key));
@@ -385,19 +387,15 @@ QWidget* CustomDictionaryView::buildEntryPage(const DictionaryInfo& dictionary, 
   auto* table = new QTableWidget(static_cast<int>(result.entries.size()), 4, page);
   table->setObjectName(QStringLiteral("analysis_dictionary_entries"));
   table->setAccessibleName(dictText(this, "plugin_manager.dictionary.entries_table", "词条列表"));
-  table->setHorizontalHeaderLabels({dictText(this, "plugin_manager.dictionary.column_word", "词条"),
-                                    dictText(this, "plugin_manager.dictionary.column_pos", "词性"),
-                                    dictText(this, "plugin_manager.dictionary.column_weight", "权重"),
-                                    dictText(this, "plugin_manager.dictionary.column_actions", "操作")});
+  const QStringList captions{dictText(this, "plugin_manager.dictionary.column_word", "词条"),
+                             dictText(this, "plugin_manager.dictionary.column_pos", "词性"),
+                             dictText(this, "plugin_manager.dictionary.column_weight", "权重"),
+                             dictText(this, "plugin_manager.dictionary.column_actions", "操作")};
   table->verticalHeader()->setVisible(false);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setSelectionMode(QAbstractItemView::NoSelection);
   table->setShowGrid(false);
-  table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-  table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-  table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-  table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Fixed);
-  table->setColumnWidth(3, 96);
+  styleDictionaryTable(table);
   table->verticalHeader()->setDefaultSectionSize(40);
   for (int row = 0; row < result.entries.size(); ++row) {
     const auto& entry = result.entries[row];
@@ -428,7 +426,7 @@ QWidget* CustomDictionaryView::buildEntryPage(const DictionaryInfo& dictionary, 
       }
     });
   }
-  column->addWidget(table, 1);
+  column->addWidget(tableWithCaptions(table, captions, {0, 120, 90, 96}), 1);
 
   const auto pager = dictionaryEntryPager(result.totalCount, pageIndex_);
   auto* footer = new QHBoxLayout;

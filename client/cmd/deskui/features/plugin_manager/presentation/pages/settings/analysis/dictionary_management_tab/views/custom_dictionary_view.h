@@ -65,6 +65,7 @@ class CustomDictionaryView final : public core::state::ConsumerWidget {
   std::optional<QString> openedId_;
   QString keyword_;
   int pageIndex_ = 0;
+  bool searchIconPending_ = false;
   QStackedLayout* pages_ = nullptr;
   DictionarySlot* listSlot_ = nullptr;
   QWidget* editor_ = nullptr;

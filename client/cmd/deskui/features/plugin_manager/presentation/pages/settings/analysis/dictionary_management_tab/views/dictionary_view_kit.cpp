@@ -1,6 +1,9 @@
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 
+#include <functional>
+
 #include <QBoxLayout>
+#include <QEvent>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -8,7 +11,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTableWidget>
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
@@ -16,6 +24,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
@@ -80,6 +89,7 @@ DictionaryCard::DictionaryCard(QWidget* parent, bool tappable) : QWidget(parent)
   setAttribute(Qt::WA_StyledBackground, false);
   if (tappable_) {
     setCursor(Qt::PointingHandCursor);
+    core::widgets::setAccessibleRole(this, QAccessible::Button);
   }
 }
 
@@ -178,6 +188,97 @@ QPushButton* dictionaryPrimaryButton(const QString& text, const QString& key, co
     });
   }
   return button;
+}
+
+void styleDictionaryTable(QTableWidget* table) {
+  core::theme::onThemeChange(table, [table] {
+    const auto& s = ThemeContextX::scheme(table);
+    const auto css = [](core::theme::Argb c) { return toQColor(c).name(QColor::HexArgb); };
+    table->setStyleSheet(QStringLiteral("QTableWidget { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+                                        " gridline-color: %3; }"
+                                        "QHeaderView::section { background: %4; color: %5; border: none;"
+                                        " border-bottom: 1px solid %3; padding: 6px 8px; font-weight: 600; }"
+                                        "QTableWidget::item { padding: 4px 8px; border-bottom: 1px solid %3; }")
+                             .arg(css(s.surfaceContainerLowest), css(s.onSurface), css(s.outlineVariant),
+                                  css(s.surfaceContainer), css(s.onSurfaceVariant)));
+  });
+}
+
+QWidget* tableWithCaptions(QTableWidget* table, const QStringList& captions, const QList<int>& widths) {
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* header = new RoundedBox(
+      [](const QWidget* w) {
+        const auto& s = ThemeContextX::scheme(w);
+        return BoxColors{toQColor(s.surfaceContainer), toQColor(s.outlineVariant)};
+      },
+      8, box);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 6, 0, 6);
+  row->setSpacing(0);
+  table->horizontalHeader()->hide();
+  for (int i = 0; i < captions.size(); ++i) {
+    auto* caption = pmLabel(captions[i], core::theme::TextRole::labelMedium, header, "secondary");
+    caption->setContentsMargins(8, 0, 8, 0);
+    const int width = i < widths.size() ? widths[i] : 0;
+    if (width > 0) {
+      caption->setFixedWidth(width);
+      table->horizontalHeader()->setSectionResizeMode(i, QHeaderView::Fixed);
+      table->setColumnWidth(i, width);
+      row->addWidget(caption);
+    } else {
+      table->horizontalHeader()->setSectionResizeMode(i, QHeaderView::Stretch);
+      row->addWidget(caption, 1);
+    }
+  }
+  column->addWidget(header);
+  column->addWidget(table, 1);
+  return box;
+}
+
+namespace {
+
+class StripFollower final : public QObject {
+ public:
+  StripFollower(QTabBar* bar, std::function<void()> fit) : QObject(bar), fit_(std::move(fit)) { bar->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange ||
+        event->type() == QEvent::StyleChange) {
+      fit_();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> fit_;
+};
+
+}  // namespace
+
+QWidget* scrollingTabStrip(QTabBar* bar, QWidget* parent) {
+  bar->setUsesScrollButtons(false);
+  bar->setExpanding(false);
+  auto* strip = new QScrollArea(parent);
+  strip->setFrameShape(QFrame::NoFrame);
+  strip->setWidgetResizable(false);
+  strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strip->setWidget(bar);
+  strip->setFocusPolicy(Qt::NoFocus);
+  strip->viewport()->setAutoFillBackground(false);
+  // The bar's texts arrive (and change with the language) after it is built: the strip follows
+  // its size and leaves room for the scroll bar below the tabs.
+  const auto fit = [bar, strip] {
+    bar->resize(bar->sizeHint());
+    strip->setFixedHeight(bar->sizeHint().height() + strip->horizontalScrollBar()->sizeHint().height());
+  };
+  fit();
+  new StripFollower(bar, fit);
+  return strip;
 }
 
 namespace {

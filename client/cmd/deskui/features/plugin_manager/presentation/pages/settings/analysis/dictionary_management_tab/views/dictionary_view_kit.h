@@ -19,6 +19,8 @@
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class QTableWidget;
+class QTabBar;
 
 namespace core::widgets {
 class ResponsiveDialog;
@@ -88,6 +90,15 @@ core::widgets::ResponsiveDialog* openDictionaryDialog(QWidget* context, const QS
 [[nodiscard]] QPushButton* dictionaryPrimaryButton(const QString& text, const QString& key, const QString& icon = {});
 // Closes the dialog that holds widget.
 void closeDictionaryDialog(QWidget* widget);
+
+// A table in the theme's colours (the application style sheet leaves item views to the platform).
+void styleDictionaryTable(QTableWidget* table);
+// The table under a row of column captions of its own (Qt's header view is not read by a screen
+// reader): widths in pixels, 0 for the column that takes the rest.
+[[nodiscard]] QWidget* tableWithCaptions(QTableWidget* table, const QStringList& captions, const QList<int>& widths);
+
+// A tab bar in a horizontally scrolling strip, for more tabs than the width holds.
+[[nodiscard]] QWidget* scrollingTabStrip(QTabBar* bar, QWidget* parent);
 
 // A caption above a one-line field.
 struct LabelledLine final {

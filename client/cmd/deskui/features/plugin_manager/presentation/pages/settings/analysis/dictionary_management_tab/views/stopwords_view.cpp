@@ -14,6 +14,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/operations/dictionary_text_parsing.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
@@ -156,11 +157,7 @@ StopwordsView::StopwordsView(QString language, QWidget* parent) : ConsumerWidget
   top->setSpacing(8);
   search_ = new QLineEdit(content_);
   search_->setObjectName(QStringLiteral("analysis_stopwords_search"));
-  core::theme::onThemeChange(search_, [this] {
-    search_->addAction(core::theme::MaterialIcons::icon(QStringLiteral("search"),
-                                                        toQColor(ThemeContextX::scheme(search_).onSurfaceVariant), 18),
-                       QLineEdit::LeadingPosition);
-  });
+
   top->addWidget(search_, 1);
   auto* add = pmButton(QString(), "filled", content_, QStringLiteral("add"));
   add->setObjectName(QStringLiteral("analysis_stopwords_add"));
@@ -219,6 +216,10 @@ void StopwordsView::updateView() {
   import_->setAccessibleName(import_->text());
   search_->setPlaceholderText(dictText(this, "plugin_manager.dictionary.search_stopwords", "搜索停用词..."));
   search_->setAccessibleName(search_->placeholderText());
+  if (!searchDecorated_) {
+    searchDecorated_ = true;
+    core::widgets::decorateSearchField(search_, search_->placeholderText());
+  }
   list_->setAccessibleName(dictText(this, "plugin_manager.dictionary.stopword_list", "停用词列表"));
   const auto words = watch(stopwordsProvider(language_));
   const AsyncKind kind = asyncKindOf(words);

@@ -105,6 +105,7 @@ class StopwordsView final : public core::state::ConsumerWidget {
   QListView* list_ = nullptr;
   StopwordRowModel* model_ = nullptr;
   int shownKind_ = -1;
+  bool searchDecorated_ = false;
 };
 
 }  // namespace features::plugin_manager::analysis
