@@ -236,24 +236,13 @@ ChunkSplitCard::ChunkSplitCard(QWidget* parent) : ConsumerWidget(parent) {
   frame->header()->addWidget(help);
   auto* body = frame->body();
   body->addWidget(pluginDivider(frame));
-  input_ = new QPlainTextEdit(frame);
-  input_->setObjectName(QStringLiteral("analysis_chunk_split_text"));
-  input_->setPlaceholderText(dictText(this, "analysis.debug.chunk.input_hint", "请输入需要切分的长文本...\n\n支持多段落、多句子的长文本。"));
-  input_->setAccessibleName(dictText(this, "analysis.debug.chunk.input_helper", "系统会根据选择的切分模式将文本分割成多个块"));
-  input_->setTabChangesFocus(true);
-  input_->setFixedHeight(input_->fontMetrics().lineSpacing() * 6 + 18);
-  body->addWidget(input_);
-  auto* helperRow = new QHBoxLayout;
-  helperRow->addWidget(pmLabel(dictText(this, "analysis.debug.chunk.input_helper", "系统会根据选择的切分模式将文本分割成多个块"),
-                               TextRole::bodySmall, frame, "secondary"),
-                       1);
-  auto* counter = pmLabel(QStringLiteral("0/100000"), TextRole::labelSmall, frame, "muted");
-  helperRow->addWidget(counter);
-  auto* clearText = pmIconButton(QStringLiteral("clear"), dictText(this, "analysis.debug.common.clear", "清除"), frame, {}, 16);
-  clearText->setObjectName(QStringLiteral("analysis_chunk_clear_text"));
-  clearText->hide();
-  helperRow->addWidget(clearText);
-  body->addLayout(helperRow);
+  const auto input = addDebugTextInput(
+      body, frame,
+      {QStringLiteral("analysis_chunk_split_text"),
+       dictText(this, "analysis.debug.chunk.input_hint", "请输入需要切分的长文本...\n\n支持多段落、多句子的长文本。"),
+       dictText(this, "analysis.debug.chunk.input_helper", "系统会根据选择的切分模式将文本分割成多个块"),
+       dictText(this, "analysis.debug.common.clear", "清除"), QStringLiteral("analysis_chunk_clear_text"), 6, 100000});
+  input_ = input.field;
   auto* options = new QWidget(frame);
   auto* wrap = new core::widgets::WrapLayout(options, 12, 12);
   wrap->setContentsMargins(0, 0, 0, 0);
@@ -321,18 +310,7 @@ ChunkSplitCard::ChunkSplitCard(QWidget* parent) : ConsumerWidget(parent) {
   connect(mode_, &QComboBox::currentIndexChanged, this, describe);
   connect(maxChunk_, &QLineEdit::textEdited, this, [this](const QString& t) { maxChunkSize_ = debugIntegerOr(t, 500); });
   connect(overlap_, &QLineEdit::textEdited, this, [this](const QString& t) { overlapSize_ = debugIntegerOr(t, 0); });
-  connect(input_, &QPlainTextEdit::textChanged, this, [this, counter, clearText] {
-    QString text = input_->toPlainText();
-    if (text.size() > 100000) {
-      const QSignalBlocker block(input_);
-      text.truncate(100000);
-      input_->setPlainText(text);
-      input_->moveCursor(QTextCursor::End);
-    }
-    counter->setText(QStringLiteral("%1/100000").arg(text.size()));
-    clearText->setVisible(!text.isEmpty());
-  });
-  connect(clearText, &QToolButton::clicked, input_, &QPlainTextEdit::clear);
+  connect(input.clear, &QToolButton::clicked, input_, &QPlainTextEdit::clear);
   connect(clearAll, &QPushButton::clicked, this, &ChunkSplitCard::clear);
   connect(runButton_, &QPushButton::clicked, this, &ChunkSplitCard::run);
   connect(model, &SpacyModelSelector::changed, this, [this](std::optional<QString> id) { modelId_ = std::move(id); });

@@ -3,8 +3,11 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include "core/layout/app_layout_constraints.h"
@@ -215,6 +218,40 @@ QLabel* debugMonoText(const QString& text, QWidget* parent, int pixelSize) {
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   return label;
+}
+
+DebugTextInput addDebugTextInput(QVBoxLayout* body, QWidget* frame, const DebugTextInputSpec& spec) {
+  auto* field = new QPlainTextEdit(spec.initial, frame);
+  field->setObjectName(spec.objectName);
+  field->setPlaceholderText(spec.placeholder);
+  field->setAccessibleName(spec.placeholder);
+  field->setTabChangesFocus(true);
+  field->setFixedHeight(field->fontMetrics().lineSpacing() * spec.lines + 18);
+  body->addWidget(field);
+  auto* helperRow = new QHBoxLayout;
+  helperRow->addWidget(pmLabel(spec.helper, TextRole::bodySmall, frame, "secondary"), 1);
+  auto* counter = pmLabel(QString(), TextRole::labelSmall, frame, "muted");
+  helperRow->addWidget(counter);
+  auto* clear = pmIconButton(QStringLiteral("clear"), spec.clearText, frame, {}, 16);
+  clear->setObjectName(spec.clearObjectName);
+  helperRow->addWidget(clear);
+  body->addLayout(helperRow);
+  const int limit = spec.limit;
+  const auto follow = [field, counter, clear, limit] {
+    QString text = field->toPlainText();
+    if (text.size() > limit) {
+      const QSignalBlocker block(field);
+      text.truncate(limit);
+      field->setPlainText(text);
+      field->moveCursor(QTextCursor::End);
+    }
+    counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(limit));
+    clear->setVisible(!text.isEmpty());
+  };
+  follow();
+  // Connected first, so the card's own listeners read the text already cut to the limit.
+  QObject::connect(field, &QPlainTextEdit::textChanged, counter, follow);
+  return {field, counter, clear};
 }
 
 void pushDebugPage(QWidget* from, QWidget* page) {

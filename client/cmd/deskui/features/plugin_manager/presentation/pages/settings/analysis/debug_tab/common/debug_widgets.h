@@ -13,6 +13,8 @@
 #include "core/state/consumer.h"
 
 class QComboBox;
+class QPlainTextEdit;
+class QToolButton;
 class QVBoxLayout;
 
 namespace features::plugin_manager::analysis {
@@ -48,6 +50,26 @@ class ResponsiveDebugControl final : public QWidget {
 [[nodiscard]] QWidget* debugResultBox(QWidget* body, std::optional<int> height, double lightTint);
 // A selectable monospace text.
 [[nodiscard]] QLabel* debugMonoText(const QString& text, QWidget* parent = nullptr, int pixelSize = 13);
+// The text a card works on: the field (lines high) over a helper line, a count of at most limit
+// characters (more is cut off) and a clear button shown while there is text. What the button
+// clears is the card's to say.
+struct DebugTextInputSpec {
+  QString objectName;
+  QString placeholder;
+  QString helper;
+  QString clearText;
+  QString clearObjectName;
+  int lines = 4;
+  int limit = 10000;
+  QString initial;
+};
+struct DebugTextInput {
+  QPlainTextEdit* field = nullptr;
+  QLabel* counter = nullptr;
+  QToolButton* clear = nullptr;
+};
+[[nodiscard]] DebugTextInput addDebugTextInput(QVBoxLayout* body, QWidget* frame, const DebugTextInputSpec& spec);
+
 // Pushes a page above the settings page (the frame's own stack); deletes it when there is no frame.
 void pushDebugPage(QWidget* from, QWidget* page);
 

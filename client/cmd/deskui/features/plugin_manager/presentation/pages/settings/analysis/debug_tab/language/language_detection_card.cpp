@@ -38,24 +38,13 @@ LanguageDetectionCard::LanguageDetectionCard(std::function<QString()> getTokeniz
   frame->header()->addWidget(help);
   auto* body = frame->body();
   body->addWidget(pluginDivider(frame));
-  input_ = new QPlainTextEdit(frame);
-  input_->setObjectName(QStringLiteral("analysis_language_text"));
-  input_->setPlaceholderText(dictText(this, "analysis.debug.language_detection.input_hint", "请输入需要检测语言的文本..."));
-  input_->setAccessibleName(input_->placeholderText());
-  input_->setTabChangesFocus(true);
-  input_->setFixedHeight(input_->fontMetrics().lineSpacing() * 3 + 18);
-  body->addWidget(input_);
-  auto* helperRow = new QHBoxLayout;
-  helperRow->addWidget(pmLabel(dictText(this, "analysis.debug.language_detection.input_helper", "支持 176 种语言的自动检测"),
-                               TextRole::bodySmall, frame, "secondary"),
-                       1);
-  auto* counter = pmLabel(QStringLiteral("0/5000"), TextRole::labelSmall, frame, "muted");
-  helperRow->addWidget(counter);
-  auto* clearText = pmIconButton(QStringLiteral("clear"), dictText(this, "analysis.debug.common.clear", "清除"), frame, {}, 16);
-  clearText->setObjectName(QStringLiteral("analysis_language_clear_text"));
-  clearText->hide();
-  helperRow->addWidget(clearText);
-  body->addLayout(helperRow);
+  const auto input = addDebugTextInput(
+      body, frame,
+      {QStringLiteral("analysis_language_text"),
+       dictText(this, "analysis.debug.language_detection.input_hint", "请输入需要检测语言的文本..."),
+       dictText(this, "analysis.debug.language_detection.input_helper", "支持 176 种语言的自动检测"),
+       dictText(this, "analysis.debug.common.clear", "清除"), QStringLiteral("analysis_language_clear_text"), 3, 5000});
+  input_ = input.field;
   auto* thresholdRow = new QHBoxLayout;
   thresholdRow->addWidget(pmLabel(dictText(this, "analysis.debug.language_detection.confidence_threshold", "置信度阈值:"),
                                   TextRole::bodyMedium, frame));
@@ -87,19 +76,8 @@ LanguageDetectionCard::LanguageDetectionCard(std::function<QString()> getTokeniz
     threshold_ = step * 0.05;
     thresholdValue_->setText(QString::number(threshold_, 'f', 2));
   });
-  connect(input_, &QPlainTextEdit::textChanged, this, [this, counter, clearText] {
-    QString text = input_->toPlainText();
-    if (text.size() > 5000) {
-      const QSignalBlocker block(input_);
-      text.truncate(5000);
-      input_->setPlainText(text);
-      input_->moveCursor(QTextCursor::End);
-    }
-    counter->setText(QStringLiteral("%1/5000").arg(text.size()));
-    clearText->setVisible(!text.isEmpty());
-    updateRunEnabled();
-  });
-  connect(clearText, &QToolButton::clicked, this, [this] {
+  connect(input_, &QPlainTextEdit::textChanged, this, &LanguageDetectionCard::updateRunEnabled);
+  connect(input.clear, &QToolButton::clicked, this, [this] {
     input_->clear();
     resultText_.reset();
     showResult();

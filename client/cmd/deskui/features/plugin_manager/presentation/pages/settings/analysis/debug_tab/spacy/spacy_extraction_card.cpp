@@ -80,23 +80,14 @@ SpacyExtractionCard::SpacyExtractionCard(QWidget* parent) : ConsumerWidget(paren
   frame->header()->addWidget(help);
   auto* body = frame->body();
   body->addWidget(pluginDivider(frame));
-  input_ = new QPlainTextEdit(QString::fromUtf8(kSpacySample), frame);
-  input_->setObjectName(QStringLiteral("analysis_spacy_extraction_text"));
-  input_->setPlaceholderText(dictText(this, "analysis.debug.spacy.input_hint", "输入用于实体、依存和关系抽取的文本"));
-  input_->setAccessibleName(input_->placeholderText());
-  input_->setTabChangesFocus(true);
-  input_->setFixedHeight(input_->fontMetrics().lineSpacing() * 5 + 18);
-  body->addWidget(input_);
-  auto* helperRow = new QHBoxLayout;
-  helperRow->addWidget(pmLabel(dictText(this, "analysis.debug.spacy.input_helper", "实体抽取和关系抽取会使用当前 active space 的 analysis 资产覆盖层"),
-                               TextRole::bodySmall, frame, "secondary"),
-                       1);
-  auto* counter = pmLabel(QString(), TextRole::labelSmall, frame, "muted");
-  helperRow->addWidget(counter);
-  auto* clearText = pmIconButton(QStringLiteral("clear"), dictText(this, "analysis.debug.common.clear_text", "清除文本"), frame, {}, 16);
-  clearText->setObjectName(QStringLiteral("analysis_spacy_clear_text"));
-  helperRow->addWidget(clearText);
-  body->addLayout(helperRow);
+  const auto input = addDebugTextInput(
+      body, frame,
+      {QStringLiteral("analysis_spacy_extraction_text"),
+       dictText(this, "analysis.debug.spacy.input_hint", "输入用于实体、依存和关系抽取的文本"),
+       dictText(this, "analysis.debug.spacy.input_helper", "实体抽取和关系抽取会使用当前 active space 的 analysis 资产覆盖层"),
+       dictText(this, "analysis.debug.common.clear_text", "清除文本"), QStringLiteral("analysis_spacy_clear_text"), 5, 10000,
+       QString::fromUtf8(kSpacySample)});
+  input_ = input.field;
   auto* options = new QWidget(frame);
   auto* wrap = new core::widgets::WrapLayout(options, 12, 12);
   wrap->setContentsMargins(0, 0, 0, 0);
@@ -173,20 +164,7 @@ SpacyExtractionCard::SpacyExtractionCard(QWidget* parent) : ConsumerWidget(paren
   result_ = new DictionarySlot(frame);
   body->addWidget(result_);
 
-  const auto countText = [this, counter] { counter->setText(QStringLiteral("%1/10000").arg(input_->toPlainText().size())); };
-  countText();
-  connect(input_, &QPlainTextEdit::textChanged, this, [this, countText, clearText] {
-    QString text = input_->toPlainText();
-    if (text.size() > 10000) {
-      const QSignalBlocker block(input_);
-      text.truncate(10000);
-      input_->setPlainText(text);
-      input_->moveCursor(QTextCursor::End);
-    }
-    countText();
-    clearText->setVisible(!text.isEmpty());
-  });
-  connect(clearText, &QToolButton::clicked, this, [this] {
+  connect(input.clear, &QToolButton::clicked, this, [this] {
     input_->clear();
     tokenize_.reset();
     parse_.reset();

@@ -89,25 +89,14 @@ TokenizeCard::TokenizeCard(std::function<void(const QString&)> onTextChanged, QW
   frame->header()->addWidget(help);
   auto* body = frame->body();
   body->addWidget(pluginDivider(frame));
-  input_ = new QPlainTextEdit(frame);
-  input_->setObjectName(QStringLiteral("analysis_tokenize_text"));
-  input_->setPlaceholderText(dictText(this, "analysis.debug.tokenize.input_hint", "请输入中文、英文或混合语言文本..."));
-  input_->setAccessibleName(input_->placeholderText());
-  input_->setTabChangesFocus(true);
-  input_->setFixedHeight(input_->fontMetrics().lineSpacing() * 4 + 18);
-  body->addWidget(input_);
-  auto* helperRow = new QHBoxLayout;
-  helperRow->addWidget(pmLabel(dictText(this, "analysis.debug.tokenize.input_helper", "支持多语言混合文本，自动检测时会按语言分段处理"),
-                               TextRole::bodySmall, frame, "secondary"),
-                       1);
-  auto* counter = pmLabel(QStringLiteral("0/10000"), TextRole::labelSmall, frame, "muted");
-  counter->setObjectName(QStringLiteral("analysis_tokenize_counter"));
-  helperRow->addWidget(counter);
-  auto* clearText = pmIconButton(QStringLiteral("clear"), dictText(this, "analysis.debug.common.clear", "清除"), frame, {}, 16);
-  clearText->setObjectName(QStringLiteral("analysis_tokenize_clear_text"));
-  clearText->hide();
-  helperRow->addWidget(clearText);
-  body->addLayout(helperRow);
+  const auto input = addDebugTextInput(
+      body, frame,
+      {QStringLiteral("analysis_tokenize_text"),
+       dictText(this, "analysis.debug.tokenize.input_hint", "请输入中文、英文或混合语言文本..."),
+       dictText(this, "analysis.debug.tokenize.input_helper", "支持多语言混合文本，自动检测时会按语言分段处理"),
+       dictText(this, "analysis.debug.common.clear", "清除"), QStringLiteral("analysis_tokenize_clear_text"), 4, 10000});
+  input_ = input.field;
+  input.counter->setObjectName(QStringLiteral("analysis_tokenize_counter"));
 
   auto* options = new QWidget(frame);
   auto* wrap = new core::widgets::WrapLayout(options, 12, 12);
@@ -215,22 +204,12 @@ TokenizeCard::TokenizeCard(std::function<void(const QString&)> onTextChanged, QW
   result_ = new DictionarySlot(frame);
   body->addWidget(result_);
 
-  connect(input_, &QPlainTextEdit::textChanged, this, [this, counter, clearText] {
-    QString text = input_->toPlainText();
-    // At most 10000 characters: the field refuses more.
-    if (text.size() > 10000) {
-      const QSignalBlocker block(input_);
-      text.truncate(10000);
-      input_->setPlainText(text);
-      input_->moveCursor(QTextCursor::End);
-    }
-    counter->setText(QStringLiteral("%1/10000").arg(text.size()));
-    clearText->setVisible(!text.isEmpty());
+  connect(input_, &QPlainTextEdit::textChanged, this, [this] {
     if (onTextChanged_) {
-      onTextChanged_(text);
+      onTextChanged_(input_->toPlainText());
     }
   });
-  connect(clearText, &QToolButton::clicked, this, &TokenizeCard::clear);
+  connect(input.clear, &QToolButton::clicked, this, &TokenizeCard::clear);
   connect(clearAll, &QPushButton::clicked, this, &TokenizeCard::clear);
   connect(runButton_, &QPushButton::clicked, this, &TokenizeCard::run);
   connect(model_, &SpacyModelSelector::changed, this, [this](std::optional<QString> id) { modelId_ = std::move(id); });

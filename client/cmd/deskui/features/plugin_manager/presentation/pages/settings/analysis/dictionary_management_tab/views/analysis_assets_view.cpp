@@ -31,11 +31,6 @@ using core::theme::TextRole;
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
-DictionaryOperationNotifier* assetOperations(QWidget* view) {
-  auto* scope = core::state::findScope(view);
-  return scope != nullptr ? &scope->read(analysisOperationProvider.notifier()) : nullptr;
-}
-
 bool assetWindowCompact(const QWidget* w) { return w->window() != nullptr && w->window()->width() < 600; }
 
 QLabel* assetTitle(const QString& text, QWidget* parent) {
@@ -44,6 +39,37 @@ QLabel* assetTitle(const QString& text, QWidget* parent) {
   font.setWeight(QFont::DemiBold);
   label->setFont(font);
   return label;
+}
+
+// The id and name side by side (stacked in a narrow window) over the file name.
+struct AssetIdentityFields {
+  LabelledLine id;
+  LabelledLine name;
+  LabelledLine file;
+};
+
+void placeAssetIdentity(QVBoxLayout* column, bool compact, const AssetIdentityFields& fields) {
+  auto* identity = new QBoxLayout(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  identity->setSpacing(12);
+  identity->addWidget(fields.id.box, 1);
+  identity->addWidget(fields.name.box, 1);
+  column->addLayout(identity);
+  column->addWidget(fields.file.box);
+}
+
+struct AssetIdentity {
+  QString assetId;
+  QString displayName;
+  QString fileName;
+};
+
+// Nothing while the id or the name is blank: the dialog stays open.
+std::optional<AssetIdentity> readAssetIdentity(const AssetIdentityFields& fields) {
+  AssetIdentity read{fields.id.edit->text().trimmed(), fields.name.edit->text().trimmed(), fields.file.edit->text().trimmed()};
+  if (read.assetId.isEmpty() || read.displayName.isEmpty()) {
+    return std::nullopt;
+  }
+  return read;
 }
 
 }  // namespace
@@ -263,23 +289,15 @@ QCoro::Task<> AnalysisAssetsView::loadAndEdit(AnalysisTextAsset asset) {
 
 void AnalysisAssetsView::showTextDialog(const std::optional<AnalysisTextAsset>& asset, const QString& content) {
   const bool compact = assetWindowCompact(this);
-  auto* body = new QWidget;
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
-  auto id = labelledLine(QStringLiteral("Asset ID"), asset ? asset->assetId : spec_.defaultAssetId,
-                         QStringLiteral("analysis-asset-id-input"));
-  auto name = labelledLine(dictText(this, "plugin_manager.assets.name", "名称"), asset ? asset->displayName : spec_.label,
-                           QStringLiteral("analysis-asset-name-input"));
-  auto file = labelledLine(dictText(this, "plugin_manager.assets.file_name", "文件名"),
-                           asset && !asset->fileName.isEmpty() ? asset->fileName : spec_.defaultFileName,
-                           QStringLiteral("analysis-asset-file-name-input"));
-  auto* identity = new QBoxLayout(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-  identity->setSpacing(12);
-  identity->addWidget(id.box, 1);
-  identity->addWidget(name.box, 1);
-  column->addLayout(identity);
-  column->addWidget(file.box);
+  const auto [body, column] = dictionaryFormBody();
+  const AssetIdentityFields identity{
+      labelledLine(QStringLiteral("Asset ID"), asset ? asset->assetId : spec_.defaultAssetId, QStringLiteral("analysis-asset-id-input")),
+      labelledLine(dictText(this, "plugin_manager.assets.name", "名称"), asset ? asset->displayName : spec_.label,
+                   QStringLiteral("analysis-asset-name-input")),
+      labelledLine(dictText(this, "plugin_manager.assets.file_name", "文件名"),
+                   asset && !asset->fileName.isEmpty() ? asset->fileName : spec_.defaultFileName,
+                   QStringLiteral("analysis-asset-file-name-input"))};
+  placeAssetIdentity(column, compact, identity);
   auto text = labelledText(dictText(this, "plugin_manager.assets.content", "内容"), content,
                            QStringLiteral("analysis-asset-content-input"), compact ? 16 : 24, {}, true);
   text.edit->setMaximumHeight(text.edit->fontMetrics().lineSpacing() * (compact ? 24 : 36) + 18);
@@ -288,24 +306,21 @@ void AnalysisAssetsView::showTextDialog(const std::optional<AnalysisTextAsset>& 
                                        QStringLiteral("analysis-asset-save-button"), QStringLiteral("save"));
   const QString title = asset ? dictText(this, "plugin_manager.assets.edit_title", "编辑{label}", {{QStringLiteral("label"), spec_.label}})
                               : dictText(this, "plugin_manager.assets.add_title", "添加{label}", {{QStringLiteral("label"), spec_.label}});
-  openDictionaryDialog(this, title, body, {dictionaryCancelButton(this), save}, QStringLiteral("analysis_asset_dialog"), true);
-  QPointer<AnalysisAssetsView> self(this);
-  connect(save, &QPushButton::clicked, save,
-          [self, save, idEdit = id.edit, nameEdit = name.edit, fileEdit = file.edit, contentEdit = text.edit] {
-            const QString assetId = idEdit->text().trimmed();
-            const QString displayName = nameEdit->text().trimmed();
-            if (!self || assetId.isEmpty() || displayName.isEmpty()) {
-              return;
-            }
-            const QString fileName = fileEdit->text().trimmed();
-            const QString body = contentEdit->toPlainText();
-            closeDictionaryDialog(save);
-            if (auto* ops = assetOperations(self)) {
-              auto task = ops->saveAnalysisTextAsset(assetId, self->spec_.assetType, body, displayName, fileName,
-                                                     self->language_);
-              (void)task;
-            }
-          });
+  openDictionaryForm(
+      this, title, body, save, QStringLiteral("analysis_asset_dialog"),
+      [this, identity, contentEdit = text.edit]() -> DictionaryFormSend {
+        const auto read = readAssetIdentity(identity);
+        if (!read) {
+          return {};
+        }
+        return [this, read = *read, body = contentEdit->toPlainText()] {
+          if (auto* ops = dictionaryOperations(this)) {
+            auto task = ops->saveAnalysisTextAsset(read.assetId, spec_.assetType, body, read.displayName, read.fileName, language_);
+            (void)task;
+          }
+        };
+      },
+      true);
 }
 
 void AnalysisAssetsView::showRuleDialog(
@@ -314,23 +329,16 @@ void AnalysisAssetsView::showRuleDialog(
     const AnalysisRuleFormOptions& options) {
   const auto kind = spec_.ruleKind.value_or(AnalysisRuleAssetKind::entityPhrase);
   const bool compact = assetWindowCompact(this);
-  auto* body = new QWidget;
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
-  auto id = labelledLine(dictText(this, "plugin_manager.assets.rule_id", "规则标识"), asset ? asset->assetId : spec_.defaultAssetId,
-                         QStringLiteral("analysis-rule-asset-id-input"));
-  auto name = labelledLine(dictText(this, "plugin_manager.assets.name", "名称"), asset ? asset->displayName : spec_.label,
-                           QStringLiteral("analysis-rule-name-input"));
-  auto file = labelledLine(dictText(this, "plugin_manager.assets.file_name", "文件名"),
-                           asset && !asset->fileName.isEmpty() ? asset->fileName : spec_.defaultFileName,
-                           QStringLiteral("analysis-rule-file-name-input"));
-  auto* identity = new QBoxLayout(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-  identity->setSpacing(12);
-  identity->addWidget(id.box, 1);
-  identity->addWidget(name.box, 1);
-  column->addLayout(identity);
-  column->addWidget(file.box);
+  const auto [body, column] = dictionaryFormBody();
+  const AssetIdentityFields identity{
+      labelledLine(dictText(this, "plugin_manager.assets.rule_id", "规则标识"), asset ? asset->assetId : spec_.defaultAssetId,
+                   QStringLiteral("analysis-rule-asset-id-input")),
+      labelledLine(dictText(this, "plugin_manager.assets.name", "名称"), asset ? asset->displayName : spec_.label,
+                   QStringLiteral("analysis-rule-name-input")),
+      labelledLine(dictText(this, "plugin_manager.assets.file_name", "文件名"),
+                   asset && !asset->fileName.isEmpty() ? asset->fileName : spec_.defaultFileName,
+                   QStringLiteral("analysis-rule-file-name-input"))};
+  placeAssetIdentity(column, compact, identity);
   auto* form = new RuleFormFieldsView(kind, ruleFormFromPattern(kind, pattern, options), options, this, body);
   column->addWidget(form);
   auto* save = dictionaryPrimaryButton(dictText(this, "plugin_manager.assets.save", "保存"),
@@ -338,23 +346,22 @@ void AnalysisAssetsView::showRuleDialog(
                                        QStringLiteral("save"));
   const QString title = asset ? dictText(this, "plugin_manager.assets.edit_title", "编辑{label}", {{QStringLiteral("label"), spec_.label}})
                               : dictText(this, "plugin_manager.assets.add_title", "添加{label}", {{QStringLiteral("label"), spec_.label}});
-  openDictionaryDialog(this, title, body, {dictionaryCancelButton(this), save}, QStringLiteral("analysis_rule_dialog"), true);
-  QPointer<AnalysisAssetsView> self(this);
-  connect(save, &QPushButton::clicked, save, [self, save, kind, form, idEdit = id.edit, nameEdit = name.edit, fileEdit = file.edit] {
-    const QString assetId = idEdit->text().trimmed();
-    const QString displayName = nameEdit->text().trimmed();
-    if (!self || assetId.isEmpty() || displayName.isEmpty()) {
-      return;
-    }
-    const QString fileName = fileEdit->text().trimmed();
-    auto pattern = ruleFormToPattern(kind, form->values());
-    closeDictionaryDialog(save);
-    if (auto* ops = assetOperations(self)) {
-      auto task = ops->saveAnalysisRuleAsset(assetId, self->spec_.assetType, displayName, fileName, self->language_,
-                                             std::move(pattern));
-      (void)task;
-    }
-  });
+  openDictionaryForm(
+      this, title, body, save, QStringLiteral("analysis_rule_dialog"),
+      [this, kind, form, identity]() -> DictionaryFormSend {
+        const auto read = readAssetIdentity(identity);
+        if (!read) {
+          return {};
+        }
+        return [this, read = *read, pattern = ruleFormToPattern(kind, form->values())] {
+          if (auto* ops = dictionaryOperations(this)) {
+            auto task = ops->saveAnalysisRuleAsset(read.assetId, spec_.assetType, read.displayName, read.fileName, language_,
+                                                   pattern);
+            (void)task;
+          }
+        };
+      },
+      true);
 }
 
 void AnalysisAssetsView::confirmDelete(const AnalysisTextAsset& asset) {
@@ -366,7 +373,7 @@ void AnalysisAssetsView::confirmDelete(const AnalysisTextAsset& asset) {
         if (!self || confirmed != true) {
           return;
         }
-        if (auto* ops = assetOperations(self)) {
+        if (auto* ops = dictionaryOperations(self)) {
           auto task = ops->deleteAnalysisTextAsset(asset.assetId, asset.assetType, asset.displayName, asset.language);
           (void)task;
         }

@@ -41,11 +41,6 @@ using core::theme::toQColor;
 QColor customPrimary(const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }
 QColor customError(const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }
 
-DictionaryOperationNotifier* customOperations(QWidget* view) {
-  auto* scope = core::state::findScope(view);
-  return scope != nullptr ? &scope->read(analysisOperationProvider.notifier()) : nullptr;
-}
-
 QLabel* customBold(const QString& text, TextRole role, QWidget* parent) {
   auto* label = pmLabel(text, role, parent);
   QFont font = label->font();
@@ -270,7 +265,7 @@ void CustomDictionaryView::showList(const QList<DictionaryInfo>& dictionaries) {
     row->addWidget(toggle);
     const QString id = dictionary.id;
     connect(toggle, &PluginSwitch::clicked, this, [this, id](bool checked) {
-      if (auto* ops = customOperations(this)) {
+      if (auto* ops = dictionaryOperations(this)) {
         auto task = ops->updateDictionaryEnabled(id, checked, language_);
         (void)task;
       }
@@ -420,7 +415,7 @@ QWidget* CustomDictionaryView::buildEntryPage(const DictionaryInfo& dictionary, 
     const QString id = dictionary.id;
     const QString word = entry.word;
     connect(remove, &QToolButton::clicked, this, [this, id, word] {
-      if (auto* ops = customOperations(this)) {
+      if (auto* ops = dictionaryOperations(this)) {
         auto task = ops->removeDictionaryEntry(id, language_, word);
         (void)task;
       }
@@ -462,38 +457,30 @@ QWidget* CustomDictionaryView::buildEntryPage(const DictionaryInfo& dictionary, 
 }
 
 void CustomDictionaryView::showCreateDialog() {
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  auto body = dictionaryFormBody();
   auto name = labelledLine(dictText(this, "plugin_manager.dictionary.dictionary_name", "词典名称"), {},
                            QStringLiteral("analysis_dictionary_name_input"));
   auto description = labelledText(dictText(this, "plugin_manager.dictionary.description_optional", "描述（可选）"), {},
                                   QStringLiteral("analysis_dictionary_description_input"), 2);
-  column->addWidget(name.box);
-  column->addWidget(description.box);
+  body.column->addWidget(name.box);
+  body.column->addWidget(description.box);
   auto* create = dictionaryPrimaryButton(dictText(this, "plugin_manager.dictionary.create", "创建"),
                                          QStringLiteral("analysis_dictionary_create_confirm"));
-  openDictionaryDialog(this, dictText(this, "plugin_manager.dictionary.create_dictionary", "创建词典"), content,
-                       {dictionaryCancelButton(this), create}, QStringLiteral("analysis_dictionary_create_dialog"));
-  QPointer<CustomDictionaryView> self(this);
-  connect(create, &QPushButton::clicked, create, [self, create, nameEdit = name.edit, descriptionEdit = description.edit] {
-    if (!self) {
-      return;
-    }
-    if (nameEdit->text().isEmpty()) {
-      core::feedback::showWarning(self, dictText(self, "plugin_manager.dictionary.name_required", "请输入词典名称"));
-      return;
-    }
-    const QString typed = nameEdit->text();
-    const QString text = descriptionEdit->toPlainText();
-    closeDictionaryDialog(create);
-    if (auto* ops = customOperations(self)) {
-      auto task = ops->createDictionary(typed, self->language_,
-                                        text.isEmpty() ? std::nullopt : std::optional<QString>(text));
-      (void)task;
-    }
-  });
+  openDictionaryForm(this, dictText(this, "plugin_manager.dictionary.create_dictionary", "创建词典"), body.widget, create,
+                     QStringLiteral("analysis_dictionary_create_dialog"),
+                     [this, nameEdit = name.edit, descriptionEdit = description.edit]() -> DictionaryFormSend {
+                       if (nameEdit->text().isEmpty()) {
+                         core::feedback::showWarning(this, dictText(this, "plugin_manager.dictionary.name_required", "请输入词典名称"));
+                         return {};
+                       }
+                       return [this, typed = nameEdit->text(), text = descriptionEdit->toPlainText()] {
+                         if (auto* ops = dictionaryOperations(this)) {
+                           auto task = ops->createDictionary(typed, language_,
+                                                             text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+                           (void)task;
+                         }
+                       };
+                     });
 }
 
 void CustomDictionaryView::confirmDelete(const DictionaryInfo& dictionary) {
@@ -507,102 +494,95 @@ void CustomDictionaryView::confirmDelete(const DictionaryInfo& dictionary) {
         if (!self || confirmed != true) {
           return;
         }
-        if (auto* ops = customOperations(self)) {
+        if (auto* ops = dictionaryOperations(self)) {
           auto task = ops->deleteDictionary(id, self->language_);
           (void)task;
         }
       });
 }
 
-void CustomDictionaryView::showAddEntryDialog(const DictionaryInfo& dictionary) {
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
-  auto word = labelledLine(dictText(this, "plugin_manager.dictionary.word_required_label", "词条 *"), {},
-                           QStringLiteral("analysis_dictionary_word_input"));
-  auto pos = labelledLine(dictText(this, "plugin_manager.dictionary.pos", "词性"), {},
-                          QStringLiteral("analysis_dictionary_pos_input"), QStringLiteral("n, v, adj..."));
-  auto weight = labelledLine(dictText(this, "plugin_manager.dictionary.weight", "权重"), QStringLiteral("1.0"),
-                             QStringLiteral("analysis_dictionary_weight_input"));
-  weight.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  column->addWidget(word.box);
+namespace {
+
+// The word over its part of speech and weight, side by side.
+struct EntryFields {
+  LabelledLine word;
+  LabelledLine pos;
+  LabelledLine weight;
+};
+
+void placeEntryFields(QVBoxLayout* column, const EntryFields& fields) {
+  column->addWidget(fields.word.box);
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
-  row->addWidget(pos.box, 1);
-  row->addWidget(weight.box, 1);
+  row->addWidget(fields.pos.box, 1);
+  row->addWidget(fields.weight.box, 1);
   column->addLayout(row);
+}
+
+std::optional<QString> optionalText(const QString& text) {
+  return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+}  // namespace
+
+void CustomDictionaryView::showAddEntryDialog(const DictionaryInfo& dictionary) {
+  auto body = dictionaryFormBody();
+  const EntryFields fields{
+      labelledLine(dictText(this, "plugin_manager.dictionary.word_required_label", "词条 *"), {},
+                   QStringLiteral("analysis_dictionary_word_input")),
+      labelledLine(dictText(this, "plugin_manager.dictionary.pos", "词性"), {}, QStringLiteral("analysis_dictionary_pos_input"),
+                   QStringLiteral("n, v, adj...")),
+      labelledLine(dictText(this, "plugin_manager.dictionary.weight", "权重"), QStringLiteral("1.0"),
+                   QStringLiteral("analysis_dictionary_weight_input"))};
+  fields.weight.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  placeEntryFields(body.column, fields);
   auto* add = dictionaryPrimaryButton(dictText(this, "plugin_manager.dictionary.add", "添加"),
                                       QStringLiteral("analysis_dictionary_add_entry_confirm"));
-  openDictionaryDialog(this, dictText(this, "plugin_manager.dictionary.add_entry", "添加词条"), content,
-                       {dictionaryCancelButton(this), add}, QStringLiteral("analysis_dictionary_add_entry_dialog"));
-  word.edit->setFocus();
-  QPointer<CustomDictionaryView> self(this);
-  connect(add, &QPushButton::clicked, add,
-          [self, add, id = dictionary.id, wordEdit = word.edit, posEdit = pos.edit, weightEdit = weight.edit] {
-            if (!self) {
-              return;
-            }
-            if (wordEdit->text().isEmpty()) {
-              core::feedback::showWarning(self, dictText(self, "plugin_manager.dictionary.entry_required", "请输入词条"));
-              return;
-            }
-            const QString typed = wordEdit->text();
-            const QString posText = posEdit->text();
-            const double value = dictionaryWeightOf(weightEdit->text());
-            closeDictionaryDialog(add);
-            if (auto* ops = customOperations(self)) {
-              auto task = ops->addDictionaryEntry(id, self->language_, typed,
-                                                  posText.isEmpty() ? std::nullopt : std::optional<QString>(posText), value);
-              (void)task;
-            }
-          });
+  openDictionaryForm(this, dictText(this, "plugin_manager.dictionary.add_entry", "添加词条"), body.widget, add,
+                     QStringLiteral("analysis_dictionary_add_entry_dialog"),
+                     [this, id = dictionary.id, fields]() -> DictionaryFormSend {
+                       if (fields.word.edit->text().isEmpty()) {
+                         core::feedback::showWarning(this, dictText(this, "plugin_manager.dictionary.entry_required", "请输入词条"));
+                         return {};
+                       }
+                       return [this, id, typed = fields.word.edit->text(), pos = optionalText(fields.pos.edit->text()),
+                               value = dictionaryWeightOf(fields.weight.edit->text())] {
+                         if (auto* ops = dictionaryOperations(this)) {
+                           auto task = ops->addDictionaryEntry(id, language_, typed, pos, value);
+                           (void)task;
+                         }
+                       };
+                     });
+  fields.word.edit->setFocus();
 }
 
 void CustomDictionaryView::showEditEntryDialog(const DictionaryInfo& dictionary, const DictionaryEntry& entry) {
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
-  auto word = labelledLine(dictText(this, "plugin_manager.dictionary.word", "词条"), entry.word,
-                           QStringLiteral("analysis_dictionary_word_input"));
-  word.edit->setEnabled(false);
-  auto pos = labelledLine(dictText(this, "plugin_manager.dictionary.pos", "词性"), entry.pos.value_or(QString()),
-                          QStringLiteral("analysis_dictionary_pos_input"));
-  auto weight = labelledLine(dictText(this, "plugin_manager.dictionary.weight", "权重"), customWeightField(entry.weight),
-                             QStringLiteral("analysis_dictionary_weight_input"));
-  column->addWidget(word.box);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(12);
-  row->addWidget(pos.box, 1);
-  row->addWidget(weight.box, 1);
-  column->addLayout(row);
+  auto body = dictionaryFormBody();
+  const EntryFields fields{
+      labelledLine(dictText(this, "plugin_manager.dictionary.word", "词条"), entry.word, QStringLiteral("analysis_dictionary_word_input")),
+      labelledLine(dictText(this, "plugin_manager.dictionary.pos", "词性"), entry.pos.value_or(QString()),
+                   QStringLiteral("analysis_dictionary_pos_input")),
+      labelledLine(dictText(this, "plugin_manager.dictionary.weight", "权重"), customWeightField(entry.weight),
+                   QStringLiteral("analysis_dictionary_weight_input"))};
+  fields.word.edit->setEnabled(false);
+  placeEntryFields(body.column, fields);
   auto* save = dictionaryPrimaryButton(dictText(this, "plugin_manager.dictionary.save", "保存"),
                                        QStringLiteral("analysis_dictionary_edit_entry_confirm"));
-  openDictionaryDialog(this, dictText(this, "plugin_manager.dictionary.edit_entry", "编辑词条"), content,
-                       {dictionaryCancelButton(this), save}, QStringLiteral("analysis_dictionary_edit_entry_dialog"));
-  QPointer<CustomDictionaryView> self(this);
-  connect(save, &QPushButton::clicked, save,
-          [self, save, id = dictionary.id, wordText = entry.word, posEdit = pos.edit, weightEdit = weight.edit] {
-            const QString posText = posEdit->text();
-            const double value = dictionaryWeightOf(weightEdit->text());
-            closeDictionaryDialog(save);
-            if (!self) {
-              return;
-            }
-            if (auto* ops = customOperations(self)) {
-              auto task = ops->updateDictionaryEntry(
-                  id, wordText, posText.isEmpty() ? std::nullopt : std::optional<QString>(posText), value);
-              (void)task;
-            }
-          });
+  openDictionaryForm(this, dictText(this, "plugin_manager.dictionary.edit_entry", "编辑词条"), body.widget, save,
+                     QStringLiteral("analysis_dictionary_edit_entry_dialog"),
+                     [this, id = dictionary.id, word = entry.word, fields]() -> DictionaryFormSend {
+                       return [this, id, word, pos = optionalText(fields.pos.edit->text()),
+                               value = dictionaryWeightOf(fields.weight.edit->text())] {
+                         if (auto* ops = dictionaryOperations(this)) {
+                           auto task = ops->updateDictionaryEntry(id, word, pos, value);
+                           (void)task;
+                         }
+                       };
+                     });
 }
 
 void CustomDictionaryView::showBatchAddDialog(const DictionaryInfo& dictionary) {
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  const auto [content, column] = dictionaryFormBody(8);
   column->addWidget(pmLabel(dictText(this, "plugin_manager.dictionary.batch_note", "每行一个词条，空行和 # 开头的注释会被忽略"),
                             TextRole::bodySmall, content, "secondary", true));
   auto* field = new QPlainTextEdit(content);
@@ -614,31 +594,24 @@ void CustomDictionaryView::showBatchAddDialog(const DictionaryInfo& dictionary) 
   column->addWidget(field);
   auto* add = dictionaryPrimaryButton(dictText(this, "plugin_manager.dictionary.add", "添加"),
                                       QStringLiteral("analysis_dictionary_batch_confirm"));
-  openDictionaryDialog(this, dictText(this, "plugin_manager.dictionary.batch_add_entries", "批量添加词条"), content,
-                       {dictionaryCancelButton(this), add}, QStringLiteral("analysis_dictionary_batch_dialog"));
-  QPointer<CustomDictionaryView> self(this);
-  connect(add, &QPushButton::clicked, add, [self, add, field, id = dictionary.id] {
-    if (!self) {
-      return;
-    }
-    const QString text = field->toPlainText();
-    if (text.isEmpty()) {
-      core::feedback::showWarning(self, dictText(self, "plugin_manager.dictionary.content_required", "请输入词条内容"));
-      return;
-    }
-    closeDictionaryDialog(add);
-    if (auto* ops = customOperations(self)) {
-      auto task = ops->batchAddDictionaryEntries(text, id, self->language_);
-      (void)task;
-    }
-  });
+  openDictionaryForm(this, dictText(this, "plugin_manager.dictionary.batch_add_entries", "批量添加词条"), content, add,
+                     QStringLiteral("analysis_dictionary_batch_dialog"), [this, field, id = dictionary.id]() -> DictionaryFormSend {
+                       const QString text = field->toPlainText();
+                       if (text.isEmpty()) {
+                         core::feedback::showWarning(this, dictText(this, "plugin_manager.dictionary.content_required", "请输入词条内容"));
+                         return {};
+                       }
+                       return [this, text, id] {
+                         if (auto* ops = dictionaryOperations(this)) {
+                           auto task = ops->batchAddDictionaryEntries(text, id, language_);
+                           (void)task;
+                         }
+                       };
+                     });
 }
 
 void CustomDictionaryView::showImportDialog() {
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  const auto [content, column] = dictionaryFormBody();
   auto name = labelledLine(dictText(this, "plugin_manager.dictionary.import_new_name", "新词典名称（留空则导入到现有词典）"), {},
                            QStringLiteral("analysis_dictionary_import_name"));
   column->addWidget(name.box);
@@ -660,33 +633,23 @@ void CustomDictionaryView::showImportDialog() {
   column->addWidget(info);
   auto* import = dictionaryPrimaryButton(dictText(this, "plugin_manager.dictionary.import", "Import"),
                                          QStringLiteral("analysis_dictionary_import_confirm"));
-  openDictionaryDialog(this, dictText(this, "plugin_manager.dictionary.import_dictionary", "导入词典"), content,
-                       {dictionaryCancelButton(this), import}, QStringLiteral("analysis_dictionary_import_dialog"));
-  QPointer<CustomDictionaryView> self(this);
-  connect(import, &QPushButton::clicked, import, [self, import, file, nameEdit = name.edit] {
-    if (!self) {
-      return;
-    }
-    if (file->path().isEmpty()) {
-      core::feedback::showWarning(self, dictText(self, "plugin_manager.dictionary.import_file_required", "请选择要导入的文件"));
-      return;
-    }
-    const QString path = file->path();
-    const QString typed = nameEdit->text();
-    closeDictionaryDialog(import);
-    if (auto* ops = customOperations(self)) {
-      auto task = ops->importDictionary(path, self->language_, DictionaryType::user,
-                                        typed.isEmpty() ? std::nullopt : std::optional<QString>(typed));
-      (void)task;
-    }
-  });
+  openDictionaryForm(this, dictText(this, "plugin_manager.dictionary.import_dictionary", "导入词典"), content, import,
+                     QStringLiteral("analysis_dictionary_import_dialog"), [this, file, nameEdit = name.edit]() -> DictionaryFormSend {
+                       if (file->path().isEmpty()) {
+                         core::feedback::showWarning(this, dictText(this, "plugin_manager.dictionary.import_file_required", "请选择要导入的文件"));
+                         return {};
+                       }
+                       return [this, path = file->path(), typed = optionalText(nameEdit->text())] {
+                         if (auto* ops = dictionaryOperations(this)) {
+                           auto task = ops->importDictionary(path, language_, DictionaryType::user, typed);
+                           (void)task;
+                         }
+                       };
+                     });
 }
 
 void CustomDictionaryView::showExportDialog(const DictionaryInfo& dictionary) {
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  const auto [content, column] = dictionaryFormBody(8);
   column->addWidget(pmLabel(dictText(this, "plugin_manager.dictionary.export_message", "将词典 \"{name}\" 导出为纯文本格式（每行一个词）。",
                                      {{QStringLiteral("name"), dictionary.name}}),
                             TextRole::bodyMedium, content, nullptr, true));
@@ -695,29 +658,27 @@ void CustomDictionaryView::showExportDialog(const DictionaryInfo& dictionary) {
                             TextRole::bodySmall, content, "muted"));
   auto* exportButton = dictionaryPrimaryButton(dictText(this, "plugin_manager.dictionary.export", "Export"),
                                                QStringLiteral("analysis_dictionary_export_confirm"));
-  openDictionaryDialog(this, dictText(this, "plugin_manager.dictionary.export_dictionary", "导出词典"), content,
-                       {dictionaryCancelButton(this), exportButton}, QStringLiteral("analysis_dictionary_export_dialog"));
-  QPointer<CustomDictionaryView> self(this);
-  connect(exportButton, &QPushButton::clicked, exportButton, [self, exportButton, dictionary] {
-    closeDictionaryDialog(exportButton);
-    if (!self) {
-      return;
-    }
-    auto* scope = core::state::findScope(self);
-    const auto pickers = scope != nullptr ? scope->read(dictionaryPickersProvider) : nativeDictionaryPickers();
-    const auto path =
-        pickers.pickSaveFile
-            ? pickers.pickSaveFile(self->window(), dictText(self, "plugin_manager.dictionary.export_save_title", "导出词典 - 选择保存位置"),
-                                   dictionary.name + QStringLiteral(".txt"), {QStringLiteral("txt")})
-            : std::nullopt;
-    if (!self || !path || path->trimmed().isEmpty()) {
-      return;
-    }
-    if (auto* ops = customOperations(self)) {
-      auto task = ops->exportDictionary(dictionary.id, self->language_, *path);
-      (void)task;
-    }
-  });
+  openDictionaryForm(this, dictText(this, "plugin_manager.dictionary.export_dictionary", "导出词典"), content, exportButton,
+                     QStringLiteral("analysis_dictionary_export_dialog"), [this, dictionary]() -> DictionaryFormSend {
+                       // The save picker opens once the dialog is closed; the view may go while it is open.
+                       return [self = QPointer<CustomDictionaryView>(this), dictionary] {
+                         auto* scope = core::state::findScope(self);
+                         const auto pickers = scope != nullptr ? scope->read(dictionaryPickersProvider) : nativeDictionaryPickers();
+                         const auto path = pickers.pickSaveFile
+                                               ? pickers.pickSaveFile(self->window(),
+                                                                      dictText(self, "plugin_manager.dictionary.export_save_title",
+                                                                               "导出词典 - 选择保存位置"),
+                                                                      dictionary.name + QStringLiteral(".txt"), {QStringLiteral("txt")})
+                                               : std::nullopt;
+                         if (!self || !path || path->trimmed().isEmpty()) {
+                           return;
+                         }
+                         if (auto* ops = dictionaryOperations(self)) {
+                           auto task = ops->exportDictionary(dictionary.id, self->language_, *path);
+                           (void)task;
+                         }
+                       };
+                     });
 }
 
 void CustomDictionaryView::showTemplateDialog() {

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,6 +20,7 @@
 #include <QTableWidget>
 
 #include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
@@ -30,6 +32,7 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/shimmer_loading.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
 #include "features/plugin_manager/presentation/plugin_style.h"
 
 namespace features::plugin_manager::analysis {
@@ -170,6 +173,53 @@ void closeDictionaryDialog(QWidget* widget) {
       return;
     }
   }
+}
+
+DictionaryFormBody dictionaryFormBody(int spacing) {
+  auto* widget = new QWidget;
+  auto* column = new QVBoxLayout(widget);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(spacing);
+  return {widget, column};
+}
+
+void openDictionaryForm(QWidget* context, const QString& title, QWidget* body, QPushButton* primary,
+                        const QString& objectName, std::function<DictionaryFormSend()> read, bool scrollable,
+                        QPushButton* cancel) {
+  openDictionaryDialog(context, title, body, {cancel != nullptr ? cancel : dictionaryCancelButton(context), primary},
+                       objectName, scrollable);
+  QObject::connect(primary, &QPushButton::clicked, primary, [guard = QPointer<QWidget>(context), primary, read = std::move(read)] {
+    if (!guard) {
+      return;
+    }
+    const DictionaryFormSend send = read();
+    if (!send) {
+      return;
+    }
+    closeDictionaryDialog(primary);
+    send();
+  });
+}
+
+DictionaryOperationNotifier* dictionaryOperations(QWidget* view) {
+  auto* scope = core::state::findScope(view);
+  return scope != nullptr ? &scope->read(analysisOperationProvider.notifier()) : nullptr;
+}
+
+std::function<DictionaryFormSend()> dictionaryImportReader(QWidget* view, DictionaryFileBox* file, DictionaryType type,
+                                                           std::function<QString()> language) {
+  return [view, file, type, language = std::move(language)]() -> DictionaryFormSend {
+    if (file->path().isEmpty()) {
+      core::feedback::showWarning(view, dictText(view, "plugin_manager.dictionary.import_file_required", "请选择要导入的文件"));
+      return {};
+    }
+    return [view, type, path = file->path(), language] {
+      if (auto* ops = dictionaryOperations(view)) {
+        auto task = ops->importDictionary(path, language(), type);
+        (void)task;
+      }
+    };
+  };
 }
 
 QPushButton* dictionaryCancelButton(QWidget* context, const QString& key) {

@@ -15,6 +15,7 @@
 
 #include "core/i18n/i18n_service.h"
 #include "core/state/state.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_models.h"
 
 class QLabel;
 class QPushButton;
@@ -27,6 +28,9 @@ class ResponsiveDialog;
 }
 
 namespace features::plugin_manager::analysis {
+
+class DictionaryFileBox;
+class DictionaryOperationNotifier;
 
 [[nodiscard]] QString dictText(const QWidget* context, const char* key, const char* fallback,
                                const core::i18n::I18nArgs& args = {});
@@ -90,6 +94,29 @@ core::widgets::ResponsiveDialog* openDictionaryDialog(QWidget* context, const QS
 [[nodiscard]] QPushButton* dictionaryPrimaryButton(const QString& text, const QString& key, const QString& icon = {});
 // Closes the dialog that holds widget.
 void closeDictionaryDialog(QWidget* widget);
+
+// The body of a form dialog: a column without margins.
+struct DictionaryFormBody {
+  QWidget* widget = nullptr;
+  QVBoxLayout* column = nullptr;
+};
+[[nodiscard]] DictionaryFormBody dictionaryFormBody(int spacing = 12);
+// What the filled button of a form sends once its dialog is closed; nothing keeps the dialog open
+// (the reader has said why, or has nothing to say).
+using DictionaryFormSend = std::function<void()>;
+// A form dialog: body over Cancel (or the one given) and primary. On primary, read runs while
+// context lives and reads the fields; what it returns runs after the dialog is closed.
+void openDictionaryForm(QWidget* context, const QString& title, QWidget* body, QPushButton* primary,
+                        const QString& objectName, std::function<DictionaryFormSend()> read, bool scrollable = false,
+                        QPushButton* cancel = nullptr);
+
+// The tab's write operations, as the scope of view holds them (none outside a scope).
+[[nodiscard]] DictionaryOperationNotifier* dictionaryOperations(QWidget* view);
+// The reader of an import form: a warning while file has no path, else the file imported as type
+// into the language view has when it is sent.
+[[nodiscard]] std::function<DictionaryFormSend()> dictionaryImportReader(QWidget* view, DictionaryFileBox* file,
+                                                                         DictionaryType type,
+                                                                         std::function<QString()> language);
 
 // A table in the theme's colours (the application style sheet leaves item views to the platform).
 void styleDictionaryTable(QTableWidget* table);

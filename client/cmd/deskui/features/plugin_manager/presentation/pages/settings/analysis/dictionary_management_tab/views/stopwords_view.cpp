@@ -34,11 +34,6 @@ constexpr int kStopwordChipHeight = 30;
 constexpr int kStopwordChipGap = 8;
 constexpr int kStopwordCloseSize = 16;
 
-DictionaryOperationNotifier* stopwordOperations(QWidget* view) {
-  auto* scope = core::state::findScope(view);
-  return scope != nullptr ? &scope->read(analysisOperationProvider.notifier()) : nullptr;
-}
-
 }  // namespace
 
 QStringList filterStopwords(const QStringList& words, const QString& query) {
@@ -276,16 +271,14 @@ void StopwordsView::applyFilter() {
 }
 
 void StopwordsView::removeWord(const QString& word) {
-  if (auto* ops = stopwordOperations(this)) {
+  if (auto* ops = dictionaryOperations(this)) {
     auto task = ops->removeStopwords(language_, {word});
     (void)task;
   }
 }
 
 void StopwordsView::showAddDialog() {
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+  const auto [content, column] = dictionaryFormBody(8);
   auto field = labelledText(dictText(this, "plugin_manager.dictionary.stopword", "停用词"), addText_,
                             QStringLiteral("analysis_stopwords_add_input"), 3,
                             dictText(this, "plugin_manager.dictionary.stopword_hint", "多个词用空格分隔"));
@@ -305,55 +298,37 @@ void StopwordsView::showAddDialog() {
   });
   auto* add = dictionaryPrimaryButton(dictText(this, "plugin_manager.dictionary.add", "添加"),
                                       QStringLiteral("analysis_stopwords_add_confirm"));
-  openDictionaryDialog(this, dictText(this, "plugin_manager.dictionary.add_stopwords", "添加停用词"), content,
-                       {cancel, add}, QStringLiteral("analysis_stopwords_add_dialog"));
-  connect(add, &QPushButton::clicked, add, [self, add, edit = field.edit] {
-    if (!self) {
-      return;
-    }
-    const QStringList words = splitWhitespaceWords(edit->toPlainText());
-    if (words.isEmpty()) {
-      core::feedback::showWarning(self, dictText(self, "plugin_manager.dictionary.stopword_required", "请输入停用词"));
-      return;
-    }
-    closeDictionaryDialog(add);
-    self->addText_.clear();
-    if (auto* ops = stopwordOperations(self)) {
-      auto task = ops->addStopwords(self->language_, words);
-      (void)task;
-    }
-  });
+  openDictionaryForm(
+      this, dictText(this, "plugin_manager.dictionary.add_stopwords", "添加停用词"), content, add,
+      QStringLiteral("analysis_stopwords_add_dialog"),
+      [this, edit = field.edit]() -> DictionaryFormSend {
+        const QStringList words = splitWhitespaceWords(edit->toPlainText());
+        if (words.isEmpty()) {
+          core::feedback::showWarning(this, dictText(this, "plugin_manager.dictionary.stopword_required", "请输入停用词"));
+          return {};
+        }
+        return [this, words] {
+          addText_.clear();
+          if (auto* ops = dictionaryOperations(this)) {
+            auto task = ops->addStopwords(language_, words);
+            (void)task;
+          }
+        };
+      },
+      false, cancel);
 }
 
 void StopwordsView::showImportDialog() {
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  const auto [content, column] = dictionaryFormBody(8);
   auto* file = new DictionaryFileBox(this, content);
   column->addWidget(file);
   column->addWidget(pmLabel(dictText(this, "plugin_manager.dictionary.stopword_import_note", "格式：txt，每行一个停用词（# 开头为注释）。"),
                             TextRole::bodySmall, content, "secondary", true));
   auto* import = dictionaryPrimaryButton(dictText(this, "plugin_manager.dictionary.import", "Import"),
                                          QStringLiteral("analysis_stopwords_import_confirm"));
-  openDictionaryDialog(this, dictText(this, "plugin_manager.dictionary.import_stopwords", "导入停用词"), content,
-                       {dictionaryCancelButton(this), import}, QStringLiteral("analysis_stopwords_import_dialog"));
-  QPointer<StopwordsView> self(this);
-  connect(import, &QPushButton::clicked, import, [self, import, file] {
-    if (!self) {
-      return;
-    }
-    if (file->path().isEmpty()) {
-      core::feedback::showWarning(self, dictText(self, "plugin_manager.dictionary.import_file_required", "请选择要导入的文件"));
-      return;
-    }
-    const QString path = file->path();
-    closeDictionaryDialog(import);
-    if (auto* ops = stopwordOperations(self)) {
-      auto task = ops->importDictionary(path, self->language_, DictionaryType::stopword);
-      (void)task;
-    }
-  });
+  openDictionaryForm(this, dictText(this, "plugin_manager.dictionary.import_stopwords", "导入停用词"), content, import,
+                     QStringLiteral("analysis_stopwords_import_dialog"),
+                     dictionaryImportReader(this, file, DictionaryType::stopword, [this] { return language_; }));
 }
 
 }  // namespace features::plugin_manager::analysis

@@ -26,11 +26,6 @@ using core::theme::TextRole;
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
-DictionaryOperationNotifier* synonymOperations(QWidget* view) {
-  auto* scope = core::state::findScope(view);
-  return scope != nullptr ? &scope->read(analysisOperationProvider.notifier()) : nullptr;
-}
-
 PluginChip::Palette synonymMainPalette() {
   return [](const QWidget* w) {
     const auto& s = ThemeContextX::scheme(w);
@@ -182,7 +177,7 @@ void SynonymsView::confirmDelete(const SynonymGroup& group) {
         if (!self || confirmed != true) {
           return;
         }
-        if (auto* ops = synonymOperations(self)) {
+        if (auto* ops = dictionaryOperations(self)) {
           auto task = ops->deleteSynonymGroup(id, self->language_);
           (void)task;
         }
@@ -190,10 +185,7 @@ void SynonymsView::confirmDelete(const SynonymGroup& group) {
 }
 
 void SynonymsView::showAddDialog() {
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  const auto [content, column] = dictionaryFormBody();
   auto main = labelledLine(dictText(this, "plugin_manager.dictionary.main_word", "主词"), {},
                            QStringLiteral("analysis_synonym_main_input"));
   auto synonyms = labelledText(dictText(this, "plugin_manager.dictionary.synonyms_separated", "同义词（逗号或空格分隔）"), {},
@@ -202,32 +194,26 @@ void SynonymsView::showAddDialog() {
   column->addWidget(synonyms.box);
   auto* add = dictionaryPrimaryButton(dictText(this, "plugin_manager.dictionary.add", "添加"),
                                       QStringLiteral("analysis_synonym_add_confirm"));
-  openDictionaryDialog(this, dictText(this, "plugin_manager.dictionary.add_synonym_group", "添加同义词组"), content,
-                       {dictionaryCancelButton(this), add}, QStringLiteral("analysis_synonym_add_dialog"));
-  QPointer<SynonymsView> self(this);
-  connect(add, &QPushButton::clicked, add, [self, add, mainEdit = main.edit, wordsEdit = synonyms.edit] {
-    if (!self) {
-      return;
-    }
-    const QString word = mainEdit->text().trimmed();
-    const QStringList words = splitSynonymWords(wordsEdit->toPlainText());
-    if (word.isEmpty() || words.isEmpty()) {
-      core::feedback::showWarning(self, dictText(self, "plugin_manager.dictionary.synonym_required", "请输入主词和同义词"));
-      return;
-    }
-    closeDictionaryDialog(add);
-    if (auto* ops = synonymOperations(self)) {
-      auto task = ops->addSynonymGroup(self->language_, word, words);
-      (void)task;
-    }
-  });
+  openDictionaryForm(this, dictText(this, "plugin_manager.dictionary.add_synonym_group", "添加同义词组"), content, add,
+                     QStringLiteral("analysis_synonym_add_dialog"),
+                     [this, mainEdit = main.edit, wordsEdit = synonyms.edit]() -> DictionaryFormSend {
+                       const QString word = mainEdit->text().trimmed();
+                       const QStringList words = splitSynonymWords(wordsEdit->toPlainText());
+                       if (word.isEmpty() || words.isEmpty()) {
+                         core::feedback::showWarning(this, dictText(this, "plugin_manager.dictionary.synonym_required", "请输入主词和同义词"));
+                         return {};
+                       }
+                       return [this, word, words] {
+                         if (auto* ops = dictionaryOperations(this)) {
+                           auto task = ops->addSynonymGroup(language_, word, words);
+                           (void)task;
+                         }
+                       };
+                     });
 }
 
 void SynonymsView::showEditDialog(const SynonymGroup& group) {
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  const auto [content, column] = dictionaryFormBody();
   auto main = labelledLine(dictText(this, "plugin_manager.dictionary.main_word", "主词"), group.mainWord,
                            QStringLiteral("analysis_synonym_main_input"));
   auto synonyms = labelledText(dictText(this, "plugin_manager.dictionary.synonyms", "同义词"),
@@ -236,30 +222,24 @@ void SynonymsView::showEditDialog(const SynonymGroup& group) {
   column->addWidget(synonyms.box);
   auto* save = dictionaryPrimaryButton(dictText(this, "plugin_manager.dictionary.save", "保存"),
                                        QStringLiteral("analysis_synonym_edit_confirm"));
-  openDictionaryDialog(this, dictText(this, "plugin_manager.dictionary.edit_synonym_group", "编辑同义词组"), content,
-                       {dictionaryCancelButton(this), save}, QStringLiteral("analysis_synonym_edit_dialog"));
-  QPointer<SynonymsView> self(this);
-  connect(save, &QPushButton::clicked, save, [self, save, id = group.id, mainEdit = main.edit, wordsEdit = synonyms.edit] {
-    const QString word = mainEdit->text().trimmed();
-    const QStringList words = splitSynonymWords(wordsEdit->toPlainText());
-    closeDictionaryDialog(save);
-    if (!self) {
-      return;
-    }
-    if (auto* ops = synonymOperations(self)) {
-      auto task = ops->updateSynonymGroup(id, self->language_,
-                                          word.isEmpty() ? std::nullopt : std::optional<QString>(word),
-                                          words.isEmpty() ? std::nullopt : std::optional<QStringList>(words));
-      (void)task;
-    }
-  });
+  openDictionaryForm(this, dictText(this, "plugin_manager.dictionary.edit_synonym_group", "编辑同义词组"), content, save,
+                     QStringLiteral("analysis_synonym_edit_dialog"),
+                     [this, id = group.id, mainEdit = main.edit, wordsEdit = synonyms.edit]() -> DictionaryFormSend {
+                       const QString word = mainEdit->text().trimmed();
+                       const QStringList words = splitSynonymWords(wordsEdit->toPlainText());
+                       return [this, id, word, words] {
+                         if (auto* ops = dictionaryOperations(this)) {
+                           auto task = ops->updateSynonymGroup(id, language_,
+                                                               word.isEmpty() ? std::nullopt : std::optional<QString>(word),
+                                                               words.isEmpty() ? std::nullopt : std::optional<QStringList>(words));
+                           (void)task;
+                         }
+                       };
+                     });
 }
 
 void SynonymsView::showImportDialog() {
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  const auto [content, column] = dictionaryFormBody(8);
   auto* file = new DictionaryFileBox(this, content);
   column->addWidget(file);
   auto* note = pmLabel(dictText(this, "plugin_manager.dictionary.synonym_import_note", "格式：txt，每行一组，逗号/空格分隔，首词为主词。"),
@@ -268,24 +248,9 @@ void SynonymsView::showImportDialog() {
   column->addWidget(note);
   auto* import = dictionaryPrimaryButton(dictText(this, "plugin_manager.dictionary.import", "Import"),
                                          QStringLiteral("analysis_synonym_import_confirm"));
-  openDictionaryDialog(this, dictText(this, "plugin_manager.dictionary.import_synonyms", "导入同义词"), content,
-                       {dictionaryCancelButton(this), import}, QStringLiteral("analysis_synonym_import_dialog"));
-  QPointer<SynonymsView> self(this);
-  connect(import, &QPushButton::clicked, import, [self, import, file] {
-    if (!self) {
-      return;
-    }
-    if (file->path().isEmpty()) {
-      core::feedback::showWarning(self, dictText(self, "plugin_manager.dictionary.import_file_required", "请选择要导入的文件"));
-      return;
-    }
-    const QString path = file->path();
-    closeDictionaryDialog(import);
-    if (auto* ops = synonymOperations(self)) {
-      auto task = ops->importDictionary(path, self->language_, DictionaryType::synonym);
-      (void)task;
-    }
-  });
+  openDictionaryForm(this, dictText(this, "plugin_manager.dictionary.import_synonyms", "导入同义词"), content, import,
+                     QStringLiteral("analysis_synonym_import_dialog"),
+                     dictionaryImportReader(this, file, DictionaryType::synonym, [this] { return language_; }));
 }
 
 }  // namespace features::plugin_manager::analysis
