@@ -286,15 +286,16 @@ QLabel* selectorStatus(const QString& text, int pixelSize, std::function<QColor(
 
 }  // namespace
 
-SpacyModelSelector::SpacyModelSelector(std::optional<QString> picked, QString label, int maxWidth, QWidget* parent)
-    : ConsumerWidget(parent), picked_(std::move(picked)), label_(std::move(label)) {
-  setObjectName(QStringLiteral("analysis_debug_spacy_model"));
+DebugModelSelector::DebugModelSelector(std::optional<QString> picked, const QString& objectName, int maxWidth,
+                                       QWidget* parent)
+    : ConsumerWidget(parent), picked_(std::move(picked)) {
+  setObjectName(objectName);
   setMaximumWidth(maxWidth);
   slot_ = new QVBoxLayout(this);
   slot_->setContentsMargins(0, 0, 0, 0);
 }
 
-void SpacyModelSelector::setPicked(std::optional<QString> picked) {
+void DebugModelSelector::setPicked(std::optional<QString> picked) {
   picked_ = std::move(picked);
   if (box_ != nullptr) {
     const QSignalBlocker block(box_);
@@ -302,153 +303,93 @@ void SpacyModelSelector::setPicked(std::optional<QString> picked) {
   }
 }
 
+void DebugModelSelector::showChoices(const Look& look, ListState state, const QList<Choice>& choices) {
+  QString key = state == ListState::failed ? QStringLiteral("error") : state == ListState::loading ? QStringLiteral("loading") : QStringLiteral("data");
+  for (const auto& choice : choices) {
+    key += u'|' + choice.id + choice.name + (choice.active ? u'*' : u' ');
+  }
+  if (key == shownKey_) {
+    return;
+  }
+  QWidget* inner = nullptr;
+  box_ = nullptr;
+  if (state == ListState::failed) {
+    inner = selectorStatus(dictText(this, "analysis.debug.model_selector.load_failed", "加载失败"), look.failedPixelSize,
+                           [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
+  } else if (state == ListState::loading) {
+    inner = new PluginSpinner(20, nullptr);
+  } else if (choices.isEmpty()) {
+    inner = selectorStatus(dictText(this, "analysis.debug.model_selector.no_installed_models", "暂无已安装模型"), 13, look.emptyColor);
+  } else {
+    box_ = new QComboBox;
+    box_->setObjectName(look.boxName);
+    box_->setAccessibleName(look.caption);
+    box_->addItem(dictText(this, "analysis.debug.model_selector.use_default_model", "使用默认模型"), QVariant());
+    for (const auto& choice : choices) {
+      if (choice.active) {
+        box_->addItem(core::theme::MaterialIcons::icon(QStringLiteral("check_circle"), debugPrimary(this), 14), choice.name, choice.id);
+      } else {
+        box_->addItem(choice.name, choice.id);
+      }
+    }
+    box_->setCurrentIndex(std::max(0, box_->findData(picked_ ? QVariant(*picked_) : QVariant())));
+    connect(box_, &QComboBox::activated, this, [this, box = box_](int index) {
+      const QVariant data = box->itemData(index);
+      picked_ = data.isValid() ? std::optional<QString>(data.toString()) : std::nullopt;
+      emit changed(picked_);
+    });
+    inner = box_;
+  }
+  shownKey_ = key;
+  if (shown_ != nullptr) {
+    shown_->deleteLater();
+  }
+  shown_ = selectorField(look.caption, inner);
+  slot_->addWidget(shown_);
+}
+
+SpacyModelSelector::SpacyModelSelector(std::optional<QString> picked, QString label, int maxWidth, QWidget* parent)
+    : DebugModelSelector(std::move(picked), QStringLiteral("analysis_debug_spacy_model"), maxWidth, parent),
+      label_(std::move(label)) {}
+
 void SpacyModelSelector::updateView() {
   const auto models = watch(analysisModelsProvider(std::nullopt));
-  const QString caption = label_;
-  QString key;
-  QWidget* inner = nullptr;
-  if (models.hasError()) {
-    key = QStringLiteral("error");
-    if (key != shownKey_) {
-      inner = selectorStatus(dictText(this, "analysis.debug.model_selector.load_failed", "加载失败"), 13,
-                             [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
-    }
-  } else if (!models.hasValue()) {
-    key = QStringLiteral("loading");
-    if (key != shownKey_) {
-      inner = new PluginSpinner(20, nullptr);
-    }
-  } else {
-    QList<AnalysisModel> listed;
+  QList<Choice> choices;
+  if (models.hasValue()) {
     for (const auto& model : models.requireValue()) {
       const bool usable = model.isInstalled || model.status == AnalysisModelStatus::downloaded ||
                           model.status == AnalysisModelStatus::loaded || model.status == AnalysisModelStatus::active;
       if (usable) {
-        listed.append(model);
-      }
-    }
-    key = QStringLiteral("data");
-    for (const auto& m : listed) {
-      key += u'|' + m.modelId + m.effectiveDisplayName() + (m.isActive ? u'*' : u' ');
-    }
-    if (key != shownKey_) {
-      if (listed.isEmpty()) {
-        inner = selectorStatus(dictText(this, "analysis.debug.model_selector.no_installed_models", "暂无已安装模型"), 13,
-                               [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textSecondary); });
-      } else {
-        box_ = new QComboBox;
-        box_->setObjectName(QStringLiteral("analysis_debug_spacy_model_box"));
-        box_->setAccessibleName(caption);
-        box_->addItem(dictText(this, "analysis.debug.model_selector.use_default_model", "使用默认模型"), QVariant());
-        for (const auto& model : listed) {
-          const QString name = model.effectiveDisplayName().isEmpty() ? model.modelId : model.effectiveDisplayName();
-          if (model.isActive) {
-            box_->addItem(core::theme::MaterialIcons::icon(QStringLiteral("check_circle"), debugPrimary(this), 14), name,
-                          model.modelId);
-          } else {
-            box_->addItem(name, model.modelId);
-          }
-        }
-        box_->setCurrentIndex(std::max(0, box_->findData(picked_ ? QVariant(*picked_) : QVariant())));
-        connect(box_, &QComboBox::activated, this, [this](int index) {
-          const QVariant data = box_->itemData(index);
-          picked_ = data.isValid() ? std::optional<QString>(data.toString()) : std::nullopt;
-          emit changed(picked_);
-        });
-        inner = box_;
+        choices.append({model.modelId, model.effectiveDisplayName().isEmpty() ? model.modelId : model.effectiveDisplayName(),
+                        model.isActive});
       }
     }
   }
-  if (inner == nullptr) {
-    return;
-  }
-  if (inner != box_) {
-    box_ = nullptr;
-  }
-  shownKey_ = key;
-  if (shown_ != nullptr) {
-    shown_->deleteLater();
-  }
-  shown_ = selectorField(caption, inner);
-  slot_->addWidget(shown_);
+  showChoices({label_, QStringLiteral("analysis_debug_spacy_model_box"), 13,
+               [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textSecondary); }},
+              listStateOf(models), choices);
 }
 
 FastTextModelSelector::FastTextModelSelector(std::optional<QString> picked, int maxWidth, QWidget* parent)
-    : ConsumerWidget(parent), picked_(std::move(picked)) {
-  setObjectName(QStringLiteral("analysis_debug_fasttext_model"));
-  setMaximumWidth(maxWidth);
-  slot_ = new QVBoxLayout(this);
-  slot_->setContentsMargins(0, 0, 0, 0);
-}
+    : DebugModelSelector(std::move(picked), QStringLiteral("analysis_debug_fasttext_model"), maxWidth, parent) {}
 
 void FastTextModelSelector::updateView() {
   const auto models = watch(fastTextModelsProvider);
-  const QString caption = dictText(this, "analysis.debug.model_selector.fasttext_model", "FastText 模型");
-  QString key;
-  QWidget* inner = nullptr;
-  if (models.hasError()) {
-    key = QStringLiteral("error");
-    if (key != shownKey_) {
-      inner = selectorStatus(dictText(this, "analysis.debug.model_selector.load_failed", "加载失败"), 9,
-                             [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
-    }
-  } else if (!models.hasValue()) {
-    key = QStringLiteral("loading");
-    if (key != shownKey_) {
-      inner = new PluginSpinner(20, nullptr);
-    }
-  } else {
-    QList<FastTextModel> listed;
+  QList<Choice> choices;
+  if (models.hasValue()) {
     for (const auto& model : models.requireValue()) {
       if (model.isInstalled) {
-        listed.append(model);
-      }
-    }
-    key = QStringLiteral("data");
-    for (const auto& m : listed) {
-      key += u'|' + m.modelId + m.displayName + (m.isActive ? u'*' : u' ');
-    }
-    if (key != shownKey_) {
-      if (listed.isEmpty()) {
-        inner = selectorStatus(dictText(this, "analysis.debug.model_selector.no_installed_models", "暂无已安装模型"), 13,
-                               [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warning); });
-      } else {
-        box_ = new QComboBox;
-        box_->setObjectName(QStringLiteral("analysis_debug_fasttext_model_box"));
-        box_->setAccessibleName(caption);
-        box_->addItem(dictText(this, "analysis.debug.model_selector.use_default_model", "使用默认模型"), QVariant());
-        for (const auto& model : listed) {
-          const QString name = (model.displayName.isEmpty() ? model.modelId : model.displayName) + QStringLiteral(" (") +
-                               model.formattedSize() + u')';
-          if (model.isActive) {
-            box_->addItem(core::theme::MaterialIcons::icon(QStringLiteral("check_circle"), debugPrimary(this), 14), name,
-                          model.modelId);
-          } else {
-            box_->addItem(name, model.modelId);
-          }
-        }
-        box_->setCurrentIndex(std::max(0, box_->findData(picked_ ? QVariant(*picked_) : QVariant())));
-        connect(box_, &QComboBox::activated, this, [this](int index) {
-          const QVariant data = box_->itemData(index);
-          picked_ = data.isValid() ? std::optional<QString>(data.toString()) : std::nullopt;
-          emit changed(picked_);
-        });
-        inner = box_;
+        choices.append({model.modelId,
+                        (model.displayName.isEmpty() ? model.modelId : model.displayName) + QStringLiteral(" (") +
+                            model.formattedSize() + u')',
+                        model.isActive});
       }
     }
   }
-  if (inner == nullptr) {
-    return;
-  }
-  if (inner != box_) {
-    box_ = nullptr;
-  }
-  shownKey_ = key;
-  if (shown_ != nullptr) {
-    shown_->deleteLater();
-  }
-  shown_ = selectorField(caption, inner);
-  slot_->addWidget(shown_);
+  showChoices({dictText(this, "analysis.debug.model_selector.fasttext_model", "FastText 模型"),
+               QStringLiteral("analysis_debug_fasttext_model_box"), 9,
+               [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warning); }},
+              listStateOf(models), choices);
 }
 
 }  // namespace features::plugin_manager::analysis

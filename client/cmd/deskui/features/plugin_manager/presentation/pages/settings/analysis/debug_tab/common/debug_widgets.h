@@ -73,12 +73,12 @@ struct DebugTextInput {
 // Pushes a page above the settings page (the frame's own stack); deletes it when there is no frame.
 void pushDebugPage(QWidget* from, QWidget* page);
 
-// The picker of an installed analysis model; nothing picked is the plugin's default model.
-class SpacyModelSelector final : public core::state::ConsumerWidget {
+// The picker of an installed model of the analysis plugin; nothing picked is the plugin's default
+// model. It shows why there is no list while the list fails or is on its way.
+class DebugModelSelector : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
-  SpacyModelSelector(std::optional<QString> picked, QString label, int maxWidth = 280, QWidget* parent = nullptr);
   void setPicked(std::optional<QString> picked);
   [[nodiscard]] QComboBox* box() const { return box_; }
 
@@ -86,36 +86,56 @@ class SpacyModelSelector final : public core::state::ConsumerWidget {
   void changed(std::optional<QString> modelId);
 
  protected:
-  void updateView() override;
+  struct Look {
+    QString caption;
+    QString boxName;
+    int failedPixelSize = 13;
+    std::function<QColor(const QWidget*)> emptyColor;
+  };
+  struct Choice {
+    QString id;
+    QString name;
+    bool active = false;
+  };
+  enum class ListState { failed, loading, listed };
+  template <typename Models>
+  [[nodiscard]] static ListState listStateOf(const Models& models) {
+    return models.hasError() ? ListState::failed : !models.hasValue() ? ListState::loading : ListState::listed;
+  }
+  DebugModelSelector(std::optional<QString> picked, const QString& objectName, int maxWidth, QWidget* parent);
+  void showChoices(const Look& look, ListState state, const QList<Choice>& choices = {});
 
  private:
   std::optional<QString> picked_;
-  QString label_;
   QVBoxLayout* slot_ = nullptr;
   QWidget* shown_ = nullptr;
   QComboBox* box_ = nullptr;
   QString shownKey_;
 };
 
-class FastTextModelSelector final : public core::state::ConsumerWidget {
+// The installed spaCy models (and the ones downloaded or loaded).
+class SpacyModelSelector final : public DebugModelSelector {
   Q_OBJECT
 
  public:
-  explicit FastTextModelSelector(std::optional<QString> picked, int maxWidth = 280, QWidget* parent = nullptr);
-  [[nodiscard]] QComboBox* box() const { return box_; }
-
- signals:
-  void changed(std::optional<QString> modelId);
+  SpacyModelSelector(std::optional<QString> picked, QString label, int maxWidth = 280, QWidget* parent = nullptr);
 
  protected:
   void updateView() override;
 
  private:
-  std::optional<QString> picked_;
-  QVBoxLayout* slot_ = nullptr;
-  QWidget* shown_ = nullptr;
-  QComboBox* box_ = nullptr;
-  QString shownKey_;
+  QString label_;
+};
+
+// The installed fastText models, each with its size.
+class FastTextModelSelector final : public DebugModelSelector {
+  Q_OBJECT
+
+ public:
+  explicit FastTextModelSelector(std::optional<QString> picked, int maxWidth = 280, QWidget* parent = nullptr);
+
+ protected:
+  void updateView() override;
 };
 
 }  // namespace features::plugin_manager::analysis
