@@ -8,8 +8,6 @@
 #include <QTabBar>
 #include <QToolButton>
 
-#include "core/access/access_block.h"
-#include "core/access/permission_blocked_view.h"
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
@@ -104,55 +102,28 @@ void CategoryListPanel::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
   const auto list = watch(classifierListProvider);
   const QString space = watch(features::identity::activeSpaceIdProvider);
-  const int kind = list.hasError() ? 1 : !list.hasValue() ? 2 : 0;
-  if (kind == 0 && shownKind_ == 0 && shown_ == list.requireValue()) {
+  if (!classifierListMoved(list, shownKind_, shown_)) {
     return;
   }
-  if (kind == shownKind_ && kind != 0) {
-    return;
-  }
-  shownKind_ = kind;
-  shown_.reset();
   if (body_ != nullptr) {
     body_->deleteLater();
   }
   QWidget* body = nullptr;
-  if (kind == 2) {
+  if (!list.hasValue() && !list.hasError()) {
     body = classifierSkeleton();
-  } else if (kind == 1) {
-    const auto failure = list.error()->exception;
-    if (auto block = core::access::AccessBlock::fromError(failure, ctext(this, "classifier.feature_name", "分类器"), space)) {
-      QPointer<CategoryListPanel> self(this);
-      body = new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
-        if (self && self->scope() != nullptr) {
-          self->scope()->invalidate(classifierListProvider);
-        }
-        co_return;
-      });
-    } else {
-      body = new QWidget;
-      auto* column = new QVBoxLayout(body);
-      column->addStretch(1);
-      column->addWidget(pageIcon(QStringLiteral("error_outline"), 48,
-                                       [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, body),
-                        0, Qt::AlignHCenter);
-      auto* title = pageLabel(ctext(this, "classifier.load_failed", "加载失败"), TextRole::titleSmall, body, "error");
-      title->setAlignment(Qt::AlignCenter);
-      column->addWidget(title);
-      auto* message = pageLabel(classifierFailureText(failure), TextRole::bodySmall, body, "secondary", true);
-      message->setAlignment(Qt::AlignCenter);
-      message->setObjectName(QStringLiteral("classifier_list_error"));
-      column->addWidget(message);
-      auto* retry = pageButton(ctext(this, "common.retry", "重试"), "outlined", body, QStringLiteral("refresh"));
-      retry->setObjectName(QStringLiteral("classifier_list_retry"));
-      connect(retry, &QPushButton::clicked, this, [this] {
-        if (scope() != nullptr) {
-          scope()->invalidate(classifierListProvider);
-        }
-      });
-      column->addWidget(retry, 0, Qt::AlignHCenter);
-      column->addStretch(2);
-    }
+  } else if (list.hasError()) {
+    QPointer<CategoryListPanel> self(this);
+    body = classifierFailureBody(
+        this, list.error()->exception, space,
+        {QStringLiteral("error_outline"), ctext(this, "classifier.load_failed", "加载失败"), "error",
+         [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, QStringLiteral("classifier_list_error"),
+         QStringLiteral("classifier_list_retry")},
+        [self]() -> QCoro::Task<void> {
+          if (self && self->scope() != nullptr) {
+            self->scope()->invalidate(classifierListProvider);
+          }
+          co_return;
+        });
   } else if (list.requireValue().isEmpty()) {
     body = new QWidget;
     auto* column = new QVBoxLayout(body);

@@ -6,8 +6,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "core/access/access_block.h"
-#include "core/access/permission_blocked_view.h"
 #include "core/async/clock.h"
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
@@ -124,52 +122,25 @@ void ReviewItemPanel::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
   const auto items = watch(reviewItemsProvider);
   const QString space = watch(features::identity::activeSpaceIdProvider);
-  const int kind = items.hasError() ? 1 : !items.hasValue() ? 2 : 0;
-  if (kind == 0 && shownKind_ == 0 && shown_ == items.requireValue()) {
+  if (!classifierListMoved(items, shownKind_, shown_)) {
     return;
   }
-  if (kind == shownKind_ && kind != 0) {
-    return;
-  }
-  shownKind_ = kind;
-  shown_.reset();
   if (body_ != nullptr) {
     body_->deleteLater();
   }
   QWidget* body = nullptr;
-  if (kind == 2) {
+  if (!items.hasValue() && !items.hasError()) {
     body = classifierSkeleton();
-  } else if (kind == 1) {
-    const auto failure = items.error()->exception;
-    if (auto block = core::access::AccessBlock::fromError(failure, ctext(this, "classifier.feature_name", "分类器"), space)) {
-      QPointer<ReviewItemPanel> self(this);
-      body = new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
-        if (auto* n = self ? reviewNotifier(self) : nullptr) {
-          co_await n->refresh();
-        }
-      });
-    } else {
-      body = new QWidget;
-      auto* column = new QVBoxLayout(body);
-      column->addStretch(1);
-      column->addWidget(pageIcon(QStringLiteral("cloud_off"), 48, reviewHint, body), 0, Qt::AlignHCenter);
-      auto* title = pageLabel(ctext(this, "review.list_failed", "审核条目读取失败"), TextRole::titleSmall, body);
-      title->setAlignment(Qt::AlignCenter);
-      column->addWidget(title);
-      auto* message = pageLabel(classifierFailureText(failure), TextRole::bodySmall, body, "secondary", true);
-      message->setAlignment(Qt::AlignCenter);
-      column->addWidget(message);
-      auto* retry = pageButton(ctext(this, "common.retry", "重试"), "outlined", body, QStringLiteral("refresh"));
-      retry->setObjectName(QStringLiteral("classifier_review_retry"));
-      connect(retry, &QPushButton::clicked, this, [this] {
-        if (auto* n = reviewNotifier(this)) {
-          auto task = n->refresh();
-          (void)task;
-        }
-      });
-      column->addWidget(retry, 0, Qt::AlignHCenter);
-      column->addStretch(2);
-    }
+  } else if (items.hasError()) {
+    QPointer<ReviewItemPanel> self(this);
+    body = classifierFailureBody(this, items.error()->exception, space,
+                                 {QStringLiteral("cloud_off"), ctext(this, "review.list_failed", "审核条目读取失败"), nullptr, reviewHint,
+                                  QStringLiteral("classifier_review_error"), QStringLiteral("classifier_review_retry")},
+                                 [self]() -> QCoro::Task<void> {
+                                   if (auto* n = self ? reviewNotifier(self) : nullptr) {
+                                     co_await n->refresh();
+                                   }
+                                 });
   } else {
     shown_ = items.requireValue();
     auto* scroll = new QScrollArea;
