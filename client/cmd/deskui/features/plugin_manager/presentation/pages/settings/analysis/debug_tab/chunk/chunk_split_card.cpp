@@ -226,16 +226,14 @@ QWidget* chunkResultPage(QWidget* context, const chunkpb::ChunkSplitResponse& re
 
 ChunkSplitCard::ChunkSplitCard(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("analysis_chunk_card"));
-  auto* frame = new PluginCard(QStringLiteral("vertical_split"), dictText(this, "analysis.debug.chunk.title", "✂️ 段落切分调试"), this);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(frame);
-  auto* model = new SpacyModelSelector(std::nullopt, dictText(this, "analysis.debug.model_selector.spacy_model", "SpaCy 模型"), 280, frame);
-  frame->header()->addWidget(model);
-  auto* help = pmIconButton(QStringLiteral("help_outline"), dictText(this, "analysis.debug.chunk.help_tooltip", "测试文本段落切分功能"), frame);
-  frame->header()->addWidget(help);
+  auto* frame = debugCardFrame(
+      this, QStringLiteral("vertical_split"), dictText(this, "analysis.debug.chunk.title", "✂️ 段落切分调试"), DebugCardModel::spacy,
+      &modelId_,
+      {dictText(this, "analysis.debug.chunk.help_tooltip", "测试文本段落切分功能"),
+       dictText(this, "analysis.debug.chunk.help_title", "段落切分调试"),
+       dictText(this, "analysis.debug.chunk.help_content",
+                "输入需要切分的长文本。系统会根据选择的切分模式将文本分割成多个块，适用于知识库索引、RAG 检索等场景。文本长度限制为 100000 字符。")});
   auto* body = frame->body();
-  body->addWidget(pluginDivider(frame));
   const auto input = addDebugTextInput(
       body, frame,
       {QStringLiteral("analysis_chunk_split_text"),
@@ -313,12 +311,6 @@ ChunkSplitCard::ChunkSplitCard(QWidget* parent) : ConsumerWidget(parent) {
   connect(input.clear, &QToolButton::clicked, input_, &QPlainTextEdit::clear);
   connect(clearAll, &QPushButton::clicked, this, &ChunkSplitCard::clear);
   connect(runButton_, &QPushButton::clicked, this, &ChunkSplitCard::run);
-  connect(model, &SpacyModelSelector::changed, this, [this](std::optional<QString> id) { modelId_ = std::move(id); });
-  connect(help, &QToolButton::clicked, this, [this] {
-    showHelpDialog(this, dictText(this, "analysis.debug.chunk.help_title", "段落切分调试"),
-                   dictText(this, "analysis.debug.chunk.help_content",
-                            "输入需要切分的长文本。系统会根据选择的切分模式将文本分割成多个块，适用于知识库索引、RAG 检索等场景。文本长度限制为 100000 字符。"));
-  });
 }
 
 void ChunkSplitCard::updateView() {

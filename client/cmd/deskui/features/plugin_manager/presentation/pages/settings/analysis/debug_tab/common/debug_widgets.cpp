@@ -392,4 +392,25 @@ void FastTextModelSelector::updateView() {
               listStateOf(models), choices);
 }
 
+PluginCard* debugCardFrame(QWidget* card, const QString& icon, const QString& title, DebugCardModel model,
+                           std::optional<QString>* picked, const DebugCardHelp& help) {
+  auto* frame = new PluginCard(icon, title, card);
+  auto* outer = new QVBoxLayout(card);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(frame);
+  DebugModelSelector* picker = nullptr;
+  if (model == DebugCardModel::spacy) {
+    picker = new SpacyModelSelector(std::nullopt, dictText(card, "analysis.debug.model_selector.spacy_model", "SpaCy 模型"), 280, frame);
+  } else {
+    picker = new FastTextModelSelector(std::nullopt, 280, frame);
+  }
+  frame->header()->addWidget(picker);
+  QObject::connect(picker, &DebugModelSelector::changed, card, [picked](std::optional<QString> id) { *picked = std::move(id); });
+  auto* helpButton = pmIconButton(QStringLiteral("help_outline"), help.tooltip, frame);
+  frame->header()->addWidget(helpButton);
+  QObject::connect(helpButton, &QToolButton::clicked, card, [card, help] { showHelpDialog(card, help.title, help.content); });
+  frame->body()->addWidget(pluginDivider(frame));
+  return frame;
+}
+
 }  // namespace features::plugin_manager::analysis

@@ -15,6 +15,10 @@
 class QComboBox;
 class QPlainTextEdit;
 class QToolButton;
+
+namespace features::plugin_manager {
+class PluginCard;
+}
 class QVBoxLayout;
 
 namespace features::plugin_manager::analysis {
@@ -137,5 +141,16 @@ class FastTextModelSelector final : public DebugModelSelector {
  protected:
   void updateView() override;
 };
+
+// The frame of a debug card, filling card edge to edge: the icon and title, the picker of the
+// card's model (what it picks lands in *picked) and a help button that opens help, then a divider.
+enum class DebugCardModel { spacy, fastText };
+struct DebugCardHelp {
+  QString tooltip;
+  QString title;
+  QString content;
+};
+[[nodiscard]] PluginCard* debugCardFrame(QWidget* card, const QString& icon, const QString& title, DebugCardModel model,
+                                         std::optional<QString>* picked, const DebugCardHelp& help);
 
 }  // namespace features::plugin_manager::analysis

@@ -26,18 +26,14 @@ using core::theme::toQColor;
 LanguageDetectionCard::LanguageDetectionCard(std::function<QString()> getTokenizeText, QWidget* parent)
     : QWidget(parent), getTokenizeText_(std::move(getTokenizeText)) {
   setObjectName(QStringLiteral("analysis_language_card"));
-  auto* frame = new PluginCard(QStringLiteral("language"),
-                               dictText(this, "analysis.debug.language_detection.title", "🌐 语言检测测试"), this);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(frame);
-  auto* model = new FastTextModelSelector(std::nullopt, 280, frame);
-  frame->header()->addWidget(model);
-  auto* help = pmIconButton(QStringLiteral("help_outline"),
-                            dictText(this, "analysis.debug.language_detection.help_tooltip", "使用 fastText 模型检测文本语言"), frame);
-  frame->header()->addWidget(help);
+  auto* frame = debugCardFrame(
+      this, QStringLiteral("language"), dictText(this, "analysis.debug.language_detection.title", "🌐 语言检测测试"),
+      DebugCardModel::fastText, &modelId_,
+      {dictText(this, "analysis.debug.language_detection.help_tooltip", "使用 fastText 模型检测文本语言"),
+       dictText(this, "analysis.debug.language_detection.help_title", "语言检测"),
+       dictText(this, "analysis.debug.language_detection.help_content",
+                "使用 fastText 语言检测模型自动识别文本语言，支持 176 种语言的检测。检测结果包含语言名称、语言代码和置信度。")});
   auto* body = frame->body();
-  body->addWidget(pluginDivider(frame));
   const auto input = addDebugTextInput(
       body, frame,
       {QStringLiteral("analysis_language_text"),
@@ -84,12 +80,6 @@ LanguageDetectionCard::LanguageDetectionCard(std::function<QString()> getTokeniz
   });
   connect(runButton_, &QPushButton::clicked, this, &LanguageDetectionCard::run);
   connect(copy, &QPushButton::clicked, this, &LanguageDetectionCard::copyFromTokenize);
-  connect(model, &FastTextModelSelector::changed, this, [this](std::optional<QString> id) { modelId_ = std::move(id); });
-  connect(help, &QToolButton::clicked, this, [this] {
-    showHelpDialog(this, dictText(this, "analysis.debug.language_detection.help_title", "语言检测"),
-                   dictText(this, "analysis.debug.language_detection.help_content",
-                            "使用 fastText 语言检测模型自动识别文本语言，支持 176 种语言的检测。检测结果包含语言名称、语言代码和置信度。"));
-  });
 }
 
 void LanguageDetectionCard::updateRunEnabled() { runButton_->setEnabled(!running_ && !input_->toPlainText().isEmpty()); }

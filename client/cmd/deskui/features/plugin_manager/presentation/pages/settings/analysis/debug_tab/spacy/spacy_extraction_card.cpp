@@ -69,17 +69,14 @@ QString spacyCopyText(const std::optional<spacypb::TokenizeResponse>& tokenize,
 
 SpacyExtractionCard::SpacyExtractionCard(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("analysis_spacy_card"));
-  auto* frame = new PluginCard(QStringLiteral("hub"), dictText(this, "analysis.debug.spacy.title", "spaCy 实体 / 关系抽取"), this);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(frame);
-  auto* model = new SpacyModelSelector(std::nullopt, dictText(this, "analysis.debug.model_selector.spacy_model", "SpaCy 模型"), 280, frame);
-  frame->header()->addWidget(model);
-  auto* help = pmIconButton(QStringLiteral("help_outline"),
-                            dictText(this, "analysis.debug.spacy.help_tooltip", "测试 spaCy 实体、依存句法和关系抽取"), frame);
-  frame->header()->addWidget(help);
+  auto* frame = debugCardFrame(
+      this, QStringLiteral("hub"), dictText(this, "analysis.debug.spacy.title", "spaCy 实体 / 关系抽取"), DebugCardModel::spacy,
+      &modelId_,
+      {dictText(this, "analysis.debug.spacy.help_tooltip", "测试 spaCy 实体、依存句法和关系抽取"),
+       dictText(this, "analysis.debug.spacy.help_title", "spaCy 抽取测试"),
+       dictText(this, "analysis.debug.spacy.help_content",
+                "该区域直接调用 analysis 插件：\n- 实体抽取：AnalysisTokenizeService.Tokenize + ENTITIES\n- 依存解析：AnalysisDependencyService.ParseDependencies\n- 关系抽取：AnalysisDependencyService.ExtractRelations\n\n请求会携带当前 active space，用于验证 per-space 词典、规则和 KG schema overlay。")});
   auto* body = frame->body();
-  body->addWidget(pluginDivider(frame));
   const auto input = addDebugTextInput(
       body, frame,
       {QStringLiteral("analysis_spacy_extraction_text"),
@@ -187,12 +184,6 @@ SpacyExtractionCard::SpacyExtractionCard(QWidget* parent) : ConsumerWidget(paren
   connect(buttons_[2], &QPushButton::clicked, this, [this] { runTask(Task::dependencies); });
   connect(buttons_[3], &QPushButton::clicked, this, [this] { runTask(Task::all); });
   connect(buttons_[4], &QPushButton::clicked, this, &SpacyExtractionCard::clearAll);
-  connect(model, &SpacyModelSelector::changed, this, [this](std::optional<QString> id) { modelId_ = std::move(id); });
-  connect(help, &QToolButton::clicked, this, [this] {
-    showHelpDialog(this, dictText(this, "analysis.debug.spacy.help_title", "spaCy 抽取测试"),
-                   dictText(this, "analysis.debug.spacy.help_content",
-                            "该区域直接调用 analysis 插件：\n- 实体抽取：AnalysisTokenizeService.Tokenize + ENTITIES\n- 依存解析：AnalysisDependencyService.ParseDependencies\n- 关系抽取：AnalysisDependencyService.ExtractRelations\n\n请求会携带当前 active space，用于验证 per-space 词典、规则和 KG schema overlay。"));
-  });
 }
 
 void SpacyExtractionCard::updateView() {

@@ -78,17 +78,13 @@ QString debugFailureText(const std::exception_ptr& failure) {
 TokenizeCard::TokenizeCard(std::function<void(const QString&)> onTextChanged, QWidget* parent)
     : ConsumerWidget(parent), onTextChanged_(std::move(onTextChanged)) {
   setObjectName(QStringLiteral("analysis_tokenize_card"));
-  auto* frame = new PluginCard(QStringLiteral("science"), dictText(this, "analysis.debug.tokenize.title", "🔧 分词调试"), this);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(frame);
-  model_ = new SpacyModelSelector(std::nullopt, dictText(this, "analysis.debug.model_selector.spacy_model", "SpaCy 模型"), 280, frame);
-  frame->header()->addWidget(model_);
-  auto* help = pmIconButton(QStringLiteral("help_outline"),
-                            dictText(this, "analysis.debug.tokenize.help_tooltip", "测试分词、关键词提取、实体识别等功能"), frame);
-  frame->header()->addWidget(help);
+  auto* frame = debugCardFrame(
+      this, QStringLiteral("science"), dictText(this, "analysis.debug.tokenize.title", "🔧 分词调试"), DebugCardModel::spacy, &modelId_,
+      {dictText(this, "analysis.debug.tokenize.help_tooltip", "测试分词、关键词提取、实体识别等功能"),
+       dictText(this, "analysis.debug.tokenize.help_title", "分词调试"),
+       dictText(this, "analysis.debug.tokenize.help_content",
+                "支持输入任意语言的文本进行分词测试。对于多语言混合文本，建议选择自动检测+多语言分段模式以获得最佳效果。文本长度限制为 10000 字符。")});
   auto* body = frame->body();
-  body->addWidget(pluginDivider(frame));
   const auto input = addDebugTextInput(
       body, frame,
       {QStringLiteral("analysis_tokenize_text"),
@@ -212,12 +208,6 @@ TokenizeCard::TokenizeCard(std::function<void(const QString&)> onTextChanged, QW
   connect(input.clear, &QToolButton::clicked, this, &TokenizeCard::clear);
   connect(clearAll, &QPushButton::clicked, this, &TokenizeCard::clear);
   connect(runButton_, &QPushButton::clicked, this, &TokenizeCard::run);
-  connect(model_, &SpacyModelSelector::changed, this, [this](std::optional<QString> id) { modelId_ = std::move(id); });
-  connect(help, &QToolButton::clicked, this, [this] {
-    showHelpDialog(this, dictText(this, "analysis.debug.tokenize.help_title", "分词调试"),
-                   dictText(this, "analysis.debug.tokenize.help_content",
-                            "支持输入任意语言的文本进行分词测试。对于多语言混合文本，建议选择自动检测+多语言分段模式以获得最佳效果。文本长度限制为 10000 字符。"));
-  });
 }
 
 void TokenizeCard::updateView() {

@@ -21,7 +21,6 @@ class QVBoxLayout;
 namespace features::plugin_manager::analysis {
 
 class DictionarySlot;
-class SpacyModelSelector;
 
 // The language mode's request language: none for "auto" and "auto_segment".
 [[nodiscard]] std::optional<QString> tokenizeLanguageOf(const QString& mode);
@@ -69,7 +68,6 @@ class TokenizeCard final : public core::state::ConsumerWidget {
   QCheckBox* enforce_ = nullptr;
   QPushButton* runButton_ = nullptr;
   QList<QPushButton*> chips_;
-  SpacyModelSelector* model_ = nullptr;
   DictionarySlot* result_ = nullptr;
   std::optional<QString> modelId_;
   bool busy_ = false;
