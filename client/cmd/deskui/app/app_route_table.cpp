@@ -1,6 +1,7 @@
 #include "app/app_route_table.h"
 
 #include "app/chat_page_wiring.h"
+#include "app/text_analysis_wiring.h"
 #include "core/widgets/build_failure_view.h"
 #include "features/shell/domain/navigation_items.h"
 #include "features/shell/domain/shell_text.h"
@@ -144,6 +145,8 @@ TaskMonitorRouteArguments taskMonitorArguments(const RouteState& state) {
 }
 
 std::optional<QString> llmPromptArgument(const RouteState& state) { return state.queryParameter(u"prompt"); }
+
+std::optional<QString> textAnalysisReviewArgument(const RouteState& state) { return state.queryParameter(u"review"); }
 
 AuthRequiredRouteArguments authRequiredArguments(const RouteState& state) {
   return {state.queryParameter(u"returnTo").value_or(QString()),
@@ -296,9 +299,15 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
       {QStringLiteral("voice-production"), plainPage<features::voice_production::VoiceProductionPage>()},
       {QStringLiteral("translation"), plainPage<features::translation::TranslationPage>()},
       {QStringLiteral("text-analysis"),
-       [](const RouteState&) -> QWidget* { return new ta::TextAnalysisPage(ta::TextAnalysisInitialTab::resources); }},
+       [](const RouteState& state) -> QWidget* {
+         installTextAnalysisParts();
+         return new ta::TextAnalysisPage(ta::TextAnalysisInitialTab::resources, textAnalysisReviewArgument(state));
+       }},
       {QStringLiteral("classifier"),
-       [](const RouteState&) -> QWidget* { return new ta::TextAnalysisPage(ta::TextAnalysisInitialTab::classifier); }},
+       [](const RouteState& state) -> QWidget* {
+         installTextAnalysisParts();
+         return new ta::TextAnalysisPage(ta::TextAnalysisInitialTab::classifier, textAnalysisReviewArgument(state));
+       }},
       {QStringLiteral("environment"), plainPage<features::environment::EnvironmentPage>()},
       {QStringLiteral("env-gpu"), plainPage<features::environment::GpuEnvPage>()},
       {QStringLiteral("env-cpu"), plainPage<features::environment::CpuEnvPage>()},

@@ -43,6 +43,9 @@ struct TaskMonitorRouteArguments final {
 // The AI workbench's prompt: the "prompt" query parameter, none when absent.
 [[nodiscard]] std::optional<QString> llmPromptArgument(const core::router::RouteState& state);
 using TextAnalysisTab = features::text_analysis::TextAnalysisInitialTab;
+// The review a text analysis location opens: its "review" parameter, the name the notification
+// centre's review link writes.
+[[nodiscard]] std::optional<QString> textAnalysisReviewArgument(const core::router::RouteState& state);
 struct AuthRequiredRouteArguments final {
   QString returnTo;     // "" when absent
   QString featureName;  // "" when absent

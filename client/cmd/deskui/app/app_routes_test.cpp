@@ -15,6 +15,7 @@
 #include "features/task_monitor/presentation/task_monitor_page.h"
 #include "core/widgets/feature_placeholder.h"
 #include "core/widgets/placeholder_page.h"
+#include "core/widgets/lazy_tab_view.h"
 #include "features/text_analysis/presentation/text_analysis_page.h"
 #include "features/space_management/presentation/space_management_page.h"
 #include "features/meeting/presentation/pages/meeting_page.h"
@@ -284,6 +285,7 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
                                      "knowledge_base", "identity", "space_management", "search",
                                      "image_tools", "lan_sharing", "translation", "meeting", "convert_tools", "voice_production"}.contains(area) ||
                           area == QLatin1String("document_tools") ||
+                          area == QLatin1String("text_analysis") ||
                          (area == QLatin1String("llm") &&
                           (expected.endsWith(QLatin1String("SettingsPage")) || entry.name == QLatin1String("llm")));
       if (!built) {
@@ -366,8 +368,13 @@ TEST_F(AppRouterTest, TextAnalysisOpensOnTheTabOfItsRoute) {
   auto* classifier = qobject_cast<TextAnalysisPage*>(app->router().currentPage());
   ASSERT_NE(classifier, nullptr);
   EXPECT_EQ(classifier->initialTab(), TextAnalysisInitialTab::classifier);
-  EXPECT_NE(classifier->findChild<FeaturePlaceholder*>()->title(),
-            resources->findChild<FeaturePlaceholder*>()->title());
+  EXPECT_EQ(classifier->tabs()->currentIndex(), 1);
+  EXPECT_EQ(classifier->reviewId(), std::nullopt);
+  // The notification centre's review link names the review the page opens.
+  go("/text-analysis/classifier?review=r-7");
+  auto* review = qobject_cast<TextAnalysisPage*>(app->router().currentPage());
+  ASSERT_NE(review, nullptr);
+  EXPECT_EQ(review->reviewId(), QStringLiteral("r-7"));
 }
 
 TEST_F(AppRouterTest, VisitsAreRecordedOncePerRouteId) {

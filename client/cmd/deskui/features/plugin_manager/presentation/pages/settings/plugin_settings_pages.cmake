@@ -88,6 +88,21 @@ list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/operations/dictionary_text_parsing.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/operations/dictionary_text_parsing.h
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/operations/dictionary_import_export.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/import_template.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/import_template.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/rule_form_fields_view.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/rule_form_fields_view.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/dictionary_view_kit.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/dictionary_view_kit.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/import_template_view.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/import_template_view.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/custom_dictionary_view.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/custom_dictionary_view.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/stopwords_view.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/stopwords_view.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/synonyms_view.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/synonyms_view.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/analysis_assets_view.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/analysis_assets_view.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_management_tab.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_management_tab.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_operation_feedback.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_operation_feedback.h
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_field_rules.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_field_rules.h
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_tab_state.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_tab_state.h
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_fields.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_fields.h
@@ -98,6 +113,17 @@ list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/instance_tab/instance_management_tab.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/instance_tab/instance_management_tab.h
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/debug_tab_page.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/debug_tab_page.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/providers/debug_providers.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/providers/debug_providers.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/common/debug_utils.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/common/debug_utils.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/common/debug_widgets.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/common/debug_widgets.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/tokenize/tokenize_card.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/tokenize/tokenize_card.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/tokenize/tokenize_result_views.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/chunk/chunk_split_card.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/chunk/chunk_split_card.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/language/language_detection_card.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/language/language_detection_card.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/spacy/spacy_extraction_card.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/spacy/spacy_extraction_card.h
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/analysis_plugin_settings_page.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/analysis_plugin_settings_page.h
 )
@@ -106,6 +132,8 @@ list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_field_rules_test.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/analysis_rule_form_test.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_wire_test.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_views_test.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/analysis_debug_test.cpp
 )
 # The speech, embedding, rerank and translation pages: the plugins' service clients, their
 # providers and what their tabs compute on the client.

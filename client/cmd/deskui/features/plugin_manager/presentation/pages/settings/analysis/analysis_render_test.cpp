@@ -11,6 +11,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "core/async/wait.h"
@@ -24,6 +27,11 @@
 #include "features/plugin_manager/data/analysis_model_service_client.h"
 #include "features/plugin_manager/data/plugin_grpc_service.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/config_tab/config_tab.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/chunk/chunk_split_card.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/debug_tab_page.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/language/language_detection_card.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/spacy/spacy_extraction_card.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/tokenize/tokenize_card.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/instance_tab/instance_management_tab.h"
 #include "features/plugin_manager/presentation/pages/settings/plugin_settings_frame.h"
 #include "features/plugin_manager/presentation/plugin_manager_providers.h"
@@ -50,7 +58,7 @@ QString analysisDemoScenario() {
   };
   QJsonObject demo = read(dir + QStringLiteral("/demo.json"));
   QJsonObject methods = demo.value(QStringLiteral("methods")).toObject();
-  for (const char* fragment : {"plugin_manager.json", "plugin_analysis.json"}) {
+  for (const char* fragment : {"plugin_manager.json", "plugin_analysis.json", "text_analysis.json"}) {
     const auto own =
         read(dir + QStringLiteral("/demo.d/") + QLatin1String(fragment)).value(QStringLiteral("methods")).toObject();
     for (auto it = own.begin(); it != own.end(); ++it) {
@@ -169,6 +177,65 @@ TEST_F(AnalysisRender, InstanceAndConfigTabsFromTheDemo) {
     emit maxInstances->textEdited(QStringLiteral("4"));
     analysisSpin(20);
     save(host, look, QStringLiteral("analysis_config_unsaved_"));
+    scope->setRunning(common::WORKER_TYPE_ANALYSIS, false);
+  }
+}
+
+TEST_F(AnalysisRender, DebugToolsWithTheirResults) {
+  for (const auto& look : deskui_testing::renderLooks()) {
+    auto scope = scopeFor(look);
+    auto& container = scope->container;
+    container.invalidate(installedPluginsProvider);
+    RenderPanel host(deskui_testing::RenderFill::contentPanel);
+    prepare(host, look);
+    host.resize(1180, 980);
+    core::state::attachScope(host, container);
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* page = new PluginSettingsPage(QStringLiteral("analysis"), nullptr, &host);
+    column->addWidget(page);
+    host.show();
+    ASSERT_TRUE(core::connection::testing::spinUntil([page] { return page->frame() != nullptr; }));
+    scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
+    page->tabs()->setCurrentIndex(2);
+    analysisSpin(20);
+    auto* debug = qobject_cast<DebugTab*>(page->tabs()->currentContent());
+    ASSERT_NE(debug, nullptr);
+    ASSERT_TRUE(core::connection::testing::spinUntil([debug] { return debug->tokenizeCard() != nullptr; }));
+    auto* list = debug->findChild<QScrollArea*>(QStringLiteral("analysis_debug_list"));
+    ASSERT_NE(list, nullptr);
+    const auto show = [&](QWidget* card) {
+      list->verticalScrollBar()->setValue(card->y());
+      analysisSpin(10);
+    };
+    debug->tokenizeCard()->input()->setPlainText(QStringLiteral("Vantrel 实验室在上海发布了新的文本分析插件。"));
+    debug->tokenizeCard()->run();
+    ASSERT_TRUE(core::connection::testing::spinUntil([&] { return debug->tokenizeCard()->report().has_value(); }));
+    analysisSpin(30);
+    save(host, look, QStringLiteral("analysis_debug_tokenize_"));
+    debug->chunkCard()->input()->setPlainText(
+        QStringLiteral("Corvane 的文本分析插件在本机完成分词、切分与实体抽取。它支持中文、英文和日文等多种语言。"));
+    debug->chunkCard()->run();
+    ASSERT_TRUE(core::connection::testing::spinUntil([&] { return debug->chunkCard()->resultText().has_value(); }));
+    analysisSpin(30);
+    show(debug->chunkCard());
+    save(host, look, QStringLiteral("analysis_debug_chunk_"));
+    debug->languageCard()->copyFromTokenize();
+    debug->languageCard()->run();
+    ASSERT_TRUE(core::connection::testing::spinUntil([&] { return debug->languageCard()->resultText().has_value(); }));
+    debug->spacyCard()->runTask(SpacyExtractionCard::Task::all);
+    ASSERT_TRUE(core::connection::testing::spinUntil(
+        [&] { return debug->spacyCard()->findChild<QWidget*>(QStringLiteral("analysis_spacy_copy")) != nullptr; }));
+    analysisSpin(40);
+    show(debug->languageCard());
+    save(host, look, QStringLiteral("analysis_debug_language_spacy_"));
+    // The tokenize detail page over the settings page.
+    show(debug->tokenizeCard());
+    auto* details = debug->findChild<QPushButton*>(QStringLiteral("analysis_tokenize_view_details"));
+    ASSERT_NE(details, nullptr);
+    details->click();
+    analysisSpin(30);
+    save(host, look, QStringLiteral("analysis_debug_tokenize_detail_"));
     scope->setRunning(common::WORKER_TYPE_ANALYSIS, false);
   }
 }

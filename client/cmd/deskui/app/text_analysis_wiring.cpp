@@ -1,0 +1,56 @@
+#include "app/text_analysis_wiring.h"
+
+#include "features/classifier_manager/presentation/pages/classifier_management_page.h"
+#include "features/lan_sharing/presentation/widgets/lan_password_dialog.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/dictionary_management_tab.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/dictionary_operation_feedback.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
+#include "features/text_analysis/presentation/text_analysis_parts.h"
+
+namespace app {
+
+void installTextAnalysisParts() {
+  static const bool installed = [] {
+    namespace analysis = features::plugin_manager::analysis;
+    namespace ls = features::lan_sharing;
+    auto& parts = features::text_analysis::textAnalysisParts();
+    parts.resourcesTab = [](QWidget* parent) -> QWidget* { return new analysis::DictionaryManagementTab(parent); };
+    parts.classifierTab = [](const std::optional<QString>& reviewId, QWidget* parent) -> QWidget* {
+      return new features::classifier_manager::ClassifierManagementPage(reviewId, parent);
+    };
+    parts.operationFeedback = [](QWidget* parent) -> QWidget* { return new analysis::DictionaryOperationFeedback(parent); };
+    parts.lanSetupPrompt = [](const features::text_analysis::LanSetupPromptInputs& in, QWidget* parent) -> QWidget* {
+      const auto onAction = in.onAction;
+      return new ls::LanSetupPrompt(in.hasPassword, in.lanEnabled, in.capabilityEnabled, in.featureName, in.scope,
+                                    [onAction](ls::LanSetupPromptAction action) {
+                                      if (!onAction) {
+                                        return;
+                                      }
+                                      switch (action) {
+                                        case ls::LanSetupPromptAction::setPassword:
+                                          onAction(QStringLiteral("set_password"));
+                                          break;
+                                        case ls::LanSetupPromptAction::enableLan:
+                                          onAction(QStringLiteral("enable_lan"));
+                                          break;
+                                        case ls::LanSetupPromptAction::enableCapability:
+                                          onAction(QStringLiteral("enable_asset_sync"));
+                                          break;
+                                      }
+                                    },
+                                    parent);
+    };
+    parts.askLanPassword = [](QWidget* context, bool hasPassword) { return ls::LanPasswordDialog::show(context, hasPassword); };
+    parts.selectedLanguage = &analysis::selectedLanguageProvider;
+    parts.refreshVocabulary = [](core::state::ProviderContainer& container, const QString& language, const QString& spaceId) {
+      const analysis::LanguageSpaceKey key{language, spaceId};
+      container.invalidate(analysis::dictionariesBySpaceProvider(key));
+      container.invalidate(analysis::stopwordsBySpaceProvider(key));
+      container.invalidate(analysis::synonymGroupsBySpaceProvider(key));
+    };
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace app

@@ -1,0 +1,187 @@
+#include "features/classifier_manager/presentation/providers/classifier_providers.h"
+
+#include <algorithm>
+
+#include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
+#include "core/services/state_error.h"
+
+namespace features::classifier_manager {
+
+QString classifierText(core::state::Ref& ref, const QString& key, const QString& fallback,
+                       const core::i18n::I18nArgs& args) {
+  return core::i18n::tr(ref.read(core::i18n::effectiveI18nProvider), key, fallback, args);
+}
+
+QString classifierFailureText(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ClassifierRefusal& refusal) {
+    return refusal.message();
+  } catch (...) {
+  }
+  return core::services::publicErrorMessage(failure);
+}
+
+QCoro::Task<QList<CategoryEntry>> ClassifierListNotifier::build() {
+  auto* service = ref().read(classifierServiceProvider);
+  auto entries = co_await service->listMyCategories();
+  entries_ = entries;
+  co_return entries;
+}
+
+void ClassifierListNotifier::publish() { setState(core::state::AsyncValue<QList<CategoryEntry>>::data(entries_)); }
+
+QCoro::Task<> ClassifierListNotifier::addCategory(EmbeddingModelRef model, QList<LabelNode> labels,
+                                                  QStringList sampleTexts, bool share) {
+  auto alive = token();
+  auto* service = ref().read(classifierServiceProvider);
+  co_await service->submitCategory(model, labels, sampleTexts, share);
+  if (!alive.isAlive()) {
+    co_return;
+  }
+  entries_.append(CategoryEntry{labels, sampleTexts, model, share});
+  publish();
+}
+
+QCoro::Task<> ClassifierListNotifier::updateCategory(EmbeddingModelRef model, int index, QList<LabelNode> labels,
+                                                     QStringList sampleTexts, bool share) {
+  if (index < 0 || index >= entries_.size()) {
+    // visible-text-ok: a broken precondition; the form shows the generic public message
+    throw core::services::StateError(QStringLiteral("分类不存在"));
+  }
+  auto alive = token();
+  auto* service = ref().read(classifierServiceProvider);
+  const CategoryEntry old = entries_[index];
+  const QStringList oldCodes = old.labelCodes();
+  if (!oldCodes.isEmpty()) {
+    co_await service->removeCategory(old.embeddingModel, oldCodes);
+  }
+  std::exception_ptr failure;
+  try {
+    co_await service->submitCategory(model, labels, sampleTexts, share);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (!oldCodes.isEmpty()) {
+      bool restored = false;
+      try {
+        co_await service->submitCategory(old.embeddingModel, old.labels, old.sampleTexts, old.shared);
+        restored = true;
+      } catch (...) {
+      }
+      // Without the old category on the node agent, show what it really holds.
+      if (!restored && alive.isAlive()) {
+        ref().invalidateSelf();
+      }
+    }
+    std::rethrow_exception(failure);
+  }
+  if (!alive.isAlive()) {
+    co_return;
+  }
+  if (index < entries_.size()) {
+    entries_[index] = CategoryEntry{labels, sampleTexts, model, share};
+  } else {
+    entries_.append(CategoryEntry{labels, sampleTexts, model, share});
+  }
+  publish();
+}
+
+QCoro::Task<> ClassifierListNotifier::removeCategory(EmbeddingModelRef model, QStringList labelCodes) {
+  auto alive = token();
+  auto* service = ref().read(classifierServiceProvider);
+  co_await service->removeCategory(model, labelCodes);
+  if (!alive.isAlive()) {
+    co_return;
+  }
+  // A category of another model with the same codes stays on the node agent, so it stays here.
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                [&](const CategoryEntry& entry) {
+                                  if (!entry.embeddingModel.sameModel(model)) {
+                                    return false;
+                                  }
+                                  return std::any_of(entry.labels.begin(), entry.labels.end(), [&](const LabelNode& l) {
+                                    return labelCodes.contains(l.code);
+                                  });
+                                }),
+                 entries_.end());
+  publish();
+}
+
+QList<ReviewItem> ReviewItemsNotifier::sortedItems(const QList<QPair<QString, ReviewItem>>& items) {
+  QList<ReviewItem> list;
+  list.reserve(items.size());
+  for (const auto& [id, item] : items) {
+    list.append(item);
+  }
+  std::stable_sort(list.begin(), list.end(),
+                   [](const ReviewItem& a, const ReviewItem& b) { return a.createdAt > b.createdAt; });
+  return list;
+}
+
+QList<ReviewItem> ReviewItemsNotifier::sorted() const { return sortedItems(itemsById_); }
+
+void ReviewItemsNotifier::put(const ReviewItem& item) {
+  for (auto& [id, existing] : itemsById_) {
+    if (id == item.reviewId) {
+      existing = item;
+      return;
+    }
+  }
+  itemsById_.append({item.reviewId, item});
+}
+
+QCoro::Task<QList<ReviewItem>> ReviewItemsNotifier::load() {
+  auto* service = ref().read(classifierServiceProvider);
+  const auto items = co_await service->listReviewItems();
+  itemsById_.clear();
+  for (const auto& item : items) {
+    put(item);
+  }
+  co_return sorted();
+}
+
+QCoro::Task<QList<ReviewItem>> ReviewItemsNotifier::build() { co_return co_await load(); }
+
+QCoro::Task<> ReviewItemsNotifier::refresh() {
+  auto alive = token();
+  setState(core::state::AsyncValue<QList<ReviewItem>>::loading().copyWithPrevious(state(), true));
+  auto work = [this] { return load(); };
+  auto next = co_await core::state::guard<QList<ReviewItem>>(work);
+  if (alive.isAlive()) {
+    setState(next);
+  }
+}
+
+QCoro::Task<ReviewItem> ReviewItemsNotifier::getById(QString reviewId) {
+  for (const auto& [id, item] : itemsById_) {
+    if (id == reviewId) {
+      co_return item;
+    }
+  }
+  auto alive = token();
+  auto* service = ref().read(classifierServiceProvider);
+  const ReviewItem item = co_await service->getReviewItem(reviewId);
+  if (alive.isAlive()) {
+    put(item);
+    setState(core::state::AsyncValue<QList<ReviewItem>>::data(sorted()));
+  }
+  co_return item;
+}
+
+QCoro::Task<> ReviewItemsNotifier::vote(bool approve, ReviewItem item) {
+  auto alive = token();
+  auto* service = ref().read(classifierServiceProvider);
+  co_await service->voteReview(approve, item.reviewId);
+  if (!alive.isAlive()) {
+    co_return;
+  }
+  itemsById_.erase(std::remove_if(itemsById_.begin(), itemsById_.end(),
+                                  [&](const auto& pair) { return pair.first == item.reviewId; }),
+                   itemsById_.end());
+  setState(core::state::AsyncValue<QList<ReviewItem>>::data(sorted()));
+}
+
+}  // namespace features::classifier_manager

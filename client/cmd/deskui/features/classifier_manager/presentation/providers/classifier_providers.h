@@ -1,0 +1,70 @@
+#pragma once
+
+// The classifier's state: the user's categories (changed in place by add, edit and removal, loaded
+// again only on retry) and the review queue (newest first, one item per review id).
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QMap>
+
+#include "core/i18n/i18n_service.h"
+#include "core/state/state.h"
+#include "features/classifier_manager/data/services/classifier_grpc_service.h"
+#include "features/classifier_manager/domain/classifier_models.h"
+
+namespace features::classifier_manager {
+
+// The wrapper every state holder of the classifier reaches (tests put one on their own connector).
+inline const core::state::Provider<ClassifierGrpcService*> classifierServiceProvider(
+    [](core::state::Ref&) { return &ClassifierGrpcService::instance(); }, {.name = "classifierServiceProvider"});
+
+// The text of a key for a state holder: the table read once, else the fallback.
+[[nodiscard]] QString classifierText(core::state::Ref& ref, const QString& key, const QString& fallback,
+                                     const core::i18n::I18nArgs& args = {});
+
+// The user-facing text of a classifier failure: a refusal says what happened, every other failure
+// its public message.
+[[nodiscard]] QString classifierFailureText(const std::exception_ptr& failure);
+
+class ClassifierListNotifier final : public core::state::AsyncNotifier<QList<CategoryEntry>> {
+ public:
+  QCoro::Task<QList<CategoryEntry>> build() override;
+  QCoro::Task<> addCategory(EmbeddingModelRef model, QList<LabelNode> labels, QStringList sampleTexts, bool share);
+  // An edit is a removal and a new submission. When the submission fails after the removal went
+  // through, the old category is submitted again so that it is not lost; if that fails too the
+  // list is loaded again. The failure of the submission reaches the caller either way.
+  QCoro::Task<> updateCategory(EmbeddingModelRef model, int index, QList<LabelNode> labels, QStringList sampleTexts,
+                               bool share);
+  // Drops locally the entries of the same embedding model that share a label code.
+  QCoro::Task<> removeCategory(EmbeddingModelRef model, QStringList labelCodes);
+
+ private:
+  void publish();
+  QList<CategoryEntry> entries_;
+};
+
+inline const core::state::AsyncNotifierProvider<ClassifierListNotifier> classifierListProvider(
+    {.name = "classifierListProvider"});
+
+class ReviewItemsNotifier final : public core::state::AsyncNotifier<QList<ReviewItem>> {
+ public:
+  QCoro::Task<QList<ReviewItem>> build() override;
+  QCoro::Task<> refresh();
+  // From the list when it holds the id; else fetched, added and published.
+  QCoro::Task<ReviewItem> getById(QString reviewId);
+  // On success the item leaves the list at once.
+  QCoro::Task<> vote(bool approve, ReviewItem item);
+
+  // The items newest first; equal times keep their order.
+  [[nodiscard]] static QList<ReviewItem> sortedItems(const QList<QPair<QString, ReviewItem>>& items);
+
+ private:
+  QCoro::Task<QList<ReviewItem>> load();
+  void put(const ReviewItem& item);
+  [[nodiscard]] QList<ReviewItem> sorted() const;
+  QList<QPair<QString, ReviewItem>> itemsById_;
+};
+
+inline const core::state::AsyncNotifierProvider<ReviewItemsNotifier> reviewItemsProvider({.name = "reviewItemsProvider"});
+
+}  // namespace features::classifier_manager

@@ -1,0 +1,69 @@
+#pragma once
+
+// The dialog that adds a category or edits one: label names, example texts, the embedding model and
+// the share switch. Its state lives in categoryFormProvider; the dialog edits it, submits it and
+// closes itself on success. A click outside does not close it.
+
+#include <QList>
+#include <functional>
+#include <optional>
+
+#include "core/state/consumer.h"
+#include "features/classifier_manager/domain/classifier_models.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+class QCheckBox;
+
+namespace features::classifier_manager {
+
+class CategoryFormContent final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  CategoryFormContent(std::optional<CategoryEntry> entry, std::optional<int> index, QWidget* parent = nullptr);
+  [[nodiscard]] QPushButton* cancelButton() const { return cancel_; }
+  [[nodiscard]] QPushButton* confirmButton() const { return confirm_; }
+  [[nodiscard]] const QList<QLineEdit*>& labelFields() const { return labelEdits_; }
+  [[nodiscard]] const QList<QPlainTextEdit*>& textFields() const { return textEdits_; }
+  [[nodiscard]] QComboBox* modelBox() const { return modelBox_; }
+
+ signals:
+  void finished(bool saved);
+
+ protected:
+  void updateView() override;
+
+ private:
+  void rebuildLabelRows();
+  void rebuildTextRows();
+  void confirm();
+
+  std::optional<CategoryEntry> entry_;
+  std::optional<int> index_;
+  QLabel* banner_ = nullptr;
+  QWidget* bannerBox_ = nullptr;
+  QVBoxLayout* labelRows_ = nullptr;
+  QVBoxLayout* textRows_ = nullptr;
+  QVBoxLayout* modelSlot_ = nullptr;
+  QWidget* modelWidget_ = nullptr;
+  QComboBox* modelBox_ = nullptr;
+  QCheckBox* share_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  QPushButton* confirm_ = nullptr;
+  QList<QLineEdit*> labelEdits_;
+  QList<QPlainTextEdit*> textEdits_;
+  int modelKind_ = -1;
+  QStringList shownProviderIds_;
+  bool defaultScheduled_ = false;
+};
+
+// Opens the dialog; done receives true after a saved category, false after Cancel.
+void showCategoryFormDialog(QWidget* context, std::optional<CategoryEntry> entry, std::optional<int> index,
+                            std::function<void(bool)> done);
+
+}  // namespace features::classifier_manager

@@ -1,0 +1,348 @@
+#include "features/classifier_manager/presentation/widgets/review_widgets.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include "core/async/clock.h"
+#include "core/feedback/app_feedback_listener.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/dialog_safety.h"
+#include "core/widgets/plain_text.h"
+#include "core/widgets/responsive_dialog.h"
+#include "core/widgets/wrap_layout.h"
+#include "features/classifier_manager/presentation/providers/classifier_providers.h"
+#include "features/classifier_manager/presentation/widgets/classifier_ui.h"
+#include "features/identity/domain/profile_space_controller.h"
+
+namespace features::classifier_manager {
+
+namespace {
+
+using core::theme::TextRole;
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+QColor reviewHint(const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }
+
+// A small icon and its text in the hint colour.
+QWidget* reviewMeta(const QString& icon, const QString& text, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(3);
+  row->addWidget(pageIcon(icon, 14, reviewHint, box));
+  auto* label = pageLabel(text, TextRole::bodySmall, box);
+  pageTint(label, reviewHint);
+  row->addWidget(label);
+  return box;
+}
+
+ReviewItemsNotifier* reviewNotifier(const QWidget* w) {
+  auto* scope = core::state::findScope(w);
+  return scope != nullptr ? &scope->read(reviewItemsProvider.notifier()) : nullptr;
+}
+
+}  // namespace
+
+QString reviewTimeText(const QDateTime& time) {
+  // Shown in the reader's own time, whatever zone the node agent wrote.
+  const QDateTime local = time.toLocalTime();
+  const QDate d = local.date();
+  const QTime t = local.time();
+  return QStringLiteral("%1-%2-%3 %4:%5")
+      .arg(d.year())
+      .arg(d.month(), 2, 10, QLatin1Char('0'))
+      .arg(d.day(), 2, 10, QLatin1Char('0'))
+      .arg(t.hour(), 2, 10, QLatin1Char('0'))
+      .arg(t.minute(), 2, 10, QLatin1Char('0'));
+}
+
+ReviewItemPanel::ReviewItemPanel(std::optional<QString> reviewId, QWidget* parent)
+    : ConsumerWidget(parent), reviewId_(std::move(reviewId)) {
+  setObjectName(QStringLiteral("classifier_review_panel"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+}
+
+void ReviewItemPanel::setReviewId(std::optional<QString> reviewId) {
+  if (reviewId == reviewId_) {
+    return;
+  }
+  reviewId_ = std::move(reviewId);
+  maybeOpenInitialReview();
+}
+
+void ReviewItemPanel::maybeOpenInitialReview() {
+  if (!reviewId_) {
+    return;
+  }
+  const QString id = reviewId_->trimmed();
+  if (id.isEmpty() || openedReviewId_ == id) {
+    return;
+  }
+  openedReviewId_ = id;
+  QPointer<ReviewItemPanel> self(this);
+  core::async::singleShot(core::async::Duration(0), this, [self, id] {
+    if (self) {
+      auto task = self->openInitial(id);
+      (void)task;
+    }
+  });
+}
+
+QCoro::Task<> ReviewItemPanel::openInitial(QString id) {
+  QPointer<ReviewItemPanel> self(this);
+  auto* notifier = reviewNotifier(this);
+  if (notifier == nullptr) {
+    co_return;
+  }
+  try {
+    const ReviewItem item = co_await notifier->getById(id);
+    if (!self) {
+      co_return;
+    }
+    openReview(item);
+  } catch (...) {
+    if (self) {
+      core::feedback::showError(self, ctext(self, "review.load_failed", "审核条目读取失败：{error}",
+                                            {{QStringLiteral("error"), classifierFailureText(std::current_exception())}}));
+    }
+  }
+}
+
+void ReviewItemPanel::openReview(const ReviewItem& item) { showReviewDetailDialog(this, item); }
+
+void ReviewItemPanel::updateView() {
+  maybeOpenInitialReview();
+  (void)watch(core::i18n::effectiveI18nProvider);
+  const auto items = watch(reviewItemsProvider);
+  const QString space = watch(features::identity::activeSpaceIdProvider);
+  if (!classifierListMoved(items, shownKind_, shown_)) {
+    return;
+  }
+  if (body_ != nullptr) {
+    body_->deleteLater();
+  }
+  QWidget* body = nullptr;
+  if (!items.hasValue() && !items.hasError()) {
+    body = classifierSkeleton();
+  } else if (items.hasError()) {
+    QPointer<ReviewItemPanel> self(this);
+    body = classifierFailureBody(this, items.error()->exception, space,
+                                 {QStringLiteral("cloud_off"), ctext(this, "review.list_failed", "审核条目读取失败"), nullptr, reviewHint,
+                                  QStringLiteral("classifier_review_error"), QStringLiteral("classifier_review_retry")},
+                                 [self]() -> QCoro::Task<void> {
+                                   if (auto* n = self ? reviewNotifier(self) : nullptr) {
+                                     co_await n->refresh();
+                                   }
+                                 });
+  } else {
+    shown_ = items.requireValue();
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(8);
+    auto* bar = new QHBoxLayout;
+    bar->addStretch(1);
+    auto* refresh = pageIconButton(QStringLiteral("refresh"), ctext(this, "review.refresh", "刷新"), holder);
+    refresh->setObjectName(QStringLiteral("classifier_review_refresh"));
+    connect(refresh, &QAbstractButton::clicked, this, [this] {
+      if (auto* n = reviewNotifier(this)) {
+        auto task = n->refresh();
+        (void)task;
+      }
+    });
+    bar->addWidget(refresh);
+    column->addLayout(bar);
+    if (shown_->isEmpty()) {
+      column->addStretch(1);
+      column->addWidget(pageIcon(QStringLiteral("rate_review"), 56, reviewHint, holder), 0, Qt::AlignHCenter);
+      auto* title = pageLabel(ctext(this, "review.empty_title", "暂无审核条目"), TextRole::titleSmall, holder);
+      title->setAlignment(Qt::AlignCenter);
+      column->addWidget(title);
+      auto* hint = pageLabel(ctext(this, "review.empty_hint", "新的共享分类审核会通过通知提醒，打开页面后按需拉取详情。"),
+                                   TextRole::bodySmall, holder, "muted", true);
+      hint->setAlignment(Qt::AlignCenter);
+      column->addWidget(hint);
+      column->addStretch(2);
+    }
+    for (const auto& item : *shown_) {
+      auto* tile = new PageCard(holder, true);
+      tile->setObjectName(QStringLiteral("classifier_review_tile_") + item.reviewId);
+      const QString title = item.labelDisplay().isEmpty() ? item.reviewId : item.labelDisplay();
+      tile->setAccessibleName(title);
+      auto* row = new QHBoxLayout(tile);
+      row->setContentsMargins(12, 10, 12, 10);
+      row->setSpacing(12);
+      auto* avatar = new PageCard(tile, false,
+                                        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primaryContainer); },
+                                        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primaryContainer); });
+      avatar->setFixedSize(40, 40);
+      auto* avatarLayout = new QVBoxLayout(avatar);
+      avatarLayout->setContentsMargins(0, 0, 0, 0);
+      avatarLayout->addWidget(pageIcon(QStringLiteral("rate_review"), 20,
+                                             [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onPrimaryContainer); },
+                                             avatar),
+                              0, Qt::AlignCenter);
+      row->addWidget(avatar);
+      auto* text = new QVBoxLayout;
+      text->setSpacing(4);
+      auto* heading = pageLabel(title, TextRole::titleSmall, tile);
+      heading->setTextFormat(Qt::PlainText);
+      text->addWidget(heading);
+      auto* metas = new QWidget(tile);
+      auto* wrap = new core::widgets::WrapLayout(metas, 12, 4);
+      wrap->setContentsMargins(0, 0, 0, 0);
+      wrap->addWidget(reviewMeta(QStringLiteral("person"), item.submitterName, metas));
+      wrap->addWidget(reviewMeta(QStringLiteral("memory"), item.embeddingModel.title(), metas));
+      wrap->addWidget(reviewMeta(QStringLiteral("notes"),
+                                 ctext(this, "classifier.sampleCount", "{count} 条示例",
+                                       {{QStringLiteral("count"), static_cast<int>(item.sampleTexts.size())}}),
+                                 metas));
+      text->addWidget(metas);
+      row->addLayout(text, 1);
+      row->addWidget(pageIcon(QStringLiteral("chevron_right"), 20, reviewHint, tile));
+      connect(tile, &PageCard::clicked, this, [this, item] { openReview(item); });
+      column->addWidget(tile);
+    }
+    column->addStretch(1);
+    scroll->setWidget(holder);
+    body = scroll;
+  }
+  body_ = body;
+  layout()->addWidget(body_);
+}
+
+ReviewDetailContent::ReviewDetailContent(ReviewItem item, QWidget* context, QWidget* parent)
+    : QWidget(parent), item_(std::move(item)), context_(context) {
+  setObjectName(QStringLiteral("classifier_review_detail"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  const auto row = [this, column](const QString& caption, QWidget* value) {
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    auto* label = pageLabel(caption, TextRole::bodySmall, this, "muted");
+    label->setFixedWidth(80);
+    line->addWidget(label, 0, Qt::AlignTop);
+    line->addWidget(value, 1);
+    column->addLayout(line);
+  };
+  row(ctext(context, "review.submitter", "Submitter"), pageLabel(item_.submitterName, TextRole::bodyMedium, this));
+  auto* chips = new QWidget(this);
+  auto* wrap = new core::widgets::WrapLayout(chips, 6, 4);
+  wrap->setContentsMargins(0, 0, 0, 0);
+  for (const auto& label : item_.labels) {
+    // plain-text-ok: PageChip sets its text as plain text
+    wrap->addWidget(new PageChip(label.displayPath(),
+                                       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primaryContainer); },
+                                       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onPrimaryContainer); },
+                                       chips));
+  }
+  row(ctext(context, "review.label", "Category"), chips);
+  row(ctext(context, "review.embeddingModel", "Model"), pageLabel(item_.embeddingModel.title(), TextRole::bodyMedium, this));
+  auto* when = pageLabel(reviewTimeText(item_.createdAt), TextRole::bodyMedium, this);
+  when->setObjectName(QStringLiteral("classifier_review_time"));
+  row(ctext(context, "review.submitTime", "Submitted"), when);
+  column->addWidget(core::widgets::pageDivider(this));
+  column->addWidget(pageLabel(ctext(context, "review.sampleTexts", "Sample Texts"), TextRole::titleSmall, this));
+  for (const auto& text : item_.sampleTexts) {
+    auto* box = new PageCard(this);
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(12, 8, 12, 8);
+    boxLayout->addWidget(pageLabel(text, TextRole::bodyMedium, box, nullptr, true));
+    column->addWidget(box);
+  }
+  reject_ = pageButton(ctext(context, "review.reject", "Reject"), "text", nullptr);
+  reject_->setObjectName(QStringLiteral("classifier_review_reject"));
+  core::widgets::setDialogActionRole(reject_, core::widgets::DialogActionRole::destructive);
+  approve_ = pageButton(ctext(context, "review.approve", "Approve"), "filled", nullptr);
+  approve_->setObjectName(QStringLiteral("classifier_review_approve"));
+  core::widgets::setDialogActionRole(approve_, core::widgets::DialogActionRole::approve);
+  result_ = pageLabel(QString(), TextRole::labelLarge, nullptr);
+  result_->setObjectName(QStringLiteral("classifier_review_result"));
+  result_->hide();
+  close_ = pageButton(ctext(context, "common.close", "关闭"), "filled", nullptr);
+  close_->setObjectName(QStringLiteral("classifier_review_close"));
+  close_->hide();
+  connect(reject_, &QPushButton::clicked, this, [this] { vote(false); });
+  connect(approve_, &QPushButton::clicked, this, [this] { vote(true); });
+}
+
+void ReviewDetailContent::vote(bool approve) {
+  auto* notifier = reviewNotifier(context_);
+  if (notifier == nullptr || voting_) {
+    return;
+  }
+  voting_ = true;
+  reject_->setEnabled(false);
+  approve_->setEnabled(false);
+  approve_->setText(QStringLiteral("…"));
+  QPointer<ReviewDetailContent> self(this);
+  QPointer<QWidget> context(context_);
+  auto run = [](QPointer<ReviewDetailContent> self, QPointer<QWidget> context, ReviewItemsNotifier* notifier,
+                ReviewItem item, bool approve) -> QCoro::Task<> {
+    try {
+      co_await notifier->vote(approve, item);
+    } catch (...) {
+      if (self) {
+        self->voting_ = false;
+        self->reject_->setEnabled(true);
+        self->approve_->setEnabled(true);
+        self->approve_->setText(ctext(self->context_, "review.approve", "Approve"));
+        // A refusal says why; any other failure asks for a retry.
+        QString text = ctext(self->context_, "review.voteFailed", "Operation failed, please retry");
+        try {
+          std::rethrow_exception(std::current_exception());
+        } catch (const ClassifierRefusal& refusal) {
+          text = refusal.message();
+        } catch (...) {
+        }
+        core::feedback::showError(self, text);
+      }
+      co_return;
+    }
+    if (context) {
+      core::feedback::showSuccess(context, approve ? ctext(context, "review.approved", "Approved")
+                                                   : ctext(context, "review.rejected", "Rejected"));
+    }
+    if (self) {
+      self->voting_ = false;
+      self->showDecided(approve);
+    }
+  };
+  auto task = run(self, context, notifier, item_, approve);
+  (void)task;
+}
+
+void ReviewDetailContent::showDecided(bool approve) {
+  reject_->hide();
+  approve_->hide();
+  core::widgets::setPlainText(result_, approve ? ctext(context_, "review.approved", "Approved")
+                                               : ctext(context_, "review.rejected", "Rejected"));
+  pageTint(result_, [approve](const QWidget* w) {
+    const auto& s = ThemeContextX::statusVisual(w);
+    return toQColor(approve ? s.success : s.error);
+  });
+  result_->show();
+  close_->show();
+}
+
+void showReviewDetailDialog(QWidget* context, const ReviewItem& item) {
+  auto* content = new ReviewDetailContent(item, context);
+  auto* dialog = openPageDialog(context, ctext(context, "review.title", "Classification Review"), content,
+                                      {content->resultLabel(), content->rejectButton(), content->approveButton(),
+                                       content->closeButton()},
+                                      QStringLiteral("classifier_review_dialog"), true, true, QStringLiteral("rate_review"));
+  QObject::connect(content->closeButton(), &QPushButton::clicked, dialog, [dialog] { dialog->done(0); });
+}
+
+}  // namespace features::classifier_manager

@@ -1,0 +1,76 @@
+#pragma once
+
+// The debug console's calls to the analysis worker: each reads, when it starts, the worker client
+// (none while the plugin's channel is gone: "Analysis channel is not available", nothing sent) and
+// the active space, makes one call with its own deadline and hands back the worker's answer as it
+// came. The request builders fill the worker messages from the cards' choices.
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "core/state/state.h"
+#include "vantrel/client/plugins/analysis/analysis_chunk.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_language.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
+
+namespace features::plugin_manager::analysis {
+
+namespace debugpb = ::vantrel::client::plugins::analysis;
+
+inline constexpr char kAnalysisChannelMissing[] = "Analysis channel is not available";
+
+struct TokenizeDebugOptions final {
+  QList<debugpb::AnalysisFeature> features;
+  bool includePos = true;
+  bool includeStopwords = true;
+  std::optional<QString> language;
+  std::optional<QString> modelId;
+  QString text;
+  bool enforceLength = false;
+  int maxTokenLength = 0;
+  int minTokenLength = 0;
+};
+
+[[nodiscard]] debugpb::TokenizeRequest buildTokenizeDebugRequest(const TokenizeDebugOptions& options, const QString& spaceId);
+[[nodiscard]] debugpb::ChunkSplitRequest buildChunkSplitDebugRequest(const std::optional<QString>& language, int maxChunkSize,
+                                                                     debugpb::ChunkSplitMode mode,
+                                                                     const std::optional<QString>& modelId, int overlapSize,
+                                                                     const QString& text, const QString& spaceId);
+[[nodiscard]] debugpb::ExtractRelationsRequest buildExtractRelationsDebugRequest(
+    bool includeDependencies, const std::optional<QString>& language, const std::optional<QString>& modelId,
+    const QStringList& predicateAllowlist, const QString& text, double minConfidence, const QString& spaceId);
+[[nodiscard]] debugpb::ParseDependenciesRequest buildParseDependenciesDebugRequest(const std::optional<QString>& language,
+                                                                                   const std::optional<QString>& modelId,
+                                                                                   const QString& text,
+                                                                                   const QString& spaceId);
+
+class AnalysisDebugService final {
+ public:
+  explicit AnalysisDebugService(core::state::ProviderContainer& scope) : scope_(&scope) {}
+
+  QCoro::Task<debugpb::TokenizeResponse> tokenize(TokenizeDebugOptions options);
+  QCoro::Task<debugpb::ChunkSplitResponse> chunkSplit(std::optional<QString> language, int maxChunkSize,
+                                                      debugpb::ChunkSplitMode mode, std::optional<QString> modelId,
+                                                      int overlapSize, QString text);
+  QCoro::Task<debugpb::DetectLanguageResponse> detectLanguage(std::optional<QString> modelId, QString text,
+                                                              double confidenceThreshold);
+  QCoro::Task<debugpb::ExtractRelationsResponse> extractRelations(bool includeDependencies, std::optional<QString> language,
+                                                                  std::optional<QString> modelId,
+                                                                  QStringList predicateAllowlist, QString text,
+                                                                  double minConfidence);
+  QCoro::Task<debugpb::ParseDependenciesResponse> parseDependencies(std::optional<QString> language,
+                                                                    std::optional<QString> modelId, QString text);
+
+ private:
+  [[nodiscard]] QString spaceId() const;
+  core::state::ProviderContainer* scope_;
+};
+
+extern const core::state::Provider<std::shared_ptr<AnalysisDebugService>> analysisDebugServiceProvider;
+
+}  // namespace features::plugin_manager::analysis

@@ -1,0 +1,268 @@
+#include "features/text_analysis/data/services/lan_analysis_asset_sync_service.h"
+
+#include "core/connection/node_agent_connector.h"
+#include "core/connection/rpc_method.h"
+#include "core/connection/rpc_status.h"
+#include "core/log/log.h"
+#include "core/services/public_failure.h"
+
+namespace features::text_analysis {
+
+namespace {
+
+namespace syncpb = ::vantrel::facade::lan_share;
+namespace assetpb = ::vantrel::client::node_agent::sync;
+namespace synccn = ::core::connection;
+#define ASSET_SYNC_SERVICE "/vantrel.facade.lan_share.LANAnalysisAssetSyncFacadeService/"
+constexpr synccn::UnaryMethod<syncpb::DiffAnalysisAssetsWithPeerRequest, syncpb::DiffAnalysisAssetsWithPeerResponse> kDiff{
+    ASSET_SYNC_SERVICE "DiffAnalysisAssetsWithPeer"};
+constexpr synccn::UnaryMethod<syncpb::PullAnalysisAssetFromPeerRequest, syncpb::ApplyAnalysisAssetResponse> kPull{
+    ASSET_SYNC_SERVICE "PullAnalysisAssetFromPeer"};
+constexpr synccn::ServerStreamMethod<syncpb::SyncAnalysisAssetsWithPeersRequest, syncpb::SyncAnalysisAssetsWithPeersEvent>
+    kSync{ASSET_SYNC_SERVICE "SyncAnalysisAssetsWithPeers"};
+#undef ASSET_SYNC_SERVICE
+
+constexpr std::chrono::seconds kDiffDeadline{20};
+constexpr std::chrono::seconds kPullDeadline{120};
+constexpr std::chrono::seconds kSyncDeadline{600};
+
+const core::log::TaggedLogger& assetSyncLog() {
+  static const core::log::TaggedLogger log(QStringLiteral("LanAssetSync"));
+  return log;
+}
+
+constexpr int kAllAssetTypes[] = {1, 2, 3, 10, 11, 12, 20, 21, 22, 30, 40};
+
+syncpb::AnalysisAssetFilter assetFilter(const QString& spaceId, const QList<int>& types, const QString& language) {
+  syncpb::AnalysisAssetFilter filter;
+  filter.set_space_id(spaceId.toStdString());
+  if (types.isEmpty()) {
+    for (int t : kAllAssetTypes) {
+      filter.add_types(static_cast<assetpb::AnalysisAssetType>(t));
+    }
+  } else {
+    for (int t : types) {
+      filter.add_types(static_cast<assetpb::AnalysisAssetType>(t));
+    }
+  }
+  filter.set_language(language.toStdString());
+  filter.set_worker_type(vantrel::client::common::WORKER_TYPE_ANALYSIS);
+  return filter;
+}
+
+template <class List>
+QList<AnalysisAssetManifestView> manifestViews(const List& list) {
+  QList<AnalysisAssetManifestView> views;
+  for (const auto& manifest : list) {
+    views.append(AnalysisAssetManifestView(manifest));
+  }
+  return views;
+}
+
+}  // namespace
+
+QList<int> analysisAssetTypesOf(AnalysisAssetSyncScope scope) {
+  switch (scope) {
+    case AnalysisAssetSyncScope::dictionaries:
+      return {1, 2, 3};
+    case AnalysisAssetSyncScope::entities:
+      return {10, 11, 12};
+    case AnalysisAssetSyncScope::relations:
+      return {20, 21, 30, 22};
+    case AnalysisAssetSyncScope::all:
+      break;
+  }
+  return {};
+}
+
+syncpb::AnalysisSyncConflictPolicy wirePolicyOf(AnalysisSyncPolicy policy) {
+  switch (policy) {
+    case AnalysisSyncPolicy::rejectOlder:
+      return syncpb::ANALYSIS_SYNC_CONFLICT_POLICY_REJECT_IF_REMOTE_OLDER;
+    case AnalysisSyncPolicy::overwrite:
+      return syncpb::ANALYSIS_SYNC_CONFLICT_POLICY_OVERWRITE;
+    case AnalysisSyncPolicy::mergeAppendOnly:
+      break;
+  }
+  return syncpb::ANALYSIS_SYNC_CONFLICT_POLICY_MERGE_APPEND_ONLY;
+}
+
+QString assetTypeLabel(int type) {
+  switch (type) {
+    case 1:
+      return QStringLiteral("自定义词典");
+    case 2:
+      return QStringLiteral("停用词");
+    case 3:
+      return QStringLiteral("同义词");
+    case 10:
+      return QStringLiteral("实体词典");
+    case 11:
+      return QStringLiteral("实体别名");
+    case 12:
+      return QStringLiteral("实体规则");
+    case 20:
+      return QStringLiteral("关系谓词");
+    case 21:
+      return QStringLiteral("关系规则");
+    case 22:
+      return QStringLiteral("图谱 Schema");
+    case 30:
+      return QStringLiteral("依存规则");
+    case 40:
+      return QStringLiteral("模型配置");
+    default:
+      return QStringLiteral("文本分析资产");
+  }
+}
+
+QString AnalysisAssetManifestView::stableKey() const {
+  const auto& key = manifest_.key();
+  return QString::fromStdString(key.space_id()) + u':' + QString::fromStdString(key.language()) + u':' +
+         QString::number(key.type()) + u':' + QString::fromStdString(key.asset_id());
+}
+
+QString AnalysisAssetManifestView::displayName() const {
+  return manifest_.display_name().empty() ? assetTypeLabel(type()) : QString::fromStdString(manifest_.display_name());
+}
+
+QString AnalysisAssetManifestView::language() const {
+  return manifest_.key().language().empty() ? QStringLiteral("zh") : QString::fromStdString(manifest_.key().language());
+}
+
+QString AnalysisAssetManifestView::formattedSize() const {
+  const qint64 size = sizeBytes();
+  if (size < 1024) {
+    return QString::number(size) + QStringLiteral(" B");
+  }
+  if (size >= 1048576) {
+    return QString::number(static_cast<double>(size) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
+  }
+  return QString::number(static_cast<double>(size) / 1024.0, 'f', 1) + QStringLiteral(" KB");
+}
+
+bool AnalysisSyncEventView::isError() const {
+  if (!event_.has_error()) {
+    return false;
+  }
+  const auto code = event_.error().code();
+  return code != vantrel::client::common::ERROR_CODE_UNSPECIFIED && code != vantrel::client::common::ERROR_CODE_SUCCESS;
+}
+
+bool AnalysisSyncEventView::isSkipped() const { return event_.type() == syncpb::ANALYSIS_SYNC_EVENT_TYPE_ASSET_SKIPPED; }
+
+QString AnalysisSyncEventView::assetLabel() const {
+  return event_.has_asset() ? AnalysisAssetManifestView(event_.asset()).displayName() : QString();
+}
+
+QString AnalysisSyncEventView::messageOrFallback() const {
+  if (!event_.message().empty()) {
+    return message();
+  }
+  if (isSkipped()) {
+    return QStringLiteral("已按策略跳过");
+  }
+  return QString::fromStdString(syncpb::AnalysisSyncEventType_Name(event_.type()));
+}
+
+QString AnalysisSyncEventView::progressText() const {
+  if (event_.total_peers() <= 0) {
+    return message();
+  }
+  return QStringLiteral("%1/%2 节点，%3/%4 资产")
+      .arg(event_.completed_peers())
+      .arg(event_.total_peers())
+      .arg(event_.completed_assets())
+      .arg(event_.total_assets());
+}
+
+LanAnalysisAssetSyncService::LanAnalysisAssetSyncService(core::connection::NodeAgentConnector& connector)
+    : BaseGrpcService(QStringLiteral("LanAnalysisAssetSyncService"), connector) {}
+
+LanAnalysisAssetSyncService& LanAnalysisAssetSyncService::instance() {
+  static auto* service = new LanAnalysisAssetSyncService(core::connection::NodeAgentConnector::instance());
+  return *service;
+}
+
+QCoro::Task<AnalysisAssetDiffView> LanAnalysisAssetSyncService::diffWithPeer(QString peerId, QString spaceId,
+                                                                            QString language, QList<int> assetTypes) {
+  syncpb::DiffAnalysisAssetsWithPeerRequest request;
+  request.set_peer_id(peerId.toStdString());
+  *request.mutable_filter() = assetFilter(spaceId, assetTypes, language);
+  request.set_prefer_remote(true);
+  const auto stub = client();
+  auto result = co_await stub.unary(kDiff, std::move(request), createCallOptions(std::chrono::milliseconds(kDiffDeadline)));
+  if (!result.ok()) {
+    assetSyncLog().e(QStringLiteral("diffWithPeer 失败: code=") +
+                         QString::fromUtf8(synccn::statusCodeName(result.status.error_code()).data()),
+                     core::log::LogError::named(QStringLiteral("GrpcStatusError")));
+    throw handleGrpcError(result.status);
+  }
+  if (core::services::hasFailure(result.response)) {
+    throw handleCommonError(&result.response.error());
+  }
+  AnalysisAssetDiffView view;
+  view.localOnly = manifestViews(result.response.local_only());
+  view.remoteOnly = manifestViews(result.response.remote_only());
+  view.modified = manifestViews(result.response.modified());
+  co_return view;
+}
+
+QCoro::Task<AnalysisAssetApplyResult> LanAnalysisAssetSyncService::pullFromPeer(AnalysisAssetManifestView asset,
+                                                                                QString peerId,
+                                                                                AnalysisSyncPolicy policy) {
+  syncpb::PullAnalysisAssetFromPeerRequest request;
+  request.set_peer_id(peerId.toStdString());
+  *request.mutable_key() = asset.manifest().key();
+  request.set_sha256(asset.manifest().sha256());
+  request.set_conflict_policy(wirePolicyOf(policy));
+  const auto stub = client();
+  auto result = co_await stub.unary(kPull, std::move(request), createCallOptions(std::chrono::milliseconds(kPullDeadline)));
+  if (!result.ok()) {
+    assetSyncLog().e(QStringLiteral("pullFromPeer 失败: code=") +
+                         QString::fromUtf8(synccn::statusCodeName(result.status.error_code()).data()),
+                     core::log::LogError::named(QStringLiteral("GrpcStatusError")));
+    throw handleGrpcError(result.status);
+  }
+  if (core::services::hasFailure(result.response)) {
+    throw handleCommonError(&result.response.error());
+  }
+  co_return AnalysisAssetApplyResult{result.response.success()};
+}
+
+core::async::Stream<AnalysisSyncEventView> LanAnalysisAssetSyncService::syncWithPeers(
+    bool allEligible, QList<int> assetTypes, int concurrencyLimit, QString language, QStringList peerIds,
+    AnalysisSyncPolicy policy, QString spaceId) {
+  syncpb::SyncAnalysisAssetsWithPeersRequest request;
+  *request.mutable_filter() = assetFilter(spaceId, assetTypes, language);
+  for (const auto& id : peerIds) {
+    request.add_peer_ids(id.toStdString());
+  }
+  request.set_peer_scope(allEligible ? syncpb::ANALYSIS_SYNC_PEER_SCOPE_ALL_ELIGIBLE : syncpb::ANALYSIS_SYNC_PEER_SCOPE_SELECTED);
+  request.set_conflict_policy(wirePolicyOf(policy));
+  request.set_concurrency_limit(concurrencyLimit);
+  request.set_dry_run(false);
+  const auto stub = client();
+  const auto options = createCallOptions(std::chrono::milliseconds(kSyncDeadline));
+  return core::async::Stream<AnalysisSyncEventView>([stub, request, options](core::async::StreamHandlers<AnalysisSyncEventView> h) {
+    auto shared = std::make_shared<core::async::StreamHandlers<AnalysisSyncEventView>>(std::move(h));
+    synccn::StreamHandlers<syncpb::SyncAnalysisAssetsWithPeersEvent> rpc;
+    rpc.onMessage = [shared](syncpb::SyncAnalysisAssetsWithPeersEvent event) {
+      if (shared->onData) {
+        shared->onData(AnalysisSyncEventView(std::move(event)));
+      }
+    };
+    rpc.onFinished = [shared](const synccn::RpcStatus& status) {
+      if (!status.ok() && shared->onError) {
+        shared->onError(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
+      }
+      if (shared->onDone) {
+        shared->onDone();
+      }
+    };
+    std::shared_ptr<synccn::ServerStream> call = stub.serverStream(kSync, request, std::move(rpc), options);
+    return core::async::Subscription([call] { call->cancel(); });
+  });
+}
+
+}  // namespace features::text_analysis

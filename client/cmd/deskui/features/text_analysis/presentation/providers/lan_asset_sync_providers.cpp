@@ -1,0 +1,199 @@
+#include "features/text_analysis/presentation/providers/lan_asset_sync_providers.h"
+
+#include "core/async/completer.h"
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
+#include "features/lan_sharing/domain/lan_peers_providers.h"
+#include "features/text_analysis/presentation/text_analysis_parts.h"
+
+namespace features::text_analysis {
+
+namespace {
+
+using features::lan_sharing::LanPeerInfo;
+
+// A pull the node agent did not take: the user reads that it was not applied.
+class AssetSyncNotAccepted final : public std::runtime_error {
+ public:
+  AssetSyncNotAccepted() : std::runtime_error("pull not accepted") {}
+};
+
+QString assetSyncFailureText(const std::exception_ptr& failure, const std::optional<core::i18n::I18nService>& table) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const AssetSyncNotAccepted&) {
+    return core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.not_accepted"), QStringLiteral("同步操作未被接受"));
+  } catch (...) {
+  }
+  return core::services::publicErrorMessage(failure);
+}
+
+}  // namespace
+
+TextAnalysisParts& textAnalysisParts() {
+  static TextAnalysisParts parts;
+  return parts;
+}
+
+QString analysisSyncSpaceId(const QString& activeSpaceId) {
+  const QString trimmed = activeSpaceId.trimmed();
+  return trimmed.isEmpty() ? QStringLiteral("public") : trimmed;
+}
+
+const core::state::Provider<QList<LanPeerInfo>> analysisAssetSyncPeersProvider(
+    [](core::state::Ref& ref) {
+      const auto peers = ref.watch(features::lan_sharing::lanPeersProvider);
+      QList<LanPeerInfo> eligible;
+      if (!peers.hasValue()) {
+        return eligible;
+      }
+      for (const auto& peer : peers.requireValue()) {
+        if (peer.online && peer.hasServiceCapability(features::lan_sharing::LanServiceCapabilityType::analysisAssetSync)) {
+          eligible.append(peer);
+        }
+      }
+      return eligible;
+    },
+    {.name = "analysisAssetSyncPeersProvider"});
+
+const core::state::Provider<QList<LanPeerInfo>> filteredAnalysisAssetSyncPeersProvider(
+    [](core::state::Ref& ref) {
+      const auto peers = ref.watch(analysisAssetSyncPeersProvider);
+      const QString query = ref.watch(analysisAssetSyncPeerSearchProvider);
+      QList<LanPeerInfo> shown;
+      for (const auto& peer : peers) {
+        if (peer.matchesSearch(query)) {
+          shown.append(peer);
+        }
+      }
+      return shown;
+    },
+    {.name = "filteredAnalysisAssetSyncPeersProvider"});
+
+const core::state::Family<core::state::FutureProvider<AnalysisAssetDiffView>, LanAnalysisAssetSyncDiffQuery>
+    lanAnalysisAssetSyncDiffProvider(
+        [](core::state::Ref& ref, const LanAnalysisAssetSyncDiffQuery& query) -> QCoro::Task<AnalysisAssetDiffView> {
+          auto* service = ref.read(lanAnalysisAssetSyncServiceProvider);
+          co_return co_await service->diffWithPeer(query.peerId, query.spaceId, query.language,
+                                                   analysisAssetTypesOf(query.scope));
+        },
+        {.name = "lanAnalysisAssetSyncDiffProvider"});
+
+std::optional<LanPeerInfo> resolveAnalysisAssetSyncPeer(const QList<LanPeerInfo>& eligible,
+                                                        const std::optional<QString>& storedId) {
+  if (eligible.isEmpty()) {
+    return std::nullopt;
+  }
+  if (storedId) {
+    for (const auto& peer : eligible) {
+      if (peer.peerId == *storedId) {
+        return peer;
+      }
+    }
+  }
+  return eligible.first();
+}
+
+void LanAnalysisAssetSyncOperationNotifier::setPolicy(AnalysisSyncPolicy policy) {
+  auto next = state();
+  next.policy = policy;
+  next.error.reset();
+  setState(next);
+}
+
+void LanAnalysisAssetSyncOperationNotifier::refreshAfterChange(const QString& language, const QString& peerId,
+                                                               AnalysisAssetSyncScope scope, const QString& spaceId) {
+  auto& container = ref().container();
+  container.invalidate(lanAnalysisAssetSyncDiffProvider({peerId, spaceId, language, scope}));
+  if (const auto& refresh = textAnalysisParts().refreshVocabulary) {
+    refresh(container, language, spaceId);
+  }
+}
+
+QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::pull(AnalysisAssetManifestView asset, QString language, QString peerId,
+                                                          AnalysisSyncPolicy policy, AnalysisAssetSyncScope scope,
+                                                          QString spaceId) {
+  auto alive = token();
+  const auto kept = state().policy;
+  setState({true, std::nullopt, std::nullopt, kept});
+  auto& feedback = ref().read(core::feedback::appFeedbackProvider.notifier());
+  auto* service = ref().read(lanAnalysisAssetSyncServiceProvider);
+  const auto table = ref().read(core::i18n::effectiveI18nProvider);
+  const QString success = core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.pulled"), QStringLiteral("已拉取 {name}"),
+                                         {{QStringLiteral("name"), asset.displayName()}});
+  try {
+    const auto result = co_await service->pullFromPeer(asset, peerId, policy);
+    if (!result.success) {
+      throw AssetSyncNotAccepted();
+    }
+    if (!alive.isAlive()) {
+      co_return;
+    }
+    refreshAfterChange(language, peerId, scope, spaceId);
+    setState({false, std::nullopt, std::nullopt, state().policy});
+    feedback.success(success);
+  } catch (...) {
+    const QString text = assetSyncFailureText(std::current_exception(), table);
+    if (alive.isAlive()) {
+      setState({false, std::nullopt, std::nullopt, state().policy});
+      feedback.error(text);
+    }
+  }
+}
+
+QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::syncPeers(QString language, QStringList peerIds,
+                                                               AnalysisAssetSyncScope scope, QString spaceId,
+                                                               bool allEligible) {
+  auto alive = token();
+  const auto policy = state().policy;
+  setState({true, std::nullopt, std::nullopt, policy});
+  auto& feedback = ref().read(core::feedback::appFeedbackProvider.notifier());
+  auto* service = ref().read(lanAnalysisAssetSyncServiceProvider);
+  auto failures = std::make_shared<int>(0);
+  auto done = std::make_shared<core::async::Completer<void>>();
+  auto stream = service->syncWithPeers(allEligible, analysisAssetTypesOf(scope), 2, language, peerIds, policy, spaceId);
+  // Each event replaces the state before the next is read; the chosen policy may change meanwhile.
+  core::async::Subscription subscription = stream.listen(
+      [this, alive, failures](const AnalysisSyncEventView& event) {
+        if (!alive.isAlive()) {
+          return;
+        }
+        LanAnalysisAssetSyncOperationState next{true, std::nullopt, event, state().policy};
+        if (event.isError()) {
+          ++*failures;
+          next.error = event.message();
+        }
+        setState(next);
+      },
+      [done](std::exception_ptr failure) { done->completeError(failure); }, [done] { done->complete(); });
+  try {
+    co_await done->wait();
+  } catch (...) {
+    subscription.cancel();
+    const QString text = assetSyncFailureText(std::current_exception(), ref().read(core::i18n::effectiveI18nProvider));
+    if (alive.isAlive()) {
+      setState({false, std::nullopt, std::nullopt, policy});
+      feedback.error(text);
+    }
+    co_return;
+  }
+  subscription.cancel();
+  if (!alive.isAlive()) {
+    co_return;
+  }
+  if (const auto selected = ref().read(selectedAnalysisAssetSyncPeerProvider)) {
+    refreshAfterChange(language, *selected, scope, spaceId);
+  }
+  setState({false, std::nullopt, std::nullopt, policy});
+  const auto table = ref().read(core::i18n::effectiveI18nProvider);
+  if (*failures == 0) {
+    feedback.success(core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.completed"), QStringLiteral("同步完成")));
+  } else {
+    feedback.warning(core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.completed_with_failures"),
+                                    QStringLiteral("同步完成，{count} 个节点存在失败事件"),
+                                    {{QStringLiteral("count"), *failures}}));
+  }
+}
+
+}  // namespace features::text_analysis

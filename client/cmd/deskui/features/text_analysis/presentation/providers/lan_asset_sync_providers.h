@@ -1,0 +1,78 @@
+#pragma once
+
+// The state of the LAN analysis asset sync tab: the eligible peers and their search, the selected
+// peer and scope, the comparison per (peer, space, language, scope), and the one operation state of
+// pulls and syncs with its busy flag, last event and conflict policy.
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <optional>
+
+#include "core/state/state.h"
+#include "features/lan_sharing/domain/lan_peer_models.h"
+#include "features/text_analysis/data/services/lan_analysis_asset_sync_service.h"
+
+namespace features::text_analysis {
+
+inline const core::state::Provider<LanAnalysisAssetSyncClient*> lanAnalysisAssetSyncServiceProvider(
+    [](core::state::Ref&) -> LanAnalysisAssetSyncClient* { return &LanAnalysisAssetSyncService::instance(); },
+    {.name = "lanAnalysisAssetSyncServiceProvider"});
+
+struct LanAnalysisAssetSyncDiffQuery final {
+  QString peerId;
+  QString spaceId;
+  QString language;
+  AnalysisAssetSyncScope scope = AnalysisAssetSyncScope::all;
+  bool operator==(const LanAnalysisAssetSyncDiffQuery&) const = default;
+};
+[[nodiscard]] inline size_t qHash(const LanAnalysisAssetSyncDiffQuery& q, size_t seed = 0) {
+  return ::qHash(q.peerId, seed) ^ (::qHash(q.spaceId, seed) << 1) ^ (::qHash(q.language, seed) << 2) ^
+         (static_cast<size_t>(q.scope) << 7);
+}
+
+struct LanAnalysisAssetSyncOperationState final {
+  bool isLoading = false;
+  std::optional<QString> error;
+  std::optional<AnalysisSyncEventView> lastEvent;
+  AnalysisSyncPolicy policy = AnalysisSyncPolicy::mergeAppendOnly;
+  bool operator==(const LanAnalysisAssetSyncOperationState&) const = default;
+};
+
+class LanAnalysisAssetSyncOperationNotifier final : public core::state::Notifier<LanAnalysisAssetSyncOperationState> {
+ public:
+  LanAnalysisAssetSyncOperationState build() override { return {}; }
+  void setPolicy(AnalysisSyncPolicy policy);
+  QCoro::Task<> pull(AnalysisAssetManifestView asset, QString language, QString peerId, AnalysisSyncPolicy policy,
+                     AnalysisAssetSyncScope scope, QString spaceId);
+  QCoro::Task<> syncPeers(QString language, QStringList peerIds, AnalysisAssetSyncScope scope, QString spaceId,
+                          bool allEligible = false);
+
+ private:
+  void refreshAfterChange(const QString& language, const QString& peerId, AnalysisAssetSyncScope scope,
+                          const QString& spaceId);
+};
+
+// The peers that are online and offer analysis asset sync, in list order; empty while the LAN peer
+// list has no data.
+extern const core::state::Provider<QList<features::lan_sharing::LanPeerInfo>> analysisAssetSyncPeersProvider;
+inline const core::state::StateProvider<QString> analysisAssetSyncPeerSearchProvider(
+    [](core::state::Ref&) { return QString(); }, {.name = "analysisAssetSyncPeerSearchProvider", .autoDispose = true});
+extern const core::state::Provider<QList<features::lan_sharing::LanPeerInfo>> filteredAnalysisAssetSyncPeersProvider;
+inline const core::state::StateProvider<std::optional<QString>> selectedAnalysisAssetSyncPeerProvider(
+    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedAnalysisAssetSyncPeerProvider"});
+inline const core::state::StateProvider<AnalysisAssetSyncScope> selectedAnalysisAssetSyncScopeProvider(
+    [](core::state::Ref&) { return AnalysisAssetSyncScope::all; },
+    {.name = "selectedAnalysisAssetSyncScopeProvider", .autoDispose = true});
+inline const core::state::NotifierProvider<LanAnalysisAssetSyncOperationNotifier> lanAnalysisAssetSyncOperationProvider(
+    {.name = "lanAnalysisAssetSyncOperationProvider"});
+extern const core::state::Family<core::state::FutureProvider<AnalysisAssetDiffView>, LanAnalysisAssetSyncDiffQuery>
+    lanAnalysisAssetSyncDiffProvider;
+
+// The peer the tab works with: the stored one while it is eligible, else the first eligible one.
+[[nodiscard]] std::optional<features::lan_sharing::LanPeerInfo> resolveAnalysisAssetSyncPeer(
+    const QList<features::lan_sharing::LanPeerInfo>& eligible, const std::optional<QString>& storedId);
+
+// The active space trimmed, "public" when nothing is left.
+[[nodiscard]] QString analysisSyncSpaceId(const QString& activeSpaceId);
+
+}  // namespace features::text_analysis

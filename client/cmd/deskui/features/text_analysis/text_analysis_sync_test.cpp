@@ -1,0 +1,189 @@
+// The LAN analysis asset sync: the views over manifests and events, the filter a scope sends, a
+// sync stream's progress in the operation state with its completion message, and a pull that the
+// node agent answers without success.
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "core/async/wait.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/state/state.h"
+#include "features/text_analysis/presentation/providers/lan_asset_sync_providers.h"
+#include "features/text_analysis/presentation/text_analysis_parts.h"
+#include "testing/scripted_node_agent.h"
+
+namespace features::text_analysis {
+namespace {
+
+namespace syncpb = ::vantrel::facade::lan_share;
+namespace assetpb = ::vantrel::client::node_agent::sync;
+constexpr char kSyncService[] = "/vantrel.facade.lan_share.LANAnalysisAssetSyncFacadeService/";
+QString syncMethod(const char* name) { return QString::fromLatin1(kSyncService) + QLatin1String(name); }
+
+AnalysisAssetManifestView manifestOf(int type, const char* id, const char* name, qint64 size, const char* sha) {
+  assetpb::AnalysisAssetManifest m;
+  m.mutable_key()->set_space_id("s");
+  m.mutable_key()->set_type(static_cast<assetpb::AnalysisAssetType>(type));
+  m.mutable_key()->set_asset_id(id);
+  m.set_display_name(name);
+  m.set_size_bytes(size);
+  m.set_sha256(sha);
+  return AnalysisAssetManifestView(m);
+}
+
+TEST(AnalysisAssetViews, SizesShasNamesAndKeys) {
+  struct Row {
+    qint64 size;
+    const char* text;
+  };
+  for (const auto& row : {Row{1023, "1023 B"}, Row{1024, "1.0 KB"}, Row{1048575, "1024.0 KB"}, Row{1048576, "1.0 MB"}}) {
+    EXPECT_EQ(manifestOf(1, "a", "x", row.size, "").formattedSize(), QString::fromLatin1(row.text));
+  }
+  const QString sha64(64, u'f');
+  EXPECT_EQ(manifestOf(1, "a", "x", 0, "abcdefabcdef").shortSha(), QStringLiteral("abcdefabcdef"));
+  EXPECT_EQ(manifestOf(1, "a", "x", 0, sha64.toLatin1().constData()).shortSha(), QString(12, u'f'));
+  EXPECT_EQ(manifestOf(11, "a", "", 0, "").displayName(), QStringLiteral("实体别名"));
+  EXPECT_EQ(manifestOf(99, "a", "", 0, "").displayName(), QStringLiteral("文本分析资产"));
+  EXPECT_EQ(manifestOf(2, "sw", "", 0, "").language(), QStringLiteral("zh"));
+  EXPECT_EQ(manifestOf(2, "sw", "", 0, "").stableKey(), QStringLiteral("s::2:sw"));
+  EXPECT_EQ(analysisAssetTypesOf(AnalysisAssetSyncScope::relations), (QList<int>{20, 21, 30, 22}));
+}
+
+TEST(AnalysisAssetViews, EventsReadTheirErrorsFallbacksAndProgress) {
+  syncpb::SyncAnalysisAssetsWithPeersEvent ok;
+  ok.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_SUCCESS);
+  ok.set_type(syncpb::ANALYSIS_SYNC_EVENT_TYPE_ERROR);
+  EXPECT_FALSE(AnalysisSyncEventView(ok).isError());
+  syncpb::SyncAnalysisAssetsWithPeersEvent failed;
+  failed.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_INTERNAL_ERROR);
+  EXPECT_TRUE(AnalysisSyncEventView(failed).isError());
+  syncpb::SyncAnalysisAssetsWithPeersEvent skipped;
+  skipped.set_type(syncpb::ANALYSIS_SYNC_EVENT_TYPE_ASSET_SKIPPED);
+  EXPECT_EQ(AnalysisSyncEventView(skipped).messageOrFallback(), QStringLiteral("已按策略跳过"));
+  EXPECT_EQ(AnalysisSyncEventView(skipped).assetLabel(), QString());
+  syncpb::SyncAnalysisAssetsWithPeersEvent started;
+  started.set_type(syncpb::ANALYSIS_SYNC_EVENT_TYPE_PEER_STARTED);
+  started.set_message("hello");
+  EXPECT_EQ(AnalysisSyncEventView(started).progressText(), QStringLiteral("hello"));
+  started.set_message("");
+  EXPECT_EQ(AnalysisSyncEventView(started).messageOrFallback(), QStringLiteral("ANALYSIS_SYNC_EVENT_TYPE_PEER_STARTED"));
+  started.set_total_peers(2);
+  started.set_completed_peers(1);
+  started.set_total_assets(5);
+  started.set_completed_assets(3);
+  EXPECT_EQ(AnalysisSyncEventView(started).progressText(), QStringLiteral("1/2 节点，3/5 资产"));
+}
+
+class AssetSyncWire : public deskui_testing::ScriptedNodeAgentTest {
+ protected:
+  void startWith(const QJsonObject& methods) {
+    startAgent(methods);
+    service = std::make_unique<LanAnalysisAssetSyncService>(*connector);
+    container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+        lanAnalysisAssetSyncServiceProvider.overrideWithValue(static_cast<LanAnalysisAssetSyncClient*>(service.get())),
+        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+    subscription = container->listen(core::feedback::appFeedbackProvider, [this](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+      if (e) {
+        feedback.append(e->message);
+      }
+    });
+    subscriptionState = container->listen(lanAnalysisAssetSyncOperationProvider,
+                                          [this](const LanAnalysisAssetSyncOperationState& s) { states.append(s); });
+  }
+  LanAnalysisAssetSyncOperationNotifier& operation() { return container->read(lanAnalysisAssetSyncOperationProvider.notifier()); }
+
+  std::unique_ptr<LanAnalysisAssetSyncService> service;
+  std::unique_ptr<core::state::ProviderContainer> container;
+  core::state::ProviderSubscription subscription;
+  core::state::ProviderSubscription subscriptionState;
+  QStringList feedback;
+  QList<LanAnalysisAssetSyncOperationState> states;
+};
+
+TEST_F(AssetSyncWire, TheScopeAllSendsEveryTypeAndTheDiffReadsItsThreeLists) {
+  const QJsonObject manifest{{"key", QJsonObject{{"spaceId", "public"}, {"type", "ANALYSIS_ASSET_TYPE_KG_SCHEMA"}, {"assetId", "kg"}}}};
+  startWith({{syncMethod("DiffAnalysisAssetsWithPeer"),
+              QJsonArray{QJsonObject{{"response", QJsonObject{{"remoteOnly", QJsonArray{manifest}},
+                                                              {"localAssets", QJsonArray{manifest, manifest}}}}}}}});
+  const auto diff = core::async::blockingWait(container->read(
+      lanAnalysisAssetSyncDiffProvider({QStringLiteral("peer-1"), QStringLiteral("public"), QStringLiteral("zh"),
+                                        AnalysisAssetSyncScope::all})
+          .future()));
+  EXPECT_EQ(diff.remoteOnly.size(), 1);
+  EXPECT_TRUE(diff.localOnly.isEmpty());
+  const auto request = agent.requests(syncMethod("DiffAnalysisAssetsWithPeer")).at(0).value("body").toObject();
+  EXPECT_EQ(request.value("filter").toObject().value("types").toArray().size(), 11);
+  EXPECT_EQ(request.value("filter").toObject().value("workerType").toString(), QStringLiteral("WORKER_TYPE_ANALYSIS"));
+  EXPECT_TRUE(request.value("preferRemote").toBool());
+}
+
+TEST_F(AssetSyncWire, ASyncShowsEachEventCountsErrorEventsAndComparesAgainAfterwards) {
+  const auto event = [](const char* type, int delay, bool failed = false) {
+    QJsonObject message{{"type", type}, {"peerId", "peer-1"}, {"totalPeers", 1}};
+    if (failed) {
+      message.insert("error", QJsonObject{{"code", "ERROR_CODE_INTERNAL_ERROR"}});
+      message.insert("message", "写入失败");
+    }
+    return QJsonObject{{"delayMs", delay}, {"message", message}};
+  };
+  startWith({{syncMethod("SyncAnalysisAssetsWithPeers"),
+              QJsonArray{QJsonObject{{"stream", QJsonArray{event("ANALYSIS_SYNC_EVENT_TYPE_STARTED", 10),
+                                                            event("ANALYSIS_SYNC_EVENT_TYPE_ERROR", 10, true),
+                                                            event("ANALYSIS_SYNC_EVENT_TYPE_ERROR", 10, true),
+                                                            event("ANALYSIS_SYNC_EVENT_TYPE_FINISHED", 10)}}}}},
+             {syncMethod("DiffAnalysisAssetsWithPeer"), QJsonArray{QJsonObject{{"response", QJsonObject{}}}}}});
+  int refreshed = 0;
+  textAnalysisParts().refreshVocabulary = [&refreshed](core::state::ProviderContainer&, const QString& language,
+                                                       const QString& space) {
+    EXPECT_EQ(language, QStringLiteral("zh"));
+    EXPECT_EQ(space, QStringLiteral("public"));
+    ++refreshed;
+  };
+  container->read(selectedAnalysisAssetSyncPeerProvider.notifier()).setState(QStringLiteral("peer-1"));
+  const LanAnalysisAssetSyncDiffQuery query{QStringLiteral("peer-1"), QStringLiteral("public"), QStringLiteral("zh"),
+                                            AnalysisAssetSyncScope::dictionaries};
+  (void)core::async::blockingWait(container->read(lanAnalysisAssetSyncDiffProvider(query).future()));
+  operation().setPolicy(AnalysisSyncPolicy::overwrite);
+  states.clear();
+  core::async::blockingWait(operation().syncPeers(QStringLiteral("zh"), {QStringLiteral("peer-1")},
+                                                  AnalysisAssetSyncScope::dictionaries, QStringLiteral("public")));
+  textAnalysisParts().refreshVocabulary = nullptr;
+  // Busy, then one state per event, the errors carrying their message, then idle with the policy kept.
+  // The two equal error events make one state.
+  ASSERT_GE(states.size(), 5);
+  EXPECT_TRUE(states[0].isLoading);
+  EXPECT_EQ(states[2].error, QStringLiteral("写入失败"));
+  EXPECT_TRUE(states[2].lastEvent->isError());
+  EXPECT_FALSE(states.last().isLoading);
+  EXPECT_FALSE(states.last().lastEvent.has_value());
+  EXPECT_EQ(states.last().policy, AnalysisSyncPolicy::overwrite);
+  ASSERT_FALSE(feedback.isEmpty());
+  EXPECT_EQ(feedback.last(), QStringLiteral("同步完成，2 个节点存在失败事件"));
+  EXPECT_EQ(refreshed, 1);
+  (void)core::async::blockingWait(container->read(lanAnalysisAssetSyncDiffProvider(query).future()));
+  EXPECT_EQ(agent.requests(syncMethod("DiffAnalysisAssetsWithPeer")).size(), 2u);
+  const auto request = agent.requests(syncMethod("SyncAnalysisAssetsWithPeers")).at(0).value("body").toObject();
+  EXPECT_EQ(request.value("conflictPolicy").toString(), QStringLiteral("ANALYSIS_SYNC_CONFLICT_POLICY_OVERWRITE"));
+  EXPECT_EQ(request.value("peerScope").toString(), QStringLiteral("ANALYSIS_SYNC_PEER_SCOPE_SELECTED"));
+  EXPECT_EQ(request.value("concurrencyLimit").toInt(), 2);
+  EXPECT_EQ(request.value("filter").toObject().value("types").toArray().size(), 3);
+}
+
+TEST_F(AssetSyncWire, APullWithoutSuccessSaysItWasNotApplied) {
+  startWith({{syncMethod("PullAnalysisAssetFromPeer"), QJsonArray{QJsonObject{{"response", QJsonObject{{"success", false}}}}}}});
+  core::async::blockingWait(operation().pull(manifestOf(1, "d", "医学术语", 10, "abc"), QStringLiteral("zh"), QStringLiteral("peer-1"),
+                                             AnalysisSyncPolicy::mergeAppendOnly, AnalysisAssetSyncScope::all, QStringLiteral("public")));
+  ASSERT_FALSE(feedback.isEmpty());
+  EXPECT_EQ(feedback.last(), QStringLiteral("同步操作未被接受"));
+  EXPECT_FALSE(container->read(lanAnalysisAssetSyncOperationProvider).isLoading);
+  const auto request = agent.requests(syncMethod("PullAnalysisAssetFromPeer")).at(0).value("body").toObject();
+  EXPECT_EQ(request.value("sha256").toString(), QStringLiteral("abc"));
+  EXPECT_EQ(request.value("conflictPolicy").toString(), QStringLiteral("ANALYSIS_SYNC_CONFLICT_POLICY_MERGE_APPEND_ONLY"));
+}
+
+}  // namespace
+}  // namespace features::text_analysis
