@@ -9,6 +9,7 @@
 #include "core/widgets/placeholder_page.h"
 #include "features/convert_tools/presentation/convert_page.h"
 #include "features/convert_tools/presentation/convert_tool_routes.h"
+#include "features/convert_tools/presentation/pages/full/convert_tool_page.h"
 #include "core/i18n/i18n_providers.h"
 #include "features/auth/presentation/auth_required_page.h"
 #include "features/auth/presentation/auth_required_widget.h"
@@ -242,7 +243,16 @@ features::video_tools::VideoToolPageMakers videoToolPageMakers(const std::shared
       if (routerCell && *routerCell && !(*routerCell)->pop()) (*routerCell)->go(QStringLiteral("/video-tools"));
     });
     return page;
-  }};
+  },
+          // The hub's format conversion is the conversion tools' generic page, with the hub's formats.
+          .convert = [](features::video_tools::VideoConvertTool tool) -> QWidget* {
+            return new features::convert_tools::ConvertToolPage({.title = tool.title,
+                                                                 .description = tool.description,
+                                                                 .icon = tool.icon,
+                                                                 .acceptedExtensions = tool.acceptedExtensions,
+                                                                 .targetFormats = tool.outputFormats,
+                                                                 .defaultFormat = tool.preselectedFormat});
+          }};
 }
 
 std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QPointer<core::router::Router>>& routerCell) {

@@ -14,6 +14,8 @@
 #include "features/support/presentation/support_page.h"
 #include "features/task_monitor/presentation/task_monitor_page.h"
 #include "core/widgets/feature_placeholder.h"
+#include "features/video_tools/presentation/pages/video_tool_router.h"
+#include "features/convert_tools/presentation/pages/full/convert_tool_page.h"
 #include "core/widgets/placeholder_page.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "features/text_analysis/presentation/text_analysis_page.h"
@@ -375,6 +377,18 @@ TEST_F(AppRouterTest, TextAnalysisOpensOnTheTabOfItsRoute) {
   auto* review = qobject_cast<TextAnalysisPage*>(app->router().currentPage());
   ASSERT_NE(review, nullptr);
   EXPECT_EQ(review->reviewId(), QStringLiteral("r-7"));
+}
+
+TEST_F(AppRouterTest, TheVideoHubsFormatConversionOpensTheConversionPage) {
+  go("/video-tools/tool?id=format_convert");
+  auto* host = qobject_cast<features::video_tools::VideoToolHost*>(app->router().currentPage());
+  ASSERT_NE(host, nullptr);
+  QApplication::processEvents();
+  auto* page = qobject_cast<features::convert_tools::ConvertToolPage*>(host->toolPage());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->config().targetFormats, (QStringList{"MP4", "AVI", "MKV", "MOV", "WEBM"}));
+  EXPECT_EQ(page->selectedFormat(), std::optional<QString>("MP4"));
+  EXPECT_TRUE(page->config().acceptedExtensions.contains("mkv"));
 }
 
 TEST_F(AppRouterTest, VisitsAreRecordedOncePerRouteId) {
