@@ -13,6 +13,7 @@
 #include "features/llm/presentation/llm_chat_page.h"
 #include "features/support/presentation/support_page.h"
 #include "features/task_monitor/presentation/task_monitor_page.h"
+#include "core/state/consumer.h"
 #include "core/widgets/feature_placeholder.h"
 #include "features/video_tools/presentation/pages/video_tool_router.h"
 #include "features/convert_tools/presentation/pages/full/convert_tool_page.h"
@@ -285,7 +286,7 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
       const QString area = expected.section(QLatin1String("::"), 1, 1);
       const bool built = QStringList{"environment", "task_monitor", "support", "auth", "plugin_manager", "settings",
                                      "knowledge_base", "identity", "space_management", "search",
-                                     "image_tools", "lan_sharing", "translation", "meeting", "convert_tools", "voice_production"}.contains(area) ||
+                                     "image_tools", "lan_sharing", "translation", "meeting", "convert_tools", "voice_production", "video_tools"}.contains(area) ||
                           area == QLatin1String("document_tools") ||
                           area == QLatin1String("text_analysis") ||
                          (area == QLatin1String("llm") &&
@@ -380,12 +381,16 @@ TEST_F(AppRouterTest, TextAnalysisOpensOnTheTabOfItsRoute) {
 }
 
 TEST_F(AppRouterTest, TheVideoHubsFormatConversionOpensTheConversionPage) {
+  // The tool host builds its page once it stands in a scope.
+  core::state::ProviderContainer scope;
+  core::state::attachScope(*app->router().currentPage()->window(), scope);
   go("/video-tools/tool?id=format_convert");
   auto* host = qobject_cast<features::video_tools::VideoToolHost*>(app->router().currentPage());
   ASSERT_NE(host, nullptr);
-  QApplication::processEvents();
+  for (int round = 0; round < 100 && host->toolPage() == nullptr; ++round) QApplication::processEvents();
+  ASSERT_NE(host->toolPage(), nullptr);
   auto* page = qobject_cast<features::convert_tools::ConvertToolPage*>(host->toolPage());
-  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page, nullptr) << host->toolPage()->metaObject()->className();
   EXPECT_EQ(page->config().targetFormats, (QStringList{"MP4", "AVI", "MKV", "MOV", "WEBM"}));
   EXPECT_EQ(page->selectedFormat(), std::optional<QString>("MP4"));
   EXPECT_TRUE(page->config().acceptedExtensions.contains("mkv"));

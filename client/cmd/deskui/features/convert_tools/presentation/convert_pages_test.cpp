@@ -118,7 +118,7 @@ TEST_F(ConvertPagesTest, TheGenericPageRoutesByExtensionAndAsksForAFreeName) {
   blockingWait(page->process());
   EXPECT_EQ(lastBody("ConvertVideoService/ConvertVideo"),
             (QJsonObject{{"inputFile", dir.filePath("v/clip.mkv")}, {"outputFile", dir.filePath("in/clip_converted.txt")},
-                         {"targetFormat", "txt"}, {"copyStreams", false}, {"stripMetadata", false}}));
+                         {"targetFormat", "txt"}}));
 }
 
 TEST_F(ConvertPagesTest, TheGenericPageWithoutAChannelSendsNothing) {
@@ -150,8 +150,7 @@ TEST_F(BatchPagesTest, RequestsCarryTheOptionsAndNamesAreFreeWithinTheRunAndOnDi
   const auto sent = bodies("ConvertAudioService/ConvertAudio");
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0], (QJsonObject{{"inputFile", dir.filePath("music/a.wav")}, {"outputFile", dir.filePath("out/a.mp3")},
-                                  {"targetFormat", "mp3"}, {"audioCodec", "mp3"}, {"bitrateKbps", 256}, {"normalizeVolume", false},
-                                  {"stripMetadata", true}}));
+                                  {"targetFormat", "mp3"}, {"audioCodec", "mp3"}, {"bitrateKbps", 256}, {"stripMetadata", true}}));
   EXPECT_EQ(lastNotice(), "全部 2 个文件转换成功");
 
   // Videos: two inputs of one stem, and a target in the inputs' own folder and format.
@@ -240,7 +239,7 @@ TEST_F(ConvertPagesTest, TheSingleFilePagesSendTheirSettings) {
   EXPECT_EQ(lastBody("ConvertAudioService/ConvertAudio"),
             (QJsonObject{{"inputFile", dir.filePath("a/b.flac")}, {"outputFile", dir.filePath("a/b_converted.mp3")},
                          {"targetFormat", "mp3"}, {"audioCodec", "MP3"}, {"bitrateKbps", 192}, {"sampleRateHz", 44100},
-                         {"channels", 2}, {"normalizeVolume", false}, {"stripMetadata", true}}));
+                         {"channels", 2}, {"stripMetadata", true}}));
   EXPECT_TRUE(audio->succeeded());
   EXPECT_EQ(audio->outputPath(), dir.filePath("a/b_converted.mp3"));
   audio->panel()->findChild<QPushButton*>("convert_full_audio_format_wav")->click();
@@ -263,8 +262,7 @@ TEST_F(ConvertPagesTest, TheSingleFilePagesSendTheirSettings) {
   blockingWait(gif->startConvert());
   EXPECT_EQ(lastBody("ConvertVideoService/VideoToGIF"),
             (QJsonObject{{"inputFile", dir.filePath("v/clip.mp4")}, {"outputFile", dir.filePath("v/clip.gif")}, {"fps", 15},
-                         {"width", 480}, {"height", 0}, {"startSeconds", 0}, {"durationSeconds", 3.2}, {"colors", 256},
-                         {"loopCount", 0}, {"optimizePalette", true}}));
+                         {"width", 480}, {"durationSeconds", 3.2}, {"colors", 256}, {"optimizePalette", true}}));
   blockingWait(gif->startConvert());  // clip.gif exists now
   EXPECT_EQ(lastBody("ConvertVideoService/VideoToGIF").value("outputFile"), dir.filePath("v/clip_1.gif"));
 

@@ -6,6 +6,17 @@ namespace features::convert_tools {
 
 namespace mediapb = vantrel::facade::convert;
 
+namespace {
+
+// The shared messages keep presence on every field; these pages send a plain field only when it
+// differs from its default, so that a zero or false still reads as "not given" on the wire.
+template <class Request, class Setter, class Value>
+void setWhenGiven(Request& request, Setter setter, const Value& value) {
+  if (value != Value{}) (request.*setter)(value);
+}
+
+}  // namespace
+
 MediaConvertGrpcService::MediaConvertGrpcService(core::connection::NodeAgentConnector& connector)
     : ConvertGrpcServiceBase(QStringLiteral("VideoGrpcService"), QStringLiteral("VideoGrpcService"), connector) {}
 
@@ -19,9 +30,9 @@ QCoro::Task<mediapb::ConvertAudioResponse> MediaConvertGrpcService::convertAudio
   request.set_input_file(params.inputPath.toStdString());
   request.set_output_file(params.outputPath.toStdString());
   request.set_target_format(params.targetFormat.toStdString());
-  request.set_audio_codec(params.audioCodec.toStdString());
-  request.set_strip_metadata(params.stripMetadata);
-  request.set_normalize_volume(params.normalizeVolume);
+  if (!params.audioCodec.isEmpty()) request.set_audio_codec(params.audioCodec.toStdString());
+  setWhenGiven(request, &mediapb::ConvertAudioRequest::set_strip_metadata, params.stripMetadata);
+  setWhenGiven(request, &mediapb::ConvertAudioRequest::set_normalize_volume, params.normalizeVolume);
   if (params.bitrateKbps) request.set_bitrate_kbps(*params.bitrateKbps);
   if (params.sampleRateHz) request.set_sample_rate_hz(*params.sampleRateHz);
   if (params.channels) request.set_channels(*params.channels);
@@ -34,8 +45,8 @@ QCoro::Task<mediapb::ConvertVideoResponse> MediaConvertGrpcService::convertVideo
   request.set_input_file(params.inputPath.toStdString());
   request.set_output_file(params.outputPath.toStdString());
   request.set_target_format(params.targetFormat.toStdString());
-  request.set_copy_streams(params.copyStreams);
-  request.set_strip_metadata(params.stripMetadata);
+  setWhenGiven(request, &mediapb::ConvertVideoRequest::set_copy_streams, params.copyStreams);
+  setWhenGiven(request, &mediapb::ConvertVideoRequest::set_strip_metadata, params.stripMetadata);
   if (params.bitrateKbps) request.set_bitrate_kbps(*params.bitrateKbps);
   if (params.crf) request.set_crf(*params.crf);
   co_return co_await call<mediapb::ConvertVideoRequest, mediapb::ConvertVideoResponse>(
@@ -56,14 +67,14 @@ QCoro::Task<mediapb::VideoToGIFResponse> MediaConvertGrpcService::videoToGIF(Vid
   mediapb::VideoToGIFRequest request;
   request.set_input_file(params.inputPath.toStdString());
   request.set_output_file(params.outputPath.toStdString());
-  request.set_fps(params.fps);
-  request.set_width(params.width);
-  request.set_height(0);
-  request.set_start_seconds(params.startSeconds);
-  request.set_duration_seconds(params.durationSeconds);
-  request.set_colors(params.colors);
-  request.set_loop_count(params.loopCount);
-  request.set_optimize_palette(params.optimizePalette);
+  using Gif = mediapb::VideoToGIFRequest;
+  setWhenGiven(request, &Gif::set_fps, params.fps);
+  setWhenGiven(request, &Gif::set_width, params.width);
+  setWhenGiven(request, &Gif::set_start_seconds, params.startSeconds);
+  setWhenGiven(request, &Gif::set_duration_seconds, params.durationSeconds);
+  setWhenGiven(request, &Gif::set_colors, params.colors);
+  setWhenGiven(request, &Gif::set_loop_count, params.loopCount);
+  setWhenGiven(request, &Gif::set_optimize_palette, params.optimizePalette);
   co_return co_await call<mediapb::VideoToGIFRequest, mediapb::VideoToGIFResponse>(
       "/vantrel.facade.convert.ConvertVideoService/VideoToGIF", std::move(request), QStringLiteral("视频转GIF失败: "));
 }
