@@ -2,6 +2,7 @@
 
 #include "core/utils/number_text.h"
 
+#include <QRegularExpression>
 #include <QStringView>
 
 #include <algorithm>
@@ -130,18 +131,21 @@ QList<SubtitleSrtEntry> parseSubtitleVtt(const QString& content) {
       }
     }
     if (at < 0 || at == lines.size() - 1) continue;
-    // Start, arrow and end; cue settings after the end are dropped.
-    QStringList pieces;
+    // The words on either side of the arrow; cue settings after the end are dropped. A cue
+    // without both has no timing.
     const QStringView timingLine = lines[at];
-    qsizetype k = 0;
-    while (k < timingLine.size() && pieces.size() < 3) {
-      qsizetype end = k;
-      while (end < timingLine.size() && !isSeparatorSpace(timingLine[end].unicode())) ++end;
-      pieces.append(timingLine.sliced(k, end - k).toString());
-      while (end < timingLine.size() && isSeparatorSpace(timingLine[end].unicode())) ++end;
-      k = end;
-    }
-    QString timing = pieces.join(QLatin1Char(' '));
+    const qsizetype arrow = timingLine.indexOf(kTimingArrow);
+    qsizetype startEnd = arrow;
+    while (startEnd > 0 && isSeparatorSpace(timingLine[startEnd - 1].unicode())) --startEnd;
+    qsizetype startBegin = startEnd;
+    while (startBegin > 0 && !isSeparatorSpace(timingLine[startBegin - 1].unicode())) --startBegin;
+    qsizetype endBegin = arrow + kTimingArrow.size();
+    while (endBegin < timingLine.size() && isSeparatorSpace(timingLine[endBegin].unicode())) ++endBegin;
+    qsizetype endEnd = endBegin;
+    while (endEnd < timingLine.size() && !isSeparatorSpace(timingLine[endEnd].unicode())) ++endEnd;
+    if (startBegin == startEnd || endBegin == endEnd) continue;
+    QString timing = timingLine.sliced(startBegin, startEnd - startBegin).toString() + kTimingArrow +
+                     timingLine.sliced(endBegin, endEnd - endBegin).toString();
     timing.replace(QLatin1Char('.'), QLatin1Char(','));
     QString body;
     for (qsizetype m = at + 1; m < lines.size(); ++m) {
@@ -245,11 +249,10 @@ QList<SubtitleSrtEntry> parseSubtitleAss(const QString& content) {
       plain += body[k];
     }
     const QStringView trimmed = subtitleTrimmed(plain);
-    if (trimmed.isEmpty()) continue;
-    entries.append({entries.size() + 1,
-                    assTimestampToSrt(values[startAt].toString()) + kTimingArrow +
-                        assTimestampToSrt(values[endAt].toString()),
-                    trimmed.toString()});
+    const QString start = assTimestampToSrt(values[startAt].toString());
+    const QString end = assTimestampToSrt(values[endAt].toString());
+    if (trimmed.isEmpty() || start.isEmpty() || end.isEmpty()) continue;
+    entries.append({entries.size() + 1, start + kTimingArrow + end, trimmed.toString()});
   }
   return entries;
 }
@@ -262,9 +265,18 @@ QString buildSubtitleSrt(const QList<SubtitleSrtEntry>& entries) {
     if (text.isEmpty()) continue;
     out += QString::number(counter++);
     out += QLatin1Char('\n');
-    out += subtitleTrimmed(entry.timing);
-    out += QLatin1Char('\n');
-    out += text;
+    // A line break inside the timing or a blank line inside the text would end the cue early for
+    // every reader of the file, so neither is written.
+    QString timing = subtitleTrimmed(entry.timing).toString();
+    timing.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    timing.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    out += timing;
+    for (const QStringView line : text.split(QRegularExpression(QStringLiteral("[\r\n]")))) {
+      const QStringView kept = subtitleTrimmed(line);
+      if (kept.isEmpty()) continue;
+      out += QLatin1Char('\n');
+      out += kept;
+    }
     out += QStringLiteral("\n\n");
   }
   return out;

@@ -45,9 +45,12 @@ TEST(SubtitleSrtCodec, VttKeepsOnlyCuesAndShortensNothing) {
       "WEBVTT\n\nNOTE a comment\nmore\n\nSTYLE\n::cue {}\n\n"
       "intro\n00:00:01.000 --> 00:00:04.000 align:start position:10%\nFirst <b>cue</b>\n\n"
       "00:01.000 --> 00:04.000\nShort times\nsecond line\n\n"
-      "00:05.000 --> 00:06.000\n");
+      "00:05.000 --> 00:06.000\n\n"
+      "a cue's words 00:07.000 --> 00:08.000 line:0\nthe timing is the words beside the arrow\n\n"
+      "00:09.000 --> \nno end\n");
   const auto cues = parseSubtitleVtt(vtt);
-  ASSERT_EQ(cues.size(), 2);
+  ASSERT_EQ(cues.size(), 3);
+  EXPECT_EQ(cues[2].timing, QStringLiteral("00:07,000 --> 00:08,000"));
   EXPECT_EQ(cues[0], (SubtitleSrtEntry{1, "00:00:01,000 --> 00:00:04,000", "First <b>cue</b>"}));
   EXPECT_EQ(cues[1], (SubtitleSrtEntry{2, "00:01,000 --> 00:04,000", "Short times\nsecond line"}));
 }
@@ -62,7 +65,8 @@ TEST(SubtitleSrtCodec, AssReadsEventsByTheirFormat) {
       "Comment: 0,0:00:04.00,0:00:05.00,Default,,0,0,0,,a comment\r\n"
       "Dialogue: 0,0:00:06.00\r\n"
       "DIALOGUE: 0,12:34:56.789,1:2:3.4,Default,,0,0,0,,soft\\nbreak {unclosed\r\n"
-      "Dialogue: 0,0:00:07.00,0:00:08.00,Default,,0,0,0,,{\\i1}{\\b1}\r\n");
+      "Dialogue: 0,0:00:07.00,0:00:08.00,Default,,0,0,0,,{\\i1}{\\b1}\r\n"
+      "Dialogue: 0,0:00:09.00, ,Default,,0,0,0,,no end time\r\n");
   const auto cues = parseSubtitleAss(ass);
   ASSERT_EQ(cues.size(), 2);
   EXPECT_EQ(cues[0], (SubtitleSrtEntry{1, "00:00:01,500 --> 00:00:03,500", "Hello, world\nsecond line"}));
@@ -87,6 +91,9 @@ TEST(SubtitleSrtCodec, BuildNumbersFromOneAndSkipsEmptyTexts) {
   EXPECT_EQ(buildSubtitleSrt(cues),
             QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\na\nb\n\n2\n00:00:03,000 --> 00:00:04,000\nc\n\n"));
   EXPECT_EQ(buildSubtitleSrt({}), QString());
+  // A blank line or a lone carriage return inside a cue would end it early for any reader.
+  EXPECT_EQ(buildSubtitleSrt({{1, "00:00:01,000 -->\r00:00:02,000", "a\n\n \nb\rc"}}),
+            QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\na\nb\nc\n\n"));
 }
 
 TEST(SubtitleSrtCodec, AssTimes) {

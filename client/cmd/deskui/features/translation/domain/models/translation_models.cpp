@@ -48,7 +48,12 @@ QString translationMimeType(const QString& ext) {
 }
 
 QString SubtitleEntry::toSrtString() const {
-  return QString::number(index) + u'\n' + timing + u'\n' + translatedText + u'\n';
+  // A translation may come back with blank lines; written as they are, each would end the cue early
+  // for whoever reads the file.
+  static const QRegularExpression lineBreak(QStringLiteral("\\r?\\n"));
+  QStringList lines = translatedText.split(lineBreak);
+  if (lines.size() > 1) lines.removeIf([](const QString& line) { return core::utils::trimmed(line).isEmpty(); });
+  return QString::number(index) + u'\n' + timing + u'\n' + lines.join(u'\n') + u'\n';
 }
 
 double SubtitleTranslationState::progress() const {

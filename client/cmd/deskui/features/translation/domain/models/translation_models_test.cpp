@@ -56,6 +56,9 @@ TEST(SrtCodecTest, WritesTranslationsUnderTheirOwnNumbers) {
 
   SubtitleEntry untranslated{1, QStringLiteral("t"), QStringLiteral("orig"), QString(), false};
   EXPECT_EQ(untranslated.toSrtString(), QStringLiteral("1\nt\n\n"));
+  // Blank lines of a translation would split its cue in the written file.
+  SubtitleEntry spaced{2, QStringLiteral("t"), QStringLiteral("orig"), QStringLiteral("one\n\n  \r\ntwo"), true};
+  EXPECT_EQ(spaced.toSrtString(), QStringLiteral("2\nt\none\ntwo\n"));
 }
 
 TEST(TranslationModelsTest, ProgressAndTypes) {
