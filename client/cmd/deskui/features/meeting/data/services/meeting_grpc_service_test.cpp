@@ -100,6 +100,16 @@ TEST_F(MeetingGatewayTest, RequestsCarryTheFieldsTheClientAlwaysSendsTheSameWay)
 
   const auto caps = blockingWait(service.getCapabilities());
   EXPECT_TRUE(caps.supports_summary_generation());
+
+  // A hung node agent never leaves a page waiting: every unary call went with a deadline.
+  for (const char* m : {"ListMeetings", "GetUtterances", "CreateMeeting", "DeleteMeeting", "RegisterSpeaker",
+                        "MergeSpeakers", "ListSpeakers"}) {
+    for (const auto& request : agent.requests(kRecord + QLatin1String(m))) {
+      EXPECT_GT(request.value(QStringLiteral("deadlineMs")).toDouble(), 0.0) << m;
+    }
+  }
+  ASSERT_FALSE(agent.requests(kSummary + "GetMeetingCapabilities").empty());
+  EXPECT_GT(agent.requests(kSummary + "GetMeetingCapabilities").back().value(QStringLiteral("deadlineMs")).toDouble(), 0.0);
 }
 
 TEST_F(MeetingGatewayTest, TheSummaryStreamsInPiecesAndStoresTheText) {
