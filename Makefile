@@ -42,11 +42,13 @@ test: build
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of its own.
 ASAN_DIR ?= build-asan
+ASAN_SYMBOLIZER ?= $(realpath $(firstword $(wildcard /usr/bin/llvm-symbolizer-16 /usr/bin/llvm-symbolizer)))
 test-asan: deps
 	@bash scripts/install-deps.sh asan
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCORVANE_SANITIZE=ON $(CMAKE_FLAGS)
-	cmake --build $(ASAN_DIR) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	# The build runs its own generators (demo samples and media) under the sanitizers too.
+	ASAN_OPTIONS=detect_leaks=0 ASAN_SYMBOLIZER_PATH=$(ASAN_SYMBOLIZER) cmake --build $(ASAN_DIR) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 ASAN_SYMBOLIZER_PATH=$(ASAN_SYMBOLIZER) \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) --timeout 900
 
 bench: build

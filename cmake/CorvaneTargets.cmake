@@ -27,6 +27,12 @@ function(corvane_test NAME)
   if(NOT CORVANE_OPTIMIZE_TESTS)
     target_compile_options(${NAME} PRIVATE -O0 -g0)
   endif()
+  # The product libraries a test links carry line tables for App's crash reports; a test executable
+  # needs none of them (symbols stay for its backtraces), and without them it is a fifth of the size.
+  # Sanitizer reports keep their file and line.
+  if(NOT CORVANE_SANITIZE)
+    target_link_options(${NAME} PRIVATE -Wl,--strip-debug)
+  endif()
   gtest_discover_tests(${NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
