@@ -142,11 +142,27 @@ TEST_F(MeetingWidgetsTest, ALineKeepsItsEditAndTypedTextWhenLinesArriveAboveIt) 
   blockingWait(container.read(utteranceListProvider.notifier()).loadMore());
   auto live = utteranceFromProto(line(0, "first words"));
   container.read(utteranceListProvider.notifier()).appendFromEvent(live);
-  ASSERT_TRUE(spinUntil([&] { return view->rows().size() == 10 && view->tileOf(QStringLiteral("u0")) != nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return view->rows().size() == 10 && view->tileOf(QStringLiteral("u0")) != nullptr; }))
+      << "rows " << view->rows().size() << " built " << view->builtTiles() << " viewport " << view->viewport()->height()
+      << " scroll " << view->verticalScrollBar()->value() << "/" << view->verticalScrollBar()->maximum() << [&] {
+           std::string ids;
+           for (int i = 0; i < view->rows().size(); ++i) {
+             const auto& id = view->rows().at(i).utteranceId;
+             ids += " " + id.toStdString() + (view->tileOf(id) ? "+" : "-");
+           }
+           return ids;
+         }();
   for (const char* other : {"u0", "u1", "u2", "u6"}) {
     auto* t = view->tileOf(QString::fromLatin1(other));
     ASSERT_NE(t, nullptr) << other << " built " << view->builtTiles() << " viewport " << view->viewport()->height()
-                          << " scroll " << view->verticalScrollBar()->value() << "/" << view->verticalScrollBar()->maximum();
+                          << " scroll " << view->verticalScrollBar()->value() << "/" << view->verticalScrollBar()->maximum() << [&] {
+           std::string ids;
+           for (int i = 0; i < view->rows().size(); ++i) {
+             const auto& id = view->rows().at(i).utteranceId;
+             ids += " " + id.toStdString() + (view->tileOf(id) ? "+" : "-");
+           }
+           return ids;
+         }();
     EXPECT_FALSE(t->findChild<QPlainTextEdit*>(QStringLiteral("meeting_utterance_editor"))->isVisibleTo(t)) << other;
   }
   auto* same = view->tileOf(QStringLiteral("u5"));
@@ -154,6 +170,8 @@ TEST_F(MeetingWidgetsTest, ALineKeepsItsEditAndTypedTextWhenLinesArriveAboveIt) 
   auto* kept = same->findChild<QPlainTextEdit*>(QStringLiteral("meeting_utterance_editor"));
   EXPECT_TRUE(kept->isVisibleTo(same));
   EXPECT_EQ(kept->toPlainText(), QStringLiteral("typed by the user"));
+  // The open editor takes its room: the next line starts below it, nothing is laid over it.
+  EXPECT_GE(view->tileOf(QStringLiteral("u6"))->geometry().top() - same->geometry().top(), same->sizeHint().height());
 
   // The node agent refuses the text: the editor stays with it and the user is told.
   pb::UpdateUtteranceResponse refused;

@@ -157,7 +157,9 @@ void UtteranceListView::updateScrollRange() {
 
 void UtteranceListView::measure(int row, UtteranceTile* tile) {
   Row& r = heights_[static_cast<std::size_t>(row)];
-  const int h = tile->heightForWidth(layoutWidth_);
+  // A tile whose layout has no height for a width (an open editor) answers -1: its size hint holds.
+  int h = tile->heightForWidth(layoutWidth_);
+  if (h <= 0) h = std::max(1, tile->sizeHint().height());
   r.measured = true;
   if (h == r.height) return;
   const int delta = h - r.height;
