@@ -157,11 +157,12 @@ struct DoneBeforeTheAwait {
 
 TEST(RunOnWorker, WorkOverBeforeItsAwaitStillResumesOnALaterTurn) {
   bool turned = false;
-  auto task = [&turned]() -> QCoro::Task<bool> {
-    QMetaObject::invokeMethod(qApp, [&turned] { turned = true; }, Qt::QueuedConnection);
+  // A parameter, not a capture: the lambda object is gone once the coroutine first suspends.
+  auto task = [](bool& turnedSoFar) -> QCoro::Task<bool> {
+    QMetaObject::invokeMethod(qApp, [&turnedSoFar] { turnedSoFar = true; }, Qt::QueuedConnection);
     const int value = co_await runOnWorker(DoneBeforeTheAwait{});
-    co_return turned && value == 7;
-  }();
+    co_return turnedSoFar && value == 7;
+  }(turned);
   EXPECT_TRUE(blockingWait(task));
 }
 

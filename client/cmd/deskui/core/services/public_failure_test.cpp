@@ -61,7 +61,8 @@ TEST(GrpcPublicFailure, MapsEveryStatusCode) {
       {12, 2001, K::unsupported, false, false},     {13, 2000, K::internal, false, true},
       {14, 4001, K::connection, true, true},        {15, 2000, K::internal, false, true},
       {16, 3004, K::authentication, false, false},  {17, 2000, K::internal, false, true},
-      {99, 2000, K::internal, false, true},
+      // A code no version knows, still inside what the enumeration can hold (values -1 to 16).
+      {31, 2000, K::internal, false, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.status);

@@ -51,7 +51,7 @@ DialogActionRole dialogActionRole(const QWidget* button) {
 }
 
 DialogKeyGuard::DialogKeyGuard(QDialog* dialog, DialogKeyOptions options)
-    : QObject(dialog), dialog_(dialog), options_(std::move(options)) {
+    : QObject(dialog), dialog_(dialog), watched_(dialog), options_(std::move(options)) {
   dialog->setProperty("dialogKeyGuard", QVariant::fromValue(static_cast<QObject*>(this)));
   // The dialog itself is where the first focus rests when no action may have it. A widget without
   // a focus policy would make QDialog hand the focus to its default button when it shows.
@@ -165,7 +165,7 @@ bool DialogKeyGuard::pressEnter() {
 }
 
 bool DialogKeyGuard::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != dialog_) {
+  if (watched != watched_.data()) {
     return QObject::eventFilter(watched, event);
   }
   switch (event->type()) {

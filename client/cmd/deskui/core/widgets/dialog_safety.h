@@ -86,6 +86,9 @@ class DialogKeyGuard final : public QObject {
   bool pressEnter();
 
   QPointer<QDialog> dialog_;
+  // The same object, for the event filter: it also sees the dialog's last events, while it is being
+  // destroyed and no longer a QDialog to cast to.
+  QPointer<QObject> watched_;
   DialogKeyOptions options_;
   bool held_ = false;
 };

@@ -267,12 +267,16 @@ QCoro::Task<void> VoiceEnrollmentDialog::startRun() {
     auto seen = std::make_shared<int>(session->finalTranscriptCount());
     listener = session->listen(
         [completion, seen](std::exception_ptr error, const QList<media::VoiceFinalTranscript>& finals) {
-          if (error && !completion->isCompleted()) {
-            completion->completeError(error);
-          } else if (finals.size() > *seen && !completion->isCompleted()) {
-            completion->complete(finals.back());
-          }
+          // Completing resumes the run, which may end the listening and with it this function: its
+          // captures are read before and the completion is held on the stack.
+          const auto pending = completion;
+          const int before = *seen;
           *seen = static_cast<int>(finals.size());
+          if (error && !pending->isCompleted()) {
+            pending->completeError(error);
+          } else if (finals.size() > before && !pending->isCompleted()) {
+            pending->complete(finals.back());
+          }
         });
     co_await session->startInput(operation.operationId);
     media::VoiceFinalTranscript transcript;

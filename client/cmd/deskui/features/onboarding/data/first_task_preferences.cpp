@@ -52,7 +52,8 @@ QCoro::Task<void> migrateFirstTaskPreferencesIfNeeded(FirstTaskPreferenceStore& 
   if (store.getInt(key(kFirstTaskSchemaKey)).value_or(1) >= kFirstTaskSchemaVersion) {
     co_return;
   }
-  const std::pair<const char*, const char*> copies[] = {{kFirstTaskImportKey, kFirstTaskLegacyImportKey},
+  // Static: a local array read across the awaits below was reported out of scope under the sanitizers.
+  static constexpr std::pair<const char*, const char*> copies[] = {{kFirstTaskImportKey, kFirstTaskLegacyImportKey},
                                                        {kFirstTaskSearchKey, kFirstTaskLegacySearchKey},
                                                        {kFirstTaskAiAnswerKey, kFirstTaskLegacyAiAnswerKey}};
   for (const auto& [newKey, legacyKey] : copies) {

@@ -122,10 +122,12 @@ TEST_F(PdfOcrToolTest, ClosingThePageCancelsTheLongStreamAndWritesNothing) {
                           {"hold", true}}}});
   auto* closing = new QWidget;
   std::optional<SingleFileToolResult> result;
-  auto task = [&]() -> QCoro::Task<void> {
+  // Named, so that the captures outlive the coroutine's first suspension.
+  const auto body = [&]() -> QCoro::Task<void> {
     result = co_await runPdfOcr(closing, *gateway, {}, "team", dir.filePath("long.pdf"), dir.filePath("long_output.txt"),
                                 {});
-  }();
+  };
+  auto task = body();
   ASSERT_TRUE(agent.waitForRequests(kOcrMethod, 1));
   core::connection::testing::spinUntil([] { return false; }, 300);
   EXPECT_FALSE(result.has_value());  // the stream is still open
