@@ -7,6 +7,7 @@
 // memory (wait4) and output size. The lag is the longest gap of a 5 ms timer on the Qt event loop
 // while our asynchronous calls do the same work.
 
+#include "common/process_measure.h"
 #include "core/async/wait.h"
 #include "features/image_tools/presentation/pages/image_gif/gif_actions.h"
 #include "features/image_tools/services/encoding/image_codecs.h"
@@ -116,45 +117,7 @@ int runCompositionOperation(const QString& op, const QString& input, const QStri
   return 2;
 }
 
-struct CompositionMeasured {
-  bool ran = false;
-  int exitCode = -1;
-  double wallMs = 0;
-  double peakMb = 0;
-};
-
-CompositionMeasured runCompositionMeasured(const QStringList& argv) {
-  CompositionMeasured m;
-  if (argv.isEmpty() || argv.first().isEmpty()) {
-    return m;
-  }
-  std::vector<QByteArray> storage;
-  for (const QString& a : argv) storage.push_back(a.toLocal8Bit());
-  std::vector<char*> args;
-  for (auto& s : storage) args.push_back(s.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  QElapsedTimer timer;
-  timer.start();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return m;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  m.ran = true;
-  m.wallMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-  m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  m.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  return m;
-}
-
-void printCompositionCell(const CompositionMeasured& m, const QString& output) {
+void printCompositionCell(const corvane_bench::Measured& m, const QString& output) {
   if (!m.ran) {
     std::printf(" %28s |", "not installed");
   } else if (m.exitCode != 0) {
@@ -163,24 +126,6 @@ void printCompositionCell(const CompositionMeasured& m, const QString& output) {
     std::printf(" %7.0f ms %5.0f MB %6.1f MB |", m.wallMs, m.peakMb,
                 static_cast<double>(QFileInfo(output).size()) / (1024.0 * 1024.0));
   }
-}
-
-double compositionLoopLag(const std::function<QCoro::Task<>()>& work) {
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = clock.elapsed();
-  qint64 worst = 0;
-  QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
-    worst = std::max(worst, now - last);
-    last = now;
-  });
-  ticker.start(5);
-  auto task = work();
-  core::async::blockingWait(task, std::chrono::minutes(10));
-  ticker.stop();
-  return static_cast<double>(std::max<qint64>(0, worst - 5));
 }
 
 }  // namespace
@@ -195,7 +140,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   const QString inputs = dir.filePath("in");
   const QString self = QCoreApplication::applicationFilePath();
-  if (runCompositionMeasured({self, "--op", "make", "-", inputs}).exitCode != 0) {
+  if (corvane_bench::runMeasured({self, "--op", "make", "-", inputs}).exitCode != 0) {
     std::fprintf(stderr, "cannot make the inputs\n");
     return 2;
   }
@@ -210,9 +155,9 @@ int main(int argc, char** argv) {
     const QString ours = dir.filePath("ours.gif");
     const QString theirs = dir.filePath("magick.gif");
     std::printf("%-48s |", "GIF 60 frames of 1000x1000 (convert)");
-    printCompositionCell(runCompositionMeasured({self, "--op", "gif", inputs, ours}), ours);
-    printCompositionCell(magick.isEmpty() ? CompositionMeasured{}
-                                          : runCompositionMeasured(QStringList{magick, "-delay", "10", "-loop", "0"} +
+    printCompositionCell(corvane_bench::runMeasured({self, "--op", "gif", inputs, ours}), ours);
+    printCompositionCell(magick.isEmpty() ? corvane_bench::Measured{}
+                                          : corvane_bench::runMeasured(QStringList{magick, "-delay", "10", "-loop", "0"} +
                                                                    frames + QStringList{theirs}),
                          theirs);
     std::printf("\n");
@@ -221,9 +166,9 @@ int main(int argc, char** argv) {
     const QString ours = dir.filePath("ours_stitch.jpg");
     const QString theirs = dir.filePath("vips_stitch.jpg");
     std::printf("%-48s |", "stitch 20 photos of 2000x1500, 5 across (vips)");
-    printCompositionCell(runCompositionMeasured({self, "--op", "stitch", inputs, ours}), ours);
-    printCompositionCell(vips.isEmpty() ? CompositionMeasured{}
-                                        : runCompositionMeasured({vips, "arrayjoin", photos.join(' '), theirs + "[Q=90]",
+    printCompositionCell(corvane_bench::runMeasured({self, "--op", "stitch", inputs, ours}), ours);
+    printCompositionCell(vips.isEmpty() ? corvane_bench::Measured{}
+                                        : corvane_bench::runMeasured({vips, "arrayjoin", photos.join(' '), theirs + "[Q=90]",
                                                                   "--across", "5"}),
                          theirs);
     std::printf("\n");
@@ -232,16 +177,16 @@ int main(int argc, char** argv) {
 
   QList<it::GifFrame> gifFrames;
   for (const QString& path : frames) gifFrames << it::GifFrame{.path = path, .name = QFileInfo(path).fileName(), .delay = 100};
-  const double gifLag = compositionLoopLag([&]() -> QCoro::Task<> {
+  const double gifLag = corvane_bench::maxLoopLag([&]() -> QCoro::Task<> {
     (void)co_await it::GifActions::createGif(
         {.encodingFailedMessage = "GIF 编码失败", .outputBaseName = "lag", .frames = gifFrames, .outputFolder = dir.path()});
-  });
-  const double stitchLag = compositionLoopLag([&]() -> QCoro::Task<> {
+  }, std::chrono::minutes(10));
+  const double stitchLag = corvane_bench::maxLoopLag([&]() -> QCoro::Task<> {
     (void)co_await it::ImageStitchService::instance().stitchByPaths(
         {.imagePaths = photos, .outputPath = dir.filePath("lag_stitch.jpg"), .direction = it::StitchDirection::grid,
          .gridColumns = 5});
-  });
-  const double idleLag = compositionLoopLag([]() -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::seconds(3)); });
+  }, std::chrono::minutes(10));
+  const double idleLag = corvane_bench::maxLoopLag([]() -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::seconds(3)); }, std::chrono::minutes(10));
   std::printf("event-loop lag while processing (target below 50 ms): GIF %.0f ms, stitch %.0f ms; idle loop %.0f ms\n",
               gifLag, stitchLag, idleLag);
   return gifLag < 50 && stitchLag < 50 ? 0 : 1;

@@ -8,6 +8,7 @@
 // resident memory (wait4). The lag is the longest gap of a 5 ms timer on the Qt event loop while
 // our asynchronous services process the same photo.
 
+#include "common/process_measure.h"
 #include "core/async/wait.h"
 #include "features/image_tools/services/encoding/image_codecs.h"
 #include "features/image_tools/services/image_compress_service.h"
@@ -96,47 +97,9 @@ int runOurOperation(const QString& op, const QString& input, const QString& outp
   return 2;
 }
 
-struct Measured {
-  bool ran = false;
-  int exitCode = -1;
-  double wallMs = 0;
-  double peakMb = 0;
-};
-
-Measured runMeasured(const QStringList& argv) {
-  Measured m;
-  if (argv.isEmpty() || argv.first().isEmpty()) {
-    return m;
-  }
-  std::vector<QByteArray> storage;
-  for (const QString& a : argv) {
-    storage.push_back(a.toLocal8Bit());
-  }
-  std::vector<char*> args;
-  for (auto& s : storage) {
-    args.push_back(s.data());
-  }
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  QElapsedTimer timer;
-  timer.start();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return m;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  m.ran = true;
-  m.wallMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-  m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  m.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  return m;
-}
+using corvane_bench::Measured;
+using corvane_bench::maxLoopLag;
+using corvane_bench::runMeasured;
 
 struct Row {
   const char* name;
@@ -153,24 +116,6 @@ void printCell(const Measured& m) {
   } else {
     std::printf(" %7.0f ms %5.0f MB |", m.wallMs, m.peakMb);
   }
-}
-
-double maxLoopLag(const std::function<QCoro::Task<>()>& work) {
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = clock.elapsed();
-  qint64 worst = 0;
-  QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
-    worst = std::max(worst, now - last);
-    last = now;
-  });
-  ticker.start(5);
-  auto task = work();
-  core::async::blockingWait(task, std::chrono::minutes(5));
-  ticker.stop();
-  return static_cast<double>(std::max<qint64>(0, worst - 5));
 }
 
 }  // namespace
