@@ -58,18 +58,25 @@ StopwordBench& bench() {
   return b;
 }
 
+// The view in host on the given scope, shown once every word has arrived.
+template <class Scope>
+an::StopwordsView* shownStopwordsView(QWidget& host, Scope& scope) {
+  host.resize(900, 700);
+  core::state::attachScope(host, scope.container);
+  auto* view = new an::StopwordsView(QStringLiteral("zh"), &host);
+  host.show();
+  while (view->rows()->words().size() < kStopwordCount) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return view;
+}
+
 // The view on a fresh scope: the answer is fetched anew, then shown.
 void BM_StopwordsViewBuild(benchmark::State& state) {
   for (auto _ : state) {
     auto scope = bench().freshScope();
     QWidget host;
-    host.resize(900, 700);
-    core::state::attachScope(host, scope->container);
-    auto* view = new an::StopwordsView(QStringLiteral("zh"), &host);
-    host.show();
-    while (view->rows()->words().size() < kStopwordCount) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    auto* view = shownStopwordsView(host, *scope);
     view->chipList()->viewport()->repaint();
     benchmark::DoNotOptimize(view->rows()->rowCount());
   }
@@ -79,13 +86,7 @@ BENCHMARK(BM_StopwordsViewBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_StopwordsViewScrollPage(benchmark::State& state) {
   auto scope = bench().freshScope();
   QWidget host;
-  host.resize(900, 700);
-  core::state::attachScope(host, scope->container);
-  auto* view = new an::StopwordsView(QStringLiteral("zh"), &host);
-  host.show();
-  while (view->rows()->words().size() < kStopwordCount) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
+  auto* view = shownStopwordsView(host, *scope);
   auto* bar = view->chipList()->verticalScrollBar();
   for (auto _ : state) {
     bar->setValue((bar->value() + bar->pageStep()) % std::max(1, bar->maximum()));
