@@ -142,7 +142,8 @@ TEST(DiagnosticBundle, WrittenWholeOverTheChosenFileOrNotAtAll) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old bundle");
   }
-  const DiagnosticBundle bundle{QByteArray("PK\x03\x04 demo bundle", 18), QDateTime::currentDateTimeUtc()};
+  static constexpr char kZip[] = "PK\x03\x04 demo bundle";
+  const DiagnosticBundle bundle{QByteArray(kZip, sizeof kZip - 1), QDateTime::currentDateTimeUtc()};
   writeDiagnosticBundle(bundle, path);
   QFile written(path);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));

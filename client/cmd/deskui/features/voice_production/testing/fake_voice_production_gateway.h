@@ -181,8 +181,11 @@ class FakeVoiceProductionGateway final : public VoiceProductionGateway {
     if (before) co_await before(operation);
     const auto armed = failing.find(operation);
     if (armed != failing.end()) {
-      if (armed.value() == 1) failing.erase(armed);
-      if (armed.value() > 1) --armed.value();
+      if (armed.value() == 1) {
+        failing.erase(armed);
+      } else if (armed.value() > 1) {
+        --armed.value();
+      }
       throw core::services::StateError(QStringLiteral("fake failure"));
     }
   }
