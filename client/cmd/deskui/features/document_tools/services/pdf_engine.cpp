@@ -2,15 +2,14 @@
 
 #include "core/file/file_error.h"
 
-#include "features/document_tools/services/pdf_qpdf.h"
+#include "core/modules/module_loader.h"
+#include "features/document_tools/services/pdf_module_abi.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QPainter>
-#include <QtPdf/QPdfDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,15 @@
 namespace features::document_tools::pdf_engine {
 
 namespace {
+
+// Loaded by the first step that needs qpdf or Qt PDF, on the worker that runs it.
+const pdf_module::PdfModuleTable& pdfModule() {
+  static core::modules::LazyModule<pdf_module::PdfModuleTable> module({.fileName = pdf_module::kPdfModuleFileName,
+                                                                       .entryName = pdf_module::kPdfModuleEntryName,
+                                                                       .title = "PDF module",
+                                                                       .abiVersion = pdf_module::kPdfModuleAbiVersion});
+  return module.table();
+}
 
 // The frame of a baseline or progressive JPEG: size, components and sample precision.
 struct JpegFrame final {
@@ -128,9 +136,6 @@ qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& name) 
 
 }  // namespace
 
-PdfPlainError::PdfPlainError(const QString& message)
-    : std::runtime_error((QStringLiteral("Exception: ") + message).toStdString()) {}
-
 PdfArgumentError::PdfArgumentError(const QString& message)
     : std::invalid_argument((QStringLiteral("Invalid argument(s): ") + message).toStdString()) {}
 
@@ -156,13 +161,20 @@ QByteArray readWholeFile(const QString& path) {
   return bytes;
 }
 
-PdfEngineInstance::PdfEngineInstance() : session_(std::make_unique<qpdf_backend::Session>()) {}
+PdfEngineInstance::PdfEngineInstance() = default;
 PdfEngineInstance::~PdfEngineInstance() = default;
 
-int PdfEngineInstance::pageCount(const QByteArray& bytes) { return session_->pageCount(stdBytes(bytes)); }
+pdf_module::PageSession& PdfEngineInstance::session() {
+  if (!session_) {
+    session_ = pdfModule().openSession();
+  }
+  return *session_;
+}
+
+int PdfEngineInstance::pageCount(const QByteArray& bytes) { return session().pageCount(stdBytes(bytes)); }
 
 QByteArray PdfEngineInstance::extractPages(const QByteArray& source, const QList<int>& indices) {
-  return qtBytes(session_->extractPages(stdBytes(source), std::vector<int>(indices.cbegin(), indices.cend())));
+  return qtBytes(session().extractPages(stdBytes(source), std::vector<int>(indices.cbegin(), indices.cend())));
 }
 
 QByteArray PdfEngineInstance::merge(const QList<QByteArray>& sources) {
@@ -171,7 +183,7 @@ QByteArray PdfEngineInstance::merge(const QList<QByteArray>& sources) {
   for (const auto& s : sources) {
     all.push_back(stdBytes(s));
   }
-  return qtBytes(session_->merge(all));
+  return qtBytes(session().merge(all));
 }
 
 QByteArray PdfEngineInstance::rotatePages(const QByteArray& source, const QMap<int, int>& angles) {
@@ -179,7 +191,7 @@ QByteArray PdfEngineInstance::rotatePages(const QByteArray& source, const QMap<i
   for (auto it = angles.cbegin(); it != angles.cend(); ++it) {
     list.emplace_back(it.key(), it.value());
   }
-  return qtBytes(session_->rotatePages(stdBytes(source), list));
+  return qtBytes(session().rotatePages(stdBytes(source), list));
 }
 
 ImagePlacement placeImage(double imageWidth, double imageHeight, PdfPageSizePoints page, bool fitToPage) {
@@ -213,70 +225,11 @@ QByteArray imagesToPdf(const QStringList& paths, PdfPageSizePoints size, bool fi
     page.drawHeight = at.height;
     pages.push_back(std::move(page));
   }
-  return qtBytes(qpdf_backend::buildImagesPdf(pages));
-}
-
-std::optional<QByteArray> renderPage(QPdfDocument& document, int pageNumber, int width, const RenderEvents& events) {
-  const int count = document.pageCount();
-  if (pageNumber < 1 || pageNumber > count) {
-    if (events.outOfRange) {
-      events.outOfRange(pageNumber, count);
-    }
-    return std::nullopt;
-  }
-  try {
-    const QSizeF points = document.pagePointSize(pageNumber - 1);
-    if (points.width() <= 0 || points.height() <= 0 || width <= 0) {
-      throw PdfPlainError(QStringLiteral("页面尺寸无效"));
-    }
-    const int height = static_cast<int>(points.height() * width / points.width());
-    if (height <= 0) {
-      throw PdfPlainError(QStringLiteral("页面尺寸无效"));
-    }
-    const QImage drawn = document.render(pageNumber - 1, QSize(width, height));
-    if (drawn.isNull()) {
-      return std::nullopt;
-    }
-    // The renderer leaves the paper transparent; pages are shown on white.
-    QImage paper(drawn.size(), QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    {
-      QPainter painter(&paper);
-      painter.drawImage(0, 0, drawn);
-    }
-    QByteArray png;
-    QBuffer out(&png);
-    out.open(QIODevice::WriteOnly);
-    if (!paper.save(&out, "PNG")) {
-      throw PdfPlainError(QStringLiteral("PNG 编码失败"));
-    }
-    return png;
-  } catch (...) {
-    if (events.pageFailed) {
-      events.pageFailed(pageNumber, std::current_exception());
-    }
-    return std::nullopt;
-  }
+  return qtBytes(pdfModule().buildImagesPdf(pages));
 }
 
 void renderAllPages(const QString& path, int width, const RenderEvents& events, QList<QByteArray>& out) {
-  QPdfDocument document;
-  const auto status = document.load(path);
-  if (status != QPdfDocument::Error::None) {
-    throw PdfPlainError(QStringLiteral("无法打开 PDF 文件 %1 (错误 %2)").arg(path).arg(static_cast<int>(status)));
-  }
-  const int count = document.pageCount();
-  if (events.opened) {
-    events.opened(count);
-  }
-  out.reserve(count);
-  for (int page = 1; page <= count; ++page) {
-    out.append(renderPage(document, page, width, events).value_or(QByteArray()));
-    if (events.progress) {
-      events.progress(page, count);
-    }
-  }
-  document.close();
+  pdfModule().renderAllPages(path, width, events, out);
 }
 
 }  // namespace features::document_tools::pdf_engine

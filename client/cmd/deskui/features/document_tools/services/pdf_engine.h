@@ -1,8 +1,10 @@
 #pragma once
 
 // The blocking steps of the local PDF engine, for PdfService to run off the Qt thread: the page
-// engine (qpdf), documents built from images, and page rendering (Qt PDF). Nothing here logs or
-// touches Qt objects of the Qt thread; every failure raises.
+// engine (qpdf), documents built from images, and page rendering (Qt PDF). qpdf and Qt PDF live in
+// the PDF module, loaded by the first step that needs it (a missing module raises
+// core::modules::ModuleUnavailableError). Nothing here logs or touches Qt objects of the Qt
+// thread; every failure raises.
 
 #include "features/document_tools/services/pdf_types.h"
 
@@ -19,18 +21,18 @@
 #include <stdexcept>
 #include <vector>
 
-class QPdfDocument;
-
-namespace features::document_tools::qpdf_backend {
-class Session;
+namespace features::document_tools::pdf_module {
+class PageSession;
 }
 
 namespace features::document_tools::pdf_engine {
 
-// An error of the engine itself; its text reads "Exception: " and the message.
+// An error of the engine itself; its text reads "Exception: " and the message. Defined here, as
+// the PDF module raises it too.
 class PdfPlainError final : public std::runtime_error {
  public:
-  explicit PdfPlainError(const QString& message);
+  explicit PdfPlainError(const QString& message)
+      : std::runtime_error((QStringLiteral("Exception: ") + message).toStdString()) {}
 };
 
 // A refused argument; its text reads "Invalid argument(s): " and the message.
@@ -47,7 +49,7 @@ class PdfArgumentError final : public std::invalid_argument {
 
 // One piece of work of the page engine. It owns the documents opened in it (and the bytes they
 // read from) and closes them all when it is destroyed, also after a failure. Used by one thread
-// at a time.
+// at a time. Made anywhere: the module comes in with its first step, on the thread that runs it.
 class PdfEngineInstance final {
  public:
   PdfEngineInstance();
@@ -65,7 +67,8 @@ class PdfEngineInstance final {
   [[nodiscard]] QByteArray rotatePages(const QByteArray& source, const QMap<int, int>& angles);
 
  private:
-  std::unique_ptr<qpdf_backend::Session> session_;
+  pdf_module::PageSession& session();
+  std::unique_ptr<pdf_module::PageSession> session_;
 };
 
 // Where an image stands on its page (PDF points, origin at the bottom left).
@@ -93,11 +96,7 @@ struct RenderEvents final {
   std::function<void(int page, const std::exception_ptr& error)> pageFailed;
   std::function<void(int page, int pageCount)> progress;
 };
-// PNG bytes of one page (1-based) of an open document, width pixels wide on white paper; none for
-// a page number outside the document (after events.outOfRange) or when rendering gave nothing.
-[[nodiscard]] std::optional<QByteArray> renderPage(QPdfDocument& document, int pageNumber, int width,
-                                                   const RenderEvents& events);
-// Every page in order. Raises only when the file does not open; the images so far are kept in
+// Every page in order, each width pixels wide on white paper. Raises only when the file does not open; the images so far are kept in
 // `out` when something later fails.
 void renderAllPages(const QString& path, int width, const RenderEvents& events, QList<QByteArray>& out);
 

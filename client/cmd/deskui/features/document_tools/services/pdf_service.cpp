@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
-#include <QtPdf/QPdfDocument>
 
 #include <algorithm>
 #include <memory>

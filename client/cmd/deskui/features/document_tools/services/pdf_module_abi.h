@@ -1,0 +1,47 @@
+#pragma once
+
+// What App and the PDF module share. The module (libcorvane_pdf.so beside App) holds the page
+// engine over qpdf and page rendering over Qt PDF, so that App's start loads neither; App loads it
+// on the first PDF work, on the worker that runs it. Both are built from the same sources in one
+// build: the table hands over C++ objects, and its version only keeps a module of another build out.
+
+#include "features/document_tools/services/pdf_engine.h"
+#include "features/document_tools/services/pdf_qpdf.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace features::document_tools::pdf_module {
+
+inline constexpr unsigned kPdfModuleAbiVersion = 1;
+inline constexpr char kPdfModuleFileName[] = "libcorvane_pdf.so";
+inline constexpr char kPdfModuleEntryName[] = "corvane_pdf_module";
+
+// qpdf_backend::Session behind virtual calls, which need none of the module's symbols in App.
+class PageSession {
+ public:
+  virtual ~PageSession() = default;
+  virtual int pageCount(const std::string& bytes) = 0;
+  virtual std::string extractPages(const std::string& source, const std::vector<int>& indices) = 0;
+  virtual std::string merge(const std::vector<std::string>& sources) = 0;
+  virtual std::string rotatePages(const std::string& source, const std::vector<std::pair<int, int>>& angles) = 0;
+};
+
+struct PdfModuleTable {
+  unsigned abiVersion = 0;
+  std::unique_ptr<PageSession> (*openSession)() = nullptr;
+  std::string (*buildImagesPdf)(const std::vector<qpdf_backend::ImagePage>& pages) = nullptr;
+  // As pdf_engine::renderAllPages.
+  void (*renderAllPages)(const QString& path, int width, const pdf_engine::RenderEvents& events,
+                         QList<QByteArray>& out) = nullptr;
+
+  [[nodiscard]] bool complete() const {
+    return openSession != nullptr && buildImagesPdf != nullptr && renderAllPages != nullptr;
+  }
+};
+
+using PdfModuleEntry = const PdfModuleTable* (*)();
+
+}  // namespace features::document_tools::pdf_module
