@@ -2,12 +2,12 @@
 
 #include "core/async/worker.h"
 #include "core/services/public_failure.h"
+#include "features/image_tools/services/image_codes.h"
 #include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_tool_errors.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <ZXing/ReadBarcode.h>
 
 namespace features::image_tools {
 
@@ -15,13 +15,7 @@ namespace {
 
 std::optional<QString> qrReadOnce(const QImage& image) {
   const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-  const ZXing::ImageView view(rgba.constBits(), rgba.width(), rgba.height(), ZXing::ImageFormat::RGBX,
-                              static_cast<int>(rgba.bytesPerLine()));
-  ZXing::DecodeHints hints;
-  hints.setFormats(ZXing::BarcodeFormat::QRCode);
-  const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-  if (!result.isValid()) return std::nullopt;
-  return QString::fromStdWString(result.text());
+  return imageCodesModule().readQr(rgba.constBits(), rgba.width(), rgba.height(), static_cast<int>(rgba.bytesPerLine()));
 }
 
 }  // namespace
@@ -51,6 +45,8 @@ ImageQRCodeDecodeResult ImageQRCodeService::decodeFileNow(const QString& path) c
     const QString trimmed = text ? text->trimmed() : QString();
     if (trimmed.isEmpty()) return ImageQRCodeDecodeResult::failure(QStringLiteral("未识别到二维码内容"));
     return ImageQRCodeDecodeResult::ok(trimmed);
+  } catch (const ImageToolError& e) {
+    return ImageQRCodeDecodeResult::failure(e.message());
   } catch (...) {
     return ImageQRCodeDecodeResult::failure(core::services::publicErrorMessage(std::current_exception()));
   }

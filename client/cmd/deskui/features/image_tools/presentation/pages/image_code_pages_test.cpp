@@ -279,6 +279,9 @@ TEST_F(CodePagesTest, QrPageOpensOnTheBoundedTabAndALogoForcesLevelH) {
     EXPECT_EQ(page.currentTab(), c.shown) << c.initialTab;
   }
   auto* page = mount<ImageQRCodePage>(0);
+  // The preview's encoder comes with the image codes module, which the page loads off the Qt thread.
+  page->editContent(QStringLiteral("x"));
+  deskui_testing::settle([&] { return page->preview()->shown() == QrCodePreviewView::Shown::code; });
   page->chooseLevel(QStringLiteral("L"));
   deskui_testing::runEvents(4);
   EXPECT_EQ(page->errorCorrectionLevel(), QStringLiteral("L"));

@@ -2,7 +2,9 @@
 
 // The EXIF reader of the image tools, over exiv2. Tag names follow the "<group> <tag>" form the
 // pages show ("Image Make", "EXIF ExposureTime", "GPS GPSLatitude"): exiv2's groups and the few
-// tag names that differ are renamed through a small alias table. Safe on a worker thread.
+// tag names that differ are renamed through a small alias table. Safe on a worker thread. exiv2
+// lives in the image codes module, which read() and orientation() load on their first call (a
+// module that cannot be had raises ImageToolError).
 
 #include <QByteArray>
 #include <QList>
@@ -38,7 +40,8 @@ struct ExifReader final {
   // Every tag of the file in the file's order (a name seen twice keeps its first tag); empty
   // without EXIF. The reader's own errors pass on (an exception that is not ImageToolError).
   [[nodiscard]] static ExifTagMap read(const QString& path);
-  // The Orientation (274) of the first image directory of encoded bytes, if any; none on any error.
+  // The Orientation (274) of the first image directory of encoded bytes, if any; none on any error
+  // of the bytes.
   [[nodiscard]] static std::optional<int> orientation(const QByteArray& bytes);
   // "<group> <tag>" of an exiv2 key ("Exif.Photo.PixelXDimension" → "EXIF ExifImageWidth").
   [[nodiscard]] static QString displayName(const QString& exiv2Key);

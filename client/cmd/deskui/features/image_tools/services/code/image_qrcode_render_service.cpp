@@ -3,13 +3,12 @@
 #include "core/async/worker.h"
 #include "core/file/safe_output_file.h"
 #include "features/image_tools/services/encoding/image_codecs.h"
+#include "features/image_tools/services/image_codes.h"
 #include "features/image_tools/services/image_pixels.h"
 #include "features/image_tools/services/image_tool_errors.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <qrencode.h>
 
 #include <algorithm>
 #include <memory>
@@ -22,11 +21,11 @@ constexpr int kQrQuietZone = 20;
 constexpr int kQrJpegQuality = 95;
 constexpr int kQrPngLevel = 6;
 
-QRecLevel qrEncoderLevel(const QString& level) {
-  if (level == u"L") return QR_ECLEVEL_L;
-  if (level == u"Q") return QR_ECLEVEL_Q;
-  if (level == u"H") return QR_ECLEVEL_H;
-  return QR_ECLEVEL_M;
+char qrEncoderLevel(const QString& level) {
+  if (level == u"L") return 'L';
+  if (level == u"Q") return 'Q';
+  if (level == u"H") return 'H';
+  return 'M';
 }
 
 QRgb qrStraightColour(const std::array<int, 4>& c) { return qRgba(c[0], c[1], c[2], c[3]); }
@@ -34,24 +33,23 @@ QRgb qrStraightColour(const std::array<int, 4>& c) { return qRgba(c[0], c[1], c[
 // The symbol at `inner` × `inner` pixels: pixel x shows module floor(x × modules ÷ inner), so
 // modules take whole pixels and the side is exact whatever the module count.
 QImage qrSymbolImage(const QString& content, const QString& level, int inner, QRgb dark, QRgb light) {
-  const QByteArray utf8 = content.toUtf8();
-  errno = 0;
-  std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-      QRcode_encodeString(utf8.constData(), 0, qrEncoderLevel(level), QR_MODE_8, 1), &QRcode_free);
-  if (!code) {
-    if (errno == ERANGE) {
-      throw ImageToolError(ImageToolErrorKind::invalidArgument,
-                           QStringLiteral("二维码内容过长，纠错级别 %1 下无法编码").arg(level));
-    }
+  image_codes_module::QrSymbol code;
+  const auto outcome = imageCodesModule().encodeQr(content.toUtf8(), qrEncoderLevel(level), code);
+  if (outcome == image_codes_module::QrEncodeOutcome::tooLong) {
+    throw ImageToolError(ImageToolErrorKind::invalidArgument,
+                         QStringLiteral("二维码内容过长，纠错级别 %1 下无法编码").arg(level));
+  }
+  if (outcome != image_codes_module::QrEncodeOutcome::encoded || code.width < 1) {
     throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("二维码渲染失败"));
   }
-  const int modules = code->width;
+  const int modules = code.width;
   QImage symbol = newWorkingImage(inner, inner, true);
   std::vector<int> moduleOf(static_cast<std::size_t>(inner));
   for (int p = 0; p < inner; ++p) moduleOf[static_cast<std::size_t>(p)] = static_cast<int>(static_cast<long long>(p) * modules / inner);
   for (int y = 0; y < inner; ++y) {
     auto* row = reinterpret_cast<QRgb*>(symbol.scanLine(y));
-    const unsigned char* data = code->data + static_cast<std::size_t>(moduleOf[static_cast<std::size_t>(y)]) * modules;
+    const auto* data = reinterpret_cast<const unsigned char*>(code.modules.constData()) +
+                       static_cast<std::size_t>(moduleOf[static_cast<std::size_t>(y)]) * modules;
     for (int x = 0; x < inner; ++x) row[x] = (data[moduleOf[static_cast<std::size_t>(x)]] & 1U) != 0 ? dark : light;
   }
   return symbol;

@@ -4,10 +4,13 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "features/image_tools/services/image_codes.h"
 #include "features/image_tools/services/image_pixels.h"
 
+#include <QCoro/QCoroTask>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -26,6 +29,23 @@ QrCodePreviewView::QrCodePreviewView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("image_qrcode_preview"));
   setMinimumSize(200, 200);
   core::widgets::setAccessibleRole(this, QAccessible::Graphic);
+  awaitCodesModule();
+}
+
+void QrCodePreviewView::awaitCodesModule() {
+  if (loadingCodes_ || imageCodesModuleLoaded()) {
+    return;
+  }
+  loadingCodes_ = true;
+  [](QPointer<QrCodePreviewView> self) -> QCoro::Task<> {
+    const bool loaded = co_await loadImageCodesModule();
+    if (!self) {
+      co_return;
+    }
+    self->loadingCodes_ = false;
+    self->codesUnavailable_ = !loaded;
+    self->render();
+  }(this);
 }
 
 void QrCodePreviewView::setRequest(const QrCodeRenderRequest& request, const QString& emptyText,
@@ -46,6 +66,11 @@ void QrCodePreviewView::render() {
   code_ = QImage();
   if (request_.content.isEmpty()) {
     shown_ = Shown::empty;
+  } else if (!imageCodesModuleLoaded()) {
+    shown_ = codesUnavailable_ ? Shown::error : Shown::empty;
+    if (!codesUnavailable_) {
+      awaitCodesModule();
+    }
   } else {
     try {
       // The code alone: the logo is drawn over it here, without the saved file's white square.

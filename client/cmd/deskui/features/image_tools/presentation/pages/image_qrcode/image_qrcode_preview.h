@@ -2,7 +2,9 @@
 
 // The live QR code of the generate tab: a square card in the background colour with the code
 // (and the logo over its centre, fitted without its white border), the error state when the
-// content cannot be encoded, or the empty state. Its sizes follow the area it is given.
+// content cannot be encoded, or the empty state. Its sizes follow the area it is given. The encoder
+// comes with the image codes module, which the view loads off the Qt thread when it is made; until
+// it is in, a content shows the empty state (the error state when the module cannot be had).
 
 #include "features/image_tools/services/code/image_qrcode_render_service.h"
 
@@ -38,6 +40,7 @@ class QrCodePreviewView final : public QWidget {
 
  private:
   void render();
+  void awaitCodesModule();
 
   QrCodeRenderRequest request_;
   QString emptyText_;
@@ -47,6 +50,8 @@ class QrCodePreviewView final : public QWidget {
   QString logoPath_;
   int renderedSide_ = -1;
   Shown shown_ = Shown::empty;
+  bool loadingCodes_ = false;
+  bool codesUnavailable_ = false;
 };
 
 }  // namespace features::image_tools
