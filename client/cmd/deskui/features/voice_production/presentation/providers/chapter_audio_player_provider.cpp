@@ -1,12 +1,12 @@
 #include "features/voice_production/presentation/providers/chapter_audio_player_provider.h"
 
+#include "core/audio/audio_file_player.h"
+#include "core/feedback/app_feedback.h"
 #include "core/file/bookmark_service.h"
+#include "core/i18n/i18n_providers.h"
 
-#include <QAudioOutput>
 #include <QDebug>
 #include <QFileInfo>
-#include <QMediaPlayer>
-#include <QUrl>
 
 namespace features::voice_production {
 
@@ -14,33 +14,20 @@ namespace {
 
 class MediaChapterAudioPlayer final : public ChapterAudioPlayer {
  public:
-  MediaChapterAudioPlayer() {
-    player_.setAudioOutput(&output_);
-    QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, &player_, [this](QMediaPlayer::MediaStatus status) {
-      if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) notifyFinished();
-    });
-    QObject::connect(&player_, &QMediaPlayer::errorOccurred, &player_,
-                     [this](QMediaPlayer::Error error, const QString&) {
-                       if (error != QMediaPlayer::NoError) notifyFinished();
-                     });
+  MediaChapterAudioPlayer() : player_(core::audio::makeAudioFilePlayer()) {
+    player_->finished = [this] {
+      if (finished) finished();
+    };
+    // A file the player cannot play is reported as finished as well; the module's reason is logged.
+    player_->failed = [this](core::audio::AudioFailure failure, const QString&) {
+      if (failure == core::audio::AudioFailure::unavailable && unavailable) unavailable();
+    };
   }
-  void play(const QString& path) override {
-    stopping_ = false;
-    player_.setSource(QUrl::fromLocalFile(path));
-    player_.play();
-  }
-  void stop() override {
-    stopping_ = true;
-    player_.stop();
-  }
+  void play(const QString& path) override { player_->play(path); }
+  void stop() override { player_->stop(); }
 
  private:
-  void notifyFinished() {
-    if (!stopping_ && finished) finished();
-  }
-  QMediaPlayer player_;
-  QAudioOutput output_;
-  bool stopping_ = false;
+  std::unique_ptr<core::audio::AudioFilePlayer> player_;
 };
 
 }  // namespace
@@ -57,9 +44,11 @@ AudioFileAccess bookmarkAudioFileAccess() {
 ChapterAudioState ChapterAudioNotifier::build() {
   player_ = ref().read(chapterAudioPlayerFactoryProvider)();
   player_->finished = [this] { onComplete(); };
+  player_->unavailable = [this] { onUnavailable(); };
   ref().onDispose([this] {
     if (player_) {
       player_->finished = nullptr;
+      player_->unavailable = nullptr;
       player_->stop();
     }
     player_.reset();
@@ -126,6 +115,20 @@ void ChapterAudioNotifier::onComplete() {
   next.isPlaying = false;
   next.playingLineId.reset();
   setState(next);
+}
+
+// Nothing more of the chapter is tried: each line would fail the same way.
+void ChapterAudioNotifier::onUnavailable() {
+  ++generation_;
+  auto next = state();
+  next.isPlaying = false;
+  next.isChapterMode = false;
+  next.playingLineId.reset();
+  setState(next);
+  auto* container = &ref().container();
+  container->read(core::feedback::appFeedbackProvider.notifier())
+      .error(core::i18n::tr(container, QStringLiteral("core.audio_unavailable"),
+                            QStringLiteral("无法播放音频：音频播放模块缺失或无法加载。")));
 }
 
 QCoro::Task<void> ChapterAudioNotifier::playLine(QString lineId, QString audioFilePath) {

@@ -25,16 +25,18 @@ struct ChapterAudioState final {
   bool operator==(const ChapterAudioState&) const = default;
 };
 
-// One audio player. finished runs when a file played to its end or could not be played.
+// One audio player. finished runs when a file played to its end or could not be played;
+// unavailable when there is no player to play it with.
 class ChapterAudioPlayer {
  public:
   virtual ~ChapterAudioPlayer() = default;
   virtual void play(const QString& path) = 0;
   virtual void stop() = 0;
   std::function<void()> finished;
+  std::function<void()> unavailable;
 };
 
-// Qt Multimedia's player.
+// Qt Multimedia's player, from the audio player module that its first play loads off the Qt thread.
 [[nodiscard]] std::unique_ptr<ChapterAudioPlayer> makeMediaChapterAudioPlayer();
 
 inline const core::state::Provider<std::function<std::unique_ptr<ChapterAudioPlayer>()>> chapterAudioPlayerFactoryProvider(
@@ -60,6 +62,7 @@ class ChapterAudioNotifier final : public core::state::Notifier<ChapterAudioStat
  private:
   QCoro::Task<void> playAt(int index);
   void onComplete();
+  void onUnavailable();
 
   std::unique_ptr<ChapterAudioPlayer> player_;
   std::map<QString, QString> paths_;

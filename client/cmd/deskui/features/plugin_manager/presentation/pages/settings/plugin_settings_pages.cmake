@@ -206,5 +206,4 @@ list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
 
 # What these pages link beyond the frame's libraries: the node agent's runtime model list, the
 # managed media recognition and audio playback.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Multimedia)
-set(PLUGIN_SETTINGS_PAGES_LIBS deskui_features_llm_capability_data deskui_features_media Qt6::Multimedia)
+set(PLUGIN_SETTINGS_PAGES_LIBS deskui_features_llm_capability_data deskui_features_media deskui_core_audio)

@@ -1,6 +1,5 @@
 #include "features/plugin_manager/presentation/pages/settings/tts/debug_tab/tts_debug_components.h"
 
-#include <QAudioOutput>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,7 +7,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -16,6 +14,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "core/audio/audio_file_player.h"
+#include "core/feedback/app_feedback.h"
 #include "core/file/platform_shell.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
@@ -251,29 +251,31 @@ void SynthesisResultCard::render() {
 }
 
 void SynthesisResultCard::playAudio() {
-  try {
-    if (player_ != nullptr) {
-      player_->stop();
-      player_->deleteLater();
-      output_->deleteLater();
-    }
-    player_ = new QMediaPlayer(this);
-    output_ = new QAudioOutput(this);
-    player_->setAudioOutput(output_);
+  if (!player_) {
+    player_ = core::audio::makeAudioFilePlayer();
     QPointer<SynthesisResultCard> self(this);
-    connect(player_, &QMediaPlayer::playbackStateChanged, this, [self](QMediaPlayer::PlaybackState state) {
+    player_->playingChanged = [self](bool playing) {
       if (self) {
-        self->playing_ = state == QMediaPlayer::PlayingState;
+        self->playing_ = playing;
         self->render();
       }
-    });
-    connect(player_, &QMediaPlayer::errorOccurred, this, [](QMediaPlayer::Error, const QString& text) {
-      core::log::log(QStringLiteral("Play audio error: ") + text, QString::fromLatin1(kTTSDebugLog));
-    });
-    player_->setSource(QUrl::fromLocalFile(path_));
-    player_->play();
-  } catch (const std::exception& e) {
-    core::log::log(QStringLiteral("Play audio error: ") + QString::fromUtf8(e.what()), QString::fromLatin1(kTTSDebugLog));
+    };
+    player_->failed = [self](core::audio::AudioFailure failure, const QString& detail) {
+      core::log::log(QStringLiteral("Play audio error: ") + detail, QString::fromLatin1(kTTSDebugLog));
+      if (self && failure == core::audio::AudioFailure::unavailable) {
+        self->showPlaybackUnavailable();
+      }
+    };
+  }
+  player_->stop();
+  player_->play(path_);
+}
+
+void SynthesisResultCard::showPlaybackUnavailable() {
+  if (auto* container = core::state::findScope(this)) {
+    container->read(core::feedback::appFeedbackProvider.notifier())
+        .error(core::i18n::tr(container, QStringLiteral("core.audio_unavailable"),
+                              QStringLiteral("无法播放音频：音频播放模块缺失或无法加载。")));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/i18n/i18n_service.h"
@@ -20,13 +21,15 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QMediaPlayer;
-class QAudioOutput;
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class QToolButton;
 class QVBoxLayout;
+
+namespace core::audio {
+class AudioFilePlayer;
+}
 
 namespace features::plugin_manager {
 
@@ -97,12 +100,12 @@ class SynthesisResultCard final : public QWidget {
 
  private:
   void render();
+  void showPlaybackUnavailable();
   QString path_;
   qint64 size_;
   TTSTable table_;
   bool playing_ = false;
-  QMediaPlayer* player_ = nullptr;
-  QAudioOutput* output_ = nullptr;
+  std::unique_ptr<core::audio::AudioFilePlayer> player_;
   QLabel* sizeValue_ = nullptr;
   QLabel* pathValue_ = nullptr;
   QPushButton* play_ = nullptr;
