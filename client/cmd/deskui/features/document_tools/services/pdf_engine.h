@@ -96,8 +96,8 @@ struct RenderEvents final {
   std::function<void(int page, const std::exception_ptr& error)> pageFailed;
   std::function<void(int page, int pageCount)> progress;
 };
-// Every page in order, each width pixels wide on white paper. Raises only when the file does not open; the images so far are kept in
-// `out` when something later fails.
+// Every page in order, each width pixels wide on white paper. Raises only when the file does not
+// open (or the module is missing); the images so far are kept in `out` when something later fails.
 void renderAllPages(const QString& path, int width, const RenderEvents& events, QList<QByteArray>& out);
 
 }  // namespace features::document_tools::pdf_engine
