@@ -73,9 +73,9 @@ TEST(ModuleLoader, LoadsTheFirstCandidateThatAnswersItsTable) {
   EXPECT_EQ(table->answer, 42);
 }
 
-// The build's program folder is a candidate, so the lazy module of a test program finds the module
-// and keeps it; a module of another name stays a clear error on every call.
-TEST(ModuleLoader, LazyModuleLoadsOnceFromTheBuildFolder) {
+// The program's own folder is a candidate, so the lazy module finds the module beside the test and
+// keeps it; a module of another name stays a clear error on every call.
+TEST(ModuleLoader, LazyModuleLoadsOnceFromBesideTheProgram) {
   LazyModule<TestModuleTable> module(kTestModule);
   EXPECT_FALSE(module.isLoaded());
   const TestModuleTable& table = module.table();
