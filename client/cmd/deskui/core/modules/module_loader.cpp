@@ -42,8 +42,8 @@ QStringList moduleCandidates(const char* fileName) {
   return candidates;
 }
 
-const void* loadModuleNow(const ModuleSpec& spec, const QStringList& candidates) {
-  const QString title = QString::fromUtf8(spec.title);
+const void* loadModuleNow(const ModuleIdentity& identity, const QStringList& candidates) {
+  const QString title = QString::fromUtf8(identity.title);
   QStringList failures;
   for (const QString& path : candidates) {
     if (!QFileInfo::exists(path)) {
@@ -55,9 +55,9 @@ const void* loadModuleNow(const ModuleSpec& spec, const QStringList& candidates)
       failures.append(reason != nullptr ? QString::fromLocal8Bit(reason) : path);
       continue;
     }
-    const auto entry = reinterpret_cast<ModuleEntry>(dlsym(handle, spec.entryName));
+    const auto entry = reinterpret_cast<ModuleEntry>(dlsym(handle, identity.entryName));
     const void* table = entry != nullptr ? entry() : nullptr;
-    if (table == nullptr || *static_cast<const unsigned*>(table) != spec.abiVersion) {
+    if (table == nullptr || *static_cast<const unsigned*>(table) != identity.abiVersion) {
       failures.append(path + QStringLiteral(": not the %1 of this build").arg(title));
       continue;
     }
@@ -65,7 +65,7 @@ const void* loadModuleNow(const ModuleSpec& spec, const QStringList& candidates)
   }
   if (failures.isEmpty()) {
     throw ModuleUnavailableError(QStringLiteral("the %1 (%2) was not found beside the program")
-                                     .arg(title, QString::fromUtf8(spec.fileName)));
+                                     .arg(title, QString::fromUtf8(identity.fileName)));
   }
   throw ModuleUnavailableError(QStringLiteral("the %1 could not be loaded: ").arg(title) +
                                failures.join(QStringLiteral("; ")));

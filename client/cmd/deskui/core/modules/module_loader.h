@@ -26,7 +26,7 @@ class ModuleUnavailableError final : public std::runtime_error {
   [[nodiscard]] QString message() const { return QString::fromUtf8(what()); }
 };
 
-struct ModuleSpec final {
+struct ModuleIdentity final {
   const char* fileName = nullptr;   // "libcorvane_pdf.so"
   const char* entryName = nullptr;  // "corvane_pdf_module"
   const char* title = nullptr;      // "PDF module", as the messages name it
@@ -40,7 +40,7 @@ struct ModuleSpec final {
 // Blocks. The table of the first candidate that loads and answers this version; raises
 // ModuleUnavailableError. A candidate that answers another version stays loaded (its
 // initialisers ran) but unused.
-[[nodiscard]] const void* loadModuleNow(const ModuleSpec& spec, const QStringList& candidates);
+[[nodiscard]] const void* loadModuleNow(const ModuleIdentity& identity, const QStringList& candidates);
 
 // One module for the whole process, loaded by the first table() of any thread. A failed load is
 // tried again by the next call, so that a module put in place later is found. Table starts with
@@ -48,7 +48,7 @@ struct ModuleSpec final {
 template <class Table>
 class LazyModule final {
  public:
-  explicit LazyModule(ModuleSpec spec) : spec_(spec) {}
+  explicit LazyModule(ModuleIdentity identity) : identity_(identity) {}
   LazyModule(const LazyModule&) = delete;
   LazyModule& operator=(const LazyModule&) = delete;
 
@@ -61,9 +61,9 @@ class LazyModule final {
     if (const Table* loaded = loaded_.load(std::memory_order_relaxed)) {
       return *loaded;
     }
-    const auto* table = static_cast<const Table*>(loadModuleNow(spec_, moduleCandidates(spec_.fileName)));
+    const auto* table = static_cast<const Table*>(loadModuleNow(identity_, moduleCandidates(identity_.fileName)));
     if (!table->complete()) {
-      throw ModuleUnavailableError(QStringLiteral("the %1 of this build is incomplete").arg(QLatin1String(spec_.title)));
+      throw ModuleUnavailableError(QStringLiteral("the %1 of this build is incomplete").arg(QLatin1String(identity_.title)));
     }
     loaded_.store(table, std::memory_order_release);
     return *table;
@@ -80,7 +80,7 @@ class LazyModule final {
   [[nodiscard]] bool isLoaded() const { return loaded_.load(std::memory_order_acquire) != nullptr; }
 
  private:
-  const ModuleSpec spec_;
+  const ModuleIdentity identity_;
   std::atomic<const Table*> loaded_{nullptr};
   std::mutex mutex_;
 };

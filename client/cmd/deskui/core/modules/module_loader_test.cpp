@@ -11,16 +11,16 @@
 namespace core::modules {
 namespace {
 
-constexpr ModuleSpec kTestModule{.fileName = "libcorvane_test_module.so",
+constexpr ModuleIdentity kTestModule{.fileName = "libcorvane_test_module.so",
                                  .entryName = "corvane_test_module",
                                  .title = "test module",
                                  .abiVersion = kTestModuleAbiVersion};
 
 QString builtModule() { return QStringLiteral(CORVANE_TEST_MODULE_PATH); }
 
-QString loadFailure(const ModuleSpec& spec, const QStringList& candidates) {
+QString loadFailure(const ModuleIdentity& identity, const QStringList& candidates) {
   try {
-    (void)loadModuleNow(spec, candidates);
+    (void)loadModuleNow(identity, candidates);
   } catch (const ModuleUnavailableError& e) {
     return e.message();
   }
@@ -35,14 +35,14 @@ TEST(ModuleLoader, AModuleThatCannotBeHadIsAClearError) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("not a library");
   file.close();
-  ModuleSpec otherEntry = kTestModule;
+  ModuleIdentity otherEntry = kTestModule;
   otherEntry.entryName = "corvane_other_module";
-  ModuleSpec otherVersion = kTestModule;
+  ModuleIdentity otherVersion = kTestModule;
   otherVersion.abiVersion = kTestModuleAbiVersion + 1;
 
   struct Case {
     const char* name;
-    ModuleSpec spec;
+    ModuleIdentity identity;
     QStringList candidates;
     QString expected;
   };
@@ -58,7 +58,7 @@ TEST(ModuleLoader, AModuleThatCannotBeHadIsAClearError) {
            QStringLiteral(": not the test module of this build")},
   };
   for (const auto& c : cases) {
-    const QString failure = loadFailure(c.spec, c.candidates);
+    const QString failure = loadFailure(c.identity, c.candidates);
     EXPECT_TRUE(failure.contains(c.expected)) << c.name << ": " << failure.toStdString();
   }
   EXPECT_TRUE(loadFailure(kTestModule, {notALibrary}).contains(notALibrary)) << "dlopen's reason names the file";
@@ -83,7 +83,7 @@ TEST(ModuleLoader, LazyModuleLoadsOnceFromBesideTheProgram) {
   EXPECT_EQ(&module.table(), &table);
   EXPECT_EQ(table.answer, 42);
 
-  ModuleSpec absent = kTestModule;
+  ModuleIdentity absent = kTestModule;
   absent.fileName = "libcorvane_absent_module.so";
   LazyModule<TestModuleTable> missing(absent);
   for (int attempt = 0; attempt < 2; ++attempt) {
