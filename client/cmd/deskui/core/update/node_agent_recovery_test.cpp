@@ -104,10 +104,10 @@ TEST(NodeAgentRecovery, ALiveNodeAgentBehindAClosedPortIsRestartedWhenTheSchedul
   EXPECT_FALSE(connected(agent));
   EXPECT_TRUE(phases.seen.empty());
 
-  // Slowly from here: the restart is a real process start, and on a loaded machine every real
-  // second of it would otherwise count as many seconds of the schedule.
+  // At the real pace from here: the restart is a real process start, and on a loaded machine (or
+  // under the sanitizers) every real second of it would otherwise count as more of the schedule.
   ASSERT_TRUE(advanceUntil(
-      clock, [&] { return connected(agent) && recovery.phase() == NodeAgentRecoveryPhase::idle; }, 2));
+      clock, [&] { return connected(agent) && recovery.phase() == NodeAgentRecoveryPhase::idle; }, 1));
   EXPECT_LT(clock.elapsed() - started, 85s) << "the way back took longer than the old give-up";
   EXPECT_NE(agent.agent(), first);
   EXPECT_EQ(phases.seen, (std::vector{NodeAgentRecoveryPhase::restarting, NodeAgentRecoveryPhase::idle}));

@@ -350,7 +350,8 @@ TEST(ProjectList, LocalRenameNamesFromTheLastRequestAndNeverClaimsARefusedTitle)
     return p;
   };
   const auto project = [&] {
-    for (const auto& p : *s.session.container.read(projectListProvider).valueOrNone()) {
+    const auto projects = s.session.container.read(projectListProvider);
+    for (const auto& p : *projects.valueOrNone()) {
       if (p.id == "a") return p;
     }
     return ChatProject{};

@@ -87,6 +87,8 @@ class RunWorkspaceTile final : public QFrame {
 
 // A small filled circle whose colour tells the run status; the status text is its tooltip.
 class StatusDot final : public QWidget {
+  Q_OBJECT
+
  public:
   StatusDot(const QString& status, QWidget* parent = nullptr);
   [[nodiscard]] Tone tone() const { return tone_; }

@@ -483,7 +483,8 @@ QCoro::Task<> LLMToolbarMenu::configureThreadToolApproval() {
   return changeCurrentThread(
       QStringLiteral("llm.tool_approval.failed"),
       [this](ToolbarThread thread, ChatToolbarServices services) -> QCoro::Task<std::optional<QString>> {
-        const std::pair<ThreadToolApprovalPolicy, const char*> policies[] = {
+        // Static: the table is read again after the dialog's suspension.
+        static constexpr std::pair<ThreadToolApprovalPolicy, const char*> policies[] = {
             {ThreadToolApprovalPolicy::askForRisky, "ask_for_risky"},
             {ThreadToolApprovalPolicy::askForChanges, "ask_for_changes"},
             {ThreadToolApprovalPolicy::readOnly, "read_only"},

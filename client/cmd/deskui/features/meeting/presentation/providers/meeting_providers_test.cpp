@@ -211,7 +211,8 @@ TEST_F(MeetingStateTest, MeetingPagesCreationAndDeletion) {
   gateway->meetingPages.push_back(second);
   blockingWait(meetings().loadMore());
   QStringList ids;
-  for (const auto& m : *container.read(meetingListProvider).valueOrNone()) ids << m.id;
+  const auto listed = container.read(meetingListProvider);
+  for (const auto& m : *listed.valueOrNone()) ids << m.id;
   EXPECT_EQ(ids, (QStringList{"new-c", "a", "b", "d"}));
   EXPECT_FALSE(meetings().hasMore());
   EXPECT_EQ(gateway->meetingTokens.back(), QStringLiteral("p2"));

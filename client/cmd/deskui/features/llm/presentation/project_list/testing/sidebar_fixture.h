@@ -105,7 +105,9 @@ struct SidebarHarness {
     (void)session.container.read(projectListProvider);
     spin();
     if (!currentId.isEmpty()) {
-      for (const auto& p : *session.container.read(projectListProvider).valueOrNone()) {
+      // The list is read into a local: a range over the temporary would outlive it.
+      const auto listed = session.container.read(projectListProvider);
+      for (const auto& p : *listed.valueOrNone()) {
         if (p.id == currentId) session.container.read(currentProjectProvider.notifier()).setProject(p);
       }
     }
