@@ -54,7 +54,8 @@ class MediaAudioFilePlayer final : public AudioFilePlayer {
 
 }  // namespace core::audio
 
-extern "C" __attribute__((visibility("default"))) const core::audio::AudioPlayerModuleTable* corvane_audio_player_module() {
+// Typed as the loader calls it: a call through another function type is undefined.
+extern "C" __attribute__((visibility("default"))) const void* corvane_audio_player_module() {
   static const core::audio::AudioPlayerModuleTable table{
       .abiVersion = core::audio::kAudioPlayerModuleAbiVersion,
       .makePlayer = []() -> std::unique_ptr<core::audio::AudioFilePlayer> {

@@ -2,7 +2,8 @@
 
 #include "core/modules/module_loader_test_module.h"
 
-extern "C" __attribute__((visibility("default"))) const core::modules::TestModuleTable* corvane_test_module() {
+// Typed as the loader calls it: a call through another function type is undefined.
+extern "C" __attribute__((visibility("default"))) const void* corvane_test_module() {
   static const core::modules::TestModuleTable table{.abiVersion = core::modules::kTestModuleAbiVersion, .answer = 42};
   return &table;
 }

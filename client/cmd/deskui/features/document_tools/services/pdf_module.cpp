@@ -26,8 +26,8 @@ class QpdfPageSession final : public PageSession {
 
 }  // namespace features::document_tools::pdf_module
 
-extern "C" __attribute__((visibility("default"))) const features::document_tools::pdf_module::PdfModuleTable*
-corvane_pdf_module() {
+// Typed as the loader calls it: a call through another function type is undefined.
+extern "C" __attribute__((visibility("default"))) const void* corvane_pdf_module() {
   namespace pm = features::document_tools::pdf_module;
   static const pm::PdfModuleTable table{
       .abiVersion = pm::kPdfModuleAbiVersion,

@@ -124,8 +124,8 @@ std::optional<QString> readQr(const unsigned char* pixels, int width, int height
 
 #pragma clang diagnostic pop
 
-extern "C" __attribute__((visibility("default"))) const features::image_tools::image_codes_module::ImageCodesModuleTable*
-corvane_image_codes_module() {
+// Typed as the loader calls it: a call through another function type is undefined.
+extern "C" __attribute__((visibility("default"))) const void* corvane_image_codes_module() {
   namespace icm = features::image_tools::image_codes_module;
   static const icm::ImageCodesModuleTable table{
       .abiVersion = icm::kImageCodesModuleAbiVersion,
