@@ -23,6 +23,4 @@ struct VoiceModuleTable {
   bool (*waitForPipelineTeardowns)(std::chrono::milliseconds limit) = nullptr;
 };
 
-using VoiceModuleEntry = const VoiceModuleTable* (*)();
-
 }  // namespace features::media

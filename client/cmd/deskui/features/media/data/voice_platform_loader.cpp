@@ -2,17 +2,12 @@
 
 #include "core/async/completer.h"
 #include "core/async/worker.h"
+#include "core/modules/module_loader.h"
 #include "features/media/data/voice_module_abi.h"
 #include "features/media/domain/webrtc_platform.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringList>
-
-#include <dlfcn.h>
 
 #include <atomic>
 #include <memory>
@@ -28,49 +23,22 @@ std::atomic<const VoiceModuleTable*>& loadedVoiceModule() {
   return module;
 }
 
-// Where the module may be: beside the program, then (for the programs of a build tree, such as
-// tests) the build's program folder.
-QStringList voiceModuleCandidates() {
-  QStringList candidates;
-  if (QCoreApplication::instance() != nullptr) {
-    candidates.append(QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kVoiceModuleFileName)));
-  }
-#ifdef CORVANE_VOICE_MODULE_DIR
-  const QString built = QDir(QStringLiteral(CORVANE_VOICE_MODULE_DIR)).filePath(QLatin1String(kVoiceModuleFileName));
-  if (!candidates.contains(built)) {
-    candidates.append(built);
-  }
-#endif
-  return candidates;
-}
-
 // Blocks: loading runs the initialisers of the module and of the hundred-odd libraries it needs.
 // A module that does not answer this build's table stays loaded (its initialisers ran) but unused.
 const VoiceModuleTable* loadVoiceModuleNow(const QStringList& candidates) {
-  QStringList failures;
-  for (const QString& path : candidates) {
-    if (!QFileInfo::exists(path)) {
-      continue;
-    }
-    void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      const char* reason = dlerror();
-      failures.append(reason != nullptr ? QString::fromLocal8Bit(reason) : path);
-      continue;
-    }
-    const auto entry = reinterpret_cast<VoiceModuleEntry>(dlsym(handle, kVoiceModuleEntryName));
-    const VoiceModuleTable* table = entry != nullptr ? entry() : nullptr;
-    if (table == nullptr || table->abiVersion != kVoiceModuleAbiVersion || table->platform == nullptr ||
-        table->waitForPipelineTeardowns == nullptr) {
-      failures.append(path + QStringLiteral(": not the voice module of this build"));
-      continue;
+  static constexpr core::modules::ModuleIdentity kVoiceModule{.fileName = kVoiceModuleFileName,
+                                                              .entryName = kVoiceModuleEntryName,
+                                                              .title = "voice module",
+                                                              .abiVersion = kVoiceModuleAbiVersion};
+  try {
+    const auto* table = static_cast<const VoiceModuleTable*>(core::modules::loadModuleNow(kVoiceModule, candidates));
+    if (table->platform == nullptr || table->waitForPipelineTeardowns == nullptr) {
+      throw core::modules::ModuleUnavailableError(QStringLiteral("the voice module of this build is incomplete"));
     }
     return table;
+  } catch (const core::modules::ModuleUnavailableError& e) {
+    throw WebRtcPlatformError(QStringLiteral("UNAVAILABLE"), e.message());
   }
-  throw WebRtcPlatformError(QStringLiteral("UNAVAILABLE"),
-                            failures.isEmpty() ? QStringLiteral("the voice module was not found")
-                                               : QStringLiteral("the voice module could not be loaded: ") +
-                                                     failures.join(QStringLiteral("; ")));
 }
 
 // Every call waits for the one load and goes on to the module's platform; the device-change
@@ -111,7 +79,7 @@ class LoadingVoicePlatform final : public WebRtcPlatform {
     }
     if (!load_) {
       load_ = std::make_shared<core::async::Completer<WebRtcPlatform*>>();
-      start(load_, voiceModuleCandidates(), this);
+      start(load_, core::modules::moduleCandidates(kVoiceModuleFileName), this);
     }
     const auto load = load_;
     co_return co_await load->wait();

@@ -142,27 +142,23 @@ TEST_F(MeetingWidgetsTest, ALineKeepsItsEditAndTypedTextWhenLinesArriveAboveIt) 
   blockingWait(container.read(utteranceListProvider.notifier()).loadMore());
   auto live = utteranceFromProto(line(0, "first words"));
   container.read(utteranceListProvider.notifier()).appendFromEvent(live);
+  // What the view holds, for a failure's message: each row's id, + where its tile is built.
+  const auto layout = [&] {
+    std::string text = "rows " + std::to_string(view->rows().size()) + " built " + std::to_string(view->builtTiles()) +
+                       " viewport " + std::to_string(view->viewport()->height()) + " scroll " +
+                       std::to_string(view->verticalScrollBar()->value()) + "/" +
+                       std::to_string(view->verticalScrollBar()->maximum());
+    for (int i = 0; i < view->rows().size(); ++i) {
+      const auto& id = view->rows().at(i).utteranceId;
+      text += " " + id.toStdString() + (view->tileOf(id) ? "+" : "-");
+    }
+    return text;
+  };
   ASSERT_TRUE(spinUntil([&] { return view->rows().size() == 10 && view->tileOf(QStringLiteral("u0")) != nullptr; }))
-      << "rows " << view->rows().size() << " built " << view->builtTiles() << " viewport " << view->viewport()->height()
-      << " scroll " << view->verticalScrollBar()->value() << "/" << view->verticalScrollBar()->maximum() << [&] {
-           std::string ids;
-           for (int i = 0; i < view->rows().size(); ++i) {
-             const auto& id = view->rows().at(i).utteranceId;
-             ids += " " + id.toStdString() + (view->tileOf(id) ? "+" : "-");
-           }
-           return ids;
-         }();
+      << layout();
   for (const char* other : {"u0", "u1", "u2", "u6"}) {
     auto* t = view->tileOf(QString::fromLatin1(other));
-    ASSERT_NE(t, nullptr) << other << " built " << view->builtTiles() << " viewport " << view->viewport()->height()
-                          << " scroll " << view->verticalScrollBar()->value() << "/" << view->verticalScrollBar()->maximum() << [&] {
-           std::string ids;
-           for (int i = 0; i < view->rows().size(); ++i) {
-             const auto& id = view->rows().at(i).utteranceId;
-             ids += " " + id.toStdString() + (view->tileOf(id) ? "+" : "-");
-           }
-           return ids;
-         }();
+    ASSERT_NE(t, nullptr) << other << " " << layout();
     EXPECT_FALSE(t->findChild<QPlainTextEdit*>(QStringLiteral("meeting_utterance_editor"))->isVisibleTo(t)) << other;
   }
   auto* same = view->tileOf(QStringLiteral("u5"));
