@@ -104,11 +104,12 @@ TEST(NodeAgentRecovery, ALiveNodeAgentBehindAClosedPortIsRestartedWhenTheSchedul
   EXPECT_FALSE(connected(agent));
   EXPECT_TRUE(phases.seen.empty());
 
-  // At the real pace from here: the restart is a real process start, and on a loaded machine (or
-  // under the sanitizers) every real second of it would otherwise count as more of the schedule.
+  // The schedule decides when the restart begins; the restart itself is a real process start,
+  // whose real seconds (many on a loaded machine or under the sanitizers) say nothing of it.
+  ASSERT_TRUE(advanceUntil(clock, [&] { return !phases.seen.empty(); }, 1));
+  EXPECT_LT(clock.elapsed() - started, 85s) << "the restart began later than the old give-up";
   ASSERT_TRUE(advanceUntil(
       clock, [&] { return connected(agent) && recovery.phase() == NodeAgentRecoveryPhase::idle; }, 1));
-  EXPECT_LT(clock.elapsed() - started, 85s) << "the way back took longer than the old give-up";
   EXPECT_NE(agent.agent(), first);
   EXPECT_EQ(phases.seen, (std::vector{NodeAgentRecoveryPhase::restarting, NodeAgentRecoveryPhase::idle}));
 }
