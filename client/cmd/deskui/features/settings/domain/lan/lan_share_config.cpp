@@ -46,16 +46,15 @@ QCoro::Task<LanGlobalConfig> LanGlobalConfigGateway::updateConfig(LanConfigUpdat
   if (change.grpcPort || change.displayName) {
     throw core::services::StateError(QStringLiteral("LAN 配置网关不支持端口或名称修改"));
   }
-  const std::pair<const char*, std::optional<bool>> switches[] = {
-      {"enabled", change.enabled},
-      {"share_compute", change.shareCompute},
-      {"share_knowledge", change.shareKnowledge},
-      {"share_analysis_asset_sync", change.shareAnalysisAssetSync},
-      {"allow_api_key_sharing", change.allowApiKeySharing},
-  };
-  for (const auto& [key, value] : switches) {
-    if (value) co_await updateSwitch(QString::fromLatin1(key), *value);
+  // One statement per switch, no local table: under clang 16 the sanitizer build finds such a table
+  // read out of its scope once the loop's first await has suspended.
+  if (change.enabled) co_await updateSwitch(QStringLiteral("enabled"), *change.enabled);
+  if (change.shareCompute) co_await updateSwitch(QStringLiteral("share_compute"), *change.shareCompute);
+  if (change.shareKnowledge) co_await updateSwitch(QStringLiteral("share_knowledge"), *change.shareKnowledge);
+  if (change.shareAnalysisAssetSync) {
+    co_await updateSwitch(QStringLiteral("share_analysis_asset_sync"), *change.shareAnalysisAssetSync);
   }
+  if (change.allowApiKeySharing) co_await updateSwitch(QStringLiteral("allow_api_key_sharing"), *change.allowApiKeySharing);
   co_return co_await getConfig();
 }
 
