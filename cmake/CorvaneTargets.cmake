@@ -1,3 +1,5 @@
+include(CorvaneTestSuites)
+
 # Small helpers so that an area of the code is one folder with one CMakeLists.txt.
 
 # corvane_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
@@ -11,8 +13,8 @@ function(corvane_library NAME)
   target_link_libraries(${NAME} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
 endfunction()
 
-# corvane_test(NAME SOURCES ... [LIBS ...] [ENVIRONMENT ...])
-# One GoogleTest executable, each test registered with CTest. Widget tests run offscreen.
+# corvane_test(NAME SOURCES ... [LIBS ...] [ENVIRONMENT ...] [TIMEOUT seconds per test])
+# One GoogleTest executable, each of its suites registered with CTest. Widget tests run offscreen.
 option(CORVANE_OPTIMIZE_TESTS "Compile test executables with the build type's optimisation" OFF)
 
 function(corvane_test NAME)
@@ -33,11 +35,7 @@ function(corvane_test NAME)
   if(NOT CORVANE_SANITIZE)
     target_link_options(${NAME} PRIVATE -Wl,--strip-debug)
   endif()
-  gtest_discover_tests(${NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}")
+  corvane_add_test_suites(${NAME} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}")
 endfunction()
 
 # corvane_demo_samples(TARGET GENERATOR OUTPUT_DIR COMMENT)
