@@ -1,3 +1,3 @@
-#include "app/app_main.h"
+#include "app/launcher/launcher.h"
 
-int main(int argc, char** argv) { return app::bootstrapApp(argc, argv); }
+int main(int argc, char** argv) { return app::launcher::runLauncher(argc, argv); }

@@ -122,13 +122,40 @@ TEST_F(AppEndToEndTest, ANodeAgentKilledUnderARunningAppServesAgain) {
   EXPECT_EQ(app.state(), QProcess::Running);
 }
 
+// A program whose application module is missing keeps its window open and says why, in the log and on
+// the window, instead of vanishing.
+TEST_F(AppEndToEndTest, WithoutItsApplicationModuleTheProgramSaysWhy) {
+  const QString alone = home.filePath("bin/Corvane");
+  QDir().mkpath(home.filePath("bin"));
+  if (::link(CORVANE_APP_BINARY, alone.toLocal8Bit().constData()) != 0) {
+    ASSERT_TRUE(QFile::copy(CORVANE_APP_BINARY, alone));
+  }
+  start(alone);
+  QByteArray output;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        output += app.readAll();
+        return output.contains("应用程序库无法加载") && output.contains("libcorvane_app.so");
+      },
+      30'000))
+      << output.toStdString();
+  EXPECT_TRUE(output.contains("主窗口已显示"));
+  EXPECT_EQ(app.state(), QProcess::Running);
+}
+
 // Without a shipped node agent nothing can be started or reached: App still opens, offline.
 TEST_F(AppEndToEndTest, WithoutANodeAgentTheWindowOpensOffline) {
-  const QString lonely = home.filePath("bin/Corvane");
+  // The program and its application module, and nothing else beside them.
   QDir().mkpath(home.filePath("bin"));
-  if (::link(CORVANE_APP_BINARY, lonely.toLocal8Bit().constData()) != 0) {
-    ASSERT_TRUE(QFile::copy(CORVANE_APP_BINARY, lonely));
+  const QString shipped = QFileInfo(QStringLiteral(CORVANE_APP_BINARY)).absolutePath();
+  for (const QString name : {QStringLiteral("Corvane"), QStringLiteral("libcorvane_app.so")}) {
+    const QString from = shipped + '/' + name;
+    const QString to = home.filePath("bin/" + name);
+    if (::link(from.toLocal8Bit().constData(), to.toLocal8Bit().constData()) != 0) {
+      ASSERT_TRUE(QFile::copy(from, to)) << name.toStdString();
+    }
   }
+  const QString lonely = home.filePath("bin/Corvane");
   start(lonely);
   const QString log = dataDir() + "/logs/deskui.log";
   ASSERT_TRUE(spinUntil([&] { return readAll(log).contains("CorvaneApp 已就绪"); }, 60'000))

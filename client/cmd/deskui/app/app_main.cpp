@@ -5,10 +5,10 @@
 #include "app/app_services.h"
 #include "app/bootstrap.h"
 #include "app/corvane_app.h"
-#include "app/main_window.h"
 #include "app/root_access.h"
 #include "app/startup_gate_view.h"
 #include "app/startup_pages.h"
+#include "app/launcher/app_module_abi.h"
 #include "core/async/event_loop.h"
 #include "core/file/app_dir.h"
 #include "core/file/file_error.h"
@@ -22,7 +22,6 @@
 #include "core/log/app_log_service.h"
 #include "core/log/log.h"
 #include "core/persistence/preferences_store.h"
-#include "core/startup/window_geometry.h"
 #include "core/startup/window_state_service.h"
 #include "core/startup/window_tray.h"
 #include "core/state/consumer.h"
@@ -32,6 +31,7 @@
 #include "features/media/data/voice_platform_loader.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QDir>
 #include <QFileInfo>
 #include <QEvent>
@@ -51,23 +51,6 @@ using core::log::Log;
 using core::log::LogError;
 
 constexpr char kIgnoredFrameworkError[] = "KeyDownEvent is dispatched, but the state shows";
-
-// Errors that escape an event handler end up here instead of ending the process.
-class CorvaneApplication final : public QApplication {
- public:
-  using QApplication::QApplication;
-
-  bool notify(QObject* receiver, QEvent* event) override {
-    try {
-      return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-      reportFrameworkError(QString::fromUtf8(error.what()), LogError::of(error));
-    } catch (...) {
-      reportFrameworkError(QString(), LogError::of(std::current_exception()));
-    }
-    return false;
-  }
-};
 
 std::optional<core::i18n::Language> languageNamed(const QString& name) {
   if (name == QLatin1String("zh_CN")) {
@@ -96,9 +79,16 @@ std::optional<core::theme::ThemeMode> themeNamed(const QString& name) {
 }
 
 struct Running {
+  explicit Running(QMainWindow& shown) : window(shown) {}
+
   core::state::ProviderContainer root{rootScopeOverrides()};
-  MainWindow window;
+  // The program's window, on screen with its splash when the application starts.
+  QMainWindow& window;
   AppLaunchOptions launch;
+  // The program holds the data directory and brings the window forward on another App's start.
+  bool programHoldsDataDirectory = false;
+  // The program's lines from before the log ran, for the log file.
+  std::vector<core::log::LogEvent> programLines;
   std::unique_ptr<core::startup::SingleInstance> instance;
   // Why the data directory cannot be used, while it cannot; the start-up gate fails with it.
   std::exception_ptr dataDirectoryError;
@@ -169,7 +159,7 @@ void showInFront(QWidget& window) {
 // Before the log opens its files: a second App on the same data directory asks the first to
 // show its window and leaves, having written nothing.
 void takeTheDataDirectory(Running& running, const QString& dataDirectory) {
-  if (running.instance) {
+  if (running.instance || running.programHoldsDataDirectory) {
     return;
   }
   const QString folder = QDir(dataDirectory).filePath(QStringLiteral("tmp"));
@@ -223,6 +213,10 @@ QCoro::Task<bool> prepareDataDirectory(Running& running) {
   takeTheDataDirectory(running, *base);
   try {
     core::log::AppLogService::instance().startFileLogging(base);
+    // The program's lines were on the console already; the file gets them once.
+    for (const auto& line : std::exchange(running.programLines, {})) {
+      core::log::AppLogService::instance().output().outputToFile(core::log::formatLogEvent(line, std::nullopt));
+    }
   } catch (...) {
     Log::e(QString::fromUtf8("日志文件不可用，日志仅输出到控制台"), LogError::of(std::current_exception()), true);
   }
@@ -275,15 +269,13 @@ void afterTheFirstFrame(Running& running) {
   running.firstFrame->complete();
 }
 
-// The sequence up to the first frame holds only what that frame needs: the data directory (for
-// the saved size), file logging, the start-up themes and the splash. The rest waits for it.
+// The window is on screen with the program's splash: the data directory, file logging, the
+// start-up themes and the gate with its own splash (the same picture) come first; the rest waits
+// for the gate's first frame.
 QCoro::Task<> startUp(Running& running) {
   try {
     co_await prepareDataDirectory(running);
     installNodeAgentServices();
-
-    auto& store = core::persistence::PreferencesStore::shared();
-    const auto options = core::startup::windowOptionsFor(core::startup::readSavedWindowSize(store));
 
     // The start-up pages' own themes until the root view installs the user's.
     installStartupThemes(running.launch.themeMode.value_or(core::theme::ThemeMode::system));
@@ -303,13 +295,7 @@ QCoro::Task<> startUp(Running& running) {
         },
         &window);
     window.setCentralWidget(gate);
-
-    core::startup::applyWindowOptions(window, options);
     new HomePageFirstPaint(&window);
-    window.show();
-    window.raise();
-    window.activateWindow();
-    Log::i(QString::fromUtf8("主窗口已显示"));
     core::startup::afterFirstFrame(&window, [&running] { afterTheFirstFrame(running); });
 
     QObject::connect(gate, &AppStartupGateView::applicationReady, gate, [&running](QWidget* application) {
@@ -361,29 +347,79 @@ AppLaunchOptions parseLaunchOptions(const QStringList& arguments, const QProcess
   return options;
 }
 
-int bootstrapApp(int argc, char** argv) {
-  core::log::installSafeDebugPrint();
-  CorvaneApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Corvane"));
-  // Closing the window hides it (or, without a tray, quits through the window state service).
-  QApplication::setQuitOnLastWindowClosed(false);
+namespace {
+std::unique_ptr<Running>& running() {
+  static std::unique_ptr<Running> instance;
+  return instance;
+}
 
-  auto running = std::make_unique<Running>();
+core::log::LogLevel levelOf(launcher::LaunchLogLevel level) {
+  switch (level) {
+    case launcher::LaunchLogLevel::warning:
+      return core::log::LogLevel::warning;
+    case launcher::LaunchLogLevel::error:
+      return core::log::LogLevel::error;
+    case launcher::LaunchLogLevel::info:
+      break;
+  }
+  return core::log::LogLevel::info;
+}
+}  // namespace
+
+void startApplication(const launcher::AppLaunch& launch) {
+  core::log::installSafeDebugPrint();
+  auto& current = running();
+  current = std::make_unique<Running>(*launch.window);
+  current->programHoldsDataDirectory = launch.holdsDataDirectory;
+  for (int i = 0; i < launch.earlyLineCount; ++i) {
+    core::log::LogEvent event;
+    event.level = levelOf(launch.earlyLines[i].level);
+    event.message = QString::fromUtf8(launch.earlyLines[i].text);
+    event.time = QDateTime::fromMSecsSinceEpoch(launch.earlyLines[i].msecsSinceEpoch);
+    current->programLines.push_back(std::move(event));
+  }
   const auto environment = QProcessEnvironment::systemEnvironment();
-  running->launch = parseLaunchOptions(QCoreApplication::arguments(), environment);
+  current->launch = parseLaunchOptions(QCoreApplication::arguments(), environment);
   // Mode system's light or dark, high contrast and reduced motion follow the desktop live.
-  core::theme::followDesktopAppearance(environment, &application);
-  QTimer::singleShot(0, &application, [&running] { startUp(*running); });
-  const int code = QApplication::exec();
+  core::theme::followDesktopAppearance(environment, qApp);
+  startUp(*current);
+}
+
+void logProgramLine(launcher::LaunchLogLevel level, const QString& text) {
+  switch (levelOf(level)) {
+    case core::log::LogLevel::warning:
+      Log::w(text);
+      break;
+    case core::log::LogLevel::error:
+      Log::e(text);
+      break;
+    default:
+      Log::i(text);
+      break;
+  }
+}
+
+void reportEscapedError(const std::exception_ptr& error) {
+  QString text;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    text = QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  reportFrameworkError(text, LogError::of(error));
+}
+
+void finishApplication() {
   // Let the queued log lines reach the file, then leave without tearing down the process-wide
   // services: the connector's channel and the node agent are not ours to stop on Quit.
   core::async::drainEvents();
   // The voice pipelines closed at quit stop on threads of their own; the process does not end under
   // them (a stop that hangs is left after the limit).
   (void)features::media::waitForPipelineTeardowns(std::chrono::seconds(10));
-  running->instance.reset();  // the data directory is free for the next App at once
-  std::fflush(nullptr);
-  std::_Exit(code);
+  if (auto& current = running()) {
+    current->instance.reset();  // the data directory is free for the next App at once
+  }
 }
 
 }  // namespace app

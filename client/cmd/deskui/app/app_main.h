@@ -1,8 +1,9 @@
 #pragma once
 
-// The program's start: process set-up, data directory and file log, the main window at its
-// saved or default size with the start-up gate in it, and the window state service.
+// The application's start inside the program's window: data directory and file log, the start-up
+// gate in the window, and the window state service.
 
+#include "app/launcher/app_module_abi.h"
 #include "core/i18n/language.h"
 #include "core/log/log.h"
 #include "core/theme/app_theme.h"
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
 
 namespace app {
@@ -33,7 +35,14 @@ void quitApplication();
 // keyboard-state complaint, which is dropped.
 void reportFrameworkError(const QString& text, const core::log::LogError& error);
 
-// Runs App until Quit; answers the exit code.
-int bootstrapApp(int argc, char** argv);
+// The application's side of the start (the program shows the window and owns the event loop):
+// takes over the window and starts the sequence; returns at once.
+void startApplication(const launcher::AppLaunch& launch);
+// A line the program logs once the application runs.
+void logProgramLine(launcher::LaunchLogLevel level, const QString& text);
+// An error that escaped an event handler of the program's application object.
+void reportEscapedError(const std::exception_ptr& error);
+// After the event loop ended: lets queued log lines and stopping voice pipelines finish.
+void finishApplication();
 
 }  // namespace app

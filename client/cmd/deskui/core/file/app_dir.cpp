@@ -1,5 +1,6 @@
 #include "core/file/app_dir.h"
 
+#include "core/file/data_folder.h"
 #include "core/file/file_error.h"
 #include "core/log/log.h"
 #include "core/persistence/preferences_store.h"
@@ -147,30 +148,9 @@ QString dataDirectoryProblemText(DataDirectoryProblem problem, int systemError) 
   return QStringLiteral("system error %1").arg(systemError);
 }
 
-std::optional<QString> AppDir::homeDir() {
-  for (const char* name : {"HOME", "USERPROFILE", "UserProfile"}) {
-    const QString value = qEnvironmentVariable(name);
-    if (!value.isEmpty()) {
-      return value;
-    }
-  }
-  return std::nullopt;
-}
+std::optional<QString> AppDir::homeDir() { return homeFolder(); }
 
-std::optional<QString> AppDir::basePath() {
-  const auto home = homeDir();
-  if (!home) {
-    return std::nullopt;
-  }
-  const QString normal = QDir::cleanPath(*home);
-  const QStringList container = {QStringLiteral("Library"), QStringLiteral("Containers"),
-                                 QString::fromUtf8(kBundleIdentifier), QStringLiteral("Data")};
-  const QStringList parts = normal.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-  if (parts.size() >= container.size() && parts.mid(parts.size() - container.size()) == container) {
-    return normal;
-  }
-  return join(normal, {"Library", "Containers", kBundleIdentifier, "Data"});
-}
+std::optional<QString> AppDir::basePath() { return dataFolder(); }
 
 std::optional<QString> AppDir::tmpDir() { return join(basePath(), {"tmp"}); }
 std::optional<QString> AppDir::logsDir() { return join(basePath(), {"logs"}); }

@@ -4,14 +4,14 @@
 // agent writes its port and machine id here, so the layout is a contract with it:
 // HOME/Library/Containers/<bundle id>/Data on every platform.
 
+#include "core/file/data_folder.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
 #include <optional>
 
 namespace core::file {
-
-inline constexpr auto kBundleIdentifier = "com.vantrel.corvane";
 
 class AppDir final {
  public:

@@ -121,6 +121,10 @@ void RotatingFileLogOutput::output(const QStringList& lines) {
       console_(line);
     }
   }
+  outputToFile(lines);
+}
+
+void RotatingFileLogOutput::outputToFile(const QStringList& lines) {
   if (!config_.fileLoggingEnabled || !folder_) {
     return;
   }

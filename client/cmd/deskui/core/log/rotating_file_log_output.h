@@ -46,6 +46,9 @@ class RotatingFileLogOutput final {
   // One formatted event. Prints every line (colour codes included) to the console, then
   // queues the lines without colour codes for the live file.
   void output(const QStringList& lines);
+  // The file half of output(): for lines already shown on the console (by the program, before the
+  // log ran). Dropped while there is no live file.
+  void outputToFile(const QStringList& lines);
 
   // Adopts both at once, creates the folder and completes when the queued retention pass has run.
   QCoro::Task<> configure(AppLogConfig config, QString folder);

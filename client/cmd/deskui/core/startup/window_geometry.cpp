@@ -1,7 +1,5 @@
 #include "core/startup/window_geometry.h"
 
-#include "core/persistence/preferences_store.h"
-
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -32,24 +30,6 @@ qint64 overlapArea(const QRect& a, const QRect& b) {
 }
 
 }  // namespace
-
-std::optional<QSizeF> readSavedWindowSize(const persistence::PreferencesStore& store) {
-  const auto width = store.getDouble(kWindowWidthKey);
-  const auto height = store.getDouble(kWindowHeightKey);
-  if (!width || !height) {
-    return std::nullopt;
-  }
-  return QSizeF(*width, *height);
-}
-
-std::optional<QPointF> readSavedWindowPosition(const persistence::PreferencesStore& store) {
-  const auto x = store.getDouble(kWindowXKey);
-  const auto y = store.getDouble(kWindowYKey);
-  if (!x || !y) {
-    return std::nullopt;
-  }
-  return QPointF(*x, *y);
-}
 
 WindowOptions windowOptionsFor(std::optional<QSizeF> savedSize) {
   WindowOptions options;
