@@ -20,3 +20,31 @@ QCoro::Task<bool> ConnectionNotifier::reconnect() {
 }
 
 }  // namespace core::connection
+
+namespace core::connection {
+
+const core::state::Provider<NodeAgentConnector*> nodeAgentConnectorProvider(
+    [](core::state::Ref&) { return &NodeAgentConnector::instance(); }, {.name = "nodeAgentConnectorProvider"});
+
+const core::state::NotifierProvider<ConnectionNotifier> connectionNotifierProvider(
+    {.name = "connectionNotifierProvider"});
+
+const core::state::StreamProvider<NodeAgentConnectionStatus> connectionStatusProvider(
+    [](core::state::Ref& ref) { return ref.watch(nodeAgentConnectorProvider)->connectionStatusStream(); },
+    {.name = "connectionStatusProvider"});
+
+const core::state::Provider<bool> isConnectedProvider(
+    [](core::state::Ref& ref) {
+      const auto status = ref.watch(connectionStatusProvider);
+      if (status.hasValue() && !status.hasError()) {
+        return status.requireValue() == NodeAgentConnectionStatus::connected;
+      }
+      return ref.watch(nodeAgentConnectorProvider)->state().status == NodeAgentConnectionStatus::connected;
+    },
+    {.name = "isConnectedProvider"});
+
+const core::state::Provider<bool> isChannelAvailableProvider(
+    [](core::state::Ref& ref) { return ref.watch(nodeAgentConnectorProvider)->hasChannel(); },
+    {.name = "isChannelAvailableProvider"});
+
+}  // namespace core::connection

@@ -12,8 +12,7 @@
 namespace core::connection {
 
 // The connector behind the providers: the process-wide one unless a scope or a test overrides it.
-inline const core::state::Provider<NodeAgentConnector*> nodeAgentConnectorProvider(
-    [](core::state::Ref&) { return &NodeAgentConnector::instance(); }, {.name = "nodeAgentConnectorProvider"});
+extern const core::state::Provider<NodeAgentConnector*> nodeAgentConnectorProvider;
 
 class ConnectionNotifier final : public core::state::Notifier<NodeAgentConnectionState> {
  public:
@@ -26,28 +25,15 @@ class ConnectionNotifier final : public core::state::Notifier<NodeAgentConnectio
   NodeAgentConnector* connector_ = nullptr;
 };
 
-inline const core::state::NotifierProvider<ConnectionNotifier> connectionNotifierProvider(
-    {.name = "connectionNotifierProvider"});
+extern const core::state::NotifierProvider<ConnectionNotifier> connectionNotifierProvider;
 
 // No value until the first status change after the first read.
-inline const core::state::StreamProvider<NodeAgentConnectionStatus> connectionStatusProvider(
-    [](core::state::Ref& ref) { return ref.watch(nodeAgentConnectorProvider)->connectionStatusStream(); },
-    {.name = "connectionStatusProvider"});
+extern const core::state::StreamProvider<NodeAgentConnectionStatus> connectionStatusProvider;
 
 // The latest streamed status when there is one, else the connector's current status.
-inline const core::state::Provider<bool> isConnectedProvider(
-    [](core::state::Ref& ref) {
-      const auto status = ref.watch(connectionStatusProvider);
-      if (status.hasValue() && !status.hasError()) {
-        return status.requireValue() == NodeAgentConnectionStatus::connected;
-      }
-      return ref.watch(nodeAgentConnectorProvider)->state().status == NodeAgentConnectionStatus::connected;
-    },
-    {.name = "isConnectedProvider"});
+extern const core::state::Provider<bool> isConnectedProvider;
 
 // Whether a channel existed at the first read; it keeps that answer until invalidated.
-inline const core::state::Provider<bool> isChannelAvailableProvider(
-    [](core::state::Ref& ref) { return ref.watch(nodeAgentConnectorProvider)->hasChannel(); },
-    {.name = "isChannelAvailableProvider"});
+extern const core::state::Provider<bool> isChannelAvailableProvider;
 
 }  // namespace core::connection

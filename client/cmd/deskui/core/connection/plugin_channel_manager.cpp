@@ -332,3 +332,33 @@ PluginChannel PluginChannelNotifier::build() {
 }
 
 }  // namespace core::connection
+
+namespace core::connection {
+
+const core::state::Provider<PluginChannelManager*> pluginChannelManagerProvider(
+    [](core::state::Ref&) { return &PluginChannelManager::instance(); }, {.name = "pluginChannelManagerProvider"});
+
+const core::state::NotifierProvider<AnalysisChannelNotifier> analysisChannelProvider(
+    {.name = "analysisChannelProvider"});
+
+const core::state::NotifierProvider<ASRChannelNotifier> asrChannelProvider({.name = "asrChannelProvider"});
+
+const core::state::NotifierProvider<TTSChannelNotifier> ttsChannelProvider({.name = "ttsChannelProvider"});
+
+const core::state::NotifierProvider<TextEmbeddingChannelNotifier> textEmbeddingChannelProvider(
+    {.name = "textEmbeddingChannelProvider"});
+
+const core::state::NotifierProvider<ImageEmbeddingChannelNotifier> imageEmbeddingChannelProvider(
+    {.name = "imageEmbeddingChannelProvider"});
+
+const core::state::NotifierProvider<TranslationChannelNotifier> translationChannelProvider(
+    {.name = "translationChannelProvider"});
+
+const core::state::NotifierProvider<DiarizationChannelNotifier> diarizationChannelProvider(
+    {.name = "diarizationChannelProvider"});
+
+const core::state::NotifierProvider<RerankChannelNotifier> rerankChannelProvider({.name = "rerankChannelProvider"});
+
+const core::state::NotifierProvider<ImageChannelNotifier> imageChannelProvider({.name = "imageChannelProvider"});
+
+}  // namespace core::connection

@@ -157,8 +157,7 @@ class PluginChannelManager final {
 };
 
 // The manager behind the channel notifiers: the process-wide one unless a scope or a test overrides it.
-inline const core::state::Provider<PluginChannelManager*> pluginChannelManagerProvider(
-    [](core::state::Ref&) { return &PluginChannelManager::instance(); }, {.name = "pluginChannelManagerProvider"});
+extern const core::state::Provider<PluginChannelManager*> pluginChannelManagerProvider;
 
 // The channel of one worker type, or none while that worker does not run: starts from channelFor
 // and follows channelStream; a failing stream leaves none. Plugin pages and their service clients
@@ -215,21 +214,14 @@ class ImageChannelNotifier final : public PluginChannelNotifier {
   ImageChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_IMAGE_OCR) {}
 };
 
-inline const core::state::NotifierProvider<AnalysisChannelNotifier> analysisChannelProvider(
-    {.name = "analysisChannelProvider"});
-inline const core::state::NotifierProvider<ASRChannelNotifier> asrChannelProvider({.name = "asrChannelProvider"});
-inline const core::state::NotifierProvider<TTSChannelNotifier> ttsChannelProvider({.name = "ttsChannelProvider"});
-inline const core::state::NotifierProvider<TextEmbeddingChannelNotifier> textEmbeddingChannelProvider(
-    {.name = "textEmbeddingChannelProvider"});
-inline const core::state::NotifierProvider<ImageEmbeddingChannelNotifier> imageEmbeddingChannelProvider(
-    {.name = "imageEmbeddingChannelProvider"});
-inline const core::state::NotifierProvider<TranslationChannelNotifier> translationChannelProvider(
-    {.name = "translationChannelProvider"});
-inline const core::state::NotifierProvider<DiarizationChannelNotifier> diarizationChannelProvider(
-    {.name = "diarizationChannelProvider"});
-inline const core::state::NotifierProvider<RerankChannelNotifier> rerankChannelProvider(
-    {.name = "rerankChannelProvider"});
-inline const core::state::NotifierProvider<ImageChannelNotifier> imageChannelProvider(
-    {.name = "imageChannelProvider"});
+extern const core::state::NotifierProvider<AnalysisChannelNotifier> analysisChannelProvider;
+extern const core::state::NotifierProvider<ASRChannelNotifier> asrChannelProvider;
+extern const core::state::NotifierProvider<TTSChannelNotifier> ttsChannelProvider;
+extern const core::state::NotifierProvider<TextEmbeddingChannelNotifier> textEmbeddingChannelProvider;
+extern const core::state::NotifierProvider<ImageEmbeddingChannelNotifier> imageEmbeddingChannelProvider;
+extern const core::state::NotifierProvider<TranslationChannelNotifier> translationChannelProvider;
+extern const core::state::NotifierProvider<DiarizationChannelNotifier> diarizationChannelProvider;
+extern const core::state::NotifierProvider<RerankChannelNotifier> rerankChannelProvider;
+extern const core::state::NotifierProvider<ImageChannelNotifier> imageChannelProvider;
 
 }  // namespace core::connection

@@ -117,3 +117,9 @@ void AppFeedbackNotifier::error(const QString& message, std::optional<QString> t
 }
 
 }  // namespace core::feedback
+
+namespace core::feedback {
+
+const core::state::NotifierProvider<AppFeedbackNotifier> appFeedbackProvider({.name = "appFeedbackProvider"});
+
+}  // namespace core::feedback

@@ -83,6 +83,6 @@ class AppFeedbackNotifier final : public core::state::Notifier<std::optional<App
   std::int64_t counter_ = 0;
 };
 
-inline const core::state::NotifierProvider<AppFeedbackNotifier> appFeedbackProvider({.name = "appFeedbackProvider"});
+extern const core::state::NotifierProvider<AppFeedbackNotifier> appFeedbackProvider;
 
 }  // namespace core::feedback

@@ -94,3 +94,32 @@ QString tr(const QWidget* context, const QString& key, const std::optional<QStri
 }
 
 }  // namespace core::i18n
+
+namespace core::i18n {
+
+const core::state::Provider<std::optional<I18nService>> bootstrapI18nProvider(
+    [](core::state::Ref&) { return std::optional<I18nService>(); }, {.name = "bootstrapI18nProvider"});
+
+const core::state::FutureProvider<I18nService> i18nProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<I18nService> {
+      const Language language = ref.watch(languageProvider);
+      const auto bootstrap = ref.watch(bootstrapI18nProvider);
+      if (bootstrap && bootstrap->language() == language) {
+        co_return *bootstrap;
+      }
+      co_return co_await I18nService::load(language);
+    },
+    {.name = "i18nProvider"});
+
+const core::state::Provider<std::optional<I18nService>> effectiveI18nProvider(
+    [](core::state::Ref& ref) {
+      const Language language = ref.watch(languageProvider);
+      const auto value = ref.watch(i18nProvider);
+      // A failed load counts as no table, even when an older one is kept beside the error.
+      const auto loaded = value.hasError() ? std::nullopt : value.valueOrNone();
+      const auto bootstrap = ref.watch(bootstrapI18nProvider);
+      return chooseEffectiveTable(language, loaded, bootstrap);
+    },
+    {.name = "effectiveI18nProvider"});
+
+}  // namespace core::i18n

@@ -20,36 +20,17 @@ class ProviderContainer;
 namespace core::i18n {
 
 // None unless the root scope overrides it with the table loaded during start-up.
-inline const core::state::Provider<std::optional<I18nService>> bootstrapI18nProvider(
-    [](core::state::Ref&) { return std::optional<I18nService>(); }, {.name = "bootstrapI18nProvider"});
+extern const core::state::Provider<std::optional<I18nService>> bootstrapI18nProvider;
 
 // The table of the current language: the bootstrap table when it was loaded for it, else a fresh load.
-inline const core::state::FutureProvider<I18nService> i18nProvider(
-    [](core::state::Ref& ref) -> QCoro::Task<I18nService> {
-      const Language language = ref.watch(languageProvider);
-      const auto bootstrap = ref.watch(bootstrapI18nProvider);
-      if (bootstrap && bootstrap->language() == language) {
-        co_return *bootstrap;
-      }
-      co_return co_await I18nService::load(language);
-    },
-    {.name = "i18nProvider"});
+extern const core::state::FutureProvider<I18nService> i18nProvider;
 
 // Of the loaded table T and the bootstrap table B for the current language L: T when it is
 // for L, else B when it is for L, else T, else B.
 [[nodiscard]] std::optional<I18nService> chooseEffectiveTable(Language current, const std::optional<I18nService>& loaded,
                                                               const std::optional<I18nService>& bootstrap);
 
-inline const core::state::Provider<std::optional<I18nService>> effectiveI18nProvider(
-    [](core::state::Ref& ref) {
-      const Language language = ref.watch(languageProvider);
-      const auto value = ref.watch(i18nProvider);
-      // A failed load counts as no table, even when an older one is kept beside the error.
-      const auto loaded = value.hasError() ? std::nullopt : value.valueOrNone();
-      const auto bootstrap = ref.watch(bootstrapI18nProvider);
-      return chooseEffectiveTable(language, loaded, bootstrap);
-    },
-    {.name = "effectiveI18nProvider"});
+extern const core::state::Provider<std::optional<I18nService>> effectiveI18nProvider;
 
 // Lookup in a consumer widget's updateView, which then follows the table:
 //   label_->setText(core::i18n::tr(watch(core::i18n::effectiveI18nProvider), "home.title", "首页"));

@@ -74,3 +74,19 @@ QCoro::Task<bool> LanguageNotifier::set(Language language) {
 }
 
 }  // namespace core::i18n
+
+namespace core::i18n {
+
+const core::state::Provider<LanguageStores> languageStoresProvider(
+    [](core::state::Ref&) { return LanguageStores::standard(); }, {.name = "languageStoresProvider"});
+
+const core::state::Provider<Language> bootstrapLanguageProvider(
+    [](core::state::Ref&) { return LanguageBootstrap::detectSystemLanguage(); }, {.name = "bootstrapLanguageProvider"});
+
+const core::state::NotifierProvider<LanguageNotifier> languageProvider({.name = "languageProvider"});
+
+const core::state::Provider<QLocale> localeProvider(
+    [](core::state::Ref& ref) { return AppLanguageX::locale(ref.watch(languageProvider)); },
+    {.name = "localeProvider"});
+
+}  // namespace core::i18n

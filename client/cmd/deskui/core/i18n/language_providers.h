@@ -33,8 +33,7 @@ struct LanguageStores final {
   bool operator==(const LanguageStores&) const = default;
 };
 
-inline const core::state::Provider<LanguageStores> languageStoresProvider(
-    [](core::state::Ref&) { return LanguageStores::standard(); }, {.name = "languageStoresProvider"});
+extern const core::state::Provider<LanguageStores> languageStoresProvider;
 
 struct LanguageBootstrap final {
   LanguageBootstrap() = delete;
@@ -47,8 +46,7 @@ struct LanguageBootstrap final {
 };
 
 // Its own value is the system language; the root scope overrides it with the resolved start-up language.
-inline const core::state::Provider<Language> bootstrapLanguageProvider(
-    [](core::state::Ref&) { return LanguageBootstrap::detectSystemLanguage(); }, {.name = "bootstrapLanguageProvider"});
+extern const core::state::Provider<Language> bootstrapLanguageProvider;
 
 class LanguageNotifier final : public core::state::Notifier<Language> {
  public:
@@ -63,9 +61,8 @@ class LanguageNotifier final : public core::state::Notifier<Language> {
   LanguageStores stores_;
 };
 
-inline const core::state::NotifierProvider<LanguageNotifier> languageProvider({.name = "languageProvider"});
+extern const core::state::NotifierProvider<LanguageNotifier> languageProvider;
 
-inline const core::state::Provider<QLocale> localeProvider(
-    [](core::state::Ref& ref) { return AppLanguageX::locale(ref.watch(languageProvider)); }, {.name = "localeProvider"});
+extern const core::state::Provider<QLocale> localeProvider;
 
 }  // namespace core::i18n

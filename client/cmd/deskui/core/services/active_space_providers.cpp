@@ -28,3 +28,24 @@ QString ttsOutputDirectory(const std::optional<QString>& chosen) {
 }
 
 }  // namespace core::services
+
+namespace core::services {
+
+const core::state::StreamProvider<SystemInfo> systemInfoStreamProvider(
+    [](core::state::Ref&) { return SystemInfoGrpcService::instance().watchSystemInfo(); },
+    {.name = "systemInfoStreamProvider"});
+
+const core::state::Provider<QList<WorkspaceItem>> workspaceListProvider(
+    [](core::state::Ref& ref) {
+      const auto scope = ref.watch(profileIdentityScopeProvider);
+      if (!scope) {
+        return QList<WorkspaceItem>();
+      }
+      return workspacesForProfile(scope->profileId, ref.watch(systemInfoStreamProvider));
+    },
+    {.name = "workspaceListProvider"});
+
+const core::state::StateProvider<std::optional<QString>> ttsSaveDirectoryProvider(
+    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "ttsSaveDirectoryProvider"});
+
+}  // namespace core::services

@@ -16,9 +16,7 @@ namespace core::services {
 
 // The live system figures, opened on first read and kept for the whole process; after the
 // stream ends its last value stays.
-inline const core::state::StreamProvider<SystemInfo> systemInfoStreamProvider(
-    [](core::state::Ref&) { return SystemInfoGrpcService::instance().watchSystemInfo(); },
-    {.name = "systemInfoStreamProvider"});
+extern const core::state::StreamProvider<SystemInfo> systemInfoStreamProvider;
 
 // The spaces of the figures when they belong to the profile and its runtime is "ready"; empty
 // without a profile, without figures yet, or for another profile's figures.
@@ -26,19 +24,10 @@ inline const core::state::StreamProvider<SystemInfo> systemInfoStreamProvider(
                                                         const core::state::AsyncValue<SystemInfo>& info);
 
 // The spaces the node agent reports for the current profile scope.
-inline const core::state::Provider<QList<WorkspaceItem>> workspaceListProvider(
-    [](core::state::Ref& ref) {
-      const auto scope = ref.watch(profileIdentityScopeProvider);
-      if (!scope) {
-        return QList<WorkspaceItem>();
-      }
-      return workspacesForProfile(scope->profileId, ref.watch(systemInfoStreamProvider));
-    },
-    {.name = "workspaceListProvider"});
+extern const core::state::Provider<QList<WorkspaceItem>> workspaceListProvider;
 
 // Chosen from a folder picker by the speech synthesis page; none at start and never persisted.
-inline const core::state::StateProvider<std::optional<QString>> ttsSaveDirectoryProvider(
-    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "ttsSaveDirectoryProvider"});
+extern const core::state::StateProvider<std::optional<QString>> ttsSaveDirectoryProvider;
 
 // Where synthesised speech is written: the chosen folder, or the system's temporary folder when
 // none or an empty one was chosen.

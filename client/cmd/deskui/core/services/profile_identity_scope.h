@@ -24,8 +24,6 @@ inline size_t qHash(const ProfileIdentityScope& scope, size_t seed = 0) {
 // Present only for a signed-in profile whose runtime is ready. It sits below the features so that
 // core answers can follow it; the account status lives above core, so the default answers none
 // and the app's root scope (and tests that sign in) install the derivation from that status.
-inline const core::state::Provider<std::optional<ProfileIdentityScope>> profileIdentityScopeProvider(
-    [](core::state::Ref&) { return std::optional<ProfileIdentityScope>(); },
-    {.name = "profileIdentityScopeProvider"});
+extern const core::state::Provider<std::optional<ProfileIdentityScope>> profileIdentityScopeProvider;
 
 }  // namespace core::services

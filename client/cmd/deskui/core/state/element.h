@@ -72,7 +72,8 @@ using ElementFactory = std::function<std::shared_ptr<ElementBase>()>;
 }  // namespace detail
 
 // The identity of a provider. Derived kinds are final classes declared as
-// `inline const` namespace-scope constants, so their address is their identity.
+// namespace-scope constants (`extern const` in a header, defined in one source file), so their
+// address is their identity.
 class ProviderBase {
  public:
   ProviderBase(const ProviderBase&) = delete;

@@ -3,13 +3,13 @@
 // Providers keyed by a value: one provider (and so one state) per key. Keys need
 // == and a hash (std::hash or qHash). Each key gives the same provider every time.
 //
-//   inline const core::state::Family<core::state::FutureProvider<User>, QString> userProvider(
+//   const core::state::Family<core::state::FutureProvider<User>, QString> userProvider(
 //       [](core::state::Ref& ref, const QString& id) -> QCoro::Task<User> { co_return co_await load(id); },
 //       {.name = "userProvider", .autoDispose = true});
 //   auto user = ref.watch(userProvider(id));
 //
 // Notifier families construct the notifier from the key (N(key)) unless given a factory:
-//   inline const core::state::Family<core::state::NotifierProvider<ScopeController>, Scope> scopeProvider;
+//   const core::state::Family<core::state::NotifierProvider<ScopeController>, Scope> scopeProvider;
 
 #include "core/state/element.h"
 

@@ -3,7 +3,7 @@
 // Asynchronous provider kinds; their value is an AsyncValue<T>.
 //
 // FutureProvider<T>: the body is a coroutine; a thrown failure becomes the error state.
-//   inline const core::state::FutureProvider<QString> greetingProvider(
+//   const core::state::FutureProvider<QString> greetingProvider(
 //       [](core::state::Ref& ref) -> QCoro::Task<QString> {
 //         const auto lang = co_await ref.watch(languageProvider.future());
 //         co_return lang == "en" ? "Hello" : "你好";

@@ -10,7 +10,7 @@
 //     int build() override { return 0; }
 //     void increment() { setState(state() + 1); }
 //   };
-//   inline const core::state::NotifierProvider<CounterNotifier> counterNotifierProvider;
+//   const core::state::NotifierProvider<CounterNotifier> counterNotifierProvider;
 //   container.read(counterNotifierProvider.notifier()).increment();
 //
 // AsyncNotifierProvider<N>, N derived from AsyncNotifier<T>: build() is a coroutine;

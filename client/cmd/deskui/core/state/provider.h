@@ -4,13 +4,13 @@
 //
 // Provider<T>: a value computed from other providers; recomputed when what it
 // watched changes; listeners hear of it only when the new value differs (==).
-//   inline const core::state::Provider<int> doubledProvider(
+//   const core::state::Provider<int> doubledProvider(
 //       [](core::state::Ref& ref) { return ref.watch(counterProvider) * 2; });
 // A body that watches nothing keeps its first answer until invalidated. A provider
 // meant to be overridden (by a scope or a test) gives a placeholder default.
 //
 // StateProvider<T>: one value that code sets through its controller:
-//   inline const core::state::StateProvider<int> counterProvider([](auto&) { return 0; });
+//   const core::state::StateProvider<int> counterProvider([](auto&) { return 0; });
 //   container.read(counterProvider.notifier()).setState(3);
 // It starts again from its body when something it watched changes.
 

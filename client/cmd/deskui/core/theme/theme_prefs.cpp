@@ -223,3 +223,16 @@ ThemeBinding bindThemeManager(core::state::ProviderContainer& container, std::op
 }
 
 }  // namespace core::theme
+
+namespace core::theme {
+
+const core::state::NotifierProvider<ThemeModeNotifier> themeModeProvider({.name = "themeModeProvider"});
+
+const core::state::NotifierProvider<ThemeFamilyNotifier> themeFamilyProvider({.name = "themeFamilyProvider"});
+
+const core::state::StateProvider<Argb> themeSeedColorProvider([](core::state::Ref&) { return kDefaultSeedColor; },
+                                                              {.name = "themeSeedColorProvider"});
+
+const core::state::NotifierProvider<FontScaleNotifier> fontScaleProvider({.name = "fontScaleProvider"});
+
+}  // namespace core::theme

@@ -66,11 +66,10 @@ class FontScaleNotifier final : public core::state::Notifier<FontScale> {
   FontScale build() override { return FontScale::medium; }
 };
 
-inline const core::state::NotifierProvider<ThemeModeNotifier> themeModeProvider({.name = "themeModeProvider"});
-inline const core::state::NotifierProvider<ThemeFamilyNotifier> themeFamilyProvider({.name = "themeFamilyProvider"});
-inline const core::state::StateProvider<Argb> themeSeedColorProvider([](core::state::Ref&) { return kDefaultSeedColor; },
-                                                                     {.name = "themeSeedColorProvider"});
-inline const core::state::NotifierProvider<FontScaleNotifier> fontScaleProvider({.name = "fontScaleProvider"});
+extern const core::state::NotifierProvider<ThemeModeNotifier> themeModeProvider;
+extern const core::state::NotifierProvider<ThemeFamilyNotifier> themeFamilyProvider;
+extern const core::state::StateProvider<Argb> themeSeedColorProvider;
+extern const core::state::NotifierProvider<FontScaleNotifier> fontScaleProvider;
 
 // Installs the themes the four providers describe into the ThemeManager and keeps them
 // installed as the providers change; the returned subscriptions end that.

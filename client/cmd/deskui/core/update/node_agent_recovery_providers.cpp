@@ -14,3 +14,13 @@ NodeAgentRecoveryPhase NodeAgentRecoveryNotifier::build() {
 }
 
 }  // namespace core::update
+
+namespace core::update {
+
+const core::state::Provider<NodeAgentRecovery*> nodeAgentRecoveryProvider(
+    [](core::state::Ref&) { return &NodeAgentRecovery::instance(); }, {.name = "nodeAgentRecoveryProvider"});
+
+const core::state::NotifierProvider<NodeAgentRecoveryNotifier> nodeAgentRecoveryPhaseProvider(
+    {.name = "nodeAgentRecoveryPhaseProvider"});
+
+}  // namespace core::update

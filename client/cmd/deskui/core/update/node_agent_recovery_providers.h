@@ -8,8 +8,7 @@
 namespace core::update {
 
 // The process-wide recovery unless a scope or a test overrides it.
-inline const core::state::Provider<NodeAgentRecovery*> nodeAgentRecoveryProvider(
-    [](core::state::Ref&) { return &NodeAgentRecovery::instance(); }, {.name = "nodeAgentRecoveryProvider"});
+extern const core::state::Provider<NodeAgentRecovery*> nodeAgentRecoveryProvider;
 
 class NodeAgentRecoveryNotifier : public core::state::Notifier<NodeAgentRecoveryPhase> {
  public:
@@ -17,7 +16,6 @@ class NodeAgentRecoveryNotifier : public core::state::Notifier<NodeAgentRecovery
   NodeAgentRecoveryPhase build() override;
 };
 
-inline const core::state::NotifierProvider<NodeAgentRecoveryNotifier> nodeAgentRecoveryPhaseProvider(
-    {.name = "nodeAgentRecoveryPhaseProvider"});
+extern const core::state::NotifierProvider<NodeAgentRecoveryNotifier> nodeAgentRecoveryPhaseProvider;
 
 }  // namespace core::update

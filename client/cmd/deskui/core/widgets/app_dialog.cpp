@@ -1,6 +1,7 @@
 #include "core/widgets/app_dialog.h"
 
 #include "core/async/completer.h"
+#include "core/async/event_loop.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
@@ -234,21 +235,23 @@ QCoro::Task<std::optional<bool>> AppDialog::result(ResponsiveDialog* dialog) {
   if (dialog == nullptr) {
     co_return std::nullopt;
   }
-  // A dialog destroyed without finishing (its window closed under it) must not leave the
-  // caller waiting forever.
-  auto done = std::make_shared<async::Completer<std::optional<bool>>>();
-  QObject::connect(dialog, &QDialog::finished, dialog, [done](int code) { done->complete(resultOf(code)); });
-  QObject::connect(dialog, &QObject::destroyed, [done] { done->complete(std::nullopt); });
-  co_return co_await done->wait();
+  co_return resultOf(co_await dialogFinished(dialog));
 }
 
 QCoro::Task<int> dialogFinished(QDialog* dialog) {
   if (dialog == nullptr) {
     co_return -1;
   }
+  // The waiter resumes in a later turn, never inside the signal: a dialog destroyed while open
+  // finishes from its destructor, where the caller's pointer to the dialog's own type still points
+  // at an object that no longer has that type. A posted hand-over runs before a deleteLater()
+  // queued after it, so a dialog closed normally is still there when its caller reads it.
   auto done = std::make_shared<core::async::Completer<int>>();
-  QObject::connect(dialog, &QDialog::finished, dialog, [done](int code) { done->complete(code); });
-  QObject::connect(dialog, &QObject::destroyed, [done] { done->complete(-1); });
+  QObject::connect(dialog, &QDialog::finished, dialog,
+                   [done](int code) { core::async::post([done, code] { done->complete(code); }); });
+  // A dialog destroyed without finishing (its window closed under it) must not leave the
+  // caller waiting forever.
+  QObject::connect(dialog, &QObject::destroyed, [done] { core::async::post([done] { done->complete(-1); }); });
   co_return co_await done->future();
 }
 

@@ -63,8 +63,9 @@ struct AppDialog final {
   static constexpr int kCancelled = 11;
 };
 
-// The code a dialog finished with; -1 when it went away without finishing. Resumes inside the
-// finished signal, so a dialog deleted on close right after cannot strand the waiter.
+// The code a dialog finished with; -1 when it went away without finishing (a dialog deleted on
+// close right after cannot strand the waiter). Resumes in a later turn of the event loop, never
+// inside the dialog's signal, so a dialog destroyed while open is gone (its QPointer null) by then.
 QCoro::Task<int> dialogFinished(QDialog* dialog);
 
 }  // namespace core::widgets

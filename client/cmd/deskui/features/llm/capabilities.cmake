@@ -8,16 +8,16 @@ deskui_library(deskui_features_llm_capability_models
     domain/capabilities/wire_enum.h
     domain/capabilities/provider_models.cpp domain/capabilities/provider_models.h
     domain/capabilities/provider_catalog.cpp domain/capabilities/provider_catalog.h
-    domain/capabilities/provider_gateway.h
+    domain/capabilities/provider_gateway.cpp domain/capabilities/provider_gateway.h
     domain/capabilities/mcp_models.cpp domain/capabilities/mcp_models.h
     domain/capabilities/mcp_feature_gateway.h
     domain/capabilities/skill_models.cpp domain/capabilities/skill_models.h
     domain/capabilities/skill_gateway.h
     domain/capabilities/tool_catalogue.h
-    domain/capabilities/connector_gateway.h
+    domain/capabilities/connector_gateway.cpp domain/capabilities/connector_gateway.h
     domain/capabilities/remote_control.cpp domain/capabilities/remote_control.h
     domain/capabilities/lifecycle_hook_gateway.cpp domain/capabilities/lifecycle_hook_gateway.h
-    domain/capabilities/capability_gateways.h
+    domain/capabilities/capability_gateways.cpp domain/capabilities/capability_gateways.h
   PUBLIC_LIBS deskui_features_llm_domain deskui_core_state deskui_core_async deskui_core_utils Qt6::Core QCoro6::Core)
 
 # The gateways over the node agent's capability services.

@@ -12,7 +12,7 @@ target_link_libraries(deskui_features_llm
 
 deskui_test(deskui_features_llm_chat_page_test
   SOURCES
-    presentation/chat_page/testing/chat_page_fixture.h
+    presentation/chat_page/testing/chat_page_fixture.cpp presentation/chat_page/testing/chat_page_fixture.h
     presentation/run_workspace/testing/run_workspace_demo.cpp presentation/run_workspace/testing/run_workspace_demo.h
     presentation/chat_page/chat_page_layout_test.cpp
     presentation/chat_page/chat_page_test.cpp
@@ -22,7 +22,7 @@ deskui_test(deskui_features_llm_chat_page_test
 
 deskui_test(deskui_features_llm_chat_page_render_test
   SOURCES
-    presentation/chat_page/testing/chat_page_fixture.h
+    presentation/chat_page/testing/chat_page_fixture.cpp presentation/chat_page/testing/chat_page_fixture.h
     presentation/run_workspace/testing/run_workspace_demo.cpp presentation/run_workspace/testing/run_workspace_demo.h
     presentation/chat_page/chat_page_render_test.cpp
     presentation/conversation/testing/demo_thread.cpp presentation/conversation/testing/demo_thread.h

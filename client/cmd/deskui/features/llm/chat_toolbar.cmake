@@ -4,7 +4,7 @@
 
 deskui_library(deskui_features_llm_chat_toolbar
   SOURCES
-    presentation/toolbar/chat_toolbar_services.h
+    presentation/toolbar/chat_toolbar_services.cpp presentation/toolbar/chat_toolbar_services.h
     presentation/toolbar/chat_toolbar_rules.cpp presentation/toolbar/chat_toolbar_rules.h
     presentation/toolbar/llm_chat_toolbar.cpp presentation/toolbar/llm_chat_toolbar.h
     presentation/chat_dialogs/diagnostic_export_dialog.cpp presentation/chat_dialogs/diagnostic_export_dialog.h

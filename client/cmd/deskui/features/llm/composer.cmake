@@ -5,7 +5,7 @@
 deskui_library(deskui_features_llm_composer
   SOURCES
     presentation/composer/chat_attachments.cpp presentation/composer/chat_attachments.h
-    presentation/composer/composer_services.h
+    presentation/composer/composer_services.cpp presentation/composer/composer_services.h
     presentation/composer/chat_input_state.cpp presentation/composer/chat_input_state.h
     presentation/composer/chat_attachment_panel.cpp presentation/composer/chat_attachment_panel.h
     presentation/composer/composer_context_bar.cpp presentation/composer/composer_context_bar.h

@@ -11,7 +11,7 @@ deskui_library(deskui_features_llm_project_list
     presentation/project_list/project_deletion_dialogs.cpp presentation/project_list/project_deletion_dialogs.h
     presentation/project_list/project_list.cpp presentation/project_list/project_list.h
     presentation/project_list/workspace_settings_button.cpp presentation/project_list/workspace_settings_button.h
-    presentation/thread_lifecycle/thread_lifecycle_gateway.h
+    presentation/thread_lifecycle/thread_lifecycle_gateway.cpp presentation/thread_lifecycle/thread_lifecycle_gateway.h
     presentation/thread_lifecycle/thread_lifecycle_reconciliation_banner.cpp
     presentation/thread_lifecycle/thread_lifecycle_reconciliation_banner.h
     presentation/thread_lifecycle/thread_lifecycle_dialog.cpp presentation/thread_lifecycle/thread_lifecycle_dialog.h

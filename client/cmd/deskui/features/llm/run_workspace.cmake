@@ -7,7 +7,7 @@ deskui_library(deskui_features_llm_run_workspace_model
     data/services/run_workspace/run_workspace_wire.cpp data/services/run_workspace/run_workspace_wire.h
     presentation/run_workspace/run_workspace_texts.cpp presentation/run_workspace/run_workspace_texts.h
     presentation/run_workspace/run_approval_rules.cpp presentation/run_workspace/run_approval_rules.h
-    presentation/run_workspace/run_workspace_services.h
+    presentation/run_workspace/run_workspace_services.cpp presentation/run_workspace/run_workspace_services.h
     presentation/run_workspace/run_workspace_openers.h
   PUBLIC_LIBS deskui_features_llm_session deskui_features_llm_capability_models deskui_core_i18n deskui_core_state
     Qt6::Core QCoro6::Core

@@ -17,9 +17,9 @@ deskui_library(deskui_features_llm_run_workspace_dialogs
   SOURCES
     presentation/run_workspace/run_guidance_dialog.cpp presentation/run_workspace/run_guidance_dialog.h
     presentation/run_workspace/plan_revision_dialog.cpp presentation/run_workspace/plan_revision_dialog.h
-    presentation/run_workspace/thread_checkpoint_services.h
+    presentation/run_workspace/thread_checkpoint_services.cpp presentation/run_workspace/thread_checkpoint_services.h
     presentation/run_workspace/thread_checkpoint_dialog.cpp presentation/run_workspace/thread_checkpoint_dialog.h
-    presentation/run_workspace/thread_collaboration_services.h
+    presentation/run_workspace/thread_collaboration_services.cpp presentation/run_workspace/thread_collaboration_services.h
     presentation/run_workspace/thread_collaboration_activity.cpp
     presentation/run_workspace/thread_collaboration_activity.h
     presentation/run_workspace/thread_collaboration_dialog.cpp

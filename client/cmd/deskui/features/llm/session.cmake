@@ -4,8 +4,8 @@
 
 deskui_library(deskui_features_llm_session
   SOURCES
-    domain/session/chat_session_gateways.h
-    domain/session/chat_environment.h
+    domain/session/chat_session_gateways.cpp domain/session/chat_session_gateways.h
+    domain/session/chat_environment.cpp domain/session/chat_environment.h
     domain/session/stream_session_state.cpp domain/session/stream_session_state.h
     domain/session/stream_event_handler.cpp domain/session/stream_event_handler.h
     domain/session/stream_ui_update_scheduler.cpp domain/session/stream_ui_update_scheduler.h

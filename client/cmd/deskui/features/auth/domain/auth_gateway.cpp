@@ -121,3 +121,10 @@ void requireSpaceId(const QString& spaceId) {
 }
 
 }  // namespace features::auth
+
+namespace features::auth {
+
+const core::state::Provider<std::shared_ptr<AuthGateway>> authGatewayProvider(
+    [](core::state::Ref&) { return unavailableAuthGateway(); }, {.name = "authGatewayProvider"});
+
+}  // namespace features::auth

@@ -83,8 +83,7 @@ class AuthGateway {
 
 [[nodiscard]] std::shared_ptr<AuthGateway> unavailableAuthGateway();
 
-inline const core::state::Provider<std::shared_ptr<AuthGateway>> authGatewayProvider(
-    [](core::state::Ref&) { return unavailableAuthGateway(); }, {.name = "authGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<AuthGateway>> authGatewayProvider;
 
 // The ids a list call sends: trimmed, empty ones dropped, repeats dropped keeping the first.
 [[nodiscard]] QStringList normalizedSpaceIds(const QStringList& spaceIds);

@@ -333,3 +333,9 @@ void announceLoginResult(core::state::ProviderContainer& container) {
 }
 
 }  // namespace features::auth
+
+namespace features::auth {
+
+const core::state::NotifierProvider<AuthNotifier> authNotifierProvider({.name = "authNotifierProvider"});
+
+}  // namespace features::auth

@@ -72,7 +72,7 @@ class AuthNotifier final : public core::state::Notifier<AuthNotifierState> {
   [[nodiscard]] core::i18n::Language language();
 };
 
-inline const core::state::NotifierProvider<AuthNotifier> authNotifierProvider({.name = "authNotifierProvider"});
+extern const core::state::NotifierProvider<AuthNotifier> authNotifierProvider;
 
 // The notice after a sign-in through a dialog whose own announcement was off: the certificate
 // summary of the last sign-in, as a warning when some spaces were not refreshed.

@@ -25,3 +25,10 @@ const core::state::Provider<bool> isLoggedInProvider(
     [](Ref& ref) { return lastKnownSignedIn(ref.watch(authStatusProvider)); }, {.name = "isLoggedInProvider"});
 
 }  // namespace features::auth
+
+namespace features::auth {
+
+const core::state::FutureProvider<bool> authStorageReadyProvider(
+    [](core::state::Ref&) -> QCoro::Task<bool> { co_return true; }, {.name = "authStorageReadyProvider"});
+
+}  // namespace features::auth

@@ -11,8 +11,7 @@ namespace features::auth {
 
 // Whether storage set-up is complete. The root scope overrides it with the storage set-up
 // readiness; the default answers ready.
-inline const core::state::FutureProvider<bool> authStorageReadyProvider(
-    [](core::state::Ref&) -> QCoro::Task<bool> { co_return true; }, {.name = "authStorageReadyProvider"});
+extern const core::state::FutureProvider<bool> authStorageReadyProvider;
 
 // The account status: the empty status while storage set-up is not complete; a failure to
 // ask is the future's error. Kept for the whole run.

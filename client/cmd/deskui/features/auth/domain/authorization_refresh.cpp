@@ -80,3 +80,10 @@ QCoro::Task<> refreshAuthorization(QWidget* context, core::state::ProviderContai
 }
 
 }  // namespace features::auth
+
+namespace features::auth {
+
+const core::state::NotifierProvider<AuthorizationRefreshController> authorizationRefreshProvider(
+    {.name = "authorizationRefreshProvider", .autoDispose = true});
+
+}  // namespace features::auth

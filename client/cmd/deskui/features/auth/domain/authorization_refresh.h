@@ -34,8 +34,7 @@ class AuthorizationRefreshController final : public core::state::Notifier<Author
   int generation_ = 0;
 };
 
-inline const core::state::NotifierProvider<AuthorizationRefreshController> authorizationRefreshProvider(
-    {.name = "authorizationRefreshProvider", .autoDispose = true});
+extern const core::state::NotifierProvider<AuthorizationRefreshController> authorizationRefreshProvider;
 
 // Runs the refresh and reports it when context still exists and the scope that was current
 // at the start still is: a warning when some spaces failed, else success or failure. A

@@ -30,8 +30,7 @@ namespace features::auth::testing {
 
 using features::auth::AuthStatus;
 
-inline const core::state::StateProvider<std::optional<core::i18n::I18nService>> galleryTable(
-    [](core::state::Ref&) { return std::optional<core::i18n::I18nService>(); });
+extern const core::state::StateProvider<std::optional<core::i18n::I18nService>> galleryTable;
 
 inline bool looksDrawn(const QImage& image) {
   QSet<QRgb> colours;

@@ -43,3 +43,18 @@ template class EnvironmentNotifier<DiskInfo>;
 template class EnvironmentNotifier<GpuEnvironment>;
 
 }  // namespace features::environment
+
+namespace features::environment {
+
+const core::state::AsyncNotifierProvider<OsEnvNotifier> osEnvProvider({.name = "osEnvProvider"});
+
+const core::state::AsyncNotifierProvider<CpuEnvNotifier> cpuEnvProvider({.name = "cpuEnvProvider"});
+
+const core::state::AsyncNotifierProvider<MemoryEnvNotifier> memoryEnvProvider({.name = "memoryEnvProvider"});
+
+const core::state::AsyncNotifierProvider<DiskEnvNotifier> diskEnvProvider({.name = "diskEnvProvider"});
+
+const core::state::AsyncNotifierProvider<GpuEnvironmentNotifier> gpuEnvironmentProvider(
+    {.name = "gpuEnvironmentProvider"});
+
+}  // namespace features::environment

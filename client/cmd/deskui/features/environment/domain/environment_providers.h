@@ -128,11 +128,10 @@ class GpuEnvironmentNotifier final : public EnvironmentNotifier<GpuEnvironment> 
   [[nodiscard]] QString failureText(core::state::Ref& ref, const std::exception_ptr& error) const override;
 };
 
-inline const core::state::AsyncNotifierProvider<OsEnvNotifier> osEnvProvider({.name = "osEnvProvider"});
-inline const core::state::AsyncNotifierProvider<CpuEnvNotifier> cpuEnvProvider({.name = "cpuEnvProvider"});
-inline const core::state::AsyncNotifierProvider<MemoryEnvNotifier> memoryEnvProvider({.name = "memoryEnvProvider"});
-inline const core::state::AsyncNotifierProvider<DiskEnvNotifier> diskEnvProvider({.name = "diskEnvProvider"});
-inline const core::state::AsyncNotifierProvider<GpuEnvironmentNotifier> gpuEnvironmentProvider(
-    {.name = "gpuEnvironmentProvider"});
+extern const core::state::AsyncNotifierProvider<OsEnvNotifier> osEnvProvider;
+extern const core::state::AsyncNotifierProvider<CpuEnvNotifier> cpuEnvProvider;
+extern const core::state::AsyncNotifierProvider<MemoryEnvNotifier> memoryEnvProvider;
+extern const core::state::AsyncNotifierProvider<DiskEnvNotifier> diskEnvProvider;
+extern const core::state::AsyncNotifierProvider<GpuEnvironmentNotifier> gpuEnvironmentProvider;
 
 }  // namespace features::environment

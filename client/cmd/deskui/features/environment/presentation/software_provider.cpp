@@ -61,3 +61,9 @@ QCoro::Task<SoftwareInfo> SoftwareEnvNotifier::fetch(bool signedIn, std::shared_
 }
 
 }  // namespace features::environment
+
+namespace features::environment {
+
+const core::state::AsyncNotifierProvider<SoftwareEnvNotifier> softwareEnvProvider({.name = "softwareEnvProvider"});
+
+}  // namespace features::environment

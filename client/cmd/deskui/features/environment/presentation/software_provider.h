@@ -29,6 +29,6 @@ class SoftwareEnvNotifier final : public core::state::AsyncNotifier<SoftwareInfo
   QCoro::Task<SoftwareInfo> fetch(bool signedIn, std::shared_ptr<SoftwareEnvironmentGateway> gateway);
 };
 
-inline const core::state::AsyncNotifierProvider<SoftwareEnvNotifier> softwareEnvProvider({.name = "softwareEnvProvider"});
+extern const core::state::AsyncNotifierProvider<SoftwareEnvNotifier> softwareEnvProvider;
 
 }  // namespace features::environment

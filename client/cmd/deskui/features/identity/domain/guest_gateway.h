@@ -39,7 +39,6 @@ class ProfileGuestGateway {
 // The node agent's guest service on the connector's channel.
 [[nodiscard]] std::shared_ptr<ProfileGuestGateway> makeProfileGuestGrpcGateway();
 
-inline const core::state::Provider<std::shared_ptr<ProfileGuestGateway>> profileGuestGatewayProvider(
-    [](core::state::Ref&) { return makeProfileGuestGrpcGateway(); }, {.name = "profileGuestGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<ProfileGuestGateway>> profileGuestGatewayProvider;
 
 }  // namespace features::identity

@@ -134,3 +134,10 @@ QCoro::Task<bool> PersonaController::save(PersonaDraft draft) {
 }
 
 }  // namespace features::identity
+
+namespace features::identity {
+
+const core::state::Family<core::state::NotifierProvider<PersonaController>, core::services::ProfileIdentityScope>
+    personaProvider({.name = "personaProvider"});
+
+}  // namespace features::identity

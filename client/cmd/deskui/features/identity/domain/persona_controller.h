@@ -52,7 +52,7 @@ class PersonaController final : public core::state::Notifier<PersonaState> {
 // Two snapshots name the same persona: scope, revision, digest, every draft field and the time.
 [[nodiscard]] bool samePersonaSnapshot(const PersonaSnapshot& a, const PersonaSnapshot& b);
 
-inline const core::state::Family<core::state::NotifierProvider<PersonaController>, core::services::ProfileIdentityScope>
-    personaProvider({.name = "personaProvider"});
+extern const core::state::Family<core::state::NotifierProvider<PersonaController>, core::services::ProfileIdentityScope>
+    personaProvider;
 
 }  // namespace features::identity

@@ -48,3 +48,10 @@ std::shared_ptr<ProfileIdentityGateway> unavailableProfileIdentityGateway() {
 }
 
 }  // namespace features::identity
+
+namespace features::identity {
+
+const core::state::Provider<std::shared_ptr<ProfileIdentityGateway>> profileIdentityGatewayProvider(
+    [](core::state::Ref&) { return unavailableProfileIdentityGateway(); }, {.name = "profileIdentityGatewayProvider"});
+
+}  // namespace features::identity

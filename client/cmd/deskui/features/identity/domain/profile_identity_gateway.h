@@ -24,8 +24,6 @@ class ProfileIdentityGateway : public ProfileSpaceGateway {
 // Fails every call with profileUnavailable until App wires in the agent's service.
 [[nodiscard]] std::shared_ptr<ProfileIdentityGateway> unavailableProfileIdentityGateway();
 
-inline const core::state::Provider<std::shared_ptr<ProfileIdentityGateway>> profileIdentityGatewayProvider(
-    [](core::state::Ref&) { return unavailableProfileIdentityGateway(); },
-    {.name = "profileIdentityGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<ProfileIdentityGateway>> profileIdentityGatewayProvider;
 
 }  // namespace features::identity

@@ -69,3 +69,32 @@ QCoro::Task<ActiveSpaceSnapshot> ProfileSpaceController::setSpace(QString spaceI
 }
 
 }  // namespace features::identity
+
+namespace features::identity {
+
+const core::state::Family<core::state::NotifierProvider<ProfileSpaceController>, core::services::ProfileIdentityScope>
+    profileSpaceProvider({.name = "profileSpaceProvider"});
+
+const core::state::Provider<QString> activeSpaceIdProvider(
+    [](core::state::Ref& ref) {
+      const auto scope = ref.watch(core::services::profileIdentityScopeProvider);
+      if (!scope) {
+        return QString();
+      }
+      const auto state = ref.watch(profileSpaceProvider(*scope));
+      return state.snapshot ? state.snapshot->activeSpaceId : QString();
+    },
+    {.name = "activeSpaceIdProvider"});
+
+const core::state::Provider<qint64> activeSpaceRevisionProvider(
+    [](core::state::Ref& ref) -> qint64 {
+      const auto scope = ref.watch(core::services::profileIdentityScopeProvider);
+      if (!scope) {
+        return 0;
+      }
+      const auto state = ref.watch(profileSpaceProvider(*scope));
+      return state.snapshot && state.snapshot->scope == *scope ? state.snapshot->revision : 0;
+    },
+    {.name = "activeSpaceRevisionProvider"});
+
+}  // namespace features::identity

@@ -44,33 +44,16 @@ class ProfileSpaceController final : public core::state::Notifier<ProfileSpaceSt
   core::services::ProfileIdentityScope scope_;
 };
 
-inline const core::state::Family<core::state::NotifierProvider<ProfileSpaceController>, core::services::ProfileIdentityScope>
-    profileSpaceProvider({.name = "profileSpaceProvider"});
+extern const core::state::Family<core::state::NotifierProvider<ProfileSpaceController>,
+                                 core::services::ProfileIdentityScope>
+    profileSpaceProvider;
 
 // The active space of the current scope's controller; the snapshot's own scope is not compared,
 // so a space read under an older generation still names the space.
-inline const core::state::Provider<QString> activeSpaceIdProvider(
-    [](core::state::Ref& ref) {
-      const auto scope = ref.watch(core::services::profileIdentityScopeProvider);
-      if (!scope) {
-        return QString();
-      }
-      const auto state = ref.watch(profileSpaceProvider(*scope));
-      return state.snapshot ? state.snapshot->activeSpaceId : QString();
-    },
-    {.name = "activeSpaceIdProvider"});
+extern const core::state::Provider<QString> activeSpaceIdProvider;
 
 // The revision to expect when changing the space: only a snapshot read under the current scope
 // counts, since an older generation's revision would be refused by the agent.
-inline const core::state::Provider<qint64> activeSpaceRevisionProvider(
-    [](core::state::Ref& ref) -> qint64 {
-      const auto scope = ref.watch(core::services::profileIdentityScopeProvider);
-      if (!scope) {
-        return 0;
-      }
-      const auto state = ref.watch(profileSpaceProvider(*scope));
-      return state.snapshot && state.snapshot->scope == *scope ? state.snapshot->revision : 0;
-    },
-    {.name = "activeSpaceRevisionProvider"});
+extern const core::state::Provider<qint64> activeSpaceRevisionProvider;
 
 }  // namespace features::identity

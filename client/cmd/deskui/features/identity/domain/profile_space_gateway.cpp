@@ -26,3 +26,10 @@ std::shared_ptr<ProfileSpaceGateway> unavailableProfileSpaceGateway() {
 }
 
 }  // namespace features::identity
+
+namespace features::identity {
+
+const core::state::Provider<std::shared_ptr<ProfileSpaceGateway>> profileSpaceGatewayProvider(
+    [](core::state::Ref&) { return unavailableProfileSpaceGateway(); }, {.name = "profileSpaceGatewayProvider"});
+
+}  // namespace features::identity

@@ -31,7 +31,6 @@ class ProfileSpaceGateway {
 // Answers every call with spaceUnavailable until the agent's identity service is wired in.
 [[nodiscard]] std::shared_ptr<ProfileSpaceGateway> unavailableProfileSpaceGateway();
 
-inline const core::state::Provider<std::shared_ptr<ProfileSpaceGateway>> profileSpaceGatewayProvider(
-    [](core::state::Ref&) { return unavailableProfileSpaceGateway(); }, {.name = "profileSpaceGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<ProfileSpaceGateway>> profileSpaceGatewayProvider;
 
 }  // namespace features::identity

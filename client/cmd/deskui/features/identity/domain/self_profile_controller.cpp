@@ -109,3 +109,14 @@ QCoro::Task<bool> UserSelfProfileController::save(UserSelfProfileDraft draft) {
 }
 
 }  // namespace features::identity
+
+namespace features::identity {
+
+const core::state::Provider<std::shared_ptr<UserSelfProfileGateway>> userSelfProfileGatewayProvider(
+    [](core::state::Ref&) { return unavailableUserSelfProfileGateway(); }, {.name = "userSelfProfileGatewayProvider"});
+
+const core::state::Family<core::state::NotifierProvider<UserSelfProfileController>,
+                          core::services::ProfileIdentityScope>
+    userSelfProfileProvider({.name = "userSelfProfileProvider"});
+
+}  // namespace features::identity

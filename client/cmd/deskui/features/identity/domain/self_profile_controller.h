@@ -25,8 +25,7 @@ class UserSelfProfileGateway {
 // Fails every call with profileUnavailable until App wires in the agent's service.
 [[nodiscard]] std::shared_ptr<UserSelfProfileGateway> unavailableUserSelfProfileGateway();
 
-inline const core::state::Provider<std::shared_ptr<UserSelfProfileGateway>> userSelfProfileGatewayProvider(
-    [](core::state::Ref&) { return unavailableUserSelfProfileGateway(); }, {.name = "userSelfProfileGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<UserSelfProfileGateway>> userSelfProfileGatewayProvider;
 
 enum class SelfProfilePhase { loading, ready, saving, failed, conflict };
 
@@ -55,8 +54,8 @@ class UserSelfProfileController final : public core::state::Notifier<SelfProfile
   quint64 requestGeneration_ = 0;
 };
 
-inline const core::state::Family<core::state::NotifierProvider<UserSelfProfileController>,
+extern const core::state::Family<core::state::NotifierProvider<UserSelfProfileController>,
                                  core::services::ProfileIdentityScope>
-    userSelfProfileProvider({.name = "userSelfProfileProvider"});
+    userSelfProfileProvider;
 
 }  // namespace features::identity

@@ -44,7 +44,6 @@ class VoiceIdentityGateway {
 // The node agent's voice identity service on the connector's channel.
 [[nodiscard]] std::shared_ptr<VoiceIdentityGateway> makeVoiceIdentityGrpcGateway();
 
-inline const core::state::Provider<std::shared_ptr<VoiceIdentityGateway>> voiceIdentityGatewayProvider(
-    [](core::state::Ref&) { return makeVoiceIdentityGrpcGateway(); }, {.name = "voiceIdentityGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<VoiceIdentityGateway>> voiceIdentityGatewayProvider;
 
 }  // namespace features::identity

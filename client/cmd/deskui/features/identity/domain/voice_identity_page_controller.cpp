@@ -428,3 +428,11 @@ QCoro::Task<void> VoiceIdentityPageController::downloadModel() {
 }
 
 }  // namespace features::identity
+
+namespace features::identity {
+
+const core::state::Family<core::state::NotifierProvider<VoiceIdentityPageController>,
+                          core::services::ProfileIdentityScope>
+    voiceIdentityPageProvider({.name = "voiceIdentityPageProvider", .autoDispose = true});
+
+}  // namespace features::identity

@@ -102,8 +102,8 @@ class VoiceIdentityPageController final : public core::state::Notifier<VoiceIden
   std::shared_ptr<std::function<void()>> stopDownload_ = std::make_shared<std::function<void()>>();
 };
 
-inline const core::state::Family<core::state::NotifierProvider<VoiceIdentityPageController>,
+extern const core::state::Family<core::state::NotifierProvider<VoiceIdentityPageController>,
                                  core::services::ProfileIdentityScope>
-    voiceIdentityPageProvider({.name = "voiceIdentityPageProvider", .autoDispose = true});
+    voiceIdentityPageProvider;
 
 }  // namespace features::identity

@@ -15,8 +15,7 @@
 
 namespace features::identity::testing {
 
-inline const core::state::StateProvider<std::optional<core::services::ProfileIdentityScope>> testScopeProvider(
-    [](core::state::Ref&) { return std::optional<core::services::ProfileIdentityScope>(); });
+extern const core::state::StateProvider<std::optional<core::services::ProfileIdentityScope>> testScopeProvider;
 
 // Appends the message of every notice the container shows to into.
 [[nodiscard]] inline core::state::ProviderSubscription collectNotices(core::state::ProviderContainer& container,

@@ -317,3 +317,10 @@ QCoro::Task<void> VoiceEnrollmentDialog::startRun() {
 }
 
 }  // namespace features::identity
+
+namespace features::identity {
+
+const core::state::Provider<VoiceEnrollmentSessionFactory> voiceEnrollmentSessionProvider(
+    [](core::state::Ref&) { return appVoiceEnrollmentSession(); }, {.name = "voiceEnrollmentSessionProvider"});
+
+}  // namespace features::identity

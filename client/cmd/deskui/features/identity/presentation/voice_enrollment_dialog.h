@@ -47,8 +47,7 @@ using VoiceEnrollmentSessionFactory =
 
 // The app's one realtime voice session; tests put their own here.
 [[nodiscard]] VoiceEnrollmentSessionFactory appVoiceEnrollmentSession();
-inline const core::state::Provider<VoiceEnrollmentSessionFactory> voiceEnrollmentSessionProvider(
-    [](core::state::Ref&) { return appVoiceEnrollmentSession(); }, {.name = "voiceEnrollmentSessionProvider"});
+extern const core::state::Provider<VoiceEnrollmentSessionFactory> voiceEnrollmentSessionProvider;
 
 class VoiceEnrollmentDialog final : public core::widgets::ResponsiveDialog {
   Q_OBJECT

@@ -13,3 +13,23 @@ QCoro::Task<void> AnalysisResultConflictActionService::updateCandidate(AnalysisR
 }
 
 }  // namespace features::knowledge_base
+
+namespace features::knowledge_base {
+
+const core::state::Provider<std::shared_ptr<AnalysisResultConflictGateway>> analysisResultConflictGatewayProvider(
+    [](core::state::Ref&) { return makeGrpcAnalysisResultConflictGateway(); },
+    {.name = "analysisResultConflictGatewayProvider"});
+
+const core::state::Family<core::state::FutureProvider<AnalysisResultConflictPage>, QString>
+    analysisResultConflictsProvider(
+        [](core::state::Ref& ref, const QString& knowledgeBaseId) -> QCoro::Task<AnalysisResultConflictPage> {
+          const auto gateway = ref.read(analysisResultConflictGatewayProvider);
+          co_return co_await gateway->listAnalysisResultConflicts(knowledgeBaseId);
+        },
+        {.name = "analysisResultConflictsProvider", .retry = core::state::RetryPolicy::standard()});
+
+const core::state::Provider<std::shared_ptr<AnalysisResultConflictActionService>> analysisResultConflictActionProvider(
+    [](core::state::Ref& ref) { return std::make_shared<AnalysisResultConflictActionService>(ref); },
+    {.name = "analysisResultConflictActionProvider"});
+
+}  // namespace features::knowledge_base

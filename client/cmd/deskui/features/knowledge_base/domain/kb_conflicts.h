@@ -65,18 +65,12 @@ class AnalysisResultConflictGateway {
 
 [[nodiscard]] std::shared_ptr<AnalysisResultConflictGateway> makeGrpcAnalysisResultConflictGateway();
 
-inline const core::state::Provider<std::shared_ptr<AnalysisResultConflictGateway>> analysisResultConflictGatewayProvider(
-    [](core::state::Ref&) { return makeGrpcAnalysisResultConflictGateway(); },
-    {.name = "analysisResultConflictGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<AnalysisResultConflictGateway>>
+    analysisResultConflictGatewayProvider;
 
 // The conflicts of one knowledge base, kept until invalidated (refresh, retry, a decision).
-inline const core::state::Family<core::state::FutureProvider<AnalysisResultConflictPage>, QString>
-    analysisResultConflictsProvider(
-        [](core::state::Ref& ref, const QString& knowledgeBaseId) -> QCoro::Task<AnalysisResultConflictPage> {
-          const auto gateway = ref.read(analysisResultConflictGatewayProvider);
-          co_return co_await gateway->listAnalysisResultConflicts(knowledgeBaseId);
-        },
-        {.name = "analysisResultConflictsProvider", .retry = core::state::RetryPolicy::standard()});
+extern const core::state::Family<core::state::FutureProvider<AnalysisResultConflictPage>, QString>
+    analysisResultConflictsProvider;
 
 // Sends one decision and, when it was taken, reloads that knowledge base's conflicts.
 class AnalysisResultConflictActionService final {
@@ -90,9 +84,7 @@ class AnalysisResultConflictActionService final {
   core::state::Ref ref_;
 };
 
-inline const core::state::Provider<std::shared_ptr<AnalysisResultConflictActionService>>
-    analysisResultConflictActionProvider(
-        [](core::state::Ref& ref) { return std::make_shared<AnalysisResultConflictActionService>(ref); },
-        {.name = "analysisResultConflictActionProvider"});
+extern const core::state::Provider<std::shared_ptr<AnalysisResultConflictActionService>>
+    analysisResultConflictActionProvider;
 
 }  // namespace features::knowledge_base

@@ -55,15 +55,9 @@ class KBConstantsGateway {
 
 [[nodiscard]] std::shared_ptr<KBConstantsGateway> makeGrpcKBConstantsGateway();
 
-inline const core::state::Provider<std::shared_ptr<KBConstantsGateway>> kbConstantsGatewayProvider(
-    [](core::state::Ref&) { return makeGrpcKBConstantsGateway(); }, {.name = "kbConstantsGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<KBConstantsGateway>> kbConstantsGatewayProvider;
 
 // Read once and kept.
-inline const core::state::FutureProvider<QList<DocumentDomainGroup>> documentTypeGroupsProvider(
-    [](core::state::Ref& ref) -> QCoro::Task<QList<DocumentDomainGroup>> {
-      const auto gateway = ref.read(kbConstantsGatewayProvider);
-      co_return co_await gateway->listDocumentTypes();
-    },
-    {.name = "documentTypeGroupsProvider"});
+extern const core::state::FutureProvider<QList<DocumentDomainGroup>> documentTypeGroupsProvider;
 
 }  // namespace features::knowledge_base

@@ -66,9 +66,7 @@ class KBIngestGateway {
 [[nodiscard]] std::shared_ptr<KBFileGateway> makeGrpcKBFileGateway();
 [[nodiscard]] std::shared_ptr<KBIngestGateway> makeGrpcKBIngestGateway();
 
-inline const core::state::Provider<std::shared_ptr<KBFileGateway>> kbFileGatewayProvider(
-    [](core::state::Ref&) { return makeGrpcKBFileGateway(); }, {.name = "kbFileGatewayProvider"});
-inline const core::state::Provider<std::shared_ptr<KBIngestGateway>> kbIngestGatewayProvider(
-    [](core::state::Ref&) { return makeGrpcKBIngestGateway(); }, {.name = "kbIngestGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<KBFileGateway>> kbFileGatewayProvider;
+extern const core::state::Provider<std::shared_ptr<KBIngestGateway>> kbIngestGatewayProvider;
 
 }  // namespace features::knowledge_base

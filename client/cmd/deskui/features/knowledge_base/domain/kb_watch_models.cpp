@@ -55,3 +55,10 @@ QCoro::Task<void> DirectorySyncState::save() {
 }
 
 }  // namespace features::knowledge_base
+
+namespace features::knowledge_base {
+
+const core::state::Provider<std::shared_ptr<KBDirectoryWatchGateway>> kbDirectoryWatchGatewayProvider(
+    [](core::state::Ref&) { return makeGrpcKBDirectoryWatchGateway(); }, {.name = "kbDirectoryWatchGatewayProvider"});
+
+}  // namespace features::knowledge_base

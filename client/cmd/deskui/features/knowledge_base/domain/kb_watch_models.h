@@ -87,8 +87,7 @@ class KBDirectoryWatchGateway {
 
 [[nodiscard]] std::shared_ptr<KBDirectoryWatchGateway> makeGrpcKBDirectoryWatchGateway();
 
-inline const core::state::Provider<std::shared_ptr<KBDirectoryWatchGateway>> kbDirectoryWatchGatewayProvider(
-    [](core::state::Ref&) { return makeGrpcKBDirectoryWatchGateway(); }, {.name = "kbDirectoryWatchGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<KBDirectoryWatchGateway>> kbDirectoryWatchGatewayProvider;
 
 // The state of the directory synchronisation dialog of one knowledge base and its load and save
 // steps; the dialog redraws on onChanged. Results that arrive after dispose() are dropped.

@@ -90,3 +90,16 @@ QCoro::Task<void> KnowledgeBaseListNotifier::deleteKnowledgeBase(QString id) {
 }
 
 }  // namespace features::knowledge_base
+
+namespace features::knowledge_base {
+
+const core::state::Provider<std::shared_ptr<KnowledgeBaseGateway>> knowledgeBaseGatewayProvider(
+    [](core::state::Ref&) { return makeGrpcKnowledgeBaseGateway(); }, {.name = "knowledgeBaseGatewayProvider"});
+
+const core::state::AsyncNotifierProvider<KnowledgeBaseListNotifier> knowledgeBaseListProvider(
+    {.name = "knowledgeBaseListProvider"});
+
+const core::state::StateProvider<std::optional<KnowledgeBase>> selectedKnowledgeBaseProvider(
+    [](core::state::Ref&) { return std::optional<KnowledgeBase>(); }, {.name = "selectedKnowledgeBaseProvider"});
+
+}  // namespace features::knowledge_base

@@ -80,8 +80,7 @@ class KnowledgeBaseGateway {
 // The gRPC gateway on the process-wide connector (data layer).
 [[nodiscard]] std::shared_ptr<KnowledgeBaseGateway> makeGrpcKnowledgeBaseGateway();
 
-inline const core::state::Provider<std::shared_ptr<KnowledgeBaseGateway>> knowledgeBaseGatewayProvider(
-    [](core::state::Ref&) { return makeGrpcKnowledgeBaseGateway(); }, {.name = "knowledgeBaseGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<KnowledgeBaseGateway>> knowledgeBaseGatewayProvider;
 
 // The list the pages show: the node agent's order, newly created ones first. Creating, updating
 // and deleting edit the held list; a list that is loading or failed is left alone by them.
@@ -99,11 +98,9 @@ class KnowledgeBaseListNotifier final : public core::state::AsyncNotifier<QList<
   [[nodiscard]] bool holdsLoadedList() const;
 };
 
-inline const core::state::AsyncNotifierProvider<KnowledgeBaseListNotifier> knowledgeBaseListProvider(
-    {.name = "knowledgeBaseListProvider"});
+extern const core::state::AsyncNotifierProvider<KnowledgeBaseListNotifier> knowledgeBaseListProvider;
 
 // The knowledge base the knowledge base page shows in detail; none shows the list.
-inline const core::state::StateProvider<std::optional<KnowledgeBase>> selectedKnowledgeBaseProvider(
-    [](core::state::Ref&) { return std::optional<KnowledgeBase>(); }, {.name = "selectedKnowledgeBaseProvider"});
+extern const core::state::StateProvider<std::optional<KnowledgeBase>> selectedKnowledgeBaseProvider;
 
 }  // namespace features::knowledge_base

@@ -161,3 +161,24 @@ PipelineSnapshot computePipelineSnapshot(const IngestBatchProgress& progress) {
 }
 
 }  // namespace features::knowledge_base
+
+namespace features::knowledge_base {
+
+const core::state::Family<core::state::AsyncNotifierProvider<KBFileListNotifier>, QString> kbFileListProvider(
+    {.name = "kbFileListProvider"});
+
+const core::state::Family<core::state::StateProvider<std::optional<QString>>, QString> activeIngestBatchIdProvider(
+    [](core::state::Ref&, const QString&) { return std::optional<QString>(); },
+    {.name = "activeIngestBatchIdProvider"});
+
+const core::state::Family<core::state::StateProvider<std::optional<int>>, QString> importSubmissionProvider(
+    [](core::state::Ref&, const QString&) { return std::optional<int>(); }, {.name = "importSubmissionProvider"});
+
+const core::state::FutureProvider<KnowledgeImportLimits> knowledgeImportLimitsProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<KnowledgeImportLimits> {
+      const auto gateway = ref.read(kbIngestGatewayProvider);
+      co_return co_await gateway->getImportLimits();
+    },
+    {.name = "knowledgeImportLimitsProvider"});
+
+}  // namespace features::knowledge_base

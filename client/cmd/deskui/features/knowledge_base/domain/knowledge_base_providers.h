@@ -33,18 +33,15 @@ class KBFileListNotifier final : public core::state::AsyncNotifier<FileListResul
   bool loadingMore_ = false;
 };
 
-inline const core::state::Family<core::state::AsyncNotifierProvider<KBFileListNotifier>, QString> kbFileListProvider(
-    {.name = "kbFileListProvider"});
+extern const core::state::Family<core::state::AsyncNotifierProvider<KBFileListNotifier>, QString> kbFileListProvider;
 
 // The batch of the latest submission per knowledge base; written by the import dialog.
-inline const core::state::Family<core::state::StateProvider<std::optional<QString>>, QString>
-    activeIngestBatchIdProvider([](core::state::Ref&, const QString&) { return std::optional<QString>(); },
-                                {.name = "activeIngestBatchIdProvider"});
+extern const core::state::Family<core::state::StateProvider<std::optional<QString>>, QString>
+    activeIngestBatchIdProvider;
 
 // The paths a running submission has sent so far; none when no submission runs. The batch and its
 // progress exist only once the node agent answered, so a long folder is followed by this first.
-inline const core::state::Family<core::state::StateProvider<std::optional<int>>, QString> importSubmissionProvider(
-    [](core::state::Ref&, const QString&) { return std::optional<int>(); }, {.name = "importSubmissionProvider"});
+extern const core::state::Family<core::state::StateProvider<std::optional<int>>, QString> importSubmissionProvider;
 
 // The latest progress of the knowledge base's batch. Ends by itself at the first snapshot with
 // nothing pending or processing (reloading the file list) and, quietly, when the stream fails:
@@ -52,12 +49,7 @@ inline const core::state::Family<core::state::StateProvider<std::optional<int>>,
 extern const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QString> ingestProgressProvider;
 
 // The node agent's import limits: read when first watched, then kept.
-inline const core::state::FutureProvider<KnowledgeImportLimits> knowledgeImportLimitsProvider(
-    [](core::state::Ref& ref) -> QCoro::Task<KnowledgeImportLimits> {
-      const auto gateway = ref.read(kbIngestGatewayProvider);
-      co_return co_await gateway->getImportLimits();
-    },
-    {.name = "knowledgeImportLimitsProvider"});
+extern const core::state::FutureProvider<KnowledgeImportLimits> knowledgeImportLimitsProvider;
 
 // How the progress card draws the six stages of one snapshot.
 enum class PipelineStage { submitted, scanning, parsing, embedding, indexing, completed };

@@ -100,3 +100,13 @@ bool KnowledgeQuickSetupPreferences::markPromptShown() {
 }
 
 }  // namespace features::knowledge_base
+
+namespace features::knowledge_base {
+
+const core::state::Provider<std::shared_ptr<KnowledgeQuickSetupPreferences>> knowledgeQuickSetupPreferencesProvider(
+    [](core::state::Ref&) {
+      return std::make_shared<KnowledgeQuickSetupPreferences>(core::persistence::PreferencesStore::shared());
+    },
+    {.name = "knowledgeQuickSetupPreferencesProvider"});
+
+}  // namespace features::knowledge_base

@@ -81,10 +81,7 @@ class KnowledgeQuickSetupPreferences final {
   core::persistence::PreferencesStore& store_;
 };
 
-inline const core::state::Provider<std::shared_ptr<KnowledgeQuickSetupPreferences>> knowledgeQuickSetupPreferencesProvider(
-    [](core::state::Ref&) {
-      return std::make_shared<KnowledgeQuickSetupPreferences>(core::persistence::PreferencesStore::shared());
-    },
-    {.name = "knowledgeQuickSetupPreferencesProvider"});
+extern const core::state::Provider<std::shared_ptr<KnowledgeQuickSetupPreferences>>
+    knowledgeQuickSetupPreferencesProvider;
 
 }  // namespace features::knowledge_base

@@ -150,3 +150,13 @@ QCoro::Task<void> LanComputeAuditNotifier::loadMore() {
 }
 
 }  // namespace features::lan_sharing
+
+namespace features::lan_sharing {
+
+const core::state::AsyncNotifierProvider<ComputeStatusNotifier> computeStatusProvider(
+    {.name = "computeStatusProvider"});
+
+const core::state::AsyncNotifierProvider<LanComputeAuditNotifier> lanComputeAuditProvider(
+    {.name = "lanComputeAuditProvider"});
+
+}  // namespace features::lan_sharing

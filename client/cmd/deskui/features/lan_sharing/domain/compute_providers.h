@@ -44,8 +44,7 @@ class ComputeStatusNotifier final : public core::state::AsyncNotifier<ComputeSta
   core::async::Lifetime lifetime_;
 };
 
-inline const core::state::AsyncNotifierProvider<ComputeStatusNotifier> computeStatusProvider(
-    {.name = "computeStatusProvider"});
+extern const core::state::AsyncNotifierProvider<ComputeStatusNotifier> computeStatusProvider;
 
 using ComputeReceiptPageLoader = std::function<QCoro::Task<LanComputeReceiptAuditPage>(ComputeReceiptPageRequest)>;
 
@@ -68,7 +67,6 @@ class LanComputeAuditNotifier final : public core::state::AsyncNotifier<LanCompu
   core::async::Lifetime lifetime_;
 };
 
-inline const core::state::AsyncNotifierProvider<LanComputeAuditNotifier> lanComputeAuditProvider(
-    {.name = "lanComputeAuditProvider"});
+extern const core::state::AsyncNotifierProvider<LanComputeAuditNotifier> lanComputeAuditProvider;
 
 }  // namespace features::lan_sharing

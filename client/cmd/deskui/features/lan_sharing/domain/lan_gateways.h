@@ -146,25 +146,15 @@ class LanComputeGateway {
 [[nodiscard]] std::shared_ptr<P2PSpacePolicyGateway> grpcP2PSpacePolicyGateway();
 [[nodiscard]] std::shared_ptr<LanComputeGateway> grpcLanComputeGateway();
 
-inline const core::state::Provider<std::shared_ptr<LanNodesGateway>> lanNodesServiceProvider(
-    [](core::state::Ref&) { return grpcLanNodesGateway(); }, {.name = "lanNodesServiceProvider"});
-inline const core::state::Provider<std::shared_ptr<LanRemoteBrowserGateway>> lanRemoteBrowserServiceProvider(
-    [](core::state::Ref&) { return grpcLanRemoteBrowserGateway(); }, {.name = "lanRemoteBrowserServiceProvider"});
-inline const core::state::Provider<std::shared_ptr<LanTransferGateway>> lanTransferServiceProvider(
-    [](core::state::Ref&) { return grpcLanTransferGateway(); }, {.name = "lanTransferServiceProvider"});
-inline const core::state::Provider<std::shared_ptr<PeerAccessControlRepository>> peerAccessControlRepositoryProvider(
-    [](core::state::Ref&) { return grpcPeerAccessControlRepository(); }, {.name = "peerAccessControlRepositoryProvider"});
-inline const core::state::Provider<std::shared_ptr<NetworkStatusGateway>> networkStatusServiceProvider(
-    [](core::state::Ref&) { return grpcNetworkStatusGateway(); }, {.name = "networkStatusServiceProvider"});
-inline const core::state::Provider<std::shared_ptr<P2PMonitorGateway>> p2pMonitorServiceProvider(
-    [](core::state::Ref&) { return grpcP2PMonitorGateway(); }, {.name = "p2pMonitorServiceProvider"});
-inline const core::state::Provider<std::shared_ptr<P2PEndpointGateway>> p2pEndpointServiceProvider(
-    [](core::state::Ref&) { return grpcP2PEndpointGateway(); }, {.name = "p2pEndpointServiceProvider"});
-inline const core::state::Provider<std::shared_ptr<SpacePolicyGateway>> spacePolicyServiceProvider(
-    [](core::state::Ref&) { return grpcSpacePolicyGateway(); }, {.name = "spacePolicyServiceProvider"});
-inline const core::state::Provider<std::shared_ptr<P2PSpacePolicyGateway>> p2pSpacePolicyServiceProvider(
-    [](core::state::Ref&) { return grpcP2PSpacePolicyGateway(); }, {.name = "p2pSpacePolicyServiceProvider"});
-inline const core::state::Provider<std::shared_ptr<LanComputeGateway>> lanComputeServiceProvider(
-    [](core::state::Ref&) { return grpcLanComputeGateway(); }, {.name = "lanComputeServiceProvider"});
+extern const core::state::Provider<std::shared_ptr<LanNodesGateway>> lanNodesServiceProvider;
+extern const core::state::Provider<std::shared_ptr<LanRemoteBrowserGateway>> lanRemoteBrowserServiceProvider;
+extern const core::state::Provider<std::shared_ptr<LanTransferGateway>> lanTransferServiceProvider;
+extern const core::state::Provider<std::shared_ptr<PeerAccessControlRepository>> peerAccessControlRepositoryProvider;
+extern const core::state::Provider<std::shared_ptr<NetworkStatusGateway>> networkStatusServiceProvider;
+extern const core::state::Provider<std::shared_ptr<P2PMonitorGateway>> p2pMonitorServiceProvider;
+extern const core::state::Provider<std::shared_ptr<P2PEndpointGateway>> p2pEndpointServiceProvider;
+extern const core::state::Provider<std::shared_ptr<SpacePolicyGateway>> spacePolicyServiceProvider;
+extern const core::state::Provider<std::shared_ptr<P2PSpacePolicyGateway>> p2pSpacePolicyServiceProvider;
+extern const core::state::Provider<std::shared_ptr<LanComputeGateway>> lanComputeServiceProvider;
 
 }  // namespace features::lan_sharing

@@ -193,3 +193,11 @@ QCoro::Task<void> PeerSearchNotifier::search(QString text) {
 }
 
 }  // namespace features::lan_sharing
+
+namespace features::lan_sharing {
+
+const core::state::AsyncNotifierProvider<LanPeersNotifier> lanPeersProvider({.name = "lanPeersProvider"});
+
+const core::state::NotifierProvider<PeerSearchNotifier> peerSearchProvider({.name = "peerSearchProvider"});
+
+}  // namespace features::lan_sharing

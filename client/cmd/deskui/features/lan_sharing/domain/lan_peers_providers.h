@@ -53,7 +53,7 @@ class LanPeersNotifier final : public core::state::AsyncNotifier<QList<LanPeerIn
   core::async::Lifetime lifetime_;
 };
 
-inline const core::state::AsyncNotifierProvider<LanPeersNotifier> lanPeersProvider({.name = "lanPeersProvider"});
+extern const core::state::AsyncNotifierProvider<LanPeersNotifier> lanPeersProvider;
 
 // One page of the directory per key; dropped once nothing watches it.
 extern const core::state::Family<core::state::FutureProvider<LanPeerQueryResult>, LanPeerQuery> lanPeerQueryProvider;
@@ -95,6 +95,6 @@ class PeerSearchNotifier final : public core::state::Notifier<PeerSearchState> {
   core::async::Lifetime lifetime_;
 };
 
-inline const core::state::NotifierProvider<PeerSearchNotifier> peerSearchProvider({.name = "peerSearchProvider"});
+extern const core::state::NotifierProvider<PeerSearchNotifier> peerSearchProvider;
 
 }  // namespace features::lan_sharing

@@ -120,3 +120,9 @@ const core::state::Provider<std::shared_ptr<LanDownloadActions>> lanDownloadActi
     {.name = "lanDownloadActionsProvider"});
 
 }  // namespace features::lan_sharing
+
+namespace features::lan_sharing {
+
+const core::state::AsyncNotifierProvider<P2PStatusNotifier> p2pStatusProvider({.name = "p2pStatusProvider"});
+
+}  // namespace features::lan_sharing

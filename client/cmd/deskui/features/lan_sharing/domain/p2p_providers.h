@@ -37,7 +37,7 @@ class P2PStatusNotifier final : public core::state::AsyncNotifier<P2PStatus> {
   core::async::Lifetime lifetime_;
 };
 
-inline const core::state::AsyncNotifierProvider<P2PStatusNotifier> p2pStatusProvider({.name = "p2pStatusProvider"});
+extern const core::state::AsyncNotifierProvider<P2PStatusNotifier> p2pStatusProvider;
 
 // The relay endpoints, read again after every invalidation.
 extern const core::state::FutureProvider<QList<P2PEndpoint>> p2pRelayEndpointsProvider;

@@ -24,3 +24,10 @@ core::feedback::AppFeedbackNotifier* lanFeedback(const QWidget* context) {
 }
 
 }  // namespace features::lan_sharing
+
+namespace features::lan_sharing {
+
+const core::state::Provider<LanFilePickers> lanFilePickersProvider(
+    [](core::state::Ref&) { return nativeLanFilePickers(); }, {.name = "lanFilePickersProvider"});
+
+}  // namespace features::lan_sharing

@@ -28,8 +28,7 @@ struct LanFilePickers final {
 
 [[nodiscard]] LanFilePickers nativeLanFilePickers();
 
-inline const core::state::Provider<LanFilePickers> lanFilePickersProvider(
-    [](core::state::Ref&) { return nativeLanFilePickers(); }, {.name = "lanFilePickersProvider"});
+extern const core::state::Provider<LanFilePickers> lanFilePickersProvider;
 
 // The app-wide feedback of the widget's scope, or null outside every scope.
 [[nodiscard]] core::feedback::AppFeedbackNotifier* lanFeedback(const QWidget* context);

@@ -722,3 +722,11 @@ QCoro::Task<> LLMChatPage::createTask() {
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::Provider<core::connection::NodeAgentConnectionStatus> chatPageConnectionStatusProvider(
+    [](core::state::Ref& ref) { return ref.watch(core::connection::connectionNotifierProvider).status; },
+    {.name = "chatPageConnectionStatusProvider"});
+
+}  // namespace features::llm

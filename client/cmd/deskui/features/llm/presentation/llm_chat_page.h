@@ -32,9 +32,7 @@ class ChatMessageList;
 }
 
 // The connection status the page follows for its recovery after a reconnect.
-inline const core::state::Provider<core::connection::NodeAgentConnectionStatus> chatPageConnectionStatusProvider(
-    [](core::state::Ref& ref) { return ref.watch(core::connection::connectionNotifierProvider).status; },
-    {.name = "chatPageConnectionStatusProvider"});
+extern const core::state::Provider<core::connection::NodeAgentConnectionStatus> chatPageConnectionStatusProvider;
 
 // Asks for a folder; none when the user cancels.
 using ChatDirectoryPicker = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString title)>;

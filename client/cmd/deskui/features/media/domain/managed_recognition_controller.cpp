@@ -514,3 +514,14 @@ QCoro::Task<void> ManagedRecognitionController::reconcileFailedOperation(quint64
 }
 
 }  // namespace features::media
+
+namespace features::media {
+
+const core::state::Provider<std::shared_ptr<ManagedRecognitionGateway>> managedRecognitionGatewayProvider(
+    [](core::state::Ref&) { return makeManagedRecognitionGrpcGateway(); },
+    {.name = "managedRecognitionGatewayProvider"});
+
+const core::state::Family<core::state::NotifierProvider<ManagedRecognitionController>, ManagedRecognitionSurface>
+    managedRecognitionProvider({.name = "managedRecognitionProvider"});
+
+}  // namespace features::media

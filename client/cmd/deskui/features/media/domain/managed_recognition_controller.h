@@ -109,11 +109,9 @@ class ManagedRecognitionController final : public core::state::Notifier<ManagedR
   ~ManagedRecognitionController() override { *alive_ = false; }
 };
 
-inline const core::state::Provider<std::shared_ptr<ManagedRecognitionGateway>> managedRecognitionGatewayProvider(
-    [](core::state::Ref&) { return makeManagedRecognitionGrpcGateway(); },
-    {.name = "managedRecognitionGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<ManagedRecognitionGateway>> managedRecognitionGatewayProvider;
 
-inline const core::state::Family<core::state::NotifierProvider<ManagedRecognitionController>, ManagedRecognitionSurface>
-    managedRecognitionProvider({.name = "managedRecognitionProvider"});
+extern const core::state::Family<core::state::NotifierProvider<ManagedRecognitionController>, ManagedRecognitionSurface>
+    managedRecognitionProvider;
 
 }  // namespace features::media

@@ -535,3 +535,10 @@ void SpeechInputController::dispose() {
 }
 
 }  // namespace features::media
+
+namespace features::media {
+
+const core::state::Provider<std::shared_ptr<SpeechInputController>> speechInputControllerProvider(
+    buildSpeechInputController, {.name = "speechInputControllerProvider"});
+
+}  // namespace features::media

@@ -152,7 +152,6 @@ class SpeechInputController final : public QObject {
 // project and the voice assistant switch.
 [[nodiscard]] std::shared_ptr<SpeechInputController> buildSpeechInputController(core::state::Ref& ref);
 
-inline const core::state::Provider<std::shared_ptr<SpeechInputController>> speechInputControllerProvider(
-    buildSpeechInputController, {.name = "speechInputControllerProvider"});
+extern const core::state::Provider<std::shared_ptr<SpeechInputController>> speechInputControllerProvider;
 
 }  // namespace features::media

@@ -264,3 +264,15 @@ void SystemTTSNotifier::clearModelDownloadProgress() {
 }
 
 }  // namespace features::media
+
+namespace features::media {
+
+const core::state::Provider<std::shared_ptr<SystemTTSGateway>> systemTTSGatewayProvider(
+    [](core::state::Ref&) { return systemTTSGrpcService(); }, {.name = "systemTTSGatewayProvider"});
+
+const core::state::Provider<std::optional<SystemTTSPlaybackTarget>> systemTTSPlaybackTargetProvider(
+    systemTTSPlaybackTargetOf, {.name = "systemTTSPlaybackTargetProvider"});
+
+const core::state::AsyncNotifierProvider<SystemTTSNotifier> systemTTSProvider({.name = "systemTTSProvider"});
+
+}  // namespace features::media

@@ -150,14 +150,12 @@ class SystemTTSNotifier final : public core::state::AsyncNotifier<SystemTTSState
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-inline const core::state::Provider<std::shared_ptr<SystemTTSGateway>> systemTTSGatewayProvider(
-    [](core::state::Ref&) { return systemTTSGrpcService(); }, {.name = "systemTTSGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<SystemTTSGateway>> systemTTSGatewayProvider;
 
 // A target only with an active space, a current thread and a ready realtime voice session.
 [[nodiscard]] std::optional<SystemTTSPlaybackTarget> systemTTSPlaybackTargetOf(core::state::Ref& ref);
-inline const core::state::Provider<std::optional<SystemTTSPlaybackTarget>> systemTTSPlaybackTargetProvider(
-    systemTTSPlaybackTargetOf, {.name = "systemTTSPlaybackTargetProvider"});
+extern const core::state::Provider<std::optional<SystemTTSPlaybackTarget>> systemTTSPlaybackTargetProvider;
 
-inline const core::state::AsyncNotifierProvider<SystemTTSNotifier> systemTTSProvider({.name = "systemTTSProvider"});
+extern const core::state::AsyncNotifierProvider<SystemTTSNotifier> systemTTSProvider;
 
 }  // namespace features::media

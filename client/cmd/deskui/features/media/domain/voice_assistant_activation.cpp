@@ -132,3 +132,14 @@ QCoro::Task<void> VoiceAssistantActivationController::setWakeEnabled(bool wakeEn
 }
 
 }  // namespace features::media
+
+namespace features::media {
+
+const core::state::Provider<std::shared_ptr<VoiceAssistantSettingsGateway>> voiceAssistantSettingsGatewayProvider(
+    [](core::state::Ref&) { return makeVoiceAssistantSettingsGrpcGateway(); },
+    {.name = "voiceAssistantSettingsGatewayProvider"});
+
+const core::state::NotifierProvider<VoiceAssistantActivationController> voiceAssistantActivationProvider(
+    {.name = "voiceAssistantActivationProvider"});
+
+}  // namespace features::media

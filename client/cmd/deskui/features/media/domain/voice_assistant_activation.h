@@ -93,11 +93,9 @@ class VoiceAssistantActivationController final : public core::state::Notifier<Vo
 [[nodiscard]] VoiceAssistantActivationState voiceAssistantStateOf(const VoiceAssistantSettingsResponse& response,
                                                                   const core::services::ProfileIdentityScope& scope);
 
-inline const core::state::Provider<std::shared_ptr<VoiceAssistantSettingsGateway>> voiceAssistantSettingsGatewayProvider(
-    [](core::state::Ref&) { return makeVoiceAssistantSettingsGrpcGateway(); },
-    {.name = "voiceAssistantSettingsGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<VoiceAssistantSettingsGateway>>
+    voiceAssistantSettingsGatewayProvider;
 
-inline const core::state::NotifierProvider<VoiceAssistantActivationController> voiceAssistantActivationProvider(
-    {.name = "voiceAssistantActivationProvider"});
+extern const core::state::NotifierProvider<VoiceAssistantActivationController> voiceAssistantActivationProvider;
 
 }  // namespace features::media

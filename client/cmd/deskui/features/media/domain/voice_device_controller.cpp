@@ -260,3 +260,12 @@ QCoro::Task<void> VoiceDeviceController::updateSelection(AudioRouterDeviceSelect
 }
 
 }  // namespace features::media
+
+namespace features::media {
+
+const core::state::Provider<std::shared_ptr<VoiceDeviceGateway>> voiceDeviceGatewayProvider(
+    [](core::state::Ref&) { return makeVoiceDeviceGrpcGateway(); }, {.name = "voiceDeviceGatewayProvider"});
+
+const core::state::NotifierProvider<VoiceDeviceController> voiceDeviceProvider({.name = "voiceDeviceProvider"});
+
+}  // namespace features::media

@@ -44,9 +44,8 @@ class VoiceDeviceController final : public core::state::Notifier<VoiceDeviceStat
   quint64 appliedGeneration_ = 0;
 };
 
-inline const core::state::Provider<std::shared_ptr<VoiceDeviceGateway>> voiceDeviceGatewayProvider(
-    [](core::state::Ref&) { return makeVoiceDeviceGrpcGateway(); }, {.name = "voiceDeviceGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<VoiceDeviceGateway>> voiceDeviceGatewayProvider;
 
-inline const core::state::NotifierProvider<VoiceDeviceController> voiceDeviceProvider({.name = "voiceDeviceProvider"});
+extern const core::state::NotifierProvider<VoiceDeviceController> voiceDeviceProvider;
 
 }  // namespace features::media

@@ -584,3 +584,18 @@ QCoro::Task<void> VoiceSessionController::startIdentityEnrollmentInput(QString o
 }
 
 }  // namespace features::media
+
+namespace features::media {
+
+const core::state::Provider<std::shared_ptr<VoiceSessionGateway>> voiceSessionGatewayProvider(
+    [](core::state::Ref&) { return makeVoiceSessionGrpcGateway(); }, {.name = "voiceSessionGatewayProvider"});
+
+const core::state::Provider<VoiceSpeechPolicyLoader> voiceSpeechPolicyLoaderProvider(
+    [](core::state::Ref&) {
+      return VoiceSpeechPolicyLoader([] { return settings::speechRoutingService().getPolicy(); });
+    },
+    {.name = "voiceSpeechPolicyLoaderProvider"});
+
+const core::state::NotifierProvider<VoiceSessionController> voiceSessionProvider({.name = "voiceSessionProvider"});
+
+}  // namespace features::media

@@ -51,16 +51,11 @@ class VoiceSessionController final : public core::state::Notifier<VoiceSessionSt
   std::shared_ptr<Impl> impl_;
 };
 
-inline const core::state::Provider<std::shared_ptr<VoiceSessionGateway>> voiceSessionGatewayProvider(
-    [](core::state::Ref&) { return makeVoiceSessionGrpcGateway(); }, {.name = "voiceSessionGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<VoiceSessionGateway>> voiceSessionGatewayProvider;
 
-inline const core::state::Provider<VoiceSpeechPolicyLoader> voiceSpeechPolicyLoaderProvider(
-    [](core::state::Ref&) {
-      return VoiceSpeechPolicyLoader([] { return settings::speechRoutingService().getPolicy(); });
-    },
-    {.name = "voiceSpeechPolicyLoaderProvider"});
+extern const core::state::Provider<VoiceSpeechPolicyLoader> voiceSpeechPolicyLoaderProvider;
 
-inline const core::state::NotifierProvider<VoiceSessionController> voiceSessionProvider({.name = "voiceSessionProvider"});
+extern const core::state::NotifierProvider<VoiceSessionController> voiceSessionProvider;
 
 // Closes a session reported by the node agent without a watch (an attempt that went stale);
 // every failure is ignored.

@@ -185,3 +185,12 @@ const core::state::StreamProvider<pb::ApprovalEvent> approvalEventProvider(
     [](core::state::Ref& ref) { return ApprovalStreamNotifier::build(ref); }, {.name = "approvalEventProvider"});
 
 }  // namespace features::notification
+
+namespace features::notification {
+
+const core::state::AsyncNotifierProvider<NotificationListNotifier> notificationListProvider(
+    {.name = "notificationListProvider"});
+
+const core::state::NotifierProvider<UnreadCountNotifier> unreadCountProvider({.name = "unreadCountProvider"});
+
+}  // namespace features::notification

@@ -74,9 +74,8 @@ class UnreadCountNotifier final : public core::state::Notifier<int> {
   void refresh();
 };
 
-inline const core::state::AsyncNotifierProvider<NotificationListNotifier> notificationListProvider(
-    {.name = "notificationListProvider"});
-inline const core::state::NotifierProvider<UnreadCountNotifier> unreadCountProvider({.name = "unreadCountProvider"});
+extern const core::state::AsyncNotifierProvider<NotificationListNotifier> notificationListProvider;
+extern const core::state::NotifierProvider<UnreadCountNotifier> unreadCountProvider;
 
 // The stream behind approvalEventProvider: nothing while signed out, else the approvals watch
 // of the active space (rebuilt, and so re-subscribed, when either changes).

@@ -18,8 +18,8 @@
 
 namespace features::notification::testing {
 
-inline const core::state::StateProvider<bool> testSignedIn([](core::state::Ref&) { return false; });
-inline const core::state::StateProvider<QString> testActiveSpace([](core::state::Ref&) { return QString(); });
+extern const core::state::StateProvider<bool> testSignedIn;
+extern const core::state::StateProvider<QString> testActiveSpace;
 
 struct NotificationScope {
   explicit NotificationScope(std::optional<core::i18n::I18nService> texts = std::nullopt)

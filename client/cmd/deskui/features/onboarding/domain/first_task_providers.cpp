@@ -46,3 +46,16 @@ FirstTaskProgress firstTaskProgressOrNone(const core::state::AsyncValue<FirstTas
 }
 
 }  // namespace features::onboarding
+
+namespace features::onboarding {
+
+const core::state::Provider<std::shared_ptr<FirstTaskPreferences>> firstTaskPreferencesProvider(
+    [](core::state::Ref&) -> std::shared_ptr<FirstTaskPreferences> {
+      return std::make_shared<SharedPreferencesFirstTaskPreferences>();
+    },
+    {.name = "firstTaskPreferencesProvider"});
+
+const core::state::AsyncNotifierProvider<FirstTaskProgressController> firstTaskProgressControllerProvider(
+    {.name = "firstTaskProgressControllerProvider"});
+
+}  // namespace features::onboarding

@@ -12,11 +12,7 @@
 
 namespace features::onboarding {
 
-inline const core::state::Provider<std::shared_ptr<FirstTaskPreferences>> firstTaskPreferencesProvider(
-    [](core::state::Ref&) -> std::shared_ptr<FirstTaskPreferences> {
-      return std::make_shared<SharedPreferencesFirstTaskPreferences>();
-    },
-    {.name = "firstTaskPreferencesProvider"});
+extern const core::state::Provider<std::shared_ptr<FirstTaskPreferences>> firstTaskPreferencesProvider;
 
 class FirstTaskProgressController final : public core::state::AsyncNotifier<FirstTaskProgress> {
  public:
@@ -33,8 +29,7 @@ class FirstTaskProgressController final : public core::state::AsyncNotifier<Firs
   QCoro::Task<void> update(Operation operation, QString failureText);
 };
 
-inline const core::state::AsyncNotifierProvider<FirstTaskProgressController> firstTaskProgressControllerProvider(
-    {.name = "firstTaskProgressControllerProvider"});
+extern const core::state::AsyncNotifierProvider<FirstTaskProgressController> firstTaskProgressControllerProvider;
 
 // The flags the home page shows: the progress, or all false while it loads or failed.
 [[nodiscard]] FirstTaskProgress firstTaskProgressOrNone(const core::state::AsyncValue<FirstTaskProgress>& value);

@@ -67,3 +67,16 @@ QCoro::Task<void> OnboardingController::complete() {
 }
 
 }  // namespace features::onboarding
+
+namespace features::onboarding {
+
+const core::state::Provider<std::shared_ptr<OnboardingPreferences>> onboardingPreferencesProvider(
+    [](core::state::Ref&) -> std::shared_ptr<OnboardingPreferences> {
+      return std::make_shared<SharedPreferencesOnboardingPreferences>();
+    },
+    {.name = "onboardingPreferencesProvider"});
+
+const core::state::AsyncNotifierProvider<OnboardingController> onboardingControllerProvider(
+    {.name = "onboardingControllerProvider"});
+
+}  // namespace features::onboarding

@@ -13,11 +13,7 @@
 
 namespace features::onboarding {
 
-inline const core::state::Provider<std::shared_ptr<OnboardingPreferences>> onboardingPreferencesProvider(
-    [](core::state::Ref&) -> std::shared_ptr<OnboardingPreferences> {
-      return std::make_shared<SharedPreferencesOnboardingPreferences>();
-    },
-    {.name = "onboardingPreferencesProvider"});
+extern const core::state::Provider<std::shared_ptr<OnboardingPreferences>> onboardingPreferencesProvider;
 
 class OnboardingController final : public core::state::AsyncNotifier<OnboardingProgress> {
  public:
@@ -35,7 +31,6 @@ class OnboardingController final : public core::state::AsyncNotifier<OnboardingP
   std::shared_ptr<core::async::Completer<>> tail_;
 };
 
-inline const core::state::AsyncNotifierProvider<OnboardingController> onboardingControllerProvider(
-    {.name = "onboardingControllerProvider"});
+extern const core::state::AsyncNotifierProvider<OnboardingController> onboardingControllerProvider;
 
 }  // namespace features::onboarding

@@ -221,3 +221,10 @@ QCoro::Task<pm::RevokePluginGPUAcceptanceResponse> PluginGrpcService::revokeGPUA
 }
 
 }  // namespace features::plugin_manager
+
+namespace features::plugin_manager {
+
+const core::state::Provider<PluginGrpcService*> managerGrpcServiceProvider(
+    [](core::state::Ref&) { return &PluginGrpcService::instance(); }, {.name = "managerGrpcServiceProvider"});
+
+}  // namespace features::plugin_manager

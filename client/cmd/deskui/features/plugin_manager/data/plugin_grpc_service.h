@@ -106,7 +106,6 @@ class PluginGrpcService final : public core::services::BaseGrpcService {
 };
 
 // The plugin manager's way to the service: always the process-wide instance.
-inline const core::state::Provider<PluginGrpcService*> managerGrpcServiceProvider(
-    [](core::state::Ref&) { return &PluginGrpcService::instance(); }, {.name = "managerGrpcServiceProvider"});
+extern const core::state::Provider<PluginGrpcService*> managerGrpcServiceProvider;
 
 }  // namespace features::plugin_manager

@@ -90,3 +90,11 @@ std::shared_ptr<PluginModelManagementApi> buildPluginModelManagementClient(core:
 }
 
 }  // namespace features::plugin_manager
+
+namespace features::plugin_manager {
+
+const core::state::Provider<std::shared_ptr<PluginModelManagementApi>> pluginModelManagementClientProvider(
+    [](core::state::Ref& ref) { return buildPluginModelManagementClient(ref); },
+    {.name = "pluginModelManagementClientProvider"});
+
+}  // namespace features::plugin_manager

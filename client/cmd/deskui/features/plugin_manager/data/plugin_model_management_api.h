@@ -78,8 +78,6 @@ class GrpcPluginModelManagementApi final : public PluginModelManagementApi {
 // "NodeAgentConnector 未初始化，请先调用 initialize()" while the connector has no channel.
 [[nodiscard]] std::shared_ptr<PluginModelManagementApi> buildPluginModelManagementClient(core::state::Ref& ref);
 
-inline const core::state::Provider<std::shared_ptr<PluginModelManagementApi>> pluginModelManagementClientProvider(
-    [](core::state::Ref& ref) { return buildPluginModelManagementClient(ref); },
-    {.name = "pluginModelManagementClientProvider"});
+extern const core::state::Provider<std::shared_ptr<PluginModelManagementApi>> pluginModelManagementClientProvider;
 
 }  // namespace features::plugin_manager

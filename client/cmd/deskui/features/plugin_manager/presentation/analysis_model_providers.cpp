@@ -312,3 +312,10 @@ QCoro::Task<> AnalysisModelOperationNotifier::setActiveFastTextModel(QString mod
 }
 
 }  // namespace features::plugin_manager
+
+namespace features::plugin_manager {
+
+const core::state::NotifierProvider<AnalysisModelOperationNotifier> analysisModelOperationProvider(
+    {.name = "analysisModelOperationProvider"});
+
+}  // namespace features::plugin_manager

@@ -69,7 +69,6 @@ class AnalysisModelOperationNotifier final : public core::state::Notifier<Analys
   core::async::Timer clearTimer_;
 };
 
-inline const core::state::NotifierProvider<AnalysisModelOperationNotifier> analysisModelOperationProvider(
-    {.name = "analysisModelOperationProvider"});
+extern const core::state::NotifierProvider<AnalysisModelOperationNotifier> analysisModelOperationProvider;
 
 }  // namespace features::plugin_manager

@@ -145,3 +145,16 @@ const core::state::Family<core::state::FutureProvider<MarketPluginDetails>, QStr
     {.name = "marketPluginDetailsProvider", .autoDispose = true});
 
 }  // namespace features::plugin_manager
+
+namespace features::plugin_manager {
+
+const core::state::StateProvider<PluginWorkerTypeCache> pluginWorkerTypeCacheProvider(
+    [](core::state::Ref&) { return PluginWorkerTypeCache(); }, {.name = "_pluginWorkerTypeCacheProvider"});
+
+const core::state::StateProvider<int> pluginTabIndexProvider([](core::state::Ref&) { return 0; },
+                                                             {.name = "pluginTabIndexProvider"});
+
+const core::state::StateProvider<QString> marketPluginSearchProvider([](core::state::Ref&) { return QString(); },
+                                                                     {.name = "marketPluginSearchProvider"});
+
+}  // namespace features::plugin_manager

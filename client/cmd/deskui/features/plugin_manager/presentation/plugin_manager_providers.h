@@ -32,12 +32,9 @@ using PluginWorkerTypeCache = QHash<QString, WorkerType>;
 using PluginStatusMap = std::map<WorkerType, PluginRunStatus>;
 
 // Plugin id to worker type, from the last installed list.
-inline const core::state::StateProvider<PluginWorkerTypeCache> pluginWorkerTypeCacheProvider(
-    [](core::state::Ref&) { return PluginWorkerTypeCache(); }, {.name = "_pluginWorkerTypeCacheProvider"});
-inline const core::state::StateProvider<int> pluginTabIndexProvider([](core::state::Ref&) { return 0; },
-                                                                    {.name = "pluginTabIndexProvider"});
-inline const core::state::StateProvider<QString> marketPluginSearchProvider(
-    [](core::state::Ref&) { return QString(); }, {.name = "marketPluginSearchProvider"});
+extern const core::state::StateProvider<PluginWorkerTypeCache> pluginWorkerTypeCacheProvider;
+extern const core::state::StateProvider<int> pluginTabIndexProvider;
+extern const core::state::StateProvider<QString> marketPluginSearchProvider;
 
 // The cached worker type of a plugin id, or none.
 [[nodiscard]] std::optional<WorkerType> resolveWorkerType(core::state::Ref& ref, const QString& pluginId);

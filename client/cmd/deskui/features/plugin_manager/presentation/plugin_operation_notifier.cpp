@@ -426,3 +426,10 @@ void PluginOperationNotifier::clearError() {
 }
 
 }  // namespace features::plugin_manager
+
+namespace features::plugin_manager {
+
+const core::state::NotifierProvider<PluginOperationNotifier> pluginOperationProvider(
+    {.name = "pluginOperationProvider"});
+
+}  // namespace features::plugin_manager

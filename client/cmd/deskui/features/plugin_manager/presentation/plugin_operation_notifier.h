@@ -97,8 +97,7 @@ class PluginOperationNotifier final : public core::state::Notifier<PluginOperati
   std::function<QCoro::Task<bool>()> lastOperation_;
 };
 
-inline const core::state::NotifierProvider<PluginOperationNotifier> pluginOperationProvider(
-    {.name = "pluginOperationProvider"});
+extern const core::state::NotifierProvider<PluginOperationNotifier> pluginOperationProvider;
 
 inline constexpr char kUnknownPluginTypeKey[] = "plugin_manager.error.unknown_plugin_type";
 inline constexpr char kUnknownPluginType[] = "未找到插件类型，请先刷新已安装插件列表";

@@ -96,3 +96,10 @@ void PluginStatusWatcher::onEvent(const PluginStatusChange& event) {
 }
 
 }  // namespace features::plugin_manager
+
+namespace features::plugin_manager {
+
+const core::state::NotifierProvider<PluginStatusWatcher> pluginStatusWatcherProvider(
+    {.name = "pluginStatusWatcherProvider"});
+
+}  // namespace features::plugin_manager

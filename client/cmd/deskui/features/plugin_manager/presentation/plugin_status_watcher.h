@@ -40,7 +40,6 @@ class PluginStatusWatcher final : public core::state::Notifier<PluginStatusMap> 
   int generation_ = 0;
 };
 
-inline const core::state::NotifierProvider<PluginStatusWatcher> pluginStatusWatcherProvider(
-    {.name = "pluginStatusWatcherProvider"});
+extern const core::state::NotifierProvider<PluginStatusWatcher> pluginStatusWatcherProvider;
 
 }  // namespace features::plugin_manager

@@ -17,8 +17,7 @@
 
 namespace features::plugin_manager::testing {
 
-inline const core::state::StateProvider<bool> testConnected([](core::state::Ref&) { return true; },
-                                                            {.name = "testConnected"});
+extern const core::state::StateProvider<bool> testConnected;
 
 struct PluginTestScope {
   PluginTestScope()

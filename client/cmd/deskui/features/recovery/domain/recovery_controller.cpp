@@ -272,3 +272,10 @@ QCoro::Task<bool> RecoveryController::requestReadRecovery(RecoveryFaultDomain do
 }
 
 }  // namespace features::recovery
+
+namespace features::recovery {
+
+const core::state::Family<core::state::NotifierProvider<RecoveryController>, RecoveryAuthority>
+    recoveryControllerProvider({.name = "recoveryControllerProvider", .autoDispose = true});
+
+}  // namespace features::recovery

@@ -69,8 +69,8 @@ extern const core::state::Provider<core::connection::NodeAgentConnectionStatus> 
 // keeps the old one) and its revision is above 0; else none.
 extern const core::state::Provider<std::optional<RecoveryAuthority>> recoveryAuthorityProvider;
 
-inline const core::state::Family<core::state::NotifierProvider<RecoveryController>, RecoveryAuthority>
-    recoveryControllerProvider({.name = "recoveryControllerProvider", .autoDispose = true});
+extern const core::state::Family<core::state::NotifierProvider<RecoveryController>, RecoveryAuthority>
+    recoveryControllerProvider;
 
 // The state of the current authority's controller; none without an authority. Kept alive, so the
 // controller of the current authority lives until the authority changes.

@@ -135,3 +135,13 @@ QCoro::Task<bool> SearchBehaviorController::clear() {
 }
 
 }  // namespace features::search
+
+namespace features::search {
+
+const core::state::Provider<std::shared_ptr<SearchBehaviorGateway>> searchBehaviorGatewayProvider(
+    [](core::state::Ref&) { return unavailableSearchBehaviorGateway(); }, {.name = "searchBehaviorGatewayProvider"});
+
+const core::state::Family<core::state::NotifierProvider<SearchBehaviorController>, core::services::ProfileIdentityScope>
+    searchBehaviorProvider({.name = "searchBehaviorProvider"});
+
+}  // namespace features::search

@@ -51,8 +51,7 @@ class SearchBehaviorGateway {
 // Fails every call until App wires in the agent's service.
 [[nodiscard]] std::shared_ptr<SearchBehaviorGateway> unavailableSearchBehaviorGateway();
 
-inline const core::state::Provider<std::shared_ptr<SearchBehaviorGateway>> searchBehaviorGatewayProvider(
-    [](core::state::Ref&) { return unavailableSearchBehaviorGateway(); }, {.name = "searchBehaviorGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<SearchBehaviorGateway>> searchBehaviorGatewayProvider;
 
 enum class SearchBehaviorPhase { loading, ready, saving, clearing, failed, conflict };
 
@@ -82,8 +81,8 @@ class SearchBehaviorController final : public core::state::Notifier<SearchBehavi
   quint64 loadSequence_ = 0;
 };
 
-inline const core::state::Family<core::state::NotifierProvider<SearchBehaviorController>,
+extern const core::state::Family<core::state::NotifierProvider<SearchBehaviorController>,
                                  core::services::ProfileIdentityScope>
-    searchBehaviorProvider({.name = "searchBehaviorProvider"});
+    searchBehaviorProvider;
 
 }  // namespace features::search

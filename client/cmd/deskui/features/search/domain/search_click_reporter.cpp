@@ -29,3 +29,13 @@ QCoro::Task<bool> SearchClickReporterImpl::record(core::services::ProfileIdentit
 }
 
 }  // namespace features::search
+
+namespace features::search {
+
+const core::state::Provider<std::shared_ptr<SearchClickReporter>> searchClickReporterProvider(
+    [](core::state::Ref& ref) -> std::shared_ptr<SearchClickReporter> {
+      return std::make_shared<SearchClickReporterImpl>(ref);
+    },
+    {.name = "searchClickReporterProvider"});
+
+}  // namespace features::search

@@ -28,10 +28,6 @@ class SearchClickReporterImpl final : public SearchClickReporter {
   core::state::Ref ref_;
 };
 
-inline const core::state::Provider<std::shared_ptr<SearchClickReporter>> searchClickReporterProvider(
-    [](core::state::Ref& ref) -> std::shared_ptr<SearchClickReporter> {
-      return std::make_shared<SearchClickReporterImpl>(ref);
-    },
-    {.name = "searchClickReporterProvider"});
+extern const core::state::Provider<std::shared_ptr<SearchClickReporter>> searchClickReporterProvider;
 
 }  // namespace features::search

@@ -264,3 +264,25 @@ void SearchResultsNotifier::clear() {
 }
 
 }  // namespace features::search
+
+namespace features::search {
+
+const core::state::StateProvider<QString> searchQueryProvider([](core::state::Ref&) { return QString(); },
+                                                              {.name = "searchQueryProvider"});
+
+const core::state::StateProvider<SearchScope> searchScopeProvider([](core::state::Ref&) { return SearchScope::local; },
+                                                                  {.name = "searchScopeProvider"});
+
+const core::state::StateProvider<SearchMode> searchModeProvider([](core::state::Ref&) { return SearchMode::hybrid; },
+                                                                {.name = "searchModeProvider"});
+
+const core::state::StateProvider<QStringList> selectedSearchKbIdsProvider(
+    [](core::state::Ref&) { return QStringList(); }, {.name = "selectedSearchKbIdsProvider"});
+
+const core::state::Provider<SearchGrpcService*> searchServiceProvider(
+    [](core::state::Ref&) { return &SearchGrpcService::instance(); }, {.name = "searchServiceProvider"});
+
+const core::state::AsyncNotifierProvider<SearchResultsNotifier> searchResultsProvider({.name = "searchResultsProvider",
+                                                                                       .autoDispose = true});
+
+}  // namespace features::search

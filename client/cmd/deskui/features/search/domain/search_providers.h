@@ -27,14 +27,10 @@ struct SearchAuthority {
   friend bool operator==(const SearchAuthority&, const SearchAuthority&) = default;
 };
 
-inline const core::state::StateProvider<QString> searchQueryProvider([](core::state::Ref&) { return QString(); },
-                                                                     {.name = "searchQueryProvider"});
-inline const core::state::StateProvider<SearchScope> searchScopeProvider(
-    [](core::state::Ref&) { return SearchScope::local; }, {.name = "searchScopeProvider"});
-inline const core::state::StateProvider<SearchMode> searchModeProvider(
-    [](core::state::Ref&) { return SearchMode::hybrid; }, {.name = "searchModeProvider"});
-inline const core::state::StateProvider<QStringList> selectedSearchKbIdsProvider(
-    [](core::state::Ref&) { return QStringList(); }, {.name = "selectedSearchKbIdsProvider"});
+extern const core::state::StateProvider<QString> searchQueryProvider;
+extern const core::state::StateProvider<SearchScope> searchScopeProvider;
+extern const core::state::StateProvider<SearchMode> searchModeProvider;
+extern const core::state::StateProvider<QStringList> selectedSearchKbIdsProvider;
 
 // None unless signed in with a settled active space read under the current scope.
 extern const core::state::Provider<std::optional<SearchAuthority>> searchAuthorityProvider;
@@ -43,8 +39,7 @@ extern const core::state::Provider<std::optional<SearchAuthority>> searchAuthori
 extern const core::state::StateProvider<std::optional<LanSearchTarget>> selectedLanTargetProvider;
 
 // The service every search call goes through; tests put one on their own connector.
-inline const core::state::Provider<SearchGrpcService*> searchServiceProvider(
-    [](core::state::Ref&) { return &SearchGrpcService::instance(); }, {.name = "searchServiceProvider"});
+extern const core::state::Provider<SearchGrpcService*> searchServiceProvider;
 
 using SearchPageLoader = std::function<QCoro::Task<SearchPageResult>(SearchParams, std::shared_ptr<SearchRpcScope>)>;
 extern const core::state::Provider<SearchPageLoader> searchPageLoaderProvider;
@@ -109,8 +104,7 @@ class SearchResultsNotifier final : public core::state::AsyncNotifier<SearchStat
   quint64 generation_ = 0;
 };
 
-inline const core::state::AsyncNotifierProvider<SearchResultsNotifier> searchResultsProvider(
-    {.name = "searchResultsProvider", .autoDispose = true});
+extern const core::state::AsyncNotifierProvider<SearchResultsNotifier> searchResultsProvider;
 
 // A first page is being fetched; further pages do not count.
 extern const core::state::Provider<bool> isSearchingProvider;

@@ -611,3 +611,13 @@ void SearchResultList::rebuildBottom() {
 }
 
 }  // namespace features::search
+
+namespace features::search {
+
+const core::state::Provider<SearchPathRevealer> searchPathRevealerProvider(
+    [](core::state::Ref&) -> SearchPathRevealer {
+      return [](QString path) { return revealSearchPathSafely(std::move(path)); };
+    },
+    {.name = "searchPathRevealerProvider"});
+
+}  // namespace features::search

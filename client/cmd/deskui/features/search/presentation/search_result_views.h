@@ -22,9 +22,7 @@ using SearchPathRevealer = std::function<QCoro::Task<bool>(QString path)>;
 // path that is not absolute (one beginning with "-" among them) is refused.
 [[nodiscard]] QCoro::Task<bool> revealSearchPathSafely(QString path);
 
-inline const core::state::Provider<SearchPathRevealer> searchPathRevealerProvider(
-    [](core::state::Ref&) -> SearchPathRevealer { return [](QString path) { return revealSearchPathSafely(std::move(path)); }; },
-    {.name = "searchPathRevealerProvider"});
+extern const core::state::Provider<SearchPathRevealer> searchPathRevealerProvider;
 
 [[nodiscard]] bool canRevealSearchResult(const SearchResult& result);
 [[nodiscard]] QCoro::Task<bool> revealLocalSearchResult(SearchResult result, SearchPathRevealer reveal);

@@ -19,3 +19,10 @@ QList<core::update::ComponentUpdateCheck> availableUpdatesInOrder(const QList<co
 }
 
 }  // namespace features::settings
+
+namespace features::settings {
+
+const core::state::Provider<std::shared_ptr<ClientRuntimeGateway>> clientRuntimeGatewayProvider(
+    [](core::state::Ref&) { return makeClientRuntimeGateway(); }, {.name = "clientRuntimeGatewayProvider"});
+
+}  // namespace features::settings

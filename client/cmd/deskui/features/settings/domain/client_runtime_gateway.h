@@ -41,8 +41,7 @@ class ClientRuntimeGateway {
 // Over the process-wide update service and node-agent supervisor.
 [[nodiscard]] std::shared_ptr<ClientRuntimeGateway> makeClientRuntimeGateway();
 
-inline const core::state::Provider<std::shared_ptr<ClientRuntimeGateway>> clientRuntimeGatewayProvider(
-    [](core::state::Ref&) { return makeClientRuntimeGateway(); }, {.name = "clientRuntimeGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<ClientRuntimeGateway>> clientRuntimeGatewayProvider;
 
 // The components with an update, the node agent's first: its update is applied in place, whereas
 // the client's ends this process.

@@ -43,3 +43,19 @@ QCoro::Task<bool> DeveloperSettingsActions::setDeveloperMode(bool enabled) {
 }
 
 }  // namespace features::settings
+
+namespace features::settings {
+
+const core::state::Provider<std::shared_ptr<UserPreferenceStore>> userPreferenceStoreProvider(
+    [](core::state::Ref&) {
+      // The wrapper lives for the whole run; the pointer does not own it.
+      return std::shared_ptr<UserPreferenceStore>(std::shared_ptr<void>(),
+                                                  &core::services::SettingsGrpcService::instance());
+    },
+    {.name = "userPreferenceStoreProvider"});
+
+const core::state::Provider<std::shared_ptr<DeveloperSettingsActions>> developerSettingsActionsProvider(
+    [](core::state::Ref& ref) { return std::make_shared<DeveloperSettingsActions>(ref); },
+    {.name = "developerSettingsActionsProvider"});
+
+}  // namespace features::settings

@@ -27,13 +27,7 @@ using UserPreferenceStore = core::services::UserSettingsAccess;
 [[nodiscard]] bool switchOn(const core::state::AsyncValue<bool>& value);
 
 // The process-wide settings wrapper unless a scope or a test gives its own.
-inline const core::state::Provider<std::shared_ptr<UserPreferenceStore>> userPreferenceStoreProvider(
-    [](core::state::Ref&) {
-      // The wrapper lives for the whole run; the pointer does not own it.
-      return std::shared_ptr<UserPreferenceStore>(std::shared_ptr<void>(),
-                                                  &core::services::SettingsGrpcService::instance());
-    },
-    {.name = "userPreferenceStoreProvider"});
+extern const core::state::Provider<std::shared_ptr<UserPreferenceStore>> userPreferenceStoreProvider;
 
 extern const core::state::FutureProvider<bool> experimentalFeaturesProvider;
 extern const core::state::FutureProvider<bool> developerModeProvider;
@@ -53,8 +47,6 @@ class DeveloperSettingsActions final {
   core::state::Ref ref_;
 };
 
-inline const core::state::Provider<std::shared_ptr<DeveloperSettingsActions>> developerSettingsActionsProvider(
-    [](core::state::Ref& ref) { return std::make_shared<DeveloperSettingsActions>(ref); },
-    {.name = "developerSettingsActionsProvider"});
+extern const core::state::Provider<std::shared_ptr<DeveloperSettingsActions>> developerSettingsActionsProvider;
 
 }  // namespace features::settings

@@ -31,3 +31,22 @@ QString diagnosticBundleFileName(const QDateTime& generatedAt) {
 }
 
 }  // namespace features::settings
+
+namespace features::settings {
+
+const core::state::Provider<std::shared_ptr<NodeAgentDiagnosticsGateway>> nodeAgentDiagnosticsGatewayProvider(
+    [](core::state::Ref&) { return makeConnectorNodeAgentDiagnosticsGateway(); },
+    {.name = "nodeAgentDiagnosticsGatewayProvider"});
+
+const core::state::FutureProvider<NodeAgentDiagnosticSnapshot> nodeAgentDiagnosticSnapshotProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<NodeAgentDiagnosticSnapshot> {
+      const auto gateway = ref.watch(nodeAgentDiagnosticsGatewayProvider);
+      co_return co_await gateway->check();
+    },
+    {.name = "nodeAgentDiagnosticSnapshotProvider"});
+
+const core::state::Provider<std::shared_ptr<NodeAgentDiagnosticBundleGateway>> nodeAgentDiagnosticBundleGatewayProvider(
+    [](core::state::Ref&) { return makeGrpcNodeAgentDiagnosticBundleGateway(); },
+    {.name = "nodeAgentDiagnosticBundleGatewayProvider"});
+
+}  // namespace features::settings

@@ -47,21 +47,13 @@ class NodeAgentDiagnosticBundleGateway {
     core::services::SystemInfoGrpcService& systemInfo);
 [[nodiscard]] std::shared_ptr<NodeAgentDiagnosticBundleGateway> makeGrpcNodeAgentDiagnosticBundleGateway();
 
-inline const core::state::Provider<std::shared_ptr<NodeAgentDiagnosticsGateway>> nodeAgentDiagnosticsGatewayProvider(
-    [](core::state::Ref&) { return makeConnectorNodeAgentDiagnosticsGateway(); },
-    {.name = "nodeAgentDiagnosticsGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<NodeAgentDiagnosticsGateway>> nodeAgentDiagnosticsGatewayProvider;
 
 // Computed on first read and kept; invalidating it runs the check again.
-inline const core::state::FutureProvider<NodeAgentDiagnosticSnapshot> nodeAgentDiagnosticSnapshotProvider(
-    [](core::state::Ref& ref) -> QCoro::Task<NodeAgentDiagnosticSnapshot> {
-      const auto gateway = ref.watch(nodeAgentDiagnosticsGatewayProvider);
-      co_return co_await gateway->check();
-    },
-    {.name = "nodeAgentDiagnosticSnapshotProvider"});
+extern const core::state::FutureProvider<NodeAgentDiagnosticSnapshot> nodeAgentDiagnosticSnapshotProvider;
 
-inline const core::state::Provider<std::shared_ptr<NodeAgentDiagnosticBundleGateway>>
-    nodeAgentDiagnosticBundleGatewayProvider([](core::state::Ref&) { return makeGrpcNodeAgentDiagnosticBundleGateway(); },
-                                             {.name = "nodeAgentDiagnosticBundleGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<NodeAgentDiagnosticBundleGateway>>
+    nodeAgentDiagnosticBundleGatewayProvider;
 
 // The health snapshot completed with the runtime facts of the system information: expired and
 // total certificates counted over its spaces.

@@ -33,3 +33,10 @@ QString decodeNoticeText(const QByteArray& utf8) {
 }
 
 }  // namespace features::settings
+
+namespace features::settings {
+
+const core::state::Provider<std::shared_ptr<PluginNoticeService>> pluginNoticeServiceProvider(
+    [](core::state::Ref&) { return makeGrpcPluginNoticeService(); }, {.name = "pluginNoticeServiceProvider"});
+
+}  // namespace features::settings

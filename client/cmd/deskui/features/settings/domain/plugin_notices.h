@@ -48,8 +48,7 @@ class PluginNoticeService {
 // Over the process-wide plugin management wrapper.
 [[nodiscard]] std::shared_ptr<PluginNoticeService> makeGrpcPluginNoticeService();
 
-inline const core::state::Provider<std::shared_ptr<PluginNoticeService>> pluginNoticeServiceProvider(
-    [](core::state::Ref&) { return makeGrpcPluginNoticeService(); }, {.name = "pluginNoticeServiceProvider"});
+extern const core::state::Provider<std::shared_ptr<PluginNoticeService>> pluginNoticeServiceProvider;
 
 // The document the open button shows: "THIRD-PARTY-NOTICES-NVIDIA.md" exactly, else the first
 // Markdown file (extension in any case), else the first document; none without documents.

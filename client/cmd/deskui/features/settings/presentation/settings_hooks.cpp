@@ -118,3 +118,10 @@ SettingsPageHooks defaultSettingsPageHooks() {
 }
 
 }  // namespace features::settings
+
+namespace features::settings {
+
+const core::state::Provider<SettingsPageHooks> settingsPageHooksProvider(
+    [](core::state::Ref&) { return defaultSettingsPageHooks(); }, {.name = "settingsPageHooksProvider"});
+
+}  // namespace features::settings

@@ -49,8 +49,7 @@ struct SettingsPageHooks final {
 // the trust row of the active space: what the program has until the areas give their own.
 [[nodiscard]] SettingsPageHooks defaultSettingsPageHooks();
 
-inline const core::state::Provider<SettingsPageHooks> settingsPageHooksProvider(
-    [](core::state::Ref&) { return defaultSettingsPageHooks(); }, {.name = "settingsPageHooksProvider"});
+extern const core::state::Provider<SettingsPageHooks> settingsPageHooksProvider;
 
 // Whether the signed-in account passed real-name verification; false while signed out, while the
 // status loads and when it fails.

@@ -19,7 +19,6 @@ class AppShellLayoutMetricsNotifier final : public core::state::Notifier<AppShel
 };
 
 // Written only by the shell page; lives in the root scope for the whole run.
-inline const core::state::NotifierProvider<AppShellLayoutMetricsNotifier> appShellLayoutMetricsProvider{
-    core::state::ProviderOptions{.name = "appShellLayoutMetricsProvider"}};
+extern const core::state::NotifierProvider<AppShellLayoutMetricsNotifier> appShellLayoutMetricsProvider;
 
 }  // namespace features::shell

@@ -142,3 +142,10 @@ QString topBarPageTitle(const QString& path, const TextTable* table) {
 }
 
 }  // namespace features::shell
+
+namespace features::shell {
+
+const core::state::NotifierProvider<NavExpandedNotifier> navExpandedProvider{
+    core::state::ProviderOptions{.name = "navExpandedProvider"}};
+
+}  // namespace features::shell

@@ -78,7 +78,6 @@ class NavExpandedNotifier final : public core::state::Notifier<std::optional<boo
   }
 };
 
-inline const core::state::NotifierProvider<NavExpandedNotifier> navExpandedProvider{
-    core::state::ProviderOptions{.name = "navExpandedProvider"}};
+extern const core::state::NotifierProvider<NavExpandedNotifier> navExpandedProvider;
 
 }  // namespace features::shell

@@ -210,3 +210,13 @@ QCoro::Task<void> SpaceOverviewNotifier::unbindNode(QString nodeId) {
 }
 
 }  // namespace features::space_management
+
+namespace features::space_management {
+
+const core::state::Provider<std::shared_ptr<SpaceManagementService>> spaceManagementServiceProvider(
+    [](core::state::Ref&) { return unavailableSpaceManagementService(); }, {.name = "spaceManagementServiceProvider"});
+
+const core::state::AsyncNotifierProvider<SpaceOverviewNotifier> spaceOverviewProvider(
+    {.name = "spaceOverviewProvider"});
+
+}  // namespace features::space_management

@@ -106,8 +106,7 @@ class SpaceManagementService {
 // Fails every call until App wires in the agent's service.
 [[nodiscard]] std::shared_ptr<SpaceManagementService> unavailableSpaceManagementService();
 
-inline const core::state::Provider<std::shared_ptr<SpaceManagementService>> spaceManagementServiceProvider(
-    [](core::state::Ref&) { return unavailableSpaceManagementService(); }, {.name = "spaceManagementServiceProvider"});
+extern const core::state::Provider<std::shared_ptr<SpaceManagementService>> spaceManagementServiceProvider;
 
 // The overview of the signed-in account, fetched again for every new signed-in status. The
 // space-level changes go through it and finish only once the overview is fetched anew.
@@ -128,7 +127,6 @@ class SpaceOverviewNotifier final : public core::state::AsyncNotifier<SpaceOverv
   QCoro::Task<SpaceOverview> fetch();
 };
 
-inline const core::state::AsyncNotifierProvider<SpaceOverviewNotifier> spaceOverviewProvider(
-    {.name = "spaceOverviewProvider"});
+extern const core::state::AsyncNotifierProvider<SpaceOverviewNotifier> spaceOverviewProvider;
 
 }  // namespace features::space_management

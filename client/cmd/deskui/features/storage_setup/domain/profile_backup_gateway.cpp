@@ -37,3 +37,10 @@ QCoro::Task<StorageMaintenanceTask> watchStorageMaintenanceTask(std::shared_ptr<
 }
 
 }  // namespace features::storage_setup
+
+namespace features::storage_setup {
+
+const core::state::Provider<std::shared_ptr<ProfileBackupGateway>> profileBackupGatewayProvider(
+    [](core::state::Ref&) { return makeGrpcProfileBackupGateway(); }, {.name = "profileBackupGatewayProvider"});
+
+}  // namespace features::storage_setup

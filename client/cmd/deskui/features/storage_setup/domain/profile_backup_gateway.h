@@ -28,8 +28,7 @@ class ProfileBackupGateway {
 // Over the process-wide storage set-up wrapper.
 [[nodiscard]] std::shared_ptr<ProfileBackupGateway> makeGrpcProfileBackupGateway();
 
-inline const core::state::Provider<std::shared_ptr<ProfileBackupGateway>> profileBackupGatewayProvider(
-    [](core::state::Ref&) { return makeGrpcProfileBackupGateway(); }, {.name = "profileBackupGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<ProfileBackupGateway>> profileBackupGatewayProvider;
 
 inline constexpr int kStorageTaskMaxPolls = 600;
 inline constexpr int kStorageTaskMaxFailuresInARow = 10;

@@ -52,3 +52,13 @@ QString formatStorageBytes(std::int64_t bytes) {
 }
 
 }  // namespace features::storage_setup
+
+namespace features::storage_setup {
+
+const core::state::FutureProvider<ProfileStorageUsage> profileStorageUsageProvider(
+    computeProfileStorageUsage, {.name = "profileStorageUsageProvider"});
+
+const core::state::FutureProvider<std::optional<ProfileStorageConfig>> profileStorageConfigProvider(
+    computeProfileStorageConfig, {.name = "profileStorageConfigProvider"});
+
+}  // namespace features::storage_setup

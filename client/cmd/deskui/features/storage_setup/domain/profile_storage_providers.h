@@ -20,10 +20,8 @@ namespace features::storage_setup {
 QCoro::Task<ProfileStorageUsage> computeProfileStorageUsage(core::state::Ref& ref);
 QCoro::Task<std::optional<ProfileStorageConfig>> computeProfileStorageConfig(core::state::Ref& ref);
 
-inline const core::state::FutureProvider<ProfileStorageUsage> profileStorageUsageProvider(
-    computeProfileStorageUsage, {.name = "profileStorageUsageProvider"});
-inline const core::state::FutureProvider<std::optional<ProfileStorageConfig>> profileStorageConfigProvider(
-    computeProfileStorageConfig, {.name = "profileStorageConfigProvider"});
+extern const core::state::FutureProvider<ProfileStorageUsage> profileStorageUsageProvider;
+extern const core::state::FutureProvider<std::optional<ProfileStorageConfig>> profileStorageConfigProvider;
 
 // Binary units, one decimal once divided, up to TB: 1536 is "1.5 KB", 512 is "512 B".
 [[nodiscard]] QString formatStorageBytes(std::int64_t bytes);

@@ -66,3 +66,20 @@ QCoro::Task<StorageSetupStatus> computeStorageSetupStatus(core::state::Ref& ref)
 }
 
 }  // namespace features::storage_setup
+
+namespace features::storage_setup {
+
+const core::state::Provider<std::shared_ptr<StorageSetupGateway>> storageSetupGatewayProvider(
+    makeStorageSetupGateway, {.name = "storageSetupGatewayProvider"});
+
+const core::state::FutureProvider<StorageSetupStatus> storageSetupStatusProvider(
+    computeStorageSetupStatus, {.name = "storageSetupStatusProvider"});
+
+const core::state::FutureProvider<bool> storageSetupReadyProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<bool> {
+      const StorageSetupStatus status = co_await ref.watch(storageSetupStatusProvider.future());
+      co_return status.isReady();
+    },
+    {.name = "storageSetupReadyProvider"});
+
+}  // namespace features::storage_setup

@@ -36,8 +36,7 @@ class StorageSetupGateway {
 // the recovery of nodeAgentRecoveryProvider.
 [[nodiscard]] std::shared_ptr<StorageSetupGateway> makeStorageSetupGateway(core::state::Ref& ref);
 
-inline const core::state::Provider<std::shared_ptr<StorageSetupGateway>> storageSetupGatewayProvider(
-    makeStorageSetupGateway, {.name = "storageSetupGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<StorageSetupGateway>> storageSetupGatewayProvider;
 
 inline constexpr std::chrono::seconds kStorageStatusPollInterval{1};
 
@@ -47,15 +46,9 @@ inline constexpr std::chrono::seconds kStorageStatusPollInterval{1};
 // computation first cancels its poll, also one whose reconnect is under way.
 QCoro::Task<StorageSetupStatus> computeStorageSetupStatus(core::state::Ref& ref);
 
-inline const core::state::FutureProvider<StorageSetupStatus> storageSetupStatusProvider(
-    computeStorageSetupStatus, {.name = "storageSetupStatusProvider"});
+extern const core::state::FutureProvider<StorageSetupStatus> storageSetupStatusProvider;
 
 // True exactly when the status is ready; fails when the status cannot be read.
-inline const core::state::FutureProvider<bool> storageSetupReadyProvider(
-    [](core::state::Ref& ref) -> QCoro::Task<bool> {
-      const StorageSetupStatus status = co_await ref.watch(storageSetupStatusProvider.future());
-      co_return status.isReady();
-    },
-    {.name = "storageSetupReadyProvider"});
+extern const core::state::FutureProvider<bool> storageSetupReadyProvider;
 
 }  // namespace features::storage_setup

@@ -144,3 +144,10 @@ QString initializationOutcomeText(core::state::ProviderContainer* texts, Storage
 }
 
 }  // namespace features::storage_setup
+
+namespace features::storage_setup {
+
+const core::state::NotifierProvider<StorageSetupNotifier> storageSetupNotifierProvider(
+    {.name = "storageSetupNotifierProvider"});
+
+}  // namespace features::storage_setup

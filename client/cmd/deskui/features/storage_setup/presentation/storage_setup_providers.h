@@ -40,8 +40,7 @@ class StorageSetupNotifier final : public core::state::Notifier<StorageSetupActi
   QCoro::Task<InitializeStorageRootResult> initializeRoot(QString path);
 };
 
-inline const core::state::NotifierProvider<StorageSetupNotifier> storageSetupNotifierProvider(
-    {.name = "storageSetupNotifierProvider"});
+extern const core::state::NotifierProvider<StorageSetupNotifier> storageSetupNotifierProvider;
 
 // The text of an outcome, looked up in the nearest table.
 [[nodiscard]] QString validationOutcomeText(core::state::ProviderContainer* texts, StorageRootValidationOutcome outcome);

@@ -13,3 +13,10 @@ CompletedDownloadSources serviceCompletedDownloadSources() {
 }
 
 }  // namespace features::support
+
+namespace features::support {
+
+const core::state::Provider<CompletedDownloadSources> completedDownloadSourcesProvider(
+    [](core::state::Ref&) { return serviceCompletedDownloadSources(); }, {.name = "completedDownloadSourcesProvider"});
+
+}  // namespace features::support

@@ -22,7 +22,6 @@ struct CompletedDownloadSources final {
 // The process-wide peer-to-peer download and LAN transfer services.
 [[nodiscard]] CompletedDownloadSources serviceCompletedDownloadSources();
 
-inline const core::state::Provider<CompletedDownloadSources> completedDownloadSourcesProvider(
-    [](core::state::Ref&) { return serviceCompletedDownloadSources(); }, {.name = "completedDownloadSourcesProvider"});
+extern const core::state::Provider<CompletedDownloadSources> completedDownloadSourcesProvider;
 
 }  // namespace features::support

@@ -149,3 +149,14 @@ QCoro::Task<QList<spb::SupportCase>> listAllSupportCases(std::shared_ptr<Support
 }
 
 }  // namespace features::support
+
+namespace features::support {
+
+const core::state::Provider<std::shared_ptr<SupportRepository>> supportRepositoryProvider(
+    [](core::state::Ref&) {
+      // The process-wide wrapper; never deleted.
+      return std::shared_ptr<SupportRepository>(&GrpcSupportRepository::instance(), [](SupportRepository*) {});
+    },
+    {.name = "supportRepositoryProvider"});
+
+}  // namespace features::support

@@ -70,12 +70,7 @@ class GrpcSupportRepository final : public core::services::BaseGrpcService, publ
   QCoro::Task<Resp> call(core::connection::UnaryMethod<Req, Resp> method, Req request) const;
 };
 
-inline const core::state::Provider<std::shared_ptr<SupportRepository>> supportRepositoryProvider(
-    [](core::state::Ref&) {
-      // The process-wide wrapper; never deleted.
-      return std::shared_ptr<SupportRepository>(&GrpcSupportRepository::instance(), [](SupportRepository*) {});
-    },
-    {.name = "supportRepositoryProvider"});
+extern const core::state::Provider<std::shared_ptr<SupportRepository>> supportRepositoryProvider;
 
 // Every case of the role, page after page: stops when no page follows, at a blank token, and at a
 // token the agent already gave in this listing (its page is kept). A failed page fails the whole.

@@ -25,3 +25,10 @@ QCoro::Task<bool> showFileReportDialog(QWidget* context, QStringList providerPee
 }
 
 }  // namespace features::support
+
+namespace features::support {
+
+const core::state::Provider<FileReportDialogOpener> fileReportDialogOpenerProvider(
+    [](core::state::Ref&) { return supportFileReportDialogOpener(); }, {.name = "fileReportDialogOpenerProvider"});
+
+}  // namespace features::support

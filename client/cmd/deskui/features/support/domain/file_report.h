@@ -20,8 +20,7 @@ using FileReportDialogOpener =
     std::function<QCoro::Task<bool>(QWidget* context, QStringList providerPeerIds, QString transferId)>;
 // The support area's report dialog on the repository of the context's scope.
 [[nodiscard]] FileReportDialogOpener supportFileReportDialogOpener();
-inline const core::state::Provider<FileReportDialogOpener> fileReportDialogOpenerProvider(
-    [](core::state::Ref&) { return supportFileReportDialogOpener(); }, {.name = "fileReportDialogOpenerProvider"});
+extern const core::state::Provider<FileReportDialogOpener> fileReportDialogOpenerProvider;
 
 // Trimmed, without empty ids and repeats, in first-seen order.
 [[nodiscard]] QStringList reportablePeerIds(const QStringList& providerPeerIds);

@@ -51,3 +51,9 @@ QCoro::Task<> SupportInboxNotifier::refresh() {
 }
 
 }  // namespace features::support
+
+namespace features::support {
+
+const core::state::NotifierProvider<SupportInboxNotifier> supportInboxProvider({.name = "supportInboxProvider"});
+
+}  // namespace features::support

@@ -46,6 +46,6 @@ class SupportInboxNotifier final : public core::state::Notifier<SupportInboxStat
   bool refreshing_ = false;
 };
 
-inline const core::state::NotifierProvider<SupportInboxNotifier> supportInboxProvider({.name = "supportInboxProvider"});
+extern const core::state::NotifierProvider<SupportInboxNotifier> supportInboxProvider;
 
 }  // namespace features::support

@@ -55,3 +55,10 @@ void writeTranslationText(const QString& path, const QString& text) {
 }
 
 }  // namespace features::translation
+
+namespace features::translation {
+
+const core::state::Provider<TranslationPickers> translationPickersProvider(
+    [](core::state::Ref&) { return nativeTranslationPickers(); }, {.name = "translationPickersProvider"});
+
+}  // namespace features::translation

@@ -24,7 +24,6 @@ struct TranslationPickers final {
 
 [[nodiscard]] TranslationPickers nativeTranslationPickers();
 
-inline const core::state::Provider<TranslationPickers> translationPickersProvider(
-    [](core::state::Ref&) { return nativeTranslationPickers(); }, {.name = "translationPickersProvider"});
+extern const core::state::Provider<TranslationPickers> translationPickersProvider;
 
 }  // namespace features::translation

@@ -115,7 +115,6 @@ class VoiceProductionGateway {
 // The process-wide facade unless a scope or a test overrides it.
 [[nodiscard]] VoiceProductionGateway* defaultVoiceProductionGateway();
 
-inline const core::state::Provider<VoiceProductionGateway*> voiceProductionGatewayProvider(
-    [](core::state::Ref&) { return defaultVoiceProductionGateway(); }, {.name = "voiceProductionGatewayProvider"});
+extern const core::state::Provider<VoiceProductionGateway*> voiceProductionGatewayProvider;
 
 }  // namespace features::voice_production

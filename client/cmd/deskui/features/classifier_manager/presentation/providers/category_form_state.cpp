@@ -216,3 +216,9 @@ EmbeddingModelRef embeddingRefFromProvider(const llm::ProviderDetail& provider) 
 }
 
 }  // namespace features::classifier_manager
+
+namespace features::classifier_manager {
+
+const core::state::NotifierProvider<CategoryFormNotifier> categoryFormProvider({.name = "categoryFormProvider"});
+
+}  // namespace features::classifier_manager

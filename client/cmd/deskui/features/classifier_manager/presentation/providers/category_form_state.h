@@ -59,7 +59,7 @@ class CategoryFormNotifier final : public core::state::Notifier<CategoryFormStat
   QCoro::Task<bool> submit(std::optional<int> index);
 };
 
-inline const core::state::NotifierProvider<CategoryFormNotifier> categoryFormProvider({.name = "categoryFormProvider"});
+extern const core::state::NotifierProvider<CategoryFormNotifier> categoryFormProvider;
 
 // The provider's model name trimmed and lower-cased, with the short names of the local E5 and
 // Ollama models made whole.

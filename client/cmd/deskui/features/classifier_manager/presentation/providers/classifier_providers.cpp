@@ -185,3 +185,15 @@ QCoro::Task<> ReviewItemsNotifier::vote(bool approve, ReviewItem item) {
 }
 
 }  // namespace features::classifier_manager
+
+namespace features::classifier_manager {
+
+const core::state::Provider<ClassifierGrpcService*> classifierServiceProvider(
+    [](core::state::Ref&) { return &ClassifierGrpcService::instance(); }, {.name = "classifierServiceProvider"});
+
+const core::state::AsyncNotifierProvider<ClassifierListNotifier> classifierListProvider(
+    {.name = "classifierListProvider"});
+
+const core::state::AsyncNotifierProvider<ReviewItemsNotifier> reviewItemsProvider({.name = "reviewItemsProvider"});
+
+}  // namespace features::classifier_manager

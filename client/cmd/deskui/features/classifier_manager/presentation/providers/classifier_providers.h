@@ -15,8 +15,7 @@
 namespace features::classifier_manager {
 
 // The wrapper every state holder of the classifier reaches (tests put one on their own connector).
-inline const core::state::Provider<ClassifierGrpcService*> classifierServiceProvider(
-    [](core::state::Ref&) { return &ClassifierGrpcService::instance(); }, {.name = "classifierServiceProvider"});
+extern const core::state::Provider<ClassifierGrpcService*> classifierServiceProvider;
 
 // The text of a key for a state holder: the table read once, else the fallback.
 [[nodiscard]] QString classifierText(core::state::Ref& ref, const QString& key, const QString& fallback,
@@ -43,8 +42,7 @@ class ClassifierListNotifier final : public core::state::AsyncNotifier<QList<Cat
   QList<CategoryEntry> entries_;
 };
 
-inline const core::state::AsyncNotifierProvider<ClassifierListNotifier> classifierListProvider(
-    {.name = "classifierListProvider"});
+extern const core::state::AsyncNotifierProvider<ClassifierListNotifier> classifierListProvider;
 
 class ReviewItemsNotifier final : public core::state::AsyncNotifier<QList<ReviewItem>> {
  public:
@@ -65,6 +63,6 @@ class ReviewItemsNotifier final : public core::state::AsyncNotifier<QList<Review
   QList<QPair<QString, ReviewItem>> itemsById_;
 };
 
-inline const core::state::AsyncNotifierProvider<ReviewItemsNotifier> reviewItemsProvider({.name = "reviewItemsProvider"});
+extern const core::state::AsyncNotifierProvider<ReviewItemsNotifier> reviewItemsProvider;
 
 }  // namespace features::classifier_manager

@@ -52,3 +52,10 @@ std::optional<QString> ScriptedConvertFileDialogs::pickFolder(QWidget*, const QS
 }
 
 }  // namespace features::convert_tools
+
+namespace features::convert_tools {
+
+const core::state::Provider<std::shared_ptr<ConvertFileDialogs>> convertFileDialogsProvider(
+    [](core::state::Ref&) { return nativeConvertFileDialogs(); }, {.name = "convertFileDialogsProvider"});
+
+}  // namespace features::convert_tools

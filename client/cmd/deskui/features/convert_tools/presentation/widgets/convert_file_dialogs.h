@@ -25,8 +25,7 @@ class ConvertFileDialogs {
 
 [[nodiscard]] std::shared_ptr<ConvertFileDialogs> nativeConvertFileDialogs();
 
-inline const core::state::Provider<std::shared_ptr<ConvertFileDialogs>> convertFileDialogsProvider(
-    [](core::state::Ref&) { return nativeConvertFileDialogs(); }, {.name = "convertFileDialogsProvider"});
+extern const core::state::Provider<std::shared_ptr<ConvertFileDialogs>> convertFileDialogsProvider;
 
 // The dialogs of the scope around widget, else the native ones.
 [[nodiscard]] std::shared_ptr<ConvertFileDialogs> convertFileDialogsFor(const QWidget* widget);

@@ -72,3 +72,10 @@ std::shared_ptr<DocumentFileDialogs> documentFileDialogsFor(const QWidget* widge
 }
 
 }  // namespace features::document_tools
+
+namespace features::document_tools {
+
+const core::state::Provider<std::shared_ptr<DocumentFileDialogs>> documentFileDialogsProvider(
+    [](core::state::Ref&) { return nativeDocumentFileDialogs(); }, {.name = "documentFileDialogsProvider"});
+
+}  // namespace features::document_tools

@@ -29,8 +29,7 @@ class DocumentFileDialogs {
 // The platform's dialogs.
 [[nodiscard]] std::shared_ptr<DocumentFileDialogs> nativeDocumentFileDialogs();
 
-inline const core::state::Provider<std::shared_ptr<DocumentFileDialogs>> documentFileDialogsProvider(
-    [](core::state::Ref&) { return nativeDocumentFileDialogs(); }, {.name = "documentFileDialogsProvider"});
+extern const core::state::Provider<std::shared_ptr<DocumentFileDialogs>> documentFileDialogsProvider;
 
 // The dialogs of the scope around widget, else the native ones.
 [[nodiscard]] std::shared_ptr<DocumentFileDialogs> documentFileDialogsFor(const QWidget* widget);

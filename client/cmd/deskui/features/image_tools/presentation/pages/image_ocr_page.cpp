@@ -535,3 +535,10 @@ void ImageOCRPage::refresh() {
 }
 
 }  // namespace features::image_tools
+
+namespace features::image_tools {
+
+const core::state::Provider<ImageOcrRecognizer> imageOcrRecognizerProvider(
+    [](core::state::Ref&) { return nodeAgentImageOcrRecognizer(); }, {.name = "imageOcrRecognizerProvider"});
+
+}  // namespace features::image_tools

@@ -32,8 +32,7 @@ class FittedImageView;
 // The recognition the page calls; the node agent's in the app, a script in tests and renders.
 using ImageOcrRecognizer = std::function<QCoro::Task<ImageOcrResult>(QString path, ImageOcrOptions options)>;
 [[nodiscard]] ImageOcrRecognizer nodeAgentImageOcrRecognizer();
-inline const core::state::Provider<ImageOcrRecognizer> imageOcrRecognizerProvider(
-    [](core::state::Ref&) { return nodeAgentImageOcrRecognizer(); }, {.name = "imageOcrRecognizerProvider"});
+extern const core::state::Provider<ImageOcrRecognizer> imageOcrRecognizerProvider;
 
 // What an export writes: the text itself, or for "json" the result's keys in their order (with no
 // result only "text" and "totalChars"), indented by two spaces.

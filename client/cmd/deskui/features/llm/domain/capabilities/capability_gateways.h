@@ -17,12 +17,9 @@ namespace features::llm {
 [[nodiscard]] SkillGateway* processSkillGateway();
 [[nodiscard]] ToolGateway* processToolGateway();
 
-inline const core::state::Provider<MCPFeatureGateway*> mcpFeatureGatewayProvider(
-    [](core::state::Ref&) { return processMcpFeatureGateway(); }, {.name = "mcpFeatureGatewayProvider"});
-inline const core::state::Provider<SkillGateway*> skillGatewayProvider(
-    [](core::state::Ref&) { return processSkillGateway(); }, {.name = "skillGatewayProvider"});
-inline const core::state::Provider<ToolGateway*> toolGatewayProvider(
-    [](core::state::Ref&) { return processToolGateway(); }, {.name = "toolGatewayProvider"});
+extern const core::state::Provider<MCPFeatureGateway*> mcpFeatureGatewayProvider;
+extern const core::state::Provider<SkillGateway*> skillGatewayProvider;
+extern const core::state::Provider<ToolGateway*> toolGatewayProvider;
 
 // Saves a project's selected skills on the node agent; raises when the save fails or is
 // refused. Defined by the capability data library over the agent runtime gateway.
@@ -33,13 +30,10 @@ class ProjectSkillSelectionGateway {
   virtual QCoro::Task<void> saveSelectedSkills(QString projectId, QStringList skillIds) = 0;
 };
 [[nodiscard]] ProjectSkillSelectionGateway* processProjectSkillSelectionGateway();
-inline const core::state::Provider<ProjectSkillSelectionGateway*> projectSkillSelectionGatewayProvider(
-    [](core::state::Ref&) { return processProjectSkillSelectionGateway(); },
-    {.name = "projectSkillSelectionGatewayProvider"});
+extern const core::state::Provider<ProjectSkillSelectionGateway*> projectSkillSelectionGatewayProvider;
 
 // Raised by one after every successful change of the host's MCP servers or tools; the skill
 // state reloads the skills with their dependency verdicts when it changes.
-inline const core::state::StateProvider<int> hostCapabilityRevisionProvider([](core::state::Ref&) { return 0; },
-                                                                            {.name = "hostCapabilityRevisionProvider"});
+extern const core::state::StateProvider<int> hostCapabilityRevisionProvider;
 
 }  // namespace features::llm

@@ -97,10 +97,7 @@ class ConfiguredPermissionProfileGateway {
 [[nodiscard]] ConnectorGateway* processConnectorGateway();
 [[nodiscard]] ConfiguredPermissionProfileGateway* processConfiguredPermissionProfileGateway();
 
-inline const core::state::Provider<ConnectorGateway*> connectorGatewayProvider(
-    [](core::state::Ref&) { return processConnectorGateway(); }, {.name = "connectorGatewayProvider"});
-inline const core::state::Provider<ConfiguredPermissionProfileGateway*> configuredPermissionProfileGatewayProvider(
-    [](core::state::Ref&) { return processConfiguredPermissionProfileGateway(); },
-    {.name = "configuredPermissionProfileGatewayProvider"});
+extern const core::state::Provider<ConnectorGateway*> connectorGatewayProvider;
+extern const core::state::Provider<ConfiguredPermissionProfileGateway*> configuredPermissionProfileGatewayProvider;
 
 }  // namespace features::llm

@@ -7,3 +7,10 @@ int normalizedHookFailurePolicy(int eventKind, int chosenPolicy) {
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::Provider<LifecycleHookGateway*> lifecycleHookGatewayProvider(
+    [](core::state::Ref&) { return processLifecycleHookGateway(); }, {.name = "lifecycleHookGatewayProvider"});
+
+}  // namespace features::llm

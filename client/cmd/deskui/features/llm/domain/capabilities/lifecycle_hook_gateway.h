@@ -87,7 +87,6 @@ class LifecycleHookGateway {
 };
 
 [[nodiscard]] LifecycleHookGateway* processLifecycleHookGateway();
-inline const core::state::Provider<LifecycleHookGateway*> lifecycleHookGatewayProvider(
-    [](core::state::Ref&) { return processLifecycleHookGateway(); }, {.name = "lifecycleHookGatewayProvider"});
+extern const core::state::Provider<LifecycleHookGateway*> lifecycleHookGatewayProvider;
 
 }  // namespace features::llm

@@ -70,3 +70,9 @@ QCoro::Task<void> LifecycleHookNotifier::save(LifecycleHookConfigPreview preview
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::NotifierProvider<LifecycleHookNotifier> lifecycleHookProvider({.name = "lifecycleHookProvider"});
+
+}  // namespace features::llm

@@ -43,7 +43,6 @@ class LifecycleHookNotifier final : public core::state::Notifier<LifecycleHookSt
   qint64 lastSaveMicros_ = 0;
 };
 
-inline const core::state::NotifierProvider<LifecycleHookNotifier> lifecycleHookProvider(
-    {.name = "lifecycleHookProvider"});
+extern const core::state::NotifierProvider<LifecycleHookNotifier> lifecycleHookProvider;
 
 }  // namespace features::llm

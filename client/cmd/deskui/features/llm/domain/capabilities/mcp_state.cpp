@@ -295,3 +295,19 @@ QCoro::Task<std::optional<MCPFeatureFailure>> WebSearchConfigNotifier::save(WebS
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::NotifierProvider<MCPServersNotifier> mcpServersProvider({.name = "mcpServersProvider"});
+
+const core::state::NotifierProvider<MCPToolsNotifier> mcpToolsProvider({.name = "mcpToolsProvider"});
+
+const core::state::NotifierProvider<MCPMarketNotifier> mcpMarketProvider({.name = "mcpMarketProvider"});
+
+const core::state::NotifierProvider<MCPInstallAuditsNotifier> mcpInstallAuditsProvider(
+    {.name = "mcpInstallAuditsProvider"});
+
+const core::state::NotifierProvider<WebSearchConfigNotifier> webSearchConfigProvider(
+    {.name = "webSearchConfigProvider"});
+
+}  // namespace features::llm

@@ -186,12 +186,10 @@ class WebSearchConfigNotifier final : public core::state::Notifier<WebSearchConf
   MCPFeatureGateway* gateway_ = nullptr;
 };
 
-inline const core::state::NotifierProvider<MCPServersNotifier> mcpServersProvider({.name = "mcpServersProvider"});
-inline const core::state::NotifierProvider<MCPToolsNotifier> mcpToolsProvider({.name = "mcpToolsProvider"});
-inline const core::state::NotifierProvider<MCPMarketNotifier> mcpMarketProvider({.name = "mcpMarketProvider"});
-inline const core::state::NotifierProvider<MCPInstallAuditsNotifier> mcpInstallAuditsProvider(
-    {.name = "mcpInstallAuditsProvider"});
-inline const core::state::NotifierProvider<WebSearchConfigNotifier> webSearchConfigProvider(
-    {.name = "webSearchConfigProvider"});
+extern const core::state::NotifierProvider<MCPServersNotifier> mcpServersProvider;
+extern const core::state::NotifierProvider<MCPToolsNotifier> mcpToolsProvider;
+extern const core::state::NotifierProvider<MCPMarketNotifier> mcpMarketProvider;
+extern const core::state::NotifierProvider<MCPInstallAuditsNotifier> mcpInstallAuditsProvider;
+extern const core::state::NotifierProvider<WebSearchConfigNotifier> webSearchConfigProvider;
 
 }  // namespace features::llm

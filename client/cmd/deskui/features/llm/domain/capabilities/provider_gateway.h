@@ -75,7 +75,6 @@ class ProviderGateway {
 // The process-wide provider gateway; defined by the capability data library.
 [[nodiscard]] ProviderGateway* processProviderGateway();
 
-inline const core::state::Provider<ProviderGateway*> providerGatewayProvider(
-    [](core::state::Ref&) { return processProviderGateway(); }, {.name = "providerGatewayProvider"});
+extern const core::state::Provider<ProviderGateway*> providerGatewayProvider;
 
 }  // namespace features::llm

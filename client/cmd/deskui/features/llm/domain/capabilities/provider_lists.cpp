@@ -60,3 +60,37 @@ std::optional<ProviderDetail> preferredProviderForSelection(const QList<Provider
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::FutureProvider<QList<ProviderDetail>> llmProviderListProvider(
+    [](core::state::Ref& ref) { return listUsableProviders(ref, ProviderCapability::llm); },
+    {.name = "llmProviderListProvider"});
+
+const core::state::FutureProvider<QList<ProviderDetail>> vlmProviderListProvider(
+    [](core::state::Ref& ref) { return listUsableProviders(ref, ProviderCapability::vlm); },
+    {.name = "vlmProviderListProvider"});
+
+const core::state::FutureProvider<QList<ProviderDetail>> embeddingProviderListProvider(
+    [](core::state::Ref& ref) { return listUsableProviders(ref, ProviderCapability::textEmbedding); },
+    {.name = "embeddingProviderListProvider"});
+
+const core::state::Family<core::state::FutureProvider<QList<ProviderDetail>>, ProviderCapability>
+    aiProvidersByCapabilityProvider(
+        [](core::state::Ref& ref, const ProviderCapability& capability) {
+          return listUsableProviders(ref, capability);
+        },
+        {.name = "aiProvidersByCapabilityProvider"});
+
+const core::state::FutureProvider<QList<ProviderDetail>> aiProviderListProvider(listAllProviders,
+                                                                                {.name = "aiProviderListProvider"});
+
+const core::state::Family<core::state::FutureProvider<QList<UnifiedModelEntry>>, WorkerType> unifiedModelListProvider(
+    [](core::state::Ref& ref, const WorkerType& workerType) { return listUnifiedModelsFor(ref, workerType); },
+    {.name = "unifiedModelListProvider"});
+
+const core::state::FutureProvider<QList<UnifiedModelEntry>> allUnifiedModelsProvider(
+    [](core::state::Ref& ref) { return listUnifiedModelsFor(ref, WorkerType::unspecified); },
+    {.name = "allUnifiedModelsProvider"});
+
+}  // namespace features::llm

@@ -21,35 +21,20 @@ namespace features::llm {
 // The usable providers (active, validation passed) of one capability, in the answer's order.
 QCoro::Task<QList<ProviderDetail>> listUsableProviders(core::state::Ref& ref, ProviderCapability capability);
 
-inline const core::state::FutureProvider<QList<ProviderDetail>> llmProviderListProvider(
-    [](core::state::Ref& ref) { return listUsableProviders(ref, ProviderCapability::llm); },
-    {.name = "llmProviderListProvider"});
-inline const core::state::FutureProvider<QList<ProviderDetail>> vlmProviderListProvider(
-    [](core::state::Ref& ref) { return listUsableProviders(ref, ProviderCapability::vlm); },
-    {.name = "vlmProviderListProvider"});
-inline const core::state::FutureProvider<QList<ProviderDetail>> embeddingProviderListProvider(
-    [](core::state::Ref& ref) { return listUsableProviders(ref, ProviderCapability::textEmbedding); },
-    {.name = "embeddingProviderListProvider"});
-inline const core::state::Family<core::state::FutureProvider<QList<ProviderDetail>>, ProviderCapability>
-    aiProvidersByCapabilityProvider(
-        [](core::state::Ref& ref, const ProviderCapability& capability) {
-          return listUsableProviders(ref, capability);
-        },
-        {.name = "aiProvidersByCapabilityProvider"});
+extern const core::state::FutureProvider<QList<ProviderDetail>> llmProviderListProvider;
+extern const core::state::FutureProvider<QList<ProviderDetail>> vlmProviderListProvider;
+extern const core::state::FutureProvider<QList<ProviderDetail>> embeddingProviderListProvider;
+extern const core::state::Family<core::state::FutureProvider<QList<ProviderDetail>>, ProviderCapability>
+    aiProvidersByCapabilityProvider;
 
 // Every configured provider, usable or not.
 QCoro::Task<QList<ProviderDetail>> listAllProviders(core::state::Ref& ref);
-inline const core::state::FutureProvider<QList<ProviderDetail>> aiProviderListProvider(
-    listAllProviders, {.name = "aiProviderListProvider"});
+extern const core::state::FutureProvider<QList<ProviderDetail>> aiProviderListProvider;
 
 QCoro::Task<QList<UnifiedModelEntry>> listUnifiedModelsFor(core::state::Ref& ref, WorkerType workerType);
-inline const core::state::Family<core::state::FutureProvider<QList<UnifiedModelEntry>>, WorkerType>
-    unifiedModelListProvider(
-        [](core::state::Ref& ref, const WorkerType& workerType) { return listUnifiedModelsFor(ref, workerType); },
-        {.name = "unifiedModelListProvider"});
-inline const core::state::FutureProvider<QList<UnifiedModelEntry>> allUnifiedModelsProvider(
-    [](core::state::Ref& ref) { return listUnifiedModelsFor(ref, WorkerType::unspecified); },
-    {.name = "allUnifiedModelsProvider"});
+extern const core::state::Family<core::state::FutureProvider<QList<UnifiedModelEntry>>, WorkerType>
+    unifiedModelListProvider;
+extern const core::state::FutureProvider<QList<UnifiedModelEntry>> allUnifiedModelsProvider;
 
 // What the provider settings pages do whenever they reload their own list or apply a
 // validation report: every list here computes again on its next read.

@@ -43,3 +43,10 @@ const RemotePairingDraft& RemotePairingAttempts::draftFor(const RemotePairingSco
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::Provider<RemoteControlGateway*> remoteControlGatewayProvider(
+    [](core::state::Ref&) { return processRemoteControlGateway(); }, {.name = "remoteControlGatewayProvider"});
+
+}  // namespace features::llm

@@ -82,8 +82,7 @@ class RemoteControlGateway {
 };
 
 [[nodiscard]] RemoteControlGateway* processRemoteControlGateway();
-inline const core::state::Provider<RemoteControlGateway*> remoteControlGatewayProvider(
-    [](core::state::Ref&) { return processRemoteControlGateway(); }, {.name = "remoteControlGatewayProvider"});
+extern const core::state::Provider<RemoteControlGateway*> remoteControlGatewayProvider;
 
 // The pairing attempts of one page: a failed attempt keeps its draft, which the next attempt
 // sends again; a success forgets it, so that the next pairing is a new one.

@@ -223,3 +223,17 @@ QCoro::Task<void> updateProjectSelectedSkills(core::state::ProviderContainer& co
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::NotifierProvider<AvailableSkillsNotifier> availableSkillsProvider(
+    {.name = "availableSkillsProvider"});
+
+const core::state::NotifierProvider<RepoSyncNotifier> skillRepoSyncProvider({.name = "skillRepoSyncProvider"});
+
+const core::state::NotifierProvider<AvailableToolsNotifier> availableToolsProvider({.name = "availableToolsProvider"});
+
+const core::state::Provider<ProjectSkillsApplied> projectSkillsAppliedProvider(
+    [](core::state::Ref&) { return ProjectSkillsApplied(); }, {.name = "projectSkillsAppliedProvider"});
+
+}  // namespace features::llm

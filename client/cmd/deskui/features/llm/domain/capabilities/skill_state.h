@@ -64,8 +64,7 @@ class AvailableSkillsNotifier final : public core::state::Notifier<AvailableSkil
   SkillGateway* gateway_ = nullptr;
 };
 
-inline const core::state::NotifierProvider<AvailableSkillsNotifier> availableSkillsProvider(
-    {.name = "availableSkillsProvider"});
+extern const core::state::NotifierProvider<AvailableSkillsNotifier> availableSkillsProvider;
 
 class RepoSyncNotifier final : public core::state::Notifier<RepoSyncState> {
  public:
@@ -81,7 +80,7 @@ class RepoSyncNotifier final : public core::state::Notifier<RepoSyncState> {
   SkillGateway* gateway_ = nullptr;
 };
 
-inline const core::state::NotifierProvider<RepoSyncNotifier> skillRepoSyncProvider({.name = "skillRepoSyncProvider"});
+extern const core::state::NotifierProvider<RepoSyncNotifier> skillRepoSyncProvider;
 
 class AvailableToolsNotifier final : public core::state::Notifier<AvailableToolsState> {
  public:
@@ -93,14 +92,12 @@ class AvailableToolsNotifier final : public core::state::Notifier<AvailableTools
   ToolGateway* gateway_ = nullptr;
 };
 
-inline const core::state::NotifierProvider<AvailableToolsNotifier> availableToolsProvider(
-    {.name = "availableToolsProvider"});
+extern const core::state::NotifierProvider<AvailableToolsNotifier> availableToolsProvider;
 
 // What the chat session does with a stored selection: when its current project has that id,
 // the project list takes a copy with the new skills. Nothing until the chat session provides it.
 using ProjectSkillsApplied = std::function<void(const QString& projectId, const QStringList& skillIds)>;
-inline const core::state::Provider<ProjectSkillsApplied> projectSkillsAppliedProvider(
-    [](core::state::Ref&) { return ProjectSkillsApplied(); }, {.name = "projectSkillsAppliedProvider"});
+extern const core::state::Provider<ProjectSkillsApplied> projectSkillsAppliedProvider;
 
 // Stores the selection, then lets the chat session show it. A failed or refused save reaches
 // the caller and changes nothing locally.

@@ -82,7 +82,6 @@ class ReferenceDownloadGateway {
 
 // The process-wide gateway.
 [[nodiscard]] std::shared_ptr<ReferenceDownloadGateway> processReferenceDownloadGateway();
-inline const core::state::Provider<std::shared_ptr<ReferenceDownloadGateway>> referenceDownloadGatewayProvider(
-    [](core::state::Ref&) { return processReferenceDownloadGateway(); }, {.name = "referenceDownloadGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<ReferenceDownloadGateway>> referenceDownloadGatewayProvider;
 
 }  // namespace features::llm

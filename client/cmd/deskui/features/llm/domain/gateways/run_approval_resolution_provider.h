@@ -11,8 +11,6 @@
 namespace features::llm {
 
 [[nodiscard]] std::shared_ptr<RunApprovalResolutionGateway> processRunApprovalResolutionGateway();
-inline const core::state::Provider<std::shared_ptr<RunApprovalResolutionGateway>> runApprovalResolutionGatewayProvider(
-    [](core::state::Ref&) { return processRunApprovalResolutionGateway(); },
-    {.name = "runApprovalResolutionGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<RunApprovalResolutionGateway>> runApprovalResolutionGatewayProvider;
 
 }  // namespace features::llm

@@ -20,9 +20,7 @@ struct ChatActiveSpace final {
 [[nodiscard]] ChatActiveSpace watchChatActiveSpace(core::state::Ref& ref);
 [[nodiscard]] bool watchNodeAgentConnected(core::state::Ref& ref);
 
-inline const core::state::Provider<ChatActiveSpace> chatActiveSpaceProvider(watchChatActiveSpace,
-                                                                           {.name = "chatActiveSpaceProvider"});
-inline const core::state::Provider<bool> chatNodeAgentConnectedProvider(watchNodeAgentConnected,
-                                                                        {.name = "chatNodeAgentConnectedProvider"});
+extern const core::state::Provider<ChatActiveSpace> chatActiveSpaceProvider;
+extern const core::state::Provider<bool> chatNodeAgentConnectedProvider;
 
 }  // namespace features::llm

@@ -237,7 +237,6 @@ struct ChatSessionGateways final {
 // The process-wide gateways over the agent runtime; defined by the chat session data library.
 [[nodiscard]] ChatSessionGateways processChatSessionGateways();
 
-inline const core::state::Provider<ChatSessionGateways> chatSessionGatewaysProvider(
-    [](core::state::Ref&) { return processChatSessionGateways(); }, {.name = "chatSessionGatewaysProvider"});
+extern const core::state::Provider<ChatSessionGateways> chatSessionGatewaysProvider;
 
 }  // namespace features::llm

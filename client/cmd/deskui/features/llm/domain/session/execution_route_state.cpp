@@ -188,3 +188,24 @@ void ExecutionRouteController::onConnection(bool isConnected) {
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::Provider<ExecutionRoutePollPolicy> executionRoutePollPolicyProvider(
+    [](core::state::Ref&) { return ExecutionRoutePollPolicy{}; }, {.name = "executionRoutePollPolicyProvider"});
+
+const core::state::Provider<std::optional<ExecutionRouteAuthority>> currentExecutionRouteAuthorityProvider(
+    watchCurrentExecutionRouteAuthority, {.name = "currentExecutionRouteAuthorityProvider"});
+
+const core::state::Family<core::state::NotifierProvider<ExecutionRouteController>, ExecutionRouteAuthority>
+    executionRouteControllerProvider({.name = "executionRouteControllerProvider", .autoDispose = true});
+
+const core::state::Provider<std::optional<ExecutionRouteViewState>> currentExecutionRouteStateProvider(
+    [](core::state::Ref& ref) -> std::optional<ExecutionRouteViewState> {
+      const auto authority = ref.watch(currentExecutionRouteAuthorityProvider);
+      if (!authority) return std::nullopt;
+      return ref.watch(executionRouteControllerProvider(*authority));
+    },
+    {.name = "currentExecutionRouteStateProvider"});
+
+}  // namespace features::llm

@@ -42,12 +42,10 @@ struct ExecutionRoutePollPolicy final {
   bool operator==(const ExecutionRoutePollPolicy&) const = default;
 };
 
-inline const core::state::Provider<ExecutionRoutePollPolicy> executionRoutePollPolicyProvider(
-    [](core::state::Ref&) { return ExecutionRoutePollPolicy{}; }, {.name = "executionRoutePollPolicyProvider"});
+extern const core::state::Provider<ExecutionRoutePollPolicy> executionRoutePollPolicyProvider;
 
 [[nodiscard]] std::optional<ExecutionRouteAuthority> watchCurrentExecutionRouteAuthority(core::state::Ref& ref);
-inline const core::state::Provider<std::optional<ExecutionRouteAuthority>> currentExecutionRouteAuthorityProvider(
-    watchCurrentExecutionRouteAuthority, {.name = "currentExecutionRouteAuthorityProvider"});
+extern const core::state::Provider<std::optional<ExecutionRouteAuthority>> currentExecutionRouteAuthorityProvider;
 
 // The previous accepted list and a new answer; throws protocolViolation when the answer does not
 // continue the previous one.
@@ -85,15 +83,9 @@ class ExecutionRouteController final : public core::state::Notifier<ExecutionRou
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
-inline const core::state::Family<core::state::NotifierProvider<ExecutionRouteController>, ExecutionRouteAuthority>
-    executionRouteControllerProvider({.name = "executionRouteControllerProvider", .autoDispose = true});
+extern const core::state::Family<core::state::NotifierProvider<ExecutionRouteController>, ExecutionRouteAuthority>
+    executionRouteControllerProvider;
 
-inline const core::state::Provider<std::optional<ExecutionRouteViewState>> currentExecutionRouteStateProvider(
-    [](core::state::Ref& ref) -> std::optional<ExecutionRouteViewState> {
-      const auto authority = ref.watch(currentExecutionRouteAuthorityProvider);
-      if (!authority) return std::nullopt;
-      return ref.watch(executionRouteControllerProvider(*authority));
-    },
-    {.name = "currentExecutionRouteStateProvider"});
+extern const core::state::Provider<std::optional<ExecutionRouteViewState>> currentExecutionRouteStateProvider;
 
 }  // namespace features::llm

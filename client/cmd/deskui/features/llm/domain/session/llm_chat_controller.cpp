@@ -185,3 +185,17 @@ QCoro::Task<> LLMChatController::switchProvider(QString projectId, QString provi
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::Provider<std::shared_ptr<ConversationExportService>> conversationExportServiceProvider(
+    [](core::state::Ref&) { return processConversationExportService(); },
+    {.name = "conversationExportServiceProvider"});
+
+const core::state::NotifierProvider<ExportErrorNotifier> exportErrorProvider({.name = "exportErrorProvider"});
+
+const core::state::Provider<std::shared_ptr<LLMChatController>> llmChatControllerProvider(
+    [](core::state::Ref& ref) { return std::make_shared<LLMChatController>(ref); },
+    {.name = "llmChatControllerProvider"});
+
+}  // namespace features::llm

@@ -24,8 +24,7 @@ namespace features::llm {
 // The process-wide export service (the native save dialog); defined by the chat session data
 // library.
 [[nodiscard]] std::shared_ptr<ConversationExportService> processConversationExportService();
-inline const core::state::Provider<std::shared_ptr<ConversationExportService>> conversationExportServiceProvider(
-    [](core::state::Ref&) { return processConversationExportService(); }, {.name = "conversationExportServiceProvider"});
+extern const core::state::Provider<std::shared_ptr<ConversationExportService>> conversationExportServiceProvider;
 
 class ExportErrorNotifier final : public core::state::Notifier<std::optional<QString>> {
  public:
@@ -33,7 +32,7 @@ class ExportErrorNotifier final : public core::state::Notifier<std::optional<QSt
   void set(QString text) { setState(std::move(text)); }
   void clear() { setState(std::nullopt); }
 };
-inline const core::state::NotifierProvider<ExportErrorNotifier> exportErrorProvider({.name = "exportErrorProvider"});
+extern const core::state::NotifierProvider<ExportErrorNotifier> exportErrorProvider;
 
 // The texts of the export document, looked up by the caller.
 struct ConversationExportTexts final {
@@ -66,8 +65,6 @@ class LLMChatController final {
   core::state::Ref ref_;
 };
 
-inline const core::state::Provider<std::shared_ptr<LLMChatController>> llmChatControllerProvider(
-    [](core::state::Ref& ref) { return std::make_shared<LLMChatController>(ref); },
-    {.name = "llmChatControllerProvider"});
+extern const core::state::Provider<std::shared_ptr<LLMChatController>> llmChatControllerProvider;
 
 }  // namespace features::llm

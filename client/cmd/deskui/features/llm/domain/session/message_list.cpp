@@ -754,3 +754,12 @@ QCoro::Task<> MessageListNotifier::generateTitleForProject(ChatProject project) 
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::Provider<std::optional<MessageListScope>> messageListScopeProvider(
+    watchMessageListScope, {.name = "messageListScopeProvider"});
+
+const core::state::AsyncNotifierProvider<MessageListNotifier> messageListProvider({.name = "messageListProvider"});
+
+}  // namespace features::llm

@@ -35,8 +35,7 @@ struct MessageListScope final {
 
 // The current project thread when both ids are known.
 [[nodiscard]] std::optional<MessageListScope> watchMessageListScope(core::state::Ref& ref);
-inline const core::state::Provider<std::optional<MessageListScope>> messageListScopeProvider(
-    watchMessageListScope, {.name = "messageListScopeProvider"});
+extern const core::state::Provider<std::optional<MessageListScope>> messageListScopeProvider;
 
 // The first message with oldId takes newId; another message that already had newId goes.
 [[nodiscard]] QList<ChatMessage> adoptStableMessageIdentity(const QList<ChatMessage>& messages, const QString& newId,
@@ -125,7 +124,6 @@ class MessageListNotifier final : public core::state::AsyncNotifier<QList<ChatMe
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
-inline const core::state::AsyncNotifierProvider<MessageListNotifier> messageListProvider(
-    {.name = "messageListProvider"});
+extern const core::state::AsyncNotifierProvider<MessageListNotifier> messageListProvider;
 
 }  // namespace features::llm

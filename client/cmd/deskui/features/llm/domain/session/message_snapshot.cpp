@@ -164,3 +164,20 @@ ConversationRecovery makeConversationRecovery(core::state::Ref& ref) {
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::Provider<std::optional<CurrentMessageSnapshot>> currentMessageSnapshotProvider(
+    watchCurrentMessageSnapshot, {.name = "currentMessageSnapshotProvider"});
+
+const core::state::Provider<ChatMilestones> chatMilestonesProvider(watchChatMilestones,
+                                                                   {.name = "chatMilestonesProvider"});
+
+const core::state::Provider<std::shared_ptr<FirstVisibleAiAnswerSender>> firstVisibleAiAnswerSenderProvider(
+    [](core::state::Ref& ref) { return std::make_shared<FirstVisibleAiAnswerSender>(ref); },
+    {.name = "firstVisibleAiAnswerSenderProvider"});
+
+const core::state::Provider<ConversationRecovery> conversationRecoveryProvider(
+    makeConversationRecovery, {.name = "conversationRecoveryProvider"});
+
+}  // namespace features::llm

@@ -33,8 +33,7 @@ struct CurrentMessageSnapshot final {
 };
 
 [[nodiscard]] std::optional<CurrentMessageSnapshot> watchCurrentMessageSnapshot(core::state::Ref& ref);
-inline const core::state::Provider<std::optional<CurrentMessageSnapshot>> currentMessageSnapshotProvider(
-    watchCurrentMessageSnapshot, {.name = "currentMessageSnapshotProvider"});
+extern const core::state::Provider<std::optional<CurrentMessageSnapshot>> currentMessageSnapshotProvider;
 
 // The onboarding milestones the chat records. A mark never fails for its caller.
 struct ChatMilestones final {
@@ -43,8 +42,7 @@ struct ChatMilestones final {
 };
 // Defined by the chat session data library: the onboarding's first-task progress.
 [[nodiscard]] ChatMilestones watchChatMilestones(core::state::Ref& ref);
-inline const core::state::Provider<ChatMilestones> chatMilestonesProvider(watchChatMilestones,
-                                                                        {.name = "chatMilestonesProvider"});
+extern const core::state::Provider<ChatMilestones> chatMilestonesProvider;
 
 struct FirstVisibleAiAnswerAttempt final {
   QString projectId;
@@ -72,9 +70,7 @@ class FirstVisibleAiAnswerSender final {
   core::state::Ref ref_;
 };
 
-inline const core::state::Provider<std::shared_ptr<FirstVisibleAiAnswerSender>> firstVisibleAiAnswerSenderProvider(
-    [](core::state::Ref& ref) { return std::make_shared<FirstVisibleAiAnswerSender>(ref); },
-    {.name = "firstVisibleAiAnswerSenderProvider"});
+extern const core::state::Provider<std::shared_ptr<FirstVisibleAiAnswerSender>> firstVisibleAiAnswerSenderProvider;
 
 struct RecoveryAuthority final {
   qint64 profileGeneration = 0;
@@ -91,7 +87,6 @@ struct RecoveryAuthority final {
 // for the same authority share one run. Without an authority it does nothing.
 using ConversationRecovery = std::function<QCoro::Task<>()>;
 [[nodiscard]] ConversationRecovery makeConversationRecovery(core::state::Ref& ref);
-inline const core::state::Provider<ConversationRecovery> conversationRecoveryProvider(
-    makeConversationRecovery, {.name = "conversationRecoveryProvider"});
+extern const core::state::Provider<ConversationRecovery> conversationRecoveryProvider;
 
 }  // namespace features::llm

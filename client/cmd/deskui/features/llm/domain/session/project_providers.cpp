@@ -276,3 +276,21 @@ QCoro::Task<ChatProject> ProjectListNotifier::resolveVoiceInteractionProject(QSt
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::AsyncNotifierProvider<CurrentProjectNotifier> currentProjectProvider(
+    {.name = "currentProjectProvider"});
+
+const core::state::AsyncNotifierProvider<ProjectListNotifier> projectListProvider({.name = "projectListProvider"});
+
+const core::state::Provider<VoiceInteractionProjectResolver> voiceInteractionProjectResolverProvider(
+    [](core::state::Ref& ref) -> VoiceInteractionProjectResolver {
+      auto* list = &ref.read(projectListProvider.notifier());
+      return [list](QString providerId, QString expectedSpaceId) {
+        return list->resolveVoiceInteractionProject(std::move(expectedSpaceId), std::move(providerId));
+      };
+    },
+    {.name = "voiceInteractionProjectResolverProvider"});
+
+}  // namespace features::llm

@@ -25,8 +25,7 @@ class CurrentProjectNotifier final : public core::state::AsyncNotifier<std::opti
   void clear() { setProject(std::nullopt); }
 };
 
-inline const core::state::AsyncNotifierProvider<CurrentProjectNotifier> currentProjectProvider(
-    {.name = "currentProjectProvider"});
+extern const core::state::AsyncNotifierProvider<CurrentProjectNotifier> currentProjectProvider;
 
 // The current project when it is loaded, else none.
 [[nodiscard]] std::optional<ChatProject> currentProjectValue(const core::state::AsyncValue<std::optional<ChatProject>>& value);
@@ -64,8 +63,7 @@ class ProjectListNotifier final : public core::state::AsyncNotifier<QList<ChatPr
   core::log::TaggedLogger log_{QStringLiteral("LLM-Project")};
 };
 
-inline const core::state::AsyncNotifierProvider<ProjectListNotifier> projectListProvider(
-    {.name = "projectListProvider"});
+extern const core::state::AsyncNotifierProvider<ProjectListNotifier> projectListProvider;
 
 // The project carried with the thread a load chose for it: its thread id and that thread's
 // counters. Without threads the project keeps its own counters and no thread.
@@ -82,13 +80,6 @@ inline const core::state::AsyncNotifierProvider<ProjectListNotifier> projectList
 
 // (provider id, expected space id) → the project voice turns use.
 using VoiceInteractionProjectResolver = std::function<QCoro::Task<ChatProject>(QString, QString)>;
-inline const core::state::Provider<VoiceInteractionProjectResolver> voiceInteractionProjectResolverProvider(
-    [](core::state::Ref& ref) -> VoiceInteractionProjectResolver {
-      auto* list = &ref.read(projectListProvider.notifier());
-      return [list](QString providerId, QString expectedSpaceId) {
-        return list->resolveVoiceInteractionProject(std::move(expectedSpaceId), std::move(providerId));
-      };
-    },
-    {.name = "voiceInteractionProjectResolverProvider"});
+extern const core::state::Provider<VoiceInteractionProjectResolver> voiceInteractionProjectResolverProvider;
 
 }  // namespace features::llm

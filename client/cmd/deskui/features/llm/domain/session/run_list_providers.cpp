@@ -129,3 +129,28 @@ QCoro::Task<QList<RunInfo>> loadCurrentProjectRunList(core::state::Ref& ref) {
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::StateProvider<int> runProjectCatalogRevisionProvider([](core::state::Ref&) { return 0; },
+                                                                        {.name = "runProjectCatalogRevisionProvider"});
+
+const core::state::Provider<std::optional<RunProjectCatalogAuthority>> currentRunProjectCatalogAuthorityProvider(
+    watchCurrentRunProjectCatalogAuthority, {.name = "currentRunProjectCatalogAuthorityProvider"});
+
+const core::state::Family<core::state::FutureProvider<QList<RunProjectCatalogEntry>>, RunProjectCatalogAuthority>
+    runProjectCatalogProvider(loadRunProjectCatalog, {.name = "runProjectCatalogProvider", .autoDispose = true});
+
+const core::state::Provider<core::state::AsyncValue<QList<RunProjectCatalogEntry>>> currentRunProjectCatalogProvider(
+    watchCurrentRunProjectCatalog, {.name = "currentRunProjectCatalogProvider"});
+
+const core::state::Provider<std::optional<RunListAuthority>> currentRunListAuthorityProvider(
+    watchCurrentRunListAuthority, {.name = "currentRunListAuthorityProvider"});
+
+const core::state::Family<core::state::FutureProvider<QList<RunInfo>>, RunListAuthority> runListByAuthorityProvider(
+    loadRunListByAuthority, {.name = "runListByAuthorityProvider", .autoDispose = true});
+
+const core::state::FutureProvider<QList<RunInfo>> currentProjectRunListProvider(
+    loadCurrentProjectRunList, {.name = "currentProjectRunListProvider"});
+
+}  // namespace features::llm

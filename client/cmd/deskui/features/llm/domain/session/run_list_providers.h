@@ -35,8 +35,7 @@ inline size_t qHash(const RunProjectCatalogAuthority& a, size_t seed = 0) {
 
 // Counts the projects and threads this session made: each makes the catalogue be read again, so
 // that a new thread gets its run list.
-inline const core::state::StateProvider<int> runProjectCatalogRevisionProvider([](core::state::Ref&) { return 0; },
-                                                                               {.name = "runProjectCatalogRevisionProvider"});
+extern const core::state::StateProvider<int> runProjectCatalogRevisionProvider;
 template <class Reader>
 void noteRunProjectCatalogChanged(Reader& reader) {
   reader.read(runProjectCatalogRevisionProvider.notifier()).update([](int revision) { return revision + 1; });
@@ -68,20 +67,18 @@ QCoro::Task<QList<RunProjectCatalogEntry>> listRunProjectCatalog(ChatProjectGate
                                                                  ChatThreadGateway& threads);
 
 [[nodiscard]] std::optional<RunProjectCatalogAuthority> watchCurrentRunProjectCatalogAuthority(core::state::Ref& ref);
-inline const core::state::Provider<std::optional<RunProjectCatalogAuthority>> currentRunProjectCatalogAuthorityProvider(
-    watchCurrentRunProjectCatalogAuthority, {.name = "currentRunProjectCatalogAuthorityProvider"});
+extern const core::state::Provider<std::optional<RunProjectCatalogAuthority>> currentRunProjectCatalogAuthorityProvider;
 
 QCoro::Task<QList<RunProjectCatalogEntry>> loadRunProjectCatalog(core::state::Ref& ref,
                                                                  const RunProjectCatalogAuthority& authority);
-inline const core::state::Family<core::state::FutureProvider<QList<RunProjectCatalogEntry>>,
-                                 RunProjectCatalogAuthority>
-    runProjectCatalogProvider(loadRunProjectCatalog, {.name = "runProjectCatalogProvider", .autoDispose = true});
+extern const core::state::Family<core::state::FutureProvider<QList<RunProjectCatalogEntry>>, RunProjectCatalogAuthority>
+    runProjectCatalogProvider;
 
 // Loaded empty data without an authority.
 [[nodiscard]] core::state::AsyncValue<QList<RunProjectCatalogEntry>> watchCurrentRunProjectCatalog(
     core::state::Ref& ref);
-inline const core::state::Provider<core::state::AsyncValue<QList<RunProjectCatalogEntry>>>
-    currentRunProjectCatalogProvider(watchCurrentRunProjectCatalog, {.name = "currentRunProjectCatalogProvider"});
+extern const core::state::Provider<core::state::AsyncValue<QList<RunProjectCatalogEntry>>>
+    currentRunProjectCatalogProvider;
 
 [[nodiscard]] std::optional<RunListAuthority> selectRunListAuthority(
     const core::state::AsyncValue<QList<RunProjectCatalogEntry>>& catalog,
@@ -89,15 +86,13 @@ inline const core::state::Provider<core::state::AsyncValue<QList<RunProjectCatal
     const QString& spaceId);
 
 [[nodiscard]] std::optional<RunListAuthority> watchCurrentRunListAuthority(core::state::Ref& ref);
-inline const core::state::Provider<std::optional<RunListAuthority>> currentRunListAuthorityProvider(
-    watchCurrentRunListAuthority, {.name = "currentRunListAuthorityProvider"});
+extern const core::state::Provider<std::optional<RunListAuthority>> currentRunListAuthorityProvider;
 
 QCoro::Task<QList<RunInfo>> loadRunListByAuthority(core::state::Ref& ref, const RunListAuthority& authority);
-inline const core::state::Family<core::state::FutureProvider<QList<RunInfo>>, RunListAuthority>
-    runListByAuthorityProvider(loadRunListByAuthority, {.name = "runListByAuthorityProvider", .autoDispose = true});
+extern const core::state::Family<core::state::FutureProvider<QList<RunInfo>>, RunListAuthority>
+    runListByAuthorityProvider;
 
 QCoro::Task<QList<RunInfo>> loadCurrentProjectRunList(core::state::Ref& ref);
-inline const core::state::FutureProvider<QList<RunInfo>> currentProjectRunListProvider(
-    loadCurrentProjectRunList, {.name = "currentProjectRunListProvider"});
+extern const core::state::FutureProvider<QList<RunInfo>> currentProjectRunListProvider;
 
 }  // namespace features::llm

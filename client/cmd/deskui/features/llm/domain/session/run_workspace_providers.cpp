@@ -227,3 +227,49 @@ core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref) {
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::Provider<std::optional<QString>> currentRunIdProvider(watchCurrentRunId,
+                                                                         {.name = "currentRunIdProvider"});
+
+const core::state::Provider<bool> currentRunIsActiveProvider(watchCurrentRunIsActive,
+                                                             {.name = "currentRunIsActiveProvider"});
+
+const core::state::FutureProvider<RunWorkspace> currentRunWorkspaceProvider(loadCurrentRunWorkspace,
+                                                                            {.name = "currentRunWorkspaceProvider"});
+
+const core::state::FutureProvider<RunPlan> currentRunPlanProvider(loadCurrentRunPlan,
+                                                                  {.name = "currentRunPlanProvider"});
+
+const core::state::FutureProvider<RunCostSummary> currentRunCostSummaryProvider(
+    loadCurrentRunCostSummary, {.name = "currentRunCostSummaryProvider"});
+
+const core::state::FutureProvider<QList<WireMessageCopy>> currentConnectorActionsProvider(
+    loadCurrentConnectorActions, {.name = "currentConnectorActionsProvider"});
+
+const core::state::FutureProvider<QList<RunApproval>> pendingRunApprovalsProvider(
+    loadPendingRunApprovals, {.name = "pendingRunApprovalsProvider"});
+
+const core::state::FutureProvider<ProjectConceptGraph> currentProjectConceptGraphProvider(
+    loadCurrentProjectConceptGraph, {.name = "currentProjectConceptGraphProvider"});
+
+const core::state::FutureProvider<QList<ProjectMemory>> currentProjectMemoryCandidatesProvider(
+    loadCurrentProjectMemoryCandidates, {.name = "currentProjectMemoryCandidatesProvider"});
+
+const core::state::FutureProvider<RunRuntimeMetricsSummary> currentProjectRuntimeMetricsProvider(
+    loadCurrentProjectRuntimeMetrics, {.name = "currentProjectRuntimeMetricsProvider"});
+
+const core::state::Family<core::state::FutureProvider<QList<ProjectMemory>>, QString> projectMemoryHistoryProvider(
+    loadProjectMemoryHistory, {.name = "projectMemoryHistoryProvider"});
+
+const core::state::Family<core::state::FutureProvider<QList<RunPlanRevisionSummary>>, QString>
+    runPlanRevisionHistoryProvider(loadRunPlanRevisionHistory, {.name = "runPlanRevisionHistoryProvider"});
+
+const core::state::Family<core::state::StateProvider<bool>, QString> runAutoApprovalProvider(
+    [](core::state::Ref&, const QString&) { return false; }, {.name = "runAutoApprovalProvider"});
+
+const core::state::StreamProvider<RunWatchSignal> currentRunWatcherProvider(watchCurrentRun,
+                                                                            {.name = "currentRunWatcherProvider"});
+
+}  // namespace features::llm

@@ -28,12 +28,10 @@ namespace features::llm {
                                        const std::optional<RunInfo>& run, const std::optional<QString>& currentRunId);
 
 [[nodiscard]] std::optional<QString> watchCurrentRunId(core::state::Ref& ref);
-inline const core::state::Provider<std::optional<QString>> currentRunIdProvider(watchCurrentRunId,
-                                                                                {.name = "currentRunIdProvider"});
+extern const core::state::Provider<std::optional<QString>> currentRunIdProvider;
 
 [[nodiscard]] bool watchCurrentRunIsActive(core::state::Ref& ref);
-inline const core::state::Provider<bool> currentRunIsActiveProvider(watchCurrentRunIsActive,
-                                                                    {.name = "currentRunIsActiveProvider"});
+extern const core::state::Provider<bool> currentRunIsActiveProvider;
 
 QCoro::Task<RunWorkspace> loadCurrentRunWorkspace(core::state::Ref& ref);
 QCoro::Task<RunPlan> loadCurrentRunPlan(core::state::Ref& ref);
@@ -44,39 +42,29 @@ QCoro::Task<ProjectConceptGraph> loadCurrentProjectConceptGraph(core::state::Ref
 QCoro::Task<QList<ProjectMemory>> loadCurrentProjectMemoryCandidates(core::state::Ref& ref);
 QCoro::Task<RunRuntimeMetricsSummary> loadCurrentProjectRuntimeMetrics(core::state::Ref& ref);
 
-inline const core::state::FutureProvider<RunWorkspace> currentRunWorkspaceProvider(
-    loadCurrentRunWorkspace, {.name = "currentRunWorkspaceProvider"});
-inline const core::state::FutureProvider<RunPlan> currentRunPlanProvider(loadCurrentRunPlan,
-                                                                         {.name = "currentRunPlanProvider"});
-inline const core::state::FutureProvider<RunCostSummary> currentRunCostSummaryProvider(
-    loadCurrentRunCostSummary, {.name = "currentRunCostSummaryProvider"});
+extern const core::state::FutureProvider<RunWorkspace> currentRunWorkspaceProvider;
+extern const core::state::FutureProvider<RunPlan> currentRunPlanProvider;
+extern const core::state::FutureProvider<RunCostSummary> currentRunCostSummaryProvider;
 // The connector action audit records of the current run.
-inline const core::state::FutureProvider<QList<WireMessageCopy>> currentConnectorActionsProvider(
-    loadCurrentConnectorActions, {.name = "currentConnectorActionsProvider"});
-inline const core::state::FutureProvider<QList<RunApproval>> pendingRunApprovalsProvider(
-    loadPendingRunApprovals, {.name = "pendingRunApprovalsProvider"});
-inline const core::state::FutureProvider<ProjectConceptGraph> currentProjectConceptGraphProvider(
-    loadCurrentProjectConceptGraph, {.name = "currentProjectConceptGraphProvider"});
-inline const core::state::FutureProvider<QList<ProjectMemory>> currentProjectMemoryCandidatesProvider(
-    loadCurrentProjectMemoryCandidates, {.name = "currentProjectMemoryCandidatesProvider"});
-inline const core::state::FutureProvider<RunRuntimeMetricsSummary> currentProjectRuntimeMetricsProvider(
-    loadCurrentProjectRuntimeMetrics, {.name = "currentProjectRuntimeMetricsProvider"});
+extern const core::state::FutureProvider<QList<WireMessageCopy>> currentConnectorActionsProvider;
+extern const core::state::FutureProvider<QList<RunApproval>> pendingRunApprovalsProvider;
+extern const core::state::FutureProvider<ProjectConceptGraph> currentProjectConceptGraphProvider;
+extern const core::state::FutureProvider<QList<ProjectMemory>> currentProjectMemoryCandidatesProvider;
+extern const core::state::FutureProvider<RunRuntimeMetricsSummary> currentProjectRuntimeMetricsProvider;
 
 QCoro::Task<QList<ProjectMemory>> loadProjectMemoryHistory(core::state::Ref& ref, const QString& projectId);
-inline const core::state::Family<core::state::FutureProvider<QList<ProjectMemory>>, QString>
-    projectMemoryHistoryProvider(loadProjectMemoryHistory, {.name = "projectMemoryHistoryProvider"});
+extern const core::state::Family<core::state::FutureProvider<QList<ProjectMemory>>, QString>
+    projectMemoryHistoryProvider;
 
 QCoro::Task<QList<RunPlanRevisionSummary>> loadRunPlanRevisionHistory(core::state::Ref& ref, const QString& runId);
-inline const core::state::Family<core::state::FutureProvider<QList<RunPlanRevisionSummary>>, QString>
-    runPlanRevisionHistoryProvider(loadRunPlanRevisionHistory, {.name = "runPlanRevisionHistoryProvider"});
+extern const core::state::Family<core::state::FutureProvider<QList<RunPlanRevisionSummary>>, QString>
+    runPlanRevisionHistoryProvider;
 
-inline const core::state::Family<core::state::StateProvider<bool>, QString> runAutoApprovalProvider(
-    [](core::state::Ref&, const QString&) { return false; }, {.name = "runAutoApprovalProvider"});
+extern const core::state::Family<core::state::StateProvider<bool>, QString> runAutoApprovalProvider;
 
 // The live watch of the current run: invalidates the views per signal and passes the signals on.
 [[nodiscard]] core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref);
-inline const core::state::StreamProvider<RunWatchSignal> currentRunWatcherProvider(
-    watchCurrentRun, {.name = "currentRunWatcherProvider"});
+extern const core::state::StreamProvider<RunWatchSignal> currentRunWatcherProvider;
 
 // Invalidates the run list and the eight views, in that order.
 void refreshRunWorkspace(core::state::Ref& ref);

@@ -33,3 +33,63 @@ QCoro::Task<QList<RunGuidanceRuntime>> loadActiveRunGuidance(core::state::Ref& r
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::StateProvider<bool> isGeneratingProvider([](core::state::Ref&) { return false; },
+                                                            {.name = "isGeneratingProvider"});
+
+const core::state::StateProvider<std::optional<QString>> activeExecutionRunIdProvider(
+    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "activeExecutionRunIdProvider"});
+
+const core::state::StateProvider<bool> chatProjectFilesVisibleProvider([](core::state::Ref&) { return false; },
+                                                                       {.name = "chatProjectFilesVisibleProvider"});
+
+const core::state::StateProvider<RunReasoningEffort> reasoningEffortProvider(
+    [](core::state::Ref&) { return RunReasoningEffort::automatic; }, {.name = "reasoningEffortProvider"});
+
+const core::state::Provider<ModelReasoningCapabilities> currentModelReasoningCapabilitiesProvider(
+    watchCurrentModelReasoningCapabilities, {.name = "currentModelReasoningCapabilitiesProvider"});
+
+const core::state::Provider<RunReasoningEffort> effectiveReasoningEffortProvider(
+    [](core::state::Ref& ref) {
+      return ref.watch(currentModelReasoningCapabilitiesProvider).effectiveEffort(ref.watch(reasoningEffortProvider));
+    },
+    {.name = "effectiveReasoningEffortProvider"});
+
+const core::state::Family<core::state::StateProvider<RunCollaborationMode>, QString> runCollaborationModeProvider(
+    [](core::state::Ref&, const QString&) { return RunCollaborationMode::execute; },
+    {.name = "runCollaborationModeProvider"});
+
+const core::state::FutureProvider<QList<GoalRuntime>> currentProjectGoalsProvider(
+    loadCurrentProjectGoals, {.name = "currentProjectGoalsProvider"});
+
+const core::state::StateProvider<std::optional<QString>> selectedGoalIdProvider(
+    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedGoalIdProvider"});
+
+const core::state::Provider<std::optional<GoalRuntime>> selectedGoalProvider(
+    [](core::state::Ref& ref) -> std::optional<GoalRuntime> {
+      const auto id = ref.watch(selectedGoalIdProvider);
+      const auto goals = ref.watch(currentProjectGoalsProvider);
+      if (!id || !goals.hasValue() || goals.hasError() || goals.isLoading()) return std::nullopt;
+      for (const GoalRuntime& goal : goals.requireValue()) {
+        if (goal.goalId == *id) return goal;
+      }
+      return std::nullopt;
+    },
+    {.name = "selectedGoalProvider"});
+
+const core::state::FutureProvider<QList<RunGuidanceRuntime>> activeRunGuidanceProvider(
+    loadActiveRunGuidance, {.name = "activeRunGuidanceProvider"});
+
+const core::state::Provider<RunGuidanceSubmitter> runGuidanceSubmitterProvider(
+    [](core::state::Ref& ref) -> RunGuidanceSubmitter {
+      auto runs = ref.watch(chatSessionGatewaysProvider).runs;
+      return [runs](QString runId, QString content, RunGuidanceRuntimeMode mode,
+                    std::optional<QList<ChatAttachment>> attachments) {
+        return runs->guideRun(std::move(runId), std::move(content), mode, std::move(attachments));
+      };
+    },
+    {.name = "runGuidanceSubmitterProvider"});
+
+}  // namespace features::llm

@@ -19,74 +19,43 @@
 namespace features::llm {
 
 // True while a send or a resumed run of the message list is in progress.
-inline const core::state::StateProvider<bool> isGeneratingProvider([](core::state::Ref&) { return false; },
-                                                                   {.name = "isGeneratingProvider"});
+extern const core::state::StateProvider<bool> isGeneratingProvider;
 
 // The run the message list is streaming, or none.
-inline const core::state::StateProvider<std::optional<QString>> activeExecutionRunIdProvider(
-    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "activeExecutionRunIdProvider"});
+extern const core::state::StateProvider<std::optional<QString>> activeExecutionRunIdProvider;
 
 // Whether the project files panel is shown beside the chat; the send path opens it for a run's
 // first artifact.
-inline const core::state::StateProvider<bool> chatProjectFilesVisibleProvider([](core::state::Ref&) { return false; },
-                                                                              {.name = "chatProjectFilesVisibleProvider"});
+extern const core::state::StateProvider<bool> chatProjectFilesVisibleProvider;
 
 // The effort chosen in the composer.
-inline const core::state::StateProvider<RunReasoningEffort> reasoningEffortProvider(
-    [](core::state::Ref&) { return RunReasoningEffort::automatic; }, {.name = "reasoningEffortProvider"});
+extern const core::state::StateProvider<RunReasoningEffort> reasoningEffortProvider;
 
 // The reasoning capabilities of the current project's model provider, or the fallback.
 [[nodiscard]] ModelReasoningCapabilities watchCurrentModelReasoningCapabilities(core::state::Ref& ref);
-inline const core::state::Provider<ModelReasoningCapabilities> currentModelReasoningCapabilitiesProvider(
-    watchCurrentModelReasoningCapabilities, {.name = "currentModelReasoningCapabilitiesProvider"});
+extern const core::state::Provider<ModelReasoningCapabilities> currentModelReasoningCapabilitiesProvider;
 
 // The effort a run is started with: the chosen one when supported, else automatic.
-inline const core::state::Provider<RunReasoningEffort> effectiveReasoningEffortProvider(
-    [](core::state::Ref& ref) {
-      return ref.watch(currentModelReasoningCapabilitiesProvider).effectiveEffort(ref.watch(reasoningEffortProvider));
-    },
-    {.name = "effectiveReasoningEffortProvider"});
+extern const core::state::Provider<RunReasoningEffort> effectiveReasoningEffortProvider;
 
-inline const core::state::Family<core::state::StateProvider<RunCollaborationMode>, QString>
-    runCollaborationModeProvider([](core::state::Ref&, const QString&) { return RunCollaborationMode::execute; },
-                                 {.name = "runCollaborationModeProvider"});
+extern const core::state::Family<core::state::StateProvider<RunCollaborationMode>, QString>
+    runCollaborationModeProvider;
 
 // The goals of the current project; without one the empty list, without a call.
 QCoro::Task<QList<GoalRuntime>> loadCurrentProjectGoals(core::state::Ref& ref);
-inline const core::state::FutureProvider<QList<GoalRuntime>> currentProjectGoalsProvider(
-    loadCurrentProjectGoals, {.name = "currentProjectGoalsProvider"});
+extern const core::state::FutureProvider<QList<GoalRuntime>> currentProjectGoalsProvider;
 
-inline const core::state::StateProvider<std::optional<QString>> selectedGoalIdProvider(
-    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedGoalIdProvider"});
+extern const core::state::StateProvider<std::optional<QString>> selectedGoalIdProvider;
 
 // The chosen goal among the current project's goals; none while they load or failed.
-inline const core::state::Provider<std::optional<GoalRuntime>> selectedGoalProvider(
-    [](core::state::Ref& ref) -> std::optional<GoalRuntime> {
-      const auto id = ref.watch(selectedGoalIdProvider);
-      const auto goals = ref.watch(currentProjectGoalsProvider);
-      if (!id || !goals.hasValue() || goals.hasError() || goals.isLoading()) return std::nullopt;
-      for (const GoalRuntime& goal : goals.requireValue()) {
-        if (goal.goalId == *id) return goal;
-      }
-      return std::nullopt;
-    },
-    {.name = "selectedGoalProvider"});
+extern const core::state::Provider<std::optional<GoalRuntime>> selectedGoalProvider;
 
 // The guidance entries of the active run addressed to the run itself.
 QCoro::Task<QList<RunGuidanceRuntime>> loadActiveRunGuidance(core::state::Ref& ref);
-inline const core::state::FutureProvider<QList<RunGuidanceRuntime>> activeRunGuidanceProvider(
-    loadActiveRunGuidance, {.name = "activeRunGuidanceProvider"});
+extern const core::state::FutureProvider<QList<RunGuidanceRuntime>> activeRunGuidanceProvider;
 
 using RunGuidanceSubmitter = std::function<QCoro::Task<RunGuidanceRuntime>(
     QString runId, QString content, RunGuidanceRuntimeMode mode, std::optional<QList<ChatAttachment>> attachments)>;
-inline const core::state::Provider<RunGuidanceSubmitter> runGuidanceSubmitterProvider(
-    [](core::state::Ref& ref) -> RunGuidanceSubmitter {
-      auto runs = ref.watch(chatSessionGatewaysProvider).runs;
-      return [runs](QString runId, QString content, RunGuidanceRuntimeMode mode,
-                    std::optional<QList<ChatAttachment>> attachments) {
-        return runs->guideRun(std::move(runId), std::move(content), mode, std::move(attachments));
-      };
-    },
-    {.name = "runGuidanceSubmitterProvider"});
+extern const core::state::Provider<RunGuidanceSubmitter> runGuidanceSubmitterProvider;
 
 }  // namespace features::llm

@@ -59,3 +59,10 @@ void RunWorkspaceRefreshPolicy::refreshForEvent(const StreamEvent& event,
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::Provider<std::chrono::milliseconds> streamUpdateWindowProvider(
+    [](core::state::Ref&) { return std::chrono::milliseconds(33); }, {.name = "streamUpdateWindowProvider"});
+
+}  // namespace features::llm

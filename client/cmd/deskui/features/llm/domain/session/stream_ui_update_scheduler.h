@@ -44,8 +44,7 @@ class StreamUiUpdateScheduler final {
 
 // The coalescing window of a streaming send's text deltas; zero publishes every delta at once
 // (for comparison runs only).
-inline const core::state::Provider<std::chrono::milliseconds> streamUpdateWindowProvider(
-    [](core::state::Ref&) { return std::chrono::milliseconds(33); }, {.name = "streamUpdateWindowProvider"});
+extern const core::state::Provider<std::chrono::milliseconds> streamUpdateWindowProvider;
 
 // Which run events reload the run workspace, at most once per minimum interval unless the event
 // needs the workspace at once.

@@ -276,3 +276,13 @@ QCoro::Task<std::optional<ThreadLifecycleMutationResult>> ThreadBranchController
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::NotifierProvider<ThreadLifecyclePendingReconciliationsNotifier>
+    threadLifecyclePendingReconciliationsProvider({.name = "threadLifecyclePendingReconciliationsProvider"});
+
+const core::state::NotifierProvider<ThreadBranchController> threadBranchControllerProvider(
+    {.name = "threadBranchControllerProvider"});
+
+}  // namespace features::llm

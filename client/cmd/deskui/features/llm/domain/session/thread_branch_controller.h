@@ -66,8 +66,8 @@ class ThreadLifecyclePendingReconciliationsNotifier final
   }
 };
 
-inline const core::state::NotifierProvider<ThreadLifecyclePendingReconciliationsNotifier>
-    threadLifecyclePendingReconciliationsProvider({.name = "threadLifecyclePendingReconciliationsProvider"});
+extern const core::state::NotifierProvider<ThreadLifecyclePendingReconciliationsNotifier>
+    threadLifecyclePendingReconciliationsProvider;
 
 // The project with the thread shown: its id and counters, its update time (now without one) and
 // its last message time when it has one.
@@ -120,7 +120,6 @@ class ThreadBranchController final : public core::state::Notifier<bool> {
   int sequence_ = 0;
 };
 
-inline const core::state::NotifierProvider<ThreadBranchController> threadBranchControllerProvider(
-    {.name = "threadBranchControllerProvider"});
+extern const core::state::NotifierProvider<ThreadBranchController> threadBranchControllerProvider;
 
 }  // namespace features::llm

@@ -131,3 +131,32 @@ QCoro::Task<ThreadSidebarProjection> loadThreadSidebarProjection(core::state::Re
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::Family<core::state::FutureProvider<QList<ChatThread>>, QString> projectTaskListProvider(
+    [](core::state::Ref& ref, const QString& projectId) -> QCoro::Task<QList<ChatThread>> {
+      auto threads = ref.watch(chatSessionGatewaysProvider).threads;
+      co_return co_await threads->listUserThreads(projectId);
+    },
+    {.name = "projectTaskListProvider"});
+
+const core::state::Family<core::state::FutureProvider<QList<ChatThread>>, QString> threadTreeProvider(
+    [](core::state::Ref& ref, const QString& projectId) -> QCoro::Task<QList<ChatThread>> {
+      auto threads = ref.watch(chatSessionGatewaysProvider).threads;
+      co_return co_await threads->listThreadTree(projectId);
+    },
+    {.name = "threadTreeProvider"});
+
+const core::state::Family<core::state::FutureProvider<QList<ChatThread>>, QString> threadAncestryProvider(
+    [](core::state::Ref& ref, const QString& threadId) -> QCoro::Task<QList<ChatThread>> {
+      auto threads = ref.watch(chatSessionGatewaysProvider).threads;
+      if (threadId.isEmpty()) co_return QList<ChatThread>{};
+      co_return co_await threads->getThreadAncestry(threadId);
+    },
+    {.name = "threadAncestryProvider"});
+
+const core::state::FutureProvider<ThreadSidebarProjection> threadSidebarProjectionProvider(
+    loadThreadSidebarProjection, {.name = "threadSidebarProjectionProvider"});
+
+}  // namespace features::llm

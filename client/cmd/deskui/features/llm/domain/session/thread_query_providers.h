@@ -53,33 +53,16 @@ struct SidebarNewTaskRoute final {
 [[nodiscard]] SidebarNewTaskRoute resolveSidebarNewTaskRoute(
     const std::optional<ChatProject>& currentProject, const core::state::AsyncValue<QList<ChatProject>>& projects);
 
-inline const core::state::Family<core::state::FutureProvider<QList<ChatThread>>, QString> projectTaskListProvider(
-    [](core::state::Ref& ref, const QString& projectId) -> QCoro::Task<QList<ChatThread>> {
-      auto threads = ref.watch(chatSessionGatewaysProvider).threads;
-      co_return co_await threads->listUserThreads(projectId);
-    },
-    {.name = "projectTaskListProvider"});
+extern const core::state::Family<core::state::FutureProvider<QList<ChatThread>>, QString> projectTaskListProvider;
 
-inline const core::state::Family<core::state::FutureProvider<QList<ChatThread>>, QString> threadTreeProvider(
-    [](core::state::Ref& ref, const QString& projectId) -> QCoro::Task<QList<ChatThread>> {
-      auto threads = ref.watch(chatSessionGatewaysProvider).threads;
-      co_return co_await threads->listThreadTree(projectId);
-    },
-    {.name = "threadTreeProvider"});
+extern const core::state::Family<core::state::FutureProvider<QList<ChatThread>>, QString> threadTreeProvider;
 
 // An empty thread id gives the empty list without a call.
-inline const core::state::Family<core::state::FutureProvider<QList<ChatThread>>, QString> threadAncestryProvider(
-    [](core::state::Ref& ref, const QString& threadId) -> QCoro::Task<QList<ChatThread>> {
-      auto threads = ref.watch(chatSessionGatewaysProvider).threads;
-      if (threadId.isEmpty()) co_return QList<ChatThread>{};
-      co_return co_await threads->getThreadAncestry(threadId);
-    },
-    {.name = "threadAncestryProvider"});
+extern const core::state::Family<core::state::FutureProvider<QList<ChatThread>>, QString> threadAncestryProvider;
 
 QCoro::Task<ThreadSidebarProjection> loadThreadSidebarProjection(core::state::Ref& ref);
 
-inline const core::state::FutureProvider<ThreadSidebarProjection> threadSidebarProjectionProvider(
-    loadThreadSidebarProjection, {.name = "threadSidebarProjectionProvider"});
+extern const core::state::FutureProvider<ThreadSidebarProjection> threadSidebarProjectionProvider;
 
 // Invalidates a project's task list and thread tree and the sidebar projection together.
 template <class R>

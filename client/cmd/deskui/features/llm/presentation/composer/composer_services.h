@@ -32,7 +32,6 @@ struct ComposerServices final {
 
 [[nodiscard]] ComposerServices processComposerServices();
 
-inline const core::state::Provider<ComposerServices> composerServicesProvider(
-    [](core::state::Ref&) { return processComposerServices(); }, {.name = "composerServicesProvider"});
+extern const core::state::Provider<ComposerServices> composerServicesProvider;
 
 }  // namespace features::llm

@@ -186,3 +186,14 @@ QCoro::Task<> showLLMWorkspaceDialog(QWidget* context) {
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::Provider<WorkspaceSettingsServices> workspaceSettingsServicesProvider(
+    [](core::state::Ref&) { return processWorkspaceSettingsServices(); },
+    {.name = "workspaceSettingsServicesProvider"});
+
+const core::state::FutureProvider<std::optional<QString>> llmWorkspaceRootProvider(
+    loadLlmWorkspaceRoot, {.name = "llmWorkspaceRootProvider"});
+
+}  // namespace features::llm

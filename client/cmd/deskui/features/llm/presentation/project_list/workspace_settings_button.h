@@ -32,13 +32,11 @@ struct WorkspaceSettingsServices final {
 // The node agent's settings, the platform's folder picker and the file manager.
 [[nodiscard]] WorkspaceSettingsServices processWorkspaceSettingsServices();
 
-inline const core::state::Provider<WorkspaceSettingsServices> workspaceSettingsServicesProvider(
-    [](core::state::Ref&) { return processWorkspaceSettingsServices(); }, {.name = "workspaceSettingsServicesProvider"});
+extern const core::state::Provider<WorkspaceSettingsServices> workspaceSettingsServicesProvider;
 
 // Loaded once, on first use; reloaded after a save.
 QCoro::Task<std::optional<QString>> loadLlmWorkspaceRoot(core::state::Ref& ref);
-inline const core::state::FutureProvider<std::optional<QString>> llmWorkspaceRootProvider(
-    loadLlmWorkspaceRoot, {.name = "llmWorkspaceRootProvider"});
+extern const core::state::FutureProvider<std::optional<QString>> llmWorkspaceRootProvider;
 
 class WorkspaceSettingsButton final : public core::state::ConsumerWidget {
   Q_OBJECT

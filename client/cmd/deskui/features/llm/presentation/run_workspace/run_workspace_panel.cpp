@@ -396,3 +396,11 @@ void RunWorkspacePanel::updateView() {
 }
 
 }  // namespace features::llm::run_workspace
+
+namespace features::llm::run_workspace {
+
+const core::state::StateProvider<bool> runWorkspaceCollapsedProvider([](core::state::Ref&) { return false; },
+                                                                     {.name = "runWorkspaceCollapsedProvider",
+                                                                      .autoDispose = true});
+
+}  // namespace features::llm::run_workspace

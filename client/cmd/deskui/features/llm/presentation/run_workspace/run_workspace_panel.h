@@ -25,8 +25,7 @@ class RunWorkspaceConnectorActions;
 class RunWorkspaceSubAgentTile;
 
 // Collapsed or not; discarded once no panel reads it, so a panel shown again starts expanded.
-inline const core::state::StateProvider<bool> runWorkspaceCollapsedProvider(
-    [](core::state::Ref&) { return false; }, {.name = "runWorkspaceCollapsedProvider", .autoDispose = true});
+extern const core::state::StateProvider<bool> runWorkspaceCollapsedProvider;
 
 class RunWorkspacePanel final : public core::state::ConsumerWidget {
   Q_OBJECT

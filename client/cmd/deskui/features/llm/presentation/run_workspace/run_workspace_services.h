@@ -30,16 +30,12 @@ class ProjectMemoryReviewGateway {
 [[nodiscard]] std::shared_ptr<RunSubAgentControlGateway> processRunSubAgentControlGateway();
 [[nodiscard]] std::shared_ptr<ProjectMemoryReviewGateway> processProjectMemoryReviewGateway();
 
-inline const core::state::Provider<std::shared_ptr<RunSubAgentControlGateway>> runSubAgentControlGatewayProvider(
-    [](core::state::Ref&) { return processRunSubAgentControlGateway(); }, {.name = "runSubAgentControlGatewayProvider"});
-inline const core::state::Provider<std::shared_ptr<ProjectMemoryReviewGateway>> projectMemoryReviewGatewayProvider(
-    [](core::state::Ref&) { return processProjectMemoryReviewGateway(); },
-    {.name = "projectMemoryReviewGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<RunSubAgentControlGateway>> runSubAgentControlGatewayProvider;
+extern const core::state::Provider<std::shared_ptr<ProjectMemoryReviewGateway>> projectMemoryReviewGatewayProvider;
 
 // Opens an address in an outside application; answers whether the system did.
 using RunWorkspaceUrlOpener = std::function<QCoro::Task<bool>(QString url)>;
 [[nodiscard]] RunWorkspaceUrlOpener systemUrlOpener();
-inline const core::state::Provider<RunWorkspaceUrlOpener> runWorkspaceUrlOpenerProvider(
-    [](core::state::Ref&) { return systemUrlOpener(); }, {.name = "runWorkspaceUrlOpenerProvider"});
+extern const core::state::Provider<RunWorkspaceUrlOpener> runWorkspaceUrlOpenerProvider;
 
 }  // namespace features::llm

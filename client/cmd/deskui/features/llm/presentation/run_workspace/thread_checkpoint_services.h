@@ -91,7 +91,6 @@ class ThreadGateway;
 // Over one thread gateway, which outlives what is returned.
 [[nodiscard]] ThreadCheckpointServices threadCheckpointServicesOn(ThreadGateway& threads);
 
-inline const core::state::Provider<ThreadCheckpointServices> threadCheckpointServicesProvider(
-    [](core::state::Ref&) { return processThreadCheckpointServices(); }, {.name = "threadCheckpointServicesProvider"});
+extern const core::state::Provider<ThreadCheckpointServices> threadCheckpointServicesProvider;
 
 }  // namespace features::llm

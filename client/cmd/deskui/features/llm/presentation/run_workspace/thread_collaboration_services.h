@@ -86,8 +86,6 @@ class LLMGrpcService;
 // Over one agent runtime wrapper, which outlives what is returned.
 [[nodiscard]] ThreadCollaborationServices threadCollaborationServicesOn(LLMGrpcService& service);
 
-inline const core::state::Provider<ThreadCollaborationServices> threadCollaborationServicesProvider(
-    [](core::state::Ref&) { return processThreadCollaborationServices(); },
-    {.name = "threadCollaborationServicesProvider"});
+extern const core::state::Provider<ThreadCollaborationServices> threadCollaborationServicesProvider;
 
 }  // namespace features::llm

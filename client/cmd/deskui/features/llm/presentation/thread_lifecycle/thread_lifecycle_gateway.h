@@ -32,7 +32,6 @@ class ThreadLifecycleGateway {
 // Defined by the project list's data part.
 [[nodiscard]] std::shared_ptr<ThreadLifecycleGateway> processThreadLifecycleGateway();
 
-inline const core::state::Provider<std::shared_ptr<ThreadLifecycleGateway>> threadLifecycleGatewayProvider(
-    [](core::state::Ref&) { return processThreadLifecycleGateway(); }, {.name = "threadLifecycleGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<ThreadLifecycleGateway>> threadLifecycleGatewayProvider;
 
 }  // namespace features::llm

@@ -136,7 +136,6 @@ struct ChatToolbarServices final {
 
 [[nodiscard]] ChatToolbarServices processChatToolbarServices();
 
-inline const core::state::Provider<ChatToolbarServices> chatToolbarServicesProvider(
-    [](core::state::Ref&) { return processChatToolbarServices(); }, {.name = "chatToolbarServicesProvider"});
+extern const core::state::Provider<ChatToolbarServices> chatToolbarServicesProvider;
 
 }  // namespace features::llm

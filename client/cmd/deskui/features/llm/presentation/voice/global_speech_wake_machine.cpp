@@ -411,3 +411,14 @@ void GlobalSpeechWakeMachine::dismissError() {
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::Provider<std::function<std::shared_ptr<WakeSpeechPort>(core::state::ProviderContainer&)>>
+    wakeSpeechPortFactoryProvider(
+        [](core::state::Ref&) {
+          return std::function<std::shared_ptr<WakeSpeechPort>(core::state::ProviderContainer&)>(appWakeSpeechPort);
+        },
+        {.name = "wakeSpeechPortFactoryProvider"});
+
+}  // namespace features::llm

@@ -52,12 +52,8 @@ class WakeSpeechPort {
 
 // The app's port over the app-wide speech input controller.
 [[nodiscard]] std::shared_ptr<WakeSpeechPort> appWakeSpeechPort(core::state::ProviderContainer& container);
-inline const core::state::Provider<std::function<std::shared_ptr<WakeSpeechPort>(core::state::ProviderContainer&)>>
-    wakeSpeechPortFactoryProvider(
-        [](core::state::Ref&) {
-          return std::function<std::shared_ptr<WakeSpeechPort>(core::state::ProviderContainer&)>(appWakeSpeechPort);
-        },
-        {.name = "wakeSpeechPortFactoryProvider"});
+extern const core::state::Provider<std::function<std::shared_ptr<WakeSpeechPort>(core::state::ProviderContainer&)>>
+    wakeSpeechPortFactoryProvider;
 
 // No project with an AI provider is selected.
 class VoiceConfigurationRequired final : public std::exception {

@@ -578,3 +578,28 @@ void MeetingUINotifier::requestSummary() {
 }
 
 }  // namespace features::meeting
+
+namespace features::meeting {
+
+const core::state::Provider<std::shared_ptr<MeetingGateway>> meetingGatewayProvider(
+    [](core::state::Ref&) { return grpcMeetingGateway(); }, {.name = "meetingGatewayProvider"});
+
+const core::state::StateProvider<std::optional<QString>> selectedMeetingIdProvider(
+    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedMeetingIdProvider"});
+
+const core::state::AsyncNotifierProvider<MeetingListNotifier> meetingListProvider({.name = "meetingListProvider"});
+
+const core::state::AsyncNotifierProvider<UtteranceListNotifier> utteranceListProvider(
+    {.name = "utteranceListProvider"});
+
+const core::state::Provider<std::shared_ptr<core::async::BroadcastStream<int>>> utteranceInsertionControllerProvider(
+    [](core::state::Ref& ref) {
+      auto controller = std::make_shared<core::async::BroadcastStream<int>>(core::async::Delivery::Async);
+      ref.onDispose([controller] { controller->close(); });
+      return controller;
+    },
+    {.name = "utteranceInsertionControllerProvider"});
+
+const core::state::NotifierProvider<MeetingUINotifier> meetingUIProvider({.name = "meetingUIProvider"});
+
+}  // namespace features::meeting

@@ -25,11 +25,9 @@ namespace features::meeting {
 
 [[nodiscard]] std::shared_ptr<MeetingGateway> grpcMeetingGateway();
 
-inline const core::state::Provider<std::shared_ptr<MeetingGateway>> meetingGatewayProvider(
-    [](core::state::Ref&) { return grpcMeetingGateway(); }, {.name = "meetingGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<MeetingGateway>> meetingGatewayProvider;
 
-inline const core::state::StateProvider<std::optional<QString>> selectedMeetingIdProvider(
-    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedMeetingIdProvider"});
+extern const core::state::StateProvider<std::optional<QString>> selectedMeetingIdProvider;
 
 // --- Error model ---
 
@@ -84,7 +82,7 @@ class MeetingListNotifier final : public core::state::AsyncNotifier<QList<Meetin
   quint64 listing_ = 0;
 };
 
-inline const core::state::AsyncNotifierProvider<MeetingListNotifier> meetingListProvider({.name = "meetingListProvider"});
+extern const core::state::AsyncNotifierProvider<MeetingListNotifier> meetingListProvider;
 
 // --- Transcript store ---
 
@@ -118,18 +116,11 @@ class UtteranceListNotifier final : public core::state::AsyncNotifier<UtteranceR
   std::optional<QString> builtFor_;
 };
 
-inline const core::state::AsyncNotifierProvider<UtteranceListNotifier> utteranceListProvider(
-    {.name = "utteranceListProvider"});
+extern const core::state::AsyncNotifierProvider<UtteranceListNotifier> utteranceListProvider;
 
 // The stream behind onInserted.
-inline const core::state::Provider<std::shared_ptr<core::async::BroadcastStream<int>>>
-    utteranceInsertionControllerProvider(
-        [](core::state::Ref& ref) {
-          auto controller = std::make_shared<core::async::BroadcastStream<int>>(core::async::Delivery::Async);
-          ref.onDispose([controller] { controller->close(); });
-          return controller;
-        },
-        {.name = "utteranceInsertionControllerProvider"});
+extern const core::state::Provider<std::shared_ptr<core::async::BroadcastStream<int>>>
+    utteranceInsertionControllerProvider;
 
 // The node agent is asked once per run; loading or failed reads as nothing supported.
 extern const core::state::FutureProvider<pb::GetMeetingCapabilitiesResponse> meetingCapabilitiesProvider;
@@ -158,6 +149,6 @@ class MeetingUINotifier final : public core::state::Notifier<MeetingUIState> {
   core::async::Timer resetAuto_;
 };
 
-inline const core::state::NotifierProvider<MeetingUINotifier> meetingUIProvider({.name = "meetingUIProvider"});
+extern const core::state::NotifierProvider<MeetingUINotifier> meetingUIProvider;
 
 }  // namespace features::meeting

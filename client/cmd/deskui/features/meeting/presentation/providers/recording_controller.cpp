@@ -401,3 +401,19 @@ void RecordingController::startElapsedTimer() {
 }
 
 }  // namespace features::meeting
+
+namespace features::meeting {
+
+const core::state::Provider<MeetingAudioEndpointFactory> meetingAudioEndpointFactoryProvider(
+    [](core::state::Ref&) { return defaultMeetingAudioEndpointFactory(); },
+    {.name = "meetingAudioEndpointFactoryProvider"});
+
+const core::state::Provider<std::shared_ptr<RecordingController>> recordingControllerProvider(
+    [](core::state::Ref& ref) {
+      auto controller = std::make_shared<RecordingController>(ref);
+      ref.onDispose([controller] { controller->dispose(); });
+      return controller;
+    },
+    {.name = "recordingControllerProvider"});
+
+}  // namespace features::meeting

@@ -31,8 +31,7 @@ namespace features::meeting {
 // How the recorder gets its endpoint; tests give a fake one.
 using MeetingAudioEndpointFactory = std::function<std::shared_ptr<media::AudioEndpoint>()>;
 [[nodiscard]] MeetingAudioEndpointFactory defaultMeetingAudioEndpointFactory();
-inline const core::state::Provider<MeetingAudioEndpointFactory> meetingAudioEndpointFactoryProvider(
-    [](core::state::Ref&) { return defaultMeetingAudioEndpointFactory(); }, {.name = "meetingAudioEndpointFactoryProvider"});
+extern const core::state::Provider<MeetingAudioEndpointFactory> meetingAudioEndpointFactoryProvider;
 
 // How long a start waits for the media path and for the node agent's first ready snapshot.
 inline constexpr std::chrono::seconds kRecordingReadyLimit{20};
@@ -133,12 +132,6 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
 };
 
 // The recorder of the whole app; disposed with its scope.
-inline const core::state::Provider<std::shared_ptr<RecordingController>> recordingControllerProvider(
-    [](core::state::Ref& ref) {
-      auto controller = std::make_shared<RecordingController>(ref);
-      ref.onDispose([controller] { controller->dispose(); });
-      return controller;
-    },
-    {.name = "recordingControllerProvider"});
+extern const core::state::Provider<std::shared_ptr<RecordingController>> recordingControllerProvider;
 
 }  // namespace features::meeting

@@ -50,3 +50,59 @@ void RecordingSettingsRules::setHeadphoneTranslation(core::state::ProviderContai
 }
 
 }  // namespace features::meeting
+
+namespace features::meeting {
+
+const core::state::StateProvider<RecordingState> recordingStateProvider(
+    [](core::state::Ref&) { return RecordingState::idle; }, {.name = "recordingStateProvider"});
+
+const core::state::StateProvider<std::chrono::milliseconds> recordingElapsedProvider(
+    [](core::state::Ref&) { return std::chrono::milliseconds(0); }, {.name = "recordingElapsedProvider"});
+
+const core::state::StateProvider<std::optional<QString>> recordingMeetingIdProvider(
+    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "recordingMeetingIdProvider"});
+
+const core::state::StateProvider<std::optional<QString>> recordingLastErrorProvider(
+    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "recordingLastErrorProvider"});
+
+const core::state::StateProvider<LiveSnapshot> meetingLiveSnapshotProvider(
+    [](core::state::Ref&) { return LiveSnapshot(); }, {.name = "meetingLiveSnapshotProvider"});
+
+const core::state::StateProvider<PostprocessSnapshot> meetingPostprocessProvider(
+    [](core::state::Ref&) { return PostprocessSnapshot(); }, {.name = "meetingPostprocessProvider"});
+
+const core::state::StateProvider<QList<InputDevice>> audioInputDevicesProvider(
+    [](core::state::Ref&) { return QList<InputDevice>(); }, {.name = "audioInputDevicesProvider"});
+
+const core::state::StateProvider<QList<InputDevice>> audioOutputDevicesProvider(
+    [](core::state::Ref&) { return QList<InputDevice>(); }, {.name = "audioOutputDevicesProvider"});
+
+const core::state::StateProvider<std::optional<QString>> selectedInputDeviceIdProvider(
+    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedInputDeviceIdProvider"});
+
+const core::state::StateProvider<std::optional<QString>> selectedOutputDeviceIdProvider(
+    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedOutputDeviceIdProvider"});
+
+const core::state::StateProvider<pb::MeetingTranslationEngine> meetingTranslationEngineProvider(
+    [](core::state::Ref&) { return pb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN; },
+    {.name = "meetingTranslationEngineProvider"});
+
+const core::state::StateProvider<QString> meetingSourceLanguageProvider(
+    [](core::state::Ref&) { return QStringLiteral("auto"); }, {.name = "meetingSourceLanguageProvider"});
+
+const core::state::StateProvider<bool> meetingSourceLanguageExplicitProvider(
+    [](core::state::Ref&) { return false; }, {.name = "meetingSourceLanguageExplicitProvider"});
+
+const core::state::StateProvider<QString> meetingTargetLanguageProvider(
+    [](core::state::Ref&) { return QStringLiteral("en-US"); }, {.name = "meetingTargetLanguageProvider"});
+
+const core::state::StateProvider<bool> bilingualSubtitlesProvider([](core::state::Ref&) { return false; },
+                                                                  {.name = "bilingualSubtitlesProvider"});
+
+const core::state::StateProvider<bool> meetingLlmCorrectionProvider([](core::state::Ref&) { return false; },
+                                                                    {.name = "meetingLlmCorrectionProvider"});
+
+const core::state::StateProvider<bool> headphoneLiveTranslationProvider([](core::state::Ref&) { return false; },
+                                                                        {.name = "headphoneLiveTranslationProvider"});
+
+}  // namespace features::meeting

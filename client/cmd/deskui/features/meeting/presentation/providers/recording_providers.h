@@ -29,42 +29,24 @@ struct InputDevice final {
 using LiveSnapshot = std::shared_ptr<const pb::MeetingLiveSessionSnapshot>;
 using PostprocessSnapshot = std::shared_ptr<const pb::MeetingPostprocessSnapshot>;
 
-inline const core::state::StateProvider<RecordingState> recordingStateProvider(
-    [](core::state::Ref&) { return RecordingState::idle; }, {.name = "recordingStateProvider"});
-inline const core::state::StateProvider<std::chrono::milliseconds> recordingElapsedProvider(
-    [](core::state::Ref&) { return std::chrono::milliseconds(0); }, {.name = "recordingElapsedProvider"});
-inline const core::state::StateProvider<std::optional<QString>> recordingMeetingIdProvider(
-    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "recordingMeetingIdProvider"});
-inline const core::state::StateProvider<std::optional<QString>> recordingLastErrorProvider(
-    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "recordingLastErrorProvider"});
-inline const core::state::StateProvider<LiveSnapshot> meetingLiveSnapshotProvider(
-    [](core::state::Ref&) { return LiveSnapshot(); }, {.name = "meetingLiveSnapshotProvider"});
-inline const core::state::StateProvider<PostprocessSnapshot> meetingPostprocessProvider(
-    [](core::state::Ref&) { return PostprocessSnapshot(); }, {.name = "meetingPostprocessProvider"});
-inline const core::state::StateProvider<QList<InputDevice>> audioInputDevicesProvider(
-    [](core::state::Ref&) { return QList<InputDevice>(); }, {.name = "audioInputDevicesProvider"});
-inline const core::state::StateProvider<QList<InputDevice>> audioOutputDevicesProvider(
-    [](core::state::Ref&) { return QList<InputDevice>(); }, {.name = "audioOutputDevicesProvider"});
+extern const core::state::StateProvider<RecordingState> recordingStateProvider;
+extern const core::state::StateProvider<std::chrono::milliseconds> recordingElapsedProvider;
+extern const core::state::StateProvider<std::optional<QString>> recordingMeetingIdProvider;
+extern const core::state::StateProvider<std::optional<QString>> recordingLastErrorProvider;
+extern const core::state::StateProvider<LiveSnapshot> meetingLiveSnapshotProvider;
+extern const core::state::StateProvider<PostprocessSnapshot> meetingPostprocessProvider;
+extern const core::state::StateProvider<QList<InputDevice>> audioInputDevicesProvider;
+extern const core::state::StateProvider<QList<InputDevice>> audioOutputDevicesProvider;
 // None: the system default.
-inline const core::state::StateProvider<std::optional<QString>> selectedInputDeviceIdProvider(
-    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedInputDeviceIdProvider"});
-inline const core::state::StateProvider<std::optional<QString>> selectedOutputDeviceIdProvider(
-    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedOutputDeviceIdProvider"});
-inline const core::state::StateProvider<pb::MeetingTranslationEngine> meetingTranslationEngineProvider(
-    [](core::state::Ref&) { return pb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN; },
-    {.name = "meetingTranslationEngineProvider"});
-inline const core::state::StateProvider<QString> meetingSourceLanguageProvider(
-    [](core::state::Ref&) { return QStringLiteral("auto"); }, {.name = "meetingSourceLanguageProvider"});
-inline const core::state::StateProvider<bool> meetingSourceLanguageExplicitProvider(
-    [](core::state::Ref&) { return false; }, {.name = "meetingSourceLanguageExplicitProvider"});
-inline const core::state::StateProvider<QString> meetingTargetLanguageProvider(
-    [](core::state::Ref&) { return QStringLiteral("en-US"); }, {.name = "meetingTargetLanguageProvider"});
-inline const core::state::StateProvider<bool> bilingualSubtitlesProvider(
-    [](core::state::Ref&) { return false; }, {.name = "bilingualSubtitlesProvider"});
-inline const core::state::StateProvider<bool> meetingLlmCorrectionProvider(
-    [](core::state::Ref&) { return false; }, {.name = "meetingLlmCorrectionProvider"});
-inline const core::state::StateProvider<bool> headphoneLiveTranslationProvider(
-    [](core::state::Ref&) { return false; }, {.name = "headphoneLiveTranslationProvider"});
+extern const core::state::StateProvider<std::optional<QString>> selectedInputDeviceIdProvider;
+extern const core::state::StateProvider<std::optional<QString>> selectedOutputDeviceIdProvider;
+extern const core::state::StateProvider<pb::MeetingTranslationEngine> meetingTranslationEngineProvider;
+extern const core::state::StateProvider<QString> meetingSourceLanguageProvider;
+extern const core::state::StateProvider<bool> meetingSourceLanguageExplicitProvider;
+extern const core::state::StateProvider<QString> meetingTargetLanguageProvider;
+extern const core::state::StateProvider<bool> bilingualSubtitlesProvider;
+extern const core::state::StateProvider<bool> meetingLlmCorrectionProvider;
+extern const core::state::StateProvider<bool> headphoneLiveTranslationProvider;
 
 // The languages the settings offer, in this order, with their own names.
 struct MeetingLanguage final {

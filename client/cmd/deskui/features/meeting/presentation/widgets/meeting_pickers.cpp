@@ -25,3 +25,10 @@ MeetingPickers nativeMeetingPickers() {
 }
 
 }  // namespace features::meeting
+
+namespace features::meeting {
+
+const core::state::Provider<MeetingPickers> meetingPickersProvider(
+    [](core::state::Ref&) { return nativeMeetingPickers(); }, {.name = "meetingPickersProvider"});
+
+}  // namespace features::meeting

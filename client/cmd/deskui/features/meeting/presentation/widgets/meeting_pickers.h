@@ -28,7 +28,6 @@ struct MeetingPickers final {
 
 [[nodiscard]] MeetingPickers nativeMeetingPickers();
 
-inline const core::state::Provider<MeetingPickers> meetingPickersProvider(
-    [](core::state::Ref&) { return nativeMeetingPickers(); }, {.name = "meetingPickersProvider"});
+extern const core::state::Provider<MeetingPickers> meetingPickersProvider;
 
 }  // namespace features::meeting

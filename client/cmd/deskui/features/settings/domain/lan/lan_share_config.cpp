@@ -198,3 +198,22 @@ QCoro::Task<void> LanShareNotifier::setLocalDisplayName(QString displayName) {
 }
 
 }  // namespace features::settings
+
+namespace features::settings {
+
+const core::state::Provider<std::shared_ptr<LanGlobalConfigGateway>> lanGlobalConfigServiceProvider(
+    [](core::state::Ref&) { return grpcLanGlobalConfigGateway(); }, {.name = "lanGlobalConfigServiceProvider"});
+
+const core::state::Provider<LanShareConfigLoader> lanShareConfigLoaderProvider(
+    [](core::state::Ref& ref) -> LanShareConfigLoader {
+      auto gateway = ref.read(lanGlobalConfigServiceProvider);
+      return [gateway] { return gateway->getConfig(); };
+    },
+    {.name = "lanShareConfigLoaderProvider"});
+
+const core::state::NotifierProvider<LanShareScopeEpochNotifier> lanShareScopeEpochProvider(
+    {.name = "lanShareScopeEpochProvider"});
+
+const core::state::AsyncNotifierProvider<LanShareNotifier> lanShareConfigProvider({.name = "lanShareConfigProvider"});
+
+}  // namespace features::settings

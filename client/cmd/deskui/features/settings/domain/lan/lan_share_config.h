@@ -73,18 +73,12 @@ class LanGlobalConfigGateway {
 
 [[nodiscard]] std::shared_ptr<LanGlobalConfigGateway> grpcLanGlobalConfigGateway();
 
-inline const core::state::Provider<std::shared_ptr<LanGlobalConfigGateway>> lanGlobalConfigServiceProvider(
-    [](core::state::Ref&) { return grpcLanGlobalConfigGateway(); }, {.name = "lanGlobalConfigServiceProvider"});
+extern const core::state::Provider<std::shared_ptr<LanGlobalConfigGateway>> lanGlobalConfigServiceProvider;
 
 using LanShareConfigLoader = std::function<QCoro::Task<LanGlobalConfig>()>;
 
 // Where the configuration is loaded from; the configuration service unless overridden.
-inline const core::state::Provider<LanShareConfigLoader> lanShareConfigLoaderProvider(
-    [](core::state::Ref& ref) -> LanShareConfigLoader {
-      auto gateway = ref.read(lanGlobalConfigServiceProvider);
-      return [gateway] { return gateway->getConfig(); };
-    },
-    {.name = "lanShareConfigLoaderProvider"});
+extern const core::state::Provider<LanShareConfigLoader> lanShareConfigLoaderProvider;
 
 // Advanced once per turn in which the signed-in state or the active space changed.
 class LanShareScopeEpochNotifier final : public core::state::Notifier<int> {
@@ -92,8 +86,7 @@ class LanShareScopeEpochNotifier final : public core::state::Notifier<int> {
   int build() override { return 0; }
   void advance() { setState(state() + 1); }
 };
-inline const core::state::NotifierProvider<LanShareScopeEpochNotifier> lanShareScopeEpochProvider(
-    {.name = "lanShareScopeEpochProvider"});
+extern const core::state::NotifierProvider<LanShareScopeEpochNotifier> lanShareScopeEpochProvider;
 
 // Building it installs the listeners of the sign-in state and the active space; its value means
 // nothing. Changes of one turn are gathered behind one zero-delay timer.
@@ -120,6 +113,6 @@ class LanShareNotifier final : public core::state::AsyncNotifier<LanGlobalConfig
   [[nodiscard]] std::optional<LanGlobalConfig> settled() const;
 };
 
-inline const core::state::AsyncNotifierProvider<LanShareNotifier> lanShareConfigProvider({.name = "lanShareConfigProvider"});
+extern const core::state::AsyncNotifierProvider<LanShareNotifier> lanShareConfigProvider;
 
 }  // namespace features::settings

@@ -64,3 +64,13 @@ const core::state::Provider<AsyncValue<QList<SharedPathInfo>>> lanSharePathsForS
     {.name = "lanSharePathsForSettingsProvider"});
 
 }  // namespace features::settings
+
+namespace features::settings {
+
+const core::state::Provider<std::shared_ptr<LanSharePathService>> lanSharePathServiceProvider(
+    [](core::state::Ref&) { return grpcLanSharePathService(); }, {.name = "lanSharePathServiceProvider"});
+
+const core::state::AsyncNotifierProvider<LocalSharePathsNotifier> localSharePathsProvider(
+    {.name = "localSharePathsProvider", .retry = core::state::RetryPolicy::standard()});
+
+}  // namespace features::settings

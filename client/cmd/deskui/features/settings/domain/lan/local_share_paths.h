@@ -45,8 +45,7 @@ class LanSharePathService {
 
 [[nodiscard]] std::shared_ptr<LanSharePathService> grpcLanSharePathService();
 
-inline const core::state::Provider<std::shared_ptr<LanSharePathService>> lanSharePathServiceProvider(
-    [](core::state::Ref&) { return grpcLanSharePathService(); }, {.name = "lanSharePathServiceProvider"});
+extern const core::state::Provider<std::shared_ptr<LanSharePathService>> lanSharePathServiceProvider;
 
 class LocalSharePathsNotifier final : public core::state::AsyncNotifier<QList<SharedPathInfo>> {
  public:
@@ -61,8 +60,7 @@ class LocalSharePathsNotifier final : public core::state::AsyncNotifier<QList<Sh
   QCoro::Task<QList<SharedPathInfo>> load();
 };
 
-inline const core::state::AsyncNotifierProvider<LocalSharePathsNotifier> localSharePathsProvider(
-    {.name = "localSharePathsProvider", .retry = core::state::RetryPolicy::standard()});
+extern const core::state::AsyncNotifierProvider<LocalSharePathsNotifier> localSharePathsProvider;
 
 // The shares as the network settings show them: an empty list while the channel is off or its
 // configuration not yet known (the shares are then not asked for), else the shares' own state.

@@ -175,3 +175,10 @@ bool transferAuditOffersCounterNotice(const audit_pb::P2PFileTransferAuditRecord
 }
 
 }  // namespace features::settings
+
+namespace features::settings {
+
+const core::state::Provider<std::shared_ptr<P2PTransferAuditGateway>> p2pTransferAuditGatewayProvider(
+    [](core::state::Ref&) { return grpcP2PTransferAuditGateway(); }, {.name = "p2pTransferAuditGatewayProvider"});
+
+}  // namespace features::settings

@@ -40,8 +40,7 @@ class P2PTransferAuditGateway {
 
 [[nodiscard]] std::shared_ptr<P2PTransferAuditGateway> grpcP2PTransferAuditGateway();
 
-inline const core::state::Provider<std::shared_ptr<P2PTransferAuditGateway>> p2pTransferAuditGatewayProvider(
-    [](core::state::Ref&) { return grpcP2PTransferAuditGateway(); }, {.name = "p2pTransferAuditGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<P2PTransferAuditGateway>> p2pTransferAuditGatewayProvider;
 
 inline constexpr int kTransferAuditPageSize = 50;
 

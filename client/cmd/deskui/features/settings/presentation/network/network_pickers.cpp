@@ -24,3 +24,10 @@ NetworkSettingsPickers nativeNetworkSettingsPickers() {
 }
 
 }  // namespace features::settings
+
+namespace features::settings {
+
+const core::state::Provider<NetworkSettingsPickers> networkSettingsPickersProvider(
+    [](core::state::Ref&) { return nativeNetworkSettingsPickers(); }, {.name = "networkSettingsPickersProvider"});
+
+}  // namespace features::settings

@@ -25,7 +25,6 @@ struct NetworkSettingsPickers final {
 
 [[nodiscard]] NetworkSettingsPickers nativeNetworkSettingsPickers();
 
-inline const core::state::Provider<NetworkSettingsPickers> networkSettingsPickersProvider(
-    [](core::state::Ref&) { return nativeNetworkSettingsPickers(); }, {.name = "networkSettingsPickersProvider"});
+extern const core::state::Provider<NetworkSettingsPickers> networkSettingsPickersProvider;
 
 }  // namespace features::settings

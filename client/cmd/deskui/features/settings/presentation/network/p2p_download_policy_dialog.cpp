@@ -454,3 +454,13 @@ QCoro::Task<void> showP2PDownloadPolicyDialog(QWidget* context, QString spaceId)
 }
 
 }  // namespace features::settings
+
+namespace features::settings {
+
+const core::state::Provider<std::shared_ptr<P2PDownloadPolicyGateway>> p2pDownloadPolicyGatewayProvider(
+    [](core::state::Ref&) -> std::shared_ptr<P2PDownloadPolicyGateway> {
+      return std::make_shared<GrpcP2PDownloadPolicyGateway>();
+    },
+    {.name = "p2pDownloadPolicyGatewayProvider"});
+
+}  // namespace features::settings

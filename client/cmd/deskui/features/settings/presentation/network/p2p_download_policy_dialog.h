@@ -31,11 +31,7 @@ class GrpcP2PDownloadPolicyGateway final : public P2PDownloadPolicyGateway {
   QCoro::Task<void> save(P2PDownloadPolicySave save) override;
 };
 
-inline const core::state::Provider<std::shared_ptr<P2PDownloadPolicyGateway>> p2pDownloadPolicyGatewayProvider(
-    [](core::state::Ref&) -> std::shared_ptr<P2PDownloadPolicyGateway> {
-      return std::make_shared<GrpcP2PDownloadPolicyGateway>();
-    },
-    {.name = "p2pDownloadPolicyGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<P2PDownloadPolicyGateway>> p2pDownloadPolicyGatewayProvider;
 
 // Completes when the dialog closes. A click outside does not close it.
 QCoro::Task<void> showP2PDownloadPolicyDialog(QWidget* context, QString spaceId);

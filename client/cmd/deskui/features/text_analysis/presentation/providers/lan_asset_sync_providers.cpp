@@ -197,3 +197,24 @@ QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::syncPeers(QString language,
 }
 
 }  // namespace features::text_analysis
+
+namespace features::text_analysis {
+
+const core::state::Provider<LanAnalysisAssetSyncClient*> lanAnalysisAssetSyncServiceProvider(
+    [](core::state::Ref&) -> LanAnalysisAssetSyncClient* { return &LanAnalysisAssetSyncService::instance(); },
+    {.name = "lanAnalysisAssetSyncServiceProvider"});
+
+const core::state::StateProvider<QString> analysisAssetSyncPeerSearchProvider(
+    [](core::state::Ref&) { return QString(); }, {.name = "analysisAssetSyncPeerSearchProvider", .autoDispose = true});
+
+const core::state::StateProvider<std::optional<QString>> selectedAnalysisAssetSyncPeerProvider(
+    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedAnalysisAssetSyncPeerProvider"});
+
+const core::state::StateProvider<AnalysisAssetSyncScope> selectedAnalysisAssetSyncScopeProvider(
+    [](core::state::Ref&) { return AnalysisAssetSyncScope::all; },
+    {.name = "selectedAnalysisAssetSyncScopeProvider", .autoDispose = true});
+
+const core::state::NotifierProvider<LanAnalysisAssetSyncOperationNotifier> lanAnalysisAssetSyncOperationProvider(
+    {.name = "lanAnalysisAssetSyncOperationProvider"});
+
+}  // namespace features::text_analysis

@@ -14,9 +14,7 @@
 
 namespace features::text_analysis {
 
-inline const core::state::Provider<LanAnalysisAssetSyncClient*> lanAnalysisAssetSyncServiceProvider(
-    [](core::state::Ref&) -> LanAnalysisAssetSyncClient* { return &LanAnalysisAssetSyncService::instance(); },
-    {.name = "lanAnalysisAssetSyncServiceProvider"});
+extern const core::state::Provider<LanAnalysisAssetSyncClient*> lanAnalysisAssetSyncServiceProvider;
 
 struct LanAnalysisAssetSyncDiffQuery final {
   QString peerId;
@@ -55,16 +53,11 @@ class LanAnalysisAssetSyncOperationNotifier final : public core::state::Notifier
 // The peers that are online and offer analysis asset sync, in list order; empty while the LAN peer
 // list has no data.
 extern const core::state::Provider<QList<features::lan_sharing::LanPeerInfo>> analysisAssetSyncPeersProvider;
-inline const core::state::StateProvider<QString> analysisAssetSyncPeerSearchProvider(
-    [](core::state::Ref&) { return QString(); }, {.name = "analysisAssetSyncPeerSearchProvider", .autoDispose = true});
+extern const core::state::StateProvider<QString> analysisAssetSyncPeerSearchProvider;
 extern const core::state::Provider<QList<features::lan_sharing::LanPeerInfo>> filteredAnalysisAssetSyncPeersProvider;
-inline const core::state::StateProvider<std::optional<QString>> selectedAnalysisAssetSyncPeerProvider(
-    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedAnalysisAssetSyncPeerProvider"});
-inline const core::state::StateProvider<AnalysisAssetSyncScope> selectedAnalysisAssetSyncScopeProvider(
-    [](core::state::Ref&) { return AnalysisAssetSyncScope::all; },
-    {.name = "selectedAnalysisAssetSyncScopeProvider", .autoDispose = true});
-inline const core::state::NotifierProvider<LanAnalysisAssetSyncOperationNotifier> lanAnalysisAssetSyncOperationProvider(
-    {.name = "lanAnalysisAssetSyncOperationProvider"});
+extern const core::state::StateProvider<std::optional<QString>> selectedAnalysisAssetSyncPeerProvider;
+extern const core::state::StateProvider<AnalysisAssetSyncScope> selectedAnalysisAssetSyncScopeProvider;
+extern const core::state::NotifierProvider<LanAnalysisAssetSyncOperationNotifier> lanAnalysisAssetSyncOperationProvider;
 extern const core::state::Family<core::state::FutureProvider<AnalysisAssetDiffView>, LanAnalysisAssetSyncDiffQuery>
     lanAnalysisAssetSyncDiffProvider;
 

@@ -545,3 +545,27 @@ void SubtitleTranslationNotifier::setTargetLanguage(QString code) {
 }
 
 }  // namespace features::translation
+
+namespace features::translation {
+
+const core::state::Provider<std::shared_ptr<TranslationFacadeGateway>> translationFacadeServiceProvider(
+    [](core::state::Ref&) { return grpcTranslationFacadeGateway(); }, {.name = "translationFacadeServiceProvider"});
+
+const core::state::StateProvider<TranslationMode> translationModeProvider(
+    [](core::state::Ref&) { return TranslationMode::plugin; }, {.name = "translationModeProvider"});
+
+const core::state::StateProvider<std::optional<LLMTranslationConfig>> llmTranslationConfigProvider(
+    [](core::state::Ref&) { return std::optional<LLMTranslationConfig>(); }, {.name = "llmTranslationConfigProvider"});
+
+const core::state::NotifierProvider<TextTranslationNotifier> textTranslationProvider(
+    {.name = "textTranslationProvider"});
+
+const core::state::NotifierProvider<LanguageDetectNotifier> languageDetectProvider({.name = "languageDetectProvider"});
+
+const core::state::NotifierProvider<FileTranslationNotifier> fileTranslationProvider(
+    {.name = "fileTranslationProvider"});
+
+const core::state::NotifierProvider<SubtitleTranslationNotifier> subtitleTranslationProvider(
+    {.name = "subtitleTranslationProvider"});
+
+}  // namespace features::translation

@@ -17,16 +17,13 @@ namespace features::translation {
 
 [[nodiscard]] std::shared_ptr<TranslationFacadeGateway> grpcTranslationFacadeGateway();
 
-inline const core::state::Provider<std::shared_ptr<TranslationFacadeGateway>> translationFacadeServiceProvider(
-    [](core::state::Ref&) { return grpcTranslationFacadeGateway(); }, {.name = "translationFacadeServiceProvider"});
+extern const core::state::Provider<std::shared_ptr<TranslationFacadeGateway>> translationFacadeServiceProvider;
 
 // Never an error: the built-in list stands in when the node agent cannot be asked.
 extern const core::state::FutureProvider<QList<LanguageInfo>> supportedLanguagesProvider;
 
-inline const core::state::StateProvider<TranslationMode> translationModeProvider(
-    [](core::state::Ref&) { return TranslationMode::plugin; }, {.name = "translationModeProvider"});
-inline const core::state::StateProvider<std::optional<LLMTranslationConfig>> llmTranslationConfigProvider(
-    [](core::state::Ref&) { return std::optional<LLMTranslationConfig>(); }, {.name = "llmTranslationConfigProvider"});
+extern const core::state::StateProvider<TranslationMode> translationModeProvider;
+extern const core::state::StateProvider<std::optional<LLMTranslationConfig>> llmTranslationConfigProvider;
 
 class TextTranslationNotifier final : public core::state::Notifier<TextTranslationState> {
  public:
@@ -46,8 +43,7 @@ class TextTranslationNotifier final : public core::state::Notifier<TextTranslati
  private:
   void failTranslation(QString message);
 };
-inline const core::state::NotifierProvider<TextTranslationNotifier> textTranslationProvider(
-    {.name = "textTranslationProvider"});
+extern const core::state::NotifierProvider<TextTranslationNotifier> textTranslationProvider;
 
 class LanguageDetectNotifier final : public core::state::Notifier<LanguageDetectState> {
  public:
@@ -55,7 +51,7 @@ class LanguageDetectNotifier final : public core::state::Notifier<LanguageDetect
   void setInputText(QString text);
   QCoro::Task<void> detect();
 };
-inline const core::state::NotifierProvider<LanguageDetectNotifier> languageDetectProvider({.name = "languageDetectProvider"});
+extern const core::state::NotifierProvider<LanguageDetectNotifier> languageDetectProvider;
 
 class FileTranslationNotifier final : public core::state::Notifier<FileTranslationState> {
  public:
@@ -75,8 +71,7 @@ class FileTranslationNotifier final : public core::state::Notifier<FileTranslati
   // No item of that id any more: nothing changes (a removed file's late answers are dropped).
   void updateFile(const QString& id, const std::function<void(FileTranslateItem&)>& change);
 };
-inline const core::state::NotifierProvider<FileTranslationNotifier> fileTranslationProvider(
-    {.name = "fileTranslationProvider"});
+extern const core::state::NotifierProvider<FileTranslationNotifier> fileTranslationProvider;
 
 // Always the translation plugin, in batches of twenty cues.
 class SubtitleTranslationNotifier final : public core::state::Notifier<SubtitleTranslationState> {
@@ -95,7 +90,6 @@ class SubtitleTranslationNotifier final : public core::state::Notifier<SubtitleT
   // nothing, so a cleared or replaced list never gets the old cues back.
   quint64 run_ = 0;
 };
-inline const core::state::NotifierProvider<SubtitleTranslationNotifier> subtitleTranslationProvider(
-    {.name = "subtitleTranslationProvider"});
+extern const core::state::NotifierProvider<SubtitleTranslationNotifier> subtitleTranslationProvider;
 
 }  // namespace features::translation

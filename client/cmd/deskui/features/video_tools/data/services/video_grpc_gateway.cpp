@@ -176,3 +176,10 @@ std::shared_ptr<VideoToolsGateway> grpcVideoToolsGateway() {
 }
 
 }  // namespace features::video_tools
+
+namespace features::video_tools {
+
+const core::state::Provider<std::shared_ptr<VideoToolsGateway>> videoToolsGatewayProvider(
+    [](core::state::Ref&) { return grpcVideoToolsGateway(); }, {.name = "videoToolsGatewayProvider"});
+
+}  // namespace features::video_tools

@@ -25,7 +25,6 @@ class VideoGrpcGateway final : public VideoToolsGateway {
 // The gateway over the process-wide VideoGrpcService.
 [[nodiscard]] std::shared_ptr<VideoToolsGateway> grpcVideoToolsGateway();
 
-inline const core::state::Provider<std::shared_ptr<VideoToolsGateway>> videoToolsGatewayProvider(
-    [](core::state::Ref&) { return grpcVideoToolsGateway(); }, {.name = "videoToolsGatewayProvider"});
+extern const core::state::Provider<std::shared_ptr<VideoToolsGateway>> videoToolsGatewayProvider;
 
 }  // namespace features::video_tools

@@ -43,3 +43,10 @@ std::shared_ptr<VideoFileDialogs> videoFileDialogsFor(const QWidget* widget) {
 }
 
 }  // namespace features::video_tools
+
+namespace features::video_tools {
+
+const core::state::Provider<std::shared_ptr<VideoFileDialogs>> videoFileDialogsProvider(
+    [](core::state::Ref&) { return nativeVideoFileDialogs(); }, {.name = "videoFileDialogsProvider"});
+
+}  // namespace features::video_tools

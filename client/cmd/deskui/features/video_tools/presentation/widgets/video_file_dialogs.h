@@ -26,8 +26,7 @@ class VideoFileDialogs {
 
 [[nodiscard]] std::shared_ptr<VideoFileDialogs> nativeVideoFileDialogs();
 
-inline const core::state::Provider<std::shared_ptr<VideoFileDialogs>> videoFileDialogsProvider(
-    [](core::state::Ref&) { return nativeVideoFileDialogs(); }, {.name = "videoFileDialogsProvider"});
+extern const core::state::Provider<std::shared_ptr<VideoFileDialogs>> videoFileDialogsProvider;
 
 // The dialogs of the scope around widget, else the native ones.
 [[nodiscard]] std::shared_ptr<VideoFileDialogs> videoFileDialogsFor(const QWidget* widget);

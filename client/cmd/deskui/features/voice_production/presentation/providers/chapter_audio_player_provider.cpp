@@ -177,3 +177,19 @@ void ChapterAudioNotifier::stop() {
 }
 
 }  // namespace features::voice_production
+
+namespace features::voice_production {
+
+const core::state::Provider<std::function<std::unique_ptr<ChapterAudioPlayer>()>> chapterAudioPlayerFactoryProvider(
+    [](core::state::Ref&) -> std::function<std::unique_ptr<ChapterAudioPlayer>()> {
+      return makeMediaChapterAudioPlayer;
+    },
+    {.name = "chapterAudioPlayerFactoryProvider"});
+
+const core::state::Provider<AudioFileAccess> audioFileAccessProvider(
+    [](core::state::Ref&) { return bookmarkAudioFileAccess(); }, {.name = "audioFileAccessProvider"});
+
+const core::state::NotifierProvider<ChapterAudioNotifier> chapterAudioProvider({.name = "chapterAudioProvider",
+                                                                                .autoDispose = true});
+
+}  // namespace features::voice_production

@@ -39,15 +39,13 @@ class ChapterAudioPlayer {
 // Qt Multimedia's player, from the audio player module that its first play loads off the Qt thread.
 [[nodiscard]] std::unique_ptr<ChapterAudioPlayer> makeMediaChapterAudioPlayer();
 
-inline const core::state::Provider<std::function<std::unique_ptr<ChapterAudioPlayer>()>> chapterAudioPlayerFactoryProvider(
-    [](core::state::Ref&) -> std::function<std::unique_ptr<ChapterAudioPlayer>()> { return makeMediaChapterAudioPlayer; },
-    {.name = "chapterAudioPlayerFactoryProvider"});
+extern const core::state::Provider<std::function<std::unique_ptr<ChapterAudioPlayer>()>>
+    chapterAudioPlayerFactoryProvider;
 
 // Whether a file may be played in this run: the bookmark service's access, and the file exists.
 using AudioFileAccess = std::function<QCoro::Task<bool>(QString path)>;
 [[nodiscard]] AudioFileAccess bookmarkAudioFileAccess();
-inline const core::state::Provider<AudioFileAccess> audioFileAccessProvider(
-    [](core::state::Ref&) { return bookmarkAudioFileAccess(); }, {.name = "audioFileAccessProvider"});
+extern const core::state::Provider<AudioFileAccess> audioFileAccessProvider;
 
 class ChapterAudioNotifier final : public core::state::Notifier<ChapterAudioState> {
  public:
@@ -72,7 +70,6 @@ class ChapterAudioNotifier final : public core::state::Notifier<ChapterAudioStat
 };
 
 // Disposed once no screen watches it; the player goes with it.
-inline const core::state::NotifierProvider<ChapterAudioNotifier> chapterAudioProvider(
-    {.name = "chapterAudioProvider", .autoDispose = true});
+extern const core::state::NotifierProvider<ChapterAudioNotifier> chapterAudioProvider;
 
 }  // namespace features::voice_production

@@ -146,3 +146,38 @@ const core::state::FutureProvider<QList<TTSModelInfo>> ttsModelsProvider(
     {.name = "ttsModelsProvider"});
 
 }  // namespace features::voice_production
+
+namespace features::voice_production {
+
+const core::state::NotifierProvider<ProjectListNotifier> projectListProvider({.name = "voiceProjectListProvider"});
+
+const core::state::NotifierProvider<ChapterListNotifier> chapterListProvider({.name = "chapterListProvider"});
+
+const core::state::NotifierProvider<LineListNotifier> lineListProvider({.name = "lineListProvider"});
+
+const core::state::Family<core::state::FutureProvider<QList<RoleInfo>>, QString> roleListProvider(
+    [](core::state::Ref& ref, const QString& projectId) -> QCoro::Task<QList<RoleInfo>> {
+      auto* gateway = ref.watch(voiceProductionGatewayProvider);
+      co_return co_await gateway->listRoles(projectId);
+    },
+    {.name = "roleListProvider"});
+
+const core::state::StateProvider<std::optional<QString>> selectedProjectIdProvider(
+    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedProjectIdProvider"});
+
+const core::state::StateProvider<std::optional<QString>> selectedChapterIdProvider(
+    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedChapterIdProvider"});
+
+const core::state::FutureProvider<std::optional<VoiceProductionProject>> selectedProjectProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<std::optional<VoiceProductionProject>> {
+      const auto id = ref.watch(selectedProjectIdProvider);
+      auto* gateway = ref.watch(voiceProductionGatewayProvider);
+      if (!id) co_return std::nullopt;
+      co_return co_await gateway->getProject(*id);
+    },
+    {.name = "selectedProjectProvider"});
+
+const core::state::StateProvider<QString> selectedTTSModelIdProvider([](core::state::Ref&) { return QString(); },
+                                                                     {.name = "selectedTTSModelIdProvider"});
+
+}  // namespace features::voice_production

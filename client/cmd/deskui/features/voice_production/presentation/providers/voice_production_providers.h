@@ -77,30 +77,16 @@ class LineListNotifier final : public core::state::Notifier<LineListState> {
   int loadNumber_ = 0;
 };
 
-inline const core::state::NotifierProvider<ProjectListNotifier> projectListProvider({.name = "voiceProjectListProvider"});
-inline const core::state::NotifierProvider<ChapterListNotifier> chapterListProvider({.name = "chapterListProvider"});
-inline const core::state::NotifierProvider<LineListNotifier> lineListProvider({.name = "lineListProvider"});
+extern const core::state::NotifierProvider<ProjectListNotifier> projectListProvider;
+extern const core::state::NotifierProvider<ChapterListNotifier> chapterListProvider;
+extern const core::state::NotifierProvider<LineListNotifier> lineListProvider;
 
-inline const core::state::Family<core::state::FutureProvider<QList<RoleInfo>>, QString> roleListProvider(
-    [](core::state::Ref& ref, const QString& projectId) -> QCoro::Task<QList<RoleInfo>> {
-      auto* gateway = ref.watch(voiceProductionGatewayProvider);
-      co_return co_await gateway->listRoles(projectId);
-    },
-    {.name = "roleListProvider"});
+extern const core::state::Family<core::state::FutureProvider<QList<RoleInfo>>, QString> roleListProvider;
 
-inline const core::state::StateProvider<std::optional<QString>> selectedProjectIdProvider(
-    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedProjectIdProvider"});
-inline const core::state::StateProvider<std::optional<QString>> selectedChapterIdProvider(
-    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedChapterIdProvider"});
+extern const core::state::StateProvider<std::optional<QString>> selectedProjectIdProvider;
+extern const core::state::StateProvider<std::optional<QString>> selectedChapterIdProvider;
 
-inline const core::state::FutureProvider<std::optional<VoiceProductionProject>> selectedProjectProvider(
-    [](core::state::Ref& ref) -> QCoro::Task<std::optional<VoiceProductionProject>> {
-      const auto id = ref.watch(selectedProjectIdProvider);
-      auto* gateway = ref.watch(voiceProductionGatewayProvider);
-      if (!id) co_return std::nullopt;
-      co_return co_await gateway->getProject(*id);
-    },
-    {.name = "selectedProjectProvider"});
+extern const core::state::FutureProvider<std::optional<VoiceProductionProject>> selectedProjectProvider;
 
 // Whether the speech synthesis worker runs; a change makes the offer below be read again.
 extern const core::state::Provider<bool> ttsWorkerRunningProvider;
@@ -111,7 +97,6 @@ extern const core::state::FutureProvider<TTSCapabilities> ttsCapabilitiesProvide
 // The models; also read again by the model card's refresh. An empty list for every failure.
 extern const core::state::FutureProvider<QList<TTSModelInfo>> ttsModelsProvider;
 // The model "开始合成" sends; empty lets the node agent choose.
-inline const core::state::StateProvider<QString> selectedTTSModelIdProvider([](core::state::Ref&) { return QString(); },
-                                                                            {.name = "selectedTTSModelIdProvider"});
+extern const core::state::StateProvider<QString> selectedTTSModelIdProvider;
 
 }  // namespace features::voice_production

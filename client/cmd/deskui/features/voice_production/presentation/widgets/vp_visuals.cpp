@@ -418,3 +418,10 @@ void vpPop(const QWidget* context) {
 }
 
 }  // namespace features::voice_production
+
+namespace features::voice_production {
+
+const core::state::Provider<VpPickers> vpPickersProvider([](core::state::Ref&) { return nativeVpPickers(); },
+                                                         {.name = "vpPickersProvider"});
+
+}  // namespace features::voice_production

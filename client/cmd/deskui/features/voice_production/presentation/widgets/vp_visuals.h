@@ -129,8 +129,7 @@ struct VpPickers final {
   std::function<std::optional<QString>(QWidget* parent, const QString& title)> pickFolder;
 };
 [[nodiscard]] VpPickers nativeVpPickers();
-inline const core::state::Provider<VpPickers> vpPickersProvider([](core::state::Ref&) { return nativeVpPickers(); },
-                                                                {.name = "vpPickersProvider"});
+extern const core::state::Provider<VpPickers> vpPickersProvider;
 
 inline constexpr char kVoiceProductionPath[] = "/voice-production";
 inline constexpr char kVoiceProjectPath[] = "/voice-production/project";

@@ -214,3 +214,11 @@ void ConvertFullPage::openTool(const QString& toolId) {
 }
 
 }  // namespace features::convert_tools
+
+namespace features::convert_tools {
+
+const core::state::StateProvider<QString> convertToolSearchProvider([](core::state::Ref&) { return QString(); },
+                                                                    {.name = "convertToolSearchProvider",
+                                                                     .autoDispose = true});
+
+}  // namespace features::convert_tools

@@ -21,8 +21,7 @@ class ToolCatalogSearchScope;
 namespace features::convert_tools {
 
 // The catalogue's search text; forgotten once no page shows the catalogue.
-inline const core::state::StateProvider<QString> convertToolSearchProvider(
-    [](core::state::Ref&) { return QString(); }, {.name = "convertToolSearchProvider", .autoDispose = true});
+extern const core::state::StateProvider<QString> convertToolSearchProvider;
 
 struct ConvertCatalogCard final {
   QString toolId;

@@ -5,6 +5,7 @@
 #include "core/file/file_utils_service.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
+#include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
@@ -263,7 +264,7 @@ QCoro::Task<bool> FormatDetectionPage::showFixPreviewDialog(QList<ExtensionFixPr
   QPointer<DetectionFixPreviewDialog> dialog = new DetectionFixPreviewDialog(this, previews);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
-  const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
+  const int answer = co_await core::widgets::dialogFinished(dialog);
   co_return answer == QDialog::Accepted;
 }
 

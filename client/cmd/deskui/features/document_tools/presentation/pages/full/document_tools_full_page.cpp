@@ -151,3 +151,11 @@ void DocumentToolsFullPage::openTool(const QString& toolId) {
 }
 
 }  // namespace features::document_tools
+
+namespace features::document_tools {
+
+const core::state::StateProvider<QString> documentToolSearchProvider([](core::state::Ref&) { return QString(); },
+                                                                     {.name = "documentToolSearchProvider",
+                                                                      .autoDispose = true});
+
+}  // namespace features::document_tools

@@ -21,8 +21,7 @@ class ToolCatalogSearchScope;
 namespace features::document_tools {
 
 // The search text as typed (not trimmed); dropped with the catalogue.
-inline const core::state::StateProvider<QString> documentToolSearchProvider(
-    [](core::state::Ref&) { return QString(); }, {.name = "documentToolSearchProvider", .autoDispose = true});
+extern const core::state::StateProvider<QString> documentToolSearchProvider;
 
 // Where a tool id opens: "/document-tools/tool?id=<id>".
 [[nodiscard]] QString documentToolLocation(const QString& toolId);

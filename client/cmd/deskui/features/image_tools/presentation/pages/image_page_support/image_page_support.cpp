@@ -552,3 +552,10 @@ void BatchProgressPanel::applyLook() {
 }
 
 }  // namespace features::image_tools
+
+namespace features::image_tools {
+
+const core::state::Provider<std::shared_ptr<ImagePagePlatform>> imagePagePlatformProvider(
+    [](core::state::Ref&) { return nativeImagePagePlatform(); }, {.name = "imagePagePlatformProvider"});
+
+}  // namespace features::image_tools

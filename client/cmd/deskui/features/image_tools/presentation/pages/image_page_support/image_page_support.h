@@ -53,8 +53,7 @@ class ImagePagePlatform {
 
 [[nodiscard]] std::shared_ptr<ImagePagePlatform> nativeImagePagePlatform();
 
-inline const core::state::Provider<std::shared_ptr<ImagePagePlatform>> imagePagePlatformProvider(
-    [](core::state::Ref&) { return nativeImagePagePlatform(); }, {.name = "imagePagePlatformProvider"});
+extern const core::state::Provider<std::shared_ptr<ImagePagePlatform>> imagePagePlatformProvider;
 
 // The extension rule of the pages' own drop handling: the text after the last "." of the whole
 // path, lower-cased (the whole path lower-cased when it has no ".").

@@ -20,9 +20,7 @@
 
 namespace features::llm::testing {
 
-inline const core::state::StateProvider<core::connection::NodeAgentConnectionStatus> testConnectionStatusProvider(
-    [](core::state::Ref&) { return core::connection::NodeAgentConnectionStatus::connected; },
-    {.name = "testConnectionStatusProvider"});
+extern const core::state::StateProvider<core::connection::NodeAgentConnectionStatus> testConnectionStatusProvider;
 
 struct CreatedProject final {
   QString providerId;

@@ -216,3 +216,10 @@ QCoro::Task<> FileChangesSection::review() {
 }
 
 }  // namespace features::llm::conversation
+
+namespace features::llm::conversation {
+
+const core::state::Provider<ReviewDialogOpener> fileChangesReviewOpenerProvider(
+    [](core::state::Ref&) -> ReviewDialogOpener { return {}; }, {.name = "fileChangesReviewOpenerProvider"});
+
+}  // namespace features::llm::conversation

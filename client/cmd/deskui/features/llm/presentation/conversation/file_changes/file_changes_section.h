@@ -19,8 +19,7 @@ namespace features::llm::conversation {
 
 // Opens the review and answers its decision; tests replace it with a scripted answer.
 using ReviewDialogOpener = std::function<QCoro::Task<std::optional<bool>>(QWidget* context, FileChangeset changeset)>;
-inline const core::state::Provider<ReviewDialogOpener> fileChangesReviewOpenerProvider(
-    [](core::state::Ref&) -> ReviewDialogOpener { return {}; }, {.name = "fileChangesReviewOpenerProvider"});
+extern const core::state::Provider<ReviewDialogOpener> fileChangesReviewOpenerProvider;
 
 struct FileChangesBlock final {
   // The section for an answer of the current project, or none: without a current project (or

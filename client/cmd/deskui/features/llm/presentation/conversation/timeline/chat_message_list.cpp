@@ -333,3 +333,19 @@ QCoro::Task<> ChatMessageList::rate(QString messageId, int rating) {
 }
 
 }  // namespace features::llm::conversation
+
+namespace features::llm::conversation {
+
+const core::state::Provider<SecretRequest> regenerationSecretCollectorProvider(
+    [](core::state::Ref&) -> SecretRequest {
+      return [](QList<SkillSecretInputRequirement>) -> QCoro::Task<std::optional<QList<RunSkillSecretInput>>> {
+        co_return std::nullopt;
+      };
+    },
+    {.name = "regenerationSecretCollectorProvider"});
+
+const core::state::Provider<std::function<void(const QUrl&)>> conversationUrlOpenerProvider(
+    [](core::state::Ref&) -> std::function<void(const QUrl&)> { return openInSystemBrowser; },
+    {.name = "conversationUrlOpenerProvider"});
+
+}  // namespace features::llm::conversation

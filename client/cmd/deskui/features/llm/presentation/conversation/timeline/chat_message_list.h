@@ -27,19 +27,11 @@ class ChatTimelineView;
 
 // Asks the user for the skill secrets a regeneration needs; the composer's secret dialog is wired
 // in here by the chat page. Without one, a regeneration that needs secrets is abandoned.
-inline const core::state::Provider<SecretRequest> regenerationSecretCollectorProvider(
-    [](core::state::Ref&) -> SecretRequest {
-      return [](QList<SkillSecretInputRequirement>) -> QCoro::Task<std::optional<QList<RunSkillSecretInput>>> {
-        co_return std::nullopt;
-      };
-    },
-    {.name = "regenerationSecretCollectorProvider"});
+extern const core::state::Provider<SecretRequest> regenerationSecretCollectorProvider;
 
 // Opens an http or https link in the system browser; tests replace it.
 void openInSystemBrowser(const QUrl& url);
-inline const core::state::Provider<std::function<void(const QUrl&)>> conversationUrlOpenerProvider(
-    [](core::state::Ref&) -> std::function<void(const QUrl&)> { return openInSystemBrowser; },
-    {.name = "conversationUrlOpenerProvider"});
+extern const core::state::Provider<std::function<void(const QUrl&)>> conversationUrlOpenerProvider;
 
 // A load failure as the error panel shows it: the public message without a leading
 // "Exception: ", cut to 180 characters and "...".

@@ -636,3 +636,10 @@ void openAddProviderPage(QWidget* context) {
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::FutureProvider<QList<ProviderPreset>> presetListProvider(loadProviderPresets,
+                                                                            {.name = "presetListProvider"});
+
+}  // namespace features::llm

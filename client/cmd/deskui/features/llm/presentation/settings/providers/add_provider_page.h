@@ -31,8 +31,7 @@ class ProviderModelField;
 // The presets the node agent offers; kept for the whole run. A failed load stays failed until
 // someone invalidates it.
 QCoro::Task<QList<ProviderPreset>> loadProviderPresets(core::state::Ref& ref);
-inline const core::state::FutureProvider<QList<ProviderPreset>> presetListProvider(loadProviderPresets,
-                                                                                   {.name = "presetListProvider"});
+extern const core::state::FutureProvider<QList<ProviderPreset>> presetListProvider;
 
 class AddProviderPage final : public core::state::ConsumerWidget {
   Q_OBJECT

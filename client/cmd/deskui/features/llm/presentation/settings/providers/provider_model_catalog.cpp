@@ -175,3 +175,10 @@ QCoro::Task<void> ModelCatalogController::cancel() {
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::Family<core::state::NotifierProvider<ModelCatalogController>, QString> modelCatalogProvider(
+    {.name = "modelCatalogProvider", .autoDispose = true});
+
+}  // namespace features::llm

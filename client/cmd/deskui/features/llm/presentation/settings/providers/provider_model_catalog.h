@@ -63,7 +63,6 @@ class ModelCatalogController final : public core::state::Notifier<ModelCatalogSt
   ProviderGateway* gateway_ = nullptr;
 };
 
-inline const core::state::Family<core::state::NotifierProvider<ModelCatalogController>, QString> modelCatalogProvider(
-    {.name = "modelCatalogProvider", .autoDispose = true});
+extern const core::state::Family<core::state::NotifierProvider<ModelCatalogController>, QString> modelCatalogProvider;
 
 }  // namespace features::llm

@@ -242,3 +242,12 @@ QCoro::Task<std::optional<ProviderSettingsFailure>> DefaultModelsNotifier::setDe
 }
 
 }  // namespace features::llm
+
+namespace features::llm {
+
+const core::state::NotifierProvider<ProviderSettingsNotifier> providerSettingsProvider(
+    {.name = "providerSettingsProvider"});
+
+const core::state::NotifierProvider<DefaultModelsNotifier> defaultModelsProvider({.name = "defaultModelsProvider"});
+
+}  // namespace features::llm

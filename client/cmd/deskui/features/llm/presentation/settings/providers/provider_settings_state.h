@@ -105,9 +105,7 @@ class DefaultModelsNotifier final : public core::state::Notifier<DefaultModels> 
   ProviderGateway* gateway_ = nullptr;
 };
 
-inline const core::state::NotifierProvider<ProviderSettingsNotifier> providerSettingsProvider(
-    {.name = "providerSettingsProvider"});
-inline const core::state::NotifierProvider<DefaultModelsNotifier> defaultModelsProvider(
-    {.name = "defaultModelsProvider"});
+extern const core::state::NotifierProvider<ProviderSettingsNotifier> providerSettingsProvider;
+extern const core::state::NotifierProvider<DefaultModelsNotifier> defaultModelsProvider;
 
 }  // namespace features::llm

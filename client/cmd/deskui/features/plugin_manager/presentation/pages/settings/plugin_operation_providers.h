@@ -61,19 +61,13 @@ class ImageEmbeddingOperationNotifier final : public FeedbackOperationNotifier {
 class TextEmbeddingOperationNotifier final : public FeedbackOperationNotifier {};
 class TranslationOperationNotifier final : public FeedbackOperationNotifier {};
 
-inline const core::state::NotifierProvider<ImageOperationNotifier> imageOperationProvider(
-    {.name = "imageOperationProvider"});
-inline const core::state::NotifierProvider<ASROperationNotifier> asrOperationProvider({.name = "asrOperationProvider"});
-inline const core::state::NotifierProvider<RerankOperationNotifier> rerankOperationProvider(
-    {.name = "rerankOperationProvider"});
-inline const core::state::NotifierProvider<TTSOperationNotifier> ttsOperationProvider({.name = "ttsOperationProvider"});
-inline const core::state::NotifierProvider<DiarizationOperationNotifier> diarizationOperationProvider(
-    {.name = "diarizationOperationProvider"});
-inline const core::state::NotifierProvider<ImageEmbeddingOperationNotifier> imageEmbeddingOperationProvider(
-    {.name = "imageEmbeddingOperationProvider"});
-inline const core::state::NotifierProvider<TextEmbeddingOperationNotifier> textEmbeddingOperationProvider(
-    {.name = "textEmbeddingOperationProvider"});
-inline const core::state::NotifierProvider<TranslationOperationNotifier> translationOperationProvider(
-    {.name = "translationOperationProvider"});
+extern const core::state::NotifierProvider<ImageOperationNotifier> imageOperationProvider;
+extern const core::state::NotifierProvider<ASROperationNotifier> asrOperationProvider;
+extern const core::state::NotifierProvider<RerankOperationNotifier> rerankOperationProvider;
+extern const core::state::NotifierProvider<TTSOperationNotifier> ttsOperationProvider;
+extern const core::state::NotifierProvider<DiarizationOperationNotifier> diarizationOperationProvider;
+extern const core::state::NotifierProvider<ImageEmbeddingOperationNotifier> imageEmbeddingOperationProvider;
+extern const core::state::NotifierProvider<TextEmbeddingOperationNotifier> textEmbeddingOperationProvider;
+extern const core::state::NotifierProvider<TranslationOperationNotifier> translationOperationProvider;
 
 }  // namespace features::plugin_manager

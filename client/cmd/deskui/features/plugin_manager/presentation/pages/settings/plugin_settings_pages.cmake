@@ -2,7 +2,7 @@
 set(PLUGIN_SETTINGS_PAGES_DIR presentation/pages/settings)
 set(PLUGIN_SETTINGS_PAGES_SOURCES
   ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_settings_frame.cpp ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_settings_frame.h
-  ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_operation_providers.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_operation_providers.cpp ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_operation_providers.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_settings_pages.cpp ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_settings_pages.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/asr/asr_plugin_settings_page.cpp ${PLUGIN_SETTINGS_PAGES_DIR}/asr/asr_plugin_settings_page.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/tts/tts_plugin_settings_page.cpp ${PLUGIN_SETTINGS_PAGES_DIR}/tts/tts_plugin_settings_page.h

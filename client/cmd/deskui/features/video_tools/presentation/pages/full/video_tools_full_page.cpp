@@ -135,3 +135,11 @@ void VideoToolsFullPage::openTool(const QString& toolId) {
 }
 
 }  // namespace features::video_tools
+
+namespace features::video_tools {
+
+const core::state::StateProvider<QString> videoToolSearchProvider([](core::state::Ref&) { return QString(); },
+                                                                  {.name = "videoToolSearchProvider",
+                                                                   .autoDispose = true});
+
+}  // namespace features::video_tools

@@ -21,8 +21,7 @@ class ToolCatalogSearchScope;
 
 namespace features::video_tools {
 
-inline const core::state::StateProvider<QString> videoToolSearchProvider(
-    [](core::state::Ref&) { return QString(); }, {.name = "videoToolSearchProvider", .autoDispose = true});
+extern const core::state::StateProvider<QString> videoToolSearchProvider;
 
 // "/video-tools/tool?id=" and the id, percent-encoded.
 [[nodiscard]] QString videoToolLocation(const QString& toolId);

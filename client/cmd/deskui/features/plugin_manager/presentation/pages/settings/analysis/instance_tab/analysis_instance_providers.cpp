@@ -246,3 +246,10 @@ QCoro::Task<> InstanceOperationNotifier::unloadInstance(QString language) {
 }
 
 }  // namespace features::plugin_manager::analysis
+
+namespace features::plugin_manager::analysis {
+
+const core::state::NotifierProvider<InstanceOperationNotifier> instanceOperationProvider(
+    {.name = "instanceOperationProvider"});
+
+}  // namespace features::plugin_manager::analysis

@@ -84,7 +84,6 @@ class InstanceOperationNotifier final : public core::state::Notifier<InstanceOpe
   QCoro::Task<> unloadInstance(QString language);
 };
 
-inline const core::state::NotifierProvider<InstanceOperationNotifier> instanceOperationProvider(
-    {.name = "instanceOperationProvider"});
+extern const core::state::NotifierProvider<InstanceOperationNotifier> instanceOperationProvider;
 
 }  // namespace features::plugin_manager::analysis

@@ -510,3 +510,13 @@ QCoro::Task<> DictionaryOperationNotifier::deleteAnalysisTextAsset(QString asset
 #undef CORVANE_DICTIONARY_TEXT
 
 }  // namespace features::plugin_manager::analysis
+
+namespace features::plugin_manager::analysis {
+
+const core::state::NotifierProvider<DictionaryOperationNotifier> dictionaryOperationProvider(
+    {.name = "dictionaryOperationProvider"});
+
+const core::state::NotifierProvider<DictionaryOperationNotifier>& analysisOperationProvider =
+    dictionaryOperationProvider;
+
+}  // namespace features::plugin_manager::analysis

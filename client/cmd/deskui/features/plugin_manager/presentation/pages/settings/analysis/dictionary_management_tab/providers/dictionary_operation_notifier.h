@@ -76,10 +76,8 @@ class DictionaryOperationNotifier final : public core::state::Notifier<Dictionar
   void fail(QString text);
 };
 
-inline const core::state::NotifierProvider<DictionaryOperationNotifier> dictionaryOperationProvider(
-    {.name = "dictionaryOperationProvider"});
+extern const core::state::NotifierProvider<DictionaryOperationNotifier> dictionaryOperationProvider;
 // The same provider under the name the views use.
-inline const core::state::NotifierProvider<DictionaryOperationNotifier>& analysisOperationProvider =
-    dictionaryOperationProvider;
+extern const core::state::NotifierProvider<DictionaryOperationNotifier>& analysisOperationProvider;
 
 }  // namespace features::plugin_manager::analysis

@@ -283,3 +283,10 @@ const core::state::FutureProvider<AnalysisRuleFormOptions> analysisRuleFormOptio
     {.name = "analysisRuleFormOptionsProvider"});
 
 }  // namespace features::plugin_manager::analysis
+
+namespace features::plugin_manager::analysis {
+
+const core::state::StateProvider<QString> selectedLanguageProvider(
+    [](core::state::Ref&) { return QStringLiteral("zh"); }, {.name = "selectedLanguageProvider"});
+
+}  // namespace features::plugin_manager::analysis

@@ -17,8 +17,7 @@
 namespace features::plugin_manager::analysis {
 
 // The language the dictionary management tab works on; "zh" at first, kept for the run.
-inline const core::state::StateProvider<QString> selectedLanguageProvider([](core::state::Ref&) { return QStringLiteral("zh"); },
-                                                                         {.name = "selectedLanguageProvider"});
+extern const core::state::StateProvider<QString> selectedLanguageProvider;
 
 // The languages of the analysis side: fetched once per run (nothing refreshes them).
 extern const core::state::FutureProvider<QList<SupportedLanguage>> supportedLanguagesProvider;

@@ -421,3 +421,10 @@ void DictionaryFileBox::pick() {
 }
 
 }  // namespace features::plugin_manager::analysis
+
+namespace features::plugin_manager::analysis {
+
+const core::state::Provider<DictionaryPickers> dictionaryPickersProvider(
+    [](core::state::Ref&) { return nativeDictionaryPickers(); }, {.name = "dictionaryPickersProvider"});
+
+}  // namespace features::plugin_manager::analysis

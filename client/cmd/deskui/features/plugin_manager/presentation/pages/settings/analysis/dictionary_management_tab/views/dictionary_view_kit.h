@@ -80,8 +80,7 @@ struct DictionaryPickers final {
       pickSaveFile;
 };
 [[nodiscard]] DictionaryPickers nativeDictionaryPickers();
-inline const core::state::Provider<DictionaryPickers> dictionaryPickersProvider(
-    [](core::state::Ref&) { return nativeDictionaryPickers(); }, {.name = "dictionaryPickersProvider"});
+extern const core::state::Provider<DictionaryPickers> dictionaryPickersProvider;
 
 // The dialog frame of the tab: a title, content and actions; a click outside closes it. It deletes
 // itself once closed.

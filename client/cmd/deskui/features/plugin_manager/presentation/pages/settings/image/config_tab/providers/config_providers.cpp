@@ -248,3 +248,11 @@ QCoro::Task<bool> QueueConfigNotifier::resetConfig() {
 }
 
 }  // namespace features::plugin_manager
+
+namespace features::plugin_manager {
+
+const core::state::NotifierProvider<EngineConfigNotifier> engineConfigProvider({.name = "engineConfigProvider"});
+
+const core::state::NotifierProvider<QueueConfigNotifier> queueConfigProvider({.name = "queueConfigProvider"});
+
+}  // namespace features::plugin_manager

@@ -54,7 +54,7 @@ class QueueConfigNotifier final : public core::state::Notifier<QueueConfigState>
   QCoro::Task<bool> resetConfig();
 };
 
-inline const core::state::NotifierProvider<EngineConfigNotifier> engineConfigProvider({.name = "engineConfigProvider"});
-inline const core::state::NotifierProvider<QueueConfigNotifier> queueConfigProvider({.name = "queueConfigProvider"});
+extern const core::state::NotifierProvider<EngineConfigNotifier> engineConfigProvider;
+extern const core::state::NotifierProvider<QueueConfigNotifier> queueConfigProvider;
 
 }  // namespace features::plugin_manager

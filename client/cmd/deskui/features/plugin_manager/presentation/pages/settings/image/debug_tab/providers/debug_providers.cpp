@@ -94,3 +94,10 @@ void BatchRecognitionNotifier::endProcessing() {
 void BatchRecognitionNotifier::notifyStateChanged() { setState(state()); }
 
 }  // namespace features::plugin_manager
+
+namespace features::plugin_manager {
+
+const core::state::NotifierProvider<BatchRecognitionNotifier> batchRecognitionProvider(
+    {.name = "batchRecognitionProvider"});
+
+}  // namespace features::plugin_manager

@@ -57,7 +57,6 @@ class BatchRecognitionNotifier final : public core::state::Notifier<BatchRecogni
   core::async::Lifetime lifetime_;
 };
 
-inline const core::state::NotifierProvider<BatchRecognitionNotifier> batchRecognitionProvider(
-    {.name = "batchRecognitionProvider"});
+extern const core::state::NotifierProvider<BatchRecognitionNotifier> batchRecognitionProvider;
 
 }  // namespace features::plugin_manager

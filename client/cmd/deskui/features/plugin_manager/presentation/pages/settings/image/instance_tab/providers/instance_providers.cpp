@@ -193,3 +193,9 @@ void MetricsStreamNotifier::updateInterval(int intervalMs) {
 }
 
 }  // namespace features::plugin_manager
+
+namespace features::plugin_manager {
+
+const core::state::NotifierProvider<MetricsStreamNotifier> metricsStreamProvider({.name = "metricsStreamProvider"});
+
+}  // namespace features::plugin_manager

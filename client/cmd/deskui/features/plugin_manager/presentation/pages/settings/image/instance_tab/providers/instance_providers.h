@@ -58,8 +58,7 @@ class MetricsStreamNotifier final : public core::state::Notifier<MetricsStreamSt
   int generation_ = 0;
 };
 
-inline const core::state::NotifierProvider<MetricsStreamNotifier> metricsStreamProvider(
-    {.name = "metricsStreamProvider"});
+extern const core::state::NotifierProvider<MetricsStreamNotifier> metricsStreamProvider;
 
 // None while the plugin has no channel or when the call fails; the response's own error is not
 // examined.

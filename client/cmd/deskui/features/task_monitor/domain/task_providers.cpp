@@ -1,0 +1,71 @@
+#include "features/task_monitor/domain/task_providers.h"
+
+namespace features::task_monitor {
+
+const core::state::Provider<std::shared_ptr<UnifiedTaskGateway>> unifiedTaskGatewayProvider(
+    [](core::state::Ref&) { return makeGrpcUnifiedTaskGateway(); }, {.name = "unifiedTaskGatewayProvider"});
+
+const core::state::Provider<std::shared_ptr<TaskRandomSource>> taskRandomSourceProvider(
+    [](core::state::Ref&) { return makeSystemTaskRandomSource(); }, {.name = "taskRandomSourceProvider"});
+
+const core::state::NotifierProvider<UnifiedTaskMapNotifier> unifiedTaskMapProvider({.name = "unifiedTaskMapProvider"});
+
+const core::state::NotifierProvider<TaskProjectionsV2Notifier> taskProjectionsV2Provider(
+    {.name = "taskProjectionsV2Provider"});
+
+const core::state::Provider<QList<KBImportGroup>> kbIngestGroupsProvider(
+    [](core::state::Ref& ref) { return ref.watch(taskProjectionsV2Provider).kbGroups; },
+    {.name = "kbIngestGroupsProvider"});
+
+const core::state::Provider<QList<LanTransferGroup>> lanTransferGroupsProvider(
+    [](core::state::Ref& ref) { return ref.watch(taskProjectionsV2Provider).lanGroups; },
+    {.name = "lanTransferGroupsProvider"});
+
+const core::state::StateProvider<TaskCategory> selectedCategoryProvider(
+    [](core::state::Ref&) { return TaskCategory::unspecified; }, {.name = "selectedCategoryProvider"});
+
+const core::state::StateProvider<std::optional<QString>> selectedKnowledgeBaseIdProvider(
+    [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedKnowledgeBaseIdProvider"});
+
+const core::state::Family<core::state::Provider<std::optional<TaskSnapshotInfo>>, QString> unifiedTaskByIdProvider(
+    [](core::state::Ref& ref, const QString& id) -> std::optional<TaskSnapshotInfo> {
+      const auto map = ref.watch(unifiedTaskMapProvider);
+      const auto* task = map.find(id);
+      return task ? std::optional<TaskSnapshotInfo>(*task) : std::nullopt;
+    },
+    {.name = "unifiedTaskByIdProvider", .autoDispose = true});
+
+const core::state::Family<core::state::Provider<QString>, QString> taskRootIdProvider(
+    [](core::state::Ref& ref, const QString& id) { return findRootId(id, ref.watch(unifiedTaskMapProvider)); },
+    {.name = "taskRootIdProvider", .autoDispose = true});
+
+const core::state::Provider<QList<TaskSnapshotInfo>> activeTaskListProvider(
+    [](core::state::Ref& ref) {
+      return taskListFor(ref.watch(unifiedTaskMapProvider), ref.watch(selectedCategoryProvider),
+                         TaskCountScope::active);
+    },
+    {.name = "activeTaskListProvider"});
+
+const core::state::Provider<QList<TaskSnapshotInfo>> completedTaskListProvider(
+    [](core::state::Ref& ref) {
+      return taskListFor(ref.watch(unifiedTaskMapProvider), ref.watch(selectedCategoryProvider),
+                         TaskCountScope::terminal);
+    },
+    {.name = "completedTaskListProvider"});
+
+const core::state::Family<core::state::Provider<ScopedTaskCounts>, TaskCountScope> scopedTaskCountsProvider(
+    [](core::state::Ref& ref, const TaskCountScope& scope) {
+      return countTasksForScope(ref.watch(unifiedTaskMapProvider).values(), scope);
+    },
+    {.name = "scopedTaskCountsProvider"});
+
+const core::state::Family<core::state::FutureProvider<TaskGraphInfo>, TaskGraphQuery> taskGraphProvider(
+    [](core::state::Ref& ref, const TaskGraphQuery& query) -> QCoro::Task<TaskGraphInfo> {
+      const auto gateway = ref.read(unifiedTaskGatewayProvider);
+      QString root = query.rootTaskId;
+      QString space = query.spaceId;
+      co_return co_await gateway->getTaskGraph(std::move(root), std::move(space));
+    },
+    {.name = "taskGraphProvider"});
+
+}  // namespace features::task_monitor
