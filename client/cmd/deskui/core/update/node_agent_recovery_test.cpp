@@ -99,7 +99,9 @@ TEST(NodeAgentRecovery, ALiveNodeAgentBehindAClosedPortIsRestartedWhenTheSchedul
   (void)agent.connector().initialize();
   recovery.start();
   const auto started = clock.elapsed();
-  ASSERT_TRUE(advanceUntil(clock, [&] { return clock.elapsed() - started >= 59s; }, 200));
+  // Every failed attempt's real milliseconds count `speed` times over: at the default pace a slow
+  // machine adds about a second an attempt to the schedule's 61 s, not the ten a faster pace would.
+  ASSERT_TRUE(advanceUntil(clock, [&] { return clock.elapsed() - started >= 59s; }));
   EXPECT_EQ(agent.agent(), first) << "restarted before the schedule gave up";
   EXPECT_FALSE(connected(agent));
   EXPECT_TRUE(phases.seen.empty());
