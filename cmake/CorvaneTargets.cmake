@@ -22,6 +22,10 @@ function(corvane_test NAME)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # The sanitizers run a test several times slower: a plain build's limit would only measure that.
+  if(CORVANE_SANITIZE)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 8")
+  endif()
   add_executable(${NAME} ${T_SOURCES})
   target_link_libraries(${NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest)
   # Test bodies are template-heavy and run for seconds: unoptimised and without debug information they

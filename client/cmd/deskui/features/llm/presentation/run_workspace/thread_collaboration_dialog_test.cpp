@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -185,7 +186,8 @@ TEST(ThreadCollaborationTitles, PartsByDirectionKindAndState) {
 
 struct CollaborationDialogFixture : ::testing::Test {
   testing::DialogHarness h;
-  ThreadCollaborationDialog* dialog = nullptr;
+  // A sent dialog closes and is deleted: the pointer says so instead of dangling.
+  QPointer<ThreadCollaborationDialog> dialog;
   void open(const QString& threadId = "t1") {
     ChatProject project;
     project.id = "p1";
@@ -194,7 +196,7 @@ struct CollaborationDialogFixture : ::testing::Test {
     (void)flow;
     h.settle();
     dialog = h.dialog<ThreadCollaborationDialog>();
-    ASSERT_NE(dialog, nullptr);
+    ASSERT_FALSE(dialog.isNull());
   }
   void SetUp() override {
     h.collaboration.threads = {
@@ -267,7 +269,7 @@ TEST_F(CollaborationDialogFixture, TriggerTurnDecidesTheButtonAndTheMessage) {
   h.settle();
   ASSERT_EQ(h.collaboration.sent.size(), 1);
   EXPECT_EQ(h.lastFeedback()->message, core::i18n::tr(&h.host, QStringLiteral("llm.collaboration.sent")));
-  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
 }
 
 TEST_F(CollaborationDialogFixture, ABlankCurrentThreadCannotSend) {
