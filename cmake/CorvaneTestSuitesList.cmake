@@ -1,11 +1,18 @@
 # Runs inside ctest (see CorvaneTestSuites.cmake): lists the suites of one test executable and adds
-# a test for each. The list is kept beside the executable and made again when the executable is newer.
+# a test for each. The list is kept beside the executable and made again when the executable is newer or
+# the limit or environment it was made with changed.
 if(NOT EXISTS "${CORVANE_SUITES_EXECUTABLE}")
   add_test("${CORVANE_SUITES_TARGET}_NOT_BUILT" "${CORVANE_SUITES_EXECUTABLE}")
   return()
 endif()
 
-if(NOT EXISTS "${CORVANE_SUITES_LIST}" OR "${CORVANE_SUITES_EXECUTABLE}" IS_NEWER_THAN "${CORVANE_SUITES_LIST}")
+string(MAKE_C_IDENTIFIER "${CORVANE_SUITES_TIMEOUT} ${CORVANE_SUITES_ENVIRONMENT}" settings)
+set(signature "# ${settings}")
+set(listed_signature "")
+if(EXISTS "${CORVANE_SUITES_LIST}")
+  file(STRINGS "${CORVANE_SUITES_LIST}" listed_signature LIMIT_COUNT 1)
+endif()
+if(NOT listed_signature STREQUAL signature OR "${CORVANE_SUITES_EXECUTABLE}" IS_NEWER_THAN "${CORVANE_SUITES_LIST}")
   execute_process(
     COMMAND "${CORVANE_SUITES_CMAKE}" -E env QT_QPA_PLATFORM=offscreen "${CORVANE_SUITES_EXECUTABLE}" --gtest_list_tests
     WORKING_DIRECTORY "${CORVANE_SUITES_WORKING_DIRECTORY}"
@@ -31,7 +38,7 @@ if(NOT EXISTS "${CORVANE_SUITES_LIST}" OR "${CORVANE_SUITES_EXECUTABLE}" IS_NEWE
       math(EXPR count_${suite} "${count_${suite}} + 1")
     endif()
   endforeach()
-  set(content "")
+  set(content "${signature}\n")
   foreach(suite IN LISTS suites)
     if(count_${suite} EQUAL 0)
       continue()
