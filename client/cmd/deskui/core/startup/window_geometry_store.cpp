@@ -2,26 +2,35 @@
 
 #include "core/persistence/preferences_store.h"
 
+#include <utility>
+
 // The saved geometry's reads stand apart from the geometry rules: the program's launcher places its
 // window with the rules before the preferences store is loaded.
 namespace core::startup {
 
-std::optional<QSizeF> readSavedWindowSize(const persistence::PreferencesStore& store) {
-  const auto width = store.getDouble(kWindowWidthKey);
-  const auto height = store.getDouble(kWindowHeightKey);
-  if (!width || !height) {
+namespace {
+
+// Both numbers of a saved pair, or none when either is missing.
+std::optional<std::pair<double, double>> readSavedPair(const persistence::PreferencesStore& store, const QString& first,
+                                                       const QString& second) {
+  const auto a = store.getDouble(first);
+  const auto b = store.getDouble(second);
+  if (!a || !b) {
     return std::nullopt;
   }
-  return QSizeF(*width, *height);
+  return std::pair{*a, *b};
+}
+
+}  // namespace
+
+std::optional<QSizeF> readSavedWindowSize(const persistence::PreferencesStore& store) {
+  const auto size = readSavedPair(store, kWindowWidthKey, kWindowHeightKey);
+  return size ? std::optional(QSizeF(size->first, size->second)) : std::nullopt;
 }
 
 std::optional<QPointF> readSavedWindowPosition(const persistence::PreferencesStore& store) {
-  const auto x = store.getDouble(kWindowXKey);
-  const auto y = store.getDouble(kWindowYKey);
-  if (!x || !y) {
-    return std::nullopt;
-  }
-  return QPointF(*x, *y);
+  const auto position = readSavedPair(store, kWindowXKey, kWindowYKey);
+  return position ? std::optional(QPointF(position->first, position->second)) : std::nullopt;
 }
 
 }  // namespace core::startup
