@@ -5,10 +5,20 @@
 #include "core/services/public_failure.h"
 #include "features/image_tools/services/encoding/image_codecs.h"
 #include "features/image_tools/services/encoding/image_output_encoder.h"
+#include "features/image_tools/services/encoding/jpeg_rows.h"
+#include "features/image_tools/services/image_bands.h"
 #include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_row_stream.h"
 #include "features/image_tools/services/image_service_support.h"
+#include "features/image_tools/services/image_tool_errors.h"
 
 namespace features::image_tools {
+
+namespace {
+
+constexpr int kCompressBandRows = 64;
+
+}  // namespace
 
 ImageCompressResult ImageCompressResult::failure(const QString& message) {
   ImageCompressResult result;
@@ -59,25 +69,56 @@ ImageCompressResult ImageCompressService::compressNow(const ImageCompressRequest
     if (!imageInputExists(request.inputPath)) {
       return ImageCompressResult::failure(inputMissingMessage(request.inputPath));
     }
-    QImage image = decodeImage(readImageFile(request.inputPath));
-    if (image.isNull()) {
-      return ImageCompressResult::failure(QStringLiteral("Cannot parse image file"));
+    const QByteArray input = readImageFile(request.inputPath);
+    std::unique_ptr<ImageRowStream> stream =
+        detectImageFormat(input) == "jpeg" ? ImageRowStream::openJpeg(input) : nullptr;
+    if (!stream) {
+      const QImage image = decodeImage(input);
+      if (image.isNull()) {
+        return ImageCompressResult::failure(QStringLiteral("Cannot parse image file"));
+      }
+      stream = ImageRowStream::ofImage(image);
     }
-    const QSize target = scaledSize(image.width(), image.height(), request.maxWidth, request.maxHeight);
+    const QSize source = stream->sourceSize();
+    const QSize target = scaledSize(source.width(), source.height(), request.maxWidth, request.maxHeight);
     if (target.width() < 1 || target.height() < 1) {
       return ImageCompressResult::failure(QStringLiteral("缩放后的图片宽度和高度至少为 1 像素，请放宽最大尺寸"));
     }
-    if (target != image.size()) {
-      image = resizeLinear(image, target.width(), target.height());
+    if (target != source) {
+      stream->setOutput(target, QRect(QPoint(0, 0), target));
     }
     const QString extension = outputExtensionFor(request.inputPath);
+    // Decoding (and scaling) on this thread, encoding on another, band by band.
+    bool unreadable = false;
+    const auto produce = [&](int, int rows, uchar* pixels, qsizetype stride) {
+      try {
+        stream->readRows(pixels, stride, rows);
+      } catch (const ImageToolError&) {
+        unreadable = true;
+        throw;
+      }
+    };
     QByteArray bytes;
-    if (extension == QLatin1String(".png")) {
-      bytes = encodePng(image, pngLevelForQuality(request.quality));
-    } else if (extension == QLatin1String(".gif")) {
-      bytes = encodeGif(image);
-    } else {
-      bytes = encodeJpeg(image, request.quality);
+    try {
+      if (extension == QLatin1String(".gif")) {
+        bytes = encodeGif(stream->readAll());
+      } else if (extension == QLatin1String(".png")) {
+        PngRowEncoder encoder(target.width(), target.height(), stream->hasAlpha(), pngLevelForQuality(request.quality));
+        pipeBands(target.height(), target.width(), kCompressBandRows, produce,
+                  [&](int, int rows, uchar* pixels, qsizetype stride) { encoder.writeRows(pixels, stride, rows); });
+        bytes = encoder.finish();
+      } else {
+        JpegRowEncoder encoder(target.width(), target.height(), request.quality);
+        pipeBands(target.height(), target.width(), kCompressBandRows, produce,
+                  [&](int, int rows, uchar* pixels, qsizetype stride) { encoder.writeRows(pixels, stride, rows); });
+        bytes = encoder.finish();
+      }
+    } catch (const ImageToolError&) {
+      if (!unreadable) {
+        throw;
+      }
+      // Data the decoder cannot read: no picture, as the toolkit's reader says.
+      return ImageCompressResult::failure(QStringLiteral("Cannot parse image file"));
     }
     QString path;
     if (!request.outputPath) {

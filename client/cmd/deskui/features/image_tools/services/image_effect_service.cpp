@@ -3,9 +3,17 @@
 #include "core/async/worker.h"
 #include "core/file/safe_output_file.h"
 #include "core/services/public_failure.h"
+#include "features/image_tools/services/encoding/image_codecs.h"
 #include "features/image_tools/services/encoding/image_output_encoder.h"
+#include "features/image_tools/services/encoding/jpeg_rows.h"
+#include "features/image_tools/services/image_bands.h"
 #include "features/image_tools/services/image_pixels.h"
 #include "features/image_tools/services/image_service_support.h"
+#include "features/image_tools/services/image_tool_errors.h"
+
+#include <atomic>
+#include <cstring>
+#include <thread>
 
 namespace features::image_tools {
 
@@ -34,42 +42,190 @@ int ImageEffectService::blurRadiusFor(int blurAmount) {
   return static_cast<int>(std::clamp<long long>(roundHalfAway(blurAmount / 5.0), 1, 20));
 }
 
-QImage ImageEffectService::processed(const QImage& decoded, const ImageEffectSettings& s) {
-  using P = ImageEffectProcessors;
-  QImage image = decoded;
-  if (s.brightness != 0 || s.contrast != 0 || s.saturation != 0) {
-    image = P::adjustColors(image, s.brightness, s.contrast, s.saturation);
+namespace {
+
+// Rows a band of the chain takes: small enough that the stages overlap, large enough for the
+// pixel threads to share.
+constexpr int kEffectBandRows = 64;
+
+// The colour stages in place on rows of a picture of our own.
+void applyPointRows(const EffectPointChain& chain, QImage& image, int y0, int y1) {
+  if (y0 >= y1) {
+    return;
   }
-  if (s.hue != 0) {
-    image = P::adjustHue(image, s.hue);
+  const WritableRows rows(image);
+  const int width = image.width();
+  const int chunks = (y1 - y0 + 7) / 8;
+  parallelFor(chunks, [&](int chunk) {
+    const int end = std::min(y1, y0 + (chunk + 1) * 8);
+    for (int y = y0 + chunk * 8; y < end; ++y) {
+      chain.applyRow(rows.row(y), width);
+    }
+  });
+}
+
+void computeStageRows(const EffectRowStage& stage, const QImage& input, const WritableRows& output, int y0, int y1) {
+  if (y0 >= y1) {
+    return;
   }
-  if (s.gamma != 1.0) {
-    image = P::adjustGamma(image, s.gamma);
-  }
-  if (s.filterType != FilterType::none && s.filterIntensity > 0) {
-    image = P::applyFilter(image, s.filterType, s.filterIntensity / 100.0);
-  }
-  if (s.blurAmount > 0) {
-    const int radius = blurRadiusFor(s.blurAmount);
-    switch (s.blurType) {
-      case BlurType::radial:
-        image = P::applyRadialBlur(image, radius);
-        break;
-      case BlurType::motion:
-        image = P::applyMotionBlur(image, radius);
-        break;
-      case BlurType::gaussian:
-        image = P::applyGaussianBlur(image, radius);
-        break;
+  const int rowsPerChunk = std::max(1, static_cast<int>((1 << 16) / std::max(1, stage.size.width())));
+  const int chunks = (y1 - y0 + rowsPerChunk - 1) / rowsPerChunk;
+  parallelFor(chunks, [&](int chunk) {
+    const int begin = y0 + chunk * rowsPerChunk;
+    stage.computeRows(input, output, begin, std::min(y1, begin + rowsPerChunk));
+  });
+}
+
+// The chain over a picture that arrives row by row: every stage keeps its own picture and how far
+// it got; asking for rows of the last stage computes exactly the rows of every earlier one that
+// they read.
+class EffectChainRun final {
+ public:
+  EffectChainRun(QImage source, RowProgress* arriving, const ImageEffectSettings& settings)
+      : source_(std::move(source)), arriving_(arriving), chain_(settings),
+        stages_(ImageEffectService::spatialStages(settings, source_.size(), source_.hasAlphaChannel())) {
+    for (const EffectRowStage& stage : stages_) {
+      outputs_.push_back(newWorkingImage(stage.size.width(), stage.size.height(), stage.alpha));
+      rows_.emplace_back(outputs_.back());
+      done_.push_back(0);
     }
   }
-  if (s.sharpen > 0) {
-    image = P::applySharpen(image, s.sharpen / 100.0);
+
+  [[nodiscard]] const QImage& result() const { return outputs_.empty() ? source_ : outputs_.back(); }
+
+  // Makes rows 0 .. end − 1 of the result ready.
+  void ensure(int end) { ensureStage(static_cast<int>(stages_.size()) - 1, end); }
+
+ private:
+  void ensureStage(int index, int end) {
+    if (index < 0) {
+      ensureSource(end);
+      return;
+    }
+    auto& done = done_[static_cast<size_t>(index)];
+    if (done >= end) {
+      return;
+    }
+    const EffectRowStage& stage = stages_[static_cast<size_t>(index)];
+    ensureStage(index - 1, stage.inputRowsFor(end));
+    const QImage& input = index == 0 ? source_ : outputs_[static_cast<size_t>(index - 1)];
+    computeStageRows(stage, input, rows_[static_cast<size_t>(index)], done, end);
+    done = end;
   }
-  if (s.borderEnabled && s.borderWidth > 0) {
-    image = P::applyBorder(image, s.borderColor, s.borderRadius, s.borderWidth);
+
+  void ensureSource(int end) {
+    if (pointDone_ >= end) {
+      return;
+    }
+    if (arriving_ != nullptr) {
+      arriving_->waitFor(end);
+    }
+    if (!chain_.isNeutral()) {
+      applyPointRows(chain_, source_, pointDone_, end);
+    }
+    pointDone_ = end;
   }
-  return image;
+
+  QImage source_;
+  RowProgress* arriving_;
+  EffectPointChain chain_;
+  std::vector<EffectRowStage> stages_;
+  std::vector<QImage> outputs_;
+  std::vector<WritableRows> rows_;
+  std::vector<int> done_;
+  int pointDone_ = 0;
+};
+
+}  // namespace
+
+namespace {
+
+// A JPEG input written as JPEG or PNG: decoding, the chain and encoding run at once, band by band
+// (the decoder ahead on a thread of its own, the encoder behind on another). None where the input
+// or output takes the whole-picture road.
+std::optional<EncodedImageOutput> encodeEffectsStreaming(const QByteArray& bytes, const ImageEffectSettings& settings,
+                                                         const std::optional<QString>& output) {
+  const ImageEncodingChoice choice = ImageOutputEncoder::choose(settings.inputPath, output, 90);
+  if (choice.format != ImageEncodingChoice::Format::jpeg && choice.format != ImageEncodingChoice::Format::png) {
+    return std::nullopt;
+  }
+  if (detectImageFormat(bytes) != "jpeg") {
+    return std::nullopt;
+  }
+  auto decoder = JpegRowDecoder::open(bytes);
+  if (!decoder) {
+    return std::nullopt;
+  }
+  QImage source = newWorkingImage(decoder->width(), decoder->height(), false);
+  const WritableRows sourceRows(source);
+  const int height = source.height();
+  RowProgress arriving;
+  // The run owns the only reference to the picture, so writing through sourceRows never detaches.
+  EffectChainRun run(std::move(source), &arriving, settings);
+  std::atomic<bool> stop{false};
+  bool unreadable = false;
+  std::thread reader([&] {
+    try {
+      for (int y = 0; y < height && !stop; y += 16) {
+        const int count = std::min(16, height - y);
+        decoder->readRows(reinterpret_cast<uchar*>(sourceRows.row(y)), sourceRows.stride, count);
+        arriving.publish(y + count);
+      }
+    } catch (const ImageToolError&) {
+      unreadable = true;
+      arriving.fail(std::current_exception());
+    } catch (...) {
+      arriving.fail(std::current_exception());
+    }
+  });
+  std::optional<EncodedImageOutput> encoded;
+  std::exception_ptr failure;
+  try {
+    const QImage& result = run.result();
+    const int outWidth = result.width();
+    const int outHeight = result.height();
+    const auto produce = [&](int first, int rows, uchar* pixels, qsizetype stride) {
+      run.ensure(first + rows);
+      for (int i = 0; i < rows; ++i) {
+        std::memcpy(pixels + stride * i, result.constScanLine(first + i), static_cast<size_t>(outWidth) * 4);
+      }
+    };
+    if (choice.format == ImageEncodingChoice::Format::jpeg) {
+      JpegRowEncoder encoder(outWidth, outHeight, choice.quality);
+      pipeBands(outHeight, outWidth, kEffectBandRows, produce,
+                [&](int, int rows, uchar* pixels, qsizetype stride) { encoder.writeRows(pixels, stride, rows); });
+      encoded = EncodedImageOutput{encoder.finish(), choice.extension};
+    } else {
+      PngRowEncoder encoder(outWidth, outHeight, result.hasAlphaChannel(), choice.pngLevel);
+      pipeBands(outHeight, outWidth, kEffectBandRows, produce,
+                [&](int, int rows, uchar* pixels, qsizetype stride) { encoder.writeRows(pixels, stride, rows); });
+      encoded = EncodedImageOutput{encoder.finish(), choice.extension};
+    }
+  } catch (...) {
+    failure = std::current_exception();
+    stop = true;
+  }
+  reader.join();
+  if (unreadable) {
+    return std::nullopt;  // the whole-picture road reports it as the toolkit would
+  }
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
+  return encoded;
+}
+
+}  // namespace
+
+QImage ImageEffectService::processed(const QImage& decoded, const ImageEffectSettings& s) {
+  QImage source = ensureWorkingImage(decoded);
+  const EffectPointChain chain(s);
+  if (!chain.isNeutral()) {
+    source = source.copy();
+  }
+  EffectChainRun run(std::move(source), nullptr, s);
+  run.ensure(run.result().height());
+  return run.result();
 }
 
 QCoro::Task<ImageEffectResult> ImageEffectService::applyEffects(ImageEffectSettings settings) const {
@@ -82,17 +238,20 @@ ImageEffectResult ImageEffectService::applyEffectsNow(const ImageEffectSettings&
     if (!imageInputExists(settings.inputPath)) {
       return ImageEffectResult::failure(inputMissingMessage(settings.inputPath));
     }
-    const QImage decoded = decodeImage(readImageFile(settings.inputPath));
-    if (decoded.isNull()) {
-      return ImageEffectResult::failure(QStringLiteral("Cannot parse image file"));
-    }
-    const QImage image = processed(decoded, settings);
+    const QByteArray bytes = readImageFile(settings.inputPath);
     // An empty output path means beside the input, never a bare ".jpg" in the working folder.
     const std::optional<QString> output =
         settings.outputPath.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(settings.outputPath);
-    const auto encoded = ImageOutputEncoder::encode(image, settings.inputPath, output, 90);
+    std::optional<EncodedImageOutput> encoded = encodeEffectsStreaming(bytes, settings, output);
+    if (!encoded) {
+      const QImage decoded = decodeImage(bytes);
+      if (decoded.isNull()) {
+        return ImageEffectResult::failure(QStringLiteral("Cannot parse image file"));
+      }
+      encoded = ImageOutputEncoder::encode(processed(decoded, settings), settings.inputPath, output, 90);
+    }
     const QString written = core::file::SafeOutputFile::writeBytes(
-        encoded.resolvePath(settings.suffix, settings.inputPath, output), encoded.bytes);
+        encoded->resolvePath(settings.suffix, settings.inputPath, output), encoded->bytes);
     ImageEffectResult result;
     result.success = true;
     result.outputPath = written;

@@ -7,9 +7,13 @@
 
 #include <QCoro/QCoroTask>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace features::image_tools {
 
@@ -48,6 +52,34 @@ struct ImageEffectSettings final {
   int borderRadius = 0;          // pixels
 };
 
+struct WritableRows;
+
+// The colour stages of one settings set (colours, hue, gamma, filter with its blend) as one pass
+// over a row; each stage rounds as its processor does, so a row comes out as the processors one
+// after another leave it.
+class EffectPointChain final {
+ public:
+  explicit EffectPointChain(const ImageEffectSettings& settings);
+  [[nodiscard]] bool isNeutral() const;
+  void applyRow(QRgb* row, int width) const;
+
+ private:
+  struct Steps;
+  std::shared_ptr<Steps> steps_;
+};
+
+// One spatial stage of the chain (a blur pass, the sharpen, the border): rows of a new picture
+// computed from rows of its input, so that the chain can run band by band while its input is still
+// arriving.
+struct EffectRowStage final {
+  QSize size;  // of the output
+  bool alpha = false;
+  // How many input rows (from the top) the output rows 0 .. endRow − 1 read.
+  std::function<int(int endRow)> inputRowsFor;
+  // Writes output rows firstRow .. endRow − 1; rows of one call are written by that call only.
+  std::function<void(const QImage& input, const WritableRows& output, int firstRow, int endRow)> computeRows;
+};
+
 class ImageEffectService final {
  public:
   [[nodiscard]] static const ImageEffectService& instance();
@@ -60,6 +92,10 @@ class ImageEffectService final {
   [[nodiscard]] static QImage processed(const QImage& image, const ImageEffectSettings& settings);
   // blurAmount ÷ 5 rounded, clamped to 1..20.
   [[nodiscard]] static int blurRadiusFor(int blurAmount);
+  // The blur, sharpen and border stages the settings ask for, in chain order, for a picture of the
+  // size (with or without alpha).
+  [[nodiscard]] static std::vector<EffectRowStage> spatialStages(const ImageEffectSettings& settings, QSize size,
+                                                                 bool alpha);
 };
 
 // The stages of the chain, each on a copy of its input (never changing it), channels 0..255 with

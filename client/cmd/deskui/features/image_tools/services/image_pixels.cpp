@@ -1,5 +1,7 @@
 #include "features/image_tools/services/image_pixels.h"
 
+#include "features/image_tools/services/encoding/jpeg_rows.h"
+#include "features/image_tools/services/image_bands.h"
 #include "features/image_tools/services/image_tool_errors.h"
 
 #include <QBuffer>
@@ -8,32 +10,15 @@
 
 #include <cstring>
 
-#include <thread>
 #include <vector>
 
 namespace features::image_tools {
 
 namespace {
 
-// Below this many pixels a loop runs on the calling thread alone.
-constexpr qint64 kPixelsPerBand = 1 << 18;
-
-struct LinearTap {
-  int first = 0;
-  int second = 0;
-  double weight = 0;  // of the second sample
-};
-
-std::vector<LinearTap> linearTapsFor(int inSize, int outSize) {
-  std::vector<LinearTap> taps(static_cast<size_t>(outSize));
-  const double scale = static_cast<double>(inSize) / outSize;
-  for (int i = 0; i < outSize; ++i) {
-    const double at = std::clamp((i + 0.5) * scale - 0.5, 0.0, static_cast<double>(inSize - 1));
-    const int first = static_cast<int>(std::floor(at));
-    taps[static_cast<size_t>(i)] = {first, std::min(first + 1, inSize - 1), at - first};
-  }
-  return taps;
-}
+// Below this many pixels a loop runs on the calling thread alone; bigger loops are cut into
+// bands of about this size for the pixel threads.
+constexpr qint64 kPixelsPerBand = 1 << 17;
 
 }  // namespace
 
@@ -72,7 +57,16 @@ QImage decodeImageAsStored(const QByteArray& bytes) {
   return image;
 }
 
-QImage decodeImage(const QByteArray& bytes) { return workingImage(decodeImageAsStored(bytes)); }
+QImage decodeImage(const QByteArray& bytes) {
+  // JPEG straight into the working format: the toolkit's decode plus two full copies otherwise.
+  if (detectImageFormat(bytes) == "jpeg") {
+    QImage direct = decodeJpegImage(bytes);
+    if (!direct.isNull()) {
+      return direct;
+    }
+  }
+  return workingImage(decodeImageAsStored(bytes));
+}
 
 QImage loadImageThumbnail(const QString& path, int maxSide) {
   QFile file(path);
@@ -140,37 +134,59 @@ QImage withAlphaChannel(const QImage& image) {
   return out;
 }
 
+std::vector<LinearRowResampler::Tap> LinearRowResampler::tapsFor(int inSize, int outSize) {
+  std::vector<Tap> taps(static_cast<size_t>(outSize));
+  const double scale = static_cast<double>(inSize) / outSize;
+  for (int i = 0; i < outSize; ++i) {
+    const double at = std::clamp((i + 0.5) * scale - 0.5, 0.0, static_cast<double>(inSize - 1));
+    const int first = static_cast<int>(std::floor(at));
+    taps[static_cast<size_t>(i)] = {first, std::min(first + 1, inSize - 1), at - first};
+  }
+  return taps;
+}
+
+LinearRowResampler::LinearRowResampler(int inWidth, int inHeight, int outWidth, int outHeight, int firstColumn,
+                                       int columns)
+    : ys_(tapsFor(inHeight, outHeight)) {
+  const auto all = tapsFor(inWidth, outWidth);
+  xs_.assign(all.begin() + firstColumn, all.begin() + firstColumn + columns);
+}
+
+int LinearRowResampler::topRow(int y) const { return ys_[static_cast<size_t>(y)].first; }
+int LinearRowResampler::bottomRow(int y) const { return ys_[static_cast<size_t>(y)].second; }
+
+void LinearRowResampler::resampleRow(const QRgb* top, const QRgb* bottom, int y, QRgb* out) const {
+  const double wy = ys_[static_cast<size_t>(y)].weight;
+  const auto mix = [wy](double wx, int pa, int pb, int pc, int pd) {
+    const double upper = pa + (pb - pa) * wx;
+    const double lower = pc + (pd - pc) * wx;
+    return roundChannel(upper + (lower - upper) * wy);
+  };
+  const size_t columns = xs_.size();
+  for (size_t x = 0; x < columns; ++x) {
+    const Tap& tx = xs_[x];
+    const QRgb a = top[tx.first];
+    const QRgb b = top[tx.second];
+    const QRgb c = bottom[tx.first];
+    const QRgb d = bottom[tx.second];
+    const double wx = tx.weight;
+    out[x] = qRgba(mix(wx, qRed(a), qRed(b), qRed(c), qRed(d)), mix(wx, qGreen(a), qGreen(b), qGreen(c), qGreen(d)),
+                   mix(wx, qBlue(a), qBlue(b), qBlue(c), qBlue(d)), mix(wx, qAlpha(a), qAlpha(b), qAlpha(c), qAlpha(d)));
+  }
+}
+
 QImage resizeLinear(const QImage& image, int width, int height) {
   const QImage src = ensureWorkingImage(image);
   if (width == src.width() && height == src.height()) {
     return src;
   }
   QImage out = newWorkingImage(width, height, src.hasAlphaChannel());
-  const auto xs = linearTapsFor(src.width(), width);
-  const auto ys = linearTapsFor(src.height(), height);
+  const LinearRowResampler resampler(src.width(), src.height(), width, height, 0, width);
   const WritableRows rows(out);
   forEachRowBand(height, width, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
-      const LinearTap& ty = ys[static_cast<size_t>(y)];
-      const auto* top = reinterpret_cast<const QRgb*>(src.constScanLine(ty.first));
-      const auto* bottom = reinterpret_cast<const QRgb*>(src.constScanLine(ty.second));
-      QRgb* row = rows.row(y);
-      const double wy = ty.weight;
-      for (int x = 0; x < width; ++x) {
-        const LinearTap& tx = xs[static_cast<size_t>(x)];
-        const QRgb a = top[tx.first];
-        const QRgb b = top[tx.second];
-        const QRgb c = bottom[tx.first];
-        const QRgb d = bottom[tx.second];
-        const double wx = tx.weight;
-        const auto mix = [wx, wy](int pa, int pb, int pc, int pd) {
-          const double upper = pa + (pb - pa) * wx;
-          const double lower = pc + (pd - pc) * wx;
-          return roundChannel(upper + (lower - upper) * wy);
-        };
-        row[x] = qRgba(mix(qRed(a), qRed(b), qRed(c), qRed(d)), mix(qGreen(a), qGreen(b), qGreen(c), qGreen(d)),
-                       mix(qBlue(a), qBlue(b), qBlue(c), qBlue(d)), mix(qAlpha(a), qAlpha(b), qAlpha(c), qAlpha(d)));
-      }
+      resampler.resampleRow(reinterpret_cast<const QRgb*>(src.constScanLine(resampler.topRow(y))),
+                            reinterpret_cast<const QRgb*>(src.constScanLine(resampler.bottomRow(y))), y, rows.row(y));
     }
   });
   return out;
@@ -257,22 +273,13 @@ void drawImageOver(QImage& dst, const QImage& src, int x, int y) {
 
 void forEachRowBand(int rows, qint64 pixelsPerRow, const std::function<void(int, int)>& body) {
   const qint64 pixels = static_cast<qint64>(rows) * std::max<qint64>(1, pixelsPerRow);
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int bands = static_cast<int>(std::clamp<qint64>(pixels / kPixelsPerBand, 1, std::min(cores, 8)));
-  if (bands <= 1 || rows < bands) {
+  const int bands = static_cast<int>(std::clamp<qint64>(pixels / kPixelsPerBand, 1, std::max(1, rows)));
+  if (bands <= 1) {
     body(0, rows);
     return;
   }
-  std::vector<std::thread> helpers;
-  helpers.reserve(static_cast<size_t>(bands - 1));
   const auto bandStart = [rows, bands](int band) { return static_cast<int>(static_cast<qint64>(rows) * band / bands); };
-  for (int band = 1; band < bands; ++band) {
-    helpers.emplace_back([&body, begin = bandStart(band), end = bandStart(band + 1)] { body(begin, end); });
-  }
-  body(0, bandStart(1));
-  for (auto& helper : helpers) {
-    helper.join();
-  }
+  parallelFor(bands, [&](int band) { body(bandStart(band), bandStart(band + 1)); });
 }
 
 }  // namespace features::image_tools

@@ -15,14 +15,18 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace features::image_tools {
 
 // Nearest integer, halves away from zero (2.5 → 3, -2.5 → -3).
 [[nodiscard]] inline long long roundHalfAway(double value) { return std::llround(value); }
-// Clamped to 0..255, then rounded halves away from zero.
+// Clamped to 0..255, then rounded halves away from zero. Written without a library call so that
+// pixel loops vectorise; the same result as llround (the fraction is exact for such values).
 [[nodiscard]] inline int roundChannel(double value) {
-  return static_cast<int>(std::llround(std::clamp(value, 0.0, 255.0)));
+  const double v = value > 0.0 ? (value < 255.0 ? value : 255.0) : 0.0;
+  const int whole = static_cast<int>(v);
+  return whole + (v - whole >= 0.5 ? 1 : 0);
 }
 // Rounded halves away from zero, then clamped to 0..255.
 [[nodiscard]] inline int channelOfRounded(double value) {
@@ -58,6 +62,28 @@ namespace features::image_tools {
 // the input at (x + 0.5) × inW / outW − 0.5, clamped to the edge pixels, likewise y; each channel
 // is rounded halves away from zero. Same size gives a copy.
 [[nodiscard]] QImage resizeLinear(const QImage& image, int width, int height);
+// The bilinear arithmetic of resizeLinear for rows that arrive one after another (a picture that
+// is decoded in bands and never held whole). Output row y mixes input rows topRow(y) and
+// topRow(y) + 1 (the last row pairs with itself); the columns are the window firstColumn ..
+// firstColumn + columns − 1 of the full outWidth.
+class LinearRowResampler final {
+ public:
+  LinearRowResampler(int inWidth, int inHeight, int outWidth, int outHeight, int firstColumn, int columns);
+  [[nodiscard]] int topRow(int y) const;
+  [[nodiscard]] int bottomRow(int y) const;
+  void resampleRow(const QRgb* top, const QRgb* bottom, int y, QRgb* out) const;
+
+ private:
+  struct Tap {
+    int first = 0;
+    int second = 0;
+    double weight = 0;  // of the second sample
+  };
+  static std::vector<Tap> tapsFor(int inSize, int outSize);
+  std::vector<Tap> xs_;
+  std::vector<Tap> ys_;
+};
+
 // Nearest-neighbour resampling: output x takes input floor(x × inW / outW), likewise y.
 [[nodiscard]] QImage resizeNearest(const QImage& image, int width, int height);
 

@@ -6,7 +6,9 @@
 #include "features/image_tools/services/encoding/image_file_size_padding.h"
 #include "features/image_tools/services/encoding/image_output_encoder.h"
 #include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_row_stream.h"
 #include "features/image_tools/services/image_service_support.h"
+#include "features/image_tools/services/image_tool_errors.h"
 
 namespace features::image_tools {
 
@@ -56,6 +58,26 @@ std::optional<QualifiedEncoding> encodeWithinMaximum(const QImage& image, const 
     }
   }
   return std::nullopt;
+}
+
+// A JPEG resized while it is decoded, row by row, with the same pixels as decoding it whole and
+// resizing; none when the bytes take the whole-picture road (other formats, CMYK, damaged data).
+std::optional<QImage> resizedWhileDecoding(const QByteArray& bytes, ResizeMode mode, int width, int height) {
+  if (detectImageFormat(bytes) != "jpeg") {
+    return std::nullopt;
+  }
+  auto stream = ImageRowStream::openJpeg(bytes);
+  if (!stream) {
+    return std::nullopt;
+  }
+  const QSize source = stream->sourceSize();
+  const ResizePlan p = ImageResizeService::plan(mode, source.width(), source.height(), width, height);
+  stream->setOutput(QSize(p.resizeWidth, p.resizeHeight), QRect(p.cropX, p.cropY, p.outputWidth, p.outputHeight));
+  try {
+    return stream->readAll();
+  } catch (const ImageToolError&) {
+    return std::nullopt;
+  }
 }
 
 QByteArray applyMinimumSize(const QByteArray& bytes, const QString& extension, std::optional<qint64> minimum) {
@@ -151,11 +173,17 @@ ImageResizeResult ImageResizeService::resizeNow(const ImageResizeRequest& reques
     if (!imageInputExists(request.inputPath)) {
       return ImageResizeResult::failure(inputMissingMessage(request.inputPath));
     }
-    const QImage decoded = decodeImage(readImageFile(request.inputPath));
-    if (decoded.isNull()) {
-      return ImageResizeResult::failure(QStringLiteral("Cannot parse image file"));
+    const QByteArray input = readImageFile(request.inputPath);
+    QImage image;
+    if (auto streamed = resizedWhileDecoding(input, request.mode, request.width, request.height)) {
+      image = std::move(*streamed);
+    } else {
+      const QImage decoded = decodeImage(input);
+      if (decoded.isNull()) {
+        return ImageResizeResult::failure(QStringLiteral("Cannot parse image file"));
+      }
+      image = resized(decoded, request.mode, request.width, request.height);
     }
-    const QImage image = resized(decoded, request.mode, request.width, request.height);
     const int quality = std::clamp(request.quality, 1, 100);
     auto encoding = encodeWithinMaximum(image, request.inputPath, maximum, quality, request.outputPath);
     if (!encoding) {

@@ -6,12 +6,18 @@
 #include "core/services/public_failure.h"
 #include "features/image_tools/services/encoding/image_codecs.h"
 #include "features/image_tools/services/encoding/image_output_encoder.h"
+#include "features/image_tools/services/encoding/jpeg_rows.h"
+#include "features/image_tools/services/image_bands.h"
 #include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_row_stream.h"
 #include "features/image_tools/services/image_service_support.h"
+#include "features/image_tools/services/image_tool_errors.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 #include <numeric>
 
 namespace features::image_tools {
@@ -149,21 +155,117 @@ QCoro::Task<ImageStitchResult> ImageStitchService::stitchByPaths(ImageStitchPath
       [request = std::move(request)] { return instance().stitchByPathsNow(request); });
 }
 
+namespace {
+
+// Canvas rows composed at a time; a few bands are in flight between composing and encoding.
+constexpr int kStitchBandRows = 32;
+
+// One input: its file bytes and, for a JPEG, rows decoded only while the canvas passes over it;
+// other formats are decoded whole when read, as before.
+struct StitchInput {
+  QString path;
+  QByteArray bytes;
+  QImage decoded;  // when not streamed
+  QSize size;      // as decoded
+  QSize placedSize;
+  QPoint at;
+  std::unique_ptr<ImageRowStream> stream;
+  int rowsRead = 0;
+  bool unreadable = false;
+
+  void open() {
+    stream = decoded.isNull() ? ImageRowStream::openJpeg(bytes) : ImageRowStream::ofImage(decoded);
+    decoded = QImage();
+    bytes.clear();  // the stream keeps what it reads from
+    if (placedSize != size) {
+      stream->setOutput(placedSize, QRect(QPoint(0, 0), placedSize));
+    }
+    // Rows above the canvas are never drawn.
+    std::vector<QRgb> skipped(static_cast<size_t>(placedSize.width()));
+    for (; rowsRead < -at.y() && rowsRead < placedSize.height(); ++rowsRead) {
+      stream->readRows(reinterpret_cast<uchar*>(skipped.data()), 0, 1);
+    }
+  }
+};
+
+// Draws the input's rows that fall into the band as drawImageOver would, source over the band.
+void drawInputRows(StitchInput& input, uchar* band, qsizetype stride, int bandTop, int bandRows, int canvasWidth,
+                   bool opaqueCanvas) {
+  const int first = std::max(bandTop, input.at.y());
+  const int end = std::min(bandTop + bandRows, input.at.y() + input.placedSize.height());
+  if (first >= end) {
+    return;
+  }
+  if (!input.stream) {
+    input.open();
+  }
+  const int width = input.placedSize.width();
+  const int left = std::max(0, input.at.x());
+  const int right = std::min(canvasWidth, input.at.x() + width);
+  std::vector<QRgb> row(static_cast<size_t>(width));
+  for (int y = first; y < end; ++y) {
+    input.stream->readRows(reinterpret_cast<uchar*>(row.data()), 0, 1);
+    auto* out = reinterpret_cast<QRgb*>(band + stride * (y - bandTop));
+    for (int col = left; col < right; ++col) {
+      const QRgb src = row[static_cast<size_t>(col - input.at.x())];
+      const int alpha = qAlpha(src);
+      if (alpha == 255) {
+        out[col] = src;
+        continue;
+      }
+      QRgb blended = blendOver(out[col], qRed(src), qGreen(src), qBlue(src), alpha);
+      if (opaqueCanvas) {
+        blended |= 0xff000000u;
+      }
+      out[col] = blended;
+    }
+  }
+  input.rowsRead += end - first;
+  if (input.rowsRead >= input.placedSize.height()) {
+    input.stream.reset();  // its decoder and rows go as soon as the canvas has passed it
+  }
+}
+
+bool anyOverlap(const std::vector<StitchInput>& inputs) {
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const QRect a(inputs[i].at, inputs[i].placedSize);
+    for (size_t j = i + 1; j < inputs.size(); ++j) {
+      if (a.intersects(QRect(inputs[j].at, inputs[j].placedSize))) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 ImageStitchResult ImageStitchService::stitchByPathsNow(const ImageStitchPathsRequest& request) const {
   try {
     if (request.imagePaths.isEmpty()) {
       return ImageStitchResult::failure(QStringLiteral("没有输入图片"));
     }
-    QList<QImage> images;
+    std::vector<StitchInput> inputs;
     for (const QString& path : request.imagePaths) {
       if (!imageInputExists(path)) {
         return ImageStitchResult::failure(QStringLiteral("文件不存在: ") + path);
       }
-      QImage image = decodeImage(readImageFile(path));
-      if (image.isNull()) {
-        return ImageStitchResult::failure(QStringLiteral("无法解析图片: ") + path);
+      StitchInput input;
+      input.path = path;
+      input.bytes = readImageFile(path);
+      const QByteArray format = detectImageFormat(input.bytes);
+      std::unique_ptr<JpegRowDecoder> header = format == "jpeg" ? JpegRowDecoder::open(input.bytes) : nullptr;
+      if (header && header->withinToolkitLimit()) {
+        input.size = QSize(header->width(), header->height());
+      } else {
+        input.decoded = decodeImage(input.bytes);
+        if (input.decoded.isNull()) {
+          return ImageStitchResult::failure(QStringLiteral("无法解析图片: ") + path);
+        }
+        input.size = input.decoded.size();
+        input.bytes.clear();
       }
-      images.append(std::move(image));
+      inputs.push_back(std::move(input));
     }
     const QString extension = pathExtension(request.outputPath).toLower();
     const bool png = extension == QLatin1String(".png");
@@ -172,39 +274,89 @@ ImageStitchResult ImageStitchService::stitchByPathsNow(const ImageStitchPathsReq
     }
     QList<int> widths;
     QList<int> heights;
-    for (const QImage& image : images) {
-      widths << image.width();
-      heights << image.height();
+    for (const StitchInput& input : inputs) {
+      widths << input.size.width();
+      heights << input.size.height();
     }
     const auto targetWidth = unifiedSize(widths, request.widthMode);
     const auto targetHeight = unifiedSize(heights, request.heightMode);
     QList<QSize> sizes;
-    for (QImage& image : images) {
+    for (StitchInput& input : inputs) {
+      input.placedSize = input.size;
       if (targetWidth || targetHeight) {
-        const int w = targetWidth.value_or(image.width());
-        const int h = targetHeight.value_or(image.height());
-        if (w != image.width() || h != image.height()) {
-          image = resizeLinear(image, w, h);
-        }
+        input.placedSize = QSize(targetWidth.value_or(input.size.width()), targetHeight.value_or(input.size.height()));
       }
-      sizes << image.size();
+      sizes << input.placedSize;
     }
     const StitchLayout placed = layout(sizes, request.direction, request.spacing, request.gridColumns);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      inputs[i].at = placed.positions[static_cast<qsizetype>(i)];
+    }
+    const int canvasWidth = placed.canvas.width();
+    const int canvasHeight = placed.canvas.height();
+    if (canvasWidth < 1 || canvasHeight < 1) {
+      throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片尺寸无效"));
+    }
     // Without a colour a PNG keeps a transparent background instead of silently turning white.
     const bool transparent = png && !request.backgroundColor;
-    QImage canvas = newWorkingImage(placed.canvas.width(), placed.canvas.height(), transparent);
+    QRgb fill = qRgb(255, 255, 255);
     if (transparent) {
-      canvas.fill(qRgba(0, 0, 0, 0));
+      fill = qRgba(0, 0, 0, 0);
     } else if (request.backgroundColor) {
       const auto& c = *request.backgroundColor;
-      canvas.fill(qRgb(c[0], c[1], c[2]));
-    } else {
-      canvas.fill(qRgb(255, 255, 255));
+      fill = qRgb(c[0], c[1], c[2]);
     }
-    for (qsizetype i = 0; i < images.size(); ++i) {
-      drawImageOver(canvas, images[i], placed.positions[i].x(), placed.positions[i].y());
+    // Inputs side by side in a band decode at once; overlapping ones keep their drawing order.
+    const bool sequential = anyOverlap(inputs);
+    const auto compose = [&](int top, int rows, uchar* band, qsizetype stride) {
+      for (int i = 0; i < rows; ++i) {
+        auto* row = reinterpret_cast<QRgb*>(band + stride * i);
+        std::fill(row, row + canvasWidth, fill);
+      }
+      std::vector<StitchInput*> crossing;
+      for (StitchInput& input : inputs) {
+        if (input.at.y() < top + rows && input.at.y() + input.placedSize.height() > top) {
+          crossing.push_back(&input);
+        }
+      }
+      const auto draw = [&](int i) {
+        StitchInput& input = *crossing[static_cast<size_t>(i)];
+        try {
+          drawInputRows(input, band, stride, top, rows, canvasWidth, !transparent);
+        } catch (const ImageToolError&) {
+          input.unreadable = true;
+          throw;
+        }
+      };
+      if (sequential) {
+        for (int i = 0; i < static_cast<int>(crossing.size()); ++i) {
+          draw(i);
+        }
+      } else {
+        parallelFor(static_cast<int>(crossing.size()), draw);
+      }
+    };
+    QByteArray bytes;
+    try {
+      if (png) {
+        PngRowEncoder encoder(canvasWidth, canvasHeight, transparent, pngLevelForQuality(request.quality));
+        pipeBands(canvasHeight, canvasWidth, kStitchBandRows, compose,
+                  [&](int, int rows, uchar* band, qsizetype stride) { encoder.writeRows(band, stride, rows); });
+        bytes = encoder.finish();
+      } else {
+        JpegRowEncoder encoder(canvasWidth, canvasHeight, request.quality);
+        pipeBands(canvasHeight, canvasWidth, kStitchBandRows, compose,
+                  [&](int, int rows, uchar* band, qsizetype stride) { encoder.writeRows(band, stride, rows); });
+        bytes = encoder.finish();
+      }
+    } catch (const ImageToolError&) {
+      for (const StitchInput& input : inputs) {
+        if (input.unreadable) {
+          return ImageStitchResult::failure(QStringLiteral("无法解析图片: ") + input.path);
+        }
+      }
+      throw;
     }
-    const QByteArray bytes = png ? encodePng(canvas, pngLevelForQuality(request.quality)) : encodeJpeg(canvas, request.quality);
     const QString written = core::file::SafeOutputFile::writeBytes(request.outputPath, bytes);
     ImageStitchResult result;
     result.success = true;

@@ -1,5 +1,6 @@
 #include "features/image_tools/services/encoding/image_codecs.h"
 
+#include "features/image_tools/services/encoding/jpeg_rows.h"
 #include "features/image_tools/services/image_pixels.h"
 #include "features/image_tools/services/image_tool_errors.h"
 
@@ -52,14 +53,12 @@ void pngSinkFlush(png_structp) {}
 
 void pngQuietWarning(png_structp, png_const_charp) {}
 
-bool writePngRows(png_structp png, png_infop info, const QImage& image, int level, PngRowFilter filter,
-                  unsigned char* rowBuffer) {
+bool startPng(png_structp png, png_infop info, int width, int height, bool alpha, int level,
+              PngRowFilter filter) {
   if (setjmp(png_jmpbuf(png))) {
     return false;
   }
-  const bool alpha = image.hasAlphaChannel();
-  const int width = image.width();
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(image.height()), 8,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, level);
@@ -67,19 +66,20 @@ bool writePngRows(png_structp png, png_infop info, const QImage& image, int leve
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
   }
   png_write_info(png, info);
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    unsigned char* at = rowBuffer;
-    for (int x = 0; x < width; ++x) {
-      const QRgb p = in[x];
-      *at++ = static_cast<unsigned char>(qRed(p));
-      *at++ = static_cast<unsigned char>(qGreen(p));
-      *at++ = static_cast<unsigned char>(qBlue(p));
-      if (alpha) {
-        *at++ = static_cast<unsigned char>(qAlpha(p));
-      }
-    }
-    png_write_row(png, rowBuffer);
+  return true;
+}
+
+bool writePngRow(png_structp png, unsigned char* row) {
+  if (setjmp(png_jmpbuf(png))) {
+    return false;
+  }
+  png_write_row(png, row);
+  return true;
+}
+
+bool endPng(png_structp png, png_infop info) {
+  if (setjmp(png_jmpbuf(png))) {
+    return false;
   }
   png_write_end(png, info);
   return true;
@@ -164,33 +164,92 @@ int pngLevelForQuality(int quality) {
   return std::clamp(((100 - q) * 18 + 100) / 200, 0, 9);
 }
 
-QByteArray encodeJpeg(const QImage& image, int quality) {
-  return writeWithToolkit(image, "jpeg", std::clamp(quality, 1, 100));
+QByteArray encodeJpeg(const QImage& source, int quality) {
+  const QImage image = ensureWorkingImage(source);
+  if (image.isNull()) {
+    failEncoding("jpeg");
+  }
+  JpegRowEncoder encoder(image.width(), image.height(), quality);
+  encoder.writeRows(image.constBits(), image.bytesPerLine(), image.height());
+  return encoder.finish();
 }
 
 QByteArray encodeBmp(const QImage& image) { return writeWithToolkit(image, "bmp", -1); }
 
-QByteArray encodePng(const QImage& source, int compressionLevel, PngRowFilter filter) {
-  const QImage image = ensureWorkingImage(source);
+struct PngRowEncoder::State {
   QByteArray out;
   PngSink sink{&out};
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, pngQuietWarning);
-  if (png == nullptr) {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  int width = 0;
+  int height = 0;
+  int written = 0;
+  bool alpha = false;
+  std::vector<unsigned char> row;
+};
+
+PngRowEncoder::PngRowEncoder(int width, int height, bool alpha, int compressionLevel, PngRowFilter filter)
+    : state_(new State) {
+  state_->width = width;
+  state_->height = height;
+  state_->alpha = alpha;
+  state_->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, pngQuietWarning);
+  if (state_->png != nullptr) {
+    state_->info = png_create_info_struct(state_->png);
+  }
+  if (state_->png != nullptr && state_->info != nullptr) {
+    png_set_write_fn(state_->png, &state_->sink, pngSinkWrite, pngSinkFlush);
+    state_->row.resize(static_cast<size_t>(std::max(1, width)) * 4);
+  }
+  if (width < 1 || height < 1 || state_->info == nullptr ||
+      !startPng(state_->png, state_->info, width, height, alpha, std::clamp(compressionLevel, 0, 9), filter)) {
+    png_destroy_write_struct(&state_->png, state_->info != nullptr ? &state_->info : nullptr);
+    delete state_;
     failEncoding("png");
   }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
+}
+
+PngRowEncoder::~PngRowEncoder() {
+  png_destroy_write_struct(&state_->png, &state_->info);
+  delete state_;
+}
+
+void PngRowEncoder::writeRows(const uchar* first, qsizetype stride, int count) {
+  if (state_->written + count > state_->height) {
     failEncoding("png");
   }
-  png_set_write_fn(png, &sink, pngSinkWrite, pngSinkFlush);
-  std::vector<unsigned char> row(static_cast<size_t>(image.width()) * 4);
-  const bool written = writePngRows(png, info, image, std::clamp(compressionLevel, 0, 9), filter, row.data());
-  png_destroy_write_struct(&png, &info);
-  if (!written) {
+  const bool alpha = state_->alpha;
+  for (int y = 0; y < count; ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(first + stride * y);
+    unsigned char* at = state_->row.data();
+    for (int x = 0; x < state_->width; ++x) {
+      const QRgb p = in[x];
+      *at++ = static_cast<unsigned char>(qRed(p));
+      *at++ = static_cast<unsigned char>(qGreen(p));
+      *at++ = static_cast<unsigned char>(qBlue(p));
+      if (alpha) {
+        *at++ = static_cast<unsigned char>(qAlpha(p));
+      }
+    }
+    if (!writePngRow(state_->png, state_->row.data())) {
+      failEncoding("png");
+    }
+  }
+  state_->written += count;
+}
+
+QByteArray PngRowEncoder::finish() {
+  if (state_->written != state_->height || !endPng(state_->png, state_->info)) {
     failEncoding("png");
   }
-  return out;
+  return std::move(state_->out);
+}
+
+QByteArray encodePng(const QImage& source, int compressionLevel, PngRowFilter filter) {
+  const QImage image = ensureWorkingImage(source);
+  PngRowEncoder encoder(image.width(), image.height(), image.hasAlphaChannel(), compressionLevel, filter);
+  encoder.writeRows(image.constBits(), image.bytesPerLine(), image.height());
+  return encoder.finish();
 }
 
 QByteArray encodeGif(const QImage& source) {

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <memory>
+
 namespace features::image_tools {
 
 // Baseline JPEG at the quality (clamped to 1..100). Alpha is dropped (the stored colour stays).
@@ -18,6 +20,23 @@ enum class PngRowFilter { adaptive, paeth };
 // 8-bit RGB (or RGBA when the image has an alpha channel) at the zlib level (clamped to 0..9).
 [[nodiscard]] QByteArray encodePng(const QImage& image, int compressionLevel,
                                    PngRowFilter filter = PngRowFilter::adaptive);
+
+// A PNG written a few rows at a time, with the same bytes encodePng gives for the whole picture.
+class PngRowEncoder final {
+ public:
+  PngRowEncoder(int width, int height, bool alpha, int compressionLevel,
+                PngRowFilter filter = PngRowFilter::adaptive);
+  ~PngRowEncoder();
+  PngRowEncoder(const PngRowEncoder&) = delete;
+  PngRowEncoder& operator=(const PngRowEncoder&) = delete;
+  // The next count rows of QRgb (alpha written only for an encoder with alpha).
+  void writeRows(const uchar* first, qsizetype stride, int count);
+  [[nodiscard]] QByteArray finish();
+
+ private:
+  struct State;
+  State* state_;
+};
 
 // One-frame GIF89a: the exact palette when the picture has at most 256 colours, else a median-cut
 // palette of 256; pixels with alpha below 128 become the transparent entry.

@@ -42,23 +42,47 @@ QString joinPath(const QString& folder, const QString& name) {
   return folder + QLatin1Char('/') + name;
 }
 
-EncodedImageOutput ImageOutputEncoder::encode(const QImage& image, const QString& inputPath,
-                                              const std::optional<QString>& outputPath, int quality) {
+ImageEncodingChoice ImageOutputEncoder::choose(const QString& inputPath, const std::optional<QString>& outputPath,
+                                               int quality) {
+  using Format = ImageEncodingChoice::Format;
   const QString extension = pathExtension(outputPath.value_or(inputPath)).toLower();
   const int q = std::clamp(quality, 1, 100);
-  EncodedImageOutput out;
   if (extension == QLatin1String(".jpg") || extension == QLatin1String(".jpeg")) {
-    out = {encodeJpeg(image, q), extension};
-  } else if (extension == QLatin1String(".png")) {
-    out = {encodePng(image, pngLevelForQuality(q)), QStringLiteral(".png")};
-  } else if (extension == QLatin1String(".gif")) {
-    out = {encodeGif(image), QStringLiteral(".gif")};
-  } else if (extension == QLatin1String(".bmp")) {
-    out = {encodeBmp(image), QStringLiteral(".bmp")};
-  } else if (extension == QLatin1String(".webp")) {
-    out = {encodePng(image, 6), QStringLiteral(".png")};
-  } else {
-    out = {encodeJpeg(image, q), QStringLiteral(".jpg")};
+    return {Format::jpeg, q, 6, extension};
+  }
+  if (extension == QLatin1String(".png")) {
+    return {Format::png, q, pngLevelForQuality(q), QStringLiteral(".png")};
+  }
+  if (extension == QLatin1String(".gif")) {
+    return {Format::gif, q, 6, QStringLiteral(".gif")};
+  }
+  if (extension == QLatin1String(".bmp")) {
+    return {Format::bmp, q, 6, QStringLiteral(".bmp")};
+  }
+  if (extension == QLatin1String(".webp")) {
+    return {Format::png, q, 6, QStringLiteral(".png")};
+  }
+  return {Format::jpeg, q, 6, QStringLiteral(".jpg")};
+}
+
+EncodedImageOutput ImageOutputEncoder::encode(const QImage& image, const QString& inputPath,
+                                              const std::optional<QString>& outputPath, int quality) {
+  using Format = ImageEncodingChoice::Format;
+  const ImageEncodingChoice choice = choose(inputPath, outputPath, quality);
+  EncodedImageOutput out;
+  switch (choice.format) {
+    case Format::jpeg:
+      out = {encodeJpeg(image, choice.quality), choice.extension};
+      break;
+    case Format::png:
+      out = {encodePng(image, choice.pngLevel), choice.extension};
+      break;
+    case Format::gif:
+      out = {encodeGif(image), choice.extension};
+      break;
+    case Format::bmp:
+      out = {encodeBmp(image), choice.extension};
+      break;
   }
   // A buffer of its own, exactly as long as the file.
   out.bytes = QByteArray(out.bytes.constData(), out.bytes.size());

@@ -28,7 +28,18 @@ struct EncodedImageOutput final {
                                     const std::optional<QString>& outputPath) const;
 };
 
+// What encode writes for a path pair and quality.
+struct ImageEncodingChoice final {
+  enum class Format { jpeg, png, gif, bmp };
+  Format format = Format::jpeg;
+  int quality = 90;   // for JPEG, 1..100
+  int pngLevel = 6;   // for PNG
+  QString extension;  // of the result
+};
+
 struct ImageOutputEncoder final {
+  [[nodiscard]] static ImageEncodingChoice choose(const QString& inputPath, const std::optional<QString>& outputPath,
+                                                  int quality);
   // By the lower-cased extension of the output path, else the input path: JPEG at the quality
   // (1..100) for ".jpg"/".jpeg", PNG at pngLevelForQuality for ".png", one-frame GIF for ".gif",
   // BMP for ".bmp", PNG at level 6 for ".webp", JPEG as ".jpg" for anything else or none.
