@@ -57,7 +57,7 @@ void benchQr(const QStringList& lines, const QString& root) {
   it::BatchCodeRunner runner;
   QElapsedTimer timer;
   timer.start();
-  const auto outcome = QCoro::waitFor(runner.run(lines, ours, "png", "qrcode", [](QString line) {
+  const auto outcome = QCoro::waitFor(runner.run(lines, ours, "png", "qrcode", [](QString line, auto&&...) {
     return it::ImageQrcodeRenderService::instance().renderBytes({.content = line, .size = 300});
   }));
   printRow("1,000 QR codes, ours (300 px)", timer.elapsed(), outcome.written);
@@ -80,7 +80,7 @@ void benchBarcodes(const QStringList& lines, const QString& root) {
   it::BatchCodeRunner runner;
   QElapsedTimer timer;
   timer.start();
-  const auto outcome = QCoro::waitFor(runner.run(lines, ours, "png", "barcode", [](QString line) -> QCoro::Task<QByteArray> {
+  const auto outcome = QCoro::waitFor(runner.run(lines, ours, "png", "barcode", [](QString line, auto&&...) -> QCoro::Task<QByteArray> {
     co_return it::ImageBarcodeService::instance().renderBarcode({.data = line, .type = "Code128", .width = 300});
   }));
   printRow("1,000 Code 128 barcodes, ours (300 x 126)", timer.elapsed(), outcome.written);
@@ -138,6 +138,11 @@ void benchDecode(const QString& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Headless runs (make bench on a server) draw without a display, with the same fonts.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
   QGuiApplication app(argc, argv);  // the barcode text band draws with the system's fonts
   QTemporaryDir root;
   const QStringList lines = benchLines();

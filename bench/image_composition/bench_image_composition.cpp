@@ -3,11 +3,13 @@
 //   bench_image_composition                 the comparison table and the event-loop lag
 //   bench_image_composition --op OP IN OUT  one operation of ours (the table runs it as its own process)
 //
-// Each row runs every program once as a fresh process and reports its wall time, peak resident
-// memory (wait4) and output size. The lag is the longest gap of a 5 ms timer on the Qt event loop
+// The GIF row runs each program once as a fresh process and reports its wall time, peak resident
+// memory (wait4) and output size; the stitch row runs ours and vips in turn a few times and prints
+// the medians and their ratio. The lag is the longest gap of a 5 ms timer on the Qt event loop
 // while our asynchronous calls do the same work.
 
 #include "common/process_measure.h"
+#include "image_tools/side_by_side.h"
 #include "core/async/wait.h"
 #include "features/image_tools/presentation/pages/image_gif/gif_actions.h"
 #include "features/image_tools/services/encoding/image_codecs.h"
@@ -163,15 +165,19 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
   {
+    // Ours and vips in turn, a few times each: the ratio of the medians is what the row claims.
+    constexpr int kRuns = 3;
     const QString ours = dir.filePath("ours_stitch.jpg");
     const QString theirs = dir.filePath("vips_stitch.jpg");
-    std::printf("%-48s |", "stitch 20 photos of 2000x1500, 5 across (vips)");
-    printCompositionCell(corvane_bench::runMeasured({self, "--op", "stitch", inputs, ours}), ours);
-    printCompositionCell(vips.isEmpty() ? corvane_bench::Measured{}
-                                        : corvane_bench::runMeasured({vips, "arrayjoin", photos.join(' '), theirs + "[Q=90]",
-                                                                  "--across", "5"}),
-                         theirs);
-    std::printf("\n");
+    std::printf("\nstitch beside vips arrayjoin, %d fresh processes each in turn, medians\n", kRuns);
+    corvane_bench::printSideBySideHeader("vips ms");
+    corvane_bench::printSideBySide(
+        "stitch 20 photos of 2000x1500, 5 across",
+        corvane_bench::runSideBySide(
+            {self, "--op", "stitch", inputs, ours},
+            vips.isEmpty() ? QStringList{}
+                           : QStringList{vips, "arrayjoin", photos.join(' '), theirs + "[Q=90]", "--across", "5"},
+            kRuns));
   }
   std::fflush(stdout);
 

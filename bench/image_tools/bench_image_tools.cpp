@@ -1,14 +1,16 @@
-// The image services on a 24-megapixel photo beside ImageMagick and vips.
+// The image services on a 24-megapixel photo beside vips.
 //
 //   bench_image_tools                 the comparison table and the event-loop lag
 //   bench_image_tools --lag           the event-loop lag only
 //   bench_image_tools --op OP IN OUT  one operation of ours (the table runs it as its own process)
 //
-// Each row runs every program once as a fresh process and reports its wall time and peak
-// resident memory (wait4). The lag is the longest gap of a 5 ms timer on the Qt event loop while
-// our asynchronous services process the same photo.
+// Each row runs our operation and vips's as fresh processes in turn, five times each after a
+// warm-up, and prints the medians of wall time and peak resident memory (wait4) with the median
+// ratio ours / vips. The lag is the longest gap of a 5 ms timer on the Qt event loop while our
+// asynchronous services process the same photo.
 
 #include "common/process_measure.h"
+#include "image_tools/side_by_side.h"
 #include "core/async/wait.h"
 #include "features/image_tools/services/encoding/image_codecs.h"
 #include "features/image_tools/services/image_compress_service.h"
@@ -97,26 +99,14 @@ int runOurOperation(const QString& op, const QString& input, const QString& outp
   return 2;
 }
 
-using corvane_bench::Measured;
 using corvane_bench::maxLoopLag;
 using corvane_bench::runMeasured;
 
 struct Row {
   const char* name;
   QString op;
-  QStringList magick;  // arguments after the input, before the output
   std::function<QStringList(const QString&, const QString&)> vips;
 };
-
-void printCell(const Measured& m) {
-  if (!m.ran) {
-    std::printf(" %18s |", "not installed");
-  } else if (m.exitCode != 0) {
-    std::printf(" %11s (%4d) |", "failed", m.exitCode);
-  } else {
-    std::printf(" %7.0f ms %5.0f MB |", m.wallMs, m.peakMb);
-  }
-}
 
 }  // namespace
 
@@ -139,7 +129,6 @@ int main(int argc, char** argv) {
   rusage own{};
   getrusage(RUSAGE_SELF, &own);
   const double floorMb = static_cast<double>(own.ru_maxrss) / 1024.0;
-  const QString magick = QStandardPaths::findExecutable(QStringLiteral("convert"));
   const QString vips = QStandardPaths::findExecutable(QStringLiteral("vips"));
   // vips takes its colour matrix from a file.
   const QString sepia = dir.filePath("sepia.mat");
@@ -149,33 +138,33 @@ int main(int argc, char** argv) {
     file.write("3 3\n0.393 0.769 0.189\n0.349 0.686 0.168\n0.272 0.534 0.131\n");
   }
   const QList<Row> rows{
-      {"resize 6000x4000 -> 1920x1280 (bilinear)", "resize", {"-filter", "Triangle", "-resize", "1920x1280", "-quality", "85"},
+      {"resize 6000x4000 -> 1920x1280 (bilinear)", "resize",
        [](const QString& in, const QString& out) {
          return QStringList{"resize", in, out + "[Q=85]", QString::number(1920.0 / kWidth), "--kernel", "linear"};
        }},
-      {"compress (JPEG q75)", "compress", {"-quality", "75"},
+      {"compress (JPEG q75)", "compress",
        [](const QString& in, const QString& out) { return QStringList{"copy", in, out + "[Q=75]"}; }},
-      {"effects (colour + sepia)", "effects", {"-brightness-contrast", "4x20", "-modulate", "100,115", "-sepia-tone", "80%", "-quality", "90"},
+      {"effects (colour + sepia)", "effects",
        [&sepia](const QString& in, const QString& out) { return QStringList{"recomb", in, out + "[Q=90]", sepia}; }},
-      {"gaussian blur r10", "blur", {"-gaussian-blur", "0x6.67", "-quality", "90"},
+      {"gaussian blur r10", "blur",
        [](const QString& in, const QString& out) { return QStringList{"gaussblur", in, out + "[Q=90]", "6.67"}; }},
   };
   const bool lagOnly = argc == 2 && QByteArray(argv[1]) == "--lag";
   if (!lagOnly) {
-    std::printf("24-megapixel JPEG (%dx%d), one fresh process per run: wall time and peak memory (launcher floor %.0f MB)\n",
-                kWidth, kHeight, floorMb);
-    std::printf("%-42s | %18s | %18s | %18s |\n", "operation", "Corvane", "ImageMagick", "vips");
+    constexpr int kRuns = 5;
+    std::printf("24-megapixel JPEG (%dx%d): ours beside vips, %d fresh processes each in turn, medians "
+                "(launcher floor %.0f MB)\n",
+                kWidth, kHeight, kRuns, floorMb);
+    corvane_bench::printSideBySideHeader("vips ms");
     int n = 0;
     for (const Row& row : rows) {
       const QString ours = dir.filePath(QStringLiteral("ours_%1.jpg").arg(n));
-      const QString theirs = dir.filePath(QStringLiteral("magick_%1.jpg").arg(n));
       const QString vipsOut = dir.filePath(QStringLiteral("vips_%1.jpg").arg(n));
       ++n;
-      std::printf("%-42s |", row.name);
-      printCell(runMeasured({self, "--op", row.op, photo, ours}));
-      printCell(magick.isEmpty() ? Measured{} : runMeasured(QStringList{magick, photo} + row.magick + QStringList{theirs}));
-      printCell(vips.isEmpty() ? Measured{} : runMeasured(QStringList{vips} + row.vips(photo, vipsOut)));
-      std::printf("\n");
+      const QStringList theirs = vips.isEmpty() ? QStringList{} : QStringList{vips} + row.vips(photo, vipsOut);
+      corvane_bench::printSideBySide(row.name,
+                                     corvane_bench::runSideBySide({self, "--op", row.op, photo, ours}, theirs, kRuns));
+      std::fflush(stdout);
     }
   }
   std::fflush(stdout);
