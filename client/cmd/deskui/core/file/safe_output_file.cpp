@@ -1,11 +1,14 @@
 #include "core/file/safe_output_file.h"
 
 #include "core/file/file_error.h"
+#include "core/file/local_failure.h"
 #include "core/utils/text_rules.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace core::file {
 namespace {
@@ -37,8 +40,12 @@ Requested prepare(const QString& requestedPath) {
   if (r.stem.isEmpty()) {
     r.stem = QStringLiteral("output");
   }
+  if (fileNameTooLong(path)) {
+    throw LocalFileError(LocalFailureCause::nameTooLong, path, QStringLiteral("name too long: ") + path);
+  }
+  errno = 0;
   if (!QDir().mkpath(r.folder)) {
-    throw FileError(QStringLiteral("cannot create ") + r.folder);
+    throw LocalFileError(localFailureCause(errno, FileAccess::write), r.folder, QStringLiteral("cannot create ") + r.folder);
   }
   return r;
 }
@@ -65,12 +72,15 @@ QString SafeOutputFile::reserve(const QString& requestedPath) {
   for (int n = 0; n <= kMaxSuffix; ++n) {
     const QString candidate = r.candidate(n);
     QFile file(candidate);
+    errno = 0;
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
       file.close();
       return candidate;
     }
+    const int systemError = errno;
     if (!taken(candidate)) {
-      throw FileError(QStringLiteral("cannot create ") + candidate + QStringLiteral(": ") + file.errorString());
+      throw LocalFileError(writeFailureCause(candidate, systemError), candidate,
+                           QStringLiteral("cannot create ") + candidate + QStringLiteral(": ") + file.errorString());
     }
   }
   throw OutputPathExhaustedError();
@@ -80,16 +90,18 @@ QString SafeOutputFile::writeWith(const QString& requestedPath, const std::funct
   const QString path = reserve(requestedPath);
   try {
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      throw FileError(QStringLiteral("cannot open ") + path);
+      throw LocalFileError(writeFailureCause(path, errno), path, QStringLiteral("cannot open ") + path);
     }
     write(file);
+    errno = 0;
     if (!file.flush()) {
-      throw FileError(QStringLiteral("cannot write ") + path);
+      throw LocalFileError(writeFailureCause(path, errno), path, QStringLiteral("cannot write ") + path);
     }
     file.close();
     if (file.error() != QFileDevice::NoError) {
-      throw FileError(QStringLiteral("cannot write ") + path);
+      throw LocalFileError(writeFailureCause(path, errno), path, QStringLiteral("cannot write ") + path);
     }
   } catch (...) {
     QFile::remove(path);
@@ -100,8 +112,11 @@ QString SafeOutputFile::writeWith(const QString& requestedPath, const std::funct
 
 QString SafeOutputFile::writeBytes(const QString& requestedPath, const QByteArray& bytes) {
   return writeWith(requestedPath, [&bytes](QIODevice& device) {
+    errno = 0;
     if (device.write(bytes) != bytes.size()) {
-      throw FileError(QStringLiteral("short write"));
+      const auto* file = qobject_cast<QFile*>(&device);
+      const QString path = file ? file->fileName() : QString();
+      throw LocalFileError(writeFailureCause(path, errno), path, QStringLiteral("short write ") + path);
     }
   });
 }

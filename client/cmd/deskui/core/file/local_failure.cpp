@@ -1,0 +1,74 @@
+#include "core/file/local_failure.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <cerrno>
+
+namespace core::file {
+
+LocalFileError::LocalFileError(LocalFailureCause cause, QString path, const QString& logText)
+    : FileError(logText), cause_(cause), path_(std::move(path)) {}
+
+LocalFailureCause localFailureCause(int systemError, FileAccess access) {
+  const bool writing = access == FileAccess::write;
+  switch (systemError) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return writing ? LocalFailureCause::folderNotWritable : LocalFailureCause::fileNotReadable;
+    case ENOSPC:
+    case EDQUOT:
+      return LocalFailureCause::diskFull;
+    case ENAMETOOLONG:
+      return LocalFailureCause::nameTooLong;
+    case ENOENT:
+      return writing ? LocalFailureCause::folderNotWritable : LocalFailureCause::fileNotFound;
+    case EFBIG:
+    case EOVERFLOW:
+      return LocalFailureCause::tooLarge;
+    case EISDIR:
+      return writing ? LocalFailureCause::writeFailed : LocalFailureCause::fileNotReadable;
+    default:
+      return writing ? LocalFailureCause::writeFailed : LocalFailureCause::readFailed;
+  }
+}
+
+LocalFailureCause writeFailureCause(const QString& path, int systemError) {
+  if (fileNameTooLong(path)) {
+    return LocalFailureCause::nameTooLong;
+  }
+  const LocalFailureCause byNumber = localFailureCause(systemError, FileAccess::write);
+  if (byNumber != LocalFailureCause::writeFailed) {
+    return byNumber;
+  }
+  QFileInfo info(path);
+  while (!info.exists() && !info.path().isEmpty() && info.path() != info.filePath()) {
+    info = QFileInfo(info.path());
+  }
+  const QStorageInfo storage(info.filePath());
+  if (storage.isValid() && storage.isReady() && storage.bytesAvailable() == 0) {
+    return LocalFailureCause::diskFull;
+  }
+  return LocalFailureCause::writeFailed;
+}
+
+bool fileNameTooLong(const QString& path) {
+  return QFile::encodeName(QFileInfo(path).fileName()).size() > kMaxFileNameBytes;
+}
+
+std::optional<LocalFileError> localFailureOf(const std::exception_ptr& error) {
+  if (!error) {
+    return std::nullopt;
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const LocalFileError& e) {
+    return e;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace core::file

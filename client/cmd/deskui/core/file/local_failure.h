@@ -1,0 +1,60 @@
+#pragma once
+
+// Local file failures a person can act on: the folder cannot be written, the disk is full, the
+// name is too long, the file cannot be read, is missing or is too large. The output writer raises
+// them; pages show them through core::feedback::localFailureText, never as a service failure.
+
+#include "core/file/file_error.h"
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace core::file {
+
+enum class LocalFailureCause {
+  folderNotWritable,
+  diskFull,
+  nameTooLong,
+  fileNotReadable,
+  fileNotFound,
+  tooLarge,
+  notAnExpectedFile,
+  writeFailed,
+  readFailed,
+};
+
+// What() keeps the English text for the log; cause() and path() are for the user's message.
+class LocalFileError final : public FileError {
+ public:
+  LocalFileError(LocalFailureCause cause, QString path, const QString& logText);
+
+  [[nodiscard]] LocalFailureCause cause() const { return cause_; }
+  [[nodiscard]] const QString& path() const { return path_; }
+
+ private:
+  LocalFailureCause cause_;
+  QString path_;
+};
+
+enum class FileAccess { read, write };
+
+// The cause behind a system error number; a number without a plain cause gives the access's
+// generic cause (writeFailed, readFailed).
+[[nodiscard]] LocalFailureCause localFailureCause(int systemError, FileAccess access);
+
+// A write that failed without a usable error number: disk full when the path's file system has
+// no space left, otherwise by errno when it names a cause, else writeFailed.
+[[nodiscard]] LocalFailureCause writeFailureCause(const QString& path, int systemError);
+
+// The longest file name, in bytes of its encoded form, that common file systems take.
+inline constexpr int kMaxFileNameBytes = 255;
+
+// True when the last component of `path` is longer than kMaxFileNameBytes.
+[[nodiscard]] bool fileNameTooLong(const QString& path);
+
+// The local failure inside a caught exception, if it is one.
+[[nodiscard]] std::optional<LocalFileError> localFailureOf(const std::exception_ptr& error);
+
+}  // namespace core::file
