@@ -36,24 +36,33 @@ bool failed(const QString& path, const QString& reason) {
 
 }  // namespace
 
+std::optional<QString> replaceFileWhole(const QString& path, const QByteArray& content) {
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    return QStringLiteral("cannot create its folder");
+  }
+  QSaveFile file(path);
+  // Unbuffered: a buffered write that fails only in commit()'s flush would still be renamed over
+  // the target, leaving it empty or cut.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    return file.errorString();
+  }
+  if (file.write(content) != content.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    return reason;
+  }
+  if (!file.commit()) {
+    return file.errorString();
+  }
+  return std::nullopt;
+}
+
 bool saveFileAtomically(const QString& path, const QByteArray& content) {
   if (!mayReplaceFile(path)) {
     return false;
   }
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-    return failed(path, QStringLiteral("cannot create its folder"));
-  }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    return failed(path, file.errorString());
-  }
-  if (file.write(content) != content.size()) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    return failed(path, reason);
-  }
-  if (!file.commit()) {
-    return failed(path, file.errorString());
+  if (const auto reason = replaceFileWhole(path, content)) {
+    return failed(path, *reason);
   }
   return true;
 }

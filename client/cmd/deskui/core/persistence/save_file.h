@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace core::persistence {
 
@@ -25,6 +26,11 @@ struct SaveFailure final {
 // unreadable_file.h (its damaged file could not be moved aside) is not written and not reported
 // again.
 bool saveFileAtomically(const QString& path, const QByteArray& content);
+
+// The write under saveFileAtomically, unreported, for files that are not settings: the content
+// goes unbuffered into a temporary file beside `path`, and only when every byte reached it is it
+// renamed over `path`. Answers what failed, none on success; a failure leaves `path` as it was.
+[[nodiscard]] std::optional<QString> replaceFileWhole(const QString& path, const QByteArray& content);
 
 // Where the reports go. Reports made before a reporter is set wait for it.
 using SaveFailureReporter = std::function<void(const SaveFailure&)>;

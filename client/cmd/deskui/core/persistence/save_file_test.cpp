@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace core::persistence {
 namespace {
@@ -57,6 +60,50 @@ TEST_F(SaveFileTest, FailuresAreReportedAndOnlyTheFirstIsForTheUser) {
   EXPECT_FALSE(seen[1].firstOfRun);
   EXPECT_FALSE(seen[1].reason.isEmpty());
   EXPECT_TRUE(QFileInfo(dir.filePath("taken.json")).isDir());
+}
+
+// The kernel refuses writes past a small file size, as a full disk refuses them: the write that
+// fails is the one a buffered save would only make inside its commit.
+class FileSizeLimit final {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST_F(SaveFileTest, AWriteRefusedByTheFileSystemKeepsTheOldFileAndIsReported) {
+  const QString existing = dir.filePath("theme_prefs.json");
+  const QString fresh = dir.filePath("theme_family_prefs.json");
+  ASSERT_TRUE(saveFileAtomically(existing, "{\"mode\":\"dark\"}"));
+  std::vector<SaveFailure> seen;
+  setSaveFailureReporter([&seen](const SaveFailure& failure) { seen.push_back(failure); });
+  const QByteArray larger(4096, 'x');
+  {
+    const FileSizeLimit limit(16);
+    EXPECT_FALSE(saveFileAtomically(existing, larger));
+    EXPECT_FALSE(saveFileAtomically(fresh, larger));
+  }
+  EXPECT_EQ(contentOf(existing), "{\"mode\":\"dark\"}");
+  EXPECT_FALSE(QFileInfo::exists(fresh));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"theme_prefs.json"});
+  ASSERT_EQ(seen.size(), 2U);
+  EXPECT_TRUE(seen[0].firstOfRun);
+  EXPECT_EQ(seen[0].path, existing);
+  EXPECT_FALSE(seen[1].firstOfRun);
 }
 
 }  // namespace
