@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git python3 clang-16 lld-16
   # desktop client
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-translations-l10n
   libgl-dev qcoro-qt6-dev fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont librlottie-dev
   # the desktop's look: X11 compositing manager (xcb), settings portal (Qt DBus ships in qt6-base-dev)
   libxcb1-dev
@@ -26,7 +26,7 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev python3-grpcio
   # independent checkers of what the tools write
-  pngcheck gifsicle jpeginfo libimage-exiftool-perl exiv2 qpdf poppler-utils rhash zbar-tools file
+  pngcheck gifsicle jpeginfo libimage-exiftool-perl exiv2 qpdf poppler-utils rhash zbar-tools file ffmpeg
   # a private session bus for the desktop-settings tests
   dbus-daemon
   # headless display for the window and screenshots
@@ -35,7 +35,7 @@ PACKAGES=(
 
 # `install-deps.sh bench`: also the tools the benchmarks measure beside ours.
 if [ "${1:-}" = "bench" ]; then
-  PACKAGES+=(libvips-tools qrencode zint ffmpeg hyperfine)
+  PACKAGES+=(libvips-tools qrencode zint hyperfine)
   PACKAGES+=(gstreamer1.0-tools)
 fi
 # `install-deps.sh asan`: also clang's sanitizer runtimes, for make test-asan.

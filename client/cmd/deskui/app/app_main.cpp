@@ -11,6 +11,7 @@
 #include "app/launcher/app_module_abi.h"
 #include "core/async/event_loop.h"
 #include "core/file/app_dir.h"
+#include "core/file/data_folder.h"
 #include "core/file/file_error.h"
 #include "core/async/completer.h"
 #include "core/feedback/app_feedback.h"
@@ -368,6 +369,10 @@ core::log::LogLevel levelOf(launcher::LaunchLogLevel level) {
 
 void startApplication(const launcher::AppLaunch& launch) {
   core::log::installSafeDebugPrint();
+  // A file picker given no folder opens in the working folder: make that where the user's files are.
+  if (const auto folder = core::file::userFilesFolder()) {
+    QDir::setCurrent(*folder);
+  }
   auto& current = running();
   current = std::make_unique<Running>(*launch.window);
   current->programHoldsDataDirectory = launch.holdsDataDirectory;

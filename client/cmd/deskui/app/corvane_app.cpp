@@ -5,6 +5,7 @@
 #include "app/root_access.h"
 #include "app/startup_pages.h"
 #include "core/feedback/app_feedback_listener.h"
+#include "core/i18n/qt_translations.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/keyboard/app_menu_bar.h"
 #include "core/keyboard/app_shortcut_bindings.h"
@@ -106,6 +107,7 @@ void CorvaneApp::setupTheme() {
   localeSubscription_ = scope_->listen(core::i18n::localeProvider,
                                        [this](const QLocale& locale) {
                                          QLocale::setDefault(locale);
+                                         core::i18n::useQtTranslations(locale);
                                          setLocale(locale);
                                          if (options_.window != nullptr) {
                                            options_.window->setLocale(locale);

@@ -1,4 +1,5 @@
 #include "core/file/app_dir.h"
+#include "core/file/data_folder.h"
 
 #include "core/async/wait.h"
 #include "core/file/file_error.h"
@@ -67,6 +68,12 @@ TEST_F(AppDirTest, WithoutHomeEverythingIsNone) {
   EXPECT_FALSE(async::blockingWait(AppDir::ensureBasePath()));
   EXPECT_FALSE(async::blockingWait(AppDir::readNodeAgentPort()));
   EXPECT_FALSE(async::blockingWait(AppDir::readMachineId()));
+}
+
+TEST_F(AppDirTest, UserFilesAreInTheDocumentsFolderElseTheHomeFolder) {
+  EXPECT_EQ(userFilesFolder(), QDir::cleanPath(home_.path()));
+  ASSERT_TRUE(QDir(home_.path()).mkpath("Documents"));
+  EXPECT_EQ(userFilesFolder(), home_.path() + "/Documents");
 }
 
 TEST_F(AppDirTest, EnsureBasePathCreatesDataAndTmp) {

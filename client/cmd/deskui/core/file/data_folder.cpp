@@ -1,6 +1,8 @@
 #include "core/file/data_folder.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace core::file {
@@ -32,6 +34,18 @@ std::optional<QString> dataFolder() {
     path = QDir(path).filePath(part);
   }
   return path;
+}
+
+std::optional<QString> userFilesFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) {
+    return documents;
+  }
+  const auto home = homeFolder();
+  if (home && QFileInfo(*home).isDir()) {
+    return QDir::cleanPath(*home);
+  }
+  return std::nullopt;
 }
 
 }  // namespace core::file

@@ -16,5 +16,8 @@ inline constexpr auto kBundleIdentifier = "com.vantrel.corvane";
 // The container data folder under the home folder (HOME/Library/Containers/<bundle id>/Data), or
 // the home folder itself when it already is that folder (inside the application sandbox).
 [[nodiscard]] std::optional<QString> dataFolder();
+// Where a person's own files are: the documents folder when there is one, else the home folder
+// (none without either). File pickers without a start folder open here.
+[[nodiscard]] std::optional<QString> userFilesFolder();
 
 }  // namespace core::file
