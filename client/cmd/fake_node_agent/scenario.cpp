@@ -285,7 +285,7 @@ Scenario parseScenarioText(const std::string& text, const std::string& origin) {
     throw ScenarioError(origin + ": the scenario must be a JSON object");
   }
   static const std::vector<std::string> known = {"machineId", "version", "listening", "port", "health",
-                                                 "methods",   "comment", "persistFlags"};
+                                                 "methods",   "comment", "persistFlags", "folders"};
   for (const auto& [key, unused] : root.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       throw ScenarioError(origin + ": unknown key \"" + key + "\"");
@@ -299,6 +299,12 @@ Scenario parseScenarioText(const std::string& text, const std::string& origin) {
         throw ScenarioError(origin + ": persistFlags names flags (strings)");
       }
       scenario.persistFlags.push_back(name.get<std::string>());
+    }
+    for (const auto& folder : root.value("folders", nlohmann::json::array())) {
+      if (!folder.is_string()) {
+        throw ScenarioError(origin + ": folders names paths (strings)");
+      }
+      scenario.folders.push_back(folder.get<std::string>());
     }
     scenario.version = root.value("version", scenario.version);
     scenario.listening = root.value("listening", true);
@@ -354,14 +360,26 @@ Scenario parseScenario(const std::string& text, const std::string& origin) {
 
 namespace {
 
-std::string readScenarioText(const std::string& path) {
+std::string readScenarioText(const std::string& path, const std::string& dataDir) {
   std::ifstream in(path);
   if (!in) {
     throw ScenarioError(path + ": cannot read the file");
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  std::string text = buffer.str();
+  if (dataDir.empty()) {
+    return text;
+  }
+  // Inside a JSON string: the folder as JSON writes it, without its quotes.
+  const std::string quoted = nlohmann::json(dataDir).dump();
+  const std::string replacement = quoted.substr(1, quoted.size() - 2);
+  static const std::string placeholder = "${DATA_DIR}";
+  for (auto at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + replacement.size())) {
+    text.replace(at, placeholder.size(), replacement);
+  }
+  return text;
 }
 
 }  // namespace
@@ -384,10 +402,11 @@ std::vector<std::string> scenarioFragmentFiles(const std::string& path) {
   return files;
 }
 
-Scenario loadScenarioFile(const std::string& path) {
-  Scenario scenario = parseScenario(readScenarioText(path), path);
+Scenario loadScenarioFile(const std::string& path, const std::string& dataDir) {
+  Scenario scenario = parseScenario(readScenarioText(path, dataDir), path);
   for (const auto& fragmentPath : scenarioFragmentFiles(path)) {
-    Scenario fragment = parseScenario(readScenarioText(fragmentPath), fragmentPath);
+    Scenario fragment = parseScenario(readScenarioText(fragmentPath, dataDir), fragmentPath);
+    scenario.folders.insert(scenario.folders.end(), fragment.folders.begin(), fragment.folders.end());
     for (auto& [method, rules] : fragment.methods) {
       auto& merged = scenario.methods[method];
       // Rules marked "first" go ahead of what the earlier files answer (in their own order), so

@@ -71,14 +71,18 @@ struct Scenario {
   // Flags that outlive the process, kept in the data directory (what a node agent would store:
   // that its storage was set up).
   std::vector<std::string> persistFlags;
+  // Folders the answers name, made when the scenario is served so that they exist.
+  std::vector<std::string> folders;
 };
 
 // Parses and checks a scenario: every method must exist in the compiled protocol and every
 // message must be valid for its type. Throws ScenarioError.
 [[nodiscard]] Scenario parseScenario(const std::string& text, const std::string& origin);
 // A scenario file "x.json" takes the methods of every "x.d/*.json" after its own, in name order, so that
-// each feature keeps its answers in a file of its own. Only the main file's other keys count.
-[[nodiscard]] Scenario loadScenarioFile(const std::string& path);
+// each feature keeps its answers in a file of its own. Of the other keys only the main file's count,
+// but for "folders", which every file adds to. "${DATA_DIR}" anywhere in a file stands for `dataDir` (the demo's paths are then real folders
+// of this data directory, made when the scenario names them in "folders").
+[[nodiscard]] Scenario loadScenarioFile(const std::string& path, const std::string& dataDir = {});
 [[nodiscard]] std::vector<std::string> scenarioFragmentFiles(const std::string& path);
 
 // The method of a full path "/package.Service/Method", or null.

@@ -126,6 +126,21 @@ TEST(ScenarioLoad, FragmentsAddTheirRulesAfterTheMainFileInNameOrder) {
   fs::remove_all(dir);
 }
 
+TEST(ScenarioLoad, TheDataDirectoryStandsInForItsPlaceholderInEveryFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("scenario_places_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "main.d");
+  const auto write = [](const fs::path& path, const std::string& text) { std::ofstream(path) << text; };
+  write(dir / "main.json", R"({"folders": ["${DATA_DIR}/storage"], "methods": {}})");
+  write(dir / "main.d" / "a.json", R"({"folders": ["${DATA_DIR}/voice/${DATA_DIR}"], "methods": {}})");
+
+  const Scenario scenario = loadScenarioFile((dir / "main.json").string(), "/data/a \"b\"");
+  EXPECT_EQ(scenario.folders,
+            (std::vector<std::string>{"/data/a \"b\"/storage", "/data/a \"b\"/voice//data/a \"b\""}));
+  EXPECT_EQ(loadScenarioFile((dir / "main.json").string()).folders.front(), "${DATA_DIR}/storage");
+  fs::remove_all(dir);
+}
+
 TEST(ScenarioFlags, PresetAssignmentsAndPersistedNames) {
   EXPECT_EQ(parseFlagAssignments("storage=ready,lan=,=x,broken"),
             (std::map<std::string, std::string>{{"storage", "ready"}, {"lan", ""}}));

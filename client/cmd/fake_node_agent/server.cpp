@@ -2,8 +2,10 @@
 
 #include "live_analysis.h"
 #include "live_convert.h"
+#include "live_document.h"
 #include "live_image_ocr.h"
 #include "live_meeting.h"
+#include "live_notifications.h"
 #include "live_store.h"
 #include "live_translation.h"
 #include "live_video.h"
@@ -14,17 +16,23 @@
 #include <grpcpp/server_builder.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <unistd.h>
 
 namespace fake_node_agent {
 namespace {
 
-std::shared_ptr<const Scenario> loadOrEmpty(const std::string& path) {
+std::shared_ptr<const Scenario> loadOrEmpty(const std::string& path, const std::string& dataDir) {
   if (path.empty()) {
     return std::make_shared<const Scenario>();
   }
-  return std::make_shared<const Scenario>(loadScenarioFile(path));
+  auto scenario = std::make_shared<const Scenario>(loadScenarioFile(path, dataDir));
+  for (const auto& folder : scenario->folders) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+  }
+  return scenario;
 }
 
 }  // namespace
@@ -35,7 +43,7 @@ AgentServer::AgentServer(ServeOptions options)
 AgentServer::~AgentServer() { stop(); }
 
 void AgentServer::start() {
-  auto scenario = loadOrEmpty(options_.scenarioPath);
+  auto scenario = loadOrEmpty(options_.scenarioPath, options_.dataDir);
   const std::string machineId = files_.publishMachineId(scenario->machineId);
   service_ = std::make_unique<GenericService>(scenario, journal_, machineId);
   if (!scenario->persistFlags.empty()) {
@@ -46,13 +54,16 @@ void AgentServer::start() {
   }
   service_->registerLive(WebRtcOfferer::kName, std::make_shared<WebRtcOfferer>(journal_));
   service_->registerLive(LiveStore::kName, std::make_shared<LiveStore>(service_->timers()));
+  service_->registerLive(LiveNotifications::kName, std::make_shared<LiveNotifications>());
   service_->registerLive(LiveImageOcr::kName, std::make_shared<LiveImageOcr>(service_->timers()));
   service_->registerLive(LiveConvert::kName, std::make_shared<LiveConvert>());
+  service_->registerLive(LiveDocument::kName, std::make_shared<LiveDocument>());
   service_->registerLive(LiveAnalysis::kName, std::make_shared<LiveAnalysis>(service_->timers()));
   service_->registerLive(LiveTranslation::kName, std::make_shared<LiveTranslation>(service_->timers()));
   service_->registerLive(LiveVideo::kName, std::make_shared<LiveVideo>(service_->timers()));
   service_->registerLive(LiveMeeting::kName, std::make_shared<LiveMeeting>(service_->timers()));
-  service_->registerLive(LiveVoiceProduction::kName, std::make_shared<LiveVoiceProduction>(options_.dataDir));
+  service_->registerLive(LiveVoiceProduction::kName,
+                         std::make_shared<LiveVoiceProduction>(options_.dataDir, &service_->timers()));
   files_.writePid(::getpid());
   if (scenario->listening) {
     listen(scenario->port.value_or(options_.port));
@@ -79,7 +90,7 @@ void AgentServer::listen(int port) {
 std::string AgentServer::reload() {
   std::shared_ptr<const Scenario> next;
   try {
-    next = loadOrEmpty(options_.scenarioPath);
+    next = loadOrEmpty(options_.scenarioPath, options_.dataDir);
   } catch (const std::exception& e) {
     std::cerr << "fake_node_agent: reload failed: " << e.what() << std::endl;
     journal_.append({{"event", "reload_failed"}, {"problem", e.what()}});
