@@ -7,6 +7,7 @@
 #include "features/image_tools/services/encoding/image_output_encoder.h"
 #include "features/image_tools/services/encoding/jpeg_rows.h"
 #include "features/image_tools/services/image_bands.h"
+#include "features/image_tools/services/image_row_stream.h"
 #include "features/image_tools/services/image_pixels.h"
 #include "features/image_tools/services/image_service_support.h"
 #include "features/image_tools/services/image_tool_errors.h"
@@ -143,18 +144,70 @@ namespace {
 // A JPEG input written as JPEG or PNG: decoding, the chain and encoding run at once, band by band
 // (the decoder ahead on a thread of its own, the encoder behind on another). None where the input
 // or output takes the whole-picture road.
+// Bands of the result, in order, to the encoder the choice names.
+EncodedImageOutput encodeBands(const ImageEncodingChoice& choice, QSize size, bool alpha, const BandFn& produce) {
+  if (choice.format == ImageEncodingChoice::Format::jpeg) {
+    JpegRowEncoder encoder(size.width(), size.height(), choice.quality);
+    pipeBands(size.height(), size.width(), kEffectBandRows, produce,
+              [&](int, int rows, uchar* pixels, qsizetype stride) { encoder.writeRows(pixels, stride, rows); });
+    return {encoder.finish(), choice.extension};
+  }
+  PngRowEncoder encoder(size.width(), size.height(), alpha, choice.pngLevel);
+  pipeBands(size.height(), size.width(), kEffectBandRows, produce,
+            [&](int, int rows, uchar* pixels, qsizetype stride) { encoder.writeRows(pixels, stride, rows); });
+  return {encoder.finish(), choice.extension};
+}
+
+// Only colour stages: each band is decoded, coloured and handed on, with no whole picture.
+std::optional<EncodedImageOutput> encodeColourOnly(const QByteArray& bytes, const ImageEffectSettings& settings,
+                                                   const ImageEncodingChoice& choice) {
+  auto stream = ImageRowStream::openJpeg(bytes);
+  if (!stream) {
+    return std::nullopt;
+  }
+  const EffectPointChain chain(settings);
+  const QSize size = stream->outputSize();
+  bool unreadable = false;
+  try {
+    return encodeBands(choice, size, false, [&](int, int rows, uchar* pixels, qsizetype stride) {
+      try {
+        stream->readRows(pixels, stride, rows);
+      } catch (const ImageToolError&) {
+        unreadable = true;
+        throw;
+      }
+      if (!chain.isNeutral()) {
+        parallelFor((rows + 7) / 8, [&](int chunk) {
+          for (int y = chunk * 8; y < std::min(rows, chunk * 8 + 8); ++y) {
+            chain.applyRow(reinterpret_cast<QRgb*>(pixels + stride * y), size.width());
+          }
+        });
+      }
+    });
+  } catch (const ImageToolError&) {
+    if (!unreadable) {
+      throw;
+    }
+    return std::nullopt;  // the whole-picture road reports it as the toolkit would
+  }
+}
+
+// A JPEG input written as JPEG or PNG: decoding, the chain and encoding run at once, band by band
+// (the decoder ahead on a thread of its own, the encoder behind on another). None where the input
+// or output takes the whole-picture road.
 std::optional<EncodedImageOutput> encodeEffectsStreaming(const QByteArray& bytes, const ImageEffectSettings& settings,
                                                          const std::optional<QString>& output) {
   const ImageEncodingChoice choice = ImageOutputEncoder::choose(settings.inputPath, output, 90);
   if (choice.format != ImageEncodingChoice::Format::jpeg && choice.format != ImageEncodingChoice::Format::png) {
     return std::nullopt;
   }
-  if (detectImageFormat(bytes) != "jpeg") {
-    return std::nullopt;
-  }
   auto decoder = JpegRowDecoder::open(bytes);
   if (!decoder) {
     return std::nullopt;
+  }
+  if (ImageEffectService::spatialStages(settings, QSize(decoder->width(), decoder->height()), false).empty()) {
+    decoder.reset();
+    return encodeColourOnly(bytes, settings, choice);
   }
   QImage source = newWorkingImage(decoder->width(), decoder->height(), false);
   const WritableRows sourceRows(source);
@@ -183,24 +236,14 @@ std::optional<EncodedImageOutput> encodeEffectsStreaming(const QByteArray& bytes
   try {
     const QImage& result = run.result();
     const int outWidth = result.width();
-    const int outHeight = result.height();
-    const auto produce = [&](int first, int rows, uchar* pixels, qsizetype stride) {
-      run.ensure(first + rows);
-      for (int i = 0; i < rows; ++i) {
-        std::memcpy(pixels + stride * i, result.constScanLine(first + i), static_cast<size_t>(outWidth) * 4);
-      }
-    };
-    if (choice.format == ImageEncodingChoice::Format::jpeg) {
-      JpegRowEncoder encoder(outWidth, outHeight, choice.quality);
-      pipeBands(outHeight, outWidth, kEffectBandRows, produce,
-                [&](int, int rows, uchar* pixels, qsizetype stride) { encoder.writeRows(pixels, stride, rows); });
-      encoded = EncodedImageOutput{encoder.finish(), choice.extension};
-    } else {
-      PngRowEncoder encoder(outWidth, outHeight, result.hasAlphaChannel(), choice.pngLevel);
-      pipeBands(outHeight, outWidth, kEffectBandRows, produce,
-                [&](int, int rows, uchar* pixels, qsizetype stride) { encoder.writeRows(pixels, stride, rows); });
-      encoded = EncodedImageOutput{encoder.finish(), choice.extension};
-    }
+    encoded = encodeBands(choice, result.size(), result.hasAlphaChannel(),
+                          [&](int first, int rows, uchar* pixels, qsizetype stride) {
+                            run.ensure(first + rows);
+                            for (int i = 0; i < rows; ++i) {
+                              std::memcpy(pixels + stride * i, result.constScanLine(first + i),
+                                          static_cast<size_t>(outWidth) * 4);
+                            }
+                          });
   } catch (...) {
     failure = std::current_exception();
     stop = true;
