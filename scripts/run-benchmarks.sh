@@ -16,7 +16,9 @@ failed=()
 for b in "${benches[@]}"; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b" || failed+=("$(basename "$b") (exit $?)")
+  rc=0
+  "$b" || rc=$?
+  [ "$rc" -eq 0 ] || failed+=("$(basename "$b") (exit $rc)")
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "run-benchmarks: failed: ${failed[*]}" >&2
