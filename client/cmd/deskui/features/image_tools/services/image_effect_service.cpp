@@ -13,7 +13,6 @@
 #include "features/image_tools/services/image_tool_errors.h"
 
 #include <atomic>
-#include <cstring>
 #include <thread>
 
 namespace features::image_tools {
@@ -82,10 +81,13 @@ void computeStageRows(const EffectRowStage& stage, const QImage& input, const Wr
 // they read.
 class EffectChainRun final {
  public:
-  EffectChainRun(QImage source, RowProgress* arriving, const ImageEffectSettings& settings)
+  // With direct, the last stage keeps no picture: its rows go straight to writeResultRows' buffer.
+  EffectChainRun(QImage source, RowProgress* arriving, const ImageEffectSettings& settings, bool direct = false)
       : source_(std::move(source)), arriving_(arriving), chain_(settings),
         stages_(ImageEffectService::spatialStages(settings, source_.size(), source_.hasAlphaChannel())) {
-    for (const EffectRowStage& stage : stages_) {
+    const size_t kept = direct && !stages_.empty() ? stages_.size() - 1 : stages_.size();
+    for (size_t i = 0; i < kept; ++i) {
+      const EffectRowStage& stage = stages_[i];
       outputs_.push_back(newWorkingImage(stage.size.width(), stage.size.height(), stage.alpha));
       rows_.emplace_back(outputs_.back());
       done_.push_back(0);
@@ -93,6 +95,16 @@ class EffectChainRun final {
   }
 
   [[nodiscard]] const QImage& result() const { return outputs_.empty() ? source_ : outputs_.back(); }
+  [[nodiscard]] const EffectRowStage& lastStage() const { return stages_.back(); }
+
+  // Rows first .. first + rows − 1 of the last stage into the caller's buffer, bands in order.
+  void writeResultRows(int first, int rows, uchar* pixels, qsizetype stride) {
+    const int last = static_cast<int>(stages_.size()) - 1;
+    const EffectRowStage& stage = stages_.back();
+    ensureStage(last - 1, stage.inputRowsFor(first + rows));
+    const QImage& input = last == 0 ? source_ : outputs_[static_cast<size_t>(last - 1)];
+    computeStageRows(stage, input, WritableRows(pixels, stride, first), first, first + rows);
+  }
 
   // Makes rows 0 .. end − 1 of the result ready.
   void ensure(int end) { ensureStage(static_cast<int>(stages_.size()) - 1, end); }
@@ -214,7 +226,7 @@ std::optional<EncodedImageOutput> encodeEffectsStreaming(const QByteArray& bytes
   const int height = source.height();
   RowProgress arriving;
   // The run owns the only reference to the picture, so writing through sourceRows never detaches.
-  EffectChainRun run(std::move(source), &arriving, settings);
+  EffectChainRun run(std::move(source), &arriving, settings, true);
   std::atomic<bool> stop{false};
   bool unreadable = false;
   std::thread reader([&] {
@@ -234,16 +246,10 @@ std::optional<EncodedImageOutput> encodeEffectsStreaming(const QByteArray& bytes
   std::optional<EncodedImageOutput> encoded;
   std::exception_ptr failure;
   try {
-    const QImage& result = run.result();
-    const int outWidth = result.width();
-    encoded = encodeBands(choice, result.size(), result.hasAlphaChannel(),
-                          [&](int first, int rows, uchar* pixels, qsizetype stride) {
-                            run.ensure(first + rows);
-                            for (int i = 0; i < rows; ++i) {
-                              std::memcpy(pixels + stride * i, result.constScanLine(first + i),
-                                          static_cast<size_t>(outWidth) * 4);
-                            }
-                          });
+    const EffectRowStage& last = run.lastStage();
+    encoded = encodeBands(choice, last.size, last.alpha, [&](int first, int rows, uchar* pixels, qsizetype stride) {
+      run.writeResultRows(first, rows, pixels, stride);
+    });
   } catch (...) {
     failure = std::current_exception();
     stop = true;

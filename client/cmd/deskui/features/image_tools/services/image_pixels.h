@@ -100,9 +100,12 @@ void drawImageOver(QImage& dst, const QImage& src, int x, int y);
 // so that no thread detaches or touches the image's bookkeeping.
 struct WritableRows final {
   explicit WritableRows(QImage& image) : base(image.bits()), stride(image.bytesPerLine()) {}
-  [[nodiscard]] QRgb* row(int y) const { return reinterpret_cast<QRgb*>(base + stride * y); }
+  // Rows firstRow, firstRow + 1, … of a picture kept in a buffer of a few rows starting at first.
+  WritableRows(uchar* first, qsizetype rowStride, int firstRow) : base(first), stride(rowStride), origin(firstRow) {}
+  [[nodiscard]] QRgb* row(int y) const { return reinterpret_cast<QRgb*>(base + stride * (y - origin)); }
   uchar* base;
   qsizetype stride;
+  int origin = 0;
 };
 
 // Runs body(firstRow, endRow) over 0..rows, split across a few threads when the picture is big.
