@@ -1,5 +1,7 @@
 #include "core/update/node_agent_supervisor.h"
 
+#include "core/persistence/save_file.h"
+
 #include "core/async/clock.h"
 #include "core/async/worker.h"
 #include "core/log/log.h"
@@ -14,7 +16,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStorageInfo>
 
 #include <cstring>
@@ -112,13 +113,11 @@ QJsonObject statOf(const QString& path) {
 }
 
 void recordCopyOrigin(const QString& shipped, const QString& runtime) {
-  QSaveFile file(copyOriginFile(runtime));
-  if (file.open(QIODevice::WriteOnly)) {
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("shipped"), statOf(shipped)},
-                                         {QStringLiteral("runtime"), statOf(runtime)}})
-                   .toJson(QJsonDocument::Compact));
-    file.commit();
-  }
+  // A record that cannot be written is only a comparison again at the next start.
+  (void)core::persistence::replaceFileWhole(
+      copyOriginFile(runtime), QJsonDocument(QJsonObject{{QStringLiteral("shipped"), statOf(shipped)},
+                                                         {QStringLiteral("runtime"), statOf(runtime)}})
+                                   .toJson(QJsonDocument::Compact));
 }
 
 // True when the runtime copy is the shipped file as it is now: unchanged since it was copied, or
