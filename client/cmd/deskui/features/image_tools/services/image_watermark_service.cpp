@@ -3,10 +3,10 @@
 #include "core/async/worker.h"
 #include "core/file/safe_output_file.h"
 #include "core/log/log.h"
-#include "core/services/public_failure.h"
 #include "features/image_tools/services/encoding/image_output_encoder.h"
 #include "features/image_tools/services/image_pixels.h"
 #include "features/image_tools/services/image_service_support.h"
+#include "features/image_tools/services/image_tool_errors.h"
 #include "features/image_tools/services/watermark_bitmap_font.h"
 
 namespace features::image_tools {
@@ -73,13 +73,17 @@ TextWatermarkOutcome runTextWatermark(const TextWatermarkRequest& request) {
     if (!imageInputExists(request.inputPath)) {
       const QString message = inputMissingMessage(request.inputPath);
       log(Level::error, message);
-      out.result = ImageWatermarkResult::failure(message);
+      out.result = imageToolFailedResult<ImageWatermarkResult>(inputMissingError(request.inputPath));
       return out;
     }
-    QImage image = decodeImage(readImageFile(request.inputPath));
-    if (image.isNull()) {
+    const QByteArray bytes = readImageFile(request.inputPath);
+    QImage image;
+    try {
+      image = decodeImageBytes(bytes, request.inputPath);
+    } catch (const ImageUnreadableError&) {
+      // The user reads which file and why in their language; the log keeps its fixed line.
       log(Level::error, QStringLiteral("Cannot parse image file"));
-      out.result = ImageWatermarkResult::failure(QStringLiteral("Cannot parse image file"));
+      out.result = imageToolFailedResult<ImageWatermarkResult>(std::current_exception());
       return out;
     }
     log(Level::debug, QStringLiteral("图片尺寸: %1 x %2").arg(image.width()).arg(image.height()));
@@ -113,7 +117,7 @@ TextWatermarkOutcome runTextWatermark(const TextWatermarkRequest& request) {
     out.result.outputPath = written;
   } catch (...) {
     log(Level::error, QStringLiteral("添加文字水印失败"), true);
-    out.result = ImageWatermarkResult::failure(core::services::publicErrorMessage(std::current_exception()));
+    out.result = imageToolFailedResult<ImageWatermarkResult>(std::current_exception());
   }
   return out;
 }
@@ -219,19 +223,25 @@ QCoro::Task<ImageWatermarkResult> ImageWatermarkService::addImageWatermark(Image
 ImageWatermarkResult ImageWatermarkService::addImageWatermarkNow(const ImageWatermarkRequest& request) const {
   try {
     if (!imageInputExists(request.inputPath)) {
-      return ImageWatermarkResult::failure(inputMissingMessage(request.inputPath));
+      return imageToolFailedResult<ImageWatermarkResult>(inputMissingError(request.inputPath));
     }
     if (!imageInputExists(request.watermarkPath)) {
-      return ImageWatermarkResult::failure(QStringLiteral("水印图片不存在: ") + request.watermarkPath);
+      return imageToolFailedResult<ImageWatermarkResult>(
+          ImageToolError(ImageToolErrorKind::fileSystem, QStringLiteral("image_tools.watermark.watermark_missing"),
+                         QString::fromUtf8("水印图片不存在: {path}"), {{QStringLiteral("path"), request.watermarkPath}},
+                         request.watermarkPath));
     }
-    QImage image = decodeImage(readImageFile(request.inputPath));
-    if (image.isNull()) {
-      return ImageWatermarkResult::failure(QStringLiteral("无法解析主图"));
-    }
-    const QImage mark = decodeImage(readImageFile(request.watermarkPath));
-    if (mark.isNull()) {
-      return ImageWatermarkResult::failure(QStringLiteral("无法解析水印图片"));
-    }
+    // A picture over the size cap says so; one that does not decode keeps the text naming which.
+    const auto decodeNamed = [](const QString& path, const char* key, const char* fallback) {
+      const QByteArray bytes = readImageFile(path);
+      try {
+        return decodeImageBytes(bytes, path);
+      } catch (const ImageUnreadableError&) {
+        throw ImageToolError(ImageToolErrorKind::format, QString::fromLatin1(key), QString::fromUtf8(fallback), {}, path);
+      }
+    };
+    QImage image = decodeNamed(request.inputPath, "image_tools.watermark.main_unreadable", "无法解析主图");
+    const QImage mark = decodeNamed(request.watermarkPath, "image_tools.watermark.mark_unreadable", "无法解析水印图片");
     const QImage prepared = preparedWatermark(mark, image.width(), request.scale, request.opacity);
     if (request.position == WatermarkPosition::tile) {
       forEachWatermarkTile(request.marginX, request.marginY, image.width(), image.height(),
@@ -252,7 +262,7 @@ ImageWatermarkResult ImageWatermarkService::addImageWatermarkNow(const ImageWate
     result.outputPath = written;
     return result;
   } catch (...) {
-    return ImageWatermarkResult::failure(core::services::publicErrorMessage(std::current_exception()));
+    return imageToolFailedResult<ImageWatermarkResult>(std::current_exception());
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 namespace features::image_tools {
@@ -19,6 +20,8 @@ struct ImageWatermarkResult final {
   bool success = false;
   std::optional<QString> outputPath;
   std::optional<QString> errorMessage;
+  // The failure behind the message, when there was one: the page shows it in its language.
+  std::exception_ptr error;
 
   [[nodiscard]] static ImageWatermarkResult failure(const QString& message);
 };

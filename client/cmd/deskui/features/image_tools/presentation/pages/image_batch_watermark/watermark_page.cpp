@@ -3,22 +3,19 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/safe_output_file.h"
 #include "core/state/consumer.h"
-#include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
-#include "core/widgets/wrap_layout.h"
+#include "features/image_tools/presentation/pages/image_batch_watermark/settings_holder.h"
 #include "features/image_tools/presentation/pages/image_batch_watermark/watermark_actions.h"
+#include "features/image_tools/presentation/pages/image_batch_watermark/watermark_file_list.h"
 #include "features/image_tools/presentation/pages/image_watermark/image_watermark_page.h"
-#include "features/image_tools/presentation/widgets/image_drop_zone.h"
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
 #include "features/image_tools/presentation/widgets/image_tool_theme.h"
-#include "features/image_tools/services/image_watermark_service.h"
+#include "features/image_tools/services/image_tool_errors.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,74 +30,30 @@ QString batchSizeText(const QSize& size) {
   return QString::number(size.width()) + QStringLiteral(" x ") + QString::number(size.height());
 }
 
-}  // namespace
-
-// ---- WatermarkFileCard ----
-
-WatermarkFileCard::WatermarkFileCard(const BatchWatermarkFile& file, bool mismatched, bool isProcessing,
-                                     std::function<void()> onRemove, QWidget* parent)
-    : QFrame(parent) {
-  setObjectName(QStringLiteral("image_watermark_file_card"));
-  setFixedSize(200, 200);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(8, 8, 8, 8);
-  column->setSpacing(4);
-  auto* picture = new ImageToolPicture(this);
-  picture->setMinimumSize(60, 60);
-  picture->setFile(file.path, 400);
-  column->addWidget(picture, 1);
-  column->addWidget(core::widgets::plainLabel(file.name, this));
-  auto* size = core::widgets::plainLabel(batchSizeText(file.size()), this);
-  column->addWidget(size);
-  const QString status = file.status;
-  followImageToolTheme(this, [this, size, mismatched, status] {
-    const auto& s = ThemeContextX::statusVisual(this);
-    const QColor border = toQColor(mismatched                          ? s.warning
-                                   : status == QLatin1String("success") ? s.success
-                                   : status == QLatin1String("failed")  ? s.error
-                                                                        : ThemeContextX::semantic(this).divider);
-    const int width = !mismatched && status == QLatin1String("pending") ? 1 : 2;
-    setStyleSheet(QStringLiteral("QFrame#image_watermark_file_card { border: %1px solid %2; border-radius: 12px; }")
-                      .arg(width)
-                      .arg(border.name()));
-    size->setStyleSheet(mismatched ? QStringLiteral("color: %1;").arg(toQColor(s.warning).name()) : QString());
-  });
-  if (status == QLatin1String("success") || status == QLatin1String("failed")) {
-    auto* badge = imageToolIcon(status == QLatin1String("success") ? QStringLiteral("check_circle") : QStringLiteral("cancel"),
-                                24,
-                                [ok = status == QLatin1String("success")](const QWidget* w) {
-                                  return toQColor(ok ? ThemeContextX::statusVisual(w).success
-                                                     : ThemeContextX::statusVisual(w).error);
-                                },
-                                this);
-    badge->move(168, 8);
-  }
-  if (status == QLatin1String("processing")) {
-    auto* veil = new QFrame(this);
-    veil->setGeometry(0, 0, 200, 200);
-    veil->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 110); border-radius: 12px;"));
-  }
-  if (!isProcessing && onRemove) {
-    auto* remove = new QToolButton(this);
-    remove->setObjectName(QStringLiteral("image_watermark_file_remove"));
-    remove->setAutoRaise(true);
-    const QString removeText = core::i18n::tr(static_cast<const QWidget*>(parent), QStringLiteral("image_tools.common.remove"),
-                                              QStringLiteral("Remove"));
-    remove->setToolTip(removeText.toHtmlEscaped());
-    remove->setAccessibleName(removeText);
-    remove->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"), Qt::white, 16));
-    remove->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,120); border-radius: 11px; }"));
-    remove->setFixedSize(22, 22);
-    remove->move(6, 6);
-    connect(remove, &QToolButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
-  }
+BatchWatermarkApply serviceWatermarkApply() {
+  return [](QString inputPath, WatermarkPanelValues values, std::optional<QString> outputPath) -> QCoro::Task<ImageWatermarkResult> {
+    if (values.watermarkType == QLatin1String("text")) {
+      co_return co_await ImageWatermarkService::instance().addTextWatermark(
+          SingleWatermarkActions::textRequest(inputPath, values, outputPath));
+    }
+    co_return co_await ImageWatermarkService::instance().addImageWatermark(
+        SingleWatermarkActions::imageRequest(inputPath, values, outputPath));
+  };
 }
 
-// ---- the page ----
+}  // namespace
+
+const core::state::Provider<BatchWatermarkApply> batchWatermarkApplyProvider(
+    [](core::state::Ref&) { return serviceWatermarkApply(); }, {.name = "batchWatermarkApplyProvider"});
 
 ImageBatchWatermarkPage::ImageBatchWatermarkPage(QWidget* parent)
     : ImageToolPageHost(QStringLiteral("image_batch_watermark_page"), parent) {
   startPage();
+}
+
+BatchWatermarkApply ImageBatchWatermarkPage::applier() const {
+  auto* scope = core::state::findScope(this);
+  return scope != nullptr ? scope->read(batchWatermarkApplyProvider) : serviceWatermarkApply();
 }
 
 bool ImageBatchWatermarkPage::canProcess() const {
@@ -110,11 +63,9 @@ bool ImageBatchWatermarkPage::canProcess() const {
   return values_.watermarkType == QLatin1String("text") ? !values_.text.isEmpty() : values_.watermarkPath.has_value();
 }
 
-ImageToolLayout* ImageBatchWatermarkPage::buildFrame() {
-  if (!textInitialized_ && core::state::findScope(this) != nullptr) {
-    values_.text = text("image_tools.watermark.default_text", "水印");
-    textInitialized_ = true;
-  }
+// ---- the frame ----
+
+WatermarkPanelCallbacks ImageBatchWatermarkPage::panelCallbacks() {
   WatermarkPanelCallbacks cb;
   cb.onWatermarkTypeChanged = [this](const QString& type) { edit([type](auto& v) { v.watermarkType = type; }, true); };
   cb.onTextChanged = [this](const QString& t) { edit([t](auto& v) { v.text = t; }, false); };
@@ -130,36 +81,119 @@ ImageToolLayout* ImageBatchWatermarkPage::buildFrame() {
   cb.onOutputDirModeChanged = [this](const QString& m) { edit([m](auto& v) { v.outputDirMode = m; }, true); };
   cb.onSelectOutputDir = [this] { selectOutputDir(); };
   cb.onSuffixChanged = [this](const QString& s) { edit([s](auto& v) { v.suffix = s; }, false); };
-  auto* bar = new ActionBottomBar(
-      {.primaryLabel = text("image_tools.batch_watermark.start_processing", "开始处理"),
-       .primaryIcon = QStringLiteral("play_arrow"),
-       .onPrimary = !isProcessing_ && canProcess() ? std::function<void()>([this] { startBatchWatermark(); })
-                                                   : std::function<void()>(),
-       .isProcessing = isProcessing_,
-       .secondaryLabel = isProcessing_ ? std::optional<QString>(text("image_tools.common.cancel", "取消")) : std::nullopt,
-       .onSecondary = isProcessing_ ? std::function<void()>([this] { cancelBatchWatermark(); }) : std::function<void()>(),
-       .leading = buildStatus()});
-  bar->primaryButton()->setObjectName(QStringLiteral("image_batch_watermark_start"));
-  auto* frame = new ImageToolLayout(
-      {.title = text("image_tools.batch_watermark.title", "批量水印"),
-       .icon = QStringLiteral("branding_watermark"),
-       .content = buildListPanel(),
-       .settingsPanel = buildWatermarkSettingsPanel(this, WatermarkPanelVariant::batch, values_, cb),
-       .bottomBar = bar});
-  if (!list_.isEmpty()) {
-    if (auto* clear = addImageToolAppBarAction(frame, QStringLiteral("clear_all"), text("image_tools.common.clear", "清空"),
-                                               [this] { clearAll(); })) {
-      clear->setObjectName(QStringLiteral("image_batch_watermark_clear"));
-    }
+  return cb;
+}
+
+QWidget* ImageBatchWatermarkPage::buildSettingsPanel() {
+  return buildWatermarkSettingsPanel(this, WatermarkPanelVariant::batch, values_, panelCallbacks());
+}
+
+ImageToolLayout* ImageBatchWatermarkPage::buildFrame() {
+  if (!textInitialized_ && core::state::findScope(this) != nullptr) {
+    values_.text = text("image_tools.watermark.default_text", "水印");
+    textInitialized_ = true;
   }
+  auto* status = new QWidget;
+  auto* column = new QVBoxLayout(status);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  status_ = core::widgets::plainLabel(QString(), status);
+  status_->setObjectName(QStringLiteral("image_batch_watermark_status"));
+  column->addWidget(status_);
+  failedLine_ = core::widgets::plainLabel(QString(), status);
+  failedLine_->setObjectName(QStringLiteral("image_batch_watermark_failed_items"));
+  failedLine_->setWordWrap(false);
+  core::widgets::markAccessibleContent(failedLine_);
+  QPointer<QLabel> failed = failedLine_;
+  followImageToolTheme(failedLine_, [failed] {
+    failed->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px;").arg(toQColor(ThemeContextX::statusVisual(failed).warning).name()));
+  });
+  column->addWidget(failedLine_);
+  bar_ = new ActionBottomBar({.primaryLabel = text("image_tools.batch_watermark.start_processing", "开始处理"),
+                              .primaryIcon = QStringLiteral("play_arrow"),
+                              .leading = status});
+  bar_->primaryButton()->setObjectName(QStringLiteral("image_batch_watermark_start"));
+  bar_->secondaryButton()->setObjectName(QStringLiteral("image_batch_watermark_cancel"));
+
+  listPanel_ = new BatchWatermarkListPanel({.onSelectFiles = [this] { selectFiles(); },
+                                            .onSelectFolder = [this] { selectFolder(); },
+                                            .onDrop = [this](const QStringList& paths) { handleDroppedFiles(paths); },
+                                            .onRemove =
+                                                [this](quint64 id) {
+                                                  const auto& files = list_.files();
+                                                  for (qsizetype i = 0; i < files.size(); ++i) {
+                                                    if (files[i].id == id) {
+                                                      removeFile(i);
+                                                      return;
+                                                    }
+                                                  }
+                                                },
+                                            .onRemoveInvalid = [this] { removeInvalidFiles(); }});
+  settings_ = new ImageToolSettingsHolder(buildSettingsPanel());
+  auto* frame = new ImageToolLayout({.title = text("image_tools.batch_watermark.title", "批量水印"),
+                                     .icon = QStringLiteral("branding_watermark"),
+                                     .content = scrollWhenShort(listPanel_, 300),
+                                     .settingsPanel = settings_,
+                                     .bottomBar = bar_});
+  clear_ = addImageToolAppBarAction(frame, QStringLiteral("clear_all"), text("image_tools.common.clear", "清空"),
+                                    [this] { clearAll(); });
+  if (clear_) {
+    clear_->setObjectName(QStringLiteral("image_batch_watermark_clear"));
+  }
+  refreshList();
+  refreshBar();
   return frame;
 }
 
-QWidget* ImageBatchWatermarkPage::buildStatus() {
-  auto* box = new QWidget;
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
+void ImageBatchWatermarkPage::rebuildSettings() {
+  if (settings_) {
+    settings_->setPanel(buildSettingsPanel());
+  }
+}
+
+void ImageBatchWatermarkPage::refreshList() {
+  if (clear_) {
+    clear_->setVisible(!list_.isEmpty());
+  }
+  if (!listPanel_) {
+    return;
+  }
+  BatchWatermarkListPanel::Texts texts{
+      .zone = {.hint = text("image_tools.batch_watermark.drop_hint", "点击选择图片或拖放图片/文件夹到这里"),
+               .release = text("image_tools.batch_watermark.release_to_add", "松开以添加文件"),
+               .formats = text("image_tools.batch_watermark.supported_formats",
+                               "支持 JPG、PNG、WebP 格式\n批量水印要求所有图片尺寸一致\n支持拖拽文件夹（自动递归扫描）"),
+               .selectImage = text("image_tools.common.select_image", "选择图片"),
+               .selectFolder = text("image_tools.batch_watermark.add_folder", "选择文件夹")},
+      .removeUnmatched = text("image_tools.batch_watermark.remove_unmatched", "移除不符合的图片"),
+      .addImage = text("image_tools.batch_watermark.add_image", "添加图片"),
+      .addFolder = text("image_tools.batch_watermark.add_folder", "添加文件夹"),
+      .total = text("image_tools.batch_watermark.total_images", "共 {count} 张图片",
+                    {{"count", static_cast<int>(list_.files().size())}})};
+  if (const auto& reference = list_.referenceSize()) {
+    texts.sizeLine =
+        list_.hasSizeMismatch()
+            ? text("image_tools.batch_watermark.size_mismatch", "检测到不同尺寸的图片，批量水印要求所有图片尺寸一致 ({sizes})",
+                   {{"sizes", batchSizeText(*reference)}})
+            : text("image_tools.batch_watermark.size_info", "图片尺寸: {size}，共 {count} 张",
+                   {{"size", batchSizeText(*reference)}, {"count", static_cast<int>(list_.files().size())}});
+  }
+  listPanel_->setState(list_, isProcessing_, texts);
+}
+
+void ImageBatchWatermarkPage::refreshBar() {
+  if (!bar_) {
+    return;
+  }
+  bar_->setPrimaryAction(!isProcessing_ && canProcess() ? std::function<void()>([this] { startBatchWatermark(); })
+                                                       : std::function<void()>());
+  bar_->setProcessing(isProcessing_);
+  if (isProcessing_) {
+    bar_->setSecondary(text("image_tools.common.cancel", "取消"), [this] { cancelBatchWatermark(); });
+  } else {
+    bar_->setSecondary(std::nullopt, {});
+  }
   QString line;
   if (isProcessing_) {
     line = text("image_tools.common.processing_count", "处理中: {index}/{total}",
@@ -168,114 +202,30 @@ QWidget* ImageBatchWatermarkPage::buildStatus() {
     line = text("image_tools.common.completed_count", "成功: {success}, 失败: {failed}",
                 {{"success", successCount_}, {"failed", failedCount_}});
   }
-  auto* status = core::widgets::plainLabel(line, box);
-  status->setObjectName(QStringLiteral("image_batch_watermark_status"));
-  column->addWidget(status);
-  if (!isProcessing_ && !failedItems_.isEmpty()) {
+  if (status_) {
+    core::widgets::setPlainText(status_, line);
+    status_->setVisible(!line.isEmpty());
+  }
+  if (failedLine_) {
     QString items = failedItems_.mid(0, 3).join(QStringLiteral(", "));
     if (failedItems_.size() > 3) {
       items += QStringLiteral("...");
     }
-    auto* failed = core::widgets::plainLabel(text("image_tools.common.failed_items", "失败项: {items}", {{"items", items}}), box);
-    failed->setObjectName(QStringLiteral("image_batch_watermark_failed_items"));
-    followImageToolTheme(failed, [failed] {
-      failed->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(toQColor(ThemeContextX::statusVisual(failed).warning).name()));
-    });
-    column->addWidget(failed);
+    const bool shown = !isProcessing_ && !failedItems_.isEmpty();
+    core::widgets::setPlainText(failedLine_, shown ? text("image_tools.common.failed_items", "失败项: {items}", {{"items", items}})
+                                                   : QString());
+    failedLine_->setVisible(shown);
   }
-  return box;
-}
-
-QWidget* ImageBatchWatermarkPage::buildListPanel() {
-  auto* panel = new ImageToolDropTarget([this](const QStringList& paths) { handleDroppedFiles(paths); });
-  panel->setObjectName(QStringLiteral("image_batch_watermark_list"));
-  auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(20, 16, 20, 16);
-  column->setSpacing(12);
-  if (const auto reference = list_.referenceSize()) {
-    const bool mismatch = list_.hasSizeMismatch();
-    auto* bar = new QFrame(panel);
-    bar->setObjectName(QStringLiteral("image_batch_watermark_size_bar"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->addWidget(imageToolIcon(mismatch ? QStringLiteral("warning") : QStringLiteral("check_circle"), 20,
-                                 [mismatch](const QWidget* w) {
-                                   return toQColor(mismatch ? ThemeContextX::statusVisual(w).warning
-                                                            : ThemeContextX::statusVisual(w).success);
-                                 },
-                                 bar));
-    auto* message = core::widgets::plainLabel(
-        mismatch ? text("image_tools.batch_watermark.size_mismatch", "检测到不同尺寸的图片，批量水印要求所有图片尺寸一致 ({sizes})",
-                        {{"sizes", batchSizeText(*reference)}})
-                 : text("image_tools.batch_watermark.size_info", "图片尺寸: {size}，共 {count} 张",
-                        {{"size", batchSizeText(*reference)}, {"count", static_cast<int>(list_.files().size())}}),
-        bar);
-    message->setObjectName(QStringLiteral("image_batch_watermark_size_text"));
-    message->setWordWrap(true);
-    row->addWidget(message, 1);
-    if (mismatch) {
-      auto* remove = new QPushButton(text("image_tools.batch_watermark.remove_unmatched", "移除不符合的图片"), bar);
-      remove->setObjectName(QStringLiteral("image_batch_watermark_remove_unmatched"));
-      remove->setAutoDefault(false);
-      connect(remove, &QPushButton::clicked, this, [this] { removeInvalidFiles(); });
-      row->addWidget(remove);
-    }
-    followImageToolTheme(bar, [bar, message, mismatch] {
-      const auto& s = ThemeContextX::statusVisual(bar);
-      bar->setStyleSheet(QStringLiteral("QFrame#image_batch_watermark_size_bar { background: %1; border-radius: 10px; }")
-                             .arg(toQColor(mismatch ? s.warningBackground : s.successBackground).name()));
-      message->setStyleSheet(QStringLiteral("color: %1; font-weight: 500;").arg(toQColor(mismatch ? s.warningText : s.successText).name()));
-    });
-    column->addWidget(bar);
-  }
-  if (list_.isEmpty()) {
-    auto* zone = new ImageDropZone({.title = text("image_tools.batch_watermark.drop_hint", "点击选择图片或拖放图片/文件夹到这里"),
-                                    .subtitle = text("image_tools.batch_watermark.supported_formats",
-                                                     "支持 JPG、PNG、WebP 格式\n批量水印要求所有图片尺寸一致\n支持拖拽文件夹（自动递归扫描）"),
-                                    .icon = QStringLiteral("add_photo_alternate"),
-                                    .onSelectFiles = [this] { selectFiles(); },
-                                    .onSelectFolder = [this] { selectFolder(); },
-                                    .allowMultiple = true,
-                                    .allowedExtensions = {"JPG", "PNG", "WebP"},
-                                    .onFilesDropped = [this](const QStringList& paths) { handleDroppedFiles(paths); }});
-    zone->setObjectName(QStringLiteral("image_batch_watermark_drop_zone"));
-    column->addWidget(zone, 1);
-    return panel;
-  }
-  auto* tools = new QHBoxLayout;
-  auto* addImages = new QPushButton(text("image_tools.batch_watermark.add_image", "添加图片"), panel);
-  addImages->setAutoDefault(false);
-  connect(addImages, &QPushButton::clicked, this, [this] { selectFiles(); });
-  auto* addFolder = new QPushButton(text("image_tools.batch_watermark.add_folder", "添加文件夹"), panel);
-  addFolder->setAutoDefault(false);
-  connect(addFolder, &QPushButton::clicked, this, [this] { selectFolder(); });
-  tools->addWidget(addImages);
-  tools->addWidget(addFolder);
-  tools->addStretch(1);
-  tools->addWidget(imageToolNote(text("image_tools.batch_watermark.total_images", "共 {count} 张图片",
-                                      {{"count", static_cast<int>(list_.files().size())}}),
-                                 panel));
-  column->addLayout(tools);
-  auto* scroller = new QScrollArea(panel);
-  scroller->setWidgetResizable(true);
-  scroller->setFrameShape(QFrame::NoFrame);
-  auto* grid = new QWidget;
-  auto* wrap = new core::widgets::WrapLayout(grid, 12, 12);
-  const auto& files = list_.files();
-  for (qsizetype i = 0; i < files.size(); ++i) {
-    wrap->addWidget(new WatermarkFileCard(files[i], list_.isMismatched(files[i]), isProcessing_,
-                                          [this, i] { removeFile(i); }, grid));
-  }
-  scroller->setWidget(grid);
-  column->addWidget(scroller, 1);
-  return panel;
 }
 
 void ImageBatchWatermarkPage::edit(const std::function<void(WatermarkPanelValues&)>& change, bool structural) {
   const bool could = canProcess();
   change(values_);
-  if (structural || could != canProcess()) {
-    scheduleRebuild();
+  if (structural) {
+    rebuildSettings();
+  }
+  if (could != canProcess()) {
+    refreshBar();
   }
 }
 
@@ -337,7 +287,8 @@ QCoro::Task<> ImageBatchWatermarkPage::addFiles(QStringList paths) {
       co_return;
     }
     if (file && list_.add(*file)) {
-      scheduleRebuild();
+      refreshList();
+      refreshBar();
     }
   }
 }
@@ -347,23 +298,27 @@ void ImageBatchWatermarkPage::removeFile(qsizetype index) {
     return;
   }
   list_.removeAt(index);
-  scheduleRebuild();
+  refreshList();
+  refreshBar();
 }
 
 void ImageBatchWatermarkPage::removeInvalidFiles() {
   list_.removeInvalid();
-  scheduleRebuild();
+  refreshList();
+  refreshBar();
 }
 
 void ImageBatchWatermarkPage::clearAll() {
+  // A run goes on with what is listed when the image in flight ends: nothing, or what was added
+  // since. Clearing is no cancel.
   list_.clear();
   processedCount_ = 0;
   successCount_ = 0;
   failedCount_ = 0;
   failedItems_.clear();
-  // A run still going stops after the image in flight, whose result then finds no entry.
-  cancelRequested_ = isProcessing_;
-  scheduleRebuild();
+  cancelRequested_ = false;
+  refreshList();
+  refreshBar();
 }
 
 QCoro::Task<> ImageBatchWatermarkPage::selectWatermarkImage() {
@@ -371,8 +326,7 @@ QCoro::Task<> ImageBatchWatermarkPage::selectWatermarkImage() {
   const auto picked =
       co_await WatermarkActions::pickWatermarkImage(text("image_tools.batch_watermark.watermark_image_select", "点击选择水印图片"));
   if (self && picked) {
-    values_.watermarkPath = *picked;
-    scheduleRebuild();
+    edit([&picked](auto& v) { v.watermarkPath = *picked; }, true);
   }
 }
 
@@ -380,8 +334,7 @@ QCoro::Task<> ImageBatchWatermarkPage::selectOutputDir() {
   QPointer<ImageBatchWatermarkPage> self(this);
   const auto folder = co_await WatermarkActions::pickFolder(text("image_tools.common.select_output_dir", "选择输出目录"));
   if (self && folder && !folder->isEmpty()) {
-    values_.customOutputDir = *folder;
-    scheduleRebuild();
+    edit([&folder](auto& v) { v.customOutputDir = *folder; }, true);
   }
 }
 
@@ -390,7 +343,7 @@ QCoro::Task<> ImageBatchWatermarkPage::selectOutputDir() {
 void ImageBatchWatermarkPage::cancelBatchWatermark() {
   if (isProcessing_) {
     cancelRequested_ = true;
-    scheduleRebuild();
+    refreshBar();
   }
 }
 
@@ -406,6 +359,7 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark() {
       co_return;
     }
   }
+  const BatchWatermarkApply apply = applier();
   isProcessing_ = true;
   cancelRequested_ = false;
   processedCount_ = 0;
@@ -418,8 +372,10 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark() {
       entry->errorMessage.reset();
     }
   }
-  rebuildNow();
+  refreshList();
+  refreshBar();
   const QString positionKey = values_.position;  // once for the whole run
+  QString firstWritten;
   for (qsizetype i = 0; i < list_.files().size(); ++i) {
     if (cancelRequested_) {
       break;
@@ -428,7 +384,7 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark() {
     if (auto* entry = list_.find(file.id)) {
       entry->status = QStringLiteral("processing");
     }
-    scheduleRebuild();
+    refreshList();
     WatermarkPanelValues values = values_;  // read at this image's turn
     values.position = positionKey;
     std::optional<QString> outputPath;
@@ -438,15 +394,15 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark() {
                        .expectedPath();
     }
     ImageWatermarkResult result;
-    if (values.watermarkType == QLatin1String("text")) {
-      result = co_await ImageWatermarkService::instance().addTextWatermark(
-          SingleWatermarkActions::textRequest(file.path, values, outputPath));
-    } else if (values.watermarkPath) {
-      result = co_await ImageWatermarkService::instance().addImageWatermark(
-          SingleWatermarkActions::imageRequest(file.path, values, outputPath));
-    } else {
+    if (values.watermarkType != QLatin1String("text") && !values.watermarkPath) {
       // Switched to image mode mid-run without an image: this one fails, the run goes on.
       result = ImageWatermarkResult::failure(text("image_tools.watermark.select_watermark_image", "请先选择水印图片"));
+    } else {
+      try {
+        result = co_await apply(file.path, values, outputPath);
+      } catch (...) {
+        result = ImageWatermarkResult::failure(text("image_tools.batch_watermark.process_failed", "处理失败"));
+      }
     }
     if (!token || !self) {
       co_return;  // closed: nothing more, no summary
@@ -455,13 +411,15 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark() {
     BatchWatermarkFile* entry = list_.find(file.id);
     if (result.success) {
       ++successCount_;
+      if (firstWritten.isEmpty()) {
+        firstWritten = result.outputPath.value_or(QString());
+      }
       if (entry != nullptr) {
         entry->status = QStringLiteral("success");
       }
     } else {
       ++failedCount_;
-      const QString reason =
-          result.errorMessage.value_or(text("image_tools.batch_watermark.process_failed", "处理失败"));
+      const QString reason = imageToolResultError(this, result, text("image_tools.batch_watermark.process_failed", "处理失败"));
       failedItems_ << file.name + QStringLiteral(": ") + reason;
       if (entry != nullptr) {
         entry->status = QStringLiteral("failed");
@@ -477,11 +435,13 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark() {
       }
     }
     i = at >= 0 ? at : i - 1;
-    scheduleRebuild();
+    refreshList();
+    refreshBar();
   }
   const bool cancelled = cancelRequested_;
   isProcessing_ = false;
-  rebuildNow();
+  refreshList();
+  refreshBar();
   auto* notifier = feedback();
   if (notifier == nullptr) {
     co_return;
@@ -490,9 +450,10 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark() {
     notifier->warning(text("image_tools.batch_watermark.cancelled", "已取消批量水印，已处理 {count} 个文件",
                            {{"count", processedCount_}}));
   } else if (successCount_ >= 1) {
-    notifier->success(text("image_tools.common.completed_count", "成功: {success}, 失败: {failed}",
-                           {{"success", successCount_}, {"failed", failedCount_}}),
-                      text("image_tools.batch_watermark.title", "批量水印完成"));
+    reportSaved(text("image_tools.batch_watermark.title", "批量水印完成"),
+                text("image_tools.common.completed_count", "成功: {success}, 失败: {failed}",
+                     {{"success", successCount_}, {"failed", failedCount_}}),
+                firstWritten);
   } else if (failedCount_ >= 1) {
     notifier->error(text("image_tools.batch_watermark.failed_count", "批量水印失败: {count} 个文件未处理",
                          {{"count", failedCount_}}));

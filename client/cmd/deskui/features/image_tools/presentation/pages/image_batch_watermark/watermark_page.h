@@ -2,25 +2,37 @@
 
 // The batch watermark tool: images of one size gathered into a list, one text or image watermark,
 // and a run over the list that writes one new file per image, with a status per image, progress,
-// cancel and a summary.
+// cancel and a summary. The frame is built once; a change of the list, the run or a value is
+// written into the rows it concerns, and only a change of which settings rows exist builds the
+// settings panel again.
 
+#include "core/state/state.h"
 #include "features/image_tools/presentation/pages/common/image_tool_page_kit.h"
+#include "features/image_tools/presentation/pages/image_batch_watermark/settings_holder.h"
+#include "features/image_tools/presentation/pages/image_batch_watermark/watermark_file_list.h"
 #include "features/image_tools/presentation/pages/image_batch_watermark/watermark_models.h"
 #include "features/image_tools/presentation/pages/image_batch_watermark/watermark_settings.h"
+#include "features/image_tools/services/image_watermark_service.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QToolButton;
 
 namespace features::image_tools {
 
-// One listed image: the picture, its name and size, a border and badge by its state.
-class WatermarkFileCard final : public QFrame {
-  Q_OBJECT
+class ActionBottomBar;
 
- public:
-  WatermarkFileCard(const BatchWatermarkFile& file, bool mismatched, bool isProcessing, std::function<void()> onRemove,
-                    QWidget* parent = nullptr);
-};
+// Watermarks one listed image with the values of its turn into the output path (none: beside it).
+using BatchWatermarkApply = std::function<QCoro::Task<ImageWatermarkResult>(
+    QString inputPath, WatermarkPanelValues values, std::optional<QString> outputPath)>;
+// The watermark service; tests hold or fail the call through an override.
+extern const core::state::Provider<BatchWatermarkApply> batchWatermarkApplyProvider;
 
 class ImageBatchWatermarkPage final : public ImageToolPageHost {
   Q_OBJECT
@@ -36,6 +48,8 @@ class ImageBatchWatermarkPage final : public ImageToolPageHost {
   [[nodiscard]] int failedCount() const { return failedCount_; }
   [[nodiscard]] const QStringList& failedItems() const { return failedItems_; }
   [[nodiscard]] bool canProcess() const;
+  [[nodiscard]] BatchWatermarkListPanel* listPanel() const { return listPanel_; }
+  [[nodiscard]] ActionBottomBar* bottomBar() const { return bar_; }
 
   QCoro::Task<> selectFiles();
   QCoro::Task<> selectFolder();
@@ -48,14 +62,19 @@ class ImageBatchWatermarkPage final : public ImageToolPageHost {
   QCoro::Task<> selectOutputDir();
   QCoro::Task<> startBatchWatermark();
   void cancelBatchWatermark();
+  // A value changed through the panel; `structural` when the panel's rows must change with it.
   void edit(const std::function<void(WatermarkPanelValues&)>& change, bool structural);
 
  protected:
   ImageToolLayout* buildFrame() override;
 
  private:
-  QWidget* buildListPanel();
-  QWidget* buildStatus();
+  [[nodiscard]] WatermarkPanelCallbacks panelCallbacks();
+  [[nodiscard]] QWidget* buildSettingsPanel();
+  void rebuildSettings();
+  void refreshList();
+  void refreshBar();
+  [[nodiscard]] BatchWatermarkApply applier() const;
 
   BatchWatermarkFileList list_;
   WatermarkPanelValues values_;
@@ -66,6 +85,13 @@ class ImageBatchWatermarkPage final : public ImageToolPageHost {
   int failedCount_ = 0;
   QStringList failedItems_;
   bool cancelRequested_ = false;
+
+  QPointer<BatchWatermarkListPanel> listPanel_;
+  QPointer<ActionBottomBar> bar_;
+  QPointer<QLabel> status_;
+  QPointer<QLabel> failedLine_;
+  QPointer<QToolButton> clear_;
+  QPointer<ImageToolSettingsHolder> settings_;
 };
 
 }  // namespace features::image_tools

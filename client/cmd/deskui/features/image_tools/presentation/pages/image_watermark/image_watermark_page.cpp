@@ -7,6 +7,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
 #include "features/image_tools/presentation/pages/image_watermark/watermark_painter.h"
@@ -14,11 +15,14 @@
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
 #include "features/image_tools/presentation/widgets/image_tool_theme.h"
 #include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_service_support.h"
+#include "features/image_tools/services/image_tool_errors.h"
 #include "features/image_tools/services/watermark_layout.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,6 +33,15 @@ namespace {
 
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
+
+// A picture for the preview and the size of the file itself (what the written file is laid out on).
+QPair<QImage, QSize> watermarkPreviewPicture(const QString& path, int maxSide) {
+  QImageReader reader(path);
+  reader.setAutoTransform(false);
+  const QSize original = reader.size();
+  QImage shown = loadCheckedThumbnail(path, maxSide);
+  return {shown, original.isValid() ? original : shown.size()};
+}
 
 }  // namespace
 
@@ -171,6 +184,7 @@ QWidget* ImageWatermarkPage::buildContent() {
   row->addWidget(imageToolIcon(QStringLiteral("image"), 20,
                                [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, header));
   auto* name = core::widgets::plainLabel(inputName_.value_or(QString()), header);
+  core::widgets::markAccessibleContent(name);
   name->setStyleSheet(QStringLiteral("font-weight: 600;"));
   row->addWidget(name, 1);
   auto* close = new QToolButton(header);
@@ -191,10 +205,10 @@ QWidget* ImageWatermarkPage::buildContent() {
   preview_ = new WatermarkPreview(holder);
   preview_->setValues(values_);
   if (pictureOf_ == *inputPath_) {
-    preview_->setPicture(picture_, pictureFailed_);
+    preview_->setPicture(picture_, pictureFailed_, pictureSize_);
   }
   if (values_.watermarkPath && watermarkOf_ == *values_.watermarkPath) {
-    preview_->setWatermarkImage(watermark_, watermarkFailed_);
+    preview_->setWatermarkImage(watermark_, watermarkFailed_, watermarkSize_);
   }
   column->addWidget(preview_, 1);
   return holder;
@@ -224,19 +238,20 @@ void ImageWatermarkPage::loadPicture() {
   const QString path = *inputPath_;
   QPointer<ImageWatermarkPage> self(this);
   [](QPointer<ImageWatermarkPage> self, core::async::LifetimeToken alive, QString path, int run) -> QCoro::Task<> {
-    QImage image;
+    QPair<QImage, QSize> loaded;
     try {
-      image = co_await core::async::runOnWorker([path] { return loadImageThumbnail(path, 1600); });
+      loaded = co_await core::async::runOnWorker([path] { return watermarkPreviewPicture(path, 1600); });
     } catch (...) {
     }
     if (!alive || !self || run != self->pictureRun_) {
       co_return;
     }
-    self->picture_ = image;
-    self->pictureFailed_ = image.isNull();
+    self->picture_ = loaded.first;
+    self->pictureSize_ = loaded.second;
+    self->pictureFailed_ = loaded.first.isNull();
     self->pictureOf_ = path;
     if (self->preview_) {
-      self->preview_->setPicture(image, image.isNull());
+      self->preview_->setPicture(loaded.first, loaded.first.isNull(), loaded.second);
     }
   }(self, alive(), path, run);
 }
@@ -249,19 +264,20 @@ void ImageWatermarkPage::loadWatermark() {
   const QString path = *values_.watermarkPath;
   QPointer<ImageWatermarkPage> self(this);
   [](QPointer<ImageWatermarkPage> self, core::async::LifetimeToken alive, QString path, int run) -> QCoro::Task<> {
-    QImage image;
+    QPair<QImage, QSize> loaded;
     try {
-      image = co_await core::async::runOnWorker([path] { return loadImageThumbnail(path, 800); });
+      loaded = co_await core::async::runOnWorker([path] { return watermarkPreviewPicture(path, 800); });
     } catch (...) {
     }
     if (!alive || !self || run != self->watermarkRun_) {
       co_return;
     }
-    self->watermark_ = image;
-    self->watermarkFailed_ = image.isNull();
+    self->watermark_ = loaded.first;
+    self->watermarkSize_ = loaded.second;
+    self->watermarkFailed_ = loaded.first.isNull();
     self->watermarkOf_ = path;
     if (self->preview_) {
-      self->preview_->setWatermarkImage(image, image.isNull());
+      self->preview_->setWatermarkImage(loaded.first, loaded.first.isNull(), loaded.second);
     }
   }(self, alive(), path, run);
 }
@@ -393,10 +409,11 @@ QCoro::Task<> ImageWatermarkPage::applyWatermark() {
     co_return;
   }
   if (result.success) {
-    notifier->success(text("image_tools.effects.output_file", "输出文件：{path}", {{"path", result.outputPath.value_or(QString())}}),
-                      text("image_tools.watermark.complete", "水印添加完成！"));
+    const QString written = result.outputPath.value_or(QString());
+    reportSaved(text("image_tools.watermark.complete", "水印添加完成！"),
+                text("image_tools.effects.output_file", "输出文件：{path}", {{"path", QDir::toNativeSeparators(written)}}), written);
   } else {
-    notifier->error(text("image_tools.watermark.failed", "处理失败: {error}", {{"error", result.errorMessage.value_or(QString())}}));
+    notifier->error(text("image_tools.watermark.failed", "处理失败: {error}", {{"error", imageToolResultError(this, result)}}));
   }
 }
 

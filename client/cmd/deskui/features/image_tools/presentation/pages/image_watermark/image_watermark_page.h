@@ -66,9 +66,11 @@ class ImageWatermarkPage final : public ImageToolPageHost {
   std::optional<QString> inputName_;
   bool isProcessing_ = false;
   QImage picture_;
+  QSize pictureSize_;
   bool pictureFailed_ = false;
   QString pictureOf_;
   QImage watermark_;
+  QSize watermarkSize_;
   bool watermarkFailed_ = false;
   QString watermarkOf_;
   int pictureRun_ = 0;

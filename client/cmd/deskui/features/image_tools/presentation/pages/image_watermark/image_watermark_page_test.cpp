@@ -4,6 +4,7 @@
 #include "features/image_tools/presentation/pages/image_watermark/watermark_painter.h"
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
 #include "features/image_tools/services/encoding/image_codecs.h"
+#include "features/image_tools/services/watermark_bitmap_font.h"
 #include "features/image_tools/testing/image_fixtures.h"
 #include "features/image_tools/testing/image_page_test_support.h"
 
@@ -27,6 +28,44 @@ TEST(WatermarkSettings, ColoursMarginsAndAlignments) {
   EXPECT_EQ(positionToAlignment("center"), QPoint(0, 0));
   EXPECT_EQ(positionToAlignment("nonsense"), QPoint(1, 1));
   EXPECT_FALSE(WatermarkPositionSelector::keys().contains("tile"));
+}
+
+TEST(WatermarkPreviewTest, TheMarkSitsOnThePictureWhereAndAsLargeAsTheFileGetsIt) {
+  WatermarkPreview preview;
+  preview.resize(800, 400);
+  // A portrait picture letterboxed into a wide area: shown 200 × 400 from x = 300.
+  preview.setPicture(itt::gradientImage(300, 600), false);
+  const QRectF picture(300, 0, 200, 400);
+  const double s = 200.0 / 300.0;
+  WatermarkPanelValues values;
+  values.text = "AB";
+  values.fontSize = 30;  // the 24-pixel raster font
+  preview.setValues(values);
+  const auto& font = WatermarkBitmapFont::forRequestedSize(30);
+  font.prepare("AB");
+  const int textWidth = font.measure("AB");
+  QRectF mark = preview.markRect();
+  EXPECT_TRUE(picture.contains(mark)) << mark.x() << "," << mark.y() << " " << mark.width() << "x" << mark.height();
+  EXPECT_NEAR(mark.right(), 300 + (300 - 20) * s, 0.01);  // margins in image pixels, as written
+  EXPECT_NEAR(mark.bottom(), (600 - 20) * s, 0.01);
+  EXPECT_NEAR(mark.width(), textWidth * s, 0.01);
+  EXPECT_NEAR(mark.height(), 24 * s, 0.01);
+
+  values.position = "top_left";
+  preview.setValues(values);
+  EXPECT_NEAR(preview.markRect().left(), 300 + 20 * s, 0.01);
+
+  // An image watermark is 20 % of the picture's own width, its height by its aspect.
+  values.watermarkType = "image";
+  values.watermarkPath = "logo.png";
+  values.position = "center";
+  preview.setWatermarkImage(itt::filledImage(40, 20, 0xffff0000), false);
+  preview.setValues(values);
+  mark = preview.markRect();
+  EXPECT_NEAR(mark.width(), 60 * s, 0.01);
+  EXPECT_NEAR(mark.height(), 30 * s, 0.01);
+  EXPECT_NEAR(mark.center().x(), 400, 0.5);
+  EXPECT_TRUE(picture.contains(mark));
 }
 
 class ImageWatermarkPageFlow : public ::testing::Test {
@@ -62,6 +101,29 @@ TEST_F(ImageWatermarkPageFlow, TextModeWritesBesideTheInputAndNumbersTheSecondRu
   itt::PageScope::settle();
   EXPECT_EQ(page->frame()->bottomBar(), nullptr);
   EXPECT_EQ(page->values().fontSize, 18.9);  // settings stay for the next image
+}
+
+TEST_F(ImageWatermarkPageFlow, LocalFailuresNameTheirPlainCause) {
+  auto* page = scope.mount(new ImageWatermarkPage("text"));
+  page->loadImage("photo.png", photo);
+  itt::PageScope::settle();
+  page->edit([](WatermarkPanelValues& v) { v.suffix = QString(300, QLatin1Char('x')); }, false);
+  page->applyWatermark();
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->isProcessing() && scope.last().has_value(); }));
+  EXPECT_EQ(scope.last()->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_TRUE(scope.last()->message.startsWith(QString::fromUtf8("处理失败: 文件名过长"))) << scope.last()->message.toStdString();
+  EXPECT_FALSE(scope.last()->message.contains("VT-"));
+
+  // A picture that does not decode names the file, not a library's English text.
+  const QString broken = itt::writeFile(dir.filePath("broken.png"), "not a picture");
+  page->edit([](WatermarkPanelValues& v) { v.suffix = "_watermarked"; }, false);
+  page->loadImage("broken.png", broken);
+  itt::PageScope::settle();
+  scope.posted.clear();
+  page->applyWatermark();
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->isProcessing() && scope.last().has_value(); }));
+  EXPECT_FALSE(scope.last()->message.contains("Cannot parse")) << scope.last()->message.toStdString();
+  EXPECT_TRUE(scope.last()->message.contains("broken.png")) << scope.last()->message.toStdString();
 }
 
 TEST_F(ImageWatermarkPageFlow, ImageModeNeedsAWatermarkAndCustomOutputAsksForAFolder) {

@@ -5,16 +5,46 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "features/image_tools/services/image_watermark_service.h"
+#include "features/image_tools/services/watermark_bitmap_font.h"
 #include "features/image_tools/services/watermark_layout.h"
 
 #include <QPainter>
-#include <QPainterPath>
+
+#include <cmath>
 
 namespace features::image_tools {
 
 QPoint positionToAlignment(const QString& key) {
   const auto spec = WatermarkLayout::specFor(WatermarkLayout::parseKey(key));
   return {spec.horizontal, spec.vertical};
+}
+
+WatermarkTextStamp watermarkTextStamp(const WatermarkPanelValues& values) {
+  const int fontSize = static_cast<int>(values.fontSize);
+  const auto& font = WatermarkBitmapFont::forRequestedSize(fontSize);
+  font.prepare(values.text);
+  WatermarkTextStamp stamp;
+  stamp.cell = font.pixelSize();
+  stamp.width = font.measure(values.text);
+  // One pixel of outline round the cell, two more right and down for the shadow.
+  stamp.origin = QPoint(1, 1);
+  stamp.image = QImage(std::max(1, stamp.width + 4), stamp.cell + 4, QImage::Format_ARGB32);
+  stamp.image.fill(Qt::transparent);
+  const quint32 color = watermarkColorArgb(values.textColor, values.opacity);
+  const quint32 outline = ImageWatermarkService::outlineColorFor(color);
+  const int x = stamp.origin.x();
+  const int y = stamp.origin.y();
+  if (values.shadow) {
+    font.draw(stamp.image, values.text, x + 2, y + 2, color & 0xff000000u);
+  }
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      if (dx != 0 || dy != 0) font.draw(stamp.image, values.text, x + dx, y + dy, outline);
+    }
+  }
+  font.draw(stamp.image, values.text, x, y, color);
+  return stamp;
 }
 
 WatermarkPreview::WatermarkPreview(QWidget* parent) : QWidget(parent) {
@@ -24,14 +54,16 @@ WatermarkPreview::WatermarkPreview(QWidget* parent) : QWidget(parent) {
   core::widgets::setAccessibleRole(this, QAccessible::Graphic);
 }
 
-void WatermarkPreview::setPicture(const QImage& picture, bool failed) {
+void WatermarkPreview::setPicture(const QImage& picture, bool failed, QSize original) {
   picture_ = picture;
+  original_ = original;
   pictureFailed_ = failed;
   update();
 }
 
-void WatermarkPreview::setWatermarkImage(const QImage& watermark, bool failed) {
+void WatermarkPreview::setWatermarkImage(const QImage& watermark, bool failed, QSize original) {
   watermark_ = watermark;
+  watermarkOriginal_ = original;
   watermarkFailed_ = failed;
   update();
 }
@@ -43,30 +75,58 @@ void WatermarkPreview::setValues(const WatermarkPanelValues& values) {
   update();
 }
 
-QFont WatermarkPreview::markFont() const {
-  QFont font = this->font();
-  font.setBold(true);
-  font.setPixelSize(std::max(1, static_cast<int>(values_.fontSize)));
-  return font;
+QSize WatermarkPreview::originalSize() const {
+  if (original_.isValid() && !original_.isEmpty()) return original_;
+  return picture_.size();
+}
+
+QRectF WatermarkPreview::pictureRect() const {
+  if (picture_.isNull() || pictureFailed_) return {};
+  QSizeF shown = QSizeF(originalSize());
+  shown.scale(QSizeF(size()), Qt::KeepAspectRatio);
+  return {QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown};
+}
+
+double WatermarkPreview::scale() const {
+  const QSize original = originalSize();
+  return original.width() > 0 ? pictureRect().width() / original.width() : 0;
+}
+
+const WatermarkTextStamp& WatermarkPreview::stamp() const {
+  const QString key = values_.text + QLatin1Char('\n') + QString::number(static_cast<int>(values_.fontSize)) +
+                      QLatin1Char('/') + QString::number(watermarkColorArgb(values_.textColor, values_.opacity)) +
+                      (values_.shadow ? QStringLiteral("/s") : QString());
+  if (key != stampKey_ || stamp_.image.isNull()) {
+    stamp_ = watermarkTextStamp(values_);
+    stampKey_ = key;
+  }
+  return stamp_;
 }
 
 QRectF WatermarkPreview::markRect() const {
-  const QRectF inset = QRectF(rect()).adjusted(values_.marginX, values_.marginY, -values_.marginX, -values_.marginY);
-  QSizeF box;
+  const QRectF shown = pictureRect();
+  const QSize original = originalSize();
+  if (shown.isEmpty() || original.isEmpty()) return {};
+  const double s = scale();
+  const WatermarkPosition position = WatermarkLayout::parseKey(values_.position);
+  int boxWidth = 0;
+  int boxHeight = 0;
   if (values_.watermarkType == QLatin1String("text")) {
-    const QFontMetricsF metrics(markFont());
-    box = QSizeF(metrics.horizontalAdvance(values_.text) + 24, metrics.height() + 12);
+    const auto& text = stamp();
+    boxWidth = text.width;
+    boxHeight = text.cell;
   } else {
-    if (watermark_.isNull() && !watermarkFailed_) {
-      return {};
-    }
-    const double side = std::max(1.0, values_.scale * inset.width());
-    box = watermark_.isNull() ? QSizeF(24, 24) : QSizeF(watermark_.size()).scaled(side, side, Qt::KeepAspectRatio);
+    if (watermark_.isNull() && !watermarkFailed_) return {};
+    const QSize mark = watermarkOriginal_.isValid() && !watermarkOriginal_.isEmpty() ? watermarkOriginal_ : watermark_.size();
+    // As the service sizes it: round(width × scale) wide, the height by the aspect, at least 1.
+    boxWidth = std::max<int>(1, static_cast<int>(std::llround(original.width() * values_.scale)));
+    boxHeight = mark.width() > 0 ? std::max<int>(1, static_cast<int>(std::llround(
+                                                        static_cast<double>(boxWidth) * mark.height() / mark.width())))
+                                 : boxWidth;
   }
-  const QPoint align = positionToAlignment(values_.position);
-  const double x = align.x() < 0 ? inset.left() : align.x() > 0 ? inset.right() - box.width() : inset.center().x() - box.width() / 2;
-  const double y = align.y() < 0 ? inset.top() : align.y() > 0 ? inset.bottom() - box.height() : inset.center().y() - box.height() / 2;
-  return {QPointF(x, y), box};
+  const WatermarkOffset at = WatermarkLayout::offsetFor(original.width(), original.height(), boxWidth, boxHeight,
+                                                        values_.marginX, values_.marginY, position);
+  return {shown.left() + at.x * s, shown.top() + at.y * s, boxWidth * s, boxHeight * s};
 }
 
 void WatermarkPreview::paintEvent(QPaintEvent*) {
@@ -77,28 +137,13 @@ void WatermarkPreview::paintEvent(QPaintEvent*) {
   if (pictureFailed_) {
     core::theme::MaterialIcons::paint(painter, QRectF(width() / 2.0 - 32, height() / 2.0 - 32, 64, 64),
                                       QStringLiteral("broken_image"), QColor(255, 255, 255, 138));
-  } else if (!picture_.isNull()) {
-    QSizeF shown = QSizeF(picture_.size());
-    shown.scale(QSizeF(size()), Qt::KeepAspectRatio);
-    painter.drawImage(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown), picture_);
-  }
-  if (values_.watermarkType == QLatin1String("text")) {
-    const QRectF box = markRect();
-    QColor color = values_.textColor;
-    color.setAlphaF(std::clamp(values_.opacity, 0.0, 1.0));
-    painter.setFont(markFont());
-    if (values_.shadow) {
-      QPainterPath shade;
-      shade.addRoundedRect(box.translated(2, 2), 4, 4);
-      painter.fillPath(shade, QColor(0, 0, 0, 40));
-      painter.setPen(QColor(0, 0, 0, 128));
-      painter.drawText(box.translated(1, 1), Qt::AlignCenter, values_.text);
-    }
-    painter.setPen(color);
-    painter.drawText(box, Qt::AlignCenter, values_.text);
     return;
   }
-  if (!values_.watermarkPath) {
+  const QRectF shown = pictureRect();
+  if (!shown.isEmpty()) {
+    painter.drawImage(shown, picture_);
+  }
+  if (values_.watermarkType != QLatin1String("text") && !values_.watermarkPath) {
     const QColor faint(255, 255, 255, 128);
     core::theme::MaterialIcons::paint(painter, QRectF(width() / 2.0 - 24, height() / 2.0 - 40, 48, 48),
                                       QStringLiteral("add_photo_alternate"), faint);
@@ -110,6 +155,16 @@ void WatermarkPreview::paintEvent(QPaintEvent*) {
     return;
   }
   const QRectF box = markRect();
+  if (box.isEmpty()) return;
+  painter.setClipRect(shown);
+  if (values_.watermarkType == QLatin1String("text")) {
+    const auto& text = stamp();
+    const double s = scale();
+    painter.drawImage(QRectF(box.left() - text.origin.x() * s, box.top() - text.origin.y() * s, text.image.width() * s,
+                             text.image.height() * s),
+                      text.image);
+    return;
+  }
   if (watermark_.isNull()) {
     if (watermarkFailed_) {
       core::theme::MaterialIcons::paint(painter, box, QStringLiteral("broken_image"), QColor(255, 255, 255, 180));

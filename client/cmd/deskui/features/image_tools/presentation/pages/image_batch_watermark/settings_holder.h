@@ -1,0 +1,31 @@
+#pragma once
+
+// Where a page's settings panel stands. A change of which controls the panel holds (a mode tab,
+// a row that appears) puts a new panel in place of the old one; the holder keeps the panel's
+// scroll position and gives the focus back to the control of the same name, so the user's place
+// survives the change.
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QWidget>
+
+namespace features::image_tools {
+
+class ImageToolSettingsHolder final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ImageToolSettingsHolder(QWidget* panel, QWidget* parent = nullptr);
+  void setPanel(QWidget* panel);
+  [[nodiscard]] QWidget* panel() const { return panel_; }
+
+ private:
+  QPointer<QWidget> panel_;
+};
+
+// A page's main area that scrolls only once it gets less height than `minimumHeight` (a small
+// window, with the settings stacked below it): its rows then keep their size and scroll instead of
+// being squeezed over each other.
+[[nodiscard]] QScrollArea* scrollWhenShort(QWidget* content, int minimumHeight);
+
+}  // namespace features::image_tools
