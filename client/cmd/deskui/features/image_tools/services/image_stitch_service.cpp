@@ -363,7 +363,7 @@ ImageStitchResult ImageStitchService::stitchByPathsNow(const ImageStitchPathsReq
     result.outputPath = written;
     return result;
   } catch (...) {
-    return ImageStitchResult::failure(core::services::publicErrorMessage(std::current_exception()));
+    return imageToolFailedResult<ImageStitchResult>(std::current_exception());
   }
 }
 

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <array>
+#include <exception>
 #include <optional>
 
 namespace features::image_tools {
@@ -42,6 +43,8 @@ struct ImageStitchResult final {
   bool success = false;
   std::optional<QString> outputPath;
   std::optional<QString> errorMessage;
+  // The failure behind the message, when there was one: the page shows it in its language.
+  std::exception_ptr error;
 
   [[nodiscard]] static ImageStitchResult failure(const QString& message);
 };

@@ -12,11 +12,13 @@
 #include "features/image_tools/presentation/pages/image_stitch/stitch_image_grid.h"
 #include "features/image_tools/presentation/pages/image_stitch/stitch_preview.h"
 #include "features/image_tools/presentation/pages/image_stitch/stitch_settings.h"
+#include "features/image_tools/presentation/pages/image_batch_watermark/settings_holder.h"
 #include "features/image_tools/presentation/widgets/image_drop_zone.h"
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
 #include "features/image_tools/presentation/widgets/image_tool_theme.h"
 #include "features/image_tools/services/image_tool_errors.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -70,7 +72,8 @@ StitchPreviewSettings ImageStitchHorizontalPage::previewSettings() const {
           .spacing = settings_.spacing,
           .backgroundColor = settings_.backgroundColor,
           .widthMode = settings_.widthMode,
-          .heightMode = settings_.heightMode};
+          .heightMode = settings_.heightMode,
+          .outputFormat = settings_.outputFormat};
 }
 
 void ImageStitchHorizontalPage::refreshPreview() {
@@ -109,7 +112,7 @@ ImageToolLayout* ImageStitchHorizontalPage::buildFrame() {
   }
   auto* frame = new ImageToolLayout({.title = text("image_tools.stitch.title", "图片拼接"),
                                      .icon = QStringLiteral("view_column"),
-                                     .content = buildMainContent(),
+                                     .content = scrollWhenShort(buildMainContent(), 480),
                                      .settingsPanel = buildSettingsPanel(),
                                      .bottomBar = bar});
   if (auto* clear = addImageToolAppBarAction(frame, QStringLiteral("clear_all"), text("image_tools.common.clear", "清空"),
@@ -367,6 +370,20 @@ QCoro::Task<> ImageStitchHorizontalPage::handleDroppedFiles(QStringList paths) {
                        [this](QStringList found) { return addImageFiles(found); });
 }
 
+QString ImageStitchHorizontalPage::skipReasonText(StitchSkipReason reason) const {
+  switch (reason) {
+    case StitchSkipReason::missing:
+      return text("image_tools.common.skip_reason.missing", "文件不存在");
+    case StitchSkipReason::empty:
+      return text("image_tools.common.skip_reason.empty", "文件为空");
+    case StitchSkipReason::unreadable:
+      return text("image_tools.common.skip_reason.unreadable", "无法读取");
+    case StitchSkipReason::notImage:
+      break;
+  }
+  return text("image_tools.common.skip_reason.not_image", "不是可识别的图片");
+}
+
 QCoro::Task<> ImageStitchHorizontalPage::addImageFiles(QStringList paths) {
   QPointer<ImageStitchHorizontalPage> self(this);
   auto token = alive();
@@ -374,20 +391,35 @@ QCoro::Task<> ImageStitchHorizontalPage::addImageFiles(QStringList paths) {
   for (const auto& item : images_) {
     known.insert(item.path);
   }
+  QStringList skipped;
   for (const QString& path : paths) {
     if (known.contains(path)) {
       continue;
     }
     known.insert(path);
-    const auto item = co_await StitchActions::loadImageItem(path);
+    const StitchItemLoad load = co_await StitchActions::loadImageItem(path);
     if (!token || !self) {
       co_return;
     }
+    if (!load.item) {
+      skipped << imageToolFileName(path) + QStringLiteral(": ") + skipReasonText(load.reason);
+      continue;
+    }
     // Another gesture may have added the same path meanwhile.
     const bool listed = std::any_of(images_.begin(), images_.end(), [&](const StitchImageItem& i) { return i.path == path; });
-    if (item && !listed) {
-      images_ << *item;
+    if (!listed) {
+      images_ << *load.item;
       scheduleRebuild();
+    }
+  }
+  if (!skipped.isEmpty()) {
+    if (auto* notifier = feedback()) {
+      QString items = skipped.mid(0, 3).join(QStringLiteral(", "));
+      if (skipped.size() > 3) {
+        items += QStringLiteral("...");
+      }
+      notifier->warning(text("image_tools.stitch.skipped_files", "{count} 个文件未添加: {items}",
+                             {{"count", static_cast<int>(skipped.size())}, {"items", items}}));
     }
   }
 }
@@ -441,11 +473,12 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch() {
     co_return;
   }
   if (thrown.isEmpty() && result.success && result.outputPath) {
-    notifier->success(text("image_tools.stitch.output_file", "输出文件：{path}", {{"path", *result.outputPath}}),
-                      text("image_tools.stitch.complete", "拼接完成！"));
+    reportSaved(text("image_tools.stitch.complete", "拼接完成！"),
+                text("image_tools.stitch.output_file", "输出文件：{path}", {{"path", QDir::toNativeSeparators(*result.outputPath)}}),
+                *result.outputPath);
   } else {
     const QString error = !thrown.isEmpty() ? thrown
-                                            : result.errorMessage.value_or(text("image_tools.stitch.unknown_error", "未知错误"));
+                                            : imageToolResultError(this, result, text("image_tools.stitch.unknown_error", "未知错误"));
     notifier->error(text("image_tools.stitch.failed", "拼接失败: {error}", {{"error", error}}));
   }
 }

@@ -186,6 +186,29 @@ TEST_F(ImageStitchPageFlow, StartAsksForAFolderUsesTheDefaultSuffixAndReportsThe
   EXPECT_EQ(page->images().size(), 3);
 }
 
+TEST_F(ImageStitchPageFlow, AnOutputNameTooLongSaysSoNotAServiceFailure) {
+  add(photos, 3);
+  const QString out = dir.filePath("out");
+  QDir().mkpath(out);
+  scope.nextFolder = out;
+  page->setSuffix(QString(300, QLatin1Char('x')));
+  page->doStitch();
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->isProcessing() && scope.last().has_value(); }));
+  EXPECT_EQ(scope.last()->severity, AppFeedbackSeverity::error);
+  EXPECT_TRUE(scope.last()->message.startsWith(QString::fromUtf8("拼接失败: 文件名过长"))) << scope.last()->message.toStdString();
+  EXPECT_FALSE(scope.last()->message.contains("VT-")) << scope.last()->message.toStdString();
+}
+
+TEST_F(ImageStitchPageFlow, EveryFileLeftOutSaysWhy) {
+  const QString empty = itt::writeFile(dir.filePath("empty.jpg"), "");
+  const QString text = itt::writeFile(dir.filePath("notes.png"), "plain text");
+  page->addImageFiles({photos[0], empty, photos[1], text});
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return page->images().size() == 2 && !scope.posted.empty(); }));
+  EXPECT_EQ(scope.last()->severity, AppFeedbackSeverity::warning);
+  EXPECT_EQ(scope.last()->message,
+            QString::fromUtf8("2 个文件未添加: empty.jpg: 文件为空, notes.png: 不是可识别的图片"));
+}
+
 TEST_F(ImageStitchPageFlow, TheFullscreenPreviewTakesItsBoxFromTheWindow) {
   add(photos, 3);
   scope.host.resize(1280, 850);

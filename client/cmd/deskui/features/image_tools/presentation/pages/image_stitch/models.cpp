@@ -1,5 +1,7 @@
 #include "features/image_tools/presentation/pages/image_stitch/models.h"
 
+#include "features/image_tools/services/image_stitch_service.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -82,129 +84,51 @@ int stitchStripHeight(std::optional<double> availableHeight, bool compact) {
   return static_cast<int>(std::clamp(*availableHeight * (compact ? 0.34 : 0.4), 168.0, 300.0));
 }
 
-namespace {
-
-// Width over height of a picture; 1 for an empty size.
-double stitchAspect(const QSize& size) {
-  return size.width() > 0 && size.height() > 0 ? static_cast<double>(size.width()) / size.height() : 1.0;
-}
-
-}  // namespace
-
-StitchTileLayout stitchStripLayout(const QString& direction, QSizeF viewport, int spacing, int gridColumns,
-                                   const QList<QSize>& sizes) {
-  StitchTileLayout out;
-  const double gap = spacing;
-  if (direction == QLatin1String("horizontal")) {
-    const double height = viewport.height() > 0 ? viewport.height() : 168;
-    const double width = height * 0.75;
-    double x = 0;
-    for (qsizetype i = 0; i < sizes.size(); ++i) {
-      out.tiles << QRectF(x, 0, width, height);
-      x += width + gap;
-    }
-    out.content = QSizeF(sizes.isEmpty() ? 0 : x - gap, height);
-    return out;
-  }
-  if (direction == QLatin1String("vertical")) {
-    const double width = viewport.width() > 0 ? std::clamp(viewport.width(), 0.0, 560.0) : 560;
-    double y = 0;
-    for (const QSize& size : sizes) {
-      const double height = std::max(80.0, width / stitchAspect(size));
-      out.tiles << QRectF(0, y, width, height);
-      y += height + gap;
-    }
-    out.content = QSizeF(width, sizes.isEmpty() ? 0 : y - gap);
-    out.cover = false;
-    return out;
-  }
-  const int columns = std::max(1, gridColumns);
-  const double half = gap / 2;
-  const double block = columns * 80 + half * (columns - 1);
-  const double left = std::max(0.0, (viewport.width() - block) / 2);
-  int rows = 0;
-  for (qsizetype i = 0; i < sizes.size(); ++i) {
-    const int column = static_cast<int>(i % columns);
-    const int row = static_cast<int>(i / columns);
-    out.tiles << QRectF(left + column * (80 + half), row * (80 + half), 80, 80);
-    rows = row + 1;
-  }
-  out.content = QSizeF(std::max(block, viewport.width()), rows == 0 ? 0 : rows * 80 + half * (rows - 1));
-  return out;
-}
-
 QSize stitchFullscreenBox(QSize window) {
   return {std::clamp(window.width() - 48, 0, 800), std::clamp(window.height() - 48, 0, 800)};
 }
 
-StitchTileLayout stitchFullscreenLayout(const QString& direction, QSizeF content, int spacing, int gridColumns,
-                                        const QList<QSize>& sizes, const QString& widthMode, const QString& heightMode) {
+StitchTileLayout stitchOutputLayout(const QString& direction, QSizeF viewport, int spacing, int gridColumns,
+                                    const QList<QSize>& sizes, const QString& widthMode, const QString& heightMode,
+                                    double maxWidth) {
   StitchTileLayout out;
-  const double gap = spacing;
-  if (direction != QLatin1String("horizontal") && direction != QLatin1String("vertical")) {
-    const int columns = std::max(1, gridColumns);
-    const double width = content.width() > 0 ? std::min(content.width(), 760.0) : 760;
-    double side = (width - gap * (columns - 1)) / columns;
-    if (side <= 24) {
-      side = 24;
-    }
-    const double block = side * columns + gap * (columns - 1);
-    const double left = std::max(0.0, (content.width() - block) / 2);
-    int rows = 0;
-    for (qsizetype i = 0; i < sizes.size(); ++i) {
-      const int column = static_cast<int>(i % columns);
-      const int row = static_cast<int>(i / columns);
-      out.tiles << QRectF(left + column * (side + gap), row * (side + gap), side, side);
-      rows = row + 1;
-    }
-    out.content = QSizeF(std::max(block, content.width()), rows == 0 ? 0 : rows * side + gap * (rows - 1));
+  out.cover = false;
+  out.stretch = true;
+  if (sizes.isEmpty()) {
     return out;
   }
-  const bool unified = widthMode != QLatin1String("none") || heightMode != QLatin1String("none");
   QList<int> widths;
   QList<int> heights;
   for (const QSize& size : sizes) {
     widths << size.width();
     heights << size.height();
   }
-  const auto targetWidth = unified ? stitchPreviewTarget(widths, widthMode) : std::nullopt;
-  const auto targetHeight = unified ? stitchPreviewTarget(heights, heightMode) : std::nullopt;
-  out.cover = unified;
-  const bool horizontal = direction == QLatin1String("horizontal");
-  double along = 0;
-  double across = 0;
+  const auto targetWidth = ImageStitchService::unifiedSize(widths, widthMode);
+  const auto targetHeight = ImageStitchService::unifiedSize(heights, heightMode);
+  QList<QSize> unified;
   for (const QSize& size : sizes) {
-    const double aspect = stitchAspect(size);
-    double w = size.width();
-    double h = size.height();
-    if (targetWidth && targetHeight) {
-      w = *targetWidth;
-      h = *targetHeight;
-    } else if (targetWidth) {
-      w = *targetWidth;
-      h = w / aspect;
-    } else if (targetHeight) {
-      h = *targetHeight;
-      w = h * aspect;
-    } else if (horizontal && content.height() > 0 && h > content.height()) {
-      h = content.height();
-      w = h * aspect;
-    } else if (!horizontal && w > std::min(content.width() > 0 ? content.width() : 760.0, 760.0)) {
-      w = std::min(content.width() > 0 ? content.width() : 760.0, 760.0);
-      h = w / aspect;
-    }
-    if (horizontal) {
-      out.tiles << QRectF(along, 0, w, h);
-      along += w + gap;
-      across = std::max(across, h);
-    } else {
-      out.tiles << QRectF(0, along, w, h);
-      along += h + gap;
-      across = std::max(across, w);
-    }
+    unified << QSize(targetWidth.value_or(size.width()), targetHeight.value_or(size.height()));
   }
-  const double length = sizes.isEmpty() ? 0 : along - gap;
-  out.content = horizontal ? QSizeF(length, across) : QSizeF(across, length);
+  const StitchDirection kind = direction == QLatin1String("horizontal") ? StitchDirection::horizontal
+                               : direction == QLatin1String("vertical") ? StitchDirection::vertical
+                                                                         : StitchDirection::grid;
+  const StitchLayout placed = ImageStitchService::layout(unified, kind, std::max(0, spacing), std::max(1, gridColumns));
+  if (placed.canvas.isEmpty()) {
+    return out;
+  }
+  double scale = 1;
+  if (kind == StitchDirection::horizontal) {
+    scale = (viewport.height() > 0 ? viewport.height() : 168) / placed.canvas.height();
+  } else {
+    const double room = viewport.width() > 0 ? std::min(viewport.width(), maxWidth) : maxWidth;
+    scale = room / placed.canvas.width();
+  }
+  for (qsizetype i = 0; i < unified.size() && i < placed.positions.size(); ++i) {
+    out.tiles << QRectF(placed.positions[i].x() * scale, placed.positions[i].y() * scale, unified[i].width() * scale,
+                        unified[i].height() * scale);
+  }
+  out.content = QSizeF(placed.canvas) * scale;
+  out.canvas = QRectF(QPointF(0, 0), out.content);
   return out;
 }
 

@@ -50,22 +50,21 @@ struct StitchTileLayout final {
   QList<QRectF> tiles;  // one per image, in order
   QSizeF content;       // the scrolled area
   bool cover = true;    // tiles filled by their picture (cropped), else the picture fitted whole
+  bool stretch = false;  // each picture drawn into its whole tile, as the stitch resizes it
+  std::optional<QRectF> canvas;  // the written picture's area, which shows the background
 };
 
 // The strip's height for the main content's height (none: unbounded): 0.34 of it when compact,
 // else 0.4, clamped to 168..300; 300 when unbounded.
 [[nodiscard]] int stitchStripHeight(std::optional<double> availableHeight, bool compact);
-// The strip's tiles in a viewport: a row of tiles as high as the viewport and 0.75 as wide, a
-// column as wide as the viewport (at most 560) showing each picture whole, or a centred grid of
-// 80 × 80 tiles with gaps of half the spacing.
-[[nodiscard]] StitchTileLayout stitchStripLayout(const QString& direction, QSizeF viewport, int spacing, int gridColumns,
-                                                 const QList<QSize>& sizes);
+// What the stitch writes, scaled into a viewport: the canvas and every picture at its unified
+// size and place (stretched as the stitch stretches it, "avg" the rounded mean), the spacing
+// scaled alike. A row fits the viewport's height; a column and a grid fit its width, at most
+// maxWidth; the rest scrolls. Nothing is cropped.
+[[nodiscard]] StitchTileLayout stitchOutputLayout(const QString& direction, QSizeF viewport, int spacing, int gridColumns,
+                                                  const QList<QSize>& sizes, const QString& widthMode,
+                                                  const QString& heightMode, double maxWidth);
 // The fullscreen dialog's box in a window: each side the window's less 48, at most 800.
 [[nodiscard]] QSize stitchFullscreenBox(QSize window);
-// The fullscreen dialog's tiles in its content area, with the size modes applied (the grid
-// ignores them).
-[[nodiscard]] StitchTileLayout stitchFullscreenLayout(const QString& direction, QSizeF content, int spacing,
-                                                      int gridColumns, const QList<QSize>& sizes,
-                                                      const QString& widthMode, const QString& heightMode);
 
 }  // namespace features::image_tools

@@ -56,41 +56,38 @@ TEST(StitchPreviewRules, StripAndDialogLayouts) {
   EXPECT_EQ(stitchFullscreenBox({700, 500}), QSize(652, 452));
   EXPECT_EQ(stitchFullscreenBox({30, 30}), QSize(0, 0));
 
-  const QList<QSize> three{{400, 300}, {300, 400}, {100, 100}};
-  // A row of tiles as high as the strip, three quarters as wide, neighbours `spacing` apart.
-  const auto row = stitchStripLayout("horizontal", {500, 200}, 10, 2, three);
-  ASSERT_EQ(row.tiles.size(), 3);
-  EXPECT_EQ(row.tiles[0], QRectF(0, 0, 150, 200));
-  EXPECT_EQ(row.tiles[1].left() - row.tiles[0].right(), 10);
-  EXPECT_EQ(row.content, QSizeF(470, 200));
-  // A column at most 560 wide shows each picture whole, at least 80 high.
-  const auto column = stitchStripLayout("vertical", {800, 200}, 10, 2, three);
-  EXPECT_EQ(column.tiles[0], QRectF(0, 0, 560, 420));
-  EXPECT_EQ(column.tiles[1].top(), 430);
-  EXPECT_FALSE(column.cover);
-  EXPECT_EQ(stitchStripLayout("vertical", {50, 200}, 0, 2, {{1000, 10}}).tiles[0].height(), 80);
-  // The strip's grid: 80-pixel tiles with half the spacing between, centred.
-  const auto grid = stitchStripLayout("grid", {400, 200}, 20, 3, three);
-  EXPECT_EQ(grid.tiles[0], QRectF(70, 0, 80, 80));  // a block of 3 × 80 + 2 × 10, centred in 400
-  EXPECT_EQ(grid.tiles[2].left(), 70 + 2 * 90);
+}
 
-  // Dialog grid: 5 columns, spacing 50.
-  const QList<QSize> five(5, QSize(100, 100));
-  EXPECT_EQ(stitchFullscreenLayout("grid", {900, 600}, 50, 5, five, "max", "none").tiles[0].width(), 112);
-  const auto tight = stitchFullscreenLayout("grid", {100, 600}, 50, 5, five, "none", "none");
-  EXPECT_EQ(tight.tiles[0].width(), 24);
-  EXPECT_GT(tight.content.width(), 100);
-  // Vertical with width "max" over 2000 and 3000: every tile 600 wide (clamped), height by aspect.
-  const auto unified = stitchFullscreenLayout("vertical", {700, 700}, 10, 2, {{2000, 1000}, {3000, 1000}}, "max", "none");
-  EXPECT_EQ(unified.tiles[0].width(), 600);
-  EXPECT_EQ(unified.tiles[1].width(), 600);
-  EXPECT_EQ(unified.tiles[0].height(), 300);
-  EXPECT_EQ(unified.tiles[1].height(), 200);
-  EXPECT_TRUE(unified.cover);
-  // Not unified: a row's pictures no higher than the content area.
-  const auto natural = stitchFullscreenLayout("horizontal", {700, 200}, 10, 2, {{400, 400}}, "none", "none");
-  EXPECT_EQ(natural.tiles[0], QRectF(0, 0, 200, 200));
-  EXPECT_FALSE(natural.cover);
+void expectNear(const QRectF& actual, const QRectF& expected) {
+  EXPECT_NEAR(actual.x(), expected.x(), 1e-6);
+  EXPECT_NEAR(actual.y(), expected.y(), 1e-6);
+  EXPECT_NEAR(actual.width(), expected.width(), 1e-6);
+  EXPECT_NEAR(actual.height(), expected.height(), 1e-6);
+}
+
+TEST(StitchPreviewRules, PreviewsShowTheStitchedPictureScaledWithNothingCropped) {
+  const QList<QSize> two{{400, 300}, {200, 100}};
+  // A row fits the strip's height: the canvas of 400 + 10 + 200 by 300, scaled by 200 / 300.
+  const auto row = stitchOutputLayout("horizontal", {500, 200}, 10, 2, two, "none", "none", 560);
+  const double s = 200.0 / 300.0;
+  ASSERT_EQ(row.tiles.size(), 2);
+  EXPECT_TRUE(row.stretch);
+  ASSERT_TRUE(row.canvas.has_value());
+  expectNear(*row.canvas, QRectF(0, 0, 610 * s, 200));
+  expectNear(row.tiles[0], QRectF(0, 0, 400 * s, 300 * s));  // the whole picture
+  expectNear(row.tiles[1], QRectF(410 * s, 100 * s, 200 * s, 100 * s));  // centred across the row
+
+  // Unified widths stretch each picture as the stitch does; "avg" is the rounded mean (101).
+  const auto column = stitchOutputLayout("vertical", {303, 200}, 0, 2, {{100, 50}, {101, 60}}, "avg", "none", 560);
+  expectNear(column.tiles[0], QRectF(0, 0, 303, 150));
+  expectNear(column.tiles[1], QRectF(0, 150, 303, 180));
+
+  // A grid of 3 columns and 2 pictures keeps its empty cell; a column is at most maxWidth wide.
+  const auto grid = stitchOutputLayout("grid", {900, 400}, 20, 3, two, "none", "none", 560);
+  const double g = 560.0 / 1240.0;
+  expectNear(*grid.canvas, QRectF(0, 0, 560, 300 * g));
+  expectNear(grid.tiles[1], QRectF(420 * g, 0, 200 * g, 100 * g));  // top-left of its cell, not centred
+  EXPECT_TRUE(stitchOutputLayout("grid", {900, 400}, 20, 3, {}, "none", "none", 560).tiles.isEmpty());
 }
 
 }  // namespace

@@ -30,16 +30,20 @@ QCoro::Task<QStringList> StitchActions::scanFolderForImages(QString folder) {
   co_return co_await core::async::runOnWorker([folder] { return scanImageFolderNow(folder, acceptedExtensions()); });
 }
 
-std::optional<StitchImageItem> StitchActions::loadImageItemNow(const QString& path, QString* error) {
-  if (!QFileInfo(path).isFile()) {
-    return std::nullopt;
+StitchItemLoad StitchActions::loadImageItemNow(const QString& path, QString* error) {
+  const QFileInfo info(path);
+  if (!info.isFile()) {
+    return {.reason = StitchSkipReason::missing};
+  }
+  if (info.size() == 0) {
+    return {.reason = StitchSkipReason::empty};
   }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     if (error != nullptr) {
       *error = file.errorString();
     }
-    return std::nullopt;
+    return {.reason = StitchSkipReason::unreadable};
   }
   // The header alone gives the size; the stitch decodes the pixels itself.
   QImageReader reader(&file);
@@ -49,26 +53,26 @@ std::optional<StitchImageItem> StitchActions::loadImageItemNow(const QString& pa
     if (error != nullptr) {
       *error = reader.errorString();
     }
-    return std::nullopt;
+    return {.reason = StitchSkipReason::notImage};
   }
-  return StitchImageItem{.path = path, .name = imageToolFileName(path), .width = size.width(), .height = size.height()};
+  return {.item = StitchImageItem{.path = path, .name = imageToolFileName(path), .width = size.width(), .height = size.height()}};
 }
 
-QCoro::Task<std::optional<StitchImageItem>> StitchActions::loadImageItem(QString path) {
+QCoro::Task<StitchItemLoad> StitchActions::loadImageItem(QString path) {
   struct Loaded {
-    std::optional<StitchImageItem> item;
+    StitchItemLoad load;
     QString error;
   };
   const Loaded loaded = co_await core::async::runOnWorker([path] {
     Loaded out;
-    out.item = loadImageItemNow(path, &out.error);
+    out.load = loadImageItemNow(path, &out.error);
     return out;
   });
   if (!loaded.error.isEmpty()) {
-    // The log is the Qt thread's. visible-text-ok: a debug line
+    // The log is the Qt thread's.
     core::log::debugPrint(QStringLiteral("无法解析图片: ") + path + QStringLiteral(", 错误: ") + loaded.error);  // visible-text-ok: debug line
   }
-  co_return loaded.item;
+  co_return loaded.load;
 }
 
 ImageStitchRequest StitchActions::stitchRequest(const QList<StitchImageItem>& selected, const StitchSettings& settings) {

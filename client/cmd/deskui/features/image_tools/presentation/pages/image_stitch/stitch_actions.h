@@ -31,6 +31,14 @@ struct StitchSettings final {
   QString fileSuffix = QStringLiteral("_stitched");
 };
 
+// Why a picked, dropped or scanned file was left out.
+enum class StitchSkipReason { missing, empty, unreadable, notImage };
+
+struct StitchItemLoad final {
+  std::optional<StitchImageItem> item;
+  StitchSkipReason reason = StitchSkipReason::notImage;  // when there is no item
+};
+
 class StitchActions final {
  public:
   StitchActions() = delete;
@@ -43,10 +51,11 @@ class StitchActions final {
   // Raises core::file::FileError when a folder cannot be listed.
   [[nodiscard]] static QCoro::Task<QStringList> resolveDroppedPaths(QStringList dropped);
   [[nodiscard]] static QCoro::Task<QStringList> scanFolderForImages(QString folder);
-  // None when the file is missing or does not decode (a debug line names it).
-  [[nodiscard]] static QCoro::Task<std::optional<StitchImageItem>> loadImageItem(QString path);
-  // The reason of a failed read or decode goes to `error` when given.
-  [[nodiscard]] static std::optional<StitchImageItem> loadImageItemNow(const QString& path, QString* error = nullptr);
+  // No item when the file is missing, empty, unreadable or no picture, with the reason (a debug
+  // line names a read or decode error).
+  [[nodiscard]] static QCoro::Task<StitchItemLoad> loadImageItem(QString path);
+  // The library's text of a failed read or decode goes to `error` when given.
+  [[nodiscard]] static StitchItemLoad loadImageItemNow(const QString& path, QString* error = nullptr);
 
   // The service request of the selected images: "horizontal" and "vertical" map to theirs, any
   // other key to the grid.

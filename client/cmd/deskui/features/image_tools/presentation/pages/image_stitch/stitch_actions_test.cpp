@@ -76,13 +76,24 @@ TEST(StitchFiles, DropsKeepFirstOccurrencesFoldersSortedAndSizesFromTheHeader) {
       StitchActions::resolveDroppedPaths({loose, dir.filePath("noext"), dir.filePath("set"), b, loose}));
   EXPECT_EQ(found, (QStringList{loose, dir.filePath("set/b.jpg"), dir.filePath("set/deep/a.png")}));
 
-  const auto item = blockingWait(StitchActions::loadImageItem(b));
+  const auto item = blockingWait(StitchActions::loadImageItem(b)).item;
   ASSERT_TRUE(item.has_value());
   EXPECT_EQ(item->name, "b.jpg");
   EXPECT_EQ(QSize(item->width, item->height), QSize(64, 48));
   EXPECT_TRUE(item->selected);
-  EXPECT_FALSE(blockingWait(StitchActions::loadImageItem(dir.filePath("set/notes.txt"))).has_value());
-  EXPECT_FALSE(blockingWait(StitchActions::loadImageItem(dir.filePath("gone.png"))).has_value());
+  // Every file left out says why.
+  const QString empty = itt::writeFile(dir.filePath("empty.png"), "");
+  const QString text = itt::writeFile(dir.filePath("text.png"), "not a picture");
+  const std::pair<QString, StitchSkipReason> skipped[] = {
+      {empty, StitchSkipReason::empty},
+      {text, StitchSkipReason::notImage},
+      {dir.filePath("gone.png"), StitchSkipReason::missing},
+  };
+  for (const auto& [path, reason] : skipped) {
+    const StitchItemLoad load = blockingWait(StitchActions::loadImageItem(path));
+    EXPECT_FALSE(load.item.has_value()) << path.toStdString();
+    EXPECT_EQ(load.reason, reason) << path.toStdString();
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "features/image_tools/presentation/widgets/image_tool_theme.h"
 
 #include <QEvent>
+
+#include <cmath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -46,7 +48,8 @@ QList<QSize> stitchSizesOf(const QList<StitchImageItem>& items) {
   return sizes;
 }
 
-// Paints the tiles of a layout with the pictures the cache holds, on the highest surface colour.
+// Paints the tiles of a layout with the pictures the cache holds: on the written picture's
+// background when the layout has a canvas, else on the highest surface colour.
 class StitchTilesCanvas final : public QWidget {
  public:
   StitchTilesCanvas(ImageToolThumbnails* thumbnails, QWidget* parent) : QWidget(parent), thumbnails_(thumbnails) {
@@ -59,10 +62,12 @@ class StitchTilesCanvas final : public QWidget {
       });
     }
   }
-  void setTiles(const StitchTileLayout& layout, const QStringList& paths) {
+  void setTiles(const StitchTileLayout& layout, const QStringList& paths, const StitchPreviewSettings& settings) {
     layout_ = layout;
     paths_ = paths;
-    setFixedSize(layout.content.toSize().expandedTo(QSize(1, 1)));
+    background_ = settings.backgroundColor;
+    transparent_ = !settings.backgroundColor && settings.outputFormat.compare(QLatin1String("png"), Qt::CaseInsensitive) == 0;
+    setFixedSize(QSizeF(std::ceil(layout.content.width()), std::ceil(layout.content.height())).toSize().expandedTo(QSize(1, 1)));
     update();
   }
 
@@ -70,9 +75,29 @@ class StitchTilesCanvas final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (layout_.canvas) {
+      if (transparent_) {
+        painter.save();
+        painter.setClipRect(*layout_.canvas);
+        paintStitchCheckerboard(painter, *layout_.canvas);
+        painter.restore();
+      } else {
+        painter.fillRect(*layout_.canvas, background_.value_or(QColor(Qt::white)));
+      }
+    }
     const QColor tileFill = toQColor(ThemeContextX::scheme(this).surfaceContainerHighest);
     for (qsizetype i = 0; i < layout_.tiles.size() && i < paths_.size(); ++i) {
       const QRectF box = layout_.tiles[i];
+      if (layout_.stretch) {
+        const QImage picture = thumbnails_ ? thumbnails_->get(paths_[i]) : QImage();
+        if (picture.isNull()) {
+          painter.fillRect(box, tileFill);
+        } else {
+          painter.drawImage(box, picture);
+        }
+        continue;
+      }
       QPainterPath shape;
       shape.addRoundedRect(box, 4, 4);
       painter.fillPath(shape, tileFill);
@@ -86,6 +111,8 @@ class StitchTilesCanvas final : public QWidget {
   QPointer<ImageToolThumbnails> thumbnails_;
   StitchTileLayout layout_;
   QStringList paths_;
+  std::optional<QColor> background_;
+  bool transparent_ = false;
 };
 
 }  // namespace
@@ -174,12 +201,13 @@ void StitchPreviewWidget::relayout() {
   // Room for a scroll bar is kept either way, so that the bar showing never changes the tiles.
   const QSizeF room(std::max(0, width() - verticalScrollBar()->sizeHint().width()),
                     std::max(0, height() - horizontalScrollBar()->sizeHint().height()));
-  layout_ = stitchStripLayout(settings_.direction, room, settings_.spacing, settings_.gridColumns, stitchSizesOf(selected));
+  layout_ = stitchOutputLayout(settings_.direction, room, settings_.spacing, settings_.gridColumns, stitchSizesOf(selected),
+                               settings_.widthMode, settings_.heightMode, 560);
   QStringList paths;
   for (const auto& item : selected) {
     paths << item.path;
   }
-  static_cast<StitchTilesCanvas*>(canvas_)->setTiles(layout_, paths);
+  static_cast<StitchTilesCanvas*>(canvas_)->setTiles(layout_, paths, settings_);
   canvas_->move(0, 0);
   widget()->resize(canvas_->size());
   QStringList names;
@@ -413,13 +441,13 @@ void StitchFullscreenPreviewDialog::relayout() {
   const QList<StitchImageItem> images = settings_.selected();
   const QSize viewport = scroller_->viewport()->size();
   const QSizeF content(std::max(0, viewport.width() - 32), std::max(0, viewport.height() - 32));
-  layout_ = stitchFullscreenLayout(settings_.direction, content, settings_.spacing, settings_.gridColumns,
-                                   stitchSizesOf(images), settings_.widthMode, settings_.heightMode);
+  layout_ = stitchOutputLayout(settings_.direction, content, settings_.spacing, settings_.gridColumns, stitchSizesOf(images),
+                               settings_.widthMode, settings_.heightMode, 760);
   QStringList paths;
   for (const auto& item : images) {
     paths << item.path;
   }
-  static_cast<StitchTilesCanvas*>(canvas_)->setTiles(layout_, paths);
+  static_cast<StitchTilesCanvas*>(canvas_)->setTiles(layout_, paths, settings_);
   scroller_->widget()->resize(canvas_->width() + 32, canvas_->height() + 32);
 }
 

@@ -46,11 +46,13 @@ struct StitchPreviewSettings final {
   std::optional<QColor> backgroundColor = QColor(Qt::white);
   QString widthMode = QStringLiteral("none");
   QString heightMode = QStringLiteral("none");
+  QString outputFormat = QStringLiteral("jpg");  // no background: white in a JPEG, transparent in a PNG
 
   [[nodiscard]] QList<StitchImageItem> selected() const;
 };
 
-// The strip's picture: the selected images laid out for the viewport, or a centred hint.
+// The strip's picture: the stitched result of the selected images scaled to the viewport, or a
+// centred hint.
 class StitchPreviewWidget final : public QScrollArea {
   Q_OBJECT
 
