@@ -72,7 +72,7 @@ QCoro::Task<BatchCodeRunOutcome> BatchCodeRunner::run(QStringList lines, QString
     QString written;
     try {
       const QString name = core::file::LiteOutputFileTarget::normalizeFileName(ext, fallbackStem, names.at(i));
-      const QByteArray bytes = co_await render(line);
+      const QByteArray bytes = co_await render(line, ext);
       const QString path = dir.filePath(name);
       written = co_await core::async::runOnWorker(
           [path, bytes] { return core::file::SafeOutputFile::writeBytes(path, bytes); });

@@ -51,8 +51,9 @@ struct BatchCodeRunOutcome final {
 
 class BatchCodeRunner final {
  public:
-  // The bytes of one line, rendered with the page's settings as they are when its turn comes.
-  using RenderLine = std::function<QCoro::Task<QByteArray>(QString line)>;
+  // The bytes of one line, rendered with the page's settings as they are when its turn comes,
+  // in the run's format (the extension its files are named with, fixed when the run starts).
+  using RenderLine = std::function<QCoro::Task<QByteArray>(QString line, QString format)>;
   using Changed = std::function<void(const BatchCodeRunState&)>;
 
   explicit BatchCodeRunner(Changed onChange = {});

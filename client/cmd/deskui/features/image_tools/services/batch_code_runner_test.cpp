@@ -27,7 +27,7 @@ QStringList batchFolderFiles(const QString& folder) {
 
 // Renders a line as its own bytes; "bad…" lines fail like a rejected barcode; a hook runs first.
 BatchCodeRunner::RenderLine batchTestRender(std::function<void(const QString&)> hook = {}) {
-  return [hook](QString line) -> QCoro::Task<QByteArray> {
+  return [hook](QString line, QString) -> QCoro::Task<QByteArray> {
     if (hook) hook(line);
     if (line.startsWith(u"bad")) throw BarcodeException(QStringLiteral("Unable to encode"));
     co_return line.toUtf8();

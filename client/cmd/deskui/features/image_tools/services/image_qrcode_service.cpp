@@ -1,13 +1,17 @@
 #include "features/image_tools/services/image_qrcode_service.h"
 
 #include "core/async/worker.h"
-#include "core/services/public_failure.h"
+#include "core/file/local_failure.h"
 #include "features/image_tools/services/image_codes.h"
 #include "features/image_tools/services/image_pixels.h"
 #include "features/image_tools/services/image_tool_errors.h"
 
 #include <QFile>
+
+#include <cerrno>
+
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace features::image_tools {
 
@@ -36,19 +40,31 @@ ImageQRCodeDecodeResult ImageQRCodeService::decodeFileNow(const QString& path) c
   try {
     if (!QFileInfo(path).isFile()) return ImageQRCodeDecodeResult::failure(QStringLiteral("图片文件不存在"));
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
+      throw core::file::LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
+                                       QStringLiteral("cannot open ") + path);
+    }
+    const QByteArray format = detectImageFormat(file.peek(64));
+    if (format.isEmpty()) return ImageQRCodeDecodeResult::failure(QStringLiteral("图片格式不支持或文件已损坏"));
+    QImageReader reader(&file, format);
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > kMaxDecodePixels) {
+      throw ImageTooLargeError(path, size, kMaxDecodePixels);
+    }
+    // Room for the largest picture taken (the toolkit's own limit is a quarter of it).
+    reader.setAllocationLimit(static_cast<int>(kMaxDecodePixels * 4 / (1024 * 1024)) + 64);
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
       return ImageQRCodeDecodeResult::failure(QStringLiteral("图片格式不支持或文件已损坏"));
     }
-    const QImage image = features::image_tools::decodeImage(file.readAll());
-    if (image.isNull()) return ImageQRCodeDecodeResult::failure(QStringLiteral("图片格式不支持或文件已损坏"));
     const std::optional<QString> text = decodeImage(image);
     const QString trimmed = text ? text->trimmed() : QString();
     if (trimmed.isEmpty()) return ImageQRCodeDecodeResult::failure(QStringLiteral("未识别到二维码内容"));
     return ImageQRCodeDecodeResult::ok(trimmed);
-  } catch (const ImageToolError& e) {
-    return ImageQRCodeDecodeResult::failure(e.message());
   } catch (...) {
-    return ImageQRCodeDecodeResult::failure(core::services::publicErrorMessage(std::current_exception()));
+    return imageToolFailedResult<ImageQRCodeDecodeResult>(std::current_exception());
   }
 }
 

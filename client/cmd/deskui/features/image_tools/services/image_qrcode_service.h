@@ -1,12 +1,14 @@
 #pragma once
 
 // Reads the text of one QR code from an image file. Never raises: every outcome is a result with
-// a message the page shows. The decode runs on a worker thread.
+// a message the page shows. The decode runs on a worker thread, and a picture whose header names
+// more pixels than the limit is refused before anything is decoded.
 
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 namespace features::image_tools {
@@ -15,10 +17,13 @@ struct ImageQRCodeDecodeResult final {
   bool success = false;
   std::optional<QString> content;       // trimmed; present exactly on success
   std::optional<QString> errorMessage;  // present on failure
+  // The failure behind the message when there was one (a file that cannot be read, a picture too
+  // large): the page shows it in its own language.
+  std::exception_ptr error;
 
-  [[nodiscard]] static ImageQRCodeDecodeResult ok(QString text) { return {true, std::move(text), std::nullopt}; }
+  [[nodiscard]] static ImageQRCodeDecodeResult ok(QString text) { return {true, std::move(text), std::nullopt, nullptr}; }
   [[nodiscard]] static ImageQRCodeDecodeResult failure(QString message) {
-    return {false, std::nullopt, std::move(message)};
+    return {false, std::nullopt, std::move(message), nullptr};
   }
 };
 
@@ -30,6 +35,9 @@ class ImageQRCodeService final {
   // picture stays within this many pixels: beyond it a photo is large enough that doubling
   // finds nothing new, and the copy would take hundreds of megabytes.
   static constexpr qint64 kMaxRetryPixels = 40'000'000;
+  // The largest picture read at all, checked from its header before decoding: its pixels are held
+  // four bytes each while the decoder reads them.
+  static constexpr qint64 kMaxDecodePixels = 100'000'000;
 
   [[nodiscard]] QCoro::Task<ImageQRCodeDecodeResult> decodeFile(QString path) const;
   [[nodiscard]] ImageQRCodeDecodeResult decodeFileNow(const QString& path) const;

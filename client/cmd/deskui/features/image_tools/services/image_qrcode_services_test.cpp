@@ -1,6 +1,7 @@
 #include "features/image_tools/services/code/image_qrcode_render_service.h"
 #include "features/image_tools/services/image_qrcode_service.h"
 
+#include "features/image_tools/services/encoding/image_codecs.h"
 #include "features/image_tools/services/image_pixels.h"
 #include "features/image_tools/services/image_tool_errors.h"
 #include "features/image_tools/testing/image_fixtures.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <zlib.h>
 
 namespace features::image_tools {
 namespace {
@@ -156,6 +159,39 @@ TEST_F(ImageQrcodeServices, DecodeFailuresAndTheDoubledRetry) {
   const ImageQRCodeDecodeResult padded =
       qrDecode().decodeFileNow(write("padded.png", qrRender().renderBytesNow({.content = "  padded\n"})));
   EXPECT_EQ(padded.content.value_or(""), "padded");
+}
+
+// A PNG whose header claims the size: one real pixel of data after an IHDR that says otherwise.
+QByteArray pngClaiming(int width, int height) {
+  QByteArray png = encodePng(itt::filledImage(1, 1, qRgb(0, 0, 0)), 6);
+  const auto put = [&png](int at, quint32 value) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
+  };
+  put(16, static_cast<quint32>(width));
+  put(20, static_cast<quint32>(height));
+  put(29, static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17)));
+  return png;
+}
+
+TEST_F(ImageQrcodeServices, APictureLargerThanTheLimitIsRefusedFromItsHeader) {
+  const auto tooLargeSize = [](const ImageQRCodeDecodeResult& result) -> std::optional<QSize> {
+    try {
+      if (result.error) std::rethrow_exception(result.error);
+    } catch (const ImageTooLargeError& e) {
+      return e.size();
+    } catch (...) {
+    }
+    return std::nullopt;
+  };
+  const ImageQRCodeDecodeResult huge = qrDecode().decodeFileNow(write("huge.png", pngClaiming(60000, 60000)));
+  EXPECT_FALSE(huge.success);
+  EXPECT_EQ(tooLargeSize(huge), QSize(60000, 60000));
+  EXPECT_TRUE(huge.errorMessage.value_or("").contains("60000×60000")) << huge.errorMessage.value_or("").toStdString();
+  EXPECT_TRUE(huge.errorMessage.value_or("").contains("100")) << huge.errorMessage.value_or("").toStdString();
+  // Just inside the limit the header passes; this file then fails as the broken file it is.
+  const ImageQRCodeDecodeResult inside = qrDecode().decodeFileNow(write("inside.png", pngClaiming(5000, 5000)));
+  EXPECT_FALSE(tooLargeSize(inside).has_value());
+  EXPECT_EQ(inside.errorMessage.value_or(""), "图片格式不支持或文件已损坏");
 }
 
 TEST_F(ImageQrcodeServices, RenderFileNeverOverwrites) {

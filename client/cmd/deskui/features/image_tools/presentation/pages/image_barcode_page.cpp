@@ -7,6 +7,7 @@
 #include "features/image_tools/presentation/pages/image_barcode/image_barcode_preview.h"
 #include "features/image_tools/presentation/widgets/controlled_setting_text_field.h"
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
+#include "features/image_tools/presentation/widgets/image_tool_outcome.h"
 #include "features/image_tools/presentation/widgets/settings_panel.h"
 #include "features/image_tools/presentation/widgets/settings_panel_color_picker.h"
 #include "features/image_tools/services/image_barcode_service.h"
@@ -163,15 +164,14 @@ QCoro::Task<> ImageBarcodePage::saveBarcode() {
     const QString written = co_await core::async::runOnWorker(
         [path, bytes] { return core::file::SafeOutputFile::writeBytes(path, bytes); });
     if (alive) {
-      if (auto* fb = feedback()) {
-        fb->success(t("image_tools.qrcode.feedback.saved", QString::fromUtf8("已保存到 {file}"),
-                      {{QStringLiteral("file"), QFileInfo(written).fileName()}}),
-                    t("image_tools.barcode.saved", QString::fromUtf8("条形码已保存")));
+      if (feedback() != nullptr) {
+        postImageToolSaved(this, {.title = t("image_tools.barcode.saved", QString::fromUtf8("条形码已保存")), .path = written});
       }
     }
   } catch (...) {
-    const QString error = imageToolErrorMessage(std::current_exception());
+    const std::exception_ptr failure = std::current_exception();
     if (alive) {
+      const QString error = imageToolErrorMessage(this, failure);
       if (auto* fb = feedback()) {
         fb->error(t("image_tools.qrcode.feedback.save_failed", QString::fromUtf8("保存失败: {error}"),
                     {{QStringLiteral("error"), error}}));

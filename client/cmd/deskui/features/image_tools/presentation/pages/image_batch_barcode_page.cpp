@@ -51,8 +51,8 @@ BatchBarcodeHint batchBarcodeHint(const QString& type) {
   return {"image_tools.batch_barcode.hint_code128", "示例：\nPRODUCT001\nPRODUCT002\nITEM-12345\nSKU_ABC_123"};
 }
 
-// One line with the settings as they are now; the settings outlive the page while its run goes on.
-QCoro::Task<QByteArray> renderBatchBarcodeLine(std::shared_ptr<BatchBarcodeSettings> settings, QString line) {
+// One line with the settings as they are now, in the run's format; the settings outlive the page while its run goes on.
+QCoro::Task<QByteArray> renderBatchBarcodeLine(std::shared_ptr<BatchBarcodeSettings> settings, QString line, QString format) {
   co_return ImageBarcodeService::instance().renderBarcode({.data = line,
                                                            .type = settings->barcodeType,
                                                            .width = settings->width,
@@ -60,7 +60,7 @@ QCoro::Task<QByteArray> renderBatchBarcodeLine(std::shared_ptr<BatchBarcodeSetti
                                                            .foregroundColor = settings->foreground,
                                                            .backgroundColor = settings->background,
                                                            .showText = settings->showText,
-                                                           .format = settings->outputFormat});
+                                                           .format = format});
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ QCoro::Task<> ImageBatchBarcodePage::generateBatchBarcodes() {
   auto settings = settings_;
   const BatchCodeRunOutcome outcome =
       co_await runner_->run(lines, folder, settings->outputFormat, QStringLiteral("barcode"),
-                            [settings](QString line) { return renderBatchBarcodeLine(settings, std::move(line)); });
+                            [settings](QString line, QString format) { return renderBatchBarcodeLine(settings, std::move(line), std::move(format)); });
   if (!alive) {
     co_return;
   }

@@ -27,13 +27,13 @@ namespace {
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
-QCoro::Task<QByteArray> renderBatchQrcodeLine(std::shared_ptr<BatchQrcodeSettings> settings, QString line) {
+QCoro::Task<QByteArray> renderBatchQrcodeLine(std::shared_ptr<BatchQrcodeSettings> settings, QString line, QString format) {
   co_return co_await ImageQrcodeRenderService::instance().renderBytes({.content = line,
                                                                        .size = settings->size,
                                                                        .foregroundColor = settings->foreground,
                                                                        .backgroundColor = settings->background,
                                                                        .errorCorrectionLevel = settings->level,
-                                                                       .format = settings->outputFormat,
+                                                                       .format = format,
                                                                        .logoPath = settings->logoPath,
                                                                        .logoSizeRatio = settings->logoSizeRatio});
 }
@@ -102,7 +102,7 @@ QCoro::Task<> ImageBatchQrcodePage::generateBatchQRCodes() {
   auto settings = settings_;
   const BatchCodeRunOutcome outcome =
       co_await runner_->run(lines, folder, settings->outputFormat, QStringLiteral("qrcode"),
-                            [settings](QString line) { return renderBatchQrcodeLine(settings, std::move(line)); });
+                            [settings](QString line, QString format) { return renderBatchQrcodeLine(settings, std::move(line), std::move(format)); });
   if (!alive) co_return;
   publishBatchOutcome(*this, outcome, runner_->state(), folder, "image_tools.batch_qrcode.complete",
                       "批量生成完成: 成功 {success}, 失败 {failed}");

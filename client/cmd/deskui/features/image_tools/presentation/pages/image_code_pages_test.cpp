@@ -2,6 +2,7 @@
 // a scripted platform, files judged by the decoders and the toolkit's reader, messages by the app
 // feedback.
 
+#include "core/async/completer.h"
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
 #include "features/image_tools/presentation/pages/image_barcode/image_barcode_preview.h"
@@ -14,6 +15,7 @@
 #include "features/image_tools/presentation/pages/image_ocr_page.h"
 #include "features/image_tools/testing/exif_writer.h"
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
+#include "features/image_tools/presentation/widgets/image_tool_outcome.h"
 #include "features/image_tools/presentation/pages/image_barcode_page.h"
 #include "features/image_tools/presentation/pages/image_batch_barcode_page.h"
 #include "features/image_tools/presentation/pages/image_page_support/image_page_support.h"
@@ -28,6 +30,7 @@
 #include "features/image_tools/testing/image_fixtures.h"
 #include "testing/render_gallery.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -115,13 +118,22 @@ class CodePagesTest : public ::testing::Test {
   // The node agent's recognition, scripted: answers in order (a failure when empty).
   std::deque<ImageOcrResult> ocrAnswers;
   QList<ImageOcrOptions> ocrAsked;
+  // When set, the recognition waits for the test to end it.
+  std::shared_ptr<core::async::Completer<ImageOcrResult>> heldOcr;
+  // Files shown in the file manager through a success's open-folder action.
+  QStringList revealed;
   core::state::ProviderContainer root{
       {imagePagePlatformProvider.overrideWithValue(std::shared_ptr<ImagePagePlatform>(platform)),
+       imageToolRevealerProvider.overrideWithValue(ImageToolRevealer([this](const QString& shown) { revealed << shown; })),
        imageOcrRecognizerProvider.overrideWithValue(ImageOcrRecognizer(
            [this](QString, ImageOcrOptions options) -> QCoro::Task<ImageOcrResult> { return recognize(options); }))}};
 
   QCoro::Task<ImageOcrResult> recognize(ImageOcrOptions options) {
     ocrAsked.append(options);
+    if (heldOcr) {
+      const auto held = heldOcr;
+      co_return co_await held->wait();
+    }
     if (ocrAnswers.empty()) throw ImageToolError(ImageToolErrorKind::state, QString::fromUtf8("节点代理未连接"));
     ImageOcrResult answer = ocrAnswers.front();
     ocrAnswers.pop_front();
@@ -204,7 +216,12 @@ TEST_F(CodePagesTest, BarcodeSaveWritesTheFileIntoTheChosenFolderAndNeverOverwri
   EXPECT_EQ(image.size(), QSize(300, 126));
   ASSERT_TRUE(last());
   EXPECT_EQ(last()->severity, AppFeedbackSeverity::success);
-  EXPECT_EQ(last()->message, QString::fromUtf8("已保存到 ") + files.first());
+  // Where the file went, and the action that shows it.
+  const QString written = QDir(out).filePath(files.first());
+  EXPECT_EQ(last()->message, QString::fromUtf8("已保存到 ") + written);
+  ASSERT_TRUE(last()->hasAction());
+  (*last()->onAction)();
+  EXPECT_EQ(revealed, QStringList{written});
   EXPECT_FALSE(page->isSaving());
   EXPECT_EQ(page->outputDir(), out);
 }
@@ -225,7 +242,8 @@ TEST_F(CodePagesTest, BatchBarcodeNamesLinesAfterTheirContentAndCountsFailures) 
   EXPECT_EQ(outputs(out), (QStringList{"A.png", "A_2.png", "B.png"}));
   ASSERT_TRUE(last());
   EXPECT_EQ(last()->severity, AppFeedbackSeverity::success);
-  EXPECT_EQ(last()->message, QString::fromUtf8("批量生成完成: 成功 3, 失败 0"));
+  EXPECT_EQ(last()->message, QString::fromUtf8("批量生成完成: 成功 3, 失败 0\n已保存到 ") + QDir(out).filePath("A.png"));
+  EXPECT_TRUE(last()->hasAction());
   EXPECT_EQ(page->progressPanel()->view().line, QString::fromUtf8("完成: 成功 3, 失败 0"));
   EXPECT_FALSE(page->progressPanel()->view().hasFailures);
 
@@ -238,7 +256,7 @@ TEST_F(CodePagesTest, BatchBarcodeNamesLinesAfterTheirContentAndCountsFailures) 
   auto mixed = page->generateBatchBarcodes();
   deskui_testing::settle([&] { return !notices.empty(); });
   EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("5901234123457.png"))));
-  EXPECT_EQ(last()->message, QString::fromUtf8("批量生成完成: 成功 1, 失败 1"));
+  EXPECT_TRUE(last()->message.startsWith(QString::fromUtf8("批量生成完成: 成功 1, 失败 1\n"))) << last()->message.toStdString();
   EXPECT_EQ(page->progressPanel()->view().failedItems, QString::fromUtf8("失败项: 123"));
   EXPECT_TRUE(page->progressPanel()->view().hasFailures);
 
@@ -252,6 +270,35 @@ TEST_F(CodePagesTest, BatchBarcodeNamesLinesAfterTheirContentAndCountsFailures) 
   deskui_testing::settle([&] { return !notices.empty(); });
   EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
   EXPECT_EQ(page->runState().failedCount, 2);
+}
+
+TEST_F(CodePagesTest, ABatchKeepsTheFormatItStartedWithWhenTheSettingChangesMidRun) {
+  const auto formatsOf = [](const QString& folder) {
+    QStringList seen;
+    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+      seen << name.section('.', -1) + "=" + QString::fromLatin1(QImageReader(QDir(folder).filePath(name)).format());
+    }
+    return seen;
+  };
+  auto* barcodes = mount<ImageBatchBarcodePage>();
+  barcodes->input()->setPlainText(QStringLiteral("A\nB"));
+  deskui_testing::runEvents(4);
+  platform->folderAnswers = {path(QStringLiteral("bars"))};
+  auto bars = barcodes->generateBatchBarcodes();
+  barcodes->setOutputFormat(QStringLiteral("jpg"));  // switched while the run goes
+  deskui_testing::settle([&] { return !notices.empty(); });
+  EXPECT_EQ(formatsOf(path(QStringLiteral("bars"))), (QStringList{"png=png", "png=png"}));
+
+  notices.clear();
+  auto* codes = mount<ImageBatchQrcodePage>();
+  codes->input()->setPlainText(QStringLiteral("a\nb"));
+  codes->setOutputFormat(QStringLiteral("jpg"));
+  deskui_testing::runEvents(4);
+  platform->folderAnswers = {path(QStringLiteral("qrs"))};
+  auto qrs = codes->generateBatchQRCodes();
+  codes->setOutputFormat(QStringLiteral("png"));
+  deskui_testing::settle([&] { return !notices.empty(); });
+  EXPECT_EQ(formatsOf(path(QStringLiteral("qrs"))), (QStringList{"jpg=jpeg", "jpg=jpeg"}));
 }
 
 TEST_F(CodePagesTest, BatchBarcodeReportsAFolderThatCannotBeMade) {
@@ -324,7 +371,8 @@ TEST_F(CodePagesTest, QrSaveWritesACodeThatReadsBackInEitherFormat) {
   EXPECT_TRUE(pngName.startsWith(QStringLiteral("qrcode_")) && pngName.endsWith(QStringLiteral(".png")));
   EXPECT_EQ(ImageQRCodeService::instance().decodeFileNow(QDir(out).filePath(pngName)).content,
             QStringLiteral("https://corvane.example/é"));
-  EXPECT_EQ(last()->message, QString::fromUtf8("已保存到 ") + pngName);
+  EXPECT_EQ(last()->message, QString::fromUtf8("已保存到 ") + QDir(out).filePath(pngName));
+  EXPECT_TRUE(last()->hasAction());
 
   page->setOutputFormat(QStringLiteral("jpg"));
   notices.clear();
@@ -386,6 +434,43 @@ TEST_F(CodePagesTest, QrDecodeTakesTheFirstSupportedImageOfADrop) {
   EXPECT_FALSE(page->decodedContent());
 }
 
+// A PNG whose header claims the size (the CRC of its IHDR made to match); no pixels to speak of.
+QByteArray pngHeaderClaiming(int width, int height) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  itt::filledImage(1, 1, 0x000000).save(&buffer, "PNG");
+  QByteArray png = buffer.data();
+  const auto put = [&png](int at, quint32 value) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
+  };
+  put(16, static_cast<quint32>(width));
+  put(20, static_cast<quint32>(height));
+  quint32 crc = 0xffffffffu;
+  for (int i = 12; i < 29; ++i) {
+    crc ^= static_cast<quint8>(png[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  put(29, ~crc);
+  return png;
+}
+
+TEST_F(CodePagesTest, QrDecodeReadsThePictureOffTheUiThreadAndRefusesOneTooLarge) {
+  auto* page = mount<ImageQRCodePage>(1);
+  const QString huge = itt::writeFile(path(QStringLiteral("huge.png")), pngHeaderClaiming(60000, 60000));
+  auto decode = page->decodeImageFile(huge);
+  // Nothing of the picture was read on the way here: the square waits for its worker.
+  auto* square = page->findChild<QLabel*>(QStringLiteral("image_qrcode_decode_image"));
+  ASSERT_NE(square, nullptr);
+  EXPECT_TRUE(square->pixmap().isNull());
+  deskui_testing::settle([&] { return !notices.empty(); });
+  ASSERT_TRUE(last());
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
+  EXPECT_TRUE(last()->message.contains(QString::fromUtf8("60000×60000"))) << last()->message.toStdString();
+  EXPECT_TRUE(last()->message.contains(QStringLiteral("100"))) << last()->message.toStdString();
+  EXPECT_EQ(page->decodeImagePath(), huge);
+  EXPECT_FALSE(page->isDecoding());
+}
+
 TEST_F(CodePagesTest, QrDecodedTextOpensOnlyAsAWebAddress) {
   auto* page = mount<ImageQRCodePage>(1);
   struct Case {
@@ -439,7 +524,7 @@ TEST_F(CodePagesTest, BatchQrCountsLinesAndRendersEveryLineAtLevelHWithALogo) {
   auto run = page->generateBatchQRCodes();
   deskui_testing::settle([&] { return !notices.empty(); });
   EXPECT_EQ(outputs(out), (QStringList{"same.png", "same_2.png", "same_3.png"}));
-  EXPECT_EQ(last()->message, QString::fromUtf8("批量生成完成: 成功 3, 失败 0"));
+  EXPECT_TRUE(last()->message.startsWith(QString::fromUtf8("批量生成完成: 成功 3, 失败 0\n"))) << last()->message.toStdString();
   for (const QString& name : outputs(out)) {
     EXPECT_EQ(ImageQRCodeService::instance().decodeFileNow(QDir(out).filePath(name)).content, QStringLiteral("same"));
   }
@@ -515,6 +600,7 @@ TEST_F(CodePagesTest, OcrRecognisesShowsStatisticsAndExportsWithoutOverwriting) 
   EXPECT_EQ(itt::readFile(path(QStringLiteral("photo_ocr.txt"))), QByteArray("older"));
   EXPECT_EQ(itt::readFile(path(QStringLiteral("photo_ocr_1.txt"))), QByteArray("a\r\n\r\n b \n"));
   EXPECT_EQ(last()->message, QString::fromUtf8("已导出到: ") + path(QStringLiteral("photo_ocr_1.txt")));
+  EXPECT_TRUE(last()->hasAction());
 
   // JSON keeps the result's keys in their order.
   page->setOutputFormat(QStringLiteral("json"));
@@ -537,6 +623,50 @@ TEST_F(CodePagesTest, OcrRecognisesShowsStatisticsAndExportsWithoutOverwriting) 
   EXPECT_EQ(page->imagePath(), photo);
   EXPECT_FALSE(page->isRecognizing());
   EXPECT_TRUE(page->bottomBar()->isVisibleTo(page));
+}
+
+TEST_F(CodePagesTest, AClosedOcrPageIsNotTouchedWhenItsHeldCallFails) {
+  auto* page = mount<ImageOCRPage>();
+  const QString photo = itt::saveImage(itt::gradientImage(40, 30), path(QStringLiteral("photo.png")));
+  auto drop = page->handleDroppedFiles({photo});
+  deskui_testing::settle([&] { return page->imagePath().has_value(); });
+  heldOcr = std::make_shared<core::async::Completer<ImageOcrResult>>();
+  auto run = page->startOCR();
+  ASSERT_TRUE(page->isRecognizing());
+  notices.clear();
+  delete page;
+  heldOcr->completeError(std::make_exception_ptr(ImageToolError(ImageToolErrorKind::state, QStringLiteral("gone"))));
+  deskui_testing::runEvents(6);
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(CodePagesTest, ClosedBatchPagesAreNotTouchedWhenTheirRunsFailAfterward) {
+  // Barcode: the folder step is in flight when the page goes; every line then fails to encode.
+  auto* barcodes = mount<ImageBatchBarcodePage>();
+  barcodes->chooseType(QStringLiteral("EAN13"));
+  barcodes->input()->setPlainText(QStringLiteral("12\n34\n56"));
+  deskui_testing::runEvents(4);
+  platform->folderAnswers = {path(QStringLiteral("bars"))};
+  auto bars = barcodes->generateBatchBarcodes();
+  ASSERT_TRUE(barcodes->runState().generating);
+  notices.clear();
+  delete barcodes;
+  // QR: the logo is gone, so the render on its worker fails for every line.
+  auto* codes = mount<ImageBatchQrcodePage>();
+  const QString logo = itt::saveImage(itt::gradientImage(40, 40), path(QStringLiteral("logo.png")));
+  platform->fileAnswers = {{logo}};
+  codes->selectLogo();
+  codes->input()->setPlainText(QStringLiteral("a\nb\nc"));
+  deskui_testing::runEvents(4);
+  QFile::remove(logo);
+  platform->folderAnswers = {path(QStringLiteral("qrs"))};
+  auto qrs = codes->generateBatchQRCodes();
+  ASSERT_TRUE(codes->runState().generating);
+  delete codes;
+  deskui_testing::runEventsFor(400);
+  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(outputs(path(QStringLiteral("bars"))).isEmpty());
+  EXPECT_TRUE(outputs(path(QStringLiteral("qrs"))).isEmpty());
 }
 
 TEST(ColorAnalysisRules, HexSharesAndHeights) {

@@ -10,6 +10,7 @@
 #include "core/widgets/wrap_layout.h"
 #include "features/image_tools/presentation/widgets/image_drop_zone.h"
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
+#include "features/image_tools/presentation/widgets/image_tool_outcome.h"
 #include "features/image_tools/presentation/widgets/image_tool_theme.h"
 #include "features/image_tools/presentation/widgets/settings_panel.h"
 #include "features/image_tools/services/image_tool_errors.h"
@@ -201,8 +202,9 @@ QCoro::Task<> ImageOCRPage::startOCR() {
                   t("image_tools.ocr.complete", QString::fromUtf8("Recognition complete!")));
     }
   } catch (...) {
-    const QString error = imageToolErrorMessage(std::current_exception());
+    const std::exception_ptr failure = std::current_exception();
     if (!alive || run != run_) co_return;
+    const QString error = imageToolErrorMessage(this, failure);
     isRecognizing_ = false;
     changed();
     if (auto* fb = feedback()) {
@@ -246,13 +248,14 @@ QCoro::Task<> ImageOCRPage::exportText() {
     const QString written = co_await core::async::runOnWorker(
         [target, content] { return core::file::SafeOutputFile::writeBytes(target, content); });
     if (!alive) co_return;
-    if (auto* fb = feedback()) {
-      fb->success(t("image_tools.ocr.exported_to", QString::fromUtf8("Exported to: {path}"), {{QStringLiteral("path"), written}}),
-                  t("image_tools.ocr.export_complete", QString::fromUtf8("OCR result exported")));
-    }
+    postImageToolSaved(this, {.title = t("image_tools.ocr.export_complete", QString::fromUtf8("OCR result exported")),
+                              .message = t("image_tools.ocr.exported_to", QString::fromUtf8("Exported to: {path}"),
+                                           {{QStringLiteral("path"), QDir::toNativeSeparators(written)}}),
+                              .path = written});
   } catch (...) {
-    const QString error = imageToolErrorMessage(std::current_exception());
+    const std::exception_ptr failure = std::current_exception();
     if (!alive) co_return;
+    const QString error = imageToolErrorMessage(this, failure);
     if (auto* fb = feedback()) {
       fb->error(t("image_tools.ocr.export_failed", QString::fromUtf8("Export failed: {error}"), {{QStringLiteral("error"), error}}));
     }

@@ -13,6 +13,7 @@
 #include "features/image_tools/presentation/pages/image_qrcode/image_qrcode_decode.h"
 #include "features/image_tools/presentation/pages/image_qrcode/image_qrcode_preview.h"
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
+#include "features/image_tools/presentation/widgets/image_tool_outcome.h"
 #include "features/image_tools/presentation/widgets/settings_panel.h"
 #include "features/image_tools/presentation/widgets/settings_panel_color_picker.h"
 #include "features/image_tools/services/code/image_qrcode_render_service.h"
@@ -148,15 +149,14 @@ QCoro::Task<> ImageQRCodePage::saveQRCode() {
          .logoSizeRatio = logoSizeRatio_},
         path);
     if (alive) {
-      if (auto* fb = feedback()) {
-        fb->success(t("image_tools.qrcode.feedback.saved", QString::fromUtf8("已保存到 {file}"),
-                      {{QStringLiteral("file"), QFileInfo(written).fileName()}}),
-                    t("image_tools.qrcode.feedback.saved_title", QString::fromUtf8("二维码已保存")));
+      if (feedback() != nullptr) {
+        postImageToolSaved(this, {.title = t("image_tools.qrcode.feedback.saved_title", QString::fromUtf8("二维码已保存")), .path = written});
       }
     }
   } catch (...) {
-    const QString error = imageToolErrorMessage(std::current_exception());
+    const std::exception_ptr failure = std::current_exception();
     if (alive) {
+      const QString error = imageToolErrorMessage(this, failure);
       if (auto* fb = feedback()) {
         fb->error(t("image_tools.qrcode.feedback.save_failed", QString::fromUtf8("保存失败: {error}"),
                     {{QStringLiteral("error"), error}}));
@@ -206,8 +206,8 @@ QCoro::Task<> ImageQRCodePage::decodeImageFile(QString path) {
     if (result.success) {
       fb->success(t("image_tools.qrcode.feedback.decode_complete", QString::fromUtf8("二维码识别完成")));
     } else {
-      fb->warning(result.errorMessage.value_or(
-          t("image_tools.qrcode.feedback.decode_empty", QString::fromUtf8("未识别到二维码内容"))));
+      fb->warning(imageToolResultError(this, result,
+                                       t("image_tools.qrcode.feedback.decode_empty", QString::fromUtf8("未识别到二维码内容"))));
     }
   }
 }

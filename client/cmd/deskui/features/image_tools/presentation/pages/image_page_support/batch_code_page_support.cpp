@@ -1,6 +1,7 @@
 #include "features/image_tools/presentation/pages/image_page_support/batch_code_page_support.h"
 
 #include "core/feedback/app_feedback.h"
+#include "features/image_tools/presentation/widgets/image_tool_outcome.h"
 #include "features/image_tools/services/batch_code_output_naming.h"
 
 namespace features::image_tools {
@@ -58,10 +59,12 @@ void publishBatchOutcome(const ImageToolPageBase& page, const BatchCodeRunOutcom
                        {{QStringLiteral("failed"), state.failedCount}}));
     return;
   }
-  fb->success(page.t(completeKey, QString::fromUtf8(completeFallback),
-                     {{QStringLiteral("success"), static_cast<int>(state.generatedFiles.size())},
-                      {QStringLiteral("failed"), state.failedCount}}),
-              page.t("image_tools.batch_qrcode.complete_title", QString::fromUtf8("批量生成完成")));
+  // The summary says where the files went: the folder of the first, with the open-folder action.
+  postImageToolSaved(&page, {.title = page.t("image_tools.batch_qrcode.complete_title", QString::fromUtf8("批量生成完成")),
+                             .message = page.t(completeKey, QString::fromUtf8(completeFallback),
+                                               {{QStringLiteral("success"), static_cast<int>(state.generatedFiles.size())},
+                                                {QStringLiteral("failed"), state.failedCount}}),
+                             .path = state.generatedFiles.value(0)});
 }
 
 }  // namespace features::image_tools

@@ -1,5 +1,6 @@
 #include "features/image_tools/presentation/pages/image_qrcode/image_qrcode_decode.h"
 
+#include "core/async/worker.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
@@ -9,6 +10,7 @@
 #include "features/image_tools/presentation/pages/image_page_support/image_page_support.h"
 #include "features/image_tools/presentation/widgets/image_tool_theme.h"
 #include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_service_support.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -42,9 +44,11 @@ void styleQrDecodeCard(QFrame* frame, int borderWidth) {
   });
 }
 
+// The largest square side the panel shows, at a device pixel ratio of up to 2.
+constexpr int kQrDecodeThumbnailSide = 400;
+
 // The picture cropped to a square with rounded corners; a broken-image icon when it cannot be read.
-QPixmap qrDecodeSquare(const QString& path, int side, qreal ratio, const QColor& iconColor) {
-  const QImage image = loadImageThumbnail(path, side * 2);
+QPixmap qrDecodeSquare(const QImage& image, int side, qreal ratio, const QColor& iconColor) {
   QPixmap out(QSize(side, side) * ratio);
   out.setDevicePixelRatio(ratio);
   out.fill(Qt::transparent);
@@ -123,20 +127,47 @@ void QrDecodeUploadPanel::setState(const std::optional<QString>& imagePath, cons
   select_->setText(texts.selectImage);
   reselect_->setText(texts.reselect);
   setAccessibleName(texts.title);
+  const bool changed = imagePath != path_;
   path_ = imagePath;
   stack_->setCurrentIndex(imagePath ? 1 : 0);
-  if (imagePath && *imagePath != loadedPath_) {
-    showImage();
+  if (!imagePath) {
+    ++loadRun_;
+    loading_ = false;
+    loadedPath_.clear();
+    thumbnail_ = QImage();
+    image_->clear();
+    return;
   }
-  if (!imagePath) loadedPath_.clear();
+  if (changed && *imagePath != loadedPath_) {
+    loadImage(*imagePath);
+  }
+}
+
+void QrDecodeUploadPanel::loadImage(const QString& path) {
+  const quint64 run = ++loadRun_;
+  loading_ = true;
+  image_->clear();
+  const int side = std::clamp(width() - 48, 96, 200);
+  image_->setFixedSize(side, side);
+  [](QrDecodeUploadPanel* self, core::async::LifetimeToken alive, QString path, quint64 run) -> QCoro::Task<> {
+    QImage image;
+    try {
+      image = co_await core::async::runOnWorker([path] { return loadCheckedThumbnail(path, kQrDecodeThumbnailSide); });
+    } catch (...) {
+    }
+    if (!alive || run != self->loadRun_) co_return;
+    self->loading_ = false;
+    self->loadedPath_ = path;
+    self->thumbnail_ = image;
+    self->showImage();
+  }(this, lifetime_.token(), path, run);
 }
 
 void QrDecodeUploadPanel::showImage() {
-  if (!path_) return;
-  loadedPath_ = *path_;
+  if (!path_ || loading_ || *path_ != loadedPath_) return;
   const int side = std::clamp(width() - 48, 96, 200);
   image_->setFixedSize(side, side);
-  image_->setPixmap(qrDecodeSquare(*path_, side, devicePixelRatioF(),
+  image_->setPixmap(qrDecodeSquare(thumbnail_, side, devicePixelRatioF(),
                                    toQColor(ThemeContextX::scheme(this).onSurfaceVariant)));
 }
 

@@ -4,7 +4,10 @@
 // image) with the chosen image and its "reselect" button, and the result card with the decoded
 // text, copy and (for web addresses) open.
 
+#include "core/async/lifetime.h"
+
 #include <QFrame>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +34,8 @@ class QrDecodeUploadPanel final : public QFrame {
   void setState(const std::optional<QString>& imagePath, const Texts& texts);
   [[nodiscard]] QPushButton* selectButton() const { return select_; }
   [[nodiscard]] QPushButton* reselectButton() const { return reselect_; }
+  // The chosen picture is read off the UI thread; until it arrives the square stays empty.
+  [[nodiscard]] bool isLoadingImage() const { return loading_; }
 
  signals:
   void selectRequested();
@@ -45,6 +50,7 @@ class QrDecodeUploadPanel final : public QFrame {
 
  private:
   void showImage();
+  void loadImage(const QString& path);
   QStackedWidget* stack_ = nullptr;
   QLabel* icon_ = nullptr;
   QLabel* title_ = nullptr;
@@ -53,7 +59,11 @@ class QrDecodeUploadPanel final : public QFrame {
   QLabel* image_ = nullptr;
   QPushButton* reselect_ = nullptr;
   std::optional<QString> path_;
-  QString loadedPath_;
+  QString loadedPath_;  // the picture `thumbnail_` holds
+  QImage thumbnail_;
+  bool loading_ = false;
+  quint64 loadRun_ = 0;
+  core::async::Lifetime lifetime_;
 };
 
 class QrDecodeResultPanel final : public QFrame {
