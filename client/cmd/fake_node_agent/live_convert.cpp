@@ -1,9 +1,20 @@
 #include "live_convert.h"
 
+#include <gst/gst.h>
+
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <sstream>
+#include <vector>
+
+#include <unistd.h>
 
 #include "vantrel/facade/convert/convert_document.pb.h"
 #include "vantrel/facade/convert/convert_image_advanced.pb.h"
@@ -86,28 +97,29 @@ constexpr const char* kIco =
     "ffed6f2fffed6f2fffed6f2fffed6f2fffed6f2fffed6f2fffed6f2fffed6f2fffed6f2fffed6f2fff0000000000000000000000000000"
     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000";
 
-std::string fromHex(const char* hex) {
+std::string convertFromHex(const char* hex) {
   std::string out;
   for (const char* p = hex; p[0] != 0 && p[1] != 0; p += 2) out.push_back(static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16)));
   return out;
 }
 
-std::string le(uint32_t value, int bytes) {
+std::string convertLe(uint32_t value, int bytes) {
   std::string out;
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
   return out;
 }
 
 // A tenth of a second of silence, 16-bit mono at 22050 Hz.
-std::string silentWav() {
+std::string convertSilentWav() {
   const uint32_t samples = 2205;
   const uint32_t data = samples * 2;
-  return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(22050, 4) + le(44100, 4) + le(2, 2) +
-         le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
+  return "RIFF" + convertLe(36 + data, 4) + "WAVEfmt " + convertLe(16, 4) + convertLe(1, 2) + convertLe(1, 2) +
+         convertLe(22050, 4) + convertLe(44100, 4) + convertLe(2, 2) + convertLe(16, 2) + "data" + convertLe(data, 4) +
+         std::string(data, '\0');
 }
 
 // A one-page PDF that says what it was made from.
-std::string tinyPdf(const std::string& note) {
+std::string convertTinyPdf(const std::string& note) {
   const std::string text = "BT /F1 14 Tf 40 780 Td (" + note + ") Tj ET";
   std::vector<std::string> objects{
       "<< /Type /Catalog /Pages 2 0 R >>",
@@ -133,10 +145,148 @@ std::string tinyPdf(const std::string& note) {
   return out;
 }
 
-std::string readAll(const std::string& path) {
+std::string convertReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// An SRT file of two cues, as a subtitle extraction writes.
+std::string convertSubtitleSrt() {
+  return "1\n00:00:01,000 --> 00:00:03,000\nSubtitles extracted by the Corvane demo node agent\n\n"
+         "2\n00:00:03,500 --> 00:00:06,000\n\u6f14\u793a\u8282\u70b9\u4ee3\u7406\u63d0\u53d6\u7684\u5b57\u5e55\n\n";
+}
+
+uint32_t convertCrc32(const std::string& bytes) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t crc = 0xFFFFFFFFU;
+  for (const char byte : bytes) crc = table[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFU;
+}
+
+// A zip of stored (uncompressed) entries.
+std::string convertStoredZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string out;
+  std::string directory;
+  for (const auto& [name, data] : entries) {
+    const uint32_t crc = convertCrc32(data);
+    const auto size = static_cast<uint32_t>(data.size());
+    const auto offset = static_cast<uint32_t>(out.size());
+    // Version 2.0, no flags, stored, 1980-01-01 00:00.
+    const std::string common = convertLe(20, 2) + convertLe(0, 2) + convertLe(0, 2) + convertLe(0, 2) +
+                               convertLe(0x21, 2) + convertLe(crc, 4) + convertLe(size, 4) + convertLe(size, 4) +
+                               convertLe(static_cast<uint32_t>(name.size()), 2) + convertLe(0, 2);
+    out += convertLe(0x04034b50, 4) + common + name + data;
+    directory += convertLe(0x02014b50, 4) + convertLe(20, 2) + common + convertLe(0, 2) + convertLe(0, 2) +
+                 convertLe(0, 2) + convertLe(0, 4) + convertLe(offset, 4) + name;
+  }
+  const auto count = static_cast<uint32_t>(entries.size());
+  const auto start = static_cast<uint32_t>(out.size());
+  out += directory;
+  out += convertLe(0x06054b50, 4) + convertLe(0, 2) + convertLe(0, 2) + convertLe(count, 2) + convertLe(count, 2) +
+         convertLe(static_cast<uint32_t>(directory.size()), 4) + convertLe(start, 4) + convertLe(0, 2);
+  return out;
+}
+
+// A one-paragraph Word document.
+std::string convertTinyDocx(const std::string& note) {
+  const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+  return convertStoredZip({
+      {"[Content_Types].xml",
+       xml + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+             "<Override PartName=\"/word/document.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+      {"_rels/.rels",
+       xml + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" "
+             "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+             "Target=\"word/document.xml\"/></Relationships>"},
+      {"word/document.xml",
+       xml + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>" +
+           note + "</w:t></w:r></w:p></w:body></w:document>"},
+  });
+}
+
+// The GStreamer pipeline that writes a second of the test tone (and picture) as `extension` into
+// `path`; empty for a kind the fake does not encode.
+std::string convertMediaPipeline(const std::string& extension, const std::string& path) {
+  const std::string sink = "filesink location=\"" + path + "\"";
+  const std::string picture =
+      "videotestsrc num-buffers=10 pattern=smpte ! video/x-raw,width=320,height=180,framerate=10/1 ! videoconvert ! ";
+  const std::string tone =
+      "audiotestsrc num-buffers=10 samplesperbuffer=4410 wave=sine freq=440 volume=0.1 ! "
+      "audio/x-raw,rate=44100,channels=2 ! audioconvert ! audioresample ! ";
+  const std::string h264 = "openh264enc ! h264parse ! ";
+  const std::string aac = "voaacenc ! aacparse ! ";
+  const auto movie = [&](const std::string& video, const std::string& mux, const std::string& audio) {
+    return picture + video + mux + " name=mux ! " + sink + " " + tone + audio + "mux.";
+  };
+  static const std::map<std::string, std::string> containers{
+      {"mp4", "mp4mux"}, {"m4v", "mp4mux"}, {"mov", "qtmux"}, {"3gp", "3gppmux"}, {"mkv", "matroskamux"},
+      {"ts", "mpegtsmux"}, {"flv", "flvmux"}};
+  if (const auto found = containers.find(extension); found != containers.end()) return movie(h264, found->second, aac);
+  if (extension == "webm") return movie("vp8enc deadline=1 ! ", "webmmux", "vorbisenc ! ");
+  if (extension == "avi") return movie(h264, "avimux", "lamemp3enc ! ");
+  static const std::map<std::string, std::string> sounds{
+      {"mp3", "lamemp3enc ! "}, {"flac", "flacenc ! "}, {"ogg", "vorbisenc ! oggmux ! "}, {"opus", "opusenc ! oggmux ! "},
+      {"aac", aac + "audio/mpeg,stream-format=adts ! "}, {"m4a", aac + "mp4mux ! "}, {"aiff", "aiffmux ! "}};
+  if (const auto found = sounds.find(extension); found != sounds.end()) return tone + found->second + sink;
+  return {};
+}
+
+// Runs the pipeline to its end; the file's bytes, none when it failed.
+std::optional<std::string> convertEncodeMedia(const std::string& extension) {
+  static std::once_flag started;
+  std::call_once(started, [] { gst_init(nullptr, nullptr); });
+  const fs::path file = fs::temp_directory_path() /
+                        ("fake_node_agent_media_" + std::to_string(::getpid()) + "." + extension);
+  const std::string description = convertMediaPipeline(extension, file.string());
+  if (description.empty()) return std::nullopt;
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+  if (pipeline == nullptr || error != nullptr) {
+    std::cerr << "fake node agent: cannot make a ." << extension << " file: " << (error != nullptr ? error->message : "")
+              << "\n";
+    if (error != nullptr) g_error_free(error);
+    if (pipeline != nullptr) gst_object_unref(pipeline);
+    return std::nullopt;
+  }
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* message =
+      gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  const bool ok = message != nullptr && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+  if (message != nullptr) gst_message_unref(message);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+  std::optional<std::string> bytes;
+  if (ok) bytes = convertReadAll(file.string());
+  std::error_code ec;
+  fs::remove(file, ec);
+  if (!ok) std::cerr << "fake node agent: encoding a ." << extension << " file failed\n";
+  return bytes;
+}
+
+// Each kind is encoded once per process; a kind that failed is not tried again.
+std::optional<std::string> convertMediaBytes(const std::string& extension) {
+  static std::mutex lock;
+  static std::map<std::string, std::optional<std::string>> made;
+  const std::lock_guard guard(lock);
+  const auto found = made.find(extension);
+  if (found != made.end()) return found->second;
+  return made[extension] = convertEncodeMedia(extension);
+}
+
 
 std::string lowerExtensionOf(const std::string& path) {
   std::string e = fs::path(path).extension().string();
@@ -162,7 +312,7 @@ void convertInto(const std::string& input, const std::string& output, const std:
   fs::create_directories(fs::path(output).parent_path(), ec);
   std::ofstream file(output, std::ios::binary | std::ios::trunc);
   const std::string extension = target.empty() ? lowerExtensionOf(output) : target;
-  file << fakeConvertedBytes(extension, readAll(input));
+  file << fakeConvertedBytes(extension, convertReadAll(input));
   if (!file) return refuse("fake node agent: output not written");
   out.set_success(true);
   out.set_output_file(output);
@@ -170,15 +320,23 @@ void convertInto(const std::string& input, const std::string& output, const std:
 
 }  // namespace
 
+bool fakeMakesKind(const std::string& extension) {
+  static const std::set<std::string> fixed{"png", "jpg", "jpeg", "gif", "webp", "ico", "wav", "pdf", "txt", "srt", "docx"};
+  return fixed.count(extension) != 0 || !convertMediaPipeline(extension, "x").empty();
+}
+
 std::string fakeConvertedBytes(const std::string& extension, const std::string& input) {
-  if (extension == "png") return fromHex(kPng);
-  if (extension == "jpg" || extension == "jpeg") return fromHex(kJpeg);
-  if (extension == "gif") return fromHex(kGif);
-  if (extension == "webp") return fromHex(kWebp);
-  if (extension == "ico") return fromHex(kIco);
-  if (extension == "wav") return silentWav();
-  if (extension == "pdf") return tinyPdf("Converted by the Corvane demo node agent");
+  if (extension == "png") return convertFromHex(kPng);
+  if (extension == "jpg" || extension == "jpeg") return convertFromHex(kJpeg);
+  if (extension == "gif") return convertFromHex(kGif);
+  if (extension == "webp") return convertFromHex(kWebp);
+  if (extension == "ico") return convertFromHex(kIco);
+  if (extension == "wav") return convertSilentWav();
+  if (extension == "pdf") return convertTinyPdf("Converted by the Corvane demo node agent");
   if (extension == "txt") return "Converted by the Corvane demo node agent.\n";
+  if (extension == "srt") return convertSubtitleSrt();
+  if (extension == "docx") return convertTinyDocx("Converted by the Corvane demo node agent.");
+  if (auto media = convertMediaBytes(extension)) return *std::move(media);
   return input;
 }
 

@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
+
+#include "live_convert.h"
 
 #include "vantrel/facade/convert/convert_media.pb.h"
 #include "vantrel/facade/video/video_frames.pb.h"
@@ -18,17 +21,6 @@ namespace vpb = vantrel::facade::video;
 namespace cpb = vantrel::facade::convert;
 namespace common = vantrel::client::common;
 
-// A 2×2 grey PNG and a 1×1 GIF: enough for a file that opens as what its name says.
-const unsigned char kFramePng[] = {
-    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
-    0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x00, 0x00, 0x00, 0x00, 0x57, 0xDD, 0x52, 0xF8, 0x00, 0x00, 0x00, 0x0E, 0x49,
-    0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xE0, 0x60, 0xE0, 0x00, 0x42, 0x00, 0x00, 0x01, 0xC4, 0x00, 0x81, 0x64, 0x8A,
-    0x4E, 0x07, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-const unsigned char kPreviewGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF,
-                                     0xFF, 0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C,
-                                     0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00,
-                                     0x3B};
-
 fs::path programFolder() {
   std::error_code error;
   const auto self = fs::read_symlink("/proc/self/exe", error);
@@ -40,9 +32,15 @@ void refuse(common::Error* error, common::ErrorCode code, const std::string& mes
   error->set_message(message);
 }
 
-// What a job writes: a copy of its input, else of the demo clip; never over an existing path.
-bool writeCopy(const nlohmann::json& options, const std::string& input, const std::string& output,
-               common::Error* error) {
+std::string videoLowerExtension(const std::string& path) {
+  std::string e = fs::path(path).extension().string();
+  if (!e.empty()) e.erase(0, 1);
+  for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e;
+}
+
+// Refuses a missing or taken output path, as the node agent never replaces a file.
+bool videoOutputFree(const std::string& output, common::Error* error) {
   if (output.empty()) {
     refuse(error, common::ERROR_CODE_INVALID_PARAMETER, "fake node agent: no output path");
     return false;
@@ -52,31 +50,51 @@ bool writeCopy(const nlohmann::json& options, const std::string& input, const st
     refuse(error, common::ERROR_CODE_RESOURCE_ALREADY_EXISTS, "fake node agent: output exists");
     return false;
   }
+  fs::create_directories(fs::path(output).parent_path(), ec);
+  return true;
+}
+
+bool videoWriteText(const std::string& output, const std::string& bytes, common::Error* error) {
+  std::ofstream out(output, std::ios::binary);
+  out << bytes;
+  out.close();
+  if (out) return true;
+  refuse(error, common::ERROR_CODE_INTERNAL_ERROR, "fake node agent: the output could not be written");
+  return false;
+}
+
+// What a job writes: a copy of its input where the output is of the input's kind, else a small
+// file of the output's kind (subtitles, audio, pictures, another container); never over an
+// existing path.
+bool writeCopy(const nlohmann::json& options, const std::string& input, const std::string& output,
+               common::Error* error) {
+  if (!videoOutputFree(output, error)) return false;
+  std::error_code ec;
+  const std::string kind = videoLowerExtension(output);
+  const bool haveInput = fs::is_regular_file(input, ec);
+  if (haveInput && videoLowerExtension(input) == kind) {
+    fs::copy_file(input, output, fs::copy_options::none, ec);
+    if (!ec) return true;
+  }
+  if (fakeMakesKind(kind)) return videoWriteText(output, fakeConvertedBytes(kind, std::string()), error);
   fs::path source = input;
-  if (!fs::is_regular_file(source, ec)) {
+  if (!haveInput) {
     const std::string clip = options.is_object() ? options.value("clip", std::string()) : std::string();
     source = clip.empty() ? fs::path() : programFolder() / clip;
   }
-  fs::create_directories(fs::path(output).parent_path(), ec);
   if (!source.empty() && fs::is_regular_file(source, ec)) {
     fs::copy_file(source, output, fs::copy_options::none, ec);
     if (!ec) return true;
   }
-  std::ofstream out(output, std::ios::binary);
-  out << "fake node agent output\n";
-  return static_cast<bool>(out);
+  return videoWriteText(output, "fake node agent output\n", error);
 }
 
-bool writeBytes(const std::string& output, const unsigned char* bytes, std::size_t size, common::Error* error) {
-  std::error_code ec;
-  if (fs::exists(output, ec)) {
-    refuse(error, common::ERROR_CODE_RESOURCE_ALREADY_EXISTS, "fake node agent: output exists");
-    return false;
-  }
-  fs::create_directories(fs::path(output).parent_path(), ec);
-  std::ofstream out(output, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-  return static_cast<bool>(out);
+// A picture of the kind its name says (PNG for a kind the fake does not draw).
+bool videoWritePicture(const std::string& output, common::Error* error) {
+  if (!videoOutputFree(output, error)) return false;
+  const std::string kind = videoLowerExtension(output);
+  const bool drawn = kind == "png" || kind == "jpg" || kind == "jpeg" || kind == "webp" || kind == "gif";
+  return videoWriteText(output, drawn ? fakeConvertedBytes(kind, std::string()) : fakeConvertedBytes("png", std::string()), error);
 }
 
 bool refusedInput(const nlohmann::json& options, const std::string& input, common::Error* error) {
@@ -206,7 +224,7 @@ grpc::Status LiveVideo::unary(const std::string& path, const std::string& reques
     for (int i = 0; ok && i < 3; ++i) {
       const std::string frame =
           (fs::path(in.output_dir()) / (stem + "_frame" + std::to_string(i + 1) + "." + in.format())).string();
-      ok = writeBytes(frame, kFramePng, sizeof kFramePng, out.mutable_error());
+      ok = videoWritePicture(frame, out.mutable_error());
       if (ok) out.add_frame_files(frame);
     }
     out.set_success(ok);
@@ -218,7 +236,7 @@ grpc::Status LiveVideo::unary(const std::string& path, const std::string& reques
     in.ParseFromString(request);
     vpb::GenerateThumbnailResponse out;
     const bool ok = !refusedInput(options, in.input_file(), out.mutable_error()) &&
-                    writeBytes(in.output_file(), kFramePng, sizeof kFramePng, out.mutable_error());
+                    videoWritePicture(in.output_file(), out.mutable_error());
     answerJob(out, ok, in.output_file());
     out.SerializeToString(reply);
     return grpc::Status::OK;
@@ -227,8 +245,8 @@ grpc::Status LiveVideo::unary(const std::string& path, const std::string& reques
     cpb::VideoToGIFRequest in;
     in.ParseFromString(request);
     cpb::VideoToGIFResponse out;
-    const bool ok = !refusedInput(options, in.input_file(), out.mutable_error()) &&
-                    writeBytes(in.output_file(), kPreviewGif, sizeof kPreviewGif, out.mutable_error());
+    const bool ok = !refusedInput(options, in.input_file(), out.mutable_error()) && videoOutputFree(in.output_file(), out.mutable_error()) &&
+                    videoWriteText(in.output_file(), fakeConvertedBytes("gif", std::string()), out.mutable_error());
     answerJob(out, ok, in.output_file());
     out.SerializeToString(reply);
     return grpc::Status::OK;

@@ -1,13 +1,15 @@
 #pragma once
 
 // The node agent's video services as the demo and the tests meet them: information comes from
-// the scenario's clip table (by file name, else its default) with the file's real size; every job
-// "transcodes" by copying its input (or the demo clip generated at build time) to the output
-// path, refusing a path that already exists; a split writes one copy per segment into its folder,
-// frames and thumbnails are small PNG files, a GIF preview a small GIF.
+// the scenario's clip table (by file name, else its default) with the file's real size; a job
+// whose output is of its input's kind "transcodes" by copying the input, any other writes a small
+// file of the output's kind (subtitles as SRT, audio, pictures, another container; see
+// live_convert.h), refusing a path that already exists; a split writes one copy per segment into
+// its folder, frames and thumbnails are pictures of their format, a GIF preview a GIF.
 //
 // Scenario rules name it per method: {"live": "video", "options": {...}}. Options:
-//   "clip"       the stand-in video for inputs that do not exist, relative to the program's folder
+//   "clip"       the stand-in for inputs that do not exist when the fake makes no file of the
+//                output's kind, relative to the program's folder
 //   "clips"      file name -> {"durationSeconds", "width", "height", "fps", "codec", "bitrate",
 //                "audioCodec", "channels", "sampleRate", "audioBitrate"}; "default" for the rest
 //   "failWhen"   an input path containing this text is refused with the protocol's error
