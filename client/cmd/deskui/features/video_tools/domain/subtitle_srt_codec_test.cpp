@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -104,9 +105,9 @@ TEST(SubtitleSrtCodec, AssTimes) {
 }
 
 // Overlapping cues stay as written: no sorting or merging, timings and texts as ffmpeg reads them.
-TEST(SubtitleSrtCodec, AssAgreesWithFfmpegWhereInstalled) {
+TEST(SubtitleSrtCodec, AssAgreesWithFfmpeg) {
   const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-  if (ffmpeg.isEmpty()) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_FALSE(ffmpeg.isEmpty()) << "ffmpeg is missing: scripts/install-deps.sh installs it";
   QTemporaryDir dir;
   const QString ass = QStringLiteral(
       "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\nFormat: Name, Fontname, Fontsize\nStyle: Default,Arial,20\n\n"
@@ -125,8 +126,11 @@ TEST(SubtitleSrtCodec, AssAgreesWithFfmpegWhereInstalled) {
   QFile out(dir.filePath(QStringLiteral("out.srt")));
   ASSERT_TRUE(out.open(QIODevice::ReadOnly));
   auto theirs = parseSubtitleSrt(QString::fromUtf8(out.readAll()));
-  // ffmpeg writes the italics as <i>…</i>; we drop override blocks.
-  for (auto& cue : theirs) cue.text.remove(QStringLiteral("<i>")).remove(QStringLiteral("</i>"));
+  ASSERT_EQ(theirs.size(), 3);
+  // ffmpeg keeps the style as markup (<font>, <i>, an {\an0} block) and breaks lines with CRLF;
+  // we drop the styling. The words and the timings must agree.
+  static const QRegularExpression markup(QStringLiteral("<[^>]*>|\\{[^}]*\\}"));
+  for (auto& cue : theirs) cue.text = cue.text.remove(markup).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   const auto ours = parseSubtitleDocument(ass, QStringLiteral("ass"));
   EXPECT_EQ(timingsOf(ours), timingsOf(theirs));
   EXPECT_EQ(textsOf(ours), textsOf(theirs));

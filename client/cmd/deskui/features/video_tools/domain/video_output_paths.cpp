@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
+
+#include <variant>
 
 namespace features::video_tools {
 
@@ -43,6 +46,51 @@ QString freeVideoOutputPath(const QString& path) {
   }
   // Every candidate is taken: a name no file can have yet.
   return dir.filePath(stem + QStringLiteral("_10000") + ext);
+}
+
+std::optional<core::file::LocalFileError> localFolderProblem(const QString& folder) {
+  using core::file::LocalFailureCause;
+  using core::file::LocalFileError;
+  QString at = QDir::cleanPath(QDir(folder).absolutePath());
+  // The nearest place that exists: the folder, or the one it would be made in.
+  while (!QFileInfo::exists(at)) {
+    const QString up = QFileInfo(at).path();
+    if (up == at) break;
+    at = up;
+  }
+  const QFileInfo place(at);
+  if (!place.isDir()) {
+    return LocalFileError(LocalFailureCause::folderNotWritable, at, QStringLiteral("not a folder: ") + at);
+  }
+  if (!place.isWritable()) {
+    return LocalFileError(LocalFailureCause::folderNotWritable, at, QStringLiteral("folder not writable: ") + at);
+  }
+  const QStorageInfo storage(at);
+  if (storage.isValid() && storage.isReady() && (storage.isReadOnly() || storage.bytesAvailable() == 0)) {
+    return storage.isReadOnly()
+               ? LocalFileError(LocalFailureCause::folderNotWritable, at, QStringLiteral("read-only file system: ") + at)
+               : LocalFileError(LocalFailureCause::diskFull, at, QStringLiteral("no space left: ") + at);
+  }
+  return std::nullopt;
+}
+
+std::optional<core::file::LocalFileError> localOutputProblem(const QString& path) {
+  if (core::file::fileNameTooLong(path)) {
+    return core::file::LocalFileError(core::file::LocalFailureCause::nameTooLong, path, QStringLiteral("name too long: ") + path);
+  }
+  return localFolderProblem(QFileInfo(path).path());
+}
+
+std::optional<core::file::LocalFileError> localJobOutputProblem(const VideoJob& job) {
+  return std::visit(
+      [](const auto& j) -> std::optional<core::file::LocalFileError> {
+        if constexpr (requires { j.outputDir; }) {
+          return localFolderProblem(j.outputDir);
+        } else {
+          return localOutputProblem(j.outputFile);
+        }
+      },
+      job);
 }
 
 }  // namespace features::video_tools

@@ -3,6 +3,9 @@
 // Where a video tool asks the node agent to write. The node agent writes where it is told, so
 // every proposed path is a free name: never an existing file, never the input.
 
+#include "core/file/local_failure.h"
+#include "features/video_tools/domain/video_gateway.h"
+
 #include <QString>
 
 #include <optional>
@@ -19,5 +22,14 @@ namespace features::video_tools {
 // The path itself when nothing is there, else the first free "<stem>_<n><extension>" (n from 1 to
 // 9999); a folder path counts as a name without extension. Creates nothing.
 [[nodiscard]] QString freeVideoOutputPath(const QString& path);
+
+// What on this machine keeps a file from being written into `folder` (made when missing): a place
+// on the way that is no folder or cannot be written, or a disk without space. None when nothing
+// stands in the way. The node agent writes there; the user is told the plain cause beforehand.
+[[nodiscard]] std::optional<core::file::LocalFileError> localFolderProblem(const QString& folder);
+// The same for a file at `path`, whose name must also fit the file system (255 bytes).
+[[nodiscard]] std::optional<core::file::LocalFileError> localOutputProblem(const QString& path);
+// The problem of where a job writes (its file, or the folder of a split or of frames).
+[[nodiscard]] std::optional<core::file::LocalFileError> localJobOutputProblem(const VideoJob& job);
 
 }  // namespace features::video_tools

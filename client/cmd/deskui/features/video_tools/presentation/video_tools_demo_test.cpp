@@ -8,6 +8,8 @@
 #include "core/state/consumer.h"
 #include "features/video_tools/data/services/video_grpc_gateway.h"
 #include "features/video_tools/data/services/video_grpc_service.h"
+#include "features/video_tools/domain/subtitle_srt_codec.h"
+#include "features/video_tools/presentation/pages/full/video_inline_tools.h"
 #include "features/video_tools/presentation/pages/full/video_pages.h"
 #include "testing/render_gallery.h"
 
@@ -68,6 +70,38 @@ TEST(VideoToolsDemo, TrimAndInfoRunAgainstTheDemoNodeAgent) {
   ASSERT_TRUE(info.success && info.info && info.info->video);
   EXPECT_EQ(info.info->fileSize, QFileInfo(clip).size());
   EXPECT_EQ(info.info->video->width, 640);
+}
+
+// The demo answers each tool with a file of the kind its name says: the subtitle extraction with
+// SRT cues, the audio extraction with an MP3, a thumbnail with a PNG.
+TEST(VideoToolsDemo, EachToolGetsAFileOfItsKind) {
+  core::connection::NodeAgentConnector::resetEndpointForTesting();
+  core::connection::testing::FakeNodeAgentProcess agent;
+  ASSERT_TRUE(agent.start(deskui_testing::demoFragmentScenario(QStringLiteral(VIDEO_DEMO_FRAGMENT))));
+  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
+  core::async::blockingWait(connector.initialize());
+  VideoGrpcService service(connector);
+  auto gateway = std::make_shared<VideoGrpcGateway>(service);
+  QTemporaryDir dir;
+  const QString clip = QDir(dir.path()).filePath(QStringLiteral("demo_clip.mp4"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VIDEO_DEMO_CLIP), clip));
+  QWidget context;
+  const auto run = [&](const char* id, const QString& output) {
+    const auto tool = videoSingleFileTool(QString::fromLatin1(id), &context, gateway);
+    EXPECT_TRUE(tool.has_value()) << id;
+    const auto outcome = core::async::blockingWait(tool->process(clip, output));
+    EXPECT_TRUE(outcome.success) << id;
+    QFile written(outcome.outputPath);
+    EXPECT_TRUE(written.open(QIODevice::ReadOnly)) << id;
+    return written.readAll();
+  };
+  const QByteArray srt = run("extract_subtitle", QDir(dir.path()).filePath(QStringLiteral("demo_clip.srt")));
+  EXPECT_FALSE(parseSubtitleDocument(QString::fromUtf8(srt), QStringLiteral("srt")).isEmpty()) << srt.toStdString();
+  const QByteArray mp3 = run("extract_audio", QDir(dir.path()).filePath(QStringLiteral("demo_clip.mp3")));
+  EXPECT_TRUE(mp3.startsWith("ID3") || (mp3.size() > 1 && static_cast<unsigned char>(mp3.at(0)) == 0xFF &&
+                                        (static_cast<unsigned char>(mp3.at(1)) & 0xE0) == 0xE0));
+  const QByteArray png = run("thumbnail", QDir(dir.path()).filePath(QStringLiteral("demo_clip_thumb.png")));
+  EXPECT_TRUE(png.startsWith("\x89PNG"));
 }
 
 }  // namespace

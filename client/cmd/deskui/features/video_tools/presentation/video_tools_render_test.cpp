@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace features::video_tools {
 namespace {
 
@@ -46,9 +48,13 @@ class VideoToolsRender : public ::testing::Test {
   }
   template <class Page, class... Args>
   Page* show(Host& host, int width, Args&&... args) {
+    return showAt<Page>(host, QSize(width, 860), std::forward<Args>(args)...);
+  }
+  template <class Page, class... Args>
+  Page* showAt(Host& host, QSize size, Args&&... args) {
     auto* page = new Page(std::forward<Args>(args)..., &host.host);
     host.column->addWidget(page);
-    host.host.resize(width, 860);
+    host.host.resize(size);
     host.host.show();
     deskui_testing::runEvents(6);
     return page;
@@ -196,6 +202,59 @@ TEST_F(VideoToolsRender, TheHubAndEveryPageWithAVideoInEveryLook) {
       (void)page->process();
       deskui_testing::settle([page] { return page->translatedText().has_value(); });
       save(host, QStringLiteral("subtitle_translate_result"), look);
+    }
+  }
+  QLocale::setDefault(QLocale::c());
+}
+
+// Each page with its side panel in the content area App leaves it at a 1280×850 and a 1000×660
+// window (sidebar open): nothing may be cut off.
+TEST_F(VideoToolsRender, EveryPageInTheContentAreaOfBothWindowSizes) {
+  const struct {
+    QSize size;
+    const char* tag;
+  } sizes[] = {{{1040, 766}, "w1280"}, {{760, 576}, "w1000"}};
+  for (const auto& look : deskui_testing::renderLooks()) {
+    QLocale::setDefault(look.locale);
+    for (const auto& at : sizes) {
+      const QString tag = QLatin1Char('_') + QLatin1String(at.tag);
+      const auto one = [&](const QString& name, const std::function<void(Host&)>& build) {
+        Host host(root, look, 0);
+        build(host);
+        save(host, name + tag, look);
+      };
+      one("trim", [&](Host& h) { (void)core::async::blockingWait(showAt<VideoTrimPage>(h, at.size)->selectFile(video)); });
+      one("split", [&](Host& h) { (void)core::async::blockingWait(showAt<VideoSplitPage>(h, at.size)->selectFile(video)); });
+      one("merge", [&](Host& h) { core::async::blockingWait(showAt<VideoMergePage>(h, at.size)->addPaths({video, second})); });
+      one("crop", [&](Host& h) { (void)core::async::blockingWait(showAt<VideoCropPage>(h, at.size)->selectFile(video)); });
+      one("rotate", [&](Host& h) {
+        auto* page = showAt<VideoRotatePage>(h, at.size, false, false);
+        (void)core::async::blockingWait(page->selectFile(video));
+        page->setRotation(90);
+      });
+      one("speed", [&](Host& h) { (void)core::async::blockingWait(showAt<VideoSpeedPage>(h, at.size)->selectFile(video)); });
+      one("color_adjust", [&](Host& h) { showAt<VideoColorAdjustPage>(h, at.size)->selectFile(video); });
+      one("filter", [&](Host& h) { showAt<VideoFilterPage>(h, at.size)->selectFile(video); });
+      one("watermark", [&](Host& h) {
+        (void)core::async::blockingWait(showAt<VideoWatermarkPage>(h, at.size, QStringLiteral("text"))->selectVideo(video));
+      });
+      one("attachment", [&](Host& h) {
+        auto* page = showAt<VideoWithAttachmentPage>(h, at.size, *videoAttachmentTool(QStringLiteral("burn_subtitle"), &h.host, gateway));
+        (void)core::async::blockingWait(page->selectVideo(video));
+        page->selectAttachment(subtitle);
+      });
+      one("info", [&](Host& h) {
+        auto* page = showAt<VideoInfoPage>(h, at.size);
+        page->selectFile(video);
+        (void)page->fetchInfo();
+      });
+      one("subtitle_generate", [&](Host& h) { showAt<SubtitleGeneratePage>(h, at.size); });
+      one("subtitle_translate", [&](Host& h) {
+        auto* page = showAt<SubtitleTranslatePage>(h, at.size);
+        page->selectFile(subtitle);
+        (void)page->process();
+        deskui_testing::settle([page] { return page->translatedText().has_value(); });
+      });
     }
   }
   QLocale::setDefault(QLocale::c());

@@ -26,6 +26,8 @@ class ScriptedVideoGateway final : public VideoToolsGateway {
   // The answer every info request gets (none: a failed request).
   std::optional<VideoInfoOutcome> info;
   int infoRequests = 0;
+  // When set, an info request waits for it (and fails when it fails).
+  std::shared_ptr<core::async::Completer<void>> infoGate;
 
   QCoro::Task<VideoJobOutcome> run(VideoJob job) override {
     auto entry = std::make_shared<Job>();
@@ -35,6 +37,7 @@ class ScriptedVideoGateway final : public VideoToolsGateway {
   }
   QCoro::Task<VideoInfoOutcome> getVideoInfo(QString) override {
     ++infoRequests;
+    if (auto gate = infoGate) co_await gate->wait();
     if (!info) throw std::runtime_error("no node agent");
     co_return VideoInfoOutcome(*info);  // a copy: co_return moves from what it is given
   }
@@ -83,6 +86,8 @@ class HeldTranslationGateway final : public translation::TranslationFacadeGatewa
   std::deque<std::shared_ptr<core::async::Completer<void>>> holds;
   bool hold = false;
   std::optional<QString> refuse;
+  // Raised once a batch is let go.
+  std::exception_ptr fail;
 
   QCoro::Task<translation::BatchTranslation> translateBatch(QString source, QString target, QStringList texts,
                                                std::optional<QString>) override {
@@ -93,6 +98,7 @@ class HeldTranslationGateway final : public translation::TranslationFacadeGatewa
       holds.push_back(gate);
       co_await gate->wait();
     }
+    if (fail) std::rethrow_exception(fail);
     translation::BatchTranslation answer;
     if (refuse) {
       answer.errorMessage = refuse;

@@ -111,7 +111,15 @@ void VideoToolLayout::setupAppBar(QBoxLayout* column) {
   title_->setTextRole(core::theme::TextRole::titleMedium);
   title_->setAccessibleName(options_.title);
   row->addWidget(title_, 1);
+  actions_ = new QHBoxLayout;
+  actions_->setSpacing(8);
+  row->addLayout(actions_);
   column->addWidget(bar);
+}
+
+void VideoToolLayout::addAppBarAction(QWidget* action) {
+  action->setParent(this);
+  actions_->addWidget(action);
 }
 
 void VideoToolLayout::setupBody(QBoxLayout* column) {

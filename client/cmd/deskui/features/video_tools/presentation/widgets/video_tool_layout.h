@@ -54,6 +54,9 @@ class VideoToolLayout final : public QWidget {
   // replaces "Processing...".
   void setProcessing(bool processing, std::function<void()> onCancel = {}, std::optional<QString> message = {});
 
+  // Controls at the app bar's end: outside the processing scrim, so they stay usable while a run
+  // is awaited.
+  void addAppBarAction(QWidget* action);
   [[nodiscard]] ProcessButton* processButton() const { return button_; }
   [[nodiscard]] QToolButton* backButton() const { return back_; }
   [[nodiscard]] ProcessingFocusBoundary* boundary() const { return boundary_; }
@@ -80,6 +83,7 @@ class VideoToolLayout final : public QWidget {
   QString message_;
   QToolButton* back_ = nullptr;
   QWidget* tile_ = nullptr;
+  QBoxLayout* actions_ = nullptr;
   core::widgets::ElidedText* title_ = nullptr;
   core::widgets::ElidedText* descriptionText_ = nullptr;
   ProcessingFocusBoundary* boundary_ = nullptr;

@@ -1,6 +1,9 @@
 #include "features/video_tools/presentation/widgets/video_tool_style.h"
 
+#include "core/feedback/local_failure_text.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
+#include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
@@ -41,6 +44,21 @@ QString videoText(const QWidget* context, const char* key, const char* fallback,
 }
 
 QString videoKeyText(const QWidget* context, const QString& key) { return core::i18n::tr(context, key); }
+
+std::optional<core::i18n::I18nService> videoTable(const QWidget* context) {
+  try {
+    if (auto* container = context != nullptr ? core::state::findScope(context) : nullptr) {
+      return container->read(core::i18n::effectiveI18nProvider);
+    }
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+QString videoFailureText(const QWidget* context, const std::exception_ptr& error) {
+  if (auto local = core::feedback::localFailureText(videoTable(context), error)) return *std::move(local);
+  return core::services::publicErrorMessage(error);
+}
 
 QColor videoAccentColor(const QWidget* context, VideoAccent accent) {
   const auto& s = ThemeContextX::scheme(context);

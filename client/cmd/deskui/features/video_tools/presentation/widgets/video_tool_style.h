@@ -8,7 +8,9 @@
 #include <QColor>
 #include <QString>
 
+#include <exception>
 #include <functional>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -22,6 +24,10 @@ namespace features::video_tools {
                                 const core::i18n::I18nArgs& args = {});
 // A key without a fallback: the key itself shows where no table provides a text.
 [[nodiscard]] QString videoKeyText(const QWidget* context, const QString& key);
+// The table in force where the widget stands (none outside a scope).
+[[nodiscard]] std::optional<core::i18n::I18nService> videoTable(const QWidget* context);
+// What a caught failure tells the user: a local cause in plain words, else its public message.
+[[nodiscard]] QString videoFailureText(const QWidget* context, const std::exception_ptr& error);
 
 enum class VideoAccent { primary, secondary, tertiary, success, info, warning, error, neutral };
 [[nodiscard]] QColor videoAccentColor(const QWidget* context, VideoAccent accent);

@@ -3,7 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
-#include "core/widgets/elided_text.h"
+#include "features/video_tools/presentation/widgets/video_rows.h"
 #include "features/video_tools/presentation/widgets/video_tool_style.h"
 
 #include <QFileInfo>
@@ -14,19 +14,16 @@ namespace features::video_tools {
 
 QWidget* buildOutputDirRow(const std::optional<QString>& outputDir, const QString& inputPath, const QString& selectText,
                            const QString& changeText, std::function<void()> onPick) {
-  auto* row = new QFrame;
+  // Below 600 px the button stands under the path: in a side panel the path keeps the width.
+  auto* row = new VideoTrailingRow(600);
   row->setObjectName(QStringLiteral("video_output_dir_row"));
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(12, 8, 8, 8);
-  layout->setSpacing(8);
-  layout->addWidget(videoIconLabel(row, QStringLiteral("folder"), 20, videoMutedColor));
+  row->layout()->setContentsMargins(12, 8, 8, 8);
+  row->row()->addWidget(videoIconLabel(row, QStringLiteral("folder"), 20, videoMutedColor));
   const QString folder = outputDir.value_or(QFileInfo(inputPath).path());
-  auto* path = new core::widgets::ElidedText(folder, row);
+  auto* path = new VideoPathLabel(folder, row);
   path->setObjectName(QStringLiteral("video_output_dir_path"));
-  path->setMaxLines(1);
-  path->setTextRole(core::theme::TextRole::bodySmall);
-  path->setAccessibleName(folder);
-  layout->addWidget(path, 1);
+  core::theme::setTextRole(path, core::theme::TextRole::bodySmall);
+  row->row()->addWidget(path, 1);
   auto* button = new QPushButton(outputDir ? changeText : selectText, row);
   button->setObjectName(QStringLiteral("video_output_dir_button"));
   button->setAutoDefault(false);
@@ -40,7 +37,7 @@ QWidget* buildOutputDirRow(const std::optional<QString>& outputDir, const QStrin
                            .arg(videoCss(core::theme::toQColor(s.surfaceContainerHigh))));
     button->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("edit_location_alt"), core::theme::toQColor(s.primary), 18));
   });
-  layout->addWidget(button);
+  row->setTrailing(button);
   return row;
 }
 

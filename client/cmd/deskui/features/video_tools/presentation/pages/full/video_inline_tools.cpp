@@ -1,5 +1,7 @@
 #include "features/video_tools/presentation/pages/full/video_inline_tools.h"
 
+#include "core/feedback/local_failure_text.h"
+#include "features/video_tools/domain/video_output_paths.h"
 #include "features/video_tools/presentation/pages/full/video_option_controls.h"
 
 #include <QFileInfo>
@@ -14,11 +16,21 @@ QStringList exts(std::initializer_list<const char*> list) {
   return out;
 }
 
-// Runs one job and reads its answer; a transport failure reaches the hosting page as thrown.
-VideoToolProcess jobProcess(std::shared_ptr<VideoToolsGateway> gateway,
+// Runs one job and reads its answer; a transport failure reaches the hosting page as thrown. A
+// cause on this machine that keeps the output from being written is answered at once, in plain
+// words, and nothing is sent.
+QCoro::Task<VideoToolRunOutcome> runVideoToolJob(std::shared_ptr<VideoToolsGateway> gateway, VideoJob job,
+                                                 std::optional<core::i18n::I18nService> table) {
+  if (const auto problem = localJobOutputProblem(job)) {
+    co_return VideoToolRunOutcome{false, QString(), core::feedback::localFailureText(table, *problem)};
+  }
+  co_return videoToolRunOutcome(co_await gateway->run(std::move(job)));
+}
+
+VideoToolProcess jobProcess(std::shared_ptr<VideoToolsGateway> gateway, std::optional<core::i18n::I18nService> table,
                             std::function<VideoJob(const QString&, const QString&)> makeJob) {
-  return [gateway, makeJob](QString input, QString output) -> QCoro::Task<VideoToolRunOutcome> {
-    co_return videoToolRunOutcome(co_await gateway->run(makeJob(input, output)));
+  return [gateway, makeJob, table](QString input, QString output) -> QCoro::Task<VideoToolRunOutcome> {
+    co_return co_await runVideoToolJob(gateway, makeJob(input, output), table);
   };
 }
 
@@ -58,6 +70,7 @@ VideoToolRunOutcome videoToolRunOutcome(const VideoJobOutcome& outcome) {
 std::optional<VideoSingleFileTool> videoSingleFileTool(const QString& id, const QWidget* c,
                                                        std::shared_ptr<VideoToolsGateway> gateway) {
   const auto tx = [c](const char* key, const char* fallback) { return videoText(c, key, fallback); };
+  const auto table = videoTable(c);
   const QStringList common = exts({"mp4", "avi", "mkv"});
   const QStringList withMov = exts({"mp4", "avi", "mkv", "mov"});
   const QStringList capture = exts({"mp4", "avi", "mkv", "mov", "flv"});
@@ -66,7 +79,7 @@ std::optional<VideoSingleFileTool> videoSingleFileTool(const QString& id, const 
     tool = {tx("video_tools.full.compress_page_title", "Video Compression"),
             tx("video_tools.full.compress_page_desc", "Compress video to reduce size"), QStringLiteral("compress"),
             VideoAccent::primary, common, tx("video_tools.full.compress", "Compress"), std::nullopt, {},
-            jobProcess(gateway, [](const QString& i, const QString& o) { return jobs::Compress{i, o}; })};
+            jobProcess(gateway, table, [](const QString& i, const QString& o) { return jobs::Compress{i, o}; })};
   } else if (id == QLatin1String("resize")) {
     auto s = std::make_shared<ResolutionSettings>();
     tool = {tx("video_tools.full.resize", "Resize"),
@@ -79,7 +92,7 @@ std::optional<VideoSingleFileTool> videoSingleFileTool(const QString& id, const 
                 s->height = h;
               }, parent);
             },
-            jobProcess(gateway, [s](const QString& i, const QString& o) {
+            jobProcess(gateway, table, [s](const QString& i, const QString& o) {
               return jobs::Resize{i, o, s->width, s->height, std::nullopt};
             })};
   } else if (id == QLatin1String("frame_rate")) {
@@ -91,7 +104,7 @@ std::optional<VideoSingleFileTool> videoSingleFileTool(const QString& id, const 
             [s](QWidget* parent, const QString&) -> QWidget* {
               return new FrameRateOptions(s->fps, [s](int fps) { s->fps = fps; }, parent);
             },
-            jobProcess(gateway, [s](const QString& i, const QString& o) {
+            jobProcess(gateway, table, [s](const QString& i, const QString& o) {
               return jobs::Resize{i, o, std::nullopt, std::nullopt, s->fps};
             })};
   } else if (id == QLatin1String("bitrate")) {
@@ -103,7 +116,7 @@ std::optional<VideoSingleFileTool> videoSingleFileTool(const QString& id, const 
             [s](QWidget* parent, const QString&) -> QWidget* {
               return new BitrateOptions([s](int v) { s->video = v; }, [s](int a) { s->audio = a; }, parent);
             },
-            jobProcess(gateway, [s](const QString& i, const QString& o) {
+            jobProcess(gateway, table, [s](const QString& i, const QString& o) {
               return jobs::Transcode{i, o, s->video >= 1 ? std::optional<int>(s->video) : std::nullopt,
                                      s->audio >= 1 ? std::optional<int>(s->audio) : std::nullopt};
             })};
@@ -111,7 +124,7 @@ std::optional<VideoSingleFileTool> videoSingleFileTool(const QString& id, const 
     tool = {tx("video_tools.full.reverse", "Reverse Video"),
             tx("video_tools.full.reverse_page_desc", "Generate a reversed video"), QStringLiteral("fast_rewind"),
             VideoAccent::warning, common, tx("video_tools.full.reverse_action", "Generate reverse"), std::nullopt, {},
-            jobProcess(gateway, [](const QString& i, const QString& o) { return jobs::Reverse{i, o}; })};
+            jobProcess(gateway, table, [](const QString& i, const QString& o) { return jobs::Reverse{i, o}; })};
   } else if (id == QLatin1String("capture_frame")) {
     auto s = std::make_shared<CaptureSettings>();
     tool = {tx("video_tools.full.capture_frame", "截取帧"),
@@ -120,7 +133,7 @@ std::optional<VideoSingleFileTool> videoSingleFileTool(const QString& id, const 
             [s](QWidget* parent, const QString&) -> QWidget* {
               return new TimePointOptions(s->seconds, [s](double v) { s->seconds = v; }, parent);
             },
-            jobProcess(gateway, [s](const QString& i, const QString& o) {
+            jobProcess(gateway, table, [s](const QString& i, const QString& o) {
               return jobs::Thumbnail{i, o, s->seconds, 0, 0};
             })};
   } else if (id == QLatin1String("batch_frames") || id == QLatin1String("frames")) {
@@ -132,9 +145,13 @@ std::optional<VideoSingleFileTool> videoSingleFileTool(const QString& id, const 
               return new ExtractFramesOptions(s->fps, s->format, [s](int fps) { s->fps = fps; },
                                               [s](const QString& f) { s->format = f; }, parent);
             },
-            [gateway, s](QString input, QString output) -> QCoro::Task<VideoToolRunOutcome> {
+            [gateway, s, table](QString input, QString output) -> QCoro::Task<VideoToolRunOutcome> {
               const QString folder = QFileInfo(output).path();
-              const auto outcome = co_await gateway->run(jobs::ExtractFrames{input, folder, s->format, s->fps});
+              const jobs::ExtractFrames job{input, folder, s->format, s->fps};
+              if (const auto problem = localJobOutputProblem(job)) {
+                co_return VideoToolRunOutcome{false, QString(), core::feedback::localFailureText(table, *problem)};
+              }
+              const auto outcome = co_await gateway->run(job);
               VideoToolRunOutcome result = videoToolRunOutcome(outcome);
               result.outputPath = outcome.outputFiles.isEmpty() ? folder : outcome.outputFiles.first();
               co_return result;
@@ -148,7 +165,7 @@ std::optional<VideoSingleFileTool> videoSingleFileTool(const QString& id, const 
               return new ThumbnailOptions(s->seconds, s->width, s->height, [s](double v) { s->seconds = v; },
                                           [s](int w) { s->width = w; }, [s](int h) { s->height = h; }, parent);
             },
-            jobProcess(gateway, [s](const QString& i, const QString& o) {
+            jobProcess(gateway, table, [s](const QString& i, const QString& o) {
               return jobs::Thumbnail{i, o, s->seconds, s->width, s->height};
             })};
   } else if (id == QLatin1String("gif_preview")) {
@@ -156,17 +173,17 @@ std::optional<VideoSingleFileTool> videoSingleFileTool(const QString& id, const 
             tx("video_tools.full.gif_preview_page_desc", "将视频片段转换为 GIF"), QStringLiteral("gif_box"),
             VideoAccent::info, exts({"mp4", "avi", "mov"}), tx("video_tools.full.generate_gif", "生成 GIF"),
             QStringLiteral("gif"), {},
-            jobProcess(gateway, [](const QString& i, const QString& o) { return jobs::VideoToGif{i, o, 10, 480, 5}; })};
+            jobProcess(gateway, table, [](const QString& i, const QString& o) { return jobs::VideoToGif{i, o, 10, 480, 5}; })};
   } else if (id == QLatin1String("extract_audio")) {
     tool = {tx("video_tools.full.extract_audio", "提取音频"),
             tx("video_tools.full.extract_audio_page_desc", "从视频中提取音频"), QStringLiteral("audio_file"),
             VideoAccent::success, withMov, tx("video_tools.full.extract_audio", "提取音频"), QStringLiteral("mp3"), {},
-            jobProcess(gateway, [](const QString& i, const QString& o) { return jobs::ExtractAudio{i, o}; })};
+            jobProcess(gateway, table, [](const QString& i, const QString& o) { return jobs::ExtractAudio{i, o}; })};
   } else if (id == QLatin1String("remove_audio")) {
     tool = {tx("video_tools.full.remove_audio", "移除音频"),
             tx("video_tools.full.remove_audio_page_desc", "去除视频中的声音（静音）"), QStringLiteral("volume_off"),
             VideoAccent::success, common, tx("video_tools.full.remove_audio", "移除音频"), std::nullopt, {},
-            jobProcess(gateway, [](const QString& i, const QString& o) { return jobs::RemoveAudio{i, o}; })};
+            jobProcess(gateway, table, [](const QString& i, const QString& o) { return jobs::RemoveAudio{i, o}; })};
   } else if (id == QLatin1String("adjust_volume")) {
     auto s = std::make_shared<VolumeSettings>();
     tool = {tx("video_tools.full.adjust_volume", "调整音量"),
@@ -175,19 +192,19 @@ std::optional<VideoSingleFileTool> videoSingleFileTool(const QString& id, const 
             [s](QWidget* parent, const QString&) -> QWidget* {
               return new VolumeOptions(s->volume, [s](double v) { s->volume = v; }, parent);
             },
-            jobProcess(gateway, [s](const QString& i, const QString& o) { return jobs::AdjustVolume{i, o, s->volume}; })};
+            jobProcess(gateway, table, [s](const QString& i, const QString& o) { return jobs::AdjustVolume{i, o, s->volume}; })};
   } else if (id == QLatin1String("denoise")) {
     tool = {tx("video_tools.full.denoise", "音频降噪"),
             tx("video_tools.full.denoise_page_desc", "使用 AI 降噪算法去除视频中的背景噪音"),
             QStringLiteral("noise_control_off"), VideoAccent::success, capture,
             tx("video_tools.full.start_denoise", "开始降噪"), std::nullopt, {},
-            jobProcess(gateway, [](const QString& i, const QString& o) { return jobs::Denoise{i, o}; })};
+            jobProcess(gateway, table, [](const QString& i, const QString& o) { return jobs::Denoise{i, o}; })};
   } else if (id == QLatin1String("extract_subtitle")) {
     tool = {tx("video_tools.full.extract_subtitle", "提取字幕"),
             tx("video_tools.full.extract_subtitle_page_desc", "从视频中提取字幕流"), QStringLiteral("subtitles"),
             VideoAccent::secondary, exts({"mp4", "mkv"}), tx("video_tools.full.extract", "提取"),
             QStringLiteral("srt"), {},
-            jobProcess(gateway, [](const QString& i, const QString& o) { return jobs::ExtractSubtitle{i, o}; })};
+            jobProcess(gateway, table, [](const QString& i, const QString& o) { return jobs::ExtractSubtitle{i, o}; })};
   } else {
     return std::nullopt;
   }
@@ -199,9 +216,9 @@ std::optional<VideoAttachmentTool> videoAttachmentTool(const QString& id, const 
   const auto tx = [c](const char* key, const char* fallback) { return videoText(c, key, fallback); };
   const QStringList audio = exts({"mp3", "aac", "wav", "m4a"});
   const QStringList subtitles = exts({"srt", "ass", "vtt"});
-  const auto attach = [gateway](std::function<VideoJob(const QString&, const QString&, const QString&)> make) {
-    return [gateway, make](QString video, QString attachment, QString output) -> QCoro::Task<VideoToolRunOutcome> {
-      co_return videoToolRunOutcome(co_await gateway->run(make(video, attachment, output)));
+  const auto attach = [gateway, table = videoTable(c)](std::function<VideoJob(const QString&, const QString&, const QString&)> make) {
+    return [gateway, make, table](QString video, QString attachment, QString output) -> QCoro::Task<VideoToolRunOutcome> {
+      co_return co_await runVideoToolJob(gateway, make(video, attachment, output), table);
     };
   };
   VideoAttachmentTool tool;

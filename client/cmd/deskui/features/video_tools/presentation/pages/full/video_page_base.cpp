@@ -1,11 +1,15 @@
 #include "features/video_tools/presentation/pages/full/video_page_base.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/local_failure_text.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
 #include "features/video_tools/data/services/video_grpc_gateway.h"
+#include "features/video_tools/domain/video_output_paths.h"
 #include "features/video_tools/presentation/widgets/processing_widgets.h"
 #include "features/video_tools/presentation/widgets/video_file_dialogs.h"
 #include "features/video_tools/presentation/widgets/video_file_selector.h"
@@ -24,6 +28,8 @@ VideoToolPageBase::VideoToolPageBase(VideoToolLayoutOptions options, VideoPageFa
   frame_ = new VideoToolLayout(std::move(options), this);
   column->addWidget(frame_);
 }
+
+VideoToolPageBase::~VideoToolPageBase() = default;
 
 const QStringList& VideoToolPageBase::videoPickerExtensions() {
   static const QStringList extensions{QStringLiteral("mp4"), QStringLiteral("avi"), QStringLiteral("mkv"),
@@ -113,12 +119,20 @@ void VideoToolPageBase::setProcessing(bool processing) {
 }
 
 QCoro::Task<> VideoToolPageBase::runJob(VideoJob job, VideoRunTexts texts) {
+  // A cause on this machine is named before anything is sent: the node agent could only fail on it.
+  if (const auto problem = localJobOutputProblem(job)) {
+    if (auto* fb = feedback()) {
+      fb->error(QString(texts.failure).replace(QStringLiteral("{error}"), core::feedback::localFailureText(videoTable(this), *problem)));
+    }
+    co_return;
+  }
   const auto token = alive();
   const std::uint64_t run = ++runGeneration_;
   cancelled_ = false;
   setProcessing(true);
   auto service = gateway();
   const auto current = [this, token, run] { return token && runGeneration_ == run && !cancelled_; };
+  const VideoJob again = job;
   try {
     const auto outcome = co_await service->run(std::move(job));
     if (!token) co_return;
@@ -139,13 +153,38 @@ QCoro::Task<> VideoToolPageBase::runJob(VideoJob job, VideoRunTexts texts) {
       }
     }
   } catch (...) {
-    const QString message = core::services::publicErrorMessage(std::current_exception());
+    const auto error = std::current_exception();
     if (!token) co_return;
     if (current()) {
-      if (auto* fb = feedback()) fb->error(QString(texts.failure).replace(QStringLiteral("{error}"), message));
+      if (auto* fb = feedback()) fb->error(QString(texts.failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)));
+      if (core::services::lostNodeAgent(error)) {
+        offerRunAgainWhenBack([this, again, texts] { (void)runJob(again, texts); });
+      }
     }
   }
   if (current()) setProcessing(false);
+}
+
+void VideoToolPageBase::offerRunAgainWhenBack(std::function<void()> rerun) {
+  auto* container = scope();
+  auto* connector = container != nullptr ? container->read(core::connection::nodeAgentConnectorProvider) : nullptr;
+  if (connector == nullptr) return;
+  // The watch is the page's: it ends with the page, and a newer interruption replaces it.
+  returnWatch_ = std::make_unique<core::services::NodeAgentReturnWatch>(*connector, [this, rerun = std::move(rerun)] {
+    returnWatch_.reset();
+    auto* fb = feedback();
+    if (fb == nullptr) return;
+    const bool chinese = fallbacks_ == VideoPageFallbacks::chinese;
+    const QString text = chinese ? t("video_tools.feedback.run_interrupted",
+                                     "处理已中断：本地处理服务曾断开，结果未知。服务已恢复，可以重新运行。")
+                                 : t("video_tools.feedback.run_interrupted",
+                                     "The run was interrupted: the local processing service was disconnected and the "
+                                     "result is unknown. It is back; you can run it again.");
+    const QString again = chinese ? t("video_tools.feedback.run_again", "重新运行") : t("video_tools.feedback.run_again", "Run again");
+    fb->warning(text, core::feedback::FeedbackAction{again, [token = alive(), this, rerun] {
+                                                     if (token && !processing_) rerun();
+                                                   }});
+  });
 }
 
 void VideoToolPageBase::cancelProcessing() {
@@ -153,11 +192,13 @@ void VideoToolPageBase::cancelProcessing() {
   cancelled_ = true;
   ++runGeneration_;
   setProcessing(false);
-  if (auto* fb = feedback()) {
-    fb->warning(fallbacks_ == VideoPageFallbacks::chinese
-                    ? t("video_tools.feedback.cancel_waiting", "已取消等待，后台处理可能仍会继续")
-                    : t("video_tools.feedback.cancel_waiting", "Cancelled waiting. Background processing may continue."));
-  }
+  if (auto* fb = feedback()) fb->warning(cancelWaitingText());
+}
+
+QString VideoToolPageBase::cancelWaitingText() const {
+  return fallbacks_ == VideoPageFallbacks::chinese
+             ? t("video_tools.feedback.cancel_waiting", "已取消等待，后台处理可能仍会继续")
+             : t("video_tools.feedback.cancel_waiting", "Cancelled waiting. Background processing may continue.");
 }
 
 QWidget* VideoToolPageBase::buildEmptySettings(const QString& icon, const QString& text) const {

@@ -26,6 +26,9 @@
 namespace core::feedback {
 class AppFeedbackNotifier;
 }
+namespace core::services {
+class NodeAgentReturnWatch;
+}
 
 namespace features::video_tools {
 
@@ -46,6 +49,7 @@ class VideoToolPageBase : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
+  ~VideoToolPageBase() override;
   [[nodiscard]] bool isProcessing() const { return processing_; }
   [[nodiscard]] std::uint64_t runGeneration() const { return runGeneration_; }
   [[nodiscard]] VideoToolLayout* frame() const { return frame_; }
@@ -63,6 +67,8 @@ class VideoToolPageBase : public core::state::ConsumerWidget {
   [[nodiscard]] QString selectVideoFirst() const;
   [[nodiscard]] QString videoFormatHint() const;
   [[nodiscard]] QString durationUnavailable() const;
+  // The warning once the user stopped waiting.
+  [[nodiscard]] virtual QString cancelWaitingText() const;
 
   [[nodiscard]] std::shared_ptr<VideoToolsGateway> gateway() const;
   [[nodiscard]] core::feedback::AppFeedbackNotifier* feedback() const;
@@ -82,6 +88,9 @@ class VideoToolPageBase : public core::state::ConsumerWidget {
 
   // Steps 2 to 9 of the pattern; the caller checked the guard.
   QCoro::Task<> runJob(VideoJob job, VideoRunTexts texts);
+  // After a run that the node agent's loss cut short: once the node agent is back, says the run
+  // was interrupted and offers `rerun` (run only while the page exists and nothing runs).
+  void offerRunAgainWhenBack(std::function<void()> rerun);
 
   // The placeholder of the settings area while no video is chosen.
   [[nodiscard]] QWidget* buildEmptySettings(const QString& icon, const QString& text) const;
@@ -104,6 +113,7 @@ class VideoToolPageBase : public core::state::ConsumerWidget {
  private:
   VideoToolLayout* frame_ = nullptr;
   VideoPageFallbacks fallbacks_;
+  std::unique_ptr<core::services::NodeAgentReturnWatch> returnWatch_;
   core::async::Lifetime lifetime_;
 };
 

@@ -1,14 +1,15 @@
 #include "features/video_tools/presentation/pages/full/attachment/video_with_attachment_page.h"
 
 #include "core/feedback/app_feedback.h"
-#include "core/services/public_failure.h"
+#include "core/feedback/local_failure_text.h"
+#include "core/services/node_agent_return.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
-#include "core/widgets/elided_text.h"
 #include "features/video_tools/domain/video_output_paths.h"
 #include "features/video_tools/presentation/widgets/processing_widgets.h"
 #include "features/video_tools/presentation/widgets/video_file_selector.h"
+#include "features/video_tools/presentation/widgets/video_rows.h"
 #include "features/video_tools/presentation/widgets/video_tool_style.h"
 
 #include <QFileInfo>
@@ -75,17 +76,21 @@ void VideoWithAttachmentPage::selectAttachment(const QString& path) {
 
 QCoro::Task<> VideoWithAttachmentPage::process() {
   if (!videoPath_ || !attachmentPath_ || processing_ || !tool_.process) co_return;
-  const auto token = alive();
-  const std::uint64_t run = ++runGeneration_;
-  cancelled_ = false;
-  setProcessing(true);
-  const QString output = freeVideoOutputPath(videoOutputPath(*videoPath_, QStringLiteral("_processed")));
-  const auto current = [this, token, run] { return token && runGeneration_ == run && !cancelled_; };
   const QString action = tool_.actionLabel;
   const auto failed = [this, action](const QString& error) {
     return t("video_tools.feedback.generic_failed", "{action} failed: {error}",
              {{QStringLiteral("action"), action}, {QStringLiteral("error"), error}});
   };
+  const QString output = freeVideoOutputPath(videoOutputPath(*videoPath_, QStringLiteral("_processed")));
+  if (const auto problem = localOutputProblem(output)) {
+    if (auto* fb = feedback()) fb->error(failed(core::feedback::localFailureText(videoTable(this), *problem)));
+    co_return;
+  }
+  const auto token = alive();
+  const std::uint64_t run = ++runGeneration_;
+  cancelled_ = false;
+  setProcessing(true);
+  const auto current = [this, token, run] { return token && runGeneration_ == run && !cancelled_; };
   auto process = tool_.process;
   try {
     const auto outcome = co_await process(*videoPath_, *attachmentPath_, output);
@@ -102,10 +107,11 @@ QCoro::Task<> VideoWithAttachmentPage::process() {
       }
     }
   } catch (...) {
-    const QString message = core::services::publicErrorMessage(std::current_exception());
+    const auto error = std::current_exception();
     if (!token) co_return;
     if (current()) {
-      if (auto* fb = feedback()) fb->error(failed(message));
+      if (auto* fb = feedback()) fb->error(failed(videoFailureText(this, error)));
+      if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)this->process(); });
     }
   }
   if (current()) setProcessing(false);
@@ -141,25 +147,27 @@ QWidget* VideoWithAttachmentPage::buildAttachmentSelector() {
     connect(browse, &QPushButton::clicked, this, [this] { pickAttachment(); });
     column->addWidget(browse, 0, Qt::AlignHCenter);
   } else {
-    auto* row = new QHBoxLayout;
-    row->addWidget(videoIconLabel(card, QStringLiteral("attach_file"), 28, [](const QWidget* w) {
+    // In a compact width the button stands under the row, so that the path keeps the width.
+    auto* chosen = new VideoTrailingRow(600, card);
+    chosen->layout()->setContentsMargins(0, 0, 0, 0);
+    chosen->row()->addWidget(videoIconLabel(chosen, QStringLiteral("attach_file"), 28, [](const QWidget* w) {
       return videoAccentColor(w, VideoAccent::tertiary);
     }));
     auto* texts = new QVBoxLayout;
-    auto* path = new core::widgets::ElidedText(*attachmentPath_, card);
-    path->setMaxLines(1);
+    auto* path = new VideoPathLabel(*attachmentPath_, chosen);
+    path->setObjectName(QStringLiteral("video_attachment_path"));
     path->setAccessibleName(videoFileAccessibleName(this, *attachmentPath_));
     texts->addWidget(path);
     texts->addWidget(videoLabel(t("video_tools.full.file_format_label", "{format} format",
                                        {{QStringLiteral("format"), upper.value(0)}}),
-                                     card));
-    row->addLayout(texts, 1);
-    auto* reselect = new QPushButton(t("video_tools.info.reselect", "Reselect"), card);
+                                     chosen));
+    chosen->row()->addLayout(texts, 1);
+    auto* reselect = new QPushButton(t("video_tools.info.reselect", "Reselect"), chosen);
     reselect->setAutoDefault(false);
     core::theme::setVariant(reselect, "variant", "text");
     connect(reselect, &QPushButton::clicked, this, [this] { pickAttachment(); });
-    row->addWidget(reselect);
-    column->addLayout(row);
+    chosen->setTrailing(reselect);
+    column->addWidget(chosen);
   }
   followVideoTheme(card, [card] {
     const auto& s = core::theme::ThemeContextX::scheme(card);
@@ -204,6 +212,11 @@ void VideoWithAttachmentPage::rebuild() {
   side->addWidget(status);
   frame()->setSettings(settings);
   render();
+}
+
+// Its own wording, in English too, so a key of its own.
+QString VideoWithAttachmentPage::cancelWaitingText() const {
+  return t("video_tools.feedback.attachment_cancel_waiting", "Waiting canceled. Background processing may still continue.");
 }
 
 void VideoWithAttachmentPage::render() {

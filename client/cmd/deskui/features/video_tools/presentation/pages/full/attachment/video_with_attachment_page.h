@@ -28,6 +28,7 @@ class VideoWithAttachmentPage final : public VideoToolPageBase {
  protected:
   void render() override;
   void rebuild() override;
+  [[nodiscard]] QString cancelWaitingText() const override;
 
  private:
   QWidget* buildAttachmentSelector();

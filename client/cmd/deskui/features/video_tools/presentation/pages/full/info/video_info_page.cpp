@@ -99,8 +99,9 @@ QCoro::Task<> VideoInfoPage::fetchInfo() {
                     : t("video_tools.feedback.info_failed", "Failed to get information"));
     }
   } catch (...) {
-    const QString message = core::services::publicErrorMessage(std::current_exception());
+    const auto error = std::current_exception();
     if (!token) co_return;
+    const QString message = videoFailureText(this, error);
     if (auto* fb = feedback()) {
       fb->error(t("video_tools.feedback.info_failed_with_error", "Failed to get information: {error}",
                   {{QStringLiteral("error"), message}}));

@@ -104,6 +104,16 @@ VideoMergePage::VideoMergePage(QWidget* parent)
     : VideoToolPageBase({QString(), QString(), QStringLiteral("merge_type"), QColor()}, VideoPageFallbacks::english,
                         parent) {
   setObjectName(QStringLiteral("video_merge_page"));
+  // In the app bar, as the list's one edit that a running merge leaves open (its paths are taken).
+  clear_ = new QPushButton(this);
+  clear_->setObjectName(QStringLiteral("video_merge_clear"));
+  clear_->setAutoDefault(false);
+  core::theme::setVariant(clear_, "variant", "text");
+  followVideoTheme(clear_, [this] {
+    clear_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("clear_all"), videoAccentColor(clear_, VideoAccent::secondary), 20));
+  });
+  connect(clear_, &QPushButton::clicked, this, [this] { clear(); });
+  frame()->addAppBarAction(clear_);
   rebuild();
 }
 
@@ -312,14 +322,6 @@ void VideoMergePage::rebuild() {
                                             t("video_tools.merge.empty_desc", "Add at least two video files to merge")));
   } else {
     column->addWidget(buildList());
-    if (entries_.size() > 0) {
-      auto* clearButton = new QPushButton(t("video_tools.merge.clear", "Clear"), area);
-      clearButton->setObjectName(QStringLiteral("video_merge_clear"));
-      clearButton->setAutoDefault(false);
-      core::theme::setVariant(clearButton, "variant", "text");
-      connect(clearButton, &QPushButton::clicked, this, [this] { clear(); });
-      column->addWidget(clearButton, 0, Qt::AlignRight);
-    }
     frame()->setSettings(buildSettingsBar());
   }
   frame()->setPreview(area);
@@ -329,6 +331,10 @@ void VideoMergePage::rebuild() {
 void VideoMergePage::render() {
   const QColor accent = videoAccentColor(this, VideoAccent::secondary);
   frame()->setAccent(accent);
+  const QString clearText = t("video_tools.merge.clear", "Clear");
+  clear_->setText(clearText);
+  clear_->setAccessibleName(clearText);
+  clear_->setVisible(!entries_.isEmpty());
   frame()->processButton()->setState(t("video_tools.merge.start", "Start merge"), QStringLiteral("merge_type"),
                                      entries_.size() >= 2 ? std::function<void()>([this] { (void)process(); }) : nullptr,
                                      processing_, accent);

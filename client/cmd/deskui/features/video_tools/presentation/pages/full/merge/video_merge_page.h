@@ -7,6 +7,8 @@
 
 #include <QList>
 
+class QPushButton;
+
 namespace features::video_tools {
 
 struct MergeVideoItem final {
@@ -44,6 +46,7 @@ class VideoMergePage final : public VideoToolPageBase {
   QWidget* buildList();
   QWidget* buildSettingsBar();
 
+  QPushButton* clear_ = nullptr;
   QList<MergeVideoItem> entries_;
   QString format_ = QStringLiteral("mp4");
 };

@@ -2,8 +2,9 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
-#include "core/services/public_failure.h"
+#include "core/services/node_agent_return.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
@@ -22,7 +23,7 @@
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
-#include <stdexcept>
+#include <cerrno>
 
 namespace features::video_tools {
 
@@ -31,19 +32,25 @@ namespace {
 const char* const kSourceLanguages[] = {"auto", "zh", "en", "ja", "ko", "fr", "de", "es", "ru", "ar"};
 const char* const kTargetLanguages[] = {"zh", "en", "ja", "ko", "fr", "de", "es", "ru", "ar"};
 
-class SubtitleReadError final : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using core::file::LocalFailureCause;
+using core::file::LocalFileError;
 
-// The whole file as UTF-8; a file that is not valid UTF-8 is refused rather than shown garbled.
+// The whole file as UTF-8; a file that is not valid UTF-8 is no subtitle file, rather than shown
+// garbled.
 QString readSubtitleText(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw SubtitleReadError(file.errorString().toStdString());
+  errno = 0;
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
+                         QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
+  }
   const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw LocalFileError(LocalFailureCause::readFailed, path, QStringLiteral("cannot read ") + path);
+  }
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder.decode(bytes);
-  if (decoder.hasError()) throw SubtitleReadError("not UTF-8");
+  if (decoder.hasError()) throw LocalFileError(LocalFailureCause::notAnExpectedFile, path, QStringLiteral("not UTF-8: ") + path);
   return text;
 }
 
@@ -169,8 +176,11 @@ QCoro::Task<> SubtitleTranslatePage::process() {
       }
     }
   } catch (...) {
-    const QString message = core::services::publicErrorMessage(std::current_exception());
-    if (current() && fb != nullptr) fb->error(QString(failure).replace(QStringLiteral("{error}"), message));
+    const auto error = std::current_exception();
+    if (current()) {
+      if (fb != nullptr) fb->error(QString(failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)));
+      if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)this->process(); });
+    }
   }
   if (current()) {
     setProcessing(false);
