@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
 
 namespace features::convert_tools {
@@ -38,9 +39,11 @@ struct ImageConvertResult final {
   std::optional<qint64> inputSize;
   std::optional<qint64> outputSize;
   std::optional<QString> errorMessage;
+  // The caught failure behind the message, for the page to name a local cause in its language.
+  std::exception_ptr cause;
 
-  [[nodiscard]] static ImageConvertResult failure(const QString& message) {
-    return {.success = false, .errorMessage = message};
+  [[nodiscard]] static ImageConvertResult failure(const QString& message, std::exception_ptr cause = nullptr) {
+    return {.success = false, .errorMessage = message, .cause = std::move(cause)};
   }
 };
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -86,6 +87,8 @@ struct ExtensionFixResult final {
   bool success = false;
   std::optional<QString> newPath;
   std::optional<QString> error;
+  // The caught failure behind the error, for the page to name a local cause in its language.
+  std::exception_ptr cause;
 };
 
 struct FormatDetectionCategoryX final {

@@ -1,6 +1,7 @@
 // The local pages: image conversion names and results, the batch image run with its cancel and
 // summary, and format detection with its filters and extension fixes.
 
+#include "core/async/completer.h"
 #include "features/convert_tools/presentation/pages/lite/batch_image_convert_page.h"
 #include "features/convert_tools/presentation/pages/lite/format_detection_page.h"
 #include "features/convert_tools/presentation/pages/lite/image_convert_page.h"
@@ -147,6 +148,33 @@ TEST_F(LitePagesTest, DetectionFindsWrongExtensionsFiltersThemAndFixesAfterAPrev
   page->addFiles({dir.filePath("d/.hidden"), dir.filePath("d/.DS_Store")});
   EXPECT_EQ(page->files().back()->name, ".hidden");
   EXPECT_EQ(page->files().size(), 3);
+}
+
+// A second press while the first fix waits for its confirmation starts nothing: the first run
+// renames the file and reports it fixed, none is marked failed.
+TEST_F(LitePagesTest, ASecondFixPressWhileOneRunsDoesNothing) {
+  offline();
+  auto* page = mount<FormatDetectionPage>(services);
+  const QString photo = file("f/photo.png", QByteArray("\xFF\xD8\xFF\xE0" "0123456789ABCDEF", 20));
+  page->addFiles({photo});
+  blockingWait(page->startAnalyze());
+  auto gate = std::make_shared<core::async::Completer<bool>>();
+  int asked = 0;
+  page->setFixConfirmation([gate, &asked](QWidget*, const QList<ExtensionFixPreview>&) -> QCoro::Task<bool> {
+    ++asked;
+    co_return co_await gate->wait();
+  });
+  auto first = page->fixAllExtensions();
+  deskui_testing::runEvents(2);
+  EXPECT_TRUE(page->isFixing());
+  blockingWait(page->fixAllExtensions());
+  gate->complete(true);
+  blockingWait(std::move(first));
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(page->isFixing());
+  EXPECT_TRUE(QFile::exists(dir.filePath("f/photo.jpg")));
+  EXPECT_EQ(page->files().at(0)->status, DetectionFileStatus::completed);
+  EXPECT_EQ(lastNotice(), "扩展名修复完成，共处理 1 个文件");
 }
 
 }  // namespace

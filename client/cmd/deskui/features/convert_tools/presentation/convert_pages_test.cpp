@@ -14,6 +14,7 @@
 #include "testing/find_control.h"
 
 #include <QLineEdit>
+#include <QSlider>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -293,6 +294,38 @@ TEST_F(ConvertPagesTest, TheSingleFilePagesSendTheirSettings) {
   EXPECT_EQ(lastBody("ConvertImageAdvancedService/ConvertToICO").value("outputFile"), dir.filePath("i/app.ico"));
   ico->selectPreset("macos");
   EXPECT_EQ(ico->selectedSizes(), (QList<int>{16, 32, 64, 128, 256, 512}));
+}
+
+// Without a length of its own the page asks the node agent's information call, as App wires it.
+TEST_F(ConvertPagesTest, TheGifPageTakesTheVideoLengthFromTheNodeAgent) {
+  auto methods = testing::liveConversions();
+  methods.insert("/vantrel.facade.video.VideoInfoService/GetVideoInfo",
+                 QJsonArray{QJsonObject{{"live", "video"},
+                                        {"options", QJsonObject{{"clips", QJsonObject{{"long.mp4", QJsonObject{{"durationSeconds", 120}}},
+                                                                                      {"short.mp4", QJsonObject{{"durationSeconds", 3.2}}}}}}}}});
+  serve(methods);
+  services.videoLength = nullptr;
+  auto* gif = mount<VideoToGifPage>(services);
+  blockingWait(gif->chooseFile(file("v/long.mp4")));
+  deskui_testing::runEvents(2);
+  EXPECT_DOUBLE_EQ(gif->videoLength(), 120);
+  EXPECT_DOUBLE_EQ(gif->settings().durationSeconds, 5);
+  EXPECT_EQ(gif->timeline()->startSlider()->maximum(), 1150);  // tenths of a second
+  const auto asked = agent.requests("/vantrel.facade.video.VideoInfoService/GetVideoInfo");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.back().value("body").toObject().value("filePath").toString(), dir.filePath("v/long.mp4"));
+
+  // A 3.2 s video: no stretch can start past its end.
+  blockingWait(gif->chooseFile(file("v/short.mp4")));
+  deskui_testing::runEvents(2);
+  EXPECT_DOUBLE_EQ(gif->videoLength(), 3.2);
+  EXPECT_DOUBLE_EQ(gif->settings().durationSeconds, 3.2);
+  EXPECT_EQ(gif->timeline()->startSlider()->maximum(), 0);
+
+  // A length the node agent cannot give leaves the default.
+  agent.stop();
+  blockingWait(gif->chooseFile(file("v/other.mp4")));
+  EXPECT_DOUBLE_EQ(gif->videoLength(), 30);
 }
 
 TEST_F(ConvertPagesTest, TheSingleFilePagesShowRefusalsAndTheOfflineAnswer) {

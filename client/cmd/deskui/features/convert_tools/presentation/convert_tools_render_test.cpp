@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 
 namespace features::convert_tools {
@@ -232,6 +234,74 @@ TEST_F(ConvertToolsRender, EveryPageInEveryLook) {
       const auto wrong = std::find_if(files.cbegin(), files.cend(), [](const auto& f) { return f->result && f->result->isMismatch; });
       if (wrong != files.cend()) page->select(*wrong);
       save(host, "detection_detail", look);
+    }
+  }
+  QLocale::setDefault(QLocale::c());
+}
+
+// Each page in the content area App leaves it at a 1280×850 and a 1000×660 window (sidebar open):
+// its settings beside or under the main column, nothing cut off.
+TEST_F(ConvertToolsRender, EveryPageInTheContentAreaOfBothWindowSizes) {
+  const struct {
+    QSize size;
+    const char* tag;
+  } sizes[] = {{{1040, 766}, "w1280"}, {{760, 576}, "w1000"}};
+  int round = 100;
+  for (const auto& look : deskui_testing::renderLooks()) {
+    QLocale::setDefault(look.locale);
+    for (const auto& at : sizes) {
+      const QString run = QString::number(++round);
+      const QString tag = QLatin1Char('_') + QLatin1String(at.tag);
+      const auto one = [&](const QString& name, const std::function<void(Host&)>& build) {
+        Host host(root, look, 0);
+        build(host);
+        host.host.resize(at.size);
+        save(host, name + tag, look);
+      };
+      one("audio", [&](Host& h) {
+        blockingWait(h.showPage<AudioConvertPage>(services())->chooseFile(bytes(run + "/Evening Walk.flac", QByteArray(900'000, '\1'))));
+      });
+      one("video_to_gif", [&](Host& h) {
+        blockingWait(h.showPage<VideoToGifPage>(services())->chooseFile(bytes(run + "/Harbour at dusk.mp4", QByteArray(1'000'000, '\2'))));
+      });
+      one("video_convert", [&](Host& h) {
+        blockingWait(h.showPage<VideoConvertPage>(services())->chooseFile(bytes(run + "/Interview.mkv", QByteArray(800'000, '\3'))));
+      });
+      one("heic", [&](Host& h) { blockingWait(h.showPage<HeicConvertPage>(services())->chooseFile(photo(run + "/IMG_2041.HEIC", 200))); });
+      one("svg", [&](Host& h) {
+        blockingWait(h.showPage<SvgConvertPage>(services())->chooseFile(bytes(run + "/Logo.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>")));
+      });
+      one("ico", [&](Host& h) {
+        blockingWait(h.showPage<IcoGeneratePage>(services())->chooseFile(photo(run + "/app-icon.png", 280, "PNG", {256, 256})));
+      });
+      one("image", [&](Host& h) { h.showPage<ImageConvertPage>(services())->selectInput(photo(run + "/Lake.jpg", 190)); });
+      one("document", [&](Host& h) {
+        auto* page = h.showPage<ConvertToolPage>(ConvertToolConfig{.titleKey = "convert_tools.generic.document_title",
+                                                                   .title = QStringLiteral("文档转换"),
+                                                                   .descriptionKey = "convert_tools.generic.document_desc",
+                                                                   .description = QStringLiteral("通用文档格式转换"),
+                                                                   .icon = QStringLiteral("description"),
+                                                                   .acceptedExtensions = {"docx", "pdf", "md", "txt", "rtf"},
+                                                                   .targetFormats = {"PDF", "DOCX", "TXT"},
+                                                                   .defaultFormat = "PDF"},
+                                                 services());
+        page->selectFile(bytes(run + "/Quarterly report.docx", QByteArray(48'000, 'd')));
+      });
+      one("batch", [&](Host& h) {
+        auto* page = h.showPage<BatchConvertToolPage>(BatchConvertKind::video, services());
+        page->addFiles({bytes(run + "/clips/Opening.mov", QByteArray(250'000, 'v')),
+                        bytes(run + "/clips/Interview A.avi", QByteArray(350'000, 'v'))});
+      });
+      one("batch_image", [&](Host& h) {
+        h.showPage<BatchImageConvertPage>(services())->addPaths({photo(run + "/album/Photo 1.jpg", 30), photo(run + "/album/Photo 2.jpg", 90)});
+      });
+      one("detection", [&](Host& h) {
+        auto* page = h.showPage<FormatDetectionPage>(services());
+        photo(run + "/downloads/Screenshot 0412.jpg", 220, "PNG");
+        bytes(run + "/downloads/Invoice 2026.pdf", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj");
+        blockingWait(page->scanDirectory(dir.filePath(run + "/downloads")));
+        blockingWait(page->startAnalyze());
+      });
     }
   }
   QLocale::setDefault(QLocale::c());

@@ -1,7 +1,7 @@
 #include "features/convert_tools/services/format_detection_service.h"
 
 #include "core/async/worker.h"
-#include "core/file/file_error.h"
+#include "core/file/local_failure.h"
 #include "core/services/public_failure.h"
 #include "features/convert_tools/domain/convert_naming.h"
 
@@ -10,7 +10,10 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <cerrno>
+#include <filesystem>
 #include <initializer_list>
+#include <optional>
 
 namespace features::convert_tools {
 
@@ -171,6 +174,71 @@ FormatInfo tableFormat(const QString& mimeType) {
 
 bool startsWithBytes(const QByteArray& header, const char* hex) { return header.startsWith(hexBytes(hex)); }
 
+struct ContentMark {
+  int offset;
+  QByteArray bytes;
+};
+
+// Formats whose files always open with a mark. A file named as one of them without it (a text
+// file called .pdf, an empty .png) is not taken at its name's word.
+const QHash<QString, QList<ContentMark>>& contentMarks() {
+  static const QHash<QString, QList<ContentMark>> marks = [] {
+    const QList<ContentMark> ftyp{{4, "ftyp"}};
+    const QList<ContentMark> zip{{0, "PK"}};
+    const QList<ContentMark> ole{{0, hexBytes("D0CF11E0")}};
+    const QList<ContentMark> ebml{{0, hexBytes("1A45DFA3")}};
+    return QHash<QString, QList<ContentMark>>{
+        {"image/jpeg", {{0, hexBytes("FFD8FF")}}},
+        {"image/png", {{0, hexBytes("89504E47")}}},
+        {"image/gif", {{0, "GIF8"}}},
+        {"image/webp", {{8, "WEBP"}}},
+        {"image/bmp", {{0, "BM"}}},
+        {"image/tiff", {{0, hexBytes("49492A00")}, {0, hexBytes("4D4D002A")}}},
+        {"image/x-icon", {{0, hexBytes("00000100")}}},
+        {"image/heic", ftyp},
+        {"image/heif", ftyp},
+        {"image/avif", ftyp},
+        {"video/mp4", ftyp},
+        {"video/quicktime", {{4, "ftyp"}, {4, "moov"}, {4, "mdat"}, {4, "wide"}, {4, "free"}, {4, "skip"}}},
+        {"video/x-msvideo", {{8, "AVI "}}},
+        {"video/x-matroska", ebml},
+        {"video/webm", ebml},
+        {"video/x-flv", {{0, "FLV"}}},
+        {"video/x-ms-wmv", {{0, hexBytes("3026B275")}}},
+        {"audio/mpeg", {{0, "ID3"}}},
+        {"audio/x-wav", {{8, "WAVE"}}},
+        {"audio/x-flac", {{0, "fLaC"}}},
+        {"audio/ogg", {{0, "OggS"}}},
+        {"audio/aac", {{0, hexBytes("FFF1")}, {0, hexBytes("FFF9")}, {0, "ADIF"}}},
+        {"audio/mp4", ftyp},
+        {"application/pdf", {{0, "%PDF"}}},
+        {"application/zip", zip},
+        {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", zip},
+        {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", zip},
+        {"application/vnd.openxmlformats-officedocument.presentationml.presentation", zip},
+        {"application/msword", ole},
+        {"application/vnd.ms-excel", ole},
+        {"application/vnd.ms-powerpoint", ole},
+        {"application/x-rar-compressed", {{0, "Rar!"}}},
+        {"application/x-7z-compressed", {{0, hexBytes("377ABCAF")}}},
+        {"application/x-msdownload", {{0, "MZ"}}},
+    };
+  }();
+  return marks;
+}
+
+// False only for a format that has a mark the header lacks.
+bool contentAgrees(const QString& mimeType, const QByteArray& header) {
+  const auto found = contentMarks().constFind(mimeType);
+  if (found == contentMarks().cend()) return true;
+  for (const ContentMark& mark : *found) {
+    if (header.mid(mark.offset, mark.bytes.size()) == mark.bytes) return true;
+  }
+  return false;
+}
+
+bool anyMimeSignature(const QByteArray& header);
+
 // The extension of the base name from its last dot, lower-cased; empty without one, or with only
 // a leading dot.
 QString dottedLowerExtension(const QString& path) {
@@ -180,11 +248,17 @@ QString dottedLowerExtension(const QString& path) {
 }
 
 QByteArray readHeader(const QString& path) {
+  using core::file::LocalFailureCause;
+  using core::file::LocalFileError;
   const QFileInfo info(path);
-  if (!info.exists()) throw core::file::FileError(QStringLiteral("文件不存在: ") + path);
-  if (info.isDir()) throw core::file::FileError(QStringLiteral("不是文件: ") + path);
+  if (!info.exists()) throw LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("no such file: ") + path);
+  if (info.isDir()) throw LocalFileError(LocalFailureCause::fileNotReadable, path, QStringLiteral("a folder: ") + path);
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw core::file::FileError(QStringLiteral("无法读取文件: ") + path);
+  errno = 0;
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
+                         QStringLiteral("cannot read ") + path);
+  }
   return file.read(FormatDetectionService::kHeaderBytes);
 }
 
@@ -212,6 +286,17 @@ QString FormatDetectionService::bytesToAscii(const QByteArray& bytes) {
   return text;
 }
 
+namespace {
+
+bool anyMimeSignature(const QByteArray& header) {
+  for (const auto& signature : mimeSignatures()) {
+    if (signatureMatches(signature, header)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 QString FormatDetectionService::mimeTypeFor(const QString& path, const QByteArray& header) {
   for (const auto& signature : mimeSignatures()) {
     if (signatureMatches(signature, header)) return QString::fromLatin1(signature.mime);
@@ -221,30 +306,39 @@ QString FormatDetectionService::mimeTypeFor(const QString& path, const QByteArra
   return extensionMimeTypes().value(key, QStringLiteral("application/octet-stream"));
 }
 
-FormatInfo FormatDetectionService::getFormatInfo(const QString& mimeType, const QByteArray& header) {
-  if (header.size() >= 4) {
-    if (startsWithBytes(header, "25504446")) {
-      return info("PDF 文档", ".pdf", "document", 0.98, {"DOCX", "TXT", "HTML"});
-    }
-    if (startsWithBytes(header, "504B")) {
-      if (mimeType.contains(QLatin1String("officedocument")) || mimeType == QLatin1String("application/zip")) {
-        const auto row = formatTable().constFind(mimeType);
-        return row != formatTable().cend() ? *row : info("ZIP 压缩包", ".zip", "archive", 0.9, {});
-      }
-    }
-    if (startsWithBytes(header, "FFD8FF")) return info("JPEG 图片", ".jpg", "image", 0.98, {"PNG", "WebP", "BMP", "GIF"});
-    if (startsWithBytes(header, "89504E47")) return info("PNG 图片", ".png", "image", 0.98, {"JPEG", "WebP", "BMP", "GIF"});
-    if (startsWithBytes(header, "47494638")) return info("GIF 图片", ".gif", "image", 0.98, {"PNG", "JPEG", "WebP"});
-    if (startsWithBytes(header, "424D")) return info("BMP 位图", ".bmp", "image", 0.98, {"PNG", "JPEG", "WebP"});
-    if (startsWithBytes(header, "49492A00") || startsWithBytes(header, "4D4D002A")) {
-      return info("TIFF 图片", ".tiff", "image", 0.98, {"PNG", "JPEG", "BMP"});
-    }
-    const auto first = static_cast<unsigned char>(header.at(0));
-    const auto second = static_cast<unsigned char>(header.at(1));
-    if (startsWithBytes(header, "494433") || (first == 0xFF && (second & 0xE0) == 0xE0)) {
-      return info("MP3 音频", ".mp3", "audio", 0.95, {"WAV", "FLAC", "OGG"});
+namespace {
+
+// The service's own signatures, checked before the table: none when no one of them speaks.
+std::optional<FormatInfo> ownSignatureFormat(const QString& mimeType, const QByteArray& header) {
+  if (header.size() < 4) return std::nullopt;
+  if (startsWithBytes(header, "25504446")) {
+    return info("PDF 文档", ".pdf", "document", 0.98, {"DOCX", "TXT", "HTML"});
+  }
+  if (startsWithBytes(header, "504B")) {
+    if (mimeType.contains(QLatin1String("officedocument")) || mimeType == QLatin1String("application/zip")) {
+      const auto row = formatTable().constFind(mimeType);
+      return row != formatTable().cend() ? *row : info("ZIP 压缩包", ".zip", "archive", 0.9, {});
     }
   }
+  if (startsWithBytes(header, "FFD8FF")) return info("JPEG 图片", ".jpg", "image", 0.98, {"PNG", "WebP", "BMP", "GIF"});
+  if (startsWithBytes(header, "89504E47")) return info("PNG 图片", ".png", "image", 0.98, {"JPEG", "WebP", "BMP", "GIF"});
+  if (startsWithBytes(header, "47494638")) return info("GIF 图片", ".gif", "image", 0.98, {"PNG", "JPEG", "WebP"});
+  if (startsWithBytes(header, "424D")) return info("BMP 位图", ".bmp", "image", 0.98, {"PNG", "JPEG", "WebP"});
+  if (startsWithBytes(header, "49492A00") || startsWithBytes(header, "4D4D002A")) {
+    return info("TIFF 图片", ".tiff", "image", 0.98, {"PNG", "JPEG", "BMP"});
+  }
+  const auto first = static_cast<unsigned char>(header.at(0));
+  const auto second = static_cast<unsigned char>(header.at(1));
+  if (startsWithBytes(header, "494433") || (first == 0xFF && (second & 0xE0) == 0xE0)) {
+    return info("MP3 音频", ".mp3", "audio", 0.95, {"WAV", "FLAC", "OGG"});
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+FormatInfo FormatDetectionService::getFormatInfo(const QString& mimeType, const QByteArray& header) {
+  if (auto own = ownSignatureFormat(mimeType, header)) return *own;
   return tableFormat(mimeType);
 }
 
@@ -258,8 +352,13 @@ bool FormatDetectionService::isExtensionAlias(const QString& fileExtension, cons
 
 DetectionResult FormatDetectionService::analyzeHeader(const QString& path, const QByteArray& header) const {
   const QString extension = dottedLowerExtension(path);
-  const QString mime = mimeTypeFor(path, header);
-  const FormatInfo format = getFormatInfo(mime, header);
+  QString mime = mimeTypeFor(path, header);
+  FormatInfo format = getFormatInfo(mime, header);
+  // Only the name spoke, and the content says otherwise: the real format is not known.
+  if (!anyMimeSignature(header) && !ownSignatureFormat(mime, header) && !contentAgrees(mime, header)) {
+    mime = QStringLiteral("application/octet-stream");
+    format = tableFormat(QString());
+  }
   DetectionResult result;
   result.mimeType = mime;
   result.formatName = format.name;
@@ -293,7 +392,8 @@ QCoro::Task<std::optional<ExtensionFixPreview>> FormatDetectionService::buildFix
   const QString target = QDir(folder).filePath(stem + extension);
   if (!QFileInfo::exists(target)) co_return ExtensionFixPreview{sourcePath, target, false};
   for (int n = 1;; ++n) {
-    const QString numbered = QDir(folder).filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension));
+    // One arg() call: a "%1" inside the name is text, never a place for the next argument.
+    const QString numbered = QDir(folder).filePath(QStringLiteral("%1 (%2)%3").arg(stem, QString::number(n), extension));
     if (!QFileInfo::exists(numbered)) co_return ExtensionFixPreview{sourcePath, numbered, true};
   }
 }
@@ -305,12 +405,22 @@ QCoro::Task<ExtensionFixResult> FormatDetectionService::fixFileExtension(Extensi
     if (QFileInfo::exists(preview.targetPath)) {
       co_return ExtensionFixResult{false, std::nullopt, QStringLiteral("目标文件已存在，请重新生成修复预览")};
     }
-    if (!QFile::rename(preview.sourcePath, preview.targetPath)) {
-      throw core::file::FileError(QStringLiteral("重命名失败: ") + preview.sourcePath);
+    if (core::file::fileNameTooLong(preview.targetPath)) {
+      throw core::file::LocalFileError(core::file::LocalFailureCause::nameTooLong, preview.targetPath,
+                                       QStringLiteral("name too long: ") + preview.targetPath);
+    }
+    std::error_code renamed;
+    std::filesystem::rename(QFile::encodeName(preview.sourcePath).toStdString(),
+                            QFile::encodeName(preview.targetPath).toStdString(), renamed);
+    if (renamed) {
+      throw core::file::LocalFileError(core::file::localFailureCause(renamed.value(), core::file::FileAccess::write),
+                                       QFileInfo(preview.targetPath).path(),
+                                       QStringLiteral("cannot rename ") + preview.sourcePath);
     }
     co_return ExtensionFixResult{true, preview.targetPath, std::nullopt};
   } catch (...) {
-    co_return ExtensionFixResult{false, std::nullopt, core::services::publicErrorMessage(std::current_exception())};
+    co_return ExtensionFixResult{false, std::nullopt, core::services::publicErrorMessage(std::current_exception()),
+                                 std::current_exception()};
   }
 }
 

@@ -95,12 +95,12 @@ TEST(FormatDetectionService, EveryListedSignatureAndTheTablesBehindIt) {
       {"d.csv", padded("a,b,c"), "text/csv", "未知格式", "unknown", 0.5, false},
       {"x.svg", padded("<svg xmlns="), "image/svg+xml", "SVG 矢量图", "image", 0.9, false},
       {"x.ico", padded(QByteArray("\x00\x00\x01\x00", 4)), "image/x-icon", "ICO 图标", "image", 0.9, false},
-      {"x.avif", padded("abcd"), "image/avif", "AVIF 图片", "image", 0.9, false},
+      {"x.avif", padded(QByteArray("\x00\x00\x00\x1C" "ftypavif", 12)), "image/avif", "AVIF 图片", "image", 0.9, false},
       {"c.avi", padded("RIFFxxxxAVI "), "video/x-msvideo", "AVI 视频", "video", 0.95, false},
       {"c.flv", padded("FLV\x01"), "video/x-flv", "FLV 视频", "video", 0.9, false},
       {"c.wmv", padded("0&\xB2u"), "video/x-ms-wmv", "WMV 视频", "video", 0.9, false},
-      {"c.qt", padded("moov"), "video/quicktime", "MOV 视频", "video", 0.95, true},
-      {"s.m4a", padded("mdat"), "audio/mp4", "M4A 音频", "audio", 0.95, false},
+      {"c.qt", padded(QByteArray("\x00\x00\x00\x08" "wide", 8)), "video/quicktime", "MOV 视频", "video", 0.95, true},
+      {"s.m4a", padded(QByteArray("\x00\x00\x00\x20" "ftypM4A ", 12)), "audio/mp4", "M4A 音频", "audio", 0.95, false},
       {"w.doc", padded("\xD0\xCF\x11\xE0"), "application/msword", "Word 文档 (DOC)", "document", 0.95, false},
       {"w.xls", padded("\xD0\xCF\x11\xE0"), "application/vnd.ms-excel", "Excel 表格 (XLS)", "document", 0.95, false},
       {"w.ppt", padded("\xD0\xCF\x11\xE0"), "application/vnd.ms-powerpoint", "PowerPoint (PPT)", "document", 0.95, false},
@@ -113,6 +113,13 @@ TEST(FormatDetectionService, EveryListedSignatureAndTheTablesBehindIt) {
       {"noextension", padded("plain words"), "application/octet-stream", "二进制文件", "unknown", 0.5, false},
       // Shorter than 4 bytes: the service's own checks are skipped, the MIME signature still speaks.
       {"short", QByteArray("ID3"), "audio/mpeg", "MP3 音频", "audio", 0.95, false},
+      // Only the name says what these are, and their content has no mark of it: not a match.
+      {"text.pdf", padded("hello world"), "application/octet-stream", "未知格式", "unknown", 0.5, false},
+      {"empty.png", QByteArray(), "application/octet-stream", "未知格式", "unknown", 0.5, false},
+      {"words.docx", padded("plain words"), "application/octet-stream", "未知格式", "unknown", 0.5, false},
+      {"tone.mp3", padded(QByteArray("\xFF\xF3\x64\xC4", 4)), "audio/mpeg", "MP3 音频", "audio", 0.95, false},
+      // Formats without a mark keep the name's word, an empty text file too.
+      {"empty.txt", QByteArray(), "text/plain", "纯文本", "document", 0.8, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,6 +212,11 @@ TEST(FormatDetectionService, AFixTakesAFreeNameAndNeverReplacesAFile) {
   EXPECT_FALSE(QFile::exists(photo));
   const auto vanished = blockingWait(service.fixFileExtension(*preview));
   EXPECT_EQ(vanished.error, QStringLiteral("源文件不存在"));
+
+  // A "%" in the name is text, never a place for the number.
+  const QString sale = writeDetectionFile(dir, "sale 50%1 off%2.png", padded("\xFF\xD8\xFF"));
+  writeDetectionFile(dir, "sale 50%1 off%2.jpg", "taken");
+  EXPECT_EQ(blockingWait(service.buildFixPreview(sale, ".jpg"))->targetPath, dir.filePath("sale 50%1 off%2 (1).jpg"));
 }
 
 }  // namespace

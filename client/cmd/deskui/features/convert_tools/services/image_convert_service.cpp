@@ -1,17 +1,20 @@
 #include "features/convert_tools/services/image_convert_service.h"
 
 #include "core/async/worker.h"
+#include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
 #include "core/services/public_failure.h"
 #include "features/convert_tools/data/services/convert_advanced_grpc_service.h"
 #include "features/convert_tools/data/services/convert_services.h"
 #include "features/convert_tools/domain/convert_naming.h"
 #include "features/image_tools/services/encoding/image_codecs.h"
+#include "features/video_tools/domain/video_output_paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
 
 namespace features::convert_tools {
@@ -114,7 +117,11 @@ ImageConvertResult ImageConvertService::convertNow(const QString& inputPath, boo
     const QFileInfo input(inputPath);
     if (!input.exists() || !input.isFile()) return ImageConvertResult::failure(QStringLiteral("输入文件不存在"));
     QFile file(inputPath);
-    if (!file.open(QIODevice::ReadOnly)) return ImageConvertResult::failure(QStringLiteral("输入文件不存在"));
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+      throw core::file::LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), inputPath,
+                                       QStringLiteral("cannot read ") + inputPath);
+    }
     const qint64 inputSize = file.size();
     const QByteArray bytes = file.readAll();
     file.close();
@@ -126,7 +133,7 @@ ImageConvertResult ImageConvertService::convertNow(const QString& inputPath, boo
     const QString written = core::file::SafeOutputFile::writeBytes(target, encoded);
     return {.success = true, .outputPath = written, .inputSize = inputSize, .outputSize = encoded.size()};
   } catch (...) {
-    return ImageConvertResult::failure(core::services::publicErrorMessage(std::current_exception()));
+    return ImageConvertResult::failure(core::services::publicErrorMessage(std::current_exception()), std::current_exception());
   }
 }
 
@@ -178,6 +185,8 @@ QCoro::Task<ImageConvertResult> ImageConvertCoordinator::convertWithNodeAgent(QS
     const QString extension = policy_.outputExtension(targetFormat);
     const auto resolved = freeNumberedPath(withRequiredExtension(outputPath, extension));
     if (!resolved) co_return ImageConvertResult::failure(QStringLiteral("输出文件已存在"));
+    // A cause on this machine is named before anything is sent.
+    if (auto problem = video_tools::localOutputProblem(*resolved)) throw *std::move(problem);
     QDir().mkpath(QFileInfo(*resolved).absolutePath());
     const auto answer = co_await executor_.convertImage(inputPath, *resolved, quality, extension);
     if (!answer.success) {
@@ -190,7 +199,7 @@ QCoro::Task<ImageConvertResult> ImageConvertCoordinator::convertWithNodeAgent(QS
                                  .inputSize = inputSize,
                                  .outputSize = output.exists() ? std::optional<qint64>(output.size()) : std::nullopt};
   } catch (...) {
-    co_return ImageConvertResult::failure(core::services::publicErrorMessage(std::current_exception()));
+    co_return ImageConvertResult::failure(core::services::publicErrorMessage(std::current_exception()), std::current_exception());
   }
 }
 

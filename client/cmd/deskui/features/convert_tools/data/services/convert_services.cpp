@@ -6,15 +6,6 @@
 
 namespace features::convert_tools {
 
-namespace {
-
-class UnknownVideoLength final : public VideoLengthSource {
- public:
-  QCoro::Task<std::optional<double>> durationSeconds(QString) override { co_return std::nullopt; }
-};
-
-}  // namespace
-
 ConvertAdvancedGrpcService& ConvertServices::advancedGateway() const {
   return advanced != nullptr ? *advanced : ConvertAdvancedGrpcService::instance();
 }
@@ -23,15 +14,12 @@ MediaConvertGrpcService& ConvertServices::mediaGateway() const {
   return media != nullptr ? *media : MediaConvertGrpcService::instance();
 }
 
-VideoLengthSource& ConvertServices::lengthSource() const {
-  static const auto fallback = videoGatewayLengthSource();
-  return videoLength ? *videoLength : *fallback;
+std::shared_ptr<VideoLengthSource> ConvertServices::lengthSource() const {
+  return videoLength ? videoLength : std::make_shared<VideoInfoLengthSource>(mediaGateway());
 }
 
 bool ConvertServices::channelAvailable() const {
   return (connector != nullptr ? *connector : core::connection::NodeAgentConnector::instance()).hasChannel();
 }
-
-std::shared_ptr<VideoLengthSource> videoGatewayLengthSource() { return std::make_shared<UnknownVideoLength>(); }
 
 }  // namespace features::convert_tools

@@ -2,7 +2,8 @@
 
 // What the conversion pages reach the node agent through: the two conversion gateways, the video
 // length and the connector whose channel decides "available". Each absent member is the
-// process-wide one; tests hand in gateways over a connector of their own.
+// process-wide one (the length: the information call of the media gateway in use); tests hand in
+// gateways over a connector of their own.
 
 #include "features/convert_tools/domain/video_length_source.h"
 
@@ -25,13 +26,9 @@ struct ConvertServices final {
 
   [[nodiscard]] ConvertAdvancedGrpcService& advancedGateway() const;
   [[nodiscard]] MediaConvertGrpcService& mediaGateway() const;
-  [[nodiscard]] VideoLengthSource& lengthSource() const;
+  [[nodiscard]] std::shared_ptr<VideoLengthSource> lengthSource() const;
   // The connector has made its channel (whether or not the node agent answers now).
   [[nodiscard]] bool channelAvailable() const;
 };
-
-// The length as the video gateway now on the main line can tell it: it has no information call
-// yet, so every length is unknown and the pages use their default.
-[[nodiscard]] std::shared_ptr<VideoLengthSource> videoGatewayLengthSource();
 
 }  // namespace features::convert_tools

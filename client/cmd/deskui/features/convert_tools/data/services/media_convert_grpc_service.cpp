@@ -79,4 +79,23 @@ QCoro::Task<mediapb::VideoToGIFResponse> MediaConvertGrpcService::videoToGIF(Vid
       "/vantrel.facade.convert.ConvertVideoService/VideoToGIF", std::move(request), QStringLiteral("视频转GIF失败: "));
 }
 
+QCoro::Task<vantrel::facade::video::GetVideoInfoResponse> MediaConvertGrpcService::getVideoInfo(QString filePath) {
+  vantrel::facade::video::GetVideoInfoRequest request;
+  request.set_file_path(filePath.toStdString());
+  co_return co_await call<vantrel::facade::video::GetVideoInfoRequest, vantrel::facade::video::GetVideoInfoResponse>(
+      "/vantrel.facade.video.VideoInfoService/GetVideoInfo", std::move(request), QStringLiteral("获取视频信息失败: "));
+}
+
+QCoro::Task<std::optional<double>> VideoInfoLengthSource::durationSeconds(QString path) {
+  try {
+    const auto response = co_await gateway_->getVideoInfo(path);
+    if (!response.success() || !response.has_info() || !response.info().has_duration()) co_return std::nullopt;
+    const auto& duration = response.info().duration();
+    co_return static_cast<double>(duration.seconds()) + duration.nanos() / 1e9;
+  } catch (...) {
+    // No channel, a transport failure: the length is not known.
+  }
+  co_return std::nullopt;
+}
+
 }  // namespace features::convert_tools

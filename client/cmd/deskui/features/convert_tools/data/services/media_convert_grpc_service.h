@@ -5,7 +5,9 @@
 // conversion wrapper (convert_grpc_call.h).
 
 #include "features/convert_tools/data/services/convert_grpc_call.h"
+#include "features/convert_tools/domain/video_length_source.h"
 #include "vantrel/facade/convert/convert_media.pb.h"
+#include "vantrel/facade/video/video_info.pb.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -61,6 +63,18 @@ class MediaConvertGrpcService final : public ConvertGrpcServiceBase {
                                                                       QString targetFormat);
   // The height is always 0.
   QCoro::Task<vantrel::facade::convert::VideoToGIFResponse> videoToGIF(VideoToGifParams params);
+  // What the node agent reads of a video: the pages take its length from here.
+  QCoro::Task<vantrel::facade::video::GetVideoInfoResponse> getVideoInfo(QString filePath);
+};
+
+// The length of a video as the node agent's information call tells it.
+class VideoInfoLengthSource final : public VideoLengthSource {
+ public:
+  explicit VideoInfoLengthSource(MediaConvertGrpcService& gateway) : gateway_(&gateway) {}
+  QCoro::Task<std::optional<double>> durationSeconds(QString path) override;
+
+ private:
+  MediaConvertGrpcService* gateway_;
 };
 
 }  // namespace features::convert_tools

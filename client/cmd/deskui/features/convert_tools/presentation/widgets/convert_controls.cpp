@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -270,24 +271,49 @@ void QualitySlider::setState(int value, int min, int max, const QList<QualityPre
 OutputDirectoryCard::OutputDirectoryCard(const QString& objectName, std::function<void()> onChange, QWidget* parent)
     : CtBox(parent, Tone::surfaceHighest, Tone::divider, 12) {
   setLook(Tone::surfaceHighest, Tone::divider, 0.45, 1);
-  auto* row = ctRow(this, 12, {14, 12, 14, 12});
+  auto* column = ctColumn(this, 8, {14, 12, 14, 12});
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  row_ = row;
+  column->addLayout(row);
+  under_ = new QHBoxLayout;
+  under_->addStretch(1);
+  column->addLayout(under_);
   row->addWidget(ctIcon(this, QStringLiteral("folder"), 22, Tone::primary), 0, Qt::AlignVCenter);
   auto* texts = new QWidget(this);
-  auto* column = ctColumn(texts, 2);
+  auto* textColumn = ctColumn(texts, 2);
   title_ = ctLabel(texts, TextRole::titleSmall, Tone::onSurface, false);
   directory_ = new core::widgets::ElidedText(QString(), texts);
   directory_->setMaxLines(2);
   directory_->setTextRole(TextRole::bodySmall);
   directory_->setColorOf([](const QWidget* w) { return toneColor(w, Tone::muted); });
-  column->addWidget(title_);
-  column->addWidget(directory_);
+  textColumn->addWidget(title_);
+  textColumn->addWidget(directory_);
   row->addWidget(texts, 1);
   change_ = ctButton(this, objectName, "outlined", QStringLiteral("drive_folder_upload"));
   change_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(change_, &QPushButton::clicked, this, [onChange = std::move(onChange)] {
     if (onChange) onChange();
   });
-  row->addWidget(change_, 0, Qt::AlignVCenter);
+  placeChangeButton(true);
+}
+
+void OutputDirectoryCard::resizeEvent(QResizeEvent* event) {
+  CtBox::resizeEvent(event);
+  // In a narrow settings pane the button goes under the path, which keeps the width.
+  placeChangeButton(event->size().width() >= kBesideFrom);
+}
+
+void OutputDirectoryCard::placeChangeButton(bool beside) {
+  if (placedBeside_ == beside) return;
+  placedBeside_ = beside;
+  row_->removeWidget(change_);
+  under_->removeWidget(change_);
+  if (beside) {
+    row_->addWidget(change_, 0, Qt::AlignVCenter);
+  } else {
+    under_->addWidget(change_);
+  }
 }
 
 void OutputDirectoryCard::setDirectory(const QString& directory, const QString& buttonText) {

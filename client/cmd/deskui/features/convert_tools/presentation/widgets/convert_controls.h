@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QCheckBox;
 class QLineEdit;
 class QProgressBar;
@@ -139,11 +140,22 @@ class OutputDirectoryCard final : public CtBox {
   OutputDirectoryCard(const QString& objectName, std::function<void()> onChange, QWidget* parent = nullptr);
   void setDirectory(const QString& directory, const QString& buttonText = {});
   void setChangeEnabled(bool enabled);
+  // From this width on the button stands beside the path, below it under the path.
+  static constexpr int kBesideFrom = 420;
+  [[nodiscard]] bool changeBeside() const { return placedBeside_.value_or(true); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void placeChangeButton(bool beside);
+
   QLabel* title_ = nullptr;
   core::widgets::ElidedText* directory_ = nullptr;
   QPushButton* change_ = nullptr;
+  QBoxLayout* row_ = nullptr;
+  QBoxLayout* under_ = nullptr;
+  std::optional<bool> placedBeside_;
 };
 
 class OutputFileNameCard final : public CtBox {

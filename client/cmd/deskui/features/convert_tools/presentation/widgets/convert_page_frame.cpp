@@ -1,10 +1,14 @@
 #include "features/convert_tools/presentation/widgets/convert_page_frame.h"
 
+#include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/local_failure_text.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
+#include "core/services/node_agent_return.h"
+#include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
 
 #include <QHBoxLayout>
@@ -101,6 +105,40 @@ QString ConvertPageFrame::serviceMessage(const QString& message) const {
     if (fallback == message) return core::i18n::tr(table_, key, fallback);
   }
   return message;
+}
+
+QString ConvertPageFrame::caughtFailureText(const std::exception_ptr& error) const {
+  if (auto local = core::feedback::localFailureText(table_, error)) return *std::move(local);
+  return core::services::publicErrorMessage(error);
+}
+
+QString ConvertPageFrame::localFailureText(const core::file::LocalFileError& error) const {
+  return core::feedback::localFailureText(table_, error);
+}
+
+QString ConvertPageFrame::resultFailureText(const std::optional<QString>& message, const std::exception_ptr& cause,
+                                            const QString& fallback) const {
+  if (auto local = core::feedback::localFailureText(table_, cause)) return *std::move(local);
+  return message ? serviceMessage(*message) : fallback;
+}
+
+void ConvertPageFrame::offerRunAgainWhenBack(std::function<void()> rerun) {
+  auto* container = scope();
+  auto* connector = container != nullptr ? container->read(core::connection::nodeAgentConnectorProvider) : nullptr;
+  if (services().connector != nullptr) connector = services().connector;
+  if (connector == nullptr) return;
+  // The page's watch: it ends with the page, and a newer interruption replaces it.
+  returnWatch_ = std::make_unique<core::services::NodeAgentReturnWatch>(*connector, [this, rerun = std::move(rerun)] {
+    returnWatch_.reset();
+    if (auto* fb = feedback()) {
+      fb->warning(t("convert_tools.feedback.run_interrupted",
+                    QStringLiteral("转换已中断：本地处理服务曾断开，结果未知。服务已恢复，可以重新运行。")),
+                  core::feedback::FeedbackAction{t("convert_tools.feedback.run_again", QStringLiteral("重新运行")),
+                                                 [token = alive(), rerun] {
+                                                   if (token) rerun();
+                                                 }});
+    }
+  });
 }
 
 void ConvertPageFrame::goBack() {

@@ -6,12 +6,16 @@
 // allows a tool side panel, else below it in one scrolling column.
 
 #include "core/async/lifetime.h"
+#include "core/file/local_failure.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "features/convert_tools/data/services/convert_services.h"
 #include "features/convert_tools/presentation/widgets/convert_file_dialogs.h"
 #include "features/convert_tools/presentation/widgets/convert_kit.h"
 
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QBoxLayout;
@@ -22,6 +26,9 @@ class QVBoxLayout;
 
 namespace core::feedback {
 class AppFeedbackNotifier;
+}
+namespace core::services {
+class NodeAgentReturnWatch;
 }
 
 namespace features::convert_tools {
@@ -53,6 +60,18 @@ class ConvertPageFrame : public core::state::ConsumerWidget {
   [[nodiscard]] core::async::LifetimeToken alive() const { return lifetime_.token(); }
   // A message of the local services, in the reader's language when the table knows it.
   [[nodiscard]] QString serviceMessage(const QString& message) const;
+  // What a caught failure tells the reader: a local cause in plain words, else its public message.
+  [[nodiscard]] QString caughtFailureText(const std::exception_ptr& error) const;
+  // The plain words of a local cause that keeps an output from being written.
+  [[nodiscard]] QString localFailureText(const core::file::LocalFileError& error) const;
+  // A failed result's text: its local cause in plain words, else its message as the local services
+  // word it, else the fallback.
+  [[nodiscard]] QString resultFailureText(const std::optional<QString>& message, const std::exception_ptr& cause,
+                                          const QString& fallback) const;
+
+  // After a run that the node agent's loss cut short: once the node agent is back, says the run was
+  // interrupted and offers `rerun` (run only while the page exists).
+  void offerRunAgainWhenBack(std::function<void()> rerun);
 
   virtual void render() = 0;
   void updateView() final;
@@ -68,6 +87,7 @@ class ConvertPageFrame : public core::state::ConsumerWidget {
   QVBoxLayout* body_ = nullptr;
   QVBoxLayout* bottom_ = nullptr;
   std::optional<core::i18n::I18nService> table_;
+  std::unique_ptr<core::services::NodeAgentReturnWatch> returnWatch_;
   core::async::Lifetime lifetime_;
   bool shownOnce_ = false;
 };

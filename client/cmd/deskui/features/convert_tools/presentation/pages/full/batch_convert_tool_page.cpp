@@ -3,12 +3,14 @@
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
+#include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
 #include "core/widgets/plain_text.h"
 #include "features/convert_tools/data/services/convert_advanced_grpc_service.h"
 #include "features/convert_tools/data/services/media_convert_grpc_service.h"
 #include "features/convert_tools/domain/convert_naming.h"
 #include "features/convert_tools/presentation/widgets/batch_parts.h"
+#include "features/video_tools/domain/video_output_paths.h"
 
 #include <QDirIterator>
 #include <QDragEnterEvent>
@@ -230,6 +232,11 @@ QCoro::Task<> BatchConvertToolPage::process() {
   }
   const auto folder = dialogs()->pickFolder(this, t("convert_tools.batch.output_folder_dialog", QStringLiteral("选择输出目录")));
   if (!folder) co_return;
+  // A folder this machine will not let the node agent write into fails every file: said once, nothing sent.
+  if (const auto problem = video_tools::localFolderProblem(*folder)) {
+    if (auto* fb = feedback()) fb->error(localFailureText(*problem));
+    co_return;
+  }
   const auto alive = this->alive();
   processing_ = true;
   cancelRequested_ = false;
@@ -244,6 +251,7 @@ QCoro::Task<> BatchConvertToolPage::process() {
   QSet<QString> inputs;
   for (const auto& file : files_) inputs.insert(file.path);
   BatchOutputNames names(*outputFolder_, format, inputs);
+  bool interrupted = false;
   for (int i = 0; i < files_.size(); ++i) {
     if (!alive) co_return;
     if (cancelRequested_) break;
@@ -253,11 +261,19 @@ QCoro::Task<> BatchConvertToolPage::process() {
     for (const auto& file : files_) names.addInput(file.path);
     const QString path = files_[i].path;
     const QString outputPath = names.next(path);
+    if (const auto problem = video_tools::localOutputProblem(outputPath)) {
+      files_[i].status = BatchFileStatus::failed;
+      files_[i].error = localFailureText(*problem);
+      scheduleUpdate();
+      continue;
+    }
     try {
       co_await convertOneFile(i, outputPath, format);
     } catch (...) {
-      const QString message = core::services::publicErrorMessage(std::current_exception());
+      const auto error = std::current_exception();
       if (!alive) co_return;
+      const QString message = caughtFailureText(error);
+      if (core::services::lostNodeAgent(error)) interrupted = true;
       const int at = indexOfPath(path);
       if (at >= 0) {
         files_[at].status = BatchFileStatus::failed;
@@ -279,6 +295,14 @@ QCoro::Task<> BatchConvertToolPage::process() {
   resultsShown_ = true;
   scheduleUpdate();
   showCompletionFeedback();
+  // Run again: the result panel's reset, then the same files.
+  if (interrupted) {
+    offerRunAgainWhenBack([this] {
+      if (processing_) return;
+      resetResults();
+      (void)process();
+    });
+  }
 }
 
 QCoro::Task<> BatchConvertToolPage::convertOneFile(int index, QString outputPath, QString format) {

@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
+#include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
@@ -9,6 +10,7 @@
 #include "features/convert_tools/data/services/media_convert_grpc_service.h"
 #include "features/convert_tools/domain/convert_naming.h"
 #include "features/convert_tools/presentation/widgets/convert_controls.h"
+#include "features/video_tools/domain/video_output_paths.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -159,16 +161,23 @@ void ConvertToolPage::updateOutputFormat(const QString& format) {
 
 QCoro::Task<> ConvertToolPage::process() {
   if (!inputPath_ || processing_) co_return;
-  const auto alive = this->alive();
-  processing_ = true;
-  statusMessage_.reset();
-  success_.reset();
-  scheduleUpdate();
   const QString folder = outputDirectory_.value_or(QFileInfo(*inputPath_).absolutePath());
   const QString target = selectedFormat_ ? selectedFormat_->toLower() : QStringLiteral("mp4");
   // The node agent is asked for a free name: an existing file (the input among them) is never the target.
   const QString wanted = joinFolder(folder, normalizedOutputFileName());
   const QString outputPath = freeNumberedPath(wanted).value_or(wanted);
+  // A cause on this machine (the folder, the disk, a name too long) is named before anything is sent.
+  if (const auto problem = video_tools::localOutputProblem(outputPath)) {
+    success_.reset();
+    showConversionFailure(localFailureText(*problem));
+    scheduleUpdate();
+    co_return;
+  }
+  const auto alive = this->alive();
+  processing_ = true;
+  statusMessage_.reset();
+  success_.reset();
+  scheduleUpdate();
   runFolder_ = folder;
   const QString extension = QFileInfo(*inputPath_).suffix().toLower();
   try {
@@ -176,9 +185,10 @@ QCoro::Task<> ConvertToolPage::process() {
     if (!alive) co_return;
     showConversionResult(result);
   } catch (...) {
-    const QString message = core::services::publicErrorMessage(std::current_exception());
+    const auto error = std::current_exception();
     if (!alive) co_return;
-    showConversionFailure(message);
+    showConversionFailure(caughtFailureText(error));
+    if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)process(); });
   }
   processing_ = false;
   scheduleUpdate();

@@ -278,7 +278,12 @@ void VideoToGifPage::renderPreview() {
 QCoro::Task<> VideoToGifPage::prepareFile(QString path) {
   double length = 30;
   if (services().channelAvailable()) {
-    if (const auto seconds = co_await services().lengthSource().durationSeconds(path); seconds && *seconds > 0) length = *seconds;
+    // Held for the await: the source outlives a page closed meanwhile.
+    const auto source = services().lengthSource();
+    const auto alive = this->alive();
+    const auto seconds = co_await source->durationSeconds(path);
+    if (!alive) co_return;
+    if (seconds && *seconds > 0) length = *seconds;
   }
   pendingLength_ = length;
 }

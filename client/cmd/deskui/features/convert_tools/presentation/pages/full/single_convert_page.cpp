@@ -2,12 +2,13 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
-#include "core/services/public_failure.h"
+#include "core/services/node_agent_return.h"
 #include "core/widgets/plain_text.h"
 #include "features/convert_tools/domain/convert_naming.h"
 #include "features/convert_tools/presentation/widgets/convert_controls.h"
 #include "features/convert_tools/presentation/widgets/file_drop_zone.h"
 #include "features/convert_tools/presentation/widgets/settings_panels.h"
+#include "features/video_tools/domain/video_output_paths.h"
 
 #include <QFileInfo>
 #include <QVBoxLayout>
@@ -121,16 +122,27 @@ QCoro::Task<> SingleConvertPage::startConvert() {
     }
     co_return;
   }
+  const QString input = *inputPath_;
+  const QString wanted = wantedOutputPath(input);
+  // Asked for a free name: an existing file, the input among them, is never the one proposed.
+  const QString output = freeNumberedPath(wanted).value_or(wanted);
+  // A cause on this machine is named before anything is sent.
+  if (const auto problem = video_tools::localOutputProblem(output)) {
+    succeeded_ = false;
+    outputPath_.reset();
+    errorMessage_ = failureText(localFailureText(*problem));
+    if (look_.postsFeedback) {
+      if (auto* fb = feedback()) fb->error(*errorMessage_);
+    }
+    scheduleUpdate();
+    co_return;
+  }
   const auto alive = this->alive();
   converting_ = true;
   succeeded_ = false;
   errorMessage_.reset();
   scheduleUpdate();
-  const QString input = *inputPath_;
-  const QString wanted = wantedOutputPath(input);
   runFolder_ = folderOf(wanted);
-  // Asked for a free name: an existing file, the input among them, is never the one proposed.
-  const QString output = freeNumberedPath(wanted).value_or(wanted);
   if (QFileInfo::exists(input)) inputSize_ = QFileInfo(input).size();
   try {
     const RunOutcome outcome = co_await send(input, output);
@@ -151,9 +163,10 @@ QCoro::Task<> SingleConvertPage::startConvert() {
       }
     }
   } catch (...) {
-    const QString message = core::services::publicErrorMessage(std::current_exception());
+    const auto error = std::current_exception();
     if (!alive) co_return;
-    errorMessage_ = failureText(message);
+    errorMessage_ = failureText(caughtFailureText(error));
+    if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)startConvert(); });
     if (look_.postsFeedback) {
       if (auto* fb = feedback()) fb->error(*errorMessage_);
     }

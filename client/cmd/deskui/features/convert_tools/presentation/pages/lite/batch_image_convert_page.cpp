@@ -3,12 +3,14 @@
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
+#include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/convert_tools/domain/convert_naming.h"
 #include "features/convert_tools/presentation/widgets/batch_parts.h"
 #include "features/convert_tools/presentation/widgets/settings_panels.h"
+#include "features/video_tools/domain/video_output_paths.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -161,6 +163,11 @@ QCoro::Task<> BatchImageConvertPage::startConvert() {
     if (auto* fb = feedback()) fb->warning(t("convert_tools.feedback.select_output_first", QStringLiteral("请先选择输出目录")));
     co_return;
   }
+  // An output folder this machine will not let be written fails every file: said once, plainly.
+  if (const auto problem = video_tools::localFolderProblem(*outputDirectory_)) {
+    if (auto* fb = feedback()) fb->error(localFailureText(*problem));
+    co_return;
+  }
   const auto alive = this->alive();
   converting_ = true;
   cancelRequested_ = false;
@@ -171,6 +178,8 @@ QCoro::Task<> BatchImageConvertPage::startConvert() {
   }
   scheduleUpdate();
   QDir().mkpath(*outputDirectory_);
+  // The cause when every file failed on this machine (the disk filled up during the run).
+  std::optional<QString> localCause;
   const QString folder = *outputDirectory_;
   const QString extension = policy_.outputExtension(format_);
   for (qsizetype i = 0; i < files_.size(); ++i) {
@@ -184,6 +193,9 @@ QCoro::Task<> BatchImageConvertPage::startConvert() {
     if (!alive) co_return;
     files_[i].status = result.success ? BatchImageStatus::completed : BatchImageStatus::failed;
     files_[i].outputPath = result.success ? result.outputPath : std::nullopt;
+    if (!result.success && !localCause && core::file::localFailureOf(result.cause)) {
+      localCause = resultFailureText(std::nullopt, result.cause, QString());
+    }
     scheduleUpdate();
   }
   finished_ = true;
@@ -202,6 +214,8 @@ QCoro::Task<> BatchImageConvertPage::startConvert() {
       fb->success(t("convert_tools.feedback.batch_image_success", QStringLiteral("批量转换完成，共处理 {completed} 个文件"), counts));
     } else if (completed > 0) {
       fb->warning(t("convert_tools.feedback.batch_image_partial", QStringLiteral("批量转换完成：成功 {completed} 个，失败 {failed} 个"), counts));
+    } else if (localCause) {
+      fb->error(*localCause);
     } else {
       fb->error(t("convert_tools.feedback.batch_image_failed", QStringLiteral("批量转换失败，请检查文件格式")));
     }

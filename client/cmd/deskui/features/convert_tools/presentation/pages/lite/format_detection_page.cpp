@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -205,18 +206,28 @@ QCoro::Task<> FormatDetectionPage::startAnalyze() {
 
 QCoro::Task<> FormatDetectionPage::analyzeInto(DetectionFileRef file) {
   // The record is shared: a page closed meanwhile leaves it to the last owner.
+  const auto alive = this->alive();
   try {
     file->result = co_await FormatDetectionService::instance().analyzeFile(file->path);
     file->status = DetectionFileStatus::completed;
   } catch (...) {
     file->result.reset();
     file->status = DetectionFileStatus::failed;
-    file->error = core::services::publicErrorMessage(std::current_exception());
+    file->error = alive ? caughtFailureText(std::current_exception()) : QString();
   }
 }
 
 QCoro::Task<> FormatDetectionPage::fixAllExtensions() {
+  // One fix at a time: a second press would preview the same files and fail on what the first renamed.
+  if (fixing_ || analyzing_) co_return;
   const auto alive = this->alive();
+  fixing_ = true;
+  scheduleUpdate();
+  const auto done = qScopeGuard([this, alive] {
+    if (!alive) return;
+    fixing_ = false;
+    scheduleUpdate();
+  });
   const auto& service = FormatDetectionService::instance();
   QList<std::pair<DetectionFileRef, ExtensionFixPreview>> previews;
   for (const auto& file : files_) {
@@ -237,7 +248,7 @@ QCoro::Task<> FormatDetectionPage::fixAllExtensions() {
     if (!alive) co_return;
     if (!result.success || !result.newPath) {
       file->status = DetectionFileStatus::failed;
-      file->error = result.error.value_or(t("convert_tools.detect.fix_failed", QStringLiteral("扩展名修复失败")));
+      file->error = resultFailureText(result.error, result.cause, t("convert_tools.detect.fix_failed", QStringLiteral("扩展名修复失败")));
       ++failed;
       continue;
     }
@@ -308,12 +319,13 @@ void FormatDetectionPage::render() {
   if (selected_) detail_->setFile(selected_);
   if (!selected_ && summary) {
     summary_->setState(*summary, filter_,
-                       summary->fixable > 0 ? std::function<void()>([this] { (void)fixAllExtensions(); }) : std::function<void()>());
+                       summary->fixable > 0 && !fixing_ ? std::function<void()>([this] { (void)fixAllExtensions(); })
+                                                        : std::function<void()>());
   }
   bottom_->setState(files_, summary, analyzing_, analyzed_,
                     !files_.isEmpty() && !analyzing_ && !analyzed_ ? std::function<void()>([this] { (void)startAnalyze(); })
                                                                   : std::function<void()>(),
-                    analyzed_ ? std::function<void()>([this] { reset(); }) : std::function<void()>());
+                    analyzed_ && !fixing_ ? std::function<void()>([this] { reset(); }) : std::function<void()>());
 }
 
 }  // namespace features::convert_tools

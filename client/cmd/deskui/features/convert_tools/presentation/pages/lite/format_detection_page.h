@@ -31,6 +31,7 @@ class FormatDetectionPage final : public ConvertPageFrame {
   [[nodiscard]] const QList<DetectionFileRef>& files() const { return files_; }
   [[nodiscard]] bool isAnalyzing() const { return analyzing_; }
   [[nodiscard]] bool isAnalyzed() const { return analyzed_; }
+  [[nodiscard]] bool isFixing() const { return fixing_; }
   [[nodiscard]] DetectionFilterType filter() const { return filter_; }
   [[nodiscard]] const DetectionFileRef& selectedFile() const { return selected_; }
   [[nodiscard]] DetectionConfig& config() { return config_; }
@@ -63,6 +64,7 @@ class FormatDetectionPage final : public ConvertPageFrame {
   QList<DetectionFileRef> files_;
   bool analyzing_ = false;
   bool analyzed_ = false;
+  bool fixing_ = false;
   bool dragging_ = false;
   DetectionFileRef selected_;
   DetectionConfig config_;

@@ -9,6 +9,7 @@
 #include "features/convert_tools/presentation/widgets/convert_controls.h"
 #include "features/convert_tools/presentation/widgets/file_drop_zone.h"
 #include "features/convert_tools/presentation/widgets/settings_panels.h"
+#include "features/video_tools/domain/video_output_paths.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -132,10 +133,17 @@ QCoro::Task<> ImageConvertPage::startConvert() {
   if (!inputPath_ || converting_) co_return;
   const auto alive = this->alive();
   const QString folder = outputDirectory_.value_or(QFileInfo(*inputPath_).absolutePath());
+  const QString output = joinFolder(folder, normalizedOutputFileName());
+  // A cause on this machine is named before anything is read or sent.
+  if (const auto problem = video_tools::localOutputProblem(output)) {
+    result_ = ImageConvertResult::failure(localFailureText(*problem));
+    if (auto* fb = feedback()) fb->error(*result_->errorMessage);
+    scheduleUpdate();
+    co_return;
+  }
   converting_ = true;
   result_.reset();
   scheduleUpdate();
-  const QString output = joinFolder(folder, normalizedOutputFileName());
   runOutput_ = output;
   // The decode and encode run on a worker; the page stays responsive with a large photo.
   const auto result = co_await coordinator_->convert(*inputPath_, lossless_, output, quality_, format_);
@@ -145,8 +153,8 @@ QCoro::Task<> ImageConvertPage::startConvert() {
     if (result.success) {
       fb->success(t("convert_tools.feedback.image_convert_complete", QStringLiteral("图片转换完成")));
     } else {
-      fb->error(result.errorMessage ? serviceMessage(*result.errorMessage)
-                                    : t("convert_tools.feedback.image_convert_failed", QStringLiteral("图片转换失败")));
+      fb->error(resultFailureText(result.errorMessage, result.cause,
+                                  t("convert_tools.feedback.image_convert_failed", QStringLiteral("图片转换失败"))));
     }
   }
   converting_ = false;
@@ -189,8 +197,8 @@ void ImageConvertPage::render() {
     }
     const QString message = result_->success
                                 ? t("convert_tools.image.success", QStringLiteral("转换成功"))
-                                : (result_->errorMessage ? serviceMessage(*result_->errorMessage)
-                                                         : t("convert_tools.feedback.image_convert_failed", QStringLiteral("图片转换失败")));
+                                : resultFailureText(result_->errorMessage, result_->cause,
+                                                    t("convert_tools.feedback.image_convert_failed", QStringLiteral("图片转换失败")));
     resultCard_->setResult(result_->success, result_->success && result_->outputPath ? message + QStringLiteral("\n") + *result_->outputPath : message,
                            result_->inputSize, result_->outputSize, open, reveal);
   }
