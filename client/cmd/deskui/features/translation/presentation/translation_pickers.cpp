@@ -1,11 +1,16 @@
 #include "features/translation/presentation/translation_pickers.h"
 
-#include "core/services/state_error.h"
+#include "core/feedback/local_failure_text.h"
+#include "core/file/local_failure.h"
+#include "core/services/public_failure.h"
+#include "core/state/consumer.h"
 #include "features/translation/presentation/translation_text.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
 
 namespace features::translation {
 
@@ -47,11 +52,34 @@ QString translatedFileName(const QString& fileName) {
 
 void writeTranslationText(const QString& path, const QString& text) {
   // Replacing is what the user chose in the save dialog; the write is atomic so a failure never
-  // leaves half a file where the old one was.
+  // leaves half a file where the old one was. A failure names its local cause.
+  if (core::file::fileNameTooLong(path)) {
+    throw core::file::LocalFileError(core::file::LocalFailureCause::nameTooLong, path, QStringLiteral("name too long: ") + path);
+  }
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) throw core::services::StateError(file.errorString());
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly)) {
+    throw core::file::LocalFileError(core::file::writeFailureCause(path, errno), QFileInfo(path).path(),
+                                     QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString());
+  }
   const QByteArray bytes = text.toUtf8();
-  if (file.write(bytes) != bytes.size() || !file.commit()) throw core::services::StateError(file.errorString());
+  errno = 0;
+  if (file.write(bytes) != bytes.size() || !file.commit()) {
+    throw core::file::LocalFileError(core::file::writeFailureCause(path, errno), path,
+                                     QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString());
+  }
+}
+
+QString translationCaughtText(const QWidget* context, const std::exception_ptr& error) {
+  std::optional<core::i18n::I18nService> table;
+  try {
+    if (auto* scope = context != nullptr ? core::state::findScope(context) : nullptr) {
+      table = scope->read(core::i18n::effectiveI18nProvider);
+    }
+  } catch (...) {
+  }
+  if (auto local = core::feedback::localFailureText(table, error)) return *std::move(local);
+  return core::services::publicErrorMessage(error);
 }
 
 }  // namespace features::translation

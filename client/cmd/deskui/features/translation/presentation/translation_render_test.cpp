@@ -285,5 +285,57 @@ TEST_F(TranslationRender, EveryTabInEveryState) {
   }
 }
 
+// Every tab in the content area App leaves it at a 1280×850 and a 1000×660 window (sidebar open):
+// nothing cut off.
+TEST_F(TranslationRender, EveryTabInTheContentAreaOfBothWindowSizes) {
+  const QString notes = file(QStringLiteral("sized_notes.md"), "# Release notes\n\nThe sync engine is faster.\n");
+  const QString trailer = file(QStringLiteral("sized_trailer.srt"), srtOf(6).toUtf8());
+  const struct {
+    QSize size;
+    const char* tag;
+  } sizes[] = {{{1040, 766}, "w1280"}, {{760, 576}, "w1000"}};
+  for (const auto& look : deskui_testing::renderLooks()) {
+    const QString target = look.tag == QLatin1String("en_US") ? QStringLiteral("de") : QStringLiteral("zh");
+    for (const auto& at : sizes) {
+      const QString tag = QLatin1Char('_') + QLatin1String(at.tag);
+      {
+        auto screen = open(look, 0, at.size);
+        auto& text = screen.scope->read(textTranslationProvider.notifier());
+        text.setTargetLanguage(target);
+        text.updateText(0, QStringLiteral("Hello, world"));
+        core::async::blockingWait(text.translate());
+        save(screen, look, QStringLiteral("text") + tag);
+      }
+      {
+        auto screen = open(look, 1, at.size);
+        auto& filesState = screen.scope->read(fileTranslationProvider.notifier());
+        filesState.setTargetLanguage(target);
+        filesState.addFiles({{QStringLiteral("md"), QStringLiteral("sized_notes.md"), notes}});
+        core::async::blockingWait(filesState.translateAll());
+        deskui_testing::findControl<QToolButton>(screen.page, QStringLiteral("translation_output_config_toggle"))->click();
+        save(screen, look, QStringLiteral("file") + tag);
+        filesState.clearAll();
+        deskui_testing::runEvents(5);
+      }
+      {
+        auto screen = open(look, 2, at.size);
+        auto& subtitles = screen.scope->read(subtitleTranslationProvider.notifier());
+        subtitles.setTargetLanguage(target);
+        core::async::blockingWait(subtitles.loadSrtFile(trailer, QStringLiteral("sized_trailer.srt")));
+        core::async::blockingWait(subtitles.translateAll());
+        save(screen, look, QStringLiteral("subtitle") + tag);
+        subtitles.clear();
+      }
+      {
+        auto screen = open(look, 3, at.size);
+        auto& detect = screen.scope->read(languageDetectProvider.notifier());
+        detect.setInputText(QStringLiteral("Bonjour tout le monde"));
+        core::async::blockingWait(detect.detect());
+        save(screen, look, QStringLiteral("detect") + tag);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace features::translation

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace features::translation {
 
 using TranslationTable = std::optional<core::i18n::I18nService>;
@@ -24,7 +26,10 @@ using TranslationTable = std::optional<core::i18n::I18nService>;
 [[nodiscard]] const QStringList& translationFileExtensions();
 // A proposed name for a saved translation: "notes.md" gives "notes_translated.md".
 [[nodiscard]] QString translatedFileName(const QString& fileName);
-// Writes text to exactly path as UTF-8, creating or replacing it (the user chose it in a save dialog).
+// Writes text to exactly path as UTF-8, creating or replacing it (the user chose it in a save dialog);
+// a failure raises core::file::LocalFileError with its cause.
 void writeTranslationText(const QString& path, const QString& text);
+// A caught failure in the words of the widget's table: a local cause plainly, else its public message.
+[[nodiscard]] QString translationCaughtText(const QWidget* context, const std::exception_ptr& error);
 
 }  // namespace features::translation

@@ -41,9 +41,11 @@ const core::log::TaggedLogger& translationFacadeLog() {
 std::string translationStd(const QString& text) { return text.toStdString(); }
 QString translationQt(const std::string& text) { return QString::fromStdString(text); }
 
+// Only a code above 0 refuses: an error left at its unspecified code rides along on answers that
+// succeeded.
 template <class Response>
 std::optional<QString> translationErrorOf(const Response& response) {
-  if (!response.has_error()) return std::nullopt;
+  if (!response.has_error() || response.error().code() <= 0) return std::nullopt;
   return core::services::safePublicMessage(response.error());
 }
 

@@ -3,15 +3,21 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/worker.h"
+#include "core/feedback/local_failure_text.h"
+#include "core/file/local_failure.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/translation/data/services/translation_facade_grpc_service.h"
+#include "features/video_tools/domain/video_output_paths.h"
 
 #include <QFile>
 #include <QStringDecoder>
 #include <QUuid>
+
+#include <cerrno>
 
 namespace features::translation {
 
@@ -25,24 +31,41 @@ QString translationText(core::state::Ref ref, const QString& key, const QString&
   return core::i18n::tr(ref.read(core::i18n::effectiveI18nProvider), key, fallback, args);
 }
 
-QString translationFailureText(core::state::Ref ref, const char* key, const char* fallback, std::exception_ptr error) {
-  return translationText(ref, QString::fromLatin1(key), QString::fromUtf8(fallback),
-                         {{QStringLiteral("error"), core::services::publicErrorMessage(error)}});
+// A caught failure as the user reads it: a local cause in plain words, else its public message.
+QString translationCaughtText(core::state::Ref ref, const std::exception_ptr& error) {
+  if (auto local = core::feedback::localFailureText(ref.read(core::i18n::effectiveI18nProvider), error)) {
+    return *std::move(local);
+  }
+  return core::services::publicErrorMessage(error);
 }
 
-// Strict UTF-8: a file that is not valid UTF-8 is a read failure, not a text with holes.
+// A run the node agent's loss cut short says so, and that it can run again once the service is back.
+QString translationInterruptedText(core::state::Ref ref) {
+  return translationText(ref, QStringLiteral("translation.error_interrupted"),
+                         QStringLiteral("翻译被中断：本地处理服务曾断开，结果未知。服务恢复后可重新翻译。"));
+}
+
+QString translationFailureText(core::state::Ref ref, const char* key, const char* fallback, std::exception_ptr error) {
+  if (core::services::lostNodeAgent(error)) return translationInterruptedText(ref);
+  return translationText(ref, QString::fromLatin1(key), QString::fromUtf8(fallback),
+                         {{QStringLiteral("error"), translationCaughtText(ref, error)}});
+}
+
+// Strict UTF-8: a file that is not valid UTF-8 is no subtitle file, not a text with holes.
 QString readSubtitleText(const QString& path) {
+  using core::file::LocalFailureCause;
+  using core::file::LocalFileError;
   QFile file(path);
+  errno = 0;
   if (!file.open(QIODevice::ReadOnly)) {
-    throw core::services::StateError(file.errorString());
+    throw LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
+                         QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
   }
   const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) throw LocalFileError(LocalFailureCause::readFailed, path, QStringLiteral("cannot read ") + path);
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder(bytes);
-  if (decoder.hasError()) {
-    // visible-text-ok: a state error's text; the user sees the public message of an internal error
-    throw core::services::StateError(QStringLiteral("字幕文件不是有效的 UTF-8 文本"));
-  }
+  if (decoder.hasError()) throw LocalFileError(LocalFailureCause::notAnExpectedFile, path, QStringLiteral("not UTF-8: ") + path);
   return text;
 }
 
@@ -361,6 +384,17 @@ QCoro::Task<void> FileTranslationNotifier::translateSingleFile(FileTranslateItem
   const auto mode = ref().read(translationModeProvider);
   const auto config = ref().read(llmTranslationConfigProvider);
   const auto s = state();
+  // A chosen folder this machine will not let be written: said plainly, nothing sent.
+  if (!s.outputConfig.outputDir.isEmpty()) {
+    if (const auto problem = video_tools::localFolderProblem(s.outputConfig.outputDir)) {
+      const QString message = core::feedback::localFailureText(ref().read(core::i18n::effectiveI18nProvider), *problem);
+      updateFile(id, [&message](FileTranslateItem& f) {
+        f.status = FileTranslateStatus::error;
+        f.errorMessage = message;
+      });
+      co_return;
+    }
+  }
   FileTranslationRequest request;
   request.fileName = item.name;
   request.filePath = item.path;
@@ -408,7 +442,8 @@ QCoro::Task<void> FileTranslationNotifier::translateSingleFile(FileTranslateItem
   subscription.cancel();
   if (!alive.isAlive()) co_return;
   if (fold->failure) {
-    const QString message = core::services::publicErrorMessage(fold->failure);
+    const QString message = core::services::lostNodeAgent(fold->failure) ? translationInterruptedText(ref())
+                                                                         : translationCaughtText(ref(), fold->failure);
     updateFile(id, [&message](FileTranslateItem& f) {
       f.status = FileTranslateStatus::error;
       f.errorMessage = message;

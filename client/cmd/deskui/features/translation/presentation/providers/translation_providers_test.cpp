@@ -3,6 +3,7 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
+#include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 
 #include <QFile>
@@ -27,6 +28,7 @@ class ScriptedTranslationGateway final : public TranslationFacadeGateway {
     const int call = batches.size();
     if (beforeBatch) co_await beforeBatch(call);
     if (failBatch == call) throw core::services::StateError(QStringLiteral("transport"));
+    if (lostBatch == call) throw core::services::GrpcStatusError(14, "connection lost");
     BatchTranslation answer;
     if (refuseBatch == call) {
       answer.errorMessage = QStringLiteral("refused");
@@ -73,6 +75,7 @@ class ScriptedTranslationGateway final : public TranslationFacadeGateway {
   LanguageDetection detection;
   std::function<QCoro::Task<void>(int)> beforeBatch;
   int failBatch = 0;
+  int lostBatch = 0;
   int refuseBatch = 0;
   int refuseLlm = 0;
   qsizetype shortBy = 0;
@@ -336,6 +339,40 @@ TEST_F(TranslationStateTest, TranslateAllTakesOnlyWaitingFilesAndRemovedFilesDro
   files.removeFile(s.files.at(0).id);
   core::async::blockingWait(files.retranslateFile(s.files.at(0).id));
   EXPECT_EQ(container.read(fileTranslationProvider).files.size(), 1);
+}
+
+// Causes on this machine in plain words, and a run the node agent's loss cut short said as such.
+TEST_F(TranslationStateTest, LocalCausesAndALostNodeAgentAreSaidPlainly) {
+  const QString binary = dir.filePath(QStringLiteral("binary.srt"));
+  QFile file(binary);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray("\xFF\xFE\x00\x81 not text", 14));
+  file.close();
+  core::async::blockingWait(subtitles().loadSrtFile(binary, QStringLiteral("binary.srt")));
+  EXPECT_EQ(container.read(subtitleTranslationProvider).errorMessage,
+            std::optional<QString>(QStringLiteral("读取文件失败: 文件格式不正确：") + binary));
+
+  loadCues(3);
+  gateway->lostBatch = 1;
+  core::async::blockingWait(subtitles().translateAll());
+  const auto interrupted = container.read(subtitleTranslationProvider).errorMessage.value_or(QString());
+  EXPECT_TRUE(interrupted.startsWith(QStringLiteral("翻译被中断"))) << interrupted.toStdString();
+  EXPECT_FALSE(container.read(subtitleTranslationProvider).isTranslating);
+
+  // A chosen folder below a plain file: the item says why, nothing is sent.
+  QFile plain(dir.filePath(QStringLiteral("plain")));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  auto& files = container.read(fileTranslationProvider.notifier());
+  auto config = container.read(fileTranslationProvider).outputConfig;
+  config.outputDir = plain.fileName() + QStringLiteral("/out");
+  files.setOutputConfig(config);
+  files.addFiles({{QStringLiteral("txt"), QStringLiteral("a.txt"), dir.filePath(QStringLiteral("a.txt"))}});
+  core::async::blockingWait(files.translateAll());
+  const auto item = container.read(fileTranslationProvider).files.at(0);
+  EXPECT_EQ(item.status, FileTranslateStatus::error);
+  EXPECT_EQ(item.errorMessage, std::optional<QString>(QStringLiteral("无法写入文件夹：") + plain.fileName()));
+  EXPECT_TRUE(gateway->fileRequests.isEmpty());
 }
 
 }  // namespace

@@ -553,7 +553,7 @@ void FileTranslationTab::updateView() {
         } catch (...) {
           if (auto* f = fileTabFeedback(this)) {
             f->error(ttr(this, "translation.export_failed", "保存失败: {error}",
-                         {{QStringLiteral("error"), core::services::publicErrorMessage(std::current_exception())}}));
+                         {{QStringLiteral("error"), translationCaughtText(this, std::current_exception())}}));
           }
         }
       });
@@ -809,7 +809,7 @@ void SubtitleTranslationTab::exportSrt() {
   } catch (...) {
     if (auto* f = fileTabFeedback(this)) {
       f->error(ttr(this, "translation.export_failed", "导出失败: {error}",
-                   {{QStringLiteral("error"), core::services::publicErrorMessage(std::current_exception())}}));
+                   {{QStringLiteral("error"), translationCaughtText(this, std::current_exception())}}));
     }
   }
 }
