@@ -8,6 +8,7 @@
 #include "features/image_tools/presentation/pages/image_barcode_page.h"
 #include "features/image_tools/presentation/pages/image_batch_barcode_page.h"
 #include "features/image_tools/presentation/pages/image_batch_qrcode_page.h"
+#include "features/image_tools/presentation/pages/image_code_pages_layout_checks.h"
 #include "features/image_tools/presentation/pages/image_color_analysis_page.h"
 #include "features/image_tools/presentation/pages/image_exif_page.h"
 #include "features/image_tools/presentation/pages/image_info_page.h"
@@ -22,8 +23,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -99,10 +102,13 @@ class CodePagesRender : public ::testing::Test {
     platform->folder = dir.filePath("out");
   }
 
-  // Mounts the page in a themed, translated scope, lets `prepare` bring it to its state, saves it.
+  // Mounts the page in a themed, translated scope, lets `prepare` bring it to its state (until
+  // `ready` holds), saves it; with `checked`, also checks it for bare text keys and for what a user
+  // would see cut.
   template <class Page>
   void shoot(const deskui_testing::RenderLook& look, const QString& name, QSize size,
-             const std::function<Page*()>& make, const std::function<void(Page*)>& prepare = {}) {
+             const std::function<Page*()>& make, const std::function<void(Page*)>& prepare = {},
+             const std::function<bool(Page*)>& ready = {}, bool checked = true) {
     core::state::ProviderContainer scope(
         {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table)),
          imagePagePlatformProvider.overrideWithValue(std::shared_ptr<ImagePagePlatform>(platform)),
@@ -126,9 +132,20 @@ class CodePagesRender : public ::testing::Test {
     host.show();
     settleCodeRender(150);
     if (prepare) prepare(page);
+    if (ready) {
+      deskui_testing::settle([&] { return ready(page); });
+      ASSERT_TRUE(ready(page)) << name.toStdString() << " " << look.suffix.toStdString();
+    }
     settleCodeRender(350);
-    deskui_testing::saveRender(host, nullptr, QStringLiteral(IMAGE_TOOLS_RENDER_DIR) + QStringLiteral("/code_pages"),
-                               name + "_" + look.suffix, look.rules);
+    const QString file = name + "_" + (size.width() > 900 ? QStringLiteral("1280") : QStringLiteral("1000")) + "_" + look.suffix;
+    deskui_testing::saveRender(host, nullptr, QStringLiteral(IMAGE_TOOLS_RENDER_DIR) + QStringLiteral("/code_pages"), file,
+                               look.rules, {.textKeys = checked});
+    if (checked) {
+      // A page whose minimum is more than its share grows the window (or is cut in the shell).
+      EXPECT_EQ(host.size(), size) << file.toStdString();
+      const QStringList cut = itt::clippedControls(&host);
+      EXPECT_TRUE(cut.isEmpty()) << file.toStdString() << "\n" << cut.join('\n').toStdString();
+    }
   }
 
   QTemporaryDir dir;
@@ -138,61 +155,84 @@ class CodePagesRender : public ::testing::Test {
   std::shared_ptr<RenderPlatform> platform = std::make_shared<RenderPlatform>();
 };
 
+TEST(GalleryLayoutChecks, FindButtonsAndLabelsACutUserSees) {
+  QWidget host;
+  host.resize(300, 120);
+  auto* fits = new QPushButton(QStringLiteral("OK"), &host);
+  fits->setGeometry(10, 10, fits->sizeHint().width(), fits->sizeHint().height());
+  auto* narrow = new QPushButton(QStringLiteral("A label much longer than its button"), &host);
+  narrow->setObjectName(QStringLiteral("narrow"));
+  narrow->setGeometry(10, 50, 40, 30);
+  auto* outside = new QLabel(QStringLiteral("x"), &host);
+  outside->setObjectName(QStringLiteral("outside"));
+  outside->setGeometry(280, 100, 60, 40);  // past the host's right and bottom edges
+  host.show();
+  const QStringList cut = itt::clippedControls(&host);
+  ASSERT_EQ(cut.size(), 2) << cut.join('\n').toStdString();
+  EXPECT_TRUE(cut[0].startsWith(QStringLiteral("narrow"))) << cut[0].toStdString();
+  EXPECT_TRUE(cut[1].startsWith(QStringLiteral("outside"))) << cut[1].toStdString();
+}
+
 TEST_F(CodePagesRender, EveryPageWithAResultInBothLanguagesAndThemes) {
   for (const auto& look : deskui_testing::renderLooks()) {
     QLocale::setDefault(look.locale);
-    shoot<ImageBarcodePage>(look, "barcode", {1280, 820}, [] { return new ImageBarcodePage; }, [](ImageBarcodePage* p) {
-      p->chooseType(QStringLiteral("EAN13"));
-    });
-    shoot<ImageBarcodePage>(look, "barcode_error_760", {760, 980}, [] { return new ImageBarcodePage; },
+    // The page's share of a 1280 × 850 and a 1000 × 660 window: the shell's sidebar (240 and
+    // its divider) and its top and status bars (about 88) take the rest.
+    for (const QSize size : {QSize(1036, 762), QSize(756, 572)}) {
+      shoot<ImageBarcodePage>(look, "barcode", size, [] { return new ImageBarcodePage; },
+                              [](ImageBarcodePage* p) { p->chooseType(QStringLiteral("EAN13")); },
+                              [](ImageBarcodePage* p) { return p->content() == QStringLiteral("5901234123457"); });
+      shoot<ImageBatchBarcodePage>(look, "batch_barcode", size, [] { return new ImageBatchBarcodePage; },
+                                   [](ImageBatchBarcodePage* p) {
+                                     p->input()->setPlainText(QStringLiteral("PRODUCT001\nPRODUCT002\nITEM-12345\nSKU_ABC_123"));
+                                     (void)p->generateBatchBarcodes();
+                                   },
+                                   [](ImageBatchBarcodePage* p) { return p->runState().successCount == 4; });
+      shoot<ImageQRCodePage>(look, "qrcode_generate", size, [] { return new ImageQRCodePage(0); });
+      shoot<ImageQRCodePage>(look, "qrcode_decode_empty", size, [] { return new ImageQRCodePage(1); });
+      shoot<ImageQRCodePage>(look, "qrcode_decode", size, [] { return new ImageQRCodePage(1); },
+                             [this](ImageQRCodePage* p) { (void)p->decodeImageFile(qr); },
+                             [](ImageQRCodePage* p) { return p->decodedContent().has_value(); });
+      shoot<ImageBatchQrcodePage>(look, "batch_qrcode", size, [] { return new ImageBatchQrcodePage; },
+                                  [](ImageBatchQrcodePage* p) {
+                                    p->input()->setPlainText(QStringLiteral("https://corvane.example/a\nhttps://corvane.example/b"));
+                                    (void)p->generateBatchQRCodes();
+                                  },
+                                  [](ImageBatchQrcodePage* p) { return p->runState().successCount == 2; });
+      shoot<ImageOCRPage>(look, "ocr", size, [] { return new ImageOCRPage; },
+                          [this](ImageOCRPage* p) {
+                            (void)p->handleDroppedFiles({receipt});
+                            deskui_testing::settle([p] { return p->imagePath().has_value(); });
+                            (void)p->startOCR();
+                          },
+                          [](ImageOCRPage* p) { return p->recognizedText().has_value(); });
+    }
+    // The analysis pages, drawn for a look at them.
+    shoot<ImageBarcodePage>(look, "barcode_error", {760, 980}, [] { return new ImageBarcodePage; },
                             [](ImageBarcodePage* p) {
                               p->chooseType(QStringLiteral("EAN13"));
                               settleCodeRender(50);
                               p->editContent(QStringLiteral("5901234123458"));
-                            });
-    shoot<ImageBatchBarcodePage>(look, "batch_barcode", {1280, 820}, [] { return new ImageBatchBarcodePage; },
-                                 [](ImageBatchBarcodePage* p) {
-                                   p->input()->setPlainText(QStringLiteral("PRODUCT001\nPRODUCT002\nITEM-12345\nSKU_ABC_123"));
-                                   (void)p->generateBatchBarcodes();
-                                   deskui_testing::settle([p] { return p->runState().successCount == 4; });
-                                 });
-    shoot<ImageQRCodePage>(look, "qrcode_generate", {1280, 820}, [] { return new ImageQRCodePage(0); });
-    shoot<ImageQRCodePage>(look, "qrcode_decode", {1280, 820}, [] { return new ImageQRCodePage(1); },
-                           [this](ImageQRCodePage* p) {
-                             (void)p->decodeImageFile(qr);
-                             deskui_testing::settle([p] { return p->decodedContent().has_value(); });
-                           });
-    shoot<ImageBatchQrcodePage>(look, "batch_qrcode", {1280, 820}, [] { return new ImageBatchQrcodePage; },
-                                [](ImageBatchQrcodePage* p) {
-                                  p->input()->setPlainText(QStringLiteral("https://corvane.example/a\nhttps://corvane.example/b"));
-                                  (void)p->generateBatchQRCodes();
-                                  deskui_testing::settle([p] { return p->runState().successCount == 2; });
-                                });
-    shoot<ImageOCRPage>(look, "ocr", {1280, 820}, [] { return new ImageOCRPage; }, [this](ImageOCRPage* p) {
-      (void)p->handleDroppedFiles({receipt});
-      deskui_testing::settle([p] { return p->imagePath().has_value(); });
-      (void)p->startOCR();
-      deskui_testing::settle([p] { return p->recognizedText().has_value(); });
-    });
+                            },
+                            [](ImageBarcodePage* p) { return p->barcodeError().has_value(); });
     shoot<ImageColorAnalysisPage>(look, "color_analysis", {1280, 820}, [] { return new ImageColorAnalysisPage; },
-                                  [this](ImageColorAnalysisPage* p) {
-                                    (void)p->loadImage(photo);
-                                    deskui_testing::settle([p] { return !p->colors().isEmpty(); });
-                                  });
-    shoot<ImageExifPage>(look, "exif", {1280, 820}, [] { return new ImageExifPage; }, [this](ImageExifPage* p) {
-      (void)p->loadImage(photo);
-      deskui_testing::settle([p] { return p->tags().has_value(); });
-      p->setCategory(QStringLiteral("gps"));
-    });
-    shoot<ImageInfoPage>(look, "image_info", {1280, 820}, [] { return new ImageInfoPage; }, [this](ImageInfoPage* p) {
-      (void)p->loadImage(photo);
-      deskui_testing::settle([p] { return p->info().has_value(); });
-    });
+                                  [this](ImageColorAnalysisPage* p) { (void)p->loadImage(photo); },
+                                  [](ImageColorAnalysisPage* p) { return !p->colors().isEmpty(); }, false);
+    shoot<ImageExifPage>(look, "exif", {1280, 820}, [] { return new ImageExifPage; },
+                         [this](ImageExifPage* p) {
+                           (void)p->loadImage(photo);
+                           deskui_testing::settle([p] { return p->tags().has_value(); });
+                           p->setCategory(QStringLiteral("gps"));
+                         },
+                         [](ImageExifPage* p) { return p->tags().has_value(); }, false);
+    shoot<ImageInfoPage>(look, "image_info", {1280, 820}, [] { return new ImageInfoPage; },
+                         [this](ImageInfoPage* p) { (void)p->loadImage(photo); },
+                         [](ImageInfoPage* p) { return p->info().has_value(); }, false);
     shoot<ImageMetadataRemovePage>(look, "metadata_remove", {1280, 820}, [] { return new ImageMetadataRemovePage; },
                                    [this](ImageMetadataRemovePage* p) {
                                      (void)p->handleDroppedFiles({photo, dir.filePath("Beach Day.png"), dir.filePath("Portrait 01.webp")});
-                                     deskui_testing::settle([p] { return p->files().size() == 3 && !p->isScanning(); });
-                                   });
+                                   },
+                                   [](ImageMetadataRemovePage* p) { return p->files().size() == 3 && !p->isScanning(); }, false);
   }
   QLocale::setDefault(QLocale::c());
 }

@@ -9,6 +9,7 @@
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
+#include "features/image_tools/presentation/pages/image_batch_watermark/settings_holder.h"
 #include "features/image_tools/presentation/pages/image_qrcode/image_qrcode_actions.h"
 #include "features/image_tools/presentation/pages/image_qrcode/image_qrcode_decode.h"
 #include "features/image_tools/presentation/pages/image_qrcode/image_qrcode_preview.h"
@@ -397,8 +398,9 @@ QWidget* ImageQRCodePage::build() {
   tabBar_->addTab(core::theme::MaterialIcons::icon(QStringLiteral("qr_code_scanner"), iconColor, 18),
                   t("image_tools.qrcode.decode", QString::fromUtf8("识别二维码")));
   tabStack_ = new QStackedWidget(tabs);
-  tabStack_->addWidget(buildGeneratePage());
-  tabStack_->addWidget(buildDecodePage());
+  // A tab taller than the window's share scrolls instead of growing the window or being cut.
+  tabStack_->addWidget(scrollWhenShort(buildGeneratePage(), 0));
+  tabStack_->addWidget(scrollWhenShort(buildDecodePage(), 0));
   tabColumn->addWidget(tabBar_);
   tabColumn->addWidget(tabStack_, 1);
   tabBar_->setCurrentIndex(tab_);

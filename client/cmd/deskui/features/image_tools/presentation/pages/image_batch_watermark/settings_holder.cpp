@@ -44,18 +44,4 @@ void ImageToolSettingsHolder::setPanel(QWidget* panel) {
   });
 }
 
-QScrollArea* scrollWhenShort(QWidget* content, int minimumHeight) {
-  auto* scroller = new QScrollArea;
-  scroller->setObjectName(QStringLiteral("image_tool_short_scroll"));
-  scroller->setFrameShape(QFrame::NoFrame);
-  scroller->setWidgetResizable(true);
-  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroller->setStyleSheet(QStringLiteral("QScrollArea#image_tool_short_scroll, QScrollArea#image_tool_short_scroll > QWidget > "
-                                         "QWidget#qt_scrollarea_viewport { background: transparent; }"));
-  scroller->viewport()->setAutoFillBackground(false);
-  content->setMinimumHeight(minimumHeight);
-  scroller->setWidget(content);
-  return scroller;
-}
-
 }  // namespace features::image_tools

@@ -26,6 +26,19 @@ class ImageToolSettingsHolder final : public QWidget {
 // A page's main area that scrolls only once it gets less height than `minimumHeight` (a small
 // window, with the settings stacked below it): its rows then keep their size and scroll instead of
 // being squeezed over each other.
-[[nodiscard]] QScrollArea* scrollWhenShort(QWidget* content, int minimumHeight);
+// With 0 the content's own layout minimum is the height below which it scrolls.
+inline QScrollArea* scrollWhenShort(QWidget* content, int minimumHeight) {
+  auto* scroller = new QScrollArea;
+  scroller->setObjectName(QStringLiteral("image_tool_short_scroll"));
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setWidgetResizable(true);
+  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller->setStyleSheet(QStringLiteral("QScrollArea#image_tool_short_scroll, QScrollArea#image_tool_short_scroll > QWidget > "
+                                         "QWidget#qt_scrollarea_viewport { background: transparent; }"));
+  scroller->viewport()->setAutoFillBackground(false);
+  if (minimumHeight > 0) content->setMinimumHeight(minimumHeight);
+  scroller->setWidget(content);
+  return scroller;
+}
 
 }  // namespace features::image_tools

@@ -9,6 +9,7 @@
 #include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
 #include "features/image_tools/presentation/pages/common/image_tool_thumbnails.h"
 #include "features/image_tools/presentation/pages/image_gif/gif_actions.h"
+#include "features/image_tools/presentation/pages/image_batch_watermark/settings_holder.h"
 #include "features/image_tools/presentation/widgets/controlled_setting_text_field.h"
 #include "features/image_tools/presentation/widgets/image_drop_zone.h"
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
@@ -145,7 +146,7 @@ ImageToolLayout* ImageGifPage::buildFrame() {
   }
   auto* frame = new ImageToolLayout({.title = text("image_tools.gif.title", "GIF 动图制作"),
                                      .icon = QStringLiteral("gif_box"),
-                                     .content = buildMainContent(),
+                                     .content = scrollWhenShort(buildMainContent(), 520),
                                      .settingsPanel = buildSettingsPanel(),
                                      .bottomBar = bar});
   if (auto* clear = addImageToolAppBarAction(frame, QStringLiteral("clear_all"), text("image_tools.common.clear", "清空"),

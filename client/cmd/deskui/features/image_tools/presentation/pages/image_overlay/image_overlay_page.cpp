@@ -1,6 +1,7 @@
 #include "features/image_tools/presentation/pages/image_overlay/image_overlay_page.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
@@ -11,6 +12,7 @@
 #include "features/image_tools/presentation/pages/common/image_tool_thumbnails.h"
 #include "features/image_tools/presentation/pages/image_overlay/overlay_actions.h"
 #include "features/image_tools/presentation/pages/image_overlay/overlay_settings.h"
+#include "features/image_tools/presentation/pages/image_batch_watermark/settings_holder.h"
 #include "features/image_tools/presentation/widgets/image_drop_zone.h"
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
 #include "features/image_tools/presentation/widgets/image_tool_theme.h"
@@ -219,7 +221,7 @@ ImageToolLayout* ImageOverlayPage::buildFrame() {
   }
   auto* frame = new ImageToolLayout({.title = text("image_tools.overlay.title", "图片叠加"),
                                      .icon = QStringLiteral("layers"),
-                                     .content = buildMainContent(),
+                                     .content = scrollWhenShort(buildMainContent(), 440),
                                      .settingsPanel = buildSettingsPanel(),
                                      .bottomBar = bar});
   if (auto* clear = addImageToolAppBarAction(frame, QStringLiteral("clear_all"), text("image_tools.common.clear", "清空"),
