@@ -288,13 +288,16 @@ QImage runStages(const QImage& image, const std::vector<EffectRowStage>& stages)
 
 std::vector<EffectRowStage> gaussianStages(QSize size, bool alpha, int radius) {
   auto kernel = std::make_shared<const std::vector<double>>(gaussianKernel(radius));
-  return {sameSizeStage(size, alpha, 0,
-                        [kernel](const QImage& in, const WritableRows& out, int y0, int y1) {
-                          gaussianRowsHorizontal(in, out, *kernel, y0, y1);
-                        }),
-          sameSizeStage(size, alpha, radius, [kernel](const QImage& in, const WritableRows& out, int y0, int y1) {
-            gaussianRowsVertical(in, out, *kernel, y0, y1);
-          })};
+  std::vector<EffectRowStage> stages{
+      sameSizeStage(size, alpha, 0,
+                    [kernel](const QImage& in, const WritableRows& out, int y0, int y1) {
+                      gaussianRowsHorizontal(in, out, *kernel, y0, y1);
+                    }),
+      sameSizeStage(size, alpha, radius, [kernel](const QImage& in, const WritableRows& out, int y0, int y1) {
+        gaussianRowsVertical(in, out, *kernel, y0, y1);
+      })};
+  stages.front().rowLocal = true;  // each row is read into planes before it is written
+  return stages;
 }
 
 std::vector<EffectRowStage> boxStages(QSize size, bool alpha, int radius) {

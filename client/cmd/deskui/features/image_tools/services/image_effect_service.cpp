@@ -86,15 +86,23 @@ class EffectChainRun final {
       : source_(std::move(source)), arriving_(arriving), chain_(settings),
         stages_(ImageEffectService::spatialStages(settings, source_.size(), source_.hasAlphaChannel())) {
     const size_t kept = direct && !stages_.empty() ? stages_.size() - 1 : stages_.size();
+    // A first stage that works row by row writes over the source, which nothing reads after it.
+    firstInPlace_ = kept > 0 && stages_[0].rowLocal && stages_[0].size == source_.size() &&
+                    stages_[0].alpha == source_.hasAlphaChannel();
     for (size_t i = 0; i < kept; ++i) {
       const EffectRowStage& stage = stages_[i];
-      outputs_.push_back(newWorkingImage(stage.size.width(), stage.size.height(), stage.alpha));
-      rows_.emplace_back(outputs_.back());
+      if (i == 0 && firstInPlace_) {
+        outputs_.emplace_back();
+        rows_.emplace_back(source_);  // detaches a source shared with the caller first
+      } else {
+        outputs_.push_back(newWorkingImage(stage.size.width(), stage.size.height(), stage.alpha));
+        rows_.emplace_back(outputs_.back());
+      }
       done_.push_back(0);
     }
   }
 
-  [[nodiscard]] const QImage& result() const { return outputs_.empty() ? source_ : outputs_.back(); }
+  [[nodiscard]] const QImage& result() const { return outputs_.empty() ? source_ : outputOf(outputs_.size() - 1); }
   [[nodiscard]] const EffectRowStage& lastStage() const { return stages_.back(); }
 
   // Rows first .. first + rows − 1 of the last stage into the caller's buffer, bands in order.
@@ -102,7 +110,7 @@ class EffectChainRun final {
     const int last = static_cast<int>(stages_.size()) - 1;
     const EffectRowStage& stage = stages_.back();
     ensureStage(last - 1, stage.inputRowsFor(first + rows));
-    const QImage& input = last == 0 ? source_ : outputs_[static_cast<size_t>(last - 1)];
+    const QImage& input = last == 0 ? source_ : outputOf(static_cast<size_t>(last - 1));
     computeStageRows(stage, input, WritableRows(pixels, stride, first), first, first + rows);
   }
 
@@ -121,9 +129,13 @@ class EffectChainRun final {
     }
     const EffectRowStage& stage = stages_[static_cast<size_t>(index)];
     ensureStage(index - 1, stage.inputRowsFor(end));
-    const QImage& input = index == 0 ? source_ : outputs_[static_cast<size_t>(index - 1)];
+    const QImage& input = index == 0 ? source_ : outputOf(static_cast<size_t>(index - 1));
     computeStageRows(stage, input, rows_[static_cast<size_t>(index)], done, end);
     done = end;
+  }
+
+  [[nodiscard]] const QImage& outputOf(size_t index) const {
+    return index == 0 && firstInPlace_ ? source_ : outputs_[index];
   }
 
   void ensureSource(int end) {
@@ -147,6 +159,7 @@ class EffectChainRun final {
   std::vector<WritableRows> rows_;
   std::vector<int> done_;
   int pointDone_ = 0;
+  bool firstInPlace_ = false;
 };
 
 }  // namespace

@@ -78,6 +78,9 @@ struct EffectRowStage final {
   std::function<int(int endRow)> inputRowsFor;
   // Writes output rows firstRow .. endRow − 1; rows of one call are written by that call only.
   std::function<void(const QImage& input, const WritableRows& output, int firstRow, int endRow)> computeRows;
+  // Output row y reads input row y alone, all of it before writing: the stage may write over its
+  // input.
+  bool rowLocal = false;
 };
 
 class ImageEffectService final {
