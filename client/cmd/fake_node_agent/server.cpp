@@ -3,7 +3,6 @@
 #include "live_analysis.h"
 #include "live_convert.h"
 #include "live_document.h"
-#include "live_document.h"
 #include "live_image_ocr.h"
 #include "live_meeting.h"
 #include "live_notifications.h"
@@ -58,7 +57,6 @@ void AgentServer::start() {
   service_->registerLive(LiveNotifications::kName, std::make_shared<LiveNotifications>());
   service_->registerLive(LiveImageOcr::kName, std::make_shared<LiveImageOcr>(service_->timers()));
   service_->registerLive(LiveConvert::kName, std::make_shared<LiveConvert>());
-  service_->registerLive(LiveDocument::kName, std::make_shared<LiveDocument>());
   service_->registerLive(LiveDocument::kName, std::make_shared<LiveDocument>());
   service_->registerLive(LiveAnalysis::kName, std::make_shared<LiveAnalysis>(service_->timers()));
   service_->registerLive(LiveTranslation::kName, std::make_shared<LiveTranslation>(service_->timers()));
