@@ -18,11 +18,16 @@
 #include "features/document_tools/testing/pdf_test_fixtures.h"
 #include "testing/render_gallery.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QUrl>
@@ -30,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace features::document_tools {
@@ -207,14 +213,37 @@ TEST_F(DocumentPagesTest, MergeTakesRangesInListOrderAndNeverReplacesAnOutput) {
   const QString freeName = outputs.at(0) == QStringLiteral("report.pdf") ? outputs.at(1) : outputs.at(0);
   EXPECT_TRUE(last()->message.contains(freeName)) << last()->message.toStdString();
 
-  // A listed file that is no PDF fails the whole merge and writes nothing.
-  auto added = page->addFilesFromPaths({path(QStringLiteral("notes.txt"))});
-  deskui_testing::settle([page] { return page->files().size() == 3; });
-  EXPECT_EQ(page->files().at(2).pageCount, 0);
+  // A listed file that the merge cannot take says what is wrong with it, on its card and at once,
+  // and fails the whole merge, named, writing nothing.
+  testing::writeEncryptedPdf(path(QStringLiteral("locked.pdf")), 2, QStringLiteral("secret"));
+  testing::writeEmptyPdf(path(QStringLiteral("zero.pdf")));
+  struct Case {
+    const char* file;
+    QString says;
+  };
+  const Case cases[] = {{"notes.txt", QStringLiteral("notes.txt 已损坏或不是有效的 PDF 文件")},
+                        {"locked.pdf", QStringLiteral("locked.pdf 已加密，请先解密后再处理")},
+                        {"zero.pdf", QStringLiteral("zero.pdf 没有页面")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto before = notices.size();
+    auto added = page->addFilesFromPaths({path(QString::fromLatin1(c.file))});
+    deskui_testing::settle([this, before] { return notices.size() > before; });
+    ASSERT_GT(notices.size(), before);
+    EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
+    EXPECT_EQ(last()->message, c.says);
+    ASSERT_TRUE(page->files().last().problem);
+    deskui_testing::runEvents(2);
+    const auto cards = page->findChildren<QLabel*>(QStringLiteral("merge_pdf_facts"));
+    EXPECT_TRUE(std::any_of(cards.cbegin(), cards.cend(), [&c](const QLabel* l) { return l->text().endsWith(c.says); }));
+  }
+  const auto before = notices.size();
   auto failing = page->startMerge();
-  deskui_testing::settle([this] { return notices.size() == 3; });
-  ASSERT_EQ(notices.size(), 3u);
+  deskui_testing::settle([this, before] { return notices.size() > before; });
+  ASSERT_GT(notices.size(), before);
   EXPECT_EQ(last()->severity, AppFeedbackSeverity::error);
+  EXPECT_TRUE(last()->message.contains(QStringLiteral("notes.txt"))) << last()->message.toStdString();
+  EXPECT_FALSE(last()->message.contains(QStringLiteral("input.pdf"))) << last()->message.toStdString();
   EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 2);
 }
 
@@ -251,6 +280,29 @@ TEST_F(DocumentPagesTest, SplitEstimatesAndWritesItsPartsOrShowsTheEngineFailure
   ASSERT_TRUE(page->result());
   EXPECT_FALSE(page->result()->success);
   EXPECT_FALSE(page->result()->outputDir) << "a failed split offers no folder";
+}
+
+// A later pick supersedes a load still reading its file, and a reselect every such load: the
+// page never ends on a file the user no longer chose.
+TEST_F(DocumentPagesTest, SplitAndExtractEndOnTheLastChoiceOfFile) {
+  const QString slow = numberedPdf(QStringLiteral("slow.pdf"), 300);
+  const QString chosen = numberedPdf(QStringLiteral("chosen.pdf"), 2);
+  const auto check = [&](auto* page) {
+    auto first = page->loadFile(slow);
+    auto second = page->loadFile(chosen);
+    testing::await(std::move(second));
+    testing::await(std::move(first));
+    EXPECT_EQ(page->filePath(), chosen);
+    EXPECT_EQ(page->pageCount(), 2);
+    auto cleared = page->loadFile(slow);
+    page->clearFile();
+    testing::await(std::move(cleared));
+    deskui_testing::runEvents(4);
+    EXPECT_FALSE(page->filePath()) << "a reselect drops the load it interrupted";
+    EXPECT_EQ(page->pageCount(), 0);
+  };
+  check(mount<PDFSplitPage>());
+  check(mount<PDFExtractPage>());
 }
 
 TEST_F(DocumentPagesTest, ImagesToPdfSkipsWhatIsNoImageAndWritesAFreeName) {
@@ -321,6 +373,24 @@ TEST_F(DocumentPagesTest, TextDiffNeedsBothTextsAndCountsTheirLines) {
   EXPECT_DOUBLE_EQ(page->result()->similarity, 1.0);
   EXPECT_EQ(page->result()->unchangedLines, 2);
   EXPECT_EQ(page->result()->addedLines + page->result()->removedLines + page->result()->modifiedLines, 0);
+}
+
+TEST_F(DocumentPagesTest, TextDiffDropsAComparisonOfTextsEditedWhileItRan) {
+  auto* page = mount<TextDiffPage>();
+  page->editor(0)->setPlainText(QStringLiteral("a\nb\nc"));
+  page->editor(1)->setPlainText(QStringLiteral("a\nb\nc"));
+  page->compare();
+  ASSERT_TRUE(page->isComparing());
+  page->editor(1)->setPlainText(QStringLiteral("x\ny"));  // before the answer comes back
+  deskui_testing::settle([page] { return !page->isComparing(); });
+  EXPECT_FALSE(page->result()) << "the old texts' diff is not shown";
+  EXPECT_EQ(page->editor(1)->toPlainText(), QStringLiteral("x\ny"));
+
+  page->compare();
+  deskui_testing::settle([page] { return page->result().has_value(); });
+  ASSERT_TRUE(page->result());
+  EXPECT_EQ(page->result()->unchangedLines, 0);
+  EXPECT_EQ(page->result()->modifiedLines, 2);
 }
 
 TEST_F(DocumentPagesTest, StatisticsFollowTheLatestTextAndKeepItOnAnUnreadableFile) {
@@ -399,7 +469,7 @@ TEST_F(DocumentPagesTest, FileHashShowsTheDigestsAndVerifiesAPastedValue) {
   EXPECT_FALSE(page->isCalculating());
 }
 
-TEST_F(DocumentPagesTest, MarkdownPreviewReadsNoHtmlLoadsNothingAndOpensOnlyWebLinks) {
+TEST_F(DocumentPagesTest, MarkdownPreviewReadsNoHtmlLoadsNothingAndFollowsNoLink) {
   auto* page = mount<MarkdownEditorPage>();
   page->editor()->setPlainText(
       QStringLiteral("# Title\n\n<script>alert(1)</script>\n\n<img src=\"file:///etc/passwd\" onerror=\"x()\">\n\n"
@@ -412,22 +482,99 @@ TEST_F(DocumentPagesTest, MarkdownPreviewReadsNoHtmlLoadsNothingAndOpensOnlyWebL
   EXPECT_FALSE(html.contains(QStringLiteral("<img src=\"file:///etc/passwd"))) << "raw HTML is never an element";
   EXPECT_FALSE(html.contains(QStringLiteral("<b>")));
   EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("<script>alert(1)</script>"))) << "raw HTML shows as the text it is";
-  // Nothing is fetched for the document, neither images nor style sheets, and no link opens by itself.
-  EXPECT_FALSE(preview->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname"))).isValid());
+  // Nothing is fetched for the document, neither images nor style sheets.
+  const QUrl image(QStringLiteral("file:///etc/hostname"));
+  EXPECT_FALSE(preview->loadResource(QTextDocument::ImageResource, image).isValid());
+  EXPECT_FALSE(preview->document()->resource(QTextDocument::ImageResource, image).isValid());
   EXPECT_FALSE(preview->loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("https://example.com/a.css"))).isValid());
   EXPECT_FALSE(preview->openLinks());
   EXPECT_FALSE(preview->openExternalLinks());
 
-  struct Case {
-    const char* url;
-    bool opens;
-  };
-  const Case links[] = {{"https://example.com/a", true}, {"HTTP://example.com", true},  {"javascript:alert(1)", false},
-                        {"file:///etc/hosts", false},     {"https:", false},            {"relative/page.md", false},
-                        {"mailto:a@example.com", false},  {"data:text/html,<b>x</b>", false}};
-  for (const auto& c : links) {
-    EXPECT_EQ(isOpenableMarkdownLink(QUrl(QString::fromUtf8(c.url))), c.opens) << c.url;
+  // A link is never followed: neither a click on it nor the keyboard reaches it.
+  int followed = 0;
+  QObject::connect(preview, &QTextBrowser::anchorClicked, preview, [&followed] { ++followed; });
+  const QTextCursor found = preview->document()->find(QStringLiteral("web"));
+  ASSERT_FALSE(found.isNull());
+  QTextCursor at(preview->document());
+  at.setPosition(found.selectionStart() + 1);
+  const QPoint point = preview->cursorRect(at).center();
+  ASSERT_EQ(preview->anchorAt(point), QStringLiteral("https://example.com/a")) << "the click lands on the link";
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent click(type, point, preview->viewport()->mapToGlobal(point), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(preview->viewport(), &click);
   }
+  preview->setFocus();
+  for (const int key : {Qt::Key_Tab, Qt::Key_Return}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(preview, &press);
+  }
+  deskui_testing::runEvents(2);
+  EXPECT_EQ(followed, 0);
+}
+
+// The preview is built beside the editor, the newest text wins over a build still running, and a
+// text that no preview could show in time gets a notice instead, the editor usable all along.
+TEST_F(DocumentPagesTest, MarkdownPreviewIsBuiltAsideSupersededByEditsAndBounded) {
+  auto* page = mount<MarkdownEditorPage>();
+  QTextBrowser* preview = page->preview();
+  deskui_testing::settle([page] { return !page->isPreviewBuilding() && !page->preview()->toPlainText().isEmpty(); });
+  auto* notice = page->findChild<QLabel*>(QStringLiteral("markdown_editor_preview_notice"));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->isVisibleTo(page));
+
+  QString big;
+  while (big.size() < 5 * 1024 * 1024) big += QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n\n- item\n");
+  page->editor()->setPlainText(big);
+  deskui_testing::settle([page] { return page->isPreviewTooLarge(); });
+  EXPECT_TRUE(page->isPreviewTooLarge());
+  EXPECT_FALSE(page->isPreviewBuilding()) << "a 5 MB text is refused before any build";
+  EXPECT_TRUE(notice->isVisibleTo(page));
+  EXPECT_FALSE(notice->text().isEmpty());
+  page->editor()->moveCursor(QTextCursor::End);
+  page->editor()->insertPlainText(QStringLiteral("still typing"));
+  EXPECT_TRUE(page->editor()->toPlainText().endsWith(QStringLiteral("still typing")));
+
+  // Quotes nested 5,000 deep, and a small table of too many rows, are refused as well.
+  for (const QString& text : {QString(5000, QLatin1Char('>')) + QStringLiteral(" deep\n"),
+                              QStringLiteral("| a |\n|---|\n") + QStringLiteral("| x |\n").repeated(5000)}) {
+    page->editor()->setPlainText(QStringLiteral("# Fits\n"));
+    deskui_testing::settle([page] { return !page->isPreviewTooLarge() && !page->isPreviewBuilding(); });
+    page->editor()->setPlainText(text);
+    deskui_testing::settle([page] { return page->isPreviewTooLarge() && !page->isPreviewBuilding(); });
+    EXPECT_TRUE(page->isPreviewTooLarge()) << text.left(20).toStdString();
+  }
+
+  // An edit while a build runs: that build is dropped and the newest text shown. (A long table
+  // within the bounds keeps the first build busy for a while.)
+  page->editor()->setPlainText(QStringLiteral("# First\n\n| a | b |\n|---|---|\n") + QStringLiteral("| 1 | 2 |\n").repeated(700));
+  for (int i = 0; i < 200 && !page->isPreviewBuilding(); ++i) QApplication::processEvents();
+  ASSERT_TRUE(page->isPreviewBuilding()) << "the build runs beside the editor";
+  page->editor()->setPlainText(QStringLiteral("# Second\n"));
+  deskui_testing::settle([page, preview] {
+    return !page->isPreviewBuilding() && preview->toPlainText().contains(QStringLiteral("Second"));
+  });
+  EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("Second")));
+  EXPECT_FALSE(preview->toPlainText().contains(QStringLiteral("First")));
+  EXPECT_FALSE(page->isPreviewTooLarge());
+  EXPECT_FALSE(notice->isVisibleTo(page));
+}
+
+TEST_F(DocumentPagesTest, MarkdownSaveDialogsStartBesideTheDocumentOrInTheDocumentsFolder) {
+  auto* page = mount<MarkdownEditorPage>();
+  deskui_testing::runEventsFor(200);
+  EXPECT_FALSE(testing::await(page->saveAs()));  // cancelled
+  ASSERT_EQ(dialogs->asked.size(), 1);
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  EXPECT_EQ(dialogs->asked.back().initialFolder, documents);
+  EXPECT_NE(dialogs->asked.back().initialFolder, QDir::currentPath());
+
+  writeBytes(path(QStringLiteral("notes.md")), "# Notes");
+  dialogs->openAnswers = {{path(QStringLiteral("notes.md"))}};
+  page->openFile();
+  deskui_testing::settle([page] { return page->currentPath().has_value(); });
+  EXPECT_FALSE(testing::await(page->saveAs()));
+  EXPECT_EQ(QDir(dialogs->asked.back().initialFolder), QDir(dir.path())) << "beside the opened file";
 }
 
 TEST_F(DocumentPagesTest, MarkdownEditorAsksBeforeDroppingChangesAndSavesUnderFreeNames) {

@@ -45,7 +45,7 @@ class DocumentToolsRender : public ::testing::Test {
   Page* show(Host& host, Args&&... args) {
     auto* page = new Page(std::forward<Args>(args)..., &host.host);
     host.column->addWidget(page);
-    host.host.resize(1180, 780);
+    host.host.resize(size);
     host.host.show();
     deskui_testing::runEvents(4);
     return page;
@@ -54,7 +54,7 @@ class DocumentToolsRender : public ::testing::Test {
   // fixedTexts: texts that read the same in every language by design, which the walk may meet in
   // an English look.
   void save(Host& host, QWidget* dialog, const QString& name, const RenderLook& look, const QStringList& fixedTexts = {}) {
-    const QString file = name + QLatin1Char('_') + look.suffix;
+    const QString file = name + suffix + QLatin1Char('_') + look.suffix;
     deskui_testing::saveRender(host.host, dialog, QStringLiteral(DOCUMENT_TOOLS_RENDER_DIR), file, look.rules,
                                {.colours = 24, .accessibility = false});
     QStringList problems = deskui_testing::accessibilityProblems(dialog ? dialog : &host.host, look.rules);
@@ -65,17 +65,10 @@ class DocumentToolsRender : public ::testing::Test {
     EXPECT_TRUE(problems.isEmpty()) << file.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
   }
 
-  QTemporaryDir dir;
-  testing::GalleryFiles files;
-  core::state::ProviderContainer root{{documentFileDialogsProvider.overrideWithValue(
-      std::shared_ptr<DocumentFileDialogs>(std::make_shared<testing::ScriptedFileDialogs>()))}};
-};
-
-TEST_F(DocumentToolsRender, EveryPageWithItsDocumentInEveryLook) {
-  auto dialogs = std::static_pointer_cast<testing::ScriptedFileDialogs>(root.read(documentFileDialogsProvider));
-  for (const auto& look : deskui_testing::renderLooks()) {
-    const bool english = look.tag == QStringLiteral("en_US");
+  // Every page of the gallery in one look, at the size set.
+  void renderEveryPage(const RenderLook& look, testing::ScriptedFileDialogs* dialogs) {
     QLocale::setDefault(look.locale);
+    const bool english = look.tag == QStringLiteral("en_US");
     {
       Host host(root, look, 0);
       auto* page = show<ImagesToPdfPage>(host);
@@ -99,12 +92,20 @@ TEST_F(DocumentToolsRender, EveryPageWithItsDocumentInEveryLook) {
       page->selectOutputDirectory();
       deskui_testing::runEvents(4);
       save(host, nullptr, QStringLiteral("merge_pdf"), look);
+      // A file the merge cannot take says why on its card.
+      auto broken = page->addFilesFromPaths({files.brokenPdf});
+      deskui_testing::settle([page, this] { return page->files().size() == files.mergePdfs.size() + 1; });
+      save(host, nullptr, QStringLiteral("merge_pdf_problem"), look);
     }
     {
       Host host(root, look, 0);
       auto* page = show<PDFSplitPage>(host);
       auto loaded = page->loadFile(files.reportPdf);
       deskui_testing::settle([page] { return page->pageCount() > 0 && !page->isLoadingThumbnails(); });
+      page->setPagesPerFile(10);
+      page->setOutputFolder(files.outputFolder);
+      deskui_testing::runEvents(4);
+      save(host, nullptr, QStringLiteral("split_pdf_count"), look);
       page->setSplitMode(SplitMode::byRange);
       page->setRangeText(QStringLiteral("1-4, 5-8, 9-12"));
       page->setOutputFolder(files.outputFolder);
@@ -174,7 +175,27 @@ TEST_F(DocumentToolsRender, EveryPageWithItsDocumentInEveryLook) {
       page->editor()->insertPlainText(QStringLiteral("\n"));
       deskui_testing::runEventsFor(400);
       save(host, nullptr, QStringLiteral("md_editor"), look);
+      page->editor()->setPlainText(QStringLiteral("> ").repeated(100) + QStringLiteral("deep\n"));
+      deskui_testing::settle([page] { return page->isPreviewTooLarge(); });
+      save(host, nullptr, QStringLiteral("md_editor_too_large"), look);
     }
+  }
+
+  QTemporaryDir dir;
+  testing::GalleryFiles files;
+  // The content area of a 1280 × 850 window beside the sidebar, then of the smallest, 1000 × 660.
+  QSize size{1024, 764};
+  QString suffix;
+  core::state::ProviderContainer root{{documentFileDialogsProvider.overrideWithValue(
+      std::shared_ptr<DocumentFileDialogs>(std::make_shared<testing::ScriptedFileDialogs>()))}};
+};
+
+TEST_F(DocumentToolsRender, EveryPageWithItsDocumentInEveryLook) {
+  auto dialogs = std::static_pointer_cast<testing::ScriptedFileDialogs>(root.read(documentFileDialogsProvider));
+  for (const auto& [windowSize, windowSuffix] : {std::pair{QSize(1024, 764), ""}, std::pair{QSize(744, 574), "_small"}}) {
+    size = windowSize;
+    suffix = QString::fromLatin1(windowSuffix);
+    for (const auto& look : deskui_testing::renderLooks()) renderEveryPage(look, dialogs.get());
   }
   QLocale::setDefault(QLocale::c());
 }

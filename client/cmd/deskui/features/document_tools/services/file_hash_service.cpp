@@ -1,7 +1,7 @@
 #include "features/document_tools/services/file_hash_service.h"
 
 #include "core/async/worker.h"
-#include "core/file/file_error.h"
+#include "core/file/local_failure.h"
 #include "core/utils/text_rules.h"
 
 #include <QCoreApplication>
@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
+
+#include <cerrno>
 
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -72,14 +74,21 @@ FileHashService& FileHashService::instance() {
 
 HashResult FileHashService::calculateHashesNow(const QString& path, const HashProgressCallback& onProgress,
                                                const HashCancelFlag& cancel) {
+  using core::file::LocalFailureCause;
+  using core::file::LocalFileError;
   const QFileInfo info(path);
-  if (!info.exists() || !info.isFile()) {
-    throw core::file::FileError(QStringLiteral("文件不存在: ") + path);
+  if (!info.exists()) {
+    throw LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("missing ") + path);
+  }
+  if (!info.isFile()) {
+    throw LocalFileError(LocalFailureCause::fileNotReadable, path, QStringLiteral("not a file ") + path);
   }
   const qint64 size = info.size();
   QFile file(path);
+  errno = 0;
   if (!file.open(QIODevice::ReadOnly)) {
-    throw core::file::FileError(QStringLiteral("无法打开文件 %1: %2").arg(path, file.errorString()));
+    throw LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
+                         QStringLiteral("cannot open ") + path + QStringLiteral(": ") + file.errorString());
   }
   const DigestContext md5(EVP_md5());
   const DigestContext sha1(EVP_sha1());
@@ -94,9 +103,11 @@ HashResult FileHashService::calculateHashesNow(const QString& path, const HashPr
     if (cancel && cancel->load()) {
       throw HashCancelledError();
     }
+    errno = 0;
     const qint64 n = file.read(chunk.data(), kChunkSize);
     if (n < 0) {
-      throw core::file::FileError(QStringLiteral("读取文件失败 %1: %2").arg(path, file.errorString()));
+      throw LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
+                           QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
     }
     if (n == 0) {
       break;

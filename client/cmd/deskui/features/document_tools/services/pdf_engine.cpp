@@ -1,7 +1,7 @@
 #include "features/document_tools/services/pdf_engine.h"
 
-#include "core/file/file_error.h"
-
+#include "core/feedback/local_failure_text.h"
+#include "core/file/local_failure.h"
 #include "core/modules/module_loader.h"
 #include "features/document_tools/services/pdf_module_abi.h"
 
@@ -12,6 +12,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace features::document_tools::pdf_engine {
@@ -73,13 +74,15 @@ std::optional<JpegFrame> jpegFrame(const QByteArray& bytes) {
 std::string stdBytes(const QByteArray& b) { return std::string(b.constData(), static_cast<size_t>(b.size())); }
 QByteArray qtBytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
 
-[[noreturn]] void undecodable(const QString& name, const QString& why) {
-  throw PdfPlainError(QStringLiteral("无法解码图片 %1: %2").arg(name, why));
+// Not an image this engine reads, whatever its extension says.
+[[noreturn]] void undecodable(const QString& path, const QString& why) {
+  throw core::file::LocalFileError(core::file::LocalFailureCause::notAnExpectedFile, path,
+                                   QStringLiteral("cannot decode the image ") + path + QStringLiteral(": ") + why);
 }
 
 // Pixels as the reader decodes them (EXIF orientation applied): 8-bit RGB and a soft mask when
 // the image has transparency.
-void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QString& name) {
+void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QString& path) {
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -87,7 +90,7 @@ void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QS
   reader.setAutoTransform(true);
   const QImage image = reader.read();
   if (image.isNull()) {
-    undecodable(name, reader.errorString());
+    undecodable(path, reader.errorString());
   }
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
   page.width = rgb.width();
@@ -107,7 +110,7 @@ void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QS
   }
 }
 
-qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& name) {
+qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& path) {
   qpdf_backend::ImagePage page;
   QBuffer buffer;
   buffer.setData(bytes);
@@ -120,7 +123,7 @@ qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& name) 
     if (plain) {
       // Decoding once proves the data is a readable image before it is embedded unchanged.
       if (probe.read().isNull()) {
-        undecodable(name, probe.errorString());
+        undecodable(path, probe.errorString());
       }
       page.data = stdBytes(bytes);
       page.width = frame->width;
@@ -130,11 +133,32 @@ qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& name) 
       return page;
     }
   }
-  decodeInto(page, bytes, name);
+  decodeInto(page, bytes, path);
   return page;
 }
 
+QString documentErrorText(PdfDocumentError::Kind kind, const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  return kind == PdfDocumentError::Kind::encrypted ? QStringLiteral("%1 已加密，需要先解密").arg(name)
+                                                   : QStringLiteral("%1 已损坏或不是有效的 PDF 文件").arg(name);
+}
+
+// qpdf's own error, as one naming the user's file.
+template <class F>
+auto namingTheFile(const QString& path, F&& step) {
+  try {
+    return step();
+  } catch (const qpdf_backend::DocumentError& e) {
+    throw PdfDocumentError(e.kind() == qpdf_backend::DocumentError::Kind::encrypted ? PdfDocumentError::Kind::encrypted
+                                                                                  : PdfDocumentError::Kind::damaged,
+                           path);
+  }
+}
+
 }  // namespace
+
+PdfDocumentError::PdfDocumentError(Kind kind, QString path)
+    : std::runtime_error(documentErrorText(kind, path).toStdString()), kind_(kind), path_(std::move(path)) {}
 
 PdfArgumentError::PdfArgumentError(const QString& message)
     : std::invalid_argument((QStringLiteral("Invalid argument(s): ") + message).toStdString()) {}
@@ -142,6 +166,9 @@ PdfArgumentError::PdfArgumentError(const QString& message)
 QString errorText(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
+  } catch (const core::file::LocalFileError& e) {
+    // The plain cause, not the writer's English log text.
+    return core::feedback::localFailureText(std::nullopt, e);
   } catch (const std::exception& e) {
     return QString::fromUtf8(e.what());
   } catch (...) {
@@ -150,13 +177,24 @@ QString errorText(const std::exception_ptr& error) {
 }
 
 QByteArray readWholeFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw core::file::FileError(QStringLiteral("无法读取文件 %1: %2").arg(path, file.errorString()));
+  using core::file::FileAccess;
+  using core::file::LocalFileError;
+  const QFileInfo info(path);
+  if (!info.exists() || info.isDir()) {
+    throw LocalFileError(info.exists() ? core::file::LocalFailureCause::fileNotReadable : core::file::LocalFailureCause::fileNotFound,
+                         path, QStringLiteral("cannot read ") + path);
   }
+  QFile file(path);
+  errno = 0;
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw LocalFileError(core::file::localFailureCause(errno, FileAccess::read), path,
+                         QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
+  }
+  errno = 0;
   QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
-    throw core::file::FileError(QStringLiteral("无法读取文件 %1: %2").arg(path, file.errorString()));
+    throw LocalFileError(core::file::localFailureCause(errno, FileAccess::read), path,
+                         QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
   }
   return bytes;
 }
@@ -171,10 +209,14 @@ pdf_module::PageSession& PdfEngineInstance::session() {
   return *session_;
 }
 
-int PdfEngineInstance::pageCount(const QByteArray& bytes) { return session().pageCount(stdBytes(bytes)); }
+int PdfEngineInstance::pageCount(const QByteArray& bytes, const QString& path) {
+  return namingTheFile(path, [&] { return session().pageCount(stdBytes(bytes)); });
+}
 
-QByteArray PdfEngineInstance::extractPages(const QByteArray& source, const QList<int>& indices) {
-  return qtBytes(session().extractPages(stdBytes(source), std::vector<int>(indices.cbegin(), indices.cend())));
+QByteArray PdfEngineInstance::extractPages(const QByteArray& source, const QList<int>& indices, const QString& path) {
+  return namingTheFile(path, [&] {
+    return qtBytes(session().extractPages(stdBytes(source), std::vector<int>(indices.cbegin(), indices.cend())));
+  });
 }
 
 QByteArray PdfEngineInstance::merge(const QList<QByteArray>& sources) {
@@ -186,12 +228,12 @@ QByteArray PdfEngineInstance::merge(const QList<QByteArray>& sources) {
   return qtBytes(session().merge(all));
 }
 
-QByteArray PdfEngineInstance::rotatePages(const QByteArray& source, const QMap<int, int>& angles) {
+QByteArray PdfEngineInstance::rotatePages(const QByteArray& source, const QMap<int, int>& angles, const QString& path) {
   std::vector<std::pair<int, int>> list;
   for (auto it = angles.cbegin(); it != angles.cend(); ++it) {
     list.emplace_back(it.key(), it.value());
   }
-  return qtBytes(session().rotatePages(stdBytes(source), list));
+  return namingTheFile(path, [&] { return qtBytes(session().rotatePages(stdBytes(source), list)); });
 }
 
 ImagePlacement placeImage(double imageWidth, double imageHeight, PdfPageSizePoints page, bool fitToPage) {
@@ -215,7 +257,7 @@ QByteArray imagesToPdf(const QStringList& paths, PdfPageSizePoints size, bool fi
   std::vector<qpdf_backend::ImagePage> pages;
   pages.reserve(static_cast<size_t>(paths.size()));
   for (const QString& path : paths) {
-    qpdf_backend::ImagePage page = imagePage(readWholeFile(path), QFileInfo(path).fileName());
+    qpdf_backend::ImagePage page = imagePage(readWholeFile(path), path);
     const ImagePlacement at = placeImage(page.width, page.height, size, fitToPage);
     page.pageWidth = size.width;
     page.pageHeight = size.height;

@@ -35,6 +35,20 @@ class PdfPlainError final : public std::runtime_error {
       : std::runtime_error((QStringLiteral("Exception: ") + message).toStdString()) {}
 };
 
+// A PDF the page engine cannot read, named by its path: locked by a password, or damaged (or no
+// PDF at all). Its text says so in Chinese, as the engine's failure texts are.
+class PdfDocumentError final : public std::runtime_error {
+ public:
+  enum class Kind { encrypted, damaged };
+  PdfDocumentError(Kind kind, QString path);
+  [[nodiscard]] Kind kind() const { return kind_; }
+  [[nodiscard]] const QString& path() const { return path_; }
+
+ private:
+  Kind kind_;
+  QString path_;
+};
+
 // A refused argument; its text reads "Invalid argument(s): " and the message.
 class PdfArgumentError final : public std::invalid_argument {
  public:
@@ -44,7 +58,7 @@ class PdfArgumentError final : public std::invalid_argument {
 // The text of any caught failure, as failure texts and warnings carry it.
 [[nodiscard]] QString errorText(const std::exception_ptr& error);
 
-// The whole file; raises a core::file::FileError naming the path.
+// The whole file; raises a core::file::LocalFileError naming the path and the cause.
 [[nodiscard]] QByteArray readWholeFile(const QString& path);
 
 // One piece of work of the page engine. It owns the documents opened in it (and the bytes they
@@ -57,14 +71,15 @@ class PdfEngineInstance final {
   PdfEngineInstance(const PdfEngineInstance&) = delete;
   PdfEngineInstance& operator=(const PdfEngineInstance&) = delete;
 
+  // path: the file the bytes came from, which a PdfDocumentError names.
   // Opens, counts and closes again.
-  [[nodiscard]] int pageCount(const QByteArray& bytes);
+  [[nodiscard]] int pageCount(const QByteArray& bytes, const QString& path = {});
   // A new document of the listed 0-based pages in list order, repeats included.
-  [[nodiscard]] QByteArray extractPages(const QByteArray& source, const QList<int>& indices);
+  [[nodiscard]] QByteArray extractPages(const QByteArray& source, const QList<int>& indices, const QString& path = {});
   // The first source with the pages of every further one appended, in order.
   [[nodiscard]] QByteArray merge(const QList<QByteArray>& sources);
   // Each listed page turned by its angle (degrees, added to the page's own rotation).
-  [[nodiscard]] QByteArray rotatePages(const QByteArray& source, const QMap<int, int>& angles);
+  [[nodiscard]] QByteArray rotatePages(const QByteArray& source, const QMap<int, int>& angles, const QString& path = {});
 
  private:
   pdf_module::PageSession& session();

@@ -1,7 +1,7 @@
 // The operations of PdfService that write new PDF files.
 
 #include "core/async/worker.h"
-#include "core/file/file_error.h"
+#include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
 #include "core/log/log.h"
 #include "features/document_tools/services/pdf_engine.h"
@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace features::document_tools {
@@ -62,6 +63,23 @@ void appendSkipped(QStringList& out, qint64 lo, qint64 hi) {
 }
 
 QString baseNameOf(const QString& path) { return QFileInfo(path).completeBaseName(); }
+
+// The problem of a failed write that every later output of the same folder would meet too.
+std::optional<PdfProblem> outputFailure(const std::exception_ptr& error) {
+  const auto local = core::file::localFailureOf(error);
+  if (!local) {
+    return std::nullopt;
+  }
+  using core::file::LocalFailureCause;
+  switch (local->cause()) {
+    case LocalFailureCause::folderNotWritable:
+    case LocalFailureCause::diskFull:
+    case LocalFailureCause::nameTooLong:
+      return PdfProblem{.kind = PdfProblem::Kind::local, .path = local->path(), .cause = local->cause()};
+    default:
+      return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -144,7 +162,7 @@ QCoro::Task<PdfResult> PdfService::mergeInputs(QList<PdfMergeInput> inputs, PdfP
       };
       auto prepare = [instance, input] {
         const QByteArray bytes = pdf_engine::readWholeFile(input.path);
-        const int count = instance->pageCount(bytes);
+        const int count = instance->pageCount(bytes, input.path);
         const QList<int> indices = PdfService::resolvePageIndices(input.ranges, count);
         if (indices.isEmpty()) {
           throw pdf_engine::PdfArgumentError(QFileInfo(input.path).fileName() + QStringLiteral(" 没有有效的页面范围"));
@@ -152,7 +170,7 @@ QCoro::Task<PdfResult> PdfService::mergeInputs(QList<PdfMergeInput> inputs, PdfP
         if (indices.size() == count) {
           return Prepared{bytes, count};
         }
-        return Prepared{instance->extractPages(bytes, indices), indices.size()};
+        return Prepared{instance->extractPages(bytes, indices, input.path), indices.size()};
       };
       const Prepared prepared = co_await core::async::runOnWorker(prepare);
       documents.append(prepared.bytes);
@@ -171,7 +189,7 @@ QCoro::Task<PdfResult> PdfService::mergeInputs(QList<PdfMergeInput> inputs, PdfP
   } catch (...) {
     const auto error = std::current_exception();
     pdfOperationsLog().e(QStringLiteral("合并 PDF 失败"), core::log::LogError::of(error), true);
-    co_return PdfResult::fail(QStringLiteral("合并 PDF 失败: ") + pdf_engine::errorText(error));
+    co_return PdfResult::fail(QStringLiteral("合并 PDF 失败: ") + pdf_engine::errorText(error), PdfProblem::of(error));
   }
 }
 
@@ -182,21 +200,26 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
                        QStringLiteral(" (模式: ") + pdfSplitModeName(mode) + QStringLiteral(")"));
   QStringList written;
   QStringList warnings;
+  // A part that could not be written for a cause of the output (its folder, the disk, the name):
+  // the parts after it would fail alike, so the split stops there.
+  std::optional<PdfProblem> stoppedBy;
   try {
     auto read = [inputPath] { return pdf_engine::readWholeFile(inputPath); };
     const QByteArray bytes = co_await core::async::runOnWorker(read);
     pdfOperationsLog().d(QStringLiteral("PDF 文件大小: ") + QString::number(bytes.size()) + QStringLiteral(" 字节"));
-    const int count = co_await pageCountOf(bytes);
+    const int count = co_await pageCountOf(bytes, inputPath);
     pdfOperationsLog().d(QStringLiteral("PDF 总页数: ") + QString::number(count));
     if (count == 0) {
-      co_return PdfResult::fail(QStringLiteral("PDF 文件没有页面"));
+      co_return PdfResult::fail(QStringLiteral("PDF 文件没有页面"), PdfProblem{.kind = PdfProblem::Kind::noPages, .path = inputPath});
     }
     if (mode == PdfSplitMode::byPageCount && pagesPerFile < 1) {
       co_return PdfResult::fail(QStringLiteral("每份页数必须大于 0"));
     }
     auto makeFolder = [outputFolder] {
+      errno = 0;
       if (!QDir().mkpath(outputFolder)) {
-        throw core::file::FileError(QStringLiteral("无法创建输出目录 ") + outputFolder);
+        throw core::file::LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::write), outputFolder,
+                                         QStringLiteral("cannot create ") + outputFolder);
       }
     };
     co_await core::async::runOnWorker(makeFolder);
@@ -222,6 +245,10 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
                                core::log::LogError::of(error), true);
           warnings.append(QStringLiteral("第 ") + QString::number(n) + QStringLiteral(" 页失败：") +
                           pdf_engine::errorText(error));
+          stoppedBy = outputFailure(error);
+        }
+        if (stoppedBy) {
+          break;
         }
         if (onProgress) {
           onProgress(n, count);
@@ -254,6 +281,10 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
                                core::log::LogError::of(error), true);
           warnings.append(QStringLiteral("第 ") + QString::number(p) + QStringLiteral(" 份失败：") +
                           pdf_engine::errorText(error));
+          stoppedBy = outputFailure(error);
+        }
+        if (stoppedBy) {
+          break;
         }
         if (onProgress) {
           onProgress(last, count);
@@ -302,6 +333,10 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
           pdfOperationsLog().e(QStringLiteral("处理范围 ") + label + QStringLiteral(" 失败"), core::log::LogError::of(error),
                                true);
           warnings.append(QStringLiteral("范围 ") + label + QStringLiteral(" 失败：") + pdf_engine::errorText(error));
+          stoppedBy = outputFailure(error);
+        }
+        if (stoppedBy) {
+          break;
         }
         if (onProgress) {
           onProgress(c, list.size());
@@ -311,18 +346,20 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
   } catch (...) {
     const auto error = std::current_exception();
     pdfOperationsLog().e(QStringLiteral("拆分 PDF 失败"), core::log::LogError::of(error), true);
-    co_return PdfResult::fail(QStringLiteral("拆分 PDF 失败: ") + pdf_engine::errorText(error));
+    co_return PdfResult::fail(QStringLiteral("拆分 PDF 失败: ") + pdf_engine::errorText(error), PdfProblem::of(error));
   }
   if (!written.isEmpty()) {
     pdfOperationsLog().i(QStringLiteral("拆分完成，生成 ") + QString::number(written.size()) + QStringLiteral(" 个文件，警告 ") +
                          QString::number(warnings.size()) + QStringLiteral(" 条"));
-    co_return PdfResult::ok(written.size(), std::nullopt, written, std::nullopt, warnings);
+    PdfResult partial = PdfResult::ok(written.size(), std::nullopt, written, std::nullopt, warnings);
+    partial.problem = stoppedBy;
+    co_return partial;
   }
   QString text = QStringLiteral("没有成功拆分任何页面");
   if (!warnings.isEmpty()) {
     text += QStringLiteral("：") + warnings.mid(0, 3).join(QStringLiteral("；"));
   }
-  co_return PdfResult::fail(text);
+  co_return PdfResult::fail(text, stoppedBy);
 }
 
 QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outputPath, QList<qint64> pageNumbers) {
@@ -331,7 +368,7 @@ QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outpu
   try {
     auto read = [inputPath] { return pdf_engine::readWholeFile(inputPath); };
     const QByteArray bytes = co_await core::async::runOnWorker(read);
-    const int count = co_await pageCountOf(bytes);
+    const int count = co_await pageCountOf(bytes, inputPath);
     pdfOperationsLog().d(QStringLiteral("源文件总页数: ") + QString::number(count));
     QList<int> kept;
     QList<qint64> invalid;
@@ -366,7 +403,7 @@ QCoro::Task<PdfResult> PdfService::extractPages(QString inputPath, QString outpu
   } catch (...) {
     const auto error = std::current_exception();
     pdfOperationsLog().e(QStringLiteral("提取页面失败"), core::log::LogError::of(error), true);
-    co_return PdfResult::fail(QStringLiteral("提取页面失败: ") + pdf_engine::errorText(error));
+    co_return PdfResult::fail(QStringLiteral("提取页面失败: ") + pdf_engine::errorText(error), PdfProblem::of(error));
   }
 }
 
@@ -374,14 +411,14 @@ QCoro::Task<PdfResult> PdfService::rotatePages(int angle, QString inputPath, QSt
   try {
     auto read = [inputPath] { return pdf_engine::readWholeFile(inputPath); };
     const QByteArray bytes = co_await core::async::runOnWorker(read);
-    const int count = co_await pageCountOf(bytes);
-    auto rotate = [bytes, count, angle] {
+    const int count = co_await pageCountOf(bytes, inputPath);
+    auto rotate = [bytes, count, angle, inputPath] {
       QMap<int, int> angles;
       for (int i = 0; i < count; ++i) {
         angles.insert(i, angle);
       }
       pdf_engine::PdfEngineInstance instance;
-      return instance.rotatePages(bytes, angles);
+      return instance.rotatePages(bytes, angles, inputPath);
     };
     const QByteArray rotated = co_await core::async::runOnWorker(rotate);
     const Written written = co_await writeBytes(outputPath, rotated);
@@ -389,7 +426,7 @@ QCoro::Task<PdfResult> PdfService::rotatePages(int angle, QString inputPath, QSt
   } catch (...) {
     const auto error = std::current_exception();
     pdfOperationsLog().e(QStringLiteral("旋转页面失败"), core::log::LogError::of(error), true);
-    co_return PdfResult::fail(QStringLiteral("旋转页面失败: ") + pdf_engine::errorText(error));
+    co_return PdfResult::fail(QStringLiteral("旋转页面失败: ") + pdf_engine::errorText(error), PdfProblem::of(error));
   }
 }
 
@@ -404,7 +441,7 @@ QCoro::Task<PdfResult> PdfService::imagesToPdf(bool fitToPage, QStringList image
   } catch (...) {
     const auto error = std::current_exception();
     pdfOperationsLog().e(QStringLiteral("图片转 PDF 失败"), core::log::LogError::of(error), true);
-    co_return PdfResult::fail(QStringLiteral("图片转 PDF 失败: ") + pdf_engine::errorText(error));
+    co_return PdfResult::fail(QStringLiteral("图片转 PDF 失败: ") + pdf_engine::errorText(error), PdfProblem::of(error));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -67,7 +68,18 @@ struct Session::Impl {
     buffers.push_back(bytes);
     const std::string& kept = buffers.back();
     auto pdf = quietPdf();
-    pdf->processMemoryFile("input.pdf", kept.data(), kept.size());
+    try {
+      pdf->processMemoryFile("document", kept.data(), kept.size());
+      // The page tree is where a damaged file most often fails: read it now, under this guard.
+      (void)QPDFPageDocumentHelper(*pdf).getAllPages();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const QPDFExc& e) {
+      throw DocumentError(e.getErrorCode() == qpdf_e_password ? DocumentError::Kind::encrypted : DocumentError::Kind::damaged,
+                          e.what());
+    } catch (const std::exception& e) {
+      throw DocumentError(DocumentError::Kind::damaged, e.what());
+    }
     documents.push_back(std::move(pdf));
     return *documents.back();
   }

@@ -5,11 +5,24 @@
 // through this header.
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace features::document_tools::qpdf_backend {
+
+// A document qpdf cannot read: locked by a password, or no readable PDF (damaged or another kind
+// of file). what() keeps qpdf's own text, for the log.
+class DocumentError final : public std::runtime_error {
+ public:
+  enum class Kind { encrypted, damaged };
+  DocumentError(Kind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
+  [[nodiscard]] Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
 
 // Documents opened for one piece of work; all are closed when the session ends.
 class Session final {

@@ -57,10 +57,25 @@ PdfResult PdfResult::ok(qint64 pageCount, std::optional<QString> outputPath, std
   return r;
 }
 
-PdfResult PdfResult::fail(QString error) {
+PdfResult PdfResult::fail(QString error, std::optional<PdfProblem> problem) {
   PdfResult r;
   r.error = std::move(error);
+  r.problem = std::move(problem);
   return r;
+}
+
+std::optional<PdfProblem> PdfProblem::of(const std::exception_ptr& error) {
+  if (!error) return std::nullopt;
+  try {
+    std::rethrow_exception(error);
+  } catch (const pdf_engine::PdfDocumentError& e) {
+    return PdfProblem{.kind = e.kind() == pdf_engine::PdfDocumentError::Kind::encrypted ? Kind::encrypted : Kind::damaged,
+                      .path = e.path()};
+  } catch (const core::file::LocalFileError& e) {
+    return PdfProblem{.kind = Kind::local, .path = e.path(), .cause = e.cause()};
+  } catch (...) {
+    return std::nullopt;
+  }
 }
 
 QList<PageRange> PageRange::parse(const QString& text) {
@@ -149,10 +164,10 @@ QList<int> PdfService::resolvePageIndices(const QList<PageRange>& ranges, qint64
   return out;
 }
 
-QCoro::Task<int> PdfService::pageCountOf(QByteArray bytes) {
-  auto count = [bytes] {
+QCoro::Task<int> PdfService::pageCountOf(QByteArray bytes, QString path) {
+  auto count = [bytes, path] {
     pdf_engine::PdfEngineInstance instance;
-    return instance.pageCount(bytes);
+    return instance.pageCount(bytes, path);
   };
   co_return co_await core::async::runOnWorker(count);
 }
@@ -168,13 +183,13 @@ QCoro::Task<PdfResult> PdfService::getInfo(QString path) {
   try {
     auto read = [path] { return pdf_engine::readWholeFile(path); };
     const QByteArray bytes = co_await core::async::runOnWorker(read);
-    const int count = co_await pageCountOf(bytes);
+    const int count = co_await pageCountOf(bytes, path);
     pdfServiceLog().d(QStringLiteral("PDF 页数: ") + QString::number(count));
     co_return PdfResult::ok(count, std::nullopt, std::nullopt, bytes.size());
   } catch (...) {
     const auto error = std::current_exception();
     pdfServiceLog().e(QStringLiteral("读取 PDF 失败"), core::log::LogError::of(error), true);
-    co_return PdfResult::fail(QStringLiteral("读取 PDF 失败: ") + pdf_engine::errorText(error));
+    co_return PdfResult::fail(QStringLiteral("读取 PDF 失败: ") + pdf_engine::errorText(error), PdfProblem::of(error));
   }
 }
 

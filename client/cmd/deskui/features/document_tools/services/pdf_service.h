@@ -64,7 +64,7 @@ class PdfService final {
     QString path;
     qint64 bytes = 0;
   };
-  QCoro::Task<int> pageCountOf(QByteArray bytes);
+  QCoro::Task<int> pageCountOf(QByteArray bytes, QString path);
   QCoro::Task<Written> writeBytes(QString requestedPath, QByteArray bytes);
   // engine: the instance that has the source open already (one split's parts), or none for a fresh one.
   QCoro::Task<PdfPageRangeResult> extractPageRange(QByteArray source, QList<int> indices, QString outputPath,

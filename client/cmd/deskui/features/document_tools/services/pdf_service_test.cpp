@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -272,8 +273,70 @@ TEST_F(PdfServiceTest, ImagesToPdfFailsWholeOnAnUndecodableImage) {
   const PdfResult r = await(engine.imagesToPdf(true, {path("a.png"), path("b.png"), path("a.png")}, path("out.pdf"),
                                                PdfImagePageSize::a4));
   EXPECT_FALSE(r.success);
-  EXPECT_TRUE(r.error->startsWith(QString::fromUtf8("图片转 PDF 失败: Exception: 无法解码图片 b.png")));
+  EXPECT_TRUE(r.error->startsWith(QString::fromUtf8("图片转 PDF 失败: "))) << r.error->toStdString();
+  EXPECT_EQ(r.problem, (PdfProblem{.kind = PdfProblem::Kind::local, .path = path("b.png"),
+                                   .cause = core::file::LocalFailureCause::notAnExpectedFile}));
   EXPECT_FALSE(QFile::exists(path("out.pdf")));
+}
+
+// A failure names the user's file and what is wrong with it: never qpdf's own name for the
+// document, never a library's English text.
+TEST_F(PdfServiceTest, FailuresNameTheUsersFileAndWhatIsWrongWithIt) {
+  using Kind = PdfProblem::Kind;
+  using core::file::LocalFailureCause;
+  const QString locked = path("locked.pdf");
+  testing::writeEncryptedPdf(locked, 3, QStringLiteral("secret"));
+  QFile damaged(path("damaged.pdf"));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("%PDF-1.7\nnot really\n");
+  damaged.close();
+  ASSERT_TRUE(QDir().mkpath(path("folder.pdf")));
+  struct Case {
+    QString input;
+    PdfProblem problem;
+  };
+  const Case cases[] = {
+      {locked, {.kind = Kind::encrypted, .path = locked}},
+      {damaged.fileName(), {.kind = Kind::damaged, .path = damaged.fileName()}},
+      {path("missing.pdf"), {.kind = Kind::local, .path = path("missing.pdf"), .cause = LocalFailureCause::fileNotFound}},
+      {path("folder.pdf"), {.kind = Kind::local, .path = path("folder.pdf"), .cause = LocalFailureCause::fileNotReadable}},
+  };
+  const QString good = pdf("good.pdf", 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.toStdString());
+    const PdfResult info = await(engine.getInfo(c.input));
+    EXPECT_FALSE(info.success);
+    EXPECT_EQ(info.problem, c.problem);
+    const PdfResult merged = await(engine.mergeInputs({{good, {}}, {c.input, {}}}, {}, path("merged.pdf")));
+    EXPECT_FALSE(merged.success);
+    EXPECT_EQ(merged.problem, c.problem);
+    ASSERT_TRUE(merged.error);
+    EXPECT_FALSE(merged.error->contains(QStringLiteral("input.pdf"))) << merged.error->toStdString();
+    if (c.problem.kind != Kind::local) {
+      EXPECT_TRUE(merged.error->contains(QFileInfo(c.input).fileName())) << merged.error->toStdString();
+    }
+    EXPECT_EQ(await(engine.split(c.input, PdfSplitMode::everyPage, {}, path("parts"), 1, std::nullopt)).problem, c.problem);
+    EXPECT_EQ(await(engine.extractPages(c.input, path("some.pdf"), {1})).problem, c.problem);
+    EXPECT_EQ(await(engine.rotatePages(90, c.input, path("turned.pdf"))).problem, c.problem);
+  }
+  EXPECT_FALSE(QFile::exists(path("merged.pdf")));
+
+  // An output that cannot be written: a name over 255 bytes, a folder that takes no file. A split
+  // stops at its first part instead of failing every page alike.
+  const QString longName = path(QString(300, QLatin1Char('x')) + QStringLiteral(".pdf"));
+  const PdfResult named = await(engine.extractPages(good, longName, {1}));
+  EXPECT_FALSE(named.success);
+  EXPECT_EQ(named.problem, (PdfProblem{.kind = Kind::local, .path = longName, .cause = LocalFailureCause::nameTooLong}));
+  const QString readOnly = testing::unwritableFolder(dir.path());
+  if (!readOnly.isEmpty()) {
+    const PdfResult split = await(engine.split(pdf("ten.pdf", 10), PdfSplitMode::everyPage, {}, readOnly, 1, std::nullopt));
+    EXPECT_FALSE(split.success);
+    ASSERT_TRUE(split.problem);
+    EXPECT_EQ(split.problem->kind, Kind::local);
+    EXPECT_EQ(split.problem->cause, LocalFailureCause::folderNotWritable);
+    EXPECT_EQ(split.error->count(QStringLiteral("页失败")), 1) << split.error->toStdString();
+    EXPECT_FALSE(split.error->contains(QStringLiteral("Permission denied"))) << split.error->toStdString();
+  }
 }
 
 TEST_F(PdfServiceTest, RenderAllPagesGivesOneWhiteBackedImagePerPage) {

@@ -3,14 +3,30 @@
 // The values of the local PDF engine: the result record of every operation, page ranges, merge
 // inputs, split modes and the page sizes of images to PDF.
 
+#include "core/file/local_failure.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 
 namespace features::document_tools {
+
+// What stopped an operation, for a page to say in the user's language: which file, and what is
+// wrong with it (a local file failure, a password, damage, no pages).
+struct PdfProblem final {
+  enum class Kind { local, encrypted, damaged, noPages };
+  Kind kind = Kind::damaged;
+  QString path;
+  core::file::LocalFailureCause cause = core::file::LocalFailureCause::readFailed;  // of a local failure
+
+  bool operator==(const PdfProblem&) const = default;
+  // The problem a caught failure names; none for other failures.
+  [[nodiscard]] static std::optional<PdfProblem> of(const std::exception_ptr& error);
+};
 
 // The outcome of an engine operation; operations answer one of these and never raise.
 struct PdfResult final {
@@ -21,11 +37,13 @@ struct PdfResult final {
   std::optional<qint64> fileSize;
   std::optional<QString> error;
   QStringList warnings;
+  // Why it failed, or (with warnings) why it stopped early, when a file is to blame.
+  std::optional<PdfProblem> problem;
 
   [[nodiscard]] static PdfResult ok(qint64 pageCount, std::optional<QString> outputPath = {},
                                     std::optional<QStringList> outputFiles = {}, std::optional<qint64> fileSize = {},
                                     QStringList warnings = {});
-  [[nodiscard]] static PdfResult fail(QString error);
+  [[nodiscard]] static PdfResult fail(QString error, std::optional<PdfProblem> problem = std::nullopt);
   [[nodiscard]] bool hasWarnings() const { return !warnings.isEmpty(); }
 };
 

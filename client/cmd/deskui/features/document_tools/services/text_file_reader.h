@@ -1,7 +1,7 @@
 #pragma once
 
-// Reads a text file whole as UTF-8, off the Qt thread; a file that cannot be read or is not valid
-// UTF-8 raises with a message that says which.
+// Reads a text file whole as UTF-8, off the Qt thread; a file that cannot be read, is too large
+// or is not valid UTF-8 raises with what says which.
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -13,9 +13,16 @@ namespace features::document_tools {
 class TextFileNotUtf8Error final : public std::runtime_error {
  public:
   explicit TextFileNotUtf8Error(const QString& path);
+  [[nodiscard]] const QString& path() const { return path_; }
+
+ private:
+  QString path_;
 };
 
-// Raises core::file::FileError (unreadable) or TextFileNotUtf8Error.
+// Larger texts are refused before they are read (the pages hold a text whole in memory).
+inline constexpr qint64 kMaxTextFileBytes = 64LL * 1024 * 1024;
+
+// Raises core::file::LocalFileError (missing, unreadable, too large) or TextFileNotUtf8Error.
 QCoro::Task<QString> readUtf8TextFile(QString path);
 // The same, blocking.
 [[nodiscard]] QString readUtf8TextFileNow(const QString& path);

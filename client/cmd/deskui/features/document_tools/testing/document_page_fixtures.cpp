@@ -1,6 +1,7 @@
 #include "features/document_tools/testing/document_page_fixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPageSize>
@@ -173,6 +174,9 @@ GalleryFiles writeGalleryFiles(const QString& dir) {
                      d.filePath(QStringLiteral("signed-contract.pdf"))};
   writeReportPdf(files.mergePdfs.at(1), 6, QStringLiteral("Appendix A"));
   writeReportPdf(files.mergePdfs.at(2), 3, QStringLiteral("Service contract"));
+  files.brokenPdf = d.filePath(QStringLiteral("scanned-invoice-2024-03-with-a-long-name.pdf"));
+  QFile broken(files.brokenPdf);
+  if (broken.open(QIODevice::WriteOnly)) broken.write("%PDF-1.7\ncut off in the middle of the transfer\n");
   files.outputFolder = d.filePath(QStringLiteral("exports"));
   d.mkpath(files.outputFolder);
   return files;

@@ -48,6 +48,7 @@ struct GalleryFiles final {
   QStringList images;
   QStringList mergePdfs;
   QString reportPdf;
+  QString brokenPdf;  // named like a PDF, but none
   QString outputFolder;
 };
 // The documents of the gallery, written under dir.

@@ -1,6 +1,8 @@
 #include "features/document_tools/testing/pdf_test_fixtures.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -30,6 +32,46 @@ QString runTool(const QString& program, const QStringList& args, int* exitCode =
 constexpr int kMarkUnit = 36;
 
 }  // namespace
+
+void writeEncryptedPdf(const QString& path, int pages, const QString& password) {
+  const QString plain = path + QStringLiteral(".plain.pdf");
+  writeNumberedPdf(plain, pages);
+  int code = -1;
+  (void)runTool(QStringLiteral("qpdf"),
+                {QStringLiteral("--encrypt"), password, password, QStringLiteral("256"), QStringLiteral("--"), plain, path}, &code);
+  QFile::remove(plain);
+  if (code != 0) {
+    throw std::runtime_error("qpdf could not encrypt the fixture");
+  }
+}
+
+void writeEmptyPdf(const QString& path) {
+  int code = -1;
+  (void)runTool(QStringLiteral("qpdf"), {QStringLiteral("--empty"), path}, &code);
+  if (code != 0) {
+    throw std::runtime_error("qpdf could not write an empty PDF");
+  }
+}
+
+QString unwritableFolder(const QString& scratch) {
+  const QString folder = QDir(scratch).filePath(QStringLiteral("read_only"));
+  QDir().mkpath(folder);
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  const auto refuses = [](const QString& dir) {
+    QFile probe(QDir(dir).filePath(QStringLiteral("probe.tmp")));
+    if (probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      probe.close();
+      probe.remove();
+      return false;
+    }
+    return QFileInfo(dir).isDir();
+  };
+  if (refuses(folder)) {
+    return folder;
+  }
+  // Root writes anywhere it may change permissions; sysfs still refuses new files.
+  return refuses(QStringLiteral("/sys/kernel")) ? QStringLiteral("/sys/kernel") : QString();
+}
 
 void writeNumberedPdf(const QString& path, int pages) {
   QPdfWriter writer(path);

@@ -12,6 +12,13 @@ namespace features::document_tools::testing {
 
 // A PDF of `pages` A4 pages, page n showing the number n (so a renderer can tell them apart).
 void writeNumberedPdf(const QString& path, int pages);
+// A copy of a numbered PDF that opens only with the password (qpdf, AES-256).
+void writeEncryptedPdf(const QString& path, int pages, const QString& password);
+// A valid PDF without pages (qpdf).
+void writeEmptyPdf(const QString& path);
+// A folder in which no file can be made, also for a test run as root (a folder of sysfs then);
+// empty when the system offers none.
+[[nodiscard]] QString unwritableFolder(const QString& scratch);
 // A PNG or JPEG of the given size, filled with one colour.
 void writeImage(const QString& path, int width, int height, const char* format, Qt::GlobalColor colour = Qt::blue);
 

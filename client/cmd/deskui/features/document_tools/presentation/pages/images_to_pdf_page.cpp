@@ -314,18 +314,18 @@ QCoro::Task<> ImagesToPdfPage::startConvert() {
                        {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()}}));
       } else {
         fb->error(t("document_tools.convert_failed", QStringLiteral("转换失败：{error}"),
-                    {{QStringLiteral("error"), result.error.value_or(QString())}}));
+                    {{QStringLiteral("error"), pdfFailureText(result)}}));
       }
     }
-  } catch (const std::exception& e) {
+  } catch (...) {
     if (!alive) {
       co_return;
     }
+    const QString message = failureText(std::current_exception());
     processing_ = false;
     scheduleUpdate();
     if (auto* fb = feedback()) {
-      fb->error(t("document_tools.error_occurred", QStringLiteral("发生错误: {error}"),
-                  {{QStringLiteral("error"), QString::fromUtf8(e.what())}}));
+      fb->error(t("document_tools.error_occurred", QStringLiteral("发生错误: {error}"), {{QStringLiteral("error"), message}}));
     }
   }
 }

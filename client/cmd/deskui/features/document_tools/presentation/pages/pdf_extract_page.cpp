@@ -237,12 +237,18 @@ void PDFExtractPage::selectFile() {
 
 QCoro::Task<> PDFExtractPage::loadFile(QString path) {
   const auto alive = this->alive();
+  // Numbered before the wait: a later pick or a reselect supersedes this load.
+  const std::uint64_t load = ++load_;
   const PdfResult info = co_await PdfService::instance().getInfo(path);
-  if (!alive) {
+  if (!alive || load_ != load) {
     co_return;
   }
   filePath_ = path;
   pageCount_ = static_cast<int>(info.pageCount.value_or(0));
+  loadProblem_ = loadedPdfProblem(info, path);
+  if (loadProblem_) {
+    if (auto* fb = feedback()) fb->warning(problemText(*loadProblem_));
+  }
   result_.reset();
   thumbnails_.clear();
   selected_.clear();
@@ -252,7 +258,6 @@ QCoro::Task<> PDFExtractPage::loadFile(QString path) {
   rangeError_.reset();
   loadingThumbnails_ = true;
   thumbnailProgress_ = 0;
-  const std::uint64_t load = ++load_;
   grid_->pages()->setPageCount(pageCount_);
   grid_->pages()->setThumbnails({});
   grid_->pages()->setLoading(true);
@@ -279,6 +284,7 @@ QCoro::Task<> PDFExtractPage::loadFile(QString path) {
 
 void PDFExtractPage::clearFile() {
   ++load_;
+  loadProblem_.reset();
   filePath_.reset();
   result_.reset();
   outputPath_.reset();
@@ -341,7 +347,8 @@ QCoro::Task<> PDFExtractPage::startExtract() {
     const QString written = r.outputPath.value_or(requested);
     const QString count = QString::number(r.pageCount.value_or(pages.size()));
     if (!r.success) {
-      result_ = ProcessResult{false, t("document_tools.extract_failed", QStringLiteral("Extraction failed")), r.error, std::nullopt, std::nullopt};
+      result_ = ProcessResult{false, t("document_tools.extract_failed", QStringLiteral("Extraction failed")), pdfFailureText(r),
+                              std::nullopt, std::nullopt};
     } else if (!r.hasWarnings()) {
       result_ = ProcessResult{true, t("document_tools.extract_complete", QStringLiteral("Extraction complete")),
                               t("document_tools.extract_complete_detail", QStringLiteral("Extracted {count} pages to {path}"),
@@ -363,20 +370,20 @@ QCoro::Task<> PDFExtractPage::startExtract() {
         fb->success(t("document_tools.extract_complete", QStringLiteral("Extraction complete")));
       } else {
         fb->error(t("document_tools.extract_failed_with_error", QStringLiteral("Extraction failed: {error}"),
-                    {{QStringLiteral("error"), r.error.value_or(QString())}}));
+                    {{QStringLiteral("error"), pdfFailureText(r)}}));
       }
     }
-  } catch (const std::exception& e) {
-    const QString message = core::services::publicErrorMessage(std::current_exception());
+  } catch (...) {
     if (!alive) {
       co_return;
     }
+    const QString message = failureText(std::current_exception());
     processing_ = false;
     result_ = ProcessResult{false, t("document_tools.extract_failed", QStringLiteral("Extraction failed")), message, std::nullopt, std::nullopt};
     scheduleUpdate();
     if (auto* fb = feedback()) {
       fb->error(t("document_tools.extract_failed_with_error", QStringLiteral("Extraction failed: {error}"),
-                  {{QStringLiteral("error"), QString::fromUtf8(e.what())}}));
+                  {{QStringLiteral("error"), message}}));
     }
   }
 }
@@ -391,7 +398,10 @@ void PDFExtractPage::render() {
   dropZone_->setTexts(t("document_tools.select_pdf_to_extract", QStringLiteral("Select a PDF file to extract pages from")),
                       t("document_tools.click_or_drop_file", QStringLiteral("Click to select or drag a file here")));
   fileName_->setText(filePath_ ? QFileInfo(*filePath_).fileName() : QString());
-  pagesChip_->setText(t("document_tools.page_count_value", QStringLiteral("{count} pages"), {{QStringLiteral("count"), QString::number(pageCount_)}}));
+  setPagesChip(pagesChip_, loadProblem_ ? problemText(*loadProblem_)
+                                        : t("document_tools.page_count_value", QStringLiteral("{count} pages"),
+                                            {{QStringLiteral("count"), QString::number(pageCount_)}}),
+               loadProblem_.has_value());
   selectedChip_->setVisible(!selected_.isEmpty());
   selectedChip_->setText(t("document_tools.selected_pages", QStringLiteral("{count} pages selected"),
                            {{QStringLiteral("count"), QString::number(selected_.size())}}));
@@ -418,7 +428,7 @@ void PDFExtractPage::render() {
   rangeCard_->setTitle(t("document_tools.page_range", QStringLiteral("Page Range")));
   rangeCard_->setTooltip(t("document_tools.page_range_hint", QStringLiteral("Click pages on the left or enter page ranges")));
   rangeField_->setPlaceholderText(t("document_tools.page_range_example", QStringLiteral("For example: 1-5, 8, 10-15")));
-  rangeField_->setAccessibleName(rangeCard_->titleLabel()->text());
+  rangeField_->setAccessibleName(rangeCard_->title());
   rangeNote_->setText(pageCount_ < 1 ? t("document_tools.comma_separated_hint", QStringLiteral("Use commas to separate multiple ranges"))
                                      : t("document_tools.valid_range", QStringLiteral("Valid range: 1-{max}, comma separated"),
                                          {{QStringLiteral("max"), QString::number(pageCount_)}}));

@@ -36,6 +36,7 @@ class PDFExtractPage final : public DocumentToolPage {
   [[nodiscard]] const std::optional<ProcessResult>& result() const { return result_; }
   [[nodiscard]] QLineEdit* rangeField() const { return rangeField_; }
   [[nodiscard]] int pageCount() const { return pageCount_; }
+  [[nodiscard]] const std::optional<QString>& filePath() const { return filePath_; }
   [[nodiscard]] const std::optional<QString>& outputPath() const { return outputPath_; }
 
   void parsePageRange(const QString& text);
@@ -65,6 +66,7 @@ class PDFExtractPage final : public DocumentToolPage {
   std::optional<QString> rangeError_;
   std::optional<QString> outputPath_;
   bool processing_ = false;
+  std::optional<PdfProblem> loadProblem_;
   std::optional<ProcessResult> result_;
   bool settingRange_ = false;
 

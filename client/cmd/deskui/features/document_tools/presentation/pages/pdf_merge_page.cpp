@@ -9,6 +9,7 @@
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/document_tools/presentation/pages/images_to_pdf_page.h"
+#include "features/document_tools/presentation/pages/pdf_page_tools.h"
 #include "features/document_tools/presentation/widgets/document_drop_zone.h"
 #include "features/document_tools/presentation/widgets/entry_list_view.h"
 #include "features/document_tools/presentation/widgets/option_card.h"
@@ -126,9 +127,13 @@ QCoro::Task<> PDFMergePage::appendFile(QString path, QString name, qint64 size) 
   if (!alive) {
     co_return;
   }
-  files_.append({nextId_++, name, path, size, info.pageCount.value_or(0), std::nullopt});
+  const auto problem = loadedPdfProblem(info, path);
+  files_.append({nextId_++, name, path, size, info.pageCount.value_or(0), std::nullopt, problem});
   cardsDirty_ = true;
   scheduleUpdate();
+  if (problem) {
+    if (auto* fb = feedback()) fb->warning(problemText(*problem));
+  }
 }
 
 QCoro::Task<> PDFMergePage::selectFiles() {
@@ -303,18 +308,18 @@ QCoro::Task<> PDFMergePage::startMerge() {
                        {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()}}));
       } else {
         fb->error(t("document_tools.merge_failed", QStringLiteral("Merge failed: {error}"),
-                    {{QStringLiteral("error"), result.error.value_or(QString())}}));
+                    {{QStringLiteral("error"), pdfFailureText(result)}}));
       }
     }
-  } catch (const std::exception& e) {
+  } catch (...) {
     if (!alive) {
       co_return;
     }
+    const QString message = failureText(std::current_exception());
     processing_ = false;
     scheduleUpdate();
     if (auto* fb = feedback()) {
-      fb->error(t("document_tools.error_occurred", QStringLiteral("Error occurred: {error}"),
-                  {{QStringLiteral("error"), QString::fromUtf8(e.what())}}));
+      fb->error(t("document_tools.error_occurred", QStringLiteral("Error occurred: {error}"), {{QStringLiteral("error"), message}}));
     }
   }
 }
@@ -331,10 +336,13 @@ QWidget* PDFMergePage::buildCard(const PDFFile& file) {
   auto* texts = new QVBoxLayout();
   auto* name = dtPlainLabel(card, core::theme::TextRole::bodyMedium);
   name->setText(file.name);
-  auto* facts = dtPlainLabel(card, core::theme::TextRole::labelSmall, "secondary");
+  auto* facts = dtPlainLabel(card, core::theme::TextRole::labelSmall, file.problem ? "error" : "secondary");
+  facts->setObjectName(QStringLiteral("merge_pdf_facts"));
+  // A file the merge cannot take says why instead of counting no pages.
   facts->setText(file.formattedSize() + QStringLiteral("  ·  ") +
-                 t("document_tools.total_pages_label", QStringLiteral("Total Pages: {count}"),
-                   {{QStringLiteral("count"), QString::number(file.pageCount)}}));
+                 (file.problem ? problemText(*file.problem)
+                               : t("document_tools.total_pages_label", QStringLiteral("Total Pages: {count}"),
+                                   {{QStringLiteral("count"), QString::number(file.pageCount)}})));
   texts->addWidget(name);
   texts->addWidget(facts);
   row->addLayout(texts, 1);

@@ -29,6 +29,8 @@ struct PDFFile final {
   qint64 size = 0;
   qint64 pageCount = 0;
   std::optional<QString> pageRange;
+  // What keeps it out of a merge (unreadable, locked, damaged, no pages), found when it was added.
+  std::optional<PdfProblem> problem;
   [[nodiscard]] QString formattedSize() const;
 };
 

@@ -1,8 +1,11 @@
 #include "features/document_tools/presentation/pages/pdf_page_tools.h"
 
 #include "core/i18n/i18n_service.h"
+#include "core/theme/app_style.h"
 #include "core/utils/text_rules.h"
+#include "core/widgets/plain_text.h"
 
+#include <QLabel>
 #include <QSet>
 #include <QStringList>
 
@@ -27,6 +30,24 @@ std::optional<qint64> extractInteger(const QString& text) {
 }
 
 }  // namespace
+
+std::optional<PdfProblem> loadedPdfProblem(const PdfResult& info, const QString& path) {
+  if (!info.success) {
+    // An engine failure without a file to blame still means the file cannot be read as a PDF.
+    return info.problem ? info.problem : std::optional<PdfProblem>(PdfProblem{.kind = PdfProblem::Kind::damaged, .path = path});
+  }
+  if (info.pageCount.value_or(0) == 0) {
+    return PdfProblem{.kind = PdfProblem::Kind::noPages, .path = path};
+  }
+  return std::nullopt;
+}
+
+void setPagesChip(QLabel* chip, const QString& text, bool problem) {
+  core::widgets::setPlainText(chip, text);
+  chip->setWordWrap(problem);
+  const char* tone = problem ? "error" : "";
+  if (chip->property("tone").toString() != QLatin1String(tone)) core::theme::setVariant(chip, "tone", tone);
+}
 
 QString splitFileSizeText(qint64 bytes) {
   if (bytes < 1) {

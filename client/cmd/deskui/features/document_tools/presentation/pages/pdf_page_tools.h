@@ -3,13 +3,22 @@
 // What the split and extract pages share: the loaded PDF with its thumbnails, loaded with a load
 // number so that a late load never replaces the pages of a newer file, and the result record.
 
+#include "features/document_tools/services/pdf_types.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <optional>
 
+class QLabel;
+
 namespace features::document_tools {
+
+// What is wrong with a file just loaded: the engine's problem, or a PDF without pages.
+[[nodiscard]] std::optional<PdfProblem> loadedPdfProblem(const PdfResult& info, const QString& path);
+// The page chip of a loaded file: its count, or what is wrong with it in the error colour.
+void setPagesChip(QLabel* chip, const QString& text, bool problem);
 
 struct ProcessResult final {
   bool success = false;

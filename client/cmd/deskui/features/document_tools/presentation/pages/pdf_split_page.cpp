@@ -17,6 +17,7 @@
 #include "features/document_tools/presentation/widgets/process_result_card.h"
 #include "features/document_tools/services/pdf_service.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -161,13 +162,19 @@ void PDFSplitPage::setupOptions(QVBoxLayout* settings, QVBoxLayout* bottom) {
   settings->addWidget(modeCard_);
 
   auto* counts = new QWidget;
-  auto* countRow = new QHBoxLayout(counts);
+  auto* countColumn = new QVBoxLayout(counts);
+  countColumn->setContentsMargins(0, 0, 0, 0);
+  auto* countRow = new QHBoxLayout();
   countRow->setContentsMargins(0, 0, 0, 0);
+  countColumn->addLayout(countRow);
   for (const int n : {1, 5, 10}) {
     auto* b = new QPushButton(QString::number(n), counts);
     b->setObjectName(QStringLiteral("split_pdf_pages_") + QString::number(n));
-    b->setFixedSize(44, 40);
+    // At least square, and as wide as its number needs under the style's padding.
+    b->setMinimumSize(44, 40);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     b->setCheckable(true);
+    core::theme::setVariant(b, "variant", "chip");  // the chosen count reads as chosen
     connect(b, &QPushButton::clicked, this, [this, n] { setPagesPerFile(n); });
     countRow->addWidget(b);
     countButtons_.append(b);
@@ -179,6 +186,13 @@ void PDFSplitPage::setupOptions(QVBoxLayout* settings, QVBoxLayout* bottom) {
   connect(custom_, &QLineEdit::textEdited, this, [this](const QString& text) { setCustomPagesText(text); });
   countRow->addWidget(custom_);
   countRow->addStretch(1);
+  countRow_ = countRow;
+  // On a narrow card the custom field takes a row of its own, at full width.
+  compactCountRow_ = new QHBoxLayout();
+  compactCountRow_->setContentsMargins(0, 0, 0, 0);
+  countColumn->addLayout(compactCountRow_);
+  counts->installEventFilter(this);
+  countsBox_ = counts;
   countCard_ = new OptionCard(QStringLiteral("filter_1"), counts, panel);
   settings->addWidget(countCard_);
 
@@ -219,6 +233,30 @@ void PDFSplitPage::setupOptions(QVBoxLayout* settings, QVBoxLayout* bottom) {
   start_ = new ToolStartButton(MCPDebugKeys::documentToolAction(QStringLiteral("split_pdf"), QStringLiteral("start")));
   connect(start_, &QPushButton::clicked, this, [this] { (void)startSplit(); });
   bottom->addWidget(start_);
+}
+
+bool PDFSplitPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == countsBox_ && event->type() == QEvent::Resize) {
+    placeCustomField(countCard_->width() < 600);
+  }
+  return DocumentToolPage::eventFilter(watched, event);
+}
+
+void PDFSplitPage::placeCustomField(bool compact) {
+  const bool inRow = countRow_->indexOf(custom_) >= 0;
+  if (compact == !inRow) {
+    return;
+  }
+  if (compact) {
+    countRow_->removeWidget(custom_);
+    custom_->setMinimumWidth(0);
+    custom_->setMaximumWidth(QWIDGETSIZE_MAX);
+    compactCountRow_->addWidget(custom_, 1);
+  } else {
+    compactCountRow_->removeWidget(custom_);
+    custom_->setFixedWidth(120);
+    countRow_->insertWidget(countRow_->count() - 1, custom_);
+  }
 }
 
 QList<int> PDFSplitPage::selectedPages() const {
@@ -306,8 +344,10 @@ void PDFSplitPage::selectFile() {
 
 QCoro::Task<> PDFSplitPage::loadFile(QString path) {
   const auto alive = this->alive();
+  // Numbered before the wait: a later pick or a reselect supersedes this load.
+  const std::uint64_t load = ++load_;
   const PdfResult info = co_await PdfService::instance().getInfo(path);
-  if (!alive) {
+  if (!alive || load_ != load) {
     co_return;
   }
   qint64 size = info.fileSize.value_or(-1);
@@ -319,12 +359,15 @@ QCoro::Task<> PDFSplitPage::loadFile(QString path) {
   fileName_ = QFileInfo(path).fileName();
   fileSize_ = size;
   pageCount_ = static_cast<int>(info.pageCount.value_or(0));
+  loadProblem_ = loadedPdfProblem(info, path);
+  if (loadProblem_) {
+    if (auto* fb = feedback()) fb->warning(problemText(*loadProblem_));
+  }
   result_.reset();
   thumbnails_.clear();
   loadingThumbnails_ = true;
   thumbnailProgress_ = 0;
   selected_.clear();
-  const std::uint64_t load = ++load_;
   grid_->pages()->setPageCount(pageCount_);
   grid_->pages()->setThumbnails({});
   grid_->pages()->setLoading(true);
@@ -356,6 +399,7 @@ void PDFSplitPage::loadThumbnails(QString path, std::uint64_t load) {
 
 void PDFSplitPage::clearFile() {
   ++load_;
+  loadProblem_.reset();
   filePath_.reset();
   fileName_.reset();
   fileSize_.reset();
@@ -406,7 +450,8 @@ QCoro::Task<> PDFSplitPage::startSplit() {
     const qint64 files = r.outputFiles ? r.outputFiles->size() : 0;
     const QString dirName = QFileInfo(*folder).fileName();
     if (!r.success) {
-      result_ = ProcessResult{false, t("document_tools.split_failed", QStringLiteral("拆分失败")), r.error, std::nullopt, std::nullopt};
+      result_ = ProcessResult{false, t("document_tools.split_failed", QStringLiteral("拆分失败")), pdfFailureText(r), std::nullopt,
+                              std::nullopt};
     } else {
       const QString first = r.outputFiles && !r.outputFiles->isEmpty() ? r.outputFiles->first() : *folder;
       if (!r.hasWarnings()) {
@@ -419,7 +464,8 @@ QCoro::Task<> PDFSplitPage::startSplit() {
                                 t("document_tools.split_warning_detail", QStringLiteral("已生成 {count} 个文件，{warningCount} 项失败：{warning}"),
                                   {{QStringLiteral("count"), QString::number(files)},
                                    {QStringLiteral("warningCount"), QString::number(r.warnings.size())},
-                                   {QStringLiteral("warning"), r.warnings.mid(0, 3).join(QStringLiteral("；"))}}),
+                                   {QStringLiteral("warning"), r.problem ? problemText(*r.problem)
+                                                                         : r.warnings.mid(0, 3).join(QStringLiteral("；"))}}),
                                 first, *folder};
       }
     }
@@ -431,20 +477,19 @@ QCoro::Task<> PDFSplitPage::startSplit() {
         fb->warning(t("document_tools.split_partially_complete", QStringLiteral("部分拆分完成")));
       } else {
         fb->error(t("document_tools.split_failed_with_error", QStringLiteral("拆分失败：{error}"),
-                    {{QStringLiteral("error"), r.error.value_or(QString())}}));
+                    {{QStringLiteral("error"), pdfFailureText(r)}}));
       }
     }
-  } catch (const std::exception& e) {
-    const QString message = core::services::publicErrorMessage(std::current_exception());
+  } catch (...) {
     if (!alive) {
       co_return;
     }
+    const QString message = failureText(std::current_exception());
     splitting_ = false;
     result_ = ProcessResult{false, t("document_tools.split_failed", QStringLiteral("拆分失败")), message, std::nullopt, std::nullopt};
     scheduleUpdate();
     if (auto* fb = feedback()) {
-      fb->error(t("document_tools.split_failed_with_error", QStringLiteral("拆分失败：{error}"),
-                  {{QStringLiteral("error"), QString::fromUtf8(e.what())}}));
+      fb->error(t("document_tools.split_failed_with_error", QStringLiteral("拆分失败：{error}"), {{QStringLiteral("error"), message}}));
     }
   }
 }
@@ -459,8 +504,10 @@ void PDFSplitPage::render() {
   dropZone_->setTexts(t("document_tools.select_pdf_to_split", QStringLiteral("选择要拆分的 PDF 文件")),
                       t("document_tools.click_or_drop_file", QStringLiteral("点击选择或拖放文件到此处")));
   fileName__->setText(fileName_.value_or(QString()));
-  pagesChip_->setText(t("document_tools.page_count_value", QString::number(pageCount_) + QStringLiteral(" 页"),
-                        {{QStringLiteral("count"), QString::number(pageCount_)}}));
+  setPagesChip(pagesChip_, loadProblem_ ? problemText(*loadProblem_)
+                                        : t("document_tools.page_count_value", QString::number(pageCount_) + QStringLiteral(" 页"),
+                                            {{QStringLiteral("count"), QString::number(pageCount_)}}),
+               loadProblem_.has_value());
   core::widgets::setPlainText(sizeChip_, splitFileSizeText(fileSize_.value_or(0)));
   previewTitle_->setText(t("document_tools.page_preview", QStringLiteral("页面预览")));
   previewHint_->setText(t("document_tools.select_pages_to_split", QStringLiteral("选择要拆分的页面")));
@@ -513,7 +560,7 @@ void PDFSplitPage::render() {
   countCard_->setTitle(t("document_tools.pages_per_file", QStringLiteral("每个文件的页数")));
   for (auto* b : countButtons_) {
     b->setChecked(b->text().toLongLong() == pagesPerFile_);
-    b->setAccessibleName(countCard_->titleLabel()->text() + QLatin1Char(' ') + b->text());
+    b->setAccessibleName(countCard_->title() + QLatin1Char(' ') + b->text());
   }
   custom_->setPlaceholderText(t("document_tools.custom", QStringLiteral("自定义")));
   custom_->setAccessibleName(t("document_tools.custom", QStringLiteral("自定义")));
@@ -522,7 +569,7 @@ void PDFSplitPage::render() {
   rangeCard_->setTooltip(t("document_tools.comma_separated_hint", QStringLiteral("使用逗号分隔多个范围")));
   rangeInfo_->setText(t("document_tools.comma_separated_hint", QStringLiteral("使用逗号分隔多个范围")));
   rangeField_->setPlaceholderText(t("document_tools.page_range_example", QStringLiteral("例如: 1-5, 8, 10-15")));
-  rangeField_->setAccessibleName(rangeCard_->titleLabel()->text());
+  rangeField_->setAccessibleName(rangeCard_->title());
   if (rangeField_->text() != rangeText_) {
     rangeField_->setText(rangeText_);
   }

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,6 +36,7 @@ class PDFSplitPage final : public DocumentToolPage {
   explicit PDFSplitPage(QWidget* parent = nullptr);
 
   [[nodiscard]] int pageCount() const { return pageCount_; }
+  [[nodiscard]] const std::optional<QString>& filePath() const { return filePath_; }
   [[nodiscard]] const QList<QByteArray>& thumbnails() const { return thumbnails_; }
   [[nodiscard]] bool isLoadingThumbnails() const { return loadingThumbnails_; }
   [[nodiscard]] const std::optional<ProcessResult>& result() const { return result_; }
@@ -61,6 +63,8 @@ class PDFSplitPage final : public DocumentToolPage {
   void setupPreview(QWidget* primary);
   void setupOptions(QVBoxLayout* settings, QVBoxLayout* bottom);
   void loadThumbnails(QString path, std::uint64_t load);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void placeCustomField(bool compact);
 
   std::optional<QString> filePath_;
   std::optional<QString> fileName_;
@@ -78,6 +82,7 @@ class PDFSplitPage final : public DocumentToolPage {
   bool splitting_ = false;
   double splitProgress_ = 0;
   std::optional<ProcessResult> result_;
+  std::optional<PdfProblem> loadProblem_;
 
   QToolButton* reselect_ = nullptr;
   QStackedWidget* fileSide_ = nullptr;
@@ -104,6 +109,9 @@ class PDFSplitPage final : public DocumentToolPage {
   OptionCard* countCard_ = nullptr;
   QList<QPushButton*> countButtons_;
   QLineEdit* custom_ = nullptr;
+  QWidget* countsBox_ = nullptr;
+  QHBoxLayout* countRow_ = nullptr;
+  QHBoxLayout* compactCountRow_ = nullptr;
   OptionCard* rangeCard_ = nullptr;
   QLabel* rangeInfo_ = nullptr;
   QLineEdit* rangeField_ = nullptr;

@@ -4,6 +4,8 @@
 #include "core/file/file_utils_service.h"
 #include "core/services/public_failure.h"
 #include "core/theme/reduced_motion.h"
+#include "features/document_tools/presentation/widgets/local_run_check.h"
+#include "features/document_tools/presentation/widgets/process_result_card.h"
 #include "features/video_tools/data/services/video_grpc_service.h"
 
 #include <QFileInfo>
@@ -121,11 +123,19 @@ QCoro::Task<> SingleFileToolPage::process() {
   status_ = ProcessStatus::processing;
   scheduleUpdate();
   const QString input = *selectedFilePath_;
-  const QString proposed = proposedPath();
   const QString folder = single_file_tool::outputFolderFor(input, outputDir_);
   const bool withProgress = static_cast<bool>(spec_.onProcessWithProgress);
   const auto current = [this, alive, run] { return alive && runGeneration_ == run && !cancelRequested_; };
+  const auto fail = [this](const QString& reason) {
+    status_ = ProcessStatus::failed;
+    statusMessage_ = t("document_tools.processing_failed", QStringLiteral("处理失败: {error}"),
+                       {{QStringLiteral("error"), reason.trimmed().isEmpty() ? unknownError() : reason}});
+  };
   try {
+    // A few calls to the file system: what would stop the run locally is said before it starts.
+    if (auto unreadable = unreadableInput(input)) throw *unreadable;
+    const QString proposed = proposedPath();
+    if (auto unwritable = unwritableOutput(proposed)) throw *unwritable;
     SingleFileToolResult result;
     if (withProgress) {
       auto sink = [this, current](double value) {
@@ -154,21 +164,12 @@ QCoro::Task<> SingleFileToolPage::process() {
                            {{QStringLiteral("path"), QFileInfo(result.outputPath).fileName()}});
         if (withProgress) progress_ = 1;
       } else {
-        const QString reason = result.errorMessage && !result.errorMessage->trimmed().isEmpty() ? *result.errorMessage
-                                                                                              : unknownError();
-        status_ = ProcessStatus::failed;
-        statusMessage_ = t("document_tools.processing_failed", QStringLiteral("处理失败: {error}"),
-                           {{QStringLiteral("error"), reason}});
+        fail(result.problem ? problemText(*result.problem) : result.errorMessage.value_or(QString()));
       }
     }
   } catch (...) {
-    const QString message = core::services::publicErrorMessage(std::current_exception());
     if (!alive) co_return;
-    if (current()) {
-      status_ = ProcessStatus::failed;
-      statusMessage_ = t("document_tools.processing_failed", QStringLiteral("处理失败: {error}"),
-                         {{QStringLiteral("error"), message.trimmed().isEmpty() ? unknownError() : message}});
-    }
+    if (current()) fail(failureText(std::current_exception()));
   }
   if (current()) {
     isProcessing_ = false;

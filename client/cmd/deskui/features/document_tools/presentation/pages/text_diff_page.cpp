@@ -268,24 +268,37 @@ void TextDiffPage::compare() {
   [](TextDiffPage* self, QString left, QString right, std::uint64_t run) -> QCoro::Task<> {
     const auto alive = self->alive();
     std::optional<DiffResult> result;
-    QString failure;
+    std::exception_ptr failure;
     try {
       auto work = [left, right] { return TextDiffService::instance().compareTexts(left, right); };
       result = co_await core::async::runOnWorker(work);
-    } catch (const std::exception& e) {
-      failure = QString::fromUtf8(e.what());
+    } catch (...) {
+      failure = std::current_exception();
     }
     if (!alive || self->run_ != run) {
       co_return;
     }
     self->comparing_ = false;
+    // Texts edited while the comparison ran: its result describes texts that are gone.
+    if (self->panels_[0].editor->toPlainText() != left || self->panels_[1].editor->toPlainText() != right) {
+      self->scheduleUpdate();
+      co_return;
+    }
     if (result) {
       self->result_ = std::move(result);
       self->panels_[0].model->setRows(diffRowsOf(self->result_->leftBlocks));
       self->panels_[1].model->setRows(diffRowsOf(self->result_->rightBlocks));
     } else if (auto* fb = self->feedback()) {
+      QString reason;
+      try {
+        std::rethrow_exception(failure);
+      } catch (const DiffTooLargeError&) {
+        reason = self->t("document_tools.diff_too_large", QStringLiteral("The texts are too large to compare"));
+      } catch (...) {
+        reason = self->failureText(std::current_exception());
+      }
       fb->error(self->t("document_tools.compare_failed", QStringLiteral("Compare failed: {error}"),
-                        {{QStringLiteral("error"), failure}}),
+                        {{QStringLiteral("error"), reason}}),
                 std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
     }
     self->scheduleUpdate();
@@ -310,11 +323,11 @@ void TextDiffPage::loadFile(int side) {
       self->panels_[side].editor->setPlainText(text);
       self->dropResult();
       self->scheduleUpdate();
-    } catch (const std::exception& e) {
+    } catch (...) {
       if (alive) {
         if (auto* fb = self->feedback()) {
           fb->error(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
-                            {{QStringLiteral("error"), QString::fromUtf8(e.what())}}),
+                            {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
                     std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
         }
       }

@@ -431,11 +431,11 @@ void TextTransformPage::loadFile() {
       self->input_->setPlainText(text);
       self->settingText_ = false;
       self->transform();
-    } catch (const std::exception& e) {
+    } catch (...) {
       if (alive) {
         if (auto* fb = self->feedback()) {
           fb->error(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
-                            {{QStringLiteral("error"), QString::fromUtf8(e.what())}}),
+                            {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
                     std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
         }
       }
@@ -468,7 +468,7 @@ void TextTransformPage::saveFile() {
       if (alive) {
         if (auto* fb = self->feedback()) {
           fb->error(self->t("document_tools.save_failed", QStringLiteral("Save failed: {error}"),
-                            {{QStringLiteral("error"), core::services::publicErrorMessage(std::current_exception())}}));
+                            {{QStringLiteral("error"), self->failureText(std::current_exception())}}));
         }
       }
     }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace features::document_tools {
 
@@ -48,7 +49,12 @@ class NativeDocumentFileDialogs final : public DocumentFileDialogs {
   std::optional<QString> saveFile(QWidget* parent, const QString& title, const QString& suggestedName,
                                   const QStringList& extensions, const QString& initialFolder,
                                   bool confirmOverwrite) override {
-    const QString start = initialFolder.isEmpty() ? suggestedName : QDir(initialFolder).filePath(suggestedName);
+    // Never the process's working folder: without a folder of its own the dialog starts in the documents folder.
+    const QString folder = !initialFolder.isEmpty() ? initialFolder
+                           : !documentStartFolder().isEmpty()
+                               ? documentStartFolder()
+                               : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = folder.isEmpty() ? suggestedName : QDir(folder).filePath(suggestedName);
     // Pages that never overwrite pick a free name themselves; only a Save in place asks.
     const QString path = QFileDialog::getSaveFileName(
         parent, title, start, nameFilter(extensions), nullptr,

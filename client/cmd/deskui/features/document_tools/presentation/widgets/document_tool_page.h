@@ -8,7 +8,9 @@
 #include "core/state/consumer.h"
 #include "features/document_tools/presentation/widgets/document_file_dialogs.h"
 #include "features/document_tools/presentation/widgets/document_tool_parts.h"
+#include "features/document_tools/services/pdf_types.h"
 
+#include <exception>
 #include <optional>
 
 class QVBoxLayout;
@@ -18,6 +20,9 @@ class AppFeedbackNotifier;
 }
 
 namespace features::document_tools {
+
+// A PDF problem in the table's language (the fallbacks without one): the file and its plain cause.
+[[nodiscard]] QString pdfProblemText(const std::optional<core::i18n::I18nService>& table, const PdfProblem& problem);
 
 class DocumentToolPage : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -41,6 +46,13 @@ class DocumentToolPage : public core::state::ConsumerWidget {
   [[nodiscard]] core::feedback::AppFeedbackNotifier* feedback() const;
   [[nodiscard]] std::shared_ptr<DocumentFileDialogs> dialogs() const;
   [[nodiscard]] core::async::LifetimeToken alive() const { return lifetime_.token(); }
+
+  // A caught failure in the user's language: a local file failure (or a text that is not UTF-8)
+  // names its plain cause and file, anything else is its public message.
+  [[nodiscard]] QString failureText(const std::exception_ptr& error) const;
+  // What a PDF engine result says went wrong: the file and its plain cause when it names one.
+  [[nodiscard]] QString pdfFailureText(const PdfResult& result) const;
+  [[nodiscard]] QString problemText(const PdfProblem& problem) const;
 
   // The back button: closes unless the page holds something to ask about first.
   virtual void requestBack() { emit backRequested(); }

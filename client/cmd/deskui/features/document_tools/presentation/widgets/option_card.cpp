@@ -2,8 +2,10 @@
 
 #include "features/document_tools/presentation/widgets/document_tool_parts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace features::document_tools {
@@ -21,6 +23,8 @@ OptionCard::OptionCard(const QString& icon, QWidget* child, QWidget* parent) : Q
   title_->setTextFormat(Qt::PlainText);
   title_->setWordWrap(true);
   title_->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  title_->setMinimumWidth(1);
+  title_->installEventFilter(this);
   row->addWidget(title_, 1);
   help_ = dtIconLabel(this, QStringLiteral("info_outline"), IconTone::variant, 16);
   help_->hide();
@@ -33,10 +37,39 @@ OptionCard::OptionCard(const QString& icon, QWidget* child, QWidget* parent) : Q
 }
 
 void OptionCard::setTitle(const QString& title) {
-  // At most two lines.
-  title_->setText(title);
+  if (title == fullTitle_ && !title_->text().isEmpty()) return;
+  fullTitle_ = title;
   title_->setAccessibleName(title);
-  title_->setMaximumHeight(title_->fontMetrics().lineSpacing() * 2 + 2);
+  fitTitle();
+}
+
+bool OptionCard::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == title_ && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)) fitTitle();
+  return QFrame::eventFilter(watched, event);
+}
+
+void OptionCard::fitTitle() {
+  const int width = title_->contentsRect().width();
+  QString shown = fullTitle_;
+  if (width > 0 && !fullTitle_.isEmpty()) {
+    // The first line as it wraps, then the rest on one line cut to the width.
+    QTextLayout layout(fullTitle_, title_->font());
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    QTextLine second = layout.createLine();
+    if (second.isValid()) {
+      second.setLineWidth(width);
+      const bool more = layout.createLine().isValid();
+      if (more) {
+        const QString rest = fullTitle_.mid(second.textStart());
+        shown = fullTitle_.left(first.textLength()).trimmed() + QLatin1Char('\n') +
+                title_->fontMetrics().elidedText(rest, Qt::ElideRight, width);
+      }
+    }
+    layout.endLayout();
+  }
+  if (title_->text() != shown) title_->setText(shown);
 }
 
 void OptionCard::setTooltip(const QString& tooltip) {

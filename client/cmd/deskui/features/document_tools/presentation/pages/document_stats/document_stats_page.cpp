@@ -184,11 +184,11 @@ void DocumentStatsPage::loadFile() {
     QString text;
     try {
       text = co_await readUtf8TextFile(path);
-    } catch (const std::exception& e) {
+    } catch (...) {
       if (alive) {
         if (auto* fb = self->feedback()) {
           fb->error(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
-                            {{QStringLiteral("error"), QString::fromUtf8(e.what())}}),
+                            {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
                     std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
         }
       }

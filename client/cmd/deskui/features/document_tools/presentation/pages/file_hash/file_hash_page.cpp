@@ -221,10 +221,10 @@ void FileHashPage::calculateHash() {
         std::rethrow_exception(failure);
       } catch (const HashCancelledError&) {
         // The user stopped it; the previous values stay.
-      } catch (const std::exception& e) {
+      } catch (...) {
         if (auto* fb = self->feedback()) {
           fb->error(self->t("document_tools.hash_calculate_failed", QStringLiteral("Hash calculation failed: {error}"),
-                            {{QStringLiteral("error"), QString::fromUtf8(e.what())}}));
+                            {{QStringLiteral("error"), self->failureText(std::current_exception())}}));
         }
       }
     }

@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/document_tools/presentation/pages/single_file_tool_page.h"
+#include "features/document_tools/presentation/widgets/local_run_check.h"
 #include "features/document_tools/services/document_advanced_grpc_service.h"
 
 #include <QFileInfo>
@@ -26,7 +27,7 @@ QString signatureText(const QWidget* context, const char* key, const char* fallb
 }
 
 // A row of label and value; the value can be selected and copied.
-QWidget* signatureInfoRow(QWidget* parent, const QString& label, const QString& value) {
+QWidget* signatureInfoRow(QWidget* parent, const QString& label, const QString& value, QLabel** valueLabel = nullptr) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 2, 0, 2);
@@ -39,6 +40,7 @@ QWidget* signatureInfoRow(QWidget* parent, const QString& label, const QString& 
   core::widgets::setPlainText(text, value);
   layout->addWidget(name, 2);
   layout->addWidget(text, 5);
+  if (valueLabel != nullptr) *valueLabel = text;
   return row;
 }
 
@@ -90,6 +92,17 @@ QCoro::Task<SingleFileToolResult> signPdfInSpace(DocumentAdvancedGrpcService& ga
 
 }  // namespace
 
+DocumentSpace::DocumentSpace(const QString& spaceId, QString spaceName)
+    : id_(normalizeSpaceId(spaceId)), name_(std::move(spaceName)) {}
+
+void DocumentSpace::set(const QString& spaceId, const QString& spaceName) {
+  const QString id = normalizeSpaceId(spaceId);
+  if (id == id_ && spaceName == name_) return;
+  id_ = id;
+  name_ = spaceName;
+  emit changed();
+}
+
 QString normalizeSpaceId(const QString& spaceId) {
   const QString trimmed = spaceId.trimmed();
   return trimmed.isEmpty() ? QStringLiteral("public") : trimmed;
@@ -108,8 +121,8 @@ QString spaceNameOf(const QList<core::services::WorkspaceItem>& list, const QStr
   return item ? item->label : spaceId;
 }
 
-QWidget* buildPdfSpaceSignaturePage(const QWidget* context, DocumentAdvancedGrpcService& gateway, QString spaceId,
-                                    QString spaceName) {
+QWidget* buildPdfSpaceSignaturePage(const QWidget* context, DocumentAdvancedGrpcService& gateway,
+                                    std::shared_ptr<DocumentSpace> space) {
   const QString notice = signatureText(context, "document_tools.space_signature.notice",
                                        "此签名仅用于当前 Space 内部协作校验，不等同于公开 CA 可信签名；外部 PDF 阅读器可能显示证书不受信任。");
   DocumentAdvancedGrpcService* docs = &gateway;
@@ -123,7 +136,7 @@ QWidget* buildPdfSpaceSignaturePage(const QWidget* context, DocumentAdvancedGrpc
        .actionLabel = signatureText(context, "document_tools.space_signature.sign_action", "签署 PDF"),
        .outputExtension = QStringLiteral("pdf"),
        .optionsBuilder =
-           [spaceId, spaceName, notice](QWidget* parent, const QString&) -> QWidget* {
+           [space, notice](QWidget* parent, const QString&) -> QWidget* {
              auto* panel = new QWidget(parent);
              auto* column = new QVBoxLayout(panel);
              column->setContentsMargins(0, 0, 0, 0);
@@ -141,8 +154,17 @@ QWidget* buildPdfSpaceSignaturePage(const QWidget* context, DocumentAdvancedGrpc
              title->setText(signatureText(parent, "document_tools.space_signature.internal_sign", "Space 内部签名"));
              heading->addWidget(title, 1);
              inner->addLayout(heading);
-             inner->addWidget(signatureInfoRow(box, signatureText(parent, "document_tools.space_signature.current_space", "当前 Space"), spaceName));
-             inner->addWidget(signatureInfoRow(box, QStringLiteral("Space ID"), spaceId));
+             QLabel* name = nullptr;
+             QLabel* id = nullptr;
+             inner->addWidget(signatureInfoRow(box, signatureText(parent, "document_tools.space_signature.current_space", "当前 Space"),
+                                               space->name(), &name));
+             inner->addWidget(signatureInfoRow(box, QStringLiteral("Space ID"), space->id(), &id));
+             name->setObjectName(QStringLiteral("space_signature_space_name"));
+             id->setObjectName(QStringLiteral("space_signature_space_id"));
+             QObject::connect(space.get(), &DocumentSpace::changed, panel, [space = space.get(), name, id] {
+               core::widgets::setPlainText(name, space->name());
+               core::widgets::setPlainText(id, space->id());
+             });
              auto* note = dtPlainLabel(box, core::theme::TextRole::bodySmall, "muted");
              core::widgets::setPlainText(note, notice);
              inner->addWidget(note);
@@ -160,20 +182,19 @@ QWidget* buildPdfSpaceSignaturePage(const QWidget* context, DocumentAdvancedGrpc
              return panel;
            },
        .onProcess =
-           [docs, spaceId, spaceName,
+           [docs, space,
             reason = signatureText(context, "document_tools.space_signature.sign_reason", "Space 内部文档确认"),
             failed = signatureText(context, "document_tools.space_signature.sign_failed", "PDF Space 签名失败")](
                QString input, QString output) {
-             return signPdfInSpace(*docs, std::move(input), std::move(output), spaceId, spaceName, reason, failed);
+             // The space of the moment the run starts.
+             return signPdfInSpace(*docs, std::move(input), std::move(output), space->id(), space->name(), reason, failed);
            }});
 }
 
-PdfSpaceSignatureVerifyPage::PdfSpaceSignatureVerifyPage(DocumentAdvancedGrpcService& gateway, QString spaceId,
-                                                         QString spaceName, QWidget* parent)
-    : DocumentToolPage(QStringLiteral("verify_pdf_space"), parent),
-      gateway_(gateway),
-      spaceId_(normalizeSpaceId(spaceId)),
-      spaceName_(std::move(spaceName)) {
+PdfSpaceSignatureVerifyPage::PdfSpaceSignatureVerifyPage(DocumentAdvancedGrpcService& gateway,
+                                                         std::shared_ptr<DocumentSpace> space, QWidget* parent)
+    : DocumentToolPage(QStringLiteral("verify_pdf_space"), parent), gateway_(gateway), space_(std::move(space)) {
+  connect(space_.get(), &DocumentSpace::changed, this, [this] { scheduleUpdate(); });
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -219,12 +240,6 @@ PdfSpaceSignatureVerifyPage::PdfSpaceSignatureVerifyPage(DocumentAdvancedGrpcSer
   body()->addWidget(scroll, 1);
 }
 
-void PdfSpaceSignatureVerifyPage::setSpace(const QString& spaceId, const QString& spaceName) {
-  spaceId_ = normalizeSpaceId(spaceId);
-  spaceName_ = spaceName;
-  scheduleUpdate();
-}
-
 void PdfSpaceSignatureVerifyPage::pickFile() {
   const QStringList picked = dialogs()->openFiles(this, t("document_tools.select_pdf_file", QStringLiteral("选择 PDF 文件")),
                                                   {QStringLiteral("pdf")}, false);
@@ -246,20 +261,20 @@ bool PdfSpaceSignatureVerifyPage::verdictValid() const {
 QCoro::Task<> PdfSpaceSignatureVerifyPage::verify() {
   if (!file_ || verifying_) co_return;
   const auto alive = this->alive();
-  const QString spaceId = spaceId_;
+  const QString spaceId = space_->id();
   verifying_ = true;
   response_.reset();
   errorText_.reset();
   scheduleUpdate();
   try {
+    if (auto unreadable = unreadableInput(*file_)) throw *unreadable;
     auto answer = co_await gateway_.verifyPDFSignature(*file_, spaceId);
     if (!alive) co_return;
     if (answer.has_error()) errorText_ = core::services::safePublicMessage(answer.error());
     response_ = std::move(answer);
   } catch (...) {
-    const QString message = core::services::publicErrorMessage(std::current_exception());
     if (!alive) co_return;
-    errorText_ = message;
+    errorText_ = failureText(std::current_exception());
   }
   verifying_ = false;
   scheduleUpdate();
@@ -270,8 +285,8 @@ void PdfSpaceSignatureVerifyPage::render() {
                      t("document_tools.back", QStringLiteral("返回")));
   headerTitle_->setText(t("document_tools.space_signature.internal_verify", QStringLiteral("Space 内部验签")));
   core::widgets::setPlainText(spaceRow_, t("document_tools.space_signature.current_space", QStringLiteral("当前 Space")) +
-                                             QStringLiteral(": ") + spaceName_);
-  core::widgets::setPlainText(idRow_, QStringLiteral("Space ID: ") + spaceId_);
+                                             QStringLiteral(": ") + space_->name());
+  core::widgets::setPlainText(idRow_, QStringLiteral("Space ID: ") + space_->id());
   const QString fileText = file_ ? QFileInfo(*file_).fileName() : t("document_tools.select_pdf_file", QStringLiteral("选择 PDF 文件"));
   fileButton_->setText(fileText);
   fileButton_->setAccessibleName(fileText);

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -31,20 +32,39 @@ class ToolStartButton;
 // The item's label, else the id itself.
 [[nodiscard]] QString spaceNameOf(const QList<core::services::WorkspaceItem>& list, const QString& spaceId);
 
-// The signing tool for the given space (id already normalised).
+// The space a signing or verification works for. Whoever follows the active space and the space
+// list (the tool's host) keeps it current; a run reads it when it starts.
+class DocumentSpace final : public QObject {
+  Q_OBJECT
+
+ public:
+  DocumentSpace(const QString& spaceId, QString spaceName);
+  // The id is normalised; changed() follows only a real change.
+  void set(const QString& spaceId, const QString& spaceName);
+  [[nodiscard]] const QString& id() const { return id_; }
+  [[nodiscard]] const QString& name() const { return name_; }
+
+ signals:
+  void changed();
+
+ private:
+  QString id_;
+  QString name_;
+};
+
+// The signing tool, showing and signing for the space as it is at each moment.
 [[nodiscard]] QWidget* buildPdfSpaceSignaturePage(const QWidget* context, DocumentAdvancedGrpcService& gateway,
-                                                  QString spaceId, QString spaceName);
+                                                  std::shared_ptr<DocumentSpace> space);
 
 class PdfSpaceSignatureVerifyPage final : public DocumentToolPage {
   Q_OBJECT
 
  public:
-  // spaceId: the active space as it is when the page opens; a verification reads it again only
-  // through setSpace.
-  PdfSpaceSignatureVerifyPage(DocumentAdvancedGrpcService& gateway, QString spaceId, QString spaceName,
+  // The header follows the space; a verification sends the space of the moment it starts.
+  PdfSpaceSignatureVerifyPage(DocumentAdvancedGrpcService& gateway, std::shared_ptr<DocumentSpace> space,
                               QWidget* parent = nullptr);
 
-  void setSpace(const QString& spaceId, const QString& spaceName);
+  [[nodiscard]] const DocumentSpace& space() const { return *space_; }
   void pickFile();
   void setFile(const QString& path);
   QCoro::Task<> verify();
@@ -62,8 +82,7 @@ class PdfSpaceSignatureVerifyPage final : public DocumentToolPage {
 
  private:
   DocumentAdvancedGrpcService& gateway_;
-  QString spaceId_;
-  QString spaceName_;
+  std::shared_ptr<DocumentSpace> space_;
   std::optional<QString> file_;
   bool verifying_ = false;
   std::optional<vantrel::facade::document::VerifyPDFSignatureResponse> response_;

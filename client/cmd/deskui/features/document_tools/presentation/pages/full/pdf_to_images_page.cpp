@@ -7,6 +7,7 @@
 #include "core/theme/app_style.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
+#include "features/document_tools/presentation/widgets/local_run_check.h"
 #include "features/document_tools/services/document_advanced_grpc_service.h"
 
 #include <QButtonGroup>
@@ -261,6 +262,9 @@ QCoro::Task<> PdfToImagesPage::convert() {
   outputFiles_.clear();
   scheduleUpdate();
   try {
+    // A local cause is said before the node agent is asked.
+    if (auto unreadable = unreadableInput(*input_)) throw *unreadable;
+    if (auto unwritable = unwritableFolder(*outputFolder_)) throw *unwritable;
     const auto response = co_await gateway_.pdfToImages(*input_, *outputFolder_, format_, dpi_, *ranges);
     if (!alive) co_return;
     if (!response.success()) {
@@ -276,11 +280,10 @@ QCoro::Task<> PdfToImagesPage::convert() {
       }
     }
   } catch (...) {
-    const QString message = core::services::publicErrorMessage(std::current_exception());
     if (!alive) co_return;
     if (auto* fb = feedback()) {
       fb->error(t("document_tools.pdf_to_images_failed_with_error", QStringLiteral("PDF 转图片失败: {error}"),
-                  {{QStringLiteral("error"), message}}));
+                  {{QStringLiteral("error"), failureText(std::current_exception())}}));
     }
   }
   converting_ = false;

@@ -9,8 +9,12 @@
 #include "testing/render_gallery.h"
 #include "testing/scripted_node_agent.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -58,14 +62,26 @@ TEST_F(PdfToImagesRunTest, ARunSendsTheSettingsAndListsTheImages) {
   window.show();
   deskui_testing::runEvents(3);
 
+  QTemporaryDir dir;
+  const auto made = [&dir](const QString& relative) {
+    const QString path = dir.filePath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n");
+    return path;
+  };
+  const QString a = made(QStringLiteral("docs/a.pdf"));
+  const QString b = made(QStringLiteral("other/b.pdf"));
+  const QString out = dir.filePath(QStringLiteral("out"));
   core::async::blockingWait(page->convert());  // nothing chosen: a warning, nothing sent
   ASSERT_FALSE(notices.empty());
   EXPECT_EQ(notices.back().message, QStringLiteral("请先选择 PDF 文件"));
-  page->setInput("/docs/a.pdf");
-  EXPECT_EQ(page->outputFolder(), "/docs");  // the first PDF's folder
-  page->setInput("/other/b.pdf");
-  EXPECT_EQ(page->outputFolder(), "/docs");  // kept
-  page->setOutputFolder("/out");
+  page->setInput(a);
+  EXPECT_EQ(page->outputFolder(), dir.filePath(QStringLiteral("docs")));  // the first PDF's folder
+  page->setInput(b);
+  EXPECT_EQ(page->outputFolder(), dir.filePath(QStringLiteral("docs")));  // kept
+  page->setOutputFolder(out);
   page->setPageSelection("1,,2");
   core::async::blockingWait(page->convert());
   EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::warning);
@@ -77,7 +93,7 @@ TEST_F(PdfToImagesRunTest, ARunSendsTheSettingsAndListsTheImages) {
   page->setPageSelection("2-3");
   core::async::blockingWait(page->convert());
   const QJsonObject body = agent.requests(method).back().value("body").toObject();
-  EXPECT_EQ(body, (QJsonObject{{"inputFile", "/other/b.pdf"}, {"outputDir", "/out"}, {"format", "jpg"}, {"dpi", 150},
+  EXPECT_EQ(body, (QJsonObject{{"inputFile", b}, {"outputDir", out}, {"format", "jpg"}, {"dpi", 150},
                                {"pages", QJsonArray{QJsonObject{{"start", 2}, {"end", 3}}}}}));
   EXPECT_EQ(page->outputFiles(), (QStringList{"/out/a_1.jpg", "/out/a_2.jpg"}));
   EXPECT_EQ(notices.back().message, QStringLiteral("PDF 转图片完成，共 2 张"));

@@ -11,6 +11,7 @@
 #include "features/document_tools/presentation/pages/single_file_tool/single_file_tool_naming.h"
 #include "features/document_tools/presentation/widgets/document_drop_zone.h"
 #include "features/document_tools/presentation/widgets/process_result_card.h"
+#include "features/document_tools/presentation/widgets/local_run_check.h"
 #include "features/document_tools/services/document_advanced_grpc_service.h"
 
 #include <QButtonGroup>
@@ -249,11 +250,14 @@ QCoro::Task<> PdfWatermarkPage::process() {
     co_return;
   }
   const auto alive = this->alive();
-  const QString output = proposedOutputPath();
   const QString folder = single_file_tool::outputFolderFor(*input_, outputFolder_);
   processing_ = true;
   scheduleUpdate();
   try {
+    // A local cause is said before the node agent is asked.
+    if (auto unreadable = unreadableInput(*input_)) throw *unreadable;
+    const QString output = proposedOutputPath();
+    if (auto unwritable = unwritableOutput(output)) throw *unwritable;
     const auto response = co_await gateway_.addPDFWatermark(*input_, output, watermarkConfig());
     if (!alive) co_return;
     if (!response.success()) {
@@ -267,11 +271,10 @@ QCoro::Task<> PdfWatermarkPage::process() {
       if (auto* fb = feedback()) fb->success(t("document_tools.watermark_success", QStringLiteral("PDF 水印已添加")));
     }
   } catch (...) {
-    const QString message = core::services::publicErrorMessage(std::current_exception());
     if (!alive) co_return;
     if (auto* fb = feedback()) {
       fb->error(t("document_tools.watermark_failed_with_error", QStringLiteral("PDF 添加水印失败: {error}"),
-                  {{QStringLiteral("error"), message}}));
+                  {{QStringLiteral("error"), failureText(std::current_exception())}}));
     }
   }
   processing_ = false;

@@ -2,7 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
-#include "core/file/file_error.h"
+#include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
 #include "core/services/public_failure.h"
 #include "core/widgets/dialog_support.h"
@@ -11,16 +11,22 @@
 #include "features/document_tools/services/text_file_reader.h"
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSaveFile>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cerrno>
 
 namespace features::document_tools {
 
@@ -72,17 +78,20 @@ const char* const kMarkdownSample =
 
 }  // namespace
 
+QString markdownSaveFolder(const std::optional<QString>& currentPath) {
+  if (currentPath) {
+    return QFileInfo(*currentPath).absolutePath();
+  }
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
 QString normalizeMarkdownPath(const QString& path) {
   const QString lower = path.toLower();
   if (lower.endsWith(QStringLiteral(".md")) || lower.endsWith(QStringLiteral(".markdown"))) {
     return path;
   }
   return path + QStringLiteral(".md");
-}
-
-bool isOpenableMarkdownLink(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  return (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) && !url.host().isEmpty();
 }
 
 MarkdownEditorPage::MarkdownEditorPage(QWidget* parent) : DocumentToolPage(QStringLiteral("markdown_editor"), parent) {
@@ -126,8 +135,60 @@ MarkdownEditorPage::MarkdownEditorPage(QWidget* parent) : DocumentToolPage(QStri
   previewTimer_ = new QTimer(this);
   previewTimer_->setSingleShot(true);
   previewTimer_->setInterval(0);
-  connect(previewTimer_, &QTimer::timeout, this, [this] { renderMarkdownPreview(preview_, editor_->toPlainText()); });
+  connect(previewTimer_, &QTimer::timeout, this, [this] { startPreview(); });
   connect(editor_, &QPlainTextEdit::textChanged, this, [this] { onTextChanged(); });
+}
+
+void MarkdownEditorPage::startPreview() {
+  if (previewBuilding_) {
+    previewAgain_ = true;
+    return;
+  }
+  // The length without reading the text out: a text far too large costs nothing here.
+  if (editor_->document()->characterCount() - 1 > kMarkdownPreviewMaxChars) {
+    showPreview(nullptr);
+    return;
+  }
+  previewBuilding_ = true;
+  [](MarkdownEditorPage* self, QString text, MarkdownPreviewStyle style) -> QCoro::Task<> {
+    const auto alive = self->alive();
+    std::shared_ptr<QTextDocument> document;
+    try {
+      auto build = [text, style, home = self->thread()]() -> std::shared_ptr<QTextDocument> {
+        if (!markdownPreviewFits(text)) return {};
+        auto built = buildMarkdownPreview(text, style);
+        built->moveToThread(home);
+        return built;
+      };
+      document = co_await core::async::runOnWorker(build);
+    } catch (...) {
+      document.reset();  // nothing to show: the notice says the preview could not be made
+    }
+    if (!alive) co_return;
+    self->previewBuilding_ = false;
+    if (self->previewAgain_) {
+      self->previewAgain_ = false;
+      self->startPreview();
+      co_return;
+    }
+    self->showPreview(std::move(document));
+  }(this, editor_->toPlainText(), markdownPreviewStyleOf(preview_));
+  scheduleUpdate();
+}
+
+void MarkdownEditorPage::showPreview(std::shared_ptr<QTextDocument> document) {
+  previewTooLarge_ = document == nullptr;
+  if (document) {
+    const int scroll = preview_->verticalScrollBar()->value();
+    preview_->setDocument(document.get());
+    preview_->verticalScrollBar()->setValue(scroll);
+    previewDocument_ = std::move(document);
+  } else if (previewDocument_) {
+    preview_->setDocument(nullptr);  // the browser's own empty document
+    previewDocument_.reset();
+  }
+  previewStack_->setCurrentIndex(previewTooLarge_ ? 1 : 0);
+  scheduleUpdate();
 }
 
 void MarkdownEditorPage::setEditorContent(const QString& text) {
@@ -254,11 +315,10 @@ void MarkdownEditorPage::openFile() {
         self->currentPath_ = path;
         self->scheduleUpdate();
       } catch (...) {
-        const QString message = core::services::publicErrorMessage(std::current_exception());
         if (alive) {
           if (auto* fb = self->feedback()) {
             fb->error(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
-                              {{QStringLiteral("error"), message}}),
+                              {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
                       std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
           }
         }
@@ -280,8 +340,10 @@ QCoro::Task<bool> MarkdownEditorPage::writeTo(QString path, bool inPlace) {
       }
       // In place, but never half-written: the old file stays until the new one is complete.
       QSaveFile file(path);
+      errno = 0;
       if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        throw core::file::FileError(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()));  // visible-text-ok: error for the log and public failure
+        throw core::file::LocalFileError(core::file::writeFailureCause(path, errno), path,
+                                         QStringLiteral("cannot save ") + path + QStringLiteral(": ") + file.errorString());
       }
       return path;
     };
@@ -302,10 +364,10 @@ QCoro::Task<bool> MarkdownEditorPage::writeTo(QString path, bool inPlace) {
                     {{QStringLiteral("path"), QFileInfo(written).fileName()}}));
     }
   } catch (...) {
-    const QString message = core::services::publicErrorMessage(std::current_exception());
     if (!alive) {
       co_return false;
     }
+    const QString message = failureText(std::current_exception());
     if (auto* fb = feedback()) {
       fb->error(t("document_tools.save_failed", QStringLiteral("Save failed: {error}"), {{QStringLiteral("error"), message}}),
                 std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
@@ -324,7 +386,7 @@ QCoro::Task<bool> MarkdownEditorPage::saveFile() {
   std::optional<QString> path = currentPath_;
   if (!path) {
     path = dialogs()->saveFile(this, t("document_tools.save_markdown_file", QStringLiteral("Save Markdown File")),
-                               QStringLiteral("untitled.md"), {QStringLiteral("md")}, QString(), true);
+                               QStringLiteral("untitled.md"), {QStringLiteral("md")}, markdownSaveFolder(std::nullopt), true);
   }
   bool ok = false;
   if (path && alive) {
@@ -346,7 +408,8 @@ QCoro::Task<bool> MarkdownEditorPage::saveAs() {
   scheduleUpdate();
   const QString suggested = currentPath_ ? QFileInfo(*currentPath_).fileName() : QStringLiteral("untitled.md");
   const auto chosen =
-      dialogs()->saveFile(this, t("document_tools.save_as", QStringLiteral("Save As")), suggested, {QStringLiteral("md")}, QString());
+      dialogs()->saveFile(this, t("document_tools.save_as", QStringLiteral("Save As")), suggested, {QStringLiteral("md")},
+                          markdownSaveFolder(currentPath_));
   bool ok = false;
   if (chosen && alive) {
     ok = co_await writeTo(normalizeMarkdownPath(*chosen), false);
@@ -397,13 +460,16 @@ void MarkdownEditorPage::render() {
   save_->setEnabled(!saving_);
   saveAs_->setEnabled(!saving_);
   editorTitle_->setText(t("document_tools.editor", QStringLiteral("Editor")));
-  const qsizetype lines = editor_->toPlainText().count(u'\n') + 1;
+  // One block per line of the plain text: no copy of a long text on every keystroke.
+  const qsizetype lines = editor_->document()->blockCount();
   lineCount_->setText(t("document_tools.line_count_display", QStringLiteral("{count} lines"),
                         {{QStringLiteral("count"), QString::number(lines)}}));
   previewTitle_->setText(t("document_tools.preview", QStringLiteral("Preview")));
   editor_->setPlaceholderText(t("document_tools.markdown_hint", QStringLiteral("Enter Markdown content here...")));
   editor_->setAccessibleName(t("document_tools.editor", QStringLiteral("Editor")));
   preview_->setAccessibleName(t("document_tools.preview", QStringLiteral("Preview")));
+  previewNotice_->setText(t("document_tools.preview_too_large",
+                            QStringLiteral("This document is too large to preview in time. Editing is not affected.")));
 }
 
 }  // namespace features::document_tools

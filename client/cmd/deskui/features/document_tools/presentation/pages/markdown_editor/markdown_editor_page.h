@@ -6,24 +6,47 @@
 
 #include "features/document_tools/presentation/widgets/document_tool_page.h"
 
+#include <QColor>
+#include <QFont>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QBoxLayout;
 class QLabel;
 class QPlainTextEdit;
+class QStackedWidget;
 class QTextBrowser;
+class QTextDocument;
 class QToolButton;
 class QTimer;
 
 namespace features::document_tools {
 
+// Where the save dialogs start: beside the document's file, else in the documents folder.
+[[nodiscard]] QString markdownSaveFolder(const std::optional<QString>& currentPath);
 // ".md" appended unless the path already ends in .md or .markdown (any case).
 [[nodiscard]] QString normalizeMarkdownPath(const QString& path);
-// Whether a clicked link of the preview may open: http and https only.
-[[nodiscard]] bool isOpenableMarkdownLink(const QUrl& url);
-// The whole document rendered as GitHub Markdown without raw HTML, styled from the page's theme.
-void renderMarkdownPreview(QTextBrowser* preview, const QString& markdown);
+// The theme's colours and fonts of a preview, read on the Qt thread for a build elsewhere.
+struct MarkdownPreviewStyle final {
+  QColor onSurface;
+  QColor primary;
+  QColor codeFill;
+  QColor quoteFill;
+  QColor outline;
+  QFont font;
+  QFont mono;
+  int basePixels = 14;
+};
+[[nodiscard]] MarkdownPreviewStyle markdownPreviewStyleOf(const QWidget* preview);
+// Whether a preview of the text can be built in time: its size, table rows, list items and nesting
+// stay within what Qt's Markdown reader and layout take in well under a second or two.
+inline constexpr qsizetype kMarkdownPreviewMaxChars = 200000;
+[[nodiscard]] bool markdownPreviewFits(const QString& markdown);
+// The whole document as GitHub Markdown without raw HTML, styled, loading no resource; built on any
+// thread, it belongs to the calling thread.
+[[nodiscard]] std::shared_ptr<QTextDocument> buildMarkdownPreview(const QString& markdown, const MarkdownPreviewStyle& style);
 
 class MarkdownEditorPage final : public DocumentToolPage {
   Q_OBJECT
@@ -36,6 +59,10 @@ class MarkdownEditorPage final : public DocumentToolPage {
   [[nodiscard]] bool isSaving() const { return saving_; }
   [[nodiscard]] QPlainTextEdit* editor() const { return editor_; }
   [[nodiscard]] QTextBrowser* preview() const { return preview_; }
+  // A preview is being built off the Qt thread; the editor stays usable meanwhile.
+  [[nodiscard]] bool isPreviewBuilding() const { return previewBuilding_; }
+  // The text is beyond what a preview takes in time: the pane says so instead.
+  [[nodiscard]] bool isPreviewTooLarge() const { return previewTooLarge_; }
 
   void newFile();
   void openFile();
@@ -62,6 +89,10 @@ class MarkdownEditorPage final : public DocumentToolPage {
   void whenChangesSettled(std::function<void()> action);
   UnsavedChoice askAboutUnsavedChanges();
   QCoro::Task<bool> writeTo(QString path, bool inPlace);
+  // Builds the preview of the current text off the Qt thread; an edit meanwhile drops that build
+  // for one of the newest text.
+  void startPreview();
+  void showPreview(std::shared_ptr<QTextDocument> document);
 
   std::optional<QString> currentPath_;
   bool modified_ = false;
@@ -84,6 +115,12 @@ class MarkdownEditorPage final : public DocumentToolPage {
   QLabel* previewTitle_ = nullptr;
   QPlainTextEdit* editor_ = nullptr;
   QTextBrowser* preview_ = nullptr;
+  QStackedWidget* previewStack_ = nullptr;
+  QLabel* previewNotice_ = nullptr;
+  std::shared_ptr<QTextDocument> previewDocument_;
+  bool previewBuilding_ = false;
+  bool previewAgain_ = false;
+  bool previewTooLarge_ = false;
   QTimer* previewTimer_ = nullptr;
   QBoxLayout* panes_ = nullptr;
   QWidget* divider_ = nullptr;

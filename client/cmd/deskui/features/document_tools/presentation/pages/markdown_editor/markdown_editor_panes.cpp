@@ -1,6 +1,5 @@
 // The editor and preview panes of the Markdown editor, and the preview's rendering.
 
-#include "core/file/file_utils_service.h"
 #include "core/theme/theme_context.h"
 #include "features/document_tools/presentation/pages/markdown_editor/markdown_editor_page.h"
 
@@ -9,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -21,10 +21,19 @@ namespace features::document_tools {
 
 namespace {
 
-// A preview that loads nothing on its own: no images or other resources from disk or elsewhere.
+// A preview that loads nothing on its own: no images or other resources from disk or elsewhere,
+// neither through the browser nor through the document (which reads local files by itself).
 class MarkdownPreviewBrowser final : public QTextBrowser {
  public:
   using QTextBrowser::QTextBrowser;
+  QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+class MarkdownPreviewDocument final : public QTextDocument {
+ public:
+  using QTextDocument::QTextDocument;
+
+ protected:
   QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
@@ -72,34 +81,94 @@ void MarkdownEditorPage::buildPreviewPane(QWidget* pane) {
   column->setSpacing(0);
   column->addWidget(buildPaneHeader(pane, QStringLiteral("visibility"), &previewTitle_, nullptr));
   column->addWidget(dtDivider(pane));
-  preview_ = new MarkdownPreviewBrowser(pane);
+  previewStack_ = new QStackedWidget(pane);
+  preview_ = new MarkdownPreviewBrowser(previewStack_);
   preview_->setObjectName(QStringLiteral("markdown_editor_preview"));
   preview_->setOpenLinks(false);
   preview_->setOpenExternalLinks(false);
   preview_->setFrameShape(QFrame::NoFrame);
   preview_->setStyleSheet(QStringLiteral("QTextBrowser { border: none; border-radius: 0px; background: transparent; padding: 8px 16px; }"));
   preview_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  connect(preview_, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
-    if (isOpenableMarkdownLink(url)) {
-      (void)core::file::FileUtilsService::instance().openUrl(url.toString());
-    }
-  });
-  column->addWidget(preview_, 1);
+  // Selectable text whose links are never followed, by mouse or by keyboard.
+  preview_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  previewStack_->addWidget(preview_);
+  auto* notice = new QWidget(previewStack_);
+  auto* noticeColumn = new QVBoxLayout(notice);
+  noticeColumn->setContentsMargins(24, 24, 24, 24);
+  noticeColumn->addStretch(1);
+  noticeColumn->addWidget(dtIconLabel(notice, QStringLiteral("visibility_off"), IconTone::variant, 32), 0, Qt::AlignHCenter);
+  previewNotice_ = dtLabel(notice, core::theme::TextRole::bodyMedium, "secondary");
+  previewNotice_->setObjectName(QStringLiteral("markdown_editor_preview_notice"));
+  previewNotice_->setWordWrap(true);
+  previewNotice_->setAlignment(Qt::AlignHCenter);
+  noticeColumn->addWidget(previewNotice_);
+  noticeColumn->addStretch(2);
+  previewStack_->addWidget(notice);
+  column->addWidget(previewStack_, 1);
 }
 
-void renderMarkdownPreview(QTextBrowser* preview, const QString& markdown) {
-  const int scroll = preview->verticalScrollBar()->value();
-  auto* doc = preview->document();
+MarkdownPreviewStyle markdownPreviewStyleOf(const QWidget* preview) {
+  const auto& s = core::theme::ThemeContextX::scheme(preview);
+  MarkdownPreviewStyle style;
+  style.onSurface = core::theme::toQColor(s.onSurface);
+  style.primary = core::theme::toQColor(s.primary);
+  style.codeFill = core::theme::toQColor(s.surfaceContainerHighest);
+  style.quoteFill = withAlpha(core::theme::toQColor(s.primaryContainer), 0.3);
+  style.outline = core::theme::toQColor(s.outlineVariant);
+  style.font = preview->font();
+  style.mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  style.basePixels = preview->font().pixelSize() > 0 ? preview->font().pixelSize() : 14;
+  return style;
+}
+
+bool markdownPreviewFits(const QString& markdown) {
+  if (markdown.size() > kMarkdownPreviewMaxChars) return false;
+  // Qt's Markdown reader takes time that grows with the square of a table's rows and of a
+  // list's items, and its layout with the depth of block quotes.
+  constexpr int kMaxTableRows = 800;
+  constexpr int kMaxListItems = 1500;
+  constexpr int kMaxQuoteDepth = 24;
+  constexpr int kMaxIndent = 96;
+  int tableRows = 0;
+  int listItems = 0;
+  bool fenced = false;
+  for (const QStringView line : QStringView(markdown).split(u'\n')) {
+    qsizetype i = 0;
+    int indent = 0;
+    int quotes = 0;
+    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t' || line[i] == u'>')) {
+      if (line[i] == u'>') {
+        ++quotes;
+      } else {
+        indent += line[i] == u'\t' ? 4 : 1;
+      }
+      ++i;
+    }
+    if (quotes > kMaxQuoteDepth || indent > kMaxIndent) return false;
+    const QStringView rest = line.mid(i);
+    if (rest.startsWith(u"```") || rest.startsWith(u"~~~")) {
+      fenced = !fenced;
+      continue;
+    }
+    if (fenced) continue;
+    if (rest.contains(u'|') && ++tableRows > kMaxTableRows) return false;
+    qsizetype digits = 0;
+    while (digits < rest.size() && rest[digits].isDigit()) ++digits;
+    const bool bullet = rest.size() >= 2 && (rest[0] == u'-' || rest[0] == u'*' || rest[0] == u'+') && rest[1].isSpace();
+    const bool numbered = digits > 0 && digits + 1 < rest.size() && (rest[digits] == u'.' || rest[digits] == u')') &&
+                          rest[digits + 1].isSpace();
+    if ((bullet || numbered) && ++listItems > kMaxListItems) return false;
+  }
+  return true;
+}
+
+std::shared_ptr<QTextDocument> buildMarkdownPreview(const QString& markdown, const MarkdownPreviewStyle& style) {
+  // Released through the loop of the thread it ends on, wherever the last holder lets it go.
+  std::shared_ptr<QTextDocument> owned(new MarkdownPreviewDocument, [](QTextDocument* d) { d->deleteLater(); });
+  QTextDocument* doc = owned.get();
+  doc->setDefaultFont(style.font);
   doc->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                              QTextDocument::MarkdownNoHTML));
-  const auto& s = core::theme::ThemeContextX::scheme(preview);
-  const QColor onSurface = core::theme::toQColor(s.onSurface);
-  const QColor primary = core::theme::toQColor(s.primary);
-  const QColor codeFill = core::theme::toQColor(s.surfaceContainerHighest);
-  const QColor quoteFill = withAlpha(core::theme::toQColor(s.primaryContainer), 0.3);
-  const QColor outline = core::theme::toQColor(s.outlineVariant);
-  const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  const int base = preview->font().pixelSize() > 0 ? preview->font().pixelSize() : 14;
   const double headingScale[] = {2.0, 1.6, 1.35, 1.2, 1.1, 1.0};
 
   QTextCursor cursor(doc);
@@ -112,28 +181,28 @@ void renderMarkdownPreview(QTextBrowser* preview, const QString& markdown) {
     if (level > 0) {
       QTextCharFormat cf;
       cf.setFontWeight(QFont::Bold);
-      cf.setFontPointSize(base * headingScale[std::clamp(level, 1, 6) - 1] * 0.75);
-      cf.setForeground(onSurface);
+      cf.setFontPointSize(style.basePixels * headingScale[std::clamp(level, 1, 6) - 1] * 0.75);
+      cf.setForeground(style.onSurface);
       bc.mergeCharFormat(cf);
       bf.setTopMargin(level <= 2 ? 14 : 10);
       bf.setBottomMargin(6);
     } else if (bf.hasProperty(QTextFormat::BlockCodeFence) || bf.nonBreakableLines()) {
-      bf.setBackground(codeFill);
+      bf.setBackground(style.codeFill);
       bf.setLeftMargin(8);
       bf.setRightMargin(8);
       QTextCharFormat cf;
-      cf.setFont(mono);
+      cf.setFont(style.mono);
       bc.mergeCharFormat(cf);
     } else if (bf.property(QTextFormat::BlockQuoteLevel).toInt() > 0) {
-      bf.setBackground(quoteFill);
+      bf.setBackground(style.quoteFill);
     } else {
       bf.setLineHeight(160, QTextBlockFormat::ProportionalHeight);
       QTextCharFormat cf;
-      cf.setForeground(onSurface);
+      cf.setForeground(style.onSurface);
       bc.mergeCharFormat(cf);
     }
     QTextCursor(block).setBlockFormat(bf);
-    // Inline code and links.
+    // Inline code.
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
       QTextCharFormat f = fragment.charFormat();
@@ -142,9 +211,9 @@ void renderMarkdownPreview(QTextBrowser* preview, const QString& markdown) {
         fc.setPosition(fragment.position());
         fc.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
         QTextCharFormat code;
-        code.setForeground(primary);
-        code.setBackground(codeFill);
-        code.setFont(mono);
+        code.setForeground(style.primary);
+        code.setBackground(style.codeFill);
+        code.setFont(style.mono);
         fc.mergeCharFormat(code);
       }
     }
@@ -154,7 +223,7 @@ void renderMarkdownPreview(QTextBrowser* preview, const QString& markdown) {
     if (auto* table = qobject_cast<QTextTable*>(frame)) {
       QTextTableFormat tf = table->format();
       tf.setBorder(1);
-      tf.setBorderBrush(outline);
+      tf.setBorderBrush(style.outline);
       tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
       tf.setCellPadding(6);
       tf.setCellSpacing(0);
@@ -162,7 +231,7 @@ void renderMarkdownPreview(QTextBrowser* preview, const QString& markdown) {
     }
   }
   cursor.endEditBlock();
-  preview->verticalScrollBar()->setValue(scroll);
+  return owned;
 }
 
 }  // namespace features::document_tools

@@ -3,6 +3,8 @@
 // What the single-file tool page decides without its widgets: the result an operation completes
 // with, the output path it proposes, the file size text and the tool icon.
 
+#include "features/document_tools/services/pdf_types.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,11 +13,13 @@
 namespace features::document_tools {
 
 // The end of one operation. On success `outputPath` is the path actually written; `errorMessage`
-// is already public and safe to show.
+// is already public and safe to show. A failure that names a file to blame carries `problem`,
+// which the page says in the user's language instead.
 struct SingleFileToolResult final {
   bool success = false;
   QString outputPath;
   std::optional<QString> errorMessage;
+  std::optional<PdfProblem> problem;
 };
 
 enum class ProcessStatus { idle, processing, completed, failed };

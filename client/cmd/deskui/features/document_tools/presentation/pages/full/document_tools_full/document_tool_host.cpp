@@ -20,10 +20,14 @@ DocumentToolHost::DocumentToolHost(QString toolId, DocumentToolServices services
 }
 
 void DocumentToolHost::attachedToScope() {
-  // Read once at opening: a later change of the active space does not reach an open tool.
+  // The recognition tool keeps the space of its opening; the signing pages follow the active one.
   if (services_.spaceId.isEmpty()) {
     services_.spaceId = read(features::identity::activeSpaceIdProvider);
-    services_.spaceName = spaceNameOf(read(core::services::workspaceListProvider), normalizeSpaceId(services_.spaceId));
+  }
+  if (!services_.space && (toolId_ == u"sign_pdf_space" || toolId_ == u"verify_pdf_space")) {
+    const QString id = normalizeSpaceId(services_.spaceId);
+    services_.space = std::make_shared<DocumentSpace>(id, spaceNameOf(read(core::services::workspaceListProvider), id));
+    followsSpace_ = true;
   }
   QWidget* page = buildDocumentToolPage(this, toolId_, services_);
   if (page == nullptr) {
@@ -42,6 +46,12 @@ void DocumentToolHost::attachedToScope() {
   if (auto* tool = qobject_cast<DocumentToolPage*>(page)) {
     connect(tool, &DocumentToolPage::backRequested, this, &DocumentToolHost::backRequested);
   }
+}
+
+void DocumentToolHost::updateView() {
+  if (!followsSpace_) return;
+  const QString id = normalizeSpaceId(watch(features::identity::activeSpaceIdProvider));
+  services_.space->set(id, spaceNameOf(watch(core::services::workspaceListProvider), id));
 }
 
 }  // namespace features::document_tools

@@ -26,11 +26,13 @@ class DocumentToolHost final : public core::state::ConsumerWidget {
 
  protected:
   void attachedToScope() override;
-  void updateView() override {}
+  // Keeps the signing and verification pages on the active space and its name.
+  void updateView() override;
 
  private:
   QString toolId_;
   DocumentToolServices services_;
+  bool followsSpace_ = false;
   QPointer<QWidget> page_;
 };
 

@@ -141,7 +141,8 @@ SingleFileProcess genericDocumentTool(Call call) {
 
 QCoro::Task<SingleFileToolResult> rotatePdfTool(int angle, QString input, QString output) {
   const PdfResult r = co_await PdfService::instance().rotatePages(angle, input, output);
-  co_return SingleFileToolResult{.success = r.success, .outputPath = r.outputPath.value_or(output), .errorMessage = r.error};
+  co_return SingleFileToolResult{
+      .success = r.success, .outputPath = r.outputPath.value_or(output), .errorMessage = r.error, .problem = r.problem};
 }
 
 }  // namespace
@@ -262,14 +263,11 @@ QWidget* buildPdfTool(const QWidget* context, const QString& toolId, const Docum
   }
   if (toolId == u"pdf_to_images") return new PdfToImagesPage(*docs);
   if (toolId == u"pdf_watermark") return new PdfWatermarkPage(*docs);
-  if (toolId == u"sign_pdf_space") {
-    const QString spaceId = normalizeSpaceId(services.spaceId);
-    return buildPdfSpaceSignaturePage(context, *docs, spaceId,
-                                      services.spaceName.isEmpty() ? spaceId : services.spaceName);
-  }
-  if (toolId == u"verify_pdf_space") {
-    const QString spaceId = normalizeSpaceId(services.spaceId);
-    return new PdfSpaceSignatureVerifyPage(*docs, spaceId, services.spaceName.isEmpty() ? spaceId : services.spaceName);
+  if (toolId == u"sign_pdf_space" || toolId == u"verify_pdf_space") {
+    auto space = services.space ? services.space
+                                : std::make_shared<DocumentSpace>(services.spaceId, normalizeSpaceId(services.spaceId));
+    if (toolId == u"sign_pdf_space") return buildPdfSpaceSignaturePage(context, *docs, std::move(space));
+    return new PdfSpaceSignatureVerifyPage(*docs, std::move(space));
   }
   return nullptr;
 }

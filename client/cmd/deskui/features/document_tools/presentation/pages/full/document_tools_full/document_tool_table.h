@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class QWidget;
 
 namespace features::convert_tools {
@@ -15,14 +17,16 @@ class ConvertAdvancedGrpcService;
 namespace features::document_tools {
 
 class DocumentAdvancedGrpcService;
+class DocumentSpace;
 
 // The gateways the operations call; the process-wide ones unless a test gives its own.
 struct DocumentToolServices final {
   DocumentAdvancedGrpcService* documents = nullptr;
   convert_tools::ConvertAdvancedGrpcService* conversions = nullptr;
-  // The active space and its name, read when a page is opened (the recognition and signing tools).
+  // The active space as the page is opened (the recognition tool keeps it).
   QString spaceId;
-  QString spaceName;
+  // The space the signing and verification pages follow; absent: the opening's space, fixed.
+  std::shared_ptr<DocumentSpace> space;
 };
 
 // context: where texts and theme are read. Null for an id of another table.
