@@ -173,12 +173,16 @@ TEST(ImageEffectChain, FusedAndBandedChainEqualsTheProcessorsInTurn) {
       {.filterType = FilterType::fade, .sharpen = 100, .borderEnabled = true, .borderWidth = 3},
       {.filterType = FilterType::chrome, .filterIntensity = 99},
       {.filterType = FilterType::instant, .blurAmount = 100},
+      {.blurAmount = 20},
   };
   const QImage pictures[] = {noisyImage(83, 57, 21, true), noisyImage(64, 130, 9)};
   int n = 0;
   for (const ImageEffectSettings& settings : cases) {
     for (const QImage& picture : pictures) {
-      EXPECT_EQ(ImageEffectService::processed(picture, settings), plainChain(picture, settings)) << "case " << n;
+      const QImage before = picture.copy();
+      const QImage fast = ImageEffectService::processed(picture, settings);
+      EXPECT_EQ(picture, before) << "case " << n;  // the caller's picture is never written
+      EXPECT_EQ(fast, plainChain(picture, settings)) << "case " << n;
     }
     ++n;
   }
