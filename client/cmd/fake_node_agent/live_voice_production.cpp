@@ -26,6 +26,7 @@ struct LiveVoiceProduction::State {
   std::map<std::string, std::vector<vp::Chapter>> chapters;     // by project id
   std::map<std::string, std::vector<vp::DialogueLine>> lines;   // by chapter id
   std::map<std::string, std::vector<vp::RoleInfo>> roles;       // by project id
+  std::map<std::string, int> synthesisRuns;                     // by project id: a newer run ends an older one
   int nextId = 1;
 };
 
@@ -167,16 +168,40 @@ class VpWorld {
     l.set_synth_status(vp::LINE_STATUS_PENDING);
   }
 
+  // Where a project's audio goes: its output folder, or one of ours that it then shows.
+  fs::path outputDirOf(const std::string& projectId) {
+    auto* p = project(projectId);
+    if (p != nullptr && p->output_dir().empty()) p->set_output_dir((audioDir_ / projectId).string());
+    return p != nullptr ? fs::path(p->output_dir()) : audioDir_ / projectId;
+  }
+
   void synthesize(vp::DialogueLine& l, double seconds, int voice) {
-    const fs::path dir = audioDir_ / l.project_id();
-    std::error_code ignored;
-    fs::create_directories(dir, ignored);
-    const fs::path file = dir / (l.line_id() + ".wav");
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << voiceProductionTone(seconds, voice);
+    const fs::path dir = outputDirOf(l.project_id());
+    std::error_code error;
+    fs::create_directories(dir, error);
+    if (!l.audio_file_path().empty()) {
+      std::error_code ignored;
+      fs::remove(l.audio_file_path(), ignored);
+    }
+    const fs::path file = vpFreePath(dir / (l.line_id() + ".wav"));
+    std::ofstream out(file, std::ios::binary);
+    out << voiceProductionTone(seconds, voice);
+    out.close();
+    if (error || !out) {
+      l.clear_audio_file_path();
+      l.clear_audio_duration_ms();
+      l.set_synth_status(vp::LINE_STATUS_FAILED);
+      l.set_error_message("无法写入输出目录：" + dir.string());
+      return;
+    }
     l.set_audio_file_path(file.string());
     l.set_audio_duration_ms(static_cast<int64_t>(seconds * 1000));
     l.set_synth_status(vp::LINE_STATUS_COMPLETED);
     l.clear_error_message();
+  }
+
+  static double toneSeconds(const vp::DialogueLine& l) {
+    return std::clamp(0.6 + 0.08 * static_cast<double>(vpCodePoints(l.text())), 0.8, 4.0);
   }
 
   // Counters of the chapters and the project from their lines.
@@ -293,6 +318,7 @@ void vpSeed(LiveVoiceProduction::State& s, const fs::path& audioDir, const nlohm
   for (const auto& jp : seed.value("projects", nlohmann::json::array())) {
     vp::VoiceProject p;
     (void)google::protobuf::util::JsonStringToMessage(jp.dump(), &p, lenient);
+    if (p.output_dir().empty()) p.set_output_dir((audioDir / p.project_id()).string());
     s.projects.push_back(p);
     int sequence = 0;
     for (const auto& jc : jp.value("chapters", nlohmann::json::array())) {
@@ -320,11 +346,13 @@ void vpSeed(LiveVoiceProduction::State& s, const fs::path& audioDir, const nlohm
     }
   }
   for (const auto& p : s.projects) world.recount(p.project_id());
+  for (const auto& p : s.projects) (void)world.outputDirOf(p.project_id());
 }
 
 }  // namespace
 
-LiveVoiceProduction::LiveVoiceProduction(fs::path dataDir) : state_(std::make_unique<State>()) {
+LiveVoiceProduction::LiveVoiceProduction(fs::path dataDir, TimerQueue* timers)
+    : timers_(timers), state_(std::make_unique<State>()) {
   audioDir_ = dataDir.empty() ? fs::temp_directory_path() / ("fake_node_agent_voice_" + std::to_string(::getpid()))
                               : dataDir / "voice_production_audio";
 }
@@ -376,7 +404,7 @@ grpc::Status LiveVoiceProduction::unary(const std::string& path, const std::stri
                                                     : source.stem().string());
       p.set_source_file_path(in.file_path());
       p.set_source_file_name(in.file_path().empty() ? "" : source.filename().string());
-      p.set_output_dir(in.output_dir());
+      p.set_output_dir(in.output_dir().empty() ? (audioDir_ / p.project_id()).string() : in.output_dir());
       *p.mutable_default_tts_config() = in.default_tts_config();
       p.set_status(vp::PROJECT_STATUS_CREATED);
       s.projects.push_back(p);
@@ -437,6 +465,7 @@ grpc::Status LiveVoiceProduction::unary(const std::string& path, const std::stri
       auto* p = world.project(in.project_id());
       if (p == nullptr) return vpFail(&out, ERROR_CODE_NOT_FOUND, "project not found");
       p->set_output_dir(in.output_dir());
+      (void)world.outputDirOf(in.project_id());  // cleared: back to the folder of our own
       if (!in.project_name().empty()) p->set_project_name(in.project_name());
       if (in.has_default_tts_config()) *p->mutable_default_tts_config() = in.default_tts_config();
       *out.mutable_project() = *p;
@@ -710,32 +739,45 @@ grpc::Status LiveVoiceProduction::unary(const std::string& path, const std::stri
     });
   }
   if (method == "SynthesizeAll") {
+    const auto every = std::chrono::milliseconds(options.is_object() ? options.value("synthesisLineMs", 0) : 0);
     return vpAnswer<vp::SynthesizeAllRequest, vp::SynthesizeAllResponse>(request, reply, [&](const auto& in, auto& out) {
       auto* p = world.project(in.project_id());
       if (p == nullptr) return vpFail(&out, ERROR_CODE_NOT_FOUND, "project not found");
+      const int run = ++s.synthesisRuns[in.project_id()];
+      std::vector<std::string> queue;
       int chapters = 0;
-      int lines = 0;
-      int voice = 0;
-      for (const auto& c : s.chapters[in.project_id()]) {
+      for (auto& c : s.chapters[in.project_id()]) {
         bool any = false;
         for (auto& l : s.lines[c.chapter_id()]) {
-          ++voice;
           if (l.synth_status() == vp::LINE_STATUS_COMPLETED && !in.force()) continue;
           if (vpTrim(l.text()).empty()) {
             l.set_synth_status(vp::LINE_STATUS_SKIPPED);
             continue;
           }
-          world.synthesize(l, std::clamp(0.6 + 0.08 * static_cast<double>(vpCodePoints(l.text())), 0.8, 4.0), voice);
+          queue.push_back(l.line_id());
           any = true;
-          ++lines;
         }
-        chapters += any ? 1 : 0;
+        if (any) {
+          c.set_status(vp::CHAPTER_STATUS_SYNTHESIZING);
+          ++chapters;
+        }
+      }
+      out.set_task_id(vpNewId(s, "synth"));
+      out.set_pending_chapters(chapters);
+      out.set_pending_lines(static_cast<int>(queue.size()));
+      if (timers_ != nullptr && every.count() > 0 && !queue.empty()) {
+        p->set_status(vp::PROJECT_STATUS_SYNTHESIZING);
+        if (auto* first = world.line(queue.front())) first->set_synth_status(vp::LINE_STATUS_SYNTHESIZING);
+        const std::string projectId = in.project_id();
+        timers_->schedule(every, [this, projectId, run, queue, every] { synthesisStep(projectId, run, queue, 0, every); });
+        return;
+      }
+      int voice = 0;
+      for (const auto& id : queue) {
+        if (auto* l = world.line(id)) world.synthesize(*l, VpWorld::toneSeconds(*l), ++voice);
       }
       p->set_status(vp::PROJECT_STATUS_COMPLETED);
       world.recount(in.project_id());
-      out.set_task_id(vpNewId(s, "synth"));
-      out.set_pending_chapters(chapters);
-      out.set_pending_lines(lines);
     });
   }
   if (method == "ExportProject") {
@@ -776,6 +818,26 @@ grpc::Status LiveVoiceProduction::unary(const std::string& path, const std::stri
     });
   }
   return {grpc::UNIMPLEMENTED, "fake node agent: voice production has no method " + method};
+}
+
+void LiveVoiceProduction::synthesisStep(const std::string& projectId, int run, std::vector<std::string> queue, size_t next,
+                                        std::chrono::milliseconds every) {
+  std::lock_guard lock(mutex_);
+  State& s = *state_;
+  if (s.synthesisRuns[projectId] != run) return;  // a newer run took over
+  VpWorld world(s, audioDir_);
+  if (auto* l = world.line(queue[next])) world.synthesize(*l, VpWorld::toneSeconds(*l), static_cast<int>(next) + 1);
+  ++next;
+  if (next < queue.size()) {
+    if (auto* l = world.line(queue[next])) l->set_synth_status(vp::LINE_STATUS_SYNTHESIZING);
+    world.recount(projectId);
+    timers_->schedule(every, [this, projectId, run, queue = std::move(queue), next, every] {
+      synthesisStep(projectId, run, queue, next, every);
+    });
+    return;
+  }
+  if (auto* p = world.project(projectId)) p->set_status(vp::PROJECT_STATUS_COMPLETED);
+  world.recount(projectId);
 }
 
 }  // namespace fake_node_agent

@@ -1,9 +1,12 @@
 #include "live_voice_production.h"
+#include "timer_queue.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "vantrel/facade/voice_production/voice_production_editor.pb.h"
 #include "vantrel/facade/voice_production/voice_production_project.pb.h"
@@ -38,6 +41,8 @@ class LiveVoiceProductionTest : public ::testing::Test {
 
   fst::path dir;
   std::unique_ptr<LiveVoiceProduction> live;
+  // Declared after the service: it stops before the service goes.
+  TimerQueue timers;
 };
 
 const nlohmann::json kVpSeed = nlohmann::json::parse(R"({"projects": [{
@@ -139,6 +144,48 @@ TEST_F(LiveVoiceProductionTest, ImportSynthesizeExportAndRefusedDeletes) {
   role.set_role_name("林黛玉");
   EXPECT_TRUE(call<vpt::DeleteRoleResponse>("DeleteRole", role).success());
   EXPECT_FALSE(call<vpt::DeleteRoleResponse>("DeleteRole", role).success());
+}
+
+TEST_F(LiveVoiceProductionTest, SynthesisGoesIntoTheShownFolderUnderFreeNamesAndReadsAsRunningUntilDone) {
+  live = std::make_unique<LiveVoiceProduction>(dir, &timers);
+  auto projects = call<vpt::ListProjectsResponse>("ListProjects", vpt::ListProjectsRequest(), {{"seed", kVpSeed}});
+  ASSERT_EQ(projects.projects_size(), 1);
+  // Without a folder of its own the project shows ours, and its seeded audio is there.
+  const fst::path ours(projects.projects(0).output_dir());
+  EXPECT_EQ(ours, dir / "voice_production_audio" / "p1");
+  vpt::GetChapterLinesRequest get;
+  get.set_chapter_id("c1");
+  EXPECT_EQ(fst::path(call<vpt::GetChapterLinesResponse>("GetChapterLines", get).lines(1).audio_file_path()).parent_path(), ours);
+
+  const fst::path mine = dir / "mine";
+  fst::create_directories(mine);
+  std::ofstream(mine / "l1.wav") << "the user's own";
+  vpt::UpdateProjectRequest update;
+  update.set_project_id("p1");
+  update.set_output_dir(mine.string());
+  (void)call<vpt::UpdateProjectResponse>("UpdateProject", update);
+
+  vpt::SynthesizeAllRequest synth;
+  synth.set_project_id("p1");
+  EXPECT_EQ(call<vpt::SynthesizeAllResponse>("SynthesizeAll", synth, {{"synthesisLineMs", 300}}).pending_lines(), 1);
+  vpt::GetProjectRequest getProject;
+  getProject.set_project_id("p1");
+  EXPECT_EQ(call<vpt::GetProjectResponse>("GetProject", getProject).project().status(), vpt::PROJECT_STATUS_SYNTHESIZING);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (call<vpt::GetProjectResponse>("GetProject", getProject).project().status() != vpt::PROJECT_STATUS_COMPLETED &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const auto project = call<vpt::GetProjectResponse>("GetProject", getProject).project();
+  EXPECT_EQ(project.status(), vpt::PROJECT_STATUS_COMPLETED);
+  EXPECT_EQ(project.synthesized_chapters(), 1);
+  const auto lines = call<vpt::GetChapterLinesResponse>("GetChapterLines", get);
+  EXPECT_EQ(lines.lines(0).synth_status(), vpt::LINE_STATUS_COMPLETED);
+  EXPECT_EQ(fst::path(lines.lines(0).audio_file_path()), mine / "l1 (2).wav");
+  std::ifstream kept(mine / "l1.wav");
+  std::string first;
+  std::getline(kept, first);
+  EXPECT_EQ(first, "the user's own");
 }
 
 }  // namespace
