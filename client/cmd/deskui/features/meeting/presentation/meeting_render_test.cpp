@@ -139,17 +139,23 @@ class MeetingRender : public ::testing::Test {
 };
 
 TEST_F(MeetingRender, EveryScreenInEveryLook) {
+  // The window sizes people use most, and the smallest App allows.
+  const struct {
+    QSize size;
+    const char* suffix;
+  } sizes[] = {{{1280, 850}, ""}, {{1000, 660}, "_small"}};
   for (const auto& look : deskui_testing::renderLooks()) {
-    {
-      auto s = open(look, {1280, 820});
+    for (const auto& window : sizes) {
+      const auto named = [&](const char* name) { return QString::fromLatin1(name) + QLatin1String(window.suffix); };
+      auto s = open(look, window.size);
       deskui_testing::settle([&] { return s.scope->read(meetingListProvider).hasValue(); });
       ASSERT_GE(s.scope->read(meetingListProvider).valueOrNone()->size(), 4);
-      save(s, nullptr, QStringLiteral("meeting_list"), look);
+      save(s, nullptr, named("meeting_list"), look);
 
       select(s, "meeting-review");
       deskui_testing::settle([&] { return s.scope->read(meetingCapabilitiesProvider).hasValue(); });
       meetingRenderSpin(400);
-      save(s, nullptr, QStringLiteral("meeting_finished"), look);
+      save(s, nullptr, named("meeting_finished"), look);
 
       s.page->openSpeakerManagement();
       meetingRenderSpin(700);
@@ -158,7 +164,7 @@ TEST_F(MeetingRender, EveryScreenInEveryLook) {
         if (auto* d = dynamic_cast<SpeakerManagementDialog*>(top); d && d->isVisible()) speakers = d;
       }
       ASSERT_NE(speakers, nullptr);
-      save(s, speakers, QStringLiteral("meeting_speakers"), look);
+      save(s, speakers, named("meeting_speakers"), look);
       speakers->close();
       meetingRenderSpin(100);
 
@@ -182,13 +188,30 @@ TEST_F(MeetingRender, EveryScreenInEveryLook) {
       partial.isPartial = true;
       store.appendFromEvent(partial);
       meetingRenderSpin(900);
-      save(s, nullptr, QStringLiteral("meeting_live"), look);
+      save(s, nullptr, named("meeting_live"), look);
       s.scope->read(recordingStateProvider.notifier()).setState(RecordingState::idle);
       s.scope->read(recordingMeetingIdProvider.notifier()).setState(std::nullopt);
 
+      // Just after a recording: the refinement runs under the minutes.
+      select(s, "meeting-weekly");
+      pb::MeetingPostprocessSnapshot refining;
+      refining.set_meeting_id("meeting-weekly");
+      refining.set_state(pb::MEETING_POSTPROCESS_STATE_RUNNING);
+      refining.mutable_progress()->set_stage(pb::MEETING_POSTPROCESS_STAGE_QWEN_ASR);
+      refining.mutable_progress()->set_overall_ratio(0.42F);
+      refining.mutable_progress()->set_completed_chunks(5);
+      refining.mutable_progress()->set_total_chunks(12);
+      s.scope->read(meetingPostprocessProvider.notifier())
+          .setState(std::make_shared<const pb::MeetingPostprocessSnapshot>(refining));
+      if (!s.scope->read(meetingUIProvider).showSummary) s.scope->read(meetingUIProvider.notifier()).toggleSummary();
+      meetingRenderSpin(700);
+      save(s, nullptr, named("meeting_refining"), look);
+      s.scope->read(meetingPostprocessProvider.notifier()).setState(nullptr);
+      s.scope->read(meetingUIProvider.notifier()).toggleSummary();
+
       auto* settings = openAudioProcessingSettings(s.page);
       meetingRenderSpin(400);
-      save(s, settings, QStringLiteral("meeting_audio_settings"), look);
+      save(s, settings, named("meeting_audio_settings"), look);
       settings->close();
       meetingRenderSpin(100);
 
@@ -199,7 +222,7 @@ TEST_F(MeetingRender, EveryScreenInEveryLook) {
         if (auto* d = qobject_cast<QDialog*>(top); d && d->isVisible()) create = d;
       }
       ASSERT_NE(create, nullptr);
-      save(s, create, QStringLiteral("meeting_create"), look);
+      save(s, create, named("meeting_create"), look);
       create->close();
       meetingRenderSpin(100);
     }

@@ -4,6 +4,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
 #include "features/auth/domain/auth_status_provider.h"
 #include "features/identity/domain/profile_space_controller.h"
@@ -162,10 +163,8 @@ QWidget* MeetingPage::buildDetailHeader(QWidget* parent) {
   row->addWidget(toggleList_);
   recordingDot_ = meetingIcon(bar, QStringLiteral("fiber_manual_record"), 12, MeetingTone::error);
   row->addWidget(recordingDot_);
-  title_ = core::widgets::plainLabel(QString(), bar);
+  title_ = meetingElidedLine(bar, QString(), core::theme::TextRole::titleMedium);
   title_->setObjectName(QStringLiteral("meeting_detail_title"));
-  core::theme::setTextRole(title_, core::theme::TextRole::titleMedium);
-  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(title_, 1);
   speakers_ = meetingIconButton(bar, QStringLiteral("meeting_speaker_manage_button"), QStringLiteral("people"));
   connect(speakers_, &QToolButton::clicked, this, [this] { openSpeakerManagement(); });
@@ -413,7 +412,10 @@ void MeetingPage::updateView() {
       if (meeting.id == *selected) title = meeting.title;
     }
   }
-  core::widgets::setPlainText(title_, title);
+  if (title_->text() != title) {
+    title_->setText(title);
+    core::widgets::setPlainToolTip(title_, title);
+  }
   const QString speakersTip = mtr(table, "meeting.speaker_mgmt", "说话人管理");
   core::widgets::setPlainToolTip(speakers_, speakersTip);
   speakers_->setAccessibleName(speakersTip);

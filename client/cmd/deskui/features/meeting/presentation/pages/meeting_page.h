@@ -19,6 +19,10 @@ class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+class ElidedText;
+}
+
 namespace core::access {
 class PermissionBlockedView;
 struct AccessBlock;
@@ -83,7 +87,7 @@ class MeetingPage final : public core::state::ConsumerWidget {
   QVBoxLayout* meetingColumn_ = nullptr;
   QToolButton* toggleList_ = nullptr;
   QLabel* recordingDot_ = nullptr;
-  QLabel* title_ = nullptr;
+  core::widgets::ElidedText* title_ = nullptr;
   QToolButton* speakers_ = nullptr;
   QToolButton* toggleSummary_ = nullptr;
   UtteranceList* transcript_ = nullptr;

@@ -414,11 +414,26 @@ QCoro::Task<UtteranceRows> UtteranceListNotifier::build() {
     co_return UtteranceRows();
   }
   const QString meetingId = *selected;
-  auto page = co_await loadFirstPage(meetingId);
+  const quint64 buildId = ++lastBuild_;
+  loadingBuilds_[buildId] = LoadingBuild{meetingId, {}};
+  auto alive = token();
+  std::vector<UtteranceItem> page;
+  try {
+    page = co_await loadFirstPage(meetingId);
+  } catch (...) {
+    if (alive.isAlive()) loadingBuilds_.erase(buildId);
+    throw;
+  }
+  if (!alive.isAlive()) co_return UtteranceRows();  // the store is gone: nothing reads this
+  std::vector<UtteranceItem> live;
+  if (const auto it = loadingBuilds_.find(buildId); it != loadingBuilds_.end()) {
+    live = std::move(it->second.live);
+    loadingBuilds_.erase(it);
+  }
   // Read after the load, so that live lines that came meanwhile are not lost.
   const auto cached = utteranceLruCache().get(meetingId);
   UtteranceRows result;
-  if (cached.isEmpty()) {
+  if (cached.isEmpty() && live.empty()) {
     result = UtteranceRows(page);
   } else {
     // The page holds the stored state; the cache only brings back lines still being recognised.
@@ -429,6 +444,18 @@ QCoro::Task<UtteranceRows> UtteranceListNotifier::build() {
     for (int i = 0; i < cached.size(); ++i) {
       const auto& item = cached.at(i);
       if (item.isPartial && !bySequence.contains(item.sequence)) {
+        bySequence.emplace(item.sequence, item);
+      }
+    }
+    // A line finished during the load may be missing from the page; its final form wins, a line
+    // still being recognised only fills a gap.
+    UtteranceRows folded;
+    for (const auto& item : live) folded = applyLive(folded, item);
+    for (int i = 0; i < folded.size(); ++i) {
+      const auto& item = folded.at(i);
+      if (!item.isPartial) {
+        bySequence.insert_or_assign(item.sequence, item);
+      } else if (!bySequence.contains(item.sequence)) {
         bySequence.emplace(item.sequence, item);
       }
     }
@@ -495,6 +522,9 @@ QCoro::Task<void> UtteranceListNotifier::loadMore() {
 }
 
 void UtteranceListNotifier::appendFromEvent(UtteranceItem item) {
+  for (auto& [id, loading] : loadingBuilds_) {
+    if (loading.meetingId == item.meetingId) loading.live.push_back(item);
+  }
   auto& cache = utteranceLruCache();
   cache.set(item.meetingId, applyLive(cache.get(item.meetingId), item));
   if (selectedMeeting() != item.meetingId) {

@@ -17,6 +17,7 @@
 #include <QList>
 
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -114,6 +115,14 @@ class UtteranceListNotifier final : public core::state::AsyncNotifier<UtteranceR
   bool loadingMore_ = false;
   // The meeting of the current build; pages of another one are dropped.
   std::optional<QString> builtFor_;
+  // Live lines that came while a first page was on its way, per running build: the page may have
+  // been read before they were stored, so the build folds them in.
+  struct LoadingBuild {
+    QString meetingId;
+    std::vector<UtteranceItem> live;
+  };
+  std::map<quint64, LoadingBuild> loadingBuilds_;
+  quint64 lastBuild_ = 0;
 };
 
 extern const core::state::AsyncNotifierProvider<UtteranceListNotifier> utteranceListProvider;

@@ -112,6 +112,26 @@ TEST_F(MeetingStateTest, LinesOfAnotherMeetingWaitInTheCacheForItsPage) {
   EXPECT_EQ(texts(rows()), (QStringList{"1:stored", "2~being said", "3:also stored"}));
 }
 
+TEST_F(MeetingStateTest, LinesFinishedWhileTheFirstPageLoadsStay) {
+  // The page was read before lines 2 and 3 were stored; their live events come during the load.
+  auto gate = gateway->gate(QStringLiteral("getUtterances"));
+  gateway->utterancePages.push_back(page({wireUtterance("u1", 1, "stored")}));
+  container.read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("m1"));
+  drainEvents();
+  store().appendFromEvent(live("u2", 2, "half", true));
+  store().appendFromEvent(live("u2", 2, "said and done", false));
+  store().appendFromEvent(live("u3", 3, "done too", false));
+  store().appendFromEvent(live("u4", 4, "still talking", true));
+  store().appendFromEvent(live("x", 1, "elsewhere", false, "m2"));
+  gate->complete();
+  EXPECT_EQ(texts(settle()), (QStringList{"1:stored", "2:said and done", "3:done too", "4~still talking"}));
+  // The next load, with the stored lines on its page, lists each once.
+  gateway->utterancePages.push_back(
+      page({wireUtterance("u1", 1, "stored"), wireUtterance("u2", 2, "said and done"), wireUtterance("u3", 3, "done too")}));
+  container.invalidate(utteranceListProvider);
+  EXPECT_EQ(texts(settle()), (QStringList{"1:stored", "2:said and done", "3:done too", "4~still talking"}));
+}
+
 TEST_F(MeetingStateTest, EarlierPagesSortInAndNeverListALineTwice) {
   gateway->utterancePages.push_back(page({wireUtterance("u5", 5, "e"), wireUtterance("u6", 6, "f")}, "t2"));
   select("m1");

@@ -43,7 +43,7 @@ QString translationEngineLabel(const QWidget* context, pb::MeetingTranslationEng
     case pb::MEETING_TRANSLATION_ENGINE_NODE_BUILTIN_FREE:
       return mtr(context, "meeting.translation.engine_free", "内置免费（实验性）");
     case pb::MEETING_TRANSLATION_ENGINE_LLM:
-      return mtr(context, "meeting.translation.engine_llm", "默认 AI 服务商");
+      return mtr(context, "meeting.translation.engine_llm", "默认 AI Provider");
     case pb::MEETING_TRANSLATION_ENGINE_MICROSOFT:
       return QStringLiteral("Microsoft Translator");  // visible-text-ok: product name
     case pb::MEETING_TRANSLATION_ENGINE_GOOGLE:
@@ -59,7 +59,7 @@ QString translationEngineLabel(const QWidget* context, pb::MeetingTranslationEng
     default:
       break;
   }
-  return mtr(context, "meeting.common.unavailable", "未配置");
+  return mtr(context, "common.unavailable", "未配置");
 }
 
 AudioProcessingSettingsContent::AudioProcessingSettingsContent(QWidget* parent) : ConsumerWidget(parent) {
@@ -198,7 +198,7 @@ void AudioProcessingSettingsContent::updateView() {
       }
     }
     QString label = translationEngineLabel(this, offered);
-    if (!available) label += QStringLiteral(" (") + mtr(table, "meeting.common.unavailable", "未配置") + QLatin1Char(')');
+    if (!available) label += QStringLiteral(" (") + mtr(table, "common.unavailable", "未配置") + QLatin1Char(')');
     engine_->addItem(label, static_cast<int>(offered));
     if (model && !available) model->item(engine_->count() - 1)->setEnabled(false);
   }

@@ -6,6 +6,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
@@ -60,7 +61,10 @@ QWidget* meetingsSkeleton(QWidget* parent) {
     layout->addWidget(tile);
   }
   layout->addStretch(1);
-  return new core::widgets::ShimmerLoading(column, parent);
+  auto* shimmer = new core::widgets::ShimmerLoading(column, parent);
+  // Twelve placeholder rows fill what room there is; they never make the page taller.
+  shimmer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+  return shimmer;
 }
 
 }  // namespace
@@ -97,13 +101,11 @@ MeetingListTile::MeetingListTile(const MeetingInfo& meeting, bool selected, std:
   row->addWidget(meetingIcon(this, QString::fromLatin1(look.icon), 18, look.tone), 0, Qt::AlignTop);
   auto* text = new QVBoxLayout;
   text->setSpacing(2);
-  auto* title = core::widgets::plainLabel(meeting.title, this);
-  core::theme::setTextRole(title, core::theme::TextRole::bodyMedium);
+  auto* title = meetingElidedLine(this, meeting.title, core::theme::TextRole::bodyMedium);
+  title->setObjectName(QStringLiteral("meeting_tile_title"));
   QFont font = title->font();
   font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
   title->setFont(font);
-  title->setMinimumWidth(40);
-  title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   text->addWidget(title);
   QString subtitle = meetingDateText(this, meeting.createdAt, core::async::now());
   if (meeting.durationMs > 0) subtitle += QStringLiteral("  ") + meeting.formattedDuration();

@@ -1,8 +1,6 @@
 #include "features/meeting/presentation/widgets/meeting_pickers.h"
 
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 
 namespace features::meeting {
 
@@ -13,13 +11,11 @@ MeetingPickers nativeMeetingPickers() {
     if (path.isEmpty()) return std::nullopt;
     return path;
   };
-  pickers.pickAudioFile = [](QWidget* parent) -> std::optional<PickedAudioFile> {
+  pickers.pickAudioPath = [](QWidget* parent) -> std::optional<QString> {
     const QString path = QFileDialog::getOpenFileName(
         parent, QString(), QString(), QStringLiteral("*.wav *.mp3 *.ogg *.flac *.m4a *.raw *.pcm"));
     if (path.isEmpty()) return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return PickedAudioFile{QFileInfo(path).fileName(), file.readAll()};
+    return path;
   };
   return pickers;
 }

@@ -5,7 +5,6 @@
 
 #include "core/state/state.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -15,15 +14,10 @@ class QWidget;
 
 namespace features::meeting {
 
-struct PickedAudioFile final {
-  QString name;
-  QByteArray bytes;
-};
-
 struct MeetingPickers final {
   std::function<std::optional<QString>(QWidget* parent, const QString& title)> pickFolder;
-  // One audio file with its content; none when cancelled or unreadable.
-  std::function<std::optional<PickedAudioFile>(QWidget* parent)> pickAudioFile;
+  // The path of one audio file; none when cancelled. The caller reads it.
+  std::function<std::optional<QString>(QWidget* parent)> pickAudioPath;
 };
 
 [[nodiscard]] MeetingPickers nativeMeetingPickers();

@@ -19,7 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTextEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -200,12 +201,11 @@ void MeetingSummaryPanel::setupPromptBar() {
 void MeetingSummaryPanel::setupContent() {
   auto* holder = new QWidget(this);
   contentStack_ = new QStackedLayout(holder);
-  summary_ = new QTextEdit(holder);
+  summary_ = new QPlainTextEdit(holder);
   summary_->setObjectName(QStringLiteral("meeting_summary_text"));
   summary_->setFrameShape(QFrame::NoFrame);
   summary_->setReadOnly(true);
-  summary_->setAcceptRichText(false);
-  connect(summary_, &QTextEdit::textChanged, this, [this] {
+  connect(summary_, &QPlainTextEdit::textChanged, this, [this] {
     if (editing_ && shownEditing_) text_ = summary_->toPlainText();
   });
   contentStack_->addWidget(summary_);
@@ -247,17 +247,19 @@ QString MeetingSummaryPanel::summaryText() const { return text_; }
 
 void MeetingSummaryPanel::showText() {
   shownEditing_ = editing_ && !generating_;
-  if (shownEditing_) {
-    if (summary_->toPlainText() != text_) summary_->setPlainText(text_);
-    summary_->setReadOnly(false);
-    summary_->setTextInteractionFlags(Qt::TextEditorInteraction);
-    return;
-  }
-  // The model's text is Markdown; no HTML in it is read and no link opens from here.
-  summary_->document()->setMarkdown(text_, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
-                                                                           QTextDocument::MarkdownNoHTML));
-  summary_->setReadOnly(true);
-  summary_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // The model's text shows as it reads: nothing in it is taken for markup, a link or a picture.
+  if (summary_->toPlainText() != text_) summary_->setPlainText(text_);
+  summary_->setReadOnly(!shownEditing_);
+  summary_->setTextInteractionFlags(shownEditing_ ? Qt::TextEditorInteraction
+                                                  : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void MeetingSummaryPanel::appendText(const QString& delta) {
+  text_ += delta;
+  // Only the piece is laid out; the text before it stays as it was.
+  QTextCursor end(summary_->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(delta);
 }
 
 void MeetingSummaryPanel::syncSummaryFromMeeting(const std::optional<QString>& meetingId) {
@@ -318,7 +320,7 @@ void MeetingSummaryPanel::updateView() {
   } else {
     core::widgets::setPlainText(placeholderMain_,
                                 mtr(table, "meeting.summary.no_model_hint",
-                                    "未配置默认 LLM，请先在 AI 服务商 或全局模型配置中选择会议纪要模型"));
+                                    "未配置默认 LLM，请先在 AI Provider 或全局模型配置中选择会议纪要模型"));
   }
   core::widgets::setPlainText(placeholderHint_, supported ? mtr(table, "meeting.summary.prompt_guide", "可输入自定义提示词引导生成方向")
                                                           : mtr(table, "meeting.summary.refresh_after_config",
@@ -353,12 +355,34 @@ void MeetingSummaryPanel::endGeneration() {
 
 QCoro::Task<void> MeetingSummaryPanel::generate() {
   auto* scope = core::state::findScope(this);
-  if (!scope || generating_) co_return;
+  if (!scope || generating_ || preparing_) co_return;
   const auto meetingId = scope->read(selectedMeetingIdProvider);
   if (!meetingId) co_return;
+  QPointer<MeetingSummaryPanel> self(this);
+  // Asked right after a recording, the capabilities or the reloaded lines may still be on their
+  // way: the answer is awaited rather than taken for "nothing".
+  const auto caps = scope->read(meetingCapabilitiesProvider);
+  const bool capsPending = !caps.hasValue() && !caps.hasError();
+  if (capsPending || scope->read(utteranceListProvider).isLoading()) {
+    preparing_ = true;
+    try {
+      if (capsPending) (void)co_await scope->read(meetingCapabilitiesProvider.future());
+    } catch (...) {
+    }
+    if (!self) co_return;
+    scope = core::state::findScope(this);
+    try {
+      if (scope) (void)co_await scope->read(utteranceListProvider.future());
+    } catch (...) {
+    }
+    if (!self) co_return;
+    preparing_ = false;
+    scope = core::state::findScope(this);
+    if (!scope || generating_ || scope->read(selectedMeetingIdProvider) != meetingId) co_return;
+  }
   auto& feedback = scope->read(core::feedback::appFeedbackProvider.notifier());
   if (!summariesSupported(scope->read(meetingCapabilitiesProvider))) {
-    feedback.info(mtr(this, "meeting.summary.no_default_llm", "请先在 AI 服务商 或全局模型配置中选择默认 LLM"));
+    feedback.info(mtr(this, "meeting.summary.no_default_llm", "请先在 AI Provider 或全局模型配置中选择默认 LLM"));
     co_return;
   }
   const auto utterances = scope->read(utteranceListProvider).valueOrNone();
@@ -373,7 +397,6 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
   applyState();
   const QString prompt = prompt_->text().trimmed();
   subscription_.cancel();
-  QPointer<MeetingSummaryPanel> self(this);
   auto gateway = scope->read(meetingGatewayProvider);
   core::async::Stream<pb::GenerateSummaryEvent> stream;
   try {
@@ -399,8 +422,7 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
           }
           return;
         }
-        self->text_ += QString::fromStdString(event.text_delta());
-        self->showText();
+        self->appendText(QString::fromStdString(event.text_delta()));
         if (event.is_last()) {
           self->endGeneration();
         } else {

@@ -15,7 +15,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QTextEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QStackedLayout;
 class QToolButton;
@@ -65,6 +65,8 @@ class MeetingSummaryPanel final : public core::state::ConsumerWidget {
 
   bool autoGenerate_;
   bool generating_ = false;
+  // Awaiting the capabilities or the lines before a generation.
+  bool preparing_ = false;
   bool editing_ = false;
   pb::SummaryStyle style_ = pb::SUMMARY_STYLE_DETAILED;
   std::optional<QString> syncedMeetingId_;
@@ -80,11 +82,12 @@ class MeetingSummaryPanel final : public core::state::ConsumerWidget {
   MeetingExportButton* export_ = nullptr;
   QLineEdit* prompt_ = nullptr;
   QStackedLayout* contentStack_ = nullptr;
-  QTextEdit* summary_ = nullptr;
-  // The text itself; read as Markdown (without HTML) while not edited.
+  QPlainTextEdit* summary_ = nullptr;
+  // The text itself, shown as plain text.
   QString text_;
   bool shownEditing_ = false;
   void showText();
+  void appendText(const QString& delta);
   QWidget* placeholder_ = nullptr;
   QLabel* placeholderMain_ = nullptr;
   QLabel* placeholderHint_ = nullptr;

@@ -4,6 +4,7 @@
 #include "core/theme/visual_tokens.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/elided_text.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -104,6 +105,17 @@ QLabel* meetingIcon(QWidget* parent, const QString& icon, int size, MeetingTone 
                    static_cast<MeetingTone>(label->property("meetingTone").toInt()));
   });
   return label;
+}
+
+core::widgets::ElidedText* meetingElidedLine(QWidget* parent, const QString& text, core::theme::TextRole role) {
+  auto* line = new core::widgets::ElidedText(text, parent);
+  line->setMaxLines(1);
+  line->setTextRole(role);
+  QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  line->setSizePolicy(policy);
+  line->setMinimumWidth(24);
+  return line;
 }
 
 QWidget* meetingDivider(QWidget* parent, bool vertical) {

@@ -4,6 +4,7 @@
 // buttons and icons that follow the theme, and the colours of the status visuals.
 
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/app_style.h"
 #include "core/theme/visual_tokens.h"
 
 #include <QColor>
@@ -13,6 +14,9 @@
 
 class QLabel;
 class QPushButton;
+namespace core::widgets {
+class ElidedText;
+}
 class QToolButton;
 class QWidget;
 
@@ -43,6 +47,10 @@ void setMeetingButtonIcon(QPushButton* button, const QString& icon, MeetingTone 
 void setMeetingToolIcon(QToolButton* button, const QString& icon, MeetingTone tone, int iconSize = 18);
 [[nodiscard]] QLabel* meetingIcon(QWidget* parent, const QString& icon, int size, MeetingTone tone = MeetingTone::primary);
 void setMeetingIcon(QLabel* label, const QString& icon, int size, MeetingTone tone);
+// One line of outside text in a text role, cut with an ellipsis where the room ends; it takes the
+// width it is given, never more.
+[[nodiscard]] core::widgets::ElidedText* meetingElidedLine(QWidget* parent, const QString& text,
+                                                           core::theme::TextRole role);
 // A thin line in the theme's divider colour.
 [[nodiscard]] QWidget* meetingDivider(QWidget* parent, bool vertical = false);
 

@@ -14,11 +14,16 @@
 #include "features/meeting/presentation/pages/meeting_page.h"
 #include "features/meeting/presentation/providers/recording_controller.h"
 #include "core/services/state_error.h"
+#include "core/widgets/elided_text.h"
 #include "core/state/consumer.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/providers/utterance_lru_cache.h"
 #include "features/meeting/presentation/providers/recording_providers.h"
+#include "features/meeting/presentation/widgets/audio_processing_settings.h"
+#include "features/meeting/presentation/widgets/meeting_create_dialog.h"
 #include "features/meeting/presentation/widgets/meeting_list_panel.h"
+#include "features/meeting/presentation/widgets/meeting_pickers.h"
+#include "features/meeting/presentation/widgets/recording_controls.h"
 #include "features/meeting/presentation/widgets/postprocess/progress_panel.h"
 #include "features/meeting/presentation/widgets/recording_controls_components.h"
 #include "features/meeting/presentation/widgets/meeting_summary_panel.h"
@@ -31,7 +36,11 @@
 #include <grpcpp/support/status.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -208,6 +217,50 @@ TEST_F(MeetingWidgetsTest, GenerateNowReachesAPanelThatExistsAlready) {
   EXPECT_EQ(panel->summaryText(), QStringLiteral("要点"));
 }
 
+TEST_F(MeetingWidgetsTest, GenerateNowWaitsForCapabilitiesAndReloadedLinesInsteadOfRefusing) {
+  // Straight after a recording nothing has asked for the capabilities yet, and the lines reload.
+  auto capabilities = gateway->gate(QStringLiteral("getCapabilities"));
+  gateway->utterancePages.push_back(page(1, 3));
+  (void)blockingWait(container.read(meetingListProvider.future()));
+  select("m1");
+  auto lines = gateway->gate(QStringLiteral("getUtterances"));
+  gateway->utterancePages.push_back(page(1, 4));
+  container.invalidate(utteranceListProvider);
+  auto* panel = new MeetingSummaryPanel(true, &host);
+  host.layout()->addWidget(panel);
+  host.show();
+  spin();
+  EXPECT_TRUE(gateway->summaryRequests.empty());
+  capabilities->complete();
+  spin();
+  EXPECT_TRUE(gateway->summaryRequests.empty());
+  lines->complete();
+  ASSERT_TRUE(spinUntil([&] { return gateway->summaryRequests.size() == 1U; }));
+  EXPECT_TRUE(panel->isGenerating());
+  EXPECT_FALSE(feedback().has_value()) << feedback()->message.toStdString();
+}
+
+TEST_F(MeetingWidgetsTest, TheSummaryShowsTheModelsTextAsItReadsAndStaysSelectable) {
+  auto* panel = openSummaryPanel();
+  blockingWait(panel->generate());
+  // Markdown, HTML and a picture of a local file: none of it is read, every character shows.
+  const QString pieces[] = {QStringLiteral("# 要点\n"), QStringLiteral("**决定** <b>x</b> "),
+                            QStringLiteral("![图](file:///etc/hostname)")};
+  for (const auto& piece : pieces) {
+    pb::GenerateSummaryEvent event;
+    event.set_text_delta(piece.toStdString());
+    gateway->summaryEvents->add(event);
+  }
+  spin();
+  auto* text = panel->findChild<QPlainTextEdit*>(QStringLiteral("meeting_summary_text"));
+  ASSERT_NE(text, nullptr);
+  const QString whole = pieces[0] + pieces[1] + pieces[2];
+  EXPECT_EQ(text->toPlainText(), whole);
+  EXPECT_EQ(panel->summaryText(), whole);
+  EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+  EXPECT_TRUE(text->isReadOnly());
+}
+
 TEST_F(MeetingWidgetsTest, AStreamThatCannotOpenNeverLeavesTheSummaryGenerating) {
   auto* panel = openSummaryPanel();
   gateway->failNext[QStringLiteral("generateSummaryStream")] =
@@ -272,6 +325,31 @@ TEST(MeetingRecordingSettings, TheOptionsKeepTheirRules) {
   EXPECT_TRUE(c.read(bilingualSubtitlesProvider));
   RecordingSettingsRules::setBilingual(c, false);
   EXPECT_FALSE(c.read(headphoneLiveTranslationProvider));
+}
+
+TEST(MeetingRecordingTexts, EngineLabelsAndTheirUnavailableMark) {
+  auto gateway = std::make_shared<FakeMeetingGateway>();
+  auto* engine = gateway->capabilities.add_translation_engines();
+  engine->set_engine(pb::MEETING_TRANSLATION_ENGINE_GOOGLE);
+  engine->set_available(true);
+  core::state::ProviderContainer c(
+      {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(core::i18n::I18nService(
+           {{QStringLiteral("common.unavailable"), QStringLiteral("n/a")}}, vantrel::common::LANGUAGE_EN_US)))});
+  (void)blockingWait(c.read(meetingCapabilitiesProvider.future()));
+  RecordingSettingsRules::setBilingual(c, true);
+  QWidget host;
+  new QVBoxLayout(&host);
+  core::state::attachScope(host, c);
+  host.layout()->addWidget(new AudioProcessingSettingsContent(&host));
+  host.show();
+  spin();
+  auto* engines = host.findChild<QComboBox*>(QStringLiteral("meeting_translation_engine"));
+  ASSERT_NE(engines, nullptr);
+  const auto label = [&](pb::MeetingTranslationEngine e) { return engines->itemText(engines->findData(static_cast<int>(e))); };
+  EXPECT_EQ(label(pb::MEETING_TRANSLATION_ENGINE_LLM), QStringLiteral("默认 AI Provider (n/a)"));
+  EXPECT_EQ(label(pb::MEETING_TRANSLATION_ENGINE_GOOGLE), QStringLiteral("Google Cloud Translation"));
+  EXPECT_EQ(translationEngineLabel(&host, static_cast<pb::MeetingTranslationEngine>(99)), QStringLiteral("n/a"));
 }
 
 TEST(MeetingRecordingTexts, TimerAndRefinementPercent) {
@@ -379,6 +457,265 @@ TEST_F(MeetingPageTest, AFinishedMeetingAlwaysShowsItsMinutesAndANewOneFollowsTh
   toggle->click();
   ASSERT_TRUE(spinUntil([&] { return page->summaryPanel() != nullptr; }));
   EXPECT_EQ(page->summaryPanel()->objectName(), QStringLiteral("summary_new"));
+}
+
+}  // namespace
+}  // namespace features::meeting
+
+namespace features::meeting {
+namespace {
+
+TEST_F(MeetingPageTest, LongTitlesEndInAnEllipsisAndLeaveTheHeaderButtonsInView) {
+  const std::string title(160, 'x');
+  pb::ListMeetingsResponse r;
+  auto* m = r.add_meetings();
+  m->set_meeting_id("long");
+  m->set_title(title);
+  gateway->meetingPages.push_back(r);
+  open(true);
+  host->resize(1000, 660);
+  container->read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("long"));
+  ASSERT_TRUE(spinUntil([&] { return shown<QWidget>(QStringLiteral("meeting_speaker_manage_button")) != nullptr; }));
+  spin();
+  // Both the header and the list tile cut the one line with an ellipsis, and keep the whole title.
+  for (const char* name : {"meeting_detail_title", "meeting_tile_title"}) {
+    auto* line = shown<core::widgets::ElidedText>(QString::fromLatin1(name));
+    ASSERT_NE(line, nullptr) << name;
+    EXPECT_EQ(line->text(), QString::fromStdString(title)) << name;
+    EXPECT_LT(line->width(), line->fontMetrics().horizontalAdvance(line->text())) << name;
+    EXPECT_EQ(line->lineCountForWidth(line->width()), 1) << name;
+  }
+  auto* speakers = shown<QToolButton>(QStringLiteral("meeting_speaker_manage_button"));
+  EXPECT_LE(speakers->mapTo(page, QPoint(speakers->width(), 0)).x(), page->width());
+}
+
+TEST_F(MeetingPageTest, AVoiceSampleIsReadOffTheWindowAndOneTooLargeForAMessageIsRefused) {
+  open(true);
+  QTemporaryDir dir;
+  const auto sample = [&](const char* name, qint64 size) {
+    QFile file(dir.filePath(QString::fromLatin1(name)));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size));
+    return file.fileName();
+  };
+  int events = 0;
+  QString last;
+  auto told = container->listen(core::feedback::appFeedbackProvider, [&](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+    if (!e) return;
+    ++events;
+    last = e->message;
+  });
+  auto* dialog = new RegisterSpeakerDialog(host.get(), QStringLiteral("m1"), {});
+  dialog->open();
+  auto* pick = dialog->findChild<QPushButton*>(QStringLiteral("meeting_register_pick_file"));
+  blockingWait(dialog->takeAudioFile(sample("voice.wav", 1536)));
+  EXPECT_EQ(pick->text(), QStringLiteral("voice.wav (1.5 KB)"));
+  // Above what one message carries: refused with its reason, the sample picked before is kept.
+  blockingWait(dialog->takeAudioFile(sample("long.wav", kMaxSpeakerSampleBytes + 1)));
+  EXPECT_EQ(events, 1);
+  EXPECT_TRUE(last.startsWith(QStringLiteral("文件过大："))) << last.toStdString();
+  EXPECT_TRUE(last.contains(QStringLiteral("3.9 MB"))) << last.toStdString();
+  EXPECT_EQ(pick->text(), QStringLiteral("voice.wav (1.5 KB)"));
+  blockingWait(dialog->takeAudioFile(dir.filePath(QStringLiteral("missing.wav"))));
+  EXPECT_TRUE(last.startsWith(QStringLiteral("文件不存在："))) << last.toStdString();
+  // The largest sample that fits is sent whole.
+  blockingWait(dialog->takeAudioFile(sample("fits.wav", kMaxSpeakerSampleBytes)));
+  dialog->nameField()->setText(QStringLiteral("张三"));
+  blockingWait(dialog->registerSpeaker());
+  ASSERT_EQ(gateway->registerRequests.size(), 1U);
+  EXPECT_EQ(static_cast<qint64>(gateway->registerRequests[0].registration().audio_sample().size()), kMaxSpeakerSampleBytes);
+  EXPECT_EQ(gateway->registerRequests[0].registration().sample_rate_hz(), 16000);
+}
+
+TEST_F(MeetingPageTest, ANarrowRecordingBarGivesEachSelectorTheBarsWidth) {
+  open(true);
+  auto* bar = new RecordingControls(QStringLiteral("m1"), 1, [] {}, host.get());
+  container->read(headphoneLiveTranslationProvider.notifier()).setState(true);
+  bar->resize(500, 200);
+  bar->show();
+  spin();
+  auto* microphone = bar->findChild<QComboBox*>(QStringLiteral("meeting_input_device"));
+  auto* speaker = bar->findChild<QComboBox*>(QStringLiteral("meeting_output_device"));
+  auto* settings = bar->findChild<QPushButton*>(QStringLiteral("meeting_audio_settings_button"));
+  ASSERT_TRUE(microphone && speaker && settings);
+  ASSERT_TRUE(microphone->isVisibleTo(bar) && speaker->isVisibleTo(bar) && settings->isVisibleTo(bar));
+  // 500 less the margins, less 36, is more than a drop-down takes: 260.
+  EXPECT_EQ(microphone->width(), 260);
+  EXPECT_EQ(speaker->width(), 260);
+  const auto top = [&](QWidget* w) { return w->mapTo(bar, QPoint(0, 0)).y(); };
+  EXPECT_LT(top(microphone), top(speaker));
+  EXPECT_LT(top(speaker), top(settings));
+  // Wide again: one row, 220 each.
+  bar->resize(900, 200);
+  spin();
+  EXPECT_EQ(microphone->width(), 220);
+  EXPECT_EQ(top(microphone), top(speaker));
+  EXPECT_TRUE(settings->isVisibleTo(bar));
+  delete bar;
+}
+
+}  // namespace
+}  // namespace features::meeting
+
+namespace features::meeting {
+namespace {
+
+// Every meeting screen that awaits the node agent, gone while its call is held; the call then fails.
+struct HeldMeetingCall {
+  const char* name;
+  const char* method;
+  // Opens the screen and starts the work; the work is then parked in the held call.
+  std::function<std::pair<QPointer<QWidget>, QCoro::Task<void>>(QWidget& host, FakeMeetingGateway& gateway)> start;
+};
+
+QCoro::Task<void> nothingToAwait() { co_return; }
+
+template <class W = QWidget>
+W* shownTop(const QString& name) {
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    if (top->objectName() == name) return qobject_cast<W*>(top);
+    if (auto* found = top->findChild<W*>(name)) return found;
+  }
+  return nullptr;
+}
+
+pb::ListSpeakersResponse twoSpeakers() {
+  pb::ListSpeakersResponse r;
+  for (const char* id : {"s1", "s2"}) {
+    auto* speaker = r.add_speakers();
+    speaker->set_speaker_id(id);
+    speaker->set_display_name(std::string("speaker ") + id);
+  }
+  return r;
+}
+
+const HeldMeetingCall kHeldMeetingCalls[] = {
+    {"transcript edit", "updateUtterance",
+     [](QWidget& host, FakeMeetingGateway&) {
+       auto* list = new UtteranceList(&host);
+       host.layout()->addWidget(list);
+       spin();
+       auto* tile = list->view()->tileOf(QStringLiteral("u1"));
+       tile->findChild<QToolButton*>(QStringLiteral("meeting_utterance_u1_edit"))->click();
+       tile->findChild<QPlainTextEdit*>(QStringLiteral("meeting_utterance_editor"))->setPlainText(QStringLiteral("改"));
+       tile->findChild<QToolButton*>(QStringLiteral("meeting_utterance_u1_edit_confirm"))->click();
+       return std::pair{QPointer<QWidget>(list), nothingToAwait()};
+     }},
+    {"speaker list", "listSpeakers",
+     [](QWidget& host, FakeMeetingGateway&) {
+       auto* dialog = new SpeakerManagementDialog(&host, QStringLiteral("m1"));
+       dialog->open();
+       return std::pair{QPointer<QWidget>(dialog), nothingToAwait()};
+     }},
+    {"speaker rename", "updateSpeaker",
+     [](QWidget& host, FakeMeetingGateway& gateway) {
+       gateway.speakerLists.push_back(twoSpeakers());
+       auto* dialog = new SpeakerManagementDialog(&host, QStringLiteral("m1"));
+       dialog->open();
+       spin();
+       auto task = dialog->rename(dialog->speakers().value(0));
+       spin();
+       shownTop<QLineEdit>(QStringLiteral("meeting_speaker_name_field"))->setText(QStringLiteral("张三"));
+       shownTop<QPushButton>(QStringLiteral("meeting_speaker_rename_save"))->click();
+       return std::pair{QPointer<QWidget>(dialog), std::move(task)};
+     }},
+    {"speaker merge", "mergeSpeakers",
+     [](QWidget& host, FakeMeetingGateway& gateway) {
+       gateway.speakerLists.push_back(twoSpeakers());
+       auto* dialog = new SpeakerManagementDialog(&host, QStringLiteral("m1"));
+       dialog->open();
+       spin();
+       auto task = dialog->merge(dialog->speakers().value(0));
+       spin();
+       shownTop<QPushButton>(QStringLiteral("meeting_merge_target_s2"))->click();
+       return std::pair{QPointer<QWidget>(dialog), std::move(task)};
+     }},
+    {"speaker registration", "registerSpeaker",
+     [](QWidget& host, FakeMeetingGateway&) {
+       auto* dialog = new RegisterSpeakerDialog(&host, QStringLiteral("m1"), {});
+       dialog->open();
+       dialog->nameField()->setText(QStringLiteral("张三"));
+       return std::pair{QPointer<QWidget>(dialog), dialog->registerSpeaker()};
+     }},
+    {"new meeting", "createMeeting",
+     [](QWidget& host, FakeMeetingGateway&) {
+       auto* dialog = new MeetingCreateDialog(&host);
+       dialog->open();
+       dialog->findChild<QLineEdit*>(QStringLiteral("meeting_create_title_field"))->setText(QStringLiteral("周会"));
+       return std::pair{QPointer<QWidget>(dialog), dialog->create()};
+     }},
+    {"export", "exportMeeting",
+     [](QWidget& host, FakeMeetingGateway&) {
+       auto* button = new MeetingExportButton(&host);
+       host.layout()->addWidget(button);
+       button->setMeetingId(QStringLiteral("m1"));
+       return std::pair{QPointer<QWidget>(button), button->exportAs(QStringLiteral("md"))};
+     }},
+};
+
+TEST(MeetingLifetimes, AScreenGoneWhileItsCallIsHeldIsNotTouchedWhenTheCallFails) {
+  for (const auto& held : kHeldMeetingCalls) {
+    SCOPED_TRACE(held.name);
+    utteranceLruCache().clearForTesting();
+    auto gateway = std::make_shared<FakeMeetingGateway>();
+    MeetingPickers pickers;
+    pickers.pickFolder = [](QWidget*, const QString&) { return std::optional<QString>(QStringLiteral("/out")); };
+    core::state::ProviderContainer container(
+        {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
+         meetingPickersProvider.overrideWithValue(pickers)});
+    int feedbacks = 0;
+    auto counted = container.listen(core::feedback::appFeedbackProvider,
+                                    [&](const std::optional<core::feedback::AppFeedbackEvent>& e) { feedbacks += e ? 1 : 0; });
+    gateway->utterancePages.push_back(page(1, 2));
+    container.read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("m1"));
+    (void)blockingWait(container.read(utteranceListProvider.future()));
+    QWidget host;
+    host.resize(900, 900);
+    new QVBoxLayout(&host);
+    core::state::attachScope(host, container);
+    host.show();
+    const QString method = QString::fromLatin1(held.method);
+    auto hold = gateway->gate(method);
+    auto [screen, task] = held.start(host, *gateway);
+    spin();
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(gateway->count(method), 1);
+    const int before = feedbacks;
+    delete screen.data();
+    gateway->failNext[method] =
+        std::make_exception_ptr(core::services::GrpcStatusError(grpc::Status(grpc::UNAVAILABLE, "down")));
+    hold->complete();
+    blockingWait(std::move(task));
+    spin(40);
+    EXPECT_EQ(feedbacks, before);
+    EXPECT_EQ(gateway->count(method), 1);
+  }
+}
+
+}  // namespace
+}  // namespace features::meeting
+
+namespace features::meeting {
+namespace {
+
+TEST_F(MeetingPageTest, AMeetingWithItsMinutesAndRefinementFitsTheSmallestWindowWithoutOverlap) {
+  list({{"m1", pb::MEETING_STATUS_COMPLETED}, {"m2", pb::MEETING_STATUS_CREATED}});
+  open(true);
+  container->read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("m1"));
+  ASSERT_TRUE(spinUntil([&] { return page->summaryPanel() != nullptr && page->recordingControls() != nullptr; }));
+  pb::MeetingPostprocessSnapshot refining;
+  refining.set_state(pb::MEETING_POSTPROCESS_STATE_RUNNING);
+  container->read(meetingPostprocessProvider.notifier()).setState(std::make_shared<const pb::MeetingPostprocessSnapshot>(refining));
+  // A 1000 by 660 window leaves the page about 920 by 600.
+  host->resize(920, 600);
+  spin(30);
+  EXPECT_LE(page->minimumSizeHint().height(), 600);
+  auto* refinement = page->findChild<QWidget*>(QStringLiteral("meeting_postprocess_panel"));
+  ASSERT_TRUE(refinement != nullptr && refinement->isVisibleTo(page));
+  const auto top = [&](QWidget* w) { return w->mapTo(page, QPoint(0, 0)).y(); };
+  EXPECT_LE(top(page->transcript()) + page->transcript()->height(), top(page->summaryPanel()));
+  EXPECT_LE(top(page->summaryPanel()) + page->summaryPanel()->height(), top(refinement));
+  EXPECT_LE(top(page->recordingControls()) + page->recordingControls()->height(), page->height());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/wrap_layout.h"
 #include "features/meeting/presentation/providers/recording_controller.h"
 #include "features/meeting/presentation/widgets/audio_processing_settings.h"
 #include "features/meeting/presentation/widgets/meeting_ui.h"
@@ -56,24 +57,27 @@ void RecordingControls::setupRows() {
   postprocess_ = new MeetingPostprocessProgressPanel(this);
   column->addWidget(postprocess_);
 
-  // Narrow windows put the selectors and the settings on a row of their own above the buttons.
-  compactSetupRow_ = new QHBoxLayout;
+  // Narrow bars put the selectors and the settings in a wrapping group above the buttons.
+  compactSetup_ = new QWidget(this);
+  compactSetup_->setObjectName(QStringLiteral("meeting_recording_compact_setup"));
+  compactSetupRow_ = new core::widgets::WrapLayout(compactSetup_, 8, 8);
   compactSetupRow_->setContentsMargins(16, 8, 16, 0);
-  column->addLayout(compactSetupRow_);
+  compactSetup_->hide();
+  column->addWidget(compactSetup_);
   auto* bar = new QWidget(this);
   controlsRow_ = new QHBoxLayout(bar);
   controlsRow_->setContentsMargins(16, 8, 16, 8);
   controlsRow_->setSpacing(8);
   setup_ = new QWidget(bar);
-  auto* setupRow = new QHBoxLayout(setup_);
-  setupRow->setContentsMargins(0, 0, 0, 0);
-  setupRow->setSpacing(8);
+  setupRow_ = new QHBoxLayout(setup_);
+  setupRow_->setContentsMargins(0, 0, 0, 0);
+  setupRow_->setSpacing(8);
   microphone_ = new RecordingDeviceSelector(220, false, setup_);
   speaker_ = new RecordingDeviceSelector(220, true, setup_);
   settings_ = new AudioProcessingSettingsButton(setup_);
-  setupRow->addWidget(microphone_);
-  setupRow->addWidget(speaker_);
-  setupRow->addWidget(settings_);
+  setupRow_->addWidget(microphone_);
+  setupRow_->addWidget(speaker_);
+  setupRow_->addWidget(settings_);
   controlsRow_->addWidget(setup_);
   timer_ = new RecordingTimerText(bar);
   controlsRow_->addWidget(timer_);
@@ -133,18 +137,28 @@ void RecordingControls::resizeEvent(QResizeEvent* event) {
   const bool compact = width() < 600;
   if (compact != compact_) {
     compact_ = compact;
-    // Narrow: the selectors take the width they can, the buttons keep theirs.
-    const int selectorWidth = compact ? std::max(120, width() - 36 - 16 * 2 - 40) / 2 : 220;
-    microphone_->setMaxWidth(selectorWidth);
-    speaker_->setMaxWidth(selectorWidth);
-    if (compact) {
-      controlsRow_->removeWidget(setup_);
-      compactSetupRow_->addWidget(setup_);
-      compactSetupRow_->addStretch(1);
+    QLayout* from = compact ? static_cast<QLayout*>(setupRow_) : compactSetupRow_;
+    QLayout* to = compact ? static_cast<QLayout*>(compactSetupRow_) : setupRow_;
+    QWidget* holder = compact ? compactSetup_ : setup_;
+    for (QWidget* part : {static_cast<QWidget*>(microphone_), static_cast<QWidget*>(speaker_), static_cast<QWidget*>(settings_)}) {
+      const bool shown = !part->isHidden();
+      from->removeWidget(part);
+      part->setParent(holder);
+      to->addWidget(part);
+      part->setVisible(shown);
+    }
+    scheduleUpdate();
+  }
+  // Narrow: each selector is as wide as the bar, its drop-down that width less 36.
+  const int barWidth = width() - 16 * 2;
+  for (auto* selector : {microphone_, speaker_}) {
+    if (compact_) {
+      selector->setFixedWidth(std::max(0, barWidth));
+      selector->setMaxWidth(barWidth - 36);
     } else {
-      compactSetupRow_->removeWidget(setup_);
-      while (auto* item = compactSetupRow_->takeAt(0)) delete item;
-      controlsRow_->insertWidget(0, setup_);
+      selector->setMinimumWidth(0);
+      selector->setMaximumWidth(QWIDGETSIZE_MAX);
+      selector->setMaxWidth(220);
     }
   }
 }
@@ -168,7 +182,9 @@ void RecordingControls::updateView() {
     QAccessibleEvent announce(error_, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&announce);
   }
-  setup_->setVisible(idle && !otherRecording);
+  const bool setupShown = idle && !otherRecording;
+  setup_->setVisible(setupShown && !compact_);
+  compactSetup_->setVisible(setupShown && compact_);
   speaker_->setVisible(headphone);
   timer_->setVisible(thisRecording);
   if (thisRecording) timer_->show(elapsed, state);

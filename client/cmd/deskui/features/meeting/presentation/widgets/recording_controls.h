@@ -65,7 +65,9 @@ class RecordingControls final : public core::state::ConsumerWidget {
   RecordingControlButton* resume_ = nullptr;
   RecordingControlButton* stop_ = nullptr;
   QHBoxLayout* controlsRow_ = nullptr;
-  QHBoxLayout* compactSetupRow_ = nullptr;
+  QHBoxLayout* setupRow_ = nullptr;
+  QWidget* compactSetup_ = nullptr;
+  core::widgets::WrapLayout* compactSetupRow_ = nullptr;
 };
 
 }  // namespace features::meeting

@@ -1,7 +1,10 @@
 #include "features/meeting/presentation/widgets/speaker_management_dialog.h"
 
 #include "core/debug/mcp_debug_keys.h"
+#include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/local_failure_text.h"
+#include "core/file/local_failure.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
@@ -10,12 +13,15 @@
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/widgets/meeting_pickers.h"
 #include "features/meeting/presentation/widgets/meeting_ui.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -208,8 +214,12 @@ void SpeakerManagementDialog::render() {
     line->addWidget(new SpeakerAvatar(speaker.colorValue(), speaker.displayName, 36, row));
     auto* text = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
-    auto* name = core::widgets::plainLabel(speaker.displayName, row);
-    core::theme::setTextRole(name, core::theme::TextRole::titleSmall);
+    auto* name = meetingElidedLine(row, speaker.displayName, core::theme::TextRole::titleSmall);
+    name->setObjectName(QStringLiteral("meeting_speaker_name"));
+    // As wide as the name while there is room, so that the badge follows it.
+    QSizePolicy namePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    namePolicy.setHeightForWidth(true);
+    name->setSizePolicy(namePolicy);
     nameRow->addWidget(name);
     auto* badge = core::widgets::plainLabel(speaker.isRegistered ? mtr(this, "meeting.speaker.registered", "已注册")
                                                                  : mtr(this, "meeting.speaker.auto_detect", "自动识别"),
@@ -478,19 +488,83 @@ void RegisterSpeakerDialog::applyFile() {
   formatHint_->setVisible(!sample_);
 }
 
+QCoro::Task<QByteArray> readSpeakerSample(QString path) {
+  co_return co_await core::async::runOnWorker([path]() -> QByteArray {
+    using core::file::LocalFailureCause;
+    using core::file::LocalFileError;
+    const QFileInfo info(path);
+    if (!info.exists()) throw LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("voice sample missing"));
+    if (!info.isFile()) throw LocalFileError(LocalFailureCause::fileNotReadable, path, QStringLiteral("voice sample is no file"));
+    if (info.size() > kMaxSpeakerSampleBytes) {
+      throw LocalFileError(LocalFailureCause::tooLarge, path, QStringLiteral("voice sample above the message size"));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      throw LocalFileError(LocalFailureCause::fileNotReadable, path, QStringLiteral("voice sample not readable"));
+    }
+    // A file that grew since its size was read is still held to the limit.
+    QByteArray bytes = file.read(kMaxSpeakerSampleBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+      throw LocalFileError(LocalFailureCause::readFailed, path, QStringLiteral("voice sample read failed"));
+    }
+    if (bytes.size() > kMaxSpeakerSampleBytes) {
+      throw LocalFileError(LocalFailureCause::tooLarge, path, QStringLiteral("voice sample above the message size"));
+    }
+    return bytes;
+  });
+}
+
 QCoro::Task<void> RegisterSpeakerDialog::pickAudioFile() {
   auto* scope = core::state::findScope(this);
-  if (!scope) co_return;
-  const auto picked = scope->read(meetingPickersProvider).pickAudioFile(this);
-  if (!picked) co_return;
-  fileName_ = picked->name;
-  sample_ = picked->bytes;
+  if (!scope || reading_ || registering_) co_return;
+  const auto path = scope->read(meetingPickersProvider).pickAudioPath(this);
+  if (!path) co_return;
+  co_await takeAudioFile(*path);
+}
+
+QCoro::Task<void> RegisterSpeakerDialog::takeAudioFile(QString path) {
+  if (reading_ || registering_) co_return;
+  QPointer<RegisterSpeakerDialog> self(this);
+  reading_ = true;
+  applyBusy();
+  std::optional<QByteArray> bytes;
+  std::exception_ptr failure;
+  try {
+    bytes = co_await readSpeakerSample(path);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  reading_ = false;
+  applyBusy();
+  if (failure) {
+    auto* scope = core::state::findScope(this);
+    const auto table = scope ? scope->read(core::i18n::effectiveI18nProvider) : std::optional<core::i18n::I18nService>();
+    QString message = core::feedback::localFailureText(table, failure)
+                          .value_or(core::feedback::localFailureText(table, core::file::LocalFailureCause::readFailed, path));
+    const auto local = core::file::localFailureOf(failure);
+    if (local && local->cause() == core::file::LocalFailureCause::tooLarge) {
+      message += QLatin1Char('\n') + mtr(this, "meeting.speaker.sample_limit", "音频样本最大 {size}，请选用 3-10 秒的片段。",
+                                          {{QStringLiteral("size"), QString::number(static_cast<double>(kMaxSpeakerSampleBytes) / (1024.0 * 1024.0), 'f', 1) +
+                                                                QStringLiteral(" MB")}});  // visible-text-ok: unit symbol
+    }
+    if (auto* feedback = speakerFeedback(this)) feedback->error(message);
+    co_return;
+  }
+  fileName_ = QFileInfo(path).fileName();
+  sample_ = std::move(bytes);
   applyFile();
+}
+
+void RegisterSpeakerDialog::applyBusy() {
+  file_->setEnabled(!reading_ && !registering_);
+  register_->setEnabled(!reading_ && !registering_);
+  cancel_->setEnabled(!registering_);
 }
 
 QCoro::Task<void> RegisterSpeakerDialog::registerSpeaker() {
   auto* scope = core::state::findScope(this);
-  if (!scope || registering_) co_return;
+  if (!scope || registering_ || reading_) co_return;
   auto& feedback = scope->read(core::feedback::appFeedbackProvider.notifier());
   const QString name = core::utils::trimmed(name_->text());
   if (name.isEmpty()) {
@@ -500,8 +574,7 @@ QCoro::Task<void> RegisterSpeakerDialog::registerSpeaker() {
   QPointer<RegisterSpeakerDialog> self(this);
   registering_ = true;
   register_->setBusy(true);
-  register_->setEnabled(false);
-  cancel_->setEnabled(false);
+  applyBusy();
   holdOpen(true);
   auto gateway = scope->read(meetingGatewayProvider);
   try {
@@ -528,8 +601,7 @@ QCoro::Task<void> RegisterSpeakerDialog::registerSpeaker() {
   registering_ = false;
   holdOpen(false);
   register_->setBusy(false);
-  register_->setEnabled(true);
-  cancel_->setEnabled(true);
+  applyBusy();
 }
 
 }  // namespace features::meeting

@@ -22,6 +22,13 @@ class BusyButton;
 
 namespace features::meeting {
 
+// The largest voice sample sent: a message to the node agent carries 4 MiB, less room for the rest.
+inline constexpr qint64 kMaxSpeakerSampleBytes = 4 * 1024 * 1024 - 64 * 1024;
+
+// A voice sample's bytes, read off the Qt thread after its size; one that is too large or cannot
+// be read raises a core::file::LocalFileError with the cause.
+[[nodiscard]] QCoro::Task<QByteArray> readSpeakerSample(QString path);
+
 // "{sec}秒" below a minute, else "{min}分{sec}秒"; no hour unit.
 [[nodiscard]] QString speakingTimeText(const QWidget* context, qint64 ms);
 
@@ -54,11 +61,14 @@ class RegisterSpeakerDialog final : public core::widgets::ResponsiveDialog {
   RegisterSpeakerDialog(QWidget* context, QString meetingId, std::function<void()> onRegistered);
 
   QCoro::Task<void> pickAudioFile();
+  // Takes the file at path as the sample (what a pick does once the user chose it).
+  QCoro::Task<void> takeAudioFile(QString path);
   QCoro::Task<void> registerSpeaker();
   [[nodiscard]] QLineEdit* nameField() const { return name_; }
 
  private:
   void applyFile();
+  void applyBusy();
 
   QString meetingId_;
   std::function<void()> onRegistered_;
@@ -70,6 +80,7 @@ class RegisterSpeakerDialog final : public core::widgets::ResponsiveDialog {
   QString fileName_;
   std::optional<QByteArray> sample_;
   bool registering_ = false;
+  bool reading_ = false;
 };
 
 }  // namespace features::meeting

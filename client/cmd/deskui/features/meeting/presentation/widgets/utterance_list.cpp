@@ -38,7 +38,10 @@ QWidget* transcriptSkeleton(QWidget* parent) {
     layout->addWidget(new core::widgets::ShimmerListTile(40, 160, 240));
   }
   layout->addStretch(1);
-  return new core::widgets::ShimmerLoading(column, parent);
+  auto* shimmer = new core::widgets::ShimmerLoading(column, parent);
+  // Placeholder rows fill what room there is; they never make the page taller.
+  shimmer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+  return shimmer;
 }
 
 }  // namespace
@@ -297,6 +300,18 @@ UtteranceList::UtteranceList(QWidget* parent) : ConsumerWidget(parent) {
 
 UtteranceList::~UtteranceList() = default;
 
+QCoro::Task<bool> UtteranceList::editLine(QPointer<UtteranceList> self, QString id, QString text) {
+  if (!self) co_return false;
+  auto* scope = core::state::findScope(self);
+  if (!scope) co_return false;
+  auto& store = scope->read(utteranceListProvider.notifier());
+  auto& feedback = scope->read(core::feedback::appFeedbackProvider.notifier());
+  const bool accepted = co_await store.editUtterance(id, text);
+  // The editor stays open with the typed text; the user learns that it was not saved.
+  if (!accepted && self) feedback.error(mtr(self, "meeting.utterance.edit_failed", "修改未保存，请稍后重试"));
+  co_return accepted;
+}
+
 void UtteranceList::setupPanels() {
   stack_ = new QStackedLayout(this);
   loading_ = transcriptSkeleton(this);
@@ -348,17 +363,9 @@ void UtteranceList::setupPanels() {
 
   QPointer<UtteranceList> self(this);
   UtteranceTileActions actions;
-  actions.onEdit = [self](QString id, QString text) -> QCoro::Task<bool> {
-    if (!self) co_return false;
-    auto* scope = core::state::findScope(self);
-    if (!scope) co_return false;
-    auto& store = scope->read(utteranceListProvider.notifier());
-    auto& feedback = scope->read(core::feedback::appFeedbackProvider.notifier());
-    const bool accepted = co_await store.editUtterance(id, text);
-    // The editor stays open with the typed text; the user learns that it was not saved.
-    if (!accepted) feedback.error(mtr(self, "meeting.utterance.edit_failed", "修改未保存，请稍后重试"));
-    co_return accepted;
-  };
+  // The tile that holds this callback may be gone before the edit answers: what the edit needs
+  // travels as arguments of its own coroutine, never as captures of the callback.
+  actions.onEdit = [self](QString id, QString text) { return editLine(self, std::move(id), std::move(text)); };
   actions.onCopy = [self](const QString& text) {
     if (self) self->copyLine(text);
   };

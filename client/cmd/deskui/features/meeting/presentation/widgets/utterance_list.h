@@ -95,6 +95,7 @@ class UtteranceList final : public core::state::ConsumerWidget {
 
  private:
   void setupPanels();
+  static QCoro::Task<bool> editLine(QPointer<UtteranceList> self, QString id, QString text);
   void setupToolbar(QWidget* content);
   QCoro::Task<void> loadMoreKeepingAnchor();
   void copyAll();
