@@ -21,7 +21,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -46,7 +49,12 @@ class VoiceProductionLive : public deskui_testing::ScriptedNodeAgentTest {};
 TEST_F(VoiceProductionLive, TheEditorsChangesComeBackFromTheNodeAgent) {
   const auto fragment = QJsonDocument::fromJson(
       QByteArray::fromStdString(deskui_testing::demoFragmentScenario(QStringLiteral(VOICE_PRODUCTION_DEMO_FRAGMENT)).toStdString()));
-  ASSERT_NO_FATAL_FAILURE(startAgent(fragment.object().value(QStringLiteral("methods")).toObject()));
+  auto methods = fragment.object().value(QStringLiteral("methods")).toObject();
+  // The demo synthesises a line at a time; here it goes fast.
+  const QString synthesize = QStringLiteral("/vantrel.facade.voice_production.VoiceProductionSynthesisService/SynthesizeAll");
+  methods.insert(synthesize, QJsonArray{QJsonObject{{QStringLiteral("live"), QStringLiteral("voice_production")},
+                                                    {QStringLiteral("options"), QJsonObject{{QStringLiteral("synthesisLineMs"), 5}}}}});
+  ASSERT_NO_FATAL_FAILURE(startAgent(methods));
   VoiceProductionProjectService projects(*connector);
   VoiceProductionEditorService editor(*connector);
   VoiceProductionSynthesisService synthesis(*connector);
@@ -93,6 +101,10 @@ TEST_F(VoiceProductionLive, TheEditorsChangesComeBackFromTheNodeAgent) {
 
   // Synthesis writes the audio; the chapter then plays its lines in order, from real files.
   (void)core::async::blockingWait(gateway.synthesizeAll(QStringLiteral("vp-demo-hlm"), QString()));
+  for (int i = 0; i < 1000; ++i) {
+    if (core::async::blockingWait(gateway.getProject(QStringLiteral("vp-demo-hlm"))).status != ProjectStatus::synthesizing) break;
+    QThread::msleep(10);
+  }
   page->reload();
   deskui_testing::settle([&] { return lines().at(0).hasAudio(); });
   ASSERT_TRUE(page->playButton()->isEnabled());

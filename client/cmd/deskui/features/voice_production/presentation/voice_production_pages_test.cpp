@@ -5,12 +5,14 @@
 
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
+#include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/domain/auth_status_provider.h"
@@ -31,6 +33,7 @@
 #include "features/voice_production/presentation/widgets/synthesis_panel.h"
 #include "features/voice_production/presentation/widgets/vp_visuals.h"
 #include "features/voice_production/testing/fake_voice_production_gateway.h"
+#include "features/voice_production/testing/vp_page_host.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
+#include <QWheelEvent>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -53,80 +58,9 @@ namespace {
 
 using testing::FakeVoiceProductionGateway;
 
-void vpSpin(int rounds = 20) {
-  for (int i = 0; i < rounds; ++i) {
-    core::async::drainEvents();
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-}
-
-template <class T = QWidget>
-T* vpTop(const QString& name) {
-  for (auto* top : QApplication::topLevelWidgets()) {
-    if (!top->isVisible()) continue;
-    if (top->objectName() == name) return qobject_cast<T*>(top);
-    if (auto* found = top->findChild<T*>(name)) return found;
-  }
-  return nullptr;
-}
-
-class NoAudio final : public ChapterAudioPlayer {
- public:
-  void play(const QString&) override {}
-  void stop() override {}
-};
-
-// A host in a scope with the fake gateway; every feedback message is kept.
-struct VpPages {
-  VpPages()
-      : container({voiceProductionGatewayProvider.overrideWithValue(static_cast<VoiceProductionGateway*>(&gateway)),
-                   ttsWorkerRunningProvider.overrideWith([this](core::state::Ref& ref) { return ref.watch(ttsRunning); }),
-                   core::connection::isConnectedProvider.overrideWithValue(true),
-                   auth::isLoggedInProvider.overrideWithValue(false),
-                   identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")),
-                   llm::llmProviderListProvider.overrideWith([this](core::state::Ref&) -> QCoro::Task<QList<llm::ProviderDetail>> {
-                     if (providersFail) throw core::services::StateError(QStringLiteral("down"));
-                     co_return providers;
-                   }),
-                   chapterAudioPlayerFactoryProvider.overrideWithValue(
-                       std::function<std::unique_ptr<ChapterAudioPlayer>()>([] { return std::make_unique<NoAudio>(); })),
-                   vpPickersProvider.overrideWithValue(VpPickers{
-                       [this](QWidget*, const QString&, const QStringList&) { return pickedFile; },
-                       [this](QWidget*, const QString&) { return pickedFolder; }})}),
-        feedbackSub(container.listen(core::feedback::appFeedbackProvider,
-                                     [this](const std::optional<core::feedback::AppFeedbackEvent>& e) {
-                                       if (e) feedback.append(*e);
-                                     })) {
-    host.resize(1100, 800);
-    new QVBoxLayout(&host);
-    core::state::attachScope(host, container);
-    host.show();
-  }
-  ~VpPages() {
-    for (auto* top : QApplication::topLevelWidgets()) {
-      if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->reject();
-    }
-    vpSpin(5);
-  }
-  template <class W>
-  W* place(W* widget) {
-    host.layout()->addWidget(widget);
-    vpSpin();
-    return widget;
-  }
-  [[nodiscard]] QString lastFeedback() const { return feedback.isEmpty() ? QString() : feedback.last().message; }
-
-  inline static const core::state::StateProvider<bool> ttsRunning{[](core::state::Ref&) { return false; }};
-  FakeVoiceProductionGateway gateway;
-  QList<llm::ProviderDetail> providers;
-  bool providersFail = false;
-  std::optional<QString> pickedFile;
-  std::optional<QString> pickedFolder;
-  core::state::ProviderContainer container;
-  QList<core::feedback::AppFeedbackEvent> feedback;
-  core::state::ProviderSubscription feedbackSub;
-  QWidget host;
-};
+using testing::vpSpin;
+using testing::vpTop;
+using testing::VpPages;
 
 DialogueLine vpPageLine(const char* id, int sequence, const char* role, LineStatus status = LineStatus::pending,
                         const char* audio = "") {
@@ -404,6 +338,46 @@ TEST(LineTtsPanel, SavesLeaveNeutralValuesOutAndClearingReportsZeros) {
   EXPECT_EQ(panel->valueText(2), QStringLiteral("+0.00"));
 }
 
+TEST(LineTtsPanel, KeysWheelAndClicksAreSavedOnceTheyPauseAndADragWhenItEnds) {
+  core::async::FakeClock fake;
+  core::async::ScopedClockOverride use(fake);
+  VpPages s;
+  QList<LineTtsValues> saved;
+  auto* panel = s.place(new LineTtsPanel(QString(), QString(), 1.0, 1.0, 0.0, [&](LineTtsValues v) { saved << v; }));
+  auto* speed = panel->slider(0);
+  speed->setFocus();
+  for (int i = 0; i < 3; ++i) QTest::keyClick(speed, Qt::Key_Right);
+  EXPECT_TRUE(saved.isEmpty());  // not one save per step
+  fake.advance(LineTtsPanel::kStepSaveDelay);
+  ASSERT_EQ(saved.size(), 1);
+  EXPECT_EQ(saved[0].speed, 1.15);
+
+  auto* volume = panel->slider(1);
+  QWheelEvent wheel(QPointF(5, 5), volume->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(volume, &wheel);
+  panel->slider(2)->triggerAction(QAbstractSlider::SliderPageStepAdd);  // a click on the track
+  fake.advance(LineTtsPanel::kStepSaveDelay);
+  ASSERT_EQ(saved.size(), 2);
+  EXPECT_LT(*saved[1].volume, 1.0);
+  EXPECT_GT(*saved[1].pitch, 0.0);
+
+  // A drag saves once, when it ends.
+  speed->setSliderDown(true);
+  for (int v = 10; v <= 20; ++v) speed->setValue(v);
+  fake.advance(LineTtsPanel::kStepSaveDelay * 3);
+  EXPECT_EQ(saved.size(), 2);
+  speed->setSliderDown(false);
+  ASSERT_EQ(saved.size(), 3);
+  EXPECT_EQ(saved[2].speed, 1.5);
+
+  // A step still waiting is saved when the panel closes.
+  QTest::keyClick(speed, Qt::Key_Left);
+  delete panel;
+  ASSERT_EQ(saved.size(), 4);
+  EXPECT_EQ(saved[3].speed, 1.45);
+}
+
 TEST(ChapterTextImport, EncodingsAndSizesAreReadOrRefused) {
   const QString text = QStringLiteral("第一回\n林黛玉进贾府");
   QStringEncoder gb("GB18030");
@@ -498,6 +472,44 @@ TEST(SynthesisJobs, ABusyJobCannotStartTwiceAndFailedProviderListsAreTold) {
   EXPECT_EQ(s.feedback.last().severity, core::feedback::AppFeedbackSeverity::error);
   EXPECT_EQ(s.gateway.count(QStringLiteral("processAllChapters")), 0);
   EXPECT_FALSE(panel->annotateButton()->isBusy());
+}
+
+TEST(SynthesisJobs, RunningWorkIsFollowedUntilItEnds) {
+  core::async::FakeClock fake;
+  core::async::ScopedClockOverride use(fake);
+  VpPages s;
+  VoiceProductionProject p;
+  p.id = QStringLiteral("p1");
+  p.status = ProjectStatus::synthesizing;
+  p.totalChapters = 4;
+  p.synthesizedChapters = 1;
+  s.gateway.projects = {p};
+  s.container.read(selectedProjectIdProvider.notifier()).setState(QStringLiteral("p1"));
+  auto* panel = s.place(new SynthesisPanel(QStringLiteral("p1")));
+  vpSpin(40);
+  const auto percent = [&] {
+    auto* text = panel->findChild<core::widgets::ElidedText*>(QStringLiteral("voice_synthesis_percent"));
+    return text != nullptr && text->isVisibleTo(panel) ? text->text() : QString();
+  };
+  EXPECT_EQ(percent(), QStringLiteral("62.5%"));
+  const int reads = s.gateway.count(QStringLiteral("getProject"));
+  s.gateway.projects[0].synthesizedChapters = 3;
+  fake.advance(SynthesisPanel::kProgressInterval);
+  vpSpin(40);
+  EXPECT_GT(s.gateway.count(QStringLiteral("getProject")), reads);
+  EXPECT_GE(s.gateway.count(QStringLiteral("listChapters")), 1);
+  EXPECT_EQ(percent(), QStringLiteral("87.5%"));
+  s.gateway.projects[0].synthesizedChapters = 4;
+  s.gateway.projects[0].status = ProjectStatus::completed;
+  fake.advance(SynthesisPanel::kProgressInterval);
+  vpSpin(40);
+  EXPECT_EQ(percent(), QStringLiteral("100.0%"));
+  EXPECT_TRUE(panel->exportButton()->isVisible());
+  // Done: nothing is read again.
+  const int done = s.gateway.count(QStringLiteral("getProject"));
+  fake.advance(SynthesisPanel::kProgressInterval * 5);
+  vpSpin(20);
+  EXPECT_EQ(s.gateway.count(QStringLiteral("getProject")), done);
 }
 
 TEST(SynthesisJobs, TheOfferIsReadAgainWhenTheSynthesisWorkerStarts) {

@@ -154,74 +154,84 @@ void vpShowTab(QWidget* page, int tab) {
 }
 
 TEST_F(VoiceProductionRender, EveryScreenInEveryLook) {
+  // The window sizes people use most, and the smallest App allows.
+  const struct {
+    QSize size;
+    const char* suffix;
+  } sizes[] = {{{1280, 850}, ""}, {{1000, 660}, "_small"}};
   for (const auto& look : deskui_testing::renderLooks()) {
-    render(look, QStringLiteral("vp_projects"), [](QWidget* host) { return new VoiceProductionPage(host); });
-    render(
-        look, QStringLiteral("vp_create_project"), [](QWidget* host) { return new VoiceProductionPage(host); },
-        [](QWidget* page) -> QWidget* { return openCreateProjectDialog(page); }, {1180, 900});
-    const auto tab = [](int index) {
-      return [index](QWidget* page) -> QWidget* {
-        vpShowTab(page, index);
-        return nullptr;
+    for (const auto& window : sizes) {
+      const QSize size = window.size;
+      const auto named = [&](const char* name) { return QString::fromLatin1(name) + QLatin1String(window.suffix); };
+      render(look, named("vp_projects"), [](QWidget* host) { return new VoiceProductionPage(host); }, {}, size);
+      render(
+          look, named("vp_create_project"), [](QWidget* host) { return new VoiceProductionPage(host); },
+          [](QWidget* page) -> QWidget* { return openCreateProjectDialog(page); }, size);
+      const auto tab = [](int index) {
+        return [index](QWidget* page) -> QWidget* {
+          vpShowTab(page, index);
+          return nullptr;
+        };
       };
-    };
-    render(look, QStringLiteral("vp_chapters"), vpDetailPage);
-    render(look, QStringLiteral("vp_role_manager"), vpDetailPage, tab(1), {1180, 980});
-    render(look, QStringLiteral("vp_synthesis"), vpDetailPage, tab(2), {1180, 1040});
-    render(
-        look, QStringLiteral("vp_role_profile"), vpDetailPage,
-        [](QWidget* page) -> QWidget* {
-          vpShowTab(page, 1);
-          auto* scope = core::state::findScope(page);
-          const auto roles = scope->read(roleListProvider(kVpRenderProject));
-          EXPECT_TRUE(roles.hasValue() && !roles.requireValue().isEmpty());
-          if (!roles.hasValue() || roles.requireValue().isEmpty()) return nullptr;
-          showRoleProfileSheet(page, kVpRenderProject, roles.requireValue().front());
-          return vpShownDialog();
-        },
-        {1180, 980});
-    render(
-        look, QStringLiteral("vp_voice_picker"), vpDetailPage,
-        [](QWidget* page) -> QWidget* {
-          vpShowTab(page, 1);
-          (void)pickVoiceFor(page, QStringLiteral("zh-female-warm"));
-          return vpShownDialog();
-        });
-    render(
-        look, QStringLiteral("vp_chapter_editor"),
-        [](QWidget* host) { return new ChapterEditorPage(kVpRenderProject, QStringLiteral("hlm-1"), QStringLiteral("托内兄如海荐西宾"), host); },
-        [](QWidget* page) -> QWidget* {
-          auto* editor = static_cast<ChapterEditorPage*>(page);
-          editor->setSelected(QStringLiteral("hlm-1-3"), true);
-          editor->setSelected(QStringLiteral("hlm-1-5"), true);
-          vpRenderSpin(200);
-          return nullptr;
-        },
-        {1180, 980});
-    render(
-        look, QStringLiteral("vp_chapter_editor_edit"),
-        [](QWidget* host) { return new ChapterEditorPage(kVpRenderProject, QStringLiteral("hlm-1"), QStringLiteral("托内兄如海荐西宾"), host); },
-        [](QWidget* page) -> QWidget* {
-          static_cast<ChapterEditorPage*>(page)->setEditMode(true);
-          vpRenderSpin(300);
-          const auto tiles = page->findChildren<LineEditorTile*>();
-          EXPECT_GE(tiles.size(), 5);
-          if (tiles.size() >= 5) {
-            tiles[2]->setEditing(true);
-            tiles[4]->setVoicePanelOpen(true);
-          }
-          vpRenderSpin(300);
-          return nullptr;
-        },
-        {1180, 1180});
-    render(
-        look, QStringLiteral("vp_import_text"),
-        [](QWidget* host) { return new ChapterEditorPage(kVpRenderProject, QStringLiteral("hlm-3"), QStringLiteral("宝黛初会"), host); },
-        [](QWidget* page) -> QWidget* {
-          static_cast<ChapterEditorPage*>(page)->openImport();
-          return vpShownDialog();
-        },
-        {1180, 900});
+      render(look, named("vp_chapters"), vpDetailPage, {}, size);
+      render(look, named("vp_role_manager"), vpDetailPage, tab(1), size);
+      render(look, named("vp_synthesis"), vpDetailPage, tab(2), size);
+      render(
+          look, named("vp_role_profile"), vpDetailPage,
+          [](QWidget* page) -> QWidget* {
+            vpShowTab(page, 1);
+            auto* scope = core::state::findScope(page);
+            const auto roles = scope->read(roleListProvider(kVpRenderProject));
+            EXPECT_TRUE(roles.hasValue() && !roles.requireValue().isEmpty());
+            if (!roles.hasValue() || roles.requireValue().isEmpty()) return nullptr;
+            showRoleProfileSheet(page, kVpRenderProject, roles.requireValue().front());
+            return vpShownDialog();
+          },
+          size);
+      render(
+          look, named("vp_voice_picker"), vpDetailPage,
+          [](QWidget* page) -> QWidget* {
+            vpShowTab(page, 1);
+            (void)pickVoiceFor(page, QStringLiteral("zh-female-warm"));
+            return vpShownDialog();
+          },
+          size);
+      render(
+          look, named("vp_chapter_editor"),
+          [](QWidget* host) { return new ChapterEditorPage(kVpRenderProject, QStringLiteral("hlm-1"), QStringLiteral("托内兄如海荐西宾"), host); },
+          [](QWidget* page) -> QWidget* {
+            auto* editor = static_cast<ChapterEditorPage*>(page);
+            editor->setSelected(QStringLiteral("hlm-1-3"), true);
+            editor->setSelected(QStringLiteral("hlm-1-5"), true);
+            vpRenderSpin(200);
+            return nullptr;
+          },
+          size);
+      render(
+          look, named("vp_chapter_editor_edit"),
+          [](QWidget* host) { return new ChapterEditorPage(kVpRenderProject, QStringLiteral("hlm-1"), QStringLiteral("托内兄如海荐西宾"), host); },
+          [](QWidget* page) -> QWidget* {
+            static_cast<ChapterEditorPage*>(page)->setEditMode(true);
+            vpRenderSpin(300);
+            const auto tiles = page->findChildren<LineEditorTile*>();
+            EXPECT_GE(tiles.size(), 5);
+            if (tiles.size() >= 5) {
+              tiles[2]->setEditing(true);
+              tiles[4]->setVoicePanelOpen(true);
+            }
+            vpRenderSpin(300);
+            return nullptr;
+          },
+          size);
+      render(
+          look, named("vp_import_text"),
+          [](QWidget* host) { return new ChapterEditorPage(kVpRenderProject, QStringLiteral("hlm-3"), QStringLiteral("宝黛初会"), host); },
+          [](QWidget* page) -> QWidget* {
+            static_cast<ChapterEditorPage*>(page)->openImport();
+            return vpShownDialog();
+          },
+          size);
+    }
   }
 }
 

@@ -88,8 +88,8 @@ ChapterEditorPage::ChapterEditorPage(QString projectId, QString chapterId, QStri
   followVpText(assign, "novel.assign_role", "分配角色");
   connect(assign, &QPushButton::clicked, this, [this] { showAssignRole(); });
   selRow->addWidget(assign);
-  auto* narration = vpButton(selectionBar_, QStringLiteral("voice_batch_narration"), QString::fromLatin1(kNarrationRole), {},
-                             "outlined");
+  auto* narration = vpButton(selectionBar_, QStringLiteral("voice_batch_narration"), QString(), {}, "outlined");
+  followVpText(narration, "novel.role_narration", "旁白");
   connect(narration, &QPushButton::clicked, this, [this] { (void)batchAssign(QString::fromLatin1(kNarrationRole)); });
   selRow->addWidget(narration);
   auto* ai = vpButton(selectionBar_, QStringLiteral("voice_batch_ai"), QStringLiteral("AI"), {}, "outlined");
@@ -252,7 +252,7 @@ void ChapterEditorPage::rebuildFilterRow(const QStringList& roles) {
   };
   chip(vpTr(this, "novel.all", "全部"), roleFilter_.isEmpty(), [this] { setRoleFilter(QString()); });
   for (const auto& role : roles) {
-    chip(role, role == roleFilter_, [this, role] { setRoleFilter(roleFilter_ == role ? QString() : role); });
+    chip(vpRoleLabel(this, role), role == roleFilter_, [this, role] { setRoleFilter(roleFilter_ == role ? QString() : role); });
   }
   filterLayout_->addStretch(1);
 }

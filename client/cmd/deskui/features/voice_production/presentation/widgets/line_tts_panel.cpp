@@ -76,6 +76,8 @@ LineTtsPanel::LineTtsPanel(QString voiceId, QString languageCode, double speed, 
       double& value = i == 0 ? speed_ : i == 1 ? volume_ : pitch_;
       value = std::round((rows_[i].min + position * 0.05) * 100) / 100;
       showValues();
+      // A drag saves when it ends; a step by key, wheel or click saves once the steps pause.
+      if (!rows_[i].slider->isSliderDown()) saveLater();
     });
     connect(row.slider, &QSlider::sliderReleased, this, [this] { save(); });
   }
@@ -110,11 +112,24 @@ LineTtsValues LineTtsPanel::currentSave() const {
   return v;
 }
 
+LineTtsPanel::~LineTtsPanel() {
+  if (pendingSave_.isActive()) {
+    pendingSave_.cancel();
+    save();
+  }
+}
+
+void LineTtsPanel::saveLater() {
+  pendingSave_ = core::async::singleShot(kStepSaveDelay, [this] { save(); });
+}
+
 void LineTtsPanel::save() {
+  pendingSave_.cancel();
   if (onSave_) onSave_(currentSave());
 }
 
 void LineTtsPanel::clearAll() {
+  pendingSave_.cancel();
   voiceId_.clear();
   langCode_.clear();
   speed_ = 1.0;

@@ -1,9 +1,11 @@
 #pragma once
 
-// One line's own voice, language, speed, volume and pitch. Every change is saved at once through
-// the save callback (end of a slider drag, a chosen language or voice, clear); a value at its
-// neutral setting is left out, and clearing reports empty texts and zeros.
+// One line's own voice, language, speed, volume and pitch. Every change is saved through the save
+// callback: a drag when it ends, keys, the wheel and clicks on a track once they pause (one save for
+// a run of steps), a chosen language or voice and clear at once. A value at its neutral setting is
+// left out, and clearing reports empty texts and zeros.
 
+#include "core/async/clock.h"
 #include "core/state/consumer.h"
 
 #include <QString>
@@ -41,6 +43,11 @@ class LineTtsPanel final : public core::state::ConsumerWidget {
  public:
   LineTtsPanel(QString voiceId, QString languageCode, double speed, double volume, double pitch,
                std::function<void(LineTtsValues)> onSave, QWidget* parent = nullptr);
+  // A change still waiting for its pause is saved.
+  ~LineTtsPanel() override;
+
+  // How long steps by keys, wheel or clicks wait for the next one before they are saved.
+  static constexpr std::chrono::milliseconds kStepSaveDelay{400};
 
   // What a save sends now.
   [[nodiscard]] LineTtsValues currentSave() const;
@@ -52,6 +59,7 @@ class LineTtsPanel final : public core::state::ConsumerWidget {
   void chooseLanguage(const QString& code);
   [[nodiscard]] bool clearShown() const;
   [[nodiscard]] QString valueText(int which) const;
+  [[nodiscard]] QSlider* slider(int which) const { return rows_[which].slider; }
 
  protected:
   void updateView() override;
@@ -64,6 +72,7 @@ class LineTtsPanel final : public core::state::ConsumerWidget {
     double max = 1;
   };
   void showValues();
+  void saveLater();
 
   QString voiceId_;
   QString langCode_;
@@ -74,6 +83,7 @@ class LineTtsPanel final : public core::state::ConsumerWidget {
   QPushButton* clear_ = nullptr;
   QWidget* selectors_ = nullptr;
   Row rows_[3];
+  core::async::Timer pendingSave_;
 };
 
 }  // namespace features::voice_production

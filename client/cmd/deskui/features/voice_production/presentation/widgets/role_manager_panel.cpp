@@ -30,10 +30,8 @@ QWidget* roleFigure(QWidget* parent, int number, const QString& label) {
   auto* row = new QHBoxLayout(figure);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
-  // A short figure is no narrower than a few letters otherwise, which leaves a gap before its label.
-  auto* figureText = vpTight(vpText(figure, QString::number(number), core::theme::TextRole::titleMedium, VpTone::onSurface));
-  figureText->setMinimumWidth(figureText->sizeHint().width());
-  row->addWidget(figureText, 0, Qt::AlignVCenter);
+  row->addWidget(vpTight(vpText(figure, QString::number(number), core::theme::TextRole::titleMedium, VpTone::onSurface)), 0,
+                 Qt::AlignVCenter);
   row->addWidget(vpTight(vpText(figure, label, core::theme::TextRole::bodySmall, VpTone::textSecondary)), 0, Qt::AlignVCenter);
   row->addStretch(1);
   figure->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
@@ -102,7 +100,7 @@ QWidget* RoleManagerPanel::roleCard(const RoleInfo& role, QWidget* parent) {
   column->setSpacing(8);
   auto* head = new QHBoxLayout;
   head->setSpacing(10);
-  auto* avatar = vpPill(card, role.role.isEmpty() ? QStringLiteral("?") : role.role.left(1), VpTone::onPrimaryContainer,
+  auto* avatar = vpPill(card, role.role.isEmpty() ? QStringLiteral("?") : vpRoleLabel(this, role.role).left(1), VpTone::onPrimaryContainer,
                         VpTone::primaryContainer, 18);
   avatar->setFixedSize(36, 36);
   core::widgets::markAccessibleContent(avatar);
@@ -110,7 +108,7 @@ QWidget* RoleManagerPanel::roleCard(const RoleInfo& role, QWidget* parent) {
   head->addWidget(avatar);
   auto* names = new QVBoxLayout;
   names->setSpacing(0);
-  names->addWidget(vpText(card, role.role, core::theme::TextRole::titleSmall));
+  names->addWidget(vpText(card, vpRoleLabel(this, role.role), core::theme::TextRole::titleSmall));
   names->addWidget(vpText(card, QString::number(role.lineCount) + vpTr(this, "novel.lines_count_suffix", " 行台词"),
                           core::theme::TextRole::bodySmall, VpTone::textMuted));
   head->addLayout(names, 1);
@@ -141,21 +139,21 @@ QWidget* RoleManagerPanel::roleCard(const RoleInfo& role, QWidget* parent) {
   }
   auto* voice = new QHBoxLayout;
   voice->setSpacing(6);
-  voice->setAlignment(Qt::AlignVCenter);
-  voice->addWidget(vpIcon(card, QStringLiteral("mic"), 16, role.voiceId.isEmpty() ? VpTone::textMuted : VpTone::secondary));
+  voice->addWidget(vpIcon(card, QStringLiteral("mic"), 16, role.voiceId.isEmpty() ? VpTone::textMuted : VpTone::secondary), 0,
+                   Qt::AlignVCenter);
   auto* voiceText = role.voiceId.isEmpty()
                         ? vpText(card, vpTr(this, "novel.unbound_voice", "未绑定音色"), core::theme::TextRole::bodySmall,
                                  VpTone::textMuted)
                         : vpText(card, role.voiceId, core::theme::TextRole::bodySmall, VpTone::secondary);
   voiceText->setObjectName(QStringLiteral("voice_role_voice"));
-  voice->addWidget(voiceText, 1);
+  voice->addWidget(voiceText, 1, Qt::AlignVCenter);
   auto* bind = vpButton(card, QStringLiteral("voice_role_bind"),
                         role.voiceId.isEmpty() ? vpTr(this, "novel.bind", "绑定") : vpTr(this, "novel.replace_voice", "更换"),
                         QStringLiteral("swap_horiz"), "text");
   connect(bind, &QPushButton::clicked, this, [self, role] {
     if (self) (void)self->pickVoice(role);
   });
-  voice->addWidget(bind);
+  voice->addWidget(bind, 0, Qt::AlignVCenter);
   column->addLayout(voice);
   return card;
 }
@@ -279,18 +277,20 @@ QCoro::Task<void> RoleManagerPanel::confirmDelete(RoleInfo role) {
   if (!self || confirmed != true) co_return;
   auto* s = self->scope();
   if (s == nullptr) co_return;
-  std::optional<QString> problem;
+  const QString projectId = projectId_;
+  bool refused = false;
+  std::exception_ptr failure;
   try {
-    if (!co_await s->read(voiceProductionGatewayProvider)->deleteRole(projectId_, role.role)) {
-      problem = vpTr(this, "novel.delete_role_refused", "本地处理服务没有删除这个角色，角色仍保留。请稍后重试");
-    }
+    refused = !co_await s->read(voiceProductionGatewayProvider)->deleteRole(projectId, role.role);
   } catch (...) {
-    problem = vpFailureText(this, std::current_exception());
+    failure = std::current_exception();
   }
   if (!self) co_return;
-  if (problem) {
+  if (refused || failure) {
+    const QString problem = failure ? vpFailureText(self, failure)
+                                    : vpTr(self, "novel.delete_role_refused", "本地处理服务没有删除这个角色，角色仍保留。请稍后重试");
     if (auto* feedback = vpFeedback(self)) {
-      feedback->error(vpTr(self, "novel.delete_failed", "删除失败: {error}", {{"error", *problem}}));
+      feedback->error(vpTr(self, "novel.delete_failed", "删除失败: {error}", {{"error", problem}}));
     }
   }
   self->invalidateRoles();

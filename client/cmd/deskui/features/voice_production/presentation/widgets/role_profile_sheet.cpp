@@ -360,10 +360,11 @@ void VoicePickerBody::updateView() {
 
 QCoro::Task<std::optional<QString>> pickVoiceFor(QWidget* context, QString currentVoiceId) {
   auto result = std::make_shared<std::optional<QString>>();
-  QPointer<core::widgets::ResponsiveDialog> dialog;
-  auto* body = new VoicePickerBody(currentVoiceId, [result, &dialog](QString id) {
+  // Shared with the row callback, which may outlive this frame.
+  auto dialogRef = std::make_shared<QPointer<core::widgets::ResponsiveDialog>>();
+  auto* body = new VoicePickerBody(currentVoiceId, [result, dialogRef](QString id) {
     *result = std::move(id);
-    if (dialog) dialog->done(core::widgets::AppDialog::kConfirmed);
+    if (*dialogRef) (*dialogRef)->done(core::widgets::AppDialog::kConfirmed);
   });
   auto* close = vpButton(nullptr, QStringLiteral("voice_picker_close"), vpTr(context, "common.close", "关闭"), {}, "text");
   core::widgets::setDialogActionRole(close, core::widgets::DialogActionRole::cancel);
@@ -372,7 +373,8 @@ QCoro::Task<std::optional<QString>> pickVoiceFor(QWidget* context, QString curre
   options.content = body;
   options.actions = {close};
   options.semanticLabel = vpTr(context, "novel.select_voice", "选择音色");
-  dialog = new core::widgets::ResponsiveDialog(context, std::move(options));
+  QPointer<core::widgets::ResponsiveDialog> dialog = new core::widgets::ResponsiveDialog(context, std::move(options));
+  *dialogRef = dialog;
   dialog->setObjectName(QStringLiteral("voice_picker_dialog"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   core::widgets::shareScope(dialog, context);

@@ -57,12 +57,13 @@ QWidget* synthesisCard(QWidget* parent, const QString& icon, const QString& titl
   return card;
 }
 
-QWidget* synthesisMetric(QWidget* parent, int value, const QString& label) {
+QWidget* synthesisMetric(QWidget* parent, const QString& name, const QString& label) {
   auto* metric = new QWidget(parent);
   auto* column = new QVBoxLayout(metric);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* number = vpText(metric, QString::number(value), core::theme::TextRole::headlineSmall, VpTone::primary);
+  auto* number = vpText(metric, QStringLiteral("0"), core::theme::TextRole::headlineSmall, VpTone::primary);
+  number->setObjectName(name);
   number->setAlignment(Qt::AlignHCenter);
   column->addWidget(number);
   auto* text = vpText(metric, label, core::theme::TextRole::bodySmall, VpTone::textSecondary);
@@ -83,26 +84,41 @@ core::widgets::BusyButton* synthesisBusyButton(QWidget* parent, const char* name
 
 }  // namespace
 
-QWidget* synthesisStatusCard(const VoiceProductionProject& project, QWidget* parent) {
+SynthesisStatusCard::SynthesisStatusCard(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("voice_synthesis_status_holder"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
   QVBoxLayout* body = nullptr;
-  auto* card = synthesisCard(parent, QStringLiteral("insights"), vpTr(parent, "novel.synthesis_status", "项目进度"), &body);
+  auto* card = synthesisCard(this, QStringLiteral("insights"), vpTr(parent, "novel.synthesis_status", "项目进度"), &body);
   card->setObjectName(QStringLiteral("voice_synthesis_status"));
   auto* metrics = new QHBoxLayout;
-  metrics->addWidget(synthesisMetric(card, project.totalChapters, vpTr(parent, "novel.total_chapters", "总章节")), 1);
-  metrics->addWidget(synthesisMetric(card, project.processedChapters, vpTr(parent, "novel.annotated", "已标注")), 1);
-  metrics->addWidget(synthesisMetric(card, project.synthesizedChapters, vpTr(parent, "novel.synthesized", "已合成")), 1);
+  metrics->addWidget(synthesisMetric(card, QStringLiteral("voice_synthesis_total"), vpTr(parent, "novel.total_chapters", "总章节")), 1);
+  metrics->addWidget(synthesisMetric(card, QStringLiteral("voice_synthesis_annotated"), vpTr(parent, "novel.annotated", "已标注")), 1);
+  metrics->addWidget(synthesisMetric(card, QStringLiteral("voice_synthesis_synthesized"), vpTr(parent, "novel.synthesized", "已合成")), 1);
   body->addLayout(metrics);
-  const double p = synthesisProgress(project);
-  if (p > 0) {
-    const QString text = QString::number(p * 100, 'f', 1) + u'%';
-    auto* bar = vpProgress(card, p, text);
-    bar->setObjectName(QStringLiteral("voice_synthesis_progress"));
-    body->addWidget(bar);
-    auto* label = vpText(card, text, core::theme::TextRole::labelMedium, VpTone::textSecondary);
-    label->setObjectName(QStringLiteral("voice_synthesis_percent"));
-    body->addWidget(label);
+  bar_ = vpProgress(card, 0, QString());
+  bar_->setObjectName(QStringLiteral("voice_synthesis_progress"));
+  body->addWidget(bar_);
+  percent_ = vpText(card, QString(), core::theme::TextRole::labelMedium, VpTone::textSecondary);
+  percent_->setObjectName(QStringLiteral("voice_synthesis_percent"));
+  body->addWidget(percent_);
+  outer->addWidget(card);
+}
+
+void SynthesisStatusCard::showProject(const VoiceProductionProject& project) {
+  const std::pair<const char*, int> figures[] = {{"voice_synthesis_total", project.totalChapters},
+                                                 {"voice_synthesis_annotated", project.processedChapters},
+                                                 {"voice_synthesis_synthesized", project.synthesizedChapters}};
+  for (const auto& [name, value] : figures) {
+    if (auto* figure = findChild<core::widgets::ElidedText*>(QString::fromLatin1(name))) figure->setText(QString::number(value));
   }
-  return card;
+  const double p = synthesisProgress(project);
+  const QString text = QString::number(p * 100, 'f', 1) + u'%';
+  bar_->setValue(static_cast<int>(std::lround(std::clamp(p, 0.0, 1.0) * 1000)));
+  bar_->setAccessibleName(text);
+  bar_->setVisible(p > 0);
+  percent_->setText(text);
+  percent_->setVisible(p > 0);
 }
 
 // ---- Panel ----------------------------------------------------------------------------------
@@ -131,10 +147,8 @@ SynthesisPanel::SynthesisPanel(QString projectId, QWidget* parent) : ConsumerWid
   body->setContentsMargins(0, 0, 0, 0);
   body->setSpacing(12);
   body->addWidget(vpText(loaded_, vpTr(this, "novel.synthesis_control", "合成控制"), core::theme::TextRole::titleLarge));
-  auto* statusHolder = new QWidget(loaded_);
-  statusSlot_ = new QVBoxLayout(statusHolder);
-  statusSlot_->setContentsMargins(0, 0, 0, 0);
-  body->addWidget(statusHolder);
+  status_ = new SynthesisStatusCard(loaded_);
+  body->addWidget(status_);
 
   QVBoxLayout* outputBody = nullptr;
   QHBoxLayout* outputHead = nullptr;
@@ -262,13 +276,30 @@ void SynthesisPanel::updateView() {
   loaded_->setVisible(showProject);
   if (!showProject) return;
   project_ = value.requireValue();
-  clearVpLayout(statusSlot_);
-  statusSlot_->addWidget(synthesisStatusCard(*project_, statusSlot_->parentWidget()));
+  status_->showProject(*project_);
   updateOutputCard(project_);
   const int status = projectStatusValue(project_->status);
   synthesize_->setEnabled(status >= 6 && !synthesize_->isBusy());
   annotate_->setVisible(project_->status == ProjectStatus::splitDone);
   export_->setVisible(project_->status == ProjectStatus::completed);
+  followProgress(project_->status);
+}
+
+void SynthesisPanel::followProgress(ProjectStatus status) {
+  const bool working = status == ProjectStatus::splitting || status == ProjectStatus::processing ||
+                       status == ProjectStatus::synthesizing;
+  if (!working) {
+    progress_.cancel();
+    return;
+  }
+  if (progress_.isActive()) return;
+  // The node agent reports no progress of its own: the project is read again.
+  progress_ = core::async::singleShot(kProgressInterval, [this] {
+    auto* s = scope();
+    if (s == nullptr) return;
+    s->invalidate(selectedProjectProvider);
+    (void)s->read(chapterListProvider.notifier()).load(projectId_);
+  });
 }
 
 QCoro::Task<void> SynthesisPanel::saveOutputDir() {

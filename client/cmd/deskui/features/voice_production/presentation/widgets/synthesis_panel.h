@@ -2,8 +2,11 @@
 
 // The synthesis tab: how far the project is, the folder that receives its audio, the output
 // language and the TTS model, and the three long jobs (LLM annotation, synthesis, export). A job's
-// button is busy while its call runs, so no job starts twice.
+// button is busy while its call runs, so no job starts twice. While the node agent splits,
+// annotates or synthesises, the project and its chapters are read again every few seconds, so the
+// counters and the bar move as the work goes on.
 
+#include "core/async/clock.h"
 #include "core/state/consumer.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/voice_production/domain/models/voice_production_models.h"
@@ -14,6 +17,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
@@ -22,6 +26,7 @@ class QVBoxLayout;
 namespace core::widgets {
 class AppTextField;
 class BusyButton;
+class ElidedText;
 }
 namespace features::llm {
 struct ProviderDetail;
@@ -29,11 +34,24 @@ struct ProviderDetail;
 
 namespace features::voice_production {
 
+// The counters and the progress of a project, updated in place.
+class SynthesisStatusCard final : public QWidget {
+ public:
+  explicit SynthesisStatusCard(QWidget* parent);
+  void showProject(const VoiceProductionProject& project);
+
+ private:
+  QProgressBar* bar_ = nullptr;
+  core::widgets::ElidedText* percent_ = nullptr;
+};
+
 class SynthesisPanel final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
   explicit SynthesisPanel(QString projectId, QWidget* parent = nullptr);
+
+  static constexpr std::chrono::seconds kProgressInterval{2};
 
   QCoro::Task<void> startSynthesis();
   QCoro::Task<void> processAll();
@@ -51,11 +69,12 @@ class SynthesisPanel final : public core::state::ConsumerWidget {
  private:
   void buildActions(QWidget* parent);
   void updateOutputCard(const std::optional<VoiceProductionProject>& project);
+  void followProgress(ProjectStatus status);
 
   QString projectId_;
   QWidget* loaded_ = nullptr;
   QWidget* placeholder_ = nullptr;
-  QVBoxLayout* statusSlot_ = nullptr;
+  SynthesisStatusCard* status_ = nullptr;
   QWidget* outputCard_ = nullptr;
   core::widgets::AppTextField* outputField_ = nullptr;
   QWidget* outputText_ = nullptr;
@@ -68,10 +87,9 @@ class SynthesisPanel final : public core::state::ConsumerWidget {
   std::optional<VoiceProductionProject> project_;
   bool editing_ = false;
   bool saving_ = false;
+  core::async::Timer progress_;
 };
 
-// The counters and the progress of a project.
-QWidget* synthesisStatusCard(const VoiceProductionProject& project, QWidget* parent);
 
 // The output language: Auto or one of the synthesis languages, saved as the project's default
 // synthesis language (so that the synthesis uses it).

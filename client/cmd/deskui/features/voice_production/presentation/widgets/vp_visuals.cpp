@@ -76,6 +76,10 @@ QString vpTrKey(const QWidget* context, const QString& key, const QString& fallb
   return core::i18n::tr(context, key, fallback);
 }
 
+QString vpRoleLabel(const QWidget* context, const QString& role) {
+  return role == QLatin1String(kNarrationRole) ? vpTr(context, "novel.role_narration", "旁白") : role;
+}
+
 QString vpEmotionLabel(const QWidget* context, int emotionIndex) {
   const auto emotion = static_cast<SpeechEmotion>(emotionIndex);
   return vpTrKey(context, QStringLiteral("novel.emotion.") + speechEmotionName(emotion), speechEmotionLabel(emotion));
@@ -281,6 +285,8 @@ core::widgets::ElidedText* vpText(QWidget* parent, const QString& text, core::th
 
 core::widgets::ElidedText* vpTight(core::widgets::ElidedText* text) {
   text->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+  // A layout otherwise gives a short text the room of a few letters, a gap before what follows.
+  text->setMaximumWidth(text->sizeHint().width());
   return text;
 }
 

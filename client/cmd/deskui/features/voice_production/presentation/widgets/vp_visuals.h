@@ -69,6 +69,9 @@ enum class VpTone {
 // The same with a key built at run time ("novel.emotion." + name).
 [[nodiscard]] QString vpTrKey(const QWidget* context, const QString& key, const QString& fallback);
 [[nodiscard]] QString vpEmotionLabel(const QWidget* context, int emotionIndex);
+// A role name as the reader sees it: the narrator's fixed name in the reader's language, any other
+// name as it is. The name sent and stored stays the role's own.
+[[nodiscard]] QString vpRoleLabel(const QWidget* context, const QString& role);
 // The text of a caught failure in the reader's language: what kind of failure it was and its
 // diagnostic id. "gRPC service unavailable" (no channel yet) reads as the local service being
 // unreachable.
@@ -97,7 +100,7 @@ QPushButton* vpButton(QWidget* parent, const QString& objectName, const QString&
 core::widgets::ElidedText* vpText(QWidget* parent, const QString& text,
                                   core::theme::TextRole role = core::theme::TextRole::bodyMedium,
                                   VpTone tone = VpTone::onSurface, int maxLines = 1);
-// A text that takes no more width than it needs, in rows that end in a stretch.
+// A text that takes no more width than its text needs now, in rows that end in a stretch.
 core::widgets::ElidedText* vpTight(core::widgets::ElidedText* text);
 // A rounded label of one line in fg on bg; its text is its accessible name.
 QLabel* vpPill(QWidget* parent, const QString& text, VpTone fg, VpTone bg, int radius = 10);

@@ -642,7 +642,8 @@ core::widgets::ResponsiveDialog* showAssignRoleDialog(QWidget* context, QStringL
     auto* wrap = new core::widgets::WrapLayout(chipBox, 8, 8);
     wrap->setContentsMargins(0, 0, 0, 0);
     for (const auto& name : roleNames) {
-      auto* chip = vpButton(chipBox, QStringLiteral("voice_assign_role_chip"), name, {}, "chip");
+      auto* chip = vpButton(chipBox, QStringLiteral("voice_assign_role_chip"), vpRoleLabel(context, name), {}, "chip");
+      chip->setProperty("vpRole", name);  // the name assigned, whatever the chip reads
       chip->setCheckable(true);
       chips.append(chip);
       wrap->addWidget(chip);
@@ -653,7 +654,7 @@ core::widgets::ResponsiveDialog* showAssignRoleDialog(QWidget* context, QStringL
           if (other != chip) other->setChecked(false);
         }
         if (on) {
-          *selected = chip->text();
+          *selected = chip->property("vpRole").toString();
           field->clear();
         } else {
           selected->reset();

@@ -91,20 +91,20 @@ void LineEditorTile::rebuild() {
   QPointer<LineEditorTile> self(this);
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
-  head->setAlignment(Qt::AlignVCenter);
   auto* seq = vpText(this, QString::number(line_.sequence), core::theme::TextRole::labelMedium, VpTone::textMuted);
   seq->setFixedWidth(28);
-  head->addWidget(seq);
-  head->addWidget(lineRoleChip(this, line_.role));
+  head->addWidget(seq, 0, Qt::AlignVCenter);
+  head->addWidget(lineRoleChip(this, line_.role), 0, Qt::AlignVCenter);
   head->addWidget(vpTight(vpText(this, vpEmotionLabel(this, static_cast<int>(line_.emotion)),
-                                 core::theme::TextRole::labelMedium, VpTone::tertiary)));
+                                 core::theme::TextRole::labelMedium, VpTone::tertiary)),
+                  0, Qt::AlignVCenter);
   if (!line_.emotionDescription.isEmpty()) {
     auto* desc = vpText(this, QStringLiteral("(") + line_.emotionDescription + u')', core::theme::TextRole::labelMedium,
                         VpTone::textMuted);
     QFont italic = desc->font();
     italic.setItalic(true);
     desc->setFont(italic);
-    head->addWidget(desc, 1);
+    head->addWidget(desc, 1, Qt::AlignVCenter);
   } else {
     head->addStretch(1);
   }
@@ -113,11 +113,11 @@ void LineEditorTile::rebuild() {
     core::widgets::setPlainToolTip(voice, vpTr(this, "novel.line_voice_tooltip", "行级音色: {voice}",
                                                {{"voice", line_.ttsVoiceId}, {"voiceId", line_.ttsVoiceId}}));
     voice->setAccessibleName(voice->toolTip());
-    head->addWidget(voice);
+    head->addWidget(voice, 0, Qt::AlignVCenter);
   }
-  head->addWidget(lineStatusIconWidget(this, line_.status));
+  head->addWidget(lineStatusIconWidget(this, line_.status), 0, Qt::AlignVCenter);
   if (const auto duration = line_.durationFormatted(); !duration.isEmpty()) {
-    head->addWidget(vpTight(vpText(this, duration, core::theme::TextRole::labelMedium, VpTone::secondary)));
+    head->addWidget(vpTight(vpText(this, duration, core::theme::TextRole::labelMedium, VpTone::secondary)), 0, Qt::AlignVCenter);
   }
   auto* tts = vpIconButton(this, QStringLiteral("voice_line_tts_toggle"),
                            voiceOpen_ ? QStringLiteral("tune") : QStringLiteral("tune"),

@@ -45,7 +45,7 @@ QWidget* lineStatusIconWidget(QWidget* parent, LineStatus status) {
 
 QWidget* lineRoleChip(QWidget* parent, const QString& role) {
   const bool narration = role == QLatin1String(kNarrationRole);
-  auto* chip = vpPill(parent, role, narration ? VpTone::textMuted : VpTone::primary,
+  auto* chip = vpPill(parent, vpRoleLabel(parent, role), narration ? VpTone::textMuted : VpTone::primary,
                       narration ? VpTone::surfaceHighest : VpTone::primaryContainer, 8);
   chip->setObjectName(QStringLiteral("voice_line_role"));
   return chip;
