@@ -11,6 +11,7 @@
 #include "features/document_tools/presentation/pages/pdf_merge_page.h"
 #include "features/document_tools/presentation/pages/pdf_page_tools.h"
 #include "features/document_tools/presentation/pages/pdf_split_page.h"
+#include "features/document_tools/presentation/pages/single_file_tool_page.h"
 #include "features/document_tools/presentation/pages/text_diff_page.h"
 #include "features/document_tools/presentation/pages/text_transform_page.h"
 #include "features/document_tools/services/document_stats_service.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -284,6 +286,25 @@ TEST_F(DocumentPagesTest, SplitEstimatesAndWritesItsPartsOrShowsTheEngineFailure
 
 // A later pick supersedes a load still reading its file, and a reselect every such load: the
 // page never ends on a file the user no longer chose.
+// The pages-per-file chips and the custom field fit the side panel: nothing is cut.
+TEST_F(DocumentPagesTest, SplitCountChipsFitTheirCard) {
+  auto* page = mount<PDFSplitPage>();
+  testing::await(page->loadFile(numberedPdf(QStringLiteral("ten.pdf"), 10)));
+  page->setPagesPerFile(10);
+  deskui_testing::runEvents(4);
+  auto* custom = page->findChild<QLineEdit*>(QStringLiteral("split_pdf_custom_pages"));
+  ASSERT_NE(custom, nullptr);
+  const QWidget* card = custom->parentWidget()->parentWidget();
+  for (const int n : {1, 5, 10}) {
+    auto* chip = page->findChild<QPushButton*>(QStringLiteral("split_pdf_pages_") + QString::number(n));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_GE(chip->width(), chip->sizeHint().width()) << n << " is not cut";
+    EXPECT_LE(chip->mapTo(card, QPoint(chip->width(), 0)).x(), card->width()) << n;
+    EXPECT_EQ(chip->isChecked(), n == 10);
+  }
+  EXPECT_LE(custom->mapTo(card, QPoint(custom->width(), 0)).x(), card->width()) << "the custom field stays inside its card";
+}
+
 TEST_F(DocumentPagesTest, SplitAndExtractEndOnTheLastChoiceOfFile) {
   const QString slow = numberedPdf(QStringLiteral("slow.pdf"), 300);
   const QString chosen = numberedPdf(QStringLiteral("chosen.pdf"), 2);
@@ -303,6 +324,88 @@ TEST_F(DocumentPagesTest, SplitAndExtractEndOnTheLastChoiceOfFile) {
   };
   check(mount<PDFSplitPage>());
   check(mount<PDFExtractPage>());
+}
+
+// A local failure says its plain cause and file on every page, never the service's general failure.
+TEST_F(DocumentPagesTest, LocalFailuresNameTheirPlainCauseOnEveryPage) {
+  using core::file::LocalFailureCause;
+  const QString readOnly = testing::unwritableFolder(dir.path());
+  const QString plainPdf = numberedPdf(QStringLiteral("plain.pdf"), 2);
+  const auto expectPlain = [](const QString& shown, const QString& cause) {
+    EXPECT_TRUE(shown.contains(cause)) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("VT-2000"))) << shown.toStdString();
+  };
+  const auto lastMessage = [this](std::size_t before) {
+    deskui_testing::settle([this, before] { return notices.size() > before; });
+    return notices.size() > before ? notices.back().message : QString();
+  };
+  const QString notWritable = QStringLiteral("无法写入文件夹");
+
+  // The single-file tools check before the node agent is asked: a name over 255 bytes, an unreadable input.
+  auto* tool = mount<SingleFileToolPage>(SingleFileToolSpec{
+      .title = QStringLiteral("PDF 压缩"),
+      .icon = QStringLiteral("compress"),
+      .acceptedExtensions = {QStringLiteral("pdf")},
+      .outputExtension = QStringLiteral("pdf"),
+      .onProcess = [](QString, QString output) -> QCoro::Task<SingleFileToolResult> {
+        co_return SingleFileToolResult{.success = true, .outputPath = output};
+      }});
+  const QString longInput = path(QString(250, QLatin1Char('n')) + QStringLiteral(".pdf"));
+  QFile::copy(plainPdf, longInput);
+  tool->selectFile(longInput);
+  testing::await(tool->process());
+  ASSERT_TRUE(tool->statusMessage());
+  expectPlain(*tool->statusMessage(), QStringLiteral("文件名过长"));
+  tool->selectFile(path(QStringLiteral("folder.pdf")));
+  QDir().mkpath(path(QStringLiteral("folder.pdf")));
+  testing::await(tool->process());
+  expectPlain(*tool->statusMessage(), QStringLiteral("无法读取文件"));
+  if (!readOnly.isEmpty()) {
+    tool->selectFile(plainPdf);
+    dialogs->folderAnswers = {readOnly};
+    tool->pickOutputDir();
+    testing::await(tool->process());
+    expectPlain(*tool->statusMessage(), notWritable);
+  }
+
+  // Text readers: a missing file, and a folder where a file was expected.
+  auto* diff = mount<TextDiffPage>();
+  auto before = notices.size();
+  dialogs->openAnswers = {{path(QStringLiteral("gone.txt"))}};
+  diff->loadFile(0);
+  expectPlain(lastMessage(before), QStringLiteral("文件不存在"));
+  auto* stats = mount<DocumentStatsPage>();
+  before = notices.size();
+  dialogs->openAnswers = {{path(QStringLiteral("folder.pdf"))}};
+  stats->loadFile();
+  expectPlain(lastMessage(before), QStringLiteral("无法读取文件"));
+
+  if (readOnly.isEmpty()) return;
+  // Writers into a folder that takes no file: the Markdown editor, the transform, split and merge.
+  auto* editor = mount<MarkdownEditorPage>();
+  before = notices.size();
+  dialogs->saveAnswers = {QDir(readOnly).filePath(QStringLiteral("notes.md"))};
+  EXPECT_FALSE(testing::await(editor->saveAs()));
+  expectPlain(lastMessage(before), notWritable);
+  auto* transform = mount<TextTransformPage>(TextTransformTab::caseConvert);
+  transform->input()->setPlainText(QStringLiteral("abc"));
+  deskui_testing::settle([transform] { return !transform->output()->toPlainText().isEmpty(); });
+  before = notices.size();
+  dialogs->saveAnswers = {QDir(readOnly).filePath(QStringLiteral("out.txt"))};
+  transform->saveFile();
+  expectPlain(lastMessage(before), notWritable);
+  auto* split = mount<PDFSplitPage>();
+  testing::await(split->loadFile(plainPdf));
+  split->setOutputFolder(readOnly);
+  testing::await(split->startSplit());
+  ASSERT_TRUE(split->result() && split->result()->message);
+  expectPlain(*split->result()->message, notWritable);
+  auto* merge = mount<PDFMergePage>();
+  testing::await(merge->addFilesFromPaths({plainPdf}));
+  dialogs->folderAnswers = {readOnly};
+  before = notices.size();
+  testing::await(merge->startMerge());
+  expectPlain(lastMessage(before), notWritable);
 }
 
 TEST_F(DocumentPagesTest, ImagesToPdfSkipsWhatIsNoImageAndWritesAFreeName) {
