@@ -1,7 +1,10 @@
 // Renders the image tools offscreen to PNG files under the build tree (image_tools_renders/): the
 // hub (wide and narrow, and with a search), a tool page assembled from the shared frame, setting
 // rows, drop zone, grid tiles, result card and bottom bar, the placeholder of a tool page still to
-// come and the full colour picker, in Simplified Chinese and English, light and dark.
+// come and the full colour picker, in Simplified Chinese and English, light and dark. Every render
+// shows no bare text key, no text cut short and no control cut off at the side, passes the
+// accessibility walk, and holds what its screen is for (the cards a search keeps, the panel beside
+// or below the content by the width, the texts of the look's language).
 
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
@@ -19,6 +22,8 @@
 #include "features/image_tools/presentation/widgets/settings_panel_color_picker.h"
 #include "features/image_tools/services/encoding/image_codecs.h"
 #include "features/image_tools/testing/image_fixtures.h"
+#include "features/image_tools/testing/image_layout_checks.h"
+#include "core/widgets/adaptive_side_panel_layout.h"
 #include "testing/render_gallery.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +31,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -186,8 +193,12 @@ class ImageToolsRender : public ::testing::Test {
     }
   }
 
+  // `verify` checks what the screen holds, with the page and the dialog (if any).
+  using Verify = std::function<void(QWidget* page, QWidget* dialog)>;
   void shoot(const deskui_testing::RenderLook& look, const QString& name, QSize size,
-             const std::function<QWidget*()>& build, const std::function<QWidget*(QWidget*)>& dialogOf = {}) {
+             const std::function<QWidget*()>& build, const std::function<QWidget*(QWidget*)>& dialogOf = {},
+             const Verify& verify = {}) {
+    SCOPED_TRACE((name + "_" + look.suffix).toStdString());
     core::state::ProviderContainer scope(
         {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table))});
     Panel host;
@@ -205,7 +216,15 @@ class ImageToolsRender : public ::testing::Test {
       settleRender();
     }
     deskui_testing::saveRender(host, dialog, QStringLiteral(IMAGE_TOOLS_RENDER_DIR), name + "_" + look.suffix,
-                               look.rules);
+                               look.rules, {.textKeys = true});
+    EXPECT_TRUE(itt::clippedTexts(&host).isEmpty()) << itt::listed(itt::clippedTexts(&host));
+    EXPECT_TRUE(itt::controlsCutSideways(&host).isEmpty()) << itt::listed(itt::controlsCutSideways(&host));
+    if (dialog != nullptr) {
+      EXPECT_TRUE(itt::clippedTexts(dialog).isEmpty()) << itt::listed(itt::clippedTexts(dialog));
+    }
+    if (verify) {
+      verify(page, dialog);
+    }
     if (dialog != nullptr) {
       dialog->close();
       settleRender(50);
@@ -216,25 +235,101 @@ class ImageToolsRender : public ::testing::Test {
   QStringList pictures;
 };
 
+// Shown widgets below root whose object name starts with the prefix.
+int shownNamed(const QWidget* root, const QString& prefix) {
+  int count = 0;
+  for (const QWidget* widget : root->findChildren<QWidget*>()) {
+    count += widget->objectName().startsWith(prefix) && widget->isVisibleTo(root) ? 1 : 0;
+  }
+  return count;
+}
+
+// Shown texts below root with Chinese in them.
+QStringList chineseTexts(const QWidget* root) {
+  static const QRegularExpression han(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+  QStringList out;
+  for (const QLabel* label : root->findChildren<QLabel*>()) {
+    if (label->isVisibleTo(root) && label->text().contains(han)) {
+      out << label->text();
+    }
+  }
+  for (const QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+    if (button->isVisibleTo(root) && button->text().contains(han)) {
+      out << button->text();
+    }
+  }
+  return out;
+}
+
 TEST_F(ImageToolsRender, HubToolFrameAndPickerInBothLanguagesAndThemes) {
   for (const auto& look : deskui_testing::renderLooks()) {
     QLocale::setDefault(look.locale);
-    shoot(look, "hub_1280", {1280, 850}, [] { return new ImageToolsPage; });
-    shoot(look, "hub_480", {480, 900}, [] { return new ImageToolsPage; });
+    const bool english = look.language == vantrel::common::LANGUAGE_EN_US;
+    const auto t = [&look](const char* key, const char* fallback) { return renderText(look, key, fallback); };
+    const auto hub = [&](int cards, int quick) {
+      return [&, cards, quick](QWidget* page, QWidget*) {
+        EXPECT_EQ(shownNamed(page, "home_feature_"), cards);
+        EXPECT_EQ(shownNamed(page, "image_tool_quick_"), quick);
+        auto* title = page->findChild<QWidget*>("image_tools_title");
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->property("text").toString(), t("image_tools.full.title", "图片工具"));
+      };
+    };
+    shoot(look, "hub_1280", {1280, 850}, [] { return new ImageToolsPage; }, {}, hub(25, 5));
+    shoot(look, "hub_1000", {1000, 660}, [] { return new ImageToolsPage; }, {}, hub(25, 5));
+    shoot(look, "hub_480", {480, 900}, [] { return new ImageToolsPage; }, {}, hub(25, 5));
     shoot(look, "hub_search", {1100, 700}, [&look] {
       auto* page = new ImageToolsPage;
       page->hub()->setSearchQuery(look.language == vantrel::common::LANGUAGE_EN_US ? QStringLiteral("qr")
                                                                                     : QString::fromUtf8("二维码"));
       return page;
+    }, {}, [&](QWidget* page, QWidget*) {
+      // Either search keeps the three QR code tools, and only them.
+      EXPECT_EQ(shownNamed(page, "home_feature_"), 3);
+      EXPECT_EQ(shownNamed(page, "image_tool_quick_"), 0);
     });
-    shoot(look, "tool_frame_1280", {1280, 820}, [&] { return sampleToolPage(look, pictures, true); });
-    shoot(look, "tool_frame_760", {760, 1000}, [&] { return sampleToolPage(look, pictures, false); });
-    shoot(look, "tool_drop_zone", {1100, 720}, [&] { return sampleDropPage(look); });
+    const auto frame = [&](bool beside, bool rowBar) {
+      return [&, beside, rowBar](QWidget* page, QWidget*) {
+        auto* layout = qobject_cast<ImageToolLayout*>(page);
+        ASSERT_NE(layout, nullptr);
+        ASSERT_NE(layout->body(), nullptr);
+        EXPECT_EQ(layout->body()->axis(),
+                  beside ? core::widgets::SidePanelAxis::horizontal : core::widgets::SidePanelAxis::vertical);
+        if (!beside) {
+          EXPECT_LE(layout->body()->panelScope()->height(), 360);
+          EXPECT_GE(layout->body()->primary()->height(), 200);
+        }
+        ASSERT_NE(layout->bottomBar(), nullptr);
+        EXPECT_EQ(layout->bottomBar()->arrangedInRow(), rowBar);
+        if (english) {
+          EXPECT_TRUE(chineseTexts(page).isEmpty()) << itt::listed(chineseTexts(page));
+        }
+      };
+    };
+    shoot(look, "tool_frame_1280", {1280, 850}, [&] { return sampleToolPage(look, pictures, true); }, {},
+          frame(true, true));
+    shoot(look, "tool_frame_1000", {1000, 660}, [&] { return sampleToolPage(look, pictures, true); }, {},
+          frame(true, true));
+    shoot(look, "tool_frame_760", {760, 1000}, [&] { return sampleToolPage(look, pictures, false); }, {},
+          frame(false, false));
+    shoot(look, "tool_drop_zone", {1100, 720}, [&] { return sampleDropPage(look); }, {}, [&](QWidget* page, QWidget*) {
+      auto* zone = page->findChild<ImageDropZone*>();
+      ASSERT_NE(zone, nullptr);
+      EXPECT_TRUE(zone->isVisibleTo(page));
+      EXPECT_GE(zone->height(), 300);
+      if (english) {
+        EXPECT_TRUE(chineseTexts(page).isEmpty()) << itt::listed(chineseTexts(page));
+      }
+    });
     shoot(look, "tool_placeholder", {1100, 700}, [] { return buildImageToolPage("stitch"); });
     shoot(look, "color_picker", {1100, 760}, [&] { return sampleToolPage(look, pictures, false); },
           [](QWidget* page) -> QWidget* {
             auto* tile = page->findChild<ColorPickerTile*>();
             return tile != nullptr ? tile->openFullPicker() : nullptr;
+          },
+          [](QWidget*, QWidget* dialog) {
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->findChildren<ColorSwatch*>().size(), 74);
           });
   }
   QLocale::setDefault(QLocale::c());

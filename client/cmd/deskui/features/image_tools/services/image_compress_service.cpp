@@ -2,7 +2,6 @@
 
 #include "core/async/worker.h"
 #include "core/file/safe_output_file.h"
-#include "core/services/public_failure.h"
 #include "features/image_tools/services/encoding/image_codecs.h"
 #include "features/image_tools/services/encoding/image_output_encoder.h"
 #include "features/image_tools/services/encoding/jpeg_rows.h"
@@ -67,22 +66,22 @@ QCoro::Task<ImageCompressResult> ImageCompressService::compress(ImageCompressReq
 ImageCompressResult ImageCompressService::compressNow(const ImageCompressRequest& request) const {
   try {
     if (!imageInputExists(request.inputPath)) {
-      return ImageCompressResult::failure(inputMissingMessage(request.inputPath));
+      return imageToolFailedResult<ImageCompressResult>(inputMissingError(request.inputPath));
     }
     const QByteArray input = readImageFile(request.inputPath);
+    const ImageHeader header = readImageHeader(input, request.inputPath);
+    const bool animated = header.animated();
     std::unique_ptr<ImageRowStream> stream =
-        detectImageFormat(input) == "jpeg" ? ImageRowStream::openJpeg(input) : nullptr;
+        header.format == "jpeg" && !header.tooLarge() ? ImageRowStream::openJpeg(input) : nullptr;
     if (!stream) {
-      const QImage image = decodeImage(input);
-      if (image.isNull()) {
-        return ImageCompressResult::failure(QStringLiteral("Cannot parse image file"));
-      }
-      stream = ImageRowStream::ofImage(image);
+      stream = ImageRowStream::ofImage(decodeImageBytes(input, request.inputPath));
     }
     const QSize source = stream->sourceSize();
     const QSize target = scaledSize(source.width(), source.height(), request.maxWidth, request.maxHeight);
     if (target.width() < 1 || target.height() < 1) {
-      return ImageCompressResult::failure(QStringLiteral("缩放后的图片宽度和高度至少为 1 像素，请放宽最大尺寸"));
+      return imageToolFailedResult<ImageCompressResult>(
+          ImageToolError(ImageToolErrorKind::invalidArgument, QStringLiteral("image_tools.compress.bounds_too_small"),
+                         QString::fromUtf8("缩放后的图片宽度和高度至少为 1 像素，请放宽最大尺寸"), {}));
     }
     if (target != source) {
       stream->setOutput(target, QRect(QPoint(0, 0), target));
@@ -117,8 +116,7 @@ ImageCompressResult ImageCompressService::compressNow(const ImageCompressRequest
       if (!unreadable) {
         throw;
       }
-      // Data the decoder cannot read: no picture, as the toolkit's reader says.
-      return ImageCompressResult::failure(QStringLiteral("Cannot parse image file"));
+      throw ImageUnreadableError(request.inputPath);  // data the decoder cannot read, as the toolkit says
     }
     QString path;
     if (!request.outputPath) {
@@ -135,9 +133,11 @@ ImageCompressResult ImageCompressService::compressNow(const ImageCompressRequest
     result.success = true;
     result.outputPath = written;
     result.compressedSize = bytes.size();
+    result.inputSize = input.size();
+    result.firstFrameOnly = animated;
     return result;
   } catch (...) {
-    return ImageCompressResult::failure(core::services::publicErrorMessage(std::current_exception()));
+    return imageToolFailedResult<ImageCompressResult>(std::current_exception());
   }
 }
 

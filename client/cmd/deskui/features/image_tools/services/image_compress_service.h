@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 namespace features::image_tools {
@@ -18,7 +19,15 @@ struct ImageCompressResult final {
   std::optional<QString> outputPath;
   std::optional<qint64> compressedSize;
   std::optional<QString> errorMessage;
+  // The failure itself, for its text in the page's language.
+  std::exception_ptr error;
+  // Bytes of the input, known on success.
+  qint64 inputSize = 0;
+  // The input was an animation: the file written holds its first frame only.
+  bool firstFrameOnly = false;
 
+  // The output came out larger than its input: no saving.
+  [[nodiscard]] bool grew() const { return success && compressedSize && *compressedSize > inputSize; }
   [[nodiscard]] static ImageCompressResult failure(const QString& message);
 };
 

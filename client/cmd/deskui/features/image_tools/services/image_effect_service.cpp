@@ -2,7 +2,6 @@
 
 #include "core/async/worker.h"
 #include "core/file/safe_output_file.h"
-#include "core/services/public_failure.h"
 #include "features/image_tools/services/encoding/image_codecs.h"
 #include "features/image_tools/services/encoding/image_output_encoder.h"
 #include "features/image_tools/services/encoding/jpeg_rows.h"
@@ -298,19 +297,20 @@ QCoro::Task<ImageEffectResult> ImageEffectService::applyEffects(ImageEffectSetti
 ImageEffectResult ImageEffectService::applyEffectsNow(const ImageEffectSettings& settings) const {
   try {
     if (!imageInputExists(settings.inputPath)) {
-      return ImageEffectResult::failure(inputMissingMessage(settings.inputPath));
+      return imageToolFailedResult<ImageEffectResult>(inputMissingError(settings.inputPath));
     }
-    const QByteArray bytes = readImageFile(settings.inputPath);
+    const QByteArray input = readImageFile(settings.inputPath);
+    const ImageHeader header = readImageHeader(input, settings.inputPath);
     // An empty output path means beside the input, never a bare ".jpg" in the working folder.
     const std::optional<QString> output =
         settings.outputPath.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(settings.outputPath);
-    std::optional<EncodedImageOutput> encoded = encodeEffectsStreaming(bytes, settings, output);
+    std::optional<EncodedImageOutput> encoded;
+    if (header.format == "jpeg" && !header.tooLarge()) {
+      encoded = encodeEffectsStreaming(input, settings, output);
+    }
     if (!encoded) {
-      const QImage decoded = decodeImage(bytes);
-      if (decoded.isNull()) {
-        return ImageEffectResult::failure(QStringLiteral("Cannot parse image file"));
-      }
-      encoded = ImageOutputEncoder::encode(processed(decoded, settings), settings.inputPath, output, 90);
+      encoded = ImageOutputEncoder::encode(processed(decodeImageBytes(input, settings.inputPath), settings),
+                                           settings.inputPath, output, 90);
     }
     const QString written = core::file::SafeOutputFile::writeBytes(
         encoded->resolvePath(settings.suffix, settings.inputPath, output), encoded->bytes);
@@ -319,7 +319,7 @@ ImageEffectResult ImageEffectService::applyEffectsNow(const ImageEffectSettings&
     result.outputPath = written;
     return result;
   } catch (...) {
-    return ImageEffectResult::failure(core::services::publicErrorMessage(std::current_exception()));
+    return imageToolFailedResult<ImageEffectResult>(std::current_exception());
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@ struct ImageEffectResult final {
   bool success = false;
   std::optional<QString> outputPath;
   std::optional<QString> errorMessage;
+  // The failure itself, for its text in the page's language.
+  std::exception_ptr error;
 
   [[nodiscard]] static ImageEffectResult failure(const QString& message);
 };

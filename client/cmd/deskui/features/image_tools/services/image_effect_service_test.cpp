@@ -151,7 +151,7 @@ TEST(ImageEffectService, RunsTheChainAndWritesANewFile) {
             "输入文件不存在: " + dir.filePath("gone.png"));
   EXPECT_EQ(service.applyEffectsNow({.inputPath = itt::writeFile(dir.filePath("t.png"), "text"), .outputPath = wanted})
                 .errorMessage,
-            "Cannot parse image file");
+            QString::fromUtf8("无法读取图片：文件已损坏或不是图片（t.png）"));
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ TEST_F(GeometryFiles, CompressNeverTouchesTheInputAndReportsItsFailures) {
   EXPECT_EQ(outputOf(scaled.outputPath).size(), QSize(15, 10));
   EXPECT_EQ(service.compressNow({.inputPath = dir.filePath("nope.png")}).errorMessage,
             "输入文件不存在: " + dir.filePath("nope.png"));
-  EXPECT_EQ(service.compressNow({.inputPath = put("t.jpg", "plain text")}).errorMessage, "Cannot parse image file");
+  EXPECT_EQ(service.compressNow({.inputPath = put("t.jpg", "plain text")}).errorMessage,
+            QString::fromUtf8("无法读取图片：文件已损坏或不是图片（t.jpg）"));
   const auto zero = service.compressNow({.inputPath = input, .maxWidth = 0});
   EXPECT_FALSE(zero.success);
   EXPECT_FALSE(zero.errorMessage.value_or("").isEmpty());
@@ -123,7 +124,8 @@ TEST_F(GeometryFiles, CropCopiesTheExactPixels) {
   const QImage out = outputOf(result.outputPath);
   EXPECT_EQ(out.pixel(0, 0), picture.pixel(2, 2));
   EXPECT_EQ(out.pixel(4, 3), picture.pixel(6, 5));
-  EXPECT_EQ(ImageCropService::instance().cropNow({.inputPath = put("n.png", "xx")}).errorMessage, "无法解析图片");
+  EXPECT_EQ(ImageCropService::instance().cropNow({.inputPath = put("n.png", "xx")}).errorMessage,
+            QString::fromUtf8("无法读取图片：文件已损坏或不是图片（n.png）"));
 }
 
 TEST(ImageRotateService, QuarterTurnsAndMirrorsMovePixelsExactly) {

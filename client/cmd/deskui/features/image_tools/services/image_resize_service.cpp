@@ -2,7 +2,6 @@
 
 #include "core/async/worker.h"
 #include "core/file/safe_output_file.h"
-#include "core/services/public_failure.h"
 #include "features/image_tools/services/encoding/image_file_size_padding.h"
 #include "features/image_tools/services/encoding/image_output_encoder.h"
 #include "features/image_tools/services/image_pixels.h"
@@ -14,9 +13,13 @@ namespace features::image_tools {
 
 namespace {
 
-const QString& resizeLimitsUnreachable() {
-  static const QString text = QStringLiteral("格式元数据的最小开销无法同时满足当前文件体积上下限");
-  return text;
+ImageResizeResult resizeFailure(const char* key, const char* text) {
+  return imageToolFailedResult<ImageResizeResult>(
+      ImageToolError(ImageToolErrorKind::state, QString::fromLatin1(key), QString::fromUtf8(text), {}));
+}
+
+ImageResizeResult resizeLimitsUnreachable() {
+  return resizeFailure("image_tools.resize.limits_unreachable", "格式元数据的最小开销无法同时满足当前文件体积上下限");
 }
 
 struct QualifiedEncoding {
@@ -62,8 +65,9 @@ std::optional<QualifiedEncoding> encodeWithinMaximum(const QImage& image, const 
 
 // A JPEG resized while it is decoded, row by row, with the same pixels as decoding it whole and
 // resizing; none when the bytes take the whole-picture road (other formats, CMYK, damaged data).
-std::optional<QImage> resizedWhileDecoding(const QByteArray& bytes, ResizeMode mode, int width, int height) {
-  if (detectImageFormat(bytes) != "jpeg") {
+std::optional<QImage> resizedWhileDecoding(const QByteArray& bytes, const ImageHeader& header, ResizeMode mode,
+                                           int width, int height) {
+  if (header.format != "jpeg" || header.tooLarge()) {
     return std::nullopt;
   }
   auto stream = ImageRowStream::openJpeg(bytes);
@@ -109,11 +113,7 @@ std::optional<QSize> ImageResizeService::getImageDimensionsNow(const QString& pa
     if (!imageInputExists(path)) {
       return std::nullopt;
     }
-    const QImage image = decodeImage(readImageFile(path));
-    if (image.isNull()) {
-      return std::nullopt;
-    }
-    return image.size();
+    return decodeImageFile(path).size();
   } catch (...) {
     return std::nullopt;
   }
@@ -161,50 +161,49 @@ ImageResizeResult ImageResizeService::resizeNow(const ImageResizeRequest& reques
   const auto& minimum = request.minBytes;
   const auto& maximum = request.maxBytes;
   if (minimum && *minimum <= 0) {
-    return ImageResizeResult::failure(QStringLiteral("最小文件体积必须大于 0"));
+    return resizeFailure("image_tools.resize.minimum_not_positive", "最小文件体积必须大于 0");
   }
   if (maximum && *maximum <= 0) {
-    return ImageResizeResult::failure(QStringLiteral("最大文件体积必须大于 0"));
+    return resizeFailure("image_tools.resize.maximum_not_positive", "最大文件体积必须大于 0");
   }
   if (minimum && maximum && *minimum > *maximum) {
-    return ImageResizeResult::failure(QStringLiteral("最小文件体积不能大于最大文件体积"));
+    return resizeFailure("image_tools.resize.minimum_above_maximum", "最小文件体积不能大于最大文件体积");
   }
   try {
     if (!imageInputExists(request.inputPath)) {
-      return ImageResizeResult::failure(inputMissingMessage(request.inputPath));
+      return imageToolFailedResult<ImageResizeResult>(inputMissingError(request.inputPath));
     }
     const QByteArray input = readImageFile(request.inputPath);
+    const ImageHeader header = readImageHeader(input, request.inputPath);
+    const bool animated = header.animated();
     QImage image;
-    if (auto streamed = resizedWhileDecoding(input, request.mode, request.width, request.height)) {
+    if (auto streamed = resizedWhileDecoding(input, header, request.mode, request.width, request.height)) {
       image = std::move(*streamed);
     } else {
-      const QImage decoded = decodeImage(input);
-      if (decoded.isNull()) {
-        return ImageResizeResult::failure(QStringLiteral("Cannot parse image file"));
-      }
-      image = resized(decoded, request.mode, request.width, request.height);
+      image = resized(decodeImageBytes(input, request.inputPath), request.mode, request.width, request.height);
     }
     const int quality = std::clamp(request.quality, 1, 100);
     auto encoding = encodeWithinMaximum(image, request.inputPath, maximum, quality, request.outputPath);
     if (!encoding) {
-      return ImageResizeResult::failure(QStringLiteral("固定尺寸和格式即使使用最低质量仍超过最大文件体积"));
+      return resizeFailure("image_tools.resize.over_maximum_at_lowest_quality",
+                           "固定尺寸和格式即使使用最低质量仍超过最大文件体积");
     }
     QByteArray bytes = applyMinimumSize(encoding->output.bytes, encoding->output.extension, minimum);
     if (maximum && bytes.size() > *maximum) {
       if (!minimum) {
-        return ImageResizeResult::failure(resizeLimitsUnreachable());
+        return resizeLimitsUnreachable();
       }
       const qint64 reduced = *minimum - ImageFileSizePadding::minimumAddedBytes(encoding->output.extension);
       if (reduced < 1 || encoding->quality == 1) {
-        return ImageResizeResult::failure(resizeLimitsUnreachable());
+        return resizeLimitsUnreachable();
       }
       encoding = encodeWithinMaximum(image, request.inputPath, reduced, encoding->quality - 1, request.outputPath);
       if (!encoding) {
-        return ImageResizeResult::failure(resizeLimitsUnreachable());
+        return resizeLimitsUnreachable();
       }
       bytes = applyMinimumSize(encoding->output.bytes, encoding->output.extension, minimum);
       if (bytes.size() > *maximum) {
-        return ImageResizeResult::failure(resizeLimitsUnreachable());
+        return resizeLimitsUnreachable();
       }
     }
     const QString written = core::file::SafeOutputFile::writeBytes(
@@ -215,9 +214,10 @@ ImageResizeResult ImageResizeService::resizeNow(const ImageResizeRequest& reques
     result.width = image.width();
     result.height = image.height();
     result.fileSize = bytes.size();
+    result.firstFrameOnly = animated;
     return result;
   } catch (...) {
-    return ImageResizeResult::failure(core::services::publicErrorMessage(std::current_exception()));
+    return imageToolFailedResult<ImageResizeResult>(std::current_exception());
   }
 }
 

@@ -15,6 +15,7 @@
 #include <QSize>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 namespace features::image_tools {
@@ -26,6 +27,10 @@ struct ImageResizeResult final {
   std::optional<int> height;
   std::optional<qint64> fileSize;
   std::optional<QString> errorMessage;
+  // The failure itself, for its text in the page's language.
+  std::exception_ptr error;
+  // The input was an animation: the file written holds its first frame only.
+  bool firstFrameOnly = false;
 
   [[nodiscard]] static ImageResizeResult failure(const QString& message);
 };

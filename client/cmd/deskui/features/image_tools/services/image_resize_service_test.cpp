@@ -96,7 +96,7 @@ TEST_F(ResizeFiles, RejectsLimitsAndInputsWithTheirTexts) {
       {{.inputPath = jpg, .maxBytes = -1}, "最大文件体积必须大于 0"},
       {{.inputPath = jpg, .minBytes = 10, .maxBytes = 5}, "最小文件体积不能大于最大文件体积"},
       {{.inputPath = dir.filePath("missing.jpg")}, "输入文件不存在: " + dir.filePath("missing.jpg")},
-      {{.inputPath = put("text.png", "hello, not a picture")}, "Cannot parse image file"},
+      {{.inputPath = put("text.png", "hello, not a picture")}, QString::fromUtf8("无法读取图片：文件已损坏或不是图片（text.png）")},
   };
   for (const auto& [request, message] : cases) {
     const ImageResizeResult result = service.resizeNow(request);

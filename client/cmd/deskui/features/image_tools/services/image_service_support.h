@@ -1,9 +1,12 @@
 #pragma once
 
-// Steps the editing services share: is there an input file, read it whole, decode it. Pure file
-// and pixel work, safe on a worker thread.
+// Steps the editing services and pages share: is there an input file, read it whole, read its
+// header, decode it within the pixel cap. Pure file and pixel work, safe on a worker thread (and
+// meant for one: a decode may take seconds).
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace features::image_tools {
@@ -11,11 +14,43 @@ namespace features::image_tools {
 // "输入文件不存在: " — what every editing service answers for a missing input, before the path.
 inline constexpr char kInputMissingPrefix[] = "输入文件不存在: ";
 
+// The most pixels a picture may have for the tools to decode it (300 million: a 16000 × 16000
+// photo fits; larger ones would need gigabytes per copy).
+inline constexpr qint64 kMaxImagePixels = 300'000'000;
+
 // A regular file (links followed) stands at the path.
 [[nodiscard]] bool imageInputExists(const QString& path);
-// The whole file; raises core::file::FileError when it cannot be read.
+// The whole file; raises core::file::LocalFileError (missing, not readable) when it cannot be read.
 [[nodiscard]] QByteArray readImageFile(const QString& path);
 // "输入文件不存在: " + path.
 [[nodiscard]] QString inputMissingMessage(const QString& path);
+
+// What the header of a picture says, read without decoding its pixels.
+struct ImageHeader final {
+  QByteArray format;  // "jpeg", "png", "gif", "bmp" or "webp"
+  QSize size;
+  int frameCount = 1;  // above 1 for an animation
+  [[nodiscard]] bool animated() const { return frameCount > 1; }
+  [[nodiscard]] qint64 pixels() const { return static_cast<qint64>(size.width()) * size.height(); }
+  [[nodiscard]] bool tooLarge() const { return pixels() > kMaxImagePixels; }
+};
+
+// The header of the file or of encoded bytes (path names the file in errors). Raises
+// core::file::LocalFileError when the file cannot be read and ImageUnreadableError when it is no
+// picture of a supported format or its header gives no size.
+[[nodiscard]] ImageHeader readImageHeader(const QString& path);
+[[nodiscard]] ImageHeader readImageHeader(const QByteArray& bytes, const QString& path);
+
+// The first frame in the working format, decoded only after the header was found within
+// kMaxImagePixels. Raises what readImageHeader raises, ImageTooLargeError over the cap and
+// ImageUnreadableError when the pixel data is damaged or cut short.
+[[nodiscard]] QImage decodeImageFile(const QString& path);
+[[nodiscard]] QImage decodeImageBytes(const QByteArray& bytes, const QString& path);
+// The same in the format the decoder produced (facts about the stored picture).
+[[nodiscard]] QImage decodeStoredImageBytes(const QByteArray& bytes, const QString& path);
+
+// A preview of about maxSide on its longer side, within the cap; a null image when the file is
+// missing, no picture, damaged or too large.
+[[nodiscard]] QImage loadCheckedThumbnail(const QString& path, int maxSide);
 
 }  // namespace features::image_tools

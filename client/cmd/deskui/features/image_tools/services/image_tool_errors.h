@@ -4,10 +4,16 @@
 // padding format, a broken file layout, a missing input). Editing services turn every caught
 // failure into a result; the analysis services raise these.
 
+#include "core/i18n/i18n_service.h"
+
+#include <QSize>
 #include <QString>
 
 #include <exception>
+#include <optional>
 #include <stdexcept>
+
+class QWidget;
 
 namespace features::image_tools {
 
@@ -16,16 +22,24 @@ enum class ImageToolErrorKind { invalidArgument, unsupported, format, state, fil
 class ImageToolError : public std::runtime_error {
  public:
   ImageToolError(ImageToolErrorKind kind, const QString& message, QString path = {});
+  // A text with a key of the translation table: the pages show the key's text, `fallback` without one.
+  ImageToolError(ImageToolErrorKind kind, QString key, const QString& fallback, core::i18n::I18nArgs args,
+                 QString path = {});
 
   [[nodiscard]] ImageToolErrorKind kind() const { return kind_; }
   // The fixed text (for file-system errors it names the path after ": " already when given).
   [[nodiscard]] const QString& message() const { return message_; }
   [[nodiscard]] const QString& path() const { return path_; }
+  // The text in the table's language (the message without a key or a table).
+  [[nodiscard]] QString text(const std::optional<core::i18n::I18nService>& table) const;
 
  private:
   ImageToolErrorKind kind_;
   QString message_;
   QString path_;
+  QString key_;
+  QString fallback_;
+  core::i18n::I18nArgs args_;
 };
 
 // An argument outside what the operation knows: its name and the value given.
@@ -41,9 +55,59 @@ class ImageToolArgumentError final : public ImageToolError {
   QString value_;
 };
 
-// The text to show for a caught failure: the fixed text of an image tool failure or of the
-// output writer ("输出文件不能为空", "无法生成不覆盖已有文件的输出路径"), otherwise the public
-// message with its diagnostic id. Never a library's own text, which may hold a path.
+// The file holds no picture the tools read, or its picture data is damaged or cut short.
+class ImageUnreadableError final : public ImageToolError {
+ public:
+  explicit ImageUnreadableError(const QString& path);
+};
+
+// The picture's header claims more pixels than the tools decode; nothing was decoded.
+class ImageTooLargeError final : public ImageToolError {
+ public:
+  ImageTooLargeError(const QString& path, QSize size, qint64 limit);
+  [[nodiscard]] QSize size() const { return size_; }
+
+ private:
+  QSize size_;
+};
+
+// "输入文件不存在: " + path, with its key.
+[[nodiscard]] ImageToolError inputMissingError(const QString& path);
+// "图片文件不存在: " + path, what the analysis services raise, with its key.
+[[nodiscard]] ImageToolError imageFileMissingError(const QString& path);
+
+// The text to show for a caught failure, in the table's language: a local file failure's plain
+// cause, the text of an image tool failure or of the output writer ("输出文件不能为空",
+// "无法生成不覆盖已有文件的输出路径"), otherwise the public message with its diagnostic id. Never a
+// library's own text, which may hold a path.
+[[nodiscard]] QString imageToolErrorMessage(const std::optional<core::i18n::I18nService>& table,
+                                            const std::exception_ptr& error);
+// Without a table: the fallbacks.
 [[nodiscard]] QString imageToolErrorMessage(const std::exception_ptr& error);
+// With the table of the widget's scope.
+[[nodiscard]] QString imageToolErrorMessage(const QWidget* context, const std::exception_ptr& error);
+
+// What a page shows for a failed result: the failure's text in the page's language when the
+// result kept it, else its message, else the fallback.
+template <class Result>
+[[nodiscard]] QString imageToolResultError(const QWidget* context, const Result& result, const QString& fallback = {}) {
+  if (result.error) {
+    return imageToolErrorMessage(context, result.error);
+  }
+  return result.errorMessage.value_or(fallback);
+}
+
+// A failed result of the service's record type, from a caught failure.
+template <class Result>
+[[nodiscard]] Result imageToolFailedResult(const std::exception_ptr& error) {
+  Result result;
+  result.errorMessage = imageToolErrorMessage(error);
+  result.error = error;
+  return result;
+}
+template <class Result, class Error>
+[[nodiscard]] Result imageToolFailedResult(const Error& error) {
+  return imageToolFailedResult<Result>(std::make_exception_ptr(error));
+}
 
 }  // namespace features::image_tools

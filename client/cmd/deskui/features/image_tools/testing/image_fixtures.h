@@ -29,6 +29,19 @@ inline QImage gradientImage(int width, int height, bool alpha = false, int alpha
   return image;
 }
 
+// Pixels with no pattern a lossless encoder could use (the same every time).
+inline QImage noiseImage(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  quint32 state = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      image.setPixel(x, y, 0xff000000u | (state >> 8));
+    }
+  }
+  return image;
+}
+
 inline QImage filledImage(int width, int height, QRgb color, bool alpha = false) {
   QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   image.fill(alpha ? color : (color | 0xff000000u));
@@ -54,6 +67,51 @@ inline QByteArray readFile(const QString& path) {
 inline QString saveImage(const QImage& image, const QString& path, int quality = 95) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   return image.save(path, nullptr, quality) ? path : QString();
+}
+
+// A PNG whose header claims width × height with only the start of its pixel data.
+inline QByteArray pngHeaderOnly(quint32 width, quint32 height) {
+  const auto be32 = [](quint32 value) {
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i) {
+      out[i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
+    }
+    return out;
+  };
+  const auto chunk = [&be32](const char* type, const QByteArray& data) {
+    const QByteArray typed = QByteArray(type) + data;
+    quint32 crc = 0xffffffffu;
+    for (const char c : typed) {
+      crc ^= static_cast<unsigned char>(c);
+      for (int k = 0; k < 8; ++k) {
+        crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+      }
+    }
+    return be32(static_cast<quint32>(data.size())) + typed + be32(~crc);
+  };
+  // 8 bits, RGBA, deflate, adaptive filters, no interlace.
+  return QByteArray::fromHex("89504e470d0a1a0a") +
+         chunk("IHDR", be32(width) + be32(height) + QByteArray::fromHex("0806000000")) +
+         chunk("IDAT", QByteArray::fromHex("789c")) + chunk("IEND", {});
+}
+
+// An animation of `frames` copies of a one-frame GIF's picture (0.2 s each, looping), with a
+// comment and an XMP block beside the loop count.
+inline QByteArray animatedGifOf(const QByteArray& oneFrame, int frames) {
+  const auto packed = static_cast<unsigned char>(oneFrame[10]);
+  const int table = (packed & 0x80) != 0 ? 3 * (1 << ((packed & 7) + 1)) : 0;
+  const int prefix = 13 + table;
+  const QByteArray image = oneFrame.mid(prefix, oneFrame.size() - prefix - 1);
+  QByteArray out = oneFrame.left(prefix);
+  out += QByteArray::fromHex("21ff0b") + "NETSCAPE2.0" + QByteArray::fromHex("03010000") + QByteArray(1, '\0');
+  out += QByteArray::fromHex("21fe") + char(12) + "where i live" + QByteArray(1, '\0');
+  out += QByteArray::fromHex("21ff0b") + "XMP DataXMP" + char(5) + "<x:x>" + QByteArray(1, '\0');
+  for (int i = 0; i < frames; ++i) {
+    out += QByteArray::fromHex("21f90400140000") + QByteArray(1, '\0');
+    out += image;
+  }
+  out += char(0x3B);
+  return out;
 }
 
 struct ToolRun {

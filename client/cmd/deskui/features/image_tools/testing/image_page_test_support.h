@@ -1,21 +1,26 @@
 #pragma once
 
 // What the tool page tests share: a provider scope without a text table (the pages' fallbacks
-// show), the feedback the page posts, pickers that answer what the test says and a wait for the
-// page's worker-thread steps.
+// show), the feedback the page posts (with its action), pickers that answer what the test says,
+// a file manager that records what it was asked to show, a wait for the page's worker-thread
+// steps, and a hold on the worker threads (to close a page while its work is in flight).
 
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/state/container.h"
 #include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
+#include "features/image_tools/presentation/widgets/image_tool_outcome.h"
 
 #include <QApplication>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace itt {
@@ -24,12 +29,16 @@ struct PostedFeedback final {
   core::feedback::AppFeedbackSeverity severity;
   QString message;
   std::optional<QString> title;
+  std::optional<QString> actionLabel;
+  std::shared_ptr<const std::function<void()>> onAction;
 };
 
 class PageScope final {
  public:
-  PageScope()
-      : container_({core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())}),
+  explicit PageScope(std::optional<core::i18n::I18nService> table = std::nullopt)
+      : container_({core::i18n::effectiveI18nProvider.overrideWithValue(std::move(table)),
+                    features::image_tools::imageToolRevealerProvider.overrideWithValue(
+                        features::image_tools::ImageToolRevealer([this](const QString& path) { revealed << path; }))}),
         pickers_({.pickFiles = [this](const QString& title, const QStringList& extensions) -> std::optional<QStringList> {
                     fileTitles << title;
                     pickedExtensions = extensions;
@@ -45,7 +54,7 @@ class PageScope final {
     subscription_ = container_.listen(core::feedback::appFeedbackProvider,
                                       [this](const std::optional<core::feedback::AppFeedbackEvent>& e) {
                                         if (e) {
-                                          posted.push_back({e->severity, e->message, e->title});
+                                          posted.push_back({e->severity, e->message, e->title, e->actionLabel, e->onAction});
                                         }
                                       });
   }
@@ -79,11 +88,44 @@ class PageScope final {
   QStringList fileTitles;
   QStringList folderTitles;
   QStringList pickedExtensions;
+  QStringList revealed;
 
  private:
   core::state::ProviderContainer container_;
   features::image_tools::ScopedImageToolPickers pickers_;
   core::state::ProviderSubscription subscription_;
+};
+
+// Holds every thread of the worker pool until released: work started meanwhile waits in the
+// queue, so a test can close a page while its call is in flight. Hide the windows meanwhile: the
+// toolkit draws scaled pictures on these threads too.
+class HeldWorkers final {
+ public:
+  HeldWorkers() : count_(QThreadPool::globalInstance()->maxThreadCount()) {
+    for (int i = 0; i < count_; ++i) {
+      QThreadPool::globalInstance()->start([this] {
+        held_.release();
+        gate_.acquire();
+      });
+    }
+    held_.acquire(count_);
+  }
+  ~HeldWorkers() { release(); }
+  HeldWorkers(const HeldWorkers&) = delete;
+  HeldWorkers& operator=(const HeldWorkers&) = delete;
+
+  void release() {
+    if (!released_) {
+      released_ = true;
+      gate_.release(count_);
+    }
+  }
+
+ private:
+  int count_;
+  QSemaphore held_;
+  QSemaphore gate_;
+  bool released_ = false;
 };
 
 }  // namespace itt

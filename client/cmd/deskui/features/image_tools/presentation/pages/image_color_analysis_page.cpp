@@ -119,8 +119,9 @@ QCoro::Task<> ImageColorAnalysisPage::analyzeColors() {
     isAnalyzing_ = false;
     changed();
   } catch (...) {
-    const QString error = imageToolErrorMessage(std::current_exception());
+    const std::exception_ptr failure = std::current_exception();
     if (!alive || run != run_) co_return;
+    const QString error = imageToolErrorMessage(this, failure);
     isAnalyzing_ = false;
     changed();
     if (auto* fb = feedback()) {

@@ -69,6 +69,42 @@ QString exifDisplayName(const QString& key, const QString& thumbnailWord) {
   return name;
 }
 
+QString exifTagLabel(const QString& key, const std::function<QString(const QString&, const QString&)>& lookup) {
+  static const QRegularExpression camel(QStringLiteral("([a-z])([A-Z])"));
+  static const QRegularExpression numbered(QStringLiteral("^0x([0-9a-fA-F]+)$"));
+  const qsizetype space = key.indexOf(QLatin1Char(' '));
+  const QString thumbnail = lookup(QStringLiteral("image_tools.exif.thumbnail"), QString::fromUtf8("缩略图"));
+  if (space <= 0) {
+    return exifDisplayName(key, thumbnail);
+  }
+  const QString group = key.left(space);
+  const QString tag = key.mid(space + 1).trimmed();
+  QString prefix;
+  if (group == QLatin1String("Thumbnail")) {
+    prefix = thumbnail + QLatin1Char(' ');
+  } else if (group == QLatin1String("Interoperability")) {
+    prefix = lookup(QStringLiteral("image_tools.exif.group.interoperability"), group) + QLatin1Char(' ');
+  } else if (group == QLatin1String("MakerNote")) {
+    prefix = lookup(QStringLiteral("image_tools.exif.group.maker_note"), group) + QLatin1Char(' ');
+  } else if (group == QLatin1String("GPS")) {
+    prefix = QStringLiteral("GPS ");
+  } else if (group != QLatin1String("EXIF") && group != QLatin1String("Image")) {
+    return exifDisplayName(key, thumbnail);
+  }
+  if (const auto match = numbered.match(tag); match.hasMatch()) {
+    return prefix + lookup(QStringLiteral("image_tools.exif.unknown_tag"), QString::fromUtf8("未知标签 {id}"))
+                        .replace(QStringLiteral("{id}"), QStringLiteral("0x") + match.captured(1).toUpper());
+  }
+  const QString tagKey = QStringLiteral("image_tools.exif.tag.") + tag;
+  if (prefix.isEmpty() || group == QLatin1String("GPS")) {
+    // The names of these groups stand alone ("GPS 纬度"); without one the display name.
+    return lookup(tagKey, exifDisplayName(key, thumbnail));
+  }
+  QString plain = tag;
+  plain.replace(camel, QStringLiteral("\\1 \\2"));
+  return prefix + lookup(tagKey, plain);
+}
+
 QUrl exifMapUrl(double latitude, double longitude) {
   return QUrl(QStringLiteral("https://www.bing.com/maps?q=") + exifShortestNumber(latitude) + QLatin1Char(',') +
               exifShortestNumber(longitude));
@@ -131,8 +167,9 @@ QCoro::Task<> ImageExifPage::loadImage(QString path) {
     loading_ = false;
     changed();
   } catch (...) {
-    const QString error = imageToolErrorMessage(std::current_exception());
+    const std::exception_ptr failure = std::current_exception();
     if (!alive || run != run_) co_return;
+    const QString error = imageToolErrorMessage(this, failure);
     loading_ = false;
     tags_.reset();
     changed();
@@ -357,7 +394,7 @@ void ImageExifPage::rebuildRows() {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
-  const QString thumbnail = t("image_tools.exif.thumbnail", QString::fromUtf8("缩略图"));
+  const auto lookup = [this](const QString& key, const QString& fallback) { return tk(key, fallback); };
   const auto& semantic = ThemeDataVisualX::semanticColors(ThemeContextX::theme(this));
   QColor divider = toQColor(semantic.divider);
   divider.setAlphaF(divider.alphaF() * 0.5);
@@ -367,7 +404,7 @@ void ImageExifPage::rebuildRows() {
     line->setContentsMargins(0, 8, 0, 8);
     line->setSpacing(12);
     auto* label = pageText(row, core::theme::TextRole::bodySmall, "muted");
-    core::widgets::setPlainText(label, exifDisplayName(entry.name, thumbnail));
+    core::widgets::setPlainText(label, exifTagLabel(entry.name, lookup));
     label->setMinimumWidth(120);
     label->setMaximumWidth(240);
     label->setWordWrap(true);

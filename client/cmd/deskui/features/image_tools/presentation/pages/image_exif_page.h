@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -24,6 +25,12 @@ namespace features::image_tools {
 // A tag key as shown: the "EXIF " and "Image " prefixes dropped, "GPS" followed by one space, the
 // thumbnail prefix translated, and a space between a lower-case letter and a capital after it.
 [[nodiscard]] QString exifDisplayName(const QString& key, const QString& thumbnailWord);
+// The label of a tag key in the table's language: a known tag by its name under
+// "image_tools.exif.tag.<tag>" (the display name above without one), the thumbnail, interoperability
+// and maker-note directories named before it, and a tag the reader knows only by number as
+// "未知标签 0x00AC". `lookup` takes a key and its fallback.
+[[nodiscard]] QString exifTagLabel(const QString& key,
+                                   const std::function<QString(const QString&, const QString&)>& lookup);
 // The map address of a position: the numbers in their shortest exact form ("0.0" for zero).
 [[nodiscard]] QUrl exifMapUrl(double latitude, double longitude);
 // The six decimals of the card.

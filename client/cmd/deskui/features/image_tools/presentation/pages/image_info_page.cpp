@@ -126,8 +126,9 @@ QCoro::Task<> ImageInfoPage::loadImage(QString path) {
     loading_ = false;
     changed();
   } catch (...) {
-    const QString error = imageToolErrorMessage(std::current_exception());
+    const std::exception_ptr failure = std::current_exception();
     if (!alive || run != run_) co_return;
+    const QString error = imageToolErrorMessage(this, failure);
     loading_ = false;
     info_.reset();
     changed();

@@ -13,7 +13,10 @@
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
 #include "features/image_tools/presentation/widgets/image_tool_theme.h"
 #include "features/image_tools/presentation/widgets/settings_panel.h"
+#include "features/image_tools/presentation/widgets/image_tool_outcome.h"
 #include "features/image_tools/services/analysis/exif_reader.h"
+#include "features/image_tools/services/image_service_support.h"
+#include "features/image_tools/services/image_tool_errors.h"
 #include "features/image_tools/services/image_pixels.h"
 #include "features/image_tools/services/optimization/image_metadata_remove_service.h"
 
@@ -59,12 +62,9 @@ bool metadataHasExif(const QString& path) {
   return false;
 }
 
-QByteArray metadataThumbnail(const QByteArray& bytes) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  QImageReader reader(&buffer);
-  reader.setAutoTransform(false);
-  const QImage image = reader.read();
+QByteArray metadataThumbnail(const QString& path) {
+  // Within the pixel cap, decoded at about the thumbnail's size where the format allows.
+  const QImage image = loadCheckedThumbnail(path, 400);
   if (image.isNull() || image.width() <= 0) return {};
   const QImage small = image.scaledToWidth(200, Qt::SmoothTransformation);
   QByteArray out;
@@ -90,17 +90,15 @@ QString MetadataFileInfo::formattedSize() const {
   return QString::number(size / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
 }
 
-QCoro::Task<std::optional<MetadataFileInfo>> readMetadataFileInfo(QString path) {
-  co_return co_await core::async::runOnWorker([path]() -> std::optional<MetadataFileInfo> {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.readAll();
+QCoro::Task<MetadataFileInfo> readMetadataFileInfo(QString path) {
+  co_return co_await core::async::runOnWorker([path]() -> MetadataFileInfo {
     MetadataFileInfo info;
     info.path = path;
     info.name = QFileInfo(path).fileName();
-    info.size = bytes.size();
+    // Read to know it can be read: a file that cannot is no input.
+    info.size = readImageFile(path).size();
     info.hasExif = metadataHasExif(path);
-    info.thumbnail = metadataThumbnail(bytes);
+    info.thumbnail = metadataThumbnail(path);
     return info;
   });
 }
@@ -115,43 +113,76 @@ MetadataFileInfo* ImageMetadataRemovePage::find(const QString& path) {
   return nullptr;
 }
 
-QCoro::Task<> ImageMetadataRemovePage::addFile(QString path) {
+QCoro::Task<QString> ImageMetadataRemovePage::addFile(QString path) {
   // Also a path whose add is still reading: two drops of one file never make two tiles.
-  if (find(path) != nullptr || adding_.contains(path)) co_return;
+  if (find(path) != nullptr || adding_.contains(path)) co_return QString();
   const auto alive = this->alive();
   adding_.insert(path);
-  const auto info = co_await readMetadataFileInfo(path);
-  if (!alive) co_return;
+  MetadataFileInfo info;
+  std::exception_ptr failure;
+  try {
+    info = co_await readMetadataFileInfo(path);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive) co_return QString();
   adding_.remove(path);
-  if (!info || find(path) != nullptr) co_return;
-  files_.append(*info);
+  if (failure) co_return imageToolErrorMessage(this, failure);
+  if (find(path) != nullptr) co_return QString();
+  files_.append(info);
   selection_.append(path);
   ++listVersion_;
   changed();
+  co_return QString();
+}
+
+void ImageMetadataRemovePage::reportSkipped(const QStringList& reasons) {
+  if (reasons.isEmpty()) return;
+  if (auto* fb = feedback()) {
+    QStringList shown = reasons.mid(0, 3);
+    if (reasons.size() > 3) shown << QStringLiteral("...");
+    fb->warning(t("image_tools.metadata.skipped_files", QString::fromUtf8("{count} 个文件未添加：{reasons}"),
+                  {{QStringLiteral("count"), static_cast<int>(reasons.size())},
+                   {QStringLiteral("reasons"), shown.join(QStringLiteral("；"))}}));
+  }
 }
 
 QCoro::Task<> ImageMetadataRemovePage::selectFiles() {
   const auto alive = this->alive();
   const QStringList picked = platform()->openFiles(this, t("image_tools.common.select_image", QString::fromUtf8("选择图片")),
                                                    metadataExtensions(), true);
+  QStringList skipped;
   for (const QString& path : picked) {
     if (!alive) co_return;
-    co_await addFile(path);
+    const QString reason = co_await addFile(path);
+    if (!reason.isEmpty()) skipped << reason;
   }
+  if (alive) reportSkipped(skipped);
 }
 
 QCoro::Task<> ImageMetadataRemovePage::handleDroppedFiles(QStringList paths) {
   const auto alive = this->alive();
   scanning_ = true;
   changed();
+  // Files dropped as they are and not of the four formats are said, not passed over in silence.
+  QStringList skipped;
+  for (const QString& path : paths) {
+    const QFileInfo info(path);
+    if (info.isFile() && !metadataExtensions().contains(droppedPathExtension(path))) {
+      skipped << t("image_tools.metadata.unsupported_file", QString::fromUtf8("不支持的格式：{file}"),
+                   {{QStringLiteral("file"), info.fileName()}});
+    }
+  }
   const QStringList found = co_await findDroppedFiles(paths, metadataExtensions(), true, false);
   for (const QString& path : found) {
     if (!alive) co_return;
-    co_await addFile(path);
+    const QString reason = co_await addFile(path);
+    if (!reason.isEmpty()) skipped << reason;
   }
   if (!alive) co_return;
   scanning_ = false;
   changed();
+  reportSkipped(skipped);
 }
 
 void ImageMetadataRemovePage::toggleSelection(const QString& path) {
@@ -183,6 +214,7 @@ void ImageMetadataRemovePage::clearAll() {
   selection_.clear();
   finished_ = succeeded_ = failed_ = 0;
   hadRun_ = false;
+  failures_.clear();
   ++listVersion_;
   changed();
 }
@@ -223,9 +255,11 @@ QCoro::Task<> ImageMetadataRemovePage::processFiles() {
   processing_ = true;
   hadRun_ = true;
   finished_ = succeeded_ = failed_ = 0;
+  failures_.clear();
   for (auto& file : files_) {
     file.status = MetadataProcessStatus::pending;
     file.outputPath.reset();
+    file.note.clear();
   }
   // The run's list is fixed now; later changes of the list or the selection leave it alone.
   QStringList run;
@@ -236,6 +270,7 @@ QCoro::Task<> ImageMetadataRemovePage::processFiles() {
   std::optional<QString> firstOutput;
   int succeeded = 0;
   int failed = 0;
+  int firstFrameOnly = 0;
   for (int i = 0; i < run.size(); ++i) {
     const QString& path = run.at(i);
     if (alive) {
@@ -254,6 +289,7 @@ QCoro::Task<> ImageMetadataRemovePage::processFiles() {
     if (result.success) {
       ++succeeded;
       if (!firstOutput) firstOutput = result.outputPath;
+      if (result.firstFrameOnly) ++firstFrameOnly;
     } else {
       ++failed;
     }
@@ -261,6 +297,13 @@ QCoro::Task<> ImageMetadataRemovePage::processFiles() {
     if (auto* file = find(path)) {
       file->status = result.success ? MetadataProcessStatus::success : MetadataProcessStatus::failed;
       file->outputPath = result.outputPath;
+      // The tile says why it failed, or what its output lost.
+      file->noteIsError = !result.success;
+      if (!result.success) failures_ << file->name + QStringLiteral(": ") + imageToolResultError(this, result);
+      file->note = !result.success      ? imageToolResultError(this, result)
+                   : result.firstFrameOnly ? t("image_tools.common.animation_first_frame_short",
+                                               QString::fromUtf8("动画：只保留第一帧"))
+                                           : QString();
     }
     if (result.success) ++succeeded_;
     else ++failed_;
@@ -279,12 +322,20 @@ QCoro::Task<> ImageMetadataRemovePage::processFiles() {
                   {{QStringLiteral("failed"), failed_}}));
     co_return;
   }
+  QStringList notes;
+  if (firstFrameOnly > 0) {
+    notes << t("image_tools.compress.animations_kept_first_frame", QString::fromUtf8("{count} 个动画图片只保留了第一帧"),
+               {{QStringLiteral("count"), firstFrameOnly}});
+  }
   if (firstOutput) {
-    fb->success(t("image_tools.metadata.complete_with_first_output",
-                  QString::fromUtf8("成功 {success} 个，失败 {failed} 个；首个输出：{path}"),
-                  {{QStringLiteral("success"), succeeded_}, {QStringLiteral("failed"), failed_},
-                   {QStringLiteral("path"), *firstOutput}}),
-                title);
+    postImageToolSaved(this, {.title = title,
+                              .message = t("image_tools.metadata.complete_with_first_output",
+                                           QString::fromUtf8("成功 {success} 个，失败 {failed} 个；首个输出：{path}"),
+                                           {{QStringLiteral("success"), succeeded_},
+                                            {QStringLiteral("failed"), failed_},
+                                            {QStringLiteral("path"), *firstOutput}}),
+                              .path = *firstOutput,
+                              .notes = notes});
   } else {
     fb->success(t("image_tools.metadata.complete", QString::fromUtf8("处理完成: 成功 {success}, 失败 {failed}"),
                   {{QStringLiteral("success"), succeeded_}, {QStringLiteral("failed"), failed_}}),
@@ -585,6 +636,11 @@ void ImageMetadataRemovePage::refresh() {
   BatchProgressPanel::View view;
   view.running = processing_;
   view.hasFailures = failed_ > 0;
+  if (!failures_.isEmpty()) {
+    view.failedItems = t("image_tools.common.failed_items", QString::fromUtf8("失败项: {items}"),
+                         {{QStringLiteral("items"), failures_.mid(0, 3).join(QStringLiteral(", ")) +
+                                                        (failures_.size() > 3 ? QStringLiteral("...") : QString())}});
+  }
   view.line = processing_ ? t("image_tools.common.processing_count", QString::fromUtf8("处理中: {index}/{total}"),
                               {{QStringLiteral("index"), finished_}, {QStringLiteral("total"), static_cast<int>(selection_.size())}})
                           : t("image_tools.common.completed_count", QString::fromUtf8("完成: 成功 {success}, 失败 {failed}"),

@@ -40,12 +40,16 @@ struct MetadataFileInfo final {
   QByteArray thumbnail;  // a small JPEG; empty when none could be made
   MetadataProcessStatus status = MetadataProcessStatus::pending;
   std::optional<QString> outputPath;
+  // Why the last run failed on it, or what its output lost; shown on its tile.
+  QString note;
+  bool noteIsError = false;
   // "1023 B", "1.0 KB", "2.4 MB".
   [[nodiscard]] QString formattedSize() const;
 };
 
-// What adding a file reads: size, the EXIF marker and the thumbnail (off the Qt thread).
-[[nodiscard]] QCoro::Task<std::optional<MetadataFileInfo>> readMetadataFileInfo(QString path);
+// What adding a file reads: size, the EXIF marker and the thumbnail (off the Qt thread). Raises
+// core::file::LocalFileError when the file cannot be read.
+[[nodiscard]] QCoro::Task<MetadataFileInfo> readMetadataFileInfo(QString path);
 
 class ImageMetadataRemovePage final : public ImageToolPageBase {
   Q_OBJECT
@@ -62,7 +66,8 @@ class ImageMetadataRemovePage final : public ImageToolPageBase {
   [[nodiscard]] int finished() const { return finished_; }
 
   QCoro::Task<> selectFiles();
-  QCoro::Task<> addFile(QString path);
+  // Answers why the file was not added (empty when it was or is already listed).
+  QCoro::Task<QString> addFile(QString path);
   QCoro::Task<> handleDroppedFiles(QStringList paths);
   void toggleSelection(const QString& path);
   void toggleSelectAll();
@@ -86,6 +91,8 @@ class ImageMetadataRemovePage final : public ImageToolPageBase {
  private:
   MetadataFileInfo* find(const QString& path);
   void rebuildTiles();
+  // One warning for the inputs of a pick or drop that were not added, with their reasons.
+  void reportSkipped(const QStringList& reasons);
 
   QList<MetadataFileInfo> files_;
   QStringList selection_;
@@ -102,6 +109,7 @@ class ImageMetadataRemovePage final : public ImageToolPageBase {
   int succeeded_ = 0;
   int failed_ = 0;
   bool hadRun_ = false;
+  QStringList failures_;  // "name: reason" of the last run
   quint64 listVersion_ = 0;
   quint64 tilesVersion_ = 0;
 

@@ -10,6 +10,7 @@
 #include "core/widgets/elided_text.h"
 #include "features/image_tools/presentation/widgets/image_tool_theme.h"
 #include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_service_support.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,6 +104,11 @@ ImageGridPreview::ImageGridPreview(State state, QWidget* parent) : QFrame(parent
   sizeRow->addWidget(saving_);
   sizeRow->addStretch(1);
   info->addLayout(sizeRow);
+  note_ = new core::widgets::ElidedText(QString(), info_);
+  note_->setObjectName(QStringLiteral("image_grid_note"));
+  note_->setMaxLines(2);
+  note_->setTextRole(core::theme::TextRole::bodySmall);
+  info->addWidget(note_);
   column->addWidget(info_, 2);
   remove_ = new QToolButton(this);
   remove_->setObjectName(QStringLiteral("image_grid_remove"));
@@ -158,7 +164,7 @@ void ImageGridPreview::loadThumbnail() {
   [](QPointer<ImageGridPreview> self, core::async::LifetimeToken alive, QString path, int run) -> QCoro::Task<> {
     QImage image;
     try {
-      image = co_await core::async::runOnWorker([path] { return loadImageThumbnail(path, kGridThumbnailSide); });
+      image = co_await core::async::runOnWorker([path] { return loadCheckedThumbnail(path, kGridThumbnailSide); });
     } catch (...) {
     }
     if (!alive || !self || run != self->run_) {
@@ -181,19 +187,30 @@ void ImageGridPreview::applyState() {
   sizes_->setText(formatTileSize(state_.size));
   sizes_->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(s.onSurfaceVariant).name()));
   result_->setVisible(done);
+  // An output larger than its input is no saving: it shows in the warning colour.
+  const bool grown = done && *state_.resultSize > state_.size;
   if (done) {
     result_->setText(QStringLiteral("→ ") + formatTileSize(*state_.resultSize));
     result_->setStyleSheet(QStringLiteral("QLabel#image_grid_result { color: %1; font-weight: 600; }")
-                               .arg(toQColor(status.success).name()));
+                               .arg(toQColor(grown ? status.warning : status.success).name()));
   }
   saving_->setVisible(done);
   if (done) {
     saving_->setText(savingTagText(state_.size, *state_.resultSize));
-    const bool grew = savingPercent(state_.size, *state_.resultSize) < 0;
+    const bool grew = grown;
     saving_->setStyleSheet(
         QStringLiteral("QLabel#image_grid_saving { color: %1; background: %2; border-radius: 4px; padding: 1px 5px; }")
             .arg(toQColor(grew ? status.warning : status.success).name(),
                  toQColor(grew ? status.warningBackground : status.successBackground).name(QColor::HexArgb)));
+  }
+  note_->setText(state_.note);
+  note_->setVisible(!state_.note.isEmpty());
+  const QColor noteColor = toQColor(state_.noteIsError ? status.error : status.warning);
+  note_->setColorOf([noteColor](const QWidget*) { return noteColor; });
+  setToolTip(state_.note.toHtmlEscaped());
+  if (!state_.note.isEmpty()) {
+    setAccessibleName(state_.name + QStringLiteral(", ") + formatTileSize(state_.size) + QStringLiteral(", ") +
+                      state_.note);
   }
   remove_->setVisible(static_cast<bool>(state_.onRemove) && !state_.isProcessing);
   bar_->setVisible(state_.isProcessing);

@@ -47,6 +47,9 @@ class ImageGridPreview final : public QFrame {
     bool hasError = false;
     std::optional<qint64> resultSize;
     std::function<void()> onRemove;  // none hides the remove button
+    // A line under the sizes: why the file failed or what its output will lose; none hides it.
+    QString note;
+    bool noteIsError = false;  // else a warning
   };
   explicit ImageGridPreview(State state, QWidget* parent = nullptr);
 
@@ -76,6 +79,7 @@ class ImageGridPreview final : public QFrame {
   QLabel* sizes_ = nullptr;
   QLabel* result_ = nullptr;
   QLabel* saving_ = nullptr;
+  core::widgets::ElidedText* note_ = nullptr;
   QToolButton* remove_ = nullptr;
   QProgressBar* bar_ = nullptr;
   QWidget* info_ = nullptr;

@@ -21,6 +21,8 @@
 #include <QResizeEvent>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace features::image_tools {
 
 namespace {
@@ -56,6 +58,45 @@ bool popImageToolPage(const QWidget* context) {
     }
   }
   return false;
+}
+
+namespace {
+
+class StackedRoomKeeper final : public QObject {
+ public:
+  StackedRoomKeeper(core::widgets::AdaptiveSidePanelLayout* body, QWidget* panel,
+                    const core::widgets::AdaptiveSidePanelOptions& options, int primaryMinimum)
+      : QObject(body), panel_(panel), options_(options), primaryMinimum_(primaryMinimum) {
+    body->installEventFilter(this);
+  }
+
+ protected:
+  // Before the body lays itself out for its new size.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && panel_) {
+      const QSize size = static_cast<QResizeEvent*>(event)->size();
+      const bool beside = core::layout::AppLayoutConstraints::canUseAdaptiveSidePanel(
+          size.width(), options_.sidePanelWidthFactor, options_.minSidePanelWidth, options_.maxSidePanelWidth,
+          options_.minPrimaryWidth, 0);
+      panel_->setMaximumHeight(beside ? QWIDGETSIZE_MAX : std::max(kPanelMinimum, size.height() - primaryMinimum_));
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static constexpr int kPanelMinimum = 160;
+  QPointer<QWidget> panel_;
+  core::widgets::AdaptiveSidePanelOptions options_;
+  int primaryMinimum_;
+};
+
+}  // namespace
+
+void keepPrimaryRoomWhenStacked(core::widgets::AdaptiveSidePanelLayout* body, QWidget* panel,
+                                const core::widgets::AdaptiveSidePanelOptions& options, int primaryMinimum) {
+  if (body != nullptr && panel != nullptr) {
+    new StackedRoomKeeper(body, panel, options, primaryMinimum);
+  }
 }
 
 // ---- ActionBottomBar ----
@@ -225,21 +266,28 @@ ImageToolLayout::ImageToolLayout(Options options, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   setupAppBar(options, column);
-  QWidget* content = options.content != nullptr ? options.content : new QWidget;
+  // The main area stands in a holder of its own, so that it can be replaced alone.
+  contentHost_ = new QWidget;
+  contentHost_->setObjectName(QStringLiteral("image_tool_content"));
+  auto* hostColumn = new QVBoxLayout(contentHost_);
+  hostColumn->setContentsMargins(0, 0, 0, 0);
+  hostColumn->setSpacing(0);
+  setContent(options.content != nullptr ? options.content : new QWidget);
+  QWidget* content = contentHost_;
   if (options.settingsPanel == nullptr) {
     // No settings: the main area takes the whole body.
     content->setParent(this);
     column->addWidget(content, 1);
   } else {
-    body_ = new core::widgets::AdaptiveSidePanelLayout(content, options.settingsPanel,
-                                                       {.primaryFlex = 3,
+    const core::widgets::AdaptiveSidePanelOptions sides{.primaryFlex = 3,
                                                         .minPrimaryWidth = 560,
                                                         .minSidePanelWidth = 300,
                                                         .maxSidePanelWidth = 380,
                                                         .sidePanelWidthFactor = 0.3,
-                                                        .stackedPanelMaxHeight = 360},
-                                                       this);
+                                                        .stackedPanelMaxHeight = 360};
+    body_ = new core::widgets::AdaptiveSidePanelLayout(content, options.settingsPanel, sides, this);
     body_->setObjectName(QStringLiteral("image_tool_body"));
+    keepPrimaryRoomWhenStacked(body_, options.settingsPanel, sides);
     column->addWidget(body_, 1);
   }
   if (bottomBar_ != nullptr) {
@@ -286,6 +334,24 @@ void ImageToolLayout::setupAppBar(const Options& options, QBoxLayout* column) {
   texts->addWidget(subtitle_);
   row->addLayout(texts, 1);
   column->addWidget(bar);
+}
+
+void ImageToolLayout::setContent(QWidget* content) {
+  if (content == content_) {
+    return;
+  }
+  if (content_) {
+    QWidget* old = content_;
+    contentHost_->layout()->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+  }
+  content_ = content;
+  if (content != nullptr) {
+    content->setParent(contentHost_);
+    contentHost_->layout()->addWidget(content);
+    content->show();
+  }
 }
 
 void ImageToolLayout::setTitle(const QString& title, const QString& subtitle) {

@@ -19,6 +19,7 @@ class QToolButton;
 
 namespace core::widgets {
 class AdaptiveSidePanelLayout;
+struct AdaptiveSidePanelOptions;
 class ElidedText;
 }  // namespace core::widgets
 
@@ -91,6 +92,10 @@ class ImageToolLayout final : public QWidget {
   explicit ImageToolLayout(Options options, QWidget* parent = nullptr);
 
   void setTitle(const QString& title, const QString& subtitle);
+  // Puts another main area in place of the current one (which goes); the settings panel, its
+  // scroll position and the focus outside the main area stay.
+  void setContent(QWidget* content);
+  [[nodiscard]] QWidget* content() const { return content_; }
   [[nodiscard]] QToolButton* backButton() const { return back_; }
   // The two panes; null without a settings panel.
   [[nodiscard]] core::widgets::AdaptiveSidePanelLayout* body() const { return body_; }
@@ -106,10 +111,19 @@ class ImageToolLayout final : public QWidget {
   core::widgets::ElidedText* subtitle_ = nullptr;
   core::widgets::AdaptiveSidePanelLayout* body_ = nullptr;
   ActionBottomBar* bottomBar_ = nullptr;
+  QWidget* contentHost_ = nullptr;
+  QPointer<QWidget> content_;
 };
 
 // Pops the page that holds the widget from its router (through the navigation shell); false
 // outside one or when there is nothing to pop.
 bool popImageToolPage(const QWidget* context);
+
+// In a short window the panel stacked below the content takes at most what leaves the content
+// primaryMinimum high (never less than a header and a few rows), so the main area is never
+// squeezed to a strip.
+// `options` are the body's own.
+void keepPrimaryRoomWhenStacked(core::widgets::AdaptiveSidePanelLayout* body, QWidget* panel,
+                                const core::widgets::AdaptiveSidePanelOptions& options, int primaryMinimum = 300);
 
 }  // namespace features::image_tools

@@ -76,6 +76,11 @@ ProcessResultCard::ProcessResultCard(Options options, QWidget* parent) : QFrame(
   row->addWidget(saving_);
   row->addStretch(1);
   column->addWidget(stats);
+  grown_ = resultCardLabel(this, core::theme::TextRole::bodySmall);
+  grown_->setObjectName(QStringLiteral("image_tool_result_grown"));
+  grown_->setWordWrap(true);
+  grown_->setVisible(options_.grown > 0);
+  column->addWidget(grown_);
   if (options_.onOpenFolder) {
     openFolder_ = new QPushButton(this);
     openFolder_->setObjectName(QStringLiteral("image_tool_open_folder"));
@@ -103,11 +108,15 @@ ProcessResultCard::ProcessResultCard(Options options, QWidget* parent) : QFrame(
                       .arg(toQColor(s.surfaceContainerLow).name(QColor::HexArgb),
                            toQColor(s.outlineVariant).name(QColor::HexArgb),
                            toQColor(s.surfaceContainerHigh).name(QColor::HexArgb)));
-    processedValue_->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(status.success).name()));
+    const bool grew = this->grew();
+    processedValue_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(toQColor(grew ? status.warning : status.success).name()));
     saving_->setStyleSheet(QStringLiteral("QLabel#image_tool_result_saving { color: %1; background: %2; "
                                           "border-radius: 6px; padding: 2px 8px; }")
-                               .arg(toQColor(status.success).name(),
-                                    toQColor(status.successBackground).name(QColor::HexArgb)));
+                               .arg(toQColor(grew ? status.warning : status.success).name(),
+                                    toQColor(grew ? status.warningBackground : status.successBackground)
+                                        .name(QColor::HexArgb)));
+    grown_->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(status.warning).name()));
     if (openFolder_ != nullptr) {
       openFolder_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("folder_open"), toQColor(s.primary), 18));
     }
@@ -130,6 +139,8 @@ void ProcessResultCard::applyTexts() {
   processedCaption_->setText(resultCardText(this, "image_tools.common.processed_size", "Processed"));
   core::widgets::setPlainText(processedValue_, formatResultBytes(options_.processedSize));
   saving_->setText(savingText());
+  grown_->setText(resultCardText(this, "image_tools.common.grown_files", "{count} 个文件处理后比原文件更大，未计入节省",
+                                 {{QStringLiteral("count"), QString::number(options_.grown)}}));
   if (openFolder_ != nullptr) {
     const QString open = resultCardText(this, "image_tools.common.open_folder", "Open folder");
     openFolder_->setText(open);

@@ -22,12 +22,17 @@ class ProcessResultCard final : public QFrame {
     qint64 originalSize = 0;
     qint64 processedSize = 0;
     std::function<void()> onOpenFolder;  // none hides the button
+    // Files whose output came out larger than their input: said under the sizes.
+    int grown = 0;
   };
   explicit ProcessResultCard(Options options, QWidget* parent = nullptr);
 
   [[nodiscard]] QPushButton* openFolderButton() const { return openFolder_; }
   [[nodiscard]] QString countText() const;
   [[nodiscard]] QString savingText() const;
+  // The run's output is larger than its input: the saving shows in the warning colour.
+  [[nodiscard]] bool grew() const { return options_.processedSize > options_.originalSize; }
+  [[nodiscard]] QLabel* grownNote() const { return grown_; }
 
  private:
   void applyTexts();
@@ -39,6 +44,7 @@ class ProcessResultCard final : public QFrame {
   QLabel* processedCaption_ = nullptr;
   QLabel* processedValue_ = nullptr;
   QLabel* saving_ = nullptr;
+  QLabel* grown_ = nullptr;
   QPushButton* openFolder_ = nullptr;
 };
 

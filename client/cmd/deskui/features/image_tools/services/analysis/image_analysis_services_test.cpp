@@ -167,7 +167,8 @@ TEST(ImageInfoService, FactsAndTheirTexts) {
   EXPECT_EQ(analysisErrorText([&] { (void)ImageInfoService::instance().inspectNow(dir.filePath("x.png")); }),
             "图片文件不存在: " + dir.filePath("x.png"));
   const QString text = itt::writeFile(dir.filePath("t.jpg"), "text");
-  EXPECT_EQ(analysisErrorText([&] { (void)ImageInfoService::instance().inspectNow(text); }), "无法解析图片: " + text);
+  EXPECT_EQ(analysisErrorText([&] { (void)ImageInfoService::instance().inspectNow(text); }),
+            QString::fromUtf8("无法读取图片：文件已损坏或不是图片（t.jpg）"));
 }
 
 }  // namespace

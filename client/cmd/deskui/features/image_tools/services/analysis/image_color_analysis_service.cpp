@@ -71,13 +71,9 @@ QCoro::Task<ImageColorAnalysis> ImageColorAnalysisService::analyze(QString path,
 
 ImageColorAnalysis ImageColorAnalysisService::analyzeNow(const QString& path, int topN) const {
   if (!imageInputExists(path)) {
-    throw ImageToolError(ImageToolErrorKind::fileSystem, QStringLiteral("图片文件不存在: ") + path, path);
+    throw imageFileMissingError(path);
   }
-  const QImage image = decodeImage(readImageFile(path));
-  if (image.isNull()) {
-    throw ImageToolError(ImageToolErrorKind::format, QStringLiteral("无法解析图片: ") + path, path);
-  }
-  return analyzeImage(image, topN);
+  return analyzeImage(decodeImageFile(path), topN);
 }
 
 ImageColorAnalysis ImageColorAnalysisService::analyzeImage(const QImage& image, int topN) {
@@ -115,7 +111,8 @@ ImageColorAnalysis ImageColorAnalysisService::analyzeImage(const QImage& image, 
     }
   }
   if (visible == 0) {
-    throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片没有可分析的可见像素"));
+    throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("image_tools.color_analysis.no_visible_pixels"),
+                         QString::fromUtf8("图片没有可分析的可见像素"), {});
   }
   struct Bucket {
     int key;  // 24-bit RGB of the bucket's colour

@@ -4,6 +4,8 @@
 #include "features/image_tools/services/image_service_support.h"
 #include "features/image_tools/services/image_tool_errors.h"
 
+#include <QFileInfo>
+
 namespace features::image_tools {
 
 const ImageExifService& ImageExifService::instance() {
@@ -17,9 +19,19 @@ QCoro::Task<ExifTagMap> ImageExifService::read(QString path) const {
 
 ExifTagMap ImageExifService::readNow(const QString& path) const {
   if (!imageInputExists(path)) {
-    throw ImageToolError(ImageToolErrorKind::fileSystem, QStringLiteral("图片文件不存在: ") + path, path);
+    throw imageFileMissingError(path);
   }
-  return ExifReader::read(path);
+  if (QFileInfo(path).size() == 0) {
+    throw ImageUnreadableError(path);
+  }
+  try {
+    return ExifReader::read(path);
+  } catch (const ImageToolError&) {
+    throw;
+  } catch (...) {
+    // The reader's own text is English and may name the path: the plain cause instead.
+    throw ImageUnreadableError(path);
+  }
 }
 
 bool ImageExifService::containsAny(const QString& text, const QStringList& words) {

@@ -94,13 +94,11 @@ QCoro::Task<ImageFileInfo> ImageInfoService::inspect(QString path) const {
 
 ImageFileInfo ImageInfoService::inspectNow(const QString& path) const {
   if (!imageInputExists(path)) {
-    throw ImageToolError(ImageToolErrorKind::fileSystem, QStringLiteral("图片文件不存在: ") + path, path);
+    throw imageFileMissingError(path);
   }
   const QFileInfo file(path);
-  const QImage decoded = decodeImageAsStored(readImageFile(path));
-  if (decoded.isNull()) {
-    throw ImageToolError(ImageToolErrorKind::format, QStringLiteral("无法解析图片: ") + path, path);
-  }
+  // Facts of the stored picture: its own pixel format, not the working one.
+  const QImage decoded = decodeStoredImageBytes(readImageFile(path), path);
   ImageFileInfo info;
   info.fileName = pathFileName(path);
   info.filePath = path;

@@ -8,6 +8,7 @@
 #include "features/image_tools/services/image_pixels.h"
 #include "features/image_tools/services/image_service_support.h"
 #include "features/image_tools/services/image_tool_errors.h"
+#include "features/image_tools/services/optimization/gif_metadata.h"
 #include "features/image_tools/services/transform/image_rotate_service.h"
 
 namespace features::image_tools {
@@ -53,15 +54,25 @@ QCoro::Task<ImageMetadataRemoveResult> ImageMetadataRemoveService::remove(ImageM
 ImageMetadataRemoveResult ImageMetadataRemoveService::removeNow(const ImageMetadataRemoveRequest& request) const {
   try {
     if (!imageInputExists(request.inputPath)) {
-      return ImageMetadataRemoveResult::failure(inputMissingMessage(request.inputPath));
+      return imageToolFailedResult<ImageMetadataRemoveResult>(inputMissingError(request.inputPath));
     }
     const QByteArray bytes = readImageFile(request.inputPath);
     const QString extension = pathExtension(request.inputPath).toLower();
+    const ImageHeader header = readImageHeader(bytes, request.inputPath);
     // The decoder never turns pixels by the EXIF orientation, so the tag needs no removal before
     // decoding: the stored pixels are what it gives, for every format alike.
-    QImage image = decodeImage(bytes);
-    if (image.isNull()) {
-      return ImageMetadataRemoveResult::failure(QStringLiteral("无法解码图片"));
+    QImage image = decodeImageBytes(bytes, request.inputPath);
+    if (header.format == "gif") {
+      // Re-encoding would keep one frame of an animation; its blocks are copied instead.
+      const QByteArray stripped = gifWithoutMetadata(bytes, request.inputPath);
+      const QString name =
+          core::file::LiteOutputFileTarget::fileNameFromInput(request.inputPath, request.suffix, QStringLiteral(".gif"));
+      ImageMetadataRemoveResult result;
+      result.success = true;
+      result.outputPath = core::file::SafeOutputFile::writeBytes(joinPath(request.outputDir, name), stripped);
+      result.width = image.width();
+      result.height = image.height();
+      return result;
     }
     if (request.keepOrientation) {
       if (const auto orientation = ExifReader::orientation(bytes)) {
@@ -82,10 +93,11 @@ ImageMetadataRemoveResult ImageMetadataRemoveService::removeNow(const ImageMetad
     result.outputPath = written;
     result.width = image.width();
     result.height = image.height();
+    result.firstFrameOnly = header.animated();
     return result;
   } catch (...) {
     // Own texts as they are; a library's or the file system's text (which may hold a path) never.
-    return ImageMetadataRemoveResult::failure(imageToolErrorMessage(std::current_exception()));
+    return imageToolFailedResult<ImageMetadataRemoveResult>(std::current_exception());
   }
 }
 

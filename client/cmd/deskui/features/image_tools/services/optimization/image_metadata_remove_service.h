@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 namespace features::image_tools {
@@ -19,6 +20,10 @@ struct ImageMetadataRemoveResult final {
   std::optional<int> width;
   std::optional<int> height;
   std::optional<QString> errorMessage;
+  // The failure itself, for its text in the page's language.
+  std::exception_ptr error;
+  // The input was an animation written as a still picture: its first frame only.
+  bool firstFrameOnly = false;
 
   [[nodiscard]] static ImageMetadataRemoveResult failure(const QString& message);
 };
@@ -35,8 +40,9 @@ class ImageMetadataRemoveService final {
  public:
   [[nodiscard]] static const ImageMetadataRemoveService& instance();
 
-  // Never raises. PNG and WebP inputs give PNG (level 6, Paeth rows) named ".png"; any other
-  // gives baseline JPEG at the quality, named with the input's lower-cased extension.
+  // Never raises. PNG and WebP inputs give PNG (level 6, Paeth rows) named ".png"; a GIF keeps
+  // every frame, only its metadata blocks left out, named ".gif"; JPEG inputs give baseline JPEG
+  // at the quality, named with the input's lower-cased extension; any other gives JPEG named ".jpg".
   [[nodiscard]] QCoro::Task<ImageMetadataRemoveResult> remove(ImageMetadataRemoveRequest request) const;
   [[nodiscard]] ImageMetadataRemoveResult removeNow(const ImageMetadataRemoveRequest& request) const;
 

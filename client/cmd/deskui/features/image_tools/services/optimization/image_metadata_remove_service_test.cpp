@@ -106,7 +106,7 @@ TEST_F(MetadataFiles, NamesFollowTheFormatWritten) {
   EXPECT_EQ(detectImageFormat(itt::readFile(*upper.outputPath)), "jpeg");
   EXPECT_EQ(service.removeNow({.inputPath = itt::writeFile(dir.filePath("x.jpg"), "text"), .outputDir = dir.path()})
                 .errorMessage,
-            "无法解码图片");
+            QString::fromUtf8("无法读取图片：文件已损坏或不是图片（x.jpg）"));
   EXPECT_EQ(service.removeNow({.inputPath = dir.filePath("none.jpg"), .outputDir = dir.path()}).errorMessage,
             "输入文件不存在: " + dir.filePath("none.jpg"));
 }

@@ -2,10 +2,10 @@
 
 #include "core/async/worker.h"
 #include "core/file/safe_output_file.h"
-#include "core/services/public_failure.h"
 #include "features/image_tools/services/encoding/image_output_encoder.h"
 #include "features/image_tools/services/image_pixels.h"
 #include "features/image_tools/services/image_service_support.h"
+#include "features/image_tools/services/image_tool_errors.h"
 
 #include <algorithm>
 
@@ -62,12 +62,9 @@ QCoro::Task<ImageCropResult> ImageCropService::crop(ImageCropRequest request) co
 ImageCropResult ImageCropService::cropNow(const ImageCropRequest& request) const {
   try {
     if (!imageInputExists(request.inputPath)) {
-      return ImageCropResult::failure(inputMissingMessage(request.inputPath));
+      return imageToolFailedResult<ImageCropResult>(inputMissingError(request.inputPath));
     }
-    const QImage image = decodeImage(readImageFile(request.inputPath));
-    if (image.isNull()) {
-      return ImageCropResult::failure(QStringLiteral("无法解析图片"));
-    }
+    const QImage image = decodeImageFile(request.inputPath);
     const QRect area = pixelRect(request.rect, image.width(), image.height());
     const QImage cropped = image.copy(area);
     const auto encoded = ImageOutputEncoder::encode(cropped, request.inputPath, request.outputPath, request.quality);
@@ -80,7 +77,7 @@ ImageCropResult ImageCropService::cropNow(const ImageCropRequest& request) const
     result.height = cropped.height();
     return result;
   } catch (...) {
-    return ImageCropResult::failure(core::services::publicErrorMessage(std::current_exception()));
+    return imageToolFailedResult<ImageCropResult>(std::current_exception());
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 namespace features::image_tools {
@@ -29,6 +30,8 @@ struct ImageCropResult final {
   std::optional<int> width;
   std::optional<int> height;
   std::optional<QString> errorMessage;
+  // The failure itself, for its text in the page's language.
+  std::exception_ptr error;
 
   [[nodiscard]] static ImageCropResult failure(const QString& message);
 };

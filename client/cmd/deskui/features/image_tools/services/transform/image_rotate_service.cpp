@@ -2,10 +2,10 @@
 
 #include "core/async/worker.h"
 #include "core/file/safe_output_file.h"
-#include "core/services/public_failure.h"
 #include "features/image_tools/services/encoding/image_output_encoder.h"
 #include "features/image_tools/services/image_pixels.h"
 #include "features/image_tools/services/image_service_support.h"
+#include "features/image_tools/services/image_tool_errors.h"
 
 namespace features::image_tools {
 
@@ -78,16 +78,15 @@ QCoro::Task<ImageRotateResult> ImageRotateService::transform(ImageRotateRequest 
 
 ImageRotateResult ImageRotateService::transformNow(const ImageRotateRequest& request) const {
   if (request.angle != 0 && request.angle != 90 && request.angle != 180 && request.angle != 270) {
-    return ImageRotateResult::failure(QStringLiteral("仅支持 0、90、180、270 度旋转"));
+    return imageToolFailedResult<ImageRotateResult>(
+        ImageToolError(ImageToolErrorKind::invalidArgument, QStringLiteral("image_tools.rotate.quarter_turns_only"),
+                       QString::fromUtf8("仅支持 0、90、180、270 度旋转"), {}));
   }
   try {
     if (!imageInputExists(request.inputPath)) {
-      return ImageRotateResult::failure(inputMissingMessage(request.inputPath));
+      return imageToolFailedResult<ImageRotateResult>(inputMissingError(request.inputPath));
     }
-    QImage image = decodeImage(readImageFile(request.inputPath));
-    if (image.isNull()) {
-      return ImageRotateResult::failure(QStringLiteral("无法解析图片"));
-    }
+    QImage image = decodeImageFile(request.inputPath);
     if (request.angle != 0) {
       image = rotated(image, request.angle);
     }
@@ -104,7 +103,7 @@ ImageRotateResult ImageRotateService::transformNow(const ImageRotateRequest& req
     result.height = image.height();
     return result;
   } catch (...) {
-    return ImageRotateResult::failure(core::services::publicErrorMessage(std::current_exception()));
+    return imageToolFailedResult<ImageRotateResult>(std::current_exception());
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 namespace features::image_tools {
@@ -17,6 +18,8 @@ struct ImageRotateResult final {
   std::optional<int> width;
   std::optional<int> height;
   std::optional<QString> errorMessage;
+  // The failure itself, for its text in the page's language.
+  std::exception_ptr error;
 
   [[nodiscard]] static ImageRotateResult failure(const QString& message);
 };

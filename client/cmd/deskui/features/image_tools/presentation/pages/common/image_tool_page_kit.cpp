@@ -12,11 +12,15 @@
 #include "core/widgets/progress_ring.h"
 #include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
+#include "features/image_tools/presentation/widgets/image_tool_outcome.h"
 #include "features/image_tools/presentation/widgets/image_tool_theme.h"
 #include "features/image_tools/presentation/widgets/settings_panel.h"
 #include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_service_support.h"
 #include "features/image_tools/services/image_tool_errors.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
@@ -28,6 +32,8 @@
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -39,7 +45,68 @@ namespace features::image_tools {
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
+namespace {
+
+// Where a widget stands below a root: per level its object name and its place among the
+// siblings of that name, so that the same control is found again in a frame built anew.
+QList<QPair<QString, int>> imageToolPlaceOf(const QWidget* root, const QWidget* widget) {
+  QList<QPair<QString, int>> place;
+  for (const QWidget* at = widget; at != nullptr && at != root; at = at->parentWidget()) {
+    const QWidget* parent = at->parentWidget();
+    if (parent == nullptr) {
+      return {};
+    }
+    int index = 0;
+    for (const QObject* sibling : parent->children()) {
+      if (sibling == at) {
+        break;
+      }
+      if (sibling->isWidgetType() && sibling->objectName() == at->objectName()) {
+        ++index;
+      }
+    }
+    place.prepend({at->objectName(), index});
+  }
+  return place;
+}
+
+QWidget* imageToolWidgetAt(QWidget* root, const QList<QPair<QString, int>>& place) {
+  QWidget* at = root;
+  for (const auto& [name, index] : place) {
+    QWidget* found = nullptr;
+    int seen = 0;
+    for (QObject* child : at->children()) {
+      if (child->isWidgetType() && child->objectName() == name && seen++ == index) {
+        found = static_cast<QWidget*>(child);
+        break;
+      }
+    }
+    if (found == nullptr) {
+      return nullptr;
+    }
+    at = found;
+  }
+  return at;
+}
+
+QScrollArea* imageToolSettingsScroll(QWidget* frame) {
+  return frame != nullptr ? frame->findChild<QScrollArea*>(QStringLiteral("image_tool_settings_scroll")) : nullptr;
+}
+
+}  // namespace
+
 // ---- ImageToolPageHost ----
+
+void ImageToolPageHost::reportSaved(const QString& title, const QString& message, const QString& path,
+                                    const QStringList& notes) {
+  postImageToolSaved(this, {.title = title, .message = message, .path = path, .notes = notes});
+}
+
+void ImageToolPageHost::replaceContent(QWidget* content) {
+  if (frame_) {
+    frame_->setContent(content);
+  }
+}
 
 QCoro::Task<> ImageToolPageHost::addFromPickedFolder(QString title, std::function<QCoro::Task<QStringList>(QString)> scan,
                                                      ImageToolAddStep add) {
@@ -73,11 +140,11 @@ QCoro::Task<> ImageToolPageHost::writeAndReport(std::function<QCoro::Task<QStrin
   QPointer<ImageToolPageHost> self(this);
   auto token = alive();
   QString written;
-  QString failure;
+  std::exception_ptr failed;
   try {
     written = co_await write();
   } catch (...) {
-    failure = imageToolErrorMessage(std::current_exception());
+    failed = std::current_exception();
   }
   if (!token || !self) {
     co_return;  // a run still writes its file; the closed page hears nothing
@@ -87,8 +154,9 @@ QCoro::Task<> ImageToolPageHost::writeAndReport(std::function<QCoro::Task<QStrin
   if (notifier == nullptr) {
     co_return;
   }
-  if (failure.isEmpty()) {
-    notifier->success(text("image_tools.common.saved_to_file", "已保存到 {file}", {{"file", written}}), texts.successTitle);
+  const QString failure = failed ? imageToolErrorMessage(this, failed) : QString();
+  if (!failed) {
+    reportSaved(texts.successTitle, QString(), written);
   } else {
     notifier->error(text(texts.failureKey, texts.failureFallback, {{"error", failure}}));
   }
@@ -130,8 +198,17 @@ void ImageToolPageHost::rebuildNow() {
   if (!started_) {
     return;
   }
+  // A frame built anew keeps what the user had: the settings panel's place and the focused control.
+  std::optional<int> scrolled;
+  QList<QPair<QString, int>> focusPlace;
   if (frame_) {
     ImageToolLayout* old = frame_;
+    if (auto* scroll = imageToolSettingsScroll(old)) {
+      scrolled = scroll->verticalScrollBar()->value();
+    }
+    if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && old->isAncestorOf(focused)) {
+      focusPlace = imageToolPlaceOf(old, focused);
+    }
     column_->removeWidget(old);
     old->hide();
     old->deleteLater();
@@ -145,6 +222,24 @@ void ImageToolPageHost::rebuildNow() {
   }
   column_->addWidget(frame_);
   afterBuild();
+  if (scrolled || !focusPlace.isEmpty()) {
+    // The scroll range and the focus need the new frame laid out and shown.
+    column_->activate();
+    QPointer<ImageToolLayout> built(frame_);
+    const auto restore = [built, scrolled, focusPlace] {
+      if (!built) {
+        return;
+      }
+      if (auto* scroll = imageToolSettingsScroll(built); scroll != nullptr && scrolled) {
+        scroll->verticalScrollBar()->setValue(*scrolled);
+      }
+      if (QWidget* focus = focusPlace.isEmpty() ? nullptr : imageToolWidgetAt(built, focusPlace)) {
+        focus->setFocus(Qt::OtherFocusReason);
+      }
+    };
+    restore();
+    QTimer::singleShot(0, frame_, restore);
+  }
 }
 
 void ImageToolPageHost::scheduleRebuild() {
@@ -241,7 +336,7 @@ void ImageToolPicture::setFile(const QString& path, int maxSide) {
      int run) -> QCoro::Task<> {
     QImage image;
     try {
-      image = co_await core::async::runOnWorker([path, maxSide] { return loadImageThumbnail(path, maxSide); });
+      image = co_await core::async::runOnWorker([path, maxSide] { return loadCheckedThumbnail(path, maxSide); });
     } catch (...) {
     }
     if (!alive || !self || run != self->run_) {
@@ -395,24 +490,49 @@ void ImageToolDropTarget::paintEvent(QPaintEvent*) {
 
 OutputFolderButton::OutputFolderButton(const QString& folder, const QString& emptyHint, std::function<void()> onPick,
                                        QWidget* parent)
-    : QPushButton(parent), folder_(folder) {
+    : QPushButton(parent), folder_(folder), hint_(emptyHint) {
   setObjectName(QStringLiteral("image_tool_output_folder"));
   setCursor(Qt::PointingHandCursor);
   setAutoDefault(false);
-  setText(folder.isEmpty() ? emptyHint : folder);
-  setAccessibleName(emptyHint + (folder.isEmpty() ? QString() : QStringLiteral(": ") + folder));
-  core::widgets::setPlainToolTip(this, folder.isEmpty() ? emptyHint : folder);
-  followImageToolTheme(this, [this] {
-    const auto& scheme = ThemeContextX::scheme(this);
+  // A long folder is cut in the middle to the box's width, never widening the panel.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  setMinimumWidth(80);
+  setFolder(folder);
+  followImageToolTheme(this, [this] { applyLook(); });
+  if (onPick) {
+    connect(this, &QPushButton::clicked, this, [onPick = std::move(onPick)] { onPick(); });
+  }
+}
+
+void OutputFolderButton::resizeEvent(QResizeEvent* event) {
+  QPushButton::resizeEvent(event);
+  showText();
+}
+
+void OutputFolderButton::showText() {
+  const QString full = folder_.isEmpty() ? hint_ : QDir::toNativeSeparators(folder_);
+  // The icon, its gap and the padding of the style sheet.
+  const int room = std::max(20, width() - 18 - 8 - 24 - 4);
+  setText(fontMetrics().elidedText(full, Qt::ElideMiddle, room));
+}
+
+void OutputFolderButton::setFolder(const QString& folder) {
+  folder_ = folder;
+  showText();
+  setAccessibleName(hint_ + (folder.isEmpty() ? QString() : QStringLiteral(": ") + QDir::toNativeSeparators(folder)));
+  core::widgets::setPlainToolTip(this, folder.isEmpty() ? hint_ : QDir::toNativeSeparators(folder));
+  applyLook();
+}
+
+void OutputFolderButton::applyLook() {
+  const auto& scheme = ThemeContextX::scheme(this);
+  {
     const QColor textColor = toQColor(folder_.isEmpty() ? ThemeContextX::semantic(this).textMuted : scheme.onSurface);
     setIcon(core::theme::MaterialIcons::icon(QStringLiteral("folder_open"), toQColor(scheme.primary), 18));
     setStyleSheet(QStringLiteral("QPushButton#image_tool_output_folder { text-align: left; padding: 10px 12px; "
                                  "border: 1px solid %1; border-radius: 8px; background: transparent; color: %2; }"
                                  "QPushButton#image_tool_output_folder:hover { border-color: %3; }")
                       .arg(toQColor(scheme.outlineVariant).name(), textColor.name(), toQColor(scheme.primary).name()));
-  });
-  if (onPick) {
-    connect(this, &QPushButton::clicked, this, [onPick = std::move(onPick)] { onPick(); });
   }
 }
 
@@ -435,6 +555,37 @@ QList<QWidget*> outputLocationRows(const QWidget* context, const OutputLocationR
   }
   return out;
 }
+
+OutputLocationSetting::OutputLocationSetting(const QWidget* context, const OutputLocationRows& rows, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("image_tool_output_location_setting"));
+  const auto t = [context](const char* key, const char* fallback) {
+    return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback));
+  };
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  auto* choice = new SelectSettingTile<QString>(
+      t("image_tools.common.output_location", "输出位置"), std::nullopt, rows.mode,
+      {{t("image_tools.common.same_directory", "原目录"), QStringLiteral("same"), QStringLiteral("folder")},
+       {t("image_tools.common.custom", "自定义"), QStringLiteral("custom"), QStringLiteral("drive_folder_upload")}},
+      rows.onModeChanged, false, this);
+  choice->setObjectName(QStringLiteral("image_tool_output_location"));
+  choice_ = choice;
+  column->addWidget(choice);
+  const QString hint =
+      rows.emptyHint.isEmpty() ? t("image_tools.common.select_output_dir_empty", "选择输出目录") : rows.emptyHint;
+  folder_ = new OutputFolderButton(rows.folder, hint, rows.onPickFolder, this);
+  column->addWidget(folder_);
+  setMode(rows.mode);
+}
+
+void OutputLocationSetting::setMode(const QString& mode) {
+  choice_->setValue(QVariant::fromValue(mode));
+  folder_->setVisible(mode == QLatin1String("custom"));
+}
+
+void OutputLocationSetting::setFolder(const QString& folder) { folder_->setFolder(folder); }
 
 QLabel* imageToolNote(const QString& text, QWidget* parent) {
   auto* label = core::widgets::plainLabel(text, parent);

@@ -32,12 +32,13 @@ class AppFeedbackNotifier;
 
 namespace features::image_tools {
 
+class SelectSettingTileBase;
 
-
-// A tool page: owns its state and builds its whole frame from it. A value that only changes what
-// some rows show is written into them in place; a change of what the page contains (an image
-// loaded, a row that appears) rebuilds the frame once the current event is over, so the control
-// that reported the change is never destroyed under its own callback.
+// A tool page: owns its state and builds its frame from it once (again only when the text table
+// changes). Every later change is written into the rows in place; a row that appears or goes is
+// shown or hidden, a main area that changes its kind is put in with replaceContent. The older
+// scheduleRebuild builds the frame again once the current event is over, keeping the settings
+// panel's scroll position and the focused control.
 class ImageToolPageHost : public QWidget {
   Q_OBJECT
 
@@ -48,6 +49,8 @@ class ImageToolPageHost : public QWidget {
   [[nodiscard]] ImageToolLayout* frame() const { return frame_; }
   // Rebuilds at once (tests and the page itself outside callbacks).
   void rebuildNow();
+  // Lines of what the page's success says where the file went, with the open-folder action.
+  void reportSaved(const QString& title, const QString& message, const QString& path, const QStringList& notes = {});
 
  protected:
   // Called by the page's constructor once its state is set: builds now and on every text change.
@@ -57,6 +60,8 @@ class ImageToolPageHost : public QWidget {
   // After each build, so the page can write its live values into the new rows.
   virtual void afterBuild() {}
   void scheduleRebuild();
+  // Puts another main area into the frame; the settings panel and the bottom bar stay.
+  void replaceContent(QWidget* content);
   bool event(QEvent* event) override;
 
   [[nodiscard]] QString text(const QString& key, const QString& fallback, const core::i18n::I18nArgs& args = {}) const;
@@ -186,9 +191,16 @@ class OutputFolderButton final : public QPushButton {
   OutputFolderButton(const QString& folder, const QString& emptyHint, std::function<void()> onPick,
                      QWidget* parent = nullptr);
   [[nodiscard]] bool showsHint() const { return folder_.isEmpty(); }
+  void setFolder(const QString& folder);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void applyLook();
+  void showText();
   QString folder_;
+  QString hint_;
 };
 
 // The output location rows: the "same"/"custom" choice and, with "custom", the folder box.
@@ -200,6 +212,22 @@ struct OutputLocationRows final {
   std::function<void()> onPickFolder;
 };
 [[nodiscard]] QList<QWidget*> outputLocationRows(const QWidget* context, const OutputLocationRows& rows);
+
+// The same rows as one control that follows the page in place: the folder box shows with
+// "custom" and hides with "same".
+class OutputLocationSetting final : public QWidget {
+  Q_OBJECT
+
+ public:
+  OutputLocationSetting(const QWidget* context, const OutputLocationRows& rows, QWidget* parent = nullptr);
+  void setMode(const QString& mode);
+  void setFolder(const QString& folder);
+  [[nodiscard]] OutputFolderButton* folderButton() const { return folder_; }
+
+ private:
+  SelectSettingTileBase* choice_ = nullptr;
+  OutputFolderButton* folder_ = nullptr;
+};
 
 // A small caption or note line in the muted colour (plain text).
 [[nodiscard]] QLabel* imageToolNote(const QString& text, QWidget* parent = nullptr);

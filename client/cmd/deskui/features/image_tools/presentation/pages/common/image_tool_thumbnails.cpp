@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_service_support.h"
 
 #include <QCoro/QCoroTask>
 #include <QPainterPath>
@@ -24,7 +25,7 @@ QImage ImageToolThumbnails::get(const QString& path) {
   [](QPointer<ImageToolThumbnails> self, core::async::LifetimeToken alive, QString path, int side) -> QCoro::Task<> {
     QImage image;
     try {
-      image = co_await core::async::runOnWorker([path, side] { return loadImageThumbnail(path, side); });
+      image = co_await core::async::runOnWorker([path, side] { return loadCheckedThumbnail(path, side); });
     } catch (...) {
     }
     if (!alive || !self) {

@@ -20,6 +20,10 @@ struct CompressFile final {
   int progress = 0;  // 0..100
   std::optional<QString> outputPath;
   std::optional<QString> error;
+  // An animation: its output keeps the first frame only.
+  bool animated = false;
+  // Why it failed, in the page's language (the entry's error is the service's text).
+  QString failureText;
   // Given by the page's list when the file is added: a run finds its entry again by it, so a
   // list changed under the run never gets a result written into another file's entry.
   quint64 id = 0;

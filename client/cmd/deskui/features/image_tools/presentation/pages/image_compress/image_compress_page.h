@@ -6,6 +6,7 @@
 
 #include "features/image_tools/presentation/pages/common/image_tool_page_kit.h"
 #include "features/image_tools/presentation/pages/image_compress/compress_models.h"
+#include "features/image_tools/presentation/widgets/image_grid_preview.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -13,12 +14,15 @@
 #include <QStringList>
 
 class QLabel;
+class QPushButton;
+class QStackedWidget;
 
 namespace features::image_tools {
 
 class ActionBottomBar;
 class ImageGridPreview;
 class SliderSettingTile;
+class SwitchSettingTile;
 
 // The bar above the file grid: the count pill, Add and, with files, Clear.
 class FileListHeader final : public QWidget {
@@ -26,6 +30,11 @@ class FileListHeader final : public QWidget {
 
  public:
   FileListHeader(int count, std::function<void()> onAdd, std::function<void()> onClear, QWidget* parent = nullptr);
+  void setCount(int count);
+
+ private:
+  QLabel* count_ = nullptr;
+  QPushButton* clear_ = nullptr;
 };
 
 class ImageCompressPage final : public ImageToolPageHost {
@@ -67,17 +76,23 @@ class ImageCompressPage final : public ImageToolPageHost {
 
  protected:
   ImageToolLayout* buildFrame() override;
+  void afterBuild() override;
 
  private:
   void addPaths(const QStringList& paths);
-  QWidget* buildContent();
-  QWidget* buildFileGrid(bool results);
+  // Reads which new files are animations (off the Qt thread) and marks them.
+  QCoro::Task<> markAnimations(QList<quint64> ids);
+  QWidget* buildDropZone();
+  QWidget* buildFileList();
+  void showResultsView();
   QWidget* buildResultsView();
   QWidget* buildStatsSummary();
   QWidget* buildSettingsPanel();
+  // Keyed tiles: one per listed file, made when it joins and dropped when it goes.
+  void syncTiles();
+  [[nodiscard]] ImageGridPreview::State tileState(const CompressFile& file, bool results);
   void refreshRun();
   qsizetype indexOf(quint64 id) const;
-  ImageGridPreview* tileFor(quint64 id) const;
 
   QList<CompressFile> files_;
   quint64 nextId_ = 1;
@@ -96,6 +111,16 @@ class ImageCompressPage final : public ImageToolPageHost {
   QString suffix_ = QStringLiteral("_compressed");
 
   QList<QPair<quint64, QPointer<ImageGridPreview>>> tiles_;
+  QPointer<QStackedWidget> content_;
+  QPointer<QWidget> grid_;
+  QPointer<QWidget> resultsHolder_;
+  QPointer<QWidget> results_;
+  QPointer<FileListHeader> header_;
+  QPointer<ActionBottomBar> bar_;
+  QPointer<SwitchSettingTile> limitTile_;
+  QPointer<QWidget> limitFields_;
+  QPointer<OutputLocationSetting> output_;
+  QPointer<QLabel> framesNote_;
   QPointer<QLabel> totalValue_;
   QPointer<QLabel> estimateValue_;
   QPointer<QLabel> savingBadge_;

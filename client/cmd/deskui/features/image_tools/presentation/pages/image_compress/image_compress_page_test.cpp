@@ -83,12 +83,13 @@ TEST_F(ImageCompressPageFlow, RunCompressesEveryFileThenShowsTheResults) {
   }
   EXPECT_EQ(QImage(*page->files()[0].outputPath).width(), 80);
   EXPECT_EQ(scope.last()->severity, AppFeedbackSeverity::success);
-  EXPECT_EQ(scope.last()->message, QString::fromUtf8("压缩完成！共 4 个文件"));
+  EXPECT_TRUE(scope.last()->message.startsWith(QString::fromUtf8("压缩完成！共 4 个文件\n已保存到 ")));
+  EXPECT_EQ(scope.last()->actionLabel, QString::fromUtf8("打开文件夹"));
   itt::PageScope::settle();
   auto* card = page->findChild<ProcessResultCard*>();
   ASSERT_NE(card, nullptr);
   EXPECT_NE(card->openFolderButton(), nullptr);
-  EXPECT_EQ(page->frame()->bottomBar(), nullptr);
+  EXPECT_FALSE(page->frame()->bottomBar()->isVisibleTo(page));
 
   page->continueCompress();
   itt::PageScope::settle();
@@ -121,7 +122,7 @@ TEST_F(ImageCompressPageFlow, CancelLetsTheFileInFlightFinishAndClearNeverStrand
   EXPECT_TRUE(page->files().isEmpty());
   EXPECT_FALSE(page->showsResults());
   itt::PageScope::settle();
-  EXPECT_EQ(page->frame()->bottomBar(), nullptr);
+  EXPECT_FALSE(page->frame()->bottomBar()->isVisibleTo(page));
 }
 
 TEST_F(ImageCompressPageFlow, FailuresAreListedAndAllFailedIsAnError) {

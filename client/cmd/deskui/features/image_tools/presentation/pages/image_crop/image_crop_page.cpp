@@ -3,6 +3,9 @@
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
 #include "core/theme/app_style.h"
+#include "core/theme/theme_context.h"
+#include "core/theme/visual_tokens.h"
+#include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
@@ -10,13 +13,15 @@
 #include "features/image_tools/presentation/widgets/image_drop_zone.h"
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
 #include "features/image_tools/presentation/widgets/settings_panel.h"
-#include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_service_support.h"
+#include "features/image_tools/services/image_tool_errors.h"
 #include "features/image_tools/services/transform/image_crop_service.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -39,21 +44,25 @@ int cropRound(double value) { return static_cast<int>(std::lround(value)); }
 struct CropLoadOutcome {
   QImage preview;
   QSize size;
+  std::exception_ptr problem;
 };
 
-// The first frame for display (at most 2048 on its longer side) and the picture's own size.
+// The first frame for display (at most 2048 on its longer side) and the picture's own size from
+// its header, or why it cannot be shown (within the pixel cap, off the Qt thread).
 CropLoadOutcome decodeCropPreview(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return {};
-  }
-  const QImage full = decodeImage(file.readAll());
-  if (full.isNull()) {
-    return {};
-  }
-  CropLoadOutcome out{full, full.size()};
-  if (std::max(full.width(), full.height()) > 2048) {
-    out.preview = full.scaled(2048, 2048, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  CropLoadOutcome out;
+  try {
+    const ImageHeader header = readImageHeader(path);
+    if (header.tooLarge()) {
+      throw ImageTooLargeError(path, header.size, kMaxImagePixels);
+    }
+    out.size = header.size;
+    out.preview = loadCheckedThumbnail(path, 2048);
+    if (out.preview.isNull()) {
+      throw ImageUnreadableError(path);
+    }
+  } catch (...) {
+    out.problem = std::current_exception();
   }
   return out;
 }
@@ -86,71 +95,78 @@ QString ImageCropPage::cropPositionText(const QRectF& rect, int width, int heigh
 // ---- the screen ----
 
 ImageToolLayout* ImageCropPage::buildFrame() {
-  area_ = nullptr;
-  cropSize_ = nullptr;
-  cropPosition_ = nullptr;
-  qualityTile_ = nullptr;
-  QWidget* content = nullptr;
-  ActionBottomBar* bar = nullptr;
-  if (!selectedPath_) {
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(24, 24, 24, 24);
-    auto* zone = new ImageDropZone({.title = text("image_tools.crop.select_image", "选择需要裁剪的图片"),
-                                    .subtitle = text("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"),
-                                    .icon = QStringLiteral("crop"),
-                                    .onSelectFiles = [this] { selectFile(); },
-                                    .allowMultiple = false,
-                                    .allowedExtensions = {"JPG", "PNG", "WebP", "GIF", "BMP"},
-                                    .onFilesDropped =
-                                        [this](const QStringList& paths) {
-                                          if (!paths.isEmpty()) {
-                                            loadImage(paths.first());
-                                          }
-                                        }});
-    zone->setObjectName(QStringLiteral("image_crop_drop_zone"));
-    column->addWidget(zone);
-    content = holder;
-  } else {
-    area_ = new CropEditingArea;
-    area_->setImage(previewImage_, originalWidth_, originalHeight_);
-    area_->setCropRect(cropRect_);
-    area_->setAspectRatio(aspectRatio_);
-    area_->setOnCropChanged([this](const QRectF& rect) { setCropRect(rect); });
-    content = area_;
-    bar = new ActionBottomBar({.primaryLabel = isProcessing_ ? text("image_tools.layout.processing", "处理中...")
-                                                             : text("image_tools.crop.save_crop", "裁剪并保存"),
-                               .primaryIcon = QStringLiteral("crop"),
-                               .onPrimary = isProcessing_ ? std::function<void()>() : [this] { applyCrop(); },
-                               .isProcessing = isProcessing_,
-                               .secondaryLabel = text("image_tools.common.cancel", "取消"),
-                               .onSecondary = [this] { cancel(); }});
-    bar->primaryButton()->setObjectName(QStringLiteral("image_crop_save"));
-  }
+  originalValues_.clear();
+  ratioChips_.clear();
+  area_ = new CropEditingArea;
+  area_->setObjectName(QStringLiteral("image_crop_editing_area"));
+  area_->setOnCropChanged([this](const QRectF& rect) { setCropRect(rect); });
+  content_ = new QStackedWidget;
+  content_->setObjectName(QStringLiteral("image_crop_content"));
+  content_->addWidget(buildDropZone());
+  const auto divider = core::theme::ThemeContextX::scheme(this).outlineVariant;
+  // The editor and its settings stand together; the drop zone has the page to itself.
+  auto* panel = buildSettingsPanel();
+  const core::widgets::AdaptiveSidePanelOptions sides{.primaryFlex = 3,
+                                                      .minPrimaryWidth = 560,
+                                                      .minSidePanelWidth = 300,
+                                                      .maxSidePanelWidth = 360,
+                                                      .sidePanelWidthFactor = 0.3,
+                                                      .stackedPanelMaxHeight = 380,
+                                                      .dividerColor = divider};
+  auto* body = new core::widgets::AdaptiveSidePanelLayout(area_, panel, sides);
+  keepPrimaryRoomWhenStacked(body, panel, sides);
+  content_->addWidget(body);
+  bar_ = new ActionBottomBar({.primaryLabel = text("image_tools.crop.save_crop", "裁剪并保存"),
+                              .primaryIcon = QStringLiteral("crop"),
+                              .onPrimary = [this] { applyCrop(); },
+                              .secondaryLabel = text("image_tools.common.cancel", "取消"),
+                              .onSecondary = [this] { cancel(); }});
+  bar_->primaryButton()->setObjectName(QStringLiteral("image_crop_save"));
   auto* frame = new ImageToolLayout({.title = text("image_tools.crop.title", "裁剪图片"),
                                      .subtitle = QString(),
                                      .icon = QStringLiteral("crop"),
-                                     .content = content,
-                                     .settingsPanel = selectedPath_ ? buildSettingsPanel() : nullptr,
-                                     .bottomBar = bar});
-  if (selectedPath_) {
-    if (auto* reset = addImageToolAppBarAction(frame, QStringLiteral("refresh"),
-                                               text("image_tools.crop.reset_crop", "重置裁剪区域"),
-                                               [this] { resetCrop(); })) {
-      reset->setObjectName(QStringLiteral("image_crop_reset"));
-    }
+                                     .content = content_,
+                                     .bottomBar = bar_});
+  reset_ = addImageToolAppBarAction(frame, QStringLiteral("refresh"), text("image_tools.crop.reset_crop", "重置裁剪区域"),
+                                    [this] { resetCrop(); });
+  if (reset_) {
+    reset_->setObjectName(QStringLiteral("image_crop_reset"));
   }
-  refreshCropFigures();
   return frame;
+}
+
+void ImageCropPage::afterBuild() {
+  area_->setImage(previewImage_, originalWidth_, originalHeight_);
+  refreshCropFigures();
+}
+
+QWidget* ImageCropPage::buildDropZone() {
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(24, 24, 24, 24);
+  auto* zone = new ImageDropZone({.title = text("image_tools.crop.select_image", "选择需要裁剪的图片"),
+                                  .subtitle = text("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"),
+                                  .icon = QStringLiteral("crop"),
+                                  .onSelectFiles = [this] { selectFile(); },
+                                  .allowMultiple = false,
+                                  .allowedExtensions = {"JPG", "PNG", "WebP", "GIF", "BMP"},
+                                  .onFilesDropped =
+                                      [this](const QStringList& paths) {
+                                        if (!paths.isEmpty()) {
+                                          loadImage(paths.first());
+                                        }
+                                      }});
+  zone->setObjectName(QStringLiteral("image_crop_drop_zone"));
+  column->addWidget(zone);
+  return holder;
 }
 
 QWidget* ImageCropPage::buildSettingsPanel() {
   QList<QLabel*> cropValues;
-  auto* original = imageToolInfoCard(
-      text("image_tools.crop.original_image", "原始图片"),
-      {{text("image_tools.crop.file", "文件"), fileName_.value_or(QString())},
-       {text("image_tools.crop.size", "尺寸"),
-        QString::number(originalWidth_) + QString::fromUtf8(" × ") + QString::number(originalHeight_)}});
+  auto* original = imageToolInfoCard(text("image_tools.crop.original_image", "原始图片"),
+                                     {{text("image_tools.crop.file", "文件"), QString()},
+                                      {text("image_tools.crop.size", "尺寸"), QString()}},
+                                     &originalValues_);
   auto* area = imageToolInfoCard(text("image_tools.crop.crop_area", "裁剪区域"),
                                  {{text("image_tools.crop.size", "尺寸"), QString()},
                                   {text("image_tools.crop.position", "位置"), QString()}},
@@ -169,13 +185,13 @@ QWidget* ImageCropPage::buildSettingsPanel() {
     auto* chip = new QPushButton(label, ratios);
     chip->setObjectName(QStringLiteral("image_crop_ratio_") + key);
     chip->setCheckable(true);
-    chip->setChecked(key == aspectRatioKey_);
     chip->setAutoDefault(false);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setAccessibleName(label);
     core::theme::setVariant(chip, "variant", "chip");
     connect(chip, &QPushButton::clicked, this, [this, key] { setAspectRatio(key); });
     wrap->addWidget(chip);
+    ratioChips_.append({key, chip});
   }
   qualityTile_ = new SliderSettingTile({.label = text("image_tools.crop.output_quality", "输出质量"),
                                         .value = static_cast<double>(quality_),
@@ -185,11 +201,11 @@ QWidget* ImageCropPage::buildSettingsPanel() {
                                         .suffix = QStringLiteral("%"),
                                         .onChanged = [this](double v) { setQuality(v); }});
   qualityTile_->setObjectName(QStringLiteral("image_crop_quality"));
-  auto outputRows = outputLocationRows(this, {.mode = outputDirMode_,
-                                              .folder = customOutputDir_,
-                                              .emptyHint = text("image_tools.crop.select_dir", "选择目录"),
-                                              .onModeChanged = [this](const QString& m) { setOutputDirMode(m); },
-                                              .onPickFolder = [this] { selectOutputDir(); }});
+  output_ = new OutputLocationSetting(this, {.mode = outputDirMode_,
+                                             .folder = customOutputDir_,
+                                             .emptyHint = text("image_tools.crop.select_dir", "选择目录"),
+                                             .onModeChanged = [this](const QString& m) { setOutputDirMode(m); },
+                                             .onPickFolder = [this] { selectOutputDir(); }});
   return new SettingsPanel(
       text("image_tools.crop.settings_title", "裁剪设置"),
       {new SettingsSection({.title = text("image_tools.crop.info", "图片信息"),
@@ -203,22 +219,39 @@ QWidget* ImageCropPage::buildSettingsPanel() {
                             .children = {qualityTile_}}),
        new SettingsSection({.title = text("image_tools.common.output_location", "输出位置"),
                             .icon = QStringLiteral("folder"),
-                            .children = outputRows})});
+                            .children = {output_}})});
 }
 
 void ImageCropPage::refreshCropFigures() {
-  if (cropSize_) {
-    core::widgets::setPlainText(cropSize_, cropSizeText(cropRect_, originalWidth_, originalHeight_));
+  if (!content_ || !bar_ || !output_ || !area_ || originalValues_.size() < 2) {
+    return;  // still being built
   }
-  if (cropPosition_) {
-    core::widgets::setPlainText(cropPosition_, cropPositionText(cropRect_, originalWidth_, originalHeight_));
+  const bool loaded = selectedPath_.has_value();
+  content_->setCurrentIndex(loaded ? 1 : 0);
+  bar_->setVisible(loaded);
+  if (reset_) {
+    reset_->setVisible(loaded);
   }
-  if (area_) {
-    area_->setCropRect(cropRect_);
+  bar_->setPrimaryLabel(isProcessing_ ? text("image_tools.layout.processing", "处理中...")
+                                      : text("image_tools.crop.save_crop", "裁剪并保存"));
+  bar_->setProcessing(isProcessing_);
+  bar_->setPrimaryAction(!isProcessing_ && !previewImage_.isNull() ? std::function<void()>([this] { applyCrop(); })
+                                                                    : std::function<void()>());
+  core::widgets::setPlainText(originalValues_[0], fileName_.value_or(QString()));
+  core::widgets::setPlainText(originalValues_[1], QString::number(originalWidth_) + QString::fromUtf8(" × ") +
+                                                      QString::number(originalHeight_));
+  core::widgets::setPlainText(cropSize_, cropSizeText(cropRect_, originalWidth_, originalHeight_));
+  core::widgets::setPlainText(cropPosition_, cropPositionText(cropRect_, originalWidth_, originalHeight_));
+  area_->setCropRect(cropRect_);
+  area_->setAspectRatio(aspectRatio_);
+  for (const auto& [key, chip] : ratioChips_) {
+    if (chip) {
+      chip->setChecked(key == aspectRatioKey_);
+    }
   }
-  if (qualityTile_) {
-    qualityTile_->setValue(quality_);
-  }
+  qualityTile_->setValue(quality_);
+  output_->setMode(outputDirMode_);
+  output_->setFolder(customOutputDir_);
 }
 
 // ---- state changes ----
@@ -232,7 +265,7 @@ void ImageCropPage::resetCrop() {
   cropRect_ = QRectF(QPointF(0.1, 0.1), QPointF(0.9, 0.9));
   aspectRatioKey_ = QStringLiteral("free");
   aspectRatio_.reset();
-  scheduleRebuild();
+  refreshCropFigures();
 }
 
 void ImageCropPage::setAspectRatio(const QString& key) {
@@ -244,7 +277,7 @@ void ImageCropPage::setAspectRatio(const QString& key) {
     const auto fitted = ImageCropService::applyAspectRatio(originalHeight_, originalWidth_, current, *aspectRatio_);
     cropRect_ = QRectF(QPointF(fitted.left, fitted.top), QPointF(fitted.left + fitted.width, fitted.top + fitted.height));
   }
-  scheduleRebuild();
+  refreshCropFigures();
 }
 
 void ImageCropPage::setQuality(double quality) {
@@ -254,7 +287,7 @@ void ImageCropPage::setQuality(double quality) {
 
 void ImageCropPage::setOutputDirMode(const QString& mode) {
   outputDirMode_ = mode;
-  scheduleRebuild();
+  refreshCropFigures();
 }
 
 void ImageCropPage::selectOutputDir() {
@@ -265,7 +298,7 @@ void ImageCropPage::selectOutputDir() {
   const auto folder = pickers.pickFolder(text("image_tools.common.select_output_dir", "选择输出目录"));
   if (folder && !folder->isEmpty()) {
     customOutputDir_ = *folder;
-    scheduleRebuild();
+    refreshCropFigures();
   }
 }
 
@@ -273,7 +306,7 @@ void ImageCropPage::cancel() {
   selectedPath_.reset();
   previewImage_ = {};
   ++loadRun_;
-  scheduleRebuild();
+  refreshCropFigures();
 }
 
 // ---- loading ----
@@ -291,24 +324,26 @@ QCoro::Task<> ImageCropPage::loadImage(QString path) {
   selectedPath_ = path;
   fileName_ = imageToolFileName(path);
   previewImage_ = {};
-  scheduleRebuild();
+  area_->setImage(previewImage_, originalWidth_, originalHeight_);
+  refreshCropFigures();
   QPointer<ImageCropPage> self(this);
   auto token = alive();
   CropLoadOutcome outcome;
   try {
     outcome = co_await core::async::runOnWorker([path] { return decodeCropPreview(path); });
   } catch (...) {
+    outcome.problem = std::current_exception();
   }
   if (!token || !self || run != loadRun_) {
     co_return;  // gone, or a newer load wins
   }
-  if (outcome.preview.isNull()) {
-    // Undecodable (or a folder): say so and go back to the drop zone instead of spinning on.
+  if (outcome.problem) {
+    // Undecodable, too large or a folder: say why and go back to the drop zone instead of spinning on.
     selectedPath_.reset();
     fileName_.reset();
-    scheduleRebuild();
+    refreshCropFigures();
     if (auto* notifier = feedback()) {
-      notifier->error(text("image_tools.common.decode_failed", "无法解析图片"));
+      notifier->error(imageToolErrorMessage(this, outcome.problem));
     }
     co_return;
   }
@@ -318,7 +353,8 @@ QCoro::Task<> ImageCropPage::loadImage(QString path) {
   cropRect_ = QRectF(QPointF(0.1, 0.1), QPointF(0.9, 0.9));
   aspectRatioKey_ = QStringLiteral("free");
   aspectRatio_.reset();
-  rebuildNow();
+  area_->setImage(previewImage_, originalWidth_, originalHeight_);
+  refreshCropFigures();
 }
 
 // ---- saving ----
@@ -334,7 +370,7 @@ QCoro::Task<> ImageCropPage::applyCrop() {
     }
   }
   isProcessing_ = true;
-  scheduleRebuild();
+  refreshCropFigures();
   const QString input = *selectedPath_;
   const QString folder = outputDirMode_ == QLatin1String("custom") && !customOutputDir_.isEmpty()
                              ? customOutputDir_
@@ -351,20 +387,14 @@ QCoro::Task<> ImageCropPage::applyCrop() {
     co_return;
   }
   isProcessing_ = false;
-  scheduleRebuild();
-  auto* notifier = feedback();
-  if (notifier == nullptr) {
-    co_return;
-  }
+  refreshCropFigures();
   if (result.success) {
-    notifier->success(
-        text("image_tools.common.saved_to_file", "已保存到 {file}",
-             {{"file", imageToolFileName(result.outputPath.value_or(output))}}),
-        text("image_tools.crop.complete", "裁剪完成: {width}x{height}",
-             {{"width", result.width.value_or(0)}, {"height", result.height.value_or(0)}}));
-  } else {
+    reportSaved(text("image_tools.crop.complete", "裁剪完成: {width}x{height}",
+                     {{"width", result.width.value_or(0)}, {"height", result.height.value_or(0)}}),
+                QString(), result.outputPath.value_or(output));
+  } else if (auto* notifier = feedback()) {
     notifier->error(text("image_tools.crop.failed", "裁剪失败: {error}",
-                         {{"error", result.errorMessage.value_or(text("image_tools.common.decode_failed", "无法解析图片"))}}));
+                         {{"error", imageToolResultError(this, result, text("image_tools.common.decode_failed", "无法解析图片"))}}));
   }
 }
 

@@ -11,6 +11,9 @@
 #include <QRectF>
 
 class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
 
 namespace features::image_tools {
 
@@ -50,9 +53,12 @@ class ImageCropPage final : public ImageToolPageHost {
 
  protected:
   ImageToolLayout* buildFrame() override;
+  void afterBuild() override;
 
  private:
+  QWidget* buildDropZone();
   QWidget* buildSettingsPanel();
+  // Writes the state into the rows in place.
   void refreshCropFigures();
 
   std::optional<QString> selectedPath_;
@@ -69,6 +75,12 @@ class ImageCropPage final : public ImageToolPageHost {
   bool isProcessing_ = false;
   int loadRun_ = 0;
 
+  QPointer<QStackedWidget> content_;
+  QPointer<ActionBottomBar> bar_;
+  QPointer<QToolButton> reset_;
+  QPointer<OutputLocationSetting> output_;
+  QList<QLabel*> originalValues_;
+  QList<QPair<QString, QPointer<QPushButton>>> ratioChips_;
   QPointer<CropEditingArea> area_;
   QPointer<QLabel> cropSize_;
   QPointer<QLabel> cropPosition_;

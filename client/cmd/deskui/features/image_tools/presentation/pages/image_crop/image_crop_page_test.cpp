@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -134,7 +135,8 @@ TEST_F(ImageCropPageFlow, RatioPresetsFigureCardsAndSavingBesideTheInput) {
     ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->isProcessing(); }));
     ASSERT_TRUE(scope.last().has_value());
     EXPECT_EQ(scope.last()->severity, core::feedback::AppFeedbackSeverity::success);
-    EXPECT_EQ(scope.last()->message, QString::fromUtf8("已保存到 ") + expected);
+    EXPECT_EQ(scope.last()->message, QString::fromUtf8("已保存到 ") + QDir::toNativeSeparators(dir.filePath(expected)));
+    EXPECT_EQ(scope.last()->actionLabel, QString::fromUtf8("打开文件夹"));
     EXPECT_EQ(scope.last()->title, QString::fromUtf8("裁剪完成: 320x240"));
     EXPECT_EQ(QImage(dir.filePath(expected)).size(), QSize(320, 240));
   }

@@ -1,6 +1,7 @@
 #include "features/image_tools/presentation/pages/image_effects/effects_filter_utils.h"
 
 #include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_service_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -264,7 +265,7 @@ QImage EffectsFilterUtils::applyBlur(const QImage& image, const EffectsBlurSpec&
   return out;
 }
 
-QImage EffectsFilterUtils::loadPreviewCopy(const QString& path) { return loadImageThumbnail(path, kPreviewSide); }
+QImage EffectsFilterUtils::loadPreviewCopy(const QString& path) { return loadCheckedThumbnail(path, kPreviewSide); }
 
 QImage EffectsFilterUtils::renderPreview(const QImage& previewCopy, const EffectsPreviewSettings& s,
                                          double pixelsPerLogical) {

@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/plain_text.h"
 #include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
 #include "features/image_tools/presentation/pages/image_effects/effects_models.h"
@@ -17,13 +18,16 @@
 #include "features/image_tools/presentation/widgets/image_tool_theme.h"
 #include "features/image_tools/presentation/widgets/settings_panel.h"
 #include "features/image_tools/presentation/widgets/settings_panel_color_picker.h"
+#include "features/image_tools/services/image_tool_errors.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -119,51 +123,80 @@ ImageEffectsPage::ImageEffectsPage(int initialTab, QWidget* parent)
 }
 
 ImageToolLayout* ImageEffectsPage::buildFrame() {
-  stage_ = nullptr;
-  tabs_ = nullptr;
-  if (!selectedPath_) {
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(24, 24, 24, 24);
-    auto* zone = new ImageDropZone({.title = text("image_tools.effects.select_image", "选择需要编辑的图片"),
-                                    .subtitle = text("image_tools.effects.edit_hint", "调整颜色、添加滤镜、特效等"),
-                                    .icon = QStringLiteral("auto_awesome"),
-                                    .onSelectFiles = [this] { selectFile(); },
-                                    .allowMultiple = false,
-                                    .allowedExtensions = {"JPG", "PNG", "WebP", "GIF", "BMP"},
-                                    .onFilesDropped = [this](const QStringList& paths) { handleDroppedFiles(paths); }});
-    zone->setObjectName(QStringLiteral("image_effects_drop_zone"));
-    column->addWidget(zone);
-    return new ImageToolLayout({.title = text("image_tools.effects.title", "图片效果"),
-                                .subtitle = text("image_tools.effects.subtitle", "调色、滤镜、特效"),
-                                .icon = QStringLiteral("auto_awesome"),
-                                .content = holder});
-  }
-  auto* bar = new ActionBottomBar({.primaryLabel = isProcessing_ ? text("image_tools.layout.processing", "处理中...")
-                                                                 : text("image_tools.effects.save_image", "保存图片"),
-                                   .primaryIcon = QStringLiteral("save"),
-                                   .onPrimary = isProcessing_ ? std::function<void()>() : [this] { saveImage(); },
-                                   .isProcessing = isProcessing_});
-  bar->primaryButton()->setObjectName(QStringLiteral("image_effects_save"));
+  sliders_.clear();
+  looks_.clear();
+  folders_.clear();
+  suffixes_.clear();
+  content_ = new QStackedWidget;
+  content_->setObjectName(QStringLiteral("image_effects_content"));
+  content_->addWidget(buildDropZone());
+  const auto divider = ThemeContextX::scheme(this).outlineVariant;
+  // The preview and the settings tabs stand together; the drop zone has the page to itself.
+  auto* panel = buildSettingsArea();
+  const core::widgets::AdaptiveSidePanelOptions sides{.primaryFlex = 2,
+                                                      .minPrimaryWidth = 560,
+                                                      .minSidePanelWidth = 300,
+                                                      .maxSidePanelWidth = 380,
+                                                      .sidePanelWidthFactor = 0.3,
+                                                      .stackedPanelMaxHeight = 380,
+                                                      .dividerColor = divider};
+  auto* body = new core::widgets::AdaptiveSidePanelLayout(buildEditorBody(), panel, sides);
+  keepPrimaryRoomWhenStacked(body, panel, sides);
+  content_->addWidget(body);
+  bar_ = new ActionBottomBar({.primaryLabel = text("image_tools.effects.save_image", "保存图片"),
+                              .primaryIcon = QStringLiteral("save"),
+                              .onPrimary = [this] { saveImage(); }});
+  bar_->primaryButton()->setObjectName(QStringLiteral("image_effects_save"));
   auto* frame = new ImageToolLayout({.title = text("image_tools.effects.title", "图片效果"),
                                      .subtitle = text("image_tools.effects.subtitle", "调色、滤镜、特效"),
                                      .icon = QStringLiteral("auto_awesome"),
-                                     .content = buildEditorBody(),
-                                     .settingsPanel = buildSettingsArea(),
-                                     .bottomBar = bar});
-  if (auto* reset = addImageToolAppBarAction(frame, QStringLiteral("refresh"), text("image_tools.common.reset", "重置"),
-                                             [this] { resetAll(); })) {
-    reset->setObjectName(QStringLiteral("image_effects_reset"));
+                                     .content = content_,
+                                     .bottomBar = bar_});
+  reset_ = addImageToolAppBarAction(frame, QStringLiteral("refresh"), text("image_tools.common.reset", "重置"),
+                                    [this] { resetAll(); });
+  if (reset_) {
+    reset_->setObjectName(QStringLiteral("image_effects_reset"));
   }
   return frame;
+}
+
+void ImageEffectsPage::afterBuild() {
+  if (selectedPath_) {
+    if (copyOf_ == *selectedPath_ && (!copy_.isNull() || copyFailed_)) {
+      stage_->setCopy(copy_, copyFailed_);
+    } else {
+      stage_->setFile(*selectedPath_);
+    }
+  }
+  refreshControls();
+}
+
+QWidget* ImageEffectsPage::buildDropZone() {
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(24, 24, 24, 24);
+  auto* zone = new ImageDropZone({.title = text("image_tools.effects.select_image", "选择需要编辑的图片"),
+                                  .subtitle = text("image_tools.effects.edit_hint", "调整颜色、添加滤镜、特效等"),
+                                  .icon = QStringLiteral("auto_awesome"),
+                                  .onSelectFiles = [this] { selectFile(); },
+                                  .allowMultiple = false,
+                                  .allowedExtensions = {"JPG", "PNG", "WebP", "GIF", "BMP"},
+                                  .onFilesDropped = [this](const QStringList& paths) { handleDroppedFiles(paths); }});
+  zone->setObjectName(QStringLiteral("image_effects_drop_zone"));
+  column->addWidget(zone);
+  return holder;
 }
 
 QWidget* ImageEffectsPage::buildEditorBody() {
   auto* area = new QWidget;
   auto* column = new QVBoxLayout(area);
-  const int padding = core::layout::AppBoxConstraintsX::isCompact(static_cast<double>(width())) ? 16 : 24;
-  column->setContentsMargins(padding, padding, padding, padding);
+  column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(16);
+  // The page padding of the area's own width: 16 below 600, else 24.
+  onImageToolResize(area, [column](QSize size) {
+    const int padding = core::layout::AppBoxConstraintsX::isCompact(size.width()) ? 16 : 24;
+    column->setContentsMargins(padding, padding, padding, padding);
+  });
   auto* header = new QFrame(area);
   header->setObjectName(QStringLiteral("image_effects_header"));
   auto* row = new QHBoxLayout(header);
@@ -171,9 +204,11 @@ QWidget* ImageEffectsPage::buildEditorBody() {
   row->setSpacing(10);
   row->addWidget(imageToolIcon(QStringLiteral("image"), 20,
                                [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, header));
-  auto* name = core::widgets::plainLabel(selectedName_.value_or(QStringLiteral("image.jpg")), header);
-  name->setStyleSheet(QStringLiteral("font-weight: 600;"));
-  row->addWidget(name, 1);
+  name_ = core::widgets::plainLabel(QStringLiteral("image.jpg"), header);
+  name_->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  name_->setMinimumWidth(0);
+  name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(name_, 1);
   auto* replace = new QPushButton(text("image_tools.effects.replace_image", "更换图片"), header);
   replace->setObjectName(QStringLiteral("image_effects_replace"));
   replace->setAutoDefault(false);
@@ -191,17 +226,13 @@ QWidget* ImageEffectsPage::buildEditorBody() {
   stage_->setSettings(settings_);
   stage_->setShowOriginal(showOriginal_);
   stage_->setOnShowOriginal([this](bool on) { setShowOriginal(on); });
-  if (copyOf_ == *selectedPath_ && (!copy_.isNull() || copyFailed_)) {
-    stage_->setCopy(copy_, copyFailed_);
-  } else {
-    const QString path = *selectedPath_;
-    stage_->setOnCopyLoaded([this, path](const QImage& copy) {
-      copyOf_ = path;
-      copy_ = copy;
-      copyFailed_ = copy.isNull();
-    });
-    stage_->setFile(path);
-  }
+  stage_->setOnCopyLoaded([this](const QImage& copy) {
+    copyOf_ = selectedPath_.value_or(QString());
+    copy_ = copy;
+    copyFailed_ = copy.isNull();
+  });
+  // Never a strip: the stage keeps room for the picture when the settings stand below it.
+  stage_->setMinimumHeight(120);
   column->addWidget(stage_, 1);
   return area;
 }
@@ -233,7 +264,7 @@ QWidget* ImageEffectsPage::buildSettingsArea() {
   tabs_->setObjectName(QStringLiteral("image_effects_tabs"));
   tabs_->setDocumentMode(true);
   tabs_->setUsesScrollButtons(true);
-  tabs_->setMinimumHeight(320);
+  tabs_->setMinimumHeight(200);
   tabs_->setFocusPolicy(Qt::NoFocus);  // its tab bar takes the focus and carries the names
   const auto icon = [this](const char* name) {
     return core::theme::MaterialIcons::icon(QString::fromLatin1(name),
@@ -253,35 +284,35 @@ QWidget* ImageEffectsPage::buildColorAdjustTab() {
   struct Row {
     const char* name;
     QString label;
-    double value;
     double min;
     double max;
     int decimals;
     double EffectsPageSettings::*field;
   };
   const Row sliders[] = {
-      {"image_effects_brightness", text("image_tools.effects.brightness", "亮度"), settings_.brightness, -100, 100, 0,
+      {"image_effects_brightness", text("image_tools.effects.brightness", "亮度"), -100, 100, 0,
        &EffectsPageSettings::brightness},
-      {"image_effects_contrast", text("image_tools.effects.contrast", "对比度"), settings_.contrast, -100, 100, 0,
+      {"image_effects_contrast", text("image_tools.effects.contrast", "对比度"), -100, 100, 0,
        &EffectsPageSettings::contrast},
-      {"image_effects_saturation", text("image_tools.effects.saturation", "饱和度"), settings_.saturation, -100, 100, 0,
+      {"image_effects_saturation", text("image_tools.effects.saturation", "饱和度"), -100, 100, 0,
        &EffectsPageSettings::saturation},
-      {"image_effects_hue", text("image_tools.effects.hue", "色相"), settings_.hue, -180, 180, 0, &EffectsPageSettings::hue},
-      {"image_effects_gamma", text("image_tools.effects.gamma", "Gamma"), settings_.gamma, 0.1, 3.0, 2,
-       &EffectsPageSettings::gamma},
+      {"image_effects_hue", text("image_tools.effects.hue", "色相"), -180, 180, 0, &EffectsPageSettings::hue},
+      {"image_effects_gamma", text("image_tools.effects.gamma", "Gamma"), 0.1, 3.0, 2, &EffectsPageSettings::gamma},
   };
   for (const auto& row : sliders) {
     auto field = row.field;
     auto holder = std::make_shared<QPointer<EffectsSlider>>();
     // The row shows what the page holds: the page sets the value back after each change.
-    auto* slider = new EffectsSlider(row.label, row.value, row.min, row.max, row.decimals, [this, holder, field](double v) {
-      change([field, v](EffectsPageSettings& s) { s.*field = v; });
-      if (*holder) {
-        (*holder)->setValue(settings_.*field);
-      }
-    });
+    auto* slider = new EffectsSlider(row.label, settings_.*field, row.min, row.max, row.decimals,
+                                     [this, holder, field](double v) {
+                                       change([field, v](EffectsPageSettings& s) { s.*field = v; });
+                                       if (*holder) {
+                                         (*holder)->setValue(settings_.*field);
+                                       }
+                                     });
     *holder = slider;
     slider->setObjectName(QString::fromLatin1(row.name));
+    sliders_.append({field, slider});
     rows << slider;
   }
   rows << imageToolNote(text("image_tools.effects.quick_presets", "快速预设"));
@@ -316,16 +347,15 @@ QWidget* ImageEffectsPage::buildFiltersTab() {
   const auto& options = effectsFilterOptions();
   for (int i = 0; i < options.size(); ++i) {
     const auto& option = options[i];
-    const bool chosen = option.key == settings_.filter;
     const QString label = text(option.labelKey, option.fallback);
     auto* card = new QPushButton(grid);
     card->setObjectName(QStringLiteral("image_effects_filter_") + option.key);
     card->setCheckable(true);
-    card->setChecked(chosen);
     card->setAutoDefault(false);
     card->setCursor(Qt::PointingHandCursor);
     card->setAccessibleName(label);
     card->setFixedHeight(96);
+    card->setMinimumWidth(0);
     auto* inside = new QVBoxLayout(card);
     inside->setContentsMargins(6, 8, 6, 6);
     inside->setSpacing(6);
@@ -339,9 +369,16 @@ QWidget* ImageEffectsPage::buildFiltersTab() {
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     swatch->setAttribute(Qt::WA_TransparentForMouseEvents);
     inside->addWidget(name);
-    followImageToolTheme(card, [card, swatch, name, option, chosen] {
-      const auto& scheme = ThemeContextX::scheme(card);
-      const QColor color = option.swatch.value_or(toQColor(ThemeContextX::statusVisual(card).neutral));
+    QPointer<QPushButton> guard(card);
+    const QString key = option.key;
+    auto look = [this, guard, swatch, name, option, key] {
+      if (!guard) {
+        return;
+      }
+      const bool chosen = key == settings_.filter;
+      guard->setChecked(chosen);
+      const auto& scheme = ThemeContextX::scheme(guard);
+      const QColor color = option.swatch.value_or(toQColor(ThemeContextX::statusVisual(guard).neutral));
       swatch->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(color.name()));
       if (!option.swatch) {
         swatch->setPixmap(core::theme::MaterialIcons::pixmap(QStringLiteral("block"), 24, Qt::white,
@@ -350,55 +387,47 @@ QWidget* ImageEffectsPage::buildFiltersTab() {
       const QColor accent = option.swatch.value_or(toQColor(scheme.primary));
       QColor tint = accent;
       tint.setAlpha(26);
-      card->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 2px solid %2; border-radius: 12px; }")
-                              .arg(chosen ? tint.name(QColor::HexArgb) : toQColor(scheme.surfaceContainerLow).name(),
-                                   chosen ? accent.name() : QStringLiteral("transparent")));
+      guard->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 2px solid %2; border-radius: 12px; }")
+                               .arg(chosen ? tint.name(QColor::HexArgb) : toQColor(scheme.surfaceContainerLow).name(),
+                                    chosen ? accent.name() : QStringLiteral("transparent")));
       name->setStyleSheet(chosen ? QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(accent.name())
                                  : QStringLiteral("font-size: 12px;"));
-    });
-    const QString key = option.key;
+    };
+    followImageToolTheme(card, look);
+    looks_ << look;
     connect(card, &QPushButton::clicked, this, [this, key] {
       change([key](EffectsPageSettings& s) { s.filter = key; }, true);
     });
     cells->addWidget(card, i / columns, i % columns);
   }
-  QList<QWidget*> rows{grid};
-  if (settings_.filter != QLatin1String("none")) {
-    auto* intensity = effectsBoundTile({.label = text("image_tools.effects.filter_intensity", "滤镜强度"),
-                                        .value = settings_.filterIntensity,
-                                        .min = 0,
-                                        .max = 100,
-                                        .divisions = 0,
-                                        .suffix = QStringLiteral("%")},
-                                       [this](double v) {
-                                         change([v](EffectsPageSettings& s) { s.filterIntensity = v; });
-                                         return settings_.filterIntensity;
-                                       });
-    intensity->setObjectName(QStringLiteral("image_effects_filter_intensity"));
-    rows << intensity;
-  }
-  return tabPage(rows);
+  intensity_ = effectsBoundTile({.label = text("image_tools.effects.filter_intensity", "滤镜强度"),
+                                 .value = settings_.filterIntensity,
+                                 .min = 0,
+                                 .max = 100,
+                                 .divisions = 0,
+                                 .suffix = QStringLiteral("%")},
+                                [this](double v) {
+                                  change([v](EffectsPageSettings& s) { s.filterIntensity = v; });
+                                  return settings_.filterIntensity;
+                                });
+  intensity_->setObjectName(QStringLiteral("image_effects_filter_intensity"));
+  return tabPage({grid, intensity_});
 }
 
 QWidget* ImageEffectsPage::buildBlurSharpenTab() {
-  auto* description = imageToolNote(blurTypeDescription());
-  description->setObjectName(QStringLiteral("image_effects_blur_description"));
-  description->setVisible(settings_.blurAmount > 0);
-  QPointer<QLabel> descriptionGuard(description);
-  auto* amount = effectsBoundTile({.label = text("image_tools.effects.blur_amount", "模糊程度"),
-                                   .value = settings_.blurAmount,
-                                   .min = 0,
-                                   .max = 100,
-                                   .divisions = 0,
-                                   .suffix = QStringLiteral("%")},
-                                  [this, descriptionGuard](double v) {
-                                    change([v](EffectsPageSettings& s) { s.blurAmount = v; });
-                                    if (descriptionGuard) {
-                                      descriptionGuard->setVisible(v > 0);
-                                    }
-                                    return settings_.blurAmount;
-                                  });
-  amount->setObjectName(QStringLiteral("image_effects_blur_amount"));
+  blurDescription_ = imageToolNote(blurTypeDescription());
+  blurDescription_->setObjectName(QStringLiteral("image_effects_blur_description"));
+  blurAmount_ = effectsBoundTile({.label = text("image_tools.effects.blur_amount", "模糊程度"),
+                                  .value = settings_.blurAmount,
+                                  .min = 0,
+                                  .max = 100,
+                                  .divisions = 0,
+                                  .suffix = QStringLiteral("%")},
+                                 [this](double v) {
+                                   change([v](EffectsPageSettings& s) { s.blurAmount = v; }, true);
+                                   return settings_.blurAmount;
+                                 });
+  blurAmount_->setObjectName(QStringLiteral("image_effects_blur_amount"));
   auto* type = new SelectSettingTile<QString>(
       text("image_tools.effects.blur_type", "模糊类型"), std::nullopt, settings_.blurType,
       {{text("image_tools.effects.blur_gaussian", "高斯模糊"), QStringLiteral("gaussian"), {}},
@@ -406,89 +435,140 @@ QWidget* ImageEffectsPage::buildBlurSharpenTab() {
        {text("image_tools.effects.blur_radial", "径向模糊"), QStringLiteral("radial"), {}}},
       [this](QString v) { change([v](EffectsPageSettings& s) { s.blurType = v; }, true); });
   type->setObjectName(QStringLiteral("image_effects_blur_type"));
-  auto* sharpenNote = imageToolNote(text("image_tools.effects.sharpen_preview_note",
-                                         "预览中通过对比度增强模拟锐化效果，实际保存时将使用真正的锐化算法"));
-  sharpenNote->setVisible(settings_.sharpen > 0);
-  QPointer<QLabel> noteGuard(sharpenNote);
-  auto* sharpen = effectsBoundTile({.label = text("image_tools.effects.sharpen_amount", "锐化程度"),
-                                    .value = settings_.sharpen,
-                                    .min = 0,
-                                    .max = 100,
-                                    .divisions = 0,
-                                    .suffix = QStringLiteral("%")},
-                                   [this, noteGuard](double v) {
-                                     change([v](EffectsPageSettings& s) { s.sharpen = v; });
-                                     if (noteGuard) {
-                                       noteGuard->setVisible(v > 0);
-                                     }
-                                     return settings_.sharpen;
-                                   });
-  sharpen->setObjectName(QStringLiteral("image_effects_sharpen"));
+  blurType_ = type;
+  sharpenNote_ = imageToolNote(text("image_tools.effects.sharpen_preview_note",
+                                    "预览中通过对比度增强模拟锐化效果，实际保存时将使用真正的锐化算法"));
+  sharpen_ = effectsBoundTile({.label = text("image_tools.effects.sharpen_amount", "锐化程度"),
+                               .value = settings_.sharpen,
+                               .min = 0,
+                               .max = 100,
+                               .divisions = 0,
+                               .suffix = QStringLiteral("%")},
+                              [this](double v) {
+                                change([v](EffectsPageSettings& s) { s.sharpen = v; }, true);
+                                return settings_.sharpen;
+                              });
+  sharpen_->setObjectName(QStringLiteral("image_effects_sharpen"));
   return tabPage({new SettingsSection({.title = text("image_tools.effects.blur_effect", "模糊效果"),
                                        .icon = QStringLiteral("blur_on"),
-                                       .children = {amount, type, description}}),
+                                       .children = {blurAmount_, type, blurDescription_}}),
                   new SettingsSection({.title = text("image_tools.effects.sharpen_effect", "锐化效果"),
                                        .icon = QStringLiteral("deblur"),
-                                       .children = {sharpen, sharpenNote}})});
+                                       .children = {sharpen_, sharpenNote_}})});
 }
 
 QWidget* ImageEffectsPage::buildBorderTab() {
-  auto* enabled = new SwitchSettingTile({.title = text("image_tools.effects.add_border", "添加边框"),
-                                         .subtitle = text("image_tools.effects.border_desc", "为图片添加装饰边框"),
-                                         .value = settings_.borderEnabled,
-                                         .onChanged =
-                                             [this](bool on) {
-                                               change([on](EffectsPageSettings& s) { s.borderEnabled = on; }, true);
-                                             }});
-  enabled->setObjectName(QStringLiteral("image_effects_border_enabled"));
-  QList<QWidget*> rows{enabled};
-  if (settings_.borderEnabled) {
-    auto* width = effectsBoundTile({.label = text("image_tools.effects.border_width", "边框宽度"),
-                                    .value = static_cast<double>(settings_.borderWidth),
-                                    .min = 1,
-                                    .max = 50,
+  borderEnabled_ = new SwitchSettingTile({.title = text("image_tools.effects.add_border", "添加边框"),
+                                          .subtitle = text("image_tools.effects.border_desc", "为图片添加装饰边框"),
+                                          .value = settings_.borderEnabled,
+                                          .onChanged =
+                                              [this](bool on) {
+                                                change([on](EffectsPageSettings& s) { s.borderEnabled = on; }, true);
+                                              }});
+  borderEnabled_->setObjectName(QStringLiteral("image_effects_border_enabled"));
+  borderRows_ = new QWidget;
+  auto* column = new QVBoxLayout(borderRows_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(16);
+  borderWidth_ = effectsBoundTile({.label = text("image_tools.effects.border_width", "边框宽度"),
+                                   .value = static_cast<double>(settings_.borderWidth),
+                                   .min = 1,
+                                   .max = 50,
+                                   .divisions = 0,
+                                   .suffix = QStringLiteral("px")},
+                                  [this](double v) {
+                                    change([v](EffectsPageSettings& s) { s.borderWidth = static_cast<int>(v); });
+                                    return static_cast<double>(settings_.borderWidth);
+                                  });
+  borderWidth_->setObjectName(QStringLiteral("image_effects_border_width"));
+  borderColor_ = new ColorPickerTile({.label = text("image_tools.effects.border_color", "边框颜色"),
+                                      .color = settings_.borderColor,
+                                      .onChanged =
+                                          [this](const QColor& c) {
+                                            change([c](EffectsPageSettings& s) { s.borderColor = c; }, true);
+                                          }});
+  borderColor_->setObjectName(QStringLiteral("image_effects_border_color"));
+  borderRadius_ = effectsBoundTile({.label = text("image_tools.effects.border_radius", "圆角"),
+                                    .value = static_cast<double>(settings_.borderRadius),
+                                    .min = 0,
+                                    .max = 100,
                                     .divisions = 0,
                                     .suffix = QStringLiteral("px")},
                                    [this](double v) {
-                                     change([v](EffectsPageSettings& s) { s.borderWidth = static_cast<int>(v); });
-                                     return static_cast<double>(settings_.borderWidth);
+                                     change([v](EffectsPageSettings& s) { s.borderRadius = static_cast<int>(v); });
+                                     return static_cast<double>(settings_.borderRadius);
                                    });
-    width->setObjectName(QStringLiteral("image_effects_border_width"));
-    auto* color = new ColorPickerTile({.label = text("image_tools.effects.border_color", "边框颜色"),
-                                       .color = settings_.borderColor,
-                                       .onChanged =
-                                           [this](const QColor& c) {
-                                             change([c](EffectsPageSettings& s) { s.borderColor = c; }, true);
-                                           }});
-    auto* radius = effectsBoundTile({.label = text("image_tools.effects.border_radius", "圆角"),
-                                     .value = static_cast<double>(settings_.borderRadius),
-                                     .min = 0,
-                                     .max = 100,
-                                     .divisions = 0,
-                                     .suffix = QStringLiteral("px")},
-                                    [this](double v) {
-                                      change([v](EffectsPageSettings& s) { s.borderRadius = static_cast<int>(v); });
-                                      return static_cast<double>(settings_.borderRadius);
-                                    });
-    radius->setObjectName(QStringLiteral("image_effects_border_radius"));
-    rows << width << color << radius;
-  }
-  return tabPage(rows);
+  borderRadius_->setObjectName(QStringLiteral("image_effects_border_radius"));
+  column->addWidget(borderWidth_);
+  column->addWidget(borderColor_);
+  column->addWidget(borderRadius_);
+  return tabPage({borderEnabled_, borderRows_});
 }
 
 QWidget* ImageEffectsPage::buildOutputSettings() {
   auto* folder = new OutputFolderButton(outputDir_, text("image_tools.effects.select_output_dir", "点击选择输出目录"),
                                         [this] { selectOutputDir(); });
+  folders_ << folder;
   auto* suffix = new ControlledSettingTextField({.value = suffixText_,
                                                  .onChanged = [this](const QString& t) { setSuffixText(t); },
                                                  .label = text("image_tools.effects.file_suffix", "文件后缀"),
                                                  .placeholder = QStringLiteral("_effect")});
   suffix->setObjectName(QStringLiteral("image_effects_suffix"));
+  suffixes_ << suffix;
   auto* hint = imageToolNote(text("image_tools.effects.default_suffix", "留空时将使用默认后缀 _effect"));
   return new SettingsSection({.title = text("image_tools.effects.output_settings", "输出设置"),
                               .icon = QStringLiteral("folder"),
                               .children = {folder, imageToolLabeledField(text("image_tools.effects.file_suffix", "文件后缀"), suffix),
                                            hint}});
+}
+
+void ImageEffectsPage::refreshControls() {
+  if (!content_ || !bar_ || !stage_ || !borderRows_) {
+    return;  // still being built
+  }
+  const bool loaded = selectedPath_.has_value();
+  content_->setCurrentIndex(loaded ? 1 : 0);
+  bar_->setVisible(loaded);
+  if (reset_) {
+    reset_->setVisible(loaded);
+  }
+  bar_->setPrimaryLabel(isProcessing_ ? text("image_tools.layout.processing", "处理中...")
+                                      : text("image_tools.effects.save_image", "保存图片"));
+  bar_->setProcessing(isProcessing_);
+  bar_->setPrimaryAction(isProcessing_ ? std::function<void()>() : std::function<void()>([this] { saveImage(); }));
+  core::widgets::setPlainText(name_, selectedName_.value_or(QStringLiteral("image.jpg")));
+  stage_->setSettings(settings_);
+  for (const auto& [field, slider] : sliders_) {
+    if (slider) {
+      slider->setValue(settings_.*field);
+    }
+  }
+  for (const auto& look : looks_) {
+    look();
+  }
+  intensity_->setVisible(settings_.filter != QLatin1String("none"));
+  intensity_->setValue(settings_.filterIntensity);
+  blurAmount_->setValue(settings_.blurAmount);
+  blurType_->setValue(QVariant::fromValue(settings_.blurType));
+  core::widgets::setPlainText(blurDescription_, blurTypeDescription());
+  blurDescription_->setVisible(settings_.blurAmount > 0);
+  sharpen_->setValue(settings_.sharpen);
+  sharpenNote_->setVisible(settings_.sharpen > 0);
+  borderEnabled_->setValue(settings_.borderEnabled);
+  borderRows_->setVisible(settings_.borderEnabled);
+  borderWidth_->setValue(settings_.borderWidth);
+  borderColor_->setColor(settings_.borderColor);
+  borderRadius_->setValue(settings_.borderRadius);
+  for (const auto& folder : folders_) {
+    if (folder) {
+      folder->setFolder(outputDir_);
+    }
+  }
+  for (const auto& suffix : suffixes_) {
+    if (suffix) {
+      suffix->setValue(suffixText_);
+    }
+  }
 }
 
 // ---- state changes ----
@@ -499,7 +579,7 @@ void ImageEffectsPage::change(const std::function<void(EffectsPageSettings&)>& e
     stage_->setSettings(settings_);
   }
   if (structural) {
-    scheduleRebuild();
+    refreshControls();
   }
 }
 
@@ -525,7 +605,15 @@ void ImageEffectsPage::applyPreset(const QString& preset) {
       true);
 }
 
-void ImageEffectsPage::setSuffixText(const QString& text) { suffixText_ = text; }
+void ImageEffectsPage::setSuffixText(const QString& text) {
+  suffixText_ = text;
+  // The four tabs' suffix fields are one setting.
+  for (const auto& suffix : suffixes_) {
+    if (suffix) {
+      suffix->setValue(text);
+    }
+  }
+}
 
 void ImageEffectsPage::setTab(int index) {
   tab_ = std::clamp(index, 0, 3);
@@ -550,12 +638,15 @@ QString ImageEffectsPage::blurTypeDescription() const {
 void ImageEffectsPage::selectImage(const QString& name, const QString& path) {
   selectedName_ = name;
   selectedPath_ = path;
-  scheduleRebuild();
+  if (stage_) {
+    stage_->setFile(path);
+  }
+  refreshControls();
 }
 
 void ImageEffectsPage::clearSelectedFile() {
   selectedPath_.reset();
-  scheduleRebuild();
+  refreshControls();
 }
 
 void ImageEffectsPage::setShowOriginal(bool on) {
@@ -573,7 +664,7 @@ void ImageEffectsPage::selectOutputDir() {
   const auto folder = pickers.pickFolder(text("image_tools.common.select_output_dir", "选择输出目录"));
   if (folder && !folder->isEmpty()) {
     outputDir_ = *folder;
-    scheduleRebuild();
+    refreshControls();
   }
 }
 
@@ -620,7 +711,7 @@ QCoro::Task<> ImageEffectsPage::saveImage() {
     }
   }
   isProcessing_ = true;
-  scheduleRebuild();
+  refreshControls();
   const QString suffix = suffixText_.trimmed().isEmpty() ? QStringLiteral("_effect") : suffixText_.trimmed();
   QPointer<ImageEffectsPage> self(this);
   auto token = alive();
@@ -630,20 +721,17 @@ QCoro::Task<> ImageEffectsPage::saveImage() {
     co_return;
   }
   isProcessing_ = false;
-  scheduleRebuild();
-  auto* notifier = feedback();
-  if (notifier == nullptr) {
-    co_return;
-  }
+  refreshControls();
   if (result.success) {
     const QString title = text("image_tools.effects.save_success", "图片保存成功");
-    notifier->success(result.outputPath ? text("image_tools.effects.output_file", "输出文件：{path}",
-                                               {{"path", *result.outputPath}})
-                                        : title,
-                      title);
-  } else {
+    reportSaved(title,
+                result.outputPath ? text("image_tools.effects.output_file", "输出文件：{path}",
+                                         {{"path", QDir::toNativeSeparators(*result.outputPath)}})
+                                  : title,
+                result.outputPath.value_or(QString()));
+  } else if (auto* notifier = feedback()) {
     notifier->error(text("image_tools.effects.save_failed_with_error", "保存失败: {error}",
-                         {{"error", result.errorMessage.value_or(QString())}}));
+                         {{"error", imageToolResultError(this, result)}}));
   }
 }
 

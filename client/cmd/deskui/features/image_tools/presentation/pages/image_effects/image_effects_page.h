@@ -14,11 +14,17 @@
 
 class QLabel;
 class QSlider;
+class QStackedWidget;
 class QTabWidget;
+class QToolButton;
 
 namespace features::image_tools {
 
-
+class ColorPickerTile;
+class ControlledSettingTextField;
+class SelectSettingTileBase;
+class SliderSettingTile;
+class SwitchSettingTile;
 
 // A settings row of the effects tabs: the label, a value badge (emphasised away from the middle
 // of the range) and a continuous slider.
@@ -79,8 +85,12 @@ class ImageEffectsPage final : public ImageToolPageHost {
 
  protected:
   ImageToolLayout* buildFrame() override;
+  void afterBuild() override;
 
  private:
+  QWidget* buildDropZone();
+  // Writes the settings into every control in place.
+  void refreshControls();
   QWidget* buildEditorBody();
   QWidget* buildSettingsArea();
   QWidget* buildColorAdjustTab();
@@ -102,8 +112,27 @@ class ImageEffectsPage final : public ImageToolPageHost {
   bool copyFailed_ = false;
   QString copyOf_;
 
+  QPointer<QStackedWidget> content_;
+  QPointer<ActionBottomBar> bar_;
+  QPointer<QToolButton> reset_;
+  QPointer<QLabel> name_;
   QPointer<EffectsPreviewStage> stage_;
   QPointer<QTabWidget> tabs_;
+  QList<QPair<double EffectsPageSettings::*, QPointer<EffectsSlider>>> sliders_;
+  QList<std::function<void()>> looks_;
+  QPointer<SliderSettingTile> intensity_;
+  QPointer<SliderSettingTile> blurAmount_;
+  QPointer<SelectSettingTileBase> blurType_;
+  QPointer<QLabel> blurDescription_;
+  QPointer<SliderSettingTile> sharpen_;
+  QPointer<QLabel> sharpenNote_;
+  QPointer<SwitchSettingTile> borderEnabled_;
+  QPointer<QWidget> borderRows_;
+  QPointer<SliderSettingTile> borderWidth_;
+  QPointer<ColorPickerTile> borderColor_;
+  QPointer<SliderSettingTile> borderRadius_;
+  QList<QPointer<OutputFolderButton>> folders_;
+  QList<QPointer<ControlledSettingTextField>> suffixes_;
 };
 
 }  // namespace features::image_tools

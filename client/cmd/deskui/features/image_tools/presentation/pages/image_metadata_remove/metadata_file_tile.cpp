@@ -39,8 +39,12 @@ void MetadataFileTile::setFile(const MetadataFileInfo& file, bool selected, bool
   selected_ = selected;
   removable_ = removable;
   status_ = file.status;
-  // The badge it draws is heard too.
-  setAccessibleName(name_ + QStringLiteral(", ") + size_ + (hasExif_ ? QStringLiteral(", EXIF") : QString()));  // visible-text-ok: the format name
+  note_ = file.note;
+  noteIsError_ = file.noteIsError;
+  // The badge it draws is heard too, and the note, which the tooltip shows whole.
+  setAccessibleName(name_ + QStringLiteral(", ") + size_ + (hasExif_ ? QStringLiteral(", EXIF") : QString()) +  // visible-text-ok: the format name
+                    (note_.isEmpty() ? QString() : QStringLiteral(", ") + note_));
+  setToolTip(note_.toHtmlEscaped());
   update();
 }
 
@@ -100,6 +104,12 @@ void MetadataFileTile::paintEvent(QPaintEvent* /*event*/) {
     painter.drawRoundedRect(badge, 4, 4);
     painter.setPen(toQColor(status.warningText));
     painter.drawText(badge, Qt::AlignCenter, QStringLiteral("EXIF"));
+  }
+  if (!note_.isEmpty()) {
+    painter.setPen(toQColor(noteIsError_ ? status.error : status.warning));
+    const QRectF noteBox(frame.left() + 10, sizeBox.bottom() + 2, frame.width() - 20 - 28, 30);
+    painter.drawText(noteBox, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     painter.fontMetrics().elidedText(note_, Qt::ElideRight, static_cast<int>(noteBox.width()) * 2 - 8));
   }
   // The selection circle.
   const QRectF circle(frame.left() + 8, frame.top() + 8, 22, 22);

@@ -20,6 +20,8 @@ class MetadataFileTile final : public QWidget {
   [[nodiscard]] const QString& path() const { return path_; }
   [[nodiscard]] bool isSelected() const { return selected_; }
   [[nodiscard]] MetadataProcessStatus status() const { return status_; }
+  // The line under the size: why the file failed, or what its output lost.
+  [[nodiscard]] const QString& note() const { return note_; }
   [[nodiscard]] QSize sizeHint() const override { return {180, 212}; }
   [[nodiscard]] QRect removeButtonRect() const;
 
@@ -42,6 +44,8 @@ class MetadataFileTile final : public QWidget {
   bool selected_ = false;
   bool removable_ = true;
   MetadataProcessStatus status_ = MetadataProcessStatus::pending;
+  QString note_;
+  bool noteIsError_ = false;
 };
 
 }  // namespace features::image_tools

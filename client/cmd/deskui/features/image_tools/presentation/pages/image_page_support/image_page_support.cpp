@@ -11,6 +11,7 @@
 #include "core/widgets/progress_ring.h"
 #include "features/image_tools/presentation/widgets/image_tool_theme.h"
 #include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_service_support.h"
 
 #include <QBoxLayout>
 #include <QDesktopServices>
@@ -378,7 +379,7 @@ void FittedImageView::load() {
   loadedSide_ = side;
   const quint64 run = ++load_;
   (void)[](FittedImageView* self, QString path, int side, quint64 run, core::async::LifetimeToken alive) -> QCoro::Task<> {
-    const QImage image = co_await core::async::runOnWorker([path, side] { return loadImageThumbnail(path, side); });
+    const QImage image = co_await core::async::runOnWorker([path, side] { return loadCheckedThumbnail(path, side); });
     if (!alive || run != self->load_) co_return;
     self->image_ = image;
     self->failed_ = image.isNull();

@@ -2,7 +2,7 @@
 
 // The resize tool: one image in, a target size in pixels, by percentage or by a preset, the
 // aspect handling, quality, an optional file-size range and the output place; the resize itself
-// is the resize service's.
+// is the resize service's. The frame is built once: every change is written into its rows.
 
 #include "features/image_tools/presentation/pages/common/image_tool_page_kit.h"
 
@@ -11,24 +11,35 @@
 #include <QPointer>
 #include <QStringList>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QToolButton;
 
 namespace features::image_tools {
 
 class ControlledSettingTextField;
+class SelectSettingTileBase;
 class SliderSettingTile;
+class SwitchSettingTile;
 
 class ImageResizePage final : public ImageToolPageHost {
   Q_OBJECT
 
  public:
+  // Why a loaded file cannot be resized; none when it can.
+  enum class ImageProblem { none, unreadable, tooLarge };
+
   struct State {
     std::optional<QString> selectedPath;
     std::optional<QString> selectedName;
+    // The picture's own size from its header; 0 × 0 when it could not be read.
     int originalWidth = 0;
     int originalHeight = 0;
+    ImageProblem problem = ImageProblem::none;
+    QString problemText;  // the plain cause, in the page's language
+    bool animated = false;
     int targetWidth = 800;
     int targetHeight = 600;
     bool lockAspectRatio = false;
@@ -41,7 +52,7 @@ class ImageResizePage final : public ImageToolPageHost {
     QString outputDir;
     QString fileSuffix = QStringLiteral("_resized");
     bool isProcessing = false;
-    // The texts of the fields, kept across rebuilds.
+    // The texts of the fields.
     QString widthText = QStringLiteral("800");
     QString heightText = QStringLiteral("600");
     QString suffixText = QStringLiteral("_resized");
@@ -85,27 +96,42 @@ class ImageResizePage final : public ImageToolPageHost {
   void afterBuild() override;
 
  private:
-  QWidget* buildContent();
+  QWidget* buildDropZone();
   QWidget* buildPreviewArea();
   QWidget* buildFileInfoBar();
   QWidget* buildSettingsPanel();
   QWidget* buildTargetSizeRows();
   void syncSizeControllers();
   void setControllerText(ControlledSettingTextField* field, QString& stored, const QString& text);
+  // Writes the state into every row: texts, values, what shows and what is enabled.
   void refreshLive();
+  void arrangePresets(int columns);
 
   State state_;
   QImage preview_;
-  bool previewFailed_ = false;
   int loadRun_ = 0;
+  QPointer<QStackedWidget> content_;
+  QPointer<ActionBottomBar> bar_;
+  QPointer<QLabel> fileName_;
+  QPointer<QLabel> originalSize_;
+  QPointer<QLabel> frameNote_;
+  QPointer<ImageToolPicture> picture_;
+  QPointer<QWidget> pixelRows_;
   QPointer<ControlledSettingTextField> widthField_;
   QPointer<ControlledSettingTextField> heightField_;
   QPointer<SliderSettingTile> percentTile_;
   QPointer<SliderSettingTile> qualityTile_;
+  QPointer<SelectSettingTileBase> unitTile_;
+  QPointer<SelectSettingTileBase> modeTile_;
+  QPointer<SwitchSettingTile> limitTile_;
+  QPointer<QWidget> limitFields_;
+  QPointer<OutputLocationSetting> output_;
   QPointer<QLabel> badge_;
   QPointer<QLabel> pillSize_;
   QPointer<QLabel> pillScale_;
   QPointer<QToolButton> lock_;
+  QPointer<QGridLayout> presetGrid_;
+  int presetColumns_ = 0;
   QList<QPair<QString, QPointer<QPushButton>>> presetChips_;
 };
 

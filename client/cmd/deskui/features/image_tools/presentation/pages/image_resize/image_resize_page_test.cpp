@@ -127,7 +127,8 @@ TEST_F(ImageResizePageFlow, SizeFieldsPercentAndPresetsStayConsistent) {
 
   page->setSizeUnit("%");
   itt::PageScope::settle();
-  EXPECT_EQ(find<QLineEdit>("image_resize_width"), nullptr);  // the slider instead
+  EXPECT_FALSE(find<QLineEdit>("image_resize_width")->isVisibleTo(page));  // the slider instead
+  EXPECT_TRUE(find<QWidget>("image_resize_percent")->isVisibleTo(page));
   page->setScalePercent(50);
   EXPECT_EQ(page->state().targetWidth, 200);
   EXPECT_EQ(page->state().targetHeight, 150);
@@ -135,7 +136,8 @@ TEST_F(ImageResizePageFlow, SizeFieldsPercentAndPresetsStayConsistent) {
   page->clearImage();
   itt::PageScope::settle();
   EXPECT_FALSE(page->state().selectedPath.has_value());
-  EXPECT_EQ(page->frame()->bottomBar(), nullptr);
+  EXPECT_FALSE(page->frame()->bottomBar()->isVisibleTo(page));
+  EXPECT_TRUE(find<ImageDropZone>("image_resize_drop_zone")->isVisibleTo(page));
   EXPECT_EQ(page->state().sizeUnit, "%");  // settings stay
 }
 
@@ -182,7 +184,7 @@ TEST_F(ImageResizePageFlow, ApplyChecksTheRangeAsksForAFolderAndWritesBesideTheI
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 }
 
-TEST_F(ImageResizePageFlow, DroppedFolderLoadsItsFirstImageAndUnreadableFilesAreAssumedFullHd) {
+TEST_F(ImageResizePageFlow, DroppedFolderLoadsItsFirstImageAndUnreadableFilesCannotBeApplied) {
   const QString folder = dir.filePath("shots");
   QDir().mkpath(folder);
   itt::writeFile(folder + "/notes.txt", "x");
@@ -198,14 +200,15 @@ TEST_F(ImageResizePageFlow, DroppedFolderLoadsItsFirstImageAndUnreadableFilesAre
   EXPECT_EQ(scope.last()->message, QString::fromUtf8("没有找到支持的图片文件"));
   EXPECT_EQ(page->state().selectedPath, only);  // the current image stays
 
+  // No size is made up for a file that is no picture, and nothing can be applied to it.
   const QString fake = itt::writeFile(dir.filePath("fake.png"), "not a picture");
   load(fake);
-  EXPECT_EQ(page->state().originalWidth, 1920);
-  EXPECT_EQ(page->state().originalHeight, 1080);
+  EXPECT_EQ(page->state().originalWidth, 0);
+  EXPECT_EQ(page->state().problem, ImageResizePage::ImageProblem::unreadable);
+  scope.posted.clear();
   page->applyResize();
-  ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->state().isProcessing; }));
-  EXPECT_EQ(scope.last()->severity, core::feedback::AppFeedbackSeverity::error);
-  EXPECT_TRUE(scope.last()->message.startsWith(QString::fromUtf8("处理失败: ")));
+  EXPECT_FALSE(page->state().isProcessing);
+  EXPECT_TRUE(scope.posted.empty());
 }
 
 }  // namespace

@@ -12,13 +12,16 @@
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
 #include "features/image_tools/presentation/widgets/image_tool_theme.h"
 #include "features/image_tools/presentation/widgets/settings_panel.h"
-#include "features/image_tools/services/image_pixels.h"
+#include "core/widgets/adaptive_side_panel_layout.h"
+#include "features/image_tools/services/image_service_support.h"
+#include "features/image_tools/services/image_tool_errors.h"
 #include "features/image_tools/services/transform/image_rotate_service.h"
 
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,20 +37,25 @@ using core::theme::toQColor;
 struct RotateLoadOutcome {
   QImage preview;
   QSize size;
+  std::exception_ptr problem;
 };
 
+// The picture's own size from its header and a preview of at most 2048 on its longer side, or why
+// it cannot be shown (within the pixel cap, off the Qt thread).
 RotateLoadOutcome decodeRotatePreview(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return {};
-  }
-  const QImage full = decodeImage(file.readAll());
-  if (full.isNull()) {
-    return {};
-  }
-  RotateLoadOutcome out{full, full.size()};
-  if (std::max(full.width(), full.height()) > 2048) {
-    out.preview = full.scaled(2048, 2048, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  RotateLoadOutcome out;
+  try {
+    const ImageHeader header = readImageHeader(path);
+    if (header.tooLarge()) {
+      throw ImageTooLargeError(path, header.size, kMaxImagePixels);
+    }
+    out.size = header.size;
+    out.preview = loadCheckedThumbnail(path, 2048);
+    if (out.preview.isNull()) {
+      throw ImageUnreadableError(path);
+    }
+  } catch (...) {
+    out.problem = std::current_exception();
   }
   return out;
 }
@@ -63,22 +71,30 @@ QIcon rotateTurnedIcon(const QString& name, const QColor& color, int size, int d
 }
 
 // A selectable option of the settings: highlighted in the primary container colour while chosen.
-QPushButton* rotateOption(const QString& label, const QString& icon, int iconTurn, bool selected,
-                          std::function<void()> onPressed) {
-  auto* button = new QPushButton(label);
+// Answers the step that shows whether it is chosen now.
+std::function<void()> rotateOption(QPushButton* button, const QString& label, const QString& icon, int iconTurn,
+                                   std::function<bool()> selected, std::function<void()> onPressed) {
+  button->setText(label);
   button->setCheckable(true);
-  button->setChecked(selected);
   button->setAutoDefault(false);
   button->setCursor(Qt::PointingHandCursor);
   button->setAccessibleName(label);
   button->setMinimumHeight(56);
+  button->setMinimumWidth(0);
   core::theme::setVariant(button, "variant", "chip");
-  followImageToolTheme(button, [button, icon, iconTurn, selected] {
-    const auto& scheme = ThemeContextX::scheme(button);
-    button->setIcon(rotateTurnedIcon(icon, toQColor(selected ? scheme.primary : scheme.onSurfaceVariant), 20, iconTurn));
-  });
+  QPointer<QPushButton> guard(button);
+  auto look = [guard, icon, iconTurn, selected] {
+    if (!guard) {
+      return;
+    }
+    const bool on = selected();
+    const auto& scheme = ThemeContextX::scheme(guard);
+    guard->setChecked(on);
+    guard->setIcon(rotateTurnedIcon(icon, toQColor(on ? scheme.primary : scheme.onSurfaceVariant), 20, iconTurn));
+  };
+  followImageToolTheme(button, look);
   QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] { onPressed(); });
-  return button;
+  return look;
 }
 
 }  // namespace
@@ -121,59 +137,72 @@ QString ImageRotatePage::transformDescription() const {
 // ---- the screen ----
 
 ImageToolLayout* ImageRotatePage::buildFrame() {
-  picture_ = nullptr;
-  qualityTile_ = nullptr;
-  if (!selectedPath_) {
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(24, 24, 24, 24);
-    auto* zone = new ImageDropZone({.title = text("image_tools.rotate.select_image", "选择需要旋转或翻转的图片"),
-                                    .subtitle = text("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"),
-                                    .icon = QStringLiteral("rotate_right"),
-                                    .onSelectFiles = [this] { selectFile(); },
-                                    .allowMultiple = false,
-                                    .allowedExtensions = {"JPG", "PNG", "WebP", "GIF", "BMP"},
-                                    .onFilesDropped =
-                                        [this](const QStringList& paths) {
-                                          if (!paths.isEmpty()) {
-                                            loadImage(paths.first());
-                                          }
-                                        }});
-    zone->setObjectName(QStringLiteral("image_rotate_drop_zone"));
-    column->addWidget(zone);
-    return new ImageToolLayout({.title = text("image_tools.rotate.title", "旋转与翻转"), .icon = QStringLiteral("rotate_right"),
-                                .content = holder});
-  }
-  auto* description = core::widgets::plainLabel(
-      hasChanges() ? transformDescription() : text("image_tools.rotate.select_operation", "请选择旋转或翻转操作"));
-  description->setObjectName(QStringLiteral("image_rotate_description"));
-  if (!hasChanges()) {
-    followImageToolTheme(description, [description] {
-      description->setStyleSheet(
-          QStringLiteral("color: %1;").arg(toQColor(ThemeContextX::semantic(description).textMuted).name()));
-    });
-  }
-  const bool canSave = hasChanges() && !isProcessing_ && !previewImage_.isNull();
-  auto* bar = new ActionBottomBar({.primaryLabel = isProcessing_ ? text("image_tools.layout.processing", "处理中...")
-                                                                 : text("image_tools.common.save", "保存"),
-                                   .primaryIcon = QStringLiteral("save"),
-                                   .onPrimary = canSave ? std::function<void()>([this] { applyTransform(); })
-                                                        : std::function<void()>(),
-                                   .isProcessing = isProcessing_,
-                                   .secondaryLabel = text("image_tools.common.cancel", "取消"),
-                                   .onSecondary = [this] { cancel(); },
-                                   .leading = description});
-  bar->primaryButton()->setObjectName(QStringLiteral("image_rotate_save"));
+  looks_.clear();
+  originalValues_.clear();
+  outputValues_.clear();
+  content_ = new QStackedWidget;
+  content_->setObjectName(QStringLiteral("image_rotate_content"));
+  content_->addWidget(buildDropZone());
+  // The editor and its settings stand together; the drop zone has the page to itself.
+  auto* panel = buildSettingsPanel();
+  const core::widgets::AdaptiveSidePanelOptions sides{.primaryFlex = 3,
+                                                      .minPrimaryWidth = 560,
+                                                      .minSidePanelWidth = 300,
+                                                      .maxSidePanelWidth = 380,
+                                                      .sidePanelWidthFactor = 0.3,
+                                                      .stackedPanelMaxHeight = 360};
+  auto* body = new core::widgets::AdaptiveSidePanelLayout(buildEditor(), panel, sides);
+  keepPrimaryRoomWhenStacked(body, panel, sides);
+  content_->addWidget(body);
+  description_ = core::widgets::plainLabel(QString());
+  description_->setObjectName(QStringLiteral("image_rotate_description"));
+  bar_ = new ActionBottomBar({.primaryLabel = text("image_tools.common.save", "保存"),
+                              .primaryIcon = QStringLiteral("save"),
+                              .secondaryLabel = text("image_tools.common.cancel", "取消"),
+                              .onSecondary = [this] { cancel(); },
+                              .leading = description_});
+  bar_->primaryButton()->setObjectName(QStringLiteral("image_rotate_save"));
   auto* frame = new ImageToolLayout({.title = text("image_tools.rotate.title", "旋转与翻转"),
                                      .icon = QStringLiteral("rotate_right"),
-                                     .content = buildEditor(),
-                                     .settingsPanel = buildSettingsPanel(),
-                                     .bottomBar = bar});
-  if (auto* reset = addImageToolAppBarAction(frame, QStringLiteral("refresh"), text("image_tools.common.reset", "重置"),
-                                             [this] { resetTransform(); })) {
-    reset->setObjectName(QStringLiteral("image_rotate_reset"));
+                                     .content = content_,
+                                     .bottomBar = bar_});
+  reset_ = addImageToolAppBarAction(frame, QStringLiteral("refresh"), text("image_tools.common.reset", "重置"),
+                                    [this] { resetTransform(); });
+  if (reset_) {
+    reset_->setObjectName(QStringLiteral("image_rotate_reset"));
   }
+  followImageToolTheme(description_, [this] { refreshTransform(); });
   return frame;
+}
+
+void ImageRotatePage::afterBuild() {
+  if (!previewImage_.isNull()) {
+    picture_->setImage(previewImage_);
+  } else {
+    picture_->setLoading();
+  }
+  refreshTransform();
+}
+
+QWidget* ImageRotatePage::buildDropZone() {
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(24, 24, 24, 24);
+  auto* zone = new ImageDropZone({.title = text("image_tools.rotate.select_image", "选择需要旋转或翻转的图片"),
+                                  .subtitle = text("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"),
+                                  .icon = QStringLiteral("rotate_right"),
+                                  .onSelectFiles = [this] { selectFile(); },
+                                  .allowMultiple = false,
+                                  .allowedExtensions = {"JPG", "PNG", "WebP", "GIF", "BMP"},
+                                  .onFilesDropped =
+                                      [this](const QStringList& paths) {
+                                        if (!paths.isEmpty()) {
+                                          loadImage(paths.first());
+                                        }
+                                      }});
+  zone->setObjectName(QStringLiteral("image_rotate_drop_zone"));
+  column->addWidget(zone);
+  return holder;
 }
 
 QWidget* ImageRotatePage::buildEditor() {
@@ -187,101 +216,102 @@ QWidget* ImageRotatePage::buildEditor() {
   picture_->setObjectName(QStringLiteral("image_rotate_picture"));
   picture_->setMargin(8);
   picture_->setCornerRadius(4);
-  if (previewImage_.isNull()) {
-    picture_->setLoading();
-  } else {
-    picture_->setImage(previewImage_);
-    picture_->setPictureTransform(transformMatrix(rotation_, flipHorizontal_, flipVertical_));
-  }
   column->addWidget(picture_, 1);
-  if (!previewImage_.isNull()) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
-    row->addStretch(1);
-    struct Quick {
-      const char* name;
-      QString label;
-      QString icon;
-      int iconTurn;
-      bool active;
-      std::function<void()> action;
+  quickRow_ = new QWidget(area);
+  auto* row = new QHBoxLayout(quickRow_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(12);
+  row->addStretch(1);
+  struct Quick {
+    const char* name;
+    QString label;
+    QString icon;
+    int iconTurn;
+    std::function<bool()> active;
+    std::function<void()> action;
+  };
+  const Quick quicks[] = {
+      {"image_rotate_left", text("image_tools.rotate.left_90", "左转90°"), QStringLiteral("rotate_left"), 0,
+       [] { return false; }, [this] { rotate(-90); }},
+      {"image_rotate_right", text("image_tools.rotate.right_90", "右转90°"), QStringLiteral("rotate_right"), 0,
+       [] { return false; }, [this] { rotate(90); }},
+      {"image_rotate_flip_h", text("image_tools.rotate.flip_horizontal", "水平翻转"), QStringLiteral("flip"), 0,
+       [this] { return flipHorizontal_; }, [this] { toggleFlipHorizontal(); }},
+      {"image_rotate_flip_v", text("image_tools.rotate.flip_vertical", "垂直翻转"), QStringLiteral("flip"), 90,
+       [this] { return flipVertical_; }, [this] { toggleFlipVertical(); }},
+  };
+  for (const auto& quick : quicks) {
+    auto* button = new QToolButton(quickRow_);
+    button->setObjectName(QString::fromLatin1(quick.name));
+    button->setToolTip(quick.label.toHtmlEscaped());
+    button->setAccessibleName(quick.label);
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(24, 24));
+    button->setFixedSize(48, 48);
+    button->setCursor(Qt::PointingHandCursor);
+    QPointer<QToolButton> guard(button);
+    const QString icon = quick.icon;
+    const int turn = quick.iconTurn;
+    const auto active = quick.active;
+    looks_ << [guard, icon, turn, active] {
+      if (!guard) {
+        return;
+      }
+      const bool on = active();
+      guard->setChecked(on);
+      const QColor color = on ? QColor(0x8a, 0xb4, 0xff) : QColor(Qt::white);
+      guard->setIcon(rotateTurnedIcon(icon, color, 24, turn));
+      guard->setStyleSheet(QStringLiteral("QToolButton { background: rgba(255,255,255,%1); border-radius: 24px; }"
+                                          "QToolButton:hover { background: rgba(255,255,255,60); }")
+                               .arg(on ? 56 : 28));
     };
-    const Quick quicks[] = {
-        {"image_rotate_left", text("image_tools.rotate.left_90", "左转90°"), QStringLiteral("rotate_left"), 0, false,
-         [this] { rotate(-90); }},
-        {"image_rotate_right", text("image_tools.rotate.right_90", "右转90°"), QStringLiteral("rotate_right"), 0, false,
-         [this] { rotate(90); }},
-        {"image_rotate_flip_h", text("image_tools.rotate.flip_horizontal", "水平翻转"), QStringLiteral("flip"), 0,
-         flipHorizontal_, [this] { toggleFlipHorizontal(); }},
-        {"image_rotate_flip_v", text("image_tools.rotate.flip_vertical", "垂直翻转"), QStringLiteral("flip"), 90,
-         flipVertical_, [this] { toggleFlipVertical(); }},
-    };
-    for (const auto& quick : quicks) {
-      auto* button = new QToolButton(area);
-      button->setObjectName(QString::fromLatin1(quick.name));
-      button->setToolTip(quick.label.toHtmlEscaped());
-      button->setAccessibleName(quick.label);
-      button->setCheckable(true);
-      button->setChecked(quick.active);
-      button->setAutoRaise(true);
-      button->setIconSize(QSize(24, 24));
-      button->setFixedSize(48, 48);
-      button->setCursor(Qt::PointingHandCursor);
-      const QColor color = quick.active ? QColor(0x8a, 0xb4, 0xff) : QColor(Qt::white);
-      button->setIcon(rotateTurnedIcon(quick.icon, color, 24, quick.iconTurn));
-      button->setStyleSheet(QStringLiteral("QToolButton { background: rgba(255,255,255,%1); border-radius: 24px; }"
-                                           "QToolButton:hover { background: rgba(255,255,255,60); }")
-                                .arg(quick.active ? 56 : 28));
-      connect(button, &QToolButton::clicked, this, quick.action);
-      row->addWidget(button);
-    }
-    row->addStretch(1);
-    column->addLayout(row);
+    connect(button, &QToolButton::clicked, this, quick.action);
+    row->addWidget(button);
   }
+  row->addStretch(1);
+  column->addWidget(quickRow_);
   return area;
 }
 
 QWidget* ImageRotatePage::buildSettingsPanel() {
-  const auto yesNo = [this](bool on) {
-    return on ? text("image_tools.common.yes", "是") : text("image_tools.common.no", "否");
-  };
-  const QSize out = outputSize();
-  auto* original = imageToolInfoCard(
-      text("image_tools.rotate.original", "原始图片"),
-      {{text("image_tools.common.file", "文件"), fileName_.value_or(QString())},
-       {text("image_tools.common.dimensions", "尺寸"),
-        QString::number(originalWidth_) + QString::fromUtf8(" × ") + QString::number(originalHeight_)}});
-  QList<QLabel*> outputValues;
-  auto* output = imageToolInfoCard(
-      text("image_tools.rotate.output_info", "输出信息"),
-      {{text("image_tools.common.dimensions", "尺寸"),
-        QString::number(out.width()) + QString::fromUtf8(" × ") + QString::number(out.height())},
-       {text("image_tools.rotate.rotation", "旋转"), QString::number(rotation_) + QString::fromUtf8("°")},
-       {text("image_tools.rotate.horizontal", "水平翻转"), yesNo(flipHorizontal_)},
-       {text("image_tools.rotate.vertical", "垂直翻转"), yesNo(flipVertical_)}},
-      &outputValues);
-  outputValues.value(0)->setObjectName(QStringLiteral("image_rotate_output_size"));
+  auto* original = imageToolInfoCard(text("image_tools.rotate.original", "原始图片"),
+                                     {{text("image_tools.common.file", "文件"), QString()},
+                                      {text("image_tools.common.dimensions", "尺寸"), QString()}},
+                                     &originalValues_);
+  auto* output = imageToolInfoCard(text("image_tools.rotate.output_info", "输出信息"),
+                                   {{text("image_tools.common.dimensions", "尺寸"), QString()},
+                                    {text("image_tools.rotate.rotation", "旋转"), QString()},
+                                    {text("image_tools.rotate.horizontal", "水平翻转"), QString()},
+                                    {text("image_tools.rotate.vertical", "垂直翻转"), QString()}},
+                                   &outputValues_);
+  outputValues_.value(0)->setObjectName(QStringLiteral("image_rotate_output_size"));
 
   auto* angles = new QWidget;
   auto* angleRow = new QHBoxLayout(angles);
   angleRow->setContentsMargins(0, 0, 0, 0);
   angleRow->setSpacing(8);
   for (const int angle : {0, 90, 180, 270}) {
-    auto* option = rotateOption(QString::number(angle) + QString::fromUtf8("°"), QStringLiteral("arrow_upward"), angle,
-                                rotation_ == angle, [this, angle] { setRotation(angle); });
+    auto* option = new QPushButton(angles);
     option->setObjectName(QStringLiteral("image_rotate_angle_") + QString::number(angle));
+    looks_ << rotateOption(option, QString::number(angle) + QString::fromUtf8("°"), QStringLiteral("arrow_upward"), angle,
+                           [this, angle] { return rotation_ == angle; }, [this, angle] { setRotation(angle); });
     angleRow->addWidget(option, 1);
   }
   auto* flips = new QWidget;
   auto* flipRow = new QHBoxLayout(flips);
   flipRow->setContentsMargins(0, 0, 0, 0);
   flipRow->setSpacing(8);
-  flipRow->addWidget(rotateOption(text("image_tools.rotate.flip_horizontal", "水平翻转"), QStringLiteral("flip"), 0,
-                                  flipHorizontal_, [this] { toggleFlipHorizontal(); }),
-                     1);
-  flipRow->addWidget(rotateOption(text("image_tools.rotate.flip_vertical", "垂直翻转"), QStringLiteral("flip"), 90,
-                                  flipVertical_, [this] { toggleFlipVertical(); }),
-                     1);
+  auto* horizontal = new QPushButton(flips);
+  horizontal->setObjectName(QStringLiteral("image_rotate_option_flip_h"));
+  looks_ << rotateOption(horizontal, text("image_tools.rotate.flip_horizontal", "水平翻转"), QStringLiteral("flip"), 0,
+                         [this] { return flipHorizontal_; }, [this] { toggleFlipHorizontal(); });
+  auto* vertical = new QPushButton(flips);
+  vertical->setObjectName(QStringLiteral("image_rotate_option_flip_v"));
+  looks_ << rotateOption(vertical, text("image_tools.rotate.flip_vertical", "垂直翻转"), QStringLiteral("flip"), 90,
+                         [this] { return flipVertical_; }, [this] { toggleFlipVertical(); });
+  flipRow->addWidget(horizontal, 1);
+  flipRow->addWidget(vertical, 1);
   qualityTile_ = new SliderSettingTile({.label = text("image_tools.common.output_quality", "输出质量"),
                                         .value = static_cast<double>(quality_),
                                         .min = 10,
@@ -290,11 +320,11 @@ QWidget* ImageRotatePage::buildSettingsPanel() {
                                         .suffix = QStringLiteral("%"),
                                         .onChanged = [this](double v) { setQuality(v); }});
   qualityTile_->setObjectName(QStringLiteral("image_rotate_quality"));
-  auto outputRows = outputLocationRows(this, {.mode = outputDirMode_,
-                                              .folder = customOutputDir_,
-                                              .emptyHint = text("image_tools.rotate.select_dir", "选择目录"),
-                                              .onModeChanged = [this](const QString& m) { setOutputDirMode(m); },
-                                              .onPickFolder = [this] { selectOutputDir(); }});
+  output_ = new OutputLocationSetting(this, {.mode = outputDirMode_,
+                                             .folder = customOutputDir_,
+                                             .emptyHint = text("image_tools.rotate.select_dir", "选择目录"),
+                                             .onModeChanged = [this](const QString& m) { setOutputDirMode(m); },
+                                             .onPickFolder = [this] { selectOutputDir(); }});
   return new SettingsPanel(
       text("image_tools.rotate.settings_title", "旋转设置"),
       {new SettingsSection({.title = text("image_tools.rotate.info", "图片信息"),
@@ -311,10 +341,50 @@ QWidget* ImageRotatePage::buildSettingsPanel() {
                             .children = {qualityTile_}}),
        new SettingsSection({.title = text("image_tools.common.output_location", "输出位置"),
                             .icon = QStringLiteral("folder"),
-                            .children = outputRows})});
+                            .children = {output_}})});
 }
 
-void ImageRotatePage::refreshTransform() { scheduleRebuild(); }
+void ImageRotatePage::refreshTransform() {
+  if (!content_ || !bar_ || !output_ || !description_ || outputValues_.size() < 4 || originalValues_.size() < 2) {
+    return;  // still being built
+  }
+  const bool loaded = selectedPath_.has_value();
+  content_->setCurrentIndex(loaded ? 1 : 0);
+  bar_->setVisible(loaded);
+  if (reset_) {
+    reset_->setVisible(loaded);
+  }
+  const bool canSave = hasChanges() && !isProcessing_ && !previewImage_.isNull();
+  bar_->setPrimaryLabel(isProcessing_ ? text("image_tools.layout.processing", "处理中...")
+                                      : text("image_tools.common.save", "保存"));
+  bar_->setProcessing(isProcessing_);
+  bar_->setPrimaryAction(canSave ? std::function<void()>([this] { applyTransform(); }) : std::function<void()>());
+  core::widgets::setPlainText(description_, hasChanges() ? transformDescription()
+                                                         : text("image_tools.rotate.select_operation", "请选择旋转或翻转操作"));
+  description_->setStyleSheet(
+      hasChanges() ? QString()
+                   : QStringLiteral("color: %1;").arg(toQColor(ThemeContextX::semantic(description_).textMuted).name()));
+  picture_->setPictureTransform(transformMatrix(rotation_, flipHorizontal_, flipVertical_));
+  quickRow_->setVisible(!previewImage_.isNull());
+  const auto yesNo = [this](bool on) {
+    return on ? text("image_tools.common.yes", "是") : text("image_tools.common.no", "否");
+  };
+  const QSize out = outputSize();
+  core::widgets::setPlainText(originalValues_[0], fileName_.value_or(QString()));
+  core::widgets::setPlainText(originalValues_[1], QString::number(originalWidth_) + QString::fromUtf8(" × ") +
+                                                      QString::number(originalHeight_));
+  core::widgets::setPlainText(outputValues_[0],
+                              QString::number(out.width()) + QString::fromUtf8(" × ") + QString::number(out.height()));
+  core::widgets::setPlainText(outputValues_[1], QString::number(rotation_) + QString::fromUtf8("°"));
+  core::widgets::setPlainText(outputValues_[2], yesNo(flipHorizontal_));
+  core::widgets::setPlainText(outputValues_[3], yesNo(flipVertical_));
+  for (const auto& look : looks_) {
+    look();
+  }
+  qualityTile_->setValue(quality_);
+  output_->setMode(outputDirMode_);
+  output_->setFolder(customOutputDir_);
+}
 
 // ---- state changes ----
 
@@ -354,7 +424,7 @@ void ImageRotatePage::setQuality(double quality) {
 
 void ImageRotatePage::setOutputDirMode(const QString& mode) {
   outputDirMode_ = mode;
-  scheduleRebuild();
+  refreshTransform();
 }
 
 void ImageRotatePage::selectOutputDir() {
@@ -365,7 +435,7 @@ void ImageRotatePage::selectOutputDir() {
   const auto folder = pickers.pickFolder(text("image_tools.common.select_output_dir", "选择输出目录"));
   if (folder && !folder->isEmpty()) {
     customOutputDir_ = *folder;
-    scheduleRebuild();
+    refreshTransform();
   }
 }
 
@@ -373,7 +443,7 @@ void ImageRotatePage::cancel() {
   selectedPath_.reset();
   previewImage_ = {};
   ++loadRun_;
-  scheduleRebuild();
+  refreshTransform();
 }
 
 // ---- loading ----
@@ -391,23 +461,26 @@ QCoro::Task<> ImageRotatePage::loadImage(QString path) {
   selectedPath_ = path;
   fileName_ = imageToolFileName(path);
   previewImage_ = {};
-  scheduleRebuild();
+  picture_->setLoading();
+  refreshTransform();
   QPointer<ImageRotatePage> self(this);
   auto token = alive();
   RotateLoadOutcome outcome;
   try {
     outcome = co_await core::async::runOnWorker([path] { return decodeRotatePreview(path); });
   } catch (...) {
+    outcome.problem = std::current_exception();
   }
   if (!token || !self || run != loadRun_) {
     co_return;  // gone, or a newer load wins
   }
-  if (outcome.preview.isNull()) {
+  if (outcome.problem) {
+    // Undecodable, too large or a folder: say why and go back to the drop zone.
     selectedPath_.reset();
     fileName_.reset();
-    scheduleRebuild();
+    refreshTransform();
     if (auto* notifier = feedback()) {
-      notifier->error(text("image_tools.common.decode_failed", "无法解析图片"));
+      notifier->error(imageToolErrorMessage(this, outcome.problem));
     }
     co_return;
   }
@@ -417,7 +490,8 @@ QCoro::Task<> ImageRotatePage::loadImage(QString path) {
   rotation_ = 0;
   flipHorizontal_ = false;
   flipVertical_ = false;
-  rebuildNow();
+  picture_->setImage(previewImage_);
+  refreshTransform();
 }
 
 // ---- saving ----
@@ -433,7 +507,7 @@ QCoro::Task<> ImageRotatePage::applyTransform() {
     }
   }
   isProcessing_ = true;
-  scheduleRebuild();
+  refreshTransform();
   const QString input = *selectedPath_;
   const QString folder = outputDirMode_ == QLatin1String("custom") && !customOutputDir_.isEmpty()
                              ? customOutputDir_
@@ -453,18 +527,12 @@ QCoro::Task<> ImageRotatePage::applyTransform() {
     co_return;
   }
   isProcessing_ = false;
-  scheduleRebuild();
-  auto* notifier = feedback();
-  if (notifier == nullptr) {
-    co_return;
-  }
+  refreshTransform();
   if (result.success) {
-    notifier->success(text("image_tools.common.saved_to_file", "已保存到 {file}",
-                           {{"file", imageToolFileName(result.outputPath.value_or(output))}}),
-                      description);
-  } else {
+    reportSaved(description, QString(), result.outputPath.value_or(output));
+  } else if (auto* notifier = feedback()) {
     notifier->error(text("image_tools.rotate.failed_with_error", "处理失败: {error}",
-                         {{"error", result.errorMessage.value_or(text("image_tools.common.decode_failed", "无法解析图片"))}}));
+                         {{"error", imageToolResultError(this, result, text("image_tools.common.decode_failed", "无法解析图片"))}}));
   }
 }
 

@@ -10,6 +10,12 @@
 #include <QPointer>
 #include <QTransform>
 
+#include <functional>
+
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+
 namespace features::image_tools {
 
 class ImageToolPicture;
@@ -52,10 +58,13 @@ class ImageRotatePage final : public ImageToolPageHost {
 
  protected:
   ImageToolLayout* buildFrame() override;
+  void afterBuild() override;
 
  private:
+  QWidget* buildDropZone();
   QWidget* buildEditor();
   QWidget* buildSettingsPanel();
+  // Writes the state into the rows in place.
   void refreshTransform();
 
   std::optional<QString> selectedPath_;
@@ -72,8 +81,18 @@ class ImageRotatePage final : public ImageToolPageHost {
   bool isProcessing_ = false;
   int loadRun_ = 0;
 
+  QPointer<QStackedWidget> content_;
+  QPointer<ActionBottomBar> bar_;
+  QPointer<QToolButton> reset_;
+  QPointer<QLabel> description_;
   QPointer<ImageToolPicture> picture_;
+  QPointer<QWidget> quickRow_;
   QPointer<SliderSettingTile> qualityTile_;
+  QPointer<OutputLocationSetting> output_;
+  QList<QLabel*> originalValues_;
+  QList<QLabel*> outputValues_;
+  // Buttons whose look follows a value: each with the step that restyles it.
+  QList<std::function<void()>> looks_;
 };
 
 }  // namespace features::image_tools

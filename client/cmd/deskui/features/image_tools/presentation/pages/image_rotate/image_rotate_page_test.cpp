@@ -99,7 +99,7 @@ TEST_F(ImageRotatePageFlow, CustomFolderIsAskedForAndTheSaveMatchesThePreview) {
   page->cancel();
   itt::PageScope::settle();
   EXPECT_FALSE(page->selectedPath().has_value());
-  EXPECT_EQ(page->frame()->bottomBar(), nullptr);
+  EXPECT_FALSE(page->frame()->bottomBar()->isVisibleTo(page));
 }
 
 }  // namespace
