@@ -25,6 +25,9 @@ LocalFailureCause localFailureCause(int systemError, FileAccess access) {
       return LocalFailureCause::nameTooLong;
     case ENOENT:
       return writing ? LocalFailureCause::folderNotWritable : LocalFailureCause::fileNotFound;
+    case ENOTDIR:
+    case EEXIST:  // a plain file stands where a folder must be made
+      return writing ? LocalFailureCause::folderNotWritable : LocalFailureCause::fileNotFound;
     case EFBIG:
     case EOVERFLOW:
       return LocalFailureCause::tooLarge;

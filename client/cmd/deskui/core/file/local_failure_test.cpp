@@ -27,6 +27,7 @@ TEST(LocalFailure, SystemErrorsNameTheirPlainCause) {
       {ENAMETOOLONG, FileAccess::write, LocalFailureCause::nameTooLong},
       {ENOENT, FileAccess::read, LocalFailureCause::fileNotFound},
       {EFBIG, FileAccess::write, LocalFailureCause::tooLarge},
+      {ENOTDIR, FileAccess::write, LocalFailureCause::folderNotWritable},
       {EIO, FileAccess::write, LocalFailureCause::writeFailed},
       {0, FileAccess::read, LocalFailureCause::readFailed},
   };
@@ -54,6 +55,7 @@ TEST(LocalFailure, TheOutputWriterNamesALongNameAndAFolderItCannotMake) {
     FAIL() << "wrote below a plain file";
   } catch (const LocalFileError& e) {
     EXPECT_EQ(e.path(), dir.filePath(QStringLiteral("plain")));
+    EXPECT_EQ(e.cause(), LocalFailureCause::folderNotWritable);
   }
 }
 
