@@ -468,6 +468,7 @@ QWidget* ImageMetadataRemovePage::build() {
   infoColumn->setSpacing(6);
   auto* infoTitle = pageText(info, core::theme::TextRole::labelLarge);
   core::widgets::setPlainText(infoTitle, t("image_tools.metadata.description_text", QString::fromUtf8("移除图片中的元数据信息，包括：")));
+  infoTitle->setWordWrap(true);  // a long line in the narrow panel wraps, never widening it
   infoColumn->addWidget(infoTitle);
   const std::pair<const char*, const char*> items[] = {
       {"image_tools.metadata.remove_exif", "EXIF 信息（拍摄时间、相机型号等）"},
@@ -480,9 +481,10 @@ QWidget* ImageMetadataRemovePage::build() {
     auto* row = new QHBoxLayout();
     row->addWidget(pageIcon(info, QStringLiteral("check"), 14, [](const core::theme::ThemeData& th) {
       return toQColor(ThemeDataVisualX::statusVisual(th).success);
-    }));
+    }), 0, Qt::AlignTop);
     auto* text = pageText(info, core::theme::TextRole::bodySmall);
     core::widgets::setPlainText(text, t(key, QString::fromUtf8(fallback)));
+    text->setWordWrap(true);
     row->addWidget(text, 1);
     infoColumn->addLayout(row);
   }
