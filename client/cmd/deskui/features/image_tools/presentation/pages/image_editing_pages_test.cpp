@@ -215,13 +215,15 @@ TEST_F(EditingPages, ResizeShowsTheHeadersSizeOrThatTheFileCannotBeReadAndChoose
     const char* name;
     QByteArray bytes;
     int width;  // 0: no size shown
+    const char* size;
     const char* notice;
   };
   const Case cases[] = {
-      {"empty.jpg", {}, 0, "无法读取图片：文件已损坏或不是图片（empty.jpg）"},
-      {"cut.png", encodePng(itt::gradientImage(200, 100), 6).left(120), 0,
+      {"empty.jpg", {}, 0, "", "无法读取图片：文件已损坏或不是图片（empty.jpg）"},
+      {"cut.png", encodePng(itt::gradientImage(200, 100), 6).left(120), 200, "原始尺寸: 200x100",
        "无法读取图片：文件已损坏或不是图片（cut.png）"},
-      {"huge.png", pngHeaderOnly(60000, 60000), 60000, "图片过大（60000×60000），最多支持 300 百万像素（huge.png）"},
+      {"huge.png", pngHeaderOnly(60000, 60000), 60000, "原始尺寸: 60000x60000",
+       "图片过大（60000×60000），最多支持 300 百万像素（huge.png）"},
   };
   auto* page = scope.mount(new ImageResizePage);
   page->applySizePreset("fhd");  // the user's own choice stays theirs
@@ -239,7 +241,7 @@ TEST_F(EditingPages, ResizeShowsTheHeadersSizeOrThatTheFileCannotBeReadAndChoose
     auto* size = page->findChild<QLabel*>("image_resize_original_size");
     EXPECT_EQ(size->isVisible(), c.width > 0);
     if (c.width > 0) {
-      EXPECT_EQ(size->text(), QString::fromUtf8("原始尺寸: 60000x60000"));
+      EXPECT_EQ(size->text(), QString::fromUtf8(c.size));
     }
     EXPECT_EQ(page->findChild<QLabel*>("image_resize_notice")->text(), QString::fromUtf8(c.notice));
     ASSERT_TRUE(scope.last().has_value());
@@ -247,6 +249,22 @@ TEST_F(EditingPages, ResizeShowsTheHeadersSizeOrThatTheFileCannotBeReadAndChoose
     EXPECT_EQ(scope.last()->message, QString::fromUtf8(c.notice));
     EXPECT_FALSE(page->frame()->bottomBar()->primaryButton()->isEnabled());
   }
+
+  // A big photo shows its own size from its header and is taken as it is.
+  QByteArray big = encodeJpeg(itt::gradientImage(16, 16), 90);
+  const qsizetype frame = big.indexOf("\xff\xc0");
+  ASSERT_GT(frame, 0);
+  big[frame + 5] = char(16000 >> 8);
+  big[frame + 6] = char(16000 & 0xff);
+  big[frame + 7] = char(16000 >> 8);
+  big[frame + 8] = char(16000 & 0xff);
+  const QString photo16k = itt::writeFile(dir.filePath("big.jpg"), big);
+  page->loadImageFile(photo16k, "big.jpg");
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return page->state().selectedPath == photo16k; }));
+  EXPECT_EQ(page->state().originalWidth, 16000);
+  EXPECT_EQ(page->state().originalHeight, 16000);
+  EXPECT_EQ(page->findChild<QLabel*>("image_resize_original_size")->text(), QString::fromUtf8("原始尺寸: 16000x16000"));
+  EXPECT_FALSE(page->findChild<QPushButton*>("image_resize_preset_fhd")->isChecked());
 
   // An animation says before writing that its output keeps one frame.
   const QString gif =

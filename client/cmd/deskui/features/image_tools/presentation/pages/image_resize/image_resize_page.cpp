@@ -709,7 +709,8 @@ QCoro::Task<> ImageResizePage::loadImageFile(QString path, QString name) {
     // and the target stays as the user left it.
     state_.problem = outcome.tooLarge ? ImageProblem::tooLarge : ImageProblem::unreadable;
     state_.problemText = imageToolErrorMessage(this, outcome.problem);
-    const QSize known = outcome.tooLarge ? outcome.header->size : QSize(0, 0);
+    // A header that could be read tells the picture's own size, also when its data is damaged.
+    const QSize known = outcome.header ? outcome.header->size : QSize(0, 0);
     state_.originalWidth = known.width();
     state_.originalHeight = known.height();
     picture_->setBroken();
