@@ -1,19 +1,35 @@
 // The classifier against the fake node agent: the requests it sends (one page of 50 reviews, votes
-// as 1 and 2), how answers fail, the category list through an edit whose new submission fails, a
-// removal beside a category of another model, the review queue, and the form's checks and models.
+// as 1 and 2), how answers fail and what the user reads then, the category list through an edit
+// whose new submission fails, a removal of codes another model shares, the review queue and its
+// vote, and the form's checks and models.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <utility>
 
+#include "core/async/completer.h"
 #include "core/async/wait.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/state/consumer.h"
 #include "core/state/state.h"
 #include "features/auth/domain/auth_providers.h"
+#include "features/classifier_manager/presentation/pages/classifier_management_page.h"
 #include "features/classifier_manager/presentation/providers/category_form_state.h"
 #include "features/classifier_manager/presentation/providers/classifier_providers.h"
+#include "features/classifier_manager/presentation/widgets/category_form_dialog.h"
 #include "features/classifier_manager/presentation/widgets/review_widgets.h"
 #include "testing/scripted_node_agent.h"
 
@@ -106,9 +122,9 @@ TEST_F(ClassifierWire, AnswersFailByTheirErrorOrTheirFlagWithTheirOwnMessage) {
             QStringLiteral("refusal:审核条目不存在"));
   EXPECT_EQ(failureOf([this] { return service->voteReview(true, QStringLiteral("r-9")); }),
             QStringLiteral("refusal:审核投票失败"));
-  // A refusal is told as it is, not as the generic internal error.
+  // What the user reads of a refusal is the public text of a plain failure, never the node agent's words.
   EXPECT_EQ(classifierFailureText(std::make_exception_ptr(ClassifierRefusal(QStringLiteral("名称重复")))),
-            QStringLiteral("名称重复"));
+            core::services::publicErrorMessage(std::make_exception_ptr(std::runtime_error("x"))));
 }
 
 TEST_F(ClassifierWire, AnEditWhoseSubmissionFailsPutsTheOldCategoryBack) {
@@ -138,7 +154,7 @@ TEST_F(ClassifierWire, AnEditWhoseSubmissionFailsPutsTheOldCategoryBack) {
   EXPECT_EQ(shown[0].labels[0].name, QStringLiteral("旧标签"));
 }
 
-TEST_F(ClassifierWire, RemovingKeepsTheSameLabelsOfAnotherModel) {
+TEST_F(ClassifierWire, RemovingDropsEveryEntrySharingACodeWhateverItsModel) {
   const auto entry = [](const char* provider) {
     return QJsonObject{{"labels", QJsonArray{label("c-1", "共享")}}, {"embeddingModel", model(provider, "m")}};
   };
@@ -147,9 +163,8 @@ TEST_F(ClassifierWire, RemovingKeepsTheSameLabelsOfAnotherModel) {
   ASSERT_EQ(categories().size(), 2);
   core::async::blockingWait(
       list().removeCategory(EmbeddingModelRef{QStringLiteral("p-a"), QStringLiteral("m"), {}, 384}, {QStringLiteral("c-1")}));
-  const auto left = categories();
-  ASSERT_EQ(left.size(), 1);
-  EXPECT_EQ(left[0].embeddingModel.providerId, QStringLiteral("p-b"));
+  EXPECT_TRUE(categories().isEmpty());
+  EXPECT_EQ(agent.requests(method("RemoveCategory")).size(), 1u);
   EXPECT_EQ(body("RemoveCategory").value("embeddingModel").toObject().value("providerId").toString(), QStringLiteral("p-a"));
 }
 
@@ -161,6 +176,8 @@ TEST_F(ClassifierWire, TheReviewQueueIsNewestFirstWithOneItemPerIdAndVotesTakeIt
     }
     return o;
   };
+  qputenv("TZ", "Asia/Shanghai");
+  tzset();
   startWith({{method("ListReviewItems"),
               QJsonArray{rule({{"items", QJsonArray{item("a", "2026-01-02T00:00:00Z", "first"), item("b", "", "no time"),
                                                     item("c", "2026-03-01T00:00:00Z", "newest"),
@@ -174,6 +191,8 @@ TEST_F(ClassifierWire, TheReviewQueueIsNewestFirstWithOneItemPerIdAndVotesTakeIt
     order << r.reviewId + u':' + r.submitterName;
   }
   EXPECT_EQ(order, (QStringList{"c:newest", "a:later a", "b:no time"}));
+  EXPECT_EQ(reviewTimeText(listed[0].createdAt), QStringLiteral("2026-03-01 00:00"));
+  EXPECT_EQ(reviewTimeText(listed[2].createdAt), QStringLiteral("1970-01-01 08:00"));
   EXPECT_EQ(core::async::blockingWait(reviews.getById(QStringLiteral("a"))).submitterName, QStringLiteral("later a"));
   EXPECT_TRUE(agent.requests(method("GetReviewItem")).empty());
   EXPECT_EQ(core::async::blockingWait(reviews.getById(QStringLiteral("z"))).submitterName, QStringLiteral("fetched"));
@@ -181,6 +200,35 @@ TEST_F(ClassifierWire, TheReviewQueueIsNewestFirstWithOneItemPerIdAndVotesTakeIt
   core::async::blockingWait(reviews.vote(true, container->read(reviewItemsProvider).requireValue().first()));
   EXPECT_EQ(container->read(reviewItemsProvider).requireValue().size(), 3);
   EXPECT_EQ(container->read(reviewItemsProvider).requireValue().first().reviewId, QStringLiteral("c"));
+}
+
+TEST_F(ClassifierWire, ARefusedVoteAsksForARetryAndKeepsTheItem) {
+  startWith({{method("ListReviewItems"), QJsonArray{rule({{"items", QJsonArray{QJsonObject{{"reviewId", "r-1"}}}}})}},
+             {method("VoteReview"), QJsonArray{rule({{"accepted", false}, {"message", "已投过票"}}, 1),
+                                               rule({{"error", QJsonObject{{"code", "ERROR_CODE_INTERNAL_ERROR"}}}})}}});
+  QStringList errors;
+  auto sub = container->listen(core::feedback::appFeedbackProvider,
+                               [&](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+                                 if (e && e->severity == core::feedback::AppFeedbackSeverity::error) {
+                                   errors << e->message;
+                                 }
+                               });
+  const auto listed = core::async::blockingWait(container->read(reviewItemsProvider.future()));
+  ASSERT_EQ(listed.size(), 1);
+  QWidget host;
+  core::state::attachScope(host, *container);
+  auto* content = new ReviewDetailContent(listed[0], &host, &host);
+  // A refusal with the node agent's own words, then a response error: the same request to retry.
+  for (int round = 0; round < 2; ++round) {
+    content->approveButton()->click();
+    EXPECT_TRUE(content->voting());
+    ASSERT_TRUE(core::connection::testing::spinUntil([&] { return !content->voting(); }));
+    ASSERT_EQ(errors.size(), round + 1);
+    EXPECT_EQ(errors.back(), QStringLiteral("Operation failed, please retry"));
+    EXPECT_TRUE(content->approveButton()->isEnabled());
+    EXPECT_TRUE(content->resultLabel()->isHidden());
+  }
+  EXPECT_EQ(container->read(reviewItemsProvider).requireValue().size(), 1);
 }
 
 TEST(ClassifierForm, ChecksStopAtTheFirstFailureAndSendOnlyFilledLabelsAndTexts) {
@@ -245,12 +293,136 @@ TEST(ClassifierForm, AcceptedEmbeddingProvidersAndTheirLabels) {
   EXPECT_EQ(embeddingRefFromProvider(rows[1].provider).dimension, 768);
 }
 
-TEST(ClassifierReview, TimesReadInLocalTime) {
+TEST(ClassifierReview, TimesReadFromTheirOwnFields) {
   qputenv("TZ", "Asia/Shanghai");
   tzset();
-  EXPECT_EQ(reviewTimeText(QDateTime(QDate(2024, 3, 5), QTime(1, 7), Qt::UTC)), QStringLiteral("2024-03-05 09:07"));
+  // A sent time is UTC and reads as such, in any zone; a missing one is the epoch as local time.
+  EXPECT_EQ(reviewTimeText(QDateTime(QDate(2024, 3, 5), QTime(9, 7), Qt::UTC)), QStringLiteral("2024-03-05 09:07"));
+  EXPECT_EQ(reviewTimeText(QDateTime::fromMSecsSinceEpoch(0, Qt::LocalTime)), QStringLiteral("1970-01-01 08:00"));
   EXPECT_EQ((LabelNode{QStringLiteral("c"), QStringLiteral("n"), QStringLiteral("p"), 1}.displayPath()), QStringLiteral("p / n"));
   EXPECT_EQ((EmbeddingModelRef{QStringLiteral("prov"), QStringLiteral(" m "), QStringLiteral("  "), 0}.title()), QStringLiteral("m"));
+}
+
+// The classifier's calls held by the test: each waits until failAll (the list answers at once).
+class HeldClassifier final : public ClassifierGrpcService {
+ public:
+  explicit HeldClassifier(core::connection::NodeAgentConnector& connector) : ClassifierGrpcService(connector) {}
+
+  QCoro::Task<QList<CategoryEntry>> listMyCategories() override {
+    co_return QList<CategoryEntry>{CategoryEntry{{LabelNode{QStringLiteral("c-1"), QStringLiteral("新闻"), {}, 1}},
+                                                 {QStringLiteral("t")},
+                                                 {QStringLiteral("p"), QStringLiteral("m"), {}, 384},
+                                                 false}};
+  }
+  QCoro::Task<> submitCategory(EmbeddingModelRef, QList<LabelNode>, QStringList, bool) override { co_await held(); }
+  QCoro::Task<> removeCategory(EmbeddingModelRef, QStringList) override { co_await held(); }
+  QCoro::Task<QList<ReviewItem>> listReviewItems() override { co_return QList<ReviewItem>{}; }
+  QCoro::Task<ReviewItem> getReviewItem(QString) override {
+    co_await held();
+    co_return ReviewItem{};
+  }
+  QCoro::Task<> voteReview(bool, QString) override { co_await held(); }
+
+  [[nodiscard]] int waiting() const { return static_cast<int>(calls.size()); }
+  void failAll() {
+    const auto ending = std::exchange(calls, {});
+    for (const auto& call : ending) {
+      call->completeError(std::make_exception_ptr(ClassifierRefusal(QStringLiteral("held"))));
+    }
+  }
+
+ private:
+  core::async::detail::OutcomeAwaiter<void> held() {
+    calls.push_back(std::make_shared<core::async::Completer<void>>());
+    return calls.back()->wait();
+  }
+  std::vector<std::shared_ptr<core::async::Completer<void>>> calls;
+};
+
+template <class T>
+T* topLevelChild(const QString& name) {
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (auto* w = top->findChild<T*>(name)) {
+      return w;
+    }
+  }
+  return nullptr;
+}
+
+TEST(ClassifierLifetime, AViewClosedWhileItsCallIsHeldTouchesNothingWhenTheCallFails) {
+  QTemporaryDir data;
+  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(data.path()));
+  HeldClassifier service(connector);
+  core::state::ProviderContainer container(std::vector<core::state::Override>{
+      classifierServiceProvider.overrideWithValue(static_cast<ClassifierGrpcService*>(&service)),
+      core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()),
+      features::auth::authStatusProvider.overrideWithValue(features::auth::AuthStatus{true, QStringLiteral("u1"), {}, {}})});
+  QStringList shown;
+  auto sub = container.listen(core::feedback::appFeedbackProvider, [&](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+    if (e) {
+      shown << e->message;
+    }
+  });
+  QWidget host;
+  core::state::attachScope(host, container);
+  host.show();
+  const auto settle = [] {
+    for (int i = 0; i < 5; ++i) {
+      QCoreApplication::processEvents();
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> open;
+    std::function<void(QWidget*)> start;
+  };
+  const ReviewItem item{QStringLiteral("r-1"), QStringLiteral("张三"), {}, {}, {}, QDateTime::currentDateTimeUtc()};
+  const std::vector<Case> cases{
+      {"category removal", [&] { return new CategoryListPanel(&host); },
+       [&](QWidget* view) {
+         settle();
+         auto* menu = view->findChild<QToolButton*>(QStringLiteral("classifier_category_menu_0"));
+         ASSERT_NE(menu, nullptr);
+         auto* actions = menu->findChild<QMenu*>();
+         ASSERT_NE(actions, nullptr);
+         actions->actions().at(1)->trigger();
+         settle();
+         auto* confirm = topLevelChild<QPushButton>(QStringLiteral("classifier_delete_confirm"));
+         ASSERT_NE(confirm, nullptr);
+         confirm->click();
+       }},
+      {"category form", [&] { return new CategoryFormContent(std::nullopt, std::nullopt, &host); },
+       [&](QWidget* view) {
+         auto& form = container.read(categoryFormProvider.notifier());
+         form.updateLabelName(0, QStringLiteral("体育"));
+         form.updateTextField(0, QStringLiteral("比赛"));
+         form.setEmbeddingModel(EmbeddingModelRef{QStringLiteral("p"), QStringLiteral("m"), {}, 384});
+         static_cast<CategoryFormContent*>(view)->confirmButton()->click();
+       }},
+      {"review opened from its id", [&] { return new ReviewItemPanel(QStringLiteral("r-9"), &host); }, {}},
+      {"review vote", [&] { return new ReviewDetailContent(item, &host, &host); },
+       [](QWidget* view) { static_cast<ReviewDetailContent*>(view)->approveButton()->click(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* view = c.open();
+    view->show();
+    settle();
+    if (c.start) {
+      c.start(view);
+    }
+    ASSERT_TRUE(core::connection::testing::spinUntil([&] { return service.waiting() > 0; }));
+    shown.clear();
+    delete view;
+    service.failAll();
+    settle();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+  }
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QDialog*>(top)) {
+      dialog->done(0);
+    }
+  }
 }
 
 }  // namespace

@@ -37,10 +37,6 @@ struct EmbeddingModelRef final {
     }
     return providerId;
   }
-  // The same model on the node agent: provider and model, whatever the name shown.
-  [[nodiscard]] bool sameModel(const EmbeddingModelRef& other) const {
-    return providerId == other.providerId && modelId == other.modelId;
-  }
   bool operator==(const EmbeddingModelRef&) const = default;
 };
 
@@ -77,8 +73,9 @@ struct ReviewItem final {
   bool operator==(const ReviewItem&) const = default;
 };
 
-// The node agent declined a submission, a removal or a vote; the text says why (its own message, or
-// the client's short sentence when it gave none), so the user reads what happened.
+// The node agent declined a submission, a removal or a vote, or holds no such review item; the
+// text (its own message, or the client's short sentence) travels with the failure for the log and
+// is not shown.
 class ClassifierRefusal final : public std::runtime_error {
  public:
   explicit ClassifierRefusal(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}

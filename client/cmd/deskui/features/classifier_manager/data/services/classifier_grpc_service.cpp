@@ -76,7 +76,7 @@ ReviewItem reviewFromProto(const clpb::ReviewItemInfo& pb) {
   item.createdAt = pb.has_created_at()
                        ? QDateTime::fromMSecsSinceEpoch(pb.created_at().seconds() * 1000 + pb.created_at().nanos() / 1000000,
                                                         Qt::UTC)
-                       : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+                       : QDateTime::fromMSecsSinceEpoch(0, Qt::LocalTime);
   return item;
 }
 

@@ -13,15 +13,7 @@ QString classifierText(core::state::Ref& ref, const QString& key, const QString&
   return core::i18n::tr(ref.read(core::i18n::effectiveI18nProvider), key, fallback, args);
 }
 
-QString classifierFailureText(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const ClassifierRefusal& refusal) {
-    return refusal.message();
-  } catch (...) {
-  }
-  return core::services::publicErrorMessage(failure);
-}
+QString classifierFailureText(const std::exception_ptr& failure) { return core::services::publicErrorMessage(failure); }
 
 QCoro::Task<QList<CategoryEntry>> ClassifierListNotifier::build() {
   auto* service = ref().read(classifierServiceProvider);
@@ -96,12 +88,9 @@ QCoro::Task<> ClassifierListNotifier::removeCategory(EmbeddingModelRef model, QS
   if (!alive.isAlive()) {
     co_return;
   }
-  // A category of another model with the same codes stays on the node agent, so it stays here.
+  // What the node agent removes is the codes, so every model's entry with one goes here too.
   entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                 [&](const CategoryEntry& entry) {
-                                  if (!entry.embeddingModel.sameModel(model)) {
-                                    return false;
-                                  }
                                   return std::any_of(entry.labels.begin(), entry.labels.end(), [&](const LabelNode& l) {
                                     return labelCodes.contains(l.code);
                                   });

@@ -21,8 +21,8 @@ extern const core::state::Provider<ClassifierGrpcService*> classifierServiceProv
 [[nodiscard]] QString classifierText(core::state::Ref& ref, const QString& key, const QString& fallback,
                                      const core::i18n::I18nArgs& args = {});
 
-// The user-facing text of a classifier failure: a refusal says what happened, every other failure
-// its public message.
+// The user-facing text of a classifier failure: its public message (a refusal, a plain failure,
+// reads as the generic one).
 [[nodiscard]] QString classifierFailureText(const std::exception_ptr& failure);
 
 class ClassifierListNotifier final : public core::state::AsyncNotifier<QList<CategoryEntry>> {
@@ -34,7 +34,7 @@ class ClassifierListNotifier final : public core::state::AsyncNotifier<QList<Cat
   // list is loaded again. The failure of the submission reaches the caller either way.
   QCoro::Task<> updateCategory(EmbeddingModelRef model, int index, QList<LabelNode> labels, QStringList sampleTexts,
                                bool share);
-  // Drops locally the entries of the same embedding model that share a label code.
+  // Drops locally every entry that shares a label code, whatever its embedding model.
   QCoro::Task<> removeCategory(EmbeddingModelRef model, QStringList labelCodes);
 
  private:

@@ -50,10 +50,9 @@ ReviewItemsNotifier* reviewNotifier(const QWidget* w) {
 }  // namespace
 
 QString reviewTimeText(const QDateTime& time) {
-  // Shown in the reader's own time, whatever zone the node agent wrote.
-  const QDateTime local = time.toLocalTime();
-  const QDate d = local.date();
-  const QTime t = local.time();
+  // The point in time's own fields, not converted: a sent time reads in UTC.
+  const QDate d = time.date();
+  const QTime t = time.time();
   return QStringLiteral("%1-%2-%3 %4:%5")
       .arg(d.year())
       .arg(d.month(), 2, 10, QLatin1Char('0'))
@@ -298,15 +297,8 @@ void ReviewDetailContent::vote(bool approve) {
         self->reject_->setEnabled(true);
         self->approve_->setEnabled(true);
         self->approve_->setText(ctext(self->context_, "review.approve", "Approve"));
-        // A refusal says why; any other failure asks for a retry.
-        QString text = ctext(self->context_, "review.voteFailed", "Operation failed, please retry");
-        try {
-          std::rethrow_exception(std::current_exception());
-        } catch (const ClassifierRefusal& refusal) {
-          text = refusal.message();
-        } catch (...) {
-        }
-        core::feedback::showError(self, text);
+        // Whatever the failure, refused or not reached, the user is asked to retry.
+        core::feedback::showError(self, ctext(self->context_, "review.voteFailed", "Operation failed, please retry"));
       }
       co_return;
     }

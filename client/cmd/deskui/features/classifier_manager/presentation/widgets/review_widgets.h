@@ -15,7 +15,7 @@ class QPushButton;
 
 namespace features::classifier_manager {
 
-// "2024-03-05 09:07", in local time.
+// "2024-03-05 09:07" from the time's own calendar fields (UTC for a time the node agent sent).
 [[nodiscard]] QString reviewTimeText(const QDateTime& time);
 
 class ReviewItemPanel final : public core::state::ConsumerWidget {
