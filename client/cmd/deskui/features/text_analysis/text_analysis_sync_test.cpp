@@ -1,14 +1,17 @@
 // The LAN analysis asset sync: the views over manifests and events, the filter a scope sends, a
-// sync stream's progress in the operation state with its completion message, and a pull that the
-// node agent answers without success.
+// sync stream's progress in the operation state with its completion message, a pull that the
+// node agent answers without success, and a pull or sync without a node-agent channel.
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/services/public_failure.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/state.h"
@@ -173,16 +176,82 @@ TEST_F(AssetSyncWire, ASyncShowsEachEventCountsErrorEventsAndComparesAgainAfterw
   EXPECT_EQ(request.value("filter").toObject().value("types").toArray().size(), 3);
 }
 
-TEST_F(AssetSyncWire, APullWithoutSuccessSaysItWasNotApplied) {
+TEST_F(AssetSyncWire, APullWithoutSuccessReadsAsTheInternalFailure) {
   startWith({{syncMethod("PullAnalysisAssetFromPeer"), QJsonArray{QJsonObject{{"response", QJsonObject{{"success", false}}}}}}});
   core::async::blockingWait(operation().pull(manifestOf(1, "d", "医学术语", 10, "abc"), QStringLiteral("zh"), QStringLiteral("peer-1"),
                                              AnalysisSyncPolicy::mergeAppendOnly, AnalysisAssetSyncScope::all, QStringLiteral("public")));
   ASSERT_FALSE(feedback.isEmpty());
-  EXPECT_EQ(feedback.last(), QStringLiteral("同步操作未被接受"));
+  EXPECT_EQ(feedback.last(), core::services::publicErrorMessage(std::make_exception_ptr(std::runtime_error("x"))));
   EXPECT_FALSE(container->read(lanAnalysisAssetSyncOperationProvider).isLoading);
   const auto request = agent.requests(syncMethod("PullAnalysisAssetFromPeer")).at(0).value("body").toObject();
   EXPECT_EQ(request.value("sha256").toString(), QStringLiteral("abc"));
   EXPECT_EQ(request.value("conflictPolicy").toString(), QStringLiteral("ANALYSIS_SYNC_CONFLICT_POLICY_MERGE_APPEND_ONLY"));
+}
+
+TEST(AssetSyncPeers, OnlyOnlinePeersOfferingTheSyncCountAndTheSelectionResolvesAgainstThemAll) {
+  using features::lan_sharing::LanPeerInfo;
+  using features::lan_sharing::LanServiceCapability;
+  using features::lan_sharing::LanServiceCapabilityStatus;
+  using features::lan_sharing::LanServiceCapabilityType;
+  const auto peer = [](const char* id, const char* name, bool online, LanServiceCapabilityStatus status) {
+    LanPeerInfo p;
+    p.peerId = QString::fromLatin1(id);
+    p.displayName = QString::fromUtf8(name);
+    p.online = online;
+    p.serviceCapabilities = {LanServiceCapability{LanServiceCapabilityType::analysisAssetSync, status, {}, {}}};
+    return p;
+  };
+  const QList<LanPeerInfo> all{peer("a", "Studio", true, LanServiceCapabilityStatus::available),
+                               peer("b", "Laptop", false, LanServiceCapabilityStatus::available),
+                               peer("c", "Lab", true, LanServiceCapabilityStatus::degraded),
+                               peer("d", "Desk", true, LanServiceCapabilityStatus::available)};
+  const auto eligible = analysisAssetSyncEligiblePeers(all);
+  ASSERT_EQ(eligible.size(), 2);
+  EXPECT_EQ(eligible[0].peerId, QStringLiteral("a"));
+  EXPECT_EQ(eligible[1].peerId, QStringLiteral("d"));
+  // The stored peer when it is eligible, else the first; none without eligible peers.
+  EXPECT_EQ(resolveAnalysisAssetSyncPeer(eligible, QStringLiteral("d"))->peerId, QStringLiteral("d"));
+  EXPECT_EQ(resolveAnalysisAssetSyncPeer(eligible, QStringLiteral("b"))->peerId, QStringLiteral("a"));
+  EXPECT_EQ(resolveAnalysisAssetSyncPeer(eligible, std::nullopt)->peerId, QStringLiteral("a"));
+  EXPECT_FALSE(resolveAnalysisAssetSyncPeer({}, QStringLiteral("a")).has_value());
+
+  // The search narrows what is listed, never what is selected.
+  core::state::ProviderContainer container(std::vector<core::state::Override>{
+      analysisAssetSyncPeersProvider.overrideWithValue(eligible)});
+  container.read(analysisAssetSyncPeerSearchProvider.notifier()).setState(QStringLiteral(" desk "));
+  const auto filtered = container.read(filteredAnalysisAssetSyncPeersProvider);
+  ASSERT_EQ(filtered.size(), 1);
+  EXPECT_EQ(filtered[0].peerId, QStringLiteral("d"));
+  EXPECT_EQ(resolveAnalysisAssetSyncPeer(container.read(analysisAssetSyncPeersProvider), QStringLiteral("a"))->peerId,
+            QStringLiteral("a"));
+}
+
+TEST(AssetSyncWithoutChannel, PullAndSyncEndIdleWithTheFailureInsteadOfLeavingThePageBusy) {
+  QTemporaryDir data;
+  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(data.path()));
+  LanAnalysisAssetSyncService service(connector);
+  core::state::ProviderContainer container(std::vector<core::state::Override>{
+      lanAnalysisAssetSyncServiceProvider.overrideWithValue(static_cast<LanAnalysisAssetSyncClient*>(&service)),
+      core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+  QStringList errors;
+  auto sub = container.listen(core::feedback::appFeedbackProvider, [&](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+    if (e && e->severity == core::feedback::AppFeedbackSeverity::error) {
+      errors << e->message;
+    }
+  });
+  auto& operation = container.read(lanAnalysisAssetSyncOperationProvider.notifier());
+  operation.setPolicy(AnalysisSyncPolicy::rejectOlder);
+  core::async::blockingWait(operation.syncPeers(QStringLiteral("zh"), {}, AnalysisAssetSyncScope::all, QStringLiteral("public"),
+                                                true));
+  core::async::blockingWait(operation.pull(manifestOf(1, "d", "术语", 10, "abc"), QStringLiteral("zh"), QStringLiteral("peer-1"),
+                                           AnalysisSyncPolicy::rejectOlder, AnalysisAssetSyncScope::all, QStringLiteral("public")));
+  const auto state = container.read(lanAnalysisAssetSyncOperationProvider);
+  EXPECT_FALSE(state.isLoading);
+  EXPECT_EQ(state.policy, AnalysisSyncPolicy::rejectOlder);
+  ASSERT_EQ(errors.size(), 2);
+  for (const auto& error : errors) {
+    EXPECT_FALSE(error.contains(QStringLiteral("NodeAgentConnector")));
+  }
 }
 
 }  // namespace

@@ -13,21 +13,13 @@ namespace {
 
 using features::lan_sharing::LanPeerInfo;
 
-// A pull the node agent did not take: the user reads that it was not applied.
+// A pull the node agent did not take: a plain failure, so the user reads the internal one's text.
 class AssetSyncNotAccepted final : public std::runtime_error {
  public:
   AssetSyncNotAccepted() : std::runtime_error("pull not accepted") {}
 };
 
-QString assetSyncFailureText(const std::exception_ptr& failure, const std::optional<core::i18n::I18nService>& table) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const AssetSyncNotAccepted&) {
-    return core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.not_accepted"), QStringLiteral("同步操作未被接受"));
-  } catch (...) {
-  }
-  return core::services::publicErrorMessage(failure);
-}
+QString assetSyncFailureText(const std::exception_ptr& failure) { return core::services::publicErrorMessage(failure); }
 
 }  // namespace
 
@@ -41,19 +33,20 @@ QString analysisSyncSpaceId(const QString& activeSpaceId) {
   return trimmed.isEmpty() ? QStringLiteral("public") : trimmed;
 }
 
+QList<LanPeerInfo> analysisAssetSyncEligiblePeers(const QList<LanPeerInfo>& peers) {
+  QList<LanPeerInfo> eligible;
+  for (const auto& peer : peers) {
+    if (peer.online && peer.hasServiceCapability(features::lan_sharing::LanServiceCapabilityType::analysisAssetSync)) {
+      eligible.append(peer);
+    }
+  }
+  return eligible;
+}
+
 const core::state::Provider<QList<LanPeerInfo>> analysisAssetSyncPeersProvider(
     [](core::state::Ref& ref) {
       const auto peers = ref.watch(features::lan_sharing::lanPeersProvider);
-      QList<LanPeerInfo> eligible;
-      if (!peers.hasValue()) {
-        return eligible;
-      }
-      for (const auto& peer : peers.requireValue()) {
-        if (peer.online && peer.hasServiceCapability(features::lan_sharing::LanServiceCapabilityType::analysisAssetSync)) {
-          eligible.append(peer);
-        }
-      }
-      return eligible;
+      return peers.hasValue() ? analysisAssetSyncEligiblePeers(peers.requireValue()) : QList<LanPeerInfo>();
     },
     {.name = "analysisAssetSyncPeersProvider"});
 
@@ -134,7 +127,7 @@ QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::pull(AnalysisAssetManifestV
     setState({false, std::nullopt, std::nullopt, state().policy});
     feedback.success(success);
   } catch (...) {
-    const QString text = assetSyncFailureText(std::current_exception(), table);
+    const QString text = assetSyncFailureText(std::current_exception());
     if (alive.isAlive()) {
       setState({false, std::nullopt, std::nullopt, state().policy});
       feedback.error(text);
@@ -152,26 +145,28 @@ QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::syncPeers(QString language,
   auto* service = ref().read(lanAnalysisAssetSyncServiceProvider);
   auto failures = std::make_shared<int>(0);
   auto done = std::make_shared<core::async::Completer<void>>();
-  auto stream = service->syncWithPeers(allEligible, analysisAssetTypesOf(scope), 2, language, peerIds, policy, spaceId);
-  // Each event replaces the state before the next is read; the chosen policy may change meanwhile.
-  core::async::Subscription subscription = stream.listen(
-      [this, alive, failures](const AnalysisSyncEventView& event) {
-        if (!alive.isAlive()) {
-          return;
-        }
-        LanAnalysisAssetSyncOperationState next{true, std::nullopt, event, state().policy};
-        if (event.isError()) {
-          ++*failures;
-          next.error = event.message();
-        }
-        setState(next);
-      },
-      [done](std::exception_ptr failure) { done->completeError(failure); }, [done] { done->complete(); });
+  core::async::Subscription subscription;
   try {
+    // Opening the stream throws at once without a channel: that too ends the run, not the page.
+    auto stream = service->syncWithPeers(allEligible, analysisAssetTypesOf(scope), 2, language, peerIds, policy, spaceId);
+    // Each event replaces the state before the next is read; the chosen policy may change meanwhile.
+    subscription = stream.listen(
+        [this, alive, failures](const AnalysisSyncEventView& event) {
+          if (!alive.isAlive()) {
+            return;
+          }
+          LanAnalysisAssetSyncOperationState next{true, std::nullopt, event, state().policy};
+          if (event.isError()) {
+            ++*failures;
+            next.error = event.message();
+          }
+          setState(next);
+        },
+        [done](std::exception_ptr failure) { done->completeError(failure); }, [done] { done->complete(); });
     co_await done->wait();
   } catch (...) {
     subscription.cancel();
-    const QString text = assetSyncFailureText(std::current_exception(), ref().read(core::i18n::effectiveI18nProvider));
+    const QString text = assetSyncFailureText(std::current_exception());
     if (alive.isAlive()) {
       setState({false, std::nullopt, std::nullopt, policy});
       feedback.error(text);

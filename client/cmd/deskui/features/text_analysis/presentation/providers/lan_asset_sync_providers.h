@@ -50,6 +50,9 @@ class LanAnalysisAssetSyncOperationNotifier final : public core::state::Notifier
                           const QString& spaceId);
 };
 
+// The peers a sync can use: online, with the analysis asset sync capability available; in order.
+[[nodiscard]] QList<features::lan_sharing::LanPeerInfo> analysisAssetSyncEligiblePeers(
+    const QList<features::lan_sharing::LanPeerInfo>& peers);
 // The peers that are online and offer analysis asset sync, in list order; empty while the LAN peer
 // list has no data.
 extern const core::state::Provider<QList<features::lan_sharing::LanPeerInfo>> analysisAssetSyncPeersProvider;
