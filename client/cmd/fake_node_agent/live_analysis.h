@@ -13,6 +13,16 @@
 //   "metrics"     the counters at start (proto JSON of GetAnalysisMetricsResponse)
 //   "exportBytes" ExportDictionary streams this many bytes of dictionary lines (blocks of 256 KiB)
 //   "importedCount" ImportDictionary answers this count
+//
+// The analysis dictionary facade's dictionaries, entries, stopwords, synonym groups and assets keep
+// what the client writes too; the rules that read them carry their own options, taken by the first
+// of those requests (the rules of writes need none: the pages read before they write):
+//   "dictionaries" the custom dictionaries at start (proto JSON of DictionaryInfo)
+//   "entries"      dictionary id → its entries at start (proto JSON of DictionaryEntry)
+//   "stopwords"    language code → its stopwords at start
+//   "synonymGroups" the synonym groups at start (proto JSON of SynonymGroup)
+//   "assets"       the text and rule assets at start: {"manifest": AnalysisAssetManifest, "content": text,
+//                  "payload": FacadeAnalysisAssetContentPayload}, each as proto JSON
 
 #include <memory>
 

@@ -9,6 +9,7 @@
 #include "vantrel/client/plugins/analysis/analysis_config.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_instance.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_metrics.pb.h"
+#include "vantrel/facade/analysis/analysis_dictionary.pb.h"
 
 namespace fake_node_agent {
 namespace {
@@ -115,6 +116,71 @@ TEST(LiveAnalysis, InstancesPreloadAndUnloadAndTheMetricsStreamFollowsThem) {
   EXPECT_GT(second.total_requests(), first.total_requests());
   ASSERT_EQ(first.instances_size(), 1);
   EXPECT_EQ(first.instances(0).language(), "en");
+}
+
+template <class Response, class Request>
+Response dictionaryCall(LiveAnalysis& worker, const std::string& method, const Request& request,
+                        const nlohmann::json& options) {
+  std::string reply;
+  const auto status = worker.unary("/vantrel.facade.analysis.AnalysisDictionaryFacadeService/" + method,
+                                   request.SerializeAsString(), options, &reply);
+  EXPECT_TRUE(status.ok()) << method << ": " << status.error_message();
+  Response response;
+  EXPECT_TRUE(response.ParseFromString(reply));
+  return response;
+}
+
+TEST(LiveAnalysis, DictionaryEntriesAndStopwordsKeepWhatTheClientWrites) {
+  namespace fa = vantrel::facade::analysis;
+  TimerQueue timers;
+  LiveAnalysis worker(timers);
+  const auto options = nlohmann::json::parse(R"({
+      "dictionaries": [{"id": "d1", "name": "术语", "language": "zh", "enabled": true}],
+      "entries": {"d1": [{"word": "机器学习", "weight": 2.0}]},
+      "stopwords": {"zh": ["的"]}})");
+  fa::AddDictionaryEntriesRequest add;
+  add.set_dictionary_id("d1");
+  add.set_skip_existing(true);
+  add.add_entries()->set_word("机器学习");
+  auto* fresh = add.add_entries();
+  fresh->set_word("向量数据库");
+  fresh->set_pos("n");
+  const auto added = dictionaryCall<fa::AddDictionaryEntriesResponse>(worker, "AddDictionaryEntries", add, options);
+  EXPECT_EQ(added.added_count(), 1);
+  EXPECT_EQ(added.skipped_count(), 1);
+
+  fa::QueryEntriesRequest query;
+  query.set_dictionary_id("d1");
+  query.set_limit(50);
+  auto listed = dictionaryCall<fa::QueryEntriesResponse>(worker, "QueryEntries", query, options);
+  ASSERT_EQ(listed.entries_size(), 2);
+  EXPECT_EQ(listed.entries(1).word(), "向量数据库");
+  EXPECT_EQ(listed.total_count(), 2);
+  query.set_keyword("向量");
+  EXPECT_EQ(dictionaryCall<fa::QueryEntriesResponse>(worker, "QueryEntries", query, options).entries_size(), 1);
+  const auto dictionaries = dictionaryCall<fa::ListDictionariesResponse>(worker, "ListDictionaries", fa::ListDictionariesRequest{}, options);
+  ASSERT_EQ(dictionaries.dictionaries_size(), 1);
+  EXPECT_EQ(dictionaries.dictionaries(0).entry_count(), 2);
+
+  fa::RemoveDictionaryEntriesRequest remove;
+  remove.set_dictionary_id("d1");
+  remove.add_words("机器学习");
+  EXPECT_EQ(dictionaryCall<fa::RemoveDictionaryEntriesResponse>(worker, "RemoveDictionaryEntries", remove, options).removed_count(), 1);
+  query.clear_keyword();
+  listed = dictionaryCall<fa::QueryEntriesResponse>(worker, "QueryEntries", query, options);
+  ASSERT_EQ(listed.entries_size(), 1);
+  EXPECT_EQ(listed.entries(0).word(), "向量数据库");
+
+  fa::AddStopwordsRequest stop;
+  stop.set_language("zh");
+  stop.add_words("的");
+  stop.add_words("了");
+  EXPECT_EQ(dictionaryCall<fa::AddStopwordsResponse>(worker, "AddStopwords", stop, options).added_count(), 1);
+  fa::GetStopwordsRequest get;
+  get.set_language("zh");
+  const auto words = dictionaryCall<fa::GetStopwordsResponse>(worker, "GetStopwords", get, options);
+  ASSERT_EQ(words.words_size(), 2);
+  EXPECT_EQ(words.words(1), "了");
 }
 
 }  // namespace
