@@ -156,5 +156,42 @@ TEST(NotificationGrpcService, TheDemoAnswersServeEveryStateOfTheCentre) {
   }
 }
 
+// The demo keeps what was read: one notice, then all, and the live count follows each change.
+TEST(NotificationGrpcService, TheDemoKeepsTheReadStateAndItsCount) {
+  QFile file(QStringLiteral(NOTIFICATION_DEMO_FRAGMENT));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto methods = QJsonDocument::fromJson(file.readAll()).object().value("methods").toObject();
+  QString inner = QString::fromUtf8(QJsonDocument(methods).toJson(QJsonDocument::Compact));
+  inner = inner.mid(1, inner.size() - 2);
+  ConnectedFakeNodeAgent c(inner);
+  NotificationGrpcService service(*c.connector);
+  QList<int> counts;
+  auto sub = service.watchUnreadCount().listen([&](const pb::UnreadCountEvent& e) { counts.append(e.count()); });
+  ASSERT_TRUE(spinUntil([&] { return !counts.isEmpty(); }));
+  const int before = counts.last();
+  ASSERT_GT(before, 1);
+  const auto unreadIds = [&service] {
+    QStringList ids;
+    const auto page = core::async::blockingWait(service.listNotifications(1, 20, pb::NOTIFICATION_TYPE_UNSPECIFIED, true));
+    for (const auto& n : page.notifications()) ids << QString::fromStdString(n.notification_id());
+    return ids;
+  };
+  const auto ids = unreadIds();
+  ASSERT_EQ(ids.size(), before);
+
+  EXPECT_TRUE(core::async::blockingWait(service.markAsRead({ids.first()})));
+  EXPECT_FALSE(unreadIds().contains(ids.first()));
+  ASSERT_TRUE(spinUntil([&] { return counts.last() == before - 1; }));
+  const auto detail = core::async::blockingWait(service.getNotificationDetail(ids.first()));
+  EXPECT_TRUE(detail.found());
+  EXPECT_TRUE(detail.notification().is_read());
+
+  EXPECT_TRUE(core::async::blockingWait(service.markAllAsRead()));
+  EXPECT_TRUE(unreadIds().isEmpty());
+  ASSERT_TRUE(spinUntil([&] { return counts.last() == 0; }));
+  const auto all = core::async::blockingWait(service.listNotifications(1, 20, pb::NOTIFICATION_TYPE_UNSPECIFIED, false));
+  for (const auto& n : all.notifications()) EXPECT_TRUE(n.is_read()) << n.notification_id();
+}
+
 }  // namespace
 }  // namespace features::notification

@@ -46,14 +46,23 @@ M fromJson(const QJsonObject& object) {
   return message;
 }
 
-// The answer of the rule without a match: the first page as the demo run shows it.
+// The first page as the demo run shows it: the first notices the demo's live list holds.
 pb::ListNotificationsResponse firstPage(const QJsonObject& methods) {
-  for (const auto& rule : methods.value(kService + "ListNotifications").toArray()) {
-    if (!rule.toObject().contains("match")) {
-      return fromJson<pb::ListNotificationsResponse>(rule.toObject().value("response").toObject());
-    }
+  const auto options = methods.value(kService + "ListNotifications").toArray().at(0).toObject().value("options").toObject();
+  const auto seed = options.value("seed").toArray();
+  const int limit = options.value("pageLimit").toInt(20);
+  QJsonArray shown;
+  int unread = 0;
+  for (int i = 0; i < seed.size(); ++i) {
+    if (i < limit) shown.append(seed.at(i));
+    unread += seed.at(i).toObject().value("isRead").toBool() ? 0 : 1;
   }
-  return {};
+  return fromJson<pb::ListNotificationsResponse>(QJsonObject{{"notifications", shown},
+                                                              {"totalCount", static_cast<int>(seed.size())},
+                                                              {"unreadCount", unread},
+                                                              {"page", 1},
+                                                              {"pageSize", limit},
+                                                              {"hasMore", seed.size() > limit}});
 }
 
 QList<pb::ApprovalEvent> approvals(const QJsonObject& methods) {
