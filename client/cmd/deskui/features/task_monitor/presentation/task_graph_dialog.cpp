@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
@@ -311,6 +312,9 @@ core::widgets::ResponsiveDialog* showTaskGraphDialog(QWidget* context, const QSt
   options.barrierDismissible = true;
   auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(options));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setObjectName(QStringLiteral("task_graph_window"));
+  // The content reads the graph and its texts from the opener's scope; without it nothing loads.
+  core::widgets::shareScope(dialog, context);
   dialog->open();
   return dialog;
 }

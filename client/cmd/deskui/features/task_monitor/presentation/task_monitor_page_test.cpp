@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QToolButton>
 
 namespace features::task_monitor {
@@ -319,6 +320,29 @@ TEST_F(TaskScreensTest, TheGraphDrawsLayersInOrderAndListsEdgesByKind) {
   settle();
   EXPECT_NE(findControl<QLabel>(empty, "task_graph_empty"), nullptr);
   EXPECT_EQ(findControl<QWidget>(empty, "task_graph_edges"), nullptr);
+}
+
+TEST_F(TaskScreensTest, TheOpenedGraphWindowHasItsTitleAndShowsTheFetchedGraph) {
+  start();
+  TaskGraphNodeInfo root;
+  root.task = task("r", S::completed, C::knowledgeBase);
+  root.isRoot = true;
+  gateway->graph.nodes = {root};
+  mount(new QWidget);
+  auto* window = showTaskGraphDialog(&host, "r", "space-team");
+  settle();
+  ASSERT_NE(window, nullptr);
+  auto* content = window->findChild<TaskGraphDialog*>();
+  ASSERT_NE(content, nullptr);
+  auto* body = content->findChild<QStackedWidget*>();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->currentWidget()->findChild<QScrollArea*>(QStringLiteral("task_graph_layers")) != nullptr, true);
+  EXPECT_EQ(gateway->count("graph"), 1);
+  bool titled = false;
+  for (auto* label : content->findChildren<QLabel*>()) titled = titled || label->text() == QLatin1String("Task graph");
+  EXPECT_TRUE(titled);
+  window->close();
+  settle();
 }
 
 TEST(TaskMonitorPageTexts, ShortensLongKnowledgeBaseNames) {
