@@ -23,6 +23,8 @@
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -272,11 +274,6 @@ QWidget* LoginPage::setupLoginTab() {
   column->addStretch(1);
 
   connect(loginSubmit_, &QPushButton::clicked, this, [this] { doLogin(); });
-  connect(loginPassword_, &core::widgets::AppTextField::returnPressed, this, [this] {
-    if (loginSubmit_->isEnabled()) {
-      doLogin();
-    }
-  });
   connect(forgotPassword_, &QPushButton::clicked, this, [this] { openPasswordResetDialog(); });
   connect(resendLink_, &QPushButton::clicked, this, [this] { openResendVerificationDialog(); });
   return tab;
@@ -330,6 +327,24 @@ void LoginPage::setupFooter(QVBoxLayout* column) {
   row->addWidget(close_);
   column->addLayout(row);
   connect(close_, &QPushButton::clicked, this, &LoginPage::closeRequested);
+}
+
+void LoginPage::keyPressEvent(QKeyEvent* event) {
+  const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+  if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || mods != Qt::NoModifier) {
+    ConsumerWidget::keyPressEvent(event);
+    return;
+  }
+  // Enter stays in the form, so the dialog never takes it for its own close: on one of the page's
+  // buttons it presses that button, anywhere else it submits the open tab as its button does.
+  event->accept();
+  auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+  if (focused != nullptr && isAncestorOf(focused)) {
+    if (focused->isEnabled()) focused->click();
+    return;
+  }
+  auto* submit = tab_ == 0 ? loginSubmit_ : registerSubmit_;
+  if (submit->isEnabled()) submit->click();
 }
 
 void LoginPage::attachedToScope() {

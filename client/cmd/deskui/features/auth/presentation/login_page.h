@@ -57,6 +57,7 @@ class LoginPage final : public core::state::ConsumerWidget {
  protected:
   void attachedToScope() override;
   void updateView() override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void setupHeader(QVBoxLayout* column);

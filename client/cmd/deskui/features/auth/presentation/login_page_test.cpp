@@ -16,6 +16,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -66,6 +67,17 @@ class LoginPageTest : public ::testing::Test {
     auto* button = find<QPushButton>(name);
     ASSERT_NE(button, nullptr) << name;
     button->click();
+    core::async::drainEvents();
+  }
+  // Return pressed in the field, as a user does: an ignored key goes on to the dialog.
+  void pressEnter(const char* field) {
+    auto* edit = find<QLineEdit>(field);
+    ASSERT_NE(edit, nullptr) << field;
+    edit->setFocus(Qt::OtherFocusReason);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &release);
     core::async::drainEvents();
   }
   void fillLogin(const QString& email, const QString& password, const QString& answer) {
@@ -195,6 +207,43 @@ TEST_F(LoginPageTest, RegistrationChecksSendsAndStaysOnItsTab) {
   EXPECT_EQ(page()->successBannerText(), QString::fromUtf8("验证邮件已重新发送"));
 }
 
+TEST_F(LoginPageTest, EnterInAnyFieldSubmitsLikeTheButtonAndAFailureKeepsTheDialog) {
+  gateway_->loginResult = {.success = false, .message = QString::fromUtf8("验证码错误")};
+  int attempts = 0;
+  for (const char* field : {"auth_login_email", "auth_login_password", "auth_login_captcha_answer"}) {
+    const int captchas = gateway_->calls.count("captcha:login");
+    fillLogin("ann@example.com", "secret pass", "AB12");
+    pressEnter(field);
+    ++attempts;
+    EXPECT_EQ(gateway_->calls.filter("login:").size(), attempts) << field;  // once, as one press of the button
+    EXPECT_TRUE(isAuthLoginDialogOpen()) << field;
+    EXPECT_EQ(page()->errorBannerText(), QString::fromUtf8("验证码错误")) << field;
+    EXPECT_EQ(gateway_->calls.count("captcha:login"), captchas + 1) << field;  // the used one is replaced
+  }
+  EXPECT_EQ(successes_, 0);
+
+  click("auth_register_tab");
+  int registrations = 0;
+  for (const char* field : {"auth_register_email", "auth_register_password", "auth_register_confirm_password",
+                            "auth_register_display_name", "auth_register_captcha_answer"}) {
+    type("auth_register_email", "new@example.com");
+    type("auth_register_password", "12345678");
+    type("auth_register_confirm_password", "12345678");
+    type("auth_register_captcha_answer", "Q");
+    pressEnter(field);
+    ++registrations;
+    EXPECT_EQ(gateway_->calls.filter("register:").size(), registrations) << field;
+    EXPECT_TRUE(isAuthLoginDialogOpen()) << field;
+  }
+
+  // A refusal of the form's own checks keeps the dialog too.
+  click("auth_login_tab");
+  fillLogin("", "", "");
+  pressEnter("auth_login_captcha_answer");
+  EXPECT_TRUE(isAuthLoginDialogOpen());
+  EXPECT_EQ(page()->errorBannerText(), QString::fromUtf8("请填写邮箱"));
+}
+
 TEST_F(LoginPageTest, WhileASignInRunsOnlyItsButtonSpins) {
   gateway_->hold("login");
   fillLogin("ann@example.com", "pw", "A");
@@ -207,6 +256,23 @@ TEST_F(LoginPageTest, WhileASignInRunsOnlyItsButtonSpins) {
   EXPECT_FALSE(find<QPushButton>("auth_open_password_reset")->isEnabled());
   gateway_->release("login");
   core::async::drainEvents();
+}
+
+TEST_F(LoginPageTest, ADialogClosedWhileASignInRunsIsNotTouchedWhenTheSignInFails) {
+  gateway_->hold("login");
+  gateway_->failLogin = true;
+  fillLogin("ann@example.com", "pw", "A");
+  click("auth_login_submit");
+  ASSERT_EQ(gateway_->calls.filter("login:").size(), 1);
+  const int captchas = gateway_->calls.count("captcha:login");
+  openAuthLoginDialog()->reject();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  core::async::drainEvents();
+  ASSERT_EQ(page(), nullptr);
+  gateway_->release("login");
+  core::async::drainEvents();
+  EXPECT_EQ(gateway_->calls.count("captcha:login"), captchas);  // no new captcha for a page that is gone
+  EXPECT_EQ(successes_, 0);
 }
 
 TEST_F(LoginPageTest, TheResendDialogTakesOnlyAWellFormedAddress) {

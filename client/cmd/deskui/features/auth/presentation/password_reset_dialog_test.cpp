@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,6 +38,15 @@ class PasswordResetDialogTest : public ::testing::Test {
   void type(const char* name, const QString& text) {
     edit(name)->setText(text);
     emit edit(name)->textEdited(text);
+  }
+  void enterIn(const char* name) {
+    auto* field = edit(name);
+    field->setFocus(Qt::OtherFocusReason);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &release);
+    core::async::drainEvents();
   }
   void press() {
     form()->primaryButton()->click();
@@ -110,6 +121,28 @@ TEST_F(PasswordResetDialogTest, CompletionChecksInOrderAndAFailureClearsThePassw
   press();
   const auto result = core::async::blockingWait(*flow_);
   EXPECT_EQ(result, (CompletedPasswordReset{"ann@example.com", "done"}));
+}
+
+TEST_F(PasswordResetDialogTest, EnterInAFieldGoesOnLikeThePrimaryButtonAndNeverCloses) {
+  enterIn("auth_password_reset_email");
+  EXPECT_EQ(gateway_->calls.filter("requestReset:").size(), 1);
+  ASSERT_TRUE(form()->codeSent());
+  for (const char* field :
+       {"auth_password_reset_code", "auth_password_reset_new_password", "auth_password_reset_confirm_password"}) {
+    type("auth_password_reset_code", "c");
+    type("auth_password_reset_new_password", "12345678");
+    type("auth_password_reset_confirm_password", "12345670");
+    enterIn(field);
+    ASSERT_NE(form(), nullptr) << field;  // refused, still open with its message
+    EXPECT_EQ(form()->message(), std::optional<QString>(QString::fromUtf8("两次密码输入不一致"))) << field;
+  }
+  gateway_->completeResetResult = {{.success = false, .message = "expired"}};
+  type("auth_password_reset_new_password", "12345678");
+  type("auth_password_reset_confirm_password", "12345678");
+  enterIn("auth_password_reset_confirm_password");
+  ASSERT_NE(form(), nullptr);
+  EXPECT_EQ(gateway_->calls.filter("completeReset:").size(), 1);
+  EXPECT_EQ(form()->message(), std::optional<QString>("expired"));
 }
 
 }  // namespace
