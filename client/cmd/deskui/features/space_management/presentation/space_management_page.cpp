@@ -425,6 +425,7 @@ QWidget* SpaceManagementPage::emptyState(const QString& icon, const QString& tex
 }
 
 QCoro::Task<> SpaceManagementPage::run(std::function<QCoro::Task<void>(SpaceOverviewNotifier&)> change) {
+  QPointer<SpaceManagementPage> self(this);
   auto* container = scope();
   if (container == nullptr) {
     co_return;
@@ -437,6 +438,10 @@ QCoro::Task<> SpaceManagementPage::run(std::function<QCoro::Task<void>(SpaceOver
     co_await change(notifier);
   } catch (...) {
     failure = std::current_exception();
+  }
+  // A page that has gone reports nothing: the change stands or failed on its own.
+  if (!self) {
+    co_return;
   }
   if (failure) {
     feedback.error(spaceFailureText(failure));
@@ -478,10 +483,11 @@ QCoro::Task<> SpaceManagementPage::runSpaceAction(SpaceSummary space, SpaceActio
       auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
       try {
         const auto invite = co_await container->read(spaceManagementServiceProvider)->createInvite(space.spaceId);
+        if (!self) co_return;
         QGuiApplication::clipboard()->setText(invite.shareLink.isEmpty() ? invite.token : invite.shareLink);
         feedback.success(t(this, "space_management.invite.copied"));
       } catch (...) {
-        feedback.error(spaceFailureText(std::current_exception()));
+        if (self) feedback.error(spaceFailureText(std::current_exception()));
       }
       co_return;
     }

@@ -3,13 +3,17 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "features/auth/domain/auth_gateway.h"
 #include "features/auth/testing/fake_auth_gateway.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QToolButton>
 
@@ -24,20 +28,25 @@ class ScriptedSpaces final : public SpaceManagementService {
     nodes << node;
     co_return co_await answer.future();
   }
-  QCoro::Task<void> createSpace(QString) override { co_return; }
+  QCoro::Task<void> createSpace(QString) override { co_await held.future(); }
   QCoro::Task<void> renameSpace(QString, QString) override { co_return; }
   QCoro::Task<void> deleteSpace(QString) override { co_return; }
   QCoro::Task<QList<SpaceMember>> listMembers(QString) override { co_return QList<SpaceMember>{}; }
   QCoro::Task<SpaceMember> updateMemberRole(QString, QString, SpaceRole) override { co_return SpaceMember{}; }
   QCoro::Task<SpaceMember> setMemberRemark(QString, QString, QString) override { co_return SpaceMember{}; }
   QCoro::Task<void> removeMember(QString, QString) override { co_return; }
-  QCoro::Task<SpaceInvite> createInvite(QString) override { co_return SpaceInvite{}; }
+  QCoro::Task<SpaceInvite> createInvite(QString) override {
+    co_await held.future();
+    co_return SpaceInvite{};
+  }
   QCoro::Task<void> acceptInvite(QString) override { co_return; }
   QCoro::Task<void> leaveSpace(QString) override { co_return; }
   QCoro::Task<void> unbindNode(QString) override { co_return; }
 
   QStringList nodes;
   core::async::Completer<SpaceOverview> answer;
+  // Holds the calls of a change until the test ends them.
+  core::async::Completer<void> held;
 };
 
 class SpaceManagementPageTest : public ::testing::Test {
@@ -121,6 +130,40 @@ TEST_F(SpaceManagementPageTest, EmptyListsShowTheirEmptyStatesAndRefreshShowsLoa
   page_->findChild<QToolButton*>("space_management_refresh")->click();
   settle();
   EXPECT_EQ(page_->bodyState(), "loading");
+}
+
+// Closed while its change is held, the page is gone when the change fails: nothing of it is
+// touched and nothing is reported.
+TEST_F(SpaceManagementPageTest, APageClosedWhileItsChangeRunsReportsNothingWhenTheChangeFails) {
+  int notices = 0;
+  auto subscription = container_.listen(core::feedback::appFeedbackProvider,
+                                        [&notices](const std::optional<core::feedback::AppFeedbackEvent>&) { ++notices; });
+  const SpaceSummary team{"s-team", "Team", SpaceRole::admin, 3, 10};
+  const std::function<void(SpaceManagementPage*)> starts[] = {
+      [](SpaceManagementPage* page) {
+        (void)page->createSpace();
+        core::async::drainEvents();
+        for (auto* top : QApplication::topLevelWidgets()) {
+          if (top->isVisible() && top->objectName() == QLatin1String("space_management_prompt")) {
+            top->findChild<QLineEdit*>(QStringLiteral("space_management_prompt_field"))->setText(QStringLiteral("New"));
+            top->findChild<QPushButton*>(QStringLiteral("space_management_prompt_confirm"))->click();
+          }
+        }
+      },
+      [&team](SpaceManagementPage* page) { (void)page->runSpaceAction(team, SpaceAction::invite); },
+  };
+  for (const auto& start : starts) {
+    spaces_->held = {};
+    auto* page = new SpaceManagementPage(&window_);
+    settle();
+    start(page);
+    settle();
+    delete page;
+    const int before = notices;
+    spaces_->held.completeError(std::make_exception_ptr(std::runtime_error("refused")));
+    settle();
+    EXPECT_EQ(notices, before);
+  }
 }
 
 }  // namespace

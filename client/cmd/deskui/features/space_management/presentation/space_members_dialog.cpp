@@ -203,7 +203,8 @@ class MembersList final : public QWidget {
         (void)co_await service->updateMemberRole(space_.spaceId, member.userId, role);
       }
     } catch (...) {
-      feedback.error(spaceFailureText(std::current_exception()));
+      // Closed meanwhile: the failure is nobody's to show any more.
+      if (self) feedback.error(spaceFailureText(std::current_exception()));
       co_return;
     }
     // Closed meanwhile: the change stands, but nothing here is shown or marked any more.

@@ -1,5 +1,6 @@
 #include "features/space_management/presentation/space_members_dialog.h"
 
+#include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QToolButton>
 
@@ -29,6 +32,9 @@ class ScriptedMembers final : public SpaceManagementService {
   }
   QCoro::Task<SpaceMember> updateMemberRole(QString spaceId, QString userId, SpaceRole role) override {
     roleChanges << std::tuple(spaceId, userId, role);
+    if (hold) {
+      co_await held.future();
+    }
     if (failChanges) {
       throw std::runtime_error("refused");
     }
@@ -46,6 +52,8 @@ class ScriptedMembers final : public SpaceManagementService {
   QStringList listed;
   QList<std::tuple<QString, QString, SpaceRole>> roleChanges;
   bool failChanges = false;
+  bool hold = false;
+  core::async::Completer<void> held;
 };
 
 class SpaceMembersDialogTest : public ::testing::Test {
@@ -124,6 +132,27 @@ TEST_F(SpaceMembersDialogTest, ARefusedChangeIsAnErrorAndKeepsTheList) {
   EXPECT_EQ(spaces_->listed.size(), 1);
   EXPECT_EQ(notices, std::vector{core::feedback::AppFeedbackSeverity::error});
   EXPECT_FALSE(menuOf("u-ann").isEmpty());
+}
+
+TEST_F(SpaceMembersDialogTest, ClosedWhileAChangeRunsItReportsNothingWhenTheChangeFails) {
+  spaces_->hold = true;
+  spaces_->failChanges = true;
+  openSpaceMembersDialog(&window_, space_, true);
+  settle();
+  trigger("u-ann", "space_management.member.make_viewer");
+  settle();
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) {
+      dialog->reject();
+    }
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  settle();
+  ASSERT_EQ(window_.findChild<QWidget*>(QStringLiteral("space_members_list")), nullptr);
+  spaces_->held.complete();
+  settle();
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(spaces_->listed.size(), 1);
 }
 
 TEST_F(SpaceMembersDialogTest, OthersSeeOnlyTheirOwnRemark) {
