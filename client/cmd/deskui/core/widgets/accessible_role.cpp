@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTextDocumentFragment>
 #include <QWidget>
 
@@ -11,6 +13,22 @@ namespace core::widgets {
 namespace {
 
 constexpr const char* kRoleProperty = "corvane_accessible_role";
+constexpr const char* kCheckedProperty = "corvane_accessible_checked";
+constexpr const char* kComboTitleProperty = "corvane_combo_title";
+
+// What a press through the accessibility tree runs, kept as a child of its widget.
+class PressHandler final : public QObject {
+ public:
+  PressHandler(QObject* owner, std::function<void()> press) : QObject(owner), press(std::move(press)) {}
+  std::function<void()> press;
+};
+
+PressHandler* pressHandlerOf(const QObject* object) {
+  for (QObject* child : object->children()) {
+    if (auto* handler = dynamic_cast<PressHandler*>(child)) return handler;
+  }
+  return nullptr;
+}
 
 // A button read in another role (a tab of a segmented control): its text names it, it can be
 // pressed, and its checked state reads as selected for a tab and as checked otherwise.
@@ -58,25 +76,102 @@ class RoleButtonAccessible final : public QAccessibleWidget {
   [[nodiscard]] QAbstractButton* button() const { return static_cast<QAbstractButton*>(object()); }
 };
 
-// A label read in another role (a heading, an alert): its text still names it.
-class RoleLabelAccessible final : public QAccessibleWidget {
+// A plain widget or a label read in another role (a heading, a tile that acts as a button, a switch
+// drawn by hand): a label's text still names it; it can be pressed where its owner says what a
+// press does, and a switch's checked state is read.
+class RoleWidgetAccessible final : public QAccessibleWidget {
  public:
-  RoleLabelAccessible(QLabel* label, QAccessible::Role role) : QAccessibleWidget(label, role) {}
+  RoleWidgetAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
 
   [[nodiscard]] QString text(QAccessible::Text kind) const override {
     QString text = QAccessibleWidget::text(kind);
     if (kind == QAccessible::Name && text.isEmpty()) {
-      const auto* label = static_cast<const QLabel*>(object());
-      text = label->textFormat() == Qt::PlainText ? label->text() : QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+      if (const auto* label = qobject_cast<const QLabel*>(object())) {
+        text = label->textFormat() == Qt::PlainText ? label->text() : QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+      }
     }
     return text;
   }
+
+  [[nodiscard]] QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (const QVariant checked = object()->property(kCheckedProperty); checked.isValid()) {
+      state.checkable = true;
+      state.checked = checked.toBool();
+    }
+    return state;
+  }
+
+  [[nodiscard]] QStringList actionNames() const override {
+    QStringList names;
+    if (pressHandlerOf(object()) != nullptr) {
+      names << pressAction();
+      if (object()->property(kCheckedProperty).isValid()) names << toggleAction();
+    }
+    return names + QAccessibleWidget::actionNames();
+  }
+
+  void doAction(const QString& name) override {
+    if (name == pressAction() || name == toggleAction()) {
+      if (auto* handler = pressHandlerOf(object()); handler != nullptr && handler->press && widget()->isEnabled()) {
+        handler->press();
+        return;
+      }
+    }
+    QAccessibleWidget::doAction(name);
+  }
 };
+
+// A drop-down named by its row's title, its current choice as its value, opened by a press.
+class TitledComboAccessible final : public QAccessibleWidget {
+ public:
+  explicit TitledComboAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+  [[nodiscard]] QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return box()->property(kComboTitleProperty).toString();
+    if (kind == QAccessible::Value) return box()->isEditable() && box()->lineEdit() ? box()->lineEdit()->text() : box()->currentText();
+    return QAccessibleWidget::text(kind);
+  }
+
+  [[nodiscard]] QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.expandable = true;
+    return state;
+  }
+
+  [[nodiscard]] QStringList actionNames() const override {
+    return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+  }
+
+  void doAction(const QString& name) override {
+    if (name == showMenuAction() || name == pressAction()) {
+      if (box()->isEnabled()) box()->showPopup();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+
+ private:
+  [[nodiscard]] QComboBox* box() const { return static_cast<QComboBox*>(object()); }
+};
+
+// Puts made in place of the interface the toolkit may have made for object already.
+template <class Ours>
+void replaceMade(QObject* object, QAccessible::Role role, const std::function<QAccessibleInterface*()>& make) {
+  QAccessibleInterface* made = QAccessible::queryAccessibleInterface(object);
+  if (made != nullptr && (dynamic_cast<Ours*>(made) == nullptr || made->role() != role)) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    QAccessible::registerAccessibleInterface(make());
+  }
+}
 
 QAccessibleInterface* roleFactory(const QString&, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (widget == nullptr) {
     return nullptr;
+  }
+  if (auto* box = qobject_cast<QComboBox*>(widget); box != nullptr && box->property(kComboTitleProperty).isValid()) {
+    return new TitledComboAccessible(box);
   }
   const QVariant role = widget->property(kRoleProperty);
   if (!role.isValid()) {
@@ -85,29 +180,54 @@ QAccessibleInterface* roleFactory(const QString&, QObject* object) {
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     return new RoleButtonAccessible(button, static_cast<QAccessible::Role>(role.toInt()));
   }
-  if (auto* label = qobject_cast<QLabel*>(widget)) {
-    return new RoleLabelAccessible(label, static_cast<QAccessible::Role>(role.toInt()));
-  }
-  return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
+  return new RoleWidgetAccessible(widget, static_cast<QAccessible::Role>(role.toInt()));
 }
 
-}  // namespace
-
-void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
+void installRoleFactory() {
   static const bool installed = [] {
     QAccessible::installFactory(roleFactory);
     return true;
   }();
   (void)installed;
+}
+
+}  // namespace
+
+void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
+  installRoleFactory();
   widget->setProperty(kRoleProperty, static_cast<int>(role));
+  // The toolkit's own factory answers for its buttons before any installed one: put ours in
+  // place of the interface it made.
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    // The toolkit's own factory answers for its buttons before any installed one: put ours in
-    // place of the interface it made.
-    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(button);
-    if (made != nullptr && (dynamic_cast<RoleButtonAccessible*>(made) == nullptr || made->role() != role)) {
-      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-      QAccessible::registerAccessibleInterface(new RoleButtonAccessible(button, role));
-    }
+    replaceMade<RoleButtonAccessible>(button, role, [button, role] { return new RoleButtonAccessible(button, role); });
+  }
+}
+
+void setAccessiblePress(QWidget* widget, std::function<void()> press, QAccessible::Role role) {
+  delete pressHandlerOf(widget);
+  new PressHandler(widget, std::move(press));
+  setAccessibleRole(widget, role);
+}
+
+void setAccessibleChecked(QWidget* widget, bool checked) {
+  const QVariant before = widget->property(kCheckedProperty);
+  widget->setProperty(kCheckedProperty, checked);
+  if (before.isValid() && before.toBool() == checked) return;
+  if (QAccessible::isActive()) {
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+void setComboBoxTitle(QComboBox* box, const QString& title) {
+  installRoleFactory();
+  box->setAccessibleName(title);
+  const bool first = !box->property(kComboTitleProperty).isValid();
+  box->setProperty(kComboTitleProperty, title);
+  if (first) {
+    replaceMade<TitledComboAccessible>(box, QAccessible::ComboBox, [box] { return new TitledComboAccessible(box); });
   }
 }
 

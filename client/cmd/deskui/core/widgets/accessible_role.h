@@ -4,7 +4,11 @@
 // text, a figure, a chip): without one, a named widget reads as a bare "client" area.
 
 #include <QAccessible>
+#include <QString>
 
+#include <functional>
+
+class QComboBox;
 class QWidget;
 
 namespace core::widgets {
@@ -13,6 +17,19 @@ namespace core::widgets {
 // A button keeps what a button offers (its text as the name, press, its checked state, read as
 // selected for a tab).
 void setAccessibleRole(QWidget* widget, QAccessible::Role role);
+
+// A widget that acts as a button (a tile, a card, a drop zone, a switch drawn by hand): read in
+// role and pressable through the accessibility tree, where its press (and toggle, for a
+// check box) runs press. Call it in the constructor; keyboard presses stay the widget's own.
+void setAccessiblePress(QWidget* widget, std::function<void()> press, QAccessible::Role role = QAccessible::Button);
+
+// The checked state of a switch drawn by hand (a plain widget read as a check box or a button),
+// as a screen reader reads it; a change is announced.
+void setAccessibleChecked(QWidget* widget, bool checked);
+
+// A drop-down is named by the title of its row (the toolkit names it by its current choice on
+// this platform); the current choice stays its value. Takes effect at once, also for one shown.
+void setComboBoxTitle(QComboBox* box, const QString& title);
 
 // Set on a widget whose accessible name is content (a message, a file's name) rather than a text
 // of the interface, so that checks of interface texts leave it alone.

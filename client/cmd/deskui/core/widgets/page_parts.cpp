@@ -1,5 +1,7 @@
 #include "core/widgets/page_parts.h"
 
+#include <QKeyEvent>
+
 #include <QAction>
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -108,7 +110,8 @@ PageCard::PageCard(QWidget* parent, bool tappable, PageColor fill, PageColor bor
     : QFrame(parent), tappable_(tappable), fill_(std::move(fill)), border_(std::move(border)) {
   if (tappable_) {
     setCursor(Qt::PointingHandCursor);
-    setAccessibleRole(this, QAccessible::Button);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessiblePress(this, [this] { emit clicked(); });
   }
 }
 
@@ -161,8 +164,17 @@ void PageCard::paintEvent(QPaintEvent*) {
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
   painter.fillPath(path, fill_ ? fill_(this) : toQColor(s.surfaceContainerLow));
-  painter.setPen(QPen(border_ ? border_(this) : toQColor(s.outlineVariant), 1));
+  const bool ring = tappable_ && hasFocus();
+  painter.setPen(QPen(ring ? toQColor(s.primary) : (border_ ? border_(this) : toQColor(s.outlineVariant)), ring ? 2 : 1));
   painter.drawPath(path);
+}
+
+void PageCard::keyPressEvent(QKeyEvent* event) {
+  if (tappable_ && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    emit clicked();
+    return;
+  }
+  QFrame::keyPressEvent(event);
 }
 
 void PageCard::mouseReleaseEvent(QMouseEvent* event) {

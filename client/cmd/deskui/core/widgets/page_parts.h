@@ -46,7 +46,8 @@ class PageChip final : public QLabel {
   double radius_;
 };
 
-// A card on the low surface with a rounded outline; optionally a click emits clicked.
+// A card on the low surface with a rounded outline; optionally a click, Space or Enter (it takes
+// the Tab focus then) and a press through the accessibility tree emit clicked.
 class PageCard final : public QFrame {
   Q_OBJECT
 
@@ -60,6 +61,7 @@ class PageCard final : public QFrame {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool tappable_;

@@ -35,6 +35,11 @@ class IconTile final : public QWidget {
     setFixedSize(iconSize + 2 * padding, iconSize + 2 * padding);
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
+  void setAccent(Argb accent) {
+    if (accent == accent_) return;
+    accent_ = accent;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -195,6 +200,16 @@ ToolCard::ToolCard(QString icon, const QString& title, const QString& descriptio
   setFixedWidth(width_);
 }
 
+void ToolCard::setTexts(const QString& title, const QString& description) {
+  if (title == title_ && description == description_) return;
+  title_ = title;
+  description_ = description;
+  setAccessibleName(title);
+  titleText_->setText(title);
+  descriptionText_->setText(description);
+  updateGeometry();
+}
+
 int ToolCard::heightForWidth(int width) const {
   const int inner = width - 32;
   return 16 + 28 + 12 + titleText_->heightForWidth(inner) + 4 + descriptionText_->heightForWidth(inner) + 16;
@@ -270,14 +285,17 @@ ToolSection::ToolSection(const QString& title, const QString& icon, Argb accent,
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* header = new QWidget(this);
+  header_ = header;
   header->setObjectName(QStringLiteral("tool_section_header"));
   setAccessibleRole(header, QAccessible::Heading);
   header->setAccessibleName(title);
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
-  row->addWidget(new IconTile(icon, accent, 20, 8, 8, false, header));
+  iconTile_ = new IconTile(icon, accent, 20, 8, 8, false, header);
+  row->addWidget(iconTile_);
   auto* titleText = new ElidedText(title, header);
+  titleText_ = titleText;
   titleText->setMaxLines(2);
   core::theme::onThemeChange(titleText, [titleText] {
     auto style = core::theme::textStyleOf(ThemeContextX::theme(titleText).typography, core::theme::TextRole::titleLarge);
@@ -295,6 +313,17 @@ ToolSection::ToolSection(const QString& title, const QString& icon, Argb accent,
   column->addWidget(wrapHolder);
   refilter();
 }
+
+void ToolSection::setTitle(const QString& title) {
+  if (title == title_) return;
+  title_ = title;
+  setAccessibleName(title);
+  header_->setAccessibleName(title);
+  titleText_->setText(title);
+  refilter();
+}
+
+void ToolSection::setAccent(Argb accent) { static_cast<IconTile*>(iconTile_)->setAccent(accent); }
 
 void ToolSection::refilter() {
   const QList<QWidget*> visible = ToolCatalogSearchScope::visibleTools(this, title_, entries_);

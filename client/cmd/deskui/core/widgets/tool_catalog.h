@@ -69,6 +69,8 @@ class ToolCard final : public QAbstractButton {
            const QString& badge = {}, int width = 180, QWidget* parent = nullptr);
   [[nodiscard]] QString title() const { return title_; }
   [[nodiscard]] QString description() const { return description_; }
+  // A new language: the same card, focus and all.
+  void setTexts(const QString& title, const QString& description);
 
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] bool hasHeightForWidth() const override { return true; }
@@ -98,6 +100,9 @@ class ToolSection final : public QWidget {
   ToolSection(const QString& title, const QString& icon, core::theme::Argb accent, QList<QWidget*> entries,
               QWidget* parent = nullptr);
   [[nodiscard]] QString title() const { return title_; }
+  // A new language or theme: texts and colours set in place (filtered again by the new title).
+  void setTitle(const QString& title);
+  void setAccent(core::theme::Argb accent);
   // Shows the entries that match the nearest scope's query; hides itself when none does.
   void refilter();
 
@@ -106,6 +111,9 @@ class ToolSection final : public QWidget {
 
  private:
   QString title_;
+  QWidget* header_ = nullptr;
+  QWidget* iconTile_ = nullptr;
+  ElidedText* titleText_ = nullptr;
   QList<QWidget*> entries_;
   QPointer<ToolCatalogSearchScope> scope_;
   QMetaObject::Connection scopeConnection_;

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace core::widgets {
 
 WrapLayout::WrapLayout(QWidget* parent, int hSpacing, int vSpacing)
@@ -9,13 +11,15 @@ WrapLayout::WrapLayout(QWidget* parent, int hSpacing, int vSpacing)
   setContentsMargins(0, 0, 0, 0);
 }
 
-WrapLayout::~WrapLayout() {
-  while (QLayoutItem* item = takeAt(0)) {
-    delete item;
-  }
-}
+WrapLayout::~WrapLayout() { qDeleteAll(items_); }
 
 void WrapLayout::addItem(QLayoutItem* item) { items_.append(item); }
+
+void WrapLayout::insertWidget(int index, QWidget* widget) {
+  addChildWidget(widget);
+  items_.insert(std::clamp(index, 0, count()), new QWidgetItem(widget));
+  invalidate();
+}
 
 QLayoutItem* WrapLayout::takeAt(int index) {
   return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;

@@ -13,6 +13,8 @@ class WrapLayout final : public QLayout {
   ~WrapLayout() override;
 
   void addItem(QLayoutItem* item) override;
+  // Puts widget at index (clamped), as QBoxLayout::insertWidget does.
+  void insertWidget(int index, QWidget* widget);
   [[nodiscard]] int count() const override { return static_cast<int>(items_.size()); }
   [[nodiscard]] QLayoutItem* itemAt(int index) const override { return items_.value(index); }
   QLayoutItem* takeAt(int index) override;
