@@ -1,0 +1,3 @@
+void PendingView::updateView() {
+  while (auto* item = column_->takeAt(0)) delete item;  // expect: takeAt
+}
