@@ -266,6 +266,12 @@ void MeetingPage::resizeEvent(QResizeEvent* event) {
   if (drawerOpen()) setDrawerOpen(true);
 }
 
+QSize MeetingPage::minimumSizeHint() const {
+  QSize size = ConsumerWidget::minimumSizeHint();
+  size.setWidth(std::min(size.width(), 360));
+  return size;
+}
+
 void MeetingPage::showCreateDialog() {
   auto* dialog = new MeetingCreateDialog(this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -51,6 +51,8 @@ class MeetingPage final : public core::state::ConsumerWidget {
   [[nodiscard]] RecordingControls* recordingControls() const { return controls_; }
   [[nodiscard]] bool drawerOpen() const;
   void showCreateDialog();
+  // The side list goes below 600: the page is never held wider by it.
+  [[nodiscard]] QSize minimumSizeHint() const override;
   void openSpeakerManagement();
 
  protected:

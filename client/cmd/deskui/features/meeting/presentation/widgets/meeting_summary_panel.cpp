@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -149,13 +150,25 @@ MeetingSummaryPanel::~MeetingSummaryPanel() { subscription_.cancel(); }
 
 void MeetingSummaryPanel::setupToolbar() {
   toolbar_ = new QWidget(this);
-  auto* row = new QHBoxLayout(toolbar_);
-  row->setContentsMargins(16, 8, 12, 4);
-  row->setSpacing(6);
-  row->addWidget(meetingIcon(toolbar_, QStringLiteral("summarize"), 18));
-  title_ = core::widgets::plainLabel(QString(), toolbar_);
+  // Wide: the title block beside the controls; narrow: above them, the controls to the right.
+  toolbarLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, toolbar_);
+  toolbarLayout_->setContentsMargins(16, 8, 12, 4);
+  toolbarLayout_->setSpacing(6);
+  auto* titleBlock = new QWidget(toolbar_);
+  auto* titleRow = new QHBoxLayout(titleBlock);
+  titleRow->setContentsMargins(0, 0, 0, 0);
+  titleRow->setSpacing(6);
+  titleRow->addWidget(meetingIcon(titleBlock, QStringLiteral("summarize"), 18));
+  title_ = core::widgets::plainLabel(QString(), titleBlock);
   core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
-  row->addWidget(title_, 1);
+  titleRow->addWidget(title_, 1);
+  toolbarLayout_->addWidget(titleBlock, 1);
+  auto* controls = new QWidget(toolbar_);
+  auto* row = new QHBoxLayout(controls);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  row->addStretch(1);
+  toolbarLayout_->addWidget(controls, 2);
   styleMenu_ = new QComboBox(toolbar_);
   styleMenu_->setObjectName(QStringLiteral("meeting_summary_style"));
   for (int i = 0; i < 3; ++i) styleMenu_->addItem(QString(), i + 1);
@@ -241,6 +254,14 @@ void MeetingSummaryPanel::resizeEvent(QResizeEvent* event) {
   // 34 % of the window height, 240 to 360.
   const int windowHeight = window() ? window()->height() : 800;
   setFixedHeight(std::clamp(windowHeight * 34 / 100, 240, 360));
+  const auto direction = width() >= 620 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+  if (toolbarLayout_->direction() != direction) toolbarLayout_->setDirection(direction);
+}
+
+QSize MeetingSummaryPanel::minimumSizeHint() const {
+  QSize size = ConsumerWidget::minimumSizeHint();
+  if (toolbarLayout_->direction() == QBoxLayout::LeftToRight) size.setWidth(std::min(size.width(), 360));
+  return size;
 }
 
 QString MeetingSummaryPanel::summaryText() const { return text_; }

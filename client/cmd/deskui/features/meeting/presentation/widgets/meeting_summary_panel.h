@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 #include <QToolButton>
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -53,6 +54,8 @@ class MeetingSummaryPanel final : public core::state::ConsumerWidget {
   void updateView() override;
   void attachedToScope() override;
   void resizeEvent(QResizeEvent* event) override;
+  // As narrow as the narrow toolbar: the panel arranges it by the width it is given.
+  [[nodiscard]] QSize minimumSizeHint() const override;
 
  private:
   void setupToolbar();
@@ -74,6 +77,7 @@ class MeetingSummaryPanel final : public core::state::ConsumerWidget {
   std::optional<int> seenRequests_;
   core::async::Subscription subscription_;
   QWidget* toolbar_ = nullptr;
+  QBoxLayout* toolbarLayout_ = nullptr;
   QLabel* title_ = nullptr;
   QComboBox* styleMenu_ = nullptr;
   core::widgets::BusyButton* generate_ = nullptr;

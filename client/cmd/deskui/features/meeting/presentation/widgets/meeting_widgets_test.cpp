@@ -716,6 +716,15 @@ TEST_F(MeetingPageTest, AMeetingWithItsMinutesAndRefinementFitsTheSmallestWindow
   EXPECT_LE(top(page->transcript()) + page->transcript()->height(), top(page->summaryPanel()));
   EXPECT_LE(top(page->summaryPanel()) + page->summaryPanel()->height(), top(refinement));
   EXPECT_LE(top(page->recordingControls()) + page->recordingControls()->height(), page->height());
+
+  // A narrow window: the minutes' title stands above their controls, and nothing is wider than the page.
+  host->resize(560, 800);
+  spin(30);
+  EXPECT_LE(page->minimumSizeHint().width(), 560);
+  auto* generate = page->summaryPanel()->findChild<QPushButton*>(QStringLiteral("meeting_generate_summary_button"));
+  ASSERT_NE(generate, nullptr);
+  EXPECT_LE(generate->mapTo(page, QPoint(generate->width(), 0)).x(), page->width());
+  EXPECT_GT(top(generate), top(page->summaryPanel()) + 16);
 }
 
 }  // namespace

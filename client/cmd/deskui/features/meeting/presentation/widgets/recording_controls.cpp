@@ -163,6 +163,12 @@ void RecordingControls::resizeEvent(QResizeEvent* event) {
   }
 }
 
+QSize RecordingControls::minimumSizeHint() const {
+  QSize size = ConsumerWidget::minimumSizeHint();
+  size.setWidth(std::min(size.width(), 360));
+  return size;
+}
+
 void RecordingControls::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   const auto state = watch(recordingStateProvider);

@@ -42,6 +42,8 @@ class RecordingControls final : public core::state::ConsumerWidget {
   void updateView() override;
   void attachedToScope() override;
   void resizeEvent(QResizeEvent* event) override;
+  // As narrow as the narrow arrangement: the bar chooses its arrangement by the width it is given.
+  [[nodiscard]] QSize minimumSizeHint() const override;
 
  private:
   void setupRows();

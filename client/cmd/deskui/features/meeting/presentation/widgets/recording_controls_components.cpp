@@ -72,6 +72,8 @@ RecordingDeviceSelector::RecordingDeviceSelector(int maxWidth, bool output, QWid
                                QStringLiteral("refresh"), MeetingTone::hint, 16);
   refresh_->setFixedSize(28, 28);
   row->addWidget(refresh_);
+  // As wide as a narrow bar, the selector keeps its parts together at the start.
+  row->addStretch(1);
   setMaxWidth(maxWidth);
   connect(refresh_, &QToolButton::clicked, this, [this] {
     if (auto* scope = core::state::findScope(this)) scope->read(recordingControllerProvider)->refreshInputDevices();
