@@ -1,7 +1,8 @@
-// 100,000 log lines through the client's log path (format, sanitise, queue, write, rotate at
-// 1 MiB keeping 5 files) and through spdlog's rotating file sink with the same limits,
-// printed as a ratio; and the sanitiser on one 1 MiB message.
+// 100,000 log lines through the client's log path (a tagged logger's call: filter, time stamp,
+// sanitise, format, queue, write, rotate at 1 MiB keeping 5 files) and through spdlog's rotating
+// file sink with the same limits, printed as a ratio; and the sanitiser on one 1 MiB message.
 #include "core/async/wait.h"
+#include "core/log/app_log_service.h"
 #include "core/log/log.h"
 #include "core/log/rotating_file_log_output.h"
 #include "core/log/sanitizer.h"
@@ -27,22 +28,24 @@ std::string message(int i) {
   return "request " + std::to_string(i) + " finished in 12 ms for plugin ocr-worker with status ok";
 }
 
+// What a service's log call costs: TaggedLogger::i through the shared output (level filter, time
+// stamp, sanitiser, line format, the queue to the writer), until the writer has the lines on disk.
 void BM_ClientLogPath(benchmark::State& state) {
   std::vector<QString> messages;
   for (int i = 0; i < kLines; ++i) {
     messages.push_back(QString::fromStdString(message(i)));
   }
+  core::log::RotatingFileLogOutput& output = core::log::AppLogService::instance().output();
+  output.setConsoleSink(nullptr);
+  const core::log::TaggedLogger logger(QStringLiteral("Bench"));
   for (auto _ : state) {
+    state.PauseTiming();
     QTemporaryDir dir;
-    core::log::RotatingFileLogOutput output;
-    output.setConsoleSink(nullptr);
     core::async::blockingWait(
         output.configure({.maxFileSizeMb = kMaxFileMb, .retainedFiles = kRetainedFiles}, dir.filePath("logs")));
-    const QString tag = QStringLiteral("Bench");
+    state.ResumeTiming();
     for (const QString& text : messages) {
-      // The time as the log facade takes it for every call.
-      core::log::LogEvent event{core::log::LogLevel::info, text, std::nullopt, false, core::log::logTimeNow()};
-      output.output(core::log::formatLogEvent(event, tag));
+      logger.i(text);
     }
     core::async::blockingWait(output.idle());
   }
@@ -51,11 +54,14 @@ void BM_ClientLogPath(benchmark::State& state) {
 
 void BM_SpdlogRotatingSink(benchmark::State& state) {
   for (auto _ : state) {
+    // Set up outside the timing, as the client's output is.
+    state.PauseTiming();
     QTemporaryDir dir;
     auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_st>(
         dir.filePath("logs/deskui.log").toStdString(), std::size_t(kMaxFileMb) * 1048576, kRetainedFiles - 1);
     spdlog::logger logger("Bench", sink);
     logger.set_pattern("%Y-%m-%d %H:%M:%S.%e  %-5l  [%n] - %v");
+    state.ResumeTiming();
     for (int i = 0; i < kLines; ++i) {
       logger.info(message(i));
     }

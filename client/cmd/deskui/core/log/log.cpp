@@ -9,10 +9,12 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <string>
 
 namespace core::log {
 namespace {
@@ -64,18 +66,89 @@ int levelColour(LogLevel level) {
 LogError LogError::of(const std::exception& error) { return LogError{errorTypeName(error)}; }
 LogError LogError::of(const std::exception_ptr& error) { return LogError{errorTypeName(error)}; }
 
+namespace {
+
+// "yyyy-MM-dd HH:mm:ss" of one second of local time, made once per second: the date is worked
+// out from the day number, which every line would otherwise pay for.
+struct SecondStamp {
+  qint64 localSecond = std::numeric_limits<qint64>::min();
+  char16_t text[40] = {};
+  int size = 0;
+};
+
+int writeDateAndTime(char16_t* out, const QDate& date, const QTime& clock) {
+  char buffer[40];
+  const int n = std::snprintf(buffer, sizeof buffer, "%d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                              clock.hour(), clock.minute(), clock.second());
+  for (int i = 0; i < n; ++i) {
+    out[i] = char16_t(buffer[i]);
+  }
+  return n;
+}
+
+// The time stamp into out (at least 48 code units); its length.
+int writeTimestamp(char16_t* out, const QDateTime& time) {
+  int n = 0;
+  int msec = 0;
+  const Qt::TimeSpec spec = time.timeSpec();
+  if (spec == Qt::UTC || spec == Qt::OffsetFromUTC) {
+    const qint64 local = time.toMSecsSinceEpoch() + qint64(spec == Qt::UTC ? 0 : time.offsetFromUtc()) * 1000;
+    const qint64 second = local >= 0 ? local / 1000 : (local - 999) / 1000;
+    msec = int(local - second * 1000);
+    thread_local SecondStamp cached;
+    if (cached.localSecond != second) {
+      const QDateTime wall = QDateTime::fromMSecsSinceEpoch(second * 1000, Qt::UTC);
+      cached.size = writeDateAndTime(cached.text, wall.date(), wall.time());
+      cached.localSecond = second;
+    }
+    std::copy(cached.text, cached.text + cached.size, out);
+    n = cached.size;
+  } else {
+    n = writeDateAndTime(out, time.date(), time.time());
+    msec = time.time().msec();
+  }
+  out[n++] = u'.';
+  out[n++] = char16_t(u'0' + msec / 100);
+  out[n++] = char16_t(u'0' + msec / 10 % 10);
+  out[n++] = char16_t(u'0' + msec % 10);
+  return n;
+}
+
+}  // namespace
+
 QString formatLogTimestamp(const QDateTime& time) {
-  const QDate date = time.date();
-  const QTime clock = time.time();
-  char buffer[48];
-  const int n = std::snprintf(buffer, sizeof buffer, "%d-%02d-%02d %02d:%02d:%02d.%03d", date.year(), date.month(),
-                              date.day(), clock.hour(), clock.minute(), clock.second(), clock.msec());
-  return QString::fromLatin1(buffer, n);
+  char16_t buffer[48];
+  const int n = writeTimestamp(buffer, time);
+  return QString(reinterpret_cast<const QChar*>(buffer), n);
 }
 
 namespace {
 
-void appendColoured(QString& line, int index, const QString& text) {
+// One event's pieces, each made once: both the console's coloured lines and the file's plain
+// text are put together from them.
+struct LineParts {
+  QString stamp;
+  LogLevel level = LogLevel::info;
+  const QString* tag = nullptr;
+  QString message;
+  std::optional<QString> errorType;
+  bool stackTrace = false;
+};
+
+LineParts partsOf(const LogEvent& event, const std::optional<QString>& tag) {
+  LineParts parts;
+  parts.stamp = formatLogTimestamp(event.time);
+  parts.level = event.level;
+  parts.tag = tag ? &*tag : nullptr;
+  parts.message = sanitizeLogText(event.message);
+  if (event.error) {
+    parts.errorType = safeLogErrorType(event.error->typeName);
+  }
+  parts.stackTrace = event.stackTrace;
+  return parts;
+}
+
+void appendColoured(QString& line, int index, QStringView text) {
   line.append(QLatin1String("\x1B[38;5;"));
   line.append(QString::number(index));
   line.append(QLatin1Char('m'));
@@ -83,26 +156,73 @@ void appendColoured(QString& line, int index, const QString& text) {
   line.append(QLatin1String("\x1B[0m"));
 }
 
-}  // namespace
-
-QStringList formatLogEvent(const LogEvent& event, const std::optional<QString>& tag) {
-  const int colour = levelColour(event.level);
-  const QString message = sanitizeLogText(event.message);
-  // Built in one buffer: the line is made for every event, so temporaries add up.
+QStringList colouredLines(const LineParts& parts) {
+  const int colour = levelColour(parts.level);
   QString first;
-  first.reserve(96 + message.size() + (tag ? tag->size() : 0));
-  appendColoured(first, grey(0.6), formatLogTimestamp(event.time) + QLatin1String("  "));
-  appendColoured(first, colour, levelName(event.level) + QLatin1Char(' '));
-  appendColoured(first, grey(0.6), tag ? QLatin1String(" [") + *tag + QLatin1String("] - ") : QStringLiteral(" - "));
-  first.append(message);
+  first.reserve(96 + parts.message.size() + (parts.tag ? parts.tag->size() : 0));
+  appendColoured(first, grey(0.6), parts.stamp + QLatin1String("  "));
+  appendColoured(first, colour, levelName(parts.level) + QLatin1Char(' '));
+  appendColoured(first, grey(0.6),
+                 parts.tag ? QLatin1String(" [") + *parts.tag + QLatin1String("] - ") : QStringLiteral(" - "));
+  first.append(parts.message);
   QStringList lines{std::move(first)};
-  if (event.error) {
-    lines.append(coloured(colour, QStringLiteral("error_type=") + safeLogErrorType(event.error->typeName)));
+  if (parts.errorType) {
+    lines.append(coloured(colour, QStringLiteral("error_type=") + *parts.errorType));
   }
-  if (event.stackTrace) {
+  if (parts.stackTrace) {
     lines.append(coloured(grey(0.5), QStringLiteral("stack_trace=available")));
   }
   return lines;
+}
+
+// UTF-8 as QString::toUtf8 writes it; ASCII, nearly every line, is copied straight.
+void appendUtf8(std::string& out, QStringView text) {
+  const char16_t* data = text.utf16();
+  const qsizetype size = text.size();
+  qsizetype i = 0;
+  while (i < size && data[i] < 0x80) {
+    ++i;
+  }
+  const size_t at = out.size();
+  out.resize(at + size_t(i));
+  for (qsizetype k = 0; k < i; ++k) {
+    out[at + size_t(k)] = char(data[k]);
+  }
+  if (i < size) {
+    const QByteArray rest = text.mid(i).toUtf8();
+    out.append(rest.constData(), size_t(rest.size()));
+  }
+}
+
+// The file's form of the event: its lines without colour codes, each ended by a line feed.
+void appendPlainText(std::string& out, const LineParts& parts) {
+  appendUtf8(out, parts.stamp);
+  out.append("  ");
+  appendUtf8(out, levelName(parts.level));
+  out.push_back(' ');
+  if (parts.tag) {
+    out.append(" [");
+    appendUtf8(out, *parts.tag);
+    out.append("] - ");
+  } else {
+    out.append(" - ");
+  }
+  appendUtf8(out, parts.message);
+  out.push_back('\n');
+  if (parts.errorType) {
+    out.append("error_type=");
+    appendUtf8(out, *parts.errorType);
+    out.push_back('\n');
+  }
+  if (parts.stackTrace) {
+    out.append("stack_trace=available\n");
+  }
+}
+
+}  // namespace
+
+QStringList formatLogEvent(const LogEvent& event, const std::optional<QString>& tag) {
+  return colouredLines(partsOf(event, tag));
 }
 
 QDateTime logTimeNow() {
@@ -133,7 +253,22 @@ void logEvent(LogEvent event, const std::optional<QString>& tag) {
   if (!event.time.isValid()) {
     event.time = logTimeNow();
   }
-  AppLogService::instance().output().output(formatLogEvent(event, tag));
+  RotatingFileLogOutput& output = AppLogService::instance().output();
+  const bool console = output.hasConsole();
+  const bool file = output.writesFile();
+  if (!console && !file) {
+    return;
+  }
+  const LineParts parts = partsOf(event, tag);
+  if (console) {
+    output.printToConsole(colouredLines(parts));
+  }
+  if (file) {
+    thread_local std::string text;
+    text.clear();
+    appendPlainText(text, parts);
+    output.appendToFile(text);
+  }
 }
 
 namespace {

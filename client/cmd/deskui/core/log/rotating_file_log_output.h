@@ -2,21 +2,20 @@
 
 // The output stage shared by every logger: each event's lines go to the console at once
 // and, when file logging is on, into a serial queue of file tasks (append with size-based
-// rotation, retention passes, clearing) that runs in later turns of the Qt loop, so the
-// code that logs never waits for the disk.
+// rotation, retention passes, clearing) that a writer thread of its own runs in order, so the
+// code that logs never waits for the disk. Appends are written in batches; whatever is queued
+// when the output goes (at exit too) is written before its destructor returns.
 
 #include "core/log/app_log_config.h"
 
 #include <QCoro/QCoroTask>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
+#include <string_view>
 
 namespace core::log {
 
@@ -41,6 +40,7 @@ class RotatingFileLogOutput final {
   RotatingFileLogOutput();
   RotatingFileLogOutput(const RotatingFileLogOutput&) = delete;
   RotatingFileLogOutput& operator=(const RotatingFileLogOutput&) = delete;
+  // Runs every task still queued (appends written, rotation rules kept) before it returns.
   ~RotatingFileLogOutput();
 
   // One formatted event. Prints every line (colour codes included) to the console, then
@@ -49,6 +49,14 @@ class RotatingFileLogOutput final {
   // The file half of output(): for lines already shown on the console (by the program, before the
   // log ran). Dropped while there is no live file.
   void outputToFile(const QStringList& lines);
+
+  // The two halves of output() for an event whose console and file forms were made together.
+  [[nodiscard]] bool hasConsole() const { return static_cast<bool>(console_); }
+  void printToConsole(const QStringList& lines) const;
+  // True while appends are taken: file logging on and a folder set.
+  [[nodiscard]] bool writesFile() const { return config_.fileLoggingEnabled && folder_.has_value(); }
+  // One event as the file gets it: UTF-8 lines without colour codes, each ended by a line feed.
+  void appendToFile(std::string_view text);
 
   // Adopts both at once, creates the folder and completes when the queued retention pass has run.
   QCoro::Task<> configure(AppLogConfig config, QString folder);
@@ -71,31 +79,15 @@ class RotatingFileLogOutput final {
   [[nodiscard]] static QString stripColourCodes(const QString& line);
 
  private:
-  using AsyncTask = std::function<QCoro::Task<>()>;
-  struct AppendTask {
-    QString text;
-  };
-  using FileTask = std::variant<AppendTask, std::function<void()>, AsyncTask>;
+  class Writer;
 
-  void enqueue(FileTask task);
-  QCoro::Task<> drain();
-  void append(const QString& text);
-  void closeLive();
-  void rotate();
-  void retentionPass();
-  QCoro::Task<> clearFolder();
-  void reportFailure(const QString& typeName) const;
+  Writer& writer();
 
   AppLogConfig config_;
   std::optional<QString> folder_;
   ConsoleSink console_;
-  std::deque<FileTask> queue_;
-  bool draining_ = false;
-  // The live file stays open across the appends of one drain and is closed before any
-  // other task and at the end of the drain.
-  std::unique_ptr<QFile> live_;
-  qint64 liveSize_ = 0;
   std::shared_ptr<bool> alive_;
+  std::unique_ptr<Writer> writer_;
 };
 
 }  // namespace core::log

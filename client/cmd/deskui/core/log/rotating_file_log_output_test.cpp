@@ -53,17 +53,25 @@ TEST_F(RotatingFileLogOutputTest, RotationKeepsRetainedFilesInOrder) {
   };
   for (const Case& c : {Case{1, {"deskui.log"}}, Case{2, {"deskui.1.log", "deskui.log"}},
                         Case{5, {"deskui.1.log", "deskui.2.log", "deskui.3.log", "deskui.4.log", "deskui.log"}}}) {
-    QDir(folder()).removeRecursively();
-    // A limit of 0 rotates before every append to a non-empty live file.
-    configure({.maxFileSizeMb = 0, .retainedFiles = c.retained});
-    for (int i = 1; i <= 6; ++i) {
-      write(QString::number(i));
-    }
-    EXPECT_EQ(files(), c.expected) << c.retained;
-    EXPECT_EQ(read("deskui.log"), "6\n");
-    if (c.retained == 5) {
-      EXPECT_EQ(read("deskui.1.log"), "5\n");
-      EXPECT_EQ(read("deskui.4.log"), "2\n");
+    // Each line on its own, or all six queued at once and written as one batch.
+    for (const bool burst : {false, true}) {
+      QDir(folder()).removeRecursively();
+      // A limit of 0 rotates before every append to a non-empty live file.
+      configure({.maxFileSizeMb = 0, .retainedFiles = c.retained});
+      for (int i = 1; i <= 6; ++i) {
+        if (burst) {
+          output_.output({QString::number(i)});
+        } else {
+          write(QString::number(i));
+        }
+      }
+      async::blockingWait(output_.idle());
+      EXPECT_EQ(files(), c.expected) << c.retained << burst;
+      EXPECT_EQ(read("deskui.log"), "6\n");
+      if (c.retained == 5) {
+        EXPECT_EQ(read("deskui.1.log"), "5\n");
+        EXPECT_EQ(read("deskui.4.log"), "2\n");
+      }
     }
   }
 }
@@ -104,6 +112,33 @@ TEST_F(RotatingFileLogOutputTest, StaleLiveFileIsDeletedAndRecreated) {
   EXPECT_EQ(files(), QStringList({"deskui.1.log"}));
   write("fresh");
   EXPECT_EQ(read("deskui.log"), "fresh\n");
+}
+
+// Lines still queued when the output goes (at the end of the program) reach the file, in order
+// and rotated by the rules, without the event loop running again.
+TEST_F(RotatingFileLogOutputTest, QueuedLinesAreWrittenWhenTheOutputGoes) {
+  QString expectedLive;
+  {
+    RotatingFileLogOutput output;
+    output.setConsoleSink(nullptr);
+    async::blockingWait(output.configure({.maxFileSizeMb = 1, .retainedFiles = 3}, folder()));
+    const QString line(1000, 'x');
+    for (int i = 0; i < 1500; ++i) {
+      output.output({QString::number(i) + line});
+    }
+  }
+  const QStringList live = read("deskui.log").split('\n', Qt::SkipEmptyParts);
+  const QStringList older = read("deskui.1.log").split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(older.size() + live.size(), 1500);
+  qint64 firstFile = 0;
+  int linesInFirst = 0;
+  while (firstFile + QString::number(linesInFirst).size() + 1001 <= 1048576) {
+    firstFile += QString::number(linesInFirst++).size() + 1001;
+  }
+  EXPECT_EQ(older.size(), linesInFirst);
+  EXPECT_TRUE(older.first().startsWith("0x"));
+  EXPECT_TRUE(live.last().startsWith("1499x"));
+  EXPECT_EQ(files(), QStringList({"deskui.1.log", "deskui.log"}));
 }
 
 TEST_F(RotatingFileLogOutputTest, FileLoggingOffStopsAppends) {

@@ -118,69 +118,118 @@ bool unixRootAt(const QChar* data, qsizetype size, qsizetype i) {
   return false;
 }
 
-// One pass over the text; most log lines come out with no flag and skip every pattern.
+// What a character can start, for the one pass of candidateRules.
+enum Trigger : unsigned char {
+  kNoTrigger,
+  kControlChar,
+  kDash,
+  kColon,
+  kEquals,
+  kSlash,
+  kLetterB,       // Bearer, Basic
+  kLetterE,       // eyJ
+  kVendorLetter,  // a vendor prefix's first letter, at a word start
+};
+
+struct TriggerTable {
+  unsigned char trigger[128] = {};
+  bool word[128] = {};
+  constexpr TriggerTable() {
+    for (int c = 0; c < 0x20; ++c) {
+      trigger[c] = (c == '\t' || c == '\n' || c == '\r') ? kNoTrigger : kControlChar;
+    }
+    for (int c = 0; c < 128; ++c) {
+      word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+    trigger[int('-')] = kDash;
+    trigger[int(':')] = kColon;
+    trigger[int('=')] = kEquals;
+    trigger[int('/')] = kSlash;
+    trigger[int('b')] = trigger[int('B')] = kLetterB;
+    trigger[int('e')] = kLetterE;
+    for (const char c : {'s', 'r', 'p', 'g', 'x', 'a'}) {
+      trigger[int(c)] = trigger[int(c - 32)] = kVendorLetter;
+    }
+  }
+};
+constexpr TriggerTable kTriggers;
+
+// Every secret name holds one of these: api_key, private_key (key), access_token,
+// refresh_token (token), client_secret, secret (secret), password, passwd (pass), authorization.
+bool hasSecretWord(const QChar* data, qsizetype size) {
+  static constexpr const char* kSecretParts[] = {"key", "token", "secret", "pass", "authorization"};
+  for (qsizetype i = 0; i < size; ++i) {
+    const ushort lower = asciiLower(data[i].unicode());
+    for (const char* part : kSecretParts) {
+      if (lower == ushort(part[0]) && startsWithNoCase(data, size, i, part)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// One pass over the text, looking closer only at the few characters that can start a pattern;
+// most log lines come out with no flag and skip every pattern.
 unsigned candidateRules(const QString& text) {
   const QChar* data = text.constData();
   const qsizetype size = text.size();
   unsigned rules = 0;
+  bool afterWordChar = false;
   for (qsizetype i = 0; i < size; ++i) {
     const ushort c = data[i].unicode();
-    if (c < 0x20) {
-      if (c != '\t' && c != '\n' && c != '\r') {
-        rules |= kControl;
-      }
-      continue;
-    }
     if (c >= 0x80) {
+      afterWordChar = false;
       continue;
     }
-    const ushort lower = asciiLower(c);
-    const bool wordStart = i == 0 || !isAsciiWordChar(data[i - 1].unicode());
-    switch (lower) {
-      case '-':
+    switch (kTriggers.trigger[c]) {
+      case kNoTrigger:
+        break;
+      case kControlChar:
+        rules |= kControl;
+        break;
+      case kDash:
         if (startsWithExactly(data, size, i, "-----")) {
           rules |= kPrivateKey;
         }
         break;
-      case ':':
+      case kColon:
         rules |= kAssignment;
         if (i + 1 < size && data[i + 1] == QLatin1Char('\\')) {
           rules |= kWindowsPath;
         }
         break;
-      case '=':
+      case kEquals:
         rules |= kAssignment;
         break;
-      case '/':
+      case kSlash:
         if (unixRootAt(data, size, i + 1)) {
           rules |= kUnixPath;
         }
         break;
-      case 'b':
+      case kLetterB:
         if (startsWithNoCase(data, size, i, "bearer") || startsWithNoCase(data, size, i, "basic")) {
           rules |= kAuthScheme;
         }
         break;
-      case 'e':
+      case kLetterE:
         if (startsWithExactly(data, size, i, "eyJ")) {
           rules |= kJwt;
+        }
+        break;
+      case kVendorLetter:
+        if (!afterWordChar && vendorCandidateAt(data, size, i)) {
+          rules |= kVendor;
         }
         break;
       default:
         break;
     }
-    // Every secret name holds one of these: api_key, private_key (key), access_token,
-    // refresh_token (token), client_secret, secret (secret), password, passwd (pass), authorization.
-    static constexpr const char* kSecretParts[] = {"key", "token", "secret", "pass", "authorization"};
-    for (const char* part : kSecretParts) {
-      if (lower == ushort(part[0]) && startsWithNoCase(data, size, i, part)) {
-        rules |= kSecretWord;
-      }
-    }
-    if (wordStart && (lower == 's' || lower == 'r' || lower == 'p' || lower == 'g' || lower == 'x' || lower == 'a') &&
-        vendorCandidateAt(data, size, i)) {
-      rules |= kVendor;
-    }
+    afterWordChar = kTriggers.word[c];
+  }
+  // A secret name matters only before a ':' or '='.
+  if ((rules & kAssignment) && hasSecretWord(data, size)) {
+    rules |= kSecretWord;
   }
   return rules;
 }

@@ -54,6 +54,8 @@ class LogSettingsPageTest : public ::testing::Test {
     ASSERT_NE(combo, nullptr) << key;
     combo->setCurrentIndex(index);
     emit combo->activated(index);
+    // The log's files are handled on a thread of their own: the save completes once its queue has run.
+    core::async::blockingWait(service.output().idle());
     spin();
   }
 
