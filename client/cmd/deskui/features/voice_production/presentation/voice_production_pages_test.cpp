@@ -393,6 +393,7 @@ TEST(ChapterTextImport, EncodingsAndSizesAreReadOrRefused) {
       {QByteArray("\xFF\xFE") + QByteArray(utf16(text)), std::nullopt},
       {gbBytes, std::nullopt},
       {QByteArray("\x00\x01\x02\x03\x89PNG", 8), ChapterTextProblem::notText},
+      {QByteArray("\xFE\xFF\x00\x41\xDB\x7A\x00\x42", 8), ChapterTextProblem::notText},  // half a surrogate pair
       {QByteArray(kMaxChapterTextBytes + 16, 'a'), ChapterTextProblem::tooLarge},
   };
   int i = 0;

@@ -7,10 +7,23 @@ namespace features::voice_production {
 
 namespace {
 
+// A surrogate without its partner: the decoders let it through, and no other encoding can hold it.
+bool hasLoneSurrogate(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      ++i;
+    } else if (c.isSurrogate()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::optional<QString> decodeWith(QStringDecoder decoder, const QByteArray& bytes) {
   if (!decoder.isValid()) return std::nullopt;
   QString text = decoder(bytes);
-  if (decoder.hasError()) return std::nullopt;
+  if (decoder.hasError() || hasLoneSurrogate(text)) return std::nullopt;
   return text;
 }
 
