@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace features::lan_sharing {
 namespace {
 
@@ -101,6 +103,28 @@ TEST(RemoteEntryTest, SizesAndShares) {
   dir.isDirectory = true;
   dir.size = 99;
   EXPECT_TRUE(dir.formattedSize().isEmpty());
+}
+
+TEST(RemoteEntryTest, AFileLineShowsTheStoredUtcDateWhateverTheLocalZone) {
+  const QByteArray zone = qgetenv("TZ");
+  qputenv("TZ", "ABC-08");  // eight hours east of UTC: a conversion would move the date
+  tzset();
+  RemoteEntry file;
+  file.size = 1536;
+  file.modifiedAt = QDateTime(QDate(2024, 3, 5), QTime(20, 30), Qt::UTC);
+  EXPECT_EQ(file.detailLine(), QString::fromUtf8("1.5 KB · 2024-03-05"));
+  file.modifiedAt.reset();
+  EXPECT_EQ(file.detailLine(), "1.5 KB");
+  RemoteEntry dir;
+  dir.isDirectory = true;
+  dir.modifiedAt = QDateTime(QDate(2024, 3, 5), QTime(1, 0), Qt::UTC);
+  EXPECT_TRUE(dir.detailLine().isEmpty());
+  if (zone.isNull()) {
+    qunsetenv("TZ");
+  } else {
+    qputenv("TZ", zone);
+  }
+  tzset();
 }
 
 TEST(RemoteBrowserStateTest, NavigationAndSelection) {

@@ -2,6 +2,19 @@
 
 namespace features::lan_sharing {
 
+QString RemoteEntry::detailLine() const {
+  if (isDirectory) return {};
+  QString line = formattedSize();
+  if (modifiedAt) {
+    const QDate date = modifiedAt->toUTC().date();
+    line += QStringLiteral(" · %1-%2-%3")
+                .arg(date.year())
+                .arg(date.month(), 2, 10, QLatin1Char('0'))
+                .arg(date.day(), 2, 10, QLatin1Char('0'));
+  }
+  return line;
+}
+
 QString RemoteEntry::formattedSize() const {
   if (isDirectory) {
     return {};

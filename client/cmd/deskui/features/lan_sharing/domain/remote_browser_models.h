@@ -28,6 +28,9 @@ struct RemoteEntry final {
   [[nodiscard]] QString shareId() const { return metadata.value(QStringLiteral("share_id")); }
   // Empty for a directory; B below 1 KiB, KB and MB with one decimal, GB with two.
   [[nodiscard]] QString formattedSize() const;
+  // A file's second line: the size and, when known, " · " and the modification date as stored
+  // (UTC, year-MM-dd); empty for a directory.
+  [[nodiscard]] QString detailLine() const;
   bool operator==(const RemoteEntry&) const = default;
 };
 

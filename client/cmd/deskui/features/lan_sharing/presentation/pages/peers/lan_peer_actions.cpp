@@ -135,7 +135,16 @@ QString serviceCapabilitiesText(const QWidget* context, const LanPeerInfo& peer)
 }
 
 QString formatPeerDateTime(const QDateTime& time) {
-  return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  // The fields as stored (UTC), without a conversion to the local zone and without a zone mark.
+  const QDateTime utc = time.toUTC();
+  const QDate date = utc.date();
+  const QTime clock = utc.time();
+  return QStringLiteral("%1-%2-%3 %4:%5")
+      .arg(date.year())
+      .arg(date.month(), 2, 10, QLatin1Char('0'))
+      .arg(date.day(), 2, 10, QLatin1Char('0'))
+      .arg(clock.hour(), 2, 10, QLatin1Char('0'))
+      .arg(clock.minute(), 2, 10, QLatin1Char('0'));
 }
 
 QString nicknameDialogShortId(const QString& peerId) { return peerId.size() > 8 ? peerId.left(8) : peerId; }

@@ -26,7 +26,7 @@ inline constexpr char kPeerActionInfo[] = "info";
 [[nodiscard]] QString capabilityLabel(const QWidget* context, LanServiceCapabilityType type);
 // The available capabilities' labels, each once, joined by " · "; empty without any.
 [[nodiscard]] QString serviceCapabilitiesText(const QWidget* context, const LanPeerInfo& peer);
-// The last-seen time in the user's local time, "yyyy-MM-dd HH:mm".
+// The last-seen time as stored (UTC, no zone mark): year, "-", month, "-", day, hour and minute.
 [[nodiscard]] QString formatPeerDateTime(const QDateTime& time);
 // The id as the nickname dialog shows it (before its "..."): at most its first 8 characters.
 [[nodiscard]] QString nicknameDialogShortId(const QString& peerId);

@@ -91,11 +91,7 @@ class RemoteEntryRow final : public QFrame {
     name->setTextRole(core::theme::TextRole::bodyLarge);
     texts->addWidget(name);
     if (!entry.isDirectory) {
-      QString detail = entry.formattedSize();
-      if (entry.modifiedAt) {
-        detail += QStringLiteral(" · ") + entry.modifiedAt->toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
-      }
-      auto* sub = new core::widgets::ElidedText(detail, this);
+      auto* sub = new core::widgets::ElidedText(entry.detailLine(), this);
       sub->setMaxLines(1);
       sub->setTextRole(core::theme::TextRole::bodySmall);
       sub->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
