@@ -200,9 +200,12 @@ QCoro::Task<void> SpaceCapabilityPolicyPanel::savePolicy(QString spaceId, SpaceC
   auto* feedback = &container->read(core::feedback::appFeedbackProvider.notifier());
   try {
     (void)co_await service->setPolicy(policy);
+    // Gone meanwhile: the answer is dropped, with the panel's scope it may belong to.
+    if (!self) co_return;
     container->invalidate(spacePolicyProvider(spaceId));
     feedback->success(lanTr(self, "lan.space_capability_updated", "已更新当前 Space 的能力开关"));
   } catch (...) {
+    if (!self) co_return;
     const auto failure = std::current_exception();
     feedback->error(lanTr(self, "lan.space_capability_update_failed", "更新 Space 能力开关失败: {error}",
                           {{"error", lanErrorText(self, failure)}}));

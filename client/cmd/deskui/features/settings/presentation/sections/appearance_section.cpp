@@ -209,9 +209,11 @@ QCoro::Task<> AppearanceSettingsSection::changeExperimentalFeatures(bool enabled
   if (container == nullptr) {
     co_return;
   }
+  QPointer<AppearanceSettingsSection> self(this);
   const auto actions = container->read(developerSettingsActionsProvider);
   const bool stored = co_await actions->setExperimentalFeatures(enabled);
-  if (!stored) {
+  // A page that has gone says nothing of it.
+  if (self && !stored) {
     feedbackOf(*container).warning(settings::tr(container->read(core::i18n::effectiveI18nProvider),
                                                 "settings.experimental.save_failed", "实验功能设置保存失败"));
   }
