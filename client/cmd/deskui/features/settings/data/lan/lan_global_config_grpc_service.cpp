@@ -120,8 +120,9 @@ QCoro::Task<void> LanGlobalConfigGrpcService::setPassword(QString password) {
     lanGlobalConfigLog().e(QStringLiteral("setPassword 失败"));
     throw handleGrpcError(result.status);
   }
-  if (!result.response.success()) {
-    throw handleCommonError(result.response.has_error() ? &result.response.error() : nullptr);
+  // Only an error fails the call; the success flag is not read.
+  if (result.response.has_error()) {
+    throw handleCommonError(&result.response.error());
   }
 }
 
@@ -133,8 +134,8 @@ QCoro::Task<void> LanGlobalConfigGrpcService::setPeerNickname(QString nodeId, QS
     lanGlobalConfigLog().e(QStringLiteral("setPeerNickname 失败"), core::log::LogError::named(QStringLiteral("GrpcError")));
     throw handleGrpcError(result.status);
   }
-  if (!result.response.success()) {
-    throw handleCommonError(result.response.has_error() ? &result.response.error() : nullptr);
+  if (result.response.has_error()) {
+    throw handleCommonError(&result.response.error());
   }
 }
 

@@ -70,13 +70,19 @@ TEST_F(LanGlobalConfigServiceTest, LoadFailuresAreThePublicFailuresAndNoConfigIs
                                       {"times", 1}},
                           QJsonObject{{"error", QJsonObject{{"code", "UNAVAILABLE"}, {"message", "down"}}}}}},
               {kLanCfgService + "SetLANPassword",
-               lanCfgAnswer({{"success", true}})}});
+               QJsonArray{QJsonObject{{"response", QJsonObject{}}, {"times", 1}},
+                          QJsonObject{{"response", QJsonObject{{"error", QJsonObject{{"code", "ERROR_CODE_NOT_FOUND"}}}}}}}},
+              {kLanCfgService + "SetPeerNickname", lanCfgAnswer({})}});
   EXPECT_EQ(core::async::blockingWait(service->loadConfig()), LanGlobalConfig{});
   EXPECT_THROW(core::async::blockingWait(service->loadConfig()), core::services::CommonPublicFailure);
   EXPECT_THROW(core::async::blockingWait(service->loadConfig()), core::services::GrpcPublicFailure);
 
+  // Without an error the call is done, whatever the success flag says.
   core::async::blockingWait(service->setPassword(QStringLiteral("correct-horse")));
   EXPECT_EQ(sent("SetLANPassword"), (QJsonObject{{"password", "correct-horse"}}));
+  EXPECT_THROW(core::async::blockingWait(service->setPassword(QStringLiteral("correct-horse"))),
+               core::services::CommonPublicFailure);
+  core::async::blockingWait(service->setPeerNickname(QStringLiteral("n1"), QString()));
 }
 
 }  // namespace
