@@ -37,9 +37,10 @@ class FileHashTest : public ::testing::Test {
 };
 
 TEST_F(FileHashTest, DigestsEqualTheSystemToolsInOneRead) {
-  QByteArray data(3 * FileHashService::kChunkSize + 12345, Qt::Uninitialized);
+  // More chunks than the digests' ring holds, and a short last one.
+  QByteArray data(19 * FileHashService::kChunkSize + 12345, Qt::Uninitialized);
   QRandomGenerator rng(7);
-  for (auto& c : data) c = static_cast<char>(rng.bounded(256));
+  rng.fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
   for (const QString& path : {write("empty.bin", {}), write("digits.txt", "123456789"), write("big.bin", data)}) {
     const HashResult r = hashes(path);
     EXPECT_EQ(r.md5, toolDigest("md5sum", {}, path));
