@@ -10,12 +10,14 @@
 #include "features/identity/data/user_self_profile_grpc_gateway.h"
 #include "features/identity/domain/profile_identity_scope.h"
 #include "features/identity/domain/profile_space_gateway.h"
+#include "features/lan_sharing/presentation/lan_password_prompt.h"
 #include "features/llm/domain/current_project_provider.h"
 #include "features/llm/domain/session/project_providers.h"
 #include "features/llm/presentation/voice/voice_assistant_input_settings_dialog.h"
 #include "features/media/domain/speech_input_controller.h"
 #include "features/search/data/search_behavior_grpc_gateway.h"
 #include "features/settings/presentation/pages/speech_routing_settings_page.h"
+#include "features/settings/presentation/network/lan_password_dialog.h"
 #include "features/settings/presentation/network/network_settings_section.h"
 #include "features/settings/presentation/settings_hooks.h"
 #include "features/space_management/data/space_management_grpc_service.h"
@@ -85,6 +87,9 @@ std::vector<core::state::Override> rootScopeOverrides() {
         };
         return hooks;
       }),
+      // The LAN pages open the network settings' one LAN password dialog.
+      features::lan_sharing::lanPasswordPromptProvider.overrideWithValue(
+          features::lan_sharing::LanPasswordPrompt(&features::settings::LanPasswordDialog::show)),
       features::identity::profileIdentityGatewayProvider.overrideWith(
           [](core::state::Ref& ref) -> std::shared_ptr<features::identity::ProfileIdentityGateway> {
             return std::make_shared<features::identity::ProfileIdentityGrpcGateway>(

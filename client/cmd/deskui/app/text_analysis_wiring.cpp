@@ -1,10 +1,11 @@
 #include "app/text_analysis_wiring.h"
 
 #include "features/classifier_manager/presentation/pages/classifier_management_page.h"
-#include "features/lan_sharing/presentation/widgets/lan_password_dialog.h"
+#include "features/lan_sharing/presentation/widgets/lan_setup_prompt.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/dictionary_management_tab.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/dictionary_operation_feedback.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
+#include "features/settings/presentation/network/lan_password_dialog.h"
 #include "features/text_analysis/presentation/text_analysis_parts.h"
 
 namespace app {
@@ -23,24 +24,13 @@ void installTextAnalysisParts() {
       const auto onAction = in.onAction;
       return new ls::LanSetupPrompt(in.hasPassword, in.lanEnabled, in.capabilityEnabled, in.featureName, in.scope,
                                     [onAction](ls::LanSetupPromptAction action) {
-                                      if (!onAction) {
-                                        return;
-                                      }
-                                      switch (action) {
-                                        case ls::LanSetupPromptAction::setPassword:
-                                          onAction(QStringLiteral("set_password"));
-                                          break;
-                                        case ls::LanSetupPromptAction::enableLan:
-                                          onAction(QStringLiteral("enable_lan"));
-                                          break;
-                                        case ls::LanSetupPromptAction::enableCapability:
-                                          onAction(QStringLiteral("enable_asset_sync"));
-                                          break;
-                                      }
+                                      if (onAction) onAction(ls::lanSetupPromptSlug(action));
                                     },
                                     parent);
     };
-    parts.askLanPassword = [](QWidget* context, bool hasPassword) { return ls::LanPasswordDialog::show(context, hasPassword); };
+    parts.askLanPassword = [](QWidget* context, bool hasPassword) {
+      return features::settings::LanPasswordDialog::show(context, hasPassword);
+    };
     parts.selectedLanguage = &analysis::selectedLanguageProvider;
     parts.refreshVocabulary = [](core::state::ProviderContainer& container, const QString& language, const QString& spaceId) {
       const analysis::LanguageSpaceKey key{language, spaceId};

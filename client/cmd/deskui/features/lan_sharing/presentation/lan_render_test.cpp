@@ -24,6 +24,7 @@
 #include "features/lan_sharing/presentation/pages/topology/lan_topology_page.h"
 #include "features/lan_sharing/presentation/widgets/compute/compute_status_panel.h"
 #include "features/lan_sharing/presentation/widgets/compute/model_pool_summary.h"
+#include "features/lan_sharing/presentation/widgets/lan_setup_prompt.h"
 #include "features/lan_sharing/presentation/widgets/lan_visuals.h"
 #include "testing/render_gallery.h"
 
@@ -175,6 +176,20 @@ class LanRender : public ::testing::Test {
 TEST_F(LanRender, EveryScreenInEveryLook) {
   for (const auto& look : deskui_testing::renderLooks()) {
     render(look, QStringLiteral("lan_peers"), [](QWidget* host) { return new LanPeersPage(host); });
+    // The content area of a 1000 by 660 window beside the sidebar: the header (with the space's
+    // sharing switches) scrolls above the peer list and never lies over it.
+    render(
+        look, QStringLiteral("lan_peers_small"), [](QWidget* host) { return new LanPeersPage(host); },
+        [](QWidget* page) -> QWidget* {
+          auto* peers = qobject_cast<LanPeersPage*>(page);
+          auto* header = page->findChild<QWidget*>(QStringLiteral("lan_peers_header"));
+          EXPECT_TRUE(peers && header);
+          if (peers && header) {
+            EXPECT_LE(header->geometry().bottom(), peers->directory()->mapTo(page, QPoint(0, 0)).y());
+          }
+          return nullptr;
+        },
+        {760, 560});
     render(look, QStringLiteral("lan_peers_compute"), [](QWidget* host) {
       auto* page = new LanPeersPage(host);
       page->directory()->selectView(LanPeerView::compute);
@@ -238,6 +253,22 @@ TEST_F(LanRender, EveryScreenInEveryLook) {
           lanRenderSpin(700);
           return nullptr;
         });
+    // The set-up card at each of its three steps.
+    render(
+        look, QStringLiteral("lan_setup_prompt"),
+        [](QWidget* host) {
+          auto* holder = new QWidget(host);
+          auto* column = new QVBoxLayout(holder);
+          column->setContentsMargins(24, 16, 24, 16);
+          const QString feature = lanTr(host, "text_analysis.asset_sync.feature_name", "分析资产同步");
+          const QString scope = lanTr(host, "text_analysis.asset_sync.scope_text", "已授权的当前 space");
+          column->addWidget(new LanSetupPrompt(false, false, false, feature, scope, {}, holder));
+          column->addWidget(new LanSetupPrompt(true, false, false, feature, scope, {}, holder));
+          column->addWidget(new LanSetupPrompt(true, true, false, feature, scope, {}, holder));
+          column->addStretch(1);
+          return holder;
+        },
+        {}, {760, 460});
     render(look, QStringLiteral("lan_topology"), [](QWidget*) { return LanTopologyPage::withPeerActions(); });
     render(look, QStringLiteral("lan_local_shares"), [](QWidget* host) { return new LocalSharesPage(host); });
     render(look, QStringLiteral("lan_access_control"), [](QWidget* host) { return new PeerAccessControlListPage(host); });

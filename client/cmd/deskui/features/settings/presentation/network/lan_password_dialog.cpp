@@ -4,6 +4,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
@@ -90,6 +91,10 @@ QCoro::Task<std::optional<QString>> LanPasswordDialog::show(QWidget* context, bo
   confirm->setObjectName(QStringLiteral("lan_password_confirm"));
   confirm->setProperty("variant", QStringLiteral("filled"));
   confirm->setAutoDefault(false);
+  core::theme::onThemeChange(confirm, [confirm] {
+    confirm->setIcon(core::theme::MaterialIcons::icon(
+        QStringLiteral("check"), core::theme::toQColor(core::theme::ThemeContextX::scheme(confirm).onPrimary), 18));
+  });
   const QString title = hasExistingPassword ? settings::tr(context, "settings.lan.password_change_title", "修改全局 LAN 密码")
                                             : settings::tr(context, "settings.lan.password_set_title", "设置全局 LAN 密码");
   core::widgets::ResponsiveDialog::Options options;
@@ -131,46 +136,6 @@ QCoro::Task<std::optional<QString>> LanPasswordDialog::show(QWidget* context, bo
   password->lineEdit()->setFocus(Qt::OtherFocusReason);
   (void)co_await core::widgets::dialogFinished(dialog);
   co_return *result;
-}
-
-NetworkSecurityNotice::NetworkSecurityNotice(const QString& notice, bool hasPassword, std::function<void()> onSetPassword,
-                                             QWidget* parent)
-    : QWidget(parent) {
-  setObjectName(QStringLiteral("settings_network_security_notice"));
-  const bool warning = notice.contains(QStringLiteral("⚠")) || !hasPassword;
-  auto* box = new QFrame(this);
-  box->setObjectName(QStringLiteral("settings_network_security_notice_box"));
-  styleNetworkBox(box, warning ? NetworkTone::warning : NetworkTone::primary, 8);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(box);
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->addWidget(networkIcon(box, warning ? QStringLiteral("warning") : QStringLiteral("shield"), 20,
-                             networkColor(warning ? NetworkTone::warning : NetworkTone::primary)),
-                 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  if (warning) {
-    auto* title = core::widgets::plainLabel(settings::tr(this, "lan.security_warning", "安全警告"), box);
-    core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
-    texts->addWidget(title);
-  }
-  auto* text = core::widgets::plainLabel(notice, box);
-  text->setWordWrap(true);
-  core::theme::setTextRole(text, core::theme::TextRole::bodySmall);
-  texts->addWidget(text);
-  row->addLayout(texts, 1);
-  if (warning) {
-    auto* set = new QPushButton(settings::tr(this, "lan.set_password_now", "立即设置密码"), box);
-    set->setObjectName(QStringLiteral("settings_network_set_password_now"));
-    set->setProperty("variant", QStringLiteral("tonal"));
-    set->setAutoDefault(false);
-    set->setEnabled(static_cast<bool>(onSetPassword));
-    connect(set, &QPushButton::clicked, this, [onSetPassword] {
-      if (onSetPassword) onSetPassword();
-    });
-    row->addWidget(set, 0, Qt::AlignVCenter);
-  }
 }
 
 void pushNetworkLocation(const QWidget* context, const QString& location) {

@@ -1,13 +1,13 @@
 #pragma once
 
-// The one dialog that sets or changes the global LAN password, the node agent's security notice
-// of the channel, and the way the network settings open the LAN pages (by router location).
+// The one dialog that sets or changes the global LAN password (the network settings, the LAN peers
+// page and the analysis asset sync guide all open it), and the way the network settings open the
+// LAN pages (by router location).
 
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 namespace features::settings {
@@ -20,15 +20,6 @@ struct LanPasswordDialog final {
   // The trimmed password, or none when cancelled or dismissed. The fields are cleared when the
   // dialog closes, whatever the outcome.
   static QCoro::Task<std::optional<QString>> show(QWidget* context, bool hasExistingPassword = false);
-};
-
-// The notice as the node agent words it; a warning title and a set-password button when the text
-// carries the warning sign or no password is set.
-class NetworkSecurityNotice final : public QWidget {
-  Q_OBJECT
- public:
-  NetworkSecurityNotice(const QString& notice, bool hasPassword, std::function<void()> onSetPassword,
-                        QWidget* parent = nullptr);
 };
 
 // Pushes a location on the router above context; nothing without one.

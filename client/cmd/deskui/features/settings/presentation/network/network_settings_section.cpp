@@ -18,6 +18,7 @@
 #include "features/settings/domain/lan/lan_share_config.h"
 #include "features/settings/domain/lan/local_share_paths.h"
 #include "features/settings/presentation/network/lan_password_dialog.h"
+#include "features/settings/presentation/network/lan_security_notice_card.h"
 #include "features/settings/presentation/network/network_status_views.h"
 #include "features/settings/presentation/network/network_visuals.h"
 #include "features/settings/presentation/network/p2p_download_policy_dialog.h"
@@ -31,6 +32,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -84,11 +87,6 @@ LanCapabilitiesCard::LanCapabilitiesCard(bool fileSharing, bool compute, bool kn
       {"sync", "lan.capability.analysis_asset_sync", "分析资产同步", "lan.capability.analysis_asset_sync_detail",
        "词典、实体、关系与依存规则资产"},
   };
-  const bool on[] = {fileSharing, compute, knowledgeSearch, analysisAssetSync};
-  if (!fileSharing && !compute && !knowledgeSearch && !analysisAssetSync) {
-    hide();
-    return;
-  }
   auto* heading = new QHBoxLayout;
   heading->setSpacing(8);
   heading->addWidget(networkIcon(this, QStringLiteral("hub"), 18, networkColor(NetworkTone::primary)));
@@ -97,25 +95,36 @@ LanCapabilitiesCard::LanCapabilitiesCard(bool fileSharing, bool compute, bool kn
   heading->addWidget(title, 1);
   column->addLayout(heading);
   for (int i = 0; i < 4; ++i) {
-    if (!on[i]) continue;
     const auto& line = lines[i];
-    auto* row = new QHBoxLayout;
+    auto* holder = new QWidget(this);
+    holder->setObjectName(QStringLiteral("lan_capability_line_") + QString::fromLatin1(line.icon));
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(networkIcon(this, QString::fromLatin1(line.icon), 18, networkColor(NetworkTone::secondary)), 0,
+    row->addWidget(networkIcon(holder, QString::fromLatin1(line.icon), 18, networkColor(NetworkTone::secondary)), 0,
                    Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* label = core::widgets::plainLabel(settings::tr(this, line.labelKey, line.label), this);
+    auto* label = core::widgets::plainLabel(settings::tr(this, line.labelKey, line.label), holder);
     core::theme::setTextRole(label, core::theme::TextRole::bodyMedium);
-    auto* detail = core::widgets::plainLabel(settings::tr(this, line.detailKey, line.detail), this);
+    auto* detail = core::widgets::plainLabel(settings::tr(this, line.detailKey, line.detail), holder);
     detail->setWordWrap(true);
     core::theme::setTextRole(detail, core::theme::TextRole::bodySmall);
     core::theme::setVariant(detail, "tone", "secondary");
     texts->addWidget(label);
     texts->addWidget(detail);
     row->addLayout(texts, 1);
-    column->addLayout(row);
+    column->addWidget(holder);
+    lines_[i] = holder;
   }
+  setFlags(fileSharing, compute, knowledgeSearch, analysisAssetSync);
+}
+
+void LanCapabilitiesCard::setFlags(bool fileSharing, bool compute, bool knowledgeSearch, bool analysisAssetSync) {
+  const bool on[] = {fileSharing, compute, knowledgeSearch, analysisAssetSync};
+  for (int i = 0; i < 4; ++i) lines_[i]->setVisible(on[i]);
+  // With no line there is no card at all, heading included.
+  setVisible(fileSharing || compute || knowledgeSearch || analysisAssetSync);
 }
 
 NetworkSettingsSection::NetworkSettingsSection(QWidget* parent) : ConsumerWidget(parent) {
@@ -150,14 +159,14 @@ void NetworkSettingsSection::setupRows() {
   rows->setSpacing(0);
   section_->addRow(rows_);
 
-  auto* notice = new QWidget(rows_);
-  noticeSlot_ = new QVBoxLayout(notice);
-  noticeSlot_->setContentsMargins(16, 12, 16, 4);
-  rows->addWidget(notice);
-  auto* capabilities = new QWidget(rows_);
-  capabilitySlot_ = new QVBoxLayout(capabilities);
-  capabilitySlot_->setContentsMargins(0, 0, 0, 0);
-  rows->addWidget(capabilities);
+  QPointer<NetworkSettingsSection> self(this);
+  notice_ = new LanSecurityNoticeCard(QString(), false, [self] {
+    if (self) (void)self->editPassword();
+  }, rows_);
+  notice_->hide();
+  rows->addWidget(notice_);
+  capabilities_ = new LanCapabilitiesCard(false, false, false, false, rows_);
+  rows->addWidget(capabilities_);
 
   localName_ = new SettingsTile(QStringLiteral("badge"), TileTone::primary, false, rows_);
   localName_->setObjectName(QStringLiteral("settings_network_local_name"));
@@ -181,7 +190,10 @@ void NetworkSettingsSection::setupRows() {
 
   channel_ = new SettingsSwitchRow(rows_);
   channel_->setObjectName(QStringLiteral("settings_network_lan_channel"));
-  channel_->setOnChanged([this](bool on) { (void)switchChannel(on); });
+  channel_->setOnChanged([this](bool on) {
+    anchor(channel_);
+    (void)switchChannel(on);
+  });
   rows->addWidget(channel_);
   rows->addWidget(makeDivider(rows_));
 
@@ -211,23 +223,20 @@ void NetworkSettingsSection::setupRows() {
   rows->addWidget(relay_);
   rows->addWidget(makeDivider(rows_));
 
-  const auto toggleRow = [this, rows](const char* key, const char* switchKey) {
+  const auto toggleRow = [this, rows](const char* key) {
     auto* row = new SettingsSwitchRow(rows_);
     row->setObjectName(QString::fromLatin1(key));
-    row->setOnChanged([this, switchKey](bool on) {
-      if (auto* s = scope()) (void)s->read(lanShareConfigProvider.notifier()).toggle(QString::fromLatin1(switchKey), on);
-    });
     rows->addWidget(row);
     return row;
   };
-  shareCompute_ = toggleRow("settings_network_share_compute", "share_compute");
+  shareCompute_ = toggleRow("settings_network_share_compute");
   paidModelsDivider_ = makeDivider(rows_, 56);
   rows->addWidget(paidModelsDivider_);
-  paidModels_ = toggleRow("settings_network_allow_paid_model_sharing", "allow_api_key_sharing");
+  paidModels_ = toggleRow("settings_network_allow_paid_model_sharing");
   rows->addWidget(makeDivider(rows_));
-  shareKnowledge_ = toggleRow("settings_network_share_knowledge", "share_knowledge");
+  shareKnowledge_ = toggleRow("settings_network_share_knowledge");
   rows->addWidget(makeDivider(rows_));
-  shareAssets_ = toggleRow("settings_network_share_analysis_asset_sync", "share_analysis_asset_sync");
+  shareAssets_ = toggleRow("settings_network_share_analysis_asset_sync");
 
   accessControlDivider_ = makeDivider(rows_);
   rows->addWidget(accessControlDivider_);
@@ -285,34 +294,14 @@ void NetworkSettingsSection::updateView() {
 
   // 1: the node agent's security notice, while the channel is on.
   const bool showNotice = c.enabled && !c.securityNotice.isEmpty();
-  noticeSlot_->parentWidget()->setVisible(showNotice);
-  if (showNotice && (shownNotice_ != c.securityNotice || shownNoticePassword_ != c.hasPassword)) {
-    while (auto* item = noticeSlot_->takeAt(0)) {
-      delete item->widget();
-      delete item;
-    }
-    QPointer<NetworkSettingsSection> self(this);
-    noticeSlot_->addWidget(new NetworkSecurityNotice(c.securityNotice, c.hasPassword, [self] {
-      if (self) (void)self->editPassword();
-    }, rows_));
-    shownNotice_ = c.securityNotice;
-    shownNoticePassword_ = c.hasPassword;
-  }
+  notice_->setVisible(showNotice);
+  if (showNotice) notice_->setNotice(c.securityNotice, c.hasPassword);
 
   // 2: what runs on the channel.
-  const int capabilities = (hasShares ? 1 : 0) | (c.shareCompute ? 2 : 0) | (c.shareKnowledge ? 4 : 0) |
-                           (c.shareAnalysisAssetSync ? 8 : 0);
-  const bool showCapabilities = c.enabled && capabilities != 0;
-  capabilitySlot_->parentWidget()->setVisible(showCapabilities);
-  if (showCapabilities && capabilities != shownCapabilities_) {
-    while (auto* item = capabilitySlot_->takeAt(0)) {
-      delete item->widget();
-      delete item;
-    }
-    capabilitySlot_->addWidget(
-        new LanCapabilitiesCard(hasShares, c.shareCompute, c.shareKnowledge, c.shareAnalysisAssetSync, rows_));
-    shownCapabilities_ = capabilities;
-  }
+  const bool showCapabilities =
+      c.enabled && (hasShares || c.shareCompute || c.shareKnowledge || c.shareAnalysisAssetSync);
+  capabilities_->setVisible(showCapabilities);
+  if (showCapabilities) capabilities_->setFlags(hasShares, c.shareCompute, c.shareKnowledge, c.shareAnalysisAssetSync);
 
   // 3: the local name.
   localName_->parts().setTitle(settings::tr(table, "settings.network.local_name", "本机名称"));
@@ -347,6 +336,7 @@ void NetworkSettingsSection::updateView() {
                                : settings::tr(table, "settings.network.lan_channel.off",
                                               "全局通道；文件共享、算力共享和分析资产同步都复用它"));
   channel_->setValue(c.enabled);
+  channel_->toggle()->setEnabled(!saving_.contains(QStringLiteral("enabled")));
 
   // 7: the password.
   password_->parts().setTitle(settings::tr(table, "settings.network.share_password", "共享密码"));
@@ -392,11 +382,14 @@ void NetworkSettingsSection::updateView() {
   setNetworkLabelTone(networkSubtitle(port_), c.grpcPort == 0 ? std::optional(NetworkTone::warning) : std::nullopt);
   portEdit_->setText(settings::tr(table, "common.set", "设置"));
 
-  // 11 to 14: the sharing switches, usable only while the channel is on.
+  // 11 to 14: the sharing switches, usable only while the channel is on and not while their own
+  // change is being saved.
   const auto onlyWhenOn = [this, &c](SettingsSwitchRow* row, const char* key) {
-    if (c.enabled) {
-      row->setOnChanged([this, key](bool on) {
-        if (auto* s = scope()) (void)s->read(lanShareConfigProvider.notifier()).toggle(QString::fromLatin1(key), on);
+    const QString name = QString::fromLatin1(key);
+    if (c.enabled && !saving_.contains(name)) {
+      row->setOnChanged([this, row, name](bool on) {
+        anchor(row);
+        (void)saveSwitch(name, on);
       });
     } else {
       row->setOnChanged({});
@@ -440,6 +433,77 @@ void NetworkSettingsSection::updateView() {
   networkStatus_->parts().setTitle(settings::tr(table, "settings.network.status", "网络状态"));
   networkStatus_->parts().setSubtitle(settings::tr(table, "settings.network.status.desc", "查看网络连接状态"));
   networkStatus_->syncAccessibleText();
+  keepAnchor();
+}
+
+QCoro::Task<void> NetworkSettingsSection::saveSwitch(QString key, bool on) {
+  QPointer<NetworkSettingsSection> self(this);
+  auto* s = scope();
+  if (s == nullptr || saving_.contains(key)) co_return;
+  saving_.insert(key);
+  scheduleUpdate();
+  // The service call carries its deadline, so the switch waits at most that long.
+  co_await s->read(lanShareConfigProvider.notifier()).toggle(key, on);
+  if (!self) co_return;
+  self->saving_.remove(key);
+  self->scheduleUpdate();
+  self->releaseAnchor();
+}
+
+void NetworkSettingsSection::anchor(QWidget* row) {
+  for (const auto& watched : anchorWatched_) {
+    if (watched) watched->removeEventFilter(this);
+  }
+  anchorWatched_.clear();
+  anchorRow_ = nullptr;
+  anchorRelease_.cancel();
+  QScrollArea* scroll = nullptr;
+  for (QWidget* at = row->parentWidget(); at != nullptr; at = at->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(at); area != nullptr && area->widget() != nullptr &&
+                                                   area->widget()->isAncestorOf(row)) {
+      scroll = area;
+      break;
+    }
+  }
+  if (scroll == nullptr) return;
+  anchorRow_ = row;
+  anchorY_ = row->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+  // Any move or resize of the row or what holds it may shift it on screen.
+  for (QWidget* at = row; at != nullptr && at != scroll->viewport(); at = at->parentWidget()) {
+    at->installEventFilter(this);
+    anchorWatched_.append(at);
+  }
+}
+
+void NetworkSettingsSection::keepAnchor() {
+  if (!anchorRow_) return;
+  for (QWidget* at = anchorRow_->parentWidget(); at != nullptr; at = at->parentWidget()) {
+    auto* scroll = qobject_cast<QScrollArea*>(at);
+    if (scroll == nullptr || scroll->widget() == nullptr || !scroll->widget()->isAncestorOf(anchorRow_)) continue;
+    const int shift = anchorRow_->mapTo(scroll->viewport(), QPoint(0, 0)).y() - anchorY_;
+    if (shift != 0) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() + shift);
+    return;
+  }
+}
+
+void NetworkSettingsSection::releaseAnchor() {
+  // The rows settle over the next turns; the row stays put until then.
+  QPointer<NetworkSettingsSection> self(this);
+  anchorRelease_ = core::async::singleShot(core::async::Duration(500), [self] {
+    if (!self) return;
+    for (const auto& watched : self->anchorWatched_) {
+      if (watched) watched->removeEventFilter(self);
+    }
+    self->anchorWatched_.clear();
+    self->anchorRow_ = nullptr;
+  });
+}
+
+bool NetworkSettingsSection::eventFilter(QObject* watched, QEvent* event) {
+  if (anchorRow_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+    keepAnchor();
+  }
+  return ConsumerWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<void> NetworkSettingsSection::switchChannel(bool on) {
@@ -450,11 +514,12 @@ QCoro::Task<void> NetworkSettingsSection::switchChannel(bool on) {
   const bool hasPassword = config.hasValue() && config.requireValue().hasPassword;
   if (on && !hasPassword) {
     auto password = co_await LanPasswordDialog::show(this, false);
-    if (!self || !password) co_return;
+    if (!self || !password || self->scope() == nullptr) co_return;
     co_await self->scope()->read(lanShareConfigProvider.notifier()).enableWithPassword(*password);
+    if (self) self->releaseAnchor();
     co_return;
   }
-  co_await s->read(lanShareConfigProvider.notifier()).toggle(QStringLiteral("enabled"), on);
+  co_await saveSwitch(QStringLiteral("enabled"), on);
 }
 
 QCoro::Task<void> NetworkSettingsSection::editPassword() {

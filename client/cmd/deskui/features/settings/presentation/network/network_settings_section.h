@@ -5,9 +5,12 @@
 // this node's shares, the access lists, the LAN nodes and the network status. Every change goes
 // through the LAN configuration's state holder; a failed change shows the previous value again.
 
+#include "core/async/clock.h"
 #include "core/state/consumer.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <optional>
@@ -19,6 +22,7 @@ class QVBoxLayout;
 
 namespace features::settings {
 
+class LanSecurityNoticeCard;
 class SettingsActionTile;
 class SettingsSection;
 class SettingsSwitchRow;
@@ -34,6 +38,11 @@ class LanCapabilitiesCard final : public QWidget {
  public:
   LanCapabilitiesCard(bool fileSharing, bool compute, bool knowledgeSearch, bool analysisAssetSync,
                       QWidget* parent = nullptr);
+  // Shows the lines of the flags that are on, in place.
+  void setFlags(bool fileSharing, bool compute, bool knowledgeSearch, bool analysisAssetSync);
+
+ private:
+  QWidget* lines_[4] = {};
 };
 
 class NetworkSettingsSection final : public core::state::ConsumerWidget {
@@ -44,6 +53,10 @@ class NetworkSettingsSection final : public core::state::ConsumerWidget {
 
   // The channel switch: turning it on without a password asks for one first.
   QCoro::Task<void> switchChannel(bool on);
+  // One sharing switch ("share_compute", ...): only its own switch waits while it is saved, and
+  // the page keeps the switch where it was under the pointer.
+  QCoro::Task<void> saveSwitch(QString key, bool on);
+  [[nodiscard]] bool isSaving(const QString& key) const { return saving_.contains(key); }
   QCoro::Task<void> editPassword();
   QCoro::Task<void> editPort();
   QCoro::Task<void> editDisplayName();
@@ -55,9 +68,14 @@ class NetworkSettingsSection final : public core::state::ConsumerWidget {
 
  protected:
   void updateView() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void setupRows();
+  // Keeps row where it stands in the scrolling page while the rows above it change.
+  void anchor(QWidget* row);
+  void keepAnchor();
+  void releaseAnchor();
   void showLoading(bool loading, const std::optional<QString>& failure);
 
   SettingsSection* section_ = nullptr;
@@ -65,11 +83,8 @@ class NetworkSettingsSection final : public core::state::ConsumerWidget {
   QLabel* stateText_ = nullptr;
   QToolButton* retry_ = nullptr;
   QWidget* rows_ = nullptr;
-  QVBoxLayout* noticeSlot_ = nullptr;
-  QString shownNotice_;
-  std::optional<bool> shownNoticePassword_;
-  QVBoxLayout* capabilitySlot_ = nullptr;
-  int shownCapabilities_ = -1;
+  LanSecurityNoticeCard* notice_ = nullptr;
+  LanCapabilitiesCard* capabilities_ = nullptr;
   SettingsTile* localName_ = nullptr;
   QLabel* localNameValue_ = nullptr;
   QPushButton* localNameEdit_ = nullptr;
@@ -92,6 +107,11 @@ class NetworkSettingsSection final : public core::state::ConsumerWidget {
   QWidget* lanNodesDivider_ = nullptr;
   SettingsActionTile* lanNodes_ = nullptr;
   SettingsActionTile* networkStatus_ = nullptr;
+  QSet<QString> saving_;
+  QPointer<QWidget> anchorRow_;
+  QList<QPointer<QWidget>> anchorWatched_;
+  int anchorY_ = 0;
+  core::async::Timer anchorRelease_;
 };
 
 }  // namespace features::settings

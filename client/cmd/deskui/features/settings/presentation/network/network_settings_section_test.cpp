@@ -1,6 +1,8 @@
 #include "features/settings/presentation/network/network_settings_section.h"
 #include "features/settings/presentation/network/lan_password_dialog.h"
+#include "features/settings/presentation/network/lan_security_notice_card.h"
 
+#include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/state/consumer.h"
@@ -18,6 +20,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +69,7 @@ class SectionConfigGateway final : public LanGlobalConfigGateway {
   QCoro::Task<void> updateSwitch(QString, bool) override { co_return; }
   QCoro::Task<LanGlobalConfig> updateConfig(LanConfigUpdate change) override {
     updates.append(change);
+    if (hold) co_await hold->wait();
     config = config.copyWith(change);
     co_return std::as_const(config);
   }
@@ -75,6 +82,8 @@ class SectionConfigGateway final : public LanGlobalConfigGateway {
   LanGlobalConfig config;
   QList<LanConfigUpdate> updates;
   QStringList passwords;
+  // Set: a change waits for it.
+  std::shared_ptr<core::async::Completer<void>> hold;
 };
 
 class NoShares final : public LanSharePathService {
@@ -174,6 +183,54 @@ TEST_F(NetworkSectionTest, WithTheChannelOffSharingIsOffAndOnlyTheChannelRowsSho
   EXPECT_EQ(shares->lists, 1);
 }
 
+TEST_F(NetworkSectionTest, OnlyTheSwitchBeingSavedWaitsAndItStaysWhereItWasOnThePage) {
+  gateway->config.enabled = true;
+  gateway->config.hasPassword = true;
+  gateway->config.shareCompute = true;
+  gateway->config.shareKnowledge = true;
+  gateway->config.allowApiKeySharing = true;
+  core::state::attachScope(host, container);
+  // The section in a scrolling page, scrolled down so that rows above the switches matter.
+  auto* scroll = new QScrollArea(&host);
+  scroll->setWidgetResizable(true);
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->addSpacing(600);
+  section = new NetworkSettingsSection(page);
+  column->addWidget(section);
+  column->addStretch(1);
+  scroll->setWidget(page);
+  host.resize(900, 700);
+  scroll->resize(900, 700);
+  host.show();
+  spin();
+  auto* compute = child<SettingsSwitchRow>("settings_network_share_compute");
+  auto* knowledge = child<SettingsSwitchRow>("settings_network_share_knowledge");
+  auto* assets = child<SettingsSwitchRow>("settings_network_share_analysis_asset_sync");
+  ASSERT_TRUE(compute && knowledge && assets);
+  scroll->ensureWidgetVisible(compute, 0, 200);
+  spin();
+  ASSERT_GT(scroll->verticalScrollBar()->value(), 0);
+  const int before = compute->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+
+  gateway->hold = std::make_shared<core::async::Completer<void>>();
+  compute->toggle()->click();  // off: the compute line above goes, the paid-model row below too
+  spin();
+  ASSERT_EQ(gateway->updates.size(), 1);
+  EXPECT_FALSE(compute->toggle()->isEnabled());
+  EXPECT_TRUE(knowledge->toggle()->isEnabled());
+  EXPECT_TRUE(assets->toggle()->isEnabled());
+  EXPECT_TRUE(child<SettingsSwitchRow>("settings_network_lan_channel")->toggle()->isEnabled());
+  EXPECT_FALSE(compute->value());  // shown at once
+  EXPECT_EQ(compute->mapTo(scroll->viewport(), QPoint(0, 0)).y(), before);
+
+  gateway->hold->complete();
+  spin();
+  EXPECT_TRUE(compute->toggle()->isEnabled());
+  EXPECT_FALSE(compute->value());
+  EXPECT_EQ(compute->mapTo(scroll->viewport(), QPoint(0, 0)).y(), before);
+}
+
 TEST_F(NetworkSectionTest, PortDialogRefusesOutOfRangeAndSendsWhatItReturns) {
   gateway->config.grpcPort = 0;
   open();
@@ -250,6 +307,81 @@ TEST_F(NetworkSectionTest, APasswordGoesTrimmedAndSwitchesTheChannelOnOnlyWhenIt
   EXPECT_EQ(gateway->passwords.size(), 2);
   ASSERT_EQ(gateway->updates.size(), 1);
   EXPECT_EQ(gateway->updates.first().enabled, std::optional<bool>(true));
+}
+
+TEST_F(NetworkSectionTest, TheSecurityNoticeTakesItsToneFromTheWarningSignAndThePassword) {
+  struct Case {
+    const char* notice;
+    bool password;
+    const char* title;  // empty: no card
+    bool button;
+  };
+  const Case cases[] = {
+      {"\u26A0\uFE0F 密码过于简单", true, "安全警告", true},
+      {"\U0001F512 已加密", false, "安全警告", true},  // the missing password wins
+      {"\U0001F512 已加密", true, "安全状态", false},
+      {"\u26A0 仅有警告符号", true, "提示", false},  // without its variation selector it is no warning
+      {"普通说明", true, "提示", false},
+      {"", true, "", false},
+  };
+  gateway->config.enabled = true;
+  open();
+  for (const auto& c : cases) {
+    gateway->config.securityNotice = QString::fromUtf8(c.notice);
+    gateway->config.hasPassword = c.password;
+    (void)container.read(lanShareConfigProvider.notifier()).refresh();
+    spin();
+    const auto cards = section->findChildren<LanSecurityNoticeCard*>();
+    ASSERT_EQ(cards.size(), 1) << c.notice;  // one card, changed in place
+    auto* card = cards.first();
+    EXPECT_EQ(card->isVisibleTo(section), *c.title != 0) << c.notice;
+    if (*c.title == 0) continue;
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("lan_security_notice_title"))->text(), QString::fromUtf8(c.title))
+        << c.notice;
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("lan_security_notice_text"))->text(), QString::fromUtf8(c.notice));
+    auto* setPassword = card->findChild<QPushButton*>(QStringLiteral("lan_security_set_password"));
+    ASSERT_NE(setPassword, nullptr);
+    EXPECT_EQ(setPassword->isVisibleTo(card), c.button) << c.notice;
+  }
+  // The warning's button opens the password dialog.
+  gateway->config.securityNotice = QString::fromUtf8("\u26A0\uFE0F 注意");
+  (void)container.read(lanShareConfigProvider.notifier()).refresh();
+  spin();
+  section->findChild<QPushButton*>(QStringLiteral("lan_security_set_password"))->click();
+  spin();
+  auto* dialog = topLevelNamed("lan_password_dialog");
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<QPushButton*>(QStringLiteral("lan_password_cancel"))->click();
+  spin();
+  // Without an action the button cannot be pressed.
+  LanSecurityNoticeCard orphan(QString::fromUtf8("\u26A0\uFE0F"), true, {});
+  EXPECT_FALSE(orphan.findChild<QPushButton*>(QStringLiteral("lan_security_set_password"))->isEnabled());
+}
+
+TEST_F(NetworkSectionTest, ThePasswordDialogShowsBothFieldsAtOnceAndEnterGoesToTheConfirmation) {
+  open();
+  (void)section->editPassword();
+  spin();
+  auto* dialog = topLevelNamed("lan_password_dialog");
+  ASSERT_NE(dialog, nullptr);
+  auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("lan_password_field"));
+  auto* confirmation = dialog->findChild<QLineEdit*>(QStringLiteral("lan_password_confirm_field"));
+  ASSERT_TRUE(password && confirmation);
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(confirmation->echoMode(), QLineEdit::Password);
+  dialog->findChild<QToolButton*>(QStringLiteral("lan_password_visibility"))->click();
+  EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(confirmation->echoMode(), QLineEdit::Normal);
+  EXPECT_NE(dialog->findChild<QLabel*>(QStringLiteral("lan_password_info")), nullptr);
+  EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("lan_password_confirm"))->text(), QString::fromUtf8("设置密码"));
+  password->setFocus(Qt::OtherFocusReason);
+  password->setText(QStringLiteral("12345678"));
+  emit password->returnPressed();
+  spin();
+  EXPECT_NE(topLevelNamed("lan_password_dialog"), nullptr);  // Enter in the first field does not submit
+  EXPECT_TRUE(confirmation->hasFocus());
+  dialog->findChild<QPushButton*>(QStringLiteral("lan_password_cancel"))->click();
+  spin();
 }
 
 TEST(RelayGuidanceTest, TipsFollowReachabilityNatAndRelay) {

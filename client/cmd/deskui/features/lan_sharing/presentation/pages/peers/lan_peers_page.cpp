@@ -2,6 +2,7 @@
 #include "core/widgets/plain_text.h"
 
 #include "core/async/clock.h"
+#include "core/async/event_loop.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
@@ -17,7 +18,8 @@
 #include "features/lan_sharing/presentation/pages/peers/lan_peer_actions.h"
 #include "features/lan_sharing/presentation/pages/peers/peer_directory_list.h"
 #include "features/lan_sharing/presentation/widgets/compute/compute_status_panel.h"
-#include "features/lan_sharing/presentation/widgets/lan_password_dialog.h"
+#include "features/lan_sharing/presentation/lan_password_prompt.h"
+#include "features/lan_sharing/presentation/widgets/lan_setup_prompt.h"
 #include "features/lan_sharing/presentation/widgets/lan_visuals.h"
 #include "features/lan_sharing/presentation/widgets/p2p_status_panel.h"
 #include "features/lan_sharing/presentation/widgets/space_capability_policy_panel.h"
@@ -227,6 +229,7 @@ LanPeersPage::LanPeersPage(QWidget* parent)
   header_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   header_->viewport()->setAutoFillBackground(false);
   header_->setWidget(headerContent_);
+  headerContent_->installEventFilter(this);
   column->addWidget(header_);
 
   results_->setObjectName(QStringLiteral("lan_peer_search_results"));
@@ -348,15 +351,42 @@ void LanPeersPage::setSearchOpen(bool open) {
 
 void LanPeersPage::resizeEvent(QResizeEvent* event) {
   ConsumerWidget::resizeEvent(event);
-  layoutHeader();
+  // Not now: a resize comes from this page's own layout at work, which would not see a new header
+  // height set meanwhile, and lay the header over the list.
+  QPointer<LanPeersPage> self(this);
+  core::async::post(this, [self] {
+    if (self) self->layoutHeader();
+  });
   scheduleUpdate();
 }
 
 void LanPeersPage::layoutHeader() {
   const int available = height() - bar_->sizeHint().height();
   const auto limit = lanPeerHeaderMaxHeight(available > 0 ? std::optional<int>(available) : std::nullopt);
-  const int wanted = headerContent_->sizeHint().height();
-  header_->setFixedHeight(limit ? std::min(wanted, *limit) : wanted);
+  // The wrapping overview and the policy switches are taller on a narrow page than their hints say.
+  const int width = header_->viewport()->width() > 0 ? header_->viewport()->width() : this->width();
+  const int wanted = headerContent_->hasHeightForWidth() ? headerContent_->heightForWidth(width)
+                                                         : headerContent_->sizeHint().height();
+  int fixed = limit ? std::min(wanted, *limit) : wanted;
+  // The page's column gives the body at least its height for the page's width; a header taller
+  // than what that leaves would be laid over the peer list, so the header scrolls instead.
+  if (available > 0) {
+    const int body = std::max(bodyStack_->minimumSizeHint().height(),
+                              bodyStack_->hasHeightForWidth() ? bodyStack_->heightForWidth(this->width()) : 0);
+    fixed = std::min(fixed, std::max(0, available - body));
+  }
+  if (header_->height() != fixed || header_->minimumHeight() != fixed) header_->setFixedHeight(fixed);
+}
+
+bool LanPeersPage::eventFilter(QObject* watched, QEvent* event) {
+  // The header's panels change height on their own (the space's switches load later).
+  if (watched == headerContent_ && event->type() == QEvent::LayoutRequest) {
+    QPointer<LanPeersPage> self(this);
+    core::async::post(this, [self] {
+      if (self) self->layoutHeader();
+    });
+  }
+  return ConsumerWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<void> LanPeersPage::switchChannel(bool on) {
@@ -373,7 +403,7 @@ QCoro::Task<void> LanPeersPage::switchChannel(bool on) {
   if (hasPassword) {
     co_await config.toggle(QStringLiteral("enabled"), true);
   } else {
-    const auto password = co_await LanPasswordDialog::show(this, false);
+    const auto password = co_await askLanPassword(this, false);
     if (!self) co_return;
     if (!password || password->isEmpty()) {
       self->scheduleUpdate();  // the switch goes back to off
@@ -467,7 +497,7 @@ void LanPeersPage::updateStatusBar() {
         [self](LanSetupPromptAction action) {
           if (!self || action != LanSetupPromptAction::setPassword) return;
           [](QPointer<LanPeersPage> page) -> QCoro::Task<void> {
-            const auto password = co_await LanPasswordDialog::show(page, false);
+            const auto password = co_await askLanPassword(page, false);
             if (page && password && !password->isEmpty() && page->scope()) {
               co_await page->scope()->read(settings::lanShareConfigProvider.notifier()).setPassword(*password);
             }

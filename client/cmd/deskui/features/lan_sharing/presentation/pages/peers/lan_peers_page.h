@@ -44,6 +44,7 @@ class LanPeersPage final : public core::state::ConsumerWidget {
  protected:
   void updateView() override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildBar();

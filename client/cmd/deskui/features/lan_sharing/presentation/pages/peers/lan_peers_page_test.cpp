@@ -1,14 +1,19 @@
 // The peers page's channel switch over a fake LAN configuration: turning the channel on without a
-// password asks for one; a cancelled dialog sends nothing and leaves the channel off; a password
-// that is set turns the channel on.
+// password asks for one (through the program's one password dialog, answered here by the test); a
+// cancelled dialog sends nothing and leaves the channel off; a password that is set turns the
+// channel on.
 
+#include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/state/consumer.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/domain/auth_status_provider.h"
 #include "features/identity/domain/profile_space_controller.h"
+#include "features/lan_sharing/presentation/lan_password_prompt.h"
 #include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
+#include "features/lan_sharing/presentation/pages/peers/peer_directory_list.h"
+#include "features/lan_sharing/domain/p2p_providers.h"
 #include "features/lan_sharing/testing/fake_lan_gateways.h"
 #include "features/settings/domain/lan/lan_share_config.h"
 
@@ -17,6 +22,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -42,15 +48,17 @@ class ChannelConfigFake final : public settings::LanGlobalConfigGateway {
   QStringList calls;
 };
 
-core::widgets::ResponsiveDialog* channelPasswordDialog() {
-  for (auto* top : QApplication::topLevelWidgets()) {
-    if (auto* d = qobject_cast<core::widgets::ResponsiveDialog*>(top);
-        d != nullptr && d->isVisible() && d->objectName() == QLatin1String("lan_password_dialog")) {
-      return d;
-    }
+// The answers the password dialog gives, in turn; records who asked with which wording.
+struct ScriptedPasswordPrompt final {
+  QList<std::optional<QString>> answers;
+  QList<bool> asked;  // hasExistingPassword of each ask
+  LanPasswordPrompt prompt() {
+    return [this](QWidget*, bool existing) -> QCoro::Task<std::optional<QString>> {
+      asked.append(existing);
+      co_return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    };
   }
-  return nullptr;
-}
+};
 
 void channelSpin() {
   for (int i = 0; i < 5; ++i) {
@@ -65,7 +73,10 @@ TEST(LanPeersPageTest, TurningTheChannelOnAsksForAPasswordFirst) {
   auto config = std::make_shared<ChannelConfigFake>();
   testing::FakeLanNodesGateway nodes;
   nodes.listing.ready = QList<LanPeerInfo>{};
+  ScriptedPasswordPrompt passwords;
+  passwords.answers = {std::nullopt, QStringLiteral("correct-horse")};
   core::state::ProviderContainer container({
+      lanPasswordPromptProvider.overrideWithValue(passwords.prompt()),
       settings::lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<settings::LanGlobalConfigGateway>(config)),
       lanNodesServiceProvider.overrideWithValue(testing::shared<LanNodesGateway>(nodes)),
       auth::isLoggedInProvider.overrideWithValue(true),
@@ -83,27 +94,97 @@ TEST(LanPeersPageTest, TurningTheChannelOnAsksForAPasswordFirst) {
   // Cancelled: nothing is sent and the channel stays off.
   auto first = page->switchChannel(true);
   channelSpin();
-  ASSERT_NE(channelPasswordDialog(), nullptr);
-  channelPasswordDialog()->findChild<QPushButton*>(QStringLiteral("lan_password_cancel"))->click();
-  channelSpin();
+  EXPECT_EQ(passwords.asked, QList<bool>{false});  // the set wording
   EXPECT_TRUE(first.isReady());
   EXPECT_TRUE(config->calls.isEmpty());
   EXPECT_FALSE(container.read(settings::lanShareConfigProvider).requireValue().enabled);
 
-  // A password given twice: it is set, then the channel goes on.
+  // A password given: it is set, then the channel goes on.
   auto second = page->switchChannel(true);
   channelSpin();
-  auto* dialog = channelPasswordDialog();
-  ASSERT_NE(dialog, nullptr);
-  dialog->findChild<QLineEdit*>(QStringLiteral("lan_password_field"))->setText(QStringLiteral("correct-horse"));
-  dialog->findChild<QLineEdit*>(QStringLiteral("lan_password_confirm_field"))->setText(QStringLiteral("correct-horse"));
-  dialog->findChild<QPushButton*>(QStringLiteral("lan_password_confirm"))->click();
-  channelSpin();
+  EXPECT_EQ(passwords.asked.size(), 2);
   EXPECT_EQ(config->calls, (QStringList{QStringLiteral("password:correct-horse"), QStringLiteral("enabled=on")}));
   EXPECT_TRUE(container.read(settings::lanShareConfigProvider).requireValue().enabled);
   clock.advance(core::async::Duration(1000));  // the page's wait before it refreshes
   channelSpin();
   EXPECT_TRUE(second.isReady());
+}
+
+class PolicyFake final : public SpacePolicyGateway {
+ public:
+  QCoro::Task<SpaceCapabilityPolicy> getPolicy(QString spaceId) override {
+    co_await loaded.wait();  // the switches come after the rest of the header
+    co_return SpaceCapabilityPolicy{spaceId, true, true, true, false, true, false};
+  }
+  core::async::Completer<void> loaded;
+  QCoro::Task<SpaceCapabilityPolicy> setPolicy(SpaceCapabilityPolicy policy) override { co_return policy; }
+};
+
+// Signed in, the header holds the space's sharing switches too; in the page of a small window the
+// header and the peer list below it stay apart.
+TEST(LanPeersPageTest, InASmallWindowTheHeaderAndThePeerListDoNotOverlap) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto config = std::make_shared<ChannelConfigFake>();
+  config->config.enabled = true;
+  config->config.hasPassword = true;
+  testing::FakeLanNodesGateway nodes;
+  QList<LanPeerInfo> peers;
+  for (int i = 0; i < 7; ++i) {
+    auto peer = testing::testPeer(QStringLiteral("peer-%1").arg(i), QStringLiteral("Peer %1").arg(i), i < 5);
+    peer.address = QStringLiteral("192.168.1.%1:50051").arg(20 + i);
+    peer.serviceCapabilities = {{LanServiceCapabilityType::channel, LanServiceCapabilityStatus::available},
+                                {LanServiceCapabilityType::fileSharing, LanServiceCapabilityStatus::available},
+                                {LanServiceCapabilityType::kbSearch, LanServiceCapabilityStatus::available}};
+    if (i % 2 == 0) peer.knowledgeBases = {LanKBInfo{QStringLiteral("kb-1"), QStringLiteral("Handbook")}, LanKBInfo{QStringLiteral("kb-2"), QStringLiteral("Reports")}};
+    peers.append(peer);
+  }
+  nodes.listing.ready = peers;
+  nodes.queryAnswer = [peers](const LanPeerQuery&) -> QCoro::Task<LanPeerQueryResult> {
+    LanPeerQueryResult result;
+    for (const auto& peer : peers) result.items.append(LanPeerListItem{peer});
+    result.totalCount = static_cast<int>(peers.size());
+    co_return result;
+  };
+  PolicyFake policies;
+  testing::FakeP2PMonitorGateway monitor;
+  core::state::ProviderContainer container({
+      settings::lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<settings::LanGlobalConfigGateway>(config)),
+      lanNodesServiceProvider.overrideWithValue(testing::shared<LanNodesGateway>(nodes)),
+      spacePolicyServiceProvider.overrideWithValue(testing::shared<SpacePolicyGateway>(policies)),
+      p2pMonitorServiceProvider.overrideWithValue(testing::shared<P2PMonitorGateway>(monitor)),
+      auth::isLoggedInProvider.overrideWithValue(true),
+      identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("public")),
+  });
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* column = new QVBoxLayout(&host);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* page = new LanPeersPage(&host);
+  column->addWidget(page);
+  host.resize(1040, 750);
+  host.show();
+  for (int i = 0; i < 4; ++i) {
+    clock.advance(core::async::Duration(0));
+    channelSpin();
+  }
+  policies.loaded.complete();
+  // The window made smaller and larger again, as a user does.
+  for (const QSize size : {QSize(760, 560), QSize(1040, 750), QSize(600, 420), QSize(760, 560)}) {
+    host.resize(size);
+    for (int i = 0; i < 4; ++i) {
+      clock.advance(core::async::Duration(0));
+      channelSpin();
+    }
+    auto* header = page->findChild<QWidget*>(QStringLiteral("lan_peers_header"));
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(page->findChild<QWidget*>(QStringLiteral("lan_space_capability_card")), nullptr);
+    const int headerBottom = header->geometry().bottom();
+    const int listTop = page->directory()->mapTo(page, QPoint(0, 0)).y();
+    EXPECT_LT(headerBottom, listTop) << size.width() << "x" << size.height();
+    EXPECT_LE(page->directory()->mapTo(page, QPoint(0, page->directory()->height())).y(), page->height())
+        << size.width() << "x" << size.height();
+  }
 }
 
 }  // namespace

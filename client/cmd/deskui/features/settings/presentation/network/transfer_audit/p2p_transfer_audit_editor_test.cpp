@@ -1,0 +1,211 @@
+// The transfer audit record editor over a fake gateway: saving sends the note as typed and the tags
+// split at ASCII commas and closes with the node agent's record; exporting proposes the record's
+// file name and names the path the node agent wrote; a deletion request asks first and leaves a
+// tombstoned record whose edits are closed.
+
+#include "features/settings/presentation/network/transfer_audit/p2p_transfer_audit_editor.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/feedback/app_feedback.h"
+#include "core/state/consumer.h"
+#include "features/settings/presentation/network/network_pickers.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace features::settings {
+namespace {
+
+class AuditEditorGateway final : public P2PTransferAuditGateway {
+ public:
+  QCoro::Task<llm::P2PTransferAuditPage> listTransferAudits(llm::P2PTransferAuditQuery) override {
+    co_return llm::P2PTransferAuditPage{};
+  }
+  QCoro::Task<audit_pb::P2PFileTransferAuditRecord> updateTransferAuditMetadata(bool archived, QString auditId,
+                                                                                 qint64 expected, QString note,
+                                                                                 QString spaceId, QStringList tags) override {
+    saves.append({archived, auditId, expected, note, spaceId, tags});
+    audit_pb::P2PFileTransferAuditRecord stored;
+    stored.mutable_facts()->set_audit_id(auditId.toStdString());
+    stored.mutable_metadata()->set_local_note(note.toStdString());
+    stored.mutable_metadata()->set_updated_at_unix_ms(expected + 1);
+    co_return stored;
+  }
+  QCoro::Task<QString> exportTransferAudits(QStringList ids, QString destination, QString spaceId) override {
+    exports.append({ids, destination, spaceId});
+    co_return destination + QStringLiteral(".written");
+  }
+  QCoro::Task<audit_pb::P2PFileTransferAuditRecord> requestTransferAuditDeletion(
+      QString auditId, audit_pb::P2PFileTransferAuditDeletionReason reason, QString spaceId) override {
+    deletions.append({auditId, spaceId});
+    EXPECT_EQ(reason, audit_pb::P2P_FILE_TRANSFER_AUDIT_DELETION_REASON_USER_REQUESTED);
+    audit_pb::P2PFileTransferAuditRecord tombstoned = record;
+    tombstoned.mutable_tombstone();
+    co_return tombstoned;
+  }
+  QCoro::Task<audit_common_pb::P2PFileContentGovernanceDirective> getContentGovernance(
+      audit_common_pb::P2PFileContentGovernanceSubject) override {
+    audit_common_pb::P2PFileContentGovernanceDirective active;
+    active.mutable_payload()->set_state(audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_ACTIVE);
+    co_return active;
+  }
+  QCoro::Task<audit_common_pb::P2PFileContentGovernanceDirective> submitContentCounterNotice(
+      audit_common_pb::P2PFileContentGovernanceDirective current, QString, QString) override {
+    co_return current;
+  }
+
+  struct Save {
+    bool archived;
+    QString auditId;
+    qint64 expected;
+    QString note;
+    QString spaceId;
+    QStringList tags;
+  };
+  struct Export {
+    QStringList ids;
+    QString destination;
+    QString spaceId;
+  };
+  QList<Save> saves;
+  QList<Export> exports;
+  QList<std::pair<QString, QString>> deletions;
+  audit_pb::P2PFileTransferAuditRecord record;
+};
+
+class TransferAuditEditorTest : public ::testing::Test {
+ protected:
+  TransferAuditEditorTest() {
+    gateway->record.mutable_facts()->set_audit_id("a1");
+    gateway->record.mutable_facts()->set_local_role(audit_pb::P2P_FILE_TRANSFER_AUDIT_ROLE_RECEIVER);
+    gateway->record.mutable_metadata()->set_local_note("old note");
+    gateway->record.mutable_metadata()->add_tags("x");
+    gateway->record.mutable_metadata()->set_updated_at_unix_ms(1700);
+    core::state::attachScope(host, container);
+    host.resize(1000, 800);
+    host.show();
+  }
+  ~TransferAuditEditorTest() override {
+    if (auto* d = editor()) d->reject();
+    spin();
+  }
+  static void spin() {
+    for (int i = 0; i < 5; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+  }
+  static QWidget* shown(const char* name) {
+    for (auto* top : QApplication::topLevelWidgets()) {
+      if (top->isVisible() && top->objectName() == QLatin1String(name)) return top;
+    }
+    return nullptr;
+  }
+  static QDialog* editor() { return qobject_cast<QDialog*>(shown("p2p_transfer_audit_editor")); }
+  static QPushButton* button(const char* key) {
+    auto* d = editor();
+    return d ? d->findChild<QPushButton*>(QString::fromLatin1(key)) : nullptr;
+  }
+  QList<QString> messages() const { return messages_; }
+
+  std::shared_ptr<AuditEditorGateway> gateway = std::make_shared<AuditEditorGateway>();
+  std::optional<QString> savePath = QStringLiteral("/tmp/chosen");
+  QStringList suggested;
+  core::state::ProviderContainer container{{networkSettingsPickersProvider.overrideWithValue(NetworkSettingsPickers{
+      {},
+      [this](QWidget*, const QString&, const QString& name, const QString&) {
+        suggested.append(name);
+        return savePath;
+      }})}};
+  QList<QString> messages_;
+  core::state::ProviderSubscription feedback_ =
+      container.listen(core::feedback::appFeedbackProvider, [this](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+        if (e) messages_.append(e->message);
+      });
+  QWidget host;
+};
+
+TEST_F(TransferAuditEditorTest, SavingSendsTheNoteAsTypedAndCommaSeparatedTagsThenClosesWithTheStoredRecord) {
+  auto flow = showP2PTransferAuditEditor(&host, QStringLiteral("space-1"), gateway->record, gateway);
+  spin();
+  ASSERT_NE(editor(), nullptr);
+  auto* note = editor()->findChild<QLineEdit*>(QStringLiteral("p2p_transfer_audit_note"));
+  auto* tags = editor()->findChild<QLineEdit*>(QStringLiteral("p2p_transfer_audit_tags"));
+  ASSERT_TRUE(note && tags);
+  EXPECT_EQ(tags->text(), "x");
+  note->setText(QStringLiteral("  kept as typed "));
+  tags->setText(QString::fromUtf8("a, b,,  ,c，d"));
+  button("p2p_transfer_audit_save")->click();
+  spin();
+  ASSERT_EQ(gateway->saves.size(), 1);
+  const auto& sent = gateway->saves.first();
+  EXPECT_EQ(sent.auditId, "a1");
+  EXPECT_EQ(sent.expected, 1700);
+  EXPECT_EQ(sent.note, "  kept as typed ");
+  EXPECT_EQ(sent.spaceId, "space-1");
+  EXPECT_EQ(sent.tags, (QStringList{"a", "b", QString::fromUtf8("c，d")}));  // a full-width comma is part of a tag
+  EXPECT_EQ(editor(), nullptr);
+  ASSERT_TRUE(flow.isReady());
+  const auto stored = core::async::blockingWait(flow);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->metadata().updated_at_unix_ms(), 1701);
+  EXPECT_EQ(messages(), QList<QString>{QString::fromUtf8("传输审计备注已保存")});
+}
+
+TEST_F(TransferAuditEditorTest, ExportProposesTheRecordsFileAndNamesWhatTheNodeAgentWrote) {
+  auto flow = showP2PTransferAuditEditor(&host, QStringLiteral("space-1"), gateway->record, gateway);
+  spin();
+  savePath.reset();
+  button("p2p_transfer_audit_export")->click();
+  spin();
+  EXPECT_EQ(suggested, QStringList{"p2p-transfer-audit-a1.pb"});
+  EXPECT_TRUE(gateway->exports.isEmpty());  // cancelled: nothing asked
+
+  savePath = QStringLiteral("/tmp/audit.pb");
+  button("p2p_transfer_audit_export")->click();
+  spin();
+  ASSERT_EQ(gateway->exports.size(), 1);
+  EXPECT_EQ(gateway->exports.first().ids, QStringList{"a1"});
+  EXPECT_EQ(gateway->exports.first().destination, "/tmp/audit.pb");
+  EXPECT_EQ(gateway->exports.first().spaceId, "space-1");
+  EXPECT_TRUE(messages().contains(QString::fromUtf8("传输审计已导出：/tmp/audit.pb.written")));
+  EXPECT_NE(editor(), nullptr);  // the editor stays open
+}
+
+TEST_F(TransferAuditEditorTest, ADeletionRequestAsksFirstThenClosesTheEditsButNotTheExport) {
+  auto flow = showP2PTransferAuditEditor(&host, QStringLiteral("space-1"), gateway->record, gateway);
+  spin();
+  button("p2p_transfer_audit_delete")->click();
+  spin();
+  QPushButton* yes = nullptr;
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    if (auto* b = top->findChild<QPushButton*>(QStringLiteral("p2p_transfer_audit_delete_confirm"))) yes = b;
+  }
+  ASSERT_NE(yes, nullptr);
+  EXPECT_TRUE(gateway->deletions.isEmpty());  // not before the answer
+  yes->click();
+  spin();
+  ASSERT_EQ(gateway->deletions.size(), 1);
+  EXPECT_EQ(gateway->deletions.first(), std::make_pair(QStringLiteral("a1"), QStringLiteral("space-1")));
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_FALSE(button("p2p_transfer_audit_save")->isEnabled());
+  EXPECT_FALSE(button("p2p_transfer_audit_delete")->isEnabled());
+  EXPECT_TRUE(button("p2p_transfer_audit_export")->isEnabled());
+  EXPECT_FALSE(editor()->findChild<QLineEdit*>(QStringLiteral("p2p_transfer_audit_note"))->isEnabled());
+  EXPECT_NE(editor()->findChild<QWidget*>(QStringLiteral("p2p_transfer_audit_deletion_notice")), nullptr);
+  EXPECT_TRUE(messages().contains(QString::fromUtf8("删除请求已记录")));
+  // Cancel gives back the record with its deletion request.
+  button("p2p_transfer_audit_cancel")->click();
+  spin();
+  const auto back = core::async::blockingWait(flow);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->has_tombstone());
+}
+
+}  // namespace
+}  // namespace features::settings
