@@ -176,6 +176,34 @@ class NetworkSettingsRender : public ::testing::Test {
   static inline std::unique_ptr<QTemporaryDir> home;
 };
 
+// The demo keeps what a sharing switch saved, and a switch leaves the channel and the other
+// switches as they were.
+TEST_F(NetworkSettingsRender, TheDemoKeepsASavedSharingSwitchAndLeavesTheChannelOn) {
+  auto screen = open(deskui_testing::renderLooks().front());
+  const auto config = [&screen] { return screen.scope->read(lanShareConfigProvider).requireValue(); };
+  ASSERT_TRUE(config().enabled);
+  const bool knowledge = config().shareKnowledge;
+  auto* row = screen.section->findChild<QWidget*>(QStringLiteral("settings_network_share_knowledge"));
+  ASSERT_NE(row, nullptr);
+  (void)screen.section->saveSwitch(QStringLiteral("share_knowledge"), !knowledge);
+  deskui_testing::settle([&] { return !screen.section->isSaving(QStringLiteral("share_knowledge")); });
+  EXPECT_EQ(config().shareKnowledge, !knowledge);
+  EXPECT_TRUE(config().enabled);
+  EXPECT_TRUE(config().shareCompute);
+  // Read again from the node agent: the change stayed.
+  (void)screen.scope->read(lanShareConfigProvider.notifier()).refresh();
+  deskui_testing::settle([&] {
+    const auto value = screen.scope->read(lanShareConfigProvider);
+    return value.hasValue() && !value.isLoading();
+  });
+  EXPECT_EQ(config().shareKnowledge, !knowledge);
+  EXPECT_TRUE(config().enabled);
+  // Put back for the renders that follow.
+  (void)screen.section->saveSwitch(QStringLiteral("share_knowledge"), knowledge);
+  deskui_testing::settle([&] { return !screen.section->isSaving(QStringLiteral("share_knowledge")); });
+  EXPECT_EQ(config().shareKnowledge, knowledge);
+}
+
 TEST_F(NetworkSettingsRender, TheSectionAndEveryDialogInEveryLook) {
   for (const auto& look : deskui_testing::renderLooks()) {
     {
