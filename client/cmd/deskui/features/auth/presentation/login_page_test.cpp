@@ -2,6 +2,8 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_context.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
@@ -14,8 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAccessible>
 #include <QApplication>
+#include <QHash>
+#include <QImage>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -315,6 +322,55 @@ TEST_F(LoginPageTest, APasswordResetFillsTheSignInForm) {
   EXPECT_EQ(value("auth_login_email"), "ann@example.com");
   EXPECT_EQ(value("auth_login_password"), QString());
   EXPECT_EQ(page()->successBannerText(), "password reset");
+}
+
+double luminance(QRgb c) {
+  const auto channel = [](int v) {
+    const double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The sign-in button of each dark look: its text against its fill reads as the theme's other
+// primary buttons do (at least 4.5 : 1).
+TEST(LoginPageLook, TheSignInButtonReadsInEveryDarkLook) {
+  for (const auto family : {core::theme::AppThemeFamily::minimal, core::theme::AppThemeFamily::aiCore}) {
+    auto gateway = std::make_shared<FakeAuthGateway>();
+    core::state::ProviderContainer container{
+        {authGatewayProvider.overrideWithValue(std::shared_ptr<AuthGateway>(gateway)),
+         core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())}};
+    QWidget window;
+    core::theme::ThemeScope::set(&window, std::make_shared<const core::theme::ThemeData>(core::theme::AppTheme::darkThemeFor(
+                                              family, core::theme::kDefaultSeedColor)));
+    core::state::attachScope(window, container);
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(new LoginPage([] {}, &window));
+    window.resize(640, 760);
+    window.show();
+    core::async::drainEvents();
+    auto* submit = window.findChild<QPushButton*>(QStringLiteral("auth_login_submit"));
+    ASSERT_NE(submit, nullptr);
+    const QImage image = submit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The middle of the button only: its rounded corners show what lies behind it.
+    QHash<QRgb, int> counts;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+      for (int x = image.width() / 5; x < image.width() * 4 / 5; ++x) ++counts[image.pixel(x, y)];
+    }
+    QRgb fill = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+      if (it.value() > counts.value(fill)) fill = it.key();
+    }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) best = std::max(best, contrast(fill, it.key()));
+    EXPECT_GE(best, 4.5) << (family == core::theme::AppThemeFamily::aiCore ? "aiCore" : "minimal");
+  }
 }
 
 }  // namespace
