@@ -16,6 +16,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugin_manager/domain/hardware_metrics.h"
+#include "features/plugin_manager/presentation/pages/settings/plugin_refusal.h"
 #include "features/plugin_manager/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugin_manager/presentation/plugin_style.h"
 
@@ -220,10 +221,9 @@ QCoro::Task<void> EmbeddingConfigTab::updateProvider() {
       auto reload = loadProviderInfo();
       (void)reload;
     } else {
-      access_.setError(*container, outcome.message.isEmpty()
-                                       ? embeddingText(table_, "plugin_manager.embedding.config.update_failed",
-                                                       "更新失败")
-                                       : outcome.message);
+      access_.setError(*container, pluginRefusalText(outcome.message,
+                                                     embeddingText(table_, "plugin_manager.embedding.config.update_failed",
+                                                                   "更新失败")));
     }
   } catch (...) {
     pluginLogFailure(QStringLiteral("UpdateProvider error: "), access_.configLog, std::current_exception());

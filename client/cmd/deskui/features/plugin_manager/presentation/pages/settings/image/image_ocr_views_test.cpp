@@ -278,7 +278,17 @@ TEST_F(ImageOcrViews, TheStartButtonFollowsTheListAndTheRunLocksItsControls) {
   // Dropping and the options stay available.
   EXPECT_TRUE(page->dropZone()->isEnabled());
   EXPECT_TRUE(page->optionsPanel()->isEnabled());
+  // A batch can be stopped, once.
+  ASSERT_TRUE(page->cancelButton()->isVisibleTo(page));
+  EXPECT_TRUE(page->cancelButton()->isEnabled());
+  page->cancelButton()->click();
+  settle();
+  ASSERT_NE(batch().state().run, nullptr);
+  EXPECT_TRUE(batch().state().run->cancelled());
+  EXPECT_FALSE(page->cancelButton()->isEnabled());
   batch().endProcessing();
+  settle();
+  EXPECT_FALSE(page->cancelButton()->isVisibleTo(page));
 }
 
 TEST_F(ImageOcrViews, ASingleRunWithoutTheWorkerEndsWithOneCompletedAndAnError) {

@@ -145,34 +145,36 @@ TEST_F(ImageOcrWire, EngineAndQueueConfigurationsRoundTripAndReset) {
   EXPECT_EQ(capacity.value("maxConcurrency").toInt(), 4);
 }
 
-TEST_F(ImageOcrWire, ARefusedUpdateShowsThePublicMessageNotTheWorkersText) {
+TEST_F(ImageOcrWire, ARefusedUpdateOrResetShowsTheWorkersReasonAndKeepsTheHeldConfiguration) {
   start(ocrMethods(
       {},
       QJsonObject{
           {"config.EngineConfigService/UpdateConfig",
            QJsonArray{QJsonObject{
                {"response", QJsonObject{{"success", false},
-                                        {"message", "Traceback: disk /dev/sda1 full"},
+                                        {"message", "配置中的重试次数超出范围"},
                                         {"error", QJsonObject{{"code", "ERROR_CODE_INSUFFICIENT_STORAGE"}}}}}}}},
+          {"config.EngineConfigService/ResetConfig", QJsonArray{QJsonObject{{"response", QJsonObject{{"success", false}}}}}},
           {"config.QueueConfigService/ResetConfig",
-           QJsonArray{QJsonObject{{"response", QJsonObject{{"success", false}, {"message", "worker said no"}}}}}}}));
+           QJsonArray{QJsonObject{{"response", QJsonObject{{"success", false}, {"message", "队列中仍有任务"}}}}}}}));
   scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
   auto& engine = container().read(engineConfigProvider.notifier());
   ASSERT_TRUE(loaded(engineConfigProvider));
   const auto held = container().read(engineConfigProvider).config;
   EXPECT_FALSE(core::async::blockingWait(engine.updateConfig(image_ocr_config_pb::EngineConfigData{})));
   const auto state = container().read(engineConfigProvider);
-  ASSERT_TRUE(state.error.has_value());
-  EXPECT_FALSE(state.error->contains(QStringLiteral("Traceback")));
-  EXPECT_TRUE(state.error->contains(QStringLiteral("VT-6003"))) << state.error->toStdString();
-  // The held configuration survives the refusal.
+  // The worker's reason, as the embedding pages show theirs; its error code is not read.
+  EXPECT_EQ(state.error, QStringLiteral("配置中的重试次数超出范围"));
   ASSERT_TRUE(state.config.has_value());
   EXPECT_EQ(state.config->SerializeAsString(), held->SerializeAsString());
+  // Without a reason: the internal failure's public text.
+  EXPECT_FALSE(core::async::blockingWait(engine.resetConfig()));
+  EXPECT_EQ(container().read(engineConfigProvider).error, core::services::publicErrorMessage(std::exception_ptr()));
 
   auto& queue = container().read(queueConfigProvider.notifier());
   ASSERT_TRUE(loaded(queueConfigProvider));
   EXPECT_FALSE(core::async::blockingWait(queue.resetConfig()));
-  EXPECT_FALSE(container().read(queueConfigProvider).error->contains(QStringLiteral("worker said no")));
+  EXPECT_EQ(container().read(queueConfigProvider).error, QStringLiteral("队列中仍有任务"));
 }
 
 std::vector<ImageItemPtr> ocrItems(const std::vector<std::pair<QString, int>>& files) {
@@ -304,6 +306,65 @@ TEST_F(ImageOcrWire, AStreamThatEndsWithoutATerminalEventStillFetchesTheResults)
   EXPECT_EQ(agent.requests(QString::fromLatin1(kOcr) + "ImageBatchService/GetBatchTaskResult").size(), 1U);
   for (const auto& item : items) {
     EXPECT_EQ(item->status, ImageItemStatus::error);
+  }
+}
+
+TEST_F(ImageOcrWire, AQuietProgressStreamIsNoLongerWaitedForAndACancelStopsTheRunAtOnce) {
+  const auto progress = QJsonObject{{"message", QJsonObject{{"overallProgress", 0.1}, {"currentImageId", "id-a.png"}}}};
+  start(ocrMethods({}, QJsonObject{{"ImageBatchService/SubscribeBatchTaskProgress",
+                                    QJsonArray{QJsonObject{{"stream", QJsonArray{progress}}, {"hold", true}}}},
+                                   {"ImageBatchService/GetBatchTaskResult", QJsonArray{QJsonObject{{"response", QJsonObject{}}}}}}));
+  scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
+  auto& batch = container().read(batchRecognitionProvider.notifier());
+  const QString subscribe = QString::fromLatin1(kOcr) + "ImageBatchService/SubscribeBatchTaskProgress";
+  const QString fetch = QString::fromLatin1(kOcr) + "ImageBatchService/GetBatchTaskResult";
+  ocr_debug::OcrOptions options;
+  options.timeoutSeconds = 300;
+  // The silence allowed grows with the time one image may take.
+  EXPECT_EQ(OcrRecognitionService::stallLimit(ocr_debug::OcrOptions{}), std::chrono::minutes(2));
+  EXPECT_EQ(OcrRecognitionService::stallLimit(options), std::chrono::seconds(330));
+  const auto run = [](OcrRecognitionService& service, std::vector<ImageItemPtr> items, bool& done) -> QCoro::Task<> {
+    co_await service.recognizeBatch(std::move(items), {});
+    done = true;
+  };
+
+  // Quiet: the last event's silence outlasts the limit, the results are fetched, what has none says why.
+  std::vector<QString> errors;
+  OcrRecognitionService quiet(&container(), batch.lifetime(), options, true, false,
+                              [&](const QString& e) { errors.push_back(e); }, [] {});
+  const auto items = ocrItems({{"a.png", 10}, {"b.png", 10}});
+  bool done = false;
+  auto task = run(quiet, items, done);
+  ASSERT_TRUE(waitFor([&] { return items[0]->status == ImageItemStatus::processing; }));
+  scope->clock.advance(std::chrono::seconds(329));
+  scope->settle();
+  EXPECT_FALSE(done);
+  scope->clock.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  EXPECT_EQ(agent.requests(fetch).size(), 1U);
+  ASSERT_EQ(errors.size(), 1U);
+  EXPECT_EQ(errors[0], QStringLiteral("识别服务长时间没有进度，已停止等待"));
+  for (const auto& item : items) {
+    EXPECT_EQ(item->status, ImageItemStatus::error);
+    EXPECT_EQ(item->errorMessage, errors[0]);
+  }
+
+  // Cancelled: no waiting, no fetch, nothing reported as a failure.
+  auto control = std::make_shared<OcrRunControl>();
+  errors.clear();
+  OcrRecognitionService cancelled(&container(), batch.lifetime(), ocr_debug::OcrOptions{}, true, false,
+                                  [&](const QString& e) { errors.push_back(e); }, [] {}, control);
+  const auto more = ocrItems({{"c.png", 10}, {"d.png", 10}});
+  done = false;
+  auto second = run(cancelled, more, done);
+  ASSERT_TRUE(agent.waitForRequests(subscribe, 2));
+  ASSERT_TRUE(waitFor([&] { return more[0]->status == ImageItemStatus::pending || more[0]->status == ImageItemStatus::processing; }));
+  control->cancel();
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  EXPECT_EQ(agent.requests(fetch).size(), 1U);
+  EXPECT_TRUE(errors.empty());
+  for (const auto& item : more) {
+    EXPECT_EQ(item->errorMessage, QStringLiteral("已取消识别"));
   }
 }
 

@@ -37,7 +37,7 @@ QCoro::Task<> UnifiedRecognitionPage::startRecognition() {
     }
   };
   OcrRecognitionService service(container, alive, state.uiOptions, state.continueOnError, state.preserveOrder, onError,
-                                onChanged);
+                                onChanged, notifier.state().run);
   if (state.images.size() == 1) {
     co_await service.recognizeSingle(state.images.front());
     if (alive) {

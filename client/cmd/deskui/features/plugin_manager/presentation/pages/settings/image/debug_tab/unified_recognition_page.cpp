@@ -164,7 +164,11 @@ void UnifiedRecognitionPage::setupImagePanel() {
   start_->setMinimumWidth(132);
   // The label is never cut.
   start_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+  cancel_ = pmButton(QString(), "outlined", bar, QStringLiteral("stop"));
+  cancel_->setObjectName(QStringLiteral("ocr_cancel_recognition"));
+  cancel_->hide();
   controls->addWidget(startSpinner_);
+  controls->addWidget(cancel_);
   controls->addWidget(start_);
   barColumn->addLayout(controls);
   column->addWidget(bar);
@@ -182,6 +186,11 @@ void UnifiedRecognitionPage::setupImagePanel() {
   connect(start_, &QPushButton::clicked, this, [this] {
     auto task = startRecognition();
     (void)task;
+  });
+  connect(cancel_, &QPushButton::clicked, this, [this] {
+    if (auto* container = scope()) {
+      container->read(batchRecognitionProvider.notifier()).cancelProcessing();
+    }
   });
 }
 
@@ -345,6 +354,14 @@ void UnifiedRecognitionPage::showActionBar() {
   start_->setAccessibleName(label);
   start_->setEnabled(count > 0 && !state.isProcessing);
   startSpinner_->setVisible(state.isProcessing);
+  const bool cancellable = state.isProcessing && state.run;
+  const bool cancelling = cancellable && state.run->cancelled();
+  const QString cancelLabel = cancelling ? text("plugin_manager.image.cancelling", "正在取消…")
+                                         : text("plugin_manager.image.cancel_recognition", "取消识别");
+  cancel_->setText(cancelLabel);
+  cancel_->setAccessibleName(cancelLabel);
+  cancel_->setEnabled(cancellable && !cancelling);
+  cancel_->setVisible(cancellable);
 }
 
 void UnifiedRecognitionPage::showSelected() {

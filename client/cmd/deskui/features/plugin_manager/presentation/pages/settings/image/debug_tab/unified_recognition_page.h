@@ -34,6 +34,7 @@ class UnifiedRecognitionPage final : public core::state::ConsumerWidget {
   explicit UnifiedRecognitionPage(QWidget* parent = nullptr);
 
   [[nodiscard]] QPushButton* startButton() const { return start_; }
+  [[nodiscard]] QPushButton* cancelButton() const { return cancel_; }
   [[nodiscard]] QCheckBox* continueOnErrorBox() const { return continueOnError_; }
   [[nodiscard]] QCheckBox* preserveOrderBox() const { return preserveOrder_; }
   [[nodiscard]] DebugOptionsPanel* optionsPanel() const { return options_; }
@@ -81,6 +82,7 @@ class UnifiedRecognitionPage final : public core::state::ConsumerWidget {
   QCheckBox* continueOnError_ = nullptr;
   QCheckBox* preserveOrder_ = nullptr;
   QPushButton* start_ = nullptr;
+  QPushButton* cancel_ = nullptr;
   PluginSpinner* startSpinner_ = nullptr;
   DebugOptionsPanel* options_ = nullptr;
   QVBoxLayout* selectedSlot_ = nullptr;

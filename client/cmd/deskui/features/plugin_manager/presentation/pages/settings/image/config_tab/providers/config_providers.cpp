@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "features/plugin_manager/presentation/pages/settings/image/providers/image_providers.h"
+#include "features/plugin_manager/presentation/pages/settings/plugin_refusal.h"
 
 namespace features::plugin_manager {
 
@@ -165,14 +166,14 @@ struct ImageConfigOps final {
     co_return false;
   }
 
-  // A refused update or reset: the worker's own message goes to the log only; the user sees the
-  // public message of the response's error (a refusal without one reads as the internal failure).
+  // A refused update or reset: the error line shows the worker's message (the response's error is
+  // not read); a refusal without one reads as the internal failure.
   template <class Response>
   bool refuse(const Response& response, const char* logText) {
     imageConfigLog(QString::fromLatin1(logText) + QString::fromStdString(response.message()));
-    const auto* error = response.has_error() ? &response.error() : nullptr;
     notifier.setState(notifier.state().copyWith(
-        false, std::nullopt, core::services::commonPublicFailureFromError(error).safeFallbackMessage()));
+        false, std::nullopt,
+        pluginRefusalText(response.message(), core::services::publicErrorMessage(std::exception_ptr()))));
     return false;
   }
 };

@@ -1,6 +1,7 @@
 #include "features/plugin_manager/presentation/pages/settings/image/debug_tab/providers/debug_providers.h"
 
 #include <QSet>
+#include <utility>
 
 namespace features::plugin_manager {
 
@@ -75,7 +76,16 @@ void BatchRecognitionNotifier::startProcessing() {
   next.isProcessing = true;
   next.progress = 0.0;
   next.completedCount = 0;
+  // A batch can be stopped; one image ends with its own call's deadline.
+  next.run = next.images.size() > 1 ? std::make_shared<OcrRunControl>() : nullptr;
   setState(std::move(next));
+}
+
+void BatchRecognitionNotifier::cancelProcessing() {
+  if (const auto run = state().run) {
+    run->cancel();
+    setState(state());
+  }
 }
 
 void BatchRecognitionNotifier::updateProgress(int completedCount, double progress) {
@@ -88,6 +98,7 @@ void BatchRecognitionNotifier::updateProgress(int completedCount, double progres
 void BatchRecognitionNotifier::endProcessing() {
   auto next = state();
   next.isProcessing = false;
+  next.run.reset();
   setState(std::move(next));
 }
 

@@ -4,6 +4,9 @@
 // the program: leaving the page and coming back shows the same list, selection, options and flags.
 // The bytes of every image stay in memory until it is removed or the list cleared.
 
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/async/lifetime.h"
@@ -11,6 +14,28 @@
 #include "features/plugin_manager/presentation/pages/settings/image/debug_tab/models/image_item.h"
 
 namespace features::plugin_manager {
+
+// The cancel of one run: the page asks, the run hears it (at once when it listens, else when it
+// next looks).
+class OcrRunControl final {
+ public:
+  void cancel() {
+    if (cancelled_) {
+      return;
+    }
+    cancelled_ = true;
+    if (auto listener = std::exchange(listener_, nullptr)) {
+      listener();
+    }
+  }
+  [[nodiscard]] bool cancelled() const { return cancelled_; }
+  // Replaces the listener; called once at most, on the cancel.
+  void onCancel(std::function<void()> listener) { listener_ = std::move(listener); }
+
+ private:
+  bool cancelled_ = false;
+  std::function<void()> listener_;
+};
 
 struct BatchRecognitionState final {
   std::vector<ImageItemPtr> images;
@@ -21,6 +46,8 @@ struct BatchRecognitionState final {
   ocr_debug::OcrOptions uiOptions;
   bool continueOnError = true;
   bool preserveOrder = false;
+  // The running batch's cancel; none between runs and for one image.
+  std::shared_ptr<OcrRunControl> run;
 
   [[nodiscard]] ImageItemPtr selected() const {
     return selectedIndex >= 0 && selectedIndex < static_cast<int>(images.size())
@@ -45,8 +72,11 @@ class BatchRecognitionNotifier final : public core::state::Notifier<BatchRecogni
   void clearImages();
   void updateOptions(const ocr_debug::OcrOptions& options);
   void updateBatchParams(std::optional<bool> continueOnError, std::optional<bool> preserveOrder);
+  // Also makes a batch's cancel.
   void startProcessing();
   void updateProgress(int completedCount, double progress);
+  // Asks the running run to stop; nothing without one.
+  void cancelProcessing();
   void endProcessing();
   void notifyStateChanged();
 

@@ -47,6 +47,9 @@ std::int64_t ocrBatchImageContribution(const ImageItem& item) {
          body;
 }
 
+// The run was cancelled by the user: no further batch is sent.
+class OcrRunCancelled final : public std::exception {};
+
 bool isTerminalProgress(ocrpb::ProgressEventType type) {
   return type == ocrpb::PROGRESS_EVENT_TYPE_COMPLETED || type == ocrpb::PROGRESS_EVENT_TYPE_ERROR ||
          type == ocrpb::PROGRESS_EVENT_TYPE_CANCELLED;
@@ -168,14 +171,30 @@ OcrBatchPlan planOcrBatches(const std::vector<ImageItemPtr>& items, const ocrpb:
 OcrRecognitionService::OcrRecognitionService(core::state::ProviderContainer* container,
                                              core::async::LifetimeToken alive, ocr_debug::OcrOptions options,
                                              bool continueOnError, bool preserveOrder, ErrorCallback onError,
-                                             StateCallback onStateChanged)
+                                             StateCallback onStateChanged, std::shared_ptr<OcrRunControl> control)
     : container_(container),
       alive_(std::move(alive)),
       options_(options),
       continueOnError_(continueOnError),
       preserveOrder_(preserveOrder),
       onError_(std::move(onError)),
-      onStateChanged_(std::move(onStateChanged)) {}
+      onStateChanged_(std::move(onStateChanged)),
+      control_(std::move(control)) {}
+
+core::async::Duration OcrRecognitionService::stallLimit(const ocr_debug::OcrOptions& options) {
+  const auto perImage = std::chrono::seconds(std::max(0, options.timeoutSeconds)) + std::chrono::seconds(30);
+  return std::max<core::async::Duration>(std::chrono::minutes(2), perImage);
+}
+
+void OcrRecognitionService::markCancelled(const std::vector<ImageItemPtr>& items) const {
+  const QString cancelled = text(QStringLiteral("plugin_manager.image.recognition_cancelled"), QStringLiteral("已取消识别"));
+  for (const auto& item : items) {
+    if (item->status == ImageItemStatus::pending || item->status == ImageItemStatus::processing) {
+      item->status = ImageItemStatus::error;
+      item->errorMessage = cancelled;
+    }
+  }
+}
 
 QString OcrRecognitionService::text(const QString& key, const QString& fallback,
                                     const core::i18n::I18nArgs& args) const {
@@ -325,10 +344,20 @@ QCoro::Task<> OcrRecognitionService::recognizeBatch(std::vector<ImageItemPtr> it
   for (std::size_t index = 0; index < plan.batches.size(); ++index) {
     const auto& batch = plan.batches[index];
     std::exception_ptr failure;
-    try {
-      co_await runBatch(batch, before, total, onProgress);
-    } catch (...) {
-      failure = std::current_exception();
+    bool cancelled = control_ && control_->cancelled();
+    if (!cancelled) {
+      try {
+        co_await runBatch(batch, before, total, onProgress);
+      } catch (const OcrRunCancelled&) {
+        cancelled = true;
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    if (cancelled) {
+      markCancelled(items);
+      changed();
+      co_return;
     }
     if (failure) {
       const QString message = core::services::publicErrorMessage(failure);
@@ -390,18 +419,53 @@ QCoro::Task<> OcrRecognitionService::runBatch(const std::vector<ImageItemPtr>& i
   // From here on the batch is the worker's: its id, not the one sent.
   const std::string batchId = submitted.batch_id();
 
-  struct StreamEnd final {
+  enum class Ending { stream, stalled, cancelled };
+  struct StreamEnd final : std::enable_shared_from_this<StreamEnd> {
     core::async::Completer<core::connection::RpcStatus> done;
     bool ended = false;
+    Ending why = Ending::stream;
+    core::async::Timer stall;
+    // Ends the wait in a later turn, outside whatever handler calls it.
+    void finish(Ending reason, core::connection::RpcStatus status = {}) {
+      if (ended) {
+        return;
+      }
+      ended = true;
+      why = reason;
+      core::async::post([self = shared_from_this(), status] { self->done.complete(status); });
+    }
   };
   auto end = std::make_shared<StreamEnd>();
+  const auto limit = stallLimit(options_);
+  // Every event starts the silence over.
+  const auto armStall = [weak = std::weak_ptr<StreamEnd>(end), limit] {
+    if (const auto held = weak.lock()) {
+      held->stall = core::async::singleShot(limit, [weak] {
+        if (const auto silent = weak.lock()) {
+          silent->finish(Ending::stalled);
+        }
+      });
+    }
+  };
+  if (control_) {
+    control_->onCancel([weak = std::weak_ptr<StreamEnd>(end)] {
+      if (const auto held = weak.lock()) {
+        held->finish(Ending::cancelled);
+      }
+    });
+    // Cancelled while the batch was being submitted.
+    if (control_->cancelled()) {
+      end->finish(Ending::cancelled);
+    }
+  }
   const double share = total > 0 ? static_cast<double>(items.size()) / total : 1.0;
   const double offset = total > 0 ? static_cast<double>(before) / total : 0.0;
   core::connection::StreamHandlers<ocrpb::BatchTaskProgressEvent> handlers;
-  handlers.onMessage = [this, end, &items, before, share, offset, &onProgress](ocrpb::BatchTaskProgressEvent event) {
+  handlers.onMessage = [this, end, &items, before, share, offset, &onProgress, armStall](ocrpb::BatchTaskProgressEvent event) {
     if (end->ended) {
       return;
     }
+    armStall();
     if (alive_ && onProgress) {
       onProgress(offset + event.overall_progress() * share, before + event.completed_count());
     }
@@ -416,23 +480,26 @@ QCoro::Task<> OcrRecognitionService::runBatch(const std::vector<ImageItemPtr>& i
     }
     changed();
     if (isTerminalProgress(event.event_type())) {
-      end->ended = true;
-      // Resumed in a later turn, outside the stream's own handler.
-      core::async::post([end] { end->done.complete(core::connection::RpcStatus{}); });
+      end->finish(Ending::stream);
     }
   };
-  handlers.onFinished = [end](const core::connection::RpcStatus& status) {
-    end->ended = true;
-    auto copy = status;
-    core::async::post([end, copy] { end->done.complete(copy); });
-  };
+  handlers.onFinished = [end](const core::connection::RpcStatus& status) { end->finish(Ending::stream, status); };
   core::connection::StreamHandlers<ocrpb::BatchTaskProgressEvent> owned = std::move(handlers);
   ocrpb::SubscribeBatchTaskProgressRequest subscribe;
   subscribe.set_batch_id(batchId);
   auto stream = client->subscribeBatchTaskProgress(std::move(subscribe), std::move(owned));
+  armStall();
   const auto status = co_await end->done.wait();
   // Cancels the subscription if it is still open.
   stream.reset();
+  if (control_) {
+    control_->onCancel(nullptr);
+  }
+  if (end->why == Ending::cancelled) {
+    markCancelled(items);
+    changed();
+    throw OcrRunCancelled();
+  }
   if (!status.ok()) {
     throw core::services::GrpcStatusError(status.status);
   }
@@ -445,7 +512,12 @@ QCoro::Task<> OcrRecognitionService::runBatch(const std::vector<ImageItemPtr>& i
   }
   // An image the worker gave no outcome for does not stay pending after the run.
   const QString noResult =
-      text(QStringLiteral("plugin_manager.image.no_result"), QStringLiteral("识别服务没有返回这张图片的结果"));
+      end->why == Ending::stalled
+          ? text(QStringLiteral("plugin_manager.image.batch_stalled"), QStringLiteral("识别服务长时间没有进度，已停止等待"))
+          : text(QStringLiteral("plugin_manager.image.no_result"), QStringLiteral("识别服务没有返回这张图片的结果"));
+  if (end->why == Ending::stalled && alive_ && onError_) {
+    onError_(noResult);
+  }
   for (const auto& item : items) {
     if (item->status == ImageItemStatus::pending || item->status == ImageItemStatus::processing) {
       item->status = ImageItemStatus::error;

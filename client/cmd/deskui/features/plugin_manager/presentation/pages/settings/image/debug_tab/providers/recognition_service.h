@@ -4,7 +4,9 @@
 // One image is recognised with one RecognizeImage; several are submitted as batches, each followed
 // on its progress stream and then fetched. Every request stays within gRPC's message limit: images
 // go in as many batches as they need, and an image too large for any request is refused before
-// anything is sent, with its name. Each image's outcome is written into its item; the run never
+// anything is sent, with its name. A batch whose progress stream goes quiet for the stall limit is
+// no longer waited for (its results are fetched, what has none is told so); a cancel stops waiting
+// at once and sends no further batch. Each image's outcome is written into its item; the run never
 // fails outwards.
 
 #include <QCoro/QCoroTask>
@@ -19,6 +21,7 @@
 #include "core/state/state.h"
 #include "features/plugin_manager/data/image_ocr/image_ocr_clients.h"
 #include "features/plugin_manager/presentation/pages/settings/image/debug_tab/models/image_item.h"
+#include "features/plugin_manager/presentation/pages/settings/image/debug_tab/providers/debug_providers.h"
 
 class QWidget;
 
@@ -45,9 +48,10 @@ class OcrRecognitionService final {
 
   // container: where the OCR clients and the text table are read; alive: expires when the state
   // that the run writes into goes (the run then stops touching anything).
+  // control: the run's cancel, none when it cannot be cancelled.
   OcrRecognitionService(core::state::ProviderContainer* container, core::async::LifetimeToken alive,
                         ocr_debug::OcrOptions options, bool continueOnError, bool preserveOrder, ErrorCallback onError,
-                        StateCallback onStateChanged);
+                        StateCallback onStateChanged, std::shared_ptr<OcrRunControl> control = nullptr);
 
   QCoro::Task<> recognizeSingle(ImageItemPtr item);
   QCoro::Task<> recognizeBatch(std::vector<ImageItemPtr> items, ProgressCallback onProgress);
@@ -63,11 +67,17 @@ class OcrRecognitionService final {
   // The message of an image too large to send.
   [[nodiscard]] QString tooLargeText(const ImageItem& item, std::int64_t requestBytes) const;
 
+  // How long a batch's progress stream may stay silent: two minutes, or the time one image may
+  // take and half a minute more when that is longer.
+  [[nodiscard]] static core::async::Duration stallLimit(const ocr_debug::OcrOptions& options);
+
  private:
   // One batch: submission, progress stream, result fetch. Throws on a transport failure or a
-  // failed submission.
+  // failed submission; on a cancel, after telling the batch's items.
   QCoro::Task<> runBatch(const std::vector<ImageItemPtr>& items, int before, int total,
                          const ProgressCallback& onProgress);
+  // Marks what has no outcome yet as cancelled.
+  void markCancelled(const std::vector<ImageItemPtr>& items) const;
   [[nodiscard]] QString text(const QString& key, const QString& fallback, const core::i18n::I18nArgs& args = {}) const;
   void changed() const;
 
@@ -78,6 +88,7 @@ class OcrRecognitionService final {
   bool preserveOrder_;
   ErrorCallback onError_;
   StateCallback onStateChanged_;
+  std::shared_ptr<OcrRunControl> control_;
 };
 
 // Collects images from the picker, dropped entries and folders. Files are read off the Qt thread,
