@@ -101,6 +101,9 @@ class RoundedBox final : public QFrame {
 // The 48 by 48 category square with its icon.
 [[nodiscard]] QWidget* categoryBadge(PluginCategory category, QWidget* parent, int size = 48, int icon = 24);
 
+// Outside text (a file name, a name the node agent sent) as a button shows it: every "&" kept, none
+// taken for a mnemonic.
+[[nodiscard]] inline QString pmButtonText(QString outside) { return outside.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 // Buttons of the style sheet's variants, with an accessible name.
 [[nodiscard]] QPushButton* pmButton(const QString& text, const char* variant, QWidget* parent,
                                     const QString& icon = {});

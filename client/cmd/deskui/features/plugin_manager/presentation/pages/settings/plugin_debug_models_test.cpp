@@ -237,9 +237,12 @@ TEST(DiarizationAudio, AFileIsDescribedByItsBytesNotItsName) {
       {"flac", flac, "talk.flac", {pb::AUDIO_FORMAT_FLAC, 22050, 2}},
       {"ogg opus", opus, "talk.ogg", {pb::AUDIO_FORMAT_OGG_OPUS, 48000, 1}},
       {"mp3 behind an ID3 tag", mp3, "talk.mp3", {pb::AUDIO_FORMAT_MP3, 44100, 1}},
-      {"raw pcm", QByteArray(64, '\x01'), "talk.pcm", {pb::AUDIO_FORMAT_PCM_S16LE, 0, 0}},
-      {"unknown m4a", QByteArray("\0\0\0\x20" "ftypM4A ", 12), "talk.m4a", {}},
-      {"empty", QByteArray(), "talk.wav", {}},
+      // What the bytes do not say is declared as 16 kHz mono WAV.
+      {"raw pcm", QByteArray(64, '\x01'), "talk.pcm", {pb::AUDIO_FORMAT_PCM_S16LE, 16000, 1}},
+      {"unknown m4a", QByteArray("\0\0\0\x20" "ftypM4A ", 12), "talk.m4a", {pb::AUDIO_FORMAT_WAV, 16000, 1}},
+      {"aac in adts frames", QByteArray("\xFF\xF1\x50\x80\x01\x7F\xFC", 7), "talk.aac", {pb::AUDIO_FORMAT_WAV, 16000, 1}},
+      {"wav without its format chunk", QByteArray("RIFF\0\0\0\0WAVE", 12), "talk.wav", {pb::AUDIO_FORMAT_WAV, 16000, 1}},
+      {"empty", QByteArray(), "talk.wav", {pb::AUDIO_FORMAT_WAV, 16000, 1}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(describeDiarizationAudio(c.bytes, c.fileName), c.expected) << c.name;

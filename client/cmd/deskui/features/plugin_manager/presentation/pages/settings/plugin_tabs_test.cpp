@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -416,6 +417,37 @@ TEST_F(PluginTabs, TheBatchCardSendsTheLinesItHoldsAndShowsEachBesideItsSource) 
   run->click();
   scope->settle();
   EXPECT_EQ(calls(service + "TranslateBatch"), 2U);
+}
+
+TEST_F(PluginTabs, APickedImageShowsItsNameAsItReadsAndAnUnreadableOneSaysWhy) {
+  QTemporaryDir dir;
+  const QString named = dir.filePath(QStringLiteral("R&D.bin"));
+  QFile file(named);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not a picture");
+  file.close();
+  const QString missing = dir.filePath(QStringLiteral("gone.png"));
+  QString next = named;
+  PluginFilePickers pickers;
+  pickers.pickFile = [&next](QWidget*, const QString&, const QString&) { return next; };
+  pickers.pickFolder = [](QWidget*, const QString&) { return QString(); };
+  start({}, {pluginFilePickersProvider.overrideWithValue(pickers)});
+  auto* tab = new ImageEmbeddingDebugTab(&host);
+  tab->show();
+  scope->settle();
+  auto* pick = tab->findChild<QPushButton*>(QStringLiteral("image_embedding_pick"));
+  ASSERT_NE(pick, nullptr);
+  pick->click();
+  ASSERT_TRUE(spinUntil([&] { return pick->text().contains(QStringLiteral("D.bin")); }));
+  // No "&" taken for a shortcut: the button reads the file's own name.
+  EXPECT_TRUE(QKeySequence::mnemonic(pick->text()).isEmpty());
+  EXPECT_EQ(QString(pick->text()).replace(QStringLiteral("&&"), QStringLiteral("&")), QStringLiteral("R&D.bin"));
+  EXPECT_FALSE(tab->error().has_value());
+  // A file that is gone: the plain cause, never the node agent's failure text.
+  next = missing;
+  pick->click();
+  ASSERT_TRUE(spinUntil([&] { return tab->error().has_value(); }));
+  EXPECT_EQ(*tab->error(), QStringLiteral("文件不存在：") + missing);
 }
 
 }  // namespace

@@ -1,17 +1,22 @@
 #include "features/plugin_manager/presentation/pages/settings/image_embedding/image_embedding_tabs.h"
 
 #include <QBoxLayout>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <cerrno>
 
 #include "core/async/worker.h"
+#include "core/feedback/local_failure_text.h"
+#include "core/file/local_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
@@ -37,24 +42,39 @@ std::shared_ptr<const ImageEmbeddingServiceClient> imageEmbeddingClientOf(core::
   return client;
 }
 
-// The picked file and a preview scaled to the pick area, read off the UI thread.
+// The largest picture the pick area decodes for its preview; a larger one is sent without one.
+constexpr qint64 kImageEmbeddingPreviewPixels = 40'000'000;
+
+// The picked file and a preview scaled to the pick area, read off the UI thread; a file that
+// cannot be read says why.
 struct ImageEmbeddingPick {
   QByteArray bytes;
   QImage preview;
-  bool ok = false;
+  std::optional<core::file::LocalFailureCause> failure;
 };
 
 ImageEmbeddingPick imageEmbeddingRead(const QString& path) {
   ImageEmbeddingPick pick;
   QFile file(path);
+  errno = 0;
   if (!file.open(QIODevice::ReadOnly)) {
+    pick.failure = QFileInfo::exists(path) ? core::file::localFailureCause(errno, core::file::FileAccess::read)
+                                           : core::file::LocalFailureCause::fileNotFound;
     return pick;
   }
   pick.bytes = file.readAll();
-  pick.ok = true;
-  QImage image;
-  if (image.loadFromData(pick.bytes)) {
-    pick.preview = image.scaled(QSize(480, 140), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  if (file.error() != QFileDevice::NoError) {
+    pick.failure = core::file::LocalFailureCause::readFailed;
+    return pick;
+  }
+  QBuffer buffer(&pick.bytes);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  if (size.isValid() && static_cast<qint64>(size.width()) * size.height() <= kImageEmbeddingPreviewPixels) {
+    QImage image;
+    if (reader.read(&image)) {
+      pick.preview = image.scaled(QSize(480, 140), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
   }
   return pick;
 }
@@ -183,8 +203,8 @@ QCoro::Task<void> ImageEmbeddingDebugTab::pickImage() {
   if (!alive) {
     co_return;
   }
-  if (!pick.ok) {
-    error_ = core::services::publicErrorMessage(std::exception_ptr());
+  if (pick.failure) {
+    error_ = core::feedback::localFailureText(table_, *pick.failure, path);
     renderOutcome();
     co_return;
   }
@@ -270,7 +290,7 @@ void ImageEmbeddingDebugTab::renderPicked() {
     selected_->hide();
     return;
   }
-  pickArea_->setText(pickArea_->icon().isNull() ? *fileName_ : QString());
+  pickArea_->setText(pickArea_->icon().isNull() ? pmButtonText(*fileName_) : QString());
   const QString line = core::i18n::tr(t, QStringLiteral("plugin_manager.image_embedding.selected"),
                                       QStringLiteral("已选择: {path}"), {{QStringLiteral("path"), *fileName_}});
   pickArea_->setAccessibleName(pickText + QStringLiteral(", ") + line);

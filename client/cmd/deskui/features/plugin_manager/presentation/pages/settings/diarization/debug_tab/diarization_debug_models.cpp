@@ -90,7 +90,9 @@ DiarizationAudioDescription diarizationDescribeMp3(const QByteArray& b) {
 
 }  // namespace
 
-DiarizationAudioDescription describeDiarizationAudio(const QByteArray& bytes, const QString& fileName) {
+namespace {
+
+DiarizationAudioDescription diarizationDescribeBytes(const QByteArray& bytes, const QString& fileName) {
   if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WAVE") {
     return diarizationDescribeWav(bytes);
   }
@@ -108,6 +110,23 @@ DiarizationAudioDescription describeDiarizationAudio(const QByteArray& bytes, co
     return {diarization_pb::AUDIO_FORMAT_PCM_S16LE, 0, 0};
   }
   return {};
+}
+
+}  // namespace
+
+DiarizationAudioDescription describeDiarizationAudio(const QByteArray& bytes, const QString& fileName) {
+  auto d = diarizationDescribeBytes(bytes, fileName);
+  // What the bytes do not tell is declared as 16 kHz mono WAV, never as 0 Hz and 0 channels.
+  if (d.format == diarization_pb::AUDIO_FORMAT_UNSPECIFIED) {
+    d.format = diarization_pb::AUDIO_FORMAT_WAV;
+  }
+  if (d.sampleRateHz <= 0) {
+    d.sampleRateHz = 16000;
+  }
+  if (d.channels <= 0) {
+    d.channels = 1;
+  }
+  return d;
 }
 
 diarization_pb::ExtractEmbeddingRequest buildExtractEmbeddingRequest(const QString& requestId, const QByteArray& bytes,

@@ -13,7 +13,7 @@
 
 namespace features::plugin_manager {
 
-// What the worker is told about the audio it is sent; 0 and unspecified when the file does not say.
+// What the worker is told about the audio it is sent.
 struct DiarizationAudioDescription final {
   diarization_pb::AudioFormat format = diarization_pb::AUDIO_FORMAT_UNSPECIFIED;
   int sampleRateHz = 0;
@@ -21,7 +21,8 @@ struct DiarizationAudioDescription final {
   bool operator==(const DiarizationAudioDescription&) const = default;
 };
 
-// WAV, FLAC, Ogg Opus and MP3 by their headers; raw PCM (".pcm") as 16-bit samples of unknown rate.
+// WAV, FLAC, Ogg Opus and MP3 by their headers, raw PCM (".pcm") as 16-bit samples; whatever the
+// bytes do not tell (another format, a rate, the channels) as 16 kHz mono WAV.
 [[nodiscard]] DiarizationAudioDescription describeDiarizationAudio(const QByteArray& bytes, const QString& fileName);
 
 [[nodiscard]] diarization_pb::ExtractEmbeddingRequest buildExtractEmbeddingRequest(const QString& requestId,
