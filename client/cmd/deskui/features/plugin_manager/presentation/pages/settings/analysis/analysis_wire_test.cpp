@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
 
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
@@ -14,7 +16,10 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
+#include "core/state/consumer.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/config_tab/config_tab.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/config_tab/config_tab_state.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/instance_tab/instance_management_tab.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
 #include "features/plugin_manager/testing/plugin_settings_test_scope.h"
 
@@ -248,18 +253,79 @@ TEST_F(AnalysisWire, ResetSendsBothChoicesThenLoadsAgain) {
   EXPECT_FALSE(state->isSaving());
 }
 
-TEST_F(AnalysisWire, AStoppedPluginSaysTheServiceIsUnavailableAndRetryLoadsOnceItRuns) {
+TEST_F(AnalysisWire, AStoppedPluginShowsTheInternalFailureTextAndRetryLoadsOnceItRuns) {
   start(QJsonObject{{pluginPath("AnalysisConfigService/GetRuntimeConfig"), answer(QJsonObject{{"config", storedConfig()}})}});
-  auto state = configState();
-  core::async::blockingWait(state->load());
-  ASSERT_TRUE(state->errorText().has_value());
-  EXPECT_EQ(*state->errorText(), QStringLiteral("unavailable: 配置服务不可用"));
-  EXPECT_FALSE(state->isLoading());
+  QWidget host;
+  core::state::attachScope(host, container());
+  auto* tab = new ConfigTab(&host);
+  host.show();
+  ASSERT_TRUE(spinUntil([&] { return tab->state() != nullptr && !tab->state()->isLoading(); }));
+  auto* error = tab->findChild<QLabel*>(QStringLiteral("analysis_config_error_text"));
+  ASSERT_NE(error, nullptr);
+  // The state error of the missing service is never the text: the internal failure's public one is.
+  EXPECT_EQ(error->text(), core::services::publicErrorMessage(std::make_exception_ptr(
+                               core::services::StateError(QString::fromUtf8(kAnalysisConfigUnavailable)))));
+  EXPECT_FALSE(error->text().contains(QString::fromUtf8(kAnalysisConfigUnavailable)));
   EXPECT_TRUE(agent.requests(pluginPath("AnalysisConfigService/GetRuntimeConfig")).empty());
   scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
-  core::async::blockingWait(state->load());
-  EXPECT_FALSE(state->errorText().has_value());
-  EXPECT_TRUE(state->working().has_value());
+  auto* retry = tab->findChild<QPushButton*>(QStringLiteral("analysis_config_retry"));
+  ASSERT_NE(retry, nullptr);
+  retry->click();
+  ASSERT_TRUE(spinUntil([&] { return tab->state()->working().has_value(); }));
+  EXPECT_FALSE(tab->state()->errorText().has_value());
+  EXPECT_EQ(tab->cards().size(), 8U);
+}
+
+TEST_F(AnalysisWire, TheInstanceTabFollowsItsIntervalAndShowsEachInstanceInPlainTerms) {
+  const QJsonArray instances{
+      QJsonObject{{"language", "it"}, {"modelName", "it_core_news_sm"}, {"status", "SPACY_INSTANCE_STATUS_LOADED"}},
+      QJsonObject{{"language", "ja"},
+                  {"modelName", "ja_core_news_sm"},
+                  {"status", "SPACY_INSTANCE_STATUS_ERROR"},
+                  {"idleSeconds", "3600"},
+                  {"errorMessage", "Traceback: /opt/models/ja missing"}}};
+  const QJsonObject worker{{"live", "analysis"}, {"options", QJsonObject{{"instances", instances}}}};
+  start(QJsonObject{{pluginPath("AnalysisMetricsService/SubscribeMetrics"), QJsonArray{worker}},
+                    {pluginPath("AnalysisMetricsService/GetMetrics"), QJsonArray{worker}},
+                    {pluginPath("AnalysisInstanceService/GetInstanceStatus"), QJsonArray{worker}},
+                    {facadePath("GetSupportedLanguages"), answer({})}});
+  scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
+  QWidget host;
+  core::state::attachScope(host, container());
+  auto* tab = new InstanceManagementTab(&host);
+  host.show();
+  ASSERT_TRUE(spinUntil([&] { return tab->tiles().size() == 2; }));
+  const auto subscriptions = [&] { return agent.requests(pluginPath("AnalysisMetricsService/SubscribeMetrics")); };
+  ASSERT_EQ(subscriptions().size(), 1U);
+  EXPECT_EQ(subscriptions()[0].value("body").toObject().value("intervalMs").toInt(), 1000);
+  const auto texts = [](const QWidget* tile) {
+    QStringList out;
+    for (const auto* label : tile->findChildren<QLabel*>()) {
+      out << label->text();
+    }
+    return out.join(u'|');
+  };
+  const QString italian = texts(tab->tiles()[0]);
+  const QString japanese = texts(tab->tiles()[1]);
+  // A code without a name reads upper-cased; an instance idle for an hour says so, one never idle nothing.
+  EXPECT_TRUE(italian.contains(QStringLiteral("IT|"))) << italian.toStdString();
+  EXPECT_FALSE(italian.contains(QStringLiteral("空闲")));
+  EXPECT_TRUE(japanese.contains(QStringLiteral("日文|")));
+  EXPECT_TRUE(japanese.contains(QStringLiteral("空闲: 1小时0分钟")));
+  // The worker's own error text is never shown: the internal failure's public text is.
+  EXPECT_FALSE(japanese.contains(QStringLiteral("Traceback")));
+  EXPECT_TRUE(japanese.contains(QStringLiteral("错误: ") + core::services::publicErrorMessage(std::exception_ptr())))
+      << japanese.toStdString();
+
+  // Another interval opens a stream at it; pausing reads the metrics once.
+  tab->setIntervalMs(5000);
+  ASSERT_TRUE(spinUntil([&] { return subscriptions().size() == 2; }));
+  EXPECT_EQ(subscriptions()[1].value("body").toObject().value("intervalMs").toInt(), 5000);
+  EXPECT_TRUE(agent.requests(pluginPath("AnalysisMetricsService/GetMetrics")).empty());
+  tab->setLive(false);
+  ASSERT_TRUE(spinUntil([&] { return !agent.requests(pluginPath("AnalysisMetricsService/GetMetrics")).empty(); }));
+  EXPECT_TRUE(tab->controlBar()->refreshButton()->isVisible());
+  EXPECT_EQ(subscriptions().size(), 2U);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
-#include "core/services/state_error.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/plain_text.h"
@@ -179,6 +178,7 @@ void ConfigTab::setupPages() {
                              core::theme::TextRole::titleMedium, errorPage_, "error");
   error->addWidget(errorTitle, 0, Qt::AlignHCenter);
   errorText_ = pmLabel(QString(), core::theme::TextRole::bodyMedium, errorPage_, "secondary", true);
+  errorText_->setObjectName(QStringLiteral("analysis_config_error_text"));
   errorText_->setAlignment(Qt::AlignHCenter);
   errorText_->setMaximumWidth(520);
   error->addWidget(errorText_, 0, Qt::AlignHCenter);
@@ -210,19 +210,8 @@ void ConfigTab::attachedToScope() {
   state_ = new ConfigTabState(
       [container] { return container->read(analysisConfigClientProvider); },
       [this](ConfigTabState::Outcome outcome, const QString& failure) { post(outcome, failure); },
-      [this](std::exception_ptr error) {
-        try {
-          std::rethrow_exception(error);
-        } catch (const core::services::StateError& e) {
-          if (e.message() == QString::fromUtf8(kAnalysisConfigUnavailable)) {
-            return configTabText(this, "plugin_manager.analysis.config.unavailable",
-                                 "配置服务不可用：文本分析插件未运行，请先在插件列表中启动它");
-          }
-        } catch (...) {
-        }
-        return core::services::publicErrorMessage(error);
-      },
-      this);
+      // A stopped plugin reads as any other internal failure: its state error is never shown.
+      [](std::exception_ptr error) { return core::services::publicErrorMessage(error); }, this);
   setupContent();
   connect(state_, &ConfigTabState::changed, this, &ConfigTab::showState);
   showState();

@@ -34,11 +34,9 @@ class ConfigTabState final : public QObject {
   enum class Outcome { saved, saveFailed, saveTimedOut, reset, resetFailed };
 
   using ClientSource = std::function<std::shared_ptr<const AnalysisConfigServiceClient>()>;
-  // The failure text of an outcome is the public message (or the unavailable text); empty for
-  // the successes.
+  // The failure text of an outcome is the public message; empty for the successes.
   using Feedback = std::function<void(Outcome, const QString& failureText)>;
-  // What the user reads for a failure: the public message, or for a missing service that the
-  // plugin is not running.
+  // What the user reads for a failure.
   using FailureText = std::function<QString(std::exception_ptr)>;
 
   ConfigTabState(ClientSource client, Feedback feedback, FailureText failureText, QObject* parent = nullptr);

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include "core/async/wait.h"
@@ -15,7 +17,10 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/state/consumer.h"
 #include "features/identity/domain/profile_space_controller.h"
+#include "features/plugin_manager/data/analysis_model_service_client.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
+#include "features/plugin_manager/presentation/analysis_model_providers.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/providers/debug_providers.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/spacy/spacy_extraction_card.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/tokenize/tokenize_card.h"
@@ -124,15 +129,23 @@ TEST(AnalysisDebugReports, LanguageNamesAndTheReportLinesOfEachCard) {
 
 class AnalysisDebugWire : public ::testing::Test {
  protected:
-  void start(const QJsonObject& methods) {
+  void start(const QJsonObject& methods, bool modelsOnTheAgent = false) {
     core::connection::NodeAgentConnector::resetEndpointForTesting();
     const QJsonObject scenario{{"machineId", "m"}, {"health", QJsonObject{{"status", "SERVICE_STATUS_SERVING"}}}, {"methods", methods}};
     ASSERT_TRUE(agent.start(QString::fromUtf8(QJsonDocument(scenario).toJson())));
     connector = std::make_unique<core::connection::NodeAgentConnector>(core::connection::nodeAgentFilesIn(agent.dataDir()));
     core::async::blockingWait(connector->initialize());
-    scope = std::make_unique<testing::PluginSettingsTestScope>(std::vector<core::state::Override>{
+    std::vector<core::state::Override> overrides{
         core::connection::nodeAgentConnectorProvider.overrideWithValue(connector.get()),
-        features::identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("  team-1 "))});
+        features::identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("  team-1 "))};
+    if (modelsOnTheAgent) {
+      // The model service on the agent's channel, as the app's plugin channel is.
+      overrides.push_back(analysisModelClientProvider.overrideWithValue(std::shared_ptr<AnalysisModelGateway>(
+          std::make_shared<AnalysisModelServiceClient>(core::connection::localPluginClientFor(
+              grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials()),
+              vantrel::client::common::WORKER_TYPE_ANALYSIS, connector->channel())))));
+    }
+    scope = std::make_unique<testing::PluginSettingsTestScope>(std::move(overrides));
   }
   static QString path(const char* method) { return QStringLiteral("/vantrel.client.plugins.analysis.") + QLatin1String(method); }
 
@@ -187,6 +200,76 @@ TEST_F(AnalysisDebugWire, RunAllStopsAtTheFirstFailingAnswerAndKeepsIt) {
   card->runTask(SpacyExtractionCard::Task::entities);
   scope->settle();
   EXPECT_EQ(agent.requests(path("AnalysisTokenizeService/Tokenize")).size(), 1u);
+}
+
+TEST_F(AnalysisDebugWire, ThePickersListOnlyUsableModelsAndSayWhyThereIsNoList) {
+  const auto model = [](const char* id, const char* name, bool installed, const char* status, bool active = false) {
+    return QJsonObject{{"modelId", id}, {"displayName", name}, {"isInstalled", installed}, {"status", status}, {"isActive", active}};
+  };
+  const auto fast = [](const char* id, const char* name, const char* bytes, bool installed) {
+    return QJsonObject{{"modelId", id}, {"displayName", name}, {"sizeBytes", bytes}, {"isInstalled", installed}};
+  };
+  start({{path("AnalysisModelService/ListModels"),
+          QJsonArray{QJsonObject{{"response", QJsonObject{{"models", QJsonArray{
+                                                             model("broken", "Broken", true, "MODEL_STATUS_ERROR"),
+                                                             model("zh_core", "", false, "MODEL_STATUS_ACTIVE", true),
+                                                             model("fetching", "Fetching", false, "MODEL_STATUS_DOWNLOADING"),
+                                                             model("remote", "Remote", false, "MODEL_STATUS_NOT_DOWNLOADED"),
+                                                             model("ready", "Ready", false, "MODEL_STATUS_DOWNLOADED")}}}}}}},
+         {path("AnalysisModelService/ListFastTextModels"),
+          QJsonArray{QJsonObject{{"times", 1}, {"response", QJsonObject{}}},
+                     QJsonObject{{"times", 1}, {"response", QJsonObject{{"models", QJsonArray{
+                                                                        fast("lid.176", "LID 176", "1536", true),
+                                                                        fast("lid.big", "LID big", "1073741824", true),
+                                                                        fast("lid.remote", "Remote", "10", false)}}}}},
+                     QJsonObject{{"response", QJsonObject{{"models", QJsonArray{fast("only", "Only", "1", false)}}}}}}}},
+        true);
+  QWidget host;
+  core::state::attachScope(host, scope->container);
+  host.show();
+  scope->setRunning(vantrel::client::common::WORKER_TYPE_ANALYSIS, true);
+  const auto items = [](QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i) {
+      out << box->itemText(i) + (box->itemIcon(i).isNull() ? QString() : QStringLiteral("*"));
+    }
+    return out;
+  };
+  auto* spacy = new SpacyModelSelector(std::nullopt, QStringLiteral("SpaCy 模型"), 280, &host);
+  const auto label = [](QWidget* w) {
+    QStringList out;
+    for (const auto* l : w->findChildren<QLabel*>()) {
+      out << l->text();
+    }
+    return out;
+  };
+  ASSERT_TRUE(spinUntil([&] { return spacy->box() != nullptr; }))
+      << label(spacy).join(u'|').toStdString() << " " << agent.requests(path("AnalysisModelService/ListModels")).size();
+  // Installed (whatever its status), or downloaded, loaded or active; a name falls back to the id.
+  EXPECT_EQ(items(spacy->box()), (QStringList{"使用默认模型", "Broken", "zh_core*", "Ready"}));
+  EXPECT_FALSE(spacy->box()->itemData(0).isValid());
+
+  // Only installed fastText models, each with its size; none at all and none installed say different things.
+  const auto picker = [&] { return new FastTextModelSelector(std::nullopt, 280, &host); };
+  auto* none = picker();
+  ASSERT_TRUE(spinUntil([&] { return label(none).contains(QStringLiteral("加载失败")); }));
+  EXPECT_EQ(none->box(), nullptr);
+  delete none;
+  scope->container.invalidate(fastTextModelsProvider);
+  auto* listed = picker();
+  ASSERT_TRUE(spinUntil([&] {
+    scope->settle();
+    return listed->box() != nullptr;
+  }));
+  EXPECT_EQ(items(listed->box()), (QStringList{"使用默认模型", "LID 176 (1.5 KB)", "LID big (1.00 GB)"}));
+  delete listed;
+  scope->container.invalidate(fastTextModelsProvider);
+  auto* uninstalled = picker();
+  ASSERT_TRUE(spinUntil([&] {
+    scope->settle();
+    return label(uninstalled).contains(QStringLiteral("暂无已安装模型"));
+  }));
+  EXPECT_EQ(uninstalled->box(), nullptr);
 }
 
 }  // namespace

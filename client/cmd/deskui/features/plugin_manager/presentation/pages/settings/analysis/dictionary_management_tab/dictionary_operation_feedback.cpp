@@ -14,10 +14,12 @@ DictionaryOperationFeedback::DictionaryOperationFeedback(QWidget* parent) : Cons
 
 void DictionaryOperationFeedback::attachedToScope() {
   QPointer<DictionaryOperationFeedback> self(this);
-  listen(analysisOperationProvider, [self](const DictionaryOperationState& state) {
+  listen(analysisOperationProvider, [self](const DictionaryOperationState& shown) {
     if (self == nullptr || self->scope() == nullptr) {
       return;
     }
+    // A copy: the first clear replaces the state the listener was handed, and its error with it.
+    const DictionaryOperationState state = shown;
     auto& notifier = self->scope()->read(analysisOperationProvider.notifier());
     if (state.message) {
       core::feedback::showSuccess(self, *state.message);

@@ -1,11 +1,15 @@
 // The views of the language resources tab against the fake node agent: the entry pager at a total
 // of exactly 100, the stopword chips four a row with the local filter and the add dialog's split,
-// and the relation rule dialog that saves one window under its automation key.
+// the relation rule dialog that saves one window under its automation key, an entry and a
+// stopword added in the demo run that stay and show, the synonym dialogs' checks and what they
+// send, the text asset editor, and the page's outcome messages.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,15 +17,21 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
+#include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/dictionary_management_tab.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/dictionary_operation_feedback.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/views/synonyms_view.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/views/analysis_assets_view.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/views/custom_dictionary_view.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/views/stopwords_view.h"
@@ -64,6 +74,21 @@ class DictionaryViews : public ::testing::Test {
         core::connection::nodeAgentConnectorProvider.overrideWithValue(connector.get())});
     host.resize(900, 700);
     core::state::attachScope(host, scope->container);
+    feedback = scope->container.listen(core::feedback::appFeedbackProvider,
+                                       [this](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+                                         if (e) {
+                                           messages << e->message;
+                                         }
+                                       });
+  }
+  void startDemo() {
+    QFile fragment(QStringLiteral(PLUGIN_ANALYSIS_DEMO_FRAGMENT));
+    ASSERT_TRUE(fragment.open(QIODevice::ReadOnly));
+    start(QJsonDocument::fromJson(fragment.readAll()).object().value(QStringLiteral("methods")).toObject());
+  }
+  QJsonObject lastBody(const char* method) {
+    const auto calls = agent.requests(facade(method));
+    return calls.empty() ? QJsonObject() : calls.back().value("body").toObject();
   }
   void TearDown() override {
     for (auto* top : QApplication::topLevelWidgets()) {
@@ -76,6 +101,8 @@ class DictionaryViews : public ::testing::Test {
   core::connection::testing::FakeNodeAgentProcess agent;
   std::unique_ptr<core::connection::NodeAgentConnector> connector;
   std::unique_ptr<testing::PluginSettingsTestScope> scope;
+  core::state::ProviderSubscription feedback;
+  QStringList messages;
   QWidget host;
 };
 
@@ -183,6 +210,155 @@ TEST_F(DictionaryViews, TheRelationRuleDialogSavesOneWindowUnderItsKeys) {
   EXPECT_EQ(windows[0].toObject().value("triggers").toArray(), (QJsonArray{"任职于", "就职", "works at"}));
   EXPECT_EQ(windows[0].toObject().value("windowTokens").toInt(), 8);
   (void)view;
+}
+
+TEST_F(DictionaryViews, TheDemoKeepsAnAddedEntryAndStopwordAndTheViewsShowThem) {
+  startDemo();
+  auto* view = new CustomDictionaryView(QStringLiteral("zh"), &host);
+  host.show();
+  ASSERT_TRUE(spinUntil([&] { return host.findChild<QWidget*>(QStringLiteral("analysis_dictionary_card_dict-tech")) != nullptr; }));
+  view->openDictionary(QStringLiteral("dict-tech"));
+  const auto rows = [&] {
+    auto* table = host.findChild<QTableWidget*>(QStringLiteral("analysis_dictionary_entries"));
+    QStringList words;
+    for (int row = 0; table != nullptr && row < table->rowCount(); ++row) {
+      words << table->item(row, 0)->text();
+    }
+    return words;
+  };
+  const auto shownTexts = [&] {
+    QStringList texts;
+    for (const auto* label : host.findChildren<QLabel*>()) {
+      texts << label->text();
+    }
+    return texts.join(u'|').toStdString();
+  };
+  ASSERT_TRUE(spinUntil([&] { return rows().size() == 4; }))
+      << agent.requests(facade("QueryEntries")).size() << " queries; " << shownTexts();
+  host.findChild<QPushButton*>(QStringLiteral("analysis_dictionary_add_entry"))->click();
+  auto* word = findIn<QLineEdit>(QStringLiteral("analysis_dictionary_word_input"));
+  ASSERT_NE(word, nullptr);
+  word->setText(QStringLiteral("知识图谱"));
+  findIn<QPushButton>(QStringLiteral("analysis_dictionary_add_entry_confirm"))->click();
+  ASSERT_TRUE(spinUntil([&] { return rows().contains(QStringLiteral("知识图谱")); })) << rows().join(u',').toStdString();
+  EXPECT_EQ(rows().size(), 5);
+  EXPECT_EQ(scope->container.read(dictionaryOperationProvider).message, QStringLiteral("词条已添加"));
+
+  auto* stopwords = new StopwordsView(QStringLiteral("zh"), &host);
+  ASSERT_TRUE(spinUntil([&] { return stopwords->rows()->words().size() == 12; }));
+  stopwords->showAddDialog();
+  findIn<QPlainTextEdit>(QStringLiteral("analysis_stopwords_add_input"))->setPlainText(QStringLiteral("吧"));
+  findIn<QPushButton>(QStringLiteral("analysis_stopwords_add_confirm"))->click();
+  ASSERT_TRUE(spinUntil([&] { return stopwords->rows()->words().contains(QStringLiteral("吧")); }));
+  EXPECT_EQ(scope->container.read(dictionaryOperationProvider).message, QStringLiteral("已添加 1 个停用词"));
+}
+
+TEST_F(DictionaryViews, SynonymDialogsCheckWhatTheyMustAndSendTheWordsAsSplit) {
+  startDemo();
+  auto* view = new SynonymsView(QStringLiteral("zh"), &host);
+  host.show();
+  const auto count = [&] {
+    auto* label = host.findChild<QLabel*>(QStringLiteral("analysis_synonyms_count"));
+    return label == nullptr ? QString() : label->text();
+  };
+  ASSERT_TRUE(spinUntil([&] { return count() == QStringLiteral("共 2 组同义词"); }));
+
+  // A main word of blanks: a warning, the dialog stays, nothing is sent.
+  view->showAddDialog();
+  findIn<QLineEdit>(QStringLiteral("analysis_synonym_main_input"))->setText(QStringLiteral("   "));
+  findIn<QPlainTextEdit>(QStringLiteral("analysis_synonym_words_input"))->setPlainText(QStringLiteral("计算机"));
+  findIn<QPushButton>(QStringLiteral("analysis_synonym_add_confirm"))->click();
+  scope->settle();
+  ASSERT_FALSE(messages.isEmpty());
+  EXPECT_EQ(messages.last(), QStringLiteral("请输入主词和同义词"));
+  EXPECT_TRUE(agent.requests(facade("UpsertSynonymGroup")).empty());
+  auto* main = findIn<QLineEdit>(QStringLiteral("analysis_synonym_main_input"));
+  ASSERT_NE(main, nullptr);
+  main->setText(QStringLiteral(" 笔记本 "));
+  findIn<QPlainTextEdit>(QStringLiteral("analysis_synonym_words_input"))
+      ->setPlainText(QStringLiteral("手提电脑，膝上电脑,laptop  笔记本"));
+  findIn<QPushButton>(QStringLiteral("analysis_synonym_add_confirm"))->click();
+  ASSERT_TRUE(spinUntil([&] { return count() == QStringLiteral("共 3 组同义词"); }));
+  auto body = lastBody("UpsertSynonymGroup");
+  EXPECT_EQ(body.value("mainWord").toString(), QStringLiteral("笔记本"));
+  // Split at both commas and runs of blanks; the main word repeated is sent as typed.
+  EXPECT_EQ(body.value("synonyms").toArray(), (QJsonArray{"手提电脑", "膝上电脑", "laptop", "笔记本"}));
+  EXPECT_FALSE(body.contains("groupId"));
+
+  // An edit with the synonyms cleared and a blank main word sends neither.
+  const auto groups = scope->container.read(synonymGroupsProvider(QStringLiteral("zh"))).requireValue();
+  view->showEditDialog(groups.first());
+  findIn<QLineEdit>(QStringLiteral("analysis_synonym_main_input"))->setText(QStringLiteral("  "));
+  findIn<QPlainTextEdit>(QStringLiteral("analysis_synonym_words_input"))->setPlainText(QString());
+  findIn<QPushButton>(QStringLiteral("analysis_synonym_edit_confirm"))->click();
+  ASSERT_TRUE(spinUntil([&] { return agent.requests(facade("UpsertSynonymGroup")).size() == 2; }));
+  body = lastBody("UpsertSynonymGroup");
+  EXPECT_EQ(body.value("groupId").toString(), groups.first().id);
+  EXPECT_FALSE(body.contains("mainWord"));
+  EXPECT_FALSE(body.contains("synonyms"));
+  // The demo changes the group it names and keeps the others.
+  scope->settle();
+  ASSERT_TRUE(spinUntil([&] { return count() == QStringLiteral("共 3 组同义词"); }));
+}
+
+TEST_F(DictionaryViews, TheTextAssetEditorSavesTheContentAsTypedAndRefusesABlankIdQuietly) {
+  const QString sha(64, u'a');
+  start({{facade("ListAnalysisAssets"),
+          always({{"assets", QJsonArray{QJsonObject{
+                                 {"key", QJsonObject{{"type", "ANALYSIS_ASSET_TYPE_ENTITY_DICTIONARY"}, {"language", "zh"},
+                                                     {"assetId", "ent-1"}}},
+                                 {"displayName", "实体词典"}, {"entryCount", "2"}, {"sha256", sha}, {"fileName", "ent.txt"}}}}})},
+         {facade("GetAnalysisAssetContent"), always({{"content", "\n\nORG\tVantrel\n\n"}})},
+         {facade("UpsertAnalysisAsset"), always({})}});
+  AnalysisAssetTabSpec spec;
+  spec.assetType = 10;
+  spec.label = QStringLiteral("实体词典");
+  spec.defaultAssetId = QStringLiteral("entity-dictionary-default");
+  spec.defaultFileName = QStringLiteral("entity-dictionary-default.txt");
+  auto* view = new AnalysisAssetsView(QStringLiteral("zh"), spec, &host);
+  host.show();
+  ASSERT_TRUE(spinUntil([&] { return host.findChild<QWidget*>(QStringLiteral("analysis_asset_tile_ent-1")) != nullptr; }));
+  // No update time, no date; the digest cut to twelve.
+  const AnalysisTextAsset asset{10, QStringLiteral("zh"), QStringLiteral("ent-1"), QStringLiteral("实体词典"), 2, sha,
+                                QStringLiteral("ent.txt"), std::nullopt};
+  EXPECT_EQ(analysisAssetTileFacts(view, asset), (QStringList{"条目 2", "SHA " + QString(12, u'a')}));
+  host.findChild<QToolButton*>(QStringLiteral("analysis_asset_edit_ent-1"))->click();
+  ASSERT_TRUE(spinUntil([&] { return findIn<QPlainTextEdit>(QStringLiteral("analysis-asset-content-input")) != nullptr; }));
+  auto* id = findIn<QLineEdit>(QStringLiteral("analysis-asset-id-input"));
+  EXPECT_EQ(id->text(), QStringLiteral("ent-1"));
+  id->setText(QStringLiteral("   "));
+  findIn<QPushButton>(QStringLiteral("analysis-asset-save-button"))->click();
+  scope->settle();
+  EXPECT_TRUE(agent.requests(facade("UpsertAnalysisAsset")).empty());
+  EXPECT_NE(findIn<QPushButton>(QStringLiteral("analysis-asset-save-button")), nullptr);
+  id->setText(QStringLiteral(" ent-2 "));
+  findIn<QLineEdit>(QStringLiteral("analysis-asset-file-name-input"))->setText(QStringLiteral(" ent2.txt "));
+  findIn<QPushButton>(QStringLiteral("analysis-asset-save-button"))->click();
+  ASSERT_TRUE(spinUntil([&] { return !agent.requests(facade("UpsertAnalysisAsset")).empty(); }));
+  const auto body = lastBody("UpsertAnalysisAsset");
+  EXPECT_EQ(body.value("assetId").toString(), QStringLiteral("ent-2"));
+  EXPECT_EQ(body.value("fileName").toString(), QStringLiteral("ent2.txt"));
+  EXPECT_EQ(body.value("content").toString(), QStringLiteral("\n\nORG\tVantrel\n\n"));
+  EXPECT_EQ(body.value("type").toString(), QStringLiteral("ANALYSIS_ASSET_TYPE_ENTITY_DICTIONARY"));
+}
+
+TEST_F(DictionaryViews, ThePageShowsEachOutcomeOnceSuccessFirstAndClearsIt) {
+  start({});
+  new DictionaryOperationFeedback(&host);
+  scope->settle();
+  auto& notifier = scope->container.read(analysisOperationProvider.notifier());
+  notifier.setState({QStringLiteral("已保存"), std::nullopt});
+  scope->settle();
+  EXPECT_EQ(messages, QStringList{"已保存"});
+  notifier.setState({QStringLiteral("部分完成"), QStringLiteral("部分失败")});
+  scope->settle();
+  EXPECT_EQ(messages, (QStringList{"已保存", "部分完成", "部分失败"}));
+  EXPECT_EQ(scope->container.read(analysisOperationProvider), DictionaryOperationState{});
+  // The same text again is shown again.
+  notifier.setState({QStringLiteral("已保存"), std::nullopt});
+  scope->settle();
+  EXPECT_EQ(messages.count(QStringLiteral("已保存")), 2);
+  EXPECT_EQ(scope->container.read(analysisOperationProvider), DictionaryOperationState{});
 }
 
 }  // namespace

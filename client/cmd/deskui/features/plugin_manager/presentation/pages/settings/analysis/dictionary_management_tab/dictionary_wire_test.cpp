@@ -76,13 +76,18 @@ class DictionaryWire : public ::testing::Test {
 
 TEST_F(DictionaryWire, ACustomDictionaryIsStreamedInTheBlocksOfSplitAndReassemblesToTheSameBytes) {
   start(QJsonObject{{facadeMethod("ImportDictionary"), reply(QJsonObject{{"importedCount", 7}})}});
-  // Bytes, not text: a custom dictionary need not be UTF-8.
+  // UTF-8 text whose three-byte characters fall across the block boundaries.
   const std::vector<qsizetype> sizes{0, 262144, 262145, 2 * 262144 + 1000};
   for (std::size_t round = 0; round < sizes.size(); ++round) {
     const qsizetype size = sizes[round];
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i) {
-      bytes[i] = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    QByteArray bytes;
+    bytes.reserve(size);
+    while (bytes.size() < size) {
+      if (size - bytes.size() >= 3 && QRandomGenerator::global()->bounded(2) == 0) {
+        bytes += QStringLiteral("词").toUtf8();
+      } else {
+        bytes += static_cast<char>('a' + QRandomGenerator::global()->bounded(26));
+      }
     }
     const QString path = writeFile(QStringLiteral("dict-%1.bin").arg(size), bytes);
     core::async::blockingWait(operations().importDictionary(path, QStringLiteral("zh")));
@@ -124,6 +129,50 @@ TEST_F(DictionaryWire, ACustomDictionaryIsStreamedInTheBlocksOfSplitAndReassembl
     EXPECT_EQ(joinedSum, fileSum) << size;
     operations().clearMessage();
   }
+}
+
+TEST_F(DictionaryWire, EveryImportRefusesWhatIsNotUtf8OrCannotBeReadAndSaysWhyInPlainWords) {
+  start(QJsonObject{{facadeMethod("ImportDictionary"), reply(QJsonObject{{"importedCount", 1}})},
+                    {facadeMethod("UpsertDictionary"), reply(QJsonObject{{"dictionary", QJsonObject{{"id", "d-1"}}}})},
+                    {facadeMethod("AddStopwords"), reply(QJsonObject{{"addedCount", 1}})},
+                    {facadeMethod("UpsertSynonymGroup"), reply(QJsonObject{})}});
+  const QString latin = writeFile(QStringLiteral("latin1.txt"), QByteArray("caf\xe9\n"));
+  // A character cut off at the end is not UTF-8 either.
+  const QString cut = writeFile(QStringLiteral("cut.txt"), QStringLiteral("机器").toUtf8().left(4));
+  const QString missing = files.filePath(QStringLiteral("gone.txt"));
+  // Opens, then fails to read.
+  const QString unreadable = QStringLiteral("/proc/self/mem");
+  struct Case {
+    QString path;
+    DictionaryType type;
+    std::optional<QString> name;
+    QString error;
+  };
+  const QString notUtf8 = QStringLiteral("导入失败：文件不是 UTF-8 编码的纯文本");
+  const std::vector<Case> cases{
+      {latin, DictionaryType::user, std::nullopt, notUtf8},
+      {cut, DictionaryType::user, QStringLiteral("新词典"), notUtf8},
+      {missing, DictionaryType::user, std::nullopt, QStringLiteral("文件不存在：") + missing},
+      {unreadable, DictionaryType::user, std::nullopt, QStringLiteral("读取文件失败：") + unreadable},
+      {missing, DictionaryType::stopword, std::nullopt, QStringLiteral("文件不存在：") + missing},
+      {unreadable, DictionaryType::synonym, std::nullopt, QStringLiteral("读取文件失败：") + unreadable},
+  };
+  for (const auto& c : cases) {
+    core::async::blockingWait(operations().importDictionary(c.path, QStringLiteral("zh"), c.type, c.name));
+    EXPECT_EQ(state().error, c.error) << c.path.toStdString();
+    EXPECT_FALSE(state().message.has_value());
+  }
+  // Nothing reached the node agent, not even the dictionary a named import creates.
+  for (const char* method : {"ImportDictionary", "UpsertDictionary", "AddStopwords", "UpsertSynonymGroup"}) {
+    EXPECT_TRUE(agent.requests(facadeMethod(method)).empty()) << method;
+  }
+  // An export whose folder cannot be made names that folder, not the node agent.
+  const QString blocker = writeFile(QStringLiteral("plain-file"), "x");
+  core::async::blockingWait(
+      operations().exportDictionary(QStringLiteral("d-1"), QStringLiteral("zh"), blocker + QStringLiteral("/sub/out.txt")));
+  ASSERT_TRUE(state().error.has_value());
+  EXPECT_TRUE(state().error->contains(blocker)) << state().error->toStdString();
+  EXPECT_FALSE(state().error->contains(QStringLiteral("VT-")));
 }
 
 TEST_F(DictionaryWire, ANamedImportCreatesTheDictionaryFirstAndStreamsIntoIt) {
@@ -251,6 +300,29 @@ TEST(DictionaryTextParsing, ChunksAreExactBlocksWhateverTheInputBlocks) {
   EXPECT_EQ(splitSynonymWords(QStringLiteral("电脑，计算机,微机  笔记本")),
             (QStringList{"电脑", "计算机", "微机", "笔记本"}));
   EXPECT_EQ(splitWhitespaceWords(QStringLiteral("  a   b\tc  ")), (QStringList{"a", "b", "c"}));
+}
+
+TEST(DictionaryTextParsing, TheBlockwiseUtf8CheckAgreesWithTheWholeTextWhereverTheBlocksAreCut) {
+  const std::vector<QByteArray> samples{
+      QStringLiteral("机器学习 n 2.0\n😀 é").toUtf8(),  // one to four bytes a character
+      QByteArray("\xef\xbb\xbfword\n"),                 // a byte order mark
+      QByteArray("\xc0\xaf"),                             // overlong
+      QByteArray("\xe0\x80\xaf"),                         // overlong, three bytes
+      QByteArray("\xed\xa0\x80"),                         // a surrogate
+      QByteArray("\xf4\x90\x80\x80"),                     // above U+10FFFF
+      QByteArray("\xe6\x9c"),                             // ends inside a character
+      QByteArray("\x80" "abc"),                            // a stray continuation byte
+      QByteArray("ab\xff" "cd"),
+  };
+  for (const auto& sample : samples) {
+    const bool whole = strictUtf8(sample).has_value();
+    for (qsizetype cut = 0; cut <= sample.size(); ++cut) {
+      Utf8Validator validator;
+      validator.feed(sample.left(cut));
+      validator.feed(sample.mid(cut));
+      EXPECT_EQ(validator.finish(), whole) << sample.toHex().toStdString() << " cut at " << cut;
+    }
+  }
 }
 
 }  // namespace

@@ -340,6 +340,8 @@ InstanceListTile::InstanceListTile(const SpaCyInstance& instance, QWidget* paren
   connect(unload, &QAction::triggered, this, [this, language = instance.language] { emit unloadRequested(language); });
   menuButton->setMenu(menu);
   menuButton->setPopupMode(QToolButton::InstantPopup);
+  // The three dots say there is a menu; Qt's arrow under them reads as a stray mark.
+  menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0px;}"));
   row->addWidget(menuButton, 0, Qt::AlignTop);
 }
 
@@ -589,7 +591,7 @@ void InstanceManagementTab::showLanguages(const core::state::AsyncValue<QList<Su
     auto* wrap = new core::widgets::WrapLayout(content, 8, 8);
     for (const auto& language : *shownLanguages_) {
       auto* chip = new QPushButton(content);
-      chip->setText(language.name);
+      chip->setText(pmButtonText(language.name));
       chip->setProperty("variant", QStringLiteral("outlined"));
       chip->setObjectName(QStringLiteral("analysis_language_%1").arg(language.code));
       const auto& s = ThemeContextX::statusVisual(this);

@@ -272,22 +272,23 @@ QCoro::Task<> TokenizeCard::runTask(TokenizeDebugOptions options, TokenizeReport
   showResult();
   const auto service = container->read(analysisDebugServiceProvider);
   std::optional<debugpb::TokenizeResponse> response;
-  QString report;
+  std::exception_ptr failure;
   try {
     response = co_await service->tokenize(std::move(options));
     if (core::services::hasFailure(*response)) {
       throw core::services::commonPublicFailureFromError(response->error());
     }
   } catch (...) {
-    report = dictText(this, "analysis.debug.common.error_prefix", "❌ 错误: ") + debugFailureText(std::current_exception());
+    failure = std::current_exception();
     response.reset();
   }
+  // The card may be gone by now: nothing of it is read before this check.
   if (!self) {
     co_return;
   }
-  if (response) {
-    report = buildTokenizeReport(*response, languages_, flags, read(core::i18n::effectiveI18nProvider));
-  }
+  const QString report =
+      failure ? dictText(this, "analysis.debug.common.error_prefix", "❌ 错误: ") + debugFailureText(failure)
+              : buildTokenizeReport(*response, languages_, flags, read(core::i18n::effectiveI18nProvider));
   busy_ = false;
   runButton_->setEnabled(true);
   report_ = report;

@@ -1,16 +1,19 @@
-// Import and export of the dictionary operations. A custom dictionary file is streamed to the
-// node agent as it is (it may be any bytes): read a block at a time while the call takes them, so
-// a large file is never held whole. Stopword and synonym files are text the client parses; a file
-// that is not UTF-8 is refused. An export is written through a temporary file that replaces the
-// chosen path only once the node agent sent the whole dictionary.
+// Import and export of the dictionary operations. Every import file must be UTF-8 text. A custom
+// dictionary file is checked, then streamed to the node agent as it is, a block at a time while
+// the call takes them, so a large file is never held whole. Stopword and synonym files are text
+// the client parses. An export is written through a temporary file that replaces the chosen path
+// only once the node agent sent the whole dictionary. A local file failure names its plain cause.
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 
 #include "core/async/completer.h"
 #include "core/async/worker.h"
+#include "core/feedback/local_failure_text.h"
+#include "core/file/local_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
@@ -33,7 +36,7 @@ core::connection::CallOptions ioDeadline(std::chrono::seconds limit) {
   return analysisDeadline(std::chrono::milliseconds(limit));
 }
 
-// A local failure whose text the user reads as it is (it names no node-agent detail).
+// A file the client refuses for what it holds; the text is the user's to read as it is.
 class DictionaryFileError final : public std::runtime_error {
  public:
   explicit DictionaryFileError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
@@ -43,22 +46,69 @@ class DictionaryFileError final : public std::runtime_error {
   QString text_;
 };
 
-QString dictionaryIoFailureText(const std::exception_ptr& failure) {
+QString dictionaryIoFailureText(const std::exception_ptr& failure, const std::optional<core::i18n::I18nService>& table) {
   try {
     std::rethrow_exception(failure);
   } catch (const DictionaryFileError& e) {
     return e.text();
   } catch (...) {
   }
+  if (auto local = core::feedback::localFailureText(table, failure)) {
+    return *local;
+  }
   return core::services::publicErrorMessage(failure);
+}
+
+// The cause of a read that failed right after the system call that set errno.
+core::file::LocalFileError dictionaryReadError(const QString& path, int systemError) {
+  auto cause = core::file::localFailureCause(systemError, core::file::FileAccess::read);
+  if (cause == core::file::LocalFailureCause::readFailed && !QFileInfo::exists(path)) {
+    cause = core::file::LocalFailureCause::fileNotFound;
+  }
+  return core::file::LocalFileError(cause, path, QStringLiteral("dictionary file cannot be read: ") + path);
+}
+
+core::file::LocalFileError dictionaryWriteError(const QString& path, int systemError) {
+  return core::file::LocalFileError(core::file::writeFailureCause(path, systemError), path,
+                                    QStringLiteral("dictionary export cannot be written: ") + path);
+}
+
+// Opens an import file for reading; a failure names its cause.
+std::unique_ptr<QFile> openDictionaryFile(const QString& path) {
+  auto file = std::make_unique<QFile>(path);
+  errno = 0;
+  if (!file->open(QIODevice::ReadOnly)) {
+    throw dictionaryReadError(path, errno);
+  }
+  return file;
+}
+
+// Whether a whole file is UTF-8, read in blocks (for the worker pool).
+bool dictionaryFileIsUtf8(const QString& path) {
+  const auto file = openDictionaryFile(path);
+  Utf8Validator validator;
+  while (true) {
+    errno = 0;
+    const QByteArray block = file->read(kDictionaryImportChunkSize);
+    if (block.isEmpty()) {
+      if (file->error() != QFileDevice::NoError) {
+        throw dictionaryReadError(path, errno);
+      }
+      break;
+    }
+    if (!validator.feed(block)) {
+      return false;
+    }
+  }
+  return validator.finish();
 }
 
 // The streamed upload of one custom dictionary file: the meta, then one block per drain of the
 // call, so at most one block is read ahead of what the call has taken.
 class DictionaryImportUpload final : public std::enable_shared_from_this<DictionaryImportUpload> {
  public:
-  DictionaryImportUpload(std::unique_ptr<QFile> file, iopb::ImportDictionaryMeta meta)
-      : file_(std::move(file)), meta_(std::move(meta)) {}
+  DictionaryImportUpload(std::unique_ptr<QFile> file, QString path, iopb::ImportDictionaryMeta meta)
+      : file_(std::move(file)), path_(std::move(path)), meta_(std::move(meta)) {}
 
   void start(const AnalysisDictionaryFacadeServiceClient& client, core::connection::CallOptions options) {
     std::weak_ptr<DictionaryImportUpload> weak = weak_from_this();
@@ -94,10 +144,11 @@ class DictionaryImportUpload final : public std::enable_shared_from_this<Diction
       return;
     }
     while (file_ && file_->isOpen()) {
+      errno = 0;
       const QByteArray block = file_->read(kDictionaryImportChunkSize);
       if (block.isEmpty()) {
         if (file_->error() != QFileDevice::NoError) {
-          fail(QStringLiteral("read"));
+          fail(errno);
           return;
         }
         break;
@@ -126,14 +177,15 @@ class DictionaryImportUpload final : public std::enable_shared_from_this<Diction
     stream_->write(std::move(message));
   }
 
-  void fail(const QString&) {
+  void fail(int systemError) {
     closed_ = true;
     file_.reset();
     stream_->cancel();
-    done_.completeError(std::make_exception_ptr(DictionaryFileError(QStringLiteral("read"))));
+    done_.completeError(std::make_exception_ptr(dictionaryReadError(path_, systemError)));
   }
 
   std::unique_ptr<QFile> file_;
+  QString path_;
   iopb::ImportDictionaryMeta meta_;
   ChunkTransformer chunks_;
   std::unique_ptr<core::connection::ClientStream<iopb::ImportDictionaryRequest>> stream_;
@@ -146,7 +198,7 @@ class DictionaryImportUpload final : public std::enable_shared_from_this<Diction
 // message, discarded on any failure.
 class DictionaryExportDownload final : public std::enable_shared_from_this<DictionaryExportDownload> {
  public:
-  explicit DictionaryExportDownload(std::unique_ptr<QSaveFile> file) : file_(std::move(file)) {}
+  DictionaryExportDownload(std::unique_ptr<QSaveFile> file, QString path) : file_(std::move(file)), path_(std::move(path)) {}
 
   void start(const AnalysisDictionaryFacadeServiceClient& client, iopb::ExportDictionaryRequest request,
              core::connection::CallOptions options) {
@@ -182,8 +234,9 @@ class DictionaryExportDownload final : public std::enable_shared_from_this<Dicti
       return;
     }
     const auto& chunk = message.content_chunk();
+    errno = 0;
     if (!chunk.empty() && file_->write(chunk.data(), static_cast<qint64>(chunk.size())) != static_cast<qint64>(chunk.size())) {
-      abort(std::make_exception_ptr(DictionaryFileError(QStringLiteral("write"))));
+      abort(std::make_exception_ptr(dictionaryWriteError(path_, errno)));
       return;
     }
     if (message.done()) {
@@ -196,8 +249,10 @@ class DictionaryExportDownload final : public std::enable_shared_from_this<Dicti
     if (done_.isCompleted()) {
       return;
     }
+    errno = 0;
     if (!file_->commit()) {
-      done_.completeError(std::make_exception_ptr(DictionaryFileError(QStringLiteral("write"))));
+      done_.completeError(std::make_exception_ptr(dictionaryWriteError(path_, errno)));
+      cancelLater();
       return;
     }
     done_.complete(exported_);
@@ -220,6 +275,7 @@ class DictionaryExportDownload final : public std::enable_shared_from_this<Dicti
   }
 
   std::unique_ptr<QSaveFile> file_;
+  QString path_;
   core::async::Subscription subscription_;
   core::async::Completer<int> done_;
   int exported_ = 0;
@@ -243,19 +299,15 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
         if (filePath.isEmpty()) {
           return {};
         }
-        QFile file(filePath);
-        if (!file.open(QIODevice::ReadOnly)) {
-          throw DictionaryFileError(QStringLiteral("open"));
+        const auto file = openDictionaryFile(filePath);
+        errno = 0;
+        QByteArray bytes = file->readAll();
+        if (file->error() != QFileDevice::NoError) {
+          throw dictionaryReadError(filePath, errno);
         }
-        return file.readAll();
+        return bytes;
       };
-      QByteArray bytes;
-      try {
-        bytes = co_await core::async::runOnWorker(read);
-      } catch (const DictionaryFileError&) {
-        throw DictionaryFileError(CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_unreadable",
-                                                             "无法读取文件：{path}", {"path", filePath}));
-      }
+      const QByteArray bytes = co_await core::async::runOnWorker(read);
       if (!alive.isAlive()) {
         co_return;
       }
@@ -301,6 +353,16 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
                                              "导入成功：已导入 {count} 个同义词组", {"count", lines.size()});
       }
     } else {
+      if (!filePath.isEmpty()) {
+        const bool utf8 = co_await core::async::runOnWorker([filePath] { return dictionaryFileIsUtf8(filePath); });
+        if (!alive.isAlive()) {
+          co_return;
+        }
+        if (!utf8) {
+          throw DictionaryFileError(CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_not_utf8",
+                                                               "导入失败：文件不是 UTF-8 编码的纯文本"));
+        }
+      }
       QString targetId;
       if (name && !name->isEmpty()) {
         const auto client = requireDictionaryClient(ref());
@@ -317,13 +379,10 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
         }
         targetId = QString::fromStdString(created.dictionary().id());
       }
-      auto file = std::make_unique<QFile>(filePath);
+      std::unique_ptr<QFile> file;
       qint64 totalBytes = 0;
       if (!filePath.isEmpty()) {
-        if (!file->open(QIODevice::ReadOnly)) {
-          throw DictionaryFileError(CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_unreadable",
-                                                               "无法读取文件：{path}", {"path", filePath}));
-        }
+        file = openDictionaryFile(filePath);
         totalBytes = file->size();
       }
       iopb::ImportDictionaryMeta meta;
@@ -335,7 +394,7 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
       meta.set_file_name(filePath.isEmpty() ? std::string() : filePath.section(QLatin1Char('/'), -1).toStdString());
       meta.set_total_bytes(totalBytes);
       const auto client = requireDictionaryClient(ref());
-      auto upload = std::make_shared<DictionaryImportUpload>(filePath.isEmpty() ? nullptr : std::move(file), meta);
+      auto upload = std::make_shared<DictionaryImportUpload>(std::move(file), filePath, meta);
       upload->start(*client, ioDeadline(kImportStreamDeadline));
       const auto response = co_await upload->result();
       analysisResponseChecked(response);
@@ -354,7 +413,7 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
     co_return;
   }
   if (failure) {
-    fail(dictionaryIoFailureText(failure));
+    fail(dictionaryIoFailureText(failure, ref().read(core::i18n::effectiveI18nProvider)));
     co_return;
   }
   succeed(success);
@@ -367,27 +426,22 @@ QCoro::Task<> DictionaryOperationNotifier::exportDictionary(QString dictionaryId
   try {
     const auto client = requireDictionaryClient(ref());
     const QFileInfo target(outputPath);
+    errno = 0;
     if (!QDir().mkpath(target.absolutePath())) {
-      throw DictionaryFileError(CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.export_unwritable",
-                                                           "无法写入文件：{path}", {"path", outputPath}));
+      throw dictionaryWriteError(target.absolutePath(), errno);
     }
     auto file = std::make_unique<QSaveFile>(outputPath);
+    errno = 0;
     if (!file->open(QIODevice::WriteOnly)) {
-      throw DictionaryFileError(CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.export_unwritable",
-                                                           "无法写入文件：{path}", {"path", outputPath}));
+      throw dictionaryWriteError(outputPath, errno);
     }
     iopb::ExportDictionaryRequest request;
     request.set_space_id(spaceId().toStdString());
     request.set_dictionary_id(dictionaryId.toStdString());
     request.set_language(language.toStdString());
-    auto download = std::make_shared<DictionaryExportDownload>(std::move(file));
+    auto download = std::make_shared<DictionaryExportDownload>(std::move(file), outputPath);
     download->start(*client, std::move(request), ioDeadline(kExportStreamDeadline));
-    try {
-      exported = co_await download->result();
-    } catch (const DictionaryFileError&) {
-      throw DictionaryFileError(CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.export_unwritable",
-                                                           "无法写入文件：{path}", {"path", outputPath}));
-    }
+    exported = co_await download->result();
   } catch (...) {
     failure = std::current_exception();
   }
@@ -395,7 +449,7 @@ QCoro::Task<> DictionaryOperationNotifier::exportDictionary(QString dictionaryId
     co_return;
   }
   if (failure) {
-    fail(dictionaryIoFailureText(failure));
+    fail(dictionaryIoFailureText(failure, ref().read(core::i18n::effectiveI18nProvider)));
     co_return;
   }
   succeed(CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.export_done", "已导出 {count} 条词条到 {path}",

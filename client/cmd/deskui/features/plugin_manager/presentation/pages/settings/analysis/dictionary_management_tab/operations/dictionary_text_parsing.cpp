@@ -101,4 +101,39 @@ std::optional<QString> strictUtf8(const QByteArray& bytes) {
   return text;
 }
 
+bool Utf8Validator::feed(const char* data, qsizetype size) {
+  for (qsizetype i = 0; i < size && valid_; ++i) {
+    const auto byte = static_cast<unsigned char>(data[i]);
+    if (pending_ > 0) {
+      if (byte < low_ || byte > high_) {
+        valid_ = false;
+        break;
+      }
+      low_ = 0x80;
+      high_ = 0xBF;
+      --pending_;
+      continue;
+    }
+    // The lead byte fixes the length and, for the first continuation byte, the range that keeps
+    // out overlong forms, surrogates and values above U+10FFFF.
+    if (byte < 0x80) {
+      continue;
+    }
+    if (byte >= 0xC2 && byte <= 0xDF) {
+      pending_ = 1;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      pending_ = 2;
+      low_ = byte == 0xE0 ? 0xA0 : 0x80;
+      high_ = byte == 0xED ? 0x9F : 0xBF;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      pending_ = 3;
+      low_ = byte == 0xF0 ? 0x90 : 0x80;
+      high_ = byte == 0xF4 ? 0x8F : 0xBF;
+    } else {
+      valid_ = false;
+    }
+  }
+  return valid_;
+}
+
 }  // namespace features::plugin_manager::analysis

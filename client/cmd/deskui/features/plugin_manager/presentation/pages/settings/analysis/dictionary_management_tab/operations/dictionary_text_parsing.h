@@ -58,4 +58,21 @@ class ChunkTransformer final {
 // The text of bytes that are valid UTF-8; none otherwise.
 [[nodiscard]] std::optional<QString> strictUtf8(const QByteArray& bytes);
 
+// Checks bytes for UTF-8 a block at a time, a character split between blocks included: the same
+// verdict as strictUtf8 on the whole, without holding the whole.
+class Utf8Validator final {
+ public:
+  // False once anything seen so far is not UTF-8.
+  bool feed(const char* data, qsizetype size);
+  bool feed(const QByteArray& block) { return feed(block.constData(), block.size()); }
+  // The verdict on everything fed: also false when the input ends inside a character.
+  [[nodiscard]] bool finish() const { return valid_ && pending_ == 0; }
+
+ private:
+  bool valid_ = true;
+  int pending_ = 0;  // continuation bytes the current character still needs
+  unsigned char low_ = 0x80;  // the range the next continuation byte must lie in
+  unsigned char high_ = 0xBF;
+};
+
 }  // namespace features::plugin_manager::analysis
