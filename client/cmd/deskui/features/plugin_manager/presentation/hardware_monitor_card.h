@@ -32,6 +32,7 @@ class HardwareMonitorCard final : public QWidget {
 
   // Another client (not the same object) restarts the watch; none keeps the last figures.
   void setClient(std::shared_ptr<HardwareMonitoringClient> client);
+  [[nodiscard]] const std::shared_ptr<HardwareMonitoringClient>& client() const { return client_; }
   void setExpanded(bool expanded);
   [[nodiscard]] bool isExpanded() const { return expanded_; }
   [[nodiscard]] const std::optional<HardwareMetrics>& metrics() const { return metrics_; }

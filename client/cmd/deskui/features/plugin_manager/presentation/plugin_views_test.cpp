@@ -2,6 +2,7 @@
 // installed cards' controls and repair routes, the model card's flows and re-subscription, the
 // overlay's texts, the feedback relay and the hardware monitor.
 
+#include "features/plugin_manager/presentation/gpu_acceptance_audit_dialog.h"
 #include "features/plugin_manager/presentation/hardware_monitor_card.h"
 #include "features/plugin_manager/presentation/installed_plugins_tab.h"
 #include "features/plugin_manager/presentation/model_lifecycle_card.h"
@@ -13,6 +14,7 @@
 #include "features/plugin_manager/presentation/plugin_runtime_selector.h"
 #include "features/plugin_manager/presentation/plugin_status_badge.h"
 
+#include "core/async/completer.h"
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/grpc_access_events.h"
@@ -404,6 +406,43 @@ class FakeMonitor final : public HardwareMonitoringClient {
   int interval = 0;
   bool gpu = false;
 };
+
+TEST_F(ModelCard, ViewsClosedWhileTheirCallIsHeldTouchNothingWhenItFails) {
+  // The model card's list.
+  models->holdList = std::make_shared<core::async::Completer<void>>();
+  auto card = makeCard();
+  EXPECT_TRUE(card->isLoading());
+  card.reset();
+  models->holdList->completeError(std::make_exception_ptr(std::runtime_error("gone")));
+  pump();
+  EXPECT_FALSE(lastFeedback().has_value());
+  // The install plan and the GPU acceptance records.
+  auto plan = std::make_shared<core::async::Completer<void>>();
+  auto* install = new PluginInstallDialogView(
+      marketPlugin("p", WorkerType::WORKER_TYPE_ASR),
+      [plan](PluginDevicePreference) -> QCoro::Task<PluginInstallPlan> {
+        co_await plan->wait();
+        co_return PluginInstallPlan{};
+      },
+      {}, PluginDevicePreference::automatic, &host);
+  pump();
+  EXPECT_TRUE(install->isLoading());
+  delete install;
+  plan->completeError(std::make_exception_ptr(std::runtime_error("gone")));
+  auto records = std::make_shared<core::async::Completer<void>>();
+  auto* audit = new GpuAcceptanceAuditView(
+      [records]() -> QCoro::Task<QList<PluginGPUAcceptanceAuditRecord>> {
+        co_await records->wait();
+        co_return QList<PluginGPUAcceptanceAuditRecord>{};
+      },
+      {}, &host);
+  pump();
+  EXPECT_EQ(audit->shown(), GpuAcceptanceAuditView::Shown::loading);
+  delete audit;
+  records->completeError(std::make_exception_ptr(std::runtime_error("gone")));
+  pump();
+  EXPECT_FALSE(lastFeedback().has_value());
+}
 
 TEST_F(PluginViews, HardwareMonitorWatchesItsClientOnceAndShowsZerosForMissingParts) {
   host.show();

@@ -3,6 +3,7 @@
 // Test doubles of the plugin manager's gateways: answers set by the test, every call recorded,
 // streams as broadcast sources the test feeds (delivered synchronously).
 
+#include "core/async/completer.h"
 #include "core/async/stream.h"
 #include "features/plugin_manager/domain/plugin_manager_gateway.h"
 #include "features/plugin_manager/domain/plugin_model_client.h"
@@ -137,6 +138,8 @@ class FakePluginModelClient final : public PluginModelClient {
   std::vector<Source<ModelStatusEvent>> installs;
   QStringList requestIds;
   QStringList calls;
+  // Set: a list waits for it and fails with its failure.
+  std::shared_ptr<core::async::Completer<void>> holdList;
 
   core::async::Stream<ModelStatusEvent> subscribePluginModelStatus(WorkerType, std::int64_t afterSequence) override {
     subscribedAfter.push_back(afterSequence);
@@ -152,6 +155,9 @@ class FakePluginModelClient final : public PluginModelClient {
   }
   QCoro::Task<ModelServiceAnswer<QList<ModelSnapshot>>> listPluginModels(WorkerType) override {
     calls << QStringLiteral("list");
+    if (const auto hold = holdList) {
+      co_await hold->wait();
+    }
     co_return ModelServiceAnswer<QList<ModelSnapshot>>{listError, true, models};
   }
   QCoro::Task<ModelServiceAnswer<bool>> operate(const QString& action, WorkerType, const QString& modelId,

@@ -49,12 +49,15 @@ class DrivenStatusSource final : public core::connection::PluginStatusSource {
 
 struct PluginSettingsTestScope {
   // fakeGateways false: the real plugin gateways, for a scope on a running fake node agent.
-  explicit PluginSettingsTestScope(std::vector<core::state::Override> extra = {}, bool fakeGateways = true)
+  // pluginChannel: where the plugins' calls go while no connector is given (by default nowhere).
+  explicit PluginSettingsTestScope(std::vector<core::state::Override> extra = {}, bool fakeGateways = true,
+                                   core::connection::PluginChannel pluginChannel = nullptr)
       : fakeGateways_(fakeGateways),
         gateway(std::make_shared<FakePluginManagerGateway>()),
         models(std::make_shared<FakePluginModelClient>()),
         clockOverride(clock),
-        channel(grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials())),
+        channel(pluginChannel ? std::move(pluginChannel)
+                              : grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials())),
         manager(source, [this] { return channel; }),
         container(overrides(std::move(extra))) {
     core::async::blockingWait(manager.initialize());

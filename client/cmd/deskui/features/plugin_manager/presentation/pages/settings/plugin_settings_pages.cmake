@@ -4,6 +4,7 @@ set(PLUGIN_SETTINGS_PAGES_SOURCES
   ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_settings_frame.cpp ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_settings_frame.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_operation_providers.cpp ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_operation_providers.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_settings_pages.cpp ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_settings_pages.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_refusal.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/asr/asr_plugin_settings_page.cpp ${PLUGIN_SETTINGS_PAGES_DIR}/asr/asr_plugin_settings_page.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/tts/tts_plugin_settings_page.cpp ${PLUGIN_SETTINGS_PAGES_DIR}/tts/tts_plugin_settings_page.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/diarization/diarization_plugin_settings_page.cpp
@@ -60,6 +61,7 @@ list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
 # Tests of the frame and the pages; added by the including CMakeLists once the library exists.
 set(PLUGIN_SETTINGS_PAGES_TEST_SOURCES
   testing/plugin_settings_test_scope.h
+  testing/held_call_server.cpp testing/held_call_server.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_settings_frame_test.cpp
 )
 list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
@@ -202,6 +204,8 @@ list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
   ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_services_wire_test.cpp
   ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_debug_models_test.cpp
   ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_tabs_test.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_config_tabs_test.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_lifetime_test.cpp
 )
 
 # What these pages link beyond the frame's libraries: the node agent's runtime model list, the
