@@ -88,6 +88,8 @@ QWidget* trailing(QWidget* parent, bool running, bool installed, bool active,
     button->setObjectName(QStringLiteral("analysis_model_menu"));
     button->setProperty("variant", QStringLiteral("icon"));
     button->setPopupMode(QToolButton::InstantPopup);
+    // The three dots say there is a menu; Qt's arrow under them reads as a stray mark.
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0px;}"));
     button->setAccessibleName(
         pmText(parent, QStringLiteral("plugin_manager.analysis.more_actions"), QStringLiteral("更多操作")));
     core::theme::onThemeChange(button, [button] {
@@ -112,6 +114,7 @@ QWidget* trailing(QWidget* parent, bool running, bool installed, bool active,
   auto* pill = pmButton(pmText(parent, QStringLiteral("plugin_manager.analysis.download"), QStringLiteral("下载")),
                         "tonal", parent, QStringLiteral("download"));
   pill->setObjectName(QStringLiteral("analysis_model_download"));
+  pill->setStyleSheet(QStringLiteral("QPushButton::menu-indicator{image:none;width:0px;}"));
   auto* menu = new QMenu(pill);
   menu->addAction(
       pmText(parent, QStringLiteral("plugin_manager.analysis.download_default"), QStringLiteral("下载 (默认源)")),

@@ -120,6 +120,8 @@ void PluginRuntimeSelector::setupMenu() {
   menu_->setAccessibleName(tip + QStringLiteral(": ") + preferenceLabel(this, status_.devicePreference));
   menu_->setText(preferenceLabel(this, status_.devicePreference));
   menu_->setProperty("variant", QStringLiteral("chip"));
+  // The chip's face is its icon and label; Qt's menu arrow would sit over its corner.
+  menu_->setStyleSheet(QStringLiteral("QPushButton::menu-indicator{image:none;width:0px;}"));
   menu_->setCursor(Qt::PointingHandCursor);
   menu_->setEnabled(enabled_);
   core::theme::onThemeChange(menu_, [this] {

@@ -163,6 +163,37 @@ TEST_F(SpeechPluginsRender, EveryTabOfEachPageFromTheDemo) {
   }
 }
 
+// Every tab of each page in the room the shell leaves at a 1280×850 and at a 1000×660 window.
+TEST_F(SpeechPluginsRender, EveryTabAtTheAppsTwoWindowSizes) {
+  const std::vector<SpeechRenderPage> pages{
+      {"vantrel.tts.vits", common::WORKER_TYPE_TTS, "tts"},
+      {"vantrel.asr.whisper", common::WORKER_TYPE_ASR, "asr"},
+      {"vantrel.diarization.pyannote", common::WORKER_TYPE_DIARIZATION, "diarization"},
+      {"text_embedding", common::WORKER_TYPE_TEXT_EMBEDDING, "text_embedding"},
+      {"vantrel.image_embedding.clip", common::WORKER_TYPE_IMAGE_EMBEDDING, "image_embedding"},
+      {"rerank", common::WORKER_TYPE_RERANK, "rerank"},
+      {"vantrel.translate.nllb", common::WORKER_TYPE_TRANSLATION, "translation"},
+  };
+  for (const auto& look : deskui_testing::renderLooks()) {
+    for (const auto& entry : pages) {
+      for (const auto& [size, tag] : {std::pair{QSize(1024, 754), "w1280"}, std::pair{QSize(744, 564), "w1000"}}) {
+        auto shown = open(look, entry, size);
+        ASSERT_NE(shown.page->frame(), nullptr) << entry.name;
+        for (int i = 0; i < shown.page->tabs()->count(); ++i) {
+          shown.page->tabs()->setCurrentIndex(i);
+          deskui_testing::runEvents(40, 25);
+          deskui_testing::saveRender(*shown.host, nullptr, QStringLiteral(SPEECH_PLUGINS_RENDER_DIR),
+                                     QStringLiteral("%1_%2_%3_").arg(QLatin1String(entry.name), QLatin1String(tag)).arg(i) +
+                                         look.shortSuffix(),
+                                     look.rules,
+                                     {.colours = 20, .grid = 5, .textKeys = true, .accessibility = false, .pixelRatio = 1});
+        }
+        shown.scope->setRunning(entry.workerType, false);
+      }
+    }
+  }
+}
+
 // The debug tabs after a run against the demo's workers: a synthesis with its WAV, two voiceprints
 // compared, a rerank, a translation with its detection and a batch, a text embedding.
 TEST_F(SpeechPluginsRender, DebugTabsAfterARunFromTheDemo) {

@@ -32,6 +32,8 @@
 #include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/language/language_detection_card.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/spacy/spacy_extraction_card.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/tokenize/tokenize_card.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/dictionary_management_tab.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/views/custom_dictionary_view.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/instance_tab/instance_management_tab.h"
 #include "features/plugin_manager/presentation/pages/settings/plugin_settings_frame.h"
 #include "features/plugin_manager/presentation/plugin_manager_providers.h"
@@ -178,6 +180,57 @@ TEST_F(AnalysisRender, InstanceAndConfigTabsFromTheDemo) {
     analysisSpin(20);
     save(host, look, QStringLiteral("analysis_config_unsaved_"));
     scope->setRunning(common::WORKER_TYPE_ANALYSIS, false);
+  }
+}
+
+// The page's tabs and the language resources in the room the shell leaves at a 1280×850 and at a
+// 1000×660 window.
+TEST_F(AnalysisRender, ThePageAndTheLanguageResourcesAtTheAppsTwoWindowSizes) {
+  // Only the look: the other renders hold the walk, and model ids read as keys to it.
+  const auto keep = [](QWidget& host, const RenderLook& look, const QString& name) {
+    deskui_testing::saveRender(host, nullptr, QStringLiteral(ANALYSIS_RENDER_DIR), name + look.shortSuffix(), look.rules,
+                               {.colours = 30, .grid = 5, .textKeys = true, .accessibility = false, .pixelRatio = 1.5});
+  };
+  for (const auto& look : deskui_testing::renderLooks()) {
+    for (const auto& [size, tag] : {std::pair{QSize(1024, 754), "w1280"}, std::pair{QSize(744, 564), "w1000"}}) {
+      auto scope = scopeFor(look);
+      auto& container = scope->container;
+      container.invalidate(installedPluginsProvider);
+      RenderPanel host(deskui_testing::RenderFill::contentPanel);
+      prepare(host, look);
+      host.resize(size);
+      core::state::attachScope(host, container);
+      auto* column = new QVBoxLayout(&host);
+      column->setContentsMargins(0, 0, 0, 0);
+      auto* page = new PluginSettingsPage(QStringLiteral("analysis"), nullptr, &host);
+      column->addWidget(page);
+      host.show();
+      ASSERT_TRUE(core::connection::testing::spinUntil([page] { return page->frame() != nullptr; }));
+      scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
+      for (int i = 0; i < page->tabs()->count(); ++i) {
+        page->tabs()->setCurrentIndex(i);
+        analysisSpin(40);
+        keep(host, look, QStringLiteral("analysis_%1_tab%2_").arg(QLatin1String(tag)).arg(i));
+      }
+      delete page;
+      auto* resources = new DictionaryManagementTab(&host);
+      column->addWidget(resources);
+      resources->show();
+      analysisSpin(40);
+      keep(host, look, QStringLiteral("resources_%1_dictionaries_").arg(QLatin1String(tag)));
+      if (auto* custom = host.findChild<CustomDictionaryView*>()) {
+        custom->openDictionary(QStringLiteral("dict-tech"));
+        analysisSpin(30);
+        keep(host, look, QStringLiteral("resources_%1_entries_").arg(QLatin1String(tag)));
+        custom->closeDictionary();
+      }
+      for (int index : {1, 2, 3, 7}) {
+        resources->setCurrentIndex(index);
+        analysisSpin(30);
+        keep(host, look, QStringLiteral("resources_%1_view%2_").arg(QLatin1String(tag)).arg(index));
+      }
+      scope->setRunning(common::WORKER_TYPE_ANALYSIS, false);
+    }
   }
 }
 

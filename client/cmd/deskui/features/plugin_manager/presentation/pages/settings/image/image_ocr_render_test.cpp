@@ -229,6 +229,16 @@ TEST_F(ImageOcrRender, EachTabFromTheDemo) {
     page->tabs()->setCurrentIndex(2);
     ocrSpin(60);
     save(host, look, QStringLiteral("ocr_model_"));
+
+    // Every tab again in the room the shell leaves at a 1280×850 and at a 1000×660 window.
+    for (const auto& [size, tag] : {std::pair{QSize(1024, 754), "w1280"}, std::pair{QSize(744, 564), "w1000"}}) {
+      host.resize(size);
+      for (int i = 0; i < page->tabs()->count(); ++i) {
+        page->tabs()->setCurrentIndex(i);
+        ocrSpin(30);
+        save(host, look, QStringLiteral("ocr_%1_tab%2_").arg(QLatin1String(tag)).arg(i));
+      }
+    }
     // The stream belongs to the scope; end it before the scope goes.
     container.read(metricsStreamProvider.notifier()).startSubscription();
     scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, false);
