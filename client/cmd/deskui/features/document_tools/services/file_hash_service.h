@@ -1,7 +1,8 @@
 #pragma once
 
 // MD5, SHA-1, SHA-256, SHA-512 and CRC-32 of a file in one sequential read, off the Qt thread,
-// in chunks (memory stays at one chunk whatever the size), with optional progress and cancel.
+// in chunks that each digest reads on its own thread (memory stays at a few chunks whatever the
+// size), with optional progress and cancel.
 
 #include <QCoro/QCoroTask>
 #include <QString>

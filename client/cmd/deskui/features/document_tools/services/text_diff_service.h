@@ -47,8 +47,9 @@ class DiffTooLargeError final : public std::runtime_error {
 
 class TextDiffService final {
  public:
-  // Above this many table cells (left lines times right lines, after their common end) the
-  // comparison refuses; the table keeps one bit per cell, so this bounds it at 125 MB.
+  // Above this many table cells the comparison refuses. The table keeps, for each left line after
+  // the texts' common end, one bit per column that the back-tracking can reach (as many as the lines
+  // outside a longest common subsequence, plus one), so this bounds it at 125 MB.
   static constexpr qint64 kMaxTableCells = 1'000'000'000;
 
   [[nodiscard]] static TextDiffService& instance();

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace features::document_tools {
 namespace {
 
@@ -62,6 +65,75 @@ TEST(TextDiffService, RefusesATableThatWouldNotFitInsteadOfFailingMidway) {
   EXPECT_THROW((void)TextDiffService::instance().compareTexts(a.join(u'\n'), b.join(u'\n')), DiffTooLargeError);
   // A long common end costs no table.
   EXPECT_NO_THROW((void)TextDiffService::instance().compareTexts("x\n" + a.join(u'\n'), "y\n" + a.join(u'\n')));
+}
+
+// The rule as written: the whole (n+1) x (m+1) table, then the back-tracking with its tie rule.
+QList<LcsMatch> plainLcs(const QStringList& a, const QStringList& b) {
+  const qsizetype n = a.size();
+  const qsizetype m = b.size();
+  std::vector<std::vector<int>> table(size_t(n) + 1, std::vector<int>(size_t(m) + 1, 0));
+  for (qsizetype i = 1; i <= n; ++i) {
+    for (qsizetype j = 1; j <= m; ++j) {
+      table[i][j] = a[i - 1] == b[j - 1] ? table[i - 1][j - 1] + 1 : std::max(table[i - 1][j], table[i][j - 1]);
+    }
+  }
+  QList<LcsMatch> out;
+  qsizetype i = n;
+  qsizetype j = m;
+  while (i > 0 && j > 0) {
+    if (a[i - 1] == b[j - 1]) {
+      out.prepend({i - 1, j - 1, a[i - 1]});
+      --i;
+      --j;
+    } else if (table[i][j - 1] < table[i - 1][j]) {
+      --i;
+    } else {
+      --j;
+    }
+  }
+  return out;
+}
+
+// Random texts of every shape the table meets: few distinct lines (many ties), more columns than
+// one machine word, edits of one text (a narrow band), common ends and beginnings.
+TEST(TextDiffService, SameMatchesAsThePlainTableOnRandomTexts) {
+  QRandomGenerator rng(2024);
+  auto randomLines = [&rng](int count, int alphabet) {
+    QStringList lines;
+    for (int i = 0; i < count; ++i) lines.append(QString::number(rng.bounded(alphabet)));
+    return lines;
+  };
+  for (int round = 0; round < 250; ++round) {
+    const int alphabet = rng.bounded(1, round % 3 == 0 ? 4 : 40);
+    QStringList a = randomLines(rng.bounded(0, 300), alphabet);
+    QStringList b;
+    if (round % 2 == 0) {
+      b = randomLines(rng.bounded(0, 300), alphabet);
+    } else {
+      // An edited copy: some lines changed, dropped or added.
+      for (const QString& line : a) {
+        switch (rng.bounded(10)) {
+          case 0: b.append(QString::number(rng.bounded(alphabet))); break;
+          case 1: break;
+          case 2: b.append(line); b.append(QString::number(rng.bounded(alphabet))); break;
+          default: b.append(line);
+        }
+      }
+    }
+    if (round % 5 == 0) {
+      const QStringList common = randomLines(rng.bounded(1, 70), alphabet);
+      a = common + a + common;
+      b = common + b + common;
+    }
+    const auto expected = plainLcs(a, b);
+    const auto actual = TextDiffService::instance().longestCommonSubsequence(a, b);
+    ASSERT_EQ(actual.size(), expected.size()) << round;
+    for (qsizetype k = 0; k < expected.size(); ++k) {
+      ASSERT_EQ(actual[k].leftIndex, expected[k].leftIndex) << round << " match " << k;
+      ASSERT_EQ(actual[k].rightIndex, expected[k].rightIndex) << round << " match " << k;
+      ASSERT_EQ(actual[k].line, expected[k].line) << round;
+    }
+  }
 }
 
 // The number of lines diff --minimal keeps in common: the length of a longest common subsequence.
