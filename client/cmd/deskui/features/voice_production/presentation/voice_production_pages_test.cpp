@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QWheelEvent>
 #include <QFile>
@@ -511,6 +512,34 @@ TEST(SynthesisJobs, RunningWorkIsFollowedUntilItEnds) {
   fake.advance(SynthesisPanel::kProgressInterval * 5);
   vpSpin(20);
   EXPECT_EQ(s.gateway.count(QStringLiteral("getProject")), done);
+}
+
+TEST(SynthesisJobs, AnnotationStartsWithTheSettingsChosenInItsDialog) {
+  VpPages s;
+  llm::ProviderDetail provider;
+  provider.providerId = QStringLiteral("llm-1");
+  provider.name = QStringLiteral("本地模型");
+  s.providers = {provider};
+  VoiceProductionProject p;
+  p.id = QStringLiteral("p1");
+  p.status = ProjectStatus::splitDone;
+  s.gateway.projects = {p};
+  s.container.read(selectedProjectIdProvider.notifier()).setState(QStringLiteral("p1"));
+  auto* panel = s.place(new SynthesisPanel(QStringLiteral("p1")));
+  vpSpin(30);
+  auto started = panel->processAll();
+  vpSpin(30);
+  auto* dialog = vpTop<AnnotateConfigDialog>(QStringLiteral("voice_annotate_dialog"));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(dialog->start->isEnabled());
+  dialog->providers.front()->click();
+  dialog->maxChapters->setText(QStringLiteral("-3"));
+  dialog->batchSize->setText(QStringLiteral("abc"));
+  dialog->start->click();
+  core::async::blockingWait(std::move(started));
+  // Letters count as the default batch; the service leaves a count below 1 out.
+  EXPECT_TRUE(s.gateway.calls.contains(QStringLiteral("processAllChapters p1 llm-1 -3 1 10"))) << s.gateway.calls.join(u'\n').toStdString();
+  EXPECT_EQ(s.lastFeedback(), QStringLiteral("LLM 标注任务已创建（流水线模式：标注完一章立即入队合成）"));
 }
 
 TEST(SynthesisJobs, TheOfferIsReadAgainWhenTheSynthesisWorkerStarts) {

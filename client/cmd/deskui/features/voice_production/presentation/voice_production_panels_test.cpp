@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -629,6 +630,23 @@ const HeldCall kHeldCalls[] = {
        auto* panel = s.place(new SynthesisPanel(QStringLiteral("p1")));
        vpSpin(30);
        return std::pair{QPointer<QWidget>(panel), panel->startSynthesis()};
+     }},
+    {"annotation", "processAllChapters",
+     [](VpPages& s) {
+       llm::ProviderDetail provider;
+       provider.providerId = QStringLiteral("llm-1");
+       provider.name = QStringLiteral("本地模型");
+       s.providers = {provider};
+       auto* panel = s.place(new SynthesisPanel(QStringLiteral("p1")));
+       vpSpin(30);
+       auto task = panel->processAll();
+       vpSpin(30);
+       auto* dialog = vpTop<AnnotateConfigDialog>(QStringLiteral("voice_annotate_dialog"));
+       if (dialog != nullptr && !dialog->providers.isEmpty()) {
+         dialog->providers.front()->click();
+         dialog->start->click();
+       }
+       return std::pair{QPointer<QWidget>(panel), std::move(task)};
      }},
     {"output folder", "updateProject",
      [](VpPages& s) {

@@ -644,6 +644,25 @@ const HeldMeetingCall kHeldMeetingCalls[] = {
        dialog->findChild<QLineEdit*>(QStringLiteral("meeting_create_title_field"))->setText(QStringLiteral("周会"));
        return std::pair{QPointer<QWidget>(dialog), dialog->create()};
      }},
+    {"meeting deletion", "deleteMeeting",
+     [](QWidget& host, FakeMeetingGateway&) {
+       auto* panel = new MeetingListPanel(&host);
+       host.layout()->addWidget(panel);
+       spin();
+       MeetingInfo meeting;
+       meeting.id = QStringLiteral("m1");
+       auto task = panel->confirmDelete(meeting);
+       spin();
+       shownTop<QPushButton>(QStringLiteral("meeting_delete_confirm"))->click();
+       return std::pair{QPointer<QWidget>(panel), std::move(task)};
+     }},
+    {"recording start", "createLiveSession",
+     [](QWidget& host, FakeMeetingGateway&) {
+       auto* bar = new RecordingControls(QStringLiteral("m1"), 1, {}, &host);
+       host.layout()->addWidget(bar);
+       spin();
+       return std::pair{QPointer<QWidget>(bar), bar->doStartRecording()};
+     }},
     {"export", "exportMeeting",
      [](QWidget& host, FakeMeetingGateway&) {
        auto* button = new MeetingExportButton(&host);
@@ -660,9 +679,12 @@ TEST(MeetingLifetimes, AScreenGoneWhileItsCallIsHeldIsNotTouchedWhenTheCallFails
     auto gateway = std::make_shared<FakeMeetingGateway>();
     MeetingPickers pickers;
     pickers.pickFolder = [](QWidget*, const QString&) { return std::optional<QString>(QStringLiteral("/out")); };
+    auto endpoint = std::make_shared<media::testing::FakeAudioEndpoint>();
     core::state::ProviderContainer container(
         {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
-         meetingPickersProvider.overrideWithValue(pickers)});
+         meetingPickersProvider.overrideWithValue(pickers),
+         meetingAudioEndpointFactoryProvider.overrideWithValue(
+             MeetingAudioEndpointFactory([endpoint] { return std::static_pointer_cast<media::AudioEndpoint>(endpoint); }))});
     int feedbacks = 0;
     auto counted = container.listen(core::feedback::appFeedbackProvider,
                                     [&](const std::optional<core::feedback::AppFeedbackEvent>& e) { feedbacks += e ? 1 : 0; });

@@ -744,10 +744,14 @@ QCoro::Task<std::optional<AnnotateConfig>> showAnnotateConfigDialog(QWidget* con
   QPointer<AnnotateConfigDialog> dialog = new AnnotateConfigDialog(owner, providers);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   core::widgets::shareScope(dialog, owner);
+  // The settings are taken as the dialog finishes: it is gone by the time this resumes.
+  auto chosen = std::make_shared<std::optional<AnnotateConfig>>();
+  QObject::connect(dialog, &QDialog::finished, dialog, [chosen, d = dialog.data()](int code) {
+    if (code == core::widgets::AppDialog::kConfirmed) *chosen = d->config();
+  });
   dialog->open();
-  const int code = co_await core::widgets::dialogFinished(dialog);
-  if (code != core::widgets::AppDialog::kConfirmed || !dialog) co_return std::nullopt;
-  co_return dialog->config();
+  (void)co_await core::widgets::dialogFinished(dialog);
+  co_return *chosen;
 }
 
 }  // namespace features::voice_production

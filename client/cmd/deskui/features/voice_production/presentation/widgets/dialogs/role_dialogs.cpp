@@ -163,9 +163,12 @@ QCoro::Task<std::optional<RoleInfo>> showAddRoleDialog(QWidget* context, QString
   QPointer<AddRoleDialog> dialog = new AddRoleDialog(context, std::move(projectId), std::move(initialName));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   core::widgets::shareScope(dialog, context);
+  // Taken as the dialog finishes, whether or not it is still there when this resumes.
+  auto saved = std::make_shared<std::optional<RoleInfo>>();
+  QObject::connect(dialog, &QDialog::finished, dialog, [saved, d = dialog.data()](int) { *saved = d->saved(); });
   dialog->open();
   (void)co_await core::widgets::dialogFinished(dialog);
-  co_return dialog ? dialog->saved() : std::nullopt;
+  co_return *saved;
 }
 
 // ---- Automatic role detection ---------------------------------------------------------------
