@@ -154,6 +154,8 @@ QCoro::Task<void> EmbeddingConfigTab::loadProviderInfo() {
     co_return;
   }
   const auto alive = lifetime_.token();
+  // Held here: a failure is logged even when the tab is gone by then.
+  const char* log = access_.configLog;
   loading_ = true;
   renderStatus();
   try {
@@ -168,7 +170,7 @@ QCoro::Task<void> EmbeddingConfigTab::loadProviderInfo() {
       endpointField_->setText(info->apiEndpoint);
     }
   } catch (...) {
-    pluginLogFailure(QStringLiteral("GetProviderInfo error: "), access_.configLog, std::current_exception());
+    pluginLogFailure(QStringLiteral("GetProviderInfo error: "), log, std::current_exception());
   }
   if (!alive) {
     co_return;
@@ -206,6 +208,7 @@ QCoro::Task<void> EmbeddingConfigTab::updateProvider() {
     co_return;
   }
   const auto alive = lifetime_.token();
+  const char* log = access_.configLog;
   loading_ = true;
   renderStatus();
   const EmbeddingProviderForm form{providerField_->text(), modelField_->text(), endpointField_->text(),
@@ -226,7 +229,7 @@ QCoro::Task<void> EmbeddingConfigTab::updateProvider() {
                                                                    "更新失败")));
     }
   } catch (...) {
-    pluginLogFailure(QStringLiteral("UpdateProvider error: "), access_.configLog, std::current_exception());
+    pluginLogFailure(QStringLiteral("UpdateProvider error: "), log, std::current_exception());
     if (!alive) {
       co_return;
     }
