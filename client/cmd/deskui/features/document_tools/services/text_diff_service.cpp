@@ -259,7 +259,7 @@ std::vector<std::pair<qint64, qint64>> lcsPairs(const InternedLines& lines) {
   if (n > 0 && m > 0) {
     // First the length of the subsequence: the back-tracking only visits cells of a longest
     // alignment, whose columns in row i lie from i - (n - length) to i + (m - length). Only that
-    // band of each row is kept.
+    // band of each row is kept (the whole row when the band is wider).
     qint64 length = 0;
     {
       BitRows rows(a, b, lines.distinct, m);
@@ -268,7 +268,11 @@ std::vector<std::pair<qint64, qint64>> lcsPairs(const InternedLines& lines) {
       }
       length = rows.length();
     }
-    const qint64 band = (n - length) + (m - length) + 1;
+    const qint64 band = std::min((n - length) + (m - length) + 1, m);
+    // Row i keeps the columns from bandStart(i); a band cut at an edge of the row moves inside it.
+    const auto bandStart = [n, m, length, band](qint64 i) {
+      return std::clamp(i - (n - length), qint64(1), m - band + 1);
+    };
     if (n > TextDiffService::kMaxTableCells / band) {
       throw DiffTooLargeError(static_cast<qint64>(a.size()), static_cast<qint64>(b.size()));
     }
@@ -277,7 +281,7 @@ std::vector<std::pair<qint64, qint64>> lcsPairs(const InternedLines& lines) {
     BitRows rows(a, b, lines.distinct, m);
     for (qint64 i = 1; i <= n; ++i) {
       rows.next(i);
-      rows.copyRises(i - (n - length), band, rises.data() + (i - 1) * bandWords);
+      rows.copyRises(bandStart(i), band, rises.data() + (i - 1) * bandWords);
     }
     // L[i][j-1] < L[i-1][j] where the lines differ is L[i][j] > L[i][j-1]: go up, else (ties
     // included) go left.
@@ -290,7 +294,7 @@ std::vector<std::pair<qint64, qint64>> lcsPairs(const InternedLines& lines) {
         --j;
         continue;
       }
-      const qint64 bit = j - (i - (n - length));
+      const qint64 bit = j - bandStart(i);
       const Word word = rises[static_cast<size_t>((i - 1) * bandWords + bit / kWordBits)];
       if ((word >> (bit % kWordBits)) & 1U) {
         --i;

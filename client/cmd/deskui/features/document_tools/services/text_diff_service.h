@@ -49,7 +49,8 @@ class TextDiffService final {
  public:
   // Above this many table cells the comparison refuses. The table keeps, for each left line after
   // the texts' common end, one bit per column that the back-tracking can reach (as many as the lines
-  // outside a longest common subsequence, plus one), so this bounds it at 125 MB.
+  // outside a longest common subsequence, plus one, at most the right lines), so this bounds it at
+  // 125 MB.
   static constexpr qint64 kMaxTableCells = 1'000'000'000;
 
   [[nodiscard]] static TextDiffService& instance();
