@@ -73,6 +73,18 @@ std::optional<int> lanPortFromText(const QString& text) {
   return static_cast<int>(*value);
 }
 
+namespace {
+
+const NetworkCapabilityLine kCapabilityLines[] = {
+    {"folder_shared", "lan.capability.file_sharing", "文件共享", "lan.capability.file_sharing_detail", "远端目录浏览与文件传输"},
+    {"memory", "lan.capability.compute", "模型算力", "lan.embedding_llm_inference", "Embedding / LLM 推理"},
+    {"manage_search", "lan.capability.kb_search", "知识检索", "lan.kb_retrieval_desc", "远端节点可检索已启用网络共享的知识库"},
+    {"sync", "lan.capability.analysis_asset_sync", "分析资产同步", "lan.capability.analysis_asset_sync_detail",
+     "词典、实体、关系与依存规则资产"},
+};
+
+}  // namespace
+
 LanCapabilitiesCard::LanCapabilitiesCard(bool fileSharing, bool compute, bool knowledgeSearch, bool analysisAssetSync,
                                          QWidget* parent)
     : QWidget(parent) {
@@ -80,22 +92,15 @@ LanCapabilitiesCard::LanCapabilitiesCard(bool fileSharing, bool compute, bool kn
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 12, 16, 12);
   column->setSpacing(8);
-  static const NetworkCapabilityLine lines[] = {
-      {"folder_shared", "lan.capability.file_sharing", "文件共享", "lan.capability.file_sharing_detail", "远端目录浏览与文件传输"},
-      {"memory", "lan.capability.compute", "模型算力", "lan.embedding_llm_inference", "Embedding / LLM 推理"},
-      {"manage_search", "lan.capability.kb_search", "知识检索", "lan.kb_retrieval_desc", "远端节点可检索已启用网络共享的知识库"},
-      {"sync", "lan.capability.analysis_asset_sync", "分析资产同步", "lan.capability.analysis_asset_sync_detail",
-       "词典、实体、关系与依存规则资产"},
-  };
   auto* heading = new QHBoxLayout;
   heading->setSpacing(8);
   heading->addWidget(networkIcon(this, QStringLiteral("hub"), 18, networkColor(NetworkTone::primary)));
-  auto* title = core::widgets::plainLabel(settings::tr(this, "lan.capabilities_on_channel", "LAN 通道上的能力"), this);
-  core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
-  heading->addWidget(title, 1);
+  title_ = core::widgets::plainLabel(QString(), this);
+  core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
+  heading->addWidget(title_, 1);
   column->addLayout(heading);
   for (int i = 0; i < 4; ++i) {
-    const auto& line = lines[i];
+    const auto& line = kCapabilityLines[i];
     auto* holder = new QWidget(this);
     holder->setObjectName(QStringLiteral("lan_capability_line_") + QString::fromLatin1(line.icon));
     auto* row = new QHBoxLayout(holder);
@@ -105,14 +110,14 @@ LanCapabilitiesCard::LanCapabilitiesCard(bool fileSharing, bool compute, bool kn
                    Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* label = core::widgets::plainLabel(settings::tr(this, line.labelKey, line.label), holder);
-    core::theme::setTextRole(label, core::theme::TextRole::bodyMedium);
-    auto* detail = core::widgets::plainLabel(settings::tr(this, line.detailKey, line.detail), holder);
-    detail->setWordWrap(true);
-    core::theme::setTextRole(detail, core::theme::TextRole::bodySmall);
-    core::theme::setVariant(detail, "tone", "secondary");
-    texts->addWidget(label);
-    texts->addWidget(detail);
+    labels_[i] = core::widgets::plainLabel(QString(), holder);
+    core::theme::setTextRole(labels_[i], core::theme::TextRole::bodyMedium);
+    details_[i] = core::widgets::plainLabel(QString(), holder);
+    details_[i]->setWordWrap(true);
+    core::theme::setTextRole(details_[i], core::theme::TextRole::bodySmall);
+    core::theme::setVariant(details_[i], "tone", "secondary");
+    texts->addWidget(labels_[i]);
+    texts->addWidget(details_[i]);
     row->addLayout(texts, 1);
     column->addWidget(holder);
     lines_[i] = holder;
@@ -121,8 +126,15 @@ LanCapabilitiesCard::LanCapabilitiesCard(bool fileSharing, bool compute, bool kn
 }
 
 void LanCapabilitiesCard::setFlags(bool fileSharing, bool compute, bool knowledgeSearch, bool analysisAssetSync) {
+  // The texts are read here, in the language of the scope the card is shown in by now.
+  core::widgets::setPlainText(title_, settings::tr(this, "lan.capabilities_on_channel", "LAN 通道上的能力"));
   const bool on[] = {fileSharing, compute, knowledgeSearch, analysisAssetSync};
-  for (int i = 0; i < 4; ++i) lines_[i]->setVisible(on[i]);
+  for (int i = 0; i < 4; ++i) {
+    const auto& line = kCapabilityLines[i];
+    core::widgets::setPlainText(labels_[i], settings::tr(this, line.labelKey, line.label));
+    core::widgets::setPlainText(details_[i], settings::tr(this, line.detailKey, line.detail));
+    lines_[i]->setVisible(on[i]);
+  }
   // With no line there is no card at all, heading included.
   setVisible(fileSharing || compute || knowledgeSearch || analysisAssetSync);
 }

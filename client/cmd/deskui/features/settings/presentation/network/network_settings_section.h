@@ -42,7 +42,10 @@ class LanCapabilitiesCard final : public QWidget {
   void setFlags(bool fileSharing, bool compute, bool knowledgeSearch, bool analysisAssetSync);
 
  private:
+  QLabel* title_ = nullptr;
   QWidget* lines_[4] = {};
+  QLabel* labels_[4] = {};
+  QLabel* details_[4] = {};
 };
 
 class NetworkSettingsSection final : public core::state::ConsumerWidget {

@@ -5,6 +5,8 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/async/wait.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/domain/auth_status_provider.h"
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace features::settings {
@@ -382,6 +385,50 @@ TEST_F(NetworkSectionTest, ThePasswordDialogShowsBothFieldsAtOnceAndEnterGoesToT
   EXPECT_TRUE(confirmation->hasFocus());
   dialog->findChild<QPushButton*>(QStringLiteral("lan_password_cancel"))->click();
   spin();
+}
+
+// The settings page makes the section before it places it: every text still comes in the
+// page's language once it is shown.
+TEST(NetworkSectionTexts, ASectionMadeBeforeItIsPlacedSpeaksThePagesLanguage) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto gateway = std::make_shared<SectionConfigGateway>();
+  gateway->config.enabled = true;
+  gateway->config.hasPassword = true;
+  gateway->config.shareCompute = true;
+  gateway->config.securityNotice = QString::fromUtf8("\U0001F512 ok");
+  core::state::ProviderContainer container(
+      {lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<LanGlobalConfigGateway>(gateway)),
+       lanSharePathServiceProvider.overrideWithValue(std::shared_ptr<LanSharePathService>(std::make_shared<NoShares>())),
+       lan_sharing::networkStatusServiceProvider.overrideWithValue(
+           std::shared_ptr<lan_sharing::NetworkStatusGateway>(std::make_shared<StillNetworkStatus>())),
+       auth::isLoggedInProvider.overrideWithValue(true),
+       identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("space-1")),
+       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(
+           core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_EN_US))))});
+  auto* section = new NetworkSettingsSection;  // no parent, no scope yet
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* column = new QVBoxLayout(&host);
+  column->addWidget(section);
+  host.resize(900, 1400);
+  host.show();
+  for (int i = 0; i < 6; ++i) {
+    clock.advance(core::async::Duration(0));
+    core::async::drainEvents();
+    QApplication::processEvents();
+  }
+  auto* card = section->findChild<LanCapabilitiesCard*>();
+  ASSERT_NE(card, nullptr);
+  QStringList texts;
+  for (auto* label : card->findChildren<QLabel*>()) {
+    if (label->isVisibleTo(card) && !label->text().isEmpty()) texts << label->text();
+  }
+  EXPECT_TRUE(texts.contains(QStringLiteral("Capabilities on the LAN channel"))) << texts.join('|').toStdString();
+  for (const auto& text : texts) {
+    EXPECT_FALSE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3400 && c.unicode() <= 0x9fff; }))
+        << text.toStdString();
+  }
 }
 
 TEST(RelayGuidanceTest, TipsFollowReachabilityNatAndRelay) {
