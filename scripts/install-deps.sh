@@ -35,7 +35,7 @@ PACKAGES=(
 
 # `install-deps.sh bench`: also the tools the benchmarks measure beside ours.
 if [ "${1:-}" = "bench" ]; then
-  PACKAGES+=(libvips-tools qrencode zint hyperfine)
+  PACKAGES+=(libvips-tools qrencode zint hyperfine img2pdf)
   PACKAGES+=(gstreamer1.0-tools)
 fi
 # `install-deps.sh asan`: also clang's sanitizer runtimes, for make test-asan.

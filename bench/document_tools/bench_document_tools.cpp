@@ -1,10 +1,12 @@
 // The local document tools on large inputs, each beside the command-line tool that does the same
 // work, one run each: merging 50 PDFs and splitting a 500-page PDF (beside qpdf --empty --pages and
-// qpdf --split-pages), rendering 500 pages 150 px wide (beside pdftoppm -scale-to-x 150), hashing a
-// 2 GB file (beside sha256sum and rhash with the same five digests), the line diff of two
-// 20,000-line files (beside diff --minimal), and statistics and transforms of a 5 MB paste with the
-// typing latency of the statistics and transform pages. Reported per run: the wall time and the
-// peak resident memory (ours: the process's peak, reset before the run; a tool's: its own).
+// qpdf --split-pages), 32 photos and scans to one PDF (beside img2pdf), rendering 500 pages 150 px
+// wide (beside pdftoppm -scale-to-x 150), hashing a 2 GB file (beside sha256sum and rhash with the
+// same five digests), the line diff of two 20,000-line files (beside diff --minimal), and statistics
+// and transforms of a 5 MB paste with the typing latency of the statistics and transform pages.
+// Reported per run: the wall time and the peak resident memory (ours: the process's peak, reset
+// before the run, and how far it grew above what the process held then; a tool's: its own peak).
+// At the end each of ours is printed as a ratio to its tool: time, and our growth to its peak.
 //
 // The 2 GB file is sparse, so the hash runs measure hashing and reading through the page cache,
 // not the disk, and take no disk space.
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -34,7 +37,10 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +56,8 @@ constexpr int kLongPdfPages = 500;
 constexpr qint64 kHashBytes = 2LL * 1024 * 1024 * 1024;
 constexpr int kDiffLines = 20000;
 constexpr int kPasteBytes = 5 * 1024 * 1024;
+constexpr int kPhotos = 24;
+constexpr int kScans = 8;
 
 QTemporaryDir& work() {
   static QTemporaryDir dir;
@@ -96,6 +104,34 @@ const QString& bigFile() {
     return p;
   }();
   return path;
+}
+
+// Photos (JPEG, embedded as they are) and scans (PNG, embedded as pixels), with enough detail
+// that they compress like real ones.
+const QStringList& imageInputs() {
+  static const QStringList files = [] {
+    QStringList list;
+    QRandomGenerator random(7);
+    auto picture = [&random](int width, int height) {
+      QImage image(width, height, QImage::Format_RGB32);
+      for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+          const int noise = int(random.bounded(24));
+          row[x] = qRgb((x * 255 / width + noise) & 255, (y * 255 / height + noise) & 255, (x + y + noise) & 255);
+        }
+      }
+      return image;
+    };
+    for (int i = 0; i < kPhotos + kScans; ++i) {
+      const bool photo = i < kPhotos;
+      list << workPath(QStringLiteral("image-%1.%2").arg(i).arg(photo ? "jpg" : "png"));
+      const QImage image = photo ? picture(2400, 1600) : picture(1600, 1200);
+      image.save(list.back(), photo ? "JPEG" : "PNG", photo ? 90 : -1);
+    }
+    return list;
+  }();
+  return files;
 }
 
 // Lines of words; the right side has about one line in twelve changed, added or removed.
@@ -146,14 +182,16 @@ void resetPeakResident() {
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
 }
-double peakResidentMiB() {
+double statusMiB(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return static_cast<double>(std::stol(line.substr(6))) / 1024.0;
+    if (line.rfind(field, 0) == 0) return static_cast<double>(std::stol(line.substr(std::strlen(field)))) / 1024.0;
   }
   return 0;
 }
+double peakResidentMiB() { return statusMiB("VmHWM:"); }
+double residentMiB() { return statusMiB("VmRSS:"); }
 
 std::string s(const QString& text) { return text.toStdString(); }
 
@@ -212,10 +250,12 @@ template <class Work>
 void measureOurs(benchmark::State& state, Work work) {
   for (auto _ : state) {
     resetPeakResident();
+    const double before = residentMiB();
     const auto start = std::chrono::steady_clock::now();
     const bool ok = work();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     state.counters["peak_MiB"] = peakResidentMiB();
+    state.counters["grew_MiB"] = peakResidentMiB() - before;
     if (!ok) state.SkipWithError("the operation failed");
   }
 }
@@ -248,6 +288,22 @@ void BM_SplitFiveHundredPages(benchmark::State& state) {
 void BM_SplitFiveHundredPages_qpdf(benchmark::State& state) {
   const QString out = freshFolder(QStringLiteral("split-qpdf"));
   measureTool(state, {"qpdf", "--split-pages", s(longPdf()), s(QDir(out).filePath(QStringLiteral("page-%d.pdf")))});
+}
+
+void BM_ImagesToPdf(benchmark::State& state) {
+  const QStringList images = imageInputs();
+  measureOurs(state, [&] {
+    const QString out = QDir(freshFolder(QStringLiteral("images-ours"))).filePath(QStringLiteral("images.pdf"));
+    const auto result = core::async::blockingWait(
+        dt::PdfService::instance().imagesToPdf(true, images, out, dt::PdfImagePageSize::a4), std::chrono::minutes(10));
+    return result.success && result.pageCount == images.size();
+  });
+}
+void BM_ImagesToPdf_img2pdf(benchmark::State& state) {
+  std::vector<std::string> args{"img2pdf", "--pagesize", "A4", "--border", "20pt:20pt", "-o",
+                                s(QDir(freshFolder(QStringLiteral("images-img2pdf"))).filePath(QStringLiteral("images.pdf")))};
+  for (const QString& f : imageInputs()) args.push_back(s(f));
+  measureTool(state, args);
 }
 
 void BM_RenderFiveHundredPagesAt150(benchmark::State& state) {
@@ -397,6 +453,8 @@ DOCUMENT_BENCH(BM_MergeFiftyPdfs);
 DOCUMENT_BENCH(BM_MergeFiftyPdfs_qpdf);
 DOCUMENT_BENCH(BM_SplitFiveHundredPages);
 DOCUMENT_BENCH(BM_SplitFiveHundredPages_qpdf);
+DOCUMENT_BENCH(BM_ImagesToPdf);
+DOCUMENT_BENCH(BM_ImagesToPdf_img2pdf);
 DOCUMENT_BENCH(BM_RenderFiveHundredPagesAt150);
 DOCUMENT_BENCH(BM_RenderFiveHundredPagesAt150_pdftoppm);
 DOCUMENT_BENCH(BM_HashTwoGigabytes);
@@ -409,13 +467,60 @@ DOCUMENT_BENCH(BM_TransformsOfFiveMegabytes);
 DOCUMENT_BENCH(BM_TypingInStatisticsOfFiveMegabytes);
 DOCUMENT_BENCH(BM_TypingInTextTransformOfFiveMegabytes);
 
+namespace {
+
+// Keeps the console output and each run's time and memory, for the ratios printed at the end.
+class RatioReporter final : public benchmark::ConsoleReporter {
+ public:
+  struct Figures {
+    double ms = 0;
+    double peakMiB = 0;
+    double grewMiB = 0;
+  };
+  RatioReporter() : ConsoleReporter(OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      Figures f{run.GetAdjustedRealTime(), 0, 0};
+      if (const auto it = run.counters.find("peak_MiB"); it != run.counters.end()) f.peakMiB = it->second;
+      if (const auto it = run.counters.find("grew_MiB"); it != run.counters.end()) f.grewMiB = it->second;
+      figures[run.run_name.function_name] = f;
+    }
+  }
+  void printRatios() const {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"BM_MergeFiftyPdfs", "BM_MergeFiftyPdfs_qpdf"},
+        {"BM_SplitFiveHundredPages", "BM_SplitFiveHundredPages_qpdf"},
+        {"BM_ImagesToPdf", "BM_ImagesToPdf_img2pdf"},
+        {"BM_RenderFiveHundredPagesAt150", "BM_RenderFiveHundredPagesAt150_pdftoppm"},
+        {"BM_HashTwoGigabytes", "BM_HashTwoGigabytes_sha256sum"},
+        {"BM_HashTwoGigabytes", "BM_HashTwoGigabytes_rhash"},
+        {"BM_DiffTwentyThousandLines", "BM_DiffTwentyThousandLines_diff"},
+    };
+    for (const auto& [ours, theirs] : pairs) {
+      const auto a = figures.find(ours);
+      const auto b = figures.find(theirs);
+      if (a == figures.end() || b == figures.end() || b->second.ms <= 0 || b->second.peakMiB <= 0) continue;
+      std::printf("%s / %s: time %.2f (%.1f ms vs %.1f ms), memory %.2f (grew %.1f MiB vs peak %.1f MiB)\n", ours,
+                  theirs, a->second.ms / b->second.ms, a->second.ms, b->second.ms, a->second.grewMiB / b->second.peakMiB,
+                  a->second.grewMiB, b->second.peakMiB);
+    }
+  }
+  std::map<std::string, Figures> figures;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
   benchmark::Shutdown();
   return 0;
 }
