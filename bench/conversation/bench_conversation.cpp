@@ -237,8 +237,8 @@ int main(int argc, char** argv) {
   const auto table = reporter.perRun.find("BM_StreamingTablePublication");
   const auto tableFloor = reporter.perRun.find("BM_QtMarkdownReaderTable");
   if (table != reporter.perRun.end() && tableFloor != reporter.perRun.end() && tableFloor->second > 0) {
-    std::printf("streaming table publication / Qt Markdown reader on the whole 1,000-row table: %.2f (%.2f ms vs %.2f ms; "
-                "target under 16 ms per publication)\n",
+    std::printf("streaming table publication / Qt Markdown reader on the whole 1,000-row table: %.4f (%.2f ms vs %.2f ms; "
+                "target under 8 ms per publication)\n",
                 table->second / tableFloor->second, table->second, tableFloor->second);
   }
   std::printf("resident memory after opening 10,000 messages: %.1f MiB\n", openedResident / 1024.0);

@@ -31,7 +31,7 @@ struct MarkdownPiece {
   friend bool operator==(const MarkdownPiece&, const MarkdownPiece&) = default;
 };
 
-inline constexpr int kMarkdownPieceLines = 64;
+inline constexpr int kMarkdownPieceLines = 16;
 
 [[nodiscard]] QList<MarkdownPiece> splitMarkdownPieces(QStringView text, int linesPerPiece = kMarkdownPieceLines);
 

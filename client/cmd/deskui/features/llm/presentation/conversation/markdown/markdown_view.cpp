@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
 
@@ -129,6 +130,11 @@ std::unique_ptr<QTextDocument> MarkdownView::parse(const Segment& segment) {
   if (segment.continues && segment.kind == MarkdownPiece::Kind::tableRows) {
     if (QTextTable* table = firstTableOf(*document); table != nullptr && table->rows() > 1) table->removeRows(0, 1);
   }
+  // Qt drops a block's shaped glyphs after laying it out and shapes them again on every paint;
+  // kept, a repaint while an answer streams draws without shaping.
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    block.layout()->setCacheEnabled(true);
+  }
   ++parsed_;
   return document;
 }
@@ -195,6 +201,11 @@ QString MarkdownView::shownText() const {
   return parts.join(QLatin1Char('\n'));
 }
 
+bool MarkdownView::tableGridKnown(const Segment& piece, int width) const {
+  const Segment& head = segments_[static_cast<size_t>(piece.tableHead)];
+  return head.gridWidth == width && !head.gridColumns.isEmpty() && !head.gridExtra.isEmpty();
+}
+
 void MarkdownView::alignTablePiece(Segment& piece, int width) const {
   Segment& head = segments_[static_cast<size_t>(piece.tableHead)];
   if (head.gridWidth != width) {
@@ -229,9 +240,13 @@ void MarkdownView::layoutTo(int width) const {
   for (size_t i = 0; i < segments_.size(); ++i) {
     Segment& segment = segments_[i];
     QTextDocument* doc = segment.document.get();
+    // A table piece whose grid is known takes its columns before its width, so that it is laid
+    // out once and not again for the columns; the piece that measures the grid needs its layout.
+    const bool gridKnown = segment.tableHead >= 0 && tableGridKnown(segment, width);
+    if (gridKnown) alignTablePiece(segment, width);
     // Only documents of another width lay out again; unchanged segments keep their layout.
     if (doc->textWidth() != width) doc->setTextWidth(width);
-    if (segment.tableHead >= 0) alignTablePiece(segment, width);
+    if (segment.tableHead >= 0 && !gridKnown) alignTablePiece(segment, width);
     if (i && !segment.continues) height += kSegmentGap;
     height += static_cast<int>(std::ceil(doc->size().height()));
   }

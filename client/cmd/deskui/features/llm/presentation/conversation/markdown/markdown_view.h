@@ -69,6 +69,7 @@ class MarkdownView final : public QWidget {
   };
   void layoutTo(int width) const;
   void alignTablePiece(Segment& piece, int width) const;
+  [[nodiscard]] bool tableGridKnown(const Segment& piece, int width) const;
   [[nodiscard]] std::unique_ptr<QTextDocument> parse(const Segment& segment);
 
   QString text_;

@@ -66,7 +66,7 @@ void ChatTimelineView::setGenerating(bool generating) {
   if (generating == generating_) return;
   generating_ = generating;
   for (auto it = live_.begin(); it != live_.end(); ++it) {
-    it.value()->setMessage(messages_[it.key()], context());
+    it.value()->setMessage(messages_.at(it.key()), context());
     rows_[static_cast<size_t>(it.key())].measured = false;
   }
   layoutRows();
@@ -155,7 +155,7 @@ void ChatTimelineView::layoutRows() {
       ChatMessageBubble* bubble = live_.value(i, nullptr);
       if (!bubble) {
         bubble = takeBubble();
-        bubble->setMessage(messages_[i], context());
+        bubble->setMessage(messages_.at(i), context());
         live_.insert(i, bubble);
         rows_[static_cast<size_t>(i)].measured = false;
       }
@@ -180,14 +180,14 @@ void ChatTimelineView::setMessages(const QList<ChatMessage>& messages) {
   const bool nearBefore = isNearBottom(attached, metrics());
   const int oldCount = static_cast<int>(messages_.size());
   // Messages added after the ones shown (not another thread): a turn the user just sent.
-  const bool appended = oldCount > 0 && messages.size() > oldCount && messages[oldCount - 1].id == messages_.last().id;
+  const bool appended = oldCount > 0 && messages.size() > oldCount && messages[oldCount - 1].id == messages_.constLast().id;
   int firstChanged = static_cast<int>(messages.size());
   rows_.resize(static_cast<size_t>(messages.size()));
   for (int i = 0; i < messages.size(); ++i) {
-    const bool same = i < oldCount && messages_[i] == messages[i];
+    const bool same = i < oldCount && messages_.at(i) == messages[i];
     if (same) continue;
     firstChanged = std::min(firstChanged, i);
-    if (i >= oldCount || messages_[i].id != messages[i].id) {
+    if (i >= oldCount || messages_.at(i).id != messages[i].id) {
       rows_[static_cast<size_t>(i)] = Row{estimateHeight(messages[i]), false};
     } else {
       rows_[static_cast<size_t>(i)].measured = false;
@@ -209,14 +209,14 @@ void ChatTimelineView::setMessages(const QList<ChatMessage>& messages) {
   if (messages.size() < oldCount) recomputeOffsets(0);
   layoutRows();
 
-  const bool streaming = !messages_.isEmpty() && messages_.last().isStreaming;
+  const bool streaming = !messages_.isEmpty() && messages_.constLast().isStreaming;
   const auto moves = follow_.listChanged(streaming, attached, nearBefore);
   queueBottomMoves(moves.first);
   queueBottomMoves(moves.second);
   // What the user just sent is shown, wherever they had scrolled to, and the answer is followed.
   bool userSent = false;
   for (int i = oldCount; appended && i < messages_.size(); ++i) {
-    userSent = userSent || messages_[i].role == MessageRole::user;
+    userSent = userSent || messages_.at(i).role == MessageRole::user;
   }
   if (userSent) {
     queueBottomMoves(follow_.jumpToBottomAndFollow(attached));
