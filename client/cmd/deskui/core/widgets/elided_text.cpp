@@ -20,6 +20,8 @@ ElidedText::ElidedText(const QString& text, QWidget* parent) : QWidget(parent), 
 }
 
 void ElidedText::setText(const QString& text) {
+  // The same text again moves nothing: no layout pass for a list's unchanged rows.
+  if (text == text_ && accessibleName() == text) return;
   text_ = text;
   setAccessibleName(text);
   updateGeometry();

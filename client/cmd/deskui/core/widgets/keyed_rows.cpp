@@ -39,6 +39,14 @@ QWidget* KeyedRows::row(const QString& key) const { return byKey_.value(key).dat
 
 bool KeyedRows::setKeys(const QStringList& given, const Make& make) {
   if (layout_ == nullptr) return false;
+  const auto allAlive = [this] {
+    for (const auto& row : rows_) {
+      if (row.isNull()) return false;
+    }
+    return true;
+  };
+  if (given == given_ && allAlive()) return false;
+  given_ = given;
   QStringList keys;
   keys.reserve(given.size());
   QHash<QString, int> seen;
@@ -47,9 +55,7 @@ bool KeyedRows::setKeys(const QStringList& given, const Make& make) {
     const int n = seen[key]++;
     keys.append(n == 0 ? key : key + kRepeat + QString::number(n + 1));
   }
-  bool intact = keys == keys_;
-  for (qsizetype i = 0; intact && i < rows_.size(); ++i) intact = !rows_[i].isNull();
-  if (intact) return false;
+  if (keys == keys_ && allAlive()) return false;
 
   QHash<QString, QPointer<QWidget>> next;
   next.reserve(keys.size());

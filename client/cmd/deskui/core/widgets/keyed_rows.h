@@ -27,7 +27,7 @@
 
 #include <functional>
 
-class QLayout;
+#include <QLayout>
 
 namespace core::widgets {
 
@@ -62,7 +62,8 @@ class KeyedRows final {
 
   QPointer<QLayout> layout_;
   int first_;
-  QStringList keys_;  // unique: a repeated key carries its occurrence
+  QStringList given_;  // as last given, to find an unchanged list at the cost of one comparison
+  QStringList keys_;   // unique: a repeated key carries its occurrence
   QList<QPointer<QWidget>> rows_;
   QHash<QString, QPointer<QWidget>> byKey_;
 };

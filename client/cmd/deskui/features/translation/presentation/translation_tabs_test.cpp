@@ -23,6 +23,8 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -219,7 +221,8 @@ TEST_F(TranslationTabsTest, TheTopDetectedLanguageBecomesTheTextSourceAndTypingC
   input->setPlainText(QStringLiteral("x"));
   spin();
   EXPECT_TRUE(container->read(languageDetectProvider).results.isEmpty());
-  EXPECT_EQ(control<QWidget>("translation_detect_top"), nullptr);
+  auto* top = control<QWidget>("translation_detect_top");
+  EXPECT_TRUE(top == nullptr || !top->isVisible());
 }
 
 TEST_F(TranslationTabsTest, AFileWhoseStreamIsCutMidwayFailsAloneAndADoneOneSavesItsText) {
@@ -253,7 +256,9 @@ TEST_F(TranslationTabsTest, AFileWhoseStreamIsCutMidwayFailsAloneAndADoneOneSave
   EXPECT_EQ(state.files.at(0).translatedContent, std::optional<QString>(QStringLiteral("第一段\n\n第二段")));
   EXPECT_EQ(state.files.at(1).status, FileTranslateStatus::error);
   EXPECT_FALSE(state.files.at(1).translatedContent.has_value());  // the half that came is not kept
-  EXPECT_EQ(deskui_testing::findControls<QToolButton>(tab, QStringLiteral("translation_file_retry")).size(), 1);
+  int retries = 0;
+  for (auto* retry : deskui_testing::findControls<QToolButton>(tab, QStringLiteral("translation_file_retry"))) retries += retry->isVisible() ? 1 : 0;
+  EXPECT_EQ(retries, 1);
 
   // No output file from the node agent: the page saves the text where the user says.
   saveTo = dir.filePath(QStringLiteral("chosen.md"));
@@ -322,6 +327,105 @@ TEST_F(TranslationTabsTest, ClearingTheCuesDuringABatchNeverBringsThemBackAndAFu
   EXPECT_EQ(exported, container->read(subtitleTranslationProvider).toSrtContent());
   EXPECT_TRUE(exported.startsWith(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n")));
   EXPECT_FALSE(exported.contains(QStringLiteral("\ncue 1\n")));  // translations only
+}
+
+// Holds each file's answer until the test lets it through.
+class HeldFileFacade final : public TranslationFacadeGateway {
+ public:
+  QCoro::Task<BatchTranslation> translateBatch(QString, QString, QStringList, std::optional<QString>) override { co_return {}; }
+  QCoro::Task<LLMTranslation> translateWithLLM(QString, QString, QString, QString, QString) override { co_return {}; }
+  core::async::Stream<FileTranslationEvent> translateFileStream(FileTranslationRequest request) override {
+    return core::async::Stream<FileTranslationEvent>([this, name = request.fileName](core::async::StreamHandlers<FileTranslationEvent> h) {
+      auto open = std::make_shared<bool>(true);
+      held.append([h, open, name] {
+        if (!*open || !h.onData) return;
+        FileTranslationEvent paragraph;
+        paragraph.paragraphText = QStringLiteral("译文 ") + name;
+        h.onData(paragraph);
+        FileTranslationEvent done;
+        done.isDone = true;
+        h.onData(done);
+      });
+      return core::async::Subscription([open] { *open = false; });
+    });
+  }
+  core::async::Stream<FileTranslationEvent> translateFileWithLLM(FileTranslationRequest request, QString) override {
+    return translateFileStream(std::move(request));
+  }
+  QCoro::Task<LanguageDetection> detectLanguage(QString) override { co_return {}; }
+  QCoro::Task<QList<LanguageInfo>> getSupportedLanguages() override { co_return {}; }
+  QList<std::function<void()>> held;
+};
+
+TEST(FileTranslationList, StreamedStatusesKeepTheFocusedButtonTheScrollAndTheOpenText) {
+  auto facade = std::make_shared<HeldFileFacade>();
+  core::state::ProviderContainer container({translationFacadeServiceProvider.overrideWithValue(
+      std::shared_ptr<TranslationFacadeGateway>(facade))});
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* tab = new FileTranslationTab(&host);
+  host.resize(900, 600);
+  tab->resize(900, 600);
+  host.show();
+  QApplication::setActiveWindow(&host);
+  const auto spin = [] {
+    for (int i = 0; i < 5; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+  };
+  auto& files = container.read(fileTranslationProvider.notifier());
+  QList<FileToTranslate> picked;
+  for (int i = 0; i < 30; ++i) picked.append({QStringLiteral("md"), QStringLiteral("part-%1.md").arg(i), QStringLiteral("/tmp/part-%1.md").arg(i)});
+  files.addFiles(picked);
+  spin();
+  const auto ids = [&] {
+    QStringList out;
+    for (const auto& f : container.read(fileTranslationProvider).files) out.append(f.id);
+    return out;
+  }();
+  auto* list = findControl<QScrollArea>(tab, QStringLiteral("translation_file_list"));
+  ASSERT_NE(list, nullptr);
+  const auto cards = list->widget()->findChildren<QWidget*>(QStringLiteral("translation_file_card"));
+  ASSERT_EQ(cards.size(), 30);
+  QWidget* card20 = cards[20];
+  auto* remove20 = card20->findChild<QToolButton*>(QStringLiteral("translation_file_remove"));
+  remove20->setFocus();
+  list->ensureWidgetVisible(card20);
+  spin();
+  const int scroll = list->verticalScrollBar()->value();
+  ASSERT_GT(scroll, 0);
+
+  // Every file is translated in turn; the first one's text is opened meanwhile.
+  auto running = files.translateAll();
+  spin();
+  ASSERT_EQ(facade->held.size(), 1);
+  facade->held.takeFirst()();
+  spin();
+  auto* first = cards[0];
+  first->findChild<QToolButton*>(QStringLiteral("translation_file_expand"))->click();
+  spin();
+  QWidget* openText = first->findChild<QWidget*>(QStringLiteral("translation_file_content"));
+  ASSERT_NE(openText, nullptr);
+  ASSERT_TRUE(openText->isVisibleTo(first));
+  remove20->setFocus();
+  list->verticalScrollBar()->setValue(scroll);
+  while (!facade->held.isEmpty()) {
+    facade->held.takeFirst()();
+    spin();
+    EXPECT_EQ(QApplication::focusWidget(), remove20);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scroll);
+  }
+  EXPECT_EQ(container.read(fileTranslationProvider).doneCount(), 30);
+  EXPECT_EQ(list->widget()->findChildren<QWidget*>(QStringLiteral("translation_file_card")), cards);
+  EXPECT_TRUE(openText->isVisibleTo(first));
+  // Another file going leaves the focus where it is.
+  files.removeFile(ids[3]);
+  spin();
+  EXPECT_EQ(QApplication::focusWidget(), remove20);
+  int shown = 0;
+  for (auto* card : list->widget()->findChildren<QWidget*>(QStringLiteral("translation_file_card"))) shown += card->isHidden() ? 0 : 1;
+  EXPECT_EQ(shown, 29);
 }
 
 }  // namespace

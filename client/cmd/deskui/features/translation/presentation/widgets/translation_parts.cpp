@@ -169,15 +169,4 @@ void copyTranslationText(QWidget* context, const QString& text, const QString& m
   if (auto* scope = core::state::findScope(context)) scope->read(core::feedback::appFeedbackProvider.notifier()).info(message);
 }
 
-void clearTranslationLayout(QLayout* layout) {
-  while (auto* item = layout->takeAt(0)) {
-    if (auto* w = item->widget()) {
-      // Gone from the screen at once; freed once the loop is back.
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
-}
-
 }  // namespace features::translation

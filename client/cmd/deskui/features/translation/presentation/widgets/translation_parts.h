@@ -55,7 +55,5 @@ struct TranslationTabArrangement final {
 
 // Puts text on the clipboard, then says so.
 void copyTranslationText(QWidget* context, const QString& text, const QString& message);
-// Empties a layout, its widgets deleted later.
-void clearTranslationLayout(QLayout* layout);
 
 }  // namespace features::translation

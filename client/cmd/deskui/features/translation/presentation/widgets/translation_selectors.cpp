@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "features/llm/domain/capabilities/provider_lists.h"
 #include "features/translation/presentation/providers/translation_providers.h"
@@ -110,7 +111,7 @@ void TranslationModeSelector::updateView() {
   }
   const auto config = watch(llmTranslationConfigProvider);
   // visible-text-ok: the picker's fixed label
-  provider_->setAccessibleName(QStringLiteral("LLM Provider"));
+  core::widgets::setComboBoxTitle(provider_, QStringLiteral("LLM Provider"));
   const auto providers = watch(llm::llmProviderListProvider);
   if (providers.isLoading() && !providers.hasValue()) {
     provider_->hide();
@@ -172,8 +173,8 @@ LanguagePairSelector::LanguagePairSelector(QWidget* parent) : ConsumerWidget(par
   targetLabel->setObjectName(QStringLiteral("translation_target_label"));
   core::theme::setVariant(sourceLabel, "tone", "secondary");
   core::theme::setVariant(targetLabel, "tone", "secondary");
-  source_->setAccessibleName(sourceLabel->text());
-  target_->setAccessibleName(targetLabel->text());
+  core::widgets::setComboBoxTitle(source_, sourceLabel->text());
+  core::widgets::setComboBoxTitle(target_, targetLabel->text());
   auto* sourceRow = new QHBoxLayout;
   sourceRow->setSpacing(8);
   sourceRow->addWidget(sourceLabel);
@@ -242,11 +243,11 @@ void LanguagePairSelector::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   if (auto* l = findChild<QLabel*>(QStringLiteral("translation_source_label"))) {
     l->setText(ttr(table, "translation.source_language", "源语言"));
-    source_->setAccessibleName(l->text());
+    core::widgets::setComboBoxTitle(source_, l->text());
   }
   if (auto* l = findChild<QLabel*>(QStringLiteral("translation_target_label"))) {
     l->setText(ttr(table, "translation.target_language", "目标语言"));
-    target_->setAccessibleName(l->text());
+    core::widgets::setComboBoxTitle(target_, l->text());
   }
   // One width for both labels, so that the two drop-downs line up when stacked.
   auto* sourceLabel = findChild<QLabel*>(QStringLiteral("translation_source_label"));

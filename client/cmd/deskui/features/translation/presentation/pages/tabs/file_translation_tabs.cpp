@@ -5,13 +5,16 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/wrap_layout.h"
+#include "features/translation/presentation/pages/tabs/file_translation_card.h"
 #include "features/translation/presentation/providers/translation_providers.h"
 #include "features/translation/presentation/translation_pickers.h"
 #include "features/translation/presentation/translation_text.h"
@@ -43,17 +46,6 @@ namespace {
 core::feedback::AppFeedbackNotifier* fileTabFeedback(const QWidget* context) {
   auto* scope = core::state::findScope(context);
   return scope != nullptr ? &scope->read(core::feedback::appFeedbackProvider.notifier()) : nullptr;
-}
-
-QString fileIconFor(const QString& name) {
-  const QString ext = QFileInfo(name).suffix().toLower();
-  if (ext == QLatin1String("md") || ext == QLatin1String("markdown")) return QStringLiteral("article");
-  if (ext == QLatin1String("html")) return QStringLiteral("html");
-  if (ext == QLatin1String("csv")) return QStringLiteral("table_chart");
-  if (ext == QLatin1String("json")) return QStringLiteral("data_object");
-  if (ext == QLatin1String("xml")) return QStringLiteral("code");
-  if (ext == QLatin1String("srt") || ext == QLatin1String("vtt")) return QStringLiteral("subtitles");
-  return QStringLiteral("description");
 }
 
 }  // namespace
@@ -94,7 +86,6 @@ QDialog* showTranslationFileSavedDialog(QWidget* context, const QString& path) {
   dialog->open();
   return dialog;
 }
-
 
 // A box that takes dropped files and offers a picker button.
 class TranslationDropZone final : public QFrame {
@@ -284,7 +275,7 @@ class FileOutputConfigPanel final : public core::state::ConsumerWidget {
     const auto table = watch(core::i18n::effectiveI18nProvider);
     const auto config = watch(fileTranslationProvider).outputConfig;
     core::widgets::setPlainText(title_, ttr(table, "translation.output_config", "输出配置"));
-    format_->setAccessibleName(ttr(table, "translation.output_format", "输出格式"));
+    core::widgets::setComboBoxTitle(format_, ttr(table, "translation.output_format", "输出格式"));
     for (int i = 0; i < format_->count(); ++i) format_->setItemText(i, outputFormatLabel(table, kOutputFormats[i]));
     const QString useDefault = ttr(table, "translation.use_default_dir", "使用默认目录");
     core::widgets::setPlainToolTip(clearDir_, useDefault);
@@ -366,9 +357,11 @@ FileTranslationTab::FileTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* holder = new QWidget(scroll);
-  cards_ = new QVBoxLayout(holder);
-  cards_->setContentsMargins(16, 8, 16, 8);
-  cards_->setSpacing(8);
+  auto* cardsColumn = new QVBoxLayout(holder);
+  cardsColumn->setContentsMargins(16, 8, 16, 8);
+  cardsColumn->setSpacing(8);
+  cards_ = std::make_unique<core::widgets::KeyedRowList<FileTranslationCard>>(cardsColumn);
+  cardsColumn->addStretch(1);
   scroll->setWidget(holder);
   list_ = scroll;
   column->addWidget(scroll, 1);
@@ -426,175 +419,60 @@ void FileTranslationTab::updateView() {
                                             : ttr(table, "translation.translate_all", "翻译全部"));
   qobject_cast<QWidget*>(drop_->property("holder").value<QObject*>())->setVisible(!s.hasFiles());
   list_->setVisible(s.hasFiles());
-  clearTranslationLayout(cards_);
-  auto* parent = cards_->parentWidget();
-  for (const auto& item : s.files) {
-    auto* card = translationCard(parent, QStringLiteral("translation_file_card"));
-    auto* cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(12, 8, 12, 8);
-    auto* row = new QHBoxLayout;
-    row->addWidget(translationIcon(card, fileIconFor(item.name), 24));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* name = new core::widgets::ElidedText(item.name, card);
-    name->setObjectName(QStringLiteral("translation_file_name"));
-    name->setMaxLines(1);
-    texts->addWidget(name);
-    auto* statusRow = new QHBoxLayout;
-    statusRow->setSpacing(6);
-    QString status;
-    QString statusIcon;
-    switch (item.status) {
-      case FileTranslateStatus::idle:
-        status = ttr(table, "translation.status_waiting", "等待翻译");
-        break;
-      case FileTranslateStatus::translating:
-        status = ttr(table, "translation.translating", "翻译中…");
-        statusRow->addWidget(new core::widgets::ProgressRing(12, false, card));
-        break;
-      case FileTranslateStatus::done:
-        status = ttr(table, "translation.status_done", "翻译完成");
-        statusIcon = QStringLiteral("check_circle");
-        break;
-      case FileTranslateStatus::error:
-        status = item.errorMessage.value_or(ttr(table, "translation.status_failed", "翻译失败"));
-        statusIcon = QStringLiteral("error");
-        break;
+  cards_->sync(s.files, [](const FileTranslateItem& item) { return item.id; },
+               [this](const FileTranslateItem&) { return makeCard(); },
+               [this, &table](FileTranslationCard& card, const FileTranslateItem& item) {
+                 card.present(item, expanded_.contains(item.id), table);
+               });
+}
+
+FileTranslationCard* FileTranslationTab::makeCard() {
+  FileTranslationCard::Actions actions;
+  actions.toggleExpanded = [this](const QString& id) {
+    if (!expanded_.removeOne(id)) expanded_.append(id);
+    scheduleUpdate();
+  };
+  actions.save = [this](const FileTranslateItem& item) { saveTranslated(item); };
+  actions.retry = [this](const QString& id) {
+    if (auto* sc = scope()) (void)sc->read(fileTranslationProvider.notifier()).retranslateFile(id);
+  };
+  actions.remove = [this](const QString& id) {
+    if (auto* sc = scope()) sc->read(fileTranslationProvider.notifier()).removeFile(id);
+  };
+  actions.copyPath = [this](const QString& path) {
+    QGuiApplication::clipboard()->setText(path);
+    if (auto* f = fileTabFeedback(this)) {
+      f->success(ttr(this, "translation.copied_path", "路径已复制：{path}", {{QStringLiteral("path"), path}}));
     }
-    if (!statusIcon.isEmpty()) {
-      auto* icon = new QLabel(card);
-      icon->setFixedSize(14, 14);
-      const bool failed = item.status == FileTranslateStatus::error;
-      core::theme::onThemeChange(icon, [icon, statusIcon, failed] {
-        const auto& scheme = core::theme::ThemeContextX::scheme(icon);
-        icon->setPixmap(core::theme::MaterialIcons::pixmap(statusIcon, 14,
-                                                           core::theme::toQColor(failed ? scheme.error : scheme.primary),
-                                                           icon->devicePixelRatioF()));
-      });
-      statusRow->addWidget(icon);
-    }
-    // One line: a long failure text is cut, and heard whole.
-    auto* statusLabel = new core::widgets::ElidedText(status, card);
-    statusLabel->setObjectName(QStringLiteral("translation_file_status"));
-    statusLabel->setMaxLines(1);
-    statusLabel->setAccessibleName(status);
-    statusLabel->setTextRole(core::theme::TextRole::bodySmall);
-    const auto statusStatus = item.status;
-    statusLabel->setColorOf([statusStatus](const QWidget* w) {
-      const auto& scheme = core::theme::ThemeContextX::scheme(w);
-      if (statusStatus == FileTranslateStatus::error) return core::theme::toQColor(scheme.error);
-      if (statusStatus == FileTranslateStatus::done) return core::theme::toQColor(scheme.primary);
-      return core::theme::toQColor(scheme.onSurfaceVariant);
-    });
-    statusRow->addWidget(statusLabel, 1);
-    name->setAccessibleName(item.name + QStringLiteral(" · ") + status);
-    texts->addLayout(statusRow);
-    if (item.status == FileTranslateStatus::done && item.hasOutputFile()) {
-      auto* pathButton = new QPushButton(*item.outputPath, card);
-      pathButton->setObjectName(QStringLiteral("translation_file_output_path"));
-      pathButton->setProperty("variant", QStringLiteral("text"));
-      pathButton->setAutoDefault(false);
-      pathButton->setAccessibleName(*item.outputPath);
-      pathButton->setAccessibleDescription(ttr(table, "translation.copy_path", "复制路径"));
-      core::widgets::setPlainToolTip(pathButton, ttr(table, "translation.copy_path", "复制路径"));
-      core::theme::onThemeChange(pathButton, [pathButton] {
-        const auto& scheme = core::theme::ThemeContextX::scheme(pathButton);
-        const QColor tone = core::theme::toQColor(scheme.tertiary);
-        pathButton->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("folder"), tone, 14));
-        pathButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-decoration: underline; text-align: left; padding: 0 2px; }")
-                                      .arg(tone.name()));
-      });
-      const QString path = *item.outputPath;
-      connect(pathButton, &QPushButton::clicked, this, [this, path] {
-        QGuiApplication::clipboard()->setText(path);
-        if (auto* f = fileTabFeedback(this)) {
-          f->success(ttr(this, "translation.copied_path", "路径已复制：{path}", {{QStringLiteral("path"), path}}));
-        }
-      });
-      texts->addWidget(pathButton, 0, Qt::AlignLeft);
-    }
-    row->addLayout(texts, 1);
-    const QString id = item.id;
-    const bool expanded = expanded_.contains(id);
-    if (item.status == FileTranslateStatus::done) {
-      auto* expand = translationIconButton(card, QStringLiteral("translation_file_expand"),
-                                       expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-                                       expanded ? ttr(table, "translation.collapse", "收起")
-                                                : ttr(table, "translation.view_translation", "查看译文"));
-      connect(expand, &QToolButton::clicked, this, [this, id] {
-        if (!expanded_.removeOne(id)) expanded_.append(id);
-        scheduleUpdate();
-      });
-      row->addWidget(expand);
-      auto* save = translationIconButton(card, QStringLiteral("translation_file_save"), QStringLiteral("save"),
-                                     ttr(table, "translation.save_translation", "保存译文"));
-      const FileTranslateItem copy = item;
-      connect(save, &QToolButton::clicked, this, [this, copy] {
-        auto* scope = this->scope();
-        if (scope == nullptr) return;
-        if (copy.hasOutputFile()) {
-          // The node agent wrote the file already: say where, write nothing.
-          (void)showTranslationFileSavedDialog(this, *copy.outputPath);
-          return;
-        }
-        if (!copy.translatedContent) return;
-        const auto path = scope->read(translationPickersProvider)
-                              .pickSaveFile(this, ttr(this, "translation.save_translation", "保存译文"),
-                                            translatedFileName(copy.name));
-        if (!path) return;
-        try {
-          // Never over the file being translated.
-          if (QFileInfo(*path).canonicalFilePath() == QFileInfo(copy.path).canonicalFilePath() &&
-              QFileInfo::exists(copy.path)) {
-            throw std::runtime_error("would replace the input");
-          }
-          writeTranslationText(*path, *copy.translatedContent);
-          if (auto* f = fileTabFeedback(this)) f->success(ttr(this, "translation.saved_to", "已保存：{path}", {{QStringLiteral("path"), *path}}));
-        } catch (...) {
-          if (auto* f = fileTabFeedback(this)) {
-            f->error(ttr(this, "translation.export_failed", "保存失败: {error}",
-                         {{QStringLiteral("error"), translationCaughtText(this, std::current_exception())}}));
-          }
-        }
-      });
-      row->addWidget(save);
-    }
-    if (item.status == FileTranslateStatus::error) {
-      auto* retry = translationIconButton(card, QStringLiteral("translation_file_retry"), QStringLiteral("refresh"),
-                                      ttr(table, "translation.retranslate", "重新翻译"), true);
-      connect(retry, &QToolButton::clicked, this, [this, id] {
-        if (auto* sc = scope()) (void)sc->read(fileTranslationProvider.notifier()).retranslateFile(id);
-      });
-      row->addWidget(retry);
-    }
-    auto* remove = translationIconButton(card, QStringLiteral("translation_file_remove"), QStringLiteral("close"),
-                                     ttr(table, "common.remove", "移除"));
-    connect(remove, &QToolButton::clicked, this, [this, id] {
-      if (auto* sc = scope()) sc->read(fileTranslationProvider.notifier()).removeFile(id);
-    });
-    row->addWidget(remove);
-    cardColumn->addLayout(row);
-    if (expanded && item.status == FileTranslateStatus::done && item.translatedContent) {
-      auto* text = core::widgets::plainLabel(*item.translatedContent, card);
-      text->setObjectName(QStringLiteral("translation_file_content"));
-      text->setWordWrap(true);
-      text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-      text->setContentsMargins(10, 8, 10, 8);
-      text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-      core::theme::setTextRole(text, core::theme::TextRole::bodySmall);
-      text->setAttribute(Qt::WA_StyledBackground);
-      text->setStyleSheet(QStringLiteral("#translation_file_content { background: %1; border-radius: 8px; }")
-                              .arg(core::theme::toQColor(core::theme::ThemeContextX::scheme(card).surfaceContainerHighest).name()));
-      auto* box = new QScrollArea(card);
-      box->setWidgetResizable(true);
-      box->setFrameShape(QFrame::NoFrame);
-      box->setMaximumHeight(200);
-      box->setWidget(text);
-      cardColumn->addWidget(box);
-    }
-    cards_->addWidget(card);
+  };
+  return new FileTranslationCard(std::move(actions));
+}
+
+void FileTranslationTab::saveTranslated(const FileTranslateItem& item) {
+  auto* scope = this->scope();
+  if (scope == nullptr) return;
+  if (item.hasOutputFile()) {
+    // The node agent wrote the file already: say where, write nothing.
+    (void)showTranslationFileSavedDialog(this, *item.outputPath);
+    return;
   }
-  cards_->addStretch(1);
+  if (!item.translatedContent) return;
+  const auto path = scope->read(translationPickersProvider)
+                        .pickSaveFile(this, ttr(this, "translation.save_translation", "保存译文"), translatedFileName(item.name));
+  if (!path) return;
+  try {
+    // Never over the file being translated.
+    if (QFileInfo(*path).canonicalFilePath() == QFileInfo(item.path).canonicalFilePath() && QFileInfo::exists(item.path)) {
+      throw std::runtime_error("would replace the input");
+    }
+    writeTranslationText(*path, *item.translatedContent);
+    if (auto* f = fileTabFeedback(this)) f->success(ttr(this, "translation.saved_to", "已保存：{path}", {{QStringLiteral("path"), *path}}));
+  } catch (...) {
+    if (auto* f = fileTabFeedback(this)) {
+      f->error(ttr(this, "translation.export_failed", "保存失败: {error}",
+                   {{QStringLiteral("error"), translationCaughtText(this, std::current_exception())}}));
+    }
+  }
 }
 
 namespace {

@@ -5,8 +5,11 @@
 // translation page.
 
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 
 #include <QStringList>
+
+#include <memory>
 
 class QDialog;
 class QLabel;
@@ -16,6 +19,8 @@ class QVBoxLayout;
 
 namespace features::translation {
 
+class FileTranslationCard;
+struct FileTranslateItem;
 class TranslationDropZone;
 
 // Where the node agent wrote a translated file, with a way to copy the path; writes nothing.
@@ -32,6 +37,9 @@ class FileTranslationTab final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
+  FileTranslationCard* makeCard();
+  void saveTranslated(const FileTranslateItem& item);
+
   QToolButton* outputToggle_ = nullptr;
   QLabel* stats_ = nullptr;
   QPushButton* clear_ = nullptr;
@@ -39,7 +47,7 @@ class FileTranslationTab final : public core::state::ConsumerWidget {
   QWidget* outputPanel_ = nullptr;
   TranslationDropZone* drop_ = nullptr;
   QWidget* list_ = nullptr;
-  QVBoxLayout* cards_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<FileTranslationCard>> cards_;
   bool panelShown_ = false;
   QStringList expanded_;
 };

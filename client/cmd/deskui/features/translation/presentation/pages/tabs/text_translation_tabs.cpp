@@ -7,7 +7,9 @@
 #include "core/utils/number_text.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
+#include "features/translation/presentation/pages/tabs/text_translation_rows.h"
 #include "features/translation/presentation/providers/translation_providers.h"
 #include "features/translation/presentation/translation_text.h"
 #include "features/translation/presentation/widgets/translation_parts.h"
@@ -164,9 +166,23 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   resultScroll->setWidgetResizable(true);
   resultScroll->setFrameShape(QFrame::NoFrame);
   auto* resultHolder = new QWidget(resultScroll);
-  results_ = new QVBoxLayout(resultHolder);
-  results_->setContentsMargins(0, 0, 0, 0);
-  results_->setSpacing(8);
+  auto* results = new QVBoxLayout(resultHolder);
+  results->setContentsMargins(0, 0, 0, 0);
+  results->setSpacing(8);
+  resultsBusy_ = core::widgets::plainLabel(QString(), resultHolder);
+  resultsBusy_->setAlignment(Qt::AlignCenter);
+  results->addWidget(resultsBusy_, 1);
+  resultsEmpty_ = core::widgets::plainLabel(QString(), resultHolder);
+  resultsEmpty_->setAlignment(Qt::AlignCenter);
+  core::theme::setVariant(resultsEmpty_, "tone", "secondary");
+  results->addWidget(resultsEmpty_, 1);
+  resultList_ = new QWidget(resultHolder);
+  auto* resultColumnList = new QVBoxLayout(resultList_);
+  resultColumnList->setContentsMargins(0, 0, 0, 0);
+  resultColumnList->setSpacing(8);
+  results_ = std::make_unique<core::widgets::KeyedRowList<TextResultCard>>(resultColumnList);
+  resultColumnList->addStretch(1);
+  results->addWidget(resultList_, 1);
   resultScroll->setWidget(resultHolder);
   resultColumn->addWidget(resultScroll, 1);
 
@@ -203,9 +219,11 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   historyScroll->setWidgetResizable(true);
   historyScroll->setFrameShape(QFrame::NoFrame);
   auto* historyHolder = new QWidget(historyScroll);
-  history_ = new QVBoxLayout(historyHolder);
-  history_->setContentsMargins(0, 0, 0, 0);
-  history_->setSpacing(0);
+  auto* historyRows = new QVBoxLayout(historyHolder);
+  historyRows->setContentsMargins(0, 0, 0, 0);
+  historyRows->setSpacing(0);
+  history_ = std::make_unique<core::widgets::KeyedRowList<TranslationHistoryTile>>(historyRows);
+  historyRows->addStretch(1);
   historyScroll->setWidget(historyHolder);
   historyColumn->addWidget(historyScroll, 1);
 
@@ -215,6 +233,9 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   arrangement_->row->addLayout(wideRight_, 5);
   arrange(false);
 }
+
+// The panels were placed (and styled) before the tab stood in its page: styled again in its look.
+void TextTranslationTab::attachedToScope() { core::theme::notifyThemeChanged(this); }
 
 void TextTranslationTab::resizeEvent(QResizeEvent* event) {
   ConsumerWidget::resizeEvent(event);
@@ -283,38 +304,18 @@ void TextTranslationTab::updateView() {
                                                  {{QStringLiteral("count"), s.results.size()}}));
   copyAll_->setVisible(!s.results.isEmpty());
   copyAll_->setText(ttr(table, "translation.copy_all_results", "复制全部译文"));
-  clearTranslationLayout(results_);
-  if (s.isTranslating) {
-    auto* busy = core::widgets::plainLabel(ttr(table, "translation.translating", "翻译中…"), results_->parentWidget());
-    busy->setAlignment(Qt::AlignCenter);
-    results_->addWidget(busy, 1);
-  } else if (s.results.isEmpty()) {
-    auto* empty = core::widgets::plainLabel(ttr(table, "translation.results_placeholder", "翻译结果将显示在此处"),
-                                            results_->parentWidget());
-    empty->setAlignment(Qt::AlignCenter);
-    core::theme::setVariant(empty, "tone", "secondary");
-    results_->addWidget(empty, 1);
-  } else {
-    for (qsizetype i = 0; i < s.results.size(); ++i) {
-      auto* card = translationCard(results_->parentWidget(), QStringLiteral("translation_result_%1").arg(i));
-      auto* line = new QHBoxLayout(card);
-      line->setContentsMargins(10, 8, 10, 8);
-      auto* number = core::widgets::plainLabel(QString::number(i + 1), card);
-      core::theme::setVariant(number, "tone", "primary");
-      auto* text = core::widgets::plainLabel(s.results.at(i), card);
-      text->setWordWrap(true);
-      text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-      const QString value = s.results.at(i);
-      auto* copy = translationIconButton(card, QStringLiteral("translation_result_copy_%1").arg(i),
-                                         QStringLiteral("content_copy"), ttr(table, "translation.copy_translation", "复制译文"));
-      QObject::connect(copy, &QToolButton::clicked, this,
-                       [this, value] { copyTranslationText(this, value, ttr(this, "common.copied", "已复制")); });
-      line->addWidget(number, 0, Qt::AlignTop);
-      line->addWidget(text, 1);
-      line->addWidget(copy, 0, Qt::AlignTop);
-      results_->addWidget(card);
-    }
-    results_->addStretch(1);
+  core::widgets::setPlainText(resultsBusy_, ttr(table, "translation.translating", "翻译中…"));
+  core::widgets::setPlainText(resultsEmpty_, ttr(table, "translation.results_placeholder", "翻译结果将显示在此处"));
+  resultsBusy_->setVisible(s.isTranslating);
+  resultsEmpty_->setVisible(!s.isTranslating && s.results.isEmpty());
+  resultList_->setVisible(!s.isTranslating && !s.results.isEmpty());
+  if (!s.isTranslating) {
+    QList<int> numbers;
+    for (int i = 0; i < s.results.size(); ++i) numbers.append(i);
+    // A result belongs to its place: the i-th translated text.
+    results_->sync(numbers, [](int i) { return QString::number(i); },
+                   [this](int) { return new TextResultCard([this](const QString& text) { copyTranslationText(this, text, ttr(this, "common.copied", "已复制")); }); },
+                   [&](TextResultCard& card, int i) { card.present(i, s.results.at(i), table); });
   }
 
   // A narrow tab shows the results only once there are some.
@@ -328,48 +329,13 @@ void TextTranslationTab::updateView() {
   if (auto* list = historyPanel_->findChild<QScrollArea*>(QStringLiteral("translation_history_list"))) {
     list->setVisible(!s.history.isEmpty());
   }
-  clearTranslationLayout(history_);
-  for (qsizetype i = 0; i < s.history.size(); ++i) {
-    const auto& record = s.history.at(i);
-    auto* tile = new QWidget(history_->parentWidget());
-    tile->setObjectName(QStringLiteral("translation_history_%1").arg(i));
-    auto* tileRow = new QHBoxLayout(tile);
-    tileRow->setContentsMargins(4, 6, 4, 6);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* source = new core::widgets::ElidedText(record.sourceText, tile);
-    source->setMaxLines(1);
-    source->setAccessibleName(record.sourceText);
-    auto* translated = new core::widgets::ElidedText(record.translatedText, tile);
-    translated->setMaxLines(1);
-    translated->setAccessibleName(record.translatedText);
-    translated->setColorOf([](const QWidget* w) { return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).primary); });
-    auto* meta = new QHBoxLayout;
-    meta->setSpacing(4);
-    meta->addWidget(translationChip(tile, record.sourceLanguage));
-    auto* arrow = core::widgets::plainLabel(QStringLiteral("→"), tile);
-    core::theme::setVariant(arrow, "tone", "secondary");
-    meta->addWidget(arrow);
-    meta->addWidget(translationChip(tile, record.targetLanguage));
-    meta->addStretch(1);
-    auto* duration = core::widgets::plainLabel(QString::number(record.durationMs) + QStringLiteral("ms"), tile);
-    core::theme::setTextRole(duration, core::theme::TextRole::labelSmall);
-    core::theme::setVariant(duration, "tone", "secondary");
-    meta->addWidget(duration);
-    texts->addWidget(source);
-    texts->addWidget(translated);
-    texts->addLayout(meta);
-    tileRow->addLayout(texts, 1);
-    const QString value = record.translatedText;
-    auto* copy = translationIconButton(tile, QStringLiteral("translation_history_copy_%1").arg(i),
-                                       QStringLiteral("content_copy"), ttr(table, "translation.copy_translation", "复制译文"));
-    QObject::connect(copy, &QToolButton::clicked, this,
-                     [this, value] { copyTranslationText(this, value, ttr(this, "common.copied", "已复制")); });
-    tileRow->addWidget(copy, 0, Qt::AlignVCenter);
-    if (i > 0) history_->addWidget(translationRule(history_->parentWidget()));
-    history_->addWidget(tile);
-  }
-  history_->addStretch(1);
+  QList<int> places;
+  for (int i = 0; i < s.history.size(); ++i) places.append(i);
+  history_->sync(places, [&s](int i) { return historyRecordKey(s.history.at(i)); },
+                 [this](int) {
+                   return new TranslationHistoryTile([this](const QString& text) { copyTranslationText(this, text, ttr(this, "common.copied", "已复制")); });
+                 },
+                 [&](TranslationHistoryTile& tile, int i) { tile.present(i, s.history.at(i), table); });
 }
 
 LanguageDetectTab::LanguageDetectTab(QWidget* parent) : ConsumerWidget(parent) {
@@ -399,9 +365,7 @@ LanguageDetectTab::LanguageDetectTab(QWidget* parent) : ConsumerWidget(parent) {
   column->addWidget(error_);
   resultPanel_ = new QWidget(this);
   resultPanel_->setObjectName(QStringLiteral("translation_detect_results"));
-  results_ = new QVBoxLayout(resultPanel_);
-  results_->setContentsMargins(0, 0, 0, 0);
-  results_->setSpacing(6);
+  setupResults();
 
   arrangement_.emplace(this, outer, QStringLiteral("translation_detect_compact"));
   arrange(false);
@@ -419,6 +383,8 @@ LanguageDetectTab::LanguageDetectTab(QWidget* parent) : ConsumerWidget(parent) {
     if (auto* s = scope()) (void)s->read(languageDetectProvider.notifier()).detect();
   });
 }
+
+void LanguageDetectTab::attachedToScope() { core::theme::notifyThemeChanged(this); }
 
 void LanguageDetectTab::resizeEvent(QResizeEvent* event) {
   ConsumerWidget::resizeEvent(event);
@@ -461,100 +427,92 @@ void LanguageDetectTab::updateView() {
   detect_->setEnabled(!s.isDetecting);
   error_->setVisible(s.errorMessage.has_value());
   if (s.errorMessage) core::widgets::setPlainText(error_, *s.errorMessage);
-  clearTranslationLayout(results_);
-  auto* parent = results_->parentWidget();
-  if (s.isDetecting) {
-    auto* busy = core::widgets::plainLabel(ttr(table, "translation.detect_language", "检测语言"), parent);
-    busy->setAlignment(Qt::AlignCenter);
-    results_->addWidget(busy, 1);
-    return;
-  }
-  if (s.results.isEmpty()) {
-    results_->addStretch(1);
-    auto* empty = core::widgets::plainLabel(ttr(table, "translation.detect_results_placeholder", "检测结果将显示在此处"), parent);
-    empty->setAlignment(Qt::AlignCenter);
-    auto* hint = core::widgets::plainLabel(ttr(table, "translation.detect_support_hint", "支持 100+ 种语言自动识别"), parent);
-    hint->setAlignment(Qt::AlignCenter);
-    core::theme::setVariant(hint, "tone", "secondary");
-    results_->addWidget(empty);
-    results_->addWidget(hint);
-    results_->addStretch(1);
-    return;
-  }
+  core::widgets::setPlainText(busy_, ttr(table, "translation.detect_language", "检测语言"));
+  core::widgets::setPlainText(emptyTitle_, ttr(table, "translation.detect_results_placeholder", "检测结果将显示在此处"));
+  core::widgets::setPlainText(emptyHint_, ttr(table, "translation.detect_support_hint", "支持 100+ 种语言自动识别"));
+  busy_->setVisible(s.isDetecting);
+  empty_->setVisible(!s.isDetecting && s.results.isEmpty());
+  found_->setVisible(!s.isDetecting && !s.results.isEmpty());
+  if (s.isDetecting || s.results.isEmpty()) return;
   const auto& top = s.results.first();
-  auto* card = translationCard(parent, QStringLiteral("translation_detect_top"));
+  topCode_ = top.code;
+  core::widgets::setPlainText(likely_, ttr(table, "translation.most_likely_language", "最可能的语言"));
+  core::widgets::setPlainText(topName_, shownLanguageName(this, top.code, top.name));
+  core::widgets::setPlainText(topCodeText_, ttr(table, "translation.language_code", "语言代码: {code}", {{QStringLiteral("code"), top.code}}));
+  core::widgets::setPlainText(topPercent_, core::utils::formatFixed(top.confidence * 100.0, 1) + u'%');
+  core::widgets::setPlainText(confidence_, ttr(table, "translation.confidence", "置信度"));
+  go_->setText(ttr(table, "translation.go_translate", "去翻译"));
+  core::widgets::setPlainText(candidates_, ttr(table, "translation.candidate_languages", "所有候选语言（{count} 种）",
+                                {{QStringLiteral("count"), s.results.size()}}));
+  QList<int> ranks;
+  for (int i = 0; i < s.results.size(); ++i) ranks.append(i);
+  lines_->sync(ranks, [&s](int i) { return s.results.at(i).code; }, [](int) { return new DetectedLanguageLine; },
+               [&](DetectedLanguageLine& line, int i) {
+                 const auto& r = s.results.at(i);
+                 line.present(i, r, shownLanguageName(this, r.code, r.name));
+               });
+}
+
+void LanguageDetectTab::setupResults() {
+  auto* column = new QVBoxLayout(resultPanel_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  busy_ = core::widgets::plainLabel(QString(), resultPanel_);
+  busy_->setAlignment(Qt::AlignCenter);
+  column->addWidget(busy_, 1);
+  empty_ = new QWidget(resultPanel_);
+  auto* emptyColumn = new QVBoxLayout(empty_);
+  emptyColumn->setContentsMargins(0, 0, 0, 0);
+  emptyColumn->addStretch(1);
+  emptyTitle_ = core::widgets::plainLabel(QString(), empty_);
+  emptyTitle_->setAlignment(Qt::AlignCenter);
+  emptyHint_ = core::widgets::plainLabel(QString(), empty_);
+  emptyHint_->setAlignment(Qt::AlignCenter);
+  core::theme::setVariant(emptyHint_, "tone", "secondary");
+  emptyColumn->addWidget(emptyTitle_);
+  emptyColumn->addWidget(emptyHint_);
+  emptyColumn->addStretch(1);
+  column->addWidget(empty_, 1);
+  found_ = new QWidget(resultPanel_);
+  auto* foundColumn = new QVBoxLayout(found_);
+  foundColumn->setContentsMargins(0, 0, 0, 0);
+  foundColumn->setSpacing(6);
+  auto* card = translationCard(found_, QStringLiteral("translation_detect_top"));
   auto* cardRow = new QHBoxLayout(card);
   cardRow->setContentsMargins(14, 12, 14, 12);
   auto* left = new QVBoxLayout;
-  auto* likely = core::widgets::plainLabel(ttr(table, "translation.most_likely_language", "最可能的语言"), card);
-  core::theme::setVariant(likely, "tone", "secondary");
-  auto* name = core::widgets::plainLabel(shownLanguageName(this, top.code, top.name), card);
-  core::theme::setTextRole(name, core::theme::TextRole::headlineSmall);
-  auto* code = core::widgets::plainLabel(ttr(table, "translation.language_code", "语言代码: {code}", {{QStringLiteral("code"), top.code}}), card);
-  left->addWidget(likely);
-  left->addWidget(name);
-  left->addWidget(code);
+  likely_ = core::widgets::plainLabel(QString(), card);
+  core::theme::setVariant(likely_, "tone", "secondary");
+  topName_ = core::widgets::plainLabel(QString(), card);
+  core::theme::setTextRole(topName_, core::theme::TextRole::headlineSmall);
+  topCodeText_ = core::widgets::plainLabel(QString(), card);
+  left->addWidget(likely_);
+  left->addWidget(topName_);
+  left->addWidget(topCodeText_);
   cardRow->addLayout(left, 1);
   auto* right = new QVBoxLayout;
-  auto* percent = core::widgets::plainLabel(core::utils::formatFixed(top.confidence * 100.0, 1) + u'%', card);
-  core::theme::setTextRole(percent, core::theme::TextRole::titleLarge);
-  core::theme::setVariant(percent, "tone", "primary");
-  auto* confidence = core::widgets::plainLabel(ttr(table, "translation.confidence", "置信度"), card);
-  auto* go = translationButton(card, QStringLiteral("translation_detect_go_translate"), "text", QStringLiteral("translate"));
-  go->setText(ttr(table, "translation.go_translate", "去翻译"));
-  const QString topCode = top.code;
-  connect(go, &QPushButton::clicked, this, [this, topCode] {
-    if (auto* sc = scope()) sc->read(textTranslationProvider.notifier()).setSourceLanguage(topCode);
+  topPercent_ = core::widgets::plainLabel(QString(), card);
+  core::theme::setTextRole(topPercent_, core::theme::TextRole::titleLarge);
+  core::theme::setVariant(topPercent_, "tone", "primary");
+  confidence_ = core::widgets::plainLabel(QString(), card);
+  go_ = translationButton(card, QStringLiteral("translation_detect_go_translate"), "text", QStringLiteral("translate"));
+  connect(go_, &QPushButton::clicked, this, [this] {
+    if (auto* sc = scope()) sc->read(textTranslationProvider.notifier()).setSourceLanguage(topCode_);
   });
-  right->addWidget(percent, 0, Qt::AlignRight);
-  right->addWidget(confidence, 0, Qt::AlignRight);
-  right->addWidget(go, 0, Qt::AlignRight);
+  right->addWidget(topPercent_, 0, Qt::AlignRight);
+  right->addWidget(confidence_, 0, Qt::AlignRight);
+  right->addWidget(go_, 0, Qt::AlignRight);
   cardRow->addLayout(right);
-  results_->addWidget(card);
-  results_->addWidget(core::widgets::plainLabel(ttr(table, "translation.candidate_languages", "所有候选语言（{count} 种）",
-                                                    {{QStringLiteral("count"), s.results.size()}}),
-                                                parent));
-  for (qsizetype i = 0; i < s.results.size(); ++i) {
-    const auto& r = s.results.at(i);
-    auto* line = new QWidget(parent);
-    auto* lineRow = new QHBoxLayout(line);
-    lineRow->setContentsMargins(0, 0, 0, 0);
-    auto* number = core::widgets::plainLabel(QString::number(i + 1) + u'.', line);
-    number->setFixedWidth(28);
-    const QString shownName = shownLanguageName(this, r.code, r.name);
-    auto* rowName = core::widgets::plainLabel(shownName, line);
-    rowName->setFixedWidth(120);
-    auto* bar = new QProgressBar(line);
-    bar->setObjectName(QStringLiteral("translation_detect_bar_%1").arg(i));
-    bar->setRange(0, 1000);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(10);
-    const double clamped = std::clamp(r.confidence, 0.0, 1.0);
-    bar->setValue(static_cast<int>(clamped * 1000));
-    bar->setAccessibleName(shownName);
-    // The most likely language in the primary colour, the others in the secondary one.
-    core::theme::onThemeChange(bar, [bar, first = i == 0] {
-      const auto& scheme = core::theme::ThemeContextX::scheme(bar);
-      bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 5px; }"
-                                        "QProgressBar::chunk { background: %2; border-radius: 5px; }")
-                             .arg(core::theme::toQColor(scheme.surfaceContainerHighest).name(),
-                                  core::theme::toQColor(first ? scheme.primary : scheme.secondary).name()));
-    });
-    auto* value = core::widgets::plainLabel(core::utils::formatFixed(clamped * 100.0, 1) + u'%', line);
-    value->setFixedWidth(50);
-    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* rowCode = core::widgets::plainLabel(r.code, line);
-    rowCode->setFixedWidth(40);
-    rowCode->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    core::theme::setVariant(rowCode, "tone", "muted");
-    lineRow->addWidget(number);
-    lineRow->addWidget(rowName);
-    lineRow->addWidget(bar, 1);
-    lineRow->addWidget(value);
-    lineRow->addWidget(rowCode);
-    results_->addWidget(line);
-  }
-  results_->addStretch(1);
+  foundColumn->addWidget(card);
+  candidates_ = core::widgets::plainLabel(QString(), found_);
+  foundColumn->addWidget(candidates_);
+  auto* lines = new QVBoxLayout;
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(6);
+  foundColumn->addLayout(lines);
+  lines_ = std::make_unique<core::widgets::KeyedRowList<DetectedLanguageLine>>(lines);
+  foundColumn->addStretch(1);
+  column->addWidget(found_, 1);
 }
 
 }  // namespace features::translation

@@ -4,10 +4,12 @@
 // translation page. They show their state holders and call them; they keep only editors.
 
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/translation/presentation/widgets/translation_parts.h"
 
 #include <QList>
 
+#include <memory>
 #include <optional>
 
 class QHBoxLayout;
@@ -18,7 +20,10 @@ class QVBoxLayout;
 
 namespace features::translation {
 
+class DetectedLanguageLine;
 class TextInputCard;
+class TextResultCard;
+class TranslationHistoryTile;
 
 class TextTranslationTab final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -26,6 +31,7 @@ class TextTranslationTab final : public core::state::ConsumerWidget {
   explicit TextTranslationTab(QWidget* parent = nullptr);
 
  protected:
+  void attachedToScope() override;
   void updateView() override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -50,10 +56,13 @@ class TextTranslationTab final : public core::state::ConsumerWidget {
   QPushButton* translate_ = nullptr;
   QLabel* resultHeader_ = nullptr;
   QPushButton* copyAll_ = nullptr;
-  QVBoxLayout* results_ = nullptr;
+  QLabel* resultsBusy_ = nullptr;
+  QLabel* resultsEmpty_ = nullptr;
+  QWidget* resultList_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<TextResultCard>> results_;
   QLabel* historyHeader_ = nullptr;
   QPushButton* clearHistory_ = nullptr;
-  QVBoxLayout* history_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<TranslationHistoryTile>> history_;
 };
 
 class LanguageDetectTab final : public core::state::ConsumerWidget {
@@ -62,6 +71,7 @@ class LanguageDetectTab final : public core::state::ConsumerWidget {
   explicit LanguageDetectTab(QWidget* parent = nullptr);
 
  protected:
+  void attachedToScope() override;
   void updateView() override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -79,7 +89,21 @@ class LanguageDetectTab final : public core::state::ConsumerWidget {
   QPushButton* paste_ = nullptr;
   QPushButton* detect_ = nullptr;
   QLabel* error_ = nullptr;
-  QVBoxLayout* results_ = nullptr;
+  void setupResults();
+  QLabel* busy_ = nullptr;
+  QWidget* empty_ = nullptr;
+  QLabel* emptyTitle_ = nullptr;
+  QLabel* emptyHint_ = nullptr;
+  QWidget* found_ = nullptr;
+  QLabel* likely_ = nullptr;
+  QLabel* topName_ = nullptr;
+  QLabel* topCodeText_ = nullptr;
+  QLabel* topPercent_ = nullptr;
+  QLabel* confidence_ = nullptr;
+  QPushButton* go_ = nullptr;
+  QString topCode_;
+  QLabel* candidates_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<DetectedLanguageLine>> lines_;
 };
 
 }  // namespace features::translation

@@ -1,0 +1,252 @@
+#include "features/translation/presentation/pages/tabs/file_translation_card.h"
+
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
+#include "core/widgets/progress_ring.h"
+#include "features/translation/presentation/widgets/translation_parts.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace features::translation {
+
+namespace {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+QString cardFileIcon(const QString& name) {
+  const QString ext = QFileInfo(name).suffix().toLower();
+  if (ext == QLatin1String("md") || ext == QLatin1String("markdown")) return QStringLiteral("article");
+  if (ext == QLatin1String("html")) return QStringLiteral("html");
+  if (ext == QLatin1String("csv")) return QStringLiteral("table_chart");
+  if (ext == QLatin1String("json")) return QStringLiteral("data_object");
+  if (ext == QLatin1String("xml")) return QStringLiteral("code");
+  if (ext == QLatin1String("srt") || ext == QLatin1String("vtt")) return QStringLiteral("subtitles");
+  return QStringLiteral("description");
+}
+
+void setCardTip(QWidget* button, const QString& tip) {
+  if (button->accessibleName() == tip) return;
+  button->setAccessibleName(tip);
+  core::widgets::setPlainToolTip(button, tip);
+}
+
+}  // namespace
+
+FileTranslationCard::FileTranslationCard(Actions actions, QWidget* parent) : QFrame(parent), actions_(std::move(actions)) {
+  setObjectName(QStringLiteral("translation_file_card"));
+  setAttribute(Qt::WA_StyledBackground);
+  core::theme::onThemeChange(this, [this] {
+    const auto& scheme = ThemeContextX::scheme(this);
+    setStyleSheet(QStringLiteral("#translation_file_card { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                      .arg(toQColor(scheme.surfaceContainerLow).name(), toQColor(scheme.outlineVariant).name()));
+  });
+  QWidget* card = this;
+  auto* cardColumn = new QVBoxLayout(card);
+  cardColumn->setContentsMargins(12, 8, 12, 8);
+  auto* row = new QHBoxLayout;
+  icon_ = new QLabel(card);
+  icon_->setFixedSize(24, 24);
+  core::theme::onThemeChange(icon_, [this] {
+    icon_->setPixmap(core::theme::MaterialIcons::pixmap(cardFileIcon(item_.name), 24,
+                                                        toQColor(ThemeContextX::scheme(icon_).primary), icon_->devicePixelRatioF()));
+  });
+  row->addWidget(icon_);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  name_ = new core::widgets::ElidedText(QString(), card);
+  name_->setObjectName(QStringLiteral("translation_file_name"));
+  name_->setMaxLines(1);
+  texts->addWidget(name_);
+  auto* statusRow = new QHBoxLayout;
+  statusRow->setSpacing(6);
+  ring_ = new core::widgets::ProgressRing(12, false, card);
+  ring_->hide();
+  statusRow->addWidget(ring_);
+  statusIcon_ = new QLabel(card);
+  statusIcon_->setFixedSize(14, 14);
+  statusIcon_->hide();
+  core::theme::onThemeChange(statusIcon_, [this] {
+    const bool failed = item_.status == FileTranslateStatus::error;
+    const auto& scheme = ThemeContextX::scheme(statusIcon_);
+    statusIcon_->setPixmap(core::theme::MaterialIcons::pixmap(failed ? QStringLiteral("error") : QStringLiteral("check_circle"), 14,
+                                                              toQColor(failed ? scheme.error : scheme.primary),
+                                                              statusIcon_->devicePixelRatioF()));
+  });
+  statusRow->addWidget(statusIcon_);
+  // One line: a long failure text is cut, and heard whole.
+  status_ = new core::widgets::ElidedText(QString(), card);
+  status_->setObjectName(QStringLiteral("translation_file_status"));
+  status_->setMaxLines(1);
+  status_->setTextRole(core::theme::TextRole::bodySmall);
+  status_->setColorOf([this](const QWidget* w) {
+    const auto& scheme = ThemeContextX::scheme(w);
+    if (item_.status == FileTranslateStatus::error) return toQColor(scheme.error);
+    if (item_.status == FileTranslateStatus::done) return toQColor(scheme.primary);
+    return toQColor(scheme.onSurfaceVariant);
+  });
+  statusRow->addWidget(status_, 1);
+  texts->addLayout(statusRow);
+  outputPath_ = new QPushButton(card);
+  outputPath_->setObjectName(QStringLiteral("translation_file_output_path"));
+  outputPath_->setProperty("variant", QStringLiteral("text"));
+  outputPath_->setAutoDefault(false);
+  outputPath_->hide();
+  core::theme::onThemeChange(outputPath_, [this] {
+    const QColor tone = toQColor(ThemeContextX::scheme(outputPath_).tertiary);
+    outputPath_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("folder"), tone, 14));
+    outputPath_->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-decoration: underline; text-align: left; padding: 0 2px; }")
+                                   .arg(tone.name()));
+  });
+  connect(outputPath_, &QPushButton::clicked, this, [this] {
+    if (item_.outputPath && actions_.copyPath) actions_.copyPath(*item_.outputPath);
+  });
+  texts->addWidget(outputPath_, 0, Qt::AlignLeft);
+  row->addLayout(texts, 1);
+
+  expand_ = new QToolButton(card);
+  expand_->setObjectName(QStringLiteral("translation_file_expand"));
+  expand_->setAutoRaise(true);
+  core::theme::setVariant(expand_, "variant", "icon");
+  core::theme::onThemeChange(expand_, [this] {
+    expand_->setIcon(core::theme::MaterialIcons::icon(expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                                      toQColor(ThemeContextX::scheme(expand_).primary), 18));
+  });
+  connect(expand_, &QToolButton::clicked, this, [this] {
+    if (actions_.toggleExpanded) actions_.toggleExpanded(item_.id);
+  });
+  row->addWidget(expand_);
+  save_ = translationIconButton(card, QStringLiteral("translation_file_save"), QStringLiteral("save"), QString());
+  connect(save_, &QToolButton::clicked, this, [this] {
+    if (actions_.save) actions_.save(item_);
+  });
+  row->addWidget(save_);
+  retry_ = translationIconButton(card, QStringLiteral("translation_file_retry"), QStringLiteral("refresh"), QString(), true);
+  connect(retry_, &QToolButton::clicked, this, [this] {
+    if (actions_.retry) actions_.retry(item_.id);
+  });
+  row->addWidget(retry_);
+  remove_ = translationIconButton(card, QStringLiteral("translation_file_remove"), QStringLiteral("close"), QString());
+  connect(remove_, &QToolButton::clicked, this, [this] {
+    if (actions_.remove) actions_.remove(item_.id);
+  });
+  row->addWidget(remove_);
+  cardColumn->addLayout(row);
+
+  content_ = core::widgets::plainLabel(QString(), card);
+  content_->setObjectName(QStringLiteral("translation_file_content"));
+  content_->setWordWrap(true);
+  content_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  content_->setContentsMargins(10, 8, 10, 8);
+  content_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  core::theme::setTextRole(content_, core::theme::TextRole::bodySmall);
+  content_->setAttribute(Qt::WA_StyledBackground);
+  core::theme::onThemeChange(content_, [this] {
+    content_->setStyleSheet(QStringLiteral("#translation_file_content { background: %1; border-radius: 8px; }")
+                                .arg(toQColor(ThemeContextX::scheme(content_).surfaceContainerHighest).name()));
+  });
+  contentBox_ = new QScrollArea(card);
+  contentBox_->setWidgetResizable(true);
+  contentBox_->setFrameShape(QFrame::NoFrame);
+  contentBox_->setMaximumHeight(200);
+  contentBox_->setWidget(content_);
+  contentBox_->hide();
+  cardColumn->addWidget(contentBox_);
+}
+
+void FileTranslationCard::present(const FileTranslateItem& item, bool expanded, const TranslationTable& table) {
+  const bool textsChanged = !shown_ || !(table == table_);
+  if (!textsChanged && item == item_ && expanded == expanded_) return;
+  const bool nameChanged = !shown_ || item.name != item_.name;
+  const bool statusChanged = !shown_ || item.status != item_.status;
+  const bool expandedChanged = !shown_ || expanded != expanded_;
+  item_ = item;
+  expanded_ = expanded;
+  table_ = table;
+  shown_ = true;
+
+  if (nameChanged) {
+    name_->setText(item_.name);
+    icon_->setPixmap(core::theme::MaterialIcons::pixmap(cardFileIcon(item_.name), 24, toQColor(ThemeContextX::scheme(icon_).primary),
+                                                        icon_->devicePixelRatioF()));
+  }
+  setStatus(table);
+  if (statusChanged) {
+    ring_->setVisible(item_.status == FileTranslateStatus::translating);
+    const bool marked = item_.status == FileTranslateStatus::done || item_.status == FileTranslateStatus::error;
+    if (marked) {
+      const bool failed = item_.status == FileTranslateStatus::error;
+      const auto& scheme = ThemeContextX::scheme(statusIcon_);
+      statusIcon_->setPixmap(core::theme::MaterialIcons::pixmap(failed ? QStringLiteral("error") : QStringLiteral("check_circle"), 14,
+                                                                toQColor(failed ? scheme.error : scheme.primary),
+                                                                statusIcon_->devicePixelRatioF()));
+    }
+    statusIcon_->setVisible(marked);
+    status_->update();  // its colour follows the status
+  }
+  const bool done = item_.status == FileTranslateStatus::done;
+  const bool withPath = done && item_.hasOutputFile();
+  if (withPath && outputPath_->text() != *item_.outputPath) {
+    outputPath_->setText(*item_.outputPath);
+    outputPath_->setAccessibleName(*item_.outputPath);
+  }
+  outputPath_->setVisible(withPath);
+  if (textsChanged) {
+    const QString copy = ttr(table, "translation.copy_path", "复制路径");
+    outputPath_->setAccessibleDescription(copy);
+    core::widgets::setPlainToolTip(outputPath_, copy);
+    setCardTip(save_, ttr(table, "translation.save_translation", "保存译文"));
+    setCardTip(retry_, ttr(table, "translation.retranslate", "重新翻译"));
+    setCardTip(remove_, ttr(table, "common.remove", "移除"));
+  }
+  if (textsChanged || expandedChanged) {
+    setCardTip(expand_, expanded_ ? ttr(table, "translation.collapse", "收起") : ttr(table, "translation.view_translation", "查看译文"));
+  }
+  if (expandedChanged) {
+    expand_->setIcon(core::theme::MaterialIcons::icon(expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                                      toQColor(ThemeContextX::scheme(expand_).primary), 18));
+  }
+  expand_->setVisible(done);
+  save_->setVisible(done);
+  retry_->setVisible(item_.status == FileTranslateStatus::error);
+  setContent();
+}
+
+void FileTranslationCard::setStatus(const TranslationTable& table) {
+  QString text;
+  switch (item_.status) {
+    case FileTranslateStatus::idle:
+      text = ttr(table, "translation.status_waiting", "等待翻译");
+      break;
+    case FileTranslateStatus::translating:
+      text = ttr(table, "translation.translating", "翻译中…");
+      break;
+    case FileTranslateStatus::done:
+      text = ttr(table, "translation.status_done", "翻译完成");
+      break;
+    case FileTranslateStatus::error:
+      text = item_.errorMessage.value_or(ttr(table, "translation.status_failed", "翻译失败"));
+      break;
+  }
+  status_->setText(text);
+  status_->setAccessibleName(text);
+  const QString heard = item_.name + QStringLiteral(" · ") + text;
+  if (name_->accessibleName() != heard) name_->setAccessibleName(heard);
+}
+
+void FileTranslationCard::setContent() {
+  const bool open = expanded_ && item_.status == FileTranslateStatus::done && item_.translatedContent.has_value();
+  if (open) core::widgets::setPlainText(content_, *item_.translatedContent);
+  contentBox_->setVisible(open);
+}
+
+}  // namespace features::translation

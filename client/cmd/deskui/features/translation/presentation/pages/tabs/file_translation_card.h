@@ -1,0 +1,65 @@
+#pragma once
+
+// One file of the file tab: its icon, name, status and the actions its status offers. Made once
+// per file and shown anew for every change of the file state, so a streamed status keeps the
+// focus, the hover and the expanded text where they are.
+
+#include "features/translation/domain/models/translation_models.h"
+#include "features/translation/presentation/translation_text.h"
+
+#include <QFrame>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+
+namespace core::widgets {
+class ElidedText;
+class ProgressRing;
+}  // namespace core::widgets
+
+namespace features::translation {
+
+class FileTranslationCard final : public QFrame {
+ public:
+  struct Actions {
+    std::function<void(const QString& id)> toggleExpanded;
+    std::function<void(const FileTranslateItem& item)> save;
+    std::function<void(const QString& id)> retry;
+    std::function<void(const QString& id)> remove;
+    std::function<void(const QString& path)> copyPath;
+  };
+  FileTranslationCard(Actions actions, QWidget* parent = nullptr);
+
+  // Sets what differs from what it shows; the same item, flag and table again change nothing.
+  void present(const FileTranslateItem& item, bool expanded, const TranslationTable& table);
+  [[nodiscard]] const FileTranslateItem& item() const { return item_; }
+
+ private:
+  void setStatus(const TranslationTable& table);
+  void setContent();
+
+  Actions actions_;
+  FileTranslateItem item_;
+  bool expanded_ = false;
+  TranslationTable table_;
+  bool shown_ = false;
+
+  QLabel* icon_ = nullptr;
+  core::widgets::ElidedText* name_ = nullptr;
+  core::widgets::ProgressRing* ring_ = nullptr;
+  QLabel* statusIcon_ = nullptr;
+  core::widgets::ElidedText* status_ = nullptr;
+  QPushButton* outputPath_ = nullptr;
+  QToolButton* expand_ = nullptr;
+  QToolButton* save_ = nullptr;
+  QToolButton* retry_ = nullptr;
+  QToolButton* remove_ = nullptr;
+  QScrollArea* contentBox_ = nullptr;
+  QLabel* content_ = nullptr;
+};
+
+}  // namespace features::translation
