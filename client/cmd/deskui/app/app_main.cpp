@@ -19,6 +19,7 @@
 #include "core/persistence/unreadable_file.h"
 #include "core/startup/first_frame.h"
 #include "core/startup/single_instance.h"
+#include "core/startup/startup_trace.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/app_log_service.h"
 #include "core/log/log.h"
@@ -34,6 +35,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QEvent>
 #include <QPointer>
@@ -86,6 +88,8 @@ struct Running {
   // The program's window, on screen with its splash when the application starts.
   QMainWindow& window;
   AppLaunchOptions launch;
+  // How long the program's splash had been on screen when the application took the window.
+  core::async::Duration splashShownBefore{0};
   // The program holds the data directory and brings the window forward on another App's start.
   bool programHoldsDataDirectory = false;
   // The program's lines from before the log ran, for the log file.
@@ -130,6 +134,7 @@ class HomePageFirstPaint final : public QObject {
     if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("home_page")) {
       qApp->removeEventFilter(this);
       // One turn later: the frame holding that paint has gone to the screen.
+      core::startup::markStartup("home page painted");
       core::async::post(this, [this] {
         Log::i(QString::fromUtf8("首页已可用"));
         deleteLater();
@@ -258,6 +263,7 @@ AppStartupGateView::Gate::Loader startupLoader(Running& running) {
 // What comes after the window's first frame: the tray, the window state service, the rest of
 // the log's start, and then the gate's preparation.
 void afterTheFirstFrame(Running& running) {
+  core::startup::markStartup("gate's first frame");
   auto& window = running.window;
   running.tray = core::startup::installWindowTray(&window, quitApplication);
   core::startup::WindowStateService::instance().init(&window, core::persistence::PreferencesStore::shared(),
@@ -276,6 +282,7 @@ void afterTheFirstFrame(Running& running) {
 QCoro::Task<> startUp(Running& running) {
   try {
     co_await prepareDataDirectory(running);
+    core::startup::markStartup("data directory ready");
     installNodeAgentServices();
 
     // The start-up pages' own themes until the root view installs the user's.
@@ -294,8 +301,9 @@ QCoro::Task<> startUp(Running& running) {
           app.forcedThemeMode = launch.themeMode;
           return new CorvaneApp(scope, std::move(app), parent);
         },
-        &window);
+        &window, core::startup::kMinimumSplashTime, core::startup::kStartupTimeLimit, running.splashShownBefore);
     window.setCentralWidget(gate);
+    core::startup::markStartup("start-up gate shown");
     new HomePageFirstPaint(&window);
     core::startup::afterFirstFrame(&window, [&running] { afterTheFirstFrame(running); });
 
@@ -311,6 +319,7 @@ QCoro::Task<> startUp(Running& running) {
         }
       });
       Log::i(QStringLiteral("CorvaneApp 已就绪"));
+      core::startup::markStartup("root view built");
     });
   } catch (...) {
     Log::e(QString::fromUtf8("捕获到未处理的异步错误"), LogError::of(std::current_exception()), true);
@@ -368,6 +377,7 @@ core::log::LogLevel levelOf(launcher::LaunchLogLevel level) {
 }  // namespace
 
 void startApplication(const launcher::AppLaunch& launch) {
+  core::startup::markStartup("application module loaded");
   core::log::installSafeDebugPrint();
   // A file picker given no folder opens in the working folder: make that where the user's files are.
   if (const auto folder = core::file::userFilesFolder()) {
@@ -376,6 +386,11 @@ void startApplication(const launcher::AppLaunch& launch) {
   auto& current = running();
   current = std::make_unique<Running>(*launch.window);
   current->programHoldsDataDirectory = launch.holdsDataDirectory;
+  if (launch.splashShownAtMs >= 0) {
+    QElapsedTimer now;
+    now.start();
+    current->splashShownBefore = core::async::Duration(std::max(0LL, now.msecsSinceReference() - launch.splashShownAtMs));
+  }
   for (int i = 0; i < launch.earlyLineCount; ++i) {
     core::log::LogEvent event;
     event.level = levelOf(launch.earlyLines[i].level);

@@ -4,6 +4,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/i18n/language_providers.h"
 #include "core/log/log.h"
+#include "core/startup/startup_trace.h"
 #include "core/update/node_agent_recovery.h"
 #include "core/update/node_agent_supervisor.h"
 
@@ -27,6 +28,7 @@ QCoro::Task<> prepareWithSupervisor() {
     ~Done() { --nodeAgentPreparations(); }
   } done;
   co_await supervisor.prepareRuntimeComponents();
+  core::startup::markStartup("runtime components prepared");
   co_await supervisor.startIfNeeded();
 }
 
@@ -82,17 +84,22 @@ QCoro::Task<AppBootstrapSnapshot> loadApplicationBootstrap(BootstrapSteps steps)
   if (steps.startTelemetry) {
     operation = co_await steps.startTelemetry();
   }
+  core::startup::markStartup("telemetry operation started");
   try {
     co_await guarded(steps.prepareNodeAgent, "Node Agent 本地进程准备失败，将继续尝试连接现有服务",
                      steps.nodeAgentLimit);
+    core::startup::markStartup("node agent prepared");
     co_await guarded(steps.initializeConnection, "initializeNodeAgent 初始化失败，将以离线模式启动");
+    core::startup::markStartup("connection initialised");
     // Also after a failed start: the recovery is what brings the node agent up then.
     if (steps.followNodeAgent) {
       steps.followNodeAgent();
     }
     AppBootstrapSnapshot snapshot;
     snapshot.language = co_await steps.resolveLanguage();
+    core::startup::markStartup("language resolved");
     snapshot.texts = co_await steps.loadTexts(snapshot.language);
+    core::startup::markStartup("texts loaded");
     if (steps.completeTelemetry) {
       steps.completeTelemetry(operation);
     }

@@ -10,6 +10,7 @@
 #include "core/keyboard/app_menu_bar.h"
 #include "core/keyboard/app_shortcut_bindings.h"
 #include "core/log/log.h"
+#include "core/startup/startup_trace.h"
 #include "core/router/location.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -192,6 +193,7 @@ void CorvaneApp::setupRouter() {
   // The home page opens other pages by location, through the router like every navigation.
   auto navigateTo = [this](const QString& location) { navigate(location); };
   dependencies.pages[QStringLiteral("home")] = [navigateTo](const core::router::RouteState&) -> QWidget* {
+    core::startup::markStartup("home page built");
     return new features::home::HomePage(navigateTo);
   };
   router_ = std::make_unique<AppRouter>(std::move(dependencies));

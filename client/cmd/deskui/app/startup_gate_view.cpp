@@ -13,11 +13,11 @@ using core::startup::StartupGatePhase;
 
 AppStartupGateView::AppStartupGateView(core::state::ProviderContainer& root, Gate::Loader loader, AppBuilder buildApp,
                                        QWidget* parent, core::async::Duration minimumSplash,
-                                       core::async::Duration timeLimit)
+                                       core::async::Duration timeLimit, core::async::Duration splashShownBefore)
     : QWidget(parent), root_(&root), buildApp_(std::move(buildApp)), stack_(new QStackedLayout(this)) {
   setObjectName(QStringLiteral("startup_gate"));
   stack_->setContentsMargins(0, 0, 0, 0);
-  gate_ = std::make_unique<Gate>(std::move(loader), minimumSplash, timeLimit);
+  gate_ = std::make_unique<Gate>(std::move(loader), minimumSplash, timeLimit, nullptr, splashShownBefore);
   connect(gate_.get(), &core::startup::AppStartupGateBase::phaseChanged, this, &AppStartupGateView::showPhase);
   showPhase(gate_->phase());
 }

@@ -30,10 +30,12 @@ class AppStartupGateView final : public QWidget {
   // Builds the application in the bootstrap scope (a child of root with the snapshot's overrides).
   using AppBuilder = std::function<QWidget*(core::state::ProviderContainer& scope, QWidget* parent)>;
 
-  // Starts the preparation at once; root must outlive the view.
+  // Starts the preparation at once; root must outlive the view. splashShownBefore: how long the
+  // program's splash (the same picture) has been on screen, counted towards the first minimum.
   AppStartupGateView(core::state::ProviderContainer& root, Gate::Loader loader, AppBuilder buildApp,
                      QWidget* parent = nullptr, core::async::Duration minimumSplash = core::startup::kMinimumSplashTime,
-                     core::async::Duration timeLimit = core::startup::kStartupTimeLimit);
+                     core::async::Duration timeLimit = core::startup::kStartupTimeLimit,
+                     core::async::Duration splashShownBefore = core::async::Duration(0));
   ~AppStartupGateView() override;
 
   [[nodiscard]] Gate& gate() { return *gate_; }

@@ -11,7 +11,7 @@ class QMainWindow;
 
 namespace app::launcher {
 
-inline constexpr unsigned kAppModuleAbiVersion = 1;
+inline constexpr unsigned kAppModuleAbiVersion = 2;
 inline constexpr char kAppModuleFileName[] = "libcorvane_app.so";
 inline constexpr char kAppModuleEntryName[] = "corvane_app_module";
 
@@ -36,6 +36,10 @@ struct AppLaunch {
   // For the application's log file, once it is open.
   const LaunchLogLine* earlyLines = nullptr;
   int earlyLineCount = 0;
+  // When the window with the splash was shown, in milliseconds of the monotonic clock
+  // (QElapsedTimer::msecsSinceReference); negative when unknown. The splash's minimum time runs
+  // from there.
+  long long splashShownAtMs = -1;
 };
 
 struct AppModuleTable {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QJsonDocument>
@@ -206,7 +207,7 @@ const AppModuleTable* loadApplication(QString& why) {
   return table;
 }
 
-void startApplication(QMainWindow& window, LauncherSplash& splash, bool holdsDataFolder) {
+void startApplication(QMainWindow& window, LauncherSplash& splash, bool holdsDataFolder, long long splashShownAtMs) {
   QString why;
   const AppModuleTable* table = loadApplication(why);
   if (table == nullptr) {
@@ -225,6 +226,7 @@ void startApplication(QMainWindow& window, LauncherSplash& splash, bool holdsDat
   launch.holdsDataDirectory = holdsDataFolder;
   launch.earlyLines = earlyLines().data();
   launch.earlyLineCount = static_cast<int>(earlyLines().size());
+  launch.splashShownAtMs = splashShownAtMs;
   table->start(launch);
 }
 
@@ -248,6 +250,9 @@ int runLauncher(int argc, char** argv) {
   window.show();
   window.raise();
   window.activateWindow();
+  QElapsedTimer shown;
+  shown.start();
+  const long long splashShownAtMs = shown.msecsSinceReference();
   logLine(LaunchLogLevel::info, QString::fromUtf8("主窗口已显示"));
   if (instance) {
     QObject::connect(instance.get(), &core::startup::SingleInstance::activationRequested, &window, [&window] {
@@ -256,9 +261,9 @@ int runLauncher(int argc, char** argv) {
     });
   }
   const QPointer<LauncherSplash> splashGuard(splash);
-  new FirstFrame(window, [&window, splashGuard, held = instance != nullptr] {
+  new FirstFrame(window, [&window, splashGuard, held = instance != nullptr, splashShownAtMs] {
     if (splashGuard) {
-      startApplication(window, *splashGuard, held);
+      startApplication(window, *splashGuard, held, splashShownAtMs);
     }
   });
 

@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -62,10 +63,17 @@ class AppStartupGate final : public AppStartupGateBase {
  public:
   using Loader = std::function<QCoro::Task<Snapshot>()>;
 
-  // Starts loading at once.
+  // Starts loading at once. splashShownBefore: how long the same splash has been on screen
+  // already (the program's own, before the gate existed); the first run keeps it up only for the
+  // rest of the minimum, a retry for the whole minimum.
   explicit AppStartupGate(Loader loader, async::Duration minimumSplash = kMinimumSplashTime,
-                          async::Duration timeLimit = kStartupTimeLimit, QObject* parent = nullptr)
-      : AppStartupGateBase(parent), loader_(std::move(loader)), minimumSplash_(minimumSplash), timeLimit_(timeLimit) {
+                          async::Duration timeLimit = kStartupTimeLimit, QObject* parent = nullptr,
+                          async::Duration splashShownBefore = async::Duration(0))
+      : AppStartupGateBase(parent),
+        loader_(std::move(loader)),
+        minimumSplash_(minimumSplash),
+        timeLimit_(timeLimit),
+        splashShownBefore_(std::max(async::Duration(0), splashShownBefore)) {
     run();
   }
 
@@ -81,13 +89,14 @@ class AppStartupGate final : public AppStartupGateBase {
     const auto generation = generation_.next();
     snapshot_.reset();
     setPhase(StartupGatePhase::loading);
-    settle(generation);
+    const auto minimum = runs_ == 1 ? std::max(async::Duration(0), minimumSplash_ - splashShownBefore_) : minimumSplash_;
+    settle(generation, minimum);
   }
 
-  QCoro::Task<> settle(std::uint64_t generation) {
+  QCoro::Task<> settle(std::uint64_t generation, async::Duration minimum) {
     const auto alive = lifetime_.token();
     try {
-      auto snapshot = co_await load(loader_, minimumSplash_, timeLimit_);
+      auto snapshot = co_await load(loader_, minimum, timeLimit_);
       if (!alive || !generation_.isCurrent(generation)) {
         co_return;
       }
@@ -133,6 +142,7 @@ class AppStartupGate final : public AppStartupGateBase {
   Loader loader_;
   async::Duration minimumSplash_;
   async::Duration timeLimit_;
+  async::Duration splashShownBefore_;
   std::optional<Snapshot> snapshot_;
   async::Generation generation_;
   async::Lifetime lifetime_;

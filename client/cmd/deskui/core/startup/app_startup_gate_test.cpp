@@ -41,6 +41,30 @@ TEST_F(AppStartupGateTest, FastPreparationKeepsTheSplashForTheMinimum) {
   EXPECT_EQ(gate.snapshot(), 7);
 }
 
+// The program's splash was on screen before the gate: the first run serves the rest of the
+// minimum, whether it succeeds or fails; a retry serves it whole.
+TEST_F(AppStartupGateTest, SplashShownBeforeTheGateCountsTowardsTheFirstMinimumOnly) {
+  AppStartupGate<int> ready(after(50ms, 7), kMinimumSplashTime, kStartupTimeLimit, nullptr, 300ms);
+  AppStartupGate<int> failing(after(10ms, std::nullopt), kMinimumSplashTime, kStartupTimeLimit, nullptr, 300ms);
+  AppStartupGate<int> late(after(50ms, 1), kMinimumSplashTime, kStartupTimeLimit, nullptr, 2s);
+  clock.advance(49ms);
+  EXPECT_EQ(late.phase(), Phase::loading);  // the preparation itself is always waited for
+  clock.advance(1ms);
+  EXPECT_EQ(late.phase(), Phase::ready);
+  clock.advance(69ms);
+  EXPECT_EQ(ready.phase(), Phase::loading);
+  EXPECT_EQ(failing.phase(), Phase::loading);
+  clock.advance(1ms);
+  EXPECT_EQ(ready.phase(), Phase::ready);
+  EXPECT_EQ(failing.phase(), Phase::failed);
+
+  failing.retry();
+  clock.advance(419ms);
+  EXPECT_EQ(failing.phase(), Phase::loading);
+  clock.advance(1ms);
+  EXPECT_EQ(failing.phase(), Phase::failed);
+}
+
 TEST_F(AppStartupGateTest, FastFailureShowsTheFailurePageOnlyAfterTheMinimum) {
   AppStartupGate<int> gate(after(10ms, std::nullopt));
   clock.advance(419ms);

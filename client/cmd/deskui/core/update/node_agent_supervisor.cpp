@@ -5,6 +5,7 @@
 #include "core/async/clock.h"
 #include "core/async/worker.h"
 #include "core/log/log.h"
+#include "core/startup/startup_trace.h"
 #include "core/update/child_process.h"
 #include "core/update/component_version.h"
 #include "core/update/process_control.h"
@@ -192,7 +193,9 @@ NodeAgentSupervisor& NodeAgentSupervisor::instance() {
 QCoro::Task<> NodeAgentSupervisor::prepareRuntimeComponents() {
   auto pass = co_await gate_.enter();
   co_await refreshBundledUpdater();
+  core::startup::markStartup("updater copy refreshed");
   co_await refreshBundledNodeAgent();
+  core::startup::markStartup("node agent copy refreshed");
   co_await initializeUpdateState(QString::fromLatin1(kNodeAgentComponent), paths_.nodeAgentPath());
   if (paths_.hasUiInstallTarget()) {
     co_await initializeUpdateState(QString::fromLatin1(kDeskuiComponent), paths_.uiInstallTarget());
@@ -426,16 +429,20 @@ QCoro::Task<std::optional<NodeAgentBackgroundServiceStatus>> NodeAgentSupervisor
 }
 
 QCoro::Task<> NodeAgentSupervisor::ensureBackgroundService() {
-  auto status = co_await backgroundServiceStatus();
+  const auto status = co_await backgroundServiceStatus();
+  core::startup::markStartup("service status read");
   if (!status || !status->installed) {
     co_await runServiceCommand(
         QStringList{QStringLiteral("install"), QStringLiteral("--executable"), paths_.nodeAgentPath()}, true);
-    // Some service managers only register on install; without this the first start would sit out
-    // the whole service wait and then fall back to a plain process.
-    status = co_await backgroundServiceStatus();
-  }
-  if (status && status->installed && !status->running) {
+    core::startup::markStartup("service installed");
+    // Some service managers only register on install: the start follows at once, without reading
+    // the status again (a start of a service that runs already changes nothing, and a failed one
+    // leads to the status check of the caller).
     co_await runServiceCommand(QStringList{QStringLiteral("start")}, true);
+    core::startup::markStartup("service started");
+  } else if (!status->running) {
+    co_await runServiceCommand(QStringList{QStringLiteral("start")}, true);
+    core::startup::markStartup("service started");
   }
 }
 
@@ -474,6 +481,7 @@ QCoro::Task<> NodeAgentSupervisor::startUnserialized() {
     bool keep = !isBackgroundServiceEnabled();
     if (!keep) {
       const auto status = co_await backgroundServiceStatus();
+      core::startup::markStartup("service status read");
       keep = status && status->installed && status->running;
     }
     if (keep) {
