@@ -1,8 +1,11 @@
 // The translation tabs as a user drives them, against the fake node agent: texts with a blank box
 // between them, a detection taken over as the source language, files of which one stream is cut
-// midway, and subtitles whose list is cleared while a batch is out.
+// midway, subtitles whose list is cleared while a batch is out, and a subtitle run that the node
+// agent's loss cuts short.
 
 #include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
 #include "features/translation/data/services/translation_facade_grpc_service.h"
@@ -18,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListView>
@@ -33,6 +37,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace features::translation {
 namespace {
@@ -84,9 +89,12 @@ class TranslationTabsTest : public deskui_testing::ScriptedNodeAgentTest {
     };
     container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
         translationFacadeServiceProvider.overrideWithValue(std::shared_ptr<TranslationFacadeGateway>(gateway)),
-        translationPickersProvider.overrideWithValue(pickers)});
+        translationPickersProvider.overrideWithValue(pickers),
+        core::connection::nodeAgentConnectorProvider.overrideWithValue(connector.get())});
     feedback = container->listen(core::feedback::appFeedbackProvider, [this](const std::optional<core::feedback::AppFeedbackEvent>& event) {
-      if (event) messages.append(event->message);
+      if (!event) return;
+      messages.append(event->message);
+      notices.push_back(*event);
     });
     host = std::make_unique<QWidget>();
     core::state::attachScope(*host, *container);
@@ -136,6 +144,7 @@ class TranslationTabsTest : public deskui_testing::ScriptedNodeAgentTest {
   std::optional<QString> saveTo;
   QStringList suggestedNames;
   QStringList messages;
+  std::vector<core::feedback::AppFeedbackEvent> notices;
 };
 
 QJsonArray batchAnswer(const QJsonArray& results) {
@@ -327,6 +336,47 @@ TEST_F(TranslationTabsTest, ClearingTheCuesDuringABatchNeverBringsThemBackAndAFu
   EXPECT_EQ(exported, container->read(subtitleTranslationProvider).toSrtContent());
   EXPECT_TRUE(exported.startsWith(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n")));
   EXPECT_FALSE(exported.contains(QStringLiteral("\ncue 1\n")));  // translations only
+}
+
+// The node agent gone from under a subtitle run: the tab says so, and once the node agent is back
+// the same cues go out again on request.
+TEST_F(TranslationTabsTest, ASubtitleRunCutShortByTheNodeAgentsLossIsOfferedAgainOnceItIsBack) {
+  const QJsonArray live{QJsonObject{{"live", "translation"}, {"options", QJsonObject{{"paragraphDelayMs", 1}}}}};
+  ASSERT_NO_FATAL_FAILURE(open({{kFacade + "TranslateBatch",
+         QJsonArray{QJsonObject{{"times", 1}, {"delayMs", 60000}, {"response", QJsonObject{{"results", QJsonArray{}}}}}}}},
+       [] { return new SubtitleTranslationTab; }));
+  QString srt;
+  for (int i = 1; i <= 3; ++i) srt += QStringLiteral("%1\n00:00:0%1,000 --> 00:00:0%2,000\ncue %1\n\n").arg(i).arg(i + 1);
+  static_cast<SubtitleTranslationTab*>(tab)->loadFile(writeFile(QStringLiteral("talk.srt"), srt.toUtf8()));
+  waitFor([&] { return container->read(subtitleTranslationProvider).entries.size() == 3; }, "the cues");
+  control<QPushButton>("translation_subtitle_run")->click();
+  waitFor([&] { return agent.requests(kFacade + "TranslateBatch").size() == 1; }, "the batch out");
+  const auto cut = agent.requests(kFacade + "TranslateBatch").front().value("body").toObject().value("texts").toArray();
+  agent.stop();
+  waitFor([&] { return !container->read(subtitleTranslationProvider).isTranslating; }, "the loss");
+  auto* band = control<QLabel>("translation_subtitle_error");
+  EXPECT_TRUE(band->isVisible());
+  EXPECT_TRUE(band->text().contains(QStringLiteral("中断"))) << band->text().toStdString();
+  const auto failures = notices.size();
+
+  const QJsonObject scenario{{"machineId", "m"},
+                             {"health", QJsonObject{{"status", "SERVICE_STATUS_SERVING"}}},
+                             {"methods", QJsonObject{{kFacade + "TranslateBatch", live}}}};
+  ASSERT_TRUE(agent.start(QString::fromUtf8(QJsonDocument(scenario).toJson())));
+  ASSERT_TRUE(core::async::blockingWait(connector->reconnect()));
+  waitFor([&] { return notices.size() > failures; }, "the offer");
+  ASSERT_EQ(notices.size(), failures + 1);
+  const auto offer = notices.back();
+  EXPECT_EQ(offer.severity, core::feedback::AppFeedbackSeverity::warning);
+  EXPECT_TRUE(offer.message.contains(QStringLiteral("中断"))) << offer.message.toStdString();
+  ASSERT_TRUE(offer.hasAction());
+  (*offer.onAction)();
+  waitFor([&] { return container->read(subtitleTranslationProvider).isAllTranslated(); }, "every cue");
+  const auto sent = agent.requests(kFacade + "TranslateBatch");
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().value("body").toObject().value("texts").toArray(), cut);
+  EXPECT_EQ(cut, (QJsonArray{"cue 1", "cue 2", "cue 3"}));
+  EXPECT_FALSE(band->isVisible());
 }
 
 // Holds each file's answer until the test lets it through.

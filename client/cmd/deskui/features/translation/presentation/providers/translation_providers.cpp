@@ -3,6 +3,8 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/worker.h"
+#include "core/connection/connection_providers.h"
+#include "core/feedback/app_feedback.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
 #include "core/i18n/i18n_providers.h"
@@ -17,7 +19,10 @@
 #include <QStringDecoder>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <utility>
 
 namespace features::translation {
 
@@ -49,6 +54,24 @@ QString translationFailureText(core::state::Ref ref, const char* key, const char
   if (core::services::lostNodeAgent(error)) return translationInterruptedText(ref);
   return translationText(ref, QString::fromLatin1(key), QString::fromUtf8(fallback),
                          {{QStringLiteral("error"), translationCaughtText(ref, error)}});
+}
+
+// Once the node agent is back, a cut-short run is said as such, with a way to run it again.
+void offerTranslationAgain(core::state::Ref ref, const QString& key, const QString& fallback,
+                           std::function<void()> again) {
+  auto& feedback = ref.read(core::feedback::appFeedbackProvider.notifier());
+  feedback.warning(translationText(ref, key, fallback),
+                   core::feedback::FeedbackAction{
+                       translationText(ref, QStringLiteral("translation.retranslate"), QStringLiteral("重新翻译")),
+                       std::move(again)});
+}
+
+// The watch on the node agent's return, when there is a connector to watch.
+std::unique_ptr<core::services::NodeAgentReturnWatch> translationReturnWatch(core::state::Ref ref,
+                                                                             std::function<void()> back) {
+  auto* connector = ref.read(core::connection::nodeAgentConnectorProvider);
+  if (connector == nullptr) return nullptr;
+  return std::make_unique<core::services::NodeAgentReturnWatch>(*connector, std::move(back));
 }
 
 // Strict UTF-8: a file that is not valid UTF-8 is no subtitle file, not a text with holes.
@@ -265,6 +288,9 @@ QCoro::Task<void> LanguageDetectNotifier::detect() {
 
 // ---- files ----
 
+FileTranslationNotifier::FileTranslationNotifier() = default;
+FileTranslationNotifier::~FileTranslationNotifier() = default;
+
 void FileTranslationNotifier::addFiles(const QList<FileToTranslate>& files) {
   auto s = state();
   for (const auto& f : files) {
@@ -355,6 +381,35 @@ QCoro::Task<void> FileTranslationNotifier::retranslateFile(QString id) {
   co_await translateSingleFile(*fresh);
 }
 
+void FileTranslationNotifier::offerAgainWhenBack(const QString& id) {
+  if (!interrupted_.contains(id)) interrupted_.append(id);
+  if (returnWatch_) return;
+  returnWatch_ = translationReturnWatch(ref(), [this, alive = token()] {
+    if (!alive.isAlive()) return;
+    returnWatch_.reset();
+    const QStringList ids = std::exchange(interrupted_, {});
+    offerTranslationAgain(ref(), QStringLiteral("translation.file_run_interrupted"),
+                          QStringLiteral("文件翻译已中断：本地处理服务曾断开，结果未知。服务已恢复，可以重新翻译。"),
+                          [this, alive, ids] {
+                            if (alive.isAlive()) (void)translateAgain(ids);
+                          });
+  });
+}
+
+QCoro::Task<void> FileTranslationNotifier::translateAgain(QStringList ids) {
+  const auto alive = token();
+  for (const auto& id : ids) {
+    // A file removed, retried or running since is the user's own choice: left as it is.
+    const auto& files = state().files;
+    const bool failed = std::any_of(files.begin(), files.end(), [&id](const FileTranslateItem& f) {
+      return f.id == id && f.status == FileTranslateStatus::error;
+    });
+    if (!failed) continue;
+    co_await retranslateFile(id);
+    if (!alive.isAlive()) co_return;
+  }
+}
+
 namespace {
 
 // What one file's answer stream has brought. Paragraphs are collected and joined once at the end.
@@ -442,12 +497,13 @@ QCoro::Task<void> FileTranslationNotifier::translateSingleFile(FileTranslateItem
   subscription.cancel();
   if (!alive.isAlive()) co_return;
   if (fold->failure) {
-    const QString message = core::services::lostNodeAgent(fold->failure) ? translationInterruptedText(ref())
-                                                                         : translationCaughtText(ref(), fold->failure);
+    const bool lost = core::services::lostNodeAgent(fold->failure);
+    const QString message = lost ? translationInterruptedText(ref()) : translationCaughtText(ref(), fold->failure);
     updateFile(id, [&message](FileTranslateItem& f) {
       f.status = FileTranslateStatus::error;
       f.errorMessage = message;
     });
+    if (lost) offerAgainWhenBack(id);
   } else if (fold->refused) {
     const QString message = *fold->refused;
     updateFile(id, [&message](FileTranslateItem& f) {
@@ -467,9 +523,30 @@ QCoro::Task<void> FileTranslationNotifier::translateSingleFile(FileTranslateItem
 
 // ---- subtitles ----
 
+SubtitleTranslationNotifier::SubtitleTranslationNotifier() = default;
+SubtitleTranslationNotifier::~SubtitleTranslationNotifier() = default;
+
+quint64 SubtitleTranslationNotifier::nextRun() {
+  returnWatch_.reset();
+  return ++run_;
+}
+
+void SubtitleTranslationNotifier::offerAgainWhenBack(quint64 run) {
+  returnWatch_ = translationReturnWatch(ref(), [this, alive = token(), run] {
+    if (!alive.isAlive()) return;
+    returnWatch_.reset();
+    offerTranslationAgain(ref(), QStringLiteral("translation.subtitle_run_interrupted"),
+                          QStringLiteral("字幕翻译已中断：本地处理服务曾断开，结果未知。服务已恢复，可以重新翻译。"),
+                          [this, alive, run] {
+                            // Only the same cues, and not over a run of the user's own.
+                            if (alive.isAlive() && run == run_ && !state().isTranslating) (void)translateAll();
+                          });
+  });
+}
+
 QCoro::Task<void> SubtitleTranslationNotifier::loadSrtFile(QString path, QString fileName) {
   const auto alive = token();
-  const quint64 load = ++run_;
+  const quint64 load = nextRun();
   {
     auto s = state();
     s.errorMessage.reset();
@@ -503,7 +580,7 @@ QCoro::Task<void> SubtitleTranslationNotifier::loadSrtFile(QString path, QString
 QCoro::Task<void> SubtitleTranslationNotifier::translateAll() {
   if (state().entries.isEmpty()) co_return;
   const auto alive = token();
-  const quint64 run = ++run_;
+  const quint64 run = nextRun();
   {
     auto s = state();
     s.isTranslating = true;
@@ -549,11 +626,14 @@ QCoro::Task<void> SubtitleTranslationNotifier::translateAll() {
   }
   if (!alive.isAlive() || run != run_) co_return;
   auto s = state();
+  // A run the user stopped is not offered again.
+  const bool stopped = !s.isTranslating;
   s.isTranslating = false;
   if (failure) {
     s.errorMessage = translationFailureText(ref(), "translation.error_translate_failed", "翻译失败: {error}", failure);
   }
   setState(std::move(s));
+  if (failure && !stopped && core::services::lostNodeAgent(failure)) offerAgainWhenBack(run);
 }
 
 void SubtitleTranslationNotifier::cancelTranslation() {
@@ -563,7 +643,7 @@ void SubtitleTranslationNotifier::cancelTranslation() {
 }
 
 void SubtitleTranslationNotifier::clear() {
-  ++run_;
+  nextRun();
   setState(SubtitleTranslationState{});
 }
 

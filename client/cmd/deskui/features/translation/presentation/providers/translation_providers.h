@@ -2,7 +2,9 @@
 
 // The translation state holders: text, language detection, files and subtitles, and the engine
 // choice that the text and file tabs share. They live for the whole run (work survives leaving
-// the page) and never throw to the page: a failure is stored as text.
+// the page) and never throw to the page: a failure is stored as text. A file or subtitle run that
+// the node agent's loss cut short is offered again, once the node agent is back, by its holder
+// (not its tab, which may be gone by then).
 
 #include "core/state/state.h"
 #include "features/translation/domain/models/translation_models.h"
@@ -12,6 +14,10 @@
 
 #include <memory>
 #include <optional>
+
+namespace core::services {
+class NodeAgentReturnWatch;
+}
 
 namespace features::translation {
 
@@ -55,6 +61,8 @@ extern const core::state::NotifierProvider<LanguageDetectNotifier> languageDetec
 
 class FileTranslationNotifier final : public core::state::Notifier<FileTranslationState> {
  public:
+  FileTranslationNotifier();
+  ~FileTranslationNotifier() override;
   FileTranslationState build() override { return {}; }
   void addFiles(const QList<FileToTranslate>& files);
   void removeFile(const QString& id);
@@ -70,12 +78,21 @@ class FileTranslationNotifier final : public core::state::Notifier<FileTranslati
   QCoro::Task<void> translateSingleFile(FileTranslateItem item);
   // No item of that id any more: nothing changes (a removed file's late answers are dropped).
   void updateFile(const QString& id, const std::function<void(FileTranslateItem&)>& change);
+  // Once the node agent is back: one offer for every file its loss cut short meanwhile.
+  void offerAgainWhenBack(const QString& id);
+  // The files of the offer that are still there and still failed, one after another.
+  QCoro::Task<void> translateAgain(QStringList ids);
+
+  QStringList interrupted_;
+  std::unique_ptr<core::services::NodeAgentReturnWatch> returnWatch_;
 };
 extern const core::state::NotifierProvider<FileTranslationNotifier> fileTranslationProvider;
 
 // Always the translation plugin, in batches of twenty cues.
 class SubtitleTranslationNotifier final : public core::state::Notifier<SubtitleTranslationState> {
  public:
+  SubtitleTranslationNotifier();
+  ~SubtitleTranslationNotifier() override;
   SubtitleTranslationState build() override { return {}; }
   QCoro::Task<void> loadSrtFile(QString path, QString fileName);
   QCoro::Task<void> translateAll();
@@ -86,9 +103,15 @@ class SubtitleTranslationNotifier final : public core::state::Notifier<SubtitleT
   void setTargetLanguage(QString code);
 
  private:
+  // Advances the run and drops an offer to run the previous one again.
+  quint64 nextRun();
+  // Once the node agent is back: offers the run again while it is still the latest.
+  void offerAgainWhenBack(quint64 run);
+
   // Advanced by every load, clear and run: a run whose number is no longer current writes
   // nothing, so a cleared or replaced list never gets the old cues back.
   quint64 run_ = 0;
+  std::unique_ptr<core::services::NodeAgentReturnWatch> returnWatch_;
 };
 extern const core::state::NotifierProvider<SubtitleTranslationNotifier> subtitleTranslationProvider;
 

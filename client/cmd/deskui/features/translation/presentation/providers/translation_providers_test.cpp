@@ -3,6 +3,9 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
+#include "core/connection/connection_providers.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 
@@ -14,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace features::translation {
 namespace {
@@ -51,7 +55,12 @@ class ScriptedTranslationGateway final : public TranslationFacadeGateway {
   }
   core::async::Stream<FileTranslationEvent> translateFileStream(FileTranslationRequest request) override {
     fileRequests.append(request);
-    return core::async::Stream<FileTranslationEvent>([](core::async::StreamHandlers<FileTranslationEvent> h) {
+    const bool lost = fileRequests.size() <= lostFilesUpTo;
+    return core::async::Stream<FileTranslationEvent>([lost](core::async::StreamHandlers<FileTranslationEvent> h) {
+      if (lost) {
+        if (h.onError) h.onError(std::make_exception_ptr(core::services::GrpcStatusError(14, "connection lost")));
+        return core::async::Subscription([] {});
+      }
       FileTranslationEvent done;
       done.isDone = true;
       if (h.onData) h.onData(done);
@@ -76,6 +85,8 @@ class ScriptedTranslationGateway final : public TranslationFacadeGateway {
   std::function<QCoro::Task<void>(int)> beforeBatch;
   int failBatch = 0;
   int lostBatch = 0;
+  // File requests up to this number end as the node agent's loss.
+  qsizetype lostFilesUpTo = 0;
   int refuseBatch = 0;
   int refuseLlm = 0;
   qsizetype shortBy = 0;
@@ -102,8 +113,13 @@ class TranslationStateTest : public ::testing::Test {
   }
 
   std::shared_ptr<ScriptedTranslationGateway> gateway = std::make_shared<ScriptedTranslationGateway>();
+  // Not started, so never connected, unless a test brings it up.
+  core::connection::testing::FakeNodeAgentProcess agent;
+  std::unique_ptr<core::connection::NodeAgentConnector> connector =
+      std::make_unique<core::connection::NodeAgentConnector>(core::connection::nodeAgentFilesIn(agent.dataDir()));
   core::state::ProviderContainer container{
-      {translationFacadeServiceProvider.overrideWithValue(std::shared_ptr<TranslationFacadeGateway>(gateway))}};
+      {translationFacadeServiceProvider.overrideWithValue(std::shared_ptr<TranslationFacadeGateway>(gateway)),
+       core::connection::nodeAgentConnectorProvider.overrideWithValue(connector.get())}};
   QTemporaryDir dir;
 };
 
@@ -373,6 +389,112 @@ TEST_F(TranslationStateTest, LocalCausesAndALostNodeAgentAreSaidPlainly) {
   EXPECT_EQ(item.status, FileTranslateStatus::error);
   EXPECT_EQ(item.errorMessage, std::optional<QString>(QStringLiteral("无法写入文件夹：") + plain.fileName()));
   EXPECT_TRUE(gateway->fileRequests.isEmpty());
+}
+
+// The node agent back after its loss cut a run short: the holder says so once and, on request,
+// runs the same work again, but only while that work is still there and the user did not stop it.
+TEST_F(TranslationStateTest, ARunCutShortByTheNodeAgentsLossIsOfferedAgainOnceItIsBack) {
+  core::connection::NodeAgentConnector::resetEndpointForTesting();
+  ASSERT_TRUE(agent.start(QStringLiteral(R"({"machineId": "m", "health": {"status": "SERVICE_STATUS_SERVING"}})")));
+  core::async::blockingWait(connector->initialize());
+  std::vector<core::feedback::AppFeedbackEvent> notices;
+  auto heard = container.listen(core::feedback::appFeedbackProvider,
+                                [&notices](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+                                  if (e) notices.push_back(*e);
+                                });
+  auto& files = container.read(fileTranslationProvider.notifier());
+  const QString subtitleOffer = QStringLiteral("字幕翻译已中断：本地处理服务曾断开，结果未知。服务已恢复，可以重新翻译。");
+  const QString fileOffer = QStringLiteral("文件翻译已中断：本地处理服务曾断开，结果未知。服务已恢复，可以重新翻译。");
+  const auto loseNextBatch = [this] { gateway->lostBatch = static_cast<int>(gateway->batches.size()) + 1; };
+  const struct {
+    const char* name;
+    // Runs the work that the loss cuts short, and whatever the user does before the return.
+    std::function<void()> lose;
+    std::optional<QString> offer;
+    // After the offer was taken, given the batches sent before: the same work went out again.
+    std::function<void(qsizetype)> again;
+  } cases[] = {
+      {"subtitles",
+       [&] {
+         loadCues(3);
+         loseNextBatch();
+         core::async::blockingWait(subtitles().translateAll());
+       },
+       subtitleOffer,
+       [&](qsizetype before) {
+         ASSERT_EQ(gateway->batches.size(), before + 1);
+         EXPECT_EQ(gateway->batches.last(), gateway->batches.at(before - 1));  // the cues the loss cut off
+         EXPECT_TRUE(container.read(subtitleTranslationProvider).isAllTranslated());
+       }},
+      {"subtitles cleared meanwhile",
+       [&] {
+         loadCues(3);
+         loseNextBatch();
+         core::async::blockingWait(subtitles().translateAll());
+         subtitles().clear();
+       },
+       std::nullopt, nullptr},
+      {"subtitles stopped by the user",
+       [&] {
+         loadCues(45);
+         auto hold = std::make_shared<core::async::Completer<void>>();
+         const int held = static_cast<int>(gateway->batches.size()) + 2;
+         gateway->lostBatch = held;
+         gateway->beforeBatch = [hold, held](int call) -> QCoro::Task<void> {
+           if (call == held) co_await hold->wait();
+         };
+         auto run = subtitles().translateAll();
+         core::async::drainEvents();
+         subtitles().cancelTranslation();
+         hold->complete();
+         core::async::blockingWait(run);
+         gateway->beforeBatch = nullptr;
+       },
+       std::nullopt, nullptr},
+      {"files",
+       [&] {
+         gateway->lostFilesUpTo = gateway->fileRequests.size() + 2;
+         files.addFiles({{QStringLiteral("txt"), QStringLiteral("a.txt"), QStringLiteral("/a.txt")},
+                         {QStringLiteral("md"), QStringLiteral("b.md"), QStringLiteral("/b.md")}});
+         core::async::blockingWait(files.translateAll());
+         const auto s = container.read(fileTranslationProvider);
+         EXPECT_EQ(s.files.at(1).errorMessage.value_or(QString()).left(5), QStringLiteral("翻译被中断"));
+       },
+       fileOffer,
+       [&](qsizetype) {
+         ASSERT_EQ(gateway->fileRequests.size(), 4);
+         EXPECT_EQ(gateway->fileRequests.at(2).filePath, QStringLiteral("/a.txt"));
+         EXPECT_EQ(gateway->fileRequests.at(3).filePath, QStringLiteral("/b.md"));
+         EXPECT_EQ(container.read(fileTranslationProvider).doneCount(), 2);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    notices.clear();
+    c.lose();
+    core::async::drainEvents();
+    EXPECT_TRUE(notices.empty());  // nothing is said before the node agent is back
+    ASSERT_TRUE(core::async::blockingWait(connector->reconnect()));
+    core::async::drainEvents();
+    if (!c.offer) {
+      EXPECT_TRUE(notices.empty());
+      continue;
+    }
+    ASSERT_EQ(notices.size(), 1U);
+    const auto offer = notices.back();
+    EXPECT_EQ(offer.severity, core::feedback::AppFeedbackSeverity::warning);
+    EXPECT_EQ(offer.message, *c.offer);
+    EXPECT_EQ(offer.actionLabel, std::optional<QString>(QStringLiteral("重新翻译")));
+    ASSERT_TRUE(offer.hasAction());
+    const auto before = gateway->batches.size();
+    (*offer.onAction)();
+    core::async::drainEvents();
+    c.again(before);
+    // Said once: a later return offers nothing more.
+    ASSERT_TRUE(core::async::blockingWait(connector->reconnect()));
+    core::async::drainEvents();
+    EXPECT_EQ(notices.size(), 1U);
+  }
 }
 
 }  // namespace
