@@ -209,7 +209,9 @@ QCoro::Task<> ProjectInboxDialog::markRead(InboxItem item) {
   render();
   bool marked = false;
   try {
-    unreadCount_ = co_await services.markInboxItemRead(item.itemId, project_.id);
+    const int unread = co_await services.markInboxItemRead(item.itemId, project_.id);
+    if (!self) co_return;
+    unreadCount_ = unread;
     marked = true;
   } catch (...) {
     if (self) postError(this, "llm.project_inbox.mark_failed");
@@ -228,12 +230,16 @@ QCoro::Task<> ProjectInboxDialog::openItem(InboxItem item) {
   auto* scope = core::state::findScope(this);
   if (!scope) co_return;
   const auto services = scope->read(chatToolbarServicesProvider);
+  const QString projectId = project_.id;
+  // The thread still opens when the dialog closed meanwhile, but not when its scope went too.
+  const auto scopeAlive = scope->liveness();
   try {
-    const auto threads = co_await services.listActiveThreads(project_.id);
+    const auto threads = co_await services.listActiveThreads(projectId);
+    if (scopeAlive.expired()) co_return;
     const auto found = std::find_if(threads.begin(), threads.end(), [&](const ChatThread& t) { return t.threadId == target; });
     // An archived thread is not among the active ones: nothing to open.
     if (found == threads.end()) co_return;
-    (void)scope->read(threadBranchControllerProvider.notifier()).selectThread(project_.id, *found);
+    (void)scope->read(threadBranchControllerProvider.notifier()).selectThread(projectId, *found);
     if (self) accept();
   } catch (...) {
     if (self) postError(this, "llm.project_inbox.open_failed");

@@ -156,9 +156,12 @@ class MemoryCard final : public QFrame {
     busy_ = true;
     forget_->setEnabled(false);
     const auto services = scope->read(chatToolbarServicesProvider);
+    const QString projectId = projectId_;
+    // The memory views reload after the card is gone, while their scope is there.
+    const auto scopeAlive = scope->liveness();
     try {
-      co_await services.forgetProjectMemory(memory_, projectId_);
-      reloadMemory(scope, projectId_);
+      co_await services.forgetProjectMemory(memory_, projectId);
+      if (!scopeAlive.expired()) reloadMemory(scope, projectId);
     } catch (...) {
       if (self) reportFailure(this, std::current_exception());
     }
@@ -296,14 +299,17 @@ QCoro::Task<> ProjectMemoryHistoryDialog::rebuild() {
   const auto services = scope->read(chatToolbarServicesProvider);
   auto& feedback = scope->read(core::feedback::appFeedbackProvider.notifier());
   const QString projectId = projectId_;
+  // The result is still reported after the dialog closed, but not once its scope went too.
+  const auto scopeAlive = scope->liveness();
   try {
     const auto report = co_await services.rebuildProjectMemoryIndex(projectId);
+    if (scopeAlive.expired()) co_return;
     reloadMemory(scope, projectId);
     feedback.success(core::i18n::tr(scope, QStringLiteral("llm.memory_rebuild.succeeded"), std::nullopt,
                                     core::i18n::I18nArgs{{QStringLiteral("scanned"), QString::number(report.scannedItems)},
                                                          {QStringLiteral("repaired"), QString::number(report.repairedNormalizedItems)}}));
   } catch (...) {
-    feedback.error(services.publicMessage(std::current_exception()));
+    if (!scopeAlive.expired()) feedback.error(services.publicMessage(std::current_exception()));
   }
 }
 
@@ -314,6 +320,7 @@ QCoro::Task<> ProjectMemoryHistoryDialog::importBundle() {
   const auto services = scope->read(chatToolbarServicesProvider);
   auto& feedback = scope->read(core::feedback::appFeedbackProvider.notifier());
   const QString projectId = projectId_;
+  const auto scopeAlive = scope->liveness();
   try {
     const auto bytes = co_await services.pickMemoryBundle(this);
     if (!bytes || !self) co_return;
@@ -333,10 +340,11 @@ QCoro::Task<> ProjectMemoryHistoryDialog::importBundle() {
          .confirmKey = QStringLiteral("llm_project_memory_import_confirm")});
     if (co_await core::widgets::AppDialog::result(confirm) != true) co_return;
     co_await services.importMemories(preview, projectId);
+    if (scopeAlive.expired()) co_return;
     reloadMemory(scope, projectId);
     feedback.success(core::i18n::tr(scope, QStringLiteral("llm.memory_import.succeeded")));
   } catch (...) {
-    feedback.error(services.publicMessage(std::current_exception()));
+    if (!scopeAlive.expired()) feedback.error(services.publicMessage(std::current_exception()));
   }
 }
 

@@ -107,6 +107,7 @@ struct DownloadBlock {
     block.buttonGap = gap(parent, 8);
     block.button = new QPushButton(parent);
     block.button->setObjectName(QString::fromLatin1(buttonName));
+    core::widgets::setDialogActionRole(block.button, core::widgets::DialogActionRole::approve);  // starts a model download
     column->addWidget(block.buttonGap);
     column->addWidget(block.button, 0, Qt::AlignLeft);
     block.progressGap = gap(parent, 8);
@@ -242,6 +243,7 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
     bool accepted = false;
     try {
       co_await controller->selectASRModel(asrModelId_);
+      if (!self) co_return false;
       const auto response = co_await controller->saveWakeWord(phrase_->text());
       if (!self) co_return false;
       accepted = response.status == media::WakeWordValidationStatus::supported;
