@@ -68,7 +68,9 @@ QString accessRuleRelativeTime(const QWidget* context, const QDateTime& updatedA
   if (seconds < 7 * 86400) {
     return lanTr(context, "lan.days_ago", "{count} 天前", {{"count", QString::number(seconds / 86400)}});
   }
-  return updatedAt.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+  // The stored date in UTC, whatever the local zone; the year as a plain number.
+  const QDate date = updatedAt.toUTC().date();
+  return QString::number(date.year()) + date.toString(QStringLiteral("-MM-dd"));
 }
 
 PeerAccessControlListPage::PeerAccessControlListPage(QWidget* parent)

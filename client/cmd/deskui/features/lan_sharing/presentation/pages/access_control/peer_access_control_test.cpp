@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <ctime>
 #include <stdexcept>
 #include <utility>
 
@@ -267,17 +268,26 @@ TEST_F(PeerAccessControlDialogTest, RemovalAsksFirstAndAFailureKeepsTheList) {
 }
 
 TEST(AccessRuleTimeTest, RelativeTexts) {
-  const QDateTime now = QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC);
+  const QByteArray zone = qgetenv("TZ");
+  qputenv("TZ", "ABC-08");  // eight hours east of UTC: a local date would be the next day
+  tzset();
+  const QDateTime now = QDateTime(QDate(2026, 12, 16), QTime(20, 0), Qt::UTC);
   struct Case {
     qint64 secondsAgo;
     QString text;
   };
-  const QString eightDaysAgo = now.addDays(-8).toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+  const QString eightDaysAgo = QStringLiteral("2026-12-08");
   for (const auto& c : {Case{-30, QString::fromUtf8("刚刚")}, Case{59, QString::fromUtf8("刚刚")},
                         Case{61 * 60, QString::fromUtf8("1 小时前")}, Case{6 * 86400 + 23 * 3600, QString::fromUtf8("6 天前")},
                         Case{8 * 86400, eightDaysAgo}}) {
     EXPECT_EQ(accessRuleRelativeTime(nullptr, now.addSecs(-c.secondsAgo), now), c.text) << c.secondsAgo;
   }
+  if (zone.isNull()) {
+    qunsetenv("TZ");
+  } else {
+    qputenv("TZ", zone);
+  }
+  tzset();
 }
 
 }  // namespace
