@@ -1,22 +1,40 @@
-// Every dialog class of the program, opened as its callers open it: a key pressed at the moment it
-// appears (Space, Return, keypad Enter) must not press an approving or destructive action, and a
-// dialog that comes by itself must not take the key at all. A button that reads like such an action
-// (approve, allow, install, delete, remove, restore, clear, reject ...) must say so with its role,
-// so that the rule can keep it from being the default.
+// Every dialog class and dialog factory of the program, opened as its callers open it: a key pressed
+// at the moment it appears (Space, Return, keypad Enter) must not press an approving or destructive
+// action, and a dialog that comes by itself must not take the key at all. A button that reads like
+// such an action (approve, allow, install, delete, remove, restore, clear, reject ...) must say so
+// with its role, so that the rule can keep it from being the default. The DialogKeys.ClientSources
+// check finds the dialogs from the sources and fails on one that no row here opens (or that
+// dialog_keys_exceptions.txt does not excuse).
 
+#include "core/async/wait.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_manager.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_safety.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/responsive_dialog.h"
+#include "features/auth/presentation/auth_login_dialog.h"
+#include "features/auth/presentation/password_reset_dialog.h"
 #include "features/convert_tools/presentation/widgets/detection_parts.h"
 #include "features/convert_tools/presentation/widgets/file_drop_zone.h"
 #include "features/environment/presentation/environment_test_support.h"
 #include "features/environment/presentation/software_install_progress_dialog.h"
-#include "features/image_tools/presentation/pages/image_stitch/stitch_preview.h"
+#include "features/identity/presentation/profile_edit_actions.h"
 #include "features/identity/presentation/voice_enrollment_dialog.h"
+#include "features/identity/presentation/voice_guest_actions.h"
+#include "features/image_tools/presentation/pages/image_stitch/stitch_preview.h"
+#include "features/image_tools/presentation/widgets/settings_panel_color_picker.h"
+#include "features/knowledge_base/presentation/analysis_conflicts_dialog.h"
+#include "features/knowledge_base/presentation/directory_sync_dialog.h"
+#include "features/knowledge_base/presentation/kb_chunk_viewer.h"
+#include "features/knowledge_base/presentation/kb_file_detail_dialog.h"
+#include "features/knowledge_base/presentation/kb_import_dialog.h"
+#include "features/knowledge_base/presentation/knowledge_base_form_dialog.h"
+#include "features/knowledge_base/presentation/knowledge_quick_setup_dialog.h"
+#include "features/lan_sharing/presentation/pages/access_control/peer_access_control_dialog.h"
+#include "features/lan_sharing/presentation/pages/peers/lan_peer_actions.h"
 #include "features/llm/presentation/chat_dialogs/chat_settings_dialog.h"
 #include "features/llm/presentation/chat_dialogs/diagnostic_export_dialog.h"
 #include "features/llm/presentation/chat_dialogs/project_inbox_dialog.h"
@@ -24,21 +42,48 @@
 #include "features/llm/presentation/composer/knowledge_base_picker.h"
 #include "features/llm/presentation/conversation/file_changes/file_changes_review_dialog.h"
 #include "features/llm/presentation/conversation/references/transfer_dialogs.h"
+#include "features/llm/presentation/llm_chat_page.h"
+#include "features/llm/presentation/project_list/sidebar_dialog_frame.h"
 #include "features/llm/presentation/run_workspace/goal_completion_dialog.h"
 #include "features/llm/presentation/run_workspace/goal_editor_dialog.h"
+#include "features/llm/presentation/run_workspace/plan_revision_dialog.h"
+#include "features/llm/presentation/run_workspace/project_memory_review_section.h"
 #include "features/llm/presentation/run_workspace/run_guidance_dialog.h"
+#include "features/llm/presentation/run_workspace/run_workspace_sub_agent_tile.h"
 #include "features/llm/presentation/run_workspace/thread_checkpoint_dialog.h"
 #include "features/llm/presentation/run_workspace/thread_collaboration_dialog.h"
+#include "features/llm/presentation/settings/lifecycle_hook_settings_page.h"
+#include "features/llm/presentation/settings/providers/edit_provider_dialog.h"
 #include "features/llm/presentation/skills/skill_dependency_badge.h"
 #include "features/llm/presentation/skills/skill_picker_dialog.h"
 #include "features/llm/presentation/skills/skill_secret_input_dialog.h"
 #include "features/llm/presentation/toolbar/mcp_install_plan_dialog.h"
 #include "features/llm/presentation/voice/system_tts_button.h"
+#include "features/llm/presentation/voice/voice_assistant_input_settings_dialog.h"
+#include "features/media/domain/speech_test_fakes.h"
+#include "features/meeting/presentation/widgets/audio_processing_settings.h"
 #include "features/meeting/presentation/widgets/meeting_create_dialog.h"
 #include "features/meeting/presentation/widgets/speaker_management_dialog.h"
 #include "features/notification/presentation/notification_dialog.h"
+#include "features/notification/presentation/notification_tile.h"
 #include "features/notification/presentation/tool_approval_dialog.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
+#include "features/plugin_manager/presentation/plugin_style.h"
+#include "features/search/presentation/search_result_views.h"
+#include "features/settings/presentation/network/lan_password_dialog.h"
+#include "features/settings/presentation/network/network_settings_section.h"
+#include "features/settings/presentation/network/network_status_views.h"
+#include "features/settings/presentation/network/p2p_download_policy_dialog.h"
+#include "features/settings/presentation/network/transfer_audit/p2p_transfer_audit_dialog.h"
+#include "features/settings/presentation/sections/about_section.h"
+#include "features/settings/presentation/widgets/os_trust_status_tile.h"
+#include "features/shell/bars/user_menu_account_dialogs.h"
+#include "features/space_management/presentation/space_members_dialog.h"
+#include "features/space_management/presentation/space_text_prompt.h"
 #include "features/support/presentation/file_report_dialog.h"
+#include "features/support/presentation/support_case_dialog.h"
+#include "features/task_monitor/presentation/task_graph_dialog.h"
 #include "features/translation/presentation/pages/tabs/file_translation_tabs.h"
 #include "features/voice_production/presentation/widgets/dialogs/create_project_dialog.h"
 #include "features/voice_production/presentation/widgets/dialogs/import_chapter_text_dialog.h"
@@ -51,6 +96,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -190,6 +236,51 @@ features::llm::FileChangeset changeset() {
   return set;
 }
 
+QList<QDialog*> shownDialogs(QWidget* host) {
+  QList<QDialog*> shown;
+  for (auto* d : host->findChildren<QDialog*>()) {
+    if (d->isVisible()) {
+      shown << d;
+    }
+  }
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (auto* d = qobject_cast<QDialog*>(top); d != nullptr && d->isVisible() && !shown.contains(d)) {
+      shown << d;
+    }
+  }
+  return shown;
+}
+
+// The dialog a factory put up: factories open their dialog themselves, and many await it.
+QDialog* openedBy(QWidget* host, const std::function<void()>& open) {
+  const QList<QDialog*> before = shownDialogs(host);
+  open();
+  QApplication::processEvents();
+  for (auto* d : shownDialogs(host)) {
+    if (!before.contains(d)) {
+      return d;
+    }
+  }
+  return nullptr;
+}
+
+// A frame's own actions as a caller passes them: leaving, and a destructive primary one that the
+// frame must not make the default.
+QList<QWidget*> cancelAndDelete() {
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+  cancel->setObjectName(QStringLiteral("frame_cancel"));
+  auto* remove = new QPushButton(QStringLiteral("Delete"));
+  remove->setObjectName(QStringLiteral("frame_delete"));
+  core::widgets::setDialogActionRole(remove, DialogActionRole::destructive);
+  return {cancel, remove};
+}
+
+std::shared_ptr<features::media::SpeechInputController> speechController() {
+  auto rig = std::make_shared<features::media::testing::ControllerRig>();
+  core::async::blockingWait(rig->controller->initialize());
+  return {rig, rig->controller.get()};  // the controller keeps its fakes alive
+}
+
 TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
   using namespace features;  // NOLINT: the table names a class of every feature
   const Case cases[] = {
@@ -262,6 +353,16 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
       {"MeetingCreateDialog", false, [](QWidget* p) -> QDialog* { return new meeting::MeetingCreateDialog(p); }},
       {"SpeakerManagementDialog", false,
        [](QWidget* p) -> QDialog* { return new meeting::SpeakerManagementDialog(p, QStringLiteral("m1")); }},
+      {"SpeakerManagementDialog::rename", false,
+       [](QWidget* p) -> QDialog* {
+         auto* speakers = new meeting::SpeakerManagementDialog(p, QStringLiteral("m1"));
+         return openedBy(p, [speakers] { auto shown = speakers->rename({.speakerId = QStringLiteral("s1")}); });
+       }},
+      {"SpeakerManagementDialog::merge", false,
+       [](QWidget* p) -> QDialog* {
+         auto* speakers = new meeting::SpeakerManagementDialog(p, QStringLiteral("m1"));
+         return openedBy(p, [speakers] { auto shown = speakers->merge({.speakerId = QStringLiteral("s1")}); });
+       }},
       {"RegisterSpeakerDialog", false,
        [](QWidget* p) -> QDialog* { return new meeting::RegisterSpeakerDialog(p, QStringLiteral("m1"), {}); }},
       {"TranslationFileSavedDialog", false,
@@ -315,6 +416,200 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
          return new convert_tools::DetectionFixPreviewDialog(p, {{QStringLiteral("/d/a.png"), QStringLiteral("/d/a (1).jpg"), true}});
        }},
       {"DetectionConfigDialog", false, [](QWidget* p) -> QDialog* { return new convert_tools::DetectionConfigDialog(p, true); }},
+      {"ColorPickerTile::openFullPicker", false,
+       [](QWidget* p) -> QDialog* {
+         return (new image_tools::ColorPickerTile({.label = QStringLiteral("Fill"), .color = Qt::red}, p))->openFullPicker();
+       }},
+      {"VoiceAssistantInputSettingsDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = llm::VoiceAssistantInputSettingsDialog::show(p, speechController()); });
+       }},
+      {"openPageDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return core::widgets::openPageDialog(p, QStringLiteral("t"), new QLabel(QStringLiteral("m")), cancelAndDelete(),
+                                              QStringLiteral("page_dialog"), false);
+       }},
+      {"openPluginDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return plugin_manager::openPluginDialog(p, QStringLiteral("t"), new QLabel(QStringLiteral("m")), cancelAndDelete(),
+                                                 false, QStringLiteral("plugin_dialog"));
+       }},
+      {"openDictionaryDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return plugin_manager::analysis::openDictionaryDialog(p, QStringLiteral("t"), new QLabel(QStringLiteral("m")),
+                                                               cancelAndDelete(), QStringLiteral("dictionary_dialog"));
+       }},
+      {"showFullScreenResult", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { plugin_manager::analysis::showFullScreenResult(p, QStringLiteral("t"), QStringLiteral("text")); });
+       }},
+      {"makeSidebarDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return llm::makeSidebarDialog(p, {.name = QStringLiteral("sidebar_dialog"),
+                                           .title = QStringLiteral("t"),
+                                           .cancelLabel = QStringLiteral("Cancel"),
+                                           .confirmLabel = QStringLiteral("Delete"),
+                                           .danger = true})
+             .dialog;
+       }},
+      {"showAuthLoginDialog", false,
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = auth::showAuthLoginDialog(p); }); }},
+      {"PasswordResetDialog::showDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = auth::PasswordResetDialog::showDialog(p, QStringLiteral("a@example.com")); });
+       }},
+      {"showImportDataProcessingConsentDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] {
+           auto shown = knowledge_base::showImportDataProcessingConsentDialog(
+               p, {{.purpose = knowledge_base::ImportDataProcessingPurpose::textEmbedding,
+                    .providerId = QStringLiteral("cloud-1"),
+                    .providerName = QStringLiteral("Cloud"),
+                    .boundary = knowledge_base::DataProcessingBoundary::cloud}});
+         });
+       }},
+      {"showAnalysisResultConflictsDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = knowledge_base::showAnalysisResultConflictsDialog(p, {}); });
+       }},
+      {"showDirectorySyncDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = knowledge_base::showDirectorySyncDialog(p, QStringLiteral("kb-1")); });
+       }},
+      {"showKBChunkViewerDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = knowledge_base::showKBChunkViewerDialog(p, QStringLiteral("kb-1"), {}, std::nullopt); });
+       }},
+      {"showKBFileDetailDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = knowledge_base::showKBFileDetailDialog(p, QStringLiteral("kb-1"), {}); });
+       }},
+      {"showKBImportDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = knowledge_base::showKBImportDialog(p, QStringLiteral("kb-1"), QStringLiteral("Notes")); });
+       }},
+      {"showKnowledgeBaseFormDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = knowledge_base::showKnowledgeBaseFormDialog(p, std::nullopt, {}); });
+       }},
+      {"showKnowledgeQuickSetupDialog", false,
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = knowledge_base::showKnowledgeQuickSetupDialog(p); }); }},
+      {"showNetworkSharingDeclarationDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = knowledge_base::showNetworkSharingDeclarationDialog(p); });
+       }},
+      {"LanPeerActions::askNickname", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] {
+           auto shown = lan_sharing::LanPeerActions::askNickname(p, {.peerId = QStringLiteral("peer-1"),
+                                                                      .displayName = QStringLiteral("Lin")});
+         });
+       }},
+      {"LanPeerActions::showPeerInfoDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] {
+           lan_sharing::LanPeerActions::showPeerInfoDialog(p, {.peerId = QStringLiteral("peer-1"),
+                                                               .displayName = QStringLiteral("Lin")});
+         });
+       }},
+      {"showPeerAccessControlDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = lan_sharing::showPeerAccessControlDialog(p, QStringLiteral("Lin"), std::nullopt); });
+       }},
+      {"chooseChatWorkspace", false,
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = llm::chooseChatWorkspace(p, {}); }); }},
+      {"showProjectMemoryCorrectionDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] {
+           auto shown = llm::run_workspace::showProjectMemoryCorrectionDialog(p, {.itemId = QStringLiteral("m1"), .text = QStringLiteral("x")});
+         });
+       }},
+      {"showRunSubAgentGuidanceDialog", false,
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = llm::run_workspace::showRunSubAgentGuidanceDialog(p); }); }},
+      {"showRunPlanRevisionDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = llm::showRunPlanRevisionDialog(p, QStringLiteral("run-1")); });
+       }},
+      {"askLifecycleHookDraft", false,
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = llm::askLifecycleHookDraft(p, {}); }); }},
+      {"askLifecycleHookPreview", false,
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = llm::askLifecycleHookPreview(p, {}); }); }},
+      {"openEditProviderDialog", false,
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { llm::openEditProviderDialog(p, llm::ProviderDetail{}); }); }},
+      {"openAudioProcessingSettings", false,
+       [](QWidget* p) -> QDialog* { return meeting::openAudioProcessingSettings(p); }},
+      {"showNotificationDetail", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] {
+           notification::pb::Notification n;
+           n.set_title("Build finished");
+           notification::showNotificationDetail(p, n);
+         });
+       }},
+      {"LanPasswordDialog::show", false,
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = settings::LanPasswordDialog::show(p, true); }); }},
+      {"NetworkSettingsSection::showPortDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = settings::NetworkSettingsSection::showPortDialog(p, 8080); });
+       }},
+      {"NetworkSettingsSection::showDisplayNameDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = settings::NetworkSettingsSection::showDisplayNameDialog(p, QStringLiteral("Lin")); });
+       }},
+      {"ConnectionSettingsDialogs::showNetworkStatus", false,
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { settings::ConnectionSettingsDialogs::showNetworkStatus(p); }); }},
+      {"showP2PDownloadPolicyDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = settings::showP2PDownloadPolicyDialog(p, QStringLiteral("s1")); });
+       }},
+      {"showP2PTransferAuditDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = settings::showP2PTransferAuditDialog(p, QStringLiteral("s1")); });
+       }},
+      {"openSearchResultDetail", false,
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { search::openSearchResultDetail(p, {}, std::nullopt); }); }},
+      {"showRealNameVerifyDialog", false,
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = identity::showRealNameVerifyDialog(p); }); }},
+      {"showChangePasswordDialog", false,
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = identity::showChangePasswordDialog(p); }); }},
+      {"showDeleteAccountDialog", false,
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = identity::showDeleteAccountDialog(p, [] {}); }); }},
+      {"OsTrustStatusTile::openDetails", false,
+       [](QWidget* p) -> QDialog* {
+         auto* tile = new settings::OsTrustStatusTile({}, p);
+         tile->openDetails();
+         return tile->detailsDialog();
+       }},
+      {"showAboutDialog", false, [](QWidget* p) -> QDialog* { return settings::showAboutDialog(p, QStringLiteral("1.0.0")); }},
+      {"showLicencesDialog", false, [](QWidget* p) -> QDialog* { return openedBy(p, [p] { settings::showLicencesDialog(p); }); }},
+      {"promptText", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] {
+           auto shown = space_management::promptText(p, {.title = QStringLiteral("t"), .label = QStringLiteral("Name")});
+         });
+       }},
+      {"openSpaceMembersDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { space_management::openSpaceMembersDialog(p, space_management::SpaceSummary{}, true); });
+       }},
+      {"confirmUnbindDevice", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = shell::confirmUnbindDevice(p, *core::state::findScope(p)); });
+       }},
+      {"showSupportCaseDialog", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = support::showSupportCaseDialog(p, support::spb::GetSupportCaseResponse{}); });
+       }},
+      {"showTaskGraphDialog", false,
+       [](QWidget* p) -> QDialog* { return task_monitor::showTaskGraphDialog(p, QStringLiteral("task-1"), QStringLiteral("s1")); }},
+      {"showAssignRoleDialog", false,
+       [](QWidget* p) -> QDialog* { return voice_production::showAssignRoleDialog(p, {QStringLiteral("Lin")}, [](QString) {}); }},
+      {"pickVoiceFor", false,
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = voice_production::pickVoiceFor(p, {}); }); }},
+      {"editGuest", false,
+       [](QWidget* p) -> QDialog* {
+         return openedBy(p, [p] { auto shown = identity::editGuest(p, core::services::ProfileIdentityScope{}, std::nullopt); });
+       }},
   };
   for (const auto& c : cases) {
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {

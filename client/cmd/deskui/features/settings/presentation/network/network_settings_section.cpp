@@ -618,6 +618,8 @@ QCoro::Task<std::optional<int>> NetworkSettingsSection::showPortDialog(QWidget* 
     restore->setObjectName(QStringLiteral("lan_port_restore_auto"));
     restore->setProperty("variant", QStringLiteral("text"));
     restore->setProperty("tone", QStringLiteral("warning"));
+    // Saves another choice of the setting this dialog was opened to change.
+    core::widgets::setDialogActionRole(restore, core::widgets::DialogActionRole::neutral);
   }
   auto* confirm = new QPushButton(settings::tr(context, "common.confirm", "确定"));
   confirm->setObjectName(QStringLiteral("lan_port_confirm"));

@@ -41,6 +41,7 @@ QPushButton* modeSegment(QWidget* parent, const QString& name, const QString& ic
   b->setObjectName(name);
   b->setCheckable(true);
   b->setAutoDefault(false);
+  core::widgets::setDialogActionRole(b, core::widgets::DialogActionRole::neutral);  // picks a mode, allows nothing
   b->setCursor(Qt::PointingHandCursor);
   b->setMinimumHeight(34);
   core::theme::onThemeChange(b, [b, icon] {
