@@ -3,6 +3,7 @@
 #include "google/rpc/status.pb.h"
 #include "vantrel/client/common/access.pb.h"
 #include "vantrel/client/health/health.grpc.pb.h"
+#include "vantrel/facade/storage/storage_setup.grpc.pb.h"
 
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -107,12 +109,17 @@ class FakeNodeAgent : public ::testing::Test {
 
   void start(const std::string& scenario) {
     writeFile(scenario_, scenario);
+    startFile(scenario_);
+  }
+
+  // Serves a scenario file where it lies, so that its fragments beside it count.
+  void startFile(const fs::path& scenario) {
     pid_ = ::fork();
     if (pid_ == 0) {
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 1);
       ::execl(FAKE_NODE_AGENT_BINARY, FAKE_NODE_AGENT_BINARY, "serve", "--data-dir", dataDir_.c_str(), "--scenario",
-              scenario_.c_str(), "--journal", journal_.c_str(), "--port", "0", nullptr);
+              scenario.c_str(), "--journal", journal_.c_str(), "--port", "0", nullptr);
       ::_exit(127);
     }
     ASSERT_TRUE(eventually([&] { return fs::exists(portFile()); })) << "no port file";
@@ -435,6 +442,61 @@ TEST_F(FakeNodeAgent, ReloadChangesHealthPortAndListening) {
                        [](const auto& line) { return line.value("event", "") == "reload_failed"; });
   }));
   EXPECT_EQ(ping().status(), vantrel::client::health::SERVICE_STATUS_SERVING);
+}
+
+// The demo's paths are folders of the data directory that the agent made: the storage roots it
+// reports before and after the set-up, and every folder (or a file's folder) any answer names.
+TEST_F(FakeNodeAgent, TheDemoReportsFoldersOfItsDataDirectoryThatExist) {
+  const fs::path demo = fs::path(FAKE_NODE_AGENT_SCENARIO_DIR) / "demo.json";
+  startFile(demo);
+  namespace storage = vantrel::facade::storage;
+  const auto stub = storage::StorageSetupService::NewStub(channel_);
+  const auto expectFolder = [&](const std::string& path, const std::string& what) {
+    EXPECT_TRUE(path.starts_with(dataDir_.string() + "/")) << what << ": " << path;
+    EXPECT_TRUE(fs::is_directory(path)) << what << ": " << path;
+  };
+
+  storage::GetStorageSetupStatusResponse fresh;
+  ASSERT_TRUE(stub->GetStorageSetupStatus(context().get(), {}, &fresh).ok());
+  ASSERT_TRUE(fresh.setup_required());
+  expectFolder(fresh.metadata_root(), "metadata root before the set-up");
+
+  storage::InitializeStorageRootRequest init;
+  init.set_path((dataDir_ / "chosen").string());
+  storage::InitializeStorageRootResponse initialized;
+  ASSERT_TRUE(stub->InitializeStorageRoot(context().get(), init, &initialized).ok());
+  storage::GetStorageSetupStatusResponse status;
+  ASSERT_TRUE(stub->GetStorageSetupStatus(context().get(), {}, &status).ok());
+  ASSERT_FALSE(status.setup_required());
+  expectFolder(status.metadata_root(), "metadata root");
+  expectFolder(status.storage_root(), "storage root");
+  expectFolder(status.shared_root(), "shared root");
+  expectFolder(status.profiles_root(), "profiles root");
+  storage::GetProfileStorageConfigRequest configRequest;
+  configRequest.set_profile_id("profile-demo");
+  storage::GetProfileStorageConfigResponse config;
+  ASSERT_TRUE(stub->GetProfileStorageConfig(context().get(), configRequest, &config).ok());
+  expectFolder(config.config().storage_root(), "profile storage root");
+  expectFolder(config.config().profile_data_root(), "profile data root");
+  expectFolder(config.config().shared_storage_root(), "shared storage root");
+  expectFolder(config.config().model_storage_root(), "model storage root");
+
+  std::vector<fs::path> files{demo};
+  for (const auto& entry : fs::directory_iterator(demo.parent_path() / "demo.d")) {
+    if (entry.path().extension() == ".json") files.push_back(entry.path());
+  }
+  const std::string placeholder = "${DATA_DIR}";
+  std::function<void(const nlohmann::json&, const fs::path&)> walk = [&](const nlohmann::json& value,
+                                                                          const fs::path& file) {
+    if (value.is_structured()) {
+      for (const auto& item : value) walk(item, file);
+    } else if (value.is_string() && value.get<std::string>().starts_with(placeholder)) {
+      const fs::path named = dataDir_.string() + value.get<std::string>().substr(placeholder.size());
+      // A name with an extension is a file: its folder must exist for the client to reveal it.
+      expectFolder((named.has_extension() ? named.parent_path() : named).string(), file.filename().string());
+    }
+  };
+  for (const auto& file : files) walk(nlohmann::json::parse(readFile(file)), file);
 }
 
 TEST(FakeNodeAgentCommandLine, VersionAndBadScenarios) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace fake_node_agent {
 namespace {
@@ -155,6 +156,24 @@ TEST(ScenarioLoad, TheDemoScenarioLoadsWithEveryFragment) {
   const std::string create = "/vantrel.facade.speech.VoiceRealtimeSessionService/CreateVoiceRealtimeSession";
   ASSERT_TRUE(scenario.methods.contains(create));
   EXPECT_EQ(scenario.methods.at(create).front().live, "webrtcOfferer");
+}
+
+// The demo runs on any machine: no file names a home folder of its own, and the folders it makes
+// lie in the data directory it is given.
+TEST(ScenarioLoad, TheDemoNamesItsPathsInTheDataDirectory) {
+  const std::string demo = std::string(FAKE_NODE_AGENT_SCENARIO_DIR) + "/demo.json";
+  std::vector<std::string> files = scenarioFragmentFiles(demo);
+  files.insert(files.begin(), demo);
+  for (const auto& file : files) {
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    EXPECT_EQ(text.str().find("/home/demo"), std::string::npos) << file;
+  }
+  const Scenario scenario = loadScenarioFile(demo, "/data dir");
+  ASSERT_FALSE(scenario.folders.empty());
+  for (const auto& folder : scenario.folders) {
+    EXPECT_TRUE(folder.starts_with("/data dir/demo/")) << folder;
+  }
 }
 
 }  // namespace

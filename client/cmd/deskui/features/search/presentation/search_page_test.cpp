@@ -217,7 +217,7 @@ TEST_F(SearchPageTest, CardsShowChunksOfOneFileAndOpenTheirDetail) {
   auto* other = find<QWidget>("search_result_file-network-notes_chunk-3");
   other->findChild<QToolButton*>("search_reveal_in_file_manager")->click();
   runEventsFor(100);
-  EXPECT_EQ(revealed, QStringList{"/home/demo/Notes/network-notes.md"});
+  EXPECT_EQ(revealed, QStringList{agent->dataDir() + "/demo/Notes/network-notes.md"});
   EXPECT_EQ(clicks->clicks.size(), 2);
 }
 
