@@ -24,8 +24,7 @@ TEST(PreferencesStoreFuzz, AnyFileReadsAsTypedValuesOrNone) {
           .corpus = std::filesystem::path(CORVANE_FUZZ_CORPUS_DIR) / "preferences",
           .dictionary = {"{", "}", "[", "]", ":", ",", "\"", "\"type\"", "\"value\"", "\"bool\"", "\"int\"",
                          "\"double\"", "\"string\"", "\"stringList\"", "true", "null", "\"-9223372036854775809\"",
-                         "1e999", "\\u0000", "\\ud800"},
-          .mutations = 600},
+                         "1e999", "\\u0000", "\\ud800"}},
       [&](std::string_view input) {
         for (const QString& name : QDir(dir.path()).entryList(QDir::Files)) QFile::remove(dir.filePath(name));
         QFile file(path);
@@ -33,11 +32,14 @@ TEST(PreferencesStoreFuzz, AnyFileReadsAsTypedValuesOrNone) {
         file.write(input.data(), static_cast<qint64>(input.size()));
         file.close();
         PreferencesStore store(path);
+        corvane_testing::fuzzFeature("keys", static_cast<std::uint64_t>(store.keys().size()));
         for (const QString& key : store.keys()) {
           const int typed = int(store.getBool(key).has_value()) + int(store.getInt(key).has_value()) +
                             int(store.getDouble(key).has_value()) + int(store.getString(key).has_value()) +
                             int(store.getStringList(key).has_value());
           EXPECT_EQ(typed, 1) << key.toStdString();
+          corvane_testing::fuzzFeature(store.getBool(key) ? "bool" : store.getInt(key) ? "int" : store.getDouble(key) ? "double"
+                                       : store.getString(key) ? "string" : "list");
         }
       });
 }

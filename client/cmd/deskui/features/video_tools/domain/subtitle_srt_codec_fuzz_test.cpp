@@ -35,12 +35,12 @@ TEST(SubtitleCodecFuzz, EveryReaderGivesWholeCuesAndItsSrtReadsBack) {
       corvane_testing::FuzzOptions{
           .name = "subtitles",
           .corpus = std::filesystem::path(CORVANE_FUZZ_CORPUS_DIR) / "subtitles",
-          .dictionary = kSubtitleTokens,
-          .mutations = 800},
+          .dictionary = kSubtitleTokens},
       [](std::string_view input) {
         const QString content = QString::fromUtf8(input.data(), static_cast<qsizetype>(input.size()));
         for (const char* extension : {"srt", "vtt", "ass"}) {
           const auto cues = parseSubtitleDocument(content, QString::fromLatin1(extension));
+          corvane_testing::fuzzFeature(extension, static_cast<std::uint64_t>(cues.size()));
           for (const auto& cue : cues) {
             EXPECT_FALSE(cue.text.isEmpty()) << extension;
             EXPECT_TRUE(cue.timing.contains(QStringLiteral("-->"))) << extension;

@@ -16,10 +16,10 @@ TEST(SrtReaderFuzz, CuesAreWholeAndTheWrittenFileReadsBack) {
           .name = "srt",
           .corpus = std::filesystem::path(CORVANE_FUZZ_CORPUS_DIR) / "subtitles",
           .dictionary = {"-->", "\n", "\r\n", "\n\n", "\r", " ", "0x1f", "1\n", "-5", "00:00:01,000",
-                         "9223372036854775808", "\xEF\xBB\xBF", "<i>"},
-          .mutations = 800},
+                         "9223372036854775808", "\xEF\xBB\xBF", "<i>"}},
       [](std::string_view input) {
         const auto cues = parseSrt(QString::fromUtf8(input.data(), static_cast<qsizetype>(input.size())));
+        corvane_testing::fuzzFeature("cues", static_cast<std::uint64_t>(cues.size()));
         SubtitleTranslationState state;
         for (const auto& cue : cues) {
           EXPECT_TRUE(cue.timing.contains(QStringLiteral("-->")));

@@ -30,8 +30,7 @@ TEST(MarkdownFuzz, TheViewReadsStylesAndPaintsAnyText) {
                   .corpus = kCorpus / "markdown",
                   .dictionary = {"**", "*", "_", "~~", "`", "```", "~~~", "![", "](", ")", "[", "]", "|", "|---|",
                                  "\n", "\n\n", "# ", "> ", "- ", "1. ", "    ", "<img src=\"x\">", "&amp;", "\\",
-                                 "- [ ] ", "---\n", "<br>", "\t", "\xe4\xb8\xad"},
-                  .mutations = 1500},
+                                 "- [ ] ", "---\n", "<br>", "\t", "\xe4\xb8\xad"}},
       [&](std::string_view input) {
         const QString text = QString::fromUtf8(input.data(), static_cast<qsizetype>(input.size()));
         MarkdownView view;
@@ -41,10 +40,11 @@ TEST(MarkdownFuzz, TheViewReadsStylesAndPaintsAnyText) {
         view.setMarkdown(text);
         const int height = view.heightForWidth(300);
         EXPECT_GE(height, 0);
+        corvane_testing::fuzzFeature("height", static_cast<std::uint64_t>(std::max(height, 0)));
         view.resize(300, std::min(height, 240));
         QPainter painter(&frame);
         view.render(&painter);
-        (void)view.shownText();
+        corvane_testing::fuzzFeature("shown", static_cast<std::uint64_t>(view.shownText().size()));
       });
 }
 
@@ -55,14 +55,16 @@ TEST(MarkdownFuzz, TheSanitiserAgreesWithItselfWhileAnAnswerGrows) {
                   .dictionary = {"<tool_calls>", "</tool_calls>", "<\xef\xbd\x9c\xef\xbd\x9c" "DSML\xef\xbd\x9c\xef\xbd\x9ctool_calls>",
                                  "</\xef\xbd\x9c\xef\xbd\x9c" "DSML\xef\xbd\x9c\xef\xbd\x9ctool_calls>", "```", "```json\n",
                                  "\n", "{", "}", "[", "]", "\"entities\": []", ", \"relations\": []",
-                                 "\"tool\": \"graph_neighbors\"", " ", "\xe3\x80\x80"},
-                  .mutations = 3000},
+                                 "\"tool\": \"graph_neighbors\"", " ", "\xe3\x80\x80"}},
       [](std::string_view input) {
         const QString text = QString::fromUtf8(input.data(), static_cast<qsizetype>(input.size()));
         IncrementalMessageSanitizer growing;
         for (const qsizetype cut : {text.size() / 3, (2 * text.size()) / 3, text.size()}) {
           const QStringView prefix = QStringView(text).left(cut);
-          ASSERT_EQ(growing.visibleContent(prefix), MessageSanitizer::visibleContent(prefix.toString()));
+          const QString visible = MessageSanitizer::visibleContent(prefix.toString());
+          ASSERT_EQ(growing.visibleContent(prefix), visible);
+          corvane_testing::fuzzFeature(visible.size() < prefix.size() ? "cut" : "kept",
+                                       static_cast<std::uint64_t>(prefix.size() - visible.size()));
         }
       });
 }
