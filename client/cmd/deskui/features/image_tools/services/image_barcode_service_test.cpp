@@ -207,7 +207,7 @@ TEST(ImageBarcodeService, GeneratedBarcodesReadBackThroughZbar) {
     const QImage image = decodeImage(barcodes().renderBarcode({.data = data, .type = type, .width = 500}));
     ASSERT_FALSE(itt::saveImage(withQuietZone(image), path).isEmpty());
     const auto run = itt::runChecker("zbarimg", {"-q", "--nodbus", path});
-    if (!run) GTEST_SKIP() << "zbarimg is not installed";
+    ASSERT_TRUE(run) << "zbarimg is not installed (scripts/install-deps.sh installs it)";
     EXPECT_EQ(run->output.trimmed(), QString::fromLatin1(expected)) << type;
   }
 }

@@ -73,13 +73,14 @@ QImage loadImageThumbnail(const QString& path, int maxSide) {
   if (!file.open(QIODevice::ReadOnly)) {
     return {};
   }
-  const QByteArray format = detectImageFormat(file.peek(64));
+  const QByteArray head = file.peek(64);
+  const QByteArray format = detectImageFormat(head);
   if (format.isEmpty()) {
     return {};
   }
   QImageReader reader(&file, format);
   reader.setAutoTransform(false);
-  const QSize size = reader.size();
+  const QSize size = decodedSizeOf(reader, head);
   if (size.isValid() && std::max(size.width(), size.height()) > maxSide) {
     reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
   }
@@ -88,6 +89,17 @@ QImage loadImageThumbnail(const QString& path, int maxSide) {
     return {};
   }
   return image;
+}
+
+QSize decodedSizeOf(QImageReader& reader, const QByteArray& head) {
+  QSize size = reader.size();
+  if (size.isValid() && reader.format() == "gif" && head.size() >= 10) {
+    const int width = static_cast<uchar>(head[6]) | (static_cast<uchar>(head[7]) << 8);
+    const int height = static_cast<uchar>(head[8]) | (static_cast<uchar>(head[9]) << 8);
+    if (width > 0) size.setWidth(width);
+    if (height > 0) size.setHeight(height);
+  }
+  return size;
 }
 
 QImage newWorkingImage(int width, int height, bool withAlpha) {

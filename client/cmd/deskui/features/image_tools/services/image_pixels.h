@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+class QImageReader;
+
 namespace features::image_tools {
 
 // Nearest integer, halves away from zero (2.5 → 3, -2.5 → -3).
@@ -46,6 +48,9 @@ namespace features::image_tools {
 // A small picture of a file for previews: decoded by content at about maxSide on its longer side
 // (the decoder scales JPEG while reading); a null image when the file is missing or no picture.
 [[nodiscard]] QImage loadImageThumbnail(const QString& path, int maxSide);
+// The size a decode of the reader's picture has; head: the file's first bytes. The toolkit's GIF
+// reader tells the size of the first frame but decodes into the picture's logical screen.
+[[nodiscard]] QSize decodedSizeOf(QImageReader& reader, const QByteArray& head);
 
 // The image as Format_RGB32 or Format_ARGB32 (by whether it has an alpha channel), with no text,
 // colour space or resolution carried along.

@@ -4,6 +4,7 @@
 #include "core/file/local_failure.h"
 #include "features/image_tools/services/image_codes.h"
 #include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_service_support.h"
 #include "features/image_tools/services/image_tool_errors.h"
 
 #include <QFile>
@@ -36,33 +37,52 @@ std::optional<QString> ImageQRCodeService::decodeImage(const QImage& image) cons
   return qrReadOnce(resizeNearest(ensureWorkingImage(image), image.width() * 2, image.height() * 2));
 }
 
+namespace {
+
+// The spec's fixed text, with the failure that names the cause in the page's language.
+ImageQRCodeDecodeResult qrFailure(const QString& message, const std::exception_ptr& error) {
+  ImageQRCodeDecodeResult result = ImageQRCodeDecodeResult::failure(message);
+  result.error = error;
+  return result;
+}
+
+}  // namespace
+
 ImageQRCodeDecodeResult ImageQRCodeService::decodeFileNow(const QString& path) const {
+  const QString damaged = QStringLiteral("图片格式不支持或文件已损坏");
   try {
-    if (!QFileInfo(path).isFile()) return ImageQRCodeDecodeResult::failure(QStringLiteral("图片文件不存在"));
+    if (!QFileInfo(path).isFile()) {
+      return qrFailure(QStringLiteral("图片文件不存在"), std::make_exception_ptr(imageFileMissingError(path)));
+    }
+    const ImageHeader header = readImageHeader(path);
+    if (header.pixels() > kMaxDecodePixels) {
+      throw ImageTooLargeError(path, header.size, kMaxDecodePixels);
+    }
     QFile file(path);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
       throw core::file::LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
                                        QStringLiteral("cannot open ") + path);
     }
-    const QByteArray format = detectImageFormat(file.peek(64));
-    if (format.isEmpty()) return ImageQRCodeDecodeResult::failure(QStringLiteral("图片格式不支持或文件已损坏"));
-    QImageReader reader(&file, format);
+    QImageReader reader(&file, header.format);
     reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > kMaxDecodePixels) {
-      throw ImageTooLargeError(path, size, kMaxDecodePixels);
-    }
     // Room for the largest picture taken (the toolkit's own limit is a quarter of it).
     reader.setAllocationLimit(static_cast<int>(kMaxDecodePixels * 4 / (1024 * 1024)) + 64);
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
-      return ImageQRCodeDecodeResult::failure(QStringLiteral("图片格式不支持或文件已损坏"));
+      throw ImageUnreadableError(path);
     }
     const std::optional<QString> text = decodeImage(image);
     const QString trimmed = text ? text->trimmed() : QString();
-    if (trimmed.isEmpty()) return ImageQRCodeDecodeResult::failure(QStringLiteral("未识别到二维码内容"));
+    if (trimmed.isEmpty()) {
+      return qrFailure(QStringLiteral("未识别到二维码内容"),
+                       std::make_exception_ptr(ImageToolError(
+                           ImageToolErrorKind::state, QStringLiteral("image_tools.qrcode.feedback.decode_empty"),
+                           QString::fromUtf8("未识别到二维码内容"), {}, path)));
+    }
     return ImageQRCodeDecodeResult::ok(trimmed);
+  } catch (const ImageUnreadableError&) {
+    return qrFailure(damaged, std::current_exception());
   } catch (...) {
     return imageToolFailedResult<ImageQRCodeDecodeResult>(std::current_exception());
   }

@@ -194,6 +194,62 @@ TEST_F(ImageQrcodeServices, APictureLargerThanTheLimitIsRefusedFromItsHeader) {
   EXPECT_EQ(inside.errorMessage.value_or(""), "图片格式不支持或文件已损坏");
 }
 
+// The decode's failures carry their cause, so an English page says it in English.
+TEST_F(ImageQrcodeServices, DecodeFailuresNameTheirCauseInThePagesLanguage) {
+  const core::i18n::I18nService english(
+      {{"image_tools.common.image_missing", "Not found: {path}"},
+       {"image_tools.common.image_unreadable", "Damaged or no picture ({file})"},
+       {"image_tools.common.image_too_large", "Too large ({width}×{height}), at most {limit} MP ({file})"},
+       {"image_tools.qrcode.feedback.decode_empty", "No QR code content found"}},
+      core::i18n::Language::LANGUAGE_EN_US);
+  const QString missing = dir_.filePath("none.png");
+  const struct {
+    QString path;
+    const char* spec;  // the result's own message, as before
+    QString english;
+  } cases[] = {
+      {missing, "图片文件不存在", "Not found: " + missing},
+      {write("text.png", "hello"), "图片格式不支持或文件已损坏", "Damaged or no picture (text.png)"},
+      {write("cut.png", pngClaiming(5000, 5000)), "图片格式不支持或文件已损坏", "Damaged or no picture (cut.png)"},
+      {write("huge.png", pngClaiming(60000, 60000)), nullptr, "Too large (60000×60000), at most 100 MP (huge.png)"},
+      {saveImage("blank.png", itt::filledImage(200, 200, qRgb(255, 255, 255))), "未识别到二维码内容",
+       "No QR code content found"},
+  };
+  for (const auto& c : cases) {
+    const ImageQRCodeDecodeResult result = qrDecode().decodeFileNow(c.path);
+    EXPECT_FALSE(result.success) << c.path.toStdString();
+    ASSERT_TRUE(result.error) << c.path.toStdString();
+    EXPECT_EQ(imageToolErrorMessage(english, result.error), c.english);
+    if (c.spec != nullptr) {
+      EXPECT_EQ(result.errorMessage.value_or(""), QString::fromUtf8(c.spec));
+    }
+  }
+}
+
+// A logo is decoded within the cap, and its failures say which one in the page's language.
+TEST_F(ImageQrcodeServices, ALogoOverTheCapIsRefusedFromItsHeader) {
+  const core::i18n::I18nService english({{"image_tools.qrcode.logo_unreadable", "Cannot read the logo"},
+                                         {"image_tools.qrcode.logo_missing", "No logo file"}},
+                                        core::i18n::Language::LANGUAGE_EN_US);
+  const QString huge = write("huge.png", itt::pngHeaderOnly(60000, 60000));
+  try {
+    (void)qrRender().renderImageNow({.content = "x", .logoPath = huge});
+    ADD_FAILURE() << "a logo over the cap was decoded";
+  } catch (const ImageTooLargeError& error) {
+    EXPECT_EQ(error.size(), QSize(60000, 60000));
+  }
+  const std::pair<QString, QString> failures[] = {{write("words.png", "words"), "Cannot read the logo"},
+                                                  {dir_.filePath("gone.png"), "No logo file"}};
+  for (const auto& [logo, text] : failures) {
+    try {
+      (void)qrRender().renderImageNow({.content = "x", .logoPath = logo});
+      ADD_FAILURE() << logo.toStdString();
+    } catch (...) {
+      EXPECT_EQ(imageToolErrorMessage(english, std::current_exception()), text);
+    }
+  }
+}
+
 TEST_F(ImageQrcodeServices, RenderFileNeverOverwrites) {
   const QString requested = write("code.png", "taken");
   const QString written = QCoro::waitFor(qrRender().renderFile({.content = "file"}, requested));

@@ -33,6 +33,7 @@ void supportAllowCappedAllocations() {
 }
 
 ImageHeader supportHeaderOf(QIODevice* device, const QString& path) {
+  const QByteArray head = device->peek(16);
   const QByteArray format = QImageReader::imageFormat(device).toLower();
   static const QList<QByteArray> supported{"jpeg", "png", "gif", "bmp", "webp"};
   if (!supported.contains(format)) {
@@ -42,7 +43,7 @@ ImageHeader supportHeaderOf(QIODevice* device, const QString& path) {
   reader.setAutoTransform(false);
   ImageHeader header;
   header.format = format;
-  header.size = reader.size();
+  header.size = decodedSizeOf(reader, head);
   if (!header.size.isValid() || header.size.isEmpty()) {
     throw ImageUnreadableError(path);
   }

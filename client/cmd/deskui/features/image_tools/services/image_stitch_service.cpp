@@ -258,9 +258,12 @@ ImageStitchResult ImageStitchService::stitchByPathsNow(const ImageStitchPathsReq
       if (header && header->withinToolkitLimit()) {
         input.size = QSize(header->width(), header->height());
       } else {
-        input.decoded = decodeImage(input.bytes);
-        if (input.decoded.isNull()) {
-          return ImageStitchResult::failure(QStringLiteral("无法解析图片: ") + path);
+        try {
+          input.decoded = decodeImageBytes(input.bytes, path);
+        } catch (const ImageUnreadableError&) {
+          ImageStitchResult failed = ImageStitchResult::failure(QStringLiteral("无法解析图片: ") + path);
+          failed.error = std::current_exception();
+          return failed;
         }
         input.size = input.decoded.size();
         input.bytes.clear();

@@ -3,10 +3,12 @@
 #include "core/async/wait.h"
 #include "features/image_tools/services/encoding/image_codecs.h"
 #include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_tool_errors.h"
 #include "features/image_tools/testing/image_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace features::image_tools {
@@ -61,6 +63,28 @@ TEST_F(StitchFiles, FailuresComeBackAsTexts) {
   auto task = service.stitch({.images = {{a, "a"}}, .outputDir = dir.path(), .outputFormat = "webp"});
   EXPECT_EQ(core::async::blockingWait(task).errorMessage, "不支持的输出格式: webp");
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("o.jpg")));
+}
+
+// A picture that is not streamed is decoded only after its header passed the pixel cap.
+TEST_F(StitchFiles, AnInputOverThePixelCapIsRefusedFromItsHeaderAndSaysWhy) {
+  const auto& service = ImageStitchService::instance();
+  const QString a = put("a.png", itt::filledImage(10, 10, qRgb(255, 0, 0)));
+  const QString huge = itt::writeFile(dir.filePath("huge.png"), itt::pngHeaderOnly(60000, 60000));
+  const ImageStitchResult result =
+      service.stitchByPathsNow({.imagePaths = {a, huge}, .outputPath = dir.filePath("o.png")});
+  EXPECT_FALSE(result.success);
+  ASSERT_TRUE(result.error);
+  EXPECT_THROW(std::rethrow_exception(result.error), ImageTooLargeError);
+  EXPECT_TRUE(result.errorMessage.value_or("").contains(QString::fromUtf8("60000×60000")))
+      << result.errorMessage.value_or("").toStdString();
+  // A damaged one keeps its message and carries its cause for the page's language.
+  const QString text = itt::writeFile(dir.filePath("t.png"), "words");
+  const ImageStitchResult damaged =
+      service.stitchByPathsNow({.imagePaths = {a, text}, .outputPath = dir.filePath("o.png")});
+  EXPECT_EQ(damaged.errorMessage, "无法解析图片: " + text);
+  ASSERT_TRUE(damaged.error);
+  EXPECT_THROW(std::rethrow_exception(damaged.error), ImageUnreadableError);
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("o.png")));
 }
 
 TEST_F(StitchFiles, BackgroundsFillTheFreeCanvas) {

@@ -42,7 +42,10 @@ QCoro::Task<QByteArray> renderBatchQrcodeLine(std::shared_ptr<BatchQrcodeSetting
 
 ImageBatchQrcodePage::ImageBatchQrcodePage(QWidget* parent)
     : ImageToolPageBase(QStringLiteral("image_batch_qrcode_page"), parent),
-      runner_(std::make_unique<BatchCodeRunner>([this](const BatchCodeRunState&) { changed(); })) {}
+      runner_(std::make_unique<BatchCodeRunner>([this](const BatchCodeRunState&) { changed(); })),
+      logoThumbnail_(new QrLogoThumbnail(160, this)) {
+  connect(logoThumbnail_, &QrLogoThumbnail::ready, this, [this] { changed(); });
+}
 
 ImageBatchQrcodePage::~ImageBatchQrcodePage() = default;
 
@@ -279,7 +282,7 @@ void ImageBatchQrcodePage::refresh() {
   if (withLogo) {
     logoTile_->setText(QString());
     setPageButtonIcon(logoTile_, QString());
-    logoTile_->setIcon(QIcon(qrLogoTilePicture(*s.logoPath, devicePixelRatioF(),
+    logoTile_->setIcon(QIcon(qrLogoTilePicture(logoThumbnail_->get(*s.logoPath), devicePixelRatioF(),
                                                toQColor(ThemeContextX::scheme(this).onSurfaceVariant))));
     logoTile_->setIconSize(QSize(88, 88));
     logoTile_->setFixedHeight(120);

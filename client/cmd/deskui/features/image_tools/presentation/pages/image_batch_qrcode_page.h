@@ -25,6 +25,7 @@ class ActionBottomBar;
 class BatchProgressPanel;
 class ColorPickerTile;
 class OutputFolderRow;
+class QrLogoThumbnail;
 class SelectSettingTileBase;
 class SliderSettingTile;
 
@@ -85,6 +86,7 @@ class ImageBatchQrcodePage final : public ImageToolPageBase {
   SelectSettingTileBase* levelTile_ = nullptr;
   QLabel* levelNote_ = nullptr;
   QPushButton* logoTile_ = nullptr;
+  QrLogoThumbnail* logoThumbnail_ = nullptr;  // decodes the logo off the UI thread
   SliderSettingTile* logoSizeTile_ = nullptr;
   SliderSettingTile* sizeTile_ = nullptr;
   SelectSettingTileBase* formatTile_ = nullptr;

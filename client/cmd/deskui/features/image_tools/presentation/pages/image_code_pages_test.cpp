@@ -19,6 +19,7 @@
 #include "features/image_tools/presentation/pages/image_barcode_page.h"
 #include "features/image_tools/presentation/pages/image_batch_barcode_page.h"
 #include "features/image_tools/presentation/pages/image_page_support/image_page_support.h"
+#include "features/image_tools/presentation/pages/image_qrcode/image_qrcode_actions.h"
 #include "features/image_tools/presentation/pages/image_qrcode/image_qrcode_decode.h"
 #include "features/image_tools/presentation/pages/image_qrcode/image_qrcode_preview.h"
 #include "features/image_tools/presentation/pages/image_qrcode_page.h"
@@ -390,6 +391,48 @@ TEST_F(CodePagesTest, QrSaveWritesACodeThatReadsBackInEitherFormat) {
   ASSERT_TRUE(last());
   EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
   EXPECT_EQ(last()->message, QString::fromUtf8("请输入二维码内容"));
+}
+
+// The logo's pictures are decoded on a worker within the pixel cap, never while the page refreshes.
+TEST_F(CodePagesTest, TheQrLogoIsDecodedOffTheUiThreadAndALogoTooLargeSaysSo) {
+  const QString logo = itt::saveImage(itt::gradientImage(40, 30), path(QStringLiteral("logo.png")));
+  const QString huge = itt::writeFile(path(QStringLiteral("huge.png")), itt::pngHeaderOnly(60000, 60000));
+  QrCodePreviewView view;
+  view.resize(400, 400);
+  view.setRequest({.content = QStringLiteral("x"), .logoPath = logo}, QStringLiteral("e"), QStringLiteral("x"));
+  EXPECT_TRUE(view.logo().isNull());  // nothing of the file was decoded on the way here
+  deskui_testing::settle([&] { return !view.logo().isNull(); });
+  EXPECT_EQ(view.logo().size(), QSize(40, 30));
+  view.setRequest({.content = QStringLiteral("x"), .logoPath = huge}, QStringLiteral("e"), QStringLiteral("x"));
+  deskui_testing::runEventsFor(200);
+  EXPECT_TRUE(view.logo().isNull());
+
+  QrLogoThumbnail tile(160);
+  int ready = 0;
+  QObject::connect(&tile, &QrLogoThumbnail::ready, [&] { ++ready; });
+  EXPECT_FALSE(tile.get(logo).has_value());  // loading
+  deskui_testing::settle([&] { return ready == 1; });
+  ASSERT_TRUE(tile.get(logo).has_value());
+  EXPECT_EQ(tile.get(logo)->size(), QSize(40, 30));
+  EXPECT_FALSE(tile.get(huge).has_value());
+  deskui_testing::settle([&] { return ready == 2; });
+  ASSERT_TRUE(tile.get(huge).has_value());
+  EXPECT_TRUE(tile.get(huge)->isNull());  // the broken-image tile
+
+  // Saving with that logo names the cause instead of decoding 14 GB.
+  auto* page = mount<ImageQRCodePage>(0);
+  const QString out = path(QStringLiteral("qr"));
+  QDir().mkpath(out);
+  platform->folderAnswers = {out};
+  platform->fileAnswers = {{huge}};
+  page->editContent(QStringLiteral("x"));
+  page->selectLogo();
+  auto save = page->saveQRCode();
+  deskui_testing::settle([&] { return !notices.empty(); });
+  ASSERT_TRUE(last());
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::error);
+  EXPECT_TRUE(last()->message.contains(QString::fromUtf8("60000×60000"))) << last()->message.toStdString();
+  EXPECT_TRUE(outputs(out).isEmpty());
 }
 
 TEST_F(CodePagesTest, QrDecodeTakesTheFirstSupportedImageOfADrop) {

@@ -4,11 +4,15 @@
 // never touched when that work ends. Plus the resize page's reading of files it cannot take and
 // the compress page's run under a cleared list and an output that grew.
 
+#include "features/image_tools/presentation/pages/image_batch_watermark/watermark_page.h"
 #include "features/image_tools/presentation/pages/image_compress/image_compress_page.h"
 #include "features/image_tools/presentation/pages/image_crop/image_crop_page.h"
 #include "features/image_tools/presentation/pages/image_effects/image_effects_page.h"
+#include "features/image_tools/presentation/pages/image_gif/image_gif_page.h"
+#include "features/image_tools/presentation/pages/image_overlay/image_overlay_page.h"
 #include "features/image_tools/presentation/pages/image_resize/image_resize_page.h"
 #include "features/image_tools/presentation/pages/image_rotate/image_rotate_page.h"
+#include "features/image_tools/presentation/pages/image_stitch/image_stitch_page.h"
 #include "features/image_tools/presentation/widgets/image_grid_preview.h"
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
 #include "features/image_tools/presentation/widgets/image_tool_result_card.h"
@@ -43,6 +47,7 @@ class EditingPages : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     photo = itt::writeFile(dir.filePath("photo.png"), encodePng(itt::gradientImage(320, 240), 6));
+    second = itt::writeFile(dir.filePath("second.png"), encodePng(itt::gradientImage(320, 240, true), 6));
     out = dir.filePath("out");
     QDir().mkpath(out);
     scope.nextFolder = out;
@@ -50,6 +55,7 @@ class EditingPages : public ::testing::Test {
 
   QTemporaryDir dir;
   QString photo;
+  QString second;
   QString out;
   itt::PageScope scope;
 };
@@ -65,7 +71,22 @@ struct KitCase {
   std::function<void(ImageToolPageHost*)> change;  // a chip, switch or folder that shows or hides rows
   std::function<void(ImageToolPageHost*)> save;
   std::function<bool(ImageToolPageHost*)> busy;
+  // Pages on the older scheduleRebuild build a new frame: its panel takes the old one's place and
+  // the control at the focused one's place takes the focus.
+  bool rebuilds = false;
 };
+
+// The control of that name, or the slider inside it.
+QWidget* kitFocusTarget(QWidget* page, const char* name) {
+  auto* found = page->findChild<QWidget*>(QString::fromLatin1(name));
+  if (found == nullptr) {
+    return nullptr;
+  }
+  if (auto* slider = found->findChild<QSlider*>()) {
+    return slider;
+  }
+  return found;
+}
 
 QScrollArea* settingsScroll(QWidget* page) {
   if (auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("image_tool_settings_scroll"))) {
@@ -142,6 +163,57 @@ TEST_F(EditingPages, AChangeAndASaveKeepTheFrameTheSettingsPlaceAndTheFocus) {
        },
        [](ImageToolPageHost* p) { static_cast<ImageEffectsPage*>(p)->saveImage(); },
        [](ImageToolPageHost* p) { return static_cast<ImageEffectsPage*>(p)->isProcessing(); }},
+      {"watermark", [] { return new ImageBatchWatermarkPage; },
+       [](ImageToolPageHost* p, const QString& path) { static_cast<ImageBatchWatermarkPage*>(p)->addFiles({path}); },
+       [](ImageToolPageHost* p) { return !static_cast<ImageBatchWatermarkPage*>(p)->list().files().isEmpty(); },
+       "image_watermark_suffix",
+       [](ImageToolPageHost* p) {
+         auto* page = static_cast<ImageBatchWatermarkPage*>(p);
+         page->edit([](WatermarkPanelValues& v) { v.text = QStringLiteral("mark"); }, false);
+         page->edit([](WatermarkPanelValues& v) { v.shadow = false; }, true);
+         page->edit([](WatermarkPanelValues& v) { v.outputDirMode = QStringLiteral("custom"); }, true);
+         page->selectOutputDir();
+       },
+       [](ImageToolPageHost* p) { static_cast<ImageBatchWatermarkPage*>(p)->startBatchWatermark(); },
+       [](ImageToolPageHost* p) { return static_cast<ImageBatchWatermarkPage*>(p)->isProcessing(); }, true},
+      {"stitch", [] { return new ImageStitchHorizontalPage; },
+       [this](ImageToolPageHost* p, const QString& path) {
+         static_cast<ImageStitchHorizontalPage*>(p)->addImageFiles({path, second});
+       },
+       [](ImageToolPageHost* p) { return static_cast<ImageStitchHorizontalPage*>(p)->images().size() == 2; },
+       "image_stitch_suffix",
+       [](ImageToolPageHost* p) {
+         auto* page = static_cast<ImageStitchHorizontalPage*>(p);
+         page->setDirection(QStringLiteral("grid"));
+         page->setSpacing(4);
+         page->selectOutputDir();
+       },
+       [](ImageToolPageHost* p) { static_cast<ImageStitchHorizontalPage*>(p)->doStitch(); },
+       [](ImageToolPageHost* p) { return static_cast<ImageStitchHorizontalPage*>(p)->isProcessing(); }, true},
+      {"gif", [] { return new ImageGifPage; },
+       [this](ImageToolPageHost* p, const QString& path) { static_cast<ImageGifPage*>(p)->addImageFiles({path, second}); },
+       [](ImageToolPageHost* p) { return static_cast<ImageGifPage*>(p)->sequence().frames().size() == 2; },
+       "image_gif_filename",
+       [](ImageToolPageHost* p) {
+         auto* page = static_cast<ImageGifPage*>(p);
+         page->setLoop(false);
+         page->setResize(true);
+         page->selectOutputDir();
+       },
+       [](ImageToolPageHost* p) { static_cast<ImageGifPage*>(p)->createGif(); },
+       [](ImageToolPageHost* p) { return static_cast<ImageGifPage*>(p)->isGenerating(); }, true},
+      {"overlay", [] { return new ImageOverlayPage; },
+       [this](ImageToolPageHost* p, const QString& path) { static_cast<ImageOverlayPage*>(p)->addImageFiles({path, second}); },
+       [](ImageToolPageHost* p) { return static_cast<ImageOverlayPage*>(p)->layers().images().size() == 2; },
+       "image_overlay_suffix",
+       [](ImageToolPageHost* p) {
+         auto* page = static_cast<ImageOverlayPage*>(p);
+         page->setPosition(QStringLiteral("topLeft"));
+         page->setSelectedOpacity(50);
+         page->selectOutputDir();
+       },
+       [](ImageToolPageHost* p) { static_cast<ImageOverlayPage*>(p)->doOverlay(); },
+       [](ImageToolPageHost* p) { return static_cast<ImageOverlayPage*>(p)->isProcessing(); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,11 +226,8 @@ TEST_F(EditingPages, AChangeAndASaveKeepTheFrameTheSettingsPlaceAndTheFocus) {
     const QPointer<ImageToolLayout> frame(page->frame());
     auto* scroll = settingsScroll(page);
     ASSERT_NE(scroll, nullptr);
-    QPointer<QWidget> focused = page->findChild<QWidget*>(QString::fromLatin1(c.focused));
+    QPointer<QWidget> focused = kitFocusTarget(page, c.focused);
     ASSERT_NE(focused, nullptr);
-    if (auto* slider = focused->findChild<QSlider*>()) {
-      focused = slider;
-    }
     // Well down the panel, where a row shown or hidden below keeps the place.
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() * 3 / 4);
     focused->setFocus(Qt::OtherFocusReason);
@@ -167,6 +236,15 @@ TEST_F(EditingPages, AChangeAndASaveKeepTheFrameTheSettingsPlaceAndTheFocus) {
     ASSERT_TRUE(focused->hasFocus());
 
     const auto kept = [&](const char* when) {
+      if (c.rebuilds) {
+        auto* shown = settingsScroll(page);
+        ASSERT_NE(shown, nullptr) << when;
+        EXPECT_EQ(shown->verticalScrollBar()->value(), place) << when;
+        QWidget* now = kitFocusTarget(page, c.focused);
+        ASSERT_NE(now, nullptr) << when;
+        EXPECT_TRUE(now->hasFocus()) << when;
+        return;
+      }
       EXPECT_EQ(page->frame(), frame.data()) << when;
       EXPECT_EQ(settingsScroll(page), scroll) << when;
       EXPECT_EQ(scroll->verticalScrollBar()->value(), place) << when;
@@ -184,6 +262,47 @@ TEST_F(EditingPages, AChangeAndASaveKeepTheFrameTheSettingsPlaceAndTheFocus) {
     kept("after the save");
     ASSERT_TRUE(scope.last().has_value());
     EXPECT_NE(scope.last()->severity, AppFeedbackSeverity::error) << scope.last()->message.toStdString();
+    delete page;
+    scope.posted.clear();
+  }
+}
+
+// ---- a list page names every file it leaves out, and why ----
+
+TEST_F(EditingPages, ListPagesSayWhichFilesWereNotAddedAndWhy) {
+  struct ListCase {
+    const char* name;
+    std::function<ImageToolPageHost*()> make;
+    std::function<void(ImageToolPageHost*, const QStringList&)> add;
+    std::function<qsizetype(ImageToolPageHost*)> listed;
+  };
+  const ListCase cases[] = {
+      {"watermark", [] { return new ImageBatchWatermarkPage; },
+       [](ImageToolPageHost* p, const QStringList& paths) { static_cast<ImageBatchWatermarkPage*>(p)->addFiles(paths); },
+       [](ImageToolPageHost* p) { return static_cast<ImageBatchWatermarkPage*>(p)->list().files().size(); }},
+      {"gif", [] { return new ImageGifPage; },
+       [](ImageToolPageHost* p, const QStringList& paths) { static_cast<ImageGifPage*>(p)->addImageFiles(paths); },
+       [](ImageToolPageHost* p) { return static_cast<ImageGifPage*>(p)->sequence().frames().size(); }},
+      {"overlay", [] { return new ImageOverlayPage; },
+       [](ImageToolPageHost* p, const QStringList& paths) { static_cast<ImageOverlayPage*>(p)->addImageFiles(paths); },
+       [](ImageToolPageHost* p) { return static_cast<ImageOverlayPage*>(p)->layers().images().size(); }},
+      {"stitch", [] { return new ImageStitchHorizontalPage; },
+       [](ImageToolPageHost* p, const QStringList& paths) { static_cast<ImageStitchHorizontalPage*>(p)->addImageFiles(paths); },
+       [](ImageToolPageHost* p) { return static_cast<ImageStitchHorizontalPage*>(p)->images().size(); }},
+  };
+  const QString empty = itt::writeFile(dir.filePath("empty.png"), "");
+  const QString text = itt::writeFile(dir.filePath("text.png"), "words");
+  const QString huge = itt::writeFile(dir.filePath("huge.png"), pngHeaderOnly(60000, 60000));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* page = scope.mount(c.make());
+    c.add(page, {empty, photo, text, huge});
+    ASSERT_TRUE(itt::PageScope::waitFor([&] { return scope.last().has_value(); }));
+    EXPECT_EQ(c.listed(page), 1);
+    EXPECT_EQ(scope.last()->severity, AppFeedbackSeverity::warning);
+    EXPECT_EQ(scope.last()->message,
+              QString::fromUtf8("3 个文件未添加: empty.png: 文件为空, text.png: 不是可识别的图片, "
+                                "huge.png: 图片过大（60000×60000），最多支持 300 百万像素"));
     delete page;
     scope.posted.clear();
   }

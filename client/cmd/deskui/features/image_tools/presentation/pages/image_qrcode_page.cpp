@@ -58,7 +58,11 @@ const QStringList& qrDecodeExtensions() {
 }  // namespace
 
 ImageQRCodePage::ImageQRCodePage(int initialTab, QWidget* parent)
-    : ImageToolPageBase(QStringLiteral("image_qrcode_page"), parent), tab_(std::clamp(initialTab, 0, 1)) {}
+    : ImageToolPageBase(QStringLiteral("image_qrcode_page"), parent),
+      tab_(std::clamp(initialTab, 0, 1)),
+      logoThumbnail_(new QrLogoThumbnail(160, this)) {
+  connect(logoThumbnail_, &QrLogoThumbnail::ready, this, [this] { changed(); });
+}
 
 void ImageQRCodePage::setTab(int tab) {
   tab_ = std::clamp(tab, 0, 1);
@@ -454,7 +458,7 @@ void ImageQRCodePage::refresh() {
   if (withLogo) {
     logoTile_->setText(QString());
     setPageButtonIcon(logoTile_, QString());
-    logoTile_->setIcon(QIcon(qrLogoTilePicture(*logoPath_, devicePixelRatioF(),
+    logoTile_->setIcon(QIcon(qrLogoTilePicture(logoThumbnail_->get(*logoPath_), devicePixelRatioF(),
                                                toQColor(ThemeContextX::scheme(this).onSurfaceVariant))));
     logoTile_->setIconSize(QSize(88, 88));
     logoTile_->setFixedHeight(120);

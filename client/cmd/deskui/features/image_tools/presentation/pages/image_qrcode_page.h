@@ -108,6 +108,7 @@ class ImageQRCodePage final : public ImageToolPageBase {
   QLabel* levelNote_ = nullptr;
   SettingsSection* logoSection_ = nullptr;
   QPushButton* logoTile_ = nullptr;
+  QrLogoThumbnail* logoThumbnail_ = nullptr;  // decodes the logo off the UI thread
   SliderSettingTile* logoSizeTile_ = nullptr;
   SliderSettingTile* sizeTile_ = nullptr;
   SelectSettingTileBase* formatTile_ = nullptr;

@@ -5,9 +5,9 @@
 #include "features/image_tools/services/encoding/image_codecs.h"
 #include "features/image_tools/services/image_codes.h"
 #include "features/image_tools/services/image_pixels.h"
+#include "features/image_tools/services/image_service_support.h"
 #include "features/image_tools/services/image_tool_errors.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -98,12 +98,15 @@ std::array<int, 4> ImageQrcodeRenderService::toImageColor(const QColor& color) {
 
 void ImageQrcodeRenderService::compositeLogo(QImage& canvas, const QString& logoPath, double ratio) {
   if (!QFileInfo(logoPath).isFile()) {
-    throw ImageToolError(ImageToolErrorKind::invalidArgument, QStringLiteral("Logo 文件不存在"));
+    throw ImageToolError(ImageToolErrorKind::invalidArgument, QStringLiteral("image_tools.qrcode.logo_missing"),
+                         QString::fromUtf8("Logo 文件不存在"), {}, logoPath);
   }
-  QFile file(logoPath);
-  const QImage logo = file.open(QIODevice::ReadOnly) ? decodeImage(file.readAll()) : QImage();
-  if (logo.isNull()) {
-    throw ImageToolError(ImageToolErrorKind::format, QStringLiteral("无法解析 Logo 图片"));
+  QImage logo;
+  try {
+    logo = decodeImageFile(logoPath);
+  } catch (const ImageUnreadableError&) {
+    throw ImageToolError(ImageToolErrorKind::format, QStringLiteral("image_tools.qrcode.logo_unreadable"),
+                         QString::fromUtf8("无法解析 Logo 图片"), {}, logoPath);
   }
   const QrLogoGeometry g = QrLogoGeometry::forCanvas(canvas.width(), canvas.height(), ratio);
   const QImage squeezed = resizeLinear(ensureWorkingImage(logo), g.side, g.side);

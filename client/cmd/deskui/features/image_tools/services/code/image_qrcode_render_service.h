@@ -4,7 +4,8 @@
 // in the centre on a white square, encoded as PNG or JPEG. The pixel work runs on a worker
 // thread; the result comes back on the caller's thread. Failures are raised: ImageToolArgumentError
 // ("content" "不能为空", "size" "必须大于 0"), ImageToolError ("Logo 文件不存在", "无法解析 Logo 图片",
-// "二维码内容过长…", "二维码渲染失败"), and the output writer's errors for renderFile.
+// "二维码内容过长…", "二维码渲染失败"), ImageTooLargeError for a logo over the pixel cap (checked
+// from its header before decoding), and the output writer's errors for renderFile.
 
 #include <QByteArray>
 #include <QColor>

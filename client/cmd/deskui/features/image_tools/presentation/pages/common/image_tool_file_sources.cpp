@@ -1,6 +1,9 @@
 #include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
 
 #include "core/file/file_error.h"
+#include "core/file/local_failure.h"
+#include "features/image_tools/services/image_service_support.h"
+#include "features/image_tools/services/image_tool_errors.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +17,30 @@
 #include <utility>
 
 namespace features::image_tools {
+
+ImageToolItemLoad<QSize> readListedImageSizeNow(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile()) {
+    return {.reason = ImageToolSkipReason::missing};
+  }
+  if (info.size() == 0) {
+    return {.reason = ImageToolSkipReason::empty};
+  }
+  try {
+    const ImageHeader header = readImageHeader(path);
+    if (header.tooLarge()) {
+      return {.reason = ImageToolSkipReason::tooLarge, .claimedSize = header.size};
+    }
+    return {.item = header.size};
+  } catch (const core::file::LocalFileError& e) {
+    const bool gone = e.cause() == core::file::LocalFailureCause::fileNotFound;
+    return {.reason = gone ? ImageToolSkipReason::missing : ImageToolSkipReason::unreadable,
+            .error = QString::fromUtf8(e.what())};
+  } catch (const ImageUnreadableError&) {
+    return {.reason = ImageToolSkipReason::notImage};
+  }
+}
+
 namespace {
 
 QString imageToolNativeFilter(const QStringList& extensions) {

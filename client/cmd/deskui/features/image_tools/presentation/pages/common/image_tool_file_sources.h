@@ -4,6 +4,7 @@
 // flows are tested without dialogs), folder scans and dropped paths. The scans are plain file
 // work and may run on a worker thread; the pickers run on the UI thread.
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,33 @@ namespace features::image_tools {
 [[nodiscard]] bool hasImageToolExtension(const QString& path, const QStringList& extensions);
 // The part of the path after its last "/".
 [[nodiscard]] QString imageToolFileName(const QString& path);
+
+// Why a picked, dropped or scanned file was left out of a page's list.
+enum class ImageToolSkipReason { missing, empty, unreadable, notImage, tooLarge };
+
+// One file offered to a page's list: its record, or why it was left out.
+template <class Item>
+struct ImageToolItemLoad final {
+  std::optional<Item> item;
+  ImageToolSkipReason reason = ImageToolSkipReason::notImage;  // when there is no item
+  QSize claimedSize;  // tooLarge: the size its header names
+  QString error;      // the library's text of a failed read, for the debug log
+};
+
+// The size a decode of the file gives, from its header alone (no pixels are decoded); none with
+// the reason when the file is missing, empty, cannot be read, is no picture or names more than
+// kMaxImagePixels.
+[[nodiscard]] ImageToolItemLoad<QSize> readListedImageSizeNow(const QString& path);
+
+// The record made from the size, or the load's reason carried over.
+template <class Item, class Make>
+[[nodiscard]] ImageToolItemLoad<Item> listedImageLoad(const QString& path, Make make) {
+  const ImageToolItemLoad<QSize> size = readListedImageSizeNow(path);
+  if (!size.item) {
+    return {.reason = size.reason, .claimedSize = size.claimedSize, .error = size.error};
+  }
+  return {.item = make(*size.item)};
+}
 
 // Every file (links followed; directories and broken links passed over) below the folder whose
 // extension is accepted, sorted by code-unit order of the full path. A folder reached twice

@@ -1,12 +1,20 @@
 #include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
 
+#include "core/async/wait.h"
 #include "core/file/file_error.h"
+#include "features/image_tools/presentation/pages/image_batch_watermark/watermark_actions.h"
+#include "features/image_tools/presentation/pages/image_gif/gif_actions.h"
+#include "features/image_tools/presentation/pages/image_overlay/overlay_actions.h"
+#include "features/image_tools/presentation/pages/image_stitch/stitch_actions.h"
+#include "features/image_tools/services/encoding/image_codecs.h"
 #include "features/image_tools/testing/image_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace features::image_tools {
 namespace {
@@ -28,6 +36,54 @@ TEST(ImageToolFileSources, ExtensionIsTheTextAfterTheLastDotInLowerCase) {
   }
   EXPECT_EQ(imageToolFileName("/a/b/c.png"), "c.png");
   EXPECT_EQ(imageToolFileName("c.png"), "c.png");
+}
+
+// What every list loader answers, reduced to the size it lists or why it leaves the file out.
+struct ListedAnswer {
+  std::optional<QSize> size;
+  ImageToolSkipReason reason;
+  QSize claimed;
+  bool operator==(const ListedAnswer&) const = default;
+};
+
+template <class Item>
+ListedAnswer listedAnswerOf(const ImageToolItemLoad<Item>& load) {
+  if (load.item) {
+    return {QSize(load.item->width, load.item->height), ImageToolSkipReason::notImage, {}};
+  }
+  return {std::nullopt, load.reason, load.claimedSize};
+}
+
+TEST(ImageToolListLoaders, ReadOnlyTheHeaderAndNameWhyAFileIsLeftOut) {
+  QTemporaryDir dir;
+  const QString photo = itt::writeFile(dir.filePath("photo.png"), encodePng(itt::gradientImage(7, 5), 6));
+  const QString empty = itt::writeFile(dir.filePath("empty.png"), "");
+  const QString text = itt::writeFile(dir.filePath("text.png"), "words");
+  // Decoding this one whole would take 14 GB; its header alone says it is too large.
+  const QString huge = itt::writeFile(dir.filePath("huge.png"), itt::pngHeaderOnly(60000, 60000));
+  const struct {
+    QString path;
+    ListedAnswer answer;
+  } files[] = {
+      {photo, {QSize(7, 5), ImageToolSkipReason::notImage, {}}},
+      {empty, {std::nullopt, ImageToolSkipReason::empty, {}}},
+      {text, {std::nullopt, ImageToolSkipReason::notImage, {}}},
+      {dir.filePath("gone.png"), {std::nullopt, ImageToolSkipReason::missing, {}}},
+      {huge, {std::nullopt, ImageToolSkipReason::tooLarge, QSize(60000, 60000)}},
+  };
+  const std::pair<const char*, std::function<ListedAnswer(const QString&)>> loaders[] = {
+      {"watermark", [](const QString& p) { return listedAnswerOf(WatermarkActions::loadImageFileNow(p)); }},
+      {"gif", [](const QString& p) { return listedAnswerOf(GifActions::loadFrameNow(p, 100)); }},
+      {"overlay", [](const QString& p) { return listedAnswerOf(OverlayActions::loadImageNow(p)); }},
+      {"stitch", [](const QString& p) { return listedAnswerOf(StitchActions::loadImageItemNow(p)); }},
+  };
+  for (const auto& [name, load] : loaders) {
+    for (const auto& file : files) {
+      EXPECT_TRUE(load(file.path) == file.answer) << name << " " << file.path.toStdString();
+    }
+  }
+  // The awaited loaders answer the same on the loop.
+  EXPECT_EQ(core::async::blockingWait(WatermarkActions::loadImageFile(huge)).reason, ImageToolSkipReason::tooLarge);
 }
 
 class ImageToolFolder : public ::testing::Test {

@@ -199,11 +199,13 @@ void ImageToolPageHost::rebuildNow() {
     return;
   }
   // A frame built anew keeps what the user had: the settings panel's place and the focused control.
-  std::optional<int> scrolled;
-  QList<QPair<QString, int>> focusPlace;
+  // A frame whose place is still to be restored (two rebuilds in a row) hands that place on, not
+  // the top it shows until its panel is laid out.
+  std::optional<int> scrolled = pendingScroll_;
+  QList<QPair<QString, int>> focusPlace = pendingFocus_;
   if (frame_) {
     ImageToolLayout* old = frame_;
-    if (auto* scroll = imageToolSettingsScroll(old)) {
+    if (auto* scroll = imageToolSettingsScroll(old); scroll != nullptr && !pendingScroll_) {
       scrolled = scroll->verticalScrollBar()->value();
     }
     if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && old->isAncestorOf(focused)) {
@@ -238,7 +240,15 @@ void ImageToolPageHost::rebuildNow() {
       }
     };
     restore();
-    QTimer::singleShot(0, frame_, restore);
+    pendingScroll_ = scrolled;
+    pendingFocus_ = focusPlace;
+    QTimer::singleShot(0, frame_, [this, built, restore] {
+      restore();
+      if (built == frame_) {
+        pendingScroll_.reset();
+        pendingFocus_.clear();
+      }
+    });
   }
 }
 
@@ -271,6 +281,39 @@ QString ImageToolPageHost::text(const QString& key, const QString& fallback, con
 core::feedback::AppFeedbackNotifier* ImageToolPageHost::feedback() const {
   auto* scope = core::state::findScope(this);
   return scope != nullptr ? &scope->read(core::feedback::appFeedbackProvider.notifier()) : nullptr;
+}
+
+QString ImageToolPageHost::skipReasonText(ImageToolSkipReason reason, QSize claimedSize) const {
+  switch (reason) {
+    case ImageToolSkipReason::missing:
+      return text(QStringLiteral("image_tools.common.skip_reason.missing"), QString::fromUtf8("文件不存在"));
+    case ImageToolSkipReason::empty:
+      return text(QStringLiteral("image_tools.common.skip_reason.empty"), QString::fromUtf8("文件为空"));
+    case ImageToolSkipReason::unreadable:
+      return text(QStringLiteral("image_tools.common.skip_reason.unreadable"), QString::fromUtf8("无法读取"));
+    case ImageToolSkipReason::tooLarge:
+      return text(QStringLiteral("image_tools.common.skip_reason.too_large"),
+                  QString::fromUtf8("图片过大（{width}×{height}），最多支持 {limit} 百万像素"),
+                  {{QStringLiteral("width"), claimedSize.width()},
+                   {QStringLiteral("height"), claimedSize.height()},
+                   {QStringLiteral("limit"), kMaxImagePixels / 1000000}});
+    case ImageToolSkipReason::notImage:
+      break;
+  }
+  return text(QStringLiteral("image_tools.common.skip_reason.not_image"), QString::fromUtf8("不是可识别的图片"));
+}
+
+void ImageToolPageHost::warnNotAdded(const QStringList& skipped) const {
+  auto* notifier = skipped.isEmpty() ? nullptr : feedback();
+  if (notifier == nullptr) {
+    return;
+  }
+  QString items = skipped.mid(0, 3).join(QStringLiteral(", "));
+  if (skipped.size() > 3) {
+    items += QStringLiteral("...");
+  }
+  notifier->warning(text(QStringLiteral("image_tools.common.skipped_files"), QString::fromUtf8("{count} 个文件未添加: {items}"),
+                         {{QStringLiteral("count"), static_cast<int>(skipped.size())}, {QStringLiteral("items"), items}}));
 }
 
 // ---- CheckerboardBackdrop ----

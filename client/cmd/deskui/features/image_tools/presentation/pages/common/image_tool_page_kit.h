@@ -7,11 +7,14 @@
 
 #include "core/async/lifetime.h"
 #include "core/i18n/i18n_service.h"
+#include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
 #include "features/image_tools/presentation/widgets/image_tool_layout.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
@@ -78,6 +81,14 @@ class ImageToolPageHost : public QWidget {
   QCoro::Task<> addFromPickedFolder(QString title, std::function<QCoro::Task<QStringList>(QString)> scan,
                                     ImageToolAddStep add);
   QCoro::Task<> addFromDrop(QStringList dropped, ImageToolPathsStep resolve, ImageToolAddStep add);
+  // "name: reason" of a file left out of the list, in the page's language.
+  template <class Item>
+  [[nodiscard]] QString skippedEntry(const QString& path, const ImageToolItemLoad<Item>& load) const {
+    return imageToolFileName(path) + QStringLiteral(": ") + skipReasonText(load.reason, load.claimedSize);
+  }
+  [[nodiscard]] QString skipReasonText(ImageToolSkipReason reason, QSize claimedSize = {}) const;
+  // One warning "{count} 个文件未添加: {items}" naming the first three entries; none without any.
+  void warnNotAdded(const QStringList& skipped) const;
   // A write that answers the path written, then, while the page lives, `ended` (the page clears
   // its busy flag) and the message: "已保存到 {file}" with the success title, or the failure's text
   // in the page's failure message ({error}).
@@ -94,6 +105,9 @@ class ImageToolPageHost : public QWidget {
   QPointer<ImageToolLayout> frame_;
   bool rebuildQueued_ = false;
   bool started_ = false;
+  // The place a new frame takes once laid out; set until its restore ran.
+  std::optional<int> pendingScroll_;
+  QList<QPair<QString, int>> pendingFocus_;
   core::async::Lifetime lifetime_;
 };
 

@@ -16,11 +16,24 @@ ImageToolSettingsHolder::ImageToolSettingsHolder(QWidget* panel, QWidget* parent
   if (panel != nullptr) column->addWidget(panel);
 }
 
+namespace {
+
+QScrollArea* holderSettingsScroll(QWidget* panel) {
+  if (auto* named = panel->findChild<QScrollArea*>(QStringLiteral("image_tool_settings_scroll"))) return named;
+  return panel->findChild<QScrollArea*>();
+}
+
+}  // namespace
+
 void ImageToolSettingsHolder::setPanel(QWidget* panel) {
-  int scrolled = 0;
-  QString focused;
+  // A panel whose place is still to be restored (two changes in a row) hands that place on, not
+  // the top it shows until it is laid out.
+  int scrolled = pendingScroll_.value_or(0);
+  QString focused = pendingFocus_;
   if (panel_) {
-    if (auto* scroller = panel_->findChild<QScrollArea*>()) scrolled = scroller->verticalScrollBar()->value();
+    if (auto* scroller = holderSettingsScroll(panel_); scroller != nullptr && !pendingScroll_) {
+      scrolled = scroller->verticalScrollBar()->value();
+    }
     QWidget* focus = QApplication::focusWidget();
     if (focus != nullptr && panel_->isAncestorOf(focus)) focused = focus->objectName();
     QWidget* old = panel_;
@@ -29,6 +42,8 @@ void ImageToolSettingsHolder::setPanel(QWidget* panel) {
     old->deleteLater();
   }
   panel_ = panel;
+  pendingScroll_.reset();
+  pendingFocus_.clear();
   if (panel == nullptr) return;
   layout()->addWidget(panel);
   panel->show();
@@ -37,10 +52,16 @@ void ImageToolSettingsHolder::setPanel(QWidget* panel) {
     (again != nullptr ? again : panel)->setFocus(Qt::OtherFocusReason);
   }
   // The new panel knows its height only once laid out.
+  pendingScroll_ = scrolled;
+  pendingFocus_ = focused;
   QPointer<QWidget> held(panel);
-  QTimer::singleShot(0, this, [held, scrolled] {
+  QTimer::singleShot(0, this, [this, held, scrolled] {
     if (!held) return;
-    if (auto* scroller = held->findChild<QScrollArea*>()) scroller->verticalScrollBar()->setValue(scrolled);
+    if (auto* scroller = holderSettingsScroll(held)) scroller->verticalScrollBar()->setValue(scrolled);
+    if (held == panel_) {
+      pendingScroll_.reset();
+      pendingFocus_.clear();
+    }
   });
 }
 

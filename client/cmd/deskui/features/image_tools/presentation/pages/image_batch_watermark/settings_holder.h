@@ -7,7 +7,10 @@
 
 #include <QPointer>
 #include <QScrollArea>
+#include <QString>
 #include <QWidget>
+
+#include <optional>
 
 namespace features::image_tools {
 
@@ -21,6 +24,9 @@ class ImageToolSettingsHolder final : public QWidget {
 
  private:
   QPointer<QWidget> panel_;
+  // The place a new panel takes once laid out; set until its restore ran.
+  std::optional<int> pendingScroll_;
+  QString pendingFocus_;
 };
 
 // A page's main area that scrolls only once it gets less height than `minimumHeight` (a small

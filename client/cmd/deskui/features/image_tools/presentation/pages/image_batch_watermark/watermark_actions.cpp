@@ -4,8 +4,6 @@
 #include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
 
 #include <QDebug>
-#include <QFile>
-#include <QImage>
 
 namespace features::image_tools {
 
@@ -48,30 +46,18 @@ QCoro::Task<QStringList> WatermarkActions::scanDirectoryForImages(QString folder
       [folder] { return scanImageFolderQuietlyNow(folder, acceptedExtensions()); });
 }
 
-namespace {
-
-void logBatchWatermarkSkip(const QString& path, const QString& error) {
-  qDebug().noquote() << QStringLiteral("无法解析图片: ") + path + QStringLiteral(", 错误: ") + error;  // visible-text-ok: debug log line
+ImageToolItemLoad<BatchWatermarkFile> WatermarkActions::loadImageFileNow(const QString& path) {
+  return listedImageLoad<BatchWatermarkFile>(path, [&](QSize size) {
+    return BatchWatermarkFile{.path = path, .name = imageToolFileName(path), .width = size.width(), .height = size.height()};
+  });
 }
 
-}  // namespace
-
-std::optional<BatchWatermarkFile> WatermarkActions::loadImageFileNow(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    logBatchWatermarkSkip(path, file.errorString());
-    return std::nullopt;
+QCoro::Task<ImageToolItemLoad<BatchWatermarkFile>> WatermarkActions::loadImageFile(QString path) {
+  auto load = co_await core::async::runOnWorker([path] { return loadImageFileNow(path); });
+  if (!load.error.isEmpty()) {
+    qDebug().noquote() << QStringLiteral("无法读取图片: ") + path + QStringLiteral(", 错误: ") + load.error;  // visible-text-ok: debug log line
   }
-  const QImage image = QImage::fromData(file.readAll());
-  if (image.isNull()) {
-    logBatchWatermarkSkip(path, QStringLiteral("not an image"));
-    return std::nullopt;
-  }
-  return BatchWatermarkFile{.path = path, .name = imageToolFileName(path), .width = image.width(), .height = image.height()};
-}
-
-QCoro::Task<std::optional<BatchWatermarkFile>> WatermarkActions::loadImageFile(QString path) {
-  co_return co_await core::async::runOnWorker([path] { return loadImageFileNow(path); });
+  co_return load;
 }
 
 }  // namespace features::image_tools

@@ -3,6 +3,7 @@
 // The batch watermark page's file gathering: pickers, dropped paths, folder scans and loading
 // one listed image. Listing and decoding run on a worker thread.
 
+#include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
 #include "features/image_tools/presentation/pages/image_batch_watermark/watermark_models.h"
 
 #include <QCoro/QCoroTask>
@@ -28,10 +29,10 @@ class WatermarkActions final {
   // what was found.
   [[nodiscard]] static QCoro::Task<QStringList> resolveDroppedPaths(QStringList dropped);
   [[nodiscard]] static QCoro::Task<QStringList> scanDirectoryForImages(QString folder);
-  // A pending record (id 0 until listed); none when the file cannot be read or decoded (the
-  // reason goes to the debug log).
-  [[nodiscard]] static QCoro::Task<std::optional<BatchWatermarkFile>> loadImageFile(QString path);
-  [[nodiscard]] static std::optional<BatchWatermarkFile> loadImageFileNow(const QString& path);
+  // A pending record (id 0 until listed) from the file's header; none with the reason when the
+  // file is missing, empty, unreadable, no picture or too large (a read error goes to the debug log).
+  [[nodiscard]] static QCoro::Task<ImageToolItemLoad<BatchWatermarkFile>> loadImageFile(QString path);
+  [[nodiscard]] static ImageToolItemLoad<BatchWatermarkFile> loadImageFileNow(const QString& path);
 };
 
 }  // namespace features::image_tools

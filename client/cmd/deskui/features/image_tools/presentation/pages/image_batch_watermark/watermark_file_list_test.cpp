@@ -79,8 +79,8 @@ TEST(BatchWatermarkActionsTest, GatheringAndLoading) {
   auto missing = WatermarkActions::scanDirectoryForImages(dir.filePath("gone"));
   EXPECT_TRUE(core::async::blockingWait(missing).isEmpty());  // quietly nothing
 
-  EXPECT_EQ(WatermarkActions::loadImageFileNow(a), batchTestFile(a, 6, 4));
-  EXPECT_EQ(WatermarkActions::loadImageFileNow(b), std::nullopt);  // named .webp, holds no image
+  EXPECT_EQ(WatermarkActions::loadImageFileNow(a).item, batchTestFile(a, 6, 4));
+  EXPECT_EQ(WatermarkActions::loadImageFileNow(b).item, std::nullopt);  // named .webp, holds no image
 
   const ScopedImageToolPickers pickers({.pickFiles = [&](const QString&, const QStringList& extensions) {
     return std::optional<QStringList>(QStringList{extensions.join(','), a});

@@ -278,19 +278,23 @@ QCoro::Task<> ImageBatchWatermarkPage::handleDroppedFiles(QStringList paths) {
 QCoro::Task<> ImageBatchWatermarkPage::addFiles(QStringList paths) {
   QPointer<ImageBatchWatermarkPage> self(this);
   auto token = alive();
+  QStringList skipped;
   for (const QString& path : paths) {
     if (list_.contains(path)) {
       continue;
     }
-    const auto file = co_await WatermarkActions::loadImageFile(path);
+    const auto load = co_await WatermarkActions::loadImageFile(path);
     if (!token || !self) {
       co_return;
     }
-    if (file && list_.add(*file)) {
+    if (!load.item) {
+      skipped << skippedEntry(path, load);
+    } else if (list_.add(*load.item)) {
       refreshList();
       refreshBar();
     }
   }
+  warnNotAdded(skipped);
 }
 
 void ImageBatchWatermarkPage::removeFile(qsizetype index) {

@@ -11,7 +11,6 @@
 #include "features/image_tools/services/optimization/image_metadata_remove_service.h"
 
 #include <QDir>
-#include <QFile>
 #include <QImage>
 
 #include <algorithm>
@@ -38,23 +37,17 @@ QCoro::Task<QStringList> GifActions::scanFolder(QString folder) {
   co_return co_await core::async::runOnWorker([folder] { return scanImageFolderNow(folder, acceptedExtensions()); });
 }
 
-std::optional<GifFrame> GifActions::loadFrameNow(const QString& path, int delayMilliseconds) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return std::nullopt;
-  }
-  const QImage image = QImage::fromData(file.readAll());
-  if (image.isNull()) {
-    return std::nullopt;
-  }
-  return GifFrame{.path = path,
-                  .name = imageToolFileName(path),
-                  .width = image.width(),
-                  .height = image.height(),
-                  .delay = delayMilliseconds};
+ImageToolItemLoad<GifFrame> GifActions::loadFrameNow(const QString& path, int delayMilliseconds) {
+  return listedImageLoad<GifFrame>(path, [&](QSize size) {
+    return GifFrame{.path = path,
+                    .name = imageToolFileName(path),
+                    .width = size.width(),
+                    .height = size.height(),
+                    .delay = delayMilliseconds};
+  });
 }
 
-QCoro::Task<std::optional<GifFrame>> GifActions::loadFrame(QString path, int delayMilliseconds) {
+QCoro::Task<ImageToolItemLoad<GifFrame>> GifActions::loadFrame(QString path, int delayMilliseconds) {
   co_return co_await core::async::runOnWorker([path, delayMilliseconds] { return loadFrameNow(path, delayMilliseconds); });
 }
 
@@ -69,9 +62,11 @@ QString GifActions::createGifNow(const GifCreateRequest& request) {
   AnimatedGifEncoder encoder(loopCountToWrite(request.loop, request.loopCount));
   for (const GifFrame& frame : request.frames) {
     const QByteArray bytes = readImageFile(frame.path);
-    QImage image = decodeImage(bytes);
-    if (image.isNull()) {
-      continue;
+    QImage image;
+    try {
+      image = decodeImageBytes(bytes, frame.path);
+    } catch (const ImageUnreadableError&) {
+      continue;  // a damaged frame is left out; one over the cap ends the run
     }
     if (request.resize) {
       if (const auto orientation = ExifReader::orientation(bytes)) {

@@ -4,6 +4,7 @@
 // animation. File listing, decoding, quantising and encoding run on a worker thread; the awaits
 // resume on the UI thread.
 
+#include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
 #include "features/image_tools/presentation/pages/image_gif/gif_models.h"
 
 #include <QCoro/QCoroTask>
@@ -41,13 +42,15 @@ class GifActions final {
   // skips paths it holds). Raises core::file::FileError when a folder cannot be listed.
   [[nodiscard]] static QCoro::Task<QStringList> resolveDroppedPaths(QStringList dropped);
   [[nodiscard]] static QCoro::Task<QStringList> scanFolder(QString folder);
-  // None when the file cannot be read or decoded.
-  [[nodiscard]] static QCoro::Task<std::optional<GifFrame>> loadFrame(QString path, int delayMilliseconds);
-  [[nodiscard]] static std::optional<GifFrame> loadFrameNow(const QString& path, int delayMilliseconds);
+  // A frame sized from the file's header; none with the reason when the file is missing, empty,
+  // unreadable, no picture or too large.
+  [[nodiscard]] static QCoro::Task<ImageToolItemLoad<GifFrame>> loadFrame(QString path, int delayMilliseconds);
+  [[nodiscard]] static ImageToolItemLoad<GifFrame> loadFrameNow(const QString& path, int delayMilliseconds);
 
   // Writes the animation into the folder without overwriting and answers the path written.
-  // Raises core::file::FileError when a frame's file cannot be read, ImageToolError (state) with
-  // the request's message when no frame decodes, and what the writer raises.
+  // Raises core::file::FileError when a frame's file cannot be read, ImageTooLargeError for a frame
+  // over the pixel cap (checked from its header before decoding), ImageToolError (state) with the
+  // request's message when no frame decodes, and what the writer raises.
   [[nodiscard]] static QCoro::Task<QString> createGif(GifCreateRequest request);
   [[nodiscard]] static QString createGifNow(const GifCreateRequest& request);
 

@@ -34,7 +34,7 @@ QList<QImage> gifTestFrames(const QByteArray& bytes) {
 class GifFiles : public ::testing::Test {
  protected:
   QString put(const QString& name, const QImage& image) { return itt::writeFile(dir.filePath(name), encodePng(image, 6)); }
-  GifFrame frame(const QString& path, int delay) { return GifActions::loadFrameNow(path, delay).value(); }
+  GifFrame frame(const QString& path, int delay) { return GifActions::loadFrameNow(path, delay).item.value(); }
   GifCreateRequest request(QList<GifFrame> frames) {
     return {.encodingFailedMessage = "GIF 编码失败", .outputBaseName = "animation", .frames = std::move(frames),
             .outputFolder = dir.filePath("out")};
@@ -79,9 +79,8 @@ TEST_F(GifFiles, StructureHasLocalTablesDisposalDelaysAndTheLoopBlock) {
     req.loopCount = c.count;
     const QString written = GifActions::createGifNow(req);
     const auto info = itt::runChecker("gifsicle", {"--info", "--verbose", written});
-    if (!info) {
-      GTEST_SKIP() << "gifsicle is not installed";
-    }
+    // The test set-up installs the checker: a missing one is a fault of the machine, not a pass.
+    ASSERT_TRUE(info) << "gifsicle is not installed (scripts/install-deps.sh installs it)";
     ASSERT_EQ(info->exitCode, 0) << info->output.toStdString();
     const QString& out = info->output;
     EXPECT_TRUE(out.contains(c.expected)) << out.toStdString();
@@ -179,14 +178,29 @@ TEST_F(GifFiles, FailuresOfReadingAndDecoding) {
   EXPECT_EQ(gifTestFrames(itt::readFile(written)).size(), 1);
 }
 
+TEST_F(GifFiles, AFrameOverThePixelCapEndsTheRunFromItsHeaderAndWritesNothing) {
+  const QString a = put("a.png", itt::filledImage(4, 4, qRgb(255, 0, 0)));
+  const GifFrame listed = frame(a, 100);
+  // The file was replaced after it was listed: its header now claims 60000 × 60000.
+  const QString huge = itt::writeFile(dir.filePath("huge.png"), itt::pngHeaderOnly(60000, 60000));
+  const GifFrame swapped{.path = huge, .name = "huge.png", .width = 4, .height = 4, .delay = 100};
+  try {
+    (void)GifActions::createGifNow(request({listed, swapped}));
+    ADD_FAILURE() << "a frame over the cap was left out without a word";
+  } catch (const ImageTooLargeError& error) {
+    EXPECT_EQ(error.size(), QSize(60000, 60000));
+  }
+  EXPECT_FALSE(QFile::exists(dir.filePath("out/animation.gif")));
+}
+
 TEST_F(GifFiles, LoadingAFrameAndTheAsyncCallsOnTheLoop) {
   const QString a = put("A.png", itt::filledImage(7, 5, qRgb(1, 2, 3)));
-  EXPECT_EQ(GifActions::loadFrameNow(a, 40), (GifFrame{a, "A.png", 7, 5, 40}));
-  EXPECT_EQ(GifActions::loadFrameNow(itt::writeFile(dir.filePath("t.png"), "words"), 40), std::nullopt);
-  EXPECT_EQ(GifActions::loadFrameNow(dir.filePath("missing.png"), 40), std::nullopt);
+  EXPECT_EQ(GifActions::loadFrameNow(a, 40).item, (GifFrame{a, "A.png", 7, 5, 40}));
+  EXPECT_EQ(GifActions::loadFrameNow(itt::writeFile(dir.filePath("t.png"), "words"), 40).item, std::nullopt);
+  EXPECT_EQ(GifActions::loadFrameNow(dir.filePath("missing.png"), 40).item, std::nullopt);
 
   auto load = GifActions::loadFrame(a, 70);
-  EXPECT_EQ(core::async::blockingWait(load)->delay, 70);
+  EXPECT_EQ(core::async::blockingWait(load).item->delay, 70);
   auto scan = GifActions::scanFolder(dir.path());
   EXPECT_EQ(core::async::blockingWait(scan), (QStringList{a, dir.filePath("t.png")}));  // by extension, not content
 }

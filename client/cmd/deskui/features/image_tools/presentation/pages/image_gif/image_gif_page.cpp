@@ -485,22 +485,27 @@ QCoro::Task<> ImageGifPage::handleDroppedFiles(QStringList paths) {
 QCoro::Task<> ImageGifPage::addImageFiles(QStringList paths) {
   QPointer<ImageGifPage> self(this);
   auto token = alive();
+  QStringList skipped;
   for (const QString& path : paths) {
     if (sequence_.contains(path)) {
       continue;
     }
-    std::optional<GifFrame> frame;
+    ImageToolItemLoad<GifFrame> load;
     try {
-      frame = co_await GifActions::loadFrame(path, sequence_.frameDelay());
+      load = co_await GifActions::loadFrame(path, sequence_.frameDelay());
     } catch (...) {
+      load.reason = ImageToolSkipReason::unreadable;
     }
     if (!token || !self) {
       co_return;
     }
-    if (frame) {
-      sequence_.append(*frame);  // a path added meanwhile by another gesture is refused here
+    if (!load.item) {
+      skipped << skippedEntry(path, load);
+    } else {
+      sequence_.append(*load.item);  // a path added meanwhile by another gesture is refused here
     }
   }
+  warnNotAdded(skipped);
 }
 
 void ImageGifPage::selectOutputDir() {

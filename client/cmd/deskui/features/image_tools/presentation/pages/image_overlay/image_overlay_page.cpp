@@ -529,20 +529,24 @@ QCoro::Task<> ImageOverlayPage::addImageFiles(QStringList paths) {
   QPointer<ImageOverlayPage> self(this);
   auto token = alive();
   QSet<QString> seen;
+  QStringList skipped;
   for (const QString& path : paths) {
     if (stack_.contains(path) || seen.contains(path)) {
       continue;
     }
     seen.insert(path);
-    const auto image = co_await OverlayActions::loadImage(path);
+    const auto load = co_await OverlayActions::loadImage(path);
     if (!token || !self) {
       co_return;
     }
     // append refuses a path that another gesture added meanwhile.
-    if (image && stack_.append(*image)) {
+    if (!load.item) {
+      skipped << skippedEntry(path, load);
+    } else if (stack_.append(*load.item)) {
       scheduleRebuild();
     }
   }
+  warnNotAdded(skipped);
 }
 
 void ImageOverlayPage::selectOutputDir() {

@@ -9,7 +9,6 @@
 #include "features/image_tools/services/image_tool_errors.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -53,19 +52,13 @@ QCoro::Task<QStringList> OverlayActions::scanFolder(QString folder) {
   co_return co_await core::async::runOnWorker([folder] { return scanImageFolderNow(folder, acceptedExtensions()); });
 }
 
-std::optional<OverlayImage> OverlayActions::loadImageNow(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return std::nullopt;
-  }
-  const QImage image = QImage::fromData(file.readAll());
-  if (image.isNull()) {
-    return std::nullopt;
-  }
-  return OverlayImage{.path = path, .name = imageToolFileName(path), .width = image.width(), .height = image.height()};
+ImageToolItemLoad<OverlayImage> OverlayActions::loadImageNow(const QString& path) {
+  return listedImageLoad<OverlayImage>(path, [&](QSize size) {
+    return OverlayImage{.path = path, .name = imageToolFileName(path), .width = size.width(), .height = size.height()};
+  });
 }
 
-QCoro::Task<std::optional<OverlayImage>> OverlayActions::loadImage(QString path) {
+QCoro::Task<ImageToolItemLoad<OverlayImage>> OverlayActions::loadImage(QString path) {
   co_return co_await core::async::runOnWorker([path] { return loadImageNow(path); });
 }
 
@@ -84,8 +77,10 @@ QImage OverlayActions::composeNow(const OverlayRequest& request) {
     throw ImageToolArgumentError(QStringLiteral("layers"), QString(), QStringLiteral("至少需要一个图片图层"));
   }
   const OverlayImage& base = request.layers.first();
-  const QImage decodedBase = decodeImage(readImageFile(base.path));
-  if (decodedBase.isNull()) {
+  QImage decodedBase;
+  try {
+    decodedBase = decodeImageBytes(readImageFile(base.path), base.path);
+  } catch (const ImageUnreadableError&) {
     throw ImageToolError(ImageToolErrorKind::format, request.decodeFailedMessage);
   }
   QImage canvas;
@@ -101,9 +96,11 @@ QImage OverlayActions::composeNow(const OverlayRequest& request) {
     if (!layer.isVisible || layer.opacity <= 0) {
       continue;  // not read at all
     }
-    QImage image = decodeImage(readImageFile(layer.path));
-    if (image.isNull()) {
-      continue;
+    QImage image;
+    try {
+      image = decodeImageBytes(readImageFile(layer.path), layer.path);
+    } catch (const ImageUnreadableError&) {
+      continue;  // a damaged layer is left out; one over the cap ends the run
     }
     image = layer.opacity < 1 ? overlayWithOpacity(image, layer.opacity) : ensureWorkingImage(image);
     const QPointF offset = calculateOffset(canvas.size(), image.size(), request.position);

@@ -4,6 +4,7 @@
 // and composing the layers into a PNG. Listing, decoding, blending and encoding run on a worker
 // thread; the awaits resume on the UI thread.
 
+#include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
 #include "features/image_tools/presentation/pages/image_overlay/overlay_models.h"
 
 #include <QCoro/QCoroTask>
@@ -39,16 +40,18 @@ class OverlayActions final {
   // core::file::FileError when a folder cannot be listed.
   [[nodiscard]] static QCoro::Task<QStringList> resolveDroppedPaths(QStringList dropped);
   [[nodiscard]] static QCoro::Task<QStringList> scanFolder(QString folder);
-  // None when the file cannot be read or decoded.
-  [[nodiscard]] static QCoro::Task<std::optional<OverlayImage>> loadImage(QString path);
-  [[nodiscard]] static std::optional<OverlayImage> loadImageNow(const QString& path);
+  // A layer sized from the file's header; none with the reason when the file is missing, empty,
+  // unreadable, no picture or too large.
+  [[nodiscard]] static QCoro::Task<ImageToolItemLoad<OverlayImage>> loadImage(QString path);
+  [[nodiscard]] static ImageToolItemLoad<OverlayImage> loadImageNow(const QString& path);
 
   // The layer's top-left corner on the canvas for the position key, exact halves, unclamped.
   [[nodiscard]] static QPointF calculateOffset(QSize canvas, QSize layer, const QString& position);
 
   // The composite of the visible layers over the base (hidden base: transparent canvas).
   // Raises ImageToolArgumentError ("layers", "至少需要一个图片图层") for no layers, ImageToolError
-  // (format) with the request's message when the base does not decode, core::file::FileError
+  // (format) with the request's message when the base does not decode, ImageTooLargeError for a
+  // layer over the pixel cap (checked from its header before decoding), core::file::FileError
   // when a file to draw cannot be read.
   [[nodiscard]] static QImage composeNow(const OverlayRequest& request);
   // composeNow, encoded as PNG (level 6, Paeth rows) and written as "overlay" + suffix + ".png"

@@ -45,7 +45,7 @@ TEST(OverlayActionsRules, OffsetsOfTheNinePositions) {
 class OverlayFiles : public ::testing::Test {
  protected:
   QString put(const QString& name, const QImage& image) { return itt::writeFile(dir.filePath(name), encodePng(image, 6)); }
-  OverlayImage layer(const QString& path) { return OverlayActions::loadImageNow(path).value(); }
+  OverlayImage layer(const QString& path) { return OverlayActions::loadImageNow(path).item.value(); }
   OverlayRequest request(QList<OverlayImage> layers, QString position = "center") {
     return {.decodeFailedMessage = "无法解析图片", .position = std::move(position), .layers = std::move(layers),
             .outputFolder = dir.filePath("out"), .fileSuffix = "_overlay"};
@@ -126,7 +126,25 @@ TEST_F(OverlayFiles, Failures) {
   EXPECT_EQ(OverlayActions::composeNow(request({layer(base), textLayer})).pixel(2, 2), qRgb(1, 2, 3));
   EXPECT_THROW((void)OverlayActions::composeNow(request({layer(base), {.path = dir.filePath("gone.png")}})),
                core::file::FileError);
-  EXPECT_EQ(OverlayActions::loadImageNow(text), std::nullopt);
+  EXPECT_EQ(OverlayActions::loadImageNow(text).item, std::nullopt);
+}
+
+TEST_F(OverlayFiles, ALayerOverThePixelCapEndsTheRunFromItsHeader) {
+  const QString base = put("base.png", itt::filledImage(6, 6, qRgb(1, 2, 3)));
+  const QString huge = itt::writeFile(dir.filePath("huge.png"), itt::pngHeaderOnly(60000, 60000));
+  const OverlayImage hugeLayer{.path = huge, .name = "huge.png", .width = 6, .height = 6};
+  const std::pair<const char*, QList<OverlayImage>> cases[] = {
+      {"as the base", {hugeLayer}},
+      {"above the base", {layer(base), hugeLayer}},
+  };
+  for (const auto& [name, layers] : cases) {
+    try {
+      (void)OverlayActions::composeNow(request(layers));
+      ADD_FAILURE() << name << ": composed without a word";
+    } catch (const ImageTooLargeError& error) {
+      EXPECT_EQ(error.size(), QSize(60000, 60000)) << name;
+    }
+  }
 }
 
 TEST_F(OverlayFiles, DroppedPathsComeOnceAndTheRunIsAsync) {

@@ -1,11 +1,13 @@
 #include "features/image_tools/presentation/pages/image_qrcode/image_qrcode_actions.h"
 
 #include "core/theme/material_icons.h"
-#include "features/image_tools/services/image_pixels.h"
+#include "core/async/worker.h"
+#include "features/image_tools/services/image_service_support.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace features::image_tools {
 
@@ -24,9 +26,7 @@ QLabel* qrSectionSubtitle(QWidget* section, const QString& text) {
   return nullptr;
 }
 
-// The logo tile's picture: the logo fitted into 80 × 80 with rounded corners and a round dark
-// close badge at the top right; a broken-image icon when the file cannot be shown.
-QPixmap qrLogoTilePicture(const QString& path, qreal ratio, const QColor& iconColor) {
+QPixmap qrLogoTilePicture(const std::optional<QImage>& logo, qreal ratio, const QColor& iconColor) {
   constexpr int kSide = 88;
   QPixmap out(QSize(kSide, kSide) * ratio);
   out.setDevicePixelRatio(ratio);
@@ -34,19 +34,20 @@ QPixmap qrLogoTilePicture(const QString& path, qreal ratio, const QColor& iconCo
   QPainter painter(&out);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QImage logo = loadImageThumbnail(path, 160);
   const QRectF box(0, 8, 80, 80);
-  if (logo.isNull()) {
+  if (!logo) {
+    // still loading: the badge alone
+  } else if (logo->isNull()) {
     painter.drawPixmap(QPointF(16, 24),
                        core::theme::MaterialIcons::pixmap(QStringLiteral("broken_image"), 48, iconColor, ratio));
   } else {
-    const QSizeF fitted = QSizeF(logo.size()).scaled(80, 80, Qt::KeepAspectRatio);
+    const QSizeF fitted = QSizeF(logo->size()).scaled(80, 80, Qt::KeepAspectRatio);
     const QRectF at(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2, fitted.width(),
                     fitted.height());
     QPainterPath clip;
     clip.addRoundedRect(at, 8, 8);
     painter.setClipPath(clip);
-    painter.drawImage(at, logo);
+    painter.drawImage(at, *logo);
     painter.setClipping(false);
   }
   painter.setPen(Qt::NoPen);
@@ -55,6 +56,31 @@ QPixmap qrLogoTilePicture(const QString& path, qreal ratio, const QColor& iconCo
   painter.drawPixmap(QPointF(kSide - 20, 4),
                      core::theme::MaterialIcons::pixmap(QStringLiteral("close"), 16, Qt::white, ratio));
   return out;
+}
+
+QrLogoThumbnail::QrLogoThumbnail(int maxSide, QObject* parent) : QObject(parent), maxSide_(maxSide) {}
+
+std::optional<QImage> QrLogoThumbnail::get(const QString& path) {
+  if (path == path_) {
+    return image_;
+  }
+  path_ = path;
+  image_.reset();
+  const int run = ++run_;
+  [](QPointer<QrLogoThumbnail> self, core::async::LifetimeToken alive, QString path, int maxSide,
+     int run) -> QCoro::Task<> {
+    QImage image;
+    try {
+      image = co_await core::async::runOnWorker([path, maxSide] { return loadCheckedThumbnail(path, maxSide); });
+    } catch (...) {
+    }
+    if (!alive || !self || run != self->run_) {
+      co_return;  // gone, or asked for another logo since
+    }
+    self->image_ = image;
+    emit self->ready();
+  }(this, lifetime_.token(), path, maxSide_, run);
+  return std::nullopt;
 }
 
 QList<QColor> qrForegroundPresets() {

@@ -5,7 +5,8 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "features/image_tools/services/image_codes.h"
-#include "features/image_tools/services/image_pixels.h"
+#include "core/async/worker.h"
+#include "features/image_tools/services/image_service_support.h"
 
 #include <QCoro/QCoroTask>
 #include <QPainter>
@@ -56,9 +57,30 @@ void QrCodePreviewView::setRequest(const QrCodeRenderRequest& request, const QSt
   const QString logoPath = request.logoPath.value_or(QString());
   if (logoPath != logoPath_) {
     logoPath_ = logoPath;
-    logo_ = logoPath.isEmpty() ? QImage() : loadImageThumbnail(logoPath, 256);
+    logo_ = QImage();
+    loadLogo();
   }
   render();
+}
+
+void QrCodePreviewView::loadLogo() {
+  const int run = ++logoRun_;
+  if (logoPath_.isEmpty()) {
+    return;
+  }
+  // Off the UI thread and within the pixel cap: the code shows at once, the logo when decoded.
+  [](QPointer<QrCodePreviewView> self, QString path, int run) -> QCoro::Task<> {
+    QImage logo;
+    try {
+      logo = co_await core::async::runOnWorker([path] { return loadCheckedThumbnail(path, 256); });
+    } catch (...) {
+    }
+    if (!self || run != self->logoRun_) {
+      co_return;
+    }
+    self->logo_ = logo;
+    self->update();
+  }(this, logoPath_, run);
 }
 
 void QrCodePreviewView::render() {

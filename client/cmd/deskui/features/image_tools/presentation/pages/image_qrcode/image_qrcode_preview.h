@@ -32,6 +32,8 @@ class QrCodePreviewView final : public QWidget {
   void setRequest(const QrCodeRenderRequest& request, const QString& emptyText, const QString& errorText);
   [[nodiscard]] Shown shown() const { return shown_; }
   [[nodiscard]] const QImage& code() const { return code_; }
+  // The logo drawn over the code: null until it is decoded on its worker, or when it cannot be.
+  [[nodiscard]] const QImage& logo() const { return logo_; }
   [[nodiscard]] QrPreviewSizes sizes() const { return QrPreviewSizes::forArea(width(), height()); }
 
  protected:
@@ -41,6 +43,7 @@ class QrCodePreviewView final : public QWidget {
  private:
   void render();
   void awaitCodesModule();
+  void loadLogo();
 
   QrCodeRenderRequest request_;
   QString emptyText_;
@@ -48,6 +51,7 @@ class QrCodePreviewView final : public QWidget {
   QImage code_;
   QImage logo_;
   QString logoPath_;
+  int logoRun_ = 0;
   int renderedSide_ = -1;
   Shown shown_ = Shown::empty;
   bool loadingCodes_ = false;

@@ -370,20 +370,6 @@ QCoro::Task<> ImageStitchHorizontalPage::handleDroppedFiles(QStringList paths) {
                        [this](QStringList found) { return addImageFiles(found); });
 }
 
-QString ImageStitchHorizontalPage::skipReasonText(StitchSkipReason reason) const {
-  switch (reason) {
-    case StitchSkipReason::missing:
-      return text("image_tools.common.skip_reason.missing", "文件不存在");
-    case StitchSkipReason::empty:
-      return text("image_tools.common.skip_reason.empty", "文件为空");
-    case StitchSkipReason::unreadable:
-      return text("image_tools.common.skip_reason.unreadable", "无法读取");
-    case StitchSkipReason::notImage:
-      break;
-  }
-  return text("image_tools.common.skip_reason.not_image", "不是可识别的图片");
-}
-
 QCoro::Task<> ImageStitchHorizontalPage::addImageFiles(QStringList paths) {
   QPointer<ImageStitchHorizontalPage> self(this);
   auto token = alive();
@@ -402,7 +388,7 @@ QCoro::Task<> ImageStitchHorizontalPage::addImageFiles(QStringList paths) {
       co_return;
     }
     if (!load.item) {
-      skipped << imageToolFileName(path) + QStringLiteral(": ") + skipReasonText(load.reason);
+      skipped << skippedEntry(path, load);
       continue;
     }
     // Another gesture may have added the same path meanwhile.
@@ -412,16 +398,7 @@ QCoro::Task<> ImageStitchHorizontalPage::addImageFiles(QStringList paths) {
       scheduleRebuild();
     }
   }
-  if (!skipped.isEmpty()) {
-    if (auto* notifier = feedback()) {
-      QString items = skipped.mid(0, 3).join(QStringLiteral(", "));
-      if (skipped.size() > 3) {
-        items += QStringLiteral("...");
-      }
-      notifier->warning(text("image_tools.stitch.skipped_files", "{count} 个文件未添加: {items}",
-                             {{"count", static_cast<int>(skipped.size())}, {"items", items}}));
-    }
-  }
+  warnNotAdded(skipped);
 }
 
 void ImageStitchHorizontalPage::selectOutputDir() {

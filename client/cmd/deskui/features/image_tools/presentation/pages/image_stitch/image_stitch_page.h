@@ -65,7 +65,6 @@ class ImageStitchHorizontalPage final : public ImageToolPageHost {
   QWidget* buildToolbar();
   QWidget* buildSettingsPanel();
   [[nodiscard]] StitchPreviewSettings previewSettings() const;
-  [[nodiscard]] QString skipReasonText(StitchSkipReason reason) const;
   void refreshPreview();
 
   QList<StitchImageItem> images_;

@@ -4,9 +4,6 @@
 #include "core/log/log.h"
 #include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QImageReader>
 
 namespace features::image_tools {
 
@@ -30,49 +27,20 @@ QCoro::Task<QStringList> StitchActions::scanFolderForImages(QString folder) {
   co_return co_await core::async::runOnWorker([folder] { return scanImageFolderNow(folder, acceptedExtensions()); });
 }
 
-StitchItemLoad StitchActions::loadImageItemNow(const QString& path, QString* error) {
-  const QFileInfo info(path);
-  if (!info.isFile()) {
-    return {.reason = StitchSkipReason::missing};
-  }
-  if (info.size() == 0) {
-    return {.reason = StitchSkipReason::empty};
-  }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (error != nullptr) {
-      *error = file.errorString();
-    }
-    return {.reason = StitchSkipReason::unreadable};
-  }
+StitchItemLoad StitchActions::loadImageItemNow(const QString& path) {
   // The header alone gives the size; the stitch decodes the pixels itself.
-  QImageReader reader(&file);
-  reader.setDecideFormatFromContent(true);
-  const QSize size = reader.size();
-  if (!size.isValid() || size.isEmpty()) {
-    if (error != nullptr) {
-      *error = reader.errorString();
-    }
-    return {.reason = StitchSkipReason::notImage};
-  }
-  return {.item = StitchImageItem{.path = path, .name = imageToolFileName(path), .width = size.width(), .height = size.height()}};
+  return listedImageLoad<StitchImageItem>(path, [&](QSize size) {
+    return StitchImageItem{.path = path, .name = imageToolFileName(path), .width = size.width(), .height = size.height()};
+  });
 }
 
 QCoro::Task<StitchItemLoad> StitchActions::loadImageItem(QString path) {
-  struct Loaded {
-    StitchItemLoad load;
-    QString error;
-  };
-  const Loaded loaded = co_await core::async::runOnWorker([path] {
-    Loaded out;
-    out.load = loadImageItemNow(path, &out.error);
-    return out;
-  });
-  if (!loaded.error.isEmpty()) {
+  const StitchItemLoad load = co_await core::async::runOnWorker([path] { return loadImageItemNow(path); });
+  if (!load.error.isEmpty()) {
     // The log is the Qt thread's.
-    core::log::debugPrint(QStringLiteral("无法解析图片: ") + path + QStringLiteral(", 错误: ") + loaded.error);  // visible-text-ok: debug line
+    core::log::debugPrint(QStringLiteral("无法读取图片: ") + path + QStringLiteral(", 错误: ") + load.error);  // visible-text-ok: debug line
   }
-  co_return loaded.load;
+  co_return load;
 }
 
 ImageStitchRequest StitchActions::stitchRequest(const QList<StitchImageItem>& selected, const StitchSettings& settings) {

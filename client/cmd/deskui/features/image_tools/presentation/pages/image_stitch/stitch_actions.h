@@ -4,6 +4,7 @@
 // page's settings into one call of the stitch service. Listing and decoding run on a worker
 // thread; the awaits resume on the UI thread.
 
+#include "features/image_tools/presentation/pages/common/image_tool_file_sources.h"
 #include "features/image_tools/presentation/pages/image_stitch/models.h"
 #include "features/image_tools/services/image_stitch_service.h"
 
@@ -32,12 +33,8 @@ struct StitchSettings final {
 };
 
 // Why a picked, dropped or scanned file was left out.
-enum class StitchSkipReason { missing, empty, unreadable, notImage };
-
-struct StitchItemLoad final {
-  std::optional<StitchImageItem> item;
-  StitchSkipReason reason = StitchSkipReason::notImage;  // when there is no item
-};
+using StitchSkipReason = ImageToolSkipReason;
+using StitchItemLoad = ImageToolItemLoad<StitchImageItem>;
 
 class StitchActions final {
  public:
@@ -51,11 +48,10 @@ class StitchActions final {
   // Raises core::file::FileError when a folder cannot be listed.
   [[nodiscard]] static QCoro::Task<QStringList> resolveDroppedPaths(QStringList dropped);
   [[nodiscard]] static QCoro::Task<QStringList> scanFolderForImages(QString folder);
-  // No item when the file is missing, empty, unreadable or no picture, with the reason (a debug
-  // line names a read or decode error).
+  // No item when the file is missing, empty, unreadable, no picture or too large, with the reason
+  // (a debug line names a read error). Only the header is read.
   [[nodiscard]] static QCoro::Task<StitchItemLoad> loadImageItem(QString path);
-  // The library's text of a failed read or decode goes to `error` when given.
-  [[nodiscard]] static StitchItemLoad loadImageItemNow(const QString& path, QString* error = nullptr);
+  [[nodiscard]] static StitchItemLoad loadImageItemNow(const QString& path);
 
   // The service request of the selected images: "horizontal" and "vertical" map to theirs, any
   // other key to the grid.
