@@ -2,11 +2,13 @@
 // summary, and format detection with its filters and extension fixes.
 
 #include "core/async/completer.h"
+#include "core/i18n/i18n_providers.h"
 #include "features/convert_tools/presentation/pages/lite/batch_image_convert_page.h"
 #include "features/convert_tools/presentation/pages/lite/format_detection_page.h"
 #include "features/convert_tools/presentation/pages/lite/image_convert_page.h"
 #include "features/convert_tools/testing/convert_page_fixture.h"
 
+#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -61,6 +63,65 @@ TEST_F(LitePagesTest, TheImagePageNamesItsOutputAndNeverReplacesAFile) {
   EXPECT_EQ(page->outputDirectory(), dir.filePath("q"));
   page->dropFile(file("q/notes.txt"));
   EXPECT_EQ(lastNotice(), "当前版本不支持该图片格式");
+}
+
+// A JPEG whose frame header claims width × height over the data of an 8 × 8 picture.
+QByteArray pagesJpegClaiming(int width, int height) {
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG");
+  const auto sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+  EXPECT_GT(sof, 0);
+  bytes[sof + 5] = static_cast<char>(height >> 8);
+  bytes[sof + 6] = static_cast<char>(height & 0xFF);
+  bytes[sof + 7] = static_cast<char>(width >> 8);
+  bytes[sof + 8] = static_cast<char>(width & 0xFF);
+  return bytes;
+}
+
+TEST_F(LitePagesTest, AFileThatCannotBeConvertedSaysWhyInTheReadersLanguage) {
+  offline();
+  const QString broken = file("in/broken.png", "not a picture");
+  const QString huge = file("in/huge.jpg", pagesJpegClaiming(60000, 60000));
+  const QString gone = file("in/gone.png");
+  const QString gonePath = QDir::toNativeSeparators(gone);
+  const struct {
+    core::i18n::Language language;
+    QString damaged, tooLarge, missing;
+  } cases[] = {
+      {vantrel::common::LANGUAGE_ZH_CN, QString::fromUtf8("图片已损坏或不是图片文件：broken.png"),
+       QString::fromUtf8("图片过大（60000×60000），最多支持 300 百万像素：huge.jpg"), QString::fromUtf8("文件不存在：") + gonePath},
+      {vantrel::common::LANGUAGE_ZH_TW, QString::fromUtf8("圖片已損壞或不是圖片檔案：broken.png"),
+       QString::fromUtf8("圖片過大（60000×60000），最多支援 300 百萬像素：huge.jpg"), QString::fromUtf8("檔案不存在：") + gonePath},
+      {vantrel::common::LANGUAGE_EN_US, "The file is damaged or is not a picture: broken.png",
+       QString::fromUtf8("The picture is too large (60000×60000); at most 300 megapixels are supported: huge.jpg"),
+       "The file does not exist: " + gonePath},
+  };
+  QFile::remove(gone);
+  for (const auto& c : cases) {
+    const auto table = blockingWait(core::i18n::I18nService::load(c.language));
+    core::state::ProviderContainer scope(
+        root, {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(table))});
+    QWidget host;
+    core::state::attachScope(host, scope);
+    auto* page = new ImageConvertPage(services, &host);
+    (new QVBoxLayout(&host))->addWidget(page);
+    host.show();
+    deskui_testing::runEvents(2);
+    const std::pair<QString, QString> runs[] = {{broken, c.damaged}, {huge, c.tooLarge}, {gone, c.missing}};
+    for (const auto& [input, expected] : runs) {
+      page->selectInput(input);
+      blockingWait(page->startConvert());
+      ASSERT_TRUE(page->result());
+      EXPECT_FALSE(page->result()->success);
+      EXPECT_EQ(lastNotice(), expected) << input.toStdString();
+      EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::error);
+    }
+  }
+  EXPECT_EQ(QDir(dir.filePath("in")).entryList(QDir::Files), (QStringList{"broken.png", "huge.jpg"}));
 }
 
 TEST_F(LitePagesTest, TheBatchImagePageConvertsOneAfterAnotherAndCancelsBetweenFiles) {

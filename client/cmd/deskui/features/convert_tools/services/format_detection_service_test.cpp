@@ -145,7 +145,7 @@ TEST(FormatDetectionService, EveryListedSignatureAndTheTablesBehindIt) {
 TEST(FormatDetectionService, AgreesWithTheSystemsMimeLookupOnRealFiles) {
   QProcess probe;
   probe.start(QStringLiteral("file"), {QStringLiteral("--version")});
-  if (!probe.waitForFinished(10000) || probe.exitCode() != 0) GTEST_SKIP() << "no file(1)";
+  ASSERT_TRUE(probe.waitForFinished(10000) && probe.exitCode() == 0) << "no file(1) (scripts/install-deps.sh installs it)";
   QTemporaryDir dir;
   QImage image(24, 16, QImage::Format_RGB32);
   image.fill(QColor(200, 40, 90));

@@ -7,6 +7,7 @@
 #include "features/convert_tools/data/services/convert_advanced_grpc_service.h"
 #include "features/convert_tools/data/services/convert_services.h"
 #include "features/convert_tools/domain/convert_naming.h"
+#include "features/convert_tools/services/convert_image_reading.h"
 #include "features/image_tools/services/encoding/image_codecs.h"
 #include "features/video_tools/domain/video_output_paths.h"
 
@@ -114,8 +115,12 @@ ImageConvertService& ImageConvertService::instance() {
 ImageConvertResult ImageConvertService::convertNow(const QString& inputPath, bool lossless, const QString& outputPath,
                                                    int quality, ImageOutputFormat format) {
   try {
-    const QFileInfo input(inputPath);
-    if (!input.exists() || !input.isFile()) return ImageConvertResult::failure(QStringLiteral("输入文件不存在"));
+    if (!QFileInfo(inputPath).isFile()) {
+      return ImageConvertResult::failure(
+          QStringLiteral("输入文件不存在"),
+          std::make_exception_ptr(core::file::LocalFileError(core::file::LocalFailureCause::fileNotFound, inputPath,
+                                                             QStringLiteral("missing ") + inputPath)));
+    }
     QFile file(inputPath);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -123,15 +128,15 @@ ImageConvertResult ImageConvertService::convertNow(const QString& inputPath, boo
                                        QStringLiteral("cannot read ") + inputPath);
     }
     const qint64 inputSize = file.size();
-    const QByteArray bytes = file.readAll();
+    // Straight from the file: the header is checked before a byte of pixel data is read.
+    const QImage image = decodeConvertImage(file, inputPath);
     file.close();
-    // By content: the extension is not consulted.
-    const QImage image = QImage::fromData(bytes);
-    if (image.isNull()) return ImageConvertResult::failure(QStringLiteral("无法解析图片文件"));
     const QByteArray encoded = encodeLocal(image, format, lossless, quality);
     const QString target = withRequiredExtension(outputPath, QString::fromLatin1(localExtension(format)));
     const QString written = core::file::SafeOutputFile::writeBytes(target, encoded);
     return {.success = true, .outputPath = written, .inputSize = inputSize, .outputSize = encoded.size()};
+  } catch (const ConvertImageError& e) {
+    return ImageConvertResult::failure(e.message(), std::current_exception());
   } catch (...) {
     return ImageConvertResult::failure(core::services::publicErrorMessage(std::current_exception()), std::current_exception());
   }

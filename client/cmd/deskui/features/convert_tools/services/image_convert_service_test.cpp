@@ -5,6 +5,8 @@
 #include "features/convert_tools/services/image_convert_service.h"
 
 #include "core/async/wait.h"
+#include "core/file/local_failure.h"
+#include "features/convert_tools/services/convert_image_reading.h"
 #include "features/convert_tools/data/services/convert_advanced_grpc_service.h"
 #include "features/convert_tools/data/services/convert_services.h"
 #include "testing/scripted_node_agent.h"
@@ -104,16 +106,80 @@ TEST(ImageConvertService, ContentDecidesNamesGetTheirExtensionAndNothingIsReplac
     ASSERT_TRUE(out.success);
     EXPECT_FALSE(QImage(*out.outputPath).isNull()) << out.outputPath->toStdString();
   }
+}
 
-  QFile text(dir.filePath("notes.png"));
-  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-  text.write("not a picture");
-  text.close();
-  EXPECT_EQ(blockingWait(service.convert(text.fileName(), false, dir.filePath("n.png"), 85, ImageOutputFormat::png)).errorMessage,
-            QStringLiteral("无法解析图片文件"));
-  EXPECT_EQ(blockingWait(service.convert(dir.filePath("missing.png"), false, dir.filePath("m.png"), 85, ImageOutputFormat::png))
-                .errorMessage,
-            QStringLiteral("输入文件不存在"));
+// A JPEG whose frame header claims width × height over the data of an 8 × 8 picture.
+QByteArray serviceJpegClaiming(int width, int height) {
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::green);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG");
+  const auto sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+  EXPECT_GT(sof, 0);
+  bytes[sof + 5] = static_cast<char>(height >> 8);
+  bytes[sof + 6] = static_cast<char>(height & 0xFF);
+  bytes[sof + 7] = static_cast<char>(width >> 8);
+  bytes[sof + 8] = static_cast<char>(width & 0xFF);
+  return bytes;
+}
+
+// A missing file, a damaged one and one that is only too large each say so, and nothing is written.
+TEST(ImageConvertService, EachFailureNamesItsOwnCause) {
+  QTemporaryDir dir;
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(40, 30, QImage::Format_RGB32).save(&buffer, "PNG");
+  }
+  enum class Cause { missing, damaged, tooLarge };
+  const struct {
+    const char* name;
+    std::optional<QByteArray> bytes;  // none: nothing at the path
+    Cause cause;
+    const char* message;
+  } cases[] = {
+      {"missing.png", std::nullopt, Cause::missing, "输入文件不存在"},
+      {"empty.png", QByteArray(), Cause::damaged, "图片已损坏或不是图片文件：empty.png"},
+      {"notes.png", QByteArray("not a picture"), Cause::damaged, "图片已损坏或不是图片文件：notes.png"},
+      {"cut.png", png.left(40), Cause::damaged, "图片已损坏或不是图片文件：cut.png"},  // a sound header, no pixels
+      {"huge.jpg", serviceJpegClaiming(60000, 60000), Cause::tooLarge,
+       "图片过大（60000×60000），最多支持 300 百万像素：huge.jpg"},
+  };
+  for (const auto& c : cases) {
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    if (c.bytes) {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(*c.bytes);
+    }
+    const auto result = ImageConvertService::convertNow(path, false, dir.filePath("out/o.png"), 85, ImageOutputFormat::png);
+    EXPECT_FALSE(result.success) << c.name;
+    EXPECT_EQ(result.errorMessage, QString::fromUtf8(c.message)) << c.name;
+    const auto local = core::file::localFailureOf(result.cause);
+    const auto picture = convertImageErrorOf(result.cause);
+    switch (c.cause) {
+      case Cause::missing:
+        ASSERT_TRUE(local) << c.name;
+        EXPECT_EQ(local->cause(), core::file::LocalFailureCause::fileNotFound);
+        EXPECT_EQ(local->path(), path);
+        break;
+      case Cause::damaged:
+        ASSERT_TRUE(picture) << c.name;
+        EXPECT_EQ(picture->kind(), ConvertImageError::Kind::damaged) << c.name;
+        EXPECT_EQ(picture->key(), "convert_tools.service.image_damaged");
+        break;
+      case Cause::tooLarge:
+        ASSERT_TRUE(picture) << c.name;
+        EXPECT_EQ(picture->kind(), ConvertImageError::Kind::tooLarge) << c.name;
+        EXPECT_EQ(picture->size(), QSize(60000, 60000));
+        EXPECT_EQ(picture->key(), "convert_tools.service.image_too_large");
+        break;
+    }
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("out")));
 }
 
 class ImageConvertRoutesTest : public deskui_testing::ScriptedNodeAgentTest {

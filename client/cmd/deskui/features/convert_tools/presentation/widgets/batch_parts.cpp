@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QResizeEvent>
 #include <QSlider>
 #include <QToolButton>
@@ -52,17 +51,13 @@ class BatchTile final : public CtBox {
     setObjectName(QStringLiteral("convert_full_batch_tile"));
     core::widgets::setAccessibleRole(this, QAccessible::ListItem);
     auto* column = ctColumn(this, 6, {8, 8, 8, 8});
-    auto* thumb = new QLabel(this);
-    thumb->setAlignment(Qt::AlignCenter);
-    thumb->setMinimumHeight(72);
-    if (!image.isNull()) {
-      thumb->setPixmap(QPixmap::fromImage(image.scaled(120, 80, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-                                              .copy(0, 0, 120, 80)));
-    } else {
-      thumb->setPixmap(core::theme::MaterialIcons::pixmap(batchFileIcon(file.name), 36, toneColor(this, Tone::muted)));
-      thumb->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(toneColor(this, Tone::surfaceHigh).name(QColor::HexArgb)));
-    }
-    column->addWidget(thumb, 1);
+    thumb_ = new QLabel(this);
+    thumb_->setObjectName(QStringLiteral("convert_full_batch_thumbnail"));
+    thumb_->setAlignment(Qt::AlignCenter);
+    thumb_->setMinimumHeight(72);
+    name_ = file.name;
+    showThumbnail(image);
+    column->addWidget(thumb_, 1);
     auto* name = ctLabel(this, TextRole::labelMedium, Tone::onSurface, false);
     name->setAlignment(Qt::AlignCenter);
     core::widgets::setPlainText(name, name->fontMetrics().elidedText(file.name, Qt::ElideMiddle, 116));
@@ -105,6 +100,17 @@ class BatchTile final : public CtBox {
     }
   }
 
+  // A null image (not made yet, or none): the file kind's icon.
+  void showThumbnail(const QImage& image) {
+    if (!image.isNull()) {
+      thumb_->setPixmap(QPixmap::fromImage(image));
+      thumb_->setStyleSheet(QString());
+    } else {
+      thumb_->setPixmap(core::theme::MaterialIcons::pixmap(batchFileIcon(name_), 36, toneColor(this, Tone::muted)));
+      thumb_->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(toneColor(this, Tone::surfaceHigh).name(QColor::HexArgb)));
+    }
+  }
+
  protected:
   void resizeEvent(QResizeEvent* event) override {
     CtBox::resizeEvent(event);
@@ -114,6 +120,8 @@ class BatchTile final : public CtBox {
   }
 
  private:
+  QLabel* thumb_ = nullptr;
+  QString name_;
   QWidget* remove_ = nullptr;
   QWidget* mark_ = nullptr;
   QWidget* overlay_ = nullptr;
@@ -208,7 +216,9 @@ void BatchConvertEmptyState::setState(bool dragging, const QStringList& inputExt
           ct(this, "convert_tools.batch.select_folder", QStringLiteral("Select folder")));
 }
 
-BatchFileGrid::BatchFileGrid(std::function<void(int)> onRemove, QWidget* parent) : QWidget(parent), onRemove_(std::move(onRemove)) {
+BatchFileGrid::BatchFileGrid(std::function<void(int)> onRemove, QWidget* parent)
+    : QWidget(parent), onRemove_(std::move(onRemove)),
+      thumbnails_(QSize(120, 80), [this](const QString& path) { showThumbnailOf(path); }) {
   setObjectName(QStringLiteral("convert_full_batch_grid"));
 }
 
@@ -216,19 +226,25 @@ void BatchFileGrid::setFiles(const QList<BatchFile>& files) {
   for (auto* tile : tiles_) tile->deleteLater();
   tiles_.clear();
   files_ = files;
+  QStringList listed;
+  for (const auto& file : files) listed.append(file.path);
+  thumbnails_.keepOnly(listed);
   for (int i = 0; i < files.size(); ++i) {
-    // Decoded once per path, at thumbnail size.
-    if (files[i].isImage() && !thumbnails_.contains(files[i].path)) {
-      QImageReader reader(files[i].path);
-      const QSize size = reader.size();
-      if (size.isValid()) reader.setScaledSize(size.scaled(200, 200, Qt::KeepAspectRatioByExpanding));
-      thumbnails_.insert(files[i].path, reader.read());
-    }
-    auto* tile = new BatchTile(files[i], thumbnails_.value(files[i].path), [this, i] { if (onRemove_) onRemove_(i); }, this);
+    // Made once per path on a worker; the tile shows its icon until then.
+    if (files[i].isImage()) thumbnails_.request(files[i].path);
+    auto* tile = new BatchTile(files[i], thumbnails_.thumbnail(files[i].path).value_or(QImage()),
+                               [this, i] { if (onRemove_) onRemove_(i); }, this);
     tile->show();
     tiles_.append(tile);
   }
   layoutTiles();
+}
+
+void BatchFileGrid::showThumbnailOf(const QString& path) {
+  const QImage image = thumbnails_.thumbnail(path).value_or(QImage());
+  for (qsizetype i = 0; i < tiles_.size() && i < files_.size(); ++i) {
+    if (files_[i].path == path) static_cast<BatchTile*>(tiles_[i])->showThumbnail(image);
+  }
 }
 
 void BatchFileGrid::resizeEvent(QResizeEvent* event) {

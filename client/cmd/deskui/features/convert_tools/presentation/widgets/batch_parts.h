@@ -6,6 +6,7 @@
 
 #include "features/convert_tools/domain/batch_convert_models.h"
 #include "features/convert_tools/presentation/widgets/convert_kit.h"
+#include "features/convert_tools/presentation/widgets/convert_thumbnails.h"
 #include "features/convert_tools/presentation/widgets/file_drop_zone.h"
 
 #include <QHash>
@@ -69,11 +70,12 @@ class BatchFileGrid final : public QWidget {
 
  private:
   void layoutTiles();
+  void showThumbnailOf(const QString& path);
 
   std::function<void(int)> onRemove_;
   QList<QWidget*> tiles_;
   QList<BatchFile> files_;
-  QHash<QString, QImage> thumbnails_;
+  ConvertThumbnailQueue thumbnails_;
 };
 
 class BatchConvertBottomBar final : public QWidget {

@@ -10,6 +10,7 @@
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
+#include "features/convert_tools/services/convert_image_reading.h"
 
 #include <QHBoxLayout>
 #include <QResizeEvent>
@@ -29,11 +30,18 @@ const QList<std::pair<QString, QString>>& serviceMessageKeys() {
       {"convert_tools.service.input_missing", "输入文件不存在"},
       {"convert_tools.service.output_exists", "输出文件已存在"},
       {"convert_tools.service.image_failed", "图片转换失败"},
-      {"convert_tools.service.undecodable", "无法解析图片文件"},
       {"convert_tools.service.source_missing", "源文件不存在"},
       {"convert_tools.service.target_taken", "目标文件已存在，请重新生成修复预览"},
   };
   return keys;
+}
+
+// A picture's own fault (damaged, too large) in the table's language.
+std::optional<QString> pictureFailureText(const std::optional<core::i18n::I18nService>& table,
+                                          const std::exception_ptr& error) {
+  const auto picture = convertImageErrorOf(error);
+  if (!picture) return std::nullopt;
+  return core::i18n::tr(table, picture->key(), picture->fallback(), picture->args());
 }
 
 }  // namespace
@@ -109,6 +117,7 @@ QString ConvertPageFrame::serviceMessage(const QString& message) const {
 
 QString ConvertPageFrame::caughtFailureText(const std::exception_ptr& error) const {
   if (auto local = core::feedback::localFailureText(table_, error)) return *std::move(local);
+  if (auto picture = pictureFailureText(table_, error)) return *std::move(picture);
   return core::services::publicErrorMessage(error);
 }
 
@@ -119,6 +128,7 @@ QString ConvertPageFrame::localFailureText(const core::file::LocalFileError& err
 QString ConvertPageFrame::resultFailureText(const std::optional<QString>& message, const std::exception_ptr& cause,
                                             const QString& fallback) const {
   if (auto local = core::feedback::localFailureText(table_, cause)) return *std::move(local);
+  if (auto picture = pictureFailureText(table_, cause)) return *std::move(picture);
   return message ? serviceMessage(*message) : fallback;
 }
 

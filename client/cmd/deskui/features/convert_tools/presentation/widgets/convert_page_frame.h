@@ -60,12 +60,13 @@ class ConvertPageFrame : public core::state::ConsumerWidget {
   [[nodiscard]] core::async::LifetimeToken alive() const { return lifetime_.token(); }
   // A message of the local services, in the reader's language when the table knows it.
   [[nodiscard]] QString serviceMessage(const QString& message) const;
-  // What a caught failure tells the reader: a local cause in plain words, else its public message.
+  // What a caught failure tells the reader: a local cause or a picture's own fault in plain words,
+  // else its public message.
   [[nodiscard]] QString caughtFailureText(const std::exception_ptr& error) const;
   // The plain words of a local cause that keeps an output from being written.
   [[nodiscard]] QString localFailureText(const core::file::LocalFileError& error) const;
-  // A failed result's text: its local cause in plain words, else its message as the local services
-  // word it, else the fallback.
+  // A failed result's text: its local cause or the picture's own fault in plain words, else its
+  // message as the local services word it, else the fallback.
   [[nodiscard]] QString resultFailureText(const std::optional<QString>& message, const std::exception_ptr& cause,
                                           const QString& fallback) const;
 

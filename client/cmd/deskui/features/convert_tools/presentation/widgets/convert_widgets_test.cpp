@@ -3,12 +3,19 @@
 #include "features/convert_tools/presentation/pages/full/media_convert_pages.h"
 #include "features/convert_tools/presentation/widgets/batch_parts.h"
 #include "features/convert_tools/presentation/widgets/convert_controls.h"
+#include "features/convert_tools/presentation/widgets/convert_thumbnails.h"
+#include "features/convert_tools/presentation/widgets/detection_parts.h"
 #include "features/convert_tools/presentation/widgets/file_drop_zone.h"
 #include "features/convert_tools/presentation/widgets/settings_panels.h"
 #include "features/convert_tools/testing/convert_page_fixture.h"
 
 #include <QCheckBox>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QSlider>
+#include <QThreadPool>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +132,109 @@ TEST_F(ConvertWidgetsTest, TheBatchBarShowsTheRunsOutcomeAndHidesQualityForACopy
   bar->setState({.files = failed, .isProcessing = true, .isCancelling = true});
   EXPECT_FALSE(bar->findChild<QPushButton*>("convert_full_batch_cancel_convert")->isEnabled());
   EXPECT_FALSE(bar->findChild<QPushButton*>("convert_full_batch_start_convert")->isEnabled());
+}
+
+class ConvertThumbnailsTest : public testing::ConvertPageTest {
+ protected:
+  QString picture(const QString& name, const QColor& colour) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(image.save(path, "PNG"));
+    return path;
+  }
+  // Red noise, which compresses badly: its decode takes far longer than a small picture's.
+  QString slowPicture(const QString& name) {
+    QImage image(2000, 2000, QImage::Format_RGB32);
+    auto* random = QRandomGenerator::global();
+    for (int y = 0; y < image.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) line[x] = qRgb(128 + static_cast<int>(random->bounded(128)), 0, 0);
+    }
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(image.save(path, "PNG"));
+    return path;
+  }
+  static bool shows(const QLabel* label, QRgb colour) {
+    const QImage image = label->pixmap().toImage();
+    if (image.isNull()) return false;
+    const QColor at = image.pixelColor(image.width() / 2, image.height() / 2);
+    const QColor want(colour);
+    return std::abs(at.red() - want.red()) < 40 && std::abs(at.green() - want.green()) < 40 &&
+           std::abs(at.blue() - want.blue()) < 40;
+  }
+  // Every decode done and every answer delivered.
+  static void finishWorkers() {
+    QThreadPool::globalInstance()->waitForDone();
+    deskui_testing::runEvents(4);
+  }
+};
+
+TEST_F(ConvertThumbnailsTest, APreviewShowsItsPictureOnlyOnceTheWorkerAnswers) {
+  const QString blue = picture("blue.png", Qt::blue);
+  auto* preview = mount<ImageConvertFilePreview>();
+  auto* previewThumb = preview->findChild<QLabel*>("convert_lite_image_preview_thumbnail");
+  auto* zone = mount<FileDropZone>("zone", FileDropZone::Options{.showPreview = true});
+  auto* zoneThumb = zone->findChild<QLabel*>("zone_preview");
+  auto* grid = mount<BatchFileGrid>(std::function<void(int)>());
+  auto* area = mount<DetectionFileListArea>(DetectionFileListArea::Callbacks{});
+
+  preview->setPath(blue);
+  zone->setFile(blue);
+  grid->setFiles({{.name = "blue.png", .path = blue}});
+  const auto file = std::make_shared<DetectionFile>(DetectionFile{.name = "blue.png", .path = blue});
+  area->setState({file}, {file}, DetectionFilterType::all, nullptr, false, true);
+  auto* gridThumb = grid->findChild<QLabel*>("convert_full_batch_thumbnail");
+  auto* areaThumb = area->findChild<QLabel*>("convert_lite_detection_thumbnail");
+  ASSERT_TRUE(previewThumb && zoneThumb && gridThumb && areaThumb);
+  // Nothing was decoded on the way: each shows its placeholder while the page goes on.
+  for (const QLabel* thumb : {previewThumb, zoneThumb, gridThumb, areaThumb}) {
+    EXPECT_FALSE(shows(thumb, qRgb(0, 0, 255))) << thumb->objectName().toStdString();
+  }
+  finishWorkers();
+  for (const QLabel* thumb : {previewThumb, zoneThumb, gridThumb, areaThumb}) {
+    EXPECT_TRUE(shows(thumb, qRgb(0, 0, 255))) << thumb->objectName().toStdString();
+  }
+}
+
+TEST_F(ConvertThumbnailsTest, AFileChosenWhileAnOlderOneDecodesWins) {
+  const QString slow = slowPicture("slow.png");
+  const QString green = picture("green.png", Qt::green);
+  auto* preview = mount<ImageConvertFilePreview>();
+  auto* zone = mount<FileDropZone>("zone", FileDropZone::Options{.showPreview = true});
+  preview->setPath(slow);
+  preview->setPath(green);
+  zone->setFile(slow);
+  zone->setFile(green);
+  // The slow answers come last; they must not replace the newer pictures.
+  finishWorkers();
+  EXPECT_TRUE(shows(preview->findChild<QLabel*>("convert_lite_image_preview_thumbnail"), qRgb(0, 255, 0)));
+  EXPECT_TRUE(shows(zone->findChild<QLabel*>("zone_preview"), qRgb(0, 255, 0)));
+}
+
+TEST_F(ConvertThumbnailsTest, AListForgetsTheDecodeOfAFileTakenOffIt) {
+  const QString blue = picture("blue.png", Qt::blue);
+  const QString green = picture("green.png", Qt::green);
+  QStringList made;
+  ConvertThumbnailQueue queue({20, 20}, [&made](const QString& path) { made.append(path); });
+  queue.request(blue);
+  queue.keepOnly({});
+  finishWorkers();
+  wait([&queue] { return queue.isIdle(); });
+  EXPECT_TRUE(made.isEmpty());
+  EXPECT_FALSE(queue.thumbnail(blue));
+  // Taken off and put back while it decodes: only the answer for the new listing counts.
+  queue.request(blue);
+  queue.keepOnly({});
+  queue.request(blue);
+  queue.request(green);
+  queue.request(green);
+  wait([&queue] { return queue.isIdle(); });
+  EXPECT_EQ(made, (QStringList{blue, green}));
+  ASSERT_TRUE(queue.thumbnail(green));
+  EXPECT_EQ(queue.thumbnail(green)->size(), QSize(20, 20));
+  EXPECT_GT(queue.thumbnail(green)->pixelColor(10, 10).green(), 240);
+  EXPECT_LT(queue.thumbnail(green)->pixelColor(10, 10).red(), 15);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include <QCheckBox>
 #include <QDragEnterEvent>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMimeData>
@@ -149,18 +148,13 @@ class DetectionTile final : public ClickableBox {
     }
     setLook(Tone::surfaceLow, border, 1, 1, width);
     auto* column = ctColumn(this, 6, {8, 8, 8, 8});
-    auto* thumb = new QLabel(this);
-    thumb->setAlignment(Qt::AlignCenter);
-    thumb->setMinimumHeight(72);
-    if (!thumbnail.isNull()) {
-      thumb->setPixmap(QPixmap::fromImage(thumbnail.scaled(136, 88, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-                                              .copy(0, 0, 136, 88)));
-    } else {
-      const auto info = getCategoryIcon(file->result ? file->result->category : FormatDetectionCategoryX::getCategoryFromExtension(file->name));
-      thumb->setPixmap(core::theme::MaterialIcons::pixmap(info.icon, 40, toneColor(this, info.color)));
-      thumb->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(toneColor(this, info.color, 0.1).name(QColor::HexArgb)));
-    }
-    column->addWidget(thumb, 1);
+    thumb_ = new QLabel(this);
+    thumb_->setObjectName(QStringLiteral("convert_lite_detection_thumbnail"));
+    thumb_->setAlignment(Qt::AlignCenter);
+    thumb_->setMinimumHeight(72);
+    category_ = file->result ? file->result->category : FormatDetectionCategoryX::getCategoryFromExtension(file->name);
+    showThumbnail(thumbnail);
+    column->addWidget(thumb_, 1);
     auto* name = ctLabel(this, TextRole::labelMedium, Tone::onSurface, false);
     name->setAlignment(Qt::AlignCenter);
     core::widgets::setPlainText(name, name->fontMetrics().elidedText(file->name, Qt::ElideMiddle, 136));
@@ -199,6 +193,18 @@ class DetectionTile final : public ClickableBox {
     }
   }
 
+  // A null thumbnail (not made yet, or none): the category's icon.
+  void showThumbnail(const QImage& thumbnail) {
+    if (!thumbnail.isNull()) {
+      thumb_->setPixmap(QPixmap::fromImage(thumbnail));
+      thumb_->setStyleSheet(QString());
+    } else {
+      const auto info = getCategoryIcon(category_);
+      thumb_->setPixmap(core::theme::MaterialIcons::pixmap(info.icon, 40, toneColor(this, info.color)));
+      thumb_->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(toneColor(this, info.color, 0.1).name(QColor::HexArgb)));
+    }
+  }
+
  protected:
   void resizeEvent(QResizeEvent* event) override {
     ClickableBox::resizeEvent(event);
@@ -208,6 +214,8 @@ class DetectionTile final : public ClickableBox {
   }
 
  private:
+  QLabel* thumb_ = nullptr;
+  QString category_;
   QWidget* remove_ = nullptr;
   QWidget* mark_ = nullptr;
   QWidget* overlay_ = nullptr;
@@ -249,7 +257,8 @@ void clearLayout(QLayout* layout) {
 }  // namespace
 
 DetectionFileListArea::DetectionFileListArea(Callbacks callbacks, QWidget* parent)
-    : CtBox(parent, Tone::none, Tone::none, 12), callbacks_(std::move(callbacks)) {
+    : CtBox(parent, Tone::none, Tone::none, 12), callbacks_(std::move(callbacks)),
+      thumbnails_(QSize(136, 88), [this](const QString& path) { showThumbnailOf(path); }) {
   setObjectName(QStringLiteral("convert_lite_detection_area"));
   setAcceptDrops(true);
   auto* column = ctColumn(this, 0, {0, 0, 0, 0});
@@ -326,6 +335,9 @@ DetectionFileListArea::DetectionFileListArea(Callbacks callbacks, QWidget* paren
 void DetectionFileListArea::setState(const QList<DetectionFileRef>& files, const QList<DetectionFileRef>& filteredFiles,
                                      DetectionFilterType filter, const DetectionFileRef& selectedFile, bool isDragging,
                                      bool removable) {
+  QStringList listed;
+  for (const auto& file : files) listed.append(file->path);
+  thumbnails_.keepOnly(listed);
   setLook(isDragging ? Tone::primaryContainer : Tone::none, isDragging ? Tone::primary : Tone::none, 0.2, 1, 2);
   headerTitle_->setText(ct(this, "convert_tools.detect.header_title", QStringLiteral("批量文件格式诊断")));
   headerSubtitle_->setText(ct(this, "convert_tools.detect.header_subtitle", QStringLiteral("检测文件真实格式，发现并修复扩展名错误")));
@@ -357,15 +369,10 @@ void DetectionFileListArea::setState(const QList<DetectionFileRef>& files, const
   bannerClear_->setText(ct(this, "convert_tools.detect.banner_clear", QStringLiteral("清空")));
   for (auto* tile : tiles_) tile->deleteLater();
   tiles_.clear();
+  tilePaths_.clear();
   static const QStringList decoded{"jpg", "jpeg", "png", "gif", "webp", "bmp", "tiff", "tif"};
   for (const auto& file : filteredFiles) {
-    if (decoded.contains(lowerExtension(file->name)) && !thumbnails_.contains(file->path)) {
-      // At a width of 200, never at full size.
-      QImageReader reader(file->path);
-      const QSize size = reader.size();
-      if (size.isValid() && size.width() > 200) reader.setScaledSize(size.scaled(200, size.height() * 200 / size.width(), Qt::KeepAspectRatio));
-      thumbnails_.insert(file->path, reader.read());
-    }
+    if (decoded.contains(lowerExtension(file->name))) thumbnails_.request(file->path);
     std::function<void()> remove;
     if (removable && file->status == DetectionFileStatus::pending) {
       remove = [this, file, files] {
@@ -373,13 +380,21 @@ void DetectionFileListArea::setState(const QList<DetectionFileRef>& files, const
         if (callbacks_.onRemove) callbacks_.onRemove(at == files.end() ? -1 : static_cast<int>(at - files.begin()));
       };
     }
-    auto* tile = new DetectionTile(file, file == selectedFile, thumbnails_.value(file->path), [this, file] {
+    auto* tile = new DetectionTile(file, file == selectedFile, thumbnails_.thumbnail(file->path).value_or(QImage()), [this, file] {
       if (callbacks_.onSelect) callbacks_.onSelect(file);
     }, std::move(remove), grid_);
     tile->show();
     tiles_.append(tile);
+    tilePaths_.append(file->path);
   }
   layoutTiles();
+}
+
+void DetectionFileListArea::showThumbnailOf(const QString& path) {
+  const QImage image = thumbnails_.thumbnail(path).value_or(QImage());
+  for (qsizetype i = 0; i < tiles_.size(); ++i) {
+    if (tilePaths_[i] == path) static_cast<DetectionTile*>(tiles_[i])->showThumbnail(image);
+  }
 }
 
 void DetectionFileListArea::layoutTiles() {

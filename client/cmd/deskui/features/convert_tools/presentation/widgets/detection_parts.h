@@ -7,6 +7,7 @@
 #include "core/widgets/responsive_dialog.h"
 #include "features/convert_tools/domain/format_detection_models.h"
 #include "features/convert_tools/presentation/widgets/convert_kit.h"
+#include "features/convert_tools/presentation/widgets/convert_thumbnails.h"
 #include "features/convert_tools/presentation/widgets/file_drop_zone.h"
 
 #include <QHash>
@@ -56,6 +57,7 @@ class DetectionFileListArea final : public CtBox {
 
  private:
   void layoutTiles();
+  void showThumbnailOf(const QString& path);
 
   Callbacks callbacks_;
   QLabel* headerTitle_ = nullptr;
@@ -75,7 +77,8 @@ class DetectionFileListArea final : public CtBox {
   QScrollArea* scroll_ = nullptr;
   QWidget* grid_ = nullptr;
   QList<QWidget*> tiles_;
-  QHash<QString, QImage> thumbnails_;
+  QStringList tilePaths_;
+  ConvertThumbnailQueue thumbnails_;
 };
 
 class DetectionSummaryCard final : public QWidget {

@@ -10,7 +10,6 @@
 #include "features/convert_tools/domain/convert_naming.h"
 
 #include <QDragEnterEvent>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QStackedWidget>
@@ -131,16 +130,11 @@ void FileDropZone::showPreviewOf(const QString& path) {
   previewPath_ = path;
   previewImage_ = QImage();
   if (!options_.showPreview) return;
-  // Read scaled: a large photo is decoded at thumbnail size.
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  const QSize size = reader.size();
-  if (size.isValid()) reader.setScaledSize(size.scaled(240, 240, Qt::KeepAspectRatioByExpanding));
-  const QImage image = reader.read();
-  if (!image.isNull()) {
-    const QImage cover = image.scaled(120, 120, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    previewImage_ = cover.copy((cover.width() - 120) / 2, (cover.height() - 120) / 2, 120, 120);
-  }
+  // On a worker, at thumbnail size; the zone shows a plain picture icon until it answers.
+  previewLoad_.load(path, [this](const QImage& image) {
+    previewImage_ = image;
+    restyle();
+  });
 }
 
 void FileDropZone::restyle() {
@@ -153,7 +147,10 @@ void FileDropZone::restyle() {
   }
   if (filePath_) {
     if (options_.showPreview) {
-      if (!previewImage_.isNull()) {
+      if (previewLoad_.isLoading()) {
+        preview_->setPixmap(core::theme::MaterialIcons::pixmap(QStringLiteral("image"), 48, toneColor(this, Tone::muted)));
+        preview_->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;").arg(toneColor(this, Tone::neutralBackground).name(QColor::HexArgb)));
+      } else if (!previewImage_.isNull()) {
         preview_->setPixmap(QPixmap::fromImage(previewImage_));
         preview_->setStyleSheet(QString());
       } else {

@@ -5,6 +5,7 @@
 
 #include "core/widgets/responsive_dialog.h"
 #include "features/convert_tools/presentation/widgets/convert_kit.h"
+#include "features/convert_tools/presentation/widgets/convert_thumbnails.h"
 
 #include <QImage>
 #include <QStringList>
@@ -62,6 +63,7 @@ class FileDropZone final : public ClickableBox {
   QToolButton* clear_ = nullptr;
   QString previewPath_;
   QImage previewImage_;
+  ConvertThumbnailSlot previewLoad_{QSize(120, 120)};
 };
 
 // The empty state of the list pages (batch conversion, format check): a tile with an icon, a

@@ -8,7 +8,6 @@
 #include "features/convert_tools/domain/convert_naming.h"
 
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QPainter>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -649,6 +648,7 @@ ImageConvertFilePreview::ImageConvertFilePreview(QWidget* parent) : CtBox(parent
   setObjectName(QStringLiteral("convert_lite_image_preview"));
   auto* row = ctRow(this, 14, {12, 12, 12, 12});
   thumbnail_ = new QLabel(this);
+  thumbnail_->setObjectName(QStringLiteral("convert_lite_image_preview_thumbnail"));
   thumbnail_->setFixedSize(64, 64);
   thumbnail_->setAlignment(Qt::AlignCenter);
   row->addWidget(thumbnail_);
@@ -660,11 +660,7 @@ ImageConvertFilePreview::ImageConvertFilePreview(QWidget* parent) : CtBox(parent
   column->addWidget(name_);
   column->addWidget(extension_);
   row->addWidget(texts, 1);
-  core::theme::onThemeChange(this, [this] {
-    const QString path = path_;
-    path_.clear();
-    setPath(path);
-  });
+  core::theme::onThemeChange(this, [this] { showThumbnail(); });
 }
 
 void ImageConvertFilePreview::setPath(const QString& path) {
@@ -674,16 +670,22 @@ void ImageConvertFilePreview::setPath(const QString& path) {
   core::widgets::setPlainText(name_, name);
   const int dot = name.lastIndexOf(QLatin1Char('.'));
   core::widgets::setPlainText(extension_, dot > 0 ? name.mid(dot + 1).toUpper() : QString());
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  const QSize size = reader.size();
-  if (size.isValid()) reader.setScaledSize(size.scaled(128, 128, Qt::KeepAspectRatioByExpanding));
-  const QImage image = reader.read();
-  if (image.isNull()) {
+  image_ = QImage();
+  // The decode runs on a worker; until it answers the tile shows a plain picture icon.
+  thumbnailLoad_.load(path, [this](const QImage& image) {
+    image_ = image;
+    showThumbnail();
+  });
+  showThumbnail();
+}
+
+void ImageConvertFilePreview::showThumbnail() {
+  if (thumbnailLoad_.isLoading()) {
+    thumbnail_->setPixmap(core::theme::MaterialIcons::pixmap(QStringLiteral("image"), 32, toneColor(this, Tone::muted)));
+  } else if (image_.isNull()) {
     thumbnail_->setPixmap(core::theme::MaterialIcons::pixmap(QStringLiteral("broken_image"), 32, toneColor(this, Tone::neutral)));
   } else {
-    const QImage cover = image.scaled(64, 64, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    thumbnail_->setPixmap(QPixmap::fromImage(cover.copy((cover.width() - 64) / 2, (cover.height() - 64) / 2, 64, 64)));
+    thumbnail_->setPixmap(QPixmap::fromImage(image_));
   }
 }
 

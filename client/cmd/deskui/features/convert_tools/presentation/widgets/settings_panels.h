@@ -5,8 +5,10 @@
 // its page passes and reports every change through a callback.
 
 #include "features/convert_tools/presentation/widgets/convert_controls.h"
+#include "features/convert_tools/presentation/widgets/convert_thumbnails.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QList>
 #include <QStringList>
 
@@ -280,13 +282,18 @@ class ImageConvertFilePreview final : public CtBox {
 
  public:
   explicit ImageConvertFilePreview(QWidget* parent = nullptr);
+  // The name at once, the thumbnail once a worker made it.
   void setPath(const QString& path);
 
  private:
+  void showThumbnail();
+
   QLabel* thumbnail_ = nullptr;
   QLabel* name_ = nullptr;
   QLabel* extension_ = nullptr;
   QString path_;
+  QImage image_;
+  ConvertThumbnailSlot thumbnailLoad_{QSize(64, 64)};
 };
 
 // The clear and start buttons of the video-to-GIF, SVG and ICO pages.

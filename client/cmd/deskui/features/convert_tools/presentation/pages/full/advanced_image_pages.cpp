@@ -9,6 +9,7 @@
 #include "features/convert_tools/domain/conversion_settings.h"
 #include "features/convert_tools/domain/convert_naming.h"
 
+#include <QSlider>
 #include <QVBoxLayout>
 
 namespace features::convert_tools {

@@ -1,0 +1,66 @@
+#pragma once
+
+// Reading pictures within a pixel cap: the size comes from the header before any pixel is
+// decoded, so a file that only claims a huge size costs nothing. Pure file work, meant for a
+// worker thread (a decode may take seconds).
+
+#include "core/i18n/i18n_service.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+class QIODevice;
+
+namespace features::convert_tools {
+
+// The most pixels a picture may have to be decoded, the image tools' cap (300 million: a
+// 16000 × 16000 photo fits; larger ones would need gigabytes per copy).
+inline constexpr qint64 kMaxConvertImagePixels = 300'000'000;
+
+// A picture that cannot be used for a reason of its own: it is damaged or no picture, or its
+// header claims more pixels than the cap.
+class ConvertImageError final : public std::runtime_error {
+ public:
+  enum class Kind { damaged, tooLarge };
+
+  [[nodiscard]] static ConvertImageError damaged(const QString& path);
+  [[nodiscard]] static ConvertImageError tooLarge(const QString& path, QSize size);
+
+  [[nodiscard]] Kind kind() const { return kind_; }
+  [[nodiscard]] const QString& path() const { return path_; }
+  // The size the header claims (tooLarge only).
+  [[nodiscard]] QSize size() const { return size_; }
+  // The text's key in the tables, its Chinese text and the values of its placeholders.
+  [[nodiscard]] QString key() const;
+  [[nodiscard]] QString fallback() const;
+  [[nodiscard]] core::i18n::I18nArgs args() const;
+  // The Chinese text filled in.
+  [[nodiscard]] QString message() const;
+
+ private:
+  ConvertImageError(Kind kind, QString path, QSize size);
+
+  Kind kind_;
+  QString path_;
+  QSize size_;
+};
+
+// The picture failure inside a caught exception, if it is one.
+[[nodiscard]] std::optional<ConvertImageError> convertImageErrorOf(const std::exception_ptr& error);
+
+// The picture the device holds, by content (the extension is not consulted). Raises
+// ConvertImageError: tooLarge from the header before anything is decoded, damaged when it is no
+// picture or its data cannot be decoded.
+[[nodiscard]] QImage decodeConvertImage(QIODevice& device, const QString& path);
+
+// A thumbnail of exactly `cover` (the centre of the picture, filling it), decoded scaled down
+// and within the cap; null when the file is missing, unreadable, damaged or too large. Never raises.
+[[nodiscard]] QImage loadConvertThumbnail(const QString& path, QSize cover);
+
+}  // namespace features::convert_tools
