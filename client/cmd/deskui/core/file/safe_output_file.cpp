@@ -67,14 +67,16 @@ QString fileNameExtension(const QString& fileName) {
   return dot <= 0 ? QString() : fileName.mid(dot);
 }
 
-QString SafeOutputFile::reserve(const QString& requestedPath) {
+namespace {
+
+// The first free candidate, created and left open in `file`.
+QString reserveOpen(const QString& requestedPath, QFile& file) {
   const Requested r = prepare(requestedPath);
   for (int n = 0; n <= kMaxSuffix; ++n) {
     const QString candidate = r.candidate(n);
-    QFile file(candidate);
+    file.setFileName(candidate);
     errno = 0;
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-      file.close();
       return candidate;
     }
     const int systemError = errno;
@@ -86,14 +88,21 @@ QString SafeOutputFile::reserve(const QString& requestedPath) {
   throw OutputPathExhaustedError();
 }
 
+}  // namespace
+
+QString SafeOutputFile::reserve(const QString& requestedPath) {
+  QFile file;
+  const QString path = reserveOpen(requestedPath, file);
+  file.close();
+  return path;
+}
+
 QString SafeOutputFile::writeWith(const QString& requestedPath, const std::function<void(QIODevice&)>& write) {
-  const QString path = reserve(requestedPath);
+  // Written through the handle that reserved the name: opening it again with truncation would make
+  // the file system write it out at close, for every file.
+  QFile file;
+  const QString path = reserveOpen(requestedPath, file);
   try {
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      throw LocalFileError(writeFailureCause(path, errno), path, QStringLiteral("cannot open ") + path);
-    }
     write(file);
     errno = 0;
     if (!file.flush()) {
