@@ -128,9 +128,7 @@ TEST(VoiceSessionEndToEnd, DemoTurnTranscribesSpeaksAndListensAgain) {
 
 TEST(VoiceSessionEndToEnd, NullSinkSoundServer) {
   NullSinkSoundServer server;
-  if (!server.running()) {
-    GTEST_SKIP() << "no sound server can run here";
-  }
+  ASSERT_TRUE(server.running()) << "no sound server could start (scripts/install-deps.sh installs pulseaudio)";
   VoiceLoopbackHarness h({.soundServer = true});
   runSession(h, [&] { EXPECT_TRUE(server.addSink(QStringLiteral("corvane_second"))); });
 }
