@@ -1,9 +1,11 @@
 // The local document tools on large inputs, each beside the command-line tool that does the same
-// work, one run each: merging 50 PDFs and splitting a 500-page PDF (beside qpdf --empty --pages and
-// qpdf --split-pages), 32 photos and scans to one PDF (beside img2pdf), rendering 500 pages 150 px
-// wide (beside pdftoppm -scale-to-x 150), hashing a 2 GB file (beside sha256sum and rhash with the
-// same five digests), the line diff of two 20,000-line files (beside diff --minimal), and statistics
-// and transforms of a 5 MB paste with the typing latency of the statistics and transform pages.
+// work, one run each: merging 50 PDFs, merging 20 PDFs of scanned pages (70 MB or so in all, where
+// memory shows how many copies of its inputs a merge holds) and splitting a 500-page PDF (beside
+// qpdf --empty --pages and qpdf --split-pages), 32 photos and scans to one PDF (beside img2pdf),
+// rendering 500 pages 150 px wide (beside pdftoppm -scale-to-x 150), hashing a 2 GB file (beside
+// sha256sum and rhash with the same five digests), the line diff of two 20,000-line files (beside
+// diff --minimal), and statistics and transforms of a 5 MB paste with the typing latency of the
+// statistics and transform pages.
 // Reported per run: the wall time and the peak resident memory (ours: the process's peak, reset
 // before the run, and how far it grew above what the process held then; a tool's: its own peak).
 // At the end each of ours is printed as a ratio to its tool: time, and our growth to its peak.
@@ -26,6 +28,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -52,6 +57,8 @@ namespace dt = features::document_tools;
 
 constexpr int kMergeFiles = 50;
 constexpr int kMergePagesEach = 10;
+constexpr int kLargeMergeFiles = 20;
+constexpr int kLargeMergePagesEach = 3;
 constexpr int kLongPdfPages = 500;
 constexpr qint64 kHashBytes = 2LL * 1024 * 1024 * 1024;
 constexpr int kDiffLines = 20000;
@@ -79,6 +86,32 @@ const QStringList& mergeInputs() {
     for (int i = 0; i < kMergeFiles; ++i) {
       list << workPath(QStringLiteral("merge-%1.pdf").arg(i));
       dt::testing::writeNumberedPdf(list.back(), kMergePagesEach);
+    }
+    return list;
+  }();
+  return files;
+}
+
+// PDFs whose pages are noisy scans, so that each file is a few megabytes.
+const QStringList& largeMergeInputs() {
+  static const QStringList files = [] {
+    QStringList list;
+    QRandomGenerator random(11);
+    QImage scan(1200, 900, QImage::Format_RGB32);
+    for (int i = 0; i < kLargeMergeFiles; ++i) {
+      list << workPath(QStringLiteral("large-merge-%1.pdf").arg(i));
+      QPdfWriter writer(list.back());
+      writer.setPageSize(QPageSize(QPageSize::A4));
+      writer.setResolution(72);
+      QPainter painter(&writer);
+      for (int page = 0; page < kLargeMergePagesEach; ++page) {
+        if (page > 0) writer.newPage();
+        for (int y = 0; y < scan.height(); ++y) {
+          auto* row = reinterpret_cast<QRgb*>(scan.scanLine(y));
+          for (int x = 0; x < scan.width(); ++x) row[x] = random.generate() | 0xFF000000u;
+        }
+        painter.drawImage(QRectF(0, 0, 595, 446), scan);
+      }
     }
     return list;
   }();
@@ -277,6 +310,23 @@ void BM_MergeFiftyPdfs_qpdf(benchmark::State& state) {
   measureTool(state, args);
 }
 
+void BM_MergeTwentyLargePdfs(benchmark::State& state) {
+  QList<dt::PdfMergeInput> inputs;
+  for (const QString& f : largeMergeInputs()) inputs.append({f, {}});
+  measureOurs(state, [&] {
+    const QString out = QDir(freshFolder(QStringLiteral("large-merge-ours"))).filePath(QStringLiteral("merged.pdf"));
+    const auto result = core::async::blockingWait(dt::PdfService::instance().mergeInputs(inputs, {}, out), std::chrono::minutes(10));
+    return result.success && result.pageCount == kLargeMergeFiles * kLargeMergePagesEach;
+  });
+}
+void BM_MergeTwentyLargePdfs_qpdf(benchmark::State& state) {
+  std::vector<std::string> args{"qpdf", "--empty", "--pages"};
+  for (const QString& f : largeMergeInputs()) args.push_back(s(f));
+  args.push_back("--");
+  args.push_back(s(QDir(freshFolder(QStringLiteral("large-merge-qpdf"))).filePath(QStringLiteral("merged.pdf"))));
+  measureTool(state, args);
+}
+
 void BM_SplitFiveHundredPages(benchmark::State& state) {
   measureOurs(state, [&] {
     const QString out = freshFolder(QStringLiteral("split-ours"));
@@ -451,6 +501,8 @@ void BM_TypingInTextTransformOfFiveMegabytes(benchmark::State& state) {
 #define DOCUMENT_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime()
 DOCUMENT_BENCH(BM_MergeFiftyPdfs);
 DOCUMENT_BENCH(BM_MergeFiftyPdfs_qpdf);
+DOCUMENT_BENCH(BM_MergeTwentyLargePdfs);
+DOCUMENT_BENCH(BM_MergeTwentyLargePdfs_qpdf);
 DOCUMENT_BENCH(BM_SplitFiveHundredPages);
 DOCUMENT_BENCH(BM_SplitFiveHundredPages_qpdf);
 DOCUMENT_BENCH(BM_ImagesToPdf);
@@ -491,6 +543,7 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   void printRatios() const {
     const std::pair<const char*, const char*> pairs[] = {
         {"BM_MergeFiftyPdfs", "BM_MergeFiftyPdfs_qpdf"},
+        {"BM_MergeTwentyLargePdfs", "BM_MergeTwentyLargePdfs_qpdf"},
         {"BM_SplitFiveHundredPages", "BM_SplitFiveHundredPages_qpdf"},
         {"BM_ImagesToPdf", "BM_ImagesToPdf_img2pdf"},
         {"BM_RenderFiveHundredPagesAt150", "BM_RenderFiveHundredPagesAt150_pdftoppm"},

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <numeric>
 
 namespace features::document_tools::pdf_engine {
 
@@ -209,23 +210,69 @@ pdf_module::PageSession& PdfEngineInstance::session() {
   return *session_;
 }
 
+const std::string& PdfEngineInstance::sourceBytes(const QByteArray& bytes) {
+  if (lastSource_.constData() != bytes.constData() || lastSource_.size() != bytes.size() || lastSource_.isNull()) {
+    lastSourceBytes_ = stdBytes(bytes);
+    lastSource_ = bytes;
+  }
+  return lastSourceBytes_;
+}
+
 int PdfEngineInstance::pageCount(const QByteArray& bytes, const QString& path) {
-  return namingTheFile(path, [&] { return session().pageCount(stdBytes(bytes)); });
+  return namingTheFile(path, [&] { return session().pageCount(sourceBytes(bytes)); });
 }
 
 QByteArray PdfEngineInstance::extractPages(const QByteArray& source, const QList<int>& indices, const QString& path) {
   return namingTheFile(path, [&] {
-    return qtBytes(session().extractPages(stdBytes(source), std::vector<int>(indices.cbegin(), indices.cend())));
+    return qtBytes(session().extractPages(sourceBytes(source), std::vector<int>(indices.cbegin(), indices.cend())));
   });
 }
 
 QByteArray PdfEngineInstance::merge(const QList<QByteArray>& sources) {
-  std::vector<std::string> all;
-  all.reserve(static_cast<size_t>(sources.size()));
-  for (const auto& s : sources) {
-    all.push_back(stdBytes(s));
+  if (sources.isEmpty()) {
+    throw std::invalid_argument("nothing to merge");
   }
-  return qtBytes(session().merge(all));
+  for (const QByteArray& source : sources) {
+    const int count = openMergeInput(source);
+    QList<int> all(count);
+    std::iota(all.begin(), all.end(), 0);
+    appendMergeInput(all);
+  }
+  QByteArray merged;
+  writeMerged([&merged](const char* data, size_t size) { merged.append(data, static_cast<qsizetype>(size)); });
+  return merged;
+}
+
+int PdfEngineInstance::openMergeInput(const QByteArray& source, const QString& path) {
+  mergeInput_ = source;
+  return namingTheFile(path, [&] {
+    return session().openMergeInput(mergeInput_.constData(), static_cast<size_t>(mergeInput_.size()));
+  });
+}
+
+void PdfEngineInstance::appendMergeInput(const QList<int>& indices, const QString& path) {
+  const bool kept = namingTheFile(path, [&] {
+    return session().appendMergeInput(std::vector<int>(indices.cbegin(), indices.cend()));
+  });
+  if (kept) {
+    mergedSource_ = mergeInput_;
+    mergedPath_ = path;
+  }
+  mergeInput_ = QByteArray();
+}
+
+void PdfEngineInstance::writeMerged(const ByteSink& sink) {
+  // Only the input kept whole is still read while writing: what fails then is its damage.
+  if (mergedSource_.isNull()) {
+    session().writeMerged(sink);
+  } else {
+    namingTheFile(mergedPath_, [&] {
+      session().writeMerged(sink);
+      return 0;
+    });
+  }
+  mergedSource_ = QByteArray();
+  mergedPath_.clear();
 }
 
 QByteArray PdfEngineInstance::rotatePages(const QByteArray& source, const QMap<int, int>& angles, const QString& path) {
@@ -253,9 +300,7 @@ ImagePlacement placeImage(double imageWidth, double imageHeight, PdfPageSizePoin
   return p;
 }
 
-QByteArray imagesToPdf(const QStringList& paths, PdfPageSizePoints size, bool fitToPage) {
-  std::vector<qpdf_backend::ImagePage> pages;
-  pages.reserve(static_cast<size_t>(paths.size()));
+ImagesPdfDocument::ImagesPdfDocument(const QStringList& paths, PdfPageSizePoints size, bool fitToPage) {
   for (const QString& path : paths) {
     qpdf_backend::ImagePage page = imagePage(readWholeFile(path), path);
     const ImagePlacement at = placeImage(page.width, page.height, size, fitToPage);
@@ -265,9 +310,26 @@ QByteArray imagesToPdf(const QStringList& paths, PdfPageSizePoints size, bool fi
     page.y = at.y;
     page.drawWidth = at.width;
     page.drawHeight = at.height;
-    pages.push_back(std::move(page));
+    // The module comes in after the first image, so an unreadable first file is named before it.
+    if (!document_) {
+      document_ = pdfModule().openImagesDocument();
+    }
+    document_->addPage(page);
   }
-  return qtBytes(pdfModule().buildImagesPdf(pages));
+  if (!document_) {
+    document_ = pdfModule().openImagesDocument();
+  }
+}
+
+ImagesPdfDocument::~ImagesPdfDocument() = default;
+
+void ImagesPdfDocument::write(const ByteSink& sink) { document_->write(sink); }
+
+QByteArray imagesToPdf(const QStringList& paths, PdfPageSizePoints size, bool fitToPage) {
+  ImagesPdfDocument document(paths, size, fitToPage);
+  QByteArray bytes;
+  document.write([&bytes](const char* data, size_t n) { bytes.append(data, static_cast<qsizetype>(n)); });
+  return bytes;
 }
 
 void renderAllPages(const QString& path, int width, const RenderEvents& events, QList<QByteArray>& out) {

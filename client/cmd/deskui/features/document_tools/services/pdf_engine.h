@@ -14,15 +14,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace features::document_tools::pdf_module {
 class PageSession;
+class ImagesDocument;
 }
 
 namespace features::document_tools::pdf_engine {
@@ -58,6 +61,9 @@ class PdfArgumentError final : public std::invalid_argument {
 // The text of any caught failure, as failure texts and warnings carry it.
 [[nodiscard]] QString errorText(const std::exception_ptr& error);
 
+// Where a written document goes, piece by piece; what it raises ends the write and reaches the caller.
+using ByteSink = std::function<void(const char* data, std::size_t size)>;
+
 // The whole file; raises a core::file::LocalFileError naming the path and the cause.
 [[nodiscard]] QByteArray readWholeFile(const QString& path);
 
@@ -78,12 +84,29 @@ class PdfEngineInstance final {
   [[nodiscard]] QByteArray extractPages(const QByteArray& source, const QList<int>& indices, const QString& path = {});
   // The first source with the pages of every further one appended, in order.
   [[nodiscard]] QByteArray merge(const QList<QByteArray>& sources);
+  // The same merge built one input at a time, each read, copied in and released before the next:
+  // the merged document holds the pages taken so far, and the first input's bytes only when it is
+  // taken whole (it is then the merged document, its catalogue kept).
+  // Opens the next input and answers its page count.
+  [[nodiscard]] int openMergeInput(const QByteArray& source, const QString& path = {});
+  // Appends the listed 0-based pages of the input just opened, in list order, and closes it.
+  void appendMergeInput(const QList<int>& indices, const QString& path = {});
+  // Writes the merged document and drops it.
+  void writeMerged(const ByteSink& sink);
   // Each listed page turned by its angle (degrees, added to the page's own rotation).
   [[nodiscard]] QByteArray rotatePages(const QByteArray& source, const QMap<int, int>& angles, const QString& path = {});
 
  private:
   pdf_module::PageSession& session();
+  // The engine's copy of a source: made once however many pages of one split come from it.
+  const std::string& sourceBytes(const QByteArray& bytes);
+  // Read by the session's merge without a copy, so declared before it (and destroyed after it).
+  QByteArray mergeInput_;
+  QByteArray mergedSource_;
+  QString mergedPath_;
   std::unique_ptr<pdf_module::PageSession> session_;
+  QByteArray lastSource_;  // kept, so that its data cannot be another source's while it is the key
+  std::string lastSourceBytes_;
 };
 
 // Where an image stands on its page (PDF points, origin at the bottom left).
@@ -102,6 +125,20 @@ inline constexpr double kImagePageMargin = 20;
 // unless its orientation or colour model asks for decoding; other images are embedded as decoded
 // pixels. Raises for a file that cannot be read or decoded.
 [[nodiscard]] QByteArray imagesToPdf(const QStringList& paths, PdfPageSizePoints page, bool fitToPage);
+
+// The same document, built one image at a time (each read, decoded when it must be, and
+// compressed into the document before the next is read) and held until it is written.
+class ImagesPdfDocument final {
+ public:
+  ImagesPdfDocument(const QStringList& paths, PdfPageSizePoints page, bool fitToPage);
+  ~ImagesPdfDocument();
+  ImagesPdfDocument(const ImagesPdfDocument&) = delete;
+  ImagesPdfDocument& operator=(const ImagesPdfDocument&) = delete;
+  void write(const ByteSink& sink);
+
+ private:
+  std::unique_ptr<pdf_module::ImagesDocument> document_;
+};
 
 // Page rendering. A page that fails has an empty entry, so the list always holds one entry per
 // page of the document.

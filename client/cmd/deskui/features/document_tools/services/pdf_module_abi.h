@@ -8,6 +8,7 @@
 #include "features/document_tools/services/pdf_engine.h"
 #include "features/document_tools/services/pdf_qpdf.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,7 +16,7 @@
 
 namespace features::document_tools::pdf_module {
 
-inline constexpr unsigned kPdfModuleAbiVersion = 1;
+inline constexpr unsigned kPdfModuleAbiVersion = 2;
 inline constexpr char kPdfModuleFileName[] = "libcorvane_pdf.so";
 inline constexpr char kPdfModuleEntryName[] = "corvane_pdf_module";
 
@@ -25,20 +26,30 @@ class PageSession {
   virtual ~PageSession() = default;
   virtual int pageCount(const std::string& bytes) = 0;
   virtual std::string extractPages(const std::string& source, const std::vector<int>& indices) = 0;
-  virtual std::string merge(const std::vector<std::string>& sources) = 0;
   virtual std::string rotatePages(const std::string& source, const std::vector<std::pair<int, int>>& angles) = 0;
+  virtual int openMergeInput(const char* data, std::size_t size) = 0;
+  virtual bool appendMergeInput(const std::vector<int>& indices) = 0;
+  virtual void writeMerged(const qpdf_backend::ByteSink& sink) = 0;
+};
+
+// qpdf_backend::ImagesPdf, likewise.
+class ImagesDocument {
+ public:
+  virtual ~ImagesDocument() = default;
+  virtual void addPage(const qpdf_backend::ImagePage& page) = 0;
+  virtual void write(const qpdf_backend::ByteSink& sink) = 0;
 };
 
 struct PdfModuleTable {
   unsigned abiVersion = 0;
   std::unique_ptr<PageSession> (*openSession)() = nullptr;
-  std::string (*buildImagesPdf)(const std::vector<qpdf_backend::ImagePage>& pages) = nullptr;
+  std::unique_ptr<ImagesDocument> (*openImagesDocument)() = nullptr;
   // As pdf_engine::renderAllPages.
   void (*renderAllPages)(const QString& path, int width, const pdf_engine::RenderEvents& events,
                          QList<QByteArray>& out) = nullptr;
 
   [[nodiscard]] bool complete() const {
-    return openSession != nullptr && buildImagesPdf != nullptr && renderAllPages != nullptr;
+    return openSession != nullptr && openImagesDocument != nullptr && renderAllPages != nullptr;
   }
 };
 

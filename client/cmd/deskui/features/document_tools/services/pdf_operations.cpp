@@ -8,6 +8,7 @@
 #include "features/document_tools/services/pdf_service.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -64,6 +65,19 @@ void appendSkipped(QStringList& out, qint64 lo, qint64 hi) {
 
 QString baseNameOf(const QString& path) { return QFileInfo(path).completeBaseName(); }
 
+// Into the open output file, counting; a short write raises as SafeOutputFile's own writes do.
+pdf_engine::ByteSink deviceSink(QIODevice& device, qint64& written) {
+  return [&device, &written](const char* data, size_t size) {
+    errno = 0;
+    if (device.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
+      const auto* file = qobject_cast<QFile*>(&device);
+      const QString path = file ? file->fileName() : QString();
+      throw core::file::LocalFileError(core::file::writeFailureCause(path, errno), path, QStringLiteral("short write ") + path);
+    }
+    written += static_cast<qint64>(size);
+  };
+}
+
 // The problem of a failed write that every later output of the same folder would meet too.
 std::optional<PdfProblem> outputFailure(const std::exception_ptr& error) {
   const auto local = core::file::localFailureOf(error);
@@ -88,11 +102,12 @@ QCoro::Task<PdfPageRangeResult> PdfService::extractPageRange(QByteArray source, 
   pdfOperationsLog().d(QStringLiteral("_extractPageRange: 页面索引=") + bracketedList(indices) + QStringLiteral(", 输出=") +
                        outputPath);
   struct Built {
-    QByteArray bytes;
+    Written written;
     QList<qint64> failed;
     qint64 valid = 0;
   };
-  auto build = [source, indices, engine] {
+  // Built and written in one step of the worker.
+  auto build = [source, indices, engine, outputPath] {
     const auto shared = engine ? engine : std::make_shared<pdf_engine::PdfEngineInstance>();
     pdf_engine::PdfEngineInstance& instance = *shared;
     const int count = instance.pageCount(source);
@@ -109,32 +124,33 @@ QCoro::Task<PdfPageRangeResult> PdfService::extractPageRange(QByteArray source, 
       throw pdf_engine::PdfPlainError(QStringLiteral("没有成功提取任何页面"));
     }
     out.valid = valid.size();
-    out.bytes = instance.extractPages(source, valid);
+    const QByteArray bytes = instance.extractPages(source, valid);
+    out.written = Written{core::file::SafeOutputFile::writeBytes(outputPath, bytes), bytes.size()};
     return out;
   };
   const Built built = co_await core::async::runOnWorker(build);
-  const Written written = co_await writeBytes(outputPath, built.bytes);
   pdfOperationsLog().d(QStringLiteral("范围保存成功: ") + QString::number(built.valid) + QStringLiteral("/") +
-                       QString::number(indices.size()) + QStringLiteral(" 页, ") + QString::number(written.bytes) +
+                       QString::number(indices.size()) + QStringLiteral(" 页, ") + QString::number(built.written.bytes) +
                        QStringLiteral(" 字节"));
-  co_return PdfPageRangeResult{written.path, built.valid, indices.size(), built.failed};
+  co_return PdfPageRangeResult{built.written.path, built.valid, indices.size(), built.failed};
 }
 
 QCoro::Task<QString> PdfService::extractSinglePage(QByteArray source, int index, QString outputPath,
                                                    std::shared_ptr<pdf_engine::PdfEngineInstance> engine) {
   pdfOperationsLog().d(QStringLiteral("_extractSinglePage: 页面索引=") + QString::number(index) + QStringLiteral(", 输出=") +
                        outputPath);
-  auto build = [source, index, engine] {
+  // Built and written in one step of the worker.
+  auto build = [source, index, engine, outputPath] {
     const auto shared = engine ? engine : std::make_shared<pdf_engine::PdfEngineInstance>();
     pdf_engine::PdfEngineInstance& instance = *shared;
     const int count = instance.pageCount(source);
     if (index < 0 || index >= count) {
       throw pdf_engine::PdfArgumentError(QStringLiteral("页面索引 %1 超出范围 (0-%2)").arg(index).arg(count - 1));
     }
-    return instance.extractPages(source, {index});
+    const QByteArray bytes = instance.extractPages(source, {index});
+    return Written{core::file::SafeOutputFile::writeBytes(outputPath, bytes), bytes.size()};
   };
-  const QByteArray bytes = co_await core::async::runOnWorker(build);
-  const Written written = co_await writeBytes(outputPath, bytes);
+  const Written written = co_await core::async::runOnWorker(build);
   pdfOperationsLog().d(QStringLiteral("页面 ") + QString::number(index) + QStringLiteral(" 保存成功: ") +
                        QString::number(written.bytes) + QStringLiteral(" 字节"));
   co_return written.path;
@@ -149,40 +165,36 @@ QCoro::Task<PdfResult> PdfService::mergeInputs(QList<PdfMergeInput> inputs, PdfP
     co_return PdfResult::fail(QStringLiteral("没有要合并的文件"));
   }
   try {
-    // One engine instance for the whole merge; each step uses it on the worker, one at a time.
+    // One engine instance for the whole merge; each step uses it on the worker, one at a time. Each
+    // input is read, copied into the merged document and released in its own step.
     auto instance = std::make_shared<pdf_engine::PdfEngineInstance>();
-    QList<QByteArray> documents;
     qint64 total = 0;
     for (qsizetype i = 0; i < inputs.size(); ++i) {
       const PdfMergeInput input = inputs.at(i);
       pdfOperationsLog().d(QStringLiteral("处理文件: ") + input.path);
-      struct Prepared {
-        QByteArray bytes;
-        qint64 pages = 0;
-      };
-      auto prepare = [instance, input] {
-        const QByteArray bytes = pdf_engine::readWholeFile(input.path);
-        const int count = instance->pageCount(bytes, input.path);
+      auto append = [instance, input] {
+        const int count = instance->openMergeInput(pdf_engine::readWholeFile(input.path), input.path);
         const QList<int> indices = PdfService::resolvePageIndices(input.ranges, count);
         if (indices.isEmpty()) {
           throw pdf_engine::PdfArgumentError(QFileInfo(input.path).fileName() + QStringLiteral(" 没有有效的页面范围"));
         }
-        if (indices.size() == count) {
-          return Prepared{bytes, count};
-        }
-        return Prepared{instance->extractPages(bytes, indices, input.path), indices.size()};
+        instance->appendMergeInput(indices, input.path);
+        return qint64(indices.size());
       };
-      const Prepared prepared = co_await core::async::runOnWorker(prepare);
-      documents.append(prepared.bytes);
-      total += prepared.pages;
+      total += co_await core::async::runOnWorker(append);
       if (onProgress) {
         onProgress(i + 1, inputs.size());
       }
     }
-    auto merge = [instance, documents] { return instance->merge(documents); };
-    const QByteArray bytes = co_await core::async::runOnWorker(merge);
+    // Written straight into the output file, with no copy of the whole document in memory.
+    auto write = [instance, outputPath] {
+      qint64 size = 0;
+      const QString path = core::file::SafeOutputFile::writeWith(
+          outputPath, [&](QIODevice& device) { instance->writeMerged(deviceSink(device, size)); });
+      return Written{path, size};
+    };
+    const Written written = co_await core::async::runOnWorker(write);
     instance.reset();
-    const Written written = co_await writeBytes(outputPath, bytes);
     pdfOperationsLog().i(QStringLiteral("合并完成: ") + QString::number(total) + QStringLiteral(" 页, ") +
                          QString::number(written.bytes) + QStringLiteral(" 字节"));
     co_return PdfResult::ok(total, written.path, std::nullopt, written.bytes);
@@ -434,9 +446,15 @@ QCoro::Task<PdfResult> PdfService::imagesToPdf(bool fitToPage, QStringList image
                                                PdfImagePageSize pageSize) {
   try {
     const PdfPageSizePoints page = pdfImagePageSizePoints(pageSize);
-    auto build = [imagePaths, page, fitToPage] { return pdf_engine::imagesToPdf(imagePaths, page, fitToPage); };
-    const QByteArray bytes = co_await core::async::runOnWorker(build);
-    const Written written = co_await writeBytes(outputPath, bytes);
+    // Every image in first, then written straight into the output file.
+    auto build = [imagePaths, page, fitToPage, outputPath] {
+      pdf_engine::ImagesPdfDocument document(imagePaths, page, fitToPage);
+      qint64 size = 0;
+      const QString path = core::file::SafeOutputFile::writeWith(
+          outputPath, [&](QIODevice& device) { document.write(deviceSink(device, size)); });
+      return Written{path, size};
+    };
+    const Written written = co_await core::async::runOnWorker(build);
     co_return PdfResult::ok(imagePaths.size(), written.path, std::nullopt, written.bytes);
   } catch (...) {
     const auto error = std::current_exception();

@@ -1,6 +1,9 @@
 #include "features/document_tools/services/pdf_qpdf.h"
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -10,6 +13,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <stdexcept>
 
 namespace features::document_tools::qpdf_backend {
@@ -22,18 +26,68 @@ std::unique_ptr<QPDF> quietPdf() {
   return pdf;
 }
 
-std::string savedBytes(QPDF& pdf) {
-  QPDFWriter writer(pdf);
-  writer.setOutputMemory();
-  writer.write();
-  const auto buffer = writer.getBufferSharedPointer();
-  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-}
+// The writer's many small pieces, handed on in larger ones. qpdf finishes pipelines from
+// destructors, so nothing may leave it: the sink's first failure is kept and ends the handing on.
+class SinkPipeline final : public Pipeline {
+ public:
+  explicit SinkPipeline(const ByteSink& sink) : Pipeline("output", nullptr), sink_(sink) {}
+  void write(unsigned char const* data, size_t len) override {
+    if (failure_) {
+      return;
+    }
+    pending_.append(reinterpret_cast<const char*>(data), len);
+    if (pending_.size() >= kPiece) {
+      finish();
+    }
+  }
+  void finish() noexcept override {
+    if (failure_ || pending_.empty()) {
+      return;
+    }
+    try {
+      sink_(pending_.data(), pending_.size());
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+    pending_.clear();
+  }
+  [[nodiscard]] const std::exception_ptr& failure() const { return failure_; }
+
+ private:
+  static constexpr size_t kPiece = 64 * 1024;
+  const ByteSink& sink_;
+  std::string pending_;
+  std::exception_ptr failure_;
+};
+
+// Decoded samples held compressed until the writer asks for them, when they come back as they
+// were: the writer then compresses them itself, so the file is the one it always wrote.
+class DeflatedSamples final : public QPDFObjectHandle::StreamDataProvider {
+ public:
+  explicit DeflatedSamples(const std::string& samples) {
+    Pl_Buffer collected("held samples");
+    Pl_Flate deflate("held samples", &collected, Pl_Flate::a_deflate);
+    deflate.write(reinterpret_cast<const unsigned char*>(samples.data()), samples.size());
+    deflate.finish();
+    held_ = collected.getBufferSharedPointer();
+  }
+  void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override {
+    Pl_Flate inflate("held samples", pipeline, Pl_Flate::a_inflate);
+    inflate.write(held_->getBuffer(), held_->getSize());
+    inflate.finish();
+  }
+
+ private:
+  std::shared_ptr<Buffer> held_;
+};
 
 QPDFObjectHandle imageStream(QPDF& pdf, const std::string& data, int width, int height, const char* colourSpace, bool dct) {
   auto stream = QPDFObjectHandle::newStream(&pdf);
-  stream.replaceStreamData(data, dct ? QPDFObjectHandle::newName("/DCTDecode") : QPDFObjectHandle::newNull(),
-                           QPDFObjectHandle::newNull());
+  if (dct) {
+    stream.replaceStreamData(data, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+  } else {
+    stream.replaceStreamData(std::make_shared<DeflatedSamples>(data), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  }
   auto dict = stream.getDict();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
   dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
@@ -44,6 +98,76 @@ QPDFObjectHandle imageStream(QPDF& pdf, const std::string& data, int width, int 
   return stream;
 }
 
+// qpdf reads much of a document only when its pages are copied or written: a failure there is the
+// document's damage (or its lock), like one while opening it.
+template <class F>
+auto asDocumentError(F&& step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const DocumentError&) {
+    throw;
+  } catch (const QPDFExc& e) {
+    throw DocumentError(e.getErrorCode() == qpdf_e_password ? DocumentError::Kind::encrypted : DocumentError::Kind::damaged,
+                        e.what());
+  } catch (const std::exception& e) {
+    throw DocumentError(DocumentError::Kind::damaged, e.what());
+  }
+}
+
+// A failure of the sink (the output file's) reaches the caller as it was raised; qpdf's own, which
+// come from reading what the document still holds unread, as a DocumentError.
+void writeTo(QPDF& pdf, const ByteSink& sink) {
+  SinkPipeline out(sink);
+  try {
+    asDocumentError([&] {
+      QPDFWriter writer(pdf);
+      writer.setOutputPipeline(&out);
+      writer.write();
+      out.finish();
+      return 0;
+    });
+  } catch (...) {
+    if (out.failure()) {
+      std::rethrow_exception(out.failure());
+    }
+    throw;
+  }
+  if (out.failure()) {
+    std::rethrow_exception(out.failure());
+  }
+}
+
+std::string savedBytes(QPDF& pdf) {
+  std::string bytes;
+  writeTo(pdf, [&bytes](const char* data, size_t size) { bytes.append(data, size); });
+  return bytes;
+}
+
+// Opened from memory it does not own, the page tree read under the guard: a damaged file most
+// often fails there.
+std::unique_ptr<QPDF> openDocument(const char* data, size_t size) {
+  return asDocumentError([&] {
+    auto pdf = quietPdf();
+    pdf->processMemoryFile("document", data, size);
+    (void)QPDFPageDocumentHelper(*pdf).getAllPages();
+    return pdf;
+  });
+}
+
+// The listed pages as a document of their own, as a split writes one.
+std::string pagesAsDocument(const std::vector<QPDFPageObjectHelper>& pages, const std::vector<int>& indices) {
+  auto output = quietPdf();
+  output->emptyPDF();
+  QPDFPageDocumentHelper outputPages(*output);
+  for (const int index : indices) {
+    // A page taken twice is copied once; qpdf then adds a shallow copy, so both stay in the tree.
+    outputPages.addPage(pages.at(static_cast<size_t>(index)), false);
+  }
+  return savedBytes(*output);
+}
+
 }  // namespace
 
 struct Session::Impl {
@@ -52,7 +176,7 @@ struct Session::Impl {
 
   // A document to read pages from, never to change: the parts of one split all come from one
   // source, which is read once per session. Documents that are changed come from open() alone,
-  // since a merge of a file with itself must not append a document to itself.
+  // so that a change never reaches a document another step reads.
   QPDF& openForReading(const std::string& bytes) {
     if (readSource && *readSource == bytes) {
       return *readDocument;
@@ -67,23 +191,21 @@ struct Session::Impl {
   QPDF& open(const std::string& bytes) {
     buffers.push_back(bytes);
     const std::string& kept = buffers.back();
-    auto pdf = quietPdf();
-    try {
-      pdf->processMemoryFile("document", kept.data(), kept.size());
-      // The page tree is where a damaged file most often fails: read it now, under this guard.
-      (void)QPDFPageDocumentHelper(*pdf).getAllPages();
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const QPDFExc& e) {
-      throw DocumentError(e.getErrorCode() == qpdf_e_password ? DocumentError::Kind::encrypted : DocumentError::Kind::damaged,
-                          e.what());
-    } catch (const std::exception& e) {
-      throw DocumentError(DocumentError::Kind::damaged, e.what());
-    }
-    documents.push_back(std::move(pdf));
+    documents.push_back(openDocument(kept.data(), kept.size()));
     return *documents.back();
   }
-  ~Impl() { documents.clear(); }
+
+  // The merged document reads from the first input's bytes: the caller's when it is taken whole,
+  // else these, the document of its listed pages.
+  std::string mergedBytes;
+  std::unique_ptr<QPDF> merged;
+  std::unique_ptr<QPDF> mergeInput;  // the input just opened, until its pages are in
+
+  ~Impl() {
+    mergeInput.reset();
+    merged.reset();
+    documents.clear();
+  }
 };
 
 Session::Session() : impl_(std::make_unique<Impl>()) {}
@@ -96,43 +218,85 @@ int Session::pageCount(const std::string& bytes) {
 std::string Session::extractPages(const std::string& source, const std::vector<int>& indices) {
   QPDF& input = impl_->openForReading(source);
   const auto pages = QPDFPageDocumentHelper(input).getAllPages();
-  auto output = quietPdf();
-  output->emptyPDF();
-  QPDFPageDocumentHelper outputPages(*output);
   for (const int index : indices) {
     if (index < 0 || index >= static_cast<int>(pages.size())) {
       throw std::invalid_argument("page index outside the document");
     }
-    // A page taken twice is copied once; qpdf then adds a shallow copy, so both stay in the tree.
-    outputPages.addPage(pages.at(static_cast<size_t>(index)), false);
   }
-  return savedBytes(*output);
+  return asDocumentError([&] { return pagesAsDocument(pages, indices); });
 }
 
-std::string Session::merge(const std::vector<std::string>& sources) {
-  if (sources.empty()) {
-    throw std::invalid_argument("nothing to merge");
+int Session::openMergeInput(const char* data, size_t size) {
+  impl_->mergeInput = openDocument(data, size);
+  return static_cast<int>(QPDFPageDocumentHelper(*impl_->mergeInput).getAllPages().size());
+}
+
+bool Session::appendMergeInput(const std::vector<int>& indices) {
+  std::string narrowed;  // declared first: the input may read from it, so it is closed before these go
+  std::unique_ptr<QPDF> input = std::move(impl_->mergeInput);
+  if (!input) {
+    throw std::logic_error("no merge input is open");
   }
-  QPDF& base = impl_->open(sources.front());
-  QPDFPageDocumentHelper basePages(base);
-  for (size_t k = 1; k < sources.size(); ++k) {
-    QPDF& other = impl_->open(sources[k]);
-    for (auto& page : QPDFPageDocumentHelper(other).getAllPages()) {
-      basePages.addPage(page, false);
+  const bool first = !impl_->merged;
+  {
+    const auto pages = QPDFPageDocumentHelper(*input).getAllPages();
+    bool whole = indices.size() == pages.size();
+    for (size_t k = 0; k < indices.size(); ++k) {
+      if (indices[k] < 0 || indices[k] >= static_cast<int>(pages.size())) {
+        throw std::invalid_argument("page index outside the document");
+      }
+      whole = whole && indices[k] == static_cast<int>(k);
+    }
+    if (whole && first) {
+      impl_->merged = std::move(input);
+      return true;
+    }
+    if (!whole) {
+      // A part of an input goes in as the document a split writes of it, so that the merge
+      // writes the same file it always has.
+      narrowed = asDocumentError([&] { return pagesAsDocument(pages, indices); });
     }
   }
-  return savedBytes(base);
+  if (!narrowed.empty()) {
+    input.reset();
+    if (first) {
+      impl_->mergedBytes = std::move(narrowed);
+      impl_->merged = openDocument(impl_->mergedBytes.data(), impl_->mergedBytes.size());
+      return false;
+    }
+    input = openDocument(narrowed.data(), narrowed.size());
+  }
+  return asDocumentError([&] {
+    // Set before the first copy: the stream data comes over now, so the input can close.
+    input->setImmediateCopyFrom(true);
+    QPDFPageDocumentHelper mergedPages(*impl_->merged);
+    for (auto& page : QPDFPageDocumentHelper(*input).getAllPages()) {
+      mergedPages.addPage(page, false);
+    }
+    return false;
+  });
+}
+
+void Session::writeMerged(const ByteSink& sink) {
+  if (!impl_->merged) {
+    throw std::invalid_argument("nothing to merge");
+  }
+  writeTo(*impl_->merged, sink);
+  impl_->merged.reset();
+  impl_->mergedBytes.clear();
 }
 
 std::string Session::rotatePages(const std::string& source, const std::vector<std::pair<int, int>>& angles) {
   QPDF& pdf = impl_->open(source);
-  auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
-  for (const auto& [index, angle] : angles) {
-    if (index >= 0 && index < static_cast<int>(pages.size())) {
-      pages.at(static_cast<size_t>(index)).rotatePage(angle, true);
+  return asDocumentError([&] {
+    auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    for (const auto& [index, angle] : angles) {
+      if (index >= 0 && index < static_cast<int>(pages.size())) {
+        pages.at(static_cast<size_t>(index)).rotatePage(angle, true);
+      }
     }
-  }
-  return savedBytes(pdf);
+    return savedBytes(pdf);
+  });
 }
 
 std::string pdfNumber(double value) {
@@ -149,30 +313,34 @@ std::string pdfNumber(double value) {
   return s;
 }
 
-std::string buildImagesPdf(const std::vector<ImagePage>& pages) {
-  auto pdf = quietPdf();
-  pdf->emptyPDF();
-  QPDFPageDocumentHelper helper(*pdf);
-  for (const auto& page : pages) {
-    auto image = imageStream(*pdf, page.data, page.width, page.height, page.colourSpace.c_str(), page.dct);
-    if (!page.alpha.empty()) {
-      image.getDict().replaceKey("/SMask", imageStream(*pdf, page.alpha, page.width, page.height, "/DeviceGray", false));
-    }
-    const std::string content = "q " + pdfNumber(page.drawWidth) + " 0 0 " + pdfNumber(page.drawHeight) + " " +
-                                pdfNumber(page.x) + " " + pdfNumber(page.y) + " cm /Im0 Do Q\n";
-    auto xobjects = QPDFObjectHandle::newDictionary();
-    xobjects.replaceKey("/Im0", image);
-    auto resources = QPDFObjectHandle::newDictionary();
-    resources.replaceKey("/XObject", xobjects);
-    auto dict = QPDFObjectHandle::newDictionary();
-    dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-    dict.replaceKey("/MediaBox",
-                    QPDFObjectHandle::parse("[0 0 " + pdfNumber(page.pageWidth) + " " + pdfNumber(page.pageHeight) + "]"));
-    dict.replaceKey("/Resources", resources);
-    dict.replaceKey("/Contents", QPDFObjectHandle::newStream(pdf.get(), content));
-    helper.addPage(QPDFPageObjectHelper(pdf->makeIndirectObject(dict)), false);
+struct ImagesPdf::Impl {
+  std::unique_ptr<QPDF> pdf = quietPdf();
+};
+
+ImagesPdf::ImagesPdf() : impl_(std::make_unique<Impl>()) { impl_->pdf->emptyPDF(); }
+ImagesPdf::~ImagesPdf() = default;
+
+void ImagesPdf::addPage(const ImagePage& page) {
+  QPDF& pdf = *impl_->pdf;
+  auto image = imageStream(pdf, page.data, page.width, page.height, page.colourSpace.c_str(), page.dct);
+  if (!page.alpha.empty()) {
+    image.getDict().replaceKey("/SMask", imageStream(pdf, page.alpha, page.width, page.height, "/DeviceGray", false));
   }
-  return savedBytes(*pdf);
+  const std::string content = "q " + pdfNumber(page.drawWidth) + " 0 0 " + pdfNumber(page.drawHeight) + " " +
+                              pdfNumber(page.x) + " " + pdfNumber(page.y) + " cm /Im0 Do Q\n";
+  auto xobjects = QPDFObjectHandle::newDictionary();
+  xobjects.replaceKey("/Im0", image);
+  auto resources = QPDFObjectHandle::newDictionary();
+  resources.replaceKey("/XObject", xobjects);
+  auto dict = QPDFObjectHandle::newDictionary();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+  dict.replaceKey("/MediaBox",
+                  QPDFObjectHandle::parse("[0 0 " + pdfNumber(page.pageWidth) + " " + pdfNumber(page.pageHeight) + "]"));
+  dict.replaceKey("/Resources", resources);
+  dict.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+  QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(dict)), false);
 }
+
+void ImagesPdf::write(const ByteSink& sink) { writeTo(*impl_->pdf, sink); }
 
 }  // namespace features::document_tools::qpdf_backend

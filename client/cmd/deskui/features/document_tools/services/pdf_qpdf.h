@@ -4,6 +4,8 @@
 // this toolchain, so this part alone is compiled as C++17 and the rest of the engine talks to it
 // through this header.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -24,6 +26,10 @@ class DocumentError final : public std::runtime_error {
   Kind kind_;
 };
 
+// Where a written document goes, piece by piece. Whatever it raises ends the write and reaches the
+// writer's caller as it was raised.
+using ByteSink = std::function<void(const char* data, std::size_t size)>;
+
 // Documents opened for one piece of work; all are closed when the session ends.
 class Session final {
  public:
@@ -34,8 +40,20 @@ class Session final {
 
   int pageCount(const std::string& bytes);
   std::string extractPages(const std::string& source, const std::vector<int>& indices);
-  std::string merge(const std::vector<std::string>& sources);
   std::string rotatePages(const std::string& source, const std::vector<std::pair<int, int>>& angles);
+
+  // A merge, one input at a time. An input taken in part goes in as the document of its listed
+  // pages (as a split writes it). The first input becomes the merged document (its catalogue
+  // kept); the pages of every later one are copied in full, stream data included, so that nothing
+  // reads from that input once its pages are in.
+  // Opens the next input and answers its page count. Its bytes stay the caller's and must stay
+  // readable until appendMergeInput returns, or until writeMerged returns when that answers true.
+  int openMergeInput(const char* data, std::size_t size);
+  // The listed 0-based pages of the input just opened, in list order; then closes it. True when
+  // the merged document still reads from its bytes.
+  bool appendMergeInput(const std::vector<int>& indices);
+  // Writes the merged document, then drops it.
+  void writeMerged(const ByteSink& sink);
 
  private:
   struct Impl;
@@ -57,7 +75,22 @@ struct ImagePage final {
   double drawWidth = 0;
   double drawHeight = 0;
 };
-std::string buildImagesPdf(const std::vector<ImagePage>& pages);
+// A document of one page per image, built one image at a time: pixel data is compressed as it
+// comes in, so the document never holds an image decoded.
+class ImagesPdf final {
+ public:
+  ImagesPdf();
+  ~ImagesPdf();
+  ImagesPdf(const ImagesPdf&) = delete;
+  ImagesPdf& operator=(const ImagesPdf&) = delete;
+
+  void addPage(const ImagePage& page);
+  void write(const ByteSink& sink);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // A plain number as a PDF writes it: up to six decimals, no trailing zeros.
 std::string pdfNumber(double value);

@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+
 namespace features::document_tools {
 namespace {
 
@@ -262,6 +267,89 @@ TEST_F(PdfServiceTest, ImagesToPdfPlacesEachImageInsideTwentyPointMargins) {
   EXPECT_EQ(pdfinfoPageSizes(path("letter.pdf")), (QStringList{"612 x 792", "612 x 792", "612 x 792"}));
   // The JPEG goes in as it was encoded.
   EXPECT_TRUE(contentStreams(path("letter.pdf")).contains("/DCTDecode"));
+}
+
+// Each image is compressed into the document as it comes in: what a page shows must still be the
+// image's own pixels, its transparency over the paper, and a grey JPEG stays grey.
+TEST_F(PdfServiceTest, ImagesToPdfShowsEachImagesOwnPixels) {
+  QImage halves(200, 100, QImage::Format_ARGB32);
+  halves.fill(Qt::transparent);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      halves.setPixel(x, y, qRgba(200, 30, 40, 255));
+    }
+  }
+  ASSERT_TRUE(halves.save(path("halves.png")));
+  QImage grey(200, 100, QImage::Format_Grayscale8);
+  grey.fill(QColor(64, 64, 64));
+  ASSERT_TRUE(grey.save(path("grey.jpg"), "JPEG", 95));
+  QImage green(200, 100, QImage::Format_RGB32);
+  green.fill(QColor(30, 160, 90));
+  ASSERT_TRUE(green.save(path("green.png")));
+
+  const PdfResult r = await(engine.imagesToPdf(true, {path("halves.png"), path("grey.jpg"), path("green.png")},
+                                               path("pixels.pdf"), PdfImagePageSize::a4));
+  ASSERT_TRUE(r.success) << r.error.value_or(QString()).toStdString();
+  EXPECT_TRUE(qpdfChecks(path("pixels.pdf")));
+  const QList<QByteArray> pages = await(engine.renderAllPages(path("pixels.pdf"), {}, 595));
+  ASSERT_EQ(pages.size(), 3);
+  // At one pixel per point, a 2:1 image fills the width between the margins, centred: its left
+  // quarter is near x 160, its right quarter near x 436, its middle row near y 421.
+  const auto near = [](QColor got, QColor want) {
+    return std::abs(got.red() - want.red()) <= 6 && std::abs(got.green() - want.green()) <= 6 &&
+           std::abs(got.blue() - want.blue()) <= 6;
+  };
+  struct Expected {
+    QColor left;
+    QColor right;
+  };
+  const Expected expected[] = {{QColor(200, 30, 40), Qt::white}, {QColor(64, 64, 64), QColor(64, 64, 64)},
+                               {QColor(30, 160, 90), QColor(30, 160, 90)}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const QImage page = QImage::fromData(pages.at(i), "PNG");
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(near(page.pixelColor(160, 421), expected[i].left)) << page.pixelColor(160, 421).name().toStdString();
+    EXPECT_TRUE(near(page.pixelColor(436, 421), expected[i].right)) << page.pixelColor(436, 421).name().toStdString();
+    EXPECT_TRUE(near(page.pixelColor(300, 100), Qt::white));  // above the image
+  }
+}
+
+// The document goes into the output file piece by piece: a write that fails on the way is the
+// output's failure (named by its path), never the document's, and leaves no file behind.
+TEST_F(PdfServiceTest, AnOutputThatFillsUpOnTheWayIsNamedAndRemoved) {
+  QImage noise(600, 400, QImage::Format_RGB32);
+  quint32 seed = 7;
+  for (int y = 0; y < noise.height(); ++y) {
+    for (int x = 0; x < noise.width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      noise.setPixel(x, y, seed >> 8);
+    }
+  }
+  ASSERT_TRUE(noise.save(path("noise.png")));
+  ASSERT_TRUE(await(engine.imagesToPdf(true, {path("noise.png")}, path("noise.pdf"), PdfImagePageSize::a4)).success);
+  const QString numbered = pdf("numbered.pdf", 2);
+  ASSERT_GT(QFileInfo(path("noise.pdf")).size(), 256 * 1024);
+
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const PdfResult images = await(engine.imagesToPdf(true, {path("noise.png")}, path("images.pdf"), PdfImagePageSize::a4));
+  const PdfResult merged = await(engine.mergeInputs({{path("noise.pdf"), {}}, {numbered, {}}}, {}, path("merged.pdf")));
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+
+  const std::pair<PdfResult, QString> cases[] = {{images, path("images.pdf")}, {merged, path("merged.pdf")}};
+  for (const auto& [result, output] : cases) {
+    SCOPED_TRACE(output.toStdString());
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.problem, (PdfProblem{.kind = PdfProblem::Kind::local, .path = output,
+                                          .cause = core::file::LocalFailureCause::tooLarge}));
+    EXPECT_FALSE(QFile::exists(output));
+  }
 }
 
 TEST_F(PdfServiceTest, ImagesToPdfFailsWholeOnAnUndecodableImage) {

@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/document_tools/services/text_file_reader.h"
 #include "features/document_tools/services/text_transform_service.h"
 
@@ -285,28 +286,34 @@ TextTransformPage::TextTransformPage(TextTransformTab initialTab, QWidget* paren
 }
 
 void TextTransformPage::setupChips() {
-  auto* layout = static_cast<QHBoxLayout*>(chipRow_->layout());
-  while (auto* item = layout->takeAt(0)) {
-    delete item->widget();
-    delete item;
+  // The chips of the tab's group; a chip that stays (none, between groups) is kept.
+  if (!chipRows_) {
+    auto* layout = static_cast<QHBoxLayout*>(chipRow_->layout());
+    chipRows_ = std::make_unique<core::widgets::KeyedRows>(layout, 0);
+    layout->addStretch(1);
   }
-  chips_.clear();
   const QString group = QString::fromLatin1(kTransformTabs[currentTab_].group);
+  QStringList keys;
+  QList<QString> icons;
   for (const auto& row : textTransformTable()) {
     if (row.group != group) {
       continue;
     }
+    keys.append(row.key);
+    icons.append(row.icon);
+  }
+  chipRows_->setKeys(keys, [&](qsizetype i) {
     auto* chip = new QPushButton(chipRow_);
-    chip->setObjectName(core::debug::MCPDebugKeys::textTransformOption(row.key));
+    chip->setObjectName(core::debug::MCPDebugKeys::textTransformOption(keys[i]));
     core::theme::setVariant(chip, "variant", "chip");
     chip->setCheckable(true);
-    chip->setProperty("transformKey", row.key);
-    setThemedIcon(chip, row.icon, IconTone::primary, 16);
-    connect(chip, &QPushButton::clicked, this, [this, key = row.key] { selectTransform(key); });
-    layout->addWidget(chip);
-    chips_.append(chip);
-  }
-  layout->addStretch(1);
+    chip->setProperty("transformKey", keys[i]);
+    setThemedIcon(chip, icons[i], IconTone::primary, 16);
+    connect(chip, &QPushButton::clicked, this, [this, key = keys[i]] { selectTransform(key); });
+    return chip;
+  });
+  chips_.clear();
+  for (qsizetype i = 0; i < chipRows_->count(); ++i) chips_.append(static_cast<QPushButton*>(chipRows_->at(i)));
   scheduleUpdate();
 }
 

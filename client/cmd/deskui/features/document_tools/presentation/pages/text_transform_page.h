@@ -4,10 +4,13 @@
 // and shows the result at once; the result can be copied, swapped into the input or saved. Large
 // texts are transformed off the Qt thread; only the newest run's answer is shown.
 
+#include "core/widgets/keyed_rows.h"
 #include "features/document_tools/presentation/widgets/document_tool_page.h"
 
 #include <QList>
 #include <QString>
+
+#include <memory>
 
 class QBoxLayout;
 class QLabel;
@@ -74,6 +77,7 @@ class TextTransformPage final : public DocumentToolPage {
   int currentTab_ = 0;
   QScrollArea* chipStrip_ = nullptr;
   QWidget* chipRow_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> chipRows_;
   QList<QPushButton*> chips_;
   QBoxLayout* editors_ = nullptr;
   QBoxLayout* centre_ = nullptr;
