@@ -34,7 +34,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,7 +144,9 @@ TEST_F(RoleManagerPanelTest, FiguresAndCardsShowWhatTheRolesHold) {
   // A description of 31 characters shows its first 30 and an ellipsis.
   const auto chips = [](QFrame* c) {
     QStringList out;
-    for (auto* chip : c->findChildren<QWidget*>(QStringLiteral("voice_role_chip"))) out << drawnTexts(chip);
+    for (auto* chip : c->findChildren<QWidget*>(QStringLiteral("voice_role_chip"))) {
+      if (chip->isVisibleTo(c)) out << drawnTexts(chip);
+    }
     return out;
   };
   EXPECT_EQ(chips(card(0)), (QStringList{QString(30, QChar(u'说')) + QChar(0x2026)}));
@@ -341,10 +346,17 @@ TEST(ChapterListPanel, HintsTilesAndAddingAChapter) {
   vpSpin(30);
   const auto hint = [&] {
     auto* text = panel->findChild<core::widgets::ElidedText*>(QStringLiteral("voice_chapter_empty_hint"));
-    return text != nullptr ? text->text() : QString();
+    return text != nullptr && text->isVisibleTo(panel) ? text->text() : QString();
+  };
+  // The add button the reader can reach: hidden ones are neither seen nor read.
+  const auto shownAdd = [&]() -> QPushButton* {
+    for (auto* add : panel->findChildren<QPushButton*>(QStringLiteral("voice_chapter_add"))) {
+      if (add->isVisibleTo(panel)) return add;
+    }
+    return nullptr;
   };
   EXPECT_EQ(hint(), QStringLiteral("点击下方按钮添加章节"));
-  EXPECT_NE(panel->findChild<QPushButton*>(QStringLiteral("voice_chapter_add")), nullptr);
+  EXPECT_NE(shownAdd(), nullptr);
 
   // Adding: an empty title is sent as none, then the chapters and the project are read again.
   const int projectReads = s.gateway.count(QStringLiteral("getProject"));
@@ -371,7 +383,7 @@ TEST(ChapterListPanel, HintsTilesAndAddingAChapter) {
   core::async::blockingWait(s.container.read(chapterListProvider.notifier()).load(QStringLiteral("p1")));
   vpSpin(30);
   EXPECT_EQ(hint(), QStringLiteral("请先进行章节拆分"));
-  EXPECT_EQ(panel->findChild<QPushButton*>(QStringLiteral("voice_chapter_add")), nullptr);
+  EXPECT_EQ(shownAdd(), nullptr);
 
   s.gateway.chapters[QStringLiteral("p1")] = {panelChapter("c1", 1, "第一回", 120, 30, 5000),
                                              panelChapter("c2", 2, "第二回", 0, 0, 800)};
@@ -379,7 +391,8 @@ TEST(ChapterListPanel, HintsTilesAndAddingAChapter) {
   vpSpin(30);
   auto tiles = panel->findChildren<QFrame*>(QStringLiteral("voice_chapter_tile"));
   ASSERT_EQ(tiles.size(), 2);
-  std::sort(tiles.begin(), tiles.end(), [](QFrame* a, QFrame* b) { return a->y() < b->y(); });
+  std::sort(tiles.begin(), tiles.end(),
+            [panel](QFrame* a, QFrame* b) { return a->mapTo(panel, QPoint()).y() < b->mapTo(panel, QPoint()).y(); });
   const QStringList first = drawnTexts(tiles[0]);
   EXPECT_TRUE(first.contains(QStringLiteral("5000 字")) && first.contains(QStringLiteral("120 行")) &&
               first.contains(QStringLiteral("合成 25%")))
@@ -389,6 +402,148 @@ TEST(ChapterListPanel, HintsTilesAndAddingAChapter) {
   EXPECT_FALSE(second.contains(QStringLiteral("0 行")));
   QTest::keyClick(tiles[1], Qt::Key_Return);
   EXPECT_EQ(opened, (QStringList{"c2"}));
+}
+
+// The lists of projects, roles, chapters and voices show a change of one entry on the rows they
+// hold: the row stays the same widget, the control in it keeps the keyboard focus and the list
+// keeps its scroll position. A list built again loses all three.
+TEST(VoiceProductionLists, AChangedEntryKeepsItsRowTheFocusAndTheScrollPosition) {
+  VpPages s;
+  QApplication::setActiveWindow(&s.host);
+  struct Kept {
+    QPointer<QWidget> row;
+    QPointer<QWidget> focused;
+    int scroll = 0;
+  };
+  // Scrolls the list halfway and puts the focus on focused, a control of row.
+  const auto hold = [](QWidget* list, QWidget* row, QWidget* focused) {
+    Kept kept{row, focused};
+    auto* bar = list->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly)->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0) << list->objectName().toStdString();
+    bar->setValue(bar->maximum() / 2);
+    kept.scroll = bar->value();
+    focused->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(focused->hasFocus()) << list->objectName().toStdString();
+    return kept;
+  };
+  const auto expectKept = [](QWidget* list, const Kept& kept, QWidget* rowNow) {
+    const std::string name = list->objectName().toStdString();
+    ASSERT_FALSE(kept.row.isNull()) << name;
+    EXPECT_EQ(rowNow, kept.row.data()) << name;
+    ASSERT_FALSE(kept.focused.isNull()) << name;
+    EXPECT_TRUE(kept.focused->hasFocus()) << name;
+    EXPECT_EQ(list->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly)->verticalScrollBar()->value(), kept.scroll)
+        << name;
+  };
+
+  // Projects: one starts its synthesis.
+  for (int i = 0; i < 20; ++i) {
+    VoiceProductionProject p;
+    p.id = QStringLiteral("p%1").arg(i);
+    p.name = QStringLiteral("项目 %1").arg(i);
+    p.status = ProjectStatus::ready;
+    p.totalChapters = 4;
+    s.gateway.projects.append(p);
+  }
+  auto* page = s.place(new VoiceProductionPage);
+  vpSpin(30);
+  const auto projectCard = [&](const QString& id) -> ProjectCard* {
+    for (auto* card : page->findChildren<ProjectCard*>()) {
+      if (card->project().id == id) return card;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(projectCard(QStringLiteral("p10")), nullptr);
+  const Kept project = hold(page, projectCard(QStringLiteral("p10")), projectCard(QStringLiteral("p10")));
+  s.gateway.projects[10].status = ProjectStatus::synthesizing;
+  s.gateway.projects[10].synthesizedChapters = 1;
+  core::async::blockingWait(s.container.read(projectListProvider.notifier()).load());
+  vpSpin(30);
+  expectKept(page, project, projectCard(QStringLiteral("p10")));
+  ASSERT_NE(projectCard(QStringLiteral("p10")), nullptr);
+  EXPECT_TRUE(drawnTexts(projectCard(QStringLiteral("p10"))).contains(QStringLiteral("合成中")));
+  delete page;
+
+  // Roles: one gets a voice.
+  for (int i = 0; i < 25; ++i) s.gateway.roles[QStringLiteral("p1")].append(panelRole(QStringLiteral("角色%1").arg(i), i + 1));
+  auto* roles = s.place(new RoleManagerPanel(QStringLiteral("p1")));
+  vpSpin(30);
+  const auto roleCard = [&](const QString& name) -> QFrame* {
+    for (auto* card : roles->findChildren<QFrame*>(QStringLiteral("voice_role_card"))) {
+      if (card->isVisibleTo(roles) && drawnTexts(card).contains(name)) return card;
+    }
+    return nullptr;
+  };
+  auto* role = roleCard(QStringLiteral("角色12"));
+  ASSERT_NE(role, nullptr);
+  const Kept roleKept = hold(roles, role, role->findChild<QPushButton*>(QStringLiteral("voice_role_bind")));
+  s.gateway.roles[QStringLiteral("p1")][12].voiceId = QStringLiteral("v-soft");
+  s.container.invalidate(roleListProvider(QStringLiteral("p1")));
+  vpSpin(30);
+  expectKept(roles, roleKept, roleCard(QStringLiteral("角色12")));
+  ASSERT_FALSE(roleKept.row.isNull());
+  EXPECT_EQ(roleKept.row->findChild<core::widgets::ElidedText*>(QStringLiteral("voice_role_voice"))->text(),
+            QStringLiteral("v-soft"));
+  EXPECT_EQ(roleKept.row->findChild<QPushButton*>(QStringLiteral("voice_role_bind"))->text(), QStringLiteral("更换"));
+  delete roles;
+
+  // Chapters: one is being synthesized.
+  VoiceProductionProject manual;
+  manual.id = QStringLiteral("p1");
+  s.gateway.projects = {manual};
+  s.container.read(selectedProjectIdProvider.notifier()).setState(QStringLiteral("p1"));
+  for (int i = 0; i < 30; ++i) {
+    const QByteArray id = "c" + QByteArray::number(i);
+    const QByteArray title = "第" + QByteArray::number(i + 1) + "回";
+    s.gateway.chapters[QStringLiteral("p1")].append(panelChapter(id.constData(), i + 1, title.constData(), 10, 0, 900));
+  }
+  auto* chapters = s.place(new ChapterListPanel(QStringLiteral("p1"), {}));
+  core::async::blockingWait(s.container.read(chapterListProvider.notifier()).load(QStringLiteral("p1")));
+  vpSpin(30);
+  const auto chapterTile = [&](const QString& title) -> QFrame* {
+    for (auto* tile : chapters->findChildren<QFrame*>(QStringLiteral("voice_chapter_tile"))) {
+      if (tile->isVisibleTo(chapters) && tile->accessibleName() == title) return tile;
+    }
+    return nullptr;
+  };
+  auto* tile = chapterTile(QStringLiteral("第16回"));
+  ASSERT_NE(tile, nullptr);
+  const Kept chapterKept = hold(chapters, tile, tile);
+  s.gateway.chapters[QStringLiteral("p1")][15].status = ChapterStatus::synthesizing;
+  s.gateway.chapters[QStringLiteral("p1")][15].synthesizedLines = 5;
+  core::async::blockingWait(s.container.read(chapterListProvider.notifier()).load(QStringLiteral("p1")));
+  vpSpin(30);
+  expectKept(chapters, chapterKept, chapterTile(QStringLiteral("第16回")));
+  ASSERT_FALSE(chapterKept.row.isNull());
+  const QStringList shown = drawnTexts(chapterKept.row);
+  EXPECT_TRUE(shown.contains(QStringLiteral("合成中")) && shown.contains(QStringLiteral("合成 50%"))) << shown.join(u'|').toStdString();
+  delete chapters;
+
+  // Voices of the picker: one gets a description.
+  s.gateway.capabilities.available = true;
+  for (int i = 0; i < 30; ++i) {
+    const QByteArray id = "v" + QByteArray::number(i);
+    const QByteArray name = "Voice " + QByteArray::number(i);
+    s.gateway.capabilities.voices.append(voice(id.constData(), name.constData(), "female"));
+  }
+  s.container.invalidate(ttsCapabilitiesProvider);
+  auto* picker = s.place(new VoicePickerBody(QString(), {}));
+  vpSpin(30);
+  const auto voiceRow = [&](const QString& name) -> VpTapRow* {
+    for (auto* row : picker->findChildren<VpTapRow*>(QStringLiteral("voice_picker_voice"))) {
+      if (row->isVisibleTo(picker) && row->accessibleName() == name) return row;
+    }
+    return nullptr;
+  };
+  auto* row = voiceRow(QStringLiteral("Voice 15"));
+  ASSERT_NE(row, nullptr);
+  const Kept voiceKept = hold(picker, row, row);
+  s.gateway.capabilities.voices[15].description = QStringLiteral("温柔");
+  s.container.invalidate(ttsCapabilitiesProvider);
+  vpSpin(30);
+  expectKept(picker, voiceKept, voiceRow(QStringLiteral("Voice 15")));
+  ASSERT_FALSE(voiceKept.row.isNull());
+  EXPECT_TRUE(drawnTexts(voiceKept.row).contains(QStringLiteral("温柔")));
 }
 
 DialogueLine tileLine(const char* id, LineStatus status, const QString& audio) {
@@ -471,10 +626,10 @@ TEST(ProjectCard, StatusProgressInfoAndActions) {
     int permille;  // -1: no bar
     const char* text;
     const char* chip;
-  } cases[] = {
+  } cases[] = {  // a card in a scope reads its chip from the language's table
       {ProjectStatus::created, 3, 0, 0, -1, "", "已创建"},
-      {ProjectStatus::completed, 3, 3, 3, -1, "", "Completed"},
-      {ProjectStatus::failed, 3, 0, 0, 0, "0%", "Failed"},
+      {ProjectStatus::completed, 3, 3, 3, -1, "", "已完成"},
+      {ProjectStatus::failed, 3, 0, 0, 0, "0%", "失败"},
       {ProjectStatus::splitting, 0, 0, 0, 50, "正在拆分章节...", "拆分中"},
       {ProjectStatus::processing, 10, 5, 0, 300, "标注进度: 5/10 章", "标注中"},
       {ProjectStatus::ready, 4, 4, 0, 500, "50%", "就绪"},
@@ -490,7 +645,7 @@ TEST(ProjectCard, StatusProgressInfoAndActions) {
     p.synthesizedChapters = c.synthesized;
     auto* card = s.place(new ProjectCard(p, {}, {}));
     auto* bar = card->findChild<QProgressBar*>(QStringLiteral("voice_project_progress"));
-    EXPECT_EQ(bar != nullptr ? bar->value() : -1, c.permille) << c.text;
+    EXPECT_EQ(bar != nullptr && bar->isVisibleTo(card) ? bar->value() : -1, c.permille) << c.text;
     EXPECT_EQ(card->progressText(), QString::fromUtf8(c.text));
     EXPECT_TRUE(drawnTexts(card).contains(QString::fromUtf8(c.chip))) << c.chip;
     delete card;

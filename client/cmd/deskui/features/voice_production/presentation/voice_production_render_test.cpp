@@ -153,87 +153,89 @@ void vpShowTab(QWidget* page, int tab) {
   vpRenderSpin(700);
 }
 
-TEST_F(VoiceProductionRender, EveryScreenInEveryLook) {
-  // The window sizes people use most, and the smallest App allows.
-  const struct {
-    QSize size;
-    const char* suffix;
-  } sizes[] = {{{1280, 850}, ""}, {{1000, 660}, "_small"}};
+// Every screen in both languages of one window size and one light or dark look; each size and look
+// is a test of its own, so that each keeps its own time limit.
+void vpRenderEveryScreen(QSize size, const char* sizeSuffix, bool dark) {
   for (const auto& look : deskui_testing::renderLooks()) {
-    for (const auto& window : sizes) {
-      const QSize size = window.size;
-      const auto named = [&](const char* name) { return QString::fromLatin1(name) + QLatin1String(window.suffix); };
-      render(look, named("vp_projects"), [](QWidget* host) { return new VoiceProductionPage(host); }, {}, size);
-      render(
-          look, named("vp_create_project"), [](QWidget* host) { return new VoiceProductionPage(host); },
-          [](QWidget* page) -> QWidget* { return openCreateProjectDialog(page); }, size);
-      const auto tab = [](int index) {
-        return [index](QWidget* page) -> QWidget* {
-          vpShowTab(page, index);
-          return nullptr;
-        };
+    if (look.dark != dark) continue;
+    const auto named = [&](const char* name) { return QString::fromLatin1(name) + QLatin1String(sizeSuffix); };
+    using R = VoiceProductionRender;
+    R::render(look, named("vp_projects"), [](QWidget* host) { return new VoiceProductionPage(host); }, {}, size);
+    R::render(
+        look, named("vp_create_project"), [](QWidget* host) { return new VoiceProductionPage(host); },
+        [](QWidget* page) -> QWidget* { return openCreateProjectDialog(page); }, size);
+    const auto tab = [](int index) {
+      return [index](QWidget* page) -> QWidget* {
+        vpShowTab(page, index);
+        return nullptr;
       };
-      render(look, named("vp_chapters"), vpDetailPage, {}, size);
-      render(look, named("vp_role_manager"), vpDetailPage, tab(1), size);
-      render(look, named("vp_synthesis"), vpDetailPage, tab(2), size);
-      render(
-          look, named("vp_role_profile"), vpDetailPage,
-          [](QWidget* page) -> QWidget* {
-            vpShowTab(page, 1);
-            auto* scope = core::state::findScope(page);
-            const auto roles = scope->read(roleListProvider(kVpRenderProject));
-            EXPECT_TRUE(roles.hasValue() && !roles.requireValue().isEmpty());
-            if (!roles.hasValue() || roles.requireValue().isEmpty()) return nullptr;
-            showRoleProfileSheet(page, kVpRenderProject, roles.requireValue().front());
-            return vpShownDialog();
-          },
-          size);
-      render(
-          look, named("vp_voice_picker"), vpDetailPage,
-          [](QWidget* page) -> QWidget* {
-            vpShowTab(page, 1);
-            (void)pickVoiceFor(page, QStringLiteral("zh-female-warm"));
-            return vpShownDialog();
-          },
-          size);
-      render(
-          look, named("vp_chapter_editor"),
-          [](QWidget* host) { return new ChapterEditorPage(kVpRenderProject, QStringLiteral("hlm-1"), QStringLiteral("托内兄如海荐西宾"), host); },
-          [](QWidget* page) -> QWidget* {
-            auto* editor = static_cast<ChapterEditorPage*>(page);
-            editor->setSelected(QStringLiteral("hlm-1-3"), true);
-            editor->setSelected(QStringLiteral("hlm-1-5"), true);
-            vpRenderSpin(200);
-            return nullptr;
-          },
-          size);
-      render(
-          look, named("vp_chapter_editor_edit"),
-          [](QWidget* host) { return new ChapterEditorPage(kVpRenderProject, QStringLiteral("hlm-1"), QStringLiteral("托内兄如海荐西宾"), host); },
-          [](QWidget* page) -> QWidget* {
-            static_cast<ChapterEditorPage*>(page)->setEditMode(true);
-            vpRenderSpin(300);
-            const auto tiles = page->findChildren<LineEditorTile*>();
-            EXPECT_GE(tiles.size(), 5);
-            if (tiles.size() >= 5) {
-              tiles[2]->setEditing(true);
-              tiles[4]->setVoicePanelOpen(true);
-            }
-            vpRenderSpin(300);
-            return nullptr;
-          },
-          size);
-      render(
-          look, named("vp_import_text"),
-          [](QWidget* host) { return new ChapterEditorPage(kVpRenderProject, QStringLiteral("hlm-3"), QStringLiteral("宝黛初会"), host); },
-          [](QWidget* page) -> QWidget* {
-            static_cast<ChapterEditorPage*>(page)->openImport();
-            return vpShownDialog();
-          },
-          size);
-    }
+    };
+    R::render(look, named("vp_chapters"), vpDetailPage, {}, size);
+    R::render(look, named("vp_role_manager"), vpDetailPage, tab(1), size);
+    R::render(look, named("vp_synthesis"), vpDetailPage, tab(2), size);
+    R::render(
+        look, named("vp_role_profile"), vpDetailPage,
+        [](QWidget* page) -> QWidget* {
+          vpShowTab(page, 1);
+          auto* scope = core::state::findScope(page);
+          const auto roles = scope->read(roleListProvider(kVpRenderProject));
+          EXPECT_TRUE(roles.hasValue() && !roles.requireValue().isEmpty());
+          if (!roles.hasValue() || roles.requireValue().isEmpty()) return nullptr;
+          showRoleProfileSheet(page, kVpRenderProject, roles.requireValue().front());
+          return vpShownDialog();
+        },
+        size);
+    R::render(
+        look, named("vp_voice_picker"), vpDetailPage,
+        [](QWidget* page) -> QWidget* {
+          vpShowTab(page, 1);
+          (void)pickVoiceFor(page, QStringLiteral("zh-female-warm"));
+          return vpShownDialog();
+        },
+        size);
+    R::render(
+        look, named("vp_chapter_editor"),
+        [](QWidget* host) { return new ChapterEditorPage(kVpRenderProject, QStringLiteral("hlm-1"), QStringLiteral("托内兄如海荐西宾"), host); },
+        [](QWidget* page) -> QWidget* {
+          auto* editor = static_cast<ChapterEditorPage*>(page);
+          editor->setSelected(QStringLiteral("hlm-1-3"), true);
+          editor->setSelected(QStringLiteral("hlm-1-5"), true);
+          vpRenderSpin(200);
+          return nullptr;
+        },
+        size);
+    R::render(
+        look, named("vp_chapter_editor_edit"),
+        [](QWidget* host) { return new ChapterEditorPage(kVpRenderProject, QStringLiteral("hlm-1"), QStringLiteral("托内兄如海荐西宾"), host); },
+        [](QWidget* page) -> QWidget* {
+          static_cast<ChapterEditorPage*>(page)->setEditMode(true);
+          vpRenderSpin(300);
+          const auto tiles = page->findChildren<LineEditorTile*>();
+          EXPECT_GE(tiles.size(), 5);
+          if (tiles.size() >= 5) {
+            tiles[2]->setEditing(true);
+            tiles[4]->setVoicePanelOpen(true);
+          }
+          vpRenderSpin(300);
+          return nullptr;
+        },
+        size);
+    R::render(
+        look, named("vp_import_text"),
+        [](QWidget* host) { return new ChapterEditorPage(kVpRenderProject, QStringLiteral("hlm-3"), QStringLiteral("宝黛初会"), host); },
+        [](QWidget* page) -> QWidget* {
+          static_cast<ChapterEditorPage*>(page)->openImport();
+          return vpShownDialog();
+        },
+        size);
   }
 }
+
+// The window sizes people use most, and the smallest App allows.
+TEST_F(VoiceProductionRender, LargeWindowLight) { vpRenderEveryScreen({1280, 850}, "", false); }
+TEST_F(VoiceProductionRender, LargeWindowDark) { vpRenderEveryScreen({1280, 850}, "", true); }
+TEST_F(VoiceProductionRender, SmallWindowLight) { vpRenderEveryScreen({1000, 660}, "_small", false); }
+TEST_F(VoiceProductionRender, SmallWindowDark) { vpRenderEveryScreen({1000, 660}, "_small", true); }
 
 }  // namespace
 }  // namespace features::voice_production

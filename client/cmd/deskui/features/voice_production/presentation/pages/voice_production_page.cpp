@@ -6,6 +6,8 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/elided_text.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/identity/domain/profile_space_controller.h"
@@ -20,7 +22,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -76,6 +77,7 @@ VoiceProductionPage::VoiceProductionPage(QWidget* parent)
   body_->setWidgetResizable(true);
   body_->viewport()->setAutoFillBackground(false);
   column->addWidget(body_, 1);
+  buildBody();
 
   newProject_ = vpButton(this, QStringLiteral("voice_production_new_project"), QString(), QStringLiteral("add"), "filled");
   newProject_->setMinimumHeight(48);
@@ -108,9 +110,102 @@ void VoiceProductionPage::resizeEvent(QResizeEvent* event) {
   placeNewButton();
 }
 
-void VoiceProductionPage::openProject(const VoiceProductionProject& project) {
-  if (auto* s = scope()) s->read(selectedProjectIdProvider.notifier()).setState(project.id);
-  vpPush(this, voiceProjectLocation(project.id));
+void VoiceProductionPage::buildBody() {
+  QPointer<VoiceProductionPage> self(this);
+  auto* content = new QWidget(body_);
+  content->setObjectName(QStringLiteral("voice_production_content"));
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(24, 8, 24, 96);
+  column->setSpacing(12);
+
+  blocked_ = new QWidget(content);
+  blockedColumn_ = new QVBoxLayout(blocked_);
+  blockedColumn_->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(blocked_, 1);
+
+  loading_ = new QWidget(content);
+  auto* loadingColumn = new QVBoxLayout(loading_);
+  loadingColumn->setContentsMargins(0, 0, 0, 0);
+  auto* rows = new QWidget(loading_);
+  auto* rowsColumn = new QVBoxLayout(rows);
+  rowsColumn->setContentsMargins(0, 0, 0, 0);
+  rowsColumn->setSpacing(12);
+  for (int i = 0; i < 4; ++i) rowsColumn->addWidget(new core::widgets::ShimmerCardTile(96, rows));
+  loadingColumn->addWidget(pageCentered(new core::widgets::ShimmerLoading(rows), loading_));
+  loadingColumn->addStretch(1);
+  column->addWidget(loading_, 1);
+
+  error_ = new QWidget(content);
+  auto* errorColumn = new QVBoxLayout(error_);
+  errorColumn->setContentsMargins(0, 0, 0, 0);
+  errorColumn->setSpacing(12);
+  errorColumn->addStretch(1);
+  errorColumn->addWidget(vpIcon(error_, QStringLiteral("error_outline"), 48, VpTone::error), 0, Qt::AlignHCenter);
+  errorText_ = vpText(error_, QString(), core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
+  errorText_->setObjectName(QStringLiteral("voice_production_error"));
+  errorText_->setAlignment(Qt::AlignHCenter);
+  errorText_->setMaximumWidth(560);
+  errorColumn->addWidget(errorText_, 0, Qt::AlignHCenter);
+  retry_ = vpButton(error_, QStringLiteral("voice_production_retry"), QString(), QStringLiteral("refresh"), "outlined");
+  connect(retry_, &QPushButton::clicked, this, [this] { (void)loadProjectList(scope()); });
+  errorColumn->addWidget(retry_, 0, Qt::AlignHCenter);
+  errorColumn->addStretch(2);
+  column->addWidget(error_, 1);
+
+  empty_ = new QWidget(content);
+  auto* emptyColumn = new QVBoxLayout(empty_);
+  emptyColumn->setContentsMargins(0, 0, 0, 0);
+  emptyColumn->setSpacing(12);
+  emptyColumn->addStretch(1);
+  emptyColumn->addWidget(vpIcon(empty_, QStringLiteral("menu_book"), 64, VpTone::textMuted), 0, Qt::AlignHCenter);
+  emptyText_ = vpText(empty_, QString(), core::theme::TextRole::titleMedium, VpTone::textSecondary);
+  emptyText_->setObjectName(QStringLiteral("voice_production_empty"));
+  emptyText_->setAlignment(Qt::AlignHCenter);
+  emptyColumn->addWidget(emptyText_);
+  emptyHint_ = vpText(empty_, QString(), core::theme::TextRole::bodyMedium, VpTone::textMuted, 2);
+  emptyHint_->setAlignment(Qt::AlignHCenter);
+  emptyColumn->addWidget(emptyHint_);
+  emptyColumn->addStretch(2);
+  column->addWidget(empty_, 1);
+
+  list_ = new QWidget(content);
+  auto* listColumn = new QVBoxLayout(list_);
+  listColumn->setContentsMargins(0, 0, 0, 0);
+  auto* cards = new QWidget(list_);
+  auto* cardColumn = new QVBoxLayout(cards);
+  cardColumn->setContentsMargins(0, 0, 0, 0);
+  cardColumn->setSpacing(12);
+  cards_ = std::make_unique<core::widgets::KeyedRowList<ProjectCard>>(cardColumn);
+  listColumn->addWidget(pageCentered(cards, list_));
+  listColumn->addStretch(1);
+  column->addWidget(list_, 1);
+  body_->setWidget(content);
+}
+
+void VoiceProductionPage::openProject(const QString& projectId) {
+  if (auto* s = scope()) s->read(selectedProjectIdProvider.notifier()).setState(projectId);
+  vpPush(this, voiceProjectLocation(projectId));
+}
+
+void VoiceProductionPage::deleteProject(const QString& projectId) {
+  for (const auto& project : projects_) {
+    if (project.id == projectId) {
+      (void)confirmDelete(project);
+      return;
+    }
+  }
+}
+
+void VoiceProductionPage::showBlock(const std::optional<core::access::AccessBlock>& block) {
+  if (block == shownBlock_) return;
+  shownBlock_ = block;
+  // Another reason builds another view; the same one keeps its view and its retry in flight.
+  core::widgets::rebuildKeepingPlace(blockedColumn_, [this, block] {
+    if (!block) return;
+    QPointer<VoiceProductionPage> self(this);
+    blockedColumn_->addWidget(new core::access::PermissionBlockedView(
+        *block, [self]() -> QCoro::Task<void> { co_await loadProjectList(self ? self->scope() : nullptr); }, blocked_));
+  });
 }
 
 void VoiceProductionPage::updateView() {
@@ -121,66 +216,31 @@ void VoiceProductionPage::updateView() {
   newProject_->setVisible(!block);
   placeNewButton();
 
-  auto* content = new QWidget(body_);
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(24, 8, 24, 96);
-  column->setSpacing(12);
+  retry_->setText(vpTr(this, "common.retry", "重试"));
+  retry_->setAccessibleName(retry_->text());
+  emptyText_->setText(vpTr(this, "novel.no_project", "暂无配音项目"));
+  emptyHint_->setText(vpTr(this, "novel.first_project_hint", "点击右下角按钮创建第一个项目"));
+  const bool blocked = block && list.projects.isEmpty();
+  const bool loading = !blocked && list.isLoading && list.projects.isEmpty();
+  const bool failed = !blocked && !loading && list.error && list.projects.isEmpty();
+  const bool empty = !blocked && !loading && !failed && list.projects.isEmpty();
+  showBlock(blocked ? block : std::nullopt);
+  blocked_->setVisible(blocked);
+  loading_->setVisible(loading);
+  error_->setVisible(failed);
+  if (failed) errorText_->setText(list.failure ? vpFailureText(this, list.failure) : *list.error);
+  empty_->setVisible(empty);
+  list_->setVisible(!list.projects.isEmpty());
+  projects_ = list.projects;
   QPointer<VoiceProductionPage> self(this);
-  if (block && list.projects.isEmpty()) {
-    column->addWidget(new core::access::PermissionBlockedView(
-        *block, [self]() -> QCoro::Task<void> { co_await loadProjectList(self ? self->scope() : nullptr); }, content));
-  } else if (list.isLoading && list.projects.isEmpty()) {
-    auto* rows = new QWidget(content);
-    auto* rowsColumn = new QVBoxLayout(rows);
-    rowsColumn->setContentsMargins(0, 0, 0, 0);
-    rowsColumn->setSpacing(12);
-    for (int i = 0; i < 4; ++i) rowsColumn->addWidget(new core::widgets::ShimmerCardTile(96, rows));
-    column->addWidget(pageCentered(new core::widgets::ShimmerLoading(rows), content));
-    column->addStretch(1);
-  } else if (list.error && list.projects.isEmpty()) {
-    column->addStretch(1);
-    column->addWidget(vpIcon(content, QStringLiteral("error_outline"), 48, VpTone::error), 0, Qt::AlignHCenter);
-    auto* text = vpText(content, list.failure ? vpFailureText(this, list.failure) : *list.error, core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
-    text->setObjectName(QStringLiteral("voice_production_error"));
-    text->setAlignment(Qt::AlignHCenter);
-    text->setMaximumWidth(560);
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    auto* retry = vpButton(content, QStringLiteral("voice_production_retry"), vpTr(this, "common.retry", "重试"),
-                           QStringLiteral("refresh"), "outlined");
-    connect(retry, &QPushButton::clicked, this, [this] { (void)loadProjectList(scope()); });
-    column->addWidget(retry, 0, Qt::AlignHCenter);
-    column->addStretch(2);
-  } else if (list.projects.isEmpty()) {
-    column->addStretch(1);
-    column->addWidget(vpIcon(content, QStringLiteral("menu_book"), 64, VpTone::textMuted), 0, Qt::AlignHCenter);
-    auto* empty = vpText(content, vpTr(this, "novel.no_project", "暂无配音项目"), core::theme::TextRole::titleMedium,
-                         VpTone::textSecondary);
-    empty->setObjectName(QStringLiteral("voice_production_empty"));
-    empty->setAlignment(Qt::AlignHCenter);
-    column->addWidget(empty);
-    auto* hint = vpText(content, vpTr(this, "novel.first_project_hint", "点击右下角按钮创建第一个项目"),
-                        core::theme::TextRole::bodyMedium, VpTone::textMuted, 2);
-    hint->setAlignment(Qt::AlignHCenter);
-    column->addWidget(hint);
-    column->addStretch(2);
-  } else {
-    auto* cards = new QWidget(content);
-    auto* cardColumn = new QVBoxLayout(cards);
-    cardColumn->setContentsMargins(0, 0, 0, 0);
-    cardColumn->setSpacing(12);
-    for (const auto& project : list.projects) {
-      auto* card = new ProjectCard(
-          project, [self, project] { if (self) self->openProject(project); },
-          [self, project] { if (self) (void)self->confirmDelete(project); }, cards);
-      cardColumn->addWidget(card);
-    }
-    column->addWidget(pageCentered(cards, content));
-    column->addStretch(1);
-  }
-  const int scrollValue = body_->verticalScrollBar()->value();
-  if (auto* old = body_->takeWidget()) old->deleteLater();
-  body_->setWidget(content);
-  body_->verticalScrollBar()->setValue(scrollValue);
+  cards_->sync(
+      list.projects, [](const VoiceProductionProject& p) { return p.id; },
+      [self](const VoiceProductionProject& p) {
+        const QString id = p.id;
+        return new ProjectCard(
+            p, [self, id] { if (self) self->openProject(id); }, [self, id] { if (self) self->deleteProject(id); });
+      },
+      [](ProjectCard& card, const VoiceProductionProject& p) { card.show(p); });
   newProject_->raise();
 }
 

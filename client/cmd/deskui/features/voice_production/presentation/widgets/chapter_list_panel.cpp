@@ -6,6 +6,7 @@
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -44,60 +44,72 @@ int chapterStatusToneIndex(ChapterStatus status) {
   }
 }
 
-namespace {
-
-// A row that calls onTap when clicked or pressed with Enter or Space.
+// A row that calls onTap when clicked or pressed with Enter or Space, shown anew in place.
 class ChapterTile final : public QFrame {
  public:
-  ChapterTile(const VoiceProductionChapter& chapter, std::function<void()> onTap, QWidget* parent)
-      : QFrame(parent), onTap_(std::move(onTap)) {
+  ChapterTile(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("voice_chapter_tile"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    core::widgets::setAccessibleRole(this, QAccessible::Button);
+    core::widgets::setAccessiblePress(this, [this] {
+      if (onTap_) onTap_();
+    });
     core::widgets::markAccessibleContent(this);
-    setAccessibleName(chapter.title);
-    const auto tone = static_cast<VpTone>(chapterStatusToneIndex(chapter.status));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
-    auto* badge = vpPill(this, QString::number(chapter.sequence), VpTone::onPrimary, tone, 16);
-    badge->setFixedSize(32, 32);
-    badge->setAlignment(Qt::AlignCenter);
-    row->addWidget(badge);
+    badge_ = vpPill(this, QString(), VpTone::onPrimary, VpTone::neutral, 16);
+    badge_->setFixedSize(32, 32);
+    badge_->setAlignment(Qt::AlignCenter);
+    row->addWidget(badge_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(vpText(this, chapter.title, core::theme::TextRole::titleSmall));
+    title_ = vpText(this, QString(), core::theme::TextRole::titleSmall);
+    texts->addWidget(title_);
     auto* facts = new QHBoxLayout;
     facts->setSpacing(12);
-    facts->addWidget(vpTight(vpText(this, QString::number(chapter.charCount) + vpTr(parent, "novel.chars_suffix", " 字"),
-                                    core::theme::TextRole::bodySmall, VpTone::textMuted)));
-    if (chapter.totalLines > 0) {
-      facts->addWidget(vpTight(vpText(this, QString::number(chapter.totalLines) + vpTr(parent, "novel.lines_suffix", " 行"),
-                                      core::theme::TextRole::bodySmall, VpTone::textMuted)));
-      const double ratio = static_cast<double>(chapter.synthesizedLines) / chapter.totalLines;
-      if (ratio > 0) {
-        facts->addWidget(vpTight(vpText(this,
-                                vpTr(parent, "novel.synthesis_progress", "合成 {percent}%",
-                                     {{"percent", static_cast<int>(std::lround(ratio * 100))}}),
-                                core::theme::TextRole::bodySmall, VpTone::primary)));
-      }
-    }
+    chars_ = vpTight(vpText(this, QString(), core::theme::TextRole::bodySmall, VpTone::textMuted));
+    lines_ = vpTight(vpText(this, QString(), core::theme::TextRole::bodySmall, VpTone::textMuted));
+    synthesized_ = vpTight(vpText(this, QString(), core::theme::TextRole::bodySmall, VpTone::primary));
+    for (auto* fact : {chars_, lines_, synthesized_}) facts->addWidget(fact);
     facts->addStretch(1);
     texts->addLayout(facts);
     row->addLayout(texts, 1);
-    auto* status = core::widgets::plainLabel(
-        vpTrKey(parent, QStringLiteral("novel.chapter_status.") + chapterStatusName(chapter.status), chapterStatusLabel(chapter.status)),
-        this);
-    status->setAccessibleName(status->text());
-    core::theme::onThemeChange(status, [status, tone] {
-      status->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; }")
-                                .arg(vpColor(status, tone).name(QColor::HexArgb),
-                                     vpAlpha(vpColor(status, tone), 0.10).name(QColor::HexArgb)));
-    });
-    status->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    row->addWidget(status, 0, Qt::AlignVCenter);
+    status_ = core::widgets::plainLabel(QString(), this);
+    core::theme::onThemeChange(status_, [this] { styleStatus(); });
+    status_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    row->addWidget(status_, 0, Qt::AlignVCenter);
     row->addWidget(vpIcon(this, QStringLiteral("chevron_right"), 20, VpTone::textMuted));
+  }
+
+  // Every sync, and after a change of language.
+  void show(const VoiceProductionChapter& chapter) {
+    chapter_ = chapter;
+    setAccessibleName(chapter.title);
+    const auto tone = static_cast<VpTone>(chapterStatusToneIndex(chapter.status));
+    setVpPill(badge_, QString::number(chapter.sequence), VpTone::onPrimary, tone);
+    title_->setText(chapter.title);
+    setVpTightText(chars_, QString::number(chapter.charCount) + vpTr(this, "novel.chars_suffix", " 字"));
+    lines_->setVisible(chapter.totalLines > 0);
+    const double ratio = chapter.totalLines > 0 ? static_cast<double>(chapter.synthesizedLines) / chapter.totalLines : 0;
+    synthesized_->setVisible(ratio > 0);
+    if (chapter.totalLines > 0) {
+      setVpTightText(lines_, QString::number(chapter.totalLines) + vpTr(this, "novel.lines_suffix", " 行"));
+    }
+    if (ratio > 0) {
+      setVpTightText(synthesized_, vpTr(this, "novel.synthesis_progress", "合成 {percent}%",
+                                        {{"percent", static_cast<int>(std::lround(ratio * 100))}}));
+    }
+    const QString status =
+        vpTrKey(this, QStringLiteral("novel.chapter_status.") + chapterStatusName(chapter.status), chapterStatusLabel(chapter.status));
+    if (status_->text() != status) {
+      core::widgets::setPlainText(status_, status);
+      status_->setAccessibleName(status);
+    }
+    if (tone != tone_) {
+      tone_ = tone;
+      styleStatus();
+    }
   }
 
  protected:
@@ -114,8 +126,47 @@ class ChapterTile final : public QFrame {
   }
 
  private:
+  void styleStatus() {
+    status_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; }")
+                               .arg(vpColor(status_, tone_).name(QColor::HexArgb),
+                                    vpAlpha(vpColor(status_, tone_), 0.10).name(QColor::HexArgb)));
+  }
+
   std::function<void()> onTap_;
+  VoiceProductionChapter chapter_;
+  VpTone tone_ = VpTone::neutral;
+  QLabel* badge_ = nullptr;
+  core::widgets::ElidedText* title_ = nullptr;
+  core::widgets::ElidedText* chars_ = nullptr;
+  core::widgets::ElidedText* lines_ = nullptr;
+  core::widgets::ElidedText* synthesized_ = nullptr;
+  QLabel* status_ = nullptr;
 };
+
+// A chapter of the list: the divider above it (none above the first) and its tile.
+class ChapterRow final : public QWidget {
+ public:
+  ChapterRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    divider_ = vpDivider(this);
+    divider_->setObjectName(QStringLiteral("voice_chapter_divider"));
+    column->addWidget(divider_);
+    tile_ = new ChapterTile(std::move(onTap), this);
+    column->addWidget(tile_);
+  }
+  void show(const VoiceProductionChapter& chapter, bool first) {
+    divider_->setVisible(!first);
+    tile_->show(chapter);
+  }
+
+ private:
+  QWidget* divider_ = nullptr;
+  ChapterTile* tile_ = nullptr;
+};
+
+namespace {
 
 bool chapterProjectIsManual(const core::state::AsyncValue<std::optional<VoiceProductionProject>>& project) {
   return project.hasValue() && !project.hasError() && !project.isLoading() && project.requireValue() &&
@@ -134,6 +185,100 @@ ChapterListPanel::ChapterListPanel(QString projectId, std::function<void(const V
   body_->setWidgetResizable(true);
   body_->viewport()->setAutoFillBackground(false);
   column->addWidget(body_);
+  buildBody();
+}
+
+ChapterListPanel::~ChapterListPanel() = default;
+
+void ChapterListPanel::buildBody() {
+  QPointer<ChapterListPanel> self(this);
+  auto* content = new QWidget(body_);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(16, 12, 16, 16);
+  column->setSpacing(0);
+  const auto addButton = [this, self](QWidget* parent, const char* variant) {
+    auto* add = vpButton(parent, QStringLiteral("voice_chapter_add"), QString(), QStringLiteral("add"), variant);
+    followVpText(add, "novel.add_chapter", "添加章节");
+    connect(add, &QPushButton::clicked, this, [self] {
+      if (self) (void)self->addChapter();
+    });
+    return add;
+  };
+
+  loading_ = new QWidget(content);
+  auto* loadingColumn = new QVBoxLayout(loading_);
+  loadingColumn->setContentsMargins(0, 0, 0, 0);
+  loadingColumn->addStretch(1);
+  loadingColumn->addWidget(new core::widgets::ProgressRing(28, false, loading_), 0, Qt::AlignHCenter);
+  loadingColumn->addStretch(1);
+  column->addWidget(loading_, 1);
+
+  error_ = new QWidget(content);
+  auto* errorColumn = new QVBoxLayout(error_);
+  errorColumn->setContentsMargins(0, 0, 0, 0);
+  errorColumn->setSpacing(0);
+  errorColumn->addStretch(1);
+  errorText_ = vpText(error_, QString(), core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
+  errorText_->setAlignment(Qt::AlignHCenter);
+  errorColumn->addWidget(errorText_);
+  auto* retry = vpButton(error_, QStringLiteral("voice_chapter_retry"), QString(), QStringLiteral("refresh"), "tonal");
+  followVpText(retry, "common.retry", "重试");
+  connect(retry, &QPushButton::clicked, this, [self] {
+    if (auto* s = self ? self->scope() : nullptr) (void)s->read(chapterListProvider.notifier()).load(self->projectId_);
+  });
+  errorColumn->addSpacing(12);
+  errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
+  errorColumn->addStretch(1);
+  column->addWidget(error_, 1);
+
+  empty_ = new QWidget(content);
+  auto* emptyColumn = new QVBoxLayout(empty_);
+  emptyColumn->setContentsMargins(0, 0, 0, 0);
+  emptyColumn->setSpacing(0);
+  emptyColumn->addStretch(1);
+  emptyColumn->addWidget(vpIcon(empty_, QStringLiteral("article"), 64, VpTone::textMuted), 0, Qt::AlignHCenter);
+  emptyText_ = vpText(empty_, QString(), core::theme::TextRole::titleMedium, VpTone::textSecondary);
+  emptyText_->setAlignment(Qt::AlignHCenter);
+  emptyColumn->addWidget(emptyText_);
+  emptyHint_ = vpText(empty_, QString(), core::theme::TextRole::bodyMedium, VpTone::textMuted, 2);
+  emptyHint_->setObjectName(QStringLiteral("voice_chapter_empty_hint"));
+  emptyHint_->setAlignment(Qt::AlignHCenter);
+  emptyColumn->addWidget(emptyHint_);
+  emptyAdd_ = new QWidget(empty_);
+  auto* emptyAddColumn = new QVBoxLayout(emptyAdd_);
+  emptyAddColumn->setContentsMargins(0, 12, 0, 0);
+  emptyAddColumn->addWidget(addButton(emptyAdd_, "filled"), 0, Qt::AlignHCenter);
+  emptyColumn->addWidget(emptyAdd_);
+  emptyColumn->addStretch(2);
+  column->addWidget(empty_, 1);
+
+  list_ = new QWidget(content);
+  auto* listColumn = new QVBoxLayout(list_);
+  listColumn->setContentsMargins(0, 0, 0, 0);
+  listColumn->setSpacing(0);
+  auto* rows = new QVBoxLayout;
+  rows->setSpacing(0);
+  listColumn->addLayout(rows);
+  rows_ = std::make_unique<core::widgets::KeyedRowList<ChapterRow>>(rows);
+  listAdd_ = new QWidget(list_);
+  auto* listAddColumn = new QVBoxLayout(listAdd_);
+  listAddColumn->setContentsMargins(0, 12, 0, 0);
+  auto* add = addButton(listAdd_, "outlined");
+  add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  listAddColumn->addWidget(add);
+  listColumn->addWidget(listAdd_);
+  listColumn->addStretch(1);
+  column->addWidget(list_, 1);
+  body_->setWidget(content);
+}
+
+void ChapterListPanel::openChapter(const QString& chapterId) {
+  for (const auto& chapter : chapters_) {
+    if (chapter.id == chapterId) {
+      if (onOpen_) onOpen_(chapter);
+      return;
+    }
+  }
 }
 
 void ChapterListPanel::updateView() {
@@ -141,80 +286,29 @@ void ChapterListPanel::updateView() {
   const auto state = watch(chapterListProvider);
   const auto project = watch(selectedProjectProvider);
   const bool manual = chapterProjectIsManual(project);
+  const bool loading = state.isLoading && state.chapters.isEmpty();
+  const bool failed = !loading && state.error && state.chapters.isEmpty();
+  const bool empty = !loading && !failed && state.chapters.isEmpty();
+  loading_->setVisible(loading);
+  error_->setVisible(failed);
+  if (failed) errorText_->setText(state.failure ? vpFailureText(this, state.failure) : *state.error);
+  empty_->setVisible(empty);
+  emptyText_->setText(vpTr(this, "novel.no_chapters", "暂无章节"));
+  emptyHint_->setText(manual ? vpTr(this, "novel.add_chapter_hint_manual", "点击下方按钮添加章节")
+                             : vpTr(this, "novel.add_chapter_hint_auto", "请先进行章节拆分"));
+  emptyAdd_->setVisible(manual);
+  list_->setVisible(!state.chapters.isEmpty());
+  listAdd_->setVisible(manual);
+  chapters_ = state.chapters;
   QPointer<ChapterListPanel> self(this);
-  auto* content = new QWidget(body_);
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(16, 12, 16, 16);
-  column->setSpacing(0);
-  const auto addButton = [&](const char* variant) {
-    auto* add = vpButton(content, QStringLiteral("voice_chapter_add"), vpTr(this, "novel.add_chapter", "添加章节"),
-                         QStringLiteral("add"), variant);
-    connect(add, &QPushButton::clicked, this, [self] {
-      if (self) (void)self->addChapter();
-    });
-    return add;
-  };
-  if (state.isLoading && state.chapters.isEmpty()) {
-    column->addStretch(1);
-    column->addWidget(new core::widgets::ProgressRing(28, false, content), 0, Qt::AlignHCenter);
-    column->addStretch(1);
-  } else if (state.error && state.chapters.isEmpty()) {
-    column->addStretch(1);
-    auto* text = vpText(content, state.failure ? vpFailureText(this, state.failure) : *state.error, core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
-    text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text);
-    auto* retry = vpButton(content, QStringLiteral("voice_chapter_retry"), vpTr(this, "common.retry", "重试"),
-                           QStringLiteral("refresh"), "tonal");
-    connect(retry, &QPushButton::clicked, this, [self] {
-      if (auto* s = self ? self->scope() : nullptr) (void)s->read(chapterListProvider.notifier()).load(self->projectId_);
-    });
-    column->addSpacing(12);
-    column->addWidget(retry, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-  } else if (state.chapters.isEmpty()) {
-    column->addStretch(1);
-    auto* icon = vpIcon(content, QStringLiteral("article"), 64, VpTone::textMuted);
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* empty = vpText(content, vpTr(this, "novel.no_chapters", "暂无章节"), core::theme::TextRole::titleMedium,
-                         VpTone::textSecondary);
-    empty->setAlignment(Qt::AlignHCenter);
-    column->addWidget(empty);
-    auto* hint = vpText(content,
-                        manual ? vpTr(this, "novel.add_chapter_hint_manual", "点击下方按钮添加章节")
-                               : vpTr(this, "novel.add_chapter_hint_auto", "请先进行章节拆分"),
-                        core::theme::TextRole::bodyMedium, VpTone::textMuted, 2);
-    hint->setObjectName(QStringLiteral("voice_chapter_empty_hint"));
-    hint->setAlignment(Qt::AlignHCenter);
-    column->addWidget(hint);
-    if (manual) {
-      column->addSpacing(12);
-      column->addWidget(addButton("filled"), 0, Qt::AlignHCenter);
-    }
-    column->addStretch(2);
-  } else {
-    for (int i = 0; i < state.chapters.size(); ++i) {
-      const auto chapter = state.chapters.at(i);
-      if (i > 0) {
-        auto* line = vpDivider(content);
-        line->setObjectName(QStringLiteral("voice_chapter_divider"));
-        column->addWidget(line);
-      }
-      column->addWidget(new ChapterTile(chapter, [self, chapter] {
-        if (self && self->onOpen_) self->onOpen_(chapter);
-      }, content));
-    }
-    if (manual) {
-      column->addSpacing(12);
-      auto* add = addButton("outlined");
-      add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-      column->addWidget(add);
-    }
-    column->addStretch(1);
-  }
-  const int scrollValue = body_->verticalScrollBar()->value();
-  if (auto* old = body_->takeWidget()) old->deleteLater();
-  body_->setWidget(content);
-  body_->verticalScrollBar()->setValue(scrollValue);
+  int index = 0;
+  rows_->sync(
+      state.chapters, [](const VoiceProductionChapter& c) { return c.id; },
+      [self](const VoiceProductionChapter& c) {
+        const QString id = c.id;
+        return new ChapterRow([self, id] { if (self) self->openChapter(id); }, nullptr);
+      },
+      [&index](ChapterRow& row, const VoiceProductionChapter& c) { row.show(c, index++ == 0); });
 }
 
 QCoro::Task<void> ChapterListPanel::addChapter() {

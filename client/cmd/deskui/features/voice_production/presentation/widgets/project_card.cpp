@@ -1,6 +1,7 @@
 #include "features/voice_production/presentation/widgets/project_card.h"
 
 #include "core/debug/mcp_debug_keys.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "features/voice_production/presentation/widgets/vp_visuals.h"
@@ -14,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace features::voice_production {
@@ -40,14 +42,21 @@ CardChipTones cardChipTones(ProjectStatus status) {
   }
 }
 
-QWidget* cardInfoItem(QWidget* parent, const QString& icon, const QString& text) {
+QWidget* cardInfoItem(QWidget* parent, const QString& icon) {
   auto* item = new QWidget(parent);
   auto* row = new QHBoxLayout(item);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
   row->addWidget(vpIcon(item, icon, 16, VpTone::neutral));
-  row->addWidget(vpTight(vpText(item, text, core::theme::TextRole::bodySmall, VpTone::neutral)));
+  auto* text = vpTight(vpText(item, QString(), core::theme::TextRole::bodySmall, VpTone::neutral));
+  text->setObjectName(QStringLiteral("voice_project_info_text"));
+  row->addWidget(text);
   return item;
+}
+
+void setCardInfo(QWidget* item, const QString& text) {
+  item->setVisible(!text.isEmpty());
+  setVpTightText(item->findChild<core::widgets::ElidedText*>(QStringLiteral("voice_project_info_text")), text);
 }
 
 }  // namespace
@@ -62,10 +71,8 @@ ProjectCard::ProjectCard(VoiceProductionProject project, std::function<void()> o
   setObjectName(QStringLiteral("voice_project_card"));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  core::widgets::setAccessiblePress(this, [this] { open(); });
   core::widgets::markAccessibleContent(this);
-  setAccessibleName(project_.name);
-  setAccessibleDescription(projectStatusText(this, project_.status));
   styleVpCard(this, VpTone::surfaceLow);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 12, 8, 14);
@@ -73,35 +80,71 @@ ProjectCard::ProjectCard(VoiceProductionProject project, std::function<void()> o
 
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
-  auto* name = vpText(this, project_.name, core::theme::TextRole::titleMedium);
-  head->addWidget(name, 1);
-  const auto tones = cardChipTones(project_.status);
-  head->addWidget(vpPill(this, projectStatusText(this, project_.status), tones.fg, tones.bg, 12));
+  name_ = vpText(this, QString(), core::theme::TextRole::titleMedium);
+  head->addWidget(name_, 1);
+  status_ = vpPill(this, QString(), VpTone::textMuted, VpTone::surfaceHighest, 12);
+  head->addWidget(status_);
   actions_ = vpIconButton(this, core::debug::MCPDebugKeys::voiceProjectActions(project_.id), QStringLiteral("more_vert"),
                           vpTr(this, "novel.project_actions", "项目操作"));
   connect(actions_, &QToolButton::clicked, this, [this] { showActions(); });
   head->addWidget(actions_);
   column->addLayout(head);
 
-  auto* info = new QHBoxLayout;
+  info_ = new QWidget(this);
+  auto* info = new QHBoxLayout(info_);
+  info->setContentsMargins(0, 0, 0, 0);
   info->setSpacing(16);
-  if (!project_.sourceFileName.isEmpty()) info->addWidget(cardInfoItem(this, QStringLiteral("description"), project_.sourceFileName));
-  if (const auto size = project_.fileSizeFormatted(); !size.isEmpty()) {
-    info->addWidget(cardInfoItem(this, QStringLiteral("storage"), size));
-  }
-  if (project_.totalChapters > 0) {
-    info->addWidget(cardInfoItem(this, QStringLiteral("library_books"),
-                                 QString::number(project_.totalChapters) +
-                                     vpTr(this, "novel.chapter_count_suffix", " 章")));
-  }
-  if (info->count() > 0) {
-    info->addStretch(1);
-    column->addLayout(info);
-  } else {
-    delete info;
-  }
+  source_ = cardInfoItem(info_, QStringLiteral("description"));
+  size_ = cardInfoItem(info_, QStringLiteral("storage"));
+  chapters_ = cardInfoItem(info_, QStringLiteral("library_books"));
+  for (auto* item : {source_, size_, chapters_}) info->addWidget(item);
+  info->addStretch(1);
+  column->addWidget(info_);
 
-  if (const auto fraction = projectCardProgress(project_); fraction) {
+  bar_ = vpProgress(this, 0, QString());
+  bar_->setObjectName(QStringLiteral("voice_project_progress"));
+  column->addWidget(bar_);
+  progress_ = vpText(this, QString(), core::theme::TextRole::bodySmall, VpTone::textMuted);
+  column->addWidget(progress_);
+
+  error_ = new QWidget(this);
+  auto* row = new QHBoxLayout(error_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  row->addWidget(vpIcon(error_, QStringLiteral("error_outline"), 16, VpTone::error));
+  errorText_ = vpText(error_, QString(), core::theme::TextRole::bodySmall, VpTone::error);
+  row->addWidget(errorText_, 1);
+  column->addWidget(error_);
+  // Every text follows the reader's language; the first call shows the project.
+  core::i18n::followTexts(this, [this](const auto&) {
+    const VoiceProductionProject shown = project_;
+    shown_ = false;
+    show(shown);
+  });
+}
+
+void ProjectCard::show(const VoiceProductionProject& project) {
+  if (shown_ && project == project_) return;
+  shown_ = true;
+  project_ = project;
+  setAccessibleName(project_.name);
+  setAccessibleDescription(projectStatusText(this, project_.status));
+  name_->setText(project_.name);
+  const auto tones = cardChipTones(project_.status);
+  setVpPill(status_, projectStatusText(this, project_.status), tones.fg, tones.bg);
+  actions_->setObjectName(core::debug::MCPDebugKeys::voiceProjectActions(project_.id));
+  setVpTip(actions_, vpTr(this, "novel.project_actions", "项目操作"));
+
+  setCardInfo(source_, project_.sourceFileName);
+  setCardInfo(size_, project_.fileSizeFormatted());
+  setCardInfo(chapters_, project_.totalChapters > 0 ? QString::number(project_.totalChapters) +
+                                                          vpTr(this, "novel.chapter_count_suffix", " 章")
+                                                    : QString());
+  info_->setVisible(!source_->isHidden() || !size_->isHidden() || !chapters_->isHidden());
+
+  const auto fraction = projectCardProgress(project_);
+  progressText_.clear();
+  if (fraction) {
     switch (project_.status) {
       case ProjectStatus::splitting:
         progressText_ = vpTr(this, "novel.splitting_chapters", "正在拆分章节...");
@@ -117,19 +160,19 @@ ProjectCard::ProjectCard(VoiceProductionProject project, std::function<void()> o
       default:
         progressText_ = QString::number(std::lround(*fraction * 100)) + u'%';
     }
-    auto* bar = vpProgress(this, *fraction, progressText_);
-    bar->setObjectName(QStringLiteral("voice_project_progress"));
-    column->addWidget(bar);
-    column->addWidget(vpText(this, progressText_, core::theme::TextRole::bodySmall, VpTone::textMuted));
+    bar_->setValue(static_cast<int>(std::lround(std::clamp(*fraction, 0.0, 1.0) * 1000)));
+    bar_->setAccessibleName(progressText_);
+    progress_->setText(progressText_);
   }
+  bar_->setVisible(fraction.has_value());
+  progress_->setVisible(fraction.has_value());
 
-  if (!project_.errorMessage.isEmpty()) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(6);
-    row->addWidget(vpIcon(this, QStringLiteral("error_outline"), 16, VpTone::error));
-    row->addWidget(vpText(this, project_.errorMessage, core::theme::TextRole::bodySmall, VpTone::error), 1);
-    column->addLayout(row);
-  }
+  errorText_->setText(project_.errorMessage);
+  error_->setVisible(!project_.errorMessage.isEmpty());
+}
+
+void ProjectCard::open() {
+  if (onOpen_) onOpen_();
 }
 
 void ProjectCard::showActions() {
@@ -152,7 +195,7 @@ void ProjectCard::mouseReleaseEvent(QMouseEvent* event) {
 
 void ProjectCard::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && onOpen_) {
-    onOpen_();
+    open();
     return;
   }
   QFrame::keyPressEvent(event);

@@ -4,6 +4,8 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/elided_text.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
@@ -17,7 +19,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,20 +26,29 @@ namespace features::voice_production {
 
 namespace {
 
-QWidget* roleFigure(QWidget* parent, int number, const QString& label) {
+QWidget* roleFigure(QWidget* parent, const QString& name) {
   auto* figure = new QWidget(parent);
   auto* row = new QHBoxLayout(figure);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
-  row->addWidget(vpTight(vpText(figure, QString::number(number), core::theme::TextRole::titleMedium, VpTone::onSurface)), 0,
-                 Qt::AlignVCenter);
-  row->addWidget(vpTight(vpText(figure, label, core::theme::TextRole::bodySmall, VpTone::textSecondary)), 0, Qt::AlignVCenter);
+  auto* number = vpTight(vpText(figure, QString(), core::theme::TextRole::titleMedium, VpTone::onSurface));
+  number->setObjectName(name);
+  row->addWidget(number, 0, Qt::AlignVCenter);
+  auto* label = vpTight(vpText(figure, QString(), core::theme::TextRole::bodySmall, VpTone::textSecondary));
+  label->setObjectName(name + QStringLiteral("_label"));
+  row->addWidget(label, 0, Qt::AlignVCenter);
   row->addStretch(1);
   figure->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   return figure;
 }
 
-QWidget* roleChip(QWidget* parent, const QString& icon, const QString& text) {
+void showRoleFigure(QWidget* figure, int number, const QString& label) {
+  const auto texts = figure->findChildren<core::widgets::ElidedText*>();
+  setVpTightText(texts.value(0), QString::number(number));
+  setVpTightText(texts.value(1), label);
+}
+
+QWidget* roleChip(QWidget* parent, const QString& icon) {
   auto* chip = new QWidget(parent);
   chip->setObjectName(QStringLiteral("voice_role_chip"));
   styleVpCard(chip, VpTone::surfaceHighest, std::nullopt, 0, 8);
@@ -46,11 +56,118 @@ QWidget* roleChip(QWidget* parent, const QString& icon, const QString& text) {
   row->setContentsMargins(8, 3, 10, 3);
   row->setSpacing(4);
   row->addWidget(vpIcon(chip, icon, 14, VpTone::textSecondary));
-  row->addWidget(vpTight(vpText(chip, text, core::theme::TextRole::labelMedium, VpTone::textSecondary)));
+  row->addWidget(vpTight(vpText(chip, QString(), core::theme::TextRole::labelMedium, VpTone::textSecondary)));
   return chip;
 }
 
+void showRoleChip(QWidget* chip, const QString& text) {
+  chip->setVisible(!text.isEmpty());
+  if (!text.isEmpty()) setVpTightText(chip->findChild<core::widgets::ElidedText*>(), text);
+}
+
 }  // namespace
+
+// One role: its avatar, name and lines, the profile's chips, its voice and its buttons, shown anew
+// in place.
+class RoleCard final : public QFrame {
+ public:
+  RoleCard(RoleManagerPanel* panel, const QString& name) : QFrame(nullptr) {
+    QPointer<RoleManagerPanel> self(panel);
+    setObjectName(QStringLiteral("voice_role_card"));
+    styleVpCard(this, VpTone::surfaceLow);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 10, 10, 10);
+    column->setSpacing(8);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(10);
+    avatar_ = vpPill(this, QString(), VpTone::onPrimaryContainer, VpTone::primaryContainer, 18);
+    avatar_->setFixedSize(36, 36);
+    core::widgets::markAccessibleContent(avatar_);
+    avatar_->setAlignment(Qt::AlignCenter);
+    head->addWidget(avatar_);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(0);
+    name_ = vpText(this, QString(), core::theme::TextRole::titleSmall);
+    names->addWidget(name_);
+    lines_ = vpText(this, QString(), core::theme::TextRole::bodySmall, VpTone::textMuted);
+    names->addWidget(lines_);
+    head->addLayout(names, 1);
+    edit_ = vpIconButton(this, QStringLiteral("voice_role_edit_profile"), QStringLiteral("badge"), QString());
+    connect(edit_, &QToolButton::clicked, this, [this, self] {
+      if (self) showRoleProfileSheet(self, self->projectId(), role_);
+    });
+    head->addWidget(edit_);
+    remove_ = vpIconButton(this, QStringLiteral("voice_role_delete"), QStringLiteral("delete_outline"), QString(), VpTone::error, 18);
+    connect(remove_, &QToolButton::clicked, this, [this, self] {
+      if (self) (void)self->confirmDelete(role_);
+    });
+    head->addWidget(remove_);
+    column->addLayout(head);
+    divider_ = vpDivider(this);
+    column->addWidget(divider_);
+    chips_ = new QWidget(this);
+    auto* wrap = new core::widgets::WrapLayout(chips_, 8, 6);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    description_ = roleChip(chips_, QStringLiteral("person"));
+    accent_ = roleChip(chips_, QStringLiteral("record_voice_over"));
+    instruct_ = roleChip(chips_, QStringLiteral("tune"));
+    for (auto* chip : {description_, accent_, instruct_}) wrap->addWidget(chip);
+    column->addWidget(chips_);
+    auto* voice = new QHBoxLayout;
+    voice->setSpacing(6);
+    mic_ = vpIcon(this, QStringLiteral("mic"), 16, VpTone::textMuted);
+    voice->addWidget(mic_, 0, Qt::AlignVCenter);
+    voice_ = vpText(this, QString(), core::theme::TextRole::bodySmall, VpTone::textMuted);
+    voice_->setObjectName(QStringLiteral("voice_role_voice"));
+    voice->addWidget(voice_, 1, Qt::AlignVCenter);
+    bind_ = vpButton(this, QStringLiteral("voice_role_bind"), QString(), QStringLiteral("swap_horiz"), "text");
+    connect(bind_, &QPushButton::clicked, this, [this, self] {
+      if (self) (void)self->pickVoice(role_);
+    });
+    voice->addWidget(bind_, 0, Qt::AlignVCenter);
+    column->addLayout(voice);
+    role_.role = name;
+  }
+
+  // Every sync, and after a change of language.
+  void show(const RoleInfo& role) {
+    role_ = role;
+    const QString label = vpRoleLabel(this, role.role);
+    setVpPill(avatar_, role.role.isEmpty() ? QStringLiteral("?") : label.left(1), VpTone::onPrimaryContainer, VpTone::primaryContainer);
+    name_->setText(label);
+    lines_->setText(QString::number(role.lineCount) + vpTr(this, "novel.lines_count_suffix", " 行台词"));
+    setVpIcon(edit_, QStringLiteral("badge"), role.hasProfile() ? VpTone::primary : VpTone::onSurfaceVariant);
+    setVpTip(edit_, vpTr(this, "novel.edit_role_profile", "编辑角色简介"));
+    setVpTip(remove_, vpTr(this, "novel.delete_role", "删除角色"));
+    divider_->setVisible(role.hasProfile());
+    chips_->setVisible(role.hasProfile());
+    showRoleChip(description_, role.description.isEmpty() ? QString() : cutText(role.description, 30));
+    showRoleChip(accent_, role.accent.isEmpty() ? QString() : cutText(role.accent, 20));
+    showRoleChip(instruct_, role.ttsInstruct.isEmpty() ? QString() : cutText(role.ttsInstruct, 30));
+    const bool bound = !role.voiceId.isEmpty();
+    setVpIconLabel(mic_, QStringLiteral("mic"), bound ? VpTone::secondary : VpTone::textMuted);
+    voice_->setText(bound ? role.voiceId : vpTr(this, "novel.unbound_voice", "未绑定音色"));
+    setVpTextTone(voice_, bound ? VpTone::secondary : VpTone::textMuted);
+    bind_->setText(bound ? vpTr(this, "novel.replace_voice", "更换") : vpTr(this, "novel.bind", "绑定"));
+    bind_->setAccessibleName(bind_->text());
+  }
+
+ private:
+  RoleInfo role_;
+  QLabel* avatar_ = nullptr;
+  core::widgets::ElidedText* name_ = nullptr;
+  core::widgets::ElidedText* lines_ = nullptr;
+  QToolButton* edit_ = nullptr;
+  QToolButton* remove_ = nullptr;
+  QWidget* divider_ = nullptr;
+  QWidget* chips_ = nullptr;
+  QWidget* description_ = nullptr;
+  QWidget* accent_ = nullptr;
+  QWidget* instruct_ = nullptr;
+  QLabel* mic_ = nullptr;
+  core::widgets::ElidedText* voice_ = nullptr;
+  QPushButton* bind_ = nullptr;
+};
 
 RoleManagerPanel::RoleManagerPanel(QString projectId, QWidget* parent)
     : ConsumerWidget(parent), projectId_(std::move(projectId)), body_(new QScrollArea(this)), add_(nullptr) {
@@ -61,6 +178,7 @@ RoleManagerPanel::RoleManagerPanel(QString projectId, QWidget* parent)
   body_->setWidgetResizable(true);
   body_->viewport()->setAutoFillBackground(false);
   column->addWidget(body_);
+  buildBody();
   add_ = vpButton(this, QStringLiteral("voice_role_add"), QString(), QStringLiteral("person_add"), "filled");
   add_->setMinimumHeight(44);
   connect(add_, &QPushButton::clicked, this, [this] {
@@ -72,6 +190,8 @@ RoleManagerPanel::RoleManagerPanel(QString projectId, QWidget* parent)
     (void)run(self);
   });
 }
+
+RoleManagerPanel::~RoleManagerPanel() = default;
 
 void RoleManagerPanel::invalidateRoles() {
   if (auto* s = scope()) s->invalidate(roleListProvider(projectId_));
@@ -90,159 +210,125 @@ void RoleManagerPanel::resizeEvent(QResizeEvent* event) {
   placeAddButton();
 }
 
-QWidget* RoleManagerPanel::roleCard(const RoleInfo& role, QWidget* parent) {
-  QPointer<RoleManagerPanel> self(this);
-  auto* card = new QFrame(parent);
-  card->setObjectName(QStringLiteral("voice_role_card"));
-  styleVpCard(card, VpTone::surfaceLow);
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(14, 10, 10, 10);
-  column->setSpacing(8);
-  auto* head = new QHBoxLayout;
-  head->setSpacing(10);
-  auto* avatar = vpPill(card, role.role.isEmpty() ? QStringLiteral("?") : vpRoleLabel(this, role.role).left(1), VpTone::onPrimaryContainer,
-                        VpTone::primaryContainer, 18);
-  avatar->setFixedSize(36, 36);
-  core::widgets::markAccessibleContent(avatar);
-  avatar->setAlignment(Qt::AlignCenter);
-  head->addWidget(avatar);
-  auto* names = new QVBoxLayout;
-  names->setSpacing(0);
-  names->addWidget(vpText(card, vpRoleLabel(this, role.role), core::theme::TextRole::titleSmall));
-  names->addWidget(vpText(card, QString::number(role.lineCount) + vpTr(this, "novel.lines_count_suffix", " 行台词"),
-                          core::theme::TextRole::bodySmall, VpTone::textMuted));
-  head->addLayout(names, 1);
-  auto* edit = vpIconButton(card, QStringLiteral("voice_role_edit_profile"), QStringLiteral("badge"),
-                            vpTr(this, "novel.edit_role_profile", "编辑角色简介"),
-                            role.hasProfile() ? VpTone::primary : VpTone::onSurfaceVariant);
-  connect(edit, &QToolButton::clicked, this, [self, role] {
-    if (self) showRoleProfileSheet(self, self->projectId_, role);
-  });
-  head->addWidget(edit);
-  auto* remove = vpIconButton(card, QStringLiteral("voice_role_delete"), QStringLiteral("delete_outline"),
-                              vpTr(this, "novel.delete_role", "删除角色"), VpTone::error, 18);
-  connect(remove, &QToolButton::clicked, this, [self, role] {
-    if (self) (void)self->confirmDelete(role);
-  });
-  head->addWidget(remove);
-  column->addLayout(head);
-  if (role.hasProfile()) {
-    auto* line = vpDivider(card);
-    column->addWidget(line);
-    auto* chips = new QWidget(card);
-    auto* wrap = new core::widgets::WrapLayout(chips, 8, 6);
-    wrap->setContentsMargins(0, 0, 0, 0);
-    if (!role.description.isEmpty()) wrap->addWidget(roleChip(chips, QStringLiteral("person"), cutText(role.description, 30)));
-    if (!role.accent.isEmpty()) wrap->addWidget(roleChip(chips, QStringLiteral("record_voice_over"), cutText(role.accent, 20)));
-    if (!role.ttsInstruct.isEmpty()) wrap->addWidget(roleChip(chips, QStringLiteral("tune"), cutText(role.ttsInstruct, 30)));
-    column->addWidget(chips);
-  }
-  auto* voice = new QHBoxLayout;
-  voice->setSpacing(6);
-  voice->addWidget(vpIcon(card, QStringLiteral("mic"), 16, role.voiceId.isEmpty() ? VpTone::textMuted : VpTone::secondary), 0,
-                   Qt::AlignVCenter);
-  auto* voiceText = role.voiceId.isEmpty()
-                        ? vpText(card, vpTr(this, "novel.unbound_voice", "未绑定音色"), core::theme::TextRole::bodySmall,
-                                 VpTone::textMuted)
-                        : vpText(card, role.voiceId, core::theme::TextRole::bodySmall, VpTone::secondary);
-  voiceText->setObjectName(QStringLiteral("voice_role_voice"));
-  voice->addWidget(voiceText, 1, Qt::AlignVCenter);
-  auto* bind = vpButton(card, QStringLiteral("voice_role_bind"),
-                        role.voiceId.isEmpty() ? vpTr(this, "novel.bind", "绑定") : vpTr(this, "novel.replace_voice", "更换"),
-                        QStringLiteral("swap_horiz"), "text");
-  connect(bind, &QPushButton::clicked, this, [self, role] {
-    if (self) (void)self->pickVoice(role);
-  });
-  voice->addWidget(bind, 0, Qt::AlignVCenter);
-  column->addLayout(voice);
-  return card;
-}
-
-void RoleManagerPanel::updateView() {
-  (void)watch(core::i18n::effectiveI18nProvider);
-  const auto roles = watch(roleListProvider(projectId_));
+void RoleManagerPanel::buildBody() {
   QPointer<RoleManagerPanel> self(this);
   auto* content = new QWidget(body_);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(16, 12, 16, 88);
   column->setSpacing(8);
+
+  loading_ = new QWidget(content);
+  auto* loadingColumn = new QVBoxLayout(loading_);
+  loadingColumn->setContentsMargins(0, 0, 0, 0);
+  auto* rows = new QWidget(loading_);
+  auto* shimmerRows = new QVBoxLayout(rows);
+  shimmerRows->setContentsMargins(0, 0, 0, 0);
+  shimmerRows->setSpacing(12);
+  for (int i = 0; i < 3; ++i) shimmerRows->addWidget(new core::widgets::ShimmerListTile(40, 160, 240, rows));
+  loadingColumn->addWidget(new core::widgets::ShimmerLoading(rows, loading_));
+  loadingColumn->addStretch(1);
+  column->addWidget(loading_, 1);
+
+  error_ = new QWidget(content);
+  auto* errorColumn = new QVBoxLayout(error_);
+  errorColumn->setContentsMargins(0, 0, 0, 0);
+  errorColumn->setSpacing(8);
+  errorColumn->addStretch(1);
+  errorText_ = vpText(error_, QString(), core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
+  errorText_->setObjectName(QStringLiteral("voice_roles_error"));
+  errorText_->setAlignment(Qt::AlignHCenter);
+  errorColumn->addWidget(errorText_);
+  auto* retry = vpButton(error_, QStringLiteral("voice_roles_retry"), QString(), QStringLiteral("refresh"), "tonal");
+  followVpText(retry, "common.retry", "重试");
+  connect(retry, &QPushButton::clicked, this, [self] {
+    if (self) self->invalidateRoles();
+  });
+  errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
+  errorColumn->addStretch(2);
+  column->addWidget(error_, 1);
+
+  loaded_ = new QWidget(content);
+  auto* loadedColumn = new QVBoxLayout(loaded_);
+  loadedColumn->setContentsMargins(0, 0, 0, 0);
+  loadedColumn->setSpacing(8);
+  auto* bar = new QHBoxLayout;
+  bar->setSpacing(20);
+  stats_ = new QWidget(loaded_);
+  stats_->setObjectName(QStringLiteral("voice_role_stats"));
+  auto* statsRow = new QHBoxLayout(stats_);
+  statsRow->setContentsMargins(0, 0, 0, 0);
+  statsRow->setSpacing(20);
+  for (const char* name : {"voice_role_count", "voice_role_lines", "voice_role_voiced"}) {
+    statsRow->addWidget(roleFigure(stats_, QString::fromLatin1(name)));
+  }
+  bar->addWidget(stats_);
+  bar->addStretch(1);
+  auto* import = vpButton(loaded_, QStringLiteral("voice_roles_import"), QString(), QStringLiteral("download"), "text");
+  followVpText(import, "novel.import_history_roles", "导入历史角色");
+  connect(import, &QPushButton::clicked, this, [self] {
+    if (self) showImportRolesDialog(self, self->projectId_);
+  });
+  bar->addWidget(import);
+  loadedColumn->addLayout(bar);
+
+  empty_ = new QWidget(loaded_);
+  auto* emptyColumn = new QVBoxLayout(empty_);
+  emptyColumn->setContentsMargins(0, 0, 0, 0);
+  emptyColumn->setSpacing(8);
+  emptyColumn->addStretch(1);
+  emptyColumn->addWidget(vpIcon(empty_, QStringLiteral("groups"), 64, VpTone::textMuted), 0, Qt::AlignHCenter);
+  emptyText_ = vpText(empty_, QString(), core::theme::TextRole::titleMedium, VpTone::textSecondary);
+  emptyText_->setAlignment(Qt::AlignHCenter);
+  emptyColumn->addWidget(emptyText_);
+  emptyHint_ = vpText(empty_, QString(), core::theme::TextRole::bodyMedium, VpTone::textMuted, 3);
+  emptyHint_->setAlignment(Qt::AlignHCenter);
+  emptyColumn->addWidget(emptyHint_);
+  emptyColumn->addStretch(2);
+  loadedColumn->addWidget(empty_, 1);
+
+  auto* cards = new QVBoxLayout;
+  cards->setSpacing(8);
+  loadedColumn->addLayout(cards);
+  cards_ = std::make_unique<core::widgets::KeyedRowList<RoleCard>>(cards);
+  cardsEnd_ = new QWidget(loaded_);
+  loadedColumn->addWidget(cardsEnd_, 1);
+  column->addWidget(loaded_, 1);
+  body_->setWidget(content);
+}
+
+void RoleManagerPanel::updateView() {
+  (void)watch(core::i18n::effectiveI18nProvider);
+  const auto roles = watch(roleListProvider(projectId_));
   const bool loaded = roles.hasValue() && !(roles.hasError() && !roles.isRefreshing());
   add_->setVisible(loaded && !roles.hasError());
-  if (!roles.hasValue() && !roles.hasError()) {
-    auto* rows = new QWidget(content);
-    auto* list = new QVBoxLayout(rows);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(12);
-    for (int i = 0; i < 3; ++i) list->addWidget(new core::widgets::ShimmerListTile(40, 160, 240, rows));
-    column->addWidget(new core::widgets::ShimmerLoading(rows, content));
-    column->addStretch(1);
-  } else if (roles.hasError() && !roles.isLoading()) {
-    column->addStretch(1);
-    auto* text = vpText(content,
-                        vpTr(this, "novel.load_roles_failed", "加载角色失败: {error}",
-                             {{"error", vpFailureText(this, roles.error()->exception)}}),
-                        core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
-    text->setObjectName(QStringLiteral("voice_roles_error"));
-    text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text);
-    auto* retry = vpButton(content, QStringLiteral("voice_roles_retry"), vpTr(this, "common.retry", "重试"),
-                           QStringLiteral("refresh"), "tonal");
-    connect(retry, &QPushButton::clicked, this, [self] {
-      if (self) self->invalidateRoles();
-    });
-    column->addWidget(retry, 0, Qt::AlignHCenter);
-    column->addStretch(2);
-  } else {
-    const auto list = roles.requireValue();
-    auto* bar = new QHBoxLayout;
-    bar->setSpacing(20);
-    if (!list.isEmpty()) {
-      int lines = 0;
-      int voiced = 0;
-      for (const auto& r : list) {
-        lines += r.lineCount;
-        voiced += r.voiceId.isEmpty() ? 0 : 1;
-      }
-      auto* stats = new QWidget(content);
-      stats->setObjectName(QStringLiteral("voice_role_stats"));
-      auto* statsRow = new QHBoxLayout(stats);
-      statsRow->setContentsMargins(0, 0, 0, 0);
-      statsRow->setSpacing(20);
-      statsRow->addWidget(roleFigure(stats, static_cast<int>(list.size()), vpTr(this, "novel.role_count", "角色")));
-      statsRow->addWidget(roleFigure(stats, lines, vpTr(this, "novel.line_count_key", "台词")));
-      statsRow->addWidget(roleFigure(stats, voiced, vpTr(this, "novel.voiced_count", "已配音")));
-      bar->addWidget(stats);
-    }
-    bar->addStretch(1);
-    auto* import = vpButton(content, QStringLiteral("voice_roles_import"),
-                            vpTr(this, "novel.import_history_roles", "导入历史角色"), QStringLiteral("download"), "text");
-    connect(import, &QPushButton::clicked, this, [self] {
-      if (self) showImportRolesDialog(self, self->projectId_);
-    });
-    bar->addWidget(import);
-    column->addLayout(bar);
-    if (list.isEmpty()) {
-      column->addStretch(1);
-      auto* icon = vpIcon(content, QStringLiteral("groups"), 64, VpTone::textMuted);
-      column->addWidget(icon, 0, Qt::AlignHCenter);
-      auto* empty = vpText(content, vpTr(this, "novel.no_roles", "暂无角色"), core::theme::TextRole::titleMedium,
-                           VpTone::textSecondary);
-      empty->setAlignment(Qt::AlignHCenter);
-      column->addWidget(empty);
-      auto* hint = vpText(content, vpTr(this, "novel.create_role_hint", "点击下方「+」创建角色，或完成 LLM 标注后自动识别"),
-                          core::theme::TextRole::bodyMedium, VpTone::textMuted, 3);
-      hint->setAlignment(Qt::AlignHCenter);
-      column->addWidget(hint);
-      column->addStretch(2);
-    } else {
-      for (const auto& role : list) column->addWidget(roleCard(role, content));
-      column->addStretch(1);
-    }
+  const bool loading = !roles.hasValue() && !roles.hasError();
+  const bool failed = !loading && roles.hasError() && !roles.isLoading();
+  loading_->setVisible(loading);
+  error_->setVisible(failed);
+  if (failed) {
+    errorText_->setText(vpTr(this, "novel.load_roles_failed", "加载角色失败: {error}",
+                             {{"error", vpFailureText(this, roles.error()->exception)}}));
   }
-  const int scrollValue = body_->verticalScrollBar()->value();
-  if (auto* old = body_->takeWidget()) old->deleteLater();
-  body_->setWidget(content);
-  body_->verticalScrollBar()->setValue(scrollValue);
+  loaded_->setVisible(!loading && !failed);
+  const QList<RoleInfo> list = !loading && !failed ? roles.requireValue() : QList<RoleInfo>{};
+  int lines = 0;
+  int voiced = 0;
+  for (const auto& r : list) {
+    lines += r.lineCount;
+    voiced += r.voiceId.isEmpty() ? 0 : 1;
+  }
+  stats_->setVisible(!list.isEmpty());
+  const auto figures = stats_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  showRoleFigure(figures.value(0), static_cast<int>(list.size()), vpTr(this, "novel.role_count", "角色"));
+  showRoleFigure(figures.value(1), lines, vpTr(this, "novel.line_count_key", "台词"));
+  showRoleFigure(figures.value(2), voiced, vpTr(this, "novel.voiced_count", "已配音"));
+  empty_->setVisible(list.isEmpty());
+  cardsEnd_->setVisible(!list.isEmpty());
+  emptyText_->setText(vpTr(this, "novel.no_roles", "暂无角色"));
+  emptyHint_->setText(vpTr(this, "novel.create_role_hint", "点击下方「+」创建角色，或完成 LLM 标注后自动识别"));
+  cards_->sync(
+      list, [](const RoleInfo& r) { return r.role; }, [this](const RoleInfo& r) { return new RoleCard(this, r.role); },
+      [](RoleCard& card, const RoleInfo& r) { card.show(r); });
   placeAddButton();
 }
 

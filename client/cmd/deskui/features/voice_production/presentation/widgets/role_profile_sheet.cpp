@@ -9,6 +9,7 @@
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
@@ -249,113 +250,167 @@ void showRoleProfileSheet(QWidget* context, QString projectId, RoleInfo role) {
 
 // ---- Voice picker ---------------------------------------------------------------------------
 
+// One voice of the picker: its avatar, name, description and languages; a tap picks it.
+class VoicePickerRow final : public VpTapRow {
+ public:
+  VoicePickerRow(QWidget* parent, std::function<void()> onTap)
+      : VpTapRow(parent, QStringLiteral("voice_picker_voice"), QString(), std::move(onTap)) {
+    core::widgets::markAccessibleContent(this);
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(8, 6, 8, 6);
+    line->setSpacing(10);
+    avatar_ = vpPill(this, QString(), VpTone::textMuted, VpTone::surfaceHighest, 16);
+    avatar_->setFixedSize(32, 32);
+    core::widgets::markAccessibleContent(avatar_);
+    avatar_->setAlignment(Qt::AlignCenter);
+    line->addWidget(avatar_);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    name_ = vpText(this, QString(), core::theme::TextRole::bodyLarge);
+    core::widgets::markAccessibleContent(name_);
+    texts->addWidget(name_);
+    description_ = vpText(this, QString(), core::theme::TextRole::bodySmall, VpTone::textMuted);
+    core::widgets::markAccessibleContent(description_);
+    texts->addWidget(description_);
+    languages_ = new QHBoxLayout;
+    languages_->setSpacing(4);
+    languages_->addStretch(1);
+    texts->addLayout(languages_);
+    codes_ = std::make_unique<core::widgets::KeyedRows>(languages_, 0);
+    line->addLayout(texts, 1);
+    check_ = vpIcon(this, QStringLiteral("check"), 18, VpTone::primary);
+    line->addWidget(check_);
+  }
+
+  void show(const TTSVoiceInfo& voice, bool selected) {
+    const QString name = voice.name.isEmpty() ? voice.voiceId : voice.name;
+    setAccessibleName(name);
+    setVpPill(avatar_, voice.name.isEmpty() ? QStringLiteral("?") : voice.name.left(1).toUpper(),
+              selected ? VpTone::primary : VpTone::textMuted, selected ? VpTone::primaryContainer : VpTone::surfaceHighest);
+    name_->setText(name);
+    description_->setText(voice.description);
+    description_->setVisible(!voice.description.isEmpty());
+    const QStringList codes = voice.supportedLanguages.mid(0, 5);
+    codes_->setKeys(codes, [this, codes](qsizetype i) -> QWidget* {
+      return vpPill(nullptr, codes[i], VpTone::textSecondary, VpTone::surfaceHighest, 6);
+    });
+    check_->setVisible(selected);
+  }
+
+ private:
+  QLabel* avatar_ = nullptr;
+  core::widgets::ElidedText* name_ = nullptr;
+  core::widgets::ElidedText* description_ = nullptr;
+  QHBoxLayout* languages_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> codes_;
+  QLabel* check_ = nullptr;
+};
+
+namespace {
+
+struct VoiceSection {
+  const char* key;
+  const char* fallback;
+  const char* icon;
+  bool (*holds)(const TTSVoiceInfo&);
+};
+
+const VoiceSection kVoiceSections[] = {
+    {"novel.female_voice", "女声", "female", [](const TTSVoiceInfo& v) { return v.gender == u"female"; }},
+    {"novel.male_voice", "男声", "male", [](const TTSVoiceInfo& v) { return v.gender == u"male"; }},
+    {"novel.other_voice", "其他", "person", [](const TTSVoiceInfo& v) { return v.gender != u"female" && v.gender != u"male"; }},
+};
+
+}  // namespace
+
 VoicePickerBody::VoicePickerBody(QString currentVoiceId, std::function<void(QString)> onPick, QWidget* parent)
     : ConsumerWidget(parent), current_(std::move(currentVoiceId)), onPick_(std::move(onPick)) {
   setObjectName(QStringLiteral("voice_picker_body"));
-  new QVBoxLayout(this);
-  layout()->setContentsMargins(0, 0, 0, 0);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
   setMinimumHeight(240);
   setMaximumHeight(560);
+
+  loading_ = new QWidget(this);
+  auto* loadingColumn = new QVBoxLayout(loading_);
+  loadingColumn->setContentsMargins(0, 0, 0, 0);
+  auto* rows = new QWidget(loading_);
+  auto* list = new QVBoxLayout(rows);
+  list->setContentsMargins(0, 0, 0, 0);
+  for (int i = 0; i < 3; ++i) list->addWidget(new core::widgets::ShimmerListTile(40, 140, 220, rows));
+  loadingColumn->addWidget(new core::widgets::ShimmerLoading(rows, loading_));
+  loadingColumn->addStretch(1);
+  column->addWidget(loading_, 1);
+
+  unavailableHolder_ = new QWidget(this);
+  auto* unavailableColumn = new QVBoxLayout(unavailableHolder_);
+  unavailableColumn->setContentsMargins(0, 0, 0, 0);
+  unavailable_ = vpText(unavailableHolder_, QString(), core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
+  unavailable_->setObjectName(QStringLiteral("voice_picker_unavailable"));
+  unavailable_->setAlignment(Qt::AlignHCenter);
+  unavailableColumn->addStretch(1);
+  unavailableColumn->addWidget(unavailable_);
+  unavailableColumn->addStretch(1);
+  column->addWidget(unavailableHolder_, 1);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  auto* voices = new QWidget(scroll_);
+  auto* sections = new QVBoxLayout(voices);
+  sections->setContentsMargins(0, 0, 0, 0);
+  sections->setSpacing(2);
+  for (int i = 0; i < 3; ++i) {
+    auto& section = sections_[i];
+    section.head = new QWidget(voices);
+    auto* head = new QHBoxLayout(section.head);
+    head->setContentsMargins(4, 8, 4, 2);
+    head->addWidget(vpIcon(section.head, QString::fromLatin1(kVoiceSections[i].icon), 16, VpTone::textMuted));
+    section.title = vpText(section.head, QString(), core::theme::TextRole::labelLarge, VpTone::textMuted);
+    head->addWidget(section.title, 1);
+    sections->addWidget(section.head);
+    auto* voiceRows = new QVBoxLayout;
+    voiceRows->setSpacing(2);
+    sections->addLayout(voiceRows);
+    section.rows = std::make_unique<core::widgets::KeyedRowList<VoicePickerRow>>(voiceRows);
+  }
+  sections->addStretch(1);
+  scroll_->setWidget(voices);
+  column->addWidget(scroll_, 1);
 }
+
+VoicePickerBody::~VoicePickerBody() = default;
 
 void VoicePickerBody::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
-  auto* column = static_cast<QVBoxLayout*>(layout());
-  clearVpLayout(column);
   const auto caps = watch(ttsCapabilitiesProvider);
-  if (!caps.hasValue()) {
-    auto* rows = new QWidget(this);
-    auto* list = new QVBoxLayout(rows);
-    list->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < 3; ++i) list->addWidget(new core::widgets::ShimmerListTile(40, 140, 220, rows));
-    column->addWidget(new core::widgets::ShimmerLoading(rows, this));
-    column->addStretch(1);
-    return;
-  }
-  const auto& value = caps.requireValue();
-  if (!value.available || value.voices.isEmpty()) {
-    column->addStretch(1);
-    auto* text = vpText(this, vpTr(this, "novel.tts_service_unavailable", "TTS 服务不可用或无可用音色"),
-                        core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
-    text->setObjectName(QStringLiteral("voice_picker_unavailable"));
-    text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text);
-    column->addStretch(1);
-    return;
-  }
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* list = new QWidget(scroll);
-  auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(2);
-  struct Section {
-    const char* key;
-    const char* fallback;
-    const char* icon;
-    std::function<bool(const TTSVoiceInfo&)> holds;
-  };
-  const Section sections[] = {
-      {"novel.female_voice", "女声", "female", [](const TTSVoiceInfo& v) { return v.gender == u"female"; }},
-      {"novel.male_voice", "男声", "male", [](const TTSVoiceInfo& v) { return v.gender == u"male"; }},
-      {"novel.other_voice", "其他", "person",
-       [](const TTSVoiceInfo& v) { return v.gender != u"female" && v.gender != u"male"; }},
-  };
+  const bool loading = !caps.hasValue();
+  const bool none = !loading && (!caps.requireValue().available || caps.requireValue().voices.isEmpty());
+  loading_->setVisible(loading);
+  unavailableHolder_->setVisible(none);
+  unavailable_->setText(vpTr(this, "novel.tts_service_unavailable", "TTS 服务不可用或无可用音色"));
+  scroll_->setVisible(!loading && !none);
   QPointer<VoicePickerBody> self(this);
-  for (const auto& section : sections) {
+  for (int i = 0; i < 3; ++i) {
     QList<TTSVoiceInfo> voices;
-    for (const auto& v : value.voices) {
-      if (section.holds(v)) voices.append(v);
-    }
-    if (voices.isEmpty()) continue;
-    auto* head = new QHBoxLayout;
-    head->setContentsMargins(4, 8, 4, 2);
-    head->addWidget(vpIcon(list, QString::fromLatin1(section.icon), 16, VpTone::textMuted));
-    head->addWidget(vpText(list, vpTr(this, section.key, section.fallback), core::theme::TextRole::labelLarge, VpTone::textMuted), 1);
-    rows->addLayout(head);
-    for (const auto& v : voices) {
-      const bool selected = v.voiceId == current_;
-      const QString id = v.voiceId;
-      auto* row = new VpTapRow(list, QStringLiteral("voice_picker_voice"), v.name.isEmpty() ? v.voiceId : v.name, [self, id] {
-        if (self && self->onPick_) self->onPick_(id);
-      });
-      core::widgets::markAccessibleContent(row);
-      auto* line = new QHBoxLayout(row);
-      line->setContentsMargins(8, 6, 8, 6);
-      line->setSpacing(10);
-      auto* avatar = vpPill(row, v.name.isEmpty() ? QStringLiteral("?") : v.name.left(1).toUpper(),
-                            selected ? VpTone::primary : VpTone::textMuted,
-                            selected ? VpTone::primaryContainer : VpTone::surfaceHighest, 16);
-      avatar->setFixedSize(32, 32);
-      core::widgets::markAccessibleContent(avatar);
-      avatar->setAlignment(Qt::AlignCenter);
-      line->addWidget(avatar);
-      auto* texts = new QVBoxLayout;
-      texts->setSpacing(1);
-      auto* name = vpText(row, v.name.isEmpty() ? v.voiceId : v.name, core::theme::TextRole::bodyLarge);
-      core::widgets::markAccessibleContent(name);
-      texts->addWidget(name);
-      if (!v.description.isEmpty()) {
-        auto* description = vpText(row, v.description, core::theme::TextRole::bodySmall, VpTone::textMuted);
-        core::widgets::markAccessibleContent(description);
-        texts->addWidget(description);
+    if (!loading && !none) {
+      for (const auto& v : caps.requireValue().voices) {
+        if (kVoiceSections[i].holds(v)) voices.append(v);
       }
-      auto* langs = new QHBoxLayout;
-      langs->setSpacing(4);
-      for (const auto& code : v.supportedLanguages.mid(0, 5)) {
-        langs->addWidget(vpPill(row, code, VpTone::textSecondary, VpTone::surfaceHighest, 6));
-      }
-      langs->addStretch(1);
-      texts->addLayout(langs);
-      line->addLayout(texts, 1);
-      if (selected) line->addWidget(vpIcon(row, QStringLiteral("check"), 18, VpTone::primary));
-      rows->addWidget(row);
     }
+    auto& section = sections_[i];
+    section.head->setVisible(!voices.isEmpty());
+    section.title->setText(vpTr(this, kVoiceSections[i].key, kVoiceSections[i].fallback));
+    section.rows->sync(
+        voices, [](const TTSVoiceInfo& v) { return v.voiceId; },
+        [self](const TTSVoiceInfo& v) {
+          const QString id = v.voiceId;
+          return new VoicePickerRow(nullptr, [self, id] {
+            if (self && self->onPick_) self->onPick_(id);
+          });
+        },
+        [this](VoicePickerRow& row, const TTSVoiceInfo& v) { row.show(v, v.voiceId == current_); });
   }
-  rows->addStretch(1);
-  scroll->setWidget(list);
-  column->addWidget(scroll, 1);
 }
 
 QCoro::Task<std::optional<QString>> pickVoiceFor(QWidget* context, QString currentVoiceId) {

@@ -10,9 +10,11 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 
 class QComboBox;
+class QScrollArea;
 class QPlainTextEdit;
 class QSlider;
 class QToolButton;
@@ -21,9 +23,13 @@ namespace core::widgets {
 class AppTextField;
 class BusyButton;
 class ElidedText;
-}
+template <class Row>
+class KeyedRowList;
+}  // namespace core::widgets
 
 namespace features::voice_production {
+
+class VoicePickerRow;
 
 // "Default" for 0 (the node agent's default), else the value with two decimals.
 [[nodiscard]] QString roleSliderText(double value);
@@ -78,13 +84,25 @@ class VoicePickerBody final : public core::state::ConsumerWidget {
 
  public:
   VoicePickerBody(QString currentVoiceId, std::function<void(QString)> onPick, QWidget* parent = nullptr);
+  ~VoicePickerBody() override;
 
  protected:
   void updateView() override;
 
  private:
+  struct Section {
+    QWidget* head = nullptr;
+    core::widgets::ElidedText* title = nullptr;
+    std::unique_ptr<core::widgets::KeyedRowList<VoicePickerRow>> rows;
+  };
+
   QString current_;
   std::function<void(QString)> onPick_;
+  QWidget* loading_ = nullptr;
+  QWidget* unavailableHolder_ = nullptr;
+  core::widgets::ElidedText* unavailable_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  Section sections_[3];
 };
 
 // The chosen voice id, or none when the picker was closed.

@@ -16,6 +16,7 @@
 #include "core/widgets/plain_text.h"
 #include "features/voice_production/domain/models/voice_production_models.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -205,10 +206,21 @@ QLabel* vpIcon(QWidget* parent, const QString& icon, int size, VpTone tone) {
   auto* label = new QLabel(parent);
   label->setFixedSize(size, size);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
-  core::theme::onThemeChange(label, [label, icon, size, tone] {
-    label->setPixmap(core::theme::MaterialIcons::pixmap(icon, size, vpColor(label, tone), label->devicePixelRatioF()));
+  label->setProperty("vpIcon", icon);
+  label->setProperty("vpIconTone", static_cast<int>(tone));
+  core::theme::onThemeChange(label, [label, size] {
+    label->setPixmap(core::theme::MaterialIcons::pixmap(label->property("vpIcon").toString(), size,
+                                                        vpColor(label, static_cast<VpTone>(label->property("vpIconTone").toInt())),
+                                                        label->devicePixelRatioF()));
   });
   return label;
+}
+
+void setVpIconLabel(QLabel* label, const QString& icon, VpTone tone) {
+  if (label->property("vpIcon").toString() == icon && label->property("vpIconTone").toInt() == static_cast<int>(tone)) return;
+  label->setProperty("vpIcon", icon);
+  label->setProperty("vpIconTone", static_cast<int>(tone));
+  label->setPixmap(core::theme::MaterialIcons::pixmap(icon, label->width(), vpColor(label, tone), label->devicePixelRatioF()));
 }
 
 void setVpIcon(QToolButton* button, const QString& icon, VpTone tone, int iconSize) {
@@ -290,16 +302,62 @@ core::widgets::ElidedText* vpTight(core::widgets::ElidedText* text) {
   return text;
 }
 
+void setVpTightText(core::widgets::ElidedText* text, const QString& value) {
+  if (text->text() == value) return;
+  text->setText(value);
+  text->setMaximumWidth(QWIDGETSIZE_MAX);
+  text->setMaximumWidth(text->sizeHint().width());
+}
+
+void setVpTextTone(core::widgets::ElidedText* text, VpTone tone) {
+  if (text->property("vpTextTone").isValid() && text->property("vpTextTone").toInt() == static_cast<int>(tone)) return;
+  text->setProperty("vpTextTone", static_cast<int>(tone));
+  text->setColorOf([tone](const QWidget* w) { return vpColor(w, tone); });
+}
+
+void syncVpCombo(QComboBox* box, const QList<std::pair<QString, QVariant>>& items, const QVariant& current) {
+  bool same = box->count() == items.size();
+  for (int i = 0; same && i < items.size(); ++i) same = box->itemData(i) == items[i].second;
+  const QSignalBlocker quiet(box);
+  if (same) {
+    for (int i = 0; i < items.size(); ++i) {
+      if (box->itemText(i) != items[i].first) box->setItemText(i, items[i].first);
+    }
+  } else {
+    box->clear();
+    for (const auto& [text, data] : items) box->addItem(text, data);
+  }
+  const int at = box->findData(current);
+  if (box->currentIndex() != at) box->setCurrentIndex(at);
+}
+
 QLabel* vpPill(QWidget* parent, const QString& text, VpTone fg, VpTone bg, int radius) {
   auto* pill = core::widgets::plainLabel(text, parent);
   pill->setAccessibleName(text);
   pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  core::theme::onThemeChange(pill, [pill, fg, bg, radius] {
+  pill->setProperty("vpPillTones", QPoint(static_cast<int>(fg), static_cast<int>(bg)));
+  core::theme::onThemeChange(pill, [pill, radius] {
+    const QPoint tones = pill->property("vpPillTones").toPoint();
     pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: 1px 8px; }")
-                            .arg(vpColor(pill, fg).name(QColor::HexArgb), vpColor(pill, bg).name(QColor::HexArgb))
+                            .arg(vpColor(pill, static_cast<VpTone>(tones.x())).name(QColor::HexArgb),
+                                 vpColor(pill, static_cast<VpTone>(tones.y())).name(QColor::HexArgb))
                             .arg(radius));
   });
+  pill->setProperty("vpPillRadius", radius);
   return pill;
+}
+
+void setVpPill(QLabel* pill, const QString& text, VpTone fg, VpTone bg) {
+  if (pill->text() != text) {
+    core::widgets::setPlainText(pill, text);
+    pill->setAccessibleName(text);
+  }
+  const QPoint tones(static_cast<int>(fg), static_cast<int>(bg));
+  if (pill->property("vpPillTones").toPoint() == tones) return;
+  pill->setProperty("vpPillTones", tones);
+  pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: 1px 8px; }")
+                          .arg(vpColor(pill, fg).name(QColor::HexArgb), vpColor(pill, bg).name(QColor::HexArgb))
+                          .arg(pill->property("vpPillRadius").toInt()));
 }
 
 void styleVpCard(QWidget* card, VpTone fill, std::optional<VpTone> border, double borderWidth, int radius) {
@@ -333,7 +391,9 @@ VpTapRow::VpTapRow(QWidget* parent, const QString& objectName, const QString& ac
   setObjectName(objectName);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  core::widgets::setAccessiblePress(this, [this] {
+    if (onTap_) onTap_();
+  });
   setAccessibleName(accessibleName);
 }
 

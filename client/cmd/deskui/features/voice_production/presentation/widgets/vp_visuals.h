@@ -13,11 +13,15 @@
 #include <QFrame>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <utility>
 
 #include <exception>
 #include <functional>
 #include <optional>
 
+class QComboBox;
 class QLabel;
 class QLayout;
 class QProgressBar;
@@ -85,6 +89,8 @@ enum class VpTone {
 [[nodiscard]] core::state::ProviderContainer* vpScope(const QWidget* context);
 
 QLabel* vpIcon(QWidget* parent, const QString& icon, int size, VpTone tone);
+// Another icon or tone for a label made by vpIcon.
+void setVpIconLabel(QLabel* label, const QString& icon, VpTone tone);
 QToolButton* vpIconButton(QWidget* parent, const QString& objectName, const QString& icon, const QString& tip,
                           VpTone tone = VpTone::onSurfaceVariant, int iconSize = 20);
 void setVpIcon(QToolButton* button, const QString& icon, VpTone tone, int iconSize = 20);
@@ -102,8 +108,16 @@ core::widgets::ElidedText* vpText(QWidget* parent, const QString& text,
                                   VpTone tone = VpTone::onSurface, int maxLines = 1);
 // A text that takes no more width than its text needs now, in rows that end in a stretch.
 core::widgets::ElidedText* vpTight(core::widgets::ElidedText* text);
+// A new text for a tight text, which takes the width of the new one.
+void setVpTightText(core::widgets::ElidedText* text, const QString& value);
+void setVpTextTone(core::widgets::ElidedText* text, VpTone tone);
+// Brings a drop-down's entries (text, data) in place: the same data keep their entries and only
+// their texts change; current is chosen by its data, and no signal tells of it.
+void syncVpCombo(QComboBox* box, const QList<std::pair<QString, QVariant>>& items, const QVariant& current);
 // A rounded label of one line in fg on bg; its text is its accessible name.
 QLabel* vpPill(QWidget* parent, const QString& text, VpTone fg, VpTone bg, int radius = 10);
+// Another text or tones for a pill made by vpPill.
+void setVpPill(QLabel* pill, const QString& text, VpTone fg, VpTone bg);
 void styleVpCard(QWidget* card, VpTone fill, std::optional<VpTone> border = VpTone::outlineVariant,
                  double borderWidth = 1, int radius = 12);
 void clearVpLayout(QLayout* layout);
@@ -113,8 +127,8 @@ QProgressBar* vpProgress(QWidget* parent, double fraction, const QString& access
 QWidget* vpDivider(QWidget* parent);
 
 // A row that acts as a button: a click, Enter or Space calls onTap; unlike a push button it grows
-// with the layout inside it.
-class VpTapRow final : public QFrame {
+// with the layout inside it. Pressable through the accessibility tree too.
+class VpTapRow : public QFrame {
  public:
   VpTapRow(QWidget* parent, const QString& objectName, const QString& accessibleName, std::function<void()> onTap);
 
