@@ -1,0 +1,169 @@
+// The asset sync tab's set-up guide asking for the LAN password: a given password reaches the LAN
+// configuration; a cancelled or empty answer sends nothing; a tab closed while the dialog is open
+// sends nothing either.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+
+#include <memory>
+#include <utility>
+
+#include "core/async/completer.h"
+#include "core/async/event_loop.h"
+#include "core/async/fake_clock.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/state/consumer.h"
+#include "features/auth/domain/auth_status_provider.h"
+#include "features/identity/domain/profile_space_controller.h"
+#include "features/settings/domain/lan/lan_share_config.h"
+#include "features/text_analysis/presentation/providers/lan_asset_sync_providers.h"
+#include "features/text_analysis/presentation/text_analysis_parts.h"
+#include "features/text_analysis/presentation/widgets/lan_asset_sync_tab.h"
+#include "testing/qt_print.h"
+
+namespace features::text_analysis {
+namespace {
+
+class GuideConfigGateway final : public settings::LanGlobalConfigGateway {
+ public:
+  QCoro::Task<settings::LanGlobalConfig> getConfig() override { co_return std::as_const(config); }
+  QCoro::Task<void> updateSwitch(QString key, bool) override {
+    calls << QStringLiteral("switch:") + key;
+    co_return;
+  }
+  QCoro::Task<void> setPassword(QString password) override {
+    calls << QStringLiteral("password:") + password;
+    config.hasPassword = true;
+    co_return;
+  }
+  QCoro::Task<void> setPeerNickname(QString, QString) override { co_return; }
+
+  settings::LanGlobalConfig config;
+  QStringList calls;
+};
+
+struct GuideAsk final {
+  QPointer<QWidget> context;
+  bool hasPassword = true;
+};
+
+class AssetSyncTabGuide : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = textAnalysisParts();
+    gateway->config.enabled = true;
+    gateway->config.shareAnalysisAssetSync = true;
+    auto& parts = textAnalysisParts();
+    parts.lanSetupPrompt = [this](const LanSetupPromptInputs& inputs, QWidget*) -> QWidget* {
+      guideHasPassword = inputs.hasPassword;
+      onAction = inputs.onAction;
+      return nullptr;
+    };
+    parts.askLanPassword = [this](QWidget* context, bool hasPassword) { return answerAsk(context, hasPassword); };
+    core::state::attachScope(host, container);
+  }
+  void TearDown() override { textAnalysisParts() = saved_; }
+
+  // A member coroutine: its frame holds the fixture, not the closure stored in the parts table.
+  QCoro::Task<std::optional<QString>> answerAsk(QWidget* context, bool hasPassword) {
+    asks.append(GuideAsk{context, hasPassword});
+    if (hold) {
+      co_await hold->wait();
+    }
+    co_return answer;
+  }
+
+  void spin() {
+    for (int i = 0; i < 5; ++i) {
+      clock.advance(core::async::Duration(0));
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+  }
+
+  // The tab shown over the configuration, its guide built.
+  void showTab() {
+    guideHasPassword = true;
+    onAction = nullptr;
+    tab = new LanAnalysisAssetSyncTab(&host);
+    host.resize(900, 700);
+    tab->resize(900, 700);
+    host.show();
+    spin();
+    ASSERT_TRUE(container.read(settings::lanShareConfigProvider).hasValue());
+    ASSERT_TRUE(onAction);
+    ASSERT_FALSE(guideHasPassword);
+  }
+
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use{clock};
+  std::shared_ptr<GuideConfigGateway> gateway = std::make_shared<GuideConfigGateway>();
+  core::state::ProviderContainer container{std::vector<core::state::Override>{
+      settings::lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<settings::LanGlobalConfigGateway>(gateway)),
+      auth::isLoggedInProvider.overrideWithValue(true),
+      identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("public")),
+      analysisAssetSyncPeersProvider.overrideWithValue(QList<features::lan_sharing::LanPeerInfo>{}),
+      core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())}};
+  QWidget host;
+  QPointer<LanAnalysisAssetSyncTab> tab;
+  std::function<void(const QString&)> onAction;
+  bool guideHasPassword = true;
+  QList<GuideAsk> asks;
+  std::optional<QString> answer;
+  std::shared_ptr<core::async::Completer<void>> hold;
+
+ private:
+  TextAnalysisParts saved_;
+};
+
+TEST_F(AssetSyncTabGuide, SetPasswordSendsOnlyAGivenPassword) {
+  struct Case {
+    const char* name;
+    std::optional<QString> answer;
+    QStringList sent;
+  };
+  const Case cases[] = {
+      {"given", QStringLiteral("correct-horse"), {QStringLiteral("password:correct-horse")}},
+      {"cancelled", std::nullopt, {}},
+      {"empty", QString(), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A password set by the case before is forgotten.
+    gateway->config.hasPassword = false;
+    container.invalidate(settings::lanShareConfigProvider);
+    gateway->calls.clear();
+    asks.clear();
+    answer = c.answer;
+    ASSERT_NO_FATAL_FAILURE(showTab());
+    onAction(QStringLiteral("set_password"));
+    spin();
+    ASSERT_EQ(asks.size(), 1);
+    EXPECT_EQ(asks[0].context, tab.data());
+    EXPECT_FALSE(asks[0].hasPassword);
+    EXPECT_EQ(gateway->calls, c.sent);
+    delete tab.data();
+    spin();
+  }
+}
+
+TEST_F(AssetSyncTabGuide, ATabClosedWhileTheDialogIsOpenSendsNothing) {
+  hold = std::make_shared<core::async::Completer<void>>();
+  answer = QStringLiteral("correct-horse");
+  ASSERT_NO_FATAL_FAILURE(showTab());
+  onAction(QStringLiteral("set_password"));
+  spin();
+  ASSERT_EQ(asks.size(), 1);
+  EXPECT_EQ(asks[0].context, tab.data());
+  EXPECT_FALSE(asks[0].hasPassword);
+  delete tab.data();
+  spin();
+  hold->complete();
+  spin();
+  EXPECT_TRUE(gateway->calls.isEmpty());
+}
+
+}  // namespace
+}  // namespace features::text_analysis
