@@ -12,6 +12,17 @@ The rule, with the helpers of core/widgets/plain_text.h:
 * tooltip   setToolTip, setTabToolTip, setItemToolTip, QToolTip::showText, a Qt::ToolTipRole item
             or the answer of a model's Qt::ToolTipRole gets such text without plainToolTip() /
             setPlainToolTip(widget, text).
+* message   a QMessageBox's text (QMessageBox::information/warning/critical/question/about, the
+            text argument of its constructor, setText, setInformativeText) gets such text without
+            box.setTextFormat(Qt::PlainText) in the same function. The format reaches the
+            informative text only when that text is already set, so it has to come after
+            setInformativeText. The static calls cannot be made plain: build a box instead.
+
+The labels it follows: a local or member whose label type is declared in the file, in foo.h beside
+foo.cpp, or in the header of a class whose methods the file defines (or of its bases); and a call
+(x()->setText, parts.title()->setText, static_cast<QLabel*>(w), findChild<QLabel*>()) of a function
+that every declaration in the sources has return a label. A getter's label ({ return title_; }) is
+plain when its class's sources make the member plain.
 
 Text counts as literal when it is built only from string and number literals, lookups of the text
 table (a call with a key literal such as tr(ctx, "a.b", "fallback"), whose other arguments are
@@ -64,6 +75,9 @@ LOOKUP_CALLS = {"tr", "designText", "homeText", "shellText"}
 TEXT_PRESERVING_CALLS = {"toUpper", "toLower", "trimmed", "simplified", "left", "right", "mid", "chopped",
                          "repeated", "leftJustified", "rightJustified"}
 TOOLTIP_CALLS = {"setToolTip": -1, "setTabToolTip": -1, "setItemToolTip": -1}
+# Calls whose result's type is their template argument.
+TYPED_CALLS = {"static_cast", "qobject_cast", "dynamic_cast", "reinterpret_cast", "findChild"}
+MESSAGE_BOX_STATICS = {"information", "warning", "critical", "question", "about"}
 NUMERIC_TYPES = {
     "int", "qint64", "qint32", "quint64", "quint32", "qsizetype", "size_t", "double", "float", "long",
     "unsigned", "int64_t", "uint64_t", "int32_t", "uint32_t", "qreal", "bool", "short", "char16_t",
@@ -100,6 +114,79 @@ class Names:
         self.factories: dict[str, bool] = {"plainLabel": True}
         # Functions that some call gives a key literal: lookups of the text table.
         self.lookups: set[str] = set(LOOKUP_CALLS)
+        # Every type a function of that name is declared to return a pointer or reference to.
+        self.returns: dict[str, set[str]] = {}
+        # Getters ({ return member_; }) that return a label: the header they are in and the member.
+        self.getters: dict[str, set[tuple[str, str]]] = {}
+        self.plain_getters: set[str] = set()
+        # The headers that define each class (with a body).
+        self.class_headers: dict[str, set[str]] = {}
+        self.class_bases: dict[str, set[str]] = {}
+        # The tokens of every scanned file, and the sources that see each header as their own.
+        self.tokenized: dict[str, list[Token]] = {}
+        self.owners: dict[str, list[str]] = {}
+        self._made_plain: dict[str, set[str]] = {}
+
+    def made_plain(self, header: str) -> set[str]:
+        """The labels declared in header that the code of its classes (the header and the sources
+        that see it as their own) makes plain."""
+        if header not in self._made_plain:
+            code = list(self.tokenized.get(header, []))
+            for path in self.owners.get(header, []):
+                code += self.tokenized[path]
+            self._made_plain[header] = FileFacts(code, self).plain - {"this"}
+        return self._made_plain[header]
+
+    def label_call(self, name: str) -> bool | None:
+        """None when a call of name may give something other than a label; else whether the label
+        is plain."""
+        types = self.returns.get(name)
+        if not types or not types <= self.label_classes:
+            return None
+        return (types <= self.plain_classes or self.factories.get(name, False)
+                or name in self.plain_getters)
+
+    def scan_returns(self, path: str, tokens: list[Token]) -> None:
+        n = len(tokens)
+        for k, t in enumerate(tokens):
+            if t.kind != "id" or k + 2 >= n or tokens[k + 1].text not in ("*", "&"):
+                continue
+            j = k + 1
+            while j < n and tokens[j].text in ("*", "&"):
+                j += 1
+            start = j
+            while j + 2 < n and tokens[j].kind == "id" and tokens[j + 1].text == "::" and tokens[j + 2].kind == "id":
+                j += 2
+            if j + 1 >= n or tokens[j].kind != "id" or tokens[j + 1].text != "(" or tokens[start].kind != "id":
+                continue
+            if not declaration_context(tokens, k):
+                continue
+            name = tokens[j].text
+            self.returns.setdefault(name, set()).add(t.text)
+            if t.text not in self.label_classes:
+                continue
+            close = matching_close(tokens, j + 1)
+            after = close + 1
+            while after < n and tokens[after].kind == "id" and tokens[after].text in ("const", "override", "noexcept"):
+                after += 1
+            if (after + 4 < n and tokens[after].text == "{" and tokens[after + 1].text == "return"
+                    and tokens[after + 2].kind == "id" and tokens[after + 3].text == ";" and tokens[after + 4].text == "}"):
+                self.getters.setdefault(name, set()).add((path, tokens[after + 2].text))
+
+    def scan_class_headers(self, path: str, tokens: list[Token]) -> None:
+        if not path.endswith(".h"):
+            return
+        for k, t in enumerate(tokens[:-1]):
+            if t.text in ("class", "struct") and tokens[k + 1].kind == "id":
+                j = k + 2
+                while j < len(tokens) and tokens[j].text not in ("{", ";", "(", ")", "=", ">"):
+                    j += 1
+                if j < len(tokens) and tokens[j].text == "{":
+                    self.class_headers.setdefault(tokens[k + 1].text, set()).add(path)
+                    colon = next((m for m in range(k + 2, j) if tokens[m].text == ":"), None)
+                    if colon is not None:
+                        self.class_bases.setdefault(tokens[k + 1].text, set()).update(
+                            x.text for x in tokens[colon + 1:j] if x.kind == "id")
 
     def scan_lookups(self, tokens: list[Token]) -> None:
         for k, t in enumerate(tokens[:-1]):
@@ -152,6 +239,42 @@ class Names:
                     self.factories[name] = self.factories.get(name, False) or plain
 
 
+DECLARATION_OPENERS = {";", "{", "}", ":", "]", "static", "virtual", "inline", "const", "explicit", "friend",
+                       "constexpr", "extern"}
+
+
+def declaration_context(tokens: list[Token], k: int) -> bool:
+    """Whether the type name at k starts a declaration (not a product such as a * f(b))."""
+    while k >= 2 and tokens[k - 1].text == "::" and tokens[k - 2].kind == "id":
+        k -= 2
+    return k == 0 or tokens[k - 1].text in DECLARATION_OPENERS
+
+
+def defined_classes(tokens: list[Token], names: Names) -> set[str]:
+    """The classes whose methods the file defines (Class::method(...) [const] { or :)."""
+    found: set[str] = set()
+    n = len(tokens)
+    for k, t in enumerate(tokens):
+        if t.kind != "id" or t.text not in names.class_headers or k + 2 >= n or tokens[k + 1].text != "::":
+            continue
+        if k > 0 and tokens[k - 1].text in ("::", ".", "->", "?", "(", ",", "=", "return", "<", "!", "&", "|"):
+            continue
+        j = k
+        while j + 2 < n and tokens[j + 1].text == "::" and tokens[j + 2].kind == "id":
+            j += 2
+        if j + 1 < n and tokens[j + 1].text == "::" and j + 3 < n and tokens[j + 2].text == "~":
+            j += 2
+        if j + 1 >= n or tokens[j + 1].text != "(":
+            continue
+        close = matching_close(tokens, j + 1)
+        after = close + 1
+        while after < n and tokens[after].kind == "id" and tokens[after].text in ("const", "override", "noexcept", "final"):
+            after += 1
+        if after < n and tokens[after].text in ("{", ":"):
+            found |= {tokens[m].text for m in range(k, j + 1, 2) if tokens[m].text in names.class_headers}
+    return found
+
+
 class FileFacts:
     """Labels declared in one file (with its header) and those made plain there."""
 
@@ -161,6 +284,7 @@ class FileFacts:
         self.strings: set[str] = set()
         self.numbers: set[str] = set()
         self.pointers: set[str] = set()
+        self.boxes: set[str] = set()
         self.lookups = names.lookups
         n = len(tokens)
         for k, t in enumerate(tokens):
@@ -195,8 +319,19 @@ class FileFacts:
             if t.text == "setTextFormat" and nxt is not None and nxt.text == "(":
                 close = matching_close(tokens, k + 1)
                 if any(x.text == "PlainText" for x in tokens[k + 1:close]):
-                    receiver = receiver_name(tokens, k)
+                    receiver = receiver_name(tokens, k) or called_receiver(tokens, k)
                     self.plain.add(receiver or "this")
+            if t.text == "QMessageBox":
+                # QMessageBox box / QMessageBox* box / QPointer<QMessageBox> box / box = new QMessageBox
+                j = k + 1
+                while j < n and tokens[j].text in ("*", "&", ">"):
+                    j += 1
+                if j < n and tokens[j].kind == "id" and j + 1 < n and tokens[j + 1].text in (";", "=", ",", ")", "{", "("):
+                    self.boxes.add(tokens[j].text)
+                if k > 0 and tokens[k - 1].text == "new":
+                    target = assigned_name(tokens, k - 1)
+                    if target:
+                        self.boxes.add(target)
             if t.text == "setPlainText" and nxt is not None and nxt.text == "(":
                 args = split_arguments(tokens, k + 1)
                 if len(args) == 2:
@@ -237,6 +372,43 @@ def receiver_name(tokens: list[Token], call_index: int) -> str | None:
         return None
     if k >= 0 and tokens[k].kind == "id":
         return tokens[k].text
+    return None
+
+
+def matching_open(tokens: list[Token], close_index: int) -> int:
+    depth = 0
+    for k in range(close_index, -1, -1):
+        t = tokens[k]
+        if t.kind == "op" and t.text in ")]}":
+            depth += 1
+        elif t.kind == "op" and t.text in "([{":
+            depth -= 1
+            if depth == 0:
+                return k
+    return 0
+
+
+def called_receiver(tokens: list[Token], call_index: int) -> str | None:
+    """The object of a member call made on a call's result, as "name()": card->title()->setText gives
+    title(), static_cast<QLabel*>(w)->setText gives static_cast<QLabel>()."""
+    k = call_index - 1
+    if k < 1 or tokens[k].text not in ("->", ".") or tokens[k - 1].text != ")":
+        return None
+    open_at = matching_open(tokens, k - 1)
+    j = open_at - 1
+    if j >= 0 and tokens[j].kind == "id":
+        return tokens[j].text + "()"
+    if j >= 0 and tokens[j].text == ">":
+        depth, m = 0, j
+        while m >= 0:
+            depth += {">": 1, "<": -1}.get(tokens[m].text, 0)
+            if depth == 0:
+                break
+            m -= 1
+        if m >= 1 and tokens[m - 1].text in TYPED_CALLS:
+            types = [x.text for x in tokens[m + 1:j] if x.kind == "id"]
+            if types and all(x.text in ("*", "const") or x.kind == "id" for x in tokens[m + 1:j]):
+                return f"{tokens[m - 1].text}<{types[-1]}>()"
     return None
 
 
@@ -395,16 +567,31 @@ class Safety:
         return False
 
 
-def check_source(path: str, source: str, names: Names, extra: str = "") -> list[Finding]:
+def check_source(path: str, source: str, names: Names, extra: str | None = None) -> list[Finding]:
+    """The findings of one source; extra is the text of its headers (by default the headers that
+    related_headers finds, with the labels their classes' other sources make plain)."""
     tokens, comments = tokenize(source)
-    header_tokens = tokenize(extra)[0] if extra else []
+    shared_plain: set[str] = set()
+    if extra is None:
+        header_tokens = []
+        for header in related_headers(path, tokens, names):
+            if header not in names.tokenized:
+                with open(header, encoding="utf-8") as handle:
+                    names.tokenized[header] = tokenize(handle.read())[0]
+            header_tokens += names.tokenized[header]
+            shared_plain |= names.made_plain(header)
+    else:
+        header_tokens = tokenize(extra)[0] if extra else []
     facts = FileFacts(header_tokens + tokens, names)
+    facts.plain |= shared_plain
     safety = Safety(tokens, facts)
     findings: list[Finding] = []
     label_class_here = any(
         t.text in ("class", "struct") and k + 3 < len(tokens) and tokens[k + 1].text in names.label_classes
         and tokens[k + 1].text != "QLabel"
         for k, t in enumerate(tokens))
+
+    boxes = MessageBoxes(tokens)
 
     def report(token: Token, kind: str, text: str) -> None:
         if exempt(token.line, comments):
@@ -432,6 +619,44 @@ def check_source(path: str, source: str, names: Names, extra: str = "") -> list[
             if target and target in facts.plain:
                 continue
             report(t, "label", f"new {t.text}({source_text(tokens, s, e)})")
+            continue
+        # QMessageBox(icon, title, text, ...), new or on the stack
+        if (t.text == "QMessageBox" and prev is not None and prev.text == "new") or (
+                prev is not None and prev.text == "QMessageBox" and (k < 2 or tokens[k - 2].text != "new")):
+            args = split_arguments(tokens, k + 1)
+            if len(args) < 3 or safety.safe(*args[2]):
+                continue
+            box = assigned_name(tokens, k - 1) if t.text == "QMessageBox" else t.text
+            if box and boxes.plain(box, k):
+                continue
+            report(t, "message", f"QMessageBox(..., {source_text(tokens, *args[2])}, ...)")
+            continue
+        if t.text in MESSAGE_BOX_STATICS and prev is not None and prev.text == "::" and tokens[k - 2].text == "QMessageBox":
+            args = split_arguments(tokens, k + 1)
+            if len(args) >= 3 and not safety.safe(*args[2]):
+                report(t, "message", f"QMessageBox::{t.text}(..., {source_text(tokens, *args[2])}, ...)")
+            continue
+        if t.text in ("setText", "setInformativeText") and member and receiver_name(tokens, k) in facts.boxes:
+            box = receiver_name(tokens, k)
+            args = split_arguments(tokens, k + 1)
+            if len(args) != 1 or safety.safe(*args[0]) or boxes.plain(box, k, after=t.text == "setInformativeText"):
+                continue
+            report(t, "message", f"{box}{tokens[k - 1].text}{t.text}({source_text(tokens, *args[0])})")
+            continue
+        if t.text == "setText" and receiver_name(tokens, k) is None and called_receiver(tokens, k):
+            call = called_receiver(tokens, k)
+            if "<" in call:
+                kind = call[call.index("<") + 1:call.index(">")]
+                if kind not in names.label_classes or kind in names.plain_classes:
+                    continue
+            elif names.label_call(call[:-2]) is not False:
+                continue
+            if call in facts.plain:
+                continue
+            args = split_arguments(tokens, k + 1)
+            if len(args) != 1 or safety.safe(*args[0]):
+                continue
+            report(t, "label", f"{call}->setText({source_text(tokens, *args[0])})")
             continue
         if t.text == "setText":
             receiver = receiver_name(tokens, k)
@@ -491,6 +716,51 @@ def check_source(path: str, source: str, names: Names, extra: str = "") -> list[
     return findings
 
 
+SCOPE_KEYWORDS = {"namespace", "class", "struct", "union", "enum", "extern"}
+
+
+class MessageBoxes:
+    """Where each function body starts and ends, and the boxes made plain inside it."""
+
+    def __init__(self, tokens: list[Token]) -> None:
+        self.tokens = tokens
+        self.body: list[tuple[int, int]] = [(0, len(tokens))] * len(tokens)
+        stack: list[tuple[int, bool]] = []  # (open index, whether a function body or inside one)
+        current = (0, len(tokens))
+        for k, t in enumerate(tokens):
+            if t.text == "{":
+                inside = any(f for _, f in stack)
+                scope = not inside and self._opens_scope(k)
+                if not inside and not scope:
+                    current = (k, matching_close(tokens, k))
+                stack.append((k, inside or not scope))
+            elif t.text == "}" and stack:
+                stack.pop()
+            self.body[k] = current if any(f for _, f in stack) else (0, len(tokens))
+
+    def _opens_scope(self, k: int) -> bool:
+        for j in range(k - 1, max(-1, k - 40), -1):
+            text = self.tokens[j].text
+            if text in SCOPE_KEYWORDS:
+                return True
+            if text in (";", "{", "}", ")"):
+                return False
+        return False
+
+    def plain(self, box: str, at: int, after: bool = False) -> bool:
+        """Whether box.setTextFormat(Qt::PlainText) is called in the function around at (after at
+        when after is set)."""
+        t = self.tokens
+        start, end = self.body[at]
+        for k in range(at + 1 if after else start, min(end, len(t) - 1)):
+            if (t[k].text == "setTextFormat" and t[k + 1].text == "(" and k >= 2 and t[k - 2].text == box
+                    and t[k - 1].text in (".", "->")):
+                close = matching_close(t, k + 1)
+                if any(x.text == "PlainText" for x in t[k + 1:close]):
+                    return True
+        return False
+
+
 def text_argument(tokens: list[Token], args: list[tuple[int, int]], facts: FileFacts) -> bool:
     """Whether a label constructor's first argument is its text (QLabel(text, parent)) rather than its
     parent (QLabel(parent))."""
@@ -521,15 +791,6 @@ def source_text(tokens: list[Token], start: int, end: int) -> str:
     return text if len(text) <= 80 else text[:77] + "..."
 
 
-def header_of(path: str) -> str:
-    if path.endswith(".cpp"):
-        header = path[:-4] + ".h"
-        if os.path.isfile(header):
-            with open(header, encoding="utf-8") as handle:
-                return handle.read()
-    return ""
-
-
 def scan_names(files: list[str], sources: dict[str, str]) -> Names:
     names = Names()
     tokenized = {f: tokenize(sources[f])[0] for f in files}
@@ -552,10 +813,41 @@ def scan_names(files: list[str], sources: dict[str, str]) -> Names:
                 close = matching_close(tokens, k + 1)
                 if any(x.text == "PlainText" for x in tokens[k + 1:close]):
                     names.plain_classes |= own - {"QLabel"}
-    for tokens in tokenized.values():
+    for path, tokens in tokenized.items():
         names.scan_factories(tokens)
         names.scan_lookups(tokens)
+        names.scan_returns(path, tokens)
+        names.scan_class_headers(path, tokens)
+    names.tokenized = tokenized
+    for path, tokens in tokenized.items():
+        if path.endswith(".cpp"):
+            for header in related_headers(path, tokens, names):
+                names.owners.setdefault(header, []).append(path)
+    # A getter's label is plain when the code of its class makes the member plain.
+    for name, places in names.getters.items():
+        if all(member in names.made_plain(header) for header, member in places):
+            names.plain_getters.add(name)
     return names
+
+
+def related_headers(path: str, tokens: list[Token], names: Names) -> list[str]:
+    """The headers whose label declarations a source sees as its own: foo.h beside foo.cpp, and the
+    headers of the classes whose methods it defines and of their bases (whose protected labels they
+    use)."""
+    headers = []
+    if path.endswith(".cpp") and os.path.isfile(path[:-4] + ".h"):
+        headers.append(path[:-4] + ".h")
+    classes, todo = set(), sorted(defined_classes(tokens, names))
+    while todo:
+        name = todo.pop()
+        if name not in classes and name in names.class_headers:
+            classes.add(name)
+            todo.extend(sorted(names.class_bases.get(name, ())))
+    for name in sorted(classes):
+        for header in sorted(names.class_headers[name]):
+            if header not in headers:
+                headers.append(header)
+    return headers
 
 
 def main(argv: list[str]) -> int:
@@ -571,13 +863,15 @@ def main(argv: list[str]) -> int:
     names = scan_names(files, sources)
     findings: list[Finding] = []
     for file in files:
-        findings.extend(check_source(os.path.relpath(file), sources[file], names, header_of(file)))
+        findings.extend(check_source(file, sources[file], names))
+    for finding in findings:
+        finding.path = os.path.relpath(finding.path)
     for finding in findings:
         print(finding)
     if findings:
-        print(f"{len(findings)} label(s) or tooltip(s) would read outside text as markup: use plainLabel / "
-              f"setPlainText / setPlainToolTip (core/widgets/plain_text.h), or mark a right case with "
-              f"'// {MARKER} <reason>'.", file=sys.stderr)
+        print(f"{len(findings)} label(s), tooltip(s) or message box text(s) would read outside text as markup: "
+              f"use plainLabel / setPlainText / setPlainToolTip (core/widgets/plain_text.h) or "
+              f"setTextFormat(Qt::PlainText), or mark a right case with '// {MARKER} <reason>'.", file=sys.stderr)
         return 1
     return 0
 

@@ -15,6 +15,8 @@ import check_plain_texts as checker  # noqa: E402
 
 FIXTURE = os.path.join(HERE, "testdata", "plain_texts")
 VIEW = os.path.join(FIXTURE, "sample_view.cpp")
+# Labels reached through a call, declared in the class's header, and message boxes.
+SOURCES = [VIEW, os.path.join(FIXTURE, "sample_view_refresh.cpp"), os.path.join(FIXTURE, "sample_dialogs.cpp")]
 EXPECT_RE = re.compile(r"//.*expect: (\w+)")
 
 
@@ -30,12 +32,15 @@ def expected(path):
 
 class PlainTextCheckerTest(unittest.TestCase):
     def names(self):
-        files = [VIEW, os.path.join(FIXTURE, "sample_view.h")]
+        files = checker.source_files([FIXTURE])
         return checker.scan_names(files, {f: read(f) for f in files})
 
     def test_finds_exactly_the_marked_faults(self):
-        found = {(f.line, f.kind) for f in checker.check_source(VIEW, read(VIEW), self.names(), checker.header_of(VIEW))}
-        self.assertEqual(found, expected(VIEW))
+        names = self.names()
+        for path in SOURCES:
+            with self.subTest(os.path.basename(path)):
+                found = {(f.line, f.kind) for f in checker.check_source(path, read(path), names)}
+                self.assertEqual(found, expected(path))
 
     def test_a_marker_needs_a_reason(self):
         source = "void f() { w->setToolTip(answer.path);  // plain-text-ok:\n}\n"
@@ -45,7 +50,7 @@ class PlainTextCheckerTest(unittest.TestCase):
         out, err = io.StringIO(), io.StringIO()
         with redirect_stdout(out), redirect_stderr(err):
             self.assertEqual(checker.main([FIXTURE]), 1)
-        self.assertEqual(len(out.getvalue().splitlines()), len(expected(VIEW)))
+        self.assertEqual(len(out.getvalue().splitlines()), sum(len(expected(p)) for p in SOURCES))
         self.assertIn("plain_text.h", err.getvalue())
         with redirect_stdout(io.StringIO()):
             self.assertEqual(checker.main([os.path.join(FIXTURE, "sample_view.h")]), 0)

@@ -25,6 +25,7 @@ QList<QAction*> installAppMenuBar(QMenuBar* bar, AppMenuActions actions) {
     if (show) {
       show();
     } else {
+      // plain-text-ok: the title is the application's name from the text table
       QMessageBox::about(owner ? owner->window() : nullptr, title, title);
     }
   });

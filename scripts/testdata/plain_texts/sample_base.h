@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QLabel>
+
+class SampleBase {
+ protected:
+  QLabel* caption_ = nullptr;
+};
