@@ -81,6 +81,17 @@ QByteArray qtBytes(const std::string& s) { return QByteArray(s.data(), static_ca
                                    QStringLiteral("cannot decode the image ") + path + QStringLiteral(": ") + why);
 }
 
+// A picture larger than this is refused from its header, before any pixel is decoded (the image
+// tools may have raised the toolkit's own allocation limit for the whole process).
+constexpr qint64 kMaxPdfImagePixels = 300'000'000;
+
+void refuseOversizedImage(const QSize& size, const QString& path) {
+  if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > kMaxPdfImagePixels) {
+    throw core::file::LocalFileError(core::file::LocalFailureCause::tooLarge, path,
+                                     QStringLiteral("image too large to embed: ") + path);
+  }
+}
+
 // Pixels as the reader decodes them (EXIF orientation applied): 8-bit RGB and a soft mask when
 // the image has transparency.
 void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QString& path) {
@@ -89,6 +100,7 @@ void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QS
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
+  refuseOversizedImage(reader.size(), path);
   const QImage image = reader.read();
   if (image.isNull()) {
     undecodable(path, reader.errorString());
@@ -117,6 +129,7 @@ qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& path) 
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader probe(&buffer);
+  refuseOversizedImage(probe.size(), path);
   if (probe.format() == "jpeg") {
     const auto frame = jpegFrame(bytes);
     const bool plain = frame && frame->precision == 8 && (frame->components == 1 || frame->components == 3) &&

@@ -4,6 +4,7 @@
 #include "features/document_tools/testing/pdf_test_fixtures.h"
 
 #include <QDir>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -364,6 +365,39 @@ TEST_F(PdfServiceTest, ImagesToPdfFailsWholeOnAnUndecodableImage) {
   EXPECT_TRUE(r.error->startsWith(QString::fromUtf8("图片转 PDF 失败: "))) << r.error->toStdString();
   EXPECT_EQ(r.problem, (PdfProblem{.kind = PdfProblem::Kind::local, .path = path("b.png"),
                                    .cause = core::file::LocalFailureCause::notAnExpectedFile}));
+  EXPECT_FALSE(QFile::exists(path("out.pdf")));
+}
+
+// A picture whose header claims more pixels than the engine embeds is refused from the header,
+// named as too large, and nothing is written.
+TEST_F(PdfServiceTest, ImagesToPdfRefusesAPictureTooLargeFromItsHeader) {
+  // A real one-pixel PNG whose header then claims 60000 × 60000 pixels (its checksum made again).
+  QByteArray png;
+  {
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    QImage(1, 1, QImage::Format_RGB32).save(&out, "PNG");
+  }
+  for (const int at : {16, 20}) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>((60000U >> (24 - 8 * i)) & 0xFF);
+  }
+  quint32 crc = 0xFFFFFFFFU;
+  for (int i = 12; i < 29; ++i) {
+    crc ^= static_cast<quint8>(png[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+  }
+  crc = ~crc;
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xFF);
+  QFile huge(path("huge.png"));
+  ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+  huge.write(png);
+  huge.close();
+  writeImage(path("a.png"), 10, 10, "PNG");
+  const PdfResult r = await(engine.imagesToPdf(true, {path("a.png"), path("huge.png")}, path("out.pdf"),
+                                               PdfImagePageSize::a4));
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.problem, (PdfProblem{.kind = PdfProblem::Kind::local, .path = path("huge.png"),
+                                   .cause = core::file::LocalFailureCause::tooLarge}));
   EXPECT_FALSE(QFile::exists(path("out.pdf")));
 }
 

@@ -341,9 +341,11 @@ void ImagesToPdfPage::requestThumbnail(const QString& path) {
       QImageReader reader(path);
       reader.setAutoTransform(true);
       const QSize size = reader.size();
-      if (size.isValid()) {
-        reader.setScaledSize(size.scaled(96, 96, Qt::KeepAspectRatioByExpanding));
+      // No thumbnail for a picture whose header claims more than the engine embeds.
+      if (!size.isValid() || static_cast<qint64>(size.width()) * size.height() > 300'000'000) {
+        return QImage();
       }
+      reader.setScaledSize(size.scaled(96, 96, Qt::KeepAspectRatioByExpanding));
       return reader.read();
     };
     const QImage image = co_await core::async::runOnWorker(decode);
