@@ -85,7 +85,7 @@ TEST(PdfEngineFuzz, AnyFileCountsWritesAndRendersOrIsNamedUnreadable) {
       });
 }
 
-TEST(PdfEngineFuzz, AnyPictureBecomesOnePageOrIsNotAnImage) {
+TEST(PdfEngineFuzz, AnyPictureBecomesOnePageOrIsRefusedWithItsCause) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath(QStringLiteral("picture.jpg"));
@@ -102,8 +102,10 @@ TEST(PdfEngineFuzz, AnyPictureBecomesOnePageOrIsNotAnImage) {
           EXPECT_EQ(writtenPages(pdf), 1);
           corvane_testing::fuzzFeature("made");
         } catch (const core::file::LocalFileError& e) {
-          EXPECT_EQ(e.cause(), core::file::LocalFailureCause::notAnExpectedFile);
-          corvane_testing::fuzzFeature("not an image");
+          // A header may claim more pixels than are embedded: refused as too large, never decoded.
+          const bool tooLarge = e.cause() == core::file::LocalFailureCause::tooLarge;
+          EXPECT_TRUE(tooLarge || e.cause() == core::file::LocalFailureCause::notAnExpectedFile);
+          corvane_testing::fuzzFeature(tooLarge ? "too large" : "not an image");
         }
       });
 }
