@@ -135,6 +135,7 @@ list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/analysis_rule_form_test.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_wire_test.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_views_test.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/operations/dictionary_text_fuzz_test.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/analysis_debug_test.cpp
 )
 # The speech, embedding, rerank and translation pages: the plugins' service clients, their

@@ -9,8 +9,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -272,9 +275,8 @@ TEST_F(ImageOcrViews, TheStartButtonFollowsTheListAndTheRunLocksItsControls) {
   EXPECT_FALSE(page->continueOnErrorBox()->isEnabled());
   ASSERT_NE(page->grid(), nullptr);
   EXPECT_FALSE(page->grid()->clearButton()->isEnabled());
-  for (auto* tile : page->grid()->tiles()) {
-    EXPECT_FALSE(tile->removeButton()->isVisibleTo(tile));
-  }
+  EXPECT_TRUE(page->grid()->processing());
+  EXPECT_FALSE(page->grid()->removeButton()->isVisibleTo(page->grid()));
   // Dropping and the options stay available.
   EXPECT_TRUE(page->dropZone()->isEnabled());
   EXPECT_TRUE(page->optionsPanel()->isEnabled());
@@ -289,6 +291,93 @@ TEST_F(ImageOcrViews, TheStartButtonFollowsTheListAndTheRunLocksItsControls) {
   batch().endProcessing();
   settle();
   EXPECT_FALSE(page->cancelButton()->isVisibleTo(page));
+}
+
+TEST_F(ImageOcrViews, ATileFarDownKeepsTheGridsPlaceThroughProgressAndSelection) {
+  auto* page = new UnifiedRecognitionPage(&host);
+  host.resize(1100, 700);
+  page->resize(host.size());
+  host.show();
+  std::vector<ImageItemPtr> many;
+  for (int i = 0; i < 240; ++i) {
+    many.push_back(item(QStringLiteral("/many/%1.png").arg(i)));
+  }
+  batch().addImages(many);
+  // The run starts first: its progress bar and cancel button change the panel's size, and with it
+  // the tiles' side.
+  batch().startProcessing();
+  settle();
+  const QPointer<ImageGridView> grid = page->grid();
+  ASSERT_NE(grid, nullptr);
+  const QPointer<QListView> view = grid->tileView();
+  QAbstractItemModel* model = view->model();
+  ASSERT_EQ(model->rowCount(), 240);
+  QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+  QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+  view->doItemsLayout();
+  auto* bar = view->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum() / 2);
+  settle();
+  const int scrolled = bar->value();
+  ASSERT_GT(scrolled, 0);
+
+  // A click on a tile wholly in sight down there (a cut one is scrolled into sight) selects it
+  // where it is.
+  QModelIndex target;
+  for (int r = view->indexAt(QPoint(1, 1)).row(); r >= 0 && r < model->rowCount() && !target.isValid(); ++r) {
+    if (view->viewport()->rect().contains(view->visualRect(model->index(r, 0)))) {
+      target = model->index(r, 0);
+    }
+  }
+  ASSERT_TRUE(target.isValid());
+  const int row = target.row();
+  ASSERT_GT(row, 0);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(target).center());
+  settle();
+  // The grid and its view are the ones clicked, not built again.
+  ASSERT_EQ(page->grid(), grid.data());
+  ASSERT_FALSE(view.isNull());
+  EXPECT_EQ(batch().state().selectedIndex, row);
+  EXPECT_EQ(bar->value(), scrolled);
+  EXPECT_EQ(view->currentIndex().row(), row);
+  EXPECT_EQ(model->index(row, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("%1.png").arg(row));
+
+  // The run's progress and a selection the state makes (the next tile, maybe out of sight).
+  for (int done = 0; done < 6; ++done) {
+    many[static_cast<std::size_t>(done)]->status = ImageItemStatus::completed;
+    many[static_cast<std::size_t>(done) + 1]->status = ImageItemStatus::processing;
+    batch().updateProgress(done + 1, (done + 1) / 240.0);
+    settle();
+    ASSERT_FALSE(view.isNull()) << done;
+    EXPECT_EQ(bar->value(), scrolled) << done;
+    EXPECT_EQ(view->currentIndex().row(), row) << done;
+  }
+  batch().selectImage(row + 1);
+  settle();
+  ASSERT_FALSE(view.isNull());
+  EXPECT_EQ(bar->value(), scrolled);
+  EXPECT_EQ(view->currentIndex().row(), row + 1);
+  ASSERT_EQ(view->selectionModel()->selectedIndexes().size(), 1);
+  EXPECT_EQ(view->selectionModel()->selectedIndexes().front().row(), row + 1);
+
+  // The same grid and rows all along: nothing was built again.
+  EXPECT_EQ(page->grid(), grid.data());
+  EXPECT_EQ(grid->tileView(), view.data());
+  EXPECT_EQ(model->rowCount(), 240);
+  EXPECT_EQ(resets.count(), 0);
+  EXPECT_EQ(inserted.count(), 0);
+  EXPECT_EQ(removed.count(), 0);
+
+  // The keyboard moves the selection too, and the state follows it.
+  view->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(view->focusPolicy() & Qt::TabFocus);
+  QTest::keyClick(view, Qt::Key_Down);
+  settle();
+  EXPECT_GT(view->currentIndex().row(), row + 1);
+  EXPECT_EQ(batch().state().selectedIndex, view->currentIndex().row());
+  batch().endProcessing();
 }
 
 TEST_F(ImageOcrViews, ASingleRunWithoutTheWorkerEndsWithOneCompletedAndAnError) {

@@ -11,6 +11,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/keep_place.h"
 #include "features/plugin_manager/presentation/pages/settings/image/debug_tab/debug_options_panel.h"
 #include "features/plugin_manager/presentation/pages/settings/image/debug_tab/providers/debug_providers.h"
 #include "features/plugin_manager/presentation/pages/settings/image/debug_tab/widgets/image_grid_view.h"
@@ -43,28 +44,42 @@ QLabel* recognitionLabel(const QString& text, int pixel, bool bold, std::functio
   return label;
 }
 
-QString statusKey(ImageItemStatus status) { return QString::number(static_cast<int>(status)); }
+}  // namespace
 
 // The preview of the selected image, decoded off the Qt thread at the size shown.
 class OcrPreviewImage final : public QLabel {
  public:
-  explicit OcrPreviewImage(ImageItemPtr item) : item_(std::move(item)) {
+  OcrPreviewImage() {
     setFixedHeight(200);
     setAlignment(Qt::AlignCenter);
     setMinimumWidth(120);
+  }
+  void setItem(const ImageItemPtr& item) {
+    if (item == item_) {
+      return;
+    }
+    item_ = item;
+    requested_ = QSize();
+    clear();
+    request();
   }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QLabel::resizeEvent(event);
+    request();
+  }
+
+ private:
+  void request() {
     const QSize size(width(), 200);
-    if (size == requested_ || width() <= 0) {
+    if (!item_ || size == requested_ || width() <= 0) {
       return;
     }
     requested_ = size;
     QPointer<OcrPreviewImage> self(this);
-    OcrThumbnails::request(item_, size, OcrThumbnails::Fit::contain, this, [self](const QImage& image) {
-      if (!self) {
+    OcrThumbnails::request(item_, size, OcrThumbnails::Fit::contain, this, [self, item = item_](const QImage& image) {
+      if (!self || self->item_ != item) {
         return;
       }
       if (image.isNull()) {
@@ -76,12 +91,9 @@ class OcrPreviewImage final : public QLabel {
     });
   }
 
- private:
   ImageItemPtr item_;
   QSize requested_;
 };
-
-}  // namespace
 
 UnifiedRecognitionPage::UnifiedRecognitionPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("ocr_unified_recognition_page"));
@@ -131,8 +143,43 @@ void UnifiedRecognitionPage::setupImagePanel() {
       imagePanel_);
   column->addWidget(dropZone_);
   column->addWidget(pluginDivider(imagePanel_));
-  imageSlot_ = new QVBoxLayout;
-  column->addLayout(imageSlot_, 1);
+  noImages_ = new QWidget(imagePanel_);
+  noImages_->setObjectName(QStringLiteral("ocr_no_images"));
+  auto* emptyColumn = new QVBoxLayout(noImages_);
+  emptyColumn->addStretch(1);
+  emptyColumn->addWidget(pmIcon(QStringLiteral("image_search"), 48, recognitionHint, noImages_), 0, Qt::AlignHCenter);
+  noImagesTitle_ = recognitionLabel(QString(), 15, true);
+  noImagesTitle_->setParent(noImages_);
+  noImagesTitle_->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(noImagesTitle_);
+  noImagesHint_ = recognitionLabel(QString(), 12, false, recognitionHint);
+  noImagesHint_->setParent(noImages_);
+  noImagesHint_->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(noImagesHint_);
+  emptyColumn->addStretch(1);
+  column->addWidget(noImages_, 1);
+  const auto notifier = [self]() -> BatchRecognitionNotifier* {
+    return self && self->scope() != nullptr ? &self->scope()->read(batchRecognitionProvider.notifier()) : nullptr;
+  };
+  grid_ = new ImageGridView(
+      [notifier](int index) {
+        if (auto* n = notifier()) {
+          n->selectImage(index);
+        }
+      },
+      [notifier](int index) {
+        if (auto* n = notifier()) {
+          n->removeImage(index);
+        }
+      },
+      [notifier] {
+        if (auto* n = notifier()) {
+          n->clearImages();
+        }
+      },
+      imagePanel_);
+  grid_->hide();
+  column->addWidget(grid_, 1);
 
   auto* bar = new QWidget(imagePanel_);
   bar->setObjectName(QStringLiteral("ocr_action_bar"));
@@ -211,13 +258,71 @@ void UnifiedRecognitionPage::setupRightPanel() {
       },
       holder);
   column->addWidget(options_);
-  selectedSlot_ = new QVBoxLayout;
-  selectedSlot_->setSpacing(12);
-  column->addLayout(selectedSlot_);
+  setupSelectedPanel(holder);
+  column->addWidget(selectedPanel_);
   column->addStretch(1);
   scroll->setWidget(holder);
   rightPanel_ = scroll;
 }
+
+void UnifiedRecognitionPage::setupSelectedPanel(QWidget* parent) {
+  selectedPanel_ = new QWidget(parent);
+  selectedPanel_->setObjectName(QStringLiteral("ocr_selected_panel"));
+  auto* column = new QVBoxLayout(selectedPanel_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  selectHint_ = new PluginCard(QStringLiteral("touch_app"), QString(), selectedPanel_);
+  selectHint_->setObjectName(QStringLiteral("ocr_select_hint"));
+  column->addWidget(selectHint_);
+
+  preview_ = new PluginCard(QStringLiteral("image"), QString(), selectedPanel_);
+  preview_->setObjectName(QStringLiteral("ocr_preview_card"));
+  previewBadge_ = new StatusBadge(ImageItemStatus::pending, preview_);
+  preview_->header()->addWidget(previewBadge_);
+  previewImage_ = new OcrPreviewImage;
+  previewImage_->setParent(preview_);
+  preview_->body()->addWidget(previewImage_);
+  previewSize_ = pluginHintLabel(QString(), preview_);
+  preview_->body()->addWidget(previewSize_);
+  previewPath_ = pluginHintLabel(QString(), preview_);
+  previewPath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  preview_->body()->addWidget(previewPath_);
+  previewDuration_ = pluginHintLabel(QString(), preview_);
+  preview_->body()->addWidget(previewDuration_);
+  preview_->hide();
+  column->addWidget(preview_);
+
+  itemError_ = new RoundedBox(
+      [](const QWidget* w) {
+        const auto& v = ThemeContextX::statusVisual(w);
+        return BoxColors{toQColor(v.errorBackground), toQColor(v.errorBorder)};
+      },
+      10, selectedPanel_);
+  itemError_->setObjectName(QStringLiteral("ocr_item_error"));
+  auto* row = new QHBoxLayout(itemError_);
+  row->setContentsMargins(12, 10, 12, 10);
+  row->addWidget(pmIcon(
+                     QStringLiteral("error"), 18,
+                     [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, itemError_),
+                 0, Qt::AlignTop);
+  itemErrorText_ = recognitionLabel(QString(), 13, false, [](const QWidget* w) {
+    return toQColor(ThemeContextX::statusVisual(w).errorText);
+  });
+  itemErrorText_->setParent(itemError_);
+  itemErrorText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  row->addWidget(itemErrorText_, 1);
+  itemError_->hide();
+  column->addWidget(itemError_);
+
+  resultSlot_ = new QVBoxLayout;
+  resultSlot_->setContentsMargins(0, 0, 0, 0);
+  column->addLayout(resultSlot_);
+  itemSpinner_ = new PluginSpinner(28, selectedPanel_);
+  itemSpinner_->hide();
+  column->addWidget(itemSpinner_, 0, Qt::AlignHCenter);
+}
+
+QScrollArea* UnifiedRecognitionPage::rightPanel() const { return static_cast<QScrollArea*>(rightPanel_); }
 
 void UnifiedRecognitionPage::resizeEvent(QResizeEvent* event) {
   ConsumerWidget::resizeEvent(event);
@@ -265,62 +370,16 @@ void UnifiedRecognitionPage::updateView() {
 
 void UnifiedRecognitionPage::showImageArea() {
   const auto state = read(batchRecognitionProvider);
-  QString key = QString::number(state.selectedIndex) +
-                (state.isProcessing ? QStringLiteral("p") : QStringLiteral("i")) +
-                (table_ ? QString::number(static_cast<int>(table_->language())) : QStringLiteral("-"));
-  for (const auto& item : state.images) {
-    key += QLatin1Char('|') + item->id + QLatin1Char(':') + statusKey(item->status);
-  }
-  if (key == gridKey_ && imageArea_ != nullptr) {
-    return;
-  }
-  gridKey_ = key;
-  QWidget* next = nullptr;
-  grid_ = nullptr;
-  if (state.images.empty()) {
-    auto* empty = new QWidget;
-    empty->setObjectName(QStringLiteral("ocr_no_images"));
-    auto* column = new QVBoxLayout(empty);
-    column->addStretch(1);
-    column->addWidget(pmIcon(QStringLiteral("image_search"), 48, recognitionHint, empty), 0, Qt::AlignHCenter);
-    auto* title = recognitionLabel(text("plugin_manager.image.no_images", "还没有图片"), 15, true);
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    auto* hint = recognitionLabel(text("plugin_manager.image.no_images_hint", "添加图片后即可开始识别"), 12, false,
-                                  recognitionHint);
-    hint->setAlignment(Qt::AlignCenter);
-    column->addWidget(hint);
-    column->addStretch(1);
-    next = empty;
-  } else {
-    QPointer<UnifiedRecognitionPage> self(this);
-    const auto notifier = [self]() -> BatchRecognitionNotifier* {
-      return self && self->scope() != nullptr ? &self->scope()->read(batchRecognitionProvider.notifier()) : nullptr;
-    };
-    grid_ = new ImageGridView(
-        state.images, state.selectedIndex, state.isProcessing,
-        [notifier](int index) {
-          if (auto* n = notifier()) {
-            n->selectImage(index);
-          }
-        },
-        [notifier](int index) {
-          if (auto* n = notifier()) {
-            n->removeImage(index);
-          }
-        },
-        [notifier] {
-          if (auto* n = notifier()) {
-            n->clearImages();
-          }
-        },
-        text("plugin_manager.image.image_list", "图片列表"),
-        text("plugin_manager.image.image_count", "{count} 张",
-             {{QStringLiteral("count"), static_cast<int>(state.images.size())}}),
-        text("plugin_manager.clear", "清空"));
-    next = grid_;
-  }
-  replaceShown(imageSlot_, imageArea_, next);
+  const bool empty = state.images.empty();
+  noImagesTitle_->setText(text("plugin_manager.image.no_images", "还没有图片"));
+  noImagesHint_->setText(text("plugin_manager.image.no_images_hint", "添加图片后即可开始识别"));
+  grid_->setTexts(text("plugin_manager.image.image_list", "图片列表"),
+                  text("plugin_manager.image.image_count", "{count} 张",
+                       {{QStringLiteral("count"), static_cast<int>(state.images.size())}}),
+                  text("plugin_manager.clear", "清空"));
+  grid_->setItems(state.images, state.selectedIndex, state.isProcessing);
+  noImages_->setVisible(empty);
+  grid_->setVisible(!empty);
 }
 
 void UnifiedRecognitionPage::showActionBar() {
@@ -367,79 +426,65 @@ void UnifiedRecognitionPage::showActionBar() {
 void UnifiedRecognitionPage::showSelected() {
   const auto state = read(batchRecognitionProvider);
   const auto item = state.selected();
-  QString key = table_ ? QString::number(static_cast<int>(table_->language())) : QStringLiteral("-");
-  if (item) {
-    key += item->id + QLatin1Char(':') + statusKey(item->status) + QLatin1Char(':') +
-           QString::number(item->processingTimeMs.value_or(-1)) + QLatin1Char(':') +
-           item->errorMessage.value_or(QString()) + (item->result ? QStringLiteral("r") : QString());
-  }
-  if (key == selectedKey_ && selected_ != nullptr) {
+  selectHint_->setTitle(text("plugin_manager.image.select_image_for_detail", "选择一张图片查看详情"));
+  selectHint_->setVisible(!item);
+  preview_->setVisible(item != nullptr);
+  const bool failed = item && item->status == ImageItemStatus::error && item->errorMessage;
+  itemError_->setVisible(failed);
+  itemSpinner_->setVisible(item && item->status == ImageItemStatus::processing);
+  showResult(item);
+  if (!item) {
     return;
   }
-  selectedKey_ = key;
-  auto* panel = new QWidget;
-  panel->setObjectName(QStringLiteral("ocr_selected_panel"));
-  auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
-  if (!item) {
-    auto* card = new PluginCard(QStringLiteral("touch_app"),
-                                text("plugin_manager.image.select_image_for_detail", "选择一张图片查看详情"), panel);
-    card->setObjectName(QStringLiteral("ocr_select_hint"));
-    column->addWidget(card);
-  } else {
-    auto* preview = new PluginCard(QStringLiteral("image"), item->name, panel);
-    preview->setObjectName(QStringLiteral("ocr_preview_card"));
-    preview->titleLabel()->setToolTip(item->name.toHtmlEscaped());
-    preview->header()->addWidget(new StatusBadge(item->status, preview));
-    auto* image = new OcrPreviewImage(item);
-    image->setParent(preview);
-    preview->body()->addWidget(image);
-    preview->body()->addWidget(
-        pluginHintLabel(text("plugin_manager.image.file_size_value", "大小：{size}",
-                             {{QStringLiteral("size"), ImageUtils::formatFileSize(item->bytes.size())}}),
-                        preview));
-    auto* path = pluginHintLabel(
-        text("plugin_manager.image.path_value", "路径：{path}", {{QStringLiteral("path"), item->path}}), preview);
-    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    preview->body()->addWidget(path);
-    if (item->processingTimeMs) {
-      preview->body()->addWidget(pluginHintLabel(
-          text("plugin_manager.image.duration_value", "耗时：{duration}",
-               {{QStringLiteral("duration"), ImageUtils::formatProcessingTime(*item->processingTimeMs)}}),
-          preview));
+  const auto setText = [](QLabel* label, const QString& value) {
+    if (label->text() != value) {
+      label->setText(value);
     }
-    column->addWidget(preview);
-    if (item->status == ImageItemStatus::error && item->errorMessage) {
-      auto* box = new RoundedBox(
-          [](const QWidget* w) {
-            const auto& v = ThemeContextX::statusVisual(w);
-            return BoxColors{toQColor(v.errorBackground), toQColor(v.errorBorder)};
-          },
-          10, panel);
-      box->setObjectName(QStringLiteral("ocr_item_error"));
-      auto* row = new QHBoxLayout(box);
-      row->setContentsMargins(12, 10, 12, 10);
-      row->addWidget(pmIcon(
-                         QStringLiteral("error"), 18,
-                         [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, box),
-                     0, Qt::AlignTop);
-      auto* message = recognitionLabel(*item->errorMessage, 13, false, [](const QWidget* w) {
-        return toQColor(ThemeContextX::statusVisual(w).errorText);
-      });
-      message->setParent(box);
-      message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-      row->addWidget(message, 1);
-      column->addWidget(box);
-    }
-    if (item->status == ImageItemStatus::completed && item->result) {
-      column->addWidget(new OcrResultDisplay(*item->result, table_, panel));
-    }
-    if (item->status == ImageItemStatus::processing) {
-      column->addWidget(new PluginSpinner(28, panel), 0, Qt::AlignHCenter);
-    }
+  };
+  if (preview_->titleLabel()->text() != item->name) {
+    preview_->setTitle(item->name);
+    preview_->titleLabel()->setToolTip(item->name.toHtmlEscaped());
   }
-  replaceShown(selectedSlot_, selected_, panel);
+  previewBadge_->setStatus(item->status);
+  previewImage_->setItem(item);
+  setText(previewSize_, text("plugin_manager.image.file_size_value", "大小：{size}",
+                             {{QStringLiteral("size"), ImageUtils::formatFileSize(item->bytes.size())}}));
+  setText(previewPath_,
+          text("plugin_manager.image.path_value", "路径：{path}", {{QStringLiteral("path"), item->path}}));
+  previewDuration_->setVisible(item->processingTimeMs.has_value());
+  if (item->processingTimeMs) {
+    setText(previewDuration_,
+            text("plugin_manager.image.duration_value", "耗时：{duration}",
+                 {{QStringLiteral("duration"), ImageUtils::formatProcessingTime(*item->processingTimeMs)}}));
+  }
+  if (failed) {
+    setText(itemErrorText_, *item->errorMessage);
+  }
+}
+
+void UnifiedRecognitionPage::showResult(const ImageItemPtr& item) {
+  // A result's cards depend on what it holds, so another result (or language) builds them again,
+  // keeping the right panel's scroll position and the focus.
+  const bool shows = item && item->status == ImageItemStatus::completed && item->result;
+  QString key;
+  if (shows) {
+    key = item->id + QLatin1Char('|') +
+          (table_ ? QString::number(static_cast<int>(table_->language())) : QStringLiteral("-"));
+  }
+  if (key == resultKey_ && (result_ != nullptr) == shows) {
+    return;
+  }
+  resultKey_ = key;
+  const core::widgets::KeptPlace kept(selectedPanel_);
+  if (result_ != nullptr) {
+    result_->hide();
+    result_->deleteLater();
+    result_ = nullptr;
+  }
+  if (shows) {
+    result_ = new OcrResultDisplay(*item->result, table_, selectedPanel_);
+    resultSlot_->addWidget(result_);
+  }
 }
 
 }  // namespace features::plugin_manager

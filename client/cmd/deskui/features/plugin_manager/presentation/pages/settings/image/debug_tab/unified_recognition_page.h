@@ -17,6 +17,7 @@ class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace features::plugin_manager {
@@ -24,8 +25,11 @@ namespace features::plugin_manager {
 class DebugOptionsPanel;
 class ImageGridView;
 class OcrDropZone;
+class OcrPreviewImage;
+class PluginCard;
 class PluginProgressBar;
 class PluginSpinner;
+class StatusBadge;
 
 class UnifiedRecognitionPage final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -41,6 +45,8 @@ class UnifiedRecognitionPage final : public core::state::ConsumerWidget {
   [[nodiscard]] ImageGridView* grid() const { return grid_; }
   [[nodiscard]] OcrDropZone* dropZone() const { return dropZone_; }
   [[nodiscard]] bool sideBySide() const { return sideBySide_; }
+  [[nodiscard]] QWidget* selectedPanel() const { return selectedPanel_; }
+  [[nodiscard]] QScrollArea* rightPanel() const;
 
   // The page's actions.
   QCoro::Task<> startRecognition();
@@ -57,7 +63,9 @@ class UnifiedRecognitionPage final : public core::state::ConsumerWidget {
   void setupRightPanel();
   void arrange();
   void showImageArea();
+  void setupSelectedPanel(QWidget* parent);
   void showSelected();
+  void showResult(const ImageItemPtr& item);
   void showActionBar();
   void addImages(const std::vector<ImageItemPtr>& items);
   void showAddedImages(int count);
@@ -73,10 +81,10 @@ class UnifiedRecognitionPage final : public core::state::ConsumerWidget {
   bool sideBySide_ = true;
   bool arranged_ = false;
   OcrDropZone* dropZone_ = nullptr;
-  QVBoxLayout* imageSlot_ = nullptr;
-  QWidget* imageArea_ = nullptr;
+  QWidget* noImages_ = nullptr;
+  QLabel* noImagesTitle_ = nullptr;
+  QLabel* noImagesHint_ = nullptr;
   ImageGridView* grid_ = nullptr;
-  QString gridKey_;
   PluginProgressBar* progress_ = nullptr;
   QLabel* progressText_ = nullptr;
   QCheckBox* continueOnError_ = nullptr;
@@ -85,9 +93,20 @@ class UnifiedRecognitionPage final : public core::state::ConsumerWidget {
   QPushButton* cancel_ = nullptr;
   PluginSpinner* startSpinner_ = nullptr;
   DebugOptionsPanel* options_ = nullptr;
-  QVBoxLayout* selectedSlot_ = nullptr;
-  QWidget* selected_ = nullptr;
-  QString selectedKey_;
+  QWidget* selectedPanel_ = nullptr;
+  PluginCard* selectHint_ = nullptr;
+  PluginCard* preview_ = nullptr;
+  StatusBadge* previewBadge_ = nullptr;
+  OcrPreviewImage* previewImage_ = nullptr;
+  QLabel* previewSize_ = nullptr;
+  QLabel* previewPath_ = nullptr;
+  QLabel* previewDuration_ = nullptr;
+  QWidget* itemError_ = nullptr;
+  QLabel* itemErrorText_ = nullptr;
+  QVBoxLayout* resultSlot_ = nullptr;
+  QWidget* result_ = nullptr;
+  QString resultKey_;
+  PluginSpinner* itemSpinner_ = nullptr;
 };
 
 }  // namespace features::plugin_manager

@@ -286,26 +286,33 @@ void StatusBadge::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
-void StatusBadge::applyAccessibleName() {
-  switch (status_) {
-    case ImageItemStatus::pending:
-      setAccessibleName(pmText(this, QStringLiteral("plugin_manager.image.pending"), QStringLiteral("等待中")));
-      return;
-    case ImageItemStatus::processing:
-      setAccessibleName(pmText(this, QStringLiteral("plugin_manager.image.processing"), QStringLiteral("处理中")));
-      return;
-    case ImageItemStatus::completed:
-      setAccessibleName(
-          pmText(this, QStringLiteral("plugin_manager.image.status_completed"), QStringLiteral("已完成")));
-      return;
-    case ImageItemStatus::error:
-      setAccessibleName(pmText(this, QStringLiteral("plugin_manager.image.failed"), QStringLiteral("失败")));
-      return;
+void StatusBadge::setStatus(ImageItemStatus status) {
+  if (status == status_) {
+    return;
   }
+  status_ = status;
+  applyAccessibleName();
+  update();
 }
 
-QString StatusBadge::glyph() const {
-  switch (status_) {
+void StatusBadge::applyAccessibleName() { setAccessibleName(textOf(this, status_)); }
+
+QString StatusBadge::textOf(const QWidget* context, ImageItemStatus status) {
+  switch (status) {
+    case ImageItemStatus::pending:
+      return pmText(context, QStringLiteral("plugin_manager.image.pending"), QStringLiteral("等待中"));
+    case ImageItemStatus::processing:
+      return pmText(context, QStringLiteral("plugin_manager.image.processing"), QStringLiteral("处理中"));
+    case ImageItemStatus::completed:
+      return pmText(context, QStringLiteral("plugin_manager.image.status_completed"), QStringLiteral("已完成"));
+    case ImageItemStatus::error:
+      return pmText(context, QStringLiteral("plugin_manager.image.failed"), QStringLiteral("失败"));
+  }
+  return {};
+}
+
+QString StatusBadge::glyphOf(ImageItemStatus status) {
+  switch (status) {
     case ImageItemStatus::pending:
       return QStringLiteral("schedule");
     case ImageItemStatus::processing:
@@ -318,12 +325,10 @@ QString StatusBadge::glyph() const {
   return QStringLiteral("schedule");
 }
 
-void StatusBadge::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const auto& v = ThemeContextX::statusVisual(this);
+void StatusBadge::paintBadge(QPainter& painter, const QRectF& rect, ImageItemStatus status, const QWidget* context) {
+  const auto& v = ThemeContextX::statusVisual(context);
   QColor color;
-  switch (status_) {
+  switch (status) {
     case ImageItemStatus::pending:
       color = toQColor(v.neutral);
       break;
@@ -337,10 +342,18 @@ void StatusBadge::paintEvent(QPaintEvent*) {
       color = toQColor(v.error);
       break;
   }
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(toQColor(ThemeContextX::scheme(this).surface));
-  painter.drawRoundedRect(QRectF(rect()), 6, 6);
-  core::theme::MaterialIcons::paint(painter, QRectF(3, 3, 16, 16), glyph(), color);
+  painter.setBrush(toQColor(ThemeContextX::scheme(context).surface));
+  painter.drawRoundedRect(rect, 6, 6);
+  core::theme::MaterialIcons::paint(painter, QRectF(rect.left() + 3, rect.top() + 3, 16, 16), glyphOf(status), color);
+  painter.restore();
+}
+
+void StatusBadge::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintBadge(painter, QRectF(rect()), status_, this);
 }
 
 ExpandableResultCard::ExpandableResultCard(const QString& title, const QString& icon, QWidget* content,

@@ -12,6 +12,7 @@
 #include "features/plugin_manager/presentation/pages/settings/image/debug_tab/models/image_item.h"
 
 class QLabel;
+class QPainter;
 class QToolButton;
 class QVBoxLayout;
 
@@ -23,7 +24,13 @@ class StatusBadge final : public QWidget {
  public:
   explicit StatusBadge(ImageItemStatus status, QWidget* parent = nullptr);
   [[nodiscard]] ImageItemStatus status() const { return status_; }
-  [[nodiscard]] QString glyph() const;
+  void setStatus(ImageItemStatus status);
+  [[nodiscard]] QString glyph() const { return glyphOf(status_); }
+
+  // Shared with the grid's tiles, which paint the badge themselves.
+  [[nodiscard]] static QString glyphOf(ImageItemStatus status);
+  [[nodiscard]] static QString textOf(const QWidget* context, ImageItemStatus status);
+  static void paintBadge(QPainter& painter, const QRectF& rect, ImageItemStatus status, const QWidget* context);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
