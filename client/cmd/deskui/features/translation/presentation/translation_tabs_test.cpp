@@ -9,6 +9,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
 #include "features/translation/data/services/translation_facade_grpc_service.h"
+#include "features/translation/presentation/pages/tabs/file_translation_card.h"
 #include "features/translation/presentation/pages/tabs/file_translation_tabs.h"
 #include "features/translation/presentation/pages/tabs/text_translation_tabs.h"
 #include "features/translation/presentation/providers/translation_providers.h"
@@ -24,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -387,13 +389,14 @@ class HeldFileFacade final : public TranslationFacadeGateway {
   core::async::Stream<FileTranslationEvent> translateFileStream(FileTranslationRequest request) override {
     return core::async::Stream<FileTranslationEvent>([this, name = request.fileName](core::async::StreamHandlers<FileTranslationEvent> h) {
       auto open = std::make_shared<bool>(true);
-      held.append([h, open, name] {
+      held.append([h, open, name, outputDir = outputDir] {
         if (!*open || !h.onData) return;
         FileTranslationEvent paragraph;
         paragraph.paragraphText = QStringLiteral("译文 ") + name;
         h.onData(paragraph);
         FileTranslationEvent done;
         done.isDone = true;
+        if (!outputDir.isEmpty()) done.outputPath = outputDir + name;
         h.onData(done);
       });
       return core::async::Subscription([open] { *open = false; });
@@ -405,6 +408,8 @@ class HeldFileFacade final : public TranslationFacadeGateway {
   QCoro::Task<LanguageDetection> detectLanguage(QString) override { co_return {}; }
   QCoro::Task<QList<LanguageInfo>> getSupportedLanguages() override { co_return {}; }
   QList<std::function<void()>> held;
+  // Set, the node agent says it wrote each file there (the card grows a line for the path).
+  QString outputDir;
 };
 
 TEST(FileTranslationList, StreamedStatusesKeepTheFocusedButtonTheScrollAndTheOpenText) {
@@ -476,6 +481,126 @@ TEST(FileTranslationList, StreamedStatusesKeepTheFocusedButtonTheScrollAndTheOpe
   int shown = 0;
   for (auto* card : list->widget()->findChildren<QWidget*>(QStringLiteral("translation_file_card"))) shown += card->isHidden() ? 0 : 1;
   EXPECT_EQ(shown, 29);
+}
+
+// What reaches a card and everything in it: paints, re-layouts, resizes and moves.
+class CardTouches final : public QObject {
+ public:
+  explicit CardTouches(QWidget* card) {
+    card->installEventFilter(this);
+    for (auto* child : card->findChildren<QWidget*>()) child->installEventFilter(this);
+  }
+  int paints = 0;
+  int layouts = 0;
+  int moves = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Paint:
+        ++paints;
+        break;
+      case QEvent::LayoutRequest:
+      case QEvent::Resize:
+        ++layouts;
+        break;
+      case QEvent::Move:
+        ++moves;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+};
+
+// One file going through translating to done, its card growing a line: the cards before it are
+// neither repainted nor laid out again, nor moved; the cards after it are moved at most.
+TEST(FileTranslationList, OneFilesStatusesLeaveTheOtherCardsAsTheyAre) {
+  struct Case {
+    const char* name;
+    int changed;
+  };
+  for (const Case& c : {Case{"out of sight, the last", 29}, Case{"in sight, the third", 2}}) {
+    SCOPED_TRACE(c.name);
+    auto facade = std::make_shared<HeldFileFacade>();
+    facade->outputDir = QStringLiteral("/tmp/translated/");
+    core::state::ProviderContainer container({translationFacadeServiceProvider.overrideWithValue(
+        std::shared_ptr<TranslationFacadeGateway>(facade))});
+    QWidget host;
+    core::state::attachScope(host, container);
+    auto* tab = new FileTranslationTab(&host);
+    host.resize(900, 600);
+    tab->resize(900, 600);
+    host.show();
+    const auto spin = [] {
+      for (int i = 0; i < 5; ++i) {
+        core::async::drainEvents();
+        QApplication::processEvents();
+      }
+    };
+    auto& files = container.read(fileTranslationProvider.notifier());
+    QList<FileToTranslate> picked;
+    for (int i = 0; i < 30; ++i) picked.append({QStringLiteral("md"), QStringLiteral("part-%1.md").arg(i), QStringLiteral("/tmp/part-%1.md").arg(i)});
+    files.addFiles(picked);
+    spin();
+    auto* list = findControl<QScrollArea>(tab, QStringLiteral("translation_file_list"));
+    ASSERT_NE(list, nullptr);
+    const auto cards = list->widget()->findChildren<QWidget*>(QStringLiteral("translation_file_card"));
+    ASSERT_EQ(cards.size(), 30);
+    const int heightBefore = cards[c.changed]->height();
+    std::vector<std::unique_ptr<CardTouches>> touches;
+    for (auto* card : cards) touches.push_back(std::make_unique<CardTouches>(card));
+
+    auto running = files.retranslateFile(container.read(fileTranslationProvider).files[c.changed].id);
+    spin();
+    ASSERT_EQ(facade->held.size(), 1);
+    facade->held.takeFirst()();
+    spin();
+    ASSERT_EQ(container.read(fileTranslationProvider).files[c.changed].status, FileTranslateStatus::done);
+    ASSERT_GT(cards[c.changed]->height(), heightBefore);
+    EXPECT_EQ(list->widget()->findChildren<QWidget*>(QStringLiteral("translation_file_card")), cards);
+    for (int i = 0; i < 30; ++i) {
+      if (i == c.changed) continue;
+      SCOPED_TRACE(i);
+      EXPECT_EQ(touches[i]->layouts, 0);
+      if (i < c.changed) {
+        EXPECT_EQ(touches[i]->paints, 0);
+        EXPECT_EQ(touches[i]->moves, 0);
+      }
+    }
+  }
+}
+
+// The list lays its cards out by their one height: a card in any state is as tall at every width.
+TEST(FileTranslationList, ACardIsAsTallAtEveryWidthInEveryState) {
+  FileTranslateItem idle;
+  idle.id = QStringLiteral("a");
+  idle.name = QStringLiteral("a rather long name of a chapter of the book that is being translated now.md");
+  FileTranslateItem translating = idle;
+  translating.status = FileTranslateStatus::translating;
+  FileTranslateItem done = idle;
+  done.status = FileTranslateStatus::done;
+  done.translatedContent = QStringLiteral("第一段译文。\n第二段译文，比第一段长得多，长到在窄的卡片里要折好几行才放得下。");
+  FileTranslateItem written = done;
+  written.outputPath = QStringLiteral("/home/someone/Documents/translations/a rather long name of a chapter_translated.md");
+  FileTranslateItem failed = idle;
+  failed.status = FileTranslateStatus::error;
+  failed.errorMessage = QStringLiteral("the node agent could not read the file because it is locked by another program for now");
+  struct Case {
+    const char* name;
+    FileTranslateItem item;
+    bool expanded;
+  };
+  const Case cases[] = {{"idle", idle, false},           {"translating", translating, false}, {"done", done, false},
+                        {"done, text open", done, true}, {"written", written, false},         {"failed", failed, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileTranslationCard card({});
+    card.present(c.item, c.expanded, TranslationTable());
+    const int height = card.sizeHint().height();
+    for (const int width : {220, 420, 900}) EXPECT_EQ(card.layout()->totalHeightForWidth(width), height) << width;
+  }
 }
 
 }  // namespace

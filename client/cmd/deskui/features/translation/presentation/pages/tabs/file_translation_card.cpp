@@ -45,6 +45,8 @@ void setCardTip(QWidget* button, const QString& tip) {
 FileTranslationCard::FileTranslationCard(Actions actions, QWidget* parent) : QFrame(parent), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("translation_file_card"));
   setAttribute(Qt::WA_StyledBackground);
+  // Never squeezed below its height: the list is as tall as its cards.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   core::theme::onThemeChange(this, [this] {
     const auto& scheme = ThemeContextX::scheme(this);
     setStyleSheet(QStringLiteral("#translation_file_card { background: %1; border: 1px solid %2; border-radius: 10px; }")

@@ -37,6 +37,10 @@ class FileTranslationCard final : public QFrame {
   // Sets what differs from what it shows; the same item, flag and table again change nothing.
   void present(const FileTranslateItem& item, bool expanded, const TranslationTable& table);
   [[nodiscard]] const FileTranslateItem& item() const { return item_; }
+  // Its one-line texts make its height the same at every width. Saying so lets the list keep
+  // every other card's size while one card changes, instead of asking each card's texts again at
+  // each width the scroll area tries.
+  [[nodiscard]] bool hasHeightForWidth() const override { return false; }
 
  private:
   void setStatus(const TranslationTable& table);

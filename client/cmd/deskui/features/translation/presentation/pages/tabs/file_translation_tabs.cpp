@@ -357,6 +357,8 @@ FileTranslationTab::FileTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* holder = new QWidget(scroll);
+  // The cards hang from the top: a card growing repaints what moved, not the whole list in sight.
+  holder->setAttribute(Qt::WA_StaticContents);
   auto* cardsColumn = new QVBoxLayout(holder);
   cardsColumn->setContentsMargins(16, 8, 16, 8);
   cardsColumn->setSpacing(8);
