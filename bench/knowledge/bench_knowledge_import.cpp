@@ -2,7 +2,8 @@
 // Qt thread, paths streamed in messages of 500 to the fake node agent, then the batch's progress
 // stream), beside a plain recursive walk of the same folder. Reported: files per second submitted,
 // the worst event-loop lag while the import and its progress run (target under 16 ms), and the
-// peak resident memory of the process.
+// peak resident memory of the process. To tell the client's share from the agent's, the CPU time
+// of this process and of the agent process during the submissions is reported per import.
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
@@ -18,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -51,6 +55,45 @@ long peakResidentKiB() {
     if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
   }
   return 0;
+}
+
+// User and system time of this process, every thread.
+qint64 ownCpuUs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+}
+
+// The direct children of this process (the fake node agent is the only one the bench starts).
+std::vector<long> childPids() {
+  std::vector<long> out;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream children(task.path() / "children");
+    long pid = 0;
+    while (children >> pid) out.push_back(pid);
+  }
+  return out;
+}
+
+// CPU time of the given processes, every thread alive now (the scheduler's figures, in ns).
+qint64 processesCpuUs(const std::vector<long>& pids) {
+  qint64 totalNs = 0;
+  for (const long pid : pids) {
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+      std::ifstream schedstat(task.path() / "schedstat");
+      long long ns = 0;
+      if (schedstat >> ns) totalNs += ns;
+    }
+  }
+  return totalNs / 1000;
+}
+
+// User and system time of the calling thread.
+qint64 threadCpuUs() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
 }
 
 void BM_PlainDirectoryWalk(benchmark::State& state) {
@@ -110,6 +153,7 @@ void BM_ImportFolderThroughTheFlow(benchmark::State& state) {
   auto gateway = std::make_shared<kb::KBIngestGrpcService>(connector);
   kb::ImportUploadService uploads(std::shared_ptr<kb::KBIngestGateway>(gateway, gateway.get()));
   const QString root = folder().path();
+  const auto agentPids = childPids();
 
   // The loop's lag: the longest gap between ticks of a 1 ms timer, minus the interval.
   qint64 worstLagMs = 0;
@@ -126,15 +170,28 @@ void BM_ImportFolderThroughTheFlow(benchmark::State& state) {
   qint64 submitNs = 0;
   qint64 submitLagMs = 0;
   qint64 progressLagMs = 0;
+  qint64 answerWaitNs = 0;
+  qint64 clientCpuUs = 0;
+  qint64 loopCpuUs = 0;
+  qint64 agentCpuUs = 0;
   for (auto _ : state) {
     worstLagMs = 0;
     sinceTick.start();
     ticker.start();
+    const qint64 ownBefore = ownCpuUs();
+    const qint64 loopBefore = threadCpuUs();
+    const qint64 agentBefore = processesCpuUs(agentPids);
     QElapsedTimer submitting;
     submitting.start();
+    qint64 lastSentNs = 0;
     const auto result = core::async::blockingWait(uploads.streamSubmitDirectory(
-        {root}, "kb-bench", QStringLiteral("op-%1").arg(++operation)));
+        {root}, "kb-bench", QStringLiteral("op-%1").arg(++operation),
+        [&](int) { lastSentNs = submitting.nsecsElapsed(); }));
     submitNs += submitting.nsecsElapsed();
+    answerWaitNs += submitting.nsecsElapsed() - lastSentNs;
+    clientCpuUs += ownCpuUs() - ownBefore;
+    loopCpuUs += threadCpuUs() - loopBefore;
+    agentCpuUs += processesCpuUs(agentPids) - agentBefore;
     submitted += result.sentCount;
     submitLagMs = std::max(submitLagMs, worstLagMs);
     worstLagMs = 0;
@@ -151,13 +208,64 @@ void BM_ImportFolderThroughTheFlow(benchmark::State& state) {
   state.counters["files/s"] = submitNs > 0 ? static_cast<double>(submitted) * 1e9 / static_cast<double>(submitNs) : 0;
   state.counters["lag_submit_ms"] = static_cast<double>(submitLagMs);
   state.counters["lag_progress_ms"] = static_cast<double>(progressLagMs);
+  // CPU per import during the submission: this process (every thread), its Qt thread, and the agent.
+  const double imports = std::max<double>(1, static_cast<double>(state.iterations()));
+  state.counters["submit_ms"] = static_cast<double>(submitNs) / 1e6 / imports;
+  // From handing the last batch to the call until the answer: the agent reads it, records, answers.
+  state.counters["answer_wait_ms"] = static_cast<double>(answerWaitNs) / 1e6 / imports;
+  state.counters["client_cpu_ms"] = static_cast<double>(clientCpuUs) / 1000.0 / imports;
+  state.counters["loop_cpu_ms"] = static_cast<double>(loopCpuUs) / 1000.0 / imports;
+  state.counters["agent_cpu_ms"] = static_cast<double>(agentCpuUs) / 1000.0 / imports;
   state.counters["peak_rss_MiB"] = static_cast<double>(peakResidentKiB()) / 1024.0;
+}
+
+// The same paths already listed (no scan): how fast the call and the agent take them, the floor of
+// the flow above whatever the client does.
+void BM_SubmitListedPathsToTheAgent(benchmark::State& state) {
+  core::connection::NodeAgentConnector::resetEndpointForTesting();
+  core::connection::testing::FakeNodeAgentProcess agent;
+  if (!agent.start(scenario())) {
+    state.SkipWithError("fake node agent did not start");
+    return;
+  }
+  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
+  core::async::blockingWait(connector.initialize());
+  auto gateway = std::make_shared<kb::KBIngestGrpcService>(connector);
+  kb::ImportUploadService uploads(std::shared_ptr<kb::KBIngestGateway>(gateway, gateway.get()));
+  const auto agentPids = childPids();
+  QList<kb::PendingFile> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder().path().toStdString())) {
+    if (!entry.is_regular_file()) continue;
+    const QString path = QString::fromStdString(entry.path().string());
+    files.append(kb::PendingFile{path, path.section(QLatin1Char('/'), -1), 0, kb::importExtensionOf(path)});
+  }
+
+  int submitted = 0;
+  int operation = 0;
+  qint64 submitNs = 0;
+  qint64 agentCpuUs = 0;
+  for (auto _ : state) {
+    const qint64 agentBefore = processesCpuUs(agentPids);
+    QElapsedTimer submitting;
+    submitting.start();
+    const auto result = core::async::blockingWait(
+        uploads.submitFiles(files, "kb-bench", QStringLiteral("listed-%1").arg(++operation)));
+    submitNs += submitting.nsecsElapsed();
+    agentCpuUs += processesCpuUs(agentPids) - agentBefore;
+    submitted += result.sentCount;
+    if (result.sentCount != kFiles) state.SkipWithError("not every path was sent");
+  }
+  const double imports = std::max<double>(1, static_cast<double>(state.iterations()));
+  state.counters["files/s"] = submitNs > 0 ? static_cast<double>(submitted) * 1e9 / static_cast<double>(submitNs) : 0;
+  state.counters["submit_ms"] = static_cast<double>(submitNs) / 1e6 / imports;
+  state.counters["agent_cpu_ms"] = static_cast<double>(agentCpuUs) / 1000.0 / imports;
 }
 
 }  // namespace
 
 BENCHMARK(BM_PlainDirectoryWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportFolderThroughTheFlow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SubmitListedPathsToTheAgent)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

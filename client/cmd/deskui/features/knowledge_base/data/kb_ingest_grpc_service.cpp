@@ -6,9 +6,13 @@
 #include "features/knowledge_base/data/kb_wire.h"
 #include "vantrel/facade/knowledge/kb_ingest.pb.h"
 
+#include <QThreadPool>
+#include <grpcpp/support/byte_buffer.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <deque>
 
 namespace features::knowledge_base {
 
@@ -20,7 +24,8 @@ using wire::inOrder;
 using wire::str;
 #define KB_INGEST "/vantrel.facade.knowledge.KnowledgeIngestService/"
 
-constexpr cn::ClientStreamMethod<kbpb::ImportLocalPathsRequest, kbpb::ImportLocalPathsResponse> kImport{
+// ImportLocalPathsRequest messages, encoded off the Qt thread: the call only passes their bytes on.
+constexpr cn::ClientStreamMethod<grpc::ByteBuffer, kbpb::ImportLocalPathsResponse> kImport{
     KB_INGEST "ImportLocalPaths"};
 constexpr cn::UnaryMethod<kbpb::PrepareImportDataProcessingRequest, kbpb::ImportDataProcessingRequirement> kPrepare{
     KB_INGEST "PrepareImportDataProcessing"};
@@ -51,9 +56,33 @@ ImportDataProcessingPurpose purposeOf(int wire) {
   }
 }
 
+std::string encodeImportRequest(const std::string& operationId, const std::string& knowledgeBaseId,
+                                const QList<LocalPathEntry>& batch) {
+  kbpb::ImportLocalPathsRequest message;
+  message.set_operation_id(operationId);
+  message.set_knowledge_base_id(knowledgeBaseId);
+  message.mutable_files()->Reserve(static_cast<int>(batch.size()));
+  for (const auto& entry : batch) {
+    auto* file = message.add_files();
+    file->set_file_path(entry.filePath.toStdString());
+    file->set_file_name(entry.fileName.toStdString());
+    file->set_mime_type(entry.mimeType.toStdString());
+  }
+  return message.SerializeAsString();
+}
+
+grpc::ByteBuffer importBytes(const std::string& encoded) {
+  grpc::Slice slice(encoded);
+  return grpc::ByteBuffer(&slice, 1);
+}
+
+// Batches taken from the queue but not yet written: workers encode them while the call writes, so
+// the Qt thread neither converts the paths nor serialises them.
+constexpr std::size_t kImportEncodesAhead = 3;
+
 // One submission on the wire: the opening message, then a message whenever a batch is full (or the
-// queue closed with a rest), one message in flight at a time so that a fast scan waits in the
-// queue and not in the call.
+// queue closed with a rest). One message is in flight at a time and a few wait encoded, in queue
+// order, so that a fast scan waits in the queue and not in the call.
 class ImportUpload final : public std::enable_shared_from_this<ImportUpload> {
  public:
   ImportUpload(QString knowledgeBaseId, QString operationId, std::shared_ptr<LocalPathQueue> paths, int batchSize,
@@ -85,11 +114,8 @@ class ImportUpload final : public std::enable_shared_from_this<ImportUpload> {
       }
     };
     stream_ = stub.clientStream(kImport, std::move(handlers), std::move(options));
-    kbpb::ImportLocalPathsRequest opening;
-    opening.set_operation_id(operationId_);
-    opening.set_knowledge_base_id(knowledgeBaseId_);
     inFlight_ = true;
-    stream_->write(std::move(opening));
+    stream_->write(importBytes(encodeImportRequest(operationId_, knowledgeBaseId_, {})));
     paths_->setListener([weak] {
       if (const auto self = weak.lock()) self->pump();
     });
@@ -103,27 +129,27 @@ class ImportUpload final : public std::enable_shared_from_this<ImportUpload> {
   }
 
  private:
+  struct Encoded {
+    std::string bytes;
+    int count = 0;
+  };
+
   void pump() {
-    if (stopped_ || inFlight_ || closedWrites_) return;
-    const auto available = paths_->available();
-    if (available >= batchSize_ || (paths_->isClosed() && available > 0)) {
-      kbpb::ImportLocalPathsRequest message;
-      message.set_operation_id(operationId_);
-      message.set_knowledge_base_id(knowledgeBaseId_);
-      const auto batch = paths_->take(batchSize_);
-      for (const auto& entry : batch) {
-        auto* file = message.add_files();
-        file->set_file_path(entry.filePath.toStdString());
-        file->set_file_name(entry.fileName.toStdString());
-        file->set_mime_type(entry.mimeType.toStdString());
-      }
-      sent_ += static_cast<int>(batch.size());
+    if (stopped_ || closedWrites_) return;
+    if (!inFlight_ && !encoded_.empty() && *encoded_.front()) {
+      Encoded next = std::move(**encoded_.front());
+      encoded_.pop_front();
+      sent_ += next.count;
       inFlight_ = true;
-      stream_->write(std::move(message));
+      stream_->write(importBytes(next.bytes));
       if (onSent_) onSent_(sent_);
-      return;
     }
-    if (!paths_->isClosed()) return;
+    while (encoded_.size() < kImportEncodesAhead) {
+      const auto available = paths_->available();
+      if (available < batchSize_ && !(paths_->isClosed() && available > 0)) break;
+      encodeNext(paths_->take(batchSize_));
+    }
+    if (inFlight_ || !encoded_.empty() || !paths_->isClosed()) return;
     closedWrites_ = true;
     paths_->setListener(nullptr);
     if (const auto error = paths_->error()) {
@@ -136,13 +162,31 @@ class ImportUpload final : public std::enable_shared_from_this<ImportUpload> {
     stream_->writesDone();
   }
 
+  // The slot keeps the batch's place in the order while its worker runs.
+  void encodeNext(QList<LocalPathEntry> batch) {
+    auto slot = std::make_shared<std::optional<Encoded>>();
+    encoded_.push_back(slot);
+    std::weak_ptr<ImportUpload> weak = weak_from_this();
+    QThreadPool::globalInstance()->start(
+        [weak, slot, operationId = operationId_, knowledgeBaseId = knowledgeBaseId_, batch = std::move(batch)] {
+          Encoded encoded{encodeImportRequest(operationId, knowledgeBaseId, batch), static_cast<int>(batch.size())};
+          core::async::post([weak, slot, encoded = std::move(encoded)]() mutable {
+            const auto self = weak.lock();
+            if (!self) return;
+            *slot = std::move(encoded);
+            self->pump();
+          });
+        });
+  }
+
   std::string knowledgeBaseId_;
   std::string operationId_;
   std::shared_ptr<LocalPathQueue> paths_;
   int batchSize_;
   std::function<void(int)> onSent_;
-  std::unique_ptr<cn::ClientStream<kbpb::ImportLocalPathsRequest>> stream_;
+  std::unique_ptr<cn::ClientStream<grpc::ByteBuffer>> stream_;
   core::async::Completer<BatchSubmitResult> done_;
+  std::deque<std::shared_ptr<std::optional<Encoded>>> encoded_;
   int sent_ = 0;
   bool inFlight_ = false;
   bool closedWrites_ = false;

@@ -6,6 +6,7 @@
 #include "features/knowledge_base/testing/knowledge_agent_fixture.h"
 #include "vantrel/facade/knowledge/kb_ingest.pb.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace features::knowledge_base {
@@ -109,6 +110,59 @@ TEST_F(KBIngestGrpcServiceTest, SubmitsPathsInBatchesAfterAnOpeningMessage) {
   const auto first = bodies(kIngest + "ImportLocalPaths").at(0).toArray().at(1).toObject();
   EXPECT_EQ(first.value("files").toArray().at(0).toObject(),
             (QJsonObject{{"filePath", "/d/0.pdf"}, {"fileName", "0.pdf"}, {"mimeType", "application/pdf"}}));
+}
+
+// Feeds the queue one chunk per turn of the loop, as a scan does, and closes it after the last.
+void feedInTurns(std::shared_ptr<LocalPathQueue> queue, int total, int chunk, int from = 0) {
+  core::async::post([queue, total, chunk, from] {
+    QList<LocalPathEntry> entries;
+    for (int i = from; i < std::min(total, from + chunk); ++i) {
+      entries.append(LocalPathEntry{QStringLiteral("/d/%1.md").arg(i), QStringLiteral("%1.md").arg(i), "text/markdown"});
+    }
+    queue->pushAll(std::move(entries));
+    if (from + chunk >= total) {
+      queue->close();
+    } else {
+      feedInTurns(queue, total, chunk, from + chunk);
+    }
+  });
+}
+
+TEST_F(KBIngestGrpcServiceTest, KeepsEveryPathInOrderWhileTheQueueFills) {
+  startAgent(QJsonObject{{kIngest + "ImportLocalPaths", QJsonArray{respond({{"acceptedCount", 1}})}}});
+  KBIngestGrpcService service(*connector);
+
+  struct Case {
+    int files;
+    int chunk;
+    QList<int> messages;
+  };
+  // Batches are encoded ahead of the write in flight; they still go out whole and in queue order.
+  const Case cases[] = {{2700, 100, {0, 500, 500, 500, 500, 500, 200}}, {1200, 700, {0, 500, 500, 200}},
+                        {3000, 3000, {0, 500, 500, 500, 500, 500, 500}}};
+  int call = 0;
+  for (const auto& c : cases) {
+    auto queue = std::make_shared<LocalPathQueue>();
+    feedInTurns(queue, c.files, c.chunk);
+    QList<int> sent;
+    (void)core::async::blockingWait(
+        service.importLocalPaths("kb", "op", queue, kImportBatchSize, [&](int total) { sent.append(total); }));
+    EXPECT_EQ(sent.size(), c.messages.size() - 1) << c.files;
+    EXPECT_EQ(sent.value(sent.size() - 1), c.files) << c.files;
+    const auto body = bodies(kIngest + "ImportLocalPaths").at(call++);
+    EXPECT_EQ(filesPerMessage(body), c.messages) << c.files;
+    int next = 0;
+    for (const auto& message : body.toArray()) {
+      for (const auto& file : message.toObject().value("files").toArray()) {
+        const auto entry = file.toObject();
+        ASSERT_EQ(entry.value("filePath").toString(), QStringLiteral("/d/%1.md").arg(next)) << c.files;
+        EXPECT_EQ(entry.value("fileName").toString(), QStringLiteral("%1.md").arg(next));
+        EXPECT_EQ(entry.value("mimeType").toString(), "text/markdown");
+        ++next;
+      }
+    }
+    EXPECT_EQ(next, c.files);
+  }
 }
 
 TEST_F(KBIngestGrpcServiceTest, AFailedProducerCancelsTheSubmission) {

@@ -24,24 +24,44 @@ class ImportListingError final : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-LocalPathEntry entryFor(const QString& path) {
-  const QString name = path.section(QLatin1Char('/'), -1);
-  return LocalPathEntry{path, name, getMimeType(importExtensionOf(name))};
+// The importable extensions with their types, for one lookup per file on the scan worker.
+const QHash<QString, QString>& importTypesByExtension() {
+  static const QHash<QString, QString> types = [] {
+    QHash<QString, QString> out;
+    for (const auto& extension : importAllowedExtensions()) out.insert(extension, getMimeType(extension));
+    return out;
+  }();
+  return types;
+}
+
+// The entry of an importable path, or none: the same answer as isImportable, getMimeType and the
+// last path component, from one pass over the name.
+std::optional<LocalPathEntry> importEntryFor(const QString& path) {
+  const QStringView name = QStringView(path).sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
+  const auto dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot <= 0 || dot + 1 == name.size()) return std::nullopt;
+  const auto& types = importTypesByExtension();
+  const auto type = types.constFind(name.sliced(dot + 1).toString().toLower());
+  if (type == types.constEnd()) return std::nullopt;
+  return LocalPathEntry{path, name.toString(), type.value()};
 }
 
 // Worker side of one scan. Returns an error text when a listing failed part-way.
 std::string scanOnWorker(const QStringList& paths, const std::weak_ptr<LocalPathQueue>& target) {
   QList<LocalPathEntry> chunk;
+  chunk.reserve(kScanChunk);
   const auto flush = [&] {
     if (chunk.isEmpty()) return;
     core::async::post([target, entries = std::move(chunk)]() mutable {
       if (const auto queue = target.lock()) queue->pushAll(std::move(entries));
     });
     chunk = {};
+    chunk.reserve(kScanChunk);
   };
   const auto offer = [&](const QString& path) {
-    if (!isImportable(path)) return;
-    chunk.append(entryFor(path));
+    auto entry = importEntryFor(path);
+    if (!entry) return;
+    chunk.append(std::move(*entry));
     if (chunk.size() >= kScanChunk) flush();
   };
   for (const auto& given : paths) {

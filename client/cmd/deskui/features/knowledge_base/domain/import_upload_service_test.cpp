@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,26 @@ TEST(ImportScan, FindsImportableFilesFollowingOnlyGivenLinks) {
   names.sort();
   // Links inside the folder are not followed; the link given directly is.
   EXPECT_EQ(names, (QStringList{"a.pdf", "b.DOCX", "given.txt"}));
+}
+
+TEST(ImportScan, EntriesFollowTheFileRules) {
+  QTemporaryDir root;
+  // Each entry must be what the rules above say of its path: found or not, name and media type.
+  const QStringList names{"REPORT.PDF", "notes.Markdown", "archive.tar.gz", ".pdf",         "dot.",
+                          "noext",      "two.dots.md",    "photo.JpEg",     "résumé.Docx", "名前.txt",
+                          "slides.pptx", "scan.TIF",      "book.EPUB",      "x.ｐｄｆ"};
+  for (const auto& name : names) touch(root.filePath(name));
+
+  auto queue = std::make_shared<LocalPathQueue>();
+  core::async::blockingWait(scanImportPaths({root.path()}, queue));
+  QMap<QString, LocalPathEntry> found;
+  for (const auto& e : queue->take(100)) found.insert(e.fileName, e);
+  for (const auto& name : names) {
+    const QString path = root.filePath(name);
+    ASSERT_EQ(found.contains(name), isImportable(path)) << name.toStdString();
+    if (!found.contains(name)) continue;
+    EXPECT_EQ(found.value(name), (LocalPathEntry{path, name, getMimeType(importExtensionOf(path))})) << name.toStdString();
+  }
 }
 
 TEST(ImportSubmission, SelectedFilesOutcomes) {
