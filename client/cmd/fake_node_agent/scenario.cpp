@@ -9,9 +9,12 @@
 #include <google/protobuf/util/json_util.h>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 namespace fake_node_agent {
 namespace {
@@ -365,9 +368,7 @@ std::string readScenarioText(const std::string& path, const std::string& dataDir
   if (!in) {
     throw ScenarioError(path + ": cannot read the file");
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string text = buffer.str();
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (dataDir.empty()) {
     return text;
   }
@@ -375,11 +376,16 @@ std::string readScenarioText(const std::string& path, const std::string& dataDir
   const std::string quoted = nlohmann::json(dataDir).dump();
   const std::string replacement = quoted.substr(1, quoted.size() - 2);
   static const std::string placeholder = "${DATA_DIR}";
-  for (auto at = text.find(placeholder); at != std::string::npos;
-       at = text.find(placeholder, at + replacement.size())) {
-    text.replace(at, placeholder.size(), replacement);
+  // One pass: replacing in place moves the rest of the file at each placeholder.
+  std::string out;
+  out.reserve(text.size());
+  std::size_t from = 0;
+  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, from)) {
+    out.append(text, from, at - from).append(replacement);
+    from = at + placeholder.size();
   }
-  return text;
+  out.append(text, from, std::string::npos);
+  return out;
 }
 
 }  // namespace
@@ -403,9 +409,47 @@ std::vector<std::string> scenarioFragmentFiles(const std::string& path) {
 }
 
 Scenario loadScenarioFile(const std::string& path, const std::string& dataDir) {
-  Scenario scenario = parseScenario(readScenarioText(path, dataDir), path);
-  for (const auto& fragmentPath : scenarioFragmentFiles(path)) {
-    Scenario fragment = parseScenario(readScenarioText(fragmentPath, dataDir), fragmentPath);
+  std::vector<std::string> paths{path};
+  for (auto& fragmentPath : scenarioFragmentFiles(path)) {
+    paths.push_back(std::move(fragmentPath));
+  }
+  // The files are parsed side by side (checking every message is most of a start), merged in order,
+  // and the first file that fails in that order is the one reported, as when read one by one.
+  std::vector<std::optional<Scenario>> parsed(paths.size());
+  std::vector<std::exception_ptr> failures(paths.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < paths.size(); i = next++) {
+      try {
+        parsed[i].emplace(parseScenario(readScenarioText(paths[i], dataDir), paths[i]));
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+  };
+  // A few threads: past that, the protocol's shared descriptor pool and new heaps cost more than they save.
+  const std::size_t helpers =
+      std::min<std::size_t>({paths.size(), std::max(1U, std::thread::hardware_concurrency()), 4}) - 1;
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < helpers; ++i) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads, the same files
+    }
+  }
+  work();
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  for (const auto& failure : failures) {
+    if (failure) {
+      std::rethrow_exception(failure);
+    }
+  }
+  Scenario scenario = std::move(*parsed.front());
+  for (std::size_t i = 1; i < parsed.size(); ++i) {
+    Scenario& fragment = *parsed[i];
     scenario.folders.insert(scenario.folders.end(), fragment.folders.begin(), fragment.folders.end());
     for (auto& [method, rules] : fragment.methods) {
       auto& merged = scenario.methods[method];

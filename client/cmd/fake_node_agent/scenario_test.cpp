@@ -127,6 +127,57 @@ TEST(ScenarioLoad, FragmentsAddTheirRulesAfterTheMainFileInNameOrder) {
   fs::remove_all(dir);
 }
 
+// Files are read side by side: the rules still merge in name order, and of several bad files the
+// first in that order is the one named, whichever fails first.
+TEST(ScenarioLoad, ManyFragmentsMergeInNameOrderAndTheFirstBadFileIsNamed) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("scenario_many_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "main.d");
+  const auto write = [](const fs::path& path, const std::string& text) { std::ofstream(path) << text; };
+  const std::string ping = "/vantrel.client.health.HealthService/Ping";
+  const auto rule = [&](int n) {
+    return R"({"methods": {")" + ping + R"(": {"error": {"code": "INTERNAL", "message": ")" + std::to_string(n) +
+           R"("}}}})";
+  };
+  write(dir / "main.json", rule(0));
+  constexpr int kFragments = 24;
+  const auto name = [&](int n) {
+    return dir / "main.d" / ("f" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".json");
+  };
+  for (int n = 1; n <= kFragments; ++n) {
+    write(name(n), rule(n));
+  }
+  const auto loaded = loadScenarioFile((dir / "main.json").string());
+  const auto& rules = loaded.methods.at(ping);
+  ASSERT_EQ(rules.size(), static_cast<std::size_t>(kFragments + 1));
+  for (int n = 0; n <= kFragments; ++n) {
+    EXPECT_EQ(rules[n].error->error_message(), std::to_string(n));
+  }
+
+  const std::string unknownMethod = R"({"methods": {"/no.Such/Method": {}}})";
+  const std::string badMessage = R"({"methods": {")" + ping + R"(": {"response": {"noSuchField": 1}}}})";
+  const struct {
+    std::vector<int> bad;  // 0 is the main file
+    int named;
+  } cases[] = {{{kFragments, 3, 17}, 3}, {{20, 9}, 9}, {{kFragments}, kFragments}, {{12, 0, 5}, 0}};
+  for (const auto& c : cases) {
+    for (const int n : c.bad) {
+      write(n == 0 ? dir / "main.json" : name(n), n % 2 == 0 ? unknownMethod : badMessage);
+    }
+    const fs::path named = c.named == 0 ? dir / "main.json" : name(c.named);
+    try {
+      (void)loadScenarioFile((dir / "main.json").string());
+      ADD_FAILURE() << "no error for " << named;
+    } catch (const ScenarioError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(named.string() + ": ", 0), 0U) << e.what();
+    }
+    for (const int n : c.bad) {
+      write(n == 0 ? dir / "main.json" : name(n), rule(n));
+    }
+  }
+  fs::remove_all(dir);
+}
+
 TEST(ScenarioLoad, TheDataDirectoryStandsInForItsPlaceholderInEveryFile) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("scenario_places_" + std::to_string(::getpid()));

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace fake_node_agent {
 
@@ -42,6 +43,8 @@ class AgentServer final {
   std::unique_ptr<grpc::Server> server_;
   int port_ = 0;
   int generation_ = 0;
+  // Starts GStreamer once the port is out, so that the first voice call need not; joined on stop.
+  std::thread prepareMedia_;
 };
 
 }  // namespace fake_node_agent

@@ -109,11 +109,12 @@ int startDetached(const AgentFiles& files, const std::string& executable) {
   }
   int status = 0;
   ::waitpid(child, &status, 0);
-  for (int i = 0; i < 100; ++i) {
+  // A fine poll: the caller waits for this answer, and a check costs a few file reads. Five seconds.
+  for (int i = 0; i < 1000; ++i) {
     if (running(files) && std::filesystem::exists(files.portFile())) {
       return 0;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   std::cerr << "service start: the node agent did not come up" << std::endl;
   return 1;
