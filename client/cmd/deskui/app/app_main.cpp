@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFont>
 #include <QEvent>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -88,8 +89,8 @@ struct Running {
   // The program's window, on screen with its splash when the application starts.
   QMainWindow& window;
   AppLaunchOptions launch;
-  // How long the program's splash had been on screen when the application took the window.
-  core::async::Duration splashShownBefore{0};
+  // When the program's splash came on screen (QElapsedTimer's reference clock), none when unknown.
+  long long splashShownAtMs = -1;
   // The program holds the data directory and brings the window forward on another App's start.
   bool programHoldsDataDirectory = false;
   // The program's lines from before the log ran, for the log file.
@@ -100,6 +101,8 @@ struct Running {
   bool recheckDataDirectory = false;  // the gate's first run takes the check start-up made
   std::shared_ptr<core::async::Completer<>> firstFrame = std::make_shared<core::async::Completer<>>();
   QPointer<QSystemTrayIcon> tray;
+  // The text faces opened behind the splash, held until the home page has been painted.
+  std::vector<QFont> openedFaces;
 };
 
 // Every failed save goes to the log; the first of the run is also shown, once there is a window
@@ -127,7 +130,9 @@ void reportSaveFailures(Running& running) {
 // (bench/startup measures to this line).
 class HomePageFirstPaint final : public QObject {
  public:
-  explicit HomePageFirstPaint(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+  HomePageFirstPaint(QObject* parent, std::function<void()> painted) : QObject(parent), painted_(std::move(painted)) {
+    qApp->installEventFilter(this);
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -137,11 +142,17 @@ class HomePageFirstPaint final : public QObject {
       core::startup::markStartup("home page painted");
       core::async::post(this, [this] {
         Log::i(QString::fromUtf8("首页已可用"));
+        if (painted_) {
+          painted_();
+        }
         deleteLater();
       });
     }
     return false;
   }
+
+ private:
+  std::function<void()> painted_;
 };
 
 // Once per file: its name and the name it is kept under (whole paths would be redacted).
@@ -256,7 +267,11 @@ AppStartupGateView::Gate::Loader startupLoader(Running& running) {
     if (running.dataDirectoryError) {
       std::rethrow_exception(running.dataDirectoryError);
     }
-    co_return co_await loadApplicationBootstrap(standardBootstrapSteps(running.launch.language));
+    auto snapshot = co_await loadApplicationBootstrap(standardBootstrapSteps(running.launch.language));
+    // The splash usually has time left here: the home page's first layout need not open the faces.
+    running.openedFaces = openStartupTextFaces();
+    core::startup::markStartup("text faces opened");
+    co_return snapshot;
   };
 }
 
@@ -290,6 +305,14 @@ QCoro::Task<> startUp(Running& running) {
 
     auto& window = running.window;
     const auto launch = running.launch;
+    // Counted up to now, not to the application's start: the minimum splash time is the time on
+    // screen, and the steps since the application took the window belong to it.
+    core::async::Duration splashShownBefore{0};
+    if (running.splashShownAtMs >= 0) {
+      QElapsedTimer now;
+      now.start();
+      splashShownBefore = core::async::Duration(std::max(0LL, now.msecsSinceReference() - running.splashShownAtMs));
+    }
     auto* gate = new AppStartupGateView(
         running.root, startupLoader(running),
         [&window, launch](core::state::ProviderContainer& scope, QWidget* parent) -> QWidget* {
@@ -301,10 +324,10 @@ QCoro::Task<> startUp(Running& running) {
           app.forcedThemeMode = launch.themeMode;
           return new CorvaneApp(scope, std::move(app), parent);
         },
-        &window, core::startup::kMinimumSplashTime, core::startup::kStartupTimeLimit, running.splashShownBefore);
+        &window, core::startup::kMinimumSplashTime, core::startup::kStartupTimeLimit, splashShownBefore);
     window.setCentralWidget(gate);
     core::startup::markStartup("start-up gate shown");
-    new HomePageFirstPaint(&window);
+    new HomePageFirstPaint(&window, [&running] { running.openedFaces.clear(); });
     core::startup::afterFirstFrame(&window, [&running] { afterTheFirstFrame(running); });
 
     QObject::connect(gate, &AppStartupGateView::applicationReady, gate, [&running](QWidget* application) {
@@ -386,11 +409,7 @@ void startApplication(const launcher::AppLaunch& launch) {
   auto& current = running();
   current = std::make_unique<Running>(*launch.window);
   current->programHoldsDataDirectory = launch.holdsDataDirectory;
-  if (launch.splashShownAtMs >= 0) {
-    QElapsedTimer now;
-    now.start();
-    current->splashShownBefore = core::async::Duration(std::max(0LL, now.msecsSinceReference() - launch.splashShownAtMs));
-  }
+  current->splashShownAtMs = launch.splashShownAtMs;
   for (int i = 0; i < launch.earlyLineCount; ++i) {
     core::log::LogEvent event;
     event.level = levelOf(launch.earlyLines[i].level);

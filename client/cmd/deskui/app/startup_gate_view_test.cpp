@@ -5,6 +5,7 @@
 #include "core/file/file_error.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/language_providers.h"
+#include "core/theme/app_style.h"
 #include "core/theme/theme_manager.h"
 #include "testing/find_control.h"
 
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <QDir>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -156,6 +158,28 @@ TEST(StartupPages, ThemesAreThePlainSchemeOfTheirSeed) {
   installStartupThemes(core::theme::ThemeMode::dark);
   EXPECT_EQ(core::theme::ThemeManager::instance().current()->scheme.primary,
             core::theme::buildPlainTheme(kStartupSeedColor, Brightness::dark).scheme.primary);
+}
+
+// The faces opened behind the splash are those of every text style of the user's theme (its
+// families and weights): a face missed there is opened by the home page's first layout.
+TEST(StartupPages, OpenedFacesCoverEveryTextStyleOfTheTheme) {
+  using core::theme::TextRole;
+  installStartupThemes(core::theme::ThemeMode::light);
+  const auto opened = openStartupTextFaces();
+  ASSERT_FALSE(opened.empty());
+  QStringList faces;
+  for (const QFont& font : opened) {
+    const QFontInfo info(font);
+    faces << info.family() + QLatin1Char('/') + info.styleName();
+  }
+  const auto user = core::theme::AppTheme::lightThemeFor(core::theme::AppThemeFamily::aiCore, kStartupSeedColor);
+  for (const auto role : {TextRole::headlineSmall, TextRole::titleLarge, TextRole::titleMedium, TextRole::titleSmall,
+                          TextRole::bodyLarge, TextRole::bodyMedium, TextRole::bodySmall, TextRole::labelLarge,
+                          TextRole::labelMedium, TextRole::labelSmall}) {
+    const QFontInfo info(core::theme::fontFor(user, role, 1.0));
+    EXPECT_TRUE(faces.contains(info.family() + QLatin1Char('/') + info.styleName()))
+        << static_cast<int>(role) << ' ' << info.family().toStdString() << ' ' << info.styleName().toStdString();
+  }
 }
 
 // The pages follow the system's light or dark setting; renders land in the build tree.

@@ -10,6 +10,7 @@
 #include "core/widgets/ai_core_widget.h"
 #include "core/widgets/plain_text.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -53,6 +54,26 @@ void installStartupThemes(core::theme::ThemeMode mode) {
   themes.setThemes(core::theme::buildPlainTheme(kStartupSeedColor, Brightness::light),
                    core::theme::buildPlainTheme(kStartupSeedColor, Brightness::dark));
   themes.setMode(mode);
+}
+
+std::vector<QFont> openStartupTextFaces() {
+  const auto theme = core::theme::ThemeManager::instance().current();
+  std::vector<QFont> fonts;
+  if (!theme) {
+    return fonts;
+  }
+  // Latin and Han: both scripts of the texts go through the same families.
+  const QString sample = QString::fromUtf8("Corvane 首页");
+  for (const auto role : {core::theme::TextRole::headlineSmall, core::theme::TextRole::titleLarge,
+                          core::theme::TextRole::titleMedium, core::theme::TextRole::titleSmall,
+                          core::theme::TextRole::bodyLarge, core::theme::TextRole::bodyMedium,
+                          core::theme::TextRole::bodySmall, core::theme::TextRole::labelLarge,
+                          core::theme::TextRole::labelMedium, core::theme::TextRole::labelSmall}) {
+    QFont font = core::theme::fontFor(*theme, role, 1.0);
+    (void)QFontMetrics(font).horizontalAdvance(sample);
+    fonts.push_back(std::move(font));
+  }
+  return fonts;
 }
 
 StartupFailureText describeStartupFailure(const std::exception_ptr& error) {

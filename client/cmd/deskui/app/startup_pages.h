@@ -6,11 +6,13 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
 #include <exception>
 #include <functional>
+#include <vector>
 
 class QPushButton;
 
@@ -22,6 +24,10 @@ inline constexpr unsigned kStartupSeedColor = 0xFF5B5BD6u;
 // Installs the start-up pages' themes: the plain scheme of their seed in light and dark, of
 // neither family (the user's family is read later, by the root view), chosen by the mode.
 void installStartupThemes(core::theme::ThemeMode mode);
+
+// Opens the font faces of the installed theme's text styles (each weight's face is a large file,
+// read on its first use) and answers fonts that hold them open while they are kept.
+[[nodiscard]] std::vector<QFont> openStartupTextFaces();
 
 // The failure page's fixed bilingual texts, and the one announcement of both.
 struct StartupFailureText final {
