@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fake_node_agent {
@@ -69,11 +68,6 @@ void AgentServer::start() {
   if (scenario->listening) {
     listen(scenario->port.value_or(options_.port));
   }
-  prepareMedia_ = std::thread([] {
-    // Below the client that is starting beside it on the same machine.
-    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-    WebRtcOfferer::prepare();
-  });
 }
 
 void AgentServer::listen(int port) {
@@ -127,9 +121,6 @@ void AgentServer::shutdownServer() {
 }
 
 void AgentServer::stop() {
-  if (prepareMedia_.joinable()) {
-    prepareMedia_.join();
-  }
   shutdownServer();
   if (service_) {
     files_.removePid();

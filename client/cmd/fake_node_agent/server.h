@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace fake_node_agent {
 
@@ -43,8 +42,6 @@ class AgentServer final {
   std::unique_ptr<grpc::Server> server_;
   int port_ = 0;
   int generation_ = 0;
-  // Starts GStreamer once the port is out, so that the first voice call need not; joined on stop.
-  std::thread prepareMedia_;
 };
 
 }  // namespace fake_node_agent

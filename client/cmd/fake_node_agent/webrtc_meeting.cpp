@@ -201,7 +201,7 @@ void playLine(std::shared_ptr<MeetingLiveOfferer::State> state, std::weak_ptr<Li
 
 }  // namespace
 
-MeetingLiveOfferer::MeetingLiveOfferer(Journal& journal) : state_(std::make_shared<State>(journal)) {}
+MeetingLiveOfferer::MeetingLiveOfferer(Journal& journal) : state_(std::make_shared<State>(journal)) { ensureGst(); }
 
 MeetingLiveOfferer::~MeetingLiveOfferer() {
   std::map<std::string, std::shared_ptr<LiveMeetingSession>> sessions;
@@ -215,7 +215,6 @@ bool MeetingLiveOfferer::handles(const std::string& path) { return path.rfind(kM
 
 grpc::Status MeetingLiveOfferer::unary(const std::string& path, const std::string& request, const nlohmann::json& given,
                                        std::string* reply) {
-  ensureGst();
   auto& s = *state_;
   const nlohmann::json options = given.is_object() ? given : nlohmann::json::object();
   if (liveIs(path, "CreateMeetingLiveSession")) {

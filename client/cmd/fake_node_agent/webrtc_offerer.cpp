@@ -425,9 +425,9 @@ std::optional<grpc::Status> startOffer(const std::shared_ptr<Session>& session, 
 }  // namespace offerer
 
 WebRtcOfferer::WebRtcOfferer(Journal& journal)
-    : state_(std::make_shared<State>(journal)), meetings_(std::make_shared<MeetingLiveOfferer>(journal)) {}
-
-void WebRtcOfferer::prepare() { ensureGst(); }
+    : state_(std::make_shared<State>(journal)), meetings_(std::make_shared<MeetingLiveOfferer>(journal)) {
+  ensureGst();
+}
 
 WebRtcOfferer::~WebRtcOfferer() {
   std::map<std::string, std::shared_ptr<Session>> sessions;
@@ -439,7 +439,6 @@ WebRtcOfferer::~WebRtcOfferer() {
 
 grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& request, const nlohmann::json& given,
                                   std::string* reply) {
-  ensureGst();
   if (MeetingLiveOfferer::handles(path)) {
     return std::static_pointer_cast<MeetingLiveOfferer>(meetings_)->unary(path, request, given, reply);
   }
@@ -698,7 +697,6 @@ grpc::Status WebRtcOfferer::unary(const std::string& path, const std::string& re
 
 void WebRtcOfferer::stream(const std::string& path, const std::string& request, const nlohmann::json&,
                            std::shared_ptr<LiveStreamSink> sink) {
-  ensureGst();
   if (MeetingLiveOfferer::handles(path)) {
     std::static_pointer_cast<MeetingLiveOfferer>(meetings_)->stream(path, request, std::move(sink));
     return;

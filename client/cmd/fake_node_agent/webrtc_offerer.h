@@ -27,10 +27,6 @@ class WebRtcOfferer final : public LiveMethods {
   explicit WebRtcOfferer(Journal& journal);
   ~WebRtcOfferer() override;
 
-  // GStreamer starts on the first call, or here ahead of it (a start that was waited for only
-  // delayed the port); safe from any thread.
-  static void prepare();
-
   grpc::Status unary(const std::string& path, const std::string& request, const nlohmann::json& options,
                      std::string* reply) override;
   void stream(const std::string& path, const std::string& request, const nlohmann::json& options,
