@@ -237,6 +237,11 @@ TEST_F(EditingPages, AChangeAndASaveKeepTheFrameTheSettingsPlaceAndTheFocus) {
 
     const auto kept = [&](const char* when) {
       if (c.rebuilds) {
+        // A new frame is laid out over turns of the loop (more of them on a loaded machine).
+        itt::PageScope::waitFor([&] {
+          auto* now = settingsScroll(page);
+          return now != nullptr && now->verticalScrollBar()->value() == place;
+        });
         auto* shown = settingsScroll(page);
         ASSERT_NE(shown, nullptr) << when;
         EXPECT_EQ(shown->verticalScrollBar()->value(), place) << when;

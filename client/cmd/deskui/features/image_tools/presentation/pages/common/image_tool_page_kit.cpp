@@ -40,6 +40,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
+
 namespace features::image_tools {
 
 using core::theme::ThemeContextX;
@@ -228,6 +231,26 @@ void ImageToolPageHost::rebuildNow() {
     // The scroll range and the focus need the new frame laid out and shown.
     column_->activate();
     QPointer<ImageToolLayout> built(frame_);
+    if (auto* scroll = imageToolSettingsScroll(frame_); scroll != nullptr && scrolled) {
+      // The panel's range grows as its rows are laid out, in turns of the loop that a loaded machine
+      // spreads out: the place is set again whenever the range grows, until the bar has reached it
+      // or the user moves it.
+      QScrollBar* bar = scroll->verticalScrollBar();
+      const int target = *scrolled;
+      auto follow = std::make_shared<QMetaObject::Connection>();
+      auto moved = std::make_shared<QMetaObject::Connection>();
+      // Until then a rebuild hands the place on rather than reading the bar.
+      const auto reached = [this, built, follow, moved] {
+        QObject::disconnect(*follow);
+        QObject::disconnect(*moved);
+        if (built && built == frame_) pendingScroll_.reset();
+      };
+      *follow = connect(bar, &QScrollBar::rangeChanged, bar, [bar, target, reached](int, int maximum) {
+        bar->setValue(std::min(target, maximum));
+        if (maximum >= target) reached();
+      });
+      *moved = connect(bar, &QScrollBar::actionTriggered, bar, [reached](int) { reached(); });
+    }
     const auto restore = [built, scrolled, focusPlace] {
       if (!built) {
         return;
@@ -242,10 +265,13 @@ void ImageToolPageHost::rebuildNow() {
     restore();
     pendingScroll_ = scrolled;
     pendingFocus_ = focusPlace;
-    QTimer::singleShot(0, frame_, [this, built, restore] {
+    QTimer::singleShot(0, frame_, [this, built, restore, scrolled] {
       restore();
       if (built == frame_) {
-        pendingScroll_.reset();
+        auto* scroll = imageToolSettingsScroll(built);
+        if (!scrolled || (scroll != nullptr && scroll->verticalScrollBar()->value() == *scrolled)) {
+          pendingScroll_.reset();
+        }
         pendingFocus_.clear();
       }
     });
