@@ -77,8 +77,16 @@ struct KitCase {
 };
 
 // The control of that name, or the slider inside it.
+// The page's current frame: one replaced a moment ago stays a child until it is deleted.
+QWidget* currentFrameOf(QWidget* page) {
+  if (auto* host = qobject_cast<ImageToolPageHost*>(page); host != nullptr && host->frame() != nullptr) {
+    return host->frame();
+  }
+  return page;
+}
+
 QWidget* kitFocusTarget(QWidget* page, const char* name) {
-  auto* found = page->findChild<QWidget*>(QString::fromLatin1(name));
+  auto* found = currentFrameOf(page)->findChild<QWidget*>(QString::fromLatin1(name));
   if (found == nullptr) {
     return nullptr;
   }
@@ -89,7 +97,7 @@ QWidget* kitFocusTarget(QWidget* page, const char* name) {
 }
 
 QScrollArea* settingsScroll(QWidget* page) {
-  if (auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("image_tool_settings_scroll"))) {
+  if (auto* scroll = currentFrameOf(page)->findChild<QScrollArea*>(QStringLiteral("image_tool_settings_scroll"))) {
     return scroll;
   }
   auto* tabs = page->findChild<QTabWidget*>(QStringLiteral("image_effects_tabs"));
@@ -223,6 +231,16 @@ TEST_F(EditingPages, AChangeAndASaveKeepTheFrameTheSettingsPlaceAndTheFocus) {
     c.load(page, photo);
     ASSERT_TRUE(itt::PageScope::waitFor([&] { return c.loaded(page); }));
     itt::PageScope::settle(60);
+    // Thumbnails and previews still on their way lay the panel out again; the place is taken once
+    // the frame and its range have stood still for a while (a loaded machine spreads them out).
+    for (int quiet = 0, round = 0; quiet < 3 && round < 50; ++round) {
+      const QWidget* before = page->frame();
+      auto* bar = settingsScroll(page) != nullptr ? settingsScroll(page)->verticalScrollBar() : nullptr;
+      const int maximum = bar != nullptr ? bar->maximum() : -1;
+      itt::PageScope::settle(100);
+      auto* after = settingsScroll(page) != nullptr ? settingsScroll(page)->verticalScrollBar() : nullptr;
+      quiet = before == page->frame() && after == bar && (after != nullptr ? after->maximum() : -1) == maximum ? quiet + 1 : 0;
+    }
     const QPointer<ImageToolLayout> frame(page->frame());
     auto* scroll = settingsScroll(page);
     ASSERT_NE(scroll, nullptr);
