@@ -39,7 +39,7 @@ std::optional<QString> ImageQRCodeService::decodeImage(const QImage& image) cons
 
 namespace {
 
-// The spec's fixed text, with the failure that names the cause in the page's language.
+// The fixed Chinese text, with the failure that names the cause in the page's language.
 ImageQRCodeDecodeResult qrFailure(const QString& message, const std::exception_ptr& error) {
   ImageQRCodeDecodeResult result = ImageQRCodeDecodeResult::failure(message);
   result.error = error;
