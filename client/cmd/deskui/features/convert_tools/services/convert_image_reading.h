@@ -4,6 +4,7 @@
 // decoded, so a file that only claims a huge size costs nothing. Pure file work, meant for a
 // worker thread (a decode may take seconds).
 
+#include "core/file/picture_cap.h"
 #include "core/i18n/i18n_service.h"
 
 #include <QByteArray>
@@ -19,9 +20,7 @@ class QIODevice;
 
 namespace features::convert_tools {
 
-// The most pixels a picture may have to be decoded, the image tools' cap (300 million: a
-// 16000 × 16000 photo fits; larger ones would need gigabytes per copy).
-inline constexpr qint64 kMaxConvertImagePixels = 300'000'000;
+inline constexpr qint64 kMaxConvertImagePixels = core::file::kMaxPicturePixels;
 
 // A picture that cannot be used for a reason of its own: it is damaged or no picture, or its
 // header claims more pixels than the cap.

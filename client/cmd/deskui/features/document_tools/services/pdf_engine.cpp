@@ -2,6 +2,7 @@
 
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
+#include "core/file/picture_cap.h"
 #include "core/modules/module_loader.h"
 #include "features/document_tools/services/pdf_module_abi.h"
 
@@ -83,7 +84,7 @@ QByteArray qtBytes(const std::string& s) { return QByteArray(s.data(), static_ca
 
 // A picture larger than this is refused from its header, before any pixel is decoded (the image
 // tools may have raised the toolkit's own allocation limit for the whole process).
-constexpr qint64 kMaxPdfImagePixels = 300'000'000;
+constexpr qint64 kMaxPdfImagePixels = core::file::kMaxPicturePixels;
 
 void refuseOversizedImage(const QSize& size, const QString& path) {
   if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > kMaxPdfImagePixels) {

@@ -4,6 +4,8 @@
 // header, decode it within the pixel cap. Pure file and pixel work, safe on a worker thread (and
 // meant for one: a decode may take seconds).
 
+#include "core/file/picture_cap.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -14,9 +16,7 @@ namespace features::image_tools {
 // "输入文件不存在: " — what every editing service answers for a missing input, before the path.
 inline constexpr char kInputMissingPrefix[] = "输入文件不存在: ";
 
-// The most pixels a picture may have for the tools to decode it (300 million: a 16000 × 16000
-// photo fits; larger ones would need gigabytes per copy).
-inline constexpr qint64 kMaxImagePixels = 300'000'000;
+inline constexpr qint64 kMaxImagePixels = core::file::kMaxPicturePixels;
 
 // A regular file (links followed) stands at the path.
 [[nodiscard]] bool imageInputExists(const QString& path);

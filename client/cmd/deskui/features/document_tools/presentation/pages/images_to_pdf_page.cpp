@@ -4,6 +4,7 @@
 #include "core/async/worker.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
+#include "core/file/picture_cap.h"
 #include "core/file/safe_output_file.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
@@ -342,7 +343,7 @@ void ImagesToPdfPage::requestThumbnail(const QString& path) {
       reader.setAutoTransform(true);
       const QSize size = reader.size();
       // No thumbnail for a picture whose header claims more than the engine embeds.
-      if (!size.isValid() || static_cast<qint64>(size.width()) * size.height() > 300'000'000) {
+      if (!size.isValid() || static_cast<qint64>(size.width()) * size.height() > core::file::kMaxPicturePixels) {
         return QImage();
       }
       reader.setScaledSize(size.scaled(96, 96, Qt::KeepAspectRatioByExpanding));
