@@ -15,7 +15,10 @@
 #include "features/task_monitor/testing/task_map_fixture.h"
 #include "testing/find_control.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QPointer>
+#include <QTest>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -235,6 +238,83 @@ TEST_F(TaskScreensTest, AGroupCardShowsFiftyRowsAndSaysHowManyMore) {
   card->setExpanded(false);
   EXPECT_TRUE(card->tiles()->isHidden());
   EXPECT_TRUE(card->notice()->isHidden());
+}
+
+// A progress event or a new task changes the rows it concerns: every row stays the same widget,
+// the focused button keeps the focus and the list keeps its scroll position.
+TEST_F(TaskScreensTest, AChangeKeepsTheRowsTheFocusAndTheScrollPosition) {
+  start();
+  QApplication::setActiveWindow(&host);
+  struct Case {
+    const char* name;
+    S status;
+    const char* button;  // the button of the middle row that holds the focus
+  } const cases[] = {{"active", S::processing, "task_cancel_"}, {"finished", S::completed, "task_delete_"}};
+  for (const auto& c : cases) {
+    QList<TaskEventInfo> events;
+    // Fewer than a batch of finished rows, so that the new one shows beside them all.
+    for (int i = 0; i < 25; ++i) {
+      events.append(eventOf(task(QStringLiteral("t%1").arg(i), c.status, C::other, i)));
+    }
+    feed(events);
+    QWidget* panel = c.status == S::processing ? static_cast<QWidget*>(mount(new ActiveTasksPanel()))
+                                               : static_cast<QWidget*>(mount(new CompletedTasksPanel()));
+    const auto tileOf = [panel](const QString& id) {
+      return findControl<UnifiedTaskTile>(panel, QStringLiteral("task_tile_") + id);
+    };
+    QList<QPointer<UnifiedTaskTile>> tiles;
+    for (auto* t : panel->findChildren<UnifiedTaskTile*>()) tiles.append(t);
+    ASSERT_GE(tiles.size(), 20) << c.name;
+    QPointer<UnifiedTaskTile> tile = tiles[10];
+    const QString id = tile->taskId();
+    QPointer<QToolButton> button = findControl<QToolButton>(tile, QString::fromLatin1(c.button) + id);
+    ASSERT_NE(button, nullptr) << c.name;
+    auto* bar = panel->findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << c.name;
+    bar->setValue(bar->maximum() / 3);
+    const int scroll = bar->value();
+    button->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(button->hasFocus()) << c.name;
+
+    auto changed = task(id, c.status, C::other, id.mid(1).toInt());
+    changed.progress = 42;
+    changed.displayName = QStringLiteral("renamed");
+    feed({eventOf(changed), eventOf(task("new", c.status, C::other, 99))});
+
+    for (const auto& kept : tiles) {
+      ASSERT_FALSE(kept.isNull()) << c.name;
+      EXPECT_EQ(tileOf(kept->taskId()), kept.data()) << c.name;
+    }
+    ASSERT_FALSE(button.isNull()) << c.name;
+    EXPECT_TRUE(button->hasFocus()) << c.name;
+    EXPECT_EQ(bar->value(), scroll) << c.name;
+    EXPECT_EQ(tile->accessibleName(), "renamed") << c.name;
+    delete panel;
+  }
+}
+
+// A group card's header folds and unfolds from the keyboard and through the accessibility tree.
+TEST_F(TaskScreensTest, AGroupHeaderIsPressedByKeyboardAndThroughTheTree) {
+  start();
+  feed({eventOf(task("root", S::processing, C::knowledgeBase),
+                KnowledgeBaseDetail{.knowledgeBaseName = QStringLiteral("Handbook")}),
+        eventOf(task("e1", S::queued, C::embedding, 1, QStringLiteral("root")))});
+  auto* panel = mount(new ActiveTasksPanel());
+  QApplication::setActiveWindow(&host);
+  auto* card = findControl<TaskGroupCard>(panel, "task_group_kb_root");
+  ASSERT_NE(card, nullptr);
+  auto* header = findControl<QWidget>(card, "task_group_kb_root_header");
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->focusPolicy() & Qt::TabFocus);
+  header->setFocus();
+  QTest::keyClick(header, Qt::Key_Space);
+  EXPECT_FALSE(card->isExpanded());
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(header);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::Button);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(card->isExpanded());
 }
 
 TEST_F(TaskScreensTest, ClearHistoryPurgesTheActiveSpaceOnlyOnceConfirmed) {

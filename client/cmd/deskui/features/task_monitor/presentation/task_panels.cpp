@@ -58,67 +58,56 @@ void fillWindow(GroupCardData& data, const QStringList& visible) {
   data.shownIds = visible.mid(0, kGroupTaskWindow);
 }
 
-// A short bar in the section colour, the title in bold and a pill with the count.
-QWidget* sectionHeader(QWidget* parent, const QString& name, const QString& title, int count,
-                       std::function<QColor(const QWidget*)> colour) {
-  auto* header = new QWidget(parent);
-  header->setObjectName(name);
-  auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(4, 12, 4, 4);
-  row->setSpacing(8);
-  auto* bar = new QWidget(header);
-  bar->setFixedSize(4, 16);
-  auto* label = core::widgets::plainLabel(title, header);
-  core::theme::setTextRole(label, core::theme::TextRole::titleSmall);
-  core::widgets::setAccessibleRole(label, QAccessible::Heading);
-  auto* pill = new QLabel(QString::number(count), header);
-  pill->setObjectName(name + QStringLiteral("_count"));
-  pill->setAlignment(Qt::AlignCenter);
-  pill->setMinimumWidth(22);
-  core::theme::setTextRole(pill, core::theme::TextRole::labelSmall);
-  core::theme::onThemeChange(header, [bar, pill, colour, header] {
-    const QColor c = colour(header);
-    QColor faint = c;
-    faint.setAlphaF(0.14);
-    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(cssOf(c)));
-    pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 1px 8px;")
-                            .arg(cssOf(c), cssOf(faint)));
-  });
-  row->addWidget(bar);
-  row->addWidget(label);
-  row->addWidget(pill);
-  row->addStretch(1);
-  return header;
-}
-
-// A plain section: its header and every task row.
+// A plain section: a short bar in the section colour, the title in bold, a pill with the count,
+// and every task row.
 class TaskSection final : public QWidget {
  public:
-  TaskSection(const QString& name, QWidget* parent) : QWidget(parent), name_(name) {
+  TaskSection(const QString& name, std::function<QColor(const QWidget*)> colour, QWidget* parent) : QWidget(parent) {
     setObjectName(name);
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(0);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* header = new QWidget(this);
+    header->setObjectName(name + QStringLiteral("_header"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(4, 12, 4, 4);
+    row->setSpacing(8);
+    auto* bar = new QWidget(header);
+    bar->setFixedSize(4, 16);
+    title_ = core::widgets::plainLabel(QString(), header);
+    core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
+    core::widgets::setAccessibleRole(title_, QAccessible::Heading);
+    pill_ = new QLabel(header);
+    pill_->setObjectName(header->objectName() + QStringLiteral("_count"));
+    pill_->setAlignment(Qt::AlignCenter);
+    pill_->setMinimumWidth(22);
+    core::theme::setTextRole(pill_, core::theme::TextRole::labelSmall);
+    core::theme::onThemeChange(header, [bar, pill = pill_, colour = std::move(colour), header] {
+      const QColor c = colour(header);
+      QColor faint = c;
+      faint.setAlphaF(0.14);
+      bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(cssOf(c)));
+      pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 1px 8px;")
+                              .arg(cssOf(c), cssOf(faint)));
+    });
+    row->addWidget(bar);
+    row->addWidget(title_);
+    row->addWidget(pill_);
+    row->addStretch(1);
+    layout->addWidget(header);
     tiles_ = new TaskTileList(this);
-    layout_->addWidget(tiles_);
+    layout->addWidget(tiles_);
   }
-  void setData(const QString& title, const QStringList& ids, std::function<QColor(const QWidget*)> colour) {
-    const auto signature = title + QLatin1Char('|') + QString::number(ids.size());
-    if (signature != signature_) {
-      signature_ = signature;
-      delete header_;
-      header_ = sectionHeader(this, name_ + QStringLiteral("_header"), title, static_cast<int>(ids.size()),
-                              std::move(colour));
-      layout_->insertWidget(0, header_);
-    }
+  void setData(const QString& title, const QStringList& ids) {
+    core::widgets::setPlainText(title_, title);
+    const QString count = QString::number(ids.size());
+    if (pill_->text() != count) pill_->setText(count);
     tiles_->setTaskIds(ids);
   }
 
  private:
-  QString name_;
-  QString signature_;
-  QVBoxLayout* layout_;
-  QWidget* header_ = nullptr;
+  QLabel* title_;
+  QLabel* pill_;
   TaskTileList* tiles_;
 };
 
@@ -156,44 +145,14 @@ QScrollArea* scrollOf(QWidget* content) {
 
 }  // namespace
 
-void KeyedColumn::setKeys(const QStringList& keys, const std::function<QWidget*(const QString&)>& make) {
-  if (keys == keys_) {
-    return;
-  }
-  QHash<QString, QPointer<QWidget>> next;
-  next.reserve(keys.size());
-  for (const auto& key : keys) {
-    QPointer<QWidget> w = widgets_.take(key);
-    if (!w) {
-      w = make(key);
-    }
-    next.insert(key, w);
-  }
-  for (auto& stale : widgets_) {
-    delete stale.data();
-  }
-  widgets_ = std::move(next);
-  keys_ = keys;
-  // Reorder in place: the kept widgets never leave their parent.
-  while (layout_->count() > 0) {
-    delete layout_->takeAt(0);
-  }
-  for (const auto& key : keys_) {
-    if (auto* w = widgets_.value(key).data()) {
-      layout_->addWidget(w);
-    }
-  }
-  (void)parent_;
-}
-
 TaskTileList::TaskTileList(QWidget* parent)
-    : QWidget(parent), layout_(new QVBoxLayout(this)), column_(this, layout_) {
+    : QWidget(parent), layout_(new QVBoxLayout(this)), rows_(layout_) {
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(0);
 }
 
 void TaskTileList::setTaskIds(const QStringList& ids) {
-  column_.setKeys(ids, [this](const QString& id) { return new UnifiedTaskTile(id, this); });
+  rows_.setKeys(ids, [this, &ids](qsizetype i) { return new UnifiedTaskTile(ids[i], this); });
 }
 
 TaskGroupCard::TaskGroupCard(const QString& key, QWidget* parent) : QFrame(parent) {
@@ -206,7 +165,7 @@ TaskGroupCard::TaskGroupCard(const QString& key, QWidget* parent) : QFrame(paren
   header_->setObjectName(objectName() + QStringLiteral("_header"));
   header_->setCursor(Qt::PointingHandCursor);
   header_->setFocusPolicy(Qt::TabFocus);
-  core::widgets::setAccessibleRole(header_, QAccessible::Button);
+  core::widgets::setAccessiblePress(header_, [this] { setExpanded(!expanded_); });
   header_->installEventFilter(this);
   auto* row = new QHBoxLayout(header_);
   row->setContentsMargins(0, 0, 0, 0);
@@ -413,7 +372,7 @@ ActiveTasksPanel::ActiveTasksPanel(QWidget* parent) : ConsumerWidget(parent) {
   auto* sectionsLayout = new QVBoxLayout(sections);
   sectionsLayout->setContentsMargins(0, 0, 0, 0);
   sectionsLayout->setSpacing(10);
-  column_ = std::make_unique<KeyedColumn>(sections, sectionsLayout);
+  column_ = std::make_unique<core::widgets::KeyedRows>(sectionsLayout);
   listLayout_->addWidget(sections);
   listLayout_->addStretch(1);
   body_->addWidget(scrollOf(list_));
@@ -429,7 +388,7 @@ void ActiveTasksPanel::updateView() {
     emptyTitle_->setText(tmText(this, QStringLiteral("task_monitor.no_active_tasks")));
     emptyHint_->setText(tmText(this, QStringLiteral("task_monitor.active_hint")));
     body_->setCurrentIndex(0);
-    column_->setKeys({}, {});
+    column_->clear();
     return;
   }
   QStringList keys;
@@ -442,24 +401,28 @@ void ActiveTasksPanel::updateView() {
   if (!view.waiting.isEmpty()) {
     keys.append(QStringLiteral("section:waiting"));
   }
-  column_->setKeys(keys, [this](const QString& key) -> QWidget* {
-    if (key.startsWith(QStringLiteral("section:"))) {
-      return new TaskSection(QStringLiteral("task_monitor_section_") + key.mid(8), list_);
+  column_->setKeys(keys, [this, &keys](qsizetype i) -> QWidget* {
+    const QString& key = keys[i];
+    if (key == QStringLiteral("section:processing")) {
+      return new TaskSection(QStringLiteral("task_monitor_section_processing"),
+                             [](const QWidget* c) { return toQColor(ThemeContextX::scheme(c).primary); }, list_);
+    }
+    if (key == QStringLiteral("section:waiting")) {
+      return new TaskSection(QStringLiteral("task_monitor_section_waiting"),
+                             [](const QWidget* c) { return toQColor(ThemeContextX::statusVisual(c).warning); }, list_);
     }
     return new TaskGroupCard(key, list_);
   });
   for (const auto& card : view.cards) {
-    if (auto* w = qobject_cast<TaskGroupCard*>(column_->widget(card.key))) {
+    if (auto* w = qobject_cast<TaskGroupCard*>(column_->row(card.key))) {
       w->setData(card);
     }
   }
-  if (auto* w = static_cast<TaskSection*>(column_->widget(QStringLiteral("section:processing")))) {
-    w->setData(tmText(this, QStringLiteral("task_monitor.status.processing")), view.processing,
-               [](const QWidget* c) { return toQColor(ThemeContextX::scheme(c).primary); });
+  if (auto* w = static_cast<TaskSection*>(column_->row(QStringLiteral("section:processing")))) {
+    w->setData(tmText(this, QStringLiteral("task_monitor.status.processing")), view.processing);
   }
-  if (auto* w = static_cast<TaskSection*>(column_->widget(QStringLiteral("section:waiting")))) {
-    w->setData(tmText(this, QStringLiteral("task_monitor.section.waiting")), view.waiting,
-               [](const QWidget* c) { return toQColor(ThemeContextX::statusVisual(c).warning); });
+  if (auto* w = static_cast<TaskSection*>(column_->row(QStringLiteral("section:waiting")))) {
+    w->setData(tmText(this, QStringLiteral("task_monitor.section.waiting")), view.waiting);
   }
   body_->setCurrentIndex(1);
 }

@@ -5,6 +5,7 @@
 // actions. Rows are kept by task id across updates, so a row keeps its state while lists move.
 
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/task_monitor/domain/task_projections_v2.h"
 
 #include <QHash>
@@ -24,22 +25,6 @@ namespace features::task_monitor {
 
 inline constexpr int kGroupTaskWindow = 50;
 
-// Widgets kept by key in one column of one parent: removed keys are deleted, new ones made, and
-// the rest reordered in place.
-class KeyedColumn final {
- public:
-  KeyedColumn(QWidget* parent, QVBoxLayout* layout) : parent_(parent), layout_(layout) {}
-  void setKeys(const QStringList& keys, const std::function<QWidget*(const QString&)>& make);
-  [[nodiscard]] QWidget* widget(const QString& key) const { return widgets_.value(key); }
-  [[nodiscard]] const QStringList& keys() const { return keys_; }
-
- private:
-  QWidget* parent_;
-  QVBoxLayout* layout_;
-  QStringList keys_;
-  QHash<QString, QPointer<QWidget>> widgets_;
-};
-
 // One task row per id, in order.
 class TaskTileList final : public QWidget {
   Q_OBJECT
@@ -47,11 +32,11 @@ class TaskTileList final : public QWidget {
  public:
   explicit TaskTileList(QWidget* parent = nullptr);
   void setTaskIds(const QStringList& ids);
-  [[nodiscard]] const QStringList& taskIds() const { return column_.keys(); }
+  [[nodiscard]] const QStringList& taskIds() const { return rows_.keys(); }
 
  private:
   QVBoxLayout* layout_;
-  KeyedColumn column_;
+  core::widgets::KeyedRows rows_;
 };
 
 // What a group card shows; made from a group by the panel.
@@ -130,7 +115,7 @@ class ActiveTasksPanel final : public core::state::ConsumerWidget {
   QLabel* emptyHint_ = nullptr;
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
-  std::unique_ptr<KeyedColumn> column_;
+  std::unique_ptr<core::widgets::KeyedRows> column_;
 };
 
 class CompletedTasksPanel final : public core::state::ConsumerWidget {

@@ -118,6 +118,7 @@ UnifiedTaskTile::UnifiedTaskTile(QString taskId, QWidget* parent) : ConsumerWidg
   actionsRow_->setContentsMargins(0, 0, 0, 0);
   actionsRow_->setSpacing(0);
   row->addWidget(actions_, 0, Qt::AlignVCenter);
+  buildActions();
   hide();
 }
 
@@ -167,69 +168,70 @@ void UnifiedTaskTile::showTask(const TaskSnapshotInfo& task) {
       core::widgets::setPlainText(percent_, progressPercentText(task.progress));
       break;
   }
-  // Buttons are remade only when the set changes, so a progress event keeps hover and focus.
+  // The buttons are made once; a change of status only shows and hides them, so hover and focus stay.
   const int key = static_cast<int>(task.status);
   if (!busy_ && key != actionsKey_) {
-    rebuildActions(task);
+    showActions(task);
   }
 }
 
-void UnifiedTaskTile::rebuildActions(const TaskSnapshotInfo& task) {
-  actionsKey_ = busy_ ? -1 : static_cast<int>(task.status);
-  while (auto* item = actionsRow_->takeAt(0)) {
-    if (auto* w = item->widget()) {
-      // Later: the pressed button may be the one on the stack.
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
-  if (busy_) {
-    auto* box = new QWidget(actions_);
-    box->setFixedSize(32, 32);
-    auto* centre = new QHBoxLayout(box);
-    centre->setContentsMargins(8, 8, 8, 8);
-    centre->addWidget(new core::widgets::ProgressRing(16, false, box));
-    actionsRow_->addWidget(box);
-    return;
-  }
+void UnifiedTaskTile::buildActions() {
   const auto muted = [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); };
-  const auto add = [&](const QString& key, const QString& icon, const QString& tipKey, std::function<void()> onPress,
+  const auto add = [&](const QString& key, const QString& icon, std::function<void()> onPress,
                        std::function<QColor(const QWidget*)> color) {
     auto* b = iconButton(actions_, key, icon, 18, std::move(color));
-    setIconButtonTip(b, tmText(this, tipKey));
     connect(b, &QToolButton::clicked, this, std::move(onPress));
+    b->hide();
     actionsRow_->addWidget(b);
+    return b;
   };
   const QString slug = core::debug::MCPDebugKeys::slug(taskId_);
-  add(core::debug::MCPDebugKeys::taskGraphButton(taskId_), QStringLiteral("account_tree"),
-      QStringLiteral("task_monitor.graph.title"), [this] { openGraph(); }, muted);
-  if (task.isActive()) {
-    add(QStringLiteral("task_cancel_") + slug, QStringLiteral("cancel"), QStringLiteral("task_monitor.cancel"),
-        [this] {
-          run([id = taskId_, space = spaceOfShown()](core::state::ProviderContainer& c) -> QCoro::Task<void> {
-            (void)co_await cancelUnifiedTask(c, id, space);
-          });
-        },
-        muted);
-  }
+  graph_ = add(core::debug::MCPDebugKeys::taskGraphButton(taskId_), QStringLiteral("account_tree"),
+               [this] { openGraph(); }, muted);
+  cancel_ = add(QStringLiteral("task_cancel_") + slug, QStringLiteral("cancel"),
+                [this] {
+                  run([id = taskId_, space = spaceOfShown()](core::state::ProviderContainer& c) -> QCoro::Task<void> {
+                    (void)co_await cancelUnifiedTask(c, id, space);
+                  });
+                },
+                muted);
+  error_ = add(QStringLiteral("task_error_") + slug, QStringLiteral("info_outline"), [this] { showErrorDetails(); },
+               muted);
+  retry_ = add(QStringLiteral("task_retry_") + slug, QStringLiteral("refresh"),
+               [this] {
+                 run([id = taskId_, space = spaceOfShown()](core::state::ProviderContainer& c) {
+                   return retryUnifiedTask(c, id, space);
+                 });
+               },
+               [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); });
+  delete_ = add(QStringLiteral("task_delete_") + slug, QStringLiteral("delete_outline"), [this] { confirmDelete(); },
+                [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
+  busyBox_ = new QWidget(actions_);
+  busyBox_->setFixedSize(32, 32);
+  auto* centre = new QHBoxLayout(busyBox_);
+  centre->setContentsMargins(8, 8, 8, 8);
+  centre->addWidget(new core::widgets::ProgressRing(16, false, busyBox_));
+  busyBox_->hide();
+  actionsRow_->addWidget(busyBox_);
+}
+
+void UnifiedTaskTile::showActions(const TaskSnapshotInfo& task) {
+  actionsKey_ = busy_ ? -1 : static_cast<int>(task.status);
   const bool failed = task.status == MonitorTaskStatus::failed || task.status == MonitorTaskStatus::retryExhausted;
-  if (failed) {
-    add(QStringLiteral("task_error_") + slug, QStringLiteral("info_outline"), QStringLiteral("task_monitor.view_error"),
-        [this] { showErrorDetails(); }, muted);
-    add(QStringLiteral("task_retry_") + slug, QStringLiteral("refresh"), QStringLiteral("task_monitor.retry"),
-        [this] {
-          run([id = taskId_, space = spaceOfShown()](core::state::ProviderContainer& c) {
-            return retryUnifiedTask(c, id, space);
-          });
-        },
-        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); });
+  busyBox_->setVisible(busy_);
+  graph_->setVisible(!busy_);
+  cancel_->setVisible(!busy_ && task.isActive());
+  error_->setVisible(!busy_ && failed);
+  retry_->setVisible(!busy_ && failed);
+  delete_->setVisible(!busy_ && task.isTerminal());
+  if (busy_) {
+    return;
   }
-  if (task.isTerminal()) {
-    add(QStringLiteral("task_delete_") + slug, QStringLiteral("delete_outline"), QStringLiteral("task_monitor.delete"),
-        [this] { confirmDelete(); },
-        [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
-  }
+  setIconButtonTip(graph_, tmText(this, QStringLiteral("task_monitor.graph.title")));
+  setIconButtonTip(cancel_, tmText(this, QStringLiteral("task_monitor.cancel")));
+  setIconButtonTip(error_, tmText(this, QStringLiteral("task_monitor.view_error")));
+  setIconButtonTip(retry_, tmText(this, QStringLiteral("task_monitor.retry")));
+  setIconButtonTip(delete_, tmText(this, QStringLiteral("task_monitor.delete")));
 }
 
 void UnifiedTaskTile::run(std::function<QCoro::Task<void>(core::state::ProviderContainer&)> operation) {
@@ -239,7 +241,7 @@ void UnifiedTaskTile::run(std::function<QCoro::Task<void>(core::state::ProviderC
   }
   busy_ = true;
   if (shown_) {
-    rebuildActions(*shown_);
+    showActions(*shown_);
   }
   QPointer<UnifiedTaskTile> self(this);
   [](QPointer<UnifiedTaskTile> self, core::state::ProviderContainer* container,
@@ -260,7 +262,7 @@ void UnifiedTaskTile::run(std::function<QCoro::Task<void>(core::state::ProviderC
     }
     self->busy_ = false;
     if (self->shown_) {
-      self->rebuildActions(*self->shown_);
+      self->showActions(*self->shown_);
     }
   }(self, container, std::move(operation));
 }

@@ -61,7 +61,8 @@ class UnifiedTaskTile final : public core::state::ConsumerWidget {
 
  private:
   void showTask(const TaskSnapshotInfo& task);
-  void rebuildActions(const TaskSnapshotInfo& task);
+  void buildActions();
+  void showActions(const TaskSnapshotInfo& task);
   void run(std::function<QCoro::Task<void>(core::state::ProviderContainer&)> operation);
   void confirmDelete();
   void showErrorDetails();
@@ -80,6 +81,12 @@ class UnifiedTaskTile final : public core::state::ConsumerWidget {
   core::widgets::ElidedText* subtitle_ = nullptr;
   QWidget* actions_ = nullptr;
   QHBoxLayout* actionsRow_ = nullptr;
+  QToolButton* graph_ = nullptr;
+  QToolButton* cancel_ = nullptr;
+  QToolButton* error_ = nullptr;
+  QToolButton* retry_ = nullptr;
+  QToolButton* delete_ = nullptr;
+  QWidget* busyBox_ = nullptr;
 };
 
 }  // namespace features::task_monitor
