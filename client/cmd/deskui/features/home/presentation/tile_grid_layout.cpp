@@ -11,11 +11,7 @@ TileGridLayout::TileGridLayout(Columns columns, int hSpacing, int vSpacing, QWid
   setContentsMargins(0, 0, 0, 0);
 }
 
-TileGridLayout::~TileGridLayout() {
-  while (QLayoutItem* item = takeAt(0)) {
-    delete item;
-  }
-}
+TileGridLayout::~TileGridLayout() { qDeleteAll(items_); }
 
 void TileGridLayout::addItem(QLayoutItem* item) { items_.append(item); }
 

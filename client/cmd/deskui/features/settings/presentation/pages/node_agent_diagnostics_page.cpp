@@ -51,30 +51,71 @@ QColor primaryOf(const QWidget* w) { return toQColor(ThemeContextX::scheme(w).pr
 QColor errorOf(const QWidget* w) { return toQColor(ThemeContextX::scheme(w).error); }
 QColor variantOf(const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); }
 
-QWidget* guidanceBlock(QWidget* parent, const QString& icon, const QString& title, const QString& body) {
-  auto* block = new QWidget(parent);
-  auto* row = new QHBoxLayout(block);
-  row->setContentsMargins(0, 6, 0, 6);
-  row->setSpacing(12);
-  row->addWidget(iconLabel(block, icon, 20, variantOf), 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* heading = core::widgets::plainLabel(title, block);
-  core::theme::setTextRole(heading, core::theme::TextRole::labelLarge);
-  core::theme::onThemeChange(heading, [heading] {
-    QFont font = heading->font();
-    font.setWeight(QFont::DemiBold);
-    heading->setFont(font);
-  });
-  texts->addWidget(heading);
-  auto* text = core::widgets::plainLabel(body, block);
-  text->setWordWrap(true);
-  text->setProperty("tone", QStringLiteral("variant"));
-  core::theme::setTextRole(text, core::theme::TextRole::bodyMedium);
-  texts->addWidget(text);
-  row->addLayout(texts, 1);
-  return block;
-}
+// A block of guidance: an icon, a heading and its text.
+class DiagnosticGuidanceBlock final : public QWidget {
+ public:
+  DiagnosticGuidanceBlock(QWidget* parent, const QString& icon) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 6, 0, 6);
+    row->setSpacing(12);
+    row->addWidget(iconLabel(this, icon, 20, variantOf), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    heading_ = core::widgets::plainLabel({}, this);
+    core::theme::setTextRole(heading_, core::theme::TextRole::labelLarge);
+    core::theme::onThemeChange(heading_, [this] {
+      QFont font = heading_->font();
+      font.setWeight(QFont::DemiBold);
+      heading_->setFont(font);
+    });
+    texts->addWidget(heading_);
+    text_ = core::widgets::plainLabel({}, this);
+    text_->setWordWrap(true);
+    text_->setProperty("tone", QStringLiteral("variant"));
+    core::theme::setTextRole(text_, core::theme::TextRole::bodyMedium);
+    texts->addWidget(text_);
+    row->addLayout(texts, 1);
+  }
+  void setTexts(const QString& title, const QString& body) {
+    core::widgets::setPlainText(heading_, title);
+    core::widgets::setPlainText(text_, body);
+  }
+
+ private:
+  QLabel* heading_ = nullptr;
+  QLabel* text_ = nullptr;
+};
+
+// A label over two fifths of the width and the selectable value over three fifths.
+class DiagnosticValueRow final : public QWidget {
+ public:
+  DiagnosticValueRow(QWidget* parent, const QString& valueKey) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(8);
+    name_ = core::widgets::plainLabel({}, this);
+    name_->setWordWrap(true);
+    name_->setProperty("tone", QStringLiteral("variant"));
+    core::theme::setTextRole(name_, core::theme::TextRole::bodyMedium);
+    value_ = core::widgets::plainLabel({}, this);
+    value_->setWordWrap(true);
+    value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    core::theme::setTextRole(value_, core::theme::TextRole::bodyMedium);
+    if (!valueKey.isEmpty()) {
+      value_->setObjectName(valueKey);
+    }
+    layout->addWidget(name_, 2);
+    layout->addWidget(value_, 3);
+  }
+  void setTexts(const QString& label, const QString& value) {
+    core::widgets::setPlainText(name_, label);
+    core::widgets::setPlainText(value_, value);
+  }
+
+ private:
+  QLabel* name_ = nullptr;
+  QLabel* value_ = nullptr;
+};
 
 // The guidance of an unhealthy snapshot, by the key its error code chooses.
 QString failureGuidance(const TextTable& table, const QString& key) {
@@ -98,24 +139,209 @@ QString failureGuidance(const TextTable& table, const QString& key) {
 
 }  // namespace
 
-QWidget* makeDiagnosticRow(const QString& label, const QString& value, const QString& valueKey, QWidget* parent) {
-  auto* row = new QWidget(parent);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 4, 0, 4);
-  layout->setSpacing(8);
-  auto* name = core::widgets::plainLabel(label, row);
-  name->setWordWrap(true);
-  name->setProperty("tone", QStringLiteral("variant"));
-  core::theme::setTextRole(name, core::theme::TextRole::bodyMedium);
-  auto* shown = core::widgets::plainLabel(value, row);
-  shown->setWordWrap(true);
-  shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  core::theme::setTextRole(shown, core::theme::TextRole::bodyMedium);
-  if (!valueKey.isEmpty()) {
-    shown->setObjectName(valueKey);
+// The snapshot: the status, its values, the diagnostic code and, when unhealthy, the guidance.
+class DiagnosticSnapshotCard final : public QFrame {
+ public:
+  DiagnosticSnapshotCard(QWidget* parent, std::function<void(const QString&)> copyCode)
+      : QFrame(parent), copyCode_(std::move(copyCode)) {
+    setObjectName(QStringLiteral("diagnostics_status_card"));
+    core::theme::setVariant(this, "surface", "card");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    statusIcon_ = new QLabel(this);
+    core::theme::onThemeChange(statusIcon_, [this] { applyStatusIcon(); });
+    header->addWidget(statusIcon_);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("diagnostics_status_title"));
+    core::theme::setTextRole(status_, core::theme::TextRole::titleMedium);
+    header->addWidget(status_, 1);
+    column->addLayout(header);
+    column->addSpacing(12);
+    for (int i = 0; i < kValueRows; ++i) {
+      rows_[i] = new DiagnosticValueRow(this, QString());
+      column->addWidget(rows_[i]);
+    }
+    column->addSpacing(8);
+    column->addWidget(makeDivider(this));
+    column->addSpacing(8);
+    auto* codeLine = new QHBoxLayout;
+    codeLine->setSpacing(8);
+    code_ = new DiagnosticValueRow(this, QStringLiteral("diagnostics_code"));
+    codeLine->addWidget(code_, 1);
+    copy_ = new QToolButton(this);
+    core::debug::applyDebugKey(copy_, QStringLiteral("diagnostics_copy_code"));
+    core::theme::setVariant(copy_, "variant", "icon");
+    core::theme::onThemeChange(copy_, [this] {
+      copy_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("content_copy"), variantOf(copy_), 20));
+    });
+    connect(copy_, &QToolButton::clicked, this, [this] {
+      if (copyCode_) copyCode_(codeText_);
+    });
+    codeLine->addWidget(copy_, 0, Qt::AlignVCenter);
+    column->addLayout(codeLine);
+    guidanceGap_ = new QWidget(this);
+    guidanceGap_->setFixedHeight(12);
+    column->addWidget(guidanceGap_);
+    what_ = new DiagnosticGuidanceBlock(this, QStringLiteral("info"));
+    column->addWidget(what_);
+    data_ = new DiagnosticGuidanceBlock(this, QStringLiteral("shield"));
+    column->addWidget(data_);
+    next_ = new DiagnosticGuidanceBlock(this, QStringLiteral("next_plan"));
+    column->addWidget(next_);
   }
-  layout->addWidget(name, 2);
-  layout->addWidget(shown, 3);
+
+  void show(const NodeAgentDiagnosticSnapshot& s, const TextTable& table) {
+    const bool healthy = s.isHealthy();
+    if (healthy != healthy_) {
+      healthy_ = healthy;
+      applyStatusIcon();
+      core::theme::setVariant(status_, "tone", healthy ? "primary" : "error");
+    }
+    status_->setText(healthy ? settings::tr(table, "settings.diagnostics.status.healthy", "本地服务运行正常")
+                             : settings::tr(table, "settings.diagnostics.status.unavailable", "本地服务不可用"));
+    const QString unavailable = settings::tr(table, "settings.diagnostics.value.unavailable", "暂无");
+    const auto orUnavailable = [&unavailable](const QString& value) { return value.isEmpty() ? unavailable : value; };
+    int at = 0;
+    const auto row = [&](const char* key, const char* fallback, const QString& value) {
+      rows_[at++]->setTexts(settings::tr(table, key, fallback), value);
+    };
+    row("settings.diagnostics.version", "版本", orUnavailable(s.version));
+    row("settings.diagnostics.machine_id", "设备标识", orUnavailable(s.machineId));
+    row("settings.diagnostics.uptime", "运行时长", formatDiagnosticDuration(s.uptime));
+    row("settings.diagnostics.round_trip", "响应耗时",
+        settings::tr(table, "settings.diagnostics.milliseconds", "{value} 毫秒",
+                     {{QStringLiteral("value"), static_cast<qint64>(s.roundTrip.count() / 1000)}}));
+    row("settings.diagnostics.retry_count", "重连次数", QString::number(s.retryCount));
+    row("settings.diagnostics.plugins", "插件",
+        settings::tr(table, "settings.diagnostics.plugins.value", "{connected} / {total} 已连接",
+                     {{QStringLiteral("connected"), s.pluginsConnected}, {QStringLiteral("total"), s.pluginsTotal}}));
+    row("settings.diagnostics.profile", "当前账号数据", orUnavailable(s.profile));
+    // The node agent's state word in the user's language; an unknown one shows as it came.
+    const auto runtimeState = [&](const QString& state) {
+      if (state == QLatin1String("ready")) return settings::tr(table, "settings.diagnostics.profile_runtime.ready", "就绪");
+      if (state == QLatin1String("switching")) {
+        return settings::tr(table, "settings.diagnostics.profile_runtime.switching", "切换中");
+      }
+      if (state == QLatin1String("logged_out") || state == QLatin1String("loggedOut")) {
+        return settings::tr(table, "settings.diagnostics.profile_runtime.logged_out", "已退出登录");
+      }
+      return orUnavailable(state);
+    };
+    row("settings.diagnostics.profile_runtime", "账号运行状态", runtimeState(s.profileRuntimeState));
+    row("settings.diagnostics.active_space", "当前空间", orUnavailable(s.activeSpace));
+    row("settings.diagnostics.certificates", "空间证书",
+        settings::tr(table, "settings.diagnostics.certificates.value", "{total} 个，其中 {expired} 个已过期",
+                     {{QStringLiteral("expired"), s.certificatesExpired}, {QStringLiteral("total"), s.certificateTotal}}));
+    row("settings.diagnostics.checked_at", "检查时间", s.checkTime.isValid() ? formatCheckTime(s.checkTime) : unavailable);
+    codeText_ = s.diagnosticId();
+    code_->setTexts(settings::tr(table, "settings.diagnostics.code", "诊断代码"), codeText_);
+    const QString copyText = settings::tr(table, "settings.diagnostics.copy_code", "复制诊断代码");
+    copy_->setToolTip(copyText);
+    copy_->setAccessibleName(copyText);
+    guidanceGap_->setVisible(!healthy);
+    what_->setVisible(!healthy);
+    data_->setVisible(!healthy);
+    next_->setVisible(!healthy);
+    if (!healthy) {
+      what_->setTexts(settings::tr(table, "settings.diagnostics.failure.what.title", "发生了什么"),
+                      failureGuidance(table, failureMessageKey(s.errorCode)));
+      data_->setTexts(settings::tr(table, "settings.diagnostics.failure.data.title", "你的数据"),
+                      settings::tr(table, "settings.diagnostics.failure.data.body",
+                                   "本机数据仍保存在数据目录中，不会因为本地服务暂时不可用而丢失。"));
+      next_->setTexts(settings::tr(table, "settings.diagnostics.failure.next.title", "下一步"),
+                      settings::tr(table, "settings.diagnostics.failure.next.body",
+                                   "稍后点击“重新检查”；仍无法恢复时，导出诊断包并联系技术支持。"));
+    }
+  }
+
+ private:
+  static constexpr int kValueRows = 12;
+
+  void applyStatusIcon() {
+    core::theme::MaterialIcons::setOn(statusIcon_, healthy_ ? QStringLiteral("check_circle") : QStringLiteral("error"), 24,
+                                      healthy_ ? primaryOf(statusIcon_) : errorOf(statusIcon_));
+  }
+
+  std::function<void(const QString&)> copyCode_;
+  QLabel* statusIcon_ = nullptr;
+  QLabel* status_ = nullptr;
+  DiagnosticValueRow* rows_[kValueRows] = {};
+  DiagnosticValueRow* code_ = nullptr;
+  QToolButton* copy_ = nullptr;
+  QWidget* guidanceGap_ = nullptr;
+  DiagnosticGuidanceBlock* what_ = nullptr;
+  DiagnosticGuidanceBlock* data_ = nullptr;
+  DiagnosticGuidanceBlock* next_ = nullptr;
+  QString codeText_;
+  std::optional<bool> healthy_;
+};
+
+// The places where the usual causes are fixed.
+class DiagnosticActionHub final : public QFrame {
+ public:
+  explicit DiagnosticActionHub(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("diagnostics_action_hub"));
+    core::theme::setVariant(this, "surface", "card");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 16, 8, 8);
+    column->setSpacing(0);
+    title_ = new QLabel(this);
+    core::theme::setTextRole(title_, core::theme::TextRole::titleMedium);
+    title_->setContentsMargins(8, 0, 8, 0);
+    column->addWidget(title_);
+    text_ = new QLabel(this);
+    text_->setWordWrap(true);
+    text_->setProperty("tone", QStringLiteral("variant"));
+    text_->setContentsMargins(8, 4, 8, 8);
+    column->addWidget(text_);
+    const auto tile = [&](const char* area, const char* icon, std::function<void()> tap) {
+      auto* t = new SettingsActionTile(QString::fromLatin1(icon), TileTone::primary, false, this);
+      core::debug::applyDebugKey(t, core::debug::MCPDebugKeys::diagnosticsAction(QString::fromLatin1(area)));
+      t->setChevron(true);
+      t->setAction(std::move(tap));
+      column->addWidget(t);
+      return t;
+    };
+    plugins_ = tile("plugins", "extension", [this] { openPluginManager(this, false); });
+    knowledge_ = tile("knowledge", "storage", [this] { goToLocation(this, QStringLiteral("/knowledge-base")); });
+    providers_ = tile("providers", "hub", [this] { goToLocation(this, QStringLiteral("/settings/model-providers")); });
+    tasks_ = tile("tasks", "task_alt", [this] { goToLocation(this, QStringLiteral("/task-monitor?view=terminal")); });
+  }
+
+  void show(const NodeAgentDiagnosticSnapshot& s, const TextTable& table) {
+    title_->setText(settings::tr(table, "settings.diagnostics.actions.title", "常见问题处理"));
+    text_->setText(settings::tr(table, "settings.diagnostics.actions.description", "从这里前往通常能解决问题的位置。"));
+    const auto texts = [](SettingsActionTile* t, const QString& heading, const QString& subtitle) {
+      t->parts().setTitle(heading);
+      t->parts().setSubtitle(subtitle);
+      t->syncAccessibleText();
+    };
+    texts(plugins_, settings::tr(table, "settings.diagnostics.actions.plugins", "插件"),
+          settings::tr(table, "settings.diagnostics.actions.plugins.value", "{connected} / {total} 已连接",
+                       {{QStringLiteral("connected"), s.pluginsConnected}, {QStringLiteral("total"), s.pluginsTotal}}));
+    texts(knowledge_, settings::tr(table, "settings.diagnostics.actions.knowledge", "知识库"),
+          settings::tr(table, "settings.diagnostics.actions.knowledge.desc", "检查知识库的导入与索引"));
+    texts(providers_, settings::tr(table, "settings.diagnostics.actions.providers", "模型服务"),
+          settings::tr(table, "settings.diagnostics.actions.providers.desc", "检查模型服务商和密钥"));
+    texts(tasks_, settings::tr(table, "settings.diagnostics.actions.tasks", "任务"),
+          settings::tr(table, "settings.diagnostics.actions.tasks.desc", "在任务监控的终端视图中查看运行输出"));
+  }
+
+ private:
+  QLabel* title_ = nullptr;
+  QLabel* text_ = nullptr;
+  SettingsActionTile* plugins_ = nullptr;
+  SettingsActionTile* knowledge_ = nullptr;
+  SettingsActionTile* providers_ = nullptr;
+  SettingsActionTile* tasks_ = nullptr;
+};
+
+QWidget* makeDiagnosticRow(const QString& label, const QString& value, const QString& valueKey, QWidget* parent) {
+  auto* row = new DiagnosticValueRow(parent, valueKey);
+  row->setTexts(label, value);
   return row;
 }
 
@@ -302,158 +528,45 @@ void NodeAgentDiagnosticsPage::updatePage() {
                                      "检查本机 Node Agent 是否正常运行。遇到连接或处理问题时，可以把诊断代码或诊断包提供给技术支持。"));
   runCheck_->setText(settings::tr(table, "settings.diagnostics.run_check", "重新检查"));
   runCheck_->setEnabled(!snapshot.isLoading());
-  while (QLayoutItem* item = checkArea_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
+  const bool hasData = snapshot.when([](const NodeAgentDiagnosticSnapshot&) { return true; },
+                                       [](const core::state::AsyncError&) { return false; }, [] { return false; });
+  const bool hasError = !hasData && snapshot.when([](const NodeAgentDiagnosticSnapshot&) { return false; },
+                                                  [](const core::state::AsyncError&) { return true; }, [] { return false; });
+  // Each part is made when first needed and then only shown, hidden and given new values.
+  if (hasData && snapshot_ == nullptr) {
+    snapshot_ = new DiagnosticSnapshotCard(bodyWidget(), [this](const QString& code) { copyDiagnosticCode(code); });
+    hub_ = new DiagnosticActionHub(bodyWidget());
+    checkArea_->addWidget(snapshot_);
+    checkArea_->addWidget(hub_);
+  }
+  if (hasError && failure_ == nullptr) {
+    failure_ = new core::access::UnexpectedDiagnosticCard(bodyWidget());
+    checkArea_->addWidget(failure_);
+  }
+  if (!hasData && !hasError && loading_ == nullptr) {
+    auto* card = cardFrame(bodyWidget(), QStringLiteral("diagnostics_loading_card"));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(12);
+    row->addWidget(new BusySpinner(20, 2, card));
+    loadingText_ = new QLabel(card);
+    row->addWidget(loadingText_, 1);
+    loading_ = card;
+    checkArea_->addWidget(card);
   }
   snapshot.when(
       [&](const NodeAgentDiagnosticSnapshot& s) {
-        checkArea_->addWidget(snapshotCard(s, table));
-        checkArea_->addWidget(actionHub(s, table));
+        snapshot_->show(s, table);
+        hub_->show(s, table);
       },
-      [&](const core::state::AsyncError&) { checkArea_->addWidget(new core::access::UnexpectedDiagnosticCard(bodyWidget())); },
-      [&] {
-        auto* card = cardFrame(bodyWidget(), QStringLiteral("diagnostics_loading_card"));
-        auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(16, 16, 16, 16);
-        row->setSpacing(12);
-        row->addWidget(new BusySpinner(20, 2, card));
-        row->addWidget(new QLabel(settings::tr(table, "settings.diagnostics.checking", "正在检查本地服务…"), card), 1);
-        checkArea_->addWidget(card);
-      });
-}
-
-QWidget* NodeAgentDiagnosticsPage::snapshotCard(const NodeAgentDiagnosticSnapshot& s, const TextTable& table) {
-  auto* card = cardFrame(bodyWidget(), QStringLiteral("diagnostics_status_card"));
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(0);
-  const bool healthy = s.isHealthy();
-  auto* header = new QHBoxLayout;
-  header->setSpacing(8);
-  header->addWidget(iconLabel(card, healthy ? QStringLiteral("check_circle") : QStringLiteral("error"), 24,
-                              healthy ? primaryOf : errorOf));
-  auto* status = new QLabel(healthy ? settings::tr(table, "settings.diagnostics.status.healthy", "本地服务运行正常")
-                                    : settings::tr(table, "settings.diagnostics.status.unavailable", "本地服务不可用"),
-                            card);
-  status->setObjectName(QStringLiteral("diagnostics_status_title"));
-  status->setProperty("tone", healthy ? QStringLiteral("primary") : QStringLiteral("error"));
-  core::theme::setTextRole(status, core::theme::TextRole::titleMedium);
-  header->addWidget(status, 1);
-  column->addLayout(header);
-  column->addSpacing(12);
-  const QString unavailable = settings::tr(table, "settings.diagnostics.value.unavailable", "暂无");
-  const auto orUnavailable = [&unavailable](const QString& value) { return value.isEmpty() ? unavailable : value; };
-  const auto row = [&](const char* key, const char* fallback, const QString& value) {
-    column->addWidget(makeDiagnosticRow(settings::tr(table, key, fallback), value, QString(), card));
-  };
-  row("settings.diagnostics.version", "版本", orUnavailable(s.version));
-  row("settings.diagnostics.machine_id", "设备标识", orUnavailable(s.machineId));
-  row("settings.diagnostics.uptime", "运行时长", formatDiagnosticDuration(s.uptime));
-  row("settings.diagnostics.round_trip", "响应耗时",
-      settings::tr(table, "settings.diagnostics.milliseconds", "{value} 毫秒",
-                   {{QStringLiteral("value"), static_cast<qint64>(s.roundTrip.count() / 1000)}}));
-  row("settings.diagnostics.retry_count", "重连次数", QString::number(s.retryCount));
-  row("settings.diagnostics.plugins", "插件",
-      settings::tr(table, "settings.diagnostics.plugins.value", "{connected} / {total} 已连接",
-                   {{QStringLiteral("connected"), s.pluginsConnected}, {QStringLiteral("total"), s.pluginsTotal}}));
-  row("settings.diagnostics.profile", "当前账号数据", orUnavailable(s.profile));
-  // The node agent's state word in the user's language; an unknown one shows as it came.
-  const auto runtimeState = [&](const QString& state) {
-    if (state == QLatin1String("ready")) return settings::tr(table, "settings.diagnostics.profile_runtime.ready", "就绪");
-    if (state == QLatin1String("switching")) {
-      return settings::tr(table, "settings.diagnostics.profile_runtime.switching", "切换中");
-    }
-    if (state == QLatin1String("logged_out") || state == QLatin1String("loggedOut")) {
-      return settings::tr(table, "settings.diagnostics.profile_runtime.logged_out", "已退出登录");
-    }
-    return orUnavailable(state);
-  };
-  row("settings.diagnostics.profile_runtime", "账号运行状态", runtimeState(s.profileRuntimeState));
-  row("settings.diagnostics.active_space", "当前空间", orUnavailable(s.activeSpace));
-  row("settings.diagnostics.certificates", "空间证书",
-      settings::tr(table, "settings.diagnostics.certificates.value", "{total} 个，其中 {expired} 个已过期",
-                   {{QStringLiteral("expired"), s.certificatesExpired}, {QStringLiteral("total"), s.certificateTotal}}));
-  row("settings.diagnostics.checked_at", "检查时间", s.checkTime.isValid() ? formatCheckTime(s.checkTime) : unavailable);
-  column->addSpacing(8);
-  column->addWidget(makeDivider(card));
-  column->addSpacing(8);
-  auto* codeLine = new QHBoxLayout;
-  codeLine->setSpacing(8);
-  const QString code = s.diagnosticId();
-  codeLine->addWidget(makeDiagnosticRow(settings::tr(table, "settings.diagnostics.code", "诊断代码"), code,
-                                        QStringLiteral("diagnostics_code"), card),
-                      1);
-  auto* copy = new QToolButton(card);
-  core::debug::applyDebugKey(copy, QStringLiteral("diagnostics_copy_code"));
-  core::theme::setVariant(copy, "variant", "icon");
-  const QString copyText = settings::tr(table, "settings.diagnostics.copy_code", "复制诊断代码");
-  copy->setToolTip(copyText);
-  copy->setAccessibleName(copyText);
-  core::theme::onThemeChange(copy, [copy] {
-    copy->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("content_copy"), variantOf(copy), 20));
-  });
-  connect(copy, &QToolButton::clicked, this, [this, code] { copyDiagnosticCode(code); });
-  codeLine->addWidget(copy, 0, Qt::AlignVCenter);
-  column->addLayout(codeLine);
-  if (!healthy) {
-    column->addSpacing(12);
-    column->addWidget(guidanceBlock(card, QStringLiteral("info"), settings::tr(table, "settings.diagnostics.failure.what.title", "发生了什么"),
-                                    failureGuidance(table, failureMessageKey(s.errorCode))));
-    column->addWidget(guidanceBlock(card, QStringLiteral("shield"),
-                                    settings::tr(table, "settings.diagnostics.failure.data.title", "你的数据"),
-                                    settings::tr(table, "settings.diagnostics.failure.data.body",
-                                                 "本机数据仍保存在数据目录中，不会因为本地服务暂时不可用而丢失。")));
-    column->addWidget(guidanceBlock(card, QStringLiteral("next_plan"),
-                                    settings::tr(table, "settings.diagnostics.failure.next.title", "下一步"),
-                                    settings::tr(table, "settings.diagnostics.failure.next.body",
-                                                 "稍后点击“重新检查”；仍无法恢复时，导出诊断包并联系技术支持。")));
+      [](const core::state::AsyncError&) {},
+      [&] { loadingText_->setText(settings::tr(table, "settings.diagnostics.checking", "正在检查本地服务…")); });
+  if (snapshot_ != nullptr) {
+    snapshot_->setVisible(hasData);
+    hub_->setVisible(hasData);
   }
-  return card;
-}
-
-QWidget* NodeAgentDiagnosticsPage::actionHub(const NodeAgentDiagnosticSnapshot& s, const TextTable& table) {
-  auto* card = cardFrame(bodyWidget(), QStringLiteral("diagnostics_action_hub"));
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(8, 16, 8, 8);
-  column->setSpacing(0);
-  auto* title = new QLabel(settings::tr(table, "settings.diagnostics.actions.title", "常见问题处理"), card);
-  core::theme::setTextRole(title, core::theme::TextRole::titleMedium);
-  title->setContentsMargins(8, 0, 8, 0);
-  column->addWidget(title);
-  auto* text = new QLabel(settings::tr(table, "settings.diagnostics.actions.description", "从这里前往通常能解决问题的位置。"), card);
-  text->setWordWrap(true);
-  text->setProperty("tone", QStringLiteral("variant"));
-  text->setContentsMargins(8, 4, 8, 8);
-  column->addWidget(text);
-  const auto tile = [&](const char* area, const char* icon, const QString& heading, const QString& subtitle,
-                        std::function<void()> tap) {
-    auto* t = new SettingsActionTile(QString::fromLatin1(icon), TileTone::primary, false, card);
-    core::debug::applyDebugKey(t, core::debug::MCPDebugKeys::diagnosticsAction(QString::fromLatin1(area)));
-    t->parts().setTitle(heading);
-    t->parts().setSubtitle(subtitle);
-    t->syncAccessibleText();
-    t->setChevron(true);
-    t->setAction(std::move(tap));
-    column->addWidget(t);
-  };
-  tile("plugins", "extension", settings::tr(table, "settings.diagnostics.actions.plugins", "插件"),
-       settings::tr(table, "settings.diagnostics.actions.plugins.value", "{connected} / {total} 已连接",
-                    {{QStringLiteral("connected"), s.pluginsConnected}, {QStringLiteral("total"), s.pluginsTotal}}),
-       [this] { openPluginManager(this, false); });
-  tile("knowledge", "storage", settings::tr(table, "settings.diagnostics.actions.knowledge", "知识库"),
-       settings::tr(table, "settings.diagnostics.actions.knowledge.desc", "检查知识库的导入与索引"),
-       [this] { goToLocation(this, QStringLiteral("/knowledge-base")); });
-  tile("providers", "hub", settings::tr(table, "settings.diagnostics.actions.providers", "模型服务"),
-       settings::tr(table, "settings.diagnostics.actions.providers.desc", "检查模型服务商和密钥"),
-       [this] { goToLocation(this, QStringLiteral("/settings/model-providers")); });
-  tile("tasks", "task_alt", settings::tr(table, "settings.diagnostics.actions.tasks", "任务"),
-       settings::tr(table, "settings.diagnostics.actions.tasks.desc", "在任务监控的终端视图中查看运行输出"),
-       [this] { goToLocation(this, QStringLiteral("/task-monitor?view=terminal")); });
-  return card;
+  if (failure_ != nullptr) failure_->setVisible(hasError);
+  if (loading_ != nullptr) loading_->setVisible(!hasData && !hasError);
 }
 
 void NodeAgentDiagnosticsPage::copyDiagnosticCode(const QString& code) {

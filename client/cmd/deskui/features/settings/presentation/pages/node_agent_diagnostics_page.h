@@ -20,6 +20,8 @@ class QVBoxLayout;
 namespace features::settings {
 
 class BusySpinner;
+class DiagnosticActionHub;
+class DiagnosticSnapshotCard;
 class SettingsSwitchRow;
 
 // A label over two fifths of the width and the selectable value over three fifths.
@@ -74,11 +76,14 @@ class NodeAgentDiagnosticsPage final : public SettingsPageFrame {
   void updatePage() override;
 
  private:
-  QWidget* snapshotCard(const NodeAgentDiagnosticSnapshot& snapshot, const TextTable& table);
-  QWidget* actionHub(const NodeAgentDiagnosticSnapshot& snapshot, const TextTable& table);
-
   QLabel* description_ = nullptr;
   QVBoxLayout* checkArea_ = nullptr;
+  // The parts the check area shows, one at a time (the snapshot with its actions together).
+  QWidget* loading_ = nullptr;
+  QLabel* loadingText_ = nullptr;
+  QWidget* failure_ = nullptr;
+  DiagnosticSnapshotCard* snapshot_ = nullptr;
+  DiagnosticActionHub* hub_ = nullptr;
   QPushButton* runCheck_ = nullptr;
   DiagnosticBundleCard* bundle_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/settings_dialog_parts.h"
@@ -60,10 +61,18 @@ PluginNoticesCard::PluginNoticesCard(QWidget* parent) : ConsumerWidget(parent) {
   core::theme::setTextRole(description_, core::theme::TextRole::bodyMedium);
   column->addWidget(description_);
   column->addSpacing(12);
+  state_ = new QLabel(card);
+  state_->setObjectName(QStringLiteral("plugin_notices_state"));
+  state_->setWordWrap(true);
+  state_->hide();
+  column->addWidget(state_);
   list_ = new QVBoxLayout;
   list_->setSpacing(0);
   column->addLayout(list_);
+  rows_ = std::make_unique<core::widgets::KeyedRowList<PluginNoticeRow>>(list_);
 }
+
+PluginNoticesCard::~PluginNoticesCard() = default;
 
 void PluginNoticesCard::setNotices(QList<InstalledPluginNoticeBundleView> bundles, bool unavailable) {
   bundles_ = std::move(bundles);
@@ -71,56 +80,85 @@ void PluginNoticesCard::setNotices(QList<InstalledPluginNoticeBundleView> bundle
   scheduleUpdate();
 }
 
+// One bundle: a divider above all but the first, and the tile with its open button.
+class PluginNoticeRow final : public QWidget {
+ public:
+  explicit PluginNoticeRow(QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    divider_ = makeDivider(this);
+    column->addWidget(divider_);
+    tile_ = new SettingsTile(QStringLiteral("verified_user"), TileTone::primary, false, this);
+    tile_->layout()->setContentsMargins(0, 8, 0, 8);
+    column->addWidget(tile_);
+    open_ = new QPushButton(tile_);
+    core::theme::setVariant(open_, "variant", "text");
+    tile_->parts().setTrailing(open_);
+    connect(open_, &QPushButton::clicked, this, [this] {
+      if (onOpen_) {
+        auto onOpen = onOpen_;
+        onOpen();
+      }
+    });
+  }
+
+  void show(const TextTable& table, const InstalledPluginNoticeBundleView& bundle, bool first,
+            std::function<void()> onOpen) {
+    divider_->setVisible(!first);
+    const QString name = bundle.id.toUpper();
+    tile_->parts().setTitle(name);
+    tile_->parts().setSubtitle(settings::tr(table, "settings.license.plugin_notices.bundle_summary", "审核主体 {subject} · {count} 份文档",
+                                            {{QStringLiteral("subject"), shortNoticeSubject(bundle.subjectSha256)},
+                                             {QStringLiteral("count"), static_cast<int>(bundle.documents.size())}}));
+    open_->setText(settings::tr(table, "settings.license.plugin_notices.open", "查看通知"));
+    open_->setAccessibleDescription(name);
+    core::debug::applyDebugKey(open_, core::debug::MCPDebugKeys::pluginNoticeOpen(bundle.id, bundle.subjectSha256));
+    open_->setVisible(static_cast<bool>(onOpen));
+    onOpen_ = std::move(onOpen);
+  }
+
+ private:
+  QWidget* divider_ = nullptr;
+  SettingsTile* tile_ = nullptr;
+  QPushButton* open_ = nullptr;
+  std::function<void()> onOpen_;
+};
+
 void PluginNoticesCard::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   title_->setText(settings::tr(table, "settings.license.plugin_notices.title", "第三方许可证通知"));
   description_->setText(settings::tr(table, "settings.license.plugin_notices.description",
                                      "这里展示随已安装插件 Runtime 一同验证和留存的通知。"));
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
+  const bool none = unavailable_ || bundles_.isEmpty();
+  state_->setVisible(none);
+  if (none) {
+    state_->setText(unavailable_ ? settings::tr(table, "settings.license.plugin_notices.unavailable",
+                                                "暂时无法核验本机第三方许可证通知。")
+                                 : settings::tr(table, "settings.license.plugin_notices.empty",
+                                                "当前没有已安装的第三方许可证通知。"));
+    const char* tone = unavailable_ ? "error" : "variant";
+    if (state_->property("tone").toString() != QLatin1String(tone)) {
+      core::theme::setVariant(state_, "tone", tone);
     }
-    delete item;
   }
+  const QList<InstalledPluginNoticeBundleView> shown = none ? QList<InstalledPluginNoticeBundleView>() : bundles_;
   auto* parent = title_->parentWidget();
-  if (unavailable_ || bundles_.isEmpty()) {
-    auto* line = new QLabel(unavailable_ ? settings::tr(table, "settings.license.plugin_notices.unavailable",
-                                                        "暂时无法核验本机第三方许可证通知。")
-                                         : settings::tr(table, "settings.license.plugin_notices.empty",
-                                                        "当前没有已安装的第三方许可证通知。"),
-                            parent);
-    line->setObjectName(QStringLiteral("plugin_notices_state"));
-    line->setWordWrap(true);
-    line->setProperty("tone", unavailable_ ? QStringLiteral("error") : QStringLiteral("variant"));
-    list_->addWidget(line);
-    return;
-  }
-  for (int i = 0; i < bundles_.size(); ++i) {
-    const auto& bundle = bundles_[i];
-    if (i > 0) {
-      list_->addWidget(makeDivider(parent));
-    }
-    auto* tile = new SettingsTile(QStringLiteral("verified_user"), TileTone::primary, false, parent);
-    tile->layout()->setContentsMargins(0, 8, 0, 8);
-    tile->parts().setTitle(bundle.id.toUpper());
-    tile->parts().setSubtitle(settings::tr(table, "settings.license.plugin_notices.bundle_summary", "审核主体 {subject} · {count} 份文档",
-                                           {{QStringLiteral("subject"), shortNoticeSubject(bundle.subjectSha256)},
-                                            {QStringLiteral("count"), static_cast<int>(bundle.documents.size())}}));
-    if (const auto document = primaryNoticeDocument(bundle)) {
-      auto* open = new QPushButton(settings::tr(table, "settings.license.plugin_notices.open", "查看通知"), tile);
-      core::theme::setVariant(open, "variant", "text");
-      open->setAccessibleDescription(bundle.id.toUpper());
-      core::debug::applyDebugKey(open, core::debug::MCPDebugKeys::pluginNoticeOpen(bundle.id, bundle.subjectSha256));
-      connect(open, &QPushButton::clicked, this, [this, bundle, document = *document] {
-        if (open_) {
-          open_(bundle, document);
+  rows_->sync(
+      shown, [](const InstalledPluginNoticeBundleView& b) { return b.id + QLatin1Char('\x1f') + b.subjectSha256; },
+      [parent](const InstalledPluginNoticeBundleView&) { return new PluginNoticeRow(parent); },
+      [&, first = true](PluginNoticeRow& row, const InstalledPluginNoticeBundleView& bundle) mutable {
+        std::function<void()> onOpen;
+        if (const auto document = primaryNoticeDocument(bundle)) {
+          onOpen = [this, bundle, document = *document] {
+            if (open_) {
+              open_(bundle, document);
+            }
+          };
         }
+        row.show(table, bundle, first, std::move(onOpen));
+        first = false;
       });
-      tile->parts().setTrailing(open);
-    }
-    list_->addWidget(tile);
-  }
 }
 
 QCoro::Task<> openPluginNotice(QWidget* host, InstalledPluginNoticeBundleView bundle,

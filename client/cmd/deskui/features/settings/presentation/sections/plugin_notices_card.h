@@ -10,11 +10,19 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QVBoxLayout;
 
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
+
 namespace features::settings {
+
+class PluginNoticeRow;
 
 class PluginNoticesCard final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -23,6 +31,7 @@ class PluginNoticesCard final : public core::state::ConsumerWidget {
   using OpenAction = std::function<void(const InstalledPluginNoticeBundleView&, const InstalledPluginNoticeDocumentView&)>;
 
   explicit PluginNoticesCard(QWidget* parent = nullptr);
+  ~PluginNoticesCard() override;
   void setNotices(QList<InstalledPluginNoticeBundleView> bundles, bool unavailable);
   void setOpenAction(OpenAction open) { open_ = std::move(open); }
 
@@ -32,7 +41,9 @@ class PluginNoticesCard final : public core::state::ConsumerWidget {
  private:
   QLabel* title_ = nullptr;
   QLabel* description_ = nullptr;
+  QLabel* state_ = nullptr;
   QVBoxLayout* list_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<PluginNoticeRow>> rows_;
   QList<InstalledPluginNoticeBundleView> bundles_;
   bool unavailable_ = false;
   OpenAction open_;

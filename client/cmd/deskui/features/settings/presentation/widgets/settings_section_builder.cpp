@@ -4,7 +4,9 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/desktop_focus_outline.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"
 
 #include <QComboBox>
@@ -67,13 +69,8 @@ void SettingsSection::addRow(QWidget* row) { rows_->addWidget(row); }
 void SettingsSection::addDivider(int inset) { rows_->addWidget(makeDivider(card_, inset)); }
 
 void SettingsSection::clearRows() {
-  while (QLayoutItem* item = rows_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  // Callers fill the rows again at once: the scroll and focus around the card survive that.
+  core::widgets::rebuildKeepingPlace(rows_, {});
 }
 
 SettingsSwitchRow::SettingsSwitchRow(QWidget* parent) : SettingsTile(QStringLiteral("toggle_on"), TileTone::primary, false, parent) {
@@ -130,7 +127,7 @@ SettingsDropdownRow::SettingsDropdownRow(QWidget* parent)
 void SettingsDropdownRow::setTexts(const QString& title, const QString& subtitle) {
   parts().setTitle(title);
   parts().setSubtitle(subtitle);
-  combo_->setAccessibleName(title);
+  core::widgets::setComboBoxTitle(combo_, title);
   combo_->setAccessibleDescription(subtitle);
 }
 
