@@ -11,6 +11,7 @@
 #include "core/update/client_update_service.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "features/shell/bars/shell_recovery_status.h"
 #include "features/shell/bars/transfer_ticker_widget.h"
@@ -37,31 +38,51 @@ QColor itemColor(const QWidget* w, const QString& role) {
   return toQColor(ThemeContextX::scheme(w).primary);
 }
 
-// One figure: a small icon and one line of text in the item's colour.
-QWidget* statItemWidget(const SystemStatItem& item, QWidget* parent) {
-  auto* widget = new QWidget(parent);
-  widget->setObjectName(QStringLiteral("status_bar_stat"));
-  // A figure reads as one text: "CPU 12%".
-  core::widgets::setAccessibleRole(widget, QAccessible::StaticText);
-  widget->setAccessibleName(item.text);
-  auto* row = new QHBoxLayout(widget);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(4);
-  auto* icon = new QLabel(widget);
-  icon->setFixedSize(14, 14);
-  core::theme::MaterialIcons::setOn(icon, item.icon, 14, itemColor(parent, item.colorRole));
-  auto* text = new core::widgets::ElidedText(item.text, widget);
-  text->setTextRole(core::theme::TextRole::labelSmall);
-  text->setMaxLines(1);
-  const QString role = item.colorRole;
-  text->setColorOf([role](const QWidget* w) { return itemColor(w, role); });
-  row->addWidget(icon);
-  row->addWidget(text, 1);
-  widget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  return widget;
-}
-
 }  // namespace
+
+// One figure: a small icon and one line of text in the item's colour.
+class StatusBarStat final : public QWidget {
+ public:
+  explicit StatusBarStat(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("status_bar_stat"));
+    // A figure reads as one text: "CPU 12%".
+    core::widgets::setAccessibleRole(this, QAccessible::StaticText);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    icon_ = new QLabel(this);
+    icon_->setFixedSize(14, 14);
+    core::theme::onThemeChange(icon_, [this] { paintIcon(); });
+    text_ = new core::widgets::ElidedText(QString(), this);
+    text_->setTextRole(core::theme::TextRole::labelSmall);
+    text_->setMaxLines(1);
+    text_->setColorOf([this](const QWidget* w) { return itemColor(w, item_.colorRole); });
+    row->addWidget(icon_);
+    row->addWidget(text_, 1);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+
+  void show(const SystemStatItem& item) {
+    if (item == item_) return;
+    const bool recolour = item.icon != item_.icon || item.colorRole != item_.colorRole;
+    item_ = item;
+    setAccessibleName(item.text);
+    text_->setText(item.text);
+    if (recolour) {
+      paintIcon();
+      text_->update();
+    }
+  }
+
+ private:
+  void paintIcon() {
+    if (!item_.icon.isEmpty()) core::theme::MaterialIcons::setOn(icon_, item_.icon, 14, itemColor(this, item_.colorRole));
+  }
+
+  SystemStatItem item_;
+  QLabel* icon_ = nullptr;
+  core::widgets::ElidedText* text_ = nullptr;
+};
 
 StatusBarLayout statusBarLayoutFor(int innerWidth) {
   return StatusBarLayout{.compact = innerWidth < 600,
@@ -163,6 +184,8 @@ void AppStatusBar::setupRow() {
   statsRow_ = new QHBoxLayout(stats_);
   statsRow_->setContentsMargins(0, 0, 0, 0);
   statsRow_->setSpacing(16);
+  statItems_ = std::make_unique<core::widgets::KeyedRowList<StatusBarStat>>(statsRow_);
+  statsRow_->addStretch(0);
   row_->addWidget(stats_, 3);
 
   tickerGap_ = new QWidget(this);
@@ -202,18 +225,17 @@ void AppStatusBar::updateView() {
 }
 
 void AppStatusBar::showItems() {
-  while (auto* item = statsRow_->takeAt(0)) {
-    if (auto* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
-  for (const auto& item : items_) {
-    statsRow_->addWidget(statItemWidget(item, stats_), 1);
-  }
-  statsRow_->addStretch(0);
+  // A figure keeps its widget while the stream ticks; its icon names which figure it is.
+  statItems_->sync(
+      items_, [](const SystemStatItem& item) { return item.icon; },
+      [this](const SystemStatItem&) { return new StatusBarStat(stats_); },
+      [this](StatusBarStat& stat, const SystemStatItem& item) {
+        stat.show(item);
+        statsRow_->setStretchFactor(&stat, 1);
+      });
 }
+
+AppStatusBar::~AppStatusBar() = default;
 
 void AppStatusBar::resizeEvent(QResizeEvent* event) {
   ConsumerWidget::resizeEvent(event);

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QHBoxLayout;
@@ -20,11 +21,14 @@ class Router;
 }
 namespace core::widgets {
 class ElidedText;
+template <class Row>
+class KeyedRowList;
 }
 
 namespace features::shell {
 
 class ShellRecoveryStatus;
+class StatusBarStat;
 class TransferTicker;
 
 // How the bar lays itself out at its inner width.
@@ -60,6 +64,7 @@ class AppStatusBar final : public core::state::ConsumerWidget {
   static constexpr int kHeight = 32;
 
   explicit AppStatusBar(core::router::Router* router = nullptr, QWidget* parent = nullptr);
+  ~AppStatusBar() override;
 
   [[nodiscard]] const StatusBarLayout& currentLayout() const { return layout_; }
   [[nodiscard]] ShellRecoveryStatus* recoveryStatus() const { return recovery_; }
@@ -86,6 +91,7 @@ class AppStatusBar final : public core::state::ConsumerWidget {
   QWidget* separator_ = nullptr;
   QWidget* stats_ = nullptr;
   QHBoxLayout* statsRow_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<StatusBarStat>> statItems_;
   QWidget* tickerGap_ = nullptr;
   TransferTicker* ticker_ = nullptr;
   QWidget* versionGap_ = nullptr;

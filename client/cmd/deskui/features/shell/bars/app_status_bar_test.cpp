@@ -4,6 +4,8 @@
 #include "features/shell/bars/bars_test_support.h"
 #include "features/shell/bars/transfer_ticker_widget.h"
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -132,6 +134,31 @@ TEST_F(AppStatusBarTest, FiguresFollowTheStreamAndTheTickerAppearsAtNineHundred)
   bar->resize(900 + 24, AppStatusBar::kHeight);
   core::async::drainEvents();
   EXPECT_TRUE(bar->ticker()->isVisible());
+}
+
+// A tick of the stream sets the figures' texts on the same widgets; a wider bar adds figures
+// after them.
+TEST_F(AppStatusBarTest, FiguresAreUpdatedOnTheSameWidgets) {
+  auto* bar = mount(899);
+  const auto stats = [bar] {
+    QList<QPointer<QWidget>> out;
+    for (auto* w : bar->findChildren<QWidget*>(QStringLiteral("status_bar_stat"))) {
+      if (w->isVisibleTo(bar)) out.append(w);
+    }
+    return out;
+  };
+  const auto before = stats();
+  ASSERT_EQ(before.size(), 2);
+  systemInfo.add(snapshot());
+  core::async::drainEvents();
+  EXPECT_EQ(stats(), before);
+  EXPECT_EQ(before[0]->accessibleName(), "CPU 100%");
+  bar->resize(1200 + 24, AppStatusBar::kHeight);
+  core::async::drainEvents();
+  const auto wider = stats();
+  ASSERT_EQ(wider.size(), 4);
+  EXPECT_EQ(wider.mid(0, 2), before);
+  EXPECT_EQ(wider[3]->accessibleName(), QString::fromUtf8("插件 2/5"));
 }
 
 }  // namespace
