@@ -13,9 +13,16 @@
 #include "features/video_tools/testing/video_page_fixtures.h"
 #include "testing/render_gallery.h"
 
+#include "core/theme/app_style.h"
 #include "core/widgets/tool_catalog.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QDropEvent>
@@ -356,6 +363,104 @@ TEST_F(VideoPagesTest, TheHubSearchFiltersByDisplayedTextsOnly) {
   hub->searchField()->field()->setText(QStringLiteral("视频编辑"));
   deskui_testing::runEvents(4);
   EXPECT_EQ(visibleCards(), 10);  // the whole editing section
+}
+
+TEST_F(VideoPagesTest, EditingAPageKeepsItsControlsTheFocusAndTheScroll) {
+  window.resize(700, 420);  // one scrolling column
+  auto* split = mount<VideoSplitPage>();
+  ASSERT_TRUE(core::async::blockingWait(split->selectFile(input)));
+  deskui_testing::runEvents(4);
+  auto* scroll = split->findChild<QScrollArea*>(QStringLiteral("video_tool_main_scroll"));
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 40);
+  QPointer<QSlider> slider = split->findChild<QSlider*>(QStringLiteral("video_split_count_slider"));
+  QPointer<QWidget> preview = split->findChild<QWidget*>(QStringLiteral("video_split_preview"));
+  ASSERT_TRUE(slider && preview);
+  slider->setFocus();
+  scroll->verticalScrollBar()->setValue(40);
+  QPushButton* fiveParts = nullptr;
+  for (auto* chip : slider->parentWidget()->findChildren<QPushButton*>()) {
+    if (chip->text().contains(QLatin1Char('5'))) fiveParts = chip;
+  }
+  ASSERT_NE(fiveParts, nullptr);
+  fiveParts->click();
+  slider->setValue(7);
+  deskui_testing::runEvents(4);
+  ASSERT_TRUE(slider);
+  EXPECT_TRUE(slider->hasFocus());
+  EXPECT_EQ(split->estimatedSegments(), 7);
+  EXPECT_FALSE(fiveParts->isChecked());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 40);
+  // A new mode makes its own parameters; the mode tiles, the preview and the scroll stay.
+  QPointer<QPushButton> custom = split->findChild<QPushButton*>(QStringLiteral("video_split_mode_custom"));
+  custom->setFocus();
+  custom->click();
+  deskui_testing::runEvents(4);
+  EXPECT_TRUE(custom && custom->hasFocus() && custom->isChecked());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(slider);
+  QPointer<QPushButton> add = split->findChild<QPushButton*>(QStringLiteral("video_split_add_point"));
+  ASSERT_TRUE(add);
+  add->setFocus();
+  add->click();
+  deskui_testing::runEvents(4);
+  EXPECT_TRUE(add && add->hasFocus());
+  EXPECT_EQ(split->splitPoints().size(), 1);
+  EXPECT_TRUE(split->findChild<QPushButton*>(QStringLiteral("video_split_clear_points"))->isVisibleTo(split));
+  EXPECT_TRUE(preview);
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 40);
+  split->deleteLater();
+  deskui_testing::runEvents(2);
+
+  auto* watermark = mount<VideoWatermarkPage>(QStringLiteral("text"));
+  ASSERT_TRUE(core::async::blockingWait(watermark->selectVideo(input)));
+  deskui_testing::runEvents(4);
+  QPointer<QLineEdit> field = watermark->findChild<QLineEdit*>(QStringLiteral("video_watermark_text"));
+  QPointer<QWidget> box = watermark->findChild<QWidget*>(QStringLiteral("video_watermark_preview_box"));
+  ASSERT_TRUE(field && box);
+  field->setFocus();
+  QTest::keyClicks(field, QStringLiteral("ab"));
+  deskui_testing::runEvents(4);
+  EXPECT_TRUE(field && field->hasFocus());
+  EXPECT_TRUE(field->text().endsWith(QStringLiteral("ab")));
+  EXPECT_EQ(watermark->text(), field->text());
+  QPointer<QPushButton> imageTab = watermark->findChild<QPushButton*>(QStringLiteral("video_watermark_type_image"));
+  imageTab->setFocus();
+  imageTab->click();
+  deskui_testing::runEvents(4);
+  EXPECT_TRUE(imageTab && imageTab->hasFocus() && imageTab->isChecked());
+  EXPECT_FALSE(watermark->findChild<QPushButton*>(QStringLiteral("video_watermark_type_text"))->isChecked());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(field);  // the text settings made way for the image settings
+  EXPECT_NE(watermark->findChild<QPushButton*>(QStringLiteral("video_watermark_pick_image")), nullptr);
+  EXPECT_TRUE(box);
+}
+
+TEST_F(VideoPagesTest, TheEmptyVideoPickerIsAButtonPressedThroughTheTree) {
+  auto* page = mount<VideoSplitPage>();
+  auto* picker = page->findChild<QWidget*>(QStringLiteral("video_full_pick_file"));
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(picker->focusPolicy() & Qt::TabFocus);
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(picker);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::Button);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  dialogs->openAnswers.push_back({input});
+  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  deskui_testing::runEvents(6);
+  EXPECT_FALSE(dialogs->askedExtensions.isEmpty());
+  EXPECT_EQ(page->inputPath(), input);
+}
+
+TEST_F(VideoPagesTest, ANewThemeKeepsTheHubsCards) {
+  auto* hub = mount<VideoToolsFullPage>(std::function<void(const QString&)>{});
+  QPointer<QWidget> card = hub->findChild<QWidget*>(QStringLiteral("video_full_tool_compress"));
+  ASSERT_TRUE(card);
+  card->setFocus();
+  core::theme::notifyThemeChanged(hub);
+  deskui_testing::runEvents(4);
+  EXPECT_TRUE(card && card->hasFocus());
+  EXPECT_EQ(hub->findChildren<core::widgets::ToolCard*>().size(), 35);
 }
 
 }  // namespace

@@ -102,7 +102,9 @@ void VideoFileSelector::buildEmpty() {
   const QString hint = options_.hint.isEmpty() ? videoText(this, "video_tools.file_selector.supported_video_formats",
                                                            "Supports MP4, AVI, MKV and more")
                                                : options_.hint;
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  core::widgets::setAccessiblePress(this, [this] {
+    if (options_.onPick) options_.onPick();
+  });
   setAccessibleName(title);
   setAccessibleDescription(hint);
   auto* column = new QVBoxLayout(this);
@@ -148,29 +150,13 @@ void VideoFileSelector::buildSelected() {
   rowLayout_->setContentsMargins(0, 0, 0, 0);
   rowLayout_->setSpacing(10);
   column->addWidget(infoRow_);
-  button_ = new QPushButton(videoText(this, "video_tools.file_selector.reselect", "Reselect"), this);
-  button_->setObjectName(QStringLiteral("video_full_reselect"));
-  button_->setAutoDefault(false);
-  core::theme::setVariant(button_, "variant", "text");
-  followVideoTheme(button_, [this] {
-    button_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("refresh"),
-                                                      toQColor(ThemeContextX::scheme(button_).primary), 18));
-  });
-  connect(button_, &QPushButton::clicked, this, [this] {
-    if (options_.onPick) options_.onPick();
-  });
-  arrangeSelected();
-}
-
-void VideoFileSelector::arrangeSelected() {
-  const bool compact = core::layout::AppBoxConstraintsX::isCompact(width() > 0 ? width() : 800);
-  if (rowLayout_->count() > 0 && compact == compact_) return;
-  compact_ = compact;
-  while (QLayoutItem* item = rowLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget(); w != nullptr && w != button_) w->deleteLater();
-    delete item;
-  }
-  auto* texts = new QWidget(infoRow_);
+  // The icon and the texts stand in one row of their own: a narrow width only puts the button
+  // under them, so the row's controls stay the same widgets.
+  auto* top = new QWidget(infoRow_);
+  topRow_ = new QHBoxLayout(top);
+  topRow_->setContentsMargins(0, 0, 0, 0);
+  topRow_->setSpacing(10);
+  auto* texts = new QWidget(top);
   auto* textColumn = new QVBoxLayout(texts);
   textColumn->setContentsMargins(0, 0, 0, 0);
   textColumn->setSpacing(2);
@@ -188,27 +174,37 @@ void VideoFileSelector::arrangeSelected() {
     sub->setColorOf(videoMutedColor);
     textColumn->addWidget(sub);
   }
-  auto* icon = videoIconLabel(infoRow_, QStringLiteral("movie"), 28, [](const QWidget* w) {
+  icon_ = videoIconLabel(top, QStringLiteral("movie"), 28, [](const QWidget* w) {
     return videoAccentColor(w, VideoAccent::primary);
   });
-  rowLayout_->setDirection(QBoxLayout::LeftToRight);
-  if (compact) {
-    auto* top = new QWidget(infoRow_);
-    auto* topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(0, 0, 0, 0);
-    topRow->setSpacing(10);
-    icon->setParent(top);
-    texts->setParent(top);
-    topRow->addWidget(icon, 0, Qt::AlignTop);
-    topRow->addWidget(texts, 1);
-    rowLayout_->setDirection(QBoxLayout::TopToBottom);
-    rowLayout_->addWidget(top);
-    rowLayout_->addWidget(button_, 0, Qt::AlignRight);
-  } else {
-    rowLayout_->addWidget(icon, 0, Qt::AlignVCenter);
-    rowLayout_->addWidget(texts, 1);
-    rowLayout_->addWidget(button_, 0, Qt::AlignVCenter);
-  }
+  topRow_->addWidget(icon_, 0, Qt::AlignVCenter);
+  topRow_->addWidget(texts, 1);
+  top_ = top;
+  button_ = new QPushButton(videoText(this, "video_tools.file_selector.reselect", "Reselect"), infoRow_);
+  button_->setObjectName(QStringLiteral("video_full_reselect"));
+  button_->setAutoDefault(false);
+  core::theme::setVariant(button_, "variant", "text");
+  followVideoTheme(button_, [this] {
+    button_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("refresh"),
+                                                      toQColor(ThemeContextX::scheme(button_).primary), 18));
+  });
+  connect(button_, &QPushButton::clicked, this, [this] {
+    if (options_.onPick) options_.onPick();
+  });
+  rowLayout_->addWidget(top_, 1);
+  rowLayout_->addWidget(button_, 0, Qt::AlignVCenter);
+  compact_ = false;
+  arrangeSelected();
+}
+
+void VideoFileSelector::arrangeSelected() {
+  const bool compact = core::layout::AppBoxConstraintsX::isCompact(width() > 0 ? width() : 800);
+  if (compact == compact_) return;
+  compact_ = compact;
+  rowLayout_->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  rowLayout_->setStretchFactor(top_, compact ? 0 : 1);
+  rowLayout_->setAlignment(button_, compact ? Qt::AlignRight : Qt::AlignVCenter);
+  topRow_->setAlignment(icon_, compact ? Qt::AlignTop : Qt::AlignVCenter);
 }
 
 void VideoFileSelector::resizeEvent(QResizeEvent* event) {

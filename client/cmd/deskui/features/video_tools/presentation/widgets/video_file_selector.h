@@ -49,6 +49,9 @@ class VideoFileSelector final : public QFrame {
   QWidget* preview_ = nullptr;
   QWidget* infoRow_ = nullptr;
   class QBoxLayout* rowLayout_ = nullptr;
+  class QHBoxLayout* topRow_ = nullptr;
+  QWidget* top_ = nullptr;
+  QWidget* icon_ = nullptr;
   bool compact_ = false;
 };
 

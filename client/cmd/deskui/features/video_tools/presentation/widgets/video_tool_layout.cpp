@@ -8,6 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keep_place.h"
 #include "features/video_tools/presentation/widgets/focus.h"
 #include "features/video_tools/presentation/widgets/processing_widgets.h"
 #include "features/video_tools/presentation/widgets/video_tool_style.h"
@@ -222,25 +223,29 @@ void VideoToolLayout::arrange(int bodyWidth, bool force) {
   // The bottom bar stays under the body; beside a side panel it stands under the panel only.
   bottomBar_->layout()->setContentsMargins(side ? bodyWidth - panel + 16 : 16, 12, 16, 16);
   if (arranged_ && !force && side == sidePanel_) return;
+  const bool first = !arranged_;
   arranged_ = true;
   sidePanel_ = side;
-  const auto take = [](QVBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) delete item;
-  };
-  take(leftColumn_);
-  take(rightInner_);
-  leftColumn_->addWidget(description_);
-  leftColumn_->addWidget(previewHost_);
-  leftColumn_->addWidget(infoHost_);
-  if (side) {
-    rightInner_->addWidget(settingsHost_);
+  if (first) {
+    leftColumn_->addWidget(description_);
+    leftColumn_->addWidget(previewHost_);
+    leftColumn_->addWidget(infoHost_);
+    leftColumn_->addStretch(1);
     rightInner_->addStretch(1);
+  }
+  // Moving the settings between the columns hides them for a moment; the focus and the scroll
+  // positions come back afterwards.
+  const core::widgets::KeptPlace keep(content_);
+  if (side) {
+    leftColumn_->removeWidget(settingsHost_);
+    if (rightInner_->indexOf(settingsHost_) < 0) rightInner_->insertWidget(0, settingsHost_);
     rightColumn_->show();
   } else {
-    leftColumn_->addWidget(settingsHost_);
+    rightInner_->removeWidget(settingsHost_);
+    if (leftColumn_->indexOf(settingsHost_) < 0) leftColumn_->insertWidget(leftColumn_->indexOf(infoHost_) + 1, settingsHost_);
     rightColumn_->hide();
   }
-  leftColumn_->addStretch(1);
+  settingsHost_->show();
   content_->layout()->invalidate();
 }
 
@@ -251,13 +256,15 @@ bool VideoToolLayout::eventFilter(QObject* watched, QEvent* event) {
 
 void VideoToolLayout::replaceChild(QWidget* host, QWidget* child) {
   auto* column = static_cast<QVBoxLayout*>(host->layout());
-  while (QLayoutItem* item = column->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
+  if (child != nullptr && column->indexOf(child) >= 0) return;
+  // A part changes only with the page's structure (a video chosen, a mode): the focus and the
+  // scroll positions survive it.
+  const core::widgets::KeptPlace keep(host);
+  for (QWidget* old : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    column->removeWidget(old);
+    old->hide();
+    old->setParent(nullptr);  // gone for lookups at once
+    old->deleteLater();
   }
   if (child != nullptr) {
     child->setParent(host);

@@ -5,6 +5,7 @@
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/tool_catalog.h"
 #include "features/video_tools/presentation/pages/full/video_tools_catalog.h"
 
@@ -70,46 +71,82 @@ VideoToolsFullPage::VideoToolsFullPage(std::function<void(const QString&)> navig
   scheduleUpdate();
 }
 
+QString VideoToolsFullPage::text(const char* key, const char* fallback) const {
+  return core::i18n::tr(this, QString::fromLatin1(key), QString::fromUtf8(fallback));
+}
+
+QString VideoToolsFullPage::badgeText(VideoToolBadge badge) const {
+  if (badge == VideoToolBadge::full) return text("video_tools.full.badge_full", "Full");
+  if (badge == VideoToolBadge::fullChinese) return text("video_tools.full.badge_full", "完整版");
+  return {};
+}
+
 void VideoToolsFullPage::buildSections() {
-  const auto tx = [this](const char* key, const char* fallback) {
-    return core::i18n::tr(this, QString::fromLatin1(key), QString::fromUtf8(fallback));
-  };
-  title_->setText(tx("video_tools.full.title", "Video Tools"));
-  const QString hint = tx("video_tools.search_hint", "Search video tools");
+  const QString hint = text("video_tools.search_hint", "Search video tools");
+  title_->setText(text("video_tools.full.title", "Video Tools"));
   search_->field()->setPlaceholderText(hint);
   search_->field()->setAccessibleName(hint);
   for (QAction* action : search_->field()->actions()) action->setText(hint);
-  while (QLayoutItem* item = sections_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
+  if (!views_.isEmpty()) {
+    // A card draws its corner badge as made; a badge of another wording needs new cards.
+    bool badgesKept = true;
+    for (const Card& card : cards_) badgesKept = badgesKept && card.badge == badgeText(card.kind);
+    if (badgesKept) {
+      retextSections();
+      return;
     }
-    delete item;
+    core::widgets::rebuildKeepingPlace(sections_, [this] { makeSections(); });
+    return;
   }
+  makeSections();
+}
+
+void VideoToolsFullPage::makeSections() {
+  cards_.clear();
+  views_.clear();
   const auto& catalog = videoToolCatalog();
   for (qsizetype i = 0; i < catalog.size(); ++i) {
     const auto& section = catalog[i];
     if (i > 0) sections_->addSpacing(32);  // stays when the section before it is hidden
     QList<QWidget*> cards;
     for (const auto& card : section.cards) {
-      QString badge;
-      if (card.badge == VideoToolBadge::full) badge = tx("video_tools.full.badge_full", "Full");
-      if (card.badge == VideoToolBadge::fullChinese) badge = tx("video_tools.full.badge_full", "完整版");
+      const QString badge = badgeText(card.badge);
       const QString id = card.id;
-      auto* tool = new core::widgets::ToolCard(card.icon, tx(card.titleKey, card.titleFallback),
-                                               tx(card.descriptionKey, card.descriptionFallback),
+      auto* tool = new core::widgets::ToolCard(card.icon, text(card.titleKey, card.titleFallback),
+                                               text(card.descriptionKey, card.descriptionFallback),
                                                [this, id] { openTool(id); }, badge, 180);
       tool->setObjectName(core::debug::MCPDebugKeys::videoFullTool(card.id));
-      // The corner badge is heard with the description.
-      if (!badge.isEmpty()) tool->setAccessibleDescription(tx(card.descriptionKey, card.descriptionFallback) + QStringLiteral(" · ") + badge);
+      cards_.append({tool, &card, card.badge, badge});
+      describeCard(cards_.last());
       cards.append(tool);
     }
-    auto* view = new core::widgets::ToolSection(tx(section.titleKey, section.titleFallback), section.icon,
+    auto* view = new core::widgets::ToolSection(text(section.titleKey, section.titleFallback), section.icon,
                                                 static_cast<core::theme::Argb>(videoAccentColor(this, section.accent).rgba()),
                                                 cards, scope_);
     view->setObjectName(QStringLiteral("video_tools_section_") + QString::number(i + 1));
+    views_.append(view);
     sections_->addWidget(view);
+  }
+}
+
+void VideoToolsFullPage::describeCard(const Card& card) const {
+  // The corner badge is heard with the description.
+  if (!card.badge.isEmpty()) {
+    card.view->setAccessibleDescription(text(card.entry->descriptionKey, card.entry->descriptionFallback) +
+                                        QStringLiteral(" · ") + card.badge);
+  }
+}
+
+void VideoToolsFullPage::retextSections() {
+  for (const Card& card : cards_) {
+    card.view->setTexts(text(card.entry->titleKey, card.entry->titleFallback),
+                        text(card.entry->descriptionKey, card.entry->descriptionFallback));
+    describeCard(card);
+  }
+  const auto& catalog = videoToolCatalog();
+  for (qsizetype i = 0; i < views_.size() && i < catalog.size(); ++i) {
+    views_[i]->setTitle(text(catalog[i].titleKey, catalog[i].titleFallback));
+    views_[i]->setAccent(static_cast<core::theme::Argb>(videoAccentColor(this, catalog[i].accent).rgba()));
   }
 }
 

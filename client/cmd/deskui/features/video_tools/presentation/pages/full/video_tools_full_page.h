@@ -6,7 +6,10 @@
 
 #include "core/state/consumer.h"
 #include "core/state/state.h"
+#include "features/video_tools/presentation/pages/full/video_tools_catalog.h"
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -15,6 +18,8 @@ class QLabel;
 class QVBoxLayout;
 
 namespace core::widgets {
+class ToolCard;
+class ToolSection;
 class ToolCatalogSearchField;
 class ToolCatalogSearchScope;
 }  // namespace core::widgets
@@ -40,13 +45,27 @@ class VideoToolsFullPage final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
+  // Cards and sections are made once; a new language or theme sets their texts and colours.
+  struct Card {
+    core::widgets::ToolCard* view = nullptr;
+    const VideoToolCardEntry* entry = nullptr;
+    VideoToolBadge kind = VideoToolBadge::none;
+    QString badge;
+  };
   void buildSections();
+  void makeSections();
+  void retextSections();
+  void describeCard(const Card& card) const;
+  [[nodiscard]] QString text(const char* key, const char* fallback) const;
+  [[nodiscard]] QString badgeText(VideoToolBadge badge) const;
 
   std::function<void(const QString&)> navigate_;
   QLabel* title_ = nullptr;
   core::widgets::ToolCatalogSearchScope* scope_ = nullptr;
   core::widgets::ToolCatalogSearchField* search_ = nullptr;
   QVBoxLayout* sections_ = nullptr;
+  QList<Card> cards_;
+  QList<core::widgets::ToolSection*> views_;
 };
 
 }  // namespace features::video_tools

@@ -3,6 +3,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/video_tools/domain/video_output_paths.h"
 #include "features/video_tools/domain/video_split_segments.h"
@@ -18,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -39,6 +41,11 @@ const QColor kSplitBlockColors[] = {QColor(0x21, 0x96, 0xF3), QColor(0x4C, 0xAF,
 class SplitBlocks final : public QWidget {
  public:
   SplitBlocks(int count, QWidget* parent) : QWidget(parent), count_(std::clamp(count, 1, 10)) { setFixedHeight(40); }
+  void setCount(int count) {
+    if (std::clamp(count, 1, 10) == count_) return;
+    count_ = std::clamp(count, 1, 10);
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -69,6 +76,11 @@ class SplitPointStrip final : public QWidget {
     core::widgets::setAccessibleRole(this, QAccessible::Graphic);
     setFixedHeight(60);
     setObjectName(QStringLiteral("video_split_points"));
+  }
+  void setFractions(QList<double> fractions) {
+    if (fractions == fractions_) return;
+    fractions_ = std::move(fractions);
+    update();
   }
 
  protected:
@@ -166,24 +178,49 @@ QCoro::Task<bool> VideoSplitPage::selectFile(QString path) {
 
 void VideoSplitPage::setMode(const QString& mode) {
   mode_ = mode;
-  rebuild();
+  for (QPushButton* tile : modeTiles_) tile->setChecked(tile->property("splitMode").toString() == mode_);
+  // The parameters of a mode are other controls: only they are made again.
+  if (paramsColumn_ != nullptr) core::widgets::rebuildKeepingPlace(paramsColumn_, [this] { rebuildParams(); });
+  refreshPreview();
+  render();
 }
 
 void VideoSplitPage::setSegmentCount(int count) {
   count_ = count;
-  if (paramTitle_ != nullptr) {
-    paramTitle_->setText(t("video_tools.split.segment_count_value", "Segments: {count}", {{QStringLiteral("count"), count_}}));
-  }
+  showParams();
   refreshPreview();
 }
 
 void VideoSplitPage::setSegmentSeconds(int seconds) {
   segmentSeconds_ = seconds;
-  if (paramTitle_ != nullptr) {
+  showParams();
+  refreshPreview();
+}
+
+void VideoSplitPage::showParams() {
+  if (paramTitle_ != nullptr && mode_ == QLatin1String("count")) {
+    paramTitle_->setText(t("video_tools.split.segment_count_value", "Segments: {count}", {{QStringLiteral("count"), count_}}));
+  } else if (paramTitle_ != nullptr && mode_ == QLatin1String("duration")) {
     paramTitle_->setText(t("video_tools.split.segment_duration_value", "Segment duration: {duration}",
                            {{QStringLiteral("duration"), formatDuration(std::chrono::seconds(segmentSeconds_))}}));
   }
-  refreshPreview();
+  const int value = mode_ == QLatin1String("count") ? count_ : segmentSeconds_;
+  if (paramSlider_ != nullptr) {
+    const QSignalBlocker quiet(paramSlider_);
+    paramSlider_->setValue(std::clamp(value, paramSlider_->minimum(), paramSlider_->maximum()));
+    if (paramTitle_ != nullptr) paramSlider_->setAccessibleName(paramTitle_->text());
+  }
+  for (QPushButton* chip : paramChips_) chip->setChecked(chip->property("splitValue").toInt() == value);
+  if (pointStrip_ != nullptr) {
+    const auto totalMs = std::chrono::duration_cast<std::chrono::milliseconds>(total_).count();
+    QList<double> fractions;
+    for (const auto& p : points_) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(p).count();
+      fractions.append(totalMs == 0 ? 0.0 : std::clamp(static_cast<double>(ms) / static_cast<double>(totalMs), 0.0, 1.0));
+    }
+    static_cast<SplitPointStrip*>(pointStrip_)->setFractions(fractions);
+  }
+  if (clearPoints_ != nullptr) clearPoints_->setVisible(!points_.isEmpty());
 }
 
 void VideoSplitPage::addSplitPoint() {
@@ -191,18 +228,21 @@ void VideoSplitPage::addSplitPoint() {
   if (next >= total_) return;
   points_.append(next);
   std::sort(points_.begin(), points_.end());
-  rebuild();
+  showParams();
+  refreshPreview();
 }
 
 void VideoSplitPage::removeSplitPoint(int index) {
   if (index < 0 || index >= points_.size()) return;
   points_.removeAt(index);
-  rebuild();
+  showParams();
+  refreshPreview();
 }
 
 void VideoSplitPage::clearSplitPoints() {
   points_.clear();
-  rebuild();
+  showParams();
+  refreshPreview();
 }
 
 QCoro::Task<> VideoSplitPage::process() {
@@ -232,6 +272,9 @@ void VideoSplitPage::rebuild() {
                       "Split a long video into shorter segments by count, duration, or custom split points."));
   paramTitle_ = nullptr;
   preview_ = nullptr;
+  previewParts_ = {};
+  paramsColumn_ = nullptr;
+  modeTiles_.clear();
   VideoFileSelectorOptions selector{inputPath_, [this] { pickFile(); },
                                     t("video_tools.split.select_video", "Select a video to split"), videoFormatHint(),
                                     QStringLiteral("movie")};
@@ -273,7 +316,9 @@ void VideoSplitPage::rebuild() {
     tile->setObjectName(QStringLiteral("video_split_mode_") + QString::fromLatin1(m.value));
     tile->setMinimumHeight(44);
     const QString value = QString::fromLatin1(m.value);
+    tile->setProperty("splitMode", value);
     connect(tile, &QPushButton::clicked, this, [this, value] { setMode(value); });
+    modeTiles_.append(tile);
     tiles->addWidget(tile, 1);
   }
   column->addWidget(new SettingsSection(t("video_tools.split.mode", "Split mode"), QStringLiteral("tune"), {modeRow_}));
@@ -294,6 +339,10 @@ void VideoSplitPage::rebuild() {
 
 void VideoSplitPage::rebuildParams() {
   paramTitle_ = nullptr;
+  paramSlider_ = nullptr;
+  paramChips_.clear();
+  pointStrip_ = nullptr;
+  clearPoints_ = nullptr;
   if (mode_ == QLatin1String("count")) {
     paramTitle_ = videoLabel(t("video_tools.split.segment_count_value", "Segments: {count}", {{QStringLiteral("count"), count_}}), params_);
     paramsColumn_->addWidget(paramTitle_);
@@ -303,15 +352,15 @@ void VideoSplitPage::rebuildParams() {
     slider->setValue(count_);
     slider->setAccessibleName(t("video_tools.split.segment_count_value", "Segments: {count}", {{QStringLiteral("count"), count_}}));
     connect(slider, &QSlider::valueChanged, this, [this](int v) { setSegmentCount(v); });
+    paramSlider_ = slider;
     paramsColumn_->addWidget(slider);
     auto* chips = new QWidget(params_);
     auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
     for (const int n : {2, 3, 4, 5, 10}) {
       auto* chip = splitChip(t("video_tools.split.parts_value", "{count} parts", {{QStringLiteral("count"), n}}), n == count_, chips);
-      connect(chip, &QPushButton::clicked, this, [this, n] {
-        count_ = n;
-        rebuild();
-      });
+      chip->setProperty("splitValue", n);
+      connect(chip, &QPushButton::clicked, this, [this, n] { setSegmentCount(n); });
+      paramChips_.append(chip);
       wrap->addWidget(chip);
     }
     paramsColumn_->addWidget(chips);
@@ -328,15 +377,15 @@ void VideoSplitPage::rebuildParams() {
     slider->setValue(std::clamp(segmentSeconds_, 10, maximum));
     slider->setAccessibleName(paramTitle_->text());
     connect(slider, &QSlider::valueChanged, this, [this](int v) { setSegmentSeconds(v); });
+    paramSlider_ = slider;
     paramsColumn_->addWidget(slider);
     auto* chips = new QWidget(params_);
     auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
     for (const int s : {30, 60, 120, 300}) {
       auto* chip = splitChip(formatDuration(seconds(s)), s == segmentSeconds_, chips);
-      connect(chip, &QPushButton::clicked, this, [this, s] {
-        segmentSeconds_ = s;
-        rebuild();
-      });
+      chip->setProperty("splitValue", s);
+      connect(chip, &QPushButton::clicked, this, [this, s] { setSegmentSeconds(s); });
+      paramChips_.append(chip);
       wrap->addWidget(chip);
     }
     paramsColumn_->addWidget(chips);
@@ -355,6 +404,7 @@ void VideoSplitPage::rebuildParams() {
     }
     auto* strip = new SplitPointStrip(fractions, [this](int i) { removeSplitPoint(i); }, params_);
     strip->setAccessibleName(t("video_tools.split.add_points_hint", "Add split points on the timeline"));
+    pointStrip_ = strip;
     paramsColumn_->addWidget(strip);
     auto* buttons = new QHBoxLayout;
     auto* add = new QPushButton(t("video_tools.split.add_point", "Add split point"), params_);
@@ -363,14 +413,14 @@ void VideoSplitPage::rebuildParams() {
     core::theme::setVariant(add, "variant", "tonal");
     connect(add, &QPushButton::clicked, this, [this] { addSplitPoint(); });
     buttons->addWidget(add);
-    if (!points_.isEmpty()) {
-      auto* clear = new QPushButton(t("video_tools.merge.clear", "Clear"), params_);
-      clear->setObjectName(QStringLiteral("video_split_clear_points"));
-      clear->setAutoDefault(false);
-      core::theme::setVariant(clear, "variant", "text");
-      connect(clear, &QPushButton::clicked, this, [this] { clearSplitPoints(); });
-      buttons->addWidget(clear);
-    }
+    auto* clear = new QPushButton(t("video_tools.merge.clear", "Clear"), params_);
+    clear->setObjectName(QStringLiteral("video_split_clear_points"));
+    clear->setAutoDefault(false);
+    core::theme::setVariant(clear, "variant", "text");
+    connect(clear, &QPushButton::clicked, this, [this] { clearSplitPoints(); });
+    clear->setVisible(!points_.isEmpty());
+    clearPoints_ = clear;
+    buttons->addWidget(clear);
     buttons->addStretch(1);
     paramsColumn_->addLayout(buttons);
   }
@@ -378,30 +428,32 @@ void VideoSplitPage::rebuildParams() {
 
 void VideoSplitPage::refreshPreview() {
   if (preview_ == nullptr) return;
-  auto* column = static_cast<QVBoxLayout*>(preview_->layout());
-  while (QLayoutItem* item = column->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
+  if (previewParts_.blocks == nullptr) {
+    auto* column = static_cast<QVBoxLayout*>(preview_->layout());
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(8);
+    auto* title = videoLabel(t("video_tools.split.preview", "Split preview"), preview_);
+    core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
+    column->addWidget(title);
+    previewParts_.segments = videoLabel(QString(), preview_);
+    column->addWidget(previewParts_.segments);
+    previewParts_.blocks = new SplitBlocks(estimatedSegments(), preview_);
+    column->addWidget(previewParts_.blocks);
+    previewParts_.perSegment = videoLabel(QString(), preview_);
+    column->addWidget(previewParts_.perSegment);
+    followVideoTheme(preview_, [this] {
+      preview_->setStyleSheet(QStringLiteral("QFrame#video_split_preview { border: 1px solid %1; border-radius: 12px; }")
+                                  .arg(videoCss(videoAccentColor(preview_, VideoAccent::secondary))));
+    });
   }
-  column->setContentsMargins(14, 12, 14, 12);
-  column->setSpacing(8);
-  auto* title = videoLabel(t("video_tools.split.preview", "Split preview"), preview_);
-  core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
-  column->addWidget(title);
-  column->addWidget(videoLabel(t("video_tools.split.estimated_segments", "Will generate {count} segments",
-                                 {{QStringLiteral("count"), estimatedSegments()}}),
-                               preview_));
-  auto* blocks = new SplitBlocks(estimatedSegments(), preview_);
-  column->addWidget(blocks);
+  previewParts_.segments->setText(t("video_tools.split.estimated_segments", "Will generate {count} segments",
+                                    {{QStringLiteral("count"), estimatedSegments()}}));
+  static_cast<SplitBlocks*>(previewParts_.blocks)->setCount(estimatedSegments());
+  previewParts_.perSegment->setVisible(mode_ != QLatin1String("custom"));
   if (mode_ != QLatin1String("custom")) {
-    column->addWidget(videoLabel(t("video_tools.split.estimated_segment_duration", "About {duration} per segment",
-                                   {{QStringLiteral("duration"), formatDuration(seconds(estimatedSegmentSeconds()))}}),
-                                 preview_));
+    previewParts_.perSegment->setText(t("video_tools.split.estimated_segment_duration", "About {duration} per segment",
+                                        {{QStringLiteral("duration"), formatDuration(seconds(estimatedSegmentSeconds()))}}));
   }
-  followVideoTheme(preview_, [this] {
-    preview_->setStyleSheet(QStringLiteral("QFrame#video_split_preview { border: 1px solid %1; border-radius: 12px; }")
-                                .arg(videoCss(videoAccentColor(preview_, VideoAccent::secondary))));
-  });
 }
 
 void VideoSplitPage::render() {

@@ -8,6 +8,7 @@
 #include <QList>
 
 class QLabel;
+class QPushButton;
 class QSlider;
 class QVBoxLayout;
 
@@ -44,6 +45,8 @@ class VideoSplitPage final : public VideoToolPageBase {
  private:
   void rebuildParams();
   void refreshPreview();
+  // Sets the parameters' controls of the current mode from the values.
+  void showParams();
   [[nodiscard]] qint64 totalWholeSeconds() const;
 
   std::optional<QString> inputPath_;
@@ -58,6 +61,16 @@ class VideoSplitPage final : public VideoToolPageBase {
   QWidget* modeRow_ = nullptr;
   QWidget* preview_ = nullptr;
   QLabel* paramTitle_ = nullptr;
+  QSlider* paramSlider_ = nullptr;
+  QList<QPushButton*> paramChips_;
+  QList<QPushButton*> modeTiles_;
+  QWidget* pointStrip_ = nullptr;
+  QPushButton* clearPoints_ = nullptr;
+  struct PreviewParts {
+    QLabel* segments = nullptr;
+    QWidget* blocks = nullptr;
+    QLabel* perSegment = nullptr;
+  } previewParts_;
 };
 
 }  // namespace features::video_tools

@@ -5,6 +5,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/video_tools/domain/video_output_paths.h"
 #include "features/video_tools/presentation/widgets/processing_widgets.h"
@@ -40,6 +41,15 @@ class WatermarkPreviewBox final : public QWidget {
   [[nodiscard]] bool hasHeightForWidth() const override { return true; }
   [[nodiscard]] int heightForWidth(int width) const override { return width * 9 / 16; }
   [[nodiscard]] QSize sizeHint() const override { return {480, 270}; }
+  void show(const QString& type, const QString& text, double fontSize, int x, int y) {
+    if (type == type_ && text == text_ && fontSize == fontSize_ && x == x_ && y == y_) return;
+    type_ = type;
+    text_ = text;
+    fontSize_ = fontSize;
+    x_ = x;
+    y_ = y;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -128,17 +138,28 @@ void VideoWatermarkPage::pickPipVideo() {
 
 void VideoWatermarkPage::setImage(const QString& path) {
   imagePath_ = path;
-  rebuild();
+  rebuildTypeSettings();
 }
 
 void VideoWatermarkPage::setPipVideo(const QString& path) {
   pipPath_ = path;
-  rebuild();
+  rebuildTypeSettings();
 }
 
 void VideoWatermarkPage::setType(const QString& type) {
   type_ = normalType(type);
-  rebuild();
+  for (QPushButton* tab : typeTabs_) tab->setChecked(tab->property("watermarkType").toString() == type_);
+  rebuildTypeSettings();
+}
+
+void VideoWatermarkPage::rebuildTypeSettings() {
+  // Which controls the type section holds changes with the type and the chosen file only.
+  if (typeColumn_ != nullptr) {
+    fontLabel_ = nullptr;
+    core::widgets::rebuildKeepingPlace(typeColumn_, [this] { typeColumn_->addWidget(buildTypeSettings()); });
+  }
+  refreshPreview();
+  render();
 }
 
 void VideoWatermarkPage::setText(const QString& text) {
@@ -198,24 +219,17 @@ QWidget* VideoWatermarkPage::buildPreview() {
   }
   column->addWidget(new VideoFileSelector(std::move(selector), frame()));
   const auto [card, inner] = videoCard(QStringLiteral("video_watermark_preview"), t("video_tools.watermark.preview", "水印预览"), area);
-  previewArea_ = new QWidget(card);
-  new QVBoxLayout(previewArea_);
-  previewArea_->layout()->setContentsMargins(0, 0, 0, 0);
-  inner->addWidget(previewArea_);
+  previewBox_ = new WatermarkPreviewBox(type_, QString(), fontSize_, x_, y_, card);
+  inner->addWidget(previewBox_);
   column->addWidget(card);
   refreshPreview();
   return area;
 }
 
 void VideoWatermarkPage::refreshPreview() {
-  if (previewArea_ == nullptr) return;
-  auto* layout = previewArea_->layout();
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  if (previewBox_ == nullptr) return;
   const QString shown = text_.isEmpty() ? t("video_tools.watermark.default_text", "水印文字") : text_;
-  layout->addWidget(new WatermarkPreviewBox(type_, shown, fontSize_, x_, y_, previewArea_));
+  static_cast<WatermarkPreviewBox*>(previewBox_)->show(type_, shown, fontSize_, x_, y_);
 }
 
 QWidget* VideoWatermarkPage::buildTypeSettings() {
@@ -317,11 +331,18 @@ QWidget* VideoWatermarkPage::buildSettings() {
     followVideoTheme(button, [button, icon] {
       button->setIcon(core::theme::MaterialIcons::icon(icon, videoMutedColor(button), 18));
     });
+    button->setProperty("watermarkType", type);
     connect(button, &QPushButton::clicked, this, [this, type] { setType(type); });
+    typeTabs_.append(button);
     tabRow->addWidget(button);
   }
   column->addWidget(new SettingsSection(t("video_tools.watermark.type", "水印类型"), QStringLiteral("category"), {tabs}));
-  column->addWidget(buildTypeSettings());
+  auto* typeSettings = new QWidget;
+  typeSettings->setObjectName(QStringLiteral("video_watermark_type_settings"));
+  typeColumn_ = new QVBoxLayout(typeSettings);
+  typeColumn_->setContentsMargins(0, 0, 0, 0);
+  typeColumn_->addWidget(buildTypeSettings());
+  column->addWidget(typeSettings);
   auto* position = new QWidget;
   auto* pos = new QVBoxLayout(position);
   pos->setContentsMargins(0, 0, 0, 0);
@@ -351,7 +372,9 @@ QWidget* VideoWatermarkPage::buildSettings() {
 void VideoWatermarkPage::rebuild() {
   frame()->setTexts(t("video_tools.watermark.title", "添加水印"),
                     t("video_tools.watermark.description", "为视频添加文字、图片或画中画水印，保护版权或增加品牌标识。"));
-  previewArea_ = nullptr;
+  previewBox_ = nullptr;
+  typeColumn_ = nullptr;
+  typeTabs_.clear();
   fontLabel_ = xLabel_ = yLabel_ = nullptr;
   frame()->setPreview(buildPreview());
   frame()->setInfoPanel(metadata_ ? new VideoInfoPanel(VideoInfoPanelValues::of(*metadata_), frame()) : nullptr);

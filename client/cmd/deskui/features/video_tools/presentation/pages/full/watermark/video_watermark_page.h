@@ -7,6 +7,8 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
 class QSlider;
 
 namespace features::video_tools {
@@ -43,6 +45,7 @@ class VideoWatermarkPage final : public VideoToolPageBase {
   QWidget* buildSettings();
   QWidget* buildTypeSettings();
   void refreshPreview();
+  void rebuildTypeSettings();
 
   std::optional<QString> inputPath_;
   std::optional<VideoMetadata> metadata_;
@@ -53,7 +56,9 @@ class VideoWatermarkPage final : public VideoToolPageBase {
   std::optional<QString> pipPath_;
   int x_ = 20;
   int y_ = 20;
-  QWidget* previewArea_ = nullptr;
+  QWidget* previewBox_ = nullptr;
+  QVBoxLayout* typeColumn_ = nullptr;
+  QList<QPushButton*> typeTabs_;
   QLabel* fontLabel_ = nullptr;
   QLabel* xLabel_ = nullptr;
   QLabel* yLabel_ = nullptr;
