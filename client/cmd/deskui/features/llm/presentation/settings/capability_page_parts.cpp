@@ -4,6 +4,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,7 +80,8 @@ QFrame* card(QWidget* parent, int padding, QVBoxLayout** column) {
   return frame;
 }
 
-QFrame* emptyCard(QWidget* parent, int padding, const QString& icon, int iconSize, int gap, const QString& text) {
+QFrame* emptyCard(QWidget* parent, int padding, const QString& icon, int iconSize, int gap, const QString& text,
+                  QLabel** textOut) {
   QVBoxLayout* column = nullptr;
   auto* frame = card(parent, padding, &column);
   column->addWidget(iconLabel(frame, icon, iconSize), 0, Qt::AlignHCenter);
@@ -89,6 +91,9 @@ QFrame* emptyCard(QWidget* parent, int padding, const QString& icon, int iconSiz
   label->setWordWrap(true);
   label->setText(text);
   column->addWidget(label);
+  if (textOut != nullptr) {
+    *textOut = label;
+  }
   return frame;
 }
 
@@ -201,6 +206,30 @@ void BusySpinner::paintEvent(QPaintEvent*) {
   const int startAngle = -static_cast<int>(turn * 360 / 1000) * 16;
   const QRectF box = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
   painter.drawArc(box, startAngle, 270 * 16);
+}
+
+void FocusReturn::before(const QWidget* part) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!away_ && part->isVisible() && focus != nullptr && part->isAncestorOf(focus)) {
+    held_ = focus;
+  }
+}
+
+void FocusReturn::after(const QWidget* part) {
+  if (!part->isVisible()) {
+    if (held_ && !away_) {
+      away_ = true;
+      handedTo_ = QApplication::focusWidget();
+    }
+    return;
+  }
+  if (away_ && held_ && held_->isVisible()) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus == handedTo_) held_->setFocus(Qt::OtherFocusReason);
+  }
+  held_.clear();
+  handedTo_.clear();
+  away_ = false;
 }
 
 void clearLayout(QLayout* layout) {

@@ -6,6 +6,7 @@
 
 #include "core/theme/app_style.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -35,8 +36,10 @@ QLabel* textLabel(QWidget* parent, core::theme::TextRole role, const char* tone 
 // A card surface with the given inner margin; its layout is a column.
 QFrame* card(QWidget* parent, int padding, QVBoxLayout** column);
 
-// A card that says a list has nothing in it: an icon above a centred line of text.
-QFrame* emptyCard(QWidget* parent, int padding, const QString& icon, int iconSize, int gap, const QString& text);
+// A card that says a list has nothing in it: an icon above a centred line of text, whose label
+// goes to textLabel when given (to set it again when the language changes).
+QFrame* emptyCard(QWidget* parent, int padding, const QString& icon, int iconSize, int gap, const QString& text,
+                  QLabel** textLabel = nullptr);
 
 // A read-only chip.
 QLabel* chip(QWidget* parent);
@@ -66,6 +69,20 @@ class BusySpinner final : public QWidget {
   IconTone tone_;
   bool onPrimary_ = false;
   std::chrono::milliseconds start_;
+};
+
+// Gives the keyboard focus back to the control of part that held it when part was hidden for a
+// while (a reload showing its progress instead), unless the focus was moved meanwhile. Call
+// before() and after() around every change of part's visibility.
+class FocusReturn final {
+ public:
+  void before(const QWidget* part);
+  void after(const QWidget* part);
+
+ private:
+  QPointer<QWidget> held_;
+  QPointer<QWidget> handedTo_;
+  bool away_ = false;
 };
 
 // Removes and deletes every item of a layout (widgets and nested layouts).

@@ -15,7 +15,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -30,15 +33,52 @@ void settle() {
   }
 }
 
+// What root shows: rows and sections are kept hidden while they have nothing to show.
 QStringList texts(const QWidget* root) {
   QStringList out;
-  for (const auto* label : root->findChildren<QLabel*>()) out.append(label->text());
-  for (const auto* button : root->findChildren<QPushButton*>()) out.append(button->text());
+  for (const auto* label : root->findChildren<QLabel*>()) {
+    if (label->isVisibleTo(root)) out.append(label->text());
+  }
+  for (const auto* button : root->findChildren<QPushButton*>()) {
+    if (button->isVisibleTo(root)) out.append(button->text());
+  }
   return out;
+}
+
+// The child of that name when root shows it.
+template <class W>
+W* shownChild(const QWidget* root, const QString& name) {
+  for (auto* child : root->findChildren<W*>(name)) {
+    if (child->isVisibleTo(root)) return child;
+  }
+  return nullptr;
 }
 
 bool anyContains(const QStringList& list, const QString& part) {
   return std::any_of(list.begin(), list.end(), [&](const QString& t) { return t.contains(part); });
+}
+
+// Gives w the keyboard focus in its shown window.
+void focus(QWidget* w) {
+  QApplication::setActiveWindow(w->window());
+  w->setFocus(Qt::OtherFocusReason);
+  settle();
+}
+
+// Scrolls area to its end and answers the position reached (above zero).
+int scrolledDown(QScrollArea* area) {
+  settle();
+  area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+  return area->verticalScrollBar()->value();
+}
+
+template <class Row>
+QList<QPointer<QWidget>> rowsNamed(const QWidget* root, const QString& prefix) {
+  QList<QPointer<QWidget>> out;
+  for (auto* row : root->findChildren<Row*>()) {
+    if (row->objectName().startsWith(prefix) && row->isVisibleTo(root)) out.append(row);
+  }
+  return out;
 }
 
 // Keys show as themselves (or their fallbacks): no translation table.
@@ -83,7 +123,7 @@ TEST(ConnectorPage, BuiltInChoicesFirstAndStandardChosen) {
   EXPECT_EQ(fake.asked[0].kind, GoalPermissionProfileKind::standard);
   // No account: the policy card, then the empty card.
   EXPECT_NE(f.page->findChild<QFrame*>(QStringLiteral("connector-effective-policy")), nullptr);
-  EXPECT_NE(f.page->findChild<QFrame*>(QStringLiteral("connector-empty")), nullptr);
+  EXPECT_NE(shownChild<QFrame>(f.page.get(), QStringLiteral("connector-empty")), nullptr);
 
   emit selector->activated(0);
   settle();
@@ -130,7 +170,7 @@ TEST(ConnectorPage, AccountCardsShowOnlyTheSectionsTheyHave) {
   EXPECT_TRUE(shown.contains(QStringLiteral("connector.operation.5 · connector.decision.2")));
   EXPECT_FALSE(shown.contains(QStringLiteral("connector.resource_scopes")));
   EXPECT_FALSE(shown.contains(QStringLiteral("connector.browser_origins")));
-  EXPECT_EQ(f.page->findChild<QFrame*>(QStringLiteral("connector-empty")), nullptr);
+  EXPECT_EQ(shownChild<QFrame>(f.page.get(), QStringLiteral("connector-empty")), nullptr);
 }
 
 TEST(ConnectorPage, AFailedLoadOffersARetry) {
@@ -145,7 +185,48 @@ TEST(ConnectorPage, AFailedLoadOffersARetry) {
   retry->click();
   settle();
   EXPECT_EQ(fake.asked.size(), 1);
-  EXPECT_NE(f.page->findChild<QFrame*>(QStringLiteral("connector-empty")), nullptr);
+  EXPECT_NE(shownChild<QFrame>(f.page.get(), QStringLiteral("connector-empty")), nullptr);
+}
+
+TEST(ConnectorPage, AReloadKeepsTheCardsTheFocusedSelectorAndTheScroll) {
+  testing::FakeConnectorPages fake;
+  for (int i = 0; i < 8; ++i) {
+    ConnectorAccountCapability account;
+    account.integrationId = QStringLiteral("acct-%1").arg(i);
+    account.kind = 2;
+    account.state = 1;
+    account.operations = {ConnectorOperationCapability{5, 2, false}};
+    account.resourceScopes = {ConnectorResourceScope{QStringLiteral("inbox-%1").arg(i), {}}};
+    fake.capabilities.accounts.append(account);
+  }
+  Connectors f(fake);
+  auto* list = f.page->findChild<QScrollArea*>(QStringLiteral("connector-capability-list"));
+  ASSERT_NE(list, nullptr);
+  const auto cards = rowsNamed<QFrame>(f.page.get(), QStringLiteral("connector-account-"));
+  ASSERT_EQ(cards.size(), 8);
+  focus(f.selector());
+  const int scroll = scrolledDown(list);
+  ASSERT_GT(scroll, 0);
+
+  // A new state of one account and a new scope of another, on another profile.
+  fake.capabilities.accounts[2].state = 3;
+  fake.capabilities.accounts[6].resourceScopes.append(ConnectorResourceScope{QStringLiteral("drafts"), {}});
+  emit f.selector()->activated(0);
+  settle();
+  ASSERT_EQ(fake.asked.size(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), f.selector());
+  EXPECT_EQ(list->verticalScrollBar()->value(), scroll);
+  EXPECT_EQ(rowsNamed<QFrame>(f.page.get(), QStringLiteral("connector-account-")), cards);
+  EXPECT_TRUE(texts(cards[2]).contains(QStringLiteral("connector.state.3")));
+  EXPECT_TRUE(texts(cards[6]).contains(QStringLiteral("drafts")));
+  EXPECT_TRUE(texts(cards[6]).contains(QStringLiteral("inbox-6")));
+  // An account that goes takes its card alone.
+  fake.capabilities.accounts.removeAt(4);
+  f.page->reload();
+  settle();
+  EXPECT_TRUE(cards[4].isNull() || !cards[4]->isVisibleTo(f.page.get()));
+  EXPECT_EQ(rowsNamed<QFrame>(f.page.get(), QStringLiteral("connector-account-")).size(), 7);
+  EXPECT_FALSE(cards[5].isNull());
 }
 
 // ---- Lifecycle hooks ----
@@ -182,11 +263,41 @@ TEST(LifecycleHookPage, AddNeedsAHandlerAndListsFollowTheState) {
     cards += frame->objectName().startsWith(QStringLiteral("lifecycle_hook_audit_")) ? 1 : 0;
   }
   EXPECT_EQ(cards, 50);
-  EXPECT_NE(tab->findChild<QLabel*>(QStringLiteral("lifecycle_hook_more_audits")), nullptr);
+  EXPECT_NE(shownChild<QLabel>(tab, QStringLiteral("lifecycle_hook_more_audits")), nullptr);
   auto* rejected = tab->findChild<QFrame*>(core::debug::MCPDebugKeys::lifecycleHookAudit("inv-0"));
   ASSERT_NE(rejected, nullptr);
   EXPECT_TRUE(texts(rejected).contains(QStringLiteral("h1 · Unknown")));
   EXPECT_EQ(lifecycleHookStatusIcon(9), "error");
+}
+
+TEST(LifecycleHookPage, ARefreshKeepsTheAuditCardsAndTheScroll) {
+  testing::FakeHookGateway fake;
+  QList<LifecycleHookAuditRecord> records;
+  for (int i = 0; i < 20; ++i) records.append(LifecycleHookAuditRecord{"h1", QStringLiteral("inv-%1").arg(i), 30, 1, 12});
+  fake.audits = LifecycleHookAuditPage{records, false};
+  Hooks f(fake);
+  f.page->tabs()->setCurrentIndex(1);
+  settle();
+  auto* tab = f.page->tabs()->currentContent();
+  auto* list = tab->findChild<QScrollArea*>();
+  ASSERT_NE(list, nullptr);
+  const auto cards = rowsNamed<QFrame>(tab, QStringLiteral("lifecycle_hook_audit_"));
+  ASSERT_EQ(cards.size(), 20);
+  auto* refresh = f.page->findChild<QToolButton*>(QStringLiteral("lifecycle_hook_refresh"));
+  focus(refresh);
+  const int scroll = scrolledDown(list);
+  ASSERT_GT(scroll, 0);
+
+  // The running call completes and an older page follows.
+  fake.audits.records[3].status = 2;
+  fake.audits.hasMore = true;
+  refresh->click();
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), refresh);
+  EXPECT_EQ(list->verticalScrollBar()->value(), scroll);
+  EXPECT_EQ(rowsNamed<QFrame>(tab, QStringLiteral("lifecycle_hook_audit_")), cards);
+  EXPECT_TRUE(texts(cards[3]).contains(QStringLiteral("h1 · Completed")));
+  EXPECT_NE(shownChild<QLabel>(tab, QStringLiteral("lifecycle_hook_more_audits")), nullptr);
 }
 
 TEST(LifecycleHookPage, DraftFormKeepsThePolicyConsistent) {
@@ -244,9 +355,9 @@ TEST(RemoteControlPage, WithoutARunOnlyTheDevicesShow) {
   fresh.deviceId = QStringLiteral("new");
   fake.devices = {revoked, fresh};
   Remote f(fake, std::nullopt);
-  EXPECT_EQ(f.page->findChild<QFrame*>(QStringLiteral("remote_control_pairing_card")), nullptr);
-  EXPECT_EQ(f.page->findChild<QToolButton*>(core::debug::MCPDebugKeys::remoteControlRevoke("old")), nullptr);
-  EXPECT_NE(f.page->findChild<QToolButton*>(core::debug::MCPDebugKeys::remoteControlRevoke("new")), nullptr);
+  EXPECT_EQ(shownChild<QFrame>(f.page.get(), QStringLiteral("remote_control_pairing_card")), nullptr);
+  EXPECT_EQ(shownChild<QToolButton>(f.page.get(), core::debug::MCPDebugKeys::remoteControlRevoke("old")), nullptr);
+  EXPECT_NE(shownChild<QToolButton>(f.page.get(), core::debug::MCPDebugKeys::remoteControlRevoke("new")), nullptr);
   auto* card = f.page->findChild<QFrame*>(core::debug::MCPDebugKeys::remoteControlDevice("new"));
   ASSERT_NE(card, nullptr);
   const auto shown = texts(card);
@@ -257,10 +368,40 @@ TEST(RemoteControlPage, WithoutARunOnlyTheDevicesShow) {
   EXPECT_TRUE(fake.sentDrafts.isEmpty());
 }
 
+TEST(RemoteControlPage, AReloadKeepsTheCardsTheFocusedRevokeButtonAndTheScroll) {
+  testing::FakeRemoteGateway fake;
+  for (int i = 0; i < 12; ++i) {
+    RemoteDevice device;
+    device.deviceId = QStringLiteral("dev-%1").arg(i);
+    fake.devices.append(device);
+  }
+  Remote f(fake, std::nullopt);
+  auto* list = f.page->findChild<QScrollArea*>();
+  ASSERT_NE(list, nullptr);
+  const auto cards = rowsNamed<QFrame>(f.page.get(), QStringLiteral("remote_control_device_"));
+  ASSERT_EQ(cards.size(), 12);
+  auto* revoke = shownChild<QToolButton>(f.page.get(), core::debug::MCPDebugKeys::remoteControlRevoke("dev-10"));
+  ASSERT_NE(revoke, nullptr);
+  focus(revoke);
+  const int scroll = scrolledDown(list);
+  ASSERT_GT(scroll, 0);
+
+  // One device comes online, another is revoked elsewhere; the list shows its progress meanwhile.
+  fake.devices[3].latestSessionState = kRemoteSessionStateOnline;
+  fake.devices[5].state = kRemoteDeviceStateRevoked;
+  core::async::blockingWait(f.page->loadDevices());
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), revoke);
+  EXPECT_EQ(list->verticalScrollBar()->value(), scroll);
+  EXPECT_EQ(rowsNamed<QFrame>(f.page.get(), QStringLiteral("remote_control_device_")), cards);
+  EXPECT_TRUE(anyContains(texts(cards[3]), QStringLiteral("remote_control.presence.online")));
+  EXPECT_EQ(shownChild<QToolButton>(f.page.get(), core::debug::MCPDebugKeys::remoteControlRevoke("dev-5")), nullptr);
+}
+
 TEST(RemoteControlPage, AFailedPairingIsRepeatedWithTheSameDraft) {
   testing::FakeRemoteGateway fake;
   Remote f(fake, RemotePairingScope{"p", "t", "r"});
-  ASSERT_NE(f.page->findChild<QFrame*>(QStringLiteral("remote_control_pairing_card")), nullptr);
+  ASSERT_NE(shownChild<QFrame>(f.page.get(), QStringLiteral("remote_control_pairing_card")), nullptr);
   fake.failing = {"createPairing"};
   core::async::blockingWait(f.page->createPairing());
   core::async::blockingWait(f.page->createPairing());

@@ -2,6 +2,10 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 
@@ -63,6 +67,167 @@ QWidget* centred(QWidget* parent, QWidget* inner) {
 
 }  // namespace
 
+// One account with its operations, resource scopes and browser origins; made once per account
+// and shown anew on every load.
+class ConnectorAccountCard final : public QFrame {
+ public:
+  explicit ConnectorAccountCard(QWidget* parent) : QFrame(parent) {
+    core::theme::setVariant(this, "surface", "card");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(12);
+    icon_ = parts::iconLabel(this, kindIcon(0), 28, parts::IconTone::primary);
+    top->addWidget(icon_, 0, Qt::AlignTop);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    title_ = parts::textLabel(this, TextRole::titleMedium);
+    subtitle_ = parts::textLabel(this, TextRole::bodySmall, "secondary");
+    names->addWidget(title_);
+    names->addWidget(subtitle_);
+    top->addLayout(names, 1);
+    state_ = parts::chip(this);
+    top->addWidget(state_, 0, Qt::AlignTop);
+    column->addLayout(top);
+
+    column->addSpacing(8);
+    revision_ = parts::textLabel(this, TextRole::bodySmall, "muted");
+    column->addWidget(revision_);
+
+    column->addSpacing(12);
+    operationsTitle_ = parts::textLabel(this, TextRole::labelLarge);
+    column->addWidget(operationsTitle_);
+    column->addSpacing(8);
+    auto* chips = new QWidget(this);
+    auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(chips);
+    operations_ = std::make_unique<core::widgets::KeyedRowList<QPushButton>>(wrap);
+
+    scopes_ = section(column, &scopesTitle_, &scopeRows_);
+    origins_ = section(column, &originsTitle_, &originRows_);
+  }
+
+  void show(const ConnectorAccountCapability& account) {
+    const auto tr = [this](const QString& key, const core::i18n::I18nArgs& args = {}) {
+      return core::i18n::tr(this, key, std::nullopt, args);
+    };
+    setObjectName(QStringLiteral("connector-account-") + account.integrationId);
+    parts::setIcon(icon_, kindIcon(account.kind), 28, parts::IconTone::primary);
+    title_->setText(account.title());
+    subtitle_->setText(tr(numbered("connector.kind.", account.kind)) + QStringLiteral(" · ") + account.integrationId);
+    state_->setText(tr(numbered("connector.state.", account.state)));
+    revision_->setText(tr(QStringLiteral("connector.account_revision"), {{"revision", account.accountRevision}}));
+    operationsTitle_->setText(tr(QStringLiteral("connector.operations")));
+    operations_->sync(
+        account.operations,
+        [](const ConnectorOperationCapability& operation) { return QString::number(operation.operation); },
+        [this](const ConnectorOperationCapability&) { return operationChip(); },
+        [&](QPushButton& chip, const ConnectorOperationCapability& operation) {
+          const QString icon = operation.requiresPerActionApproval ? QStringLiteral("approval") : QStringLiteral("policy");
+          if (chip.property("chipIcon").toString() != icon) {
+            chip.setProperty("chipIcon", icon);
+            chip.setIcon(core::theme::MaterialIcons::icon(icon, chipColour(), 16));
+          }
+          chip.setText(tr(numbered("connector.operation.", operation.operation)) + QStringLiteral(" · ") +
+                       tr(numbered("connector.decision.", operation.decision)));
+          chip.setAccessibleName(chip.text());
+        });
+
+    scopesTitle_->setText(tr(QStringLiteral("connector.resource_scopes")));
+    scopes_->setVisible(!account.resourceScopes.isEmpty());
+    scopeRows_->sync(
+        account.resourceScopes, [](const auto& scope) { return scope.resourceId; },
+        [this](const auto&) { return new DetailRow(QStringLiteral("folder"), this); },
+        [](DetailRow& row, const auto& scope) { row.show(scope.title(), scope.resourceId); });
+    originsTitle_->setText(tr(QStringLiteral("connector.browser_origins")));
+    origins_->setVisible(!account.browserOrigins.isEmpty());
+    originRows_->sync(
+        account.browserOrigins, [](const QString& origin) { return origin; },
+        [this](const QString&) { return new DetailRow(QStringLiteral("language"), this); },
+        [](DetailRow& row, const QString& origin) { row.show(origin, {}); });
+  }
+
+ private:
+  // An icon beside a line and, when there is one, a detail below it.
+  class DetailRow final : public QWidget {
+   public:
+    DetailRow(const QString& icon, QWidget* parent) : QWidget(parent) {
+      auto* entry = new QHBoxLayout(this);
+      entry->setContentsMargins(0, 4, 0, 4);
+      entry->setSpacing(10);
+      entry->addWidget(parts::iconLabel(this, icon, 18), 0, Qt::AlignTop);
+      auto* lines = new QVBoxLayout;
+      lines->setSpacing(0);
+      main_ = parts::textLabel(this, TextRole::bodyMedium);
+      lines->addWidget(main_);
+      sub_ = parts::textLabel(this, TextRole::bodySmall, "secondary");
+      lines->addWidget(sub_);
+      entry->addLayout(lines, 1);
+    }
+    void show(const QString& line, const QString& detail) {
+      main_->setText(line);
+      sub_->setText(detail);
+      sub_->setVisible(!detail.isEmpty());
+    }
+
+   private:
+    QLabel* main_ = nullptr;
+    QLabel* sub_ = nullptr;
+  };
+
+  QWidget* section(QVBoxLayout* column, QLabel** heading, std::unique_ptr<core::widgets::KeyedRowList<DetailRow>>* rows) {
+    auto* holder = new QWidget(this);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 12, 0, 0);
+    layout->setSpacing(0);
+    *heading = parts::textLabel(holder, TextRole::labelLarge);
+    layout->addWidget(*heading);
+    layout->addSpacing(4);
+    auto* rowsLayout = new QVBoxLayout;
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    layout->addLayout(rowsLayout);
+    *rows = std::make_unique<core::widgets::KeyedRowList<DetailRow>>(rowsLayout);
+    holder->hide();
+    column->addWidget(holder);
+    return holder;
+  }
+
+  [[nodiscard]] QColor chipColour() const {
+    return core::theme::toQColor(core::theme::ThemeContextX::scheme(this).primary);
+  }
+
+  QPushButton* operationChip() {
+    auto* chip = parts::button(this, "chip");
+    chip->setIconSize(QSize(16, 16));
+    chip->setFocusPolicy(Qt::NoFocus);
+    chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    chip->setCursor(Qt::ArrowCursor);
+    core::theme::onThemeChange(chip, [this, chip] {
+      const QString icon = chip->property("chipIcon").toString();
+      if (!icon.isEmpty()) chip->setIcon(core::theme::MaterialIcons::icon(icon, chipColour(), 16));
+    });
+    return chip;
+  }
+
+  QLabel* icon_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* subtitle_ = nullptr;
+  QLabel* state_ = nullptr;
+  QLabel* revision_ = nullptr;
+  QLabel* operationsTitle_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<QPushButton>> operations_;
+  QWidget* scopes_ = nullptr;
+  QLabel* scopesTitle_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<DetailRow>> scopeRows_;
+  QWidget* origins_ = nullptr;
+  QLabel* originsTitle_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<DetailRow>> originRows_;
+};
+
 ConnectorSettingsPage::ConnectorSettingsPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("connector_settings_page"));
   auto* column = new QVBoxLayout(this);
@@ -71,6 +236,8 @@ ConnectorSettingsPage::ConnectorSettingsPage(QWidget* parent) : ConsumerWidget(p
   setupHeader(column);
   setupBody(column);
 }
+
+ConnectorSettingsPage::~ConnectorSettingsPage() = default;
 
 void ConnectorSettingsPage::setupHeader(QVBoxLayout* column) {
   QHBoxLayout* actions = nullptr;
@@ -105,6 +272,7 @@ void ConnectorSettingsPage::setupBody(QVBoxLayout* column) {
   auto* scroll = parts::scrollColumn(body_, 840, 24, &list_, &content);
   scroll->setObjectName(QStringLiteral("connector-capability-list"));
   list_->setSpacing(16);
+  setupList(content);
   body_->addWidget(scroll);
   column->addWidget(body_, 1);
 }
@@ -157,6 +325,8 @@ void ConnectorSettingsPage::updateView() {
   refresh_->setAccessibleName(refreshText);
   retry_->setText(core::i18n::tr(table, QStringLiteral("common.retry")));
   retry_->setAccessibleName(retry_->text());
+  QWidget* loaded = body_->widget(kLoaded);
+  focusReturn_.before(loaded);
   if (failure_) {
     failureText_->setText(core::i18n::tr(table, QStringLiteral("connector.load_failed"), std::nullopt, {{"error", *failure_}}));
     body_->setCurrentIndex(kFailed);
@@ -166,41 +336,27 @@ void ConnectorSettingsPage::updateView() {
   } else {
     body_->setCurrentIndex(kLoading);
   }
+  focusReturn_.after(loaded);
 }
 
-void ConnectorSettingsPage::showData() {
-  parts::clearLayout(list_);
-  selector_ = nullptr;
-  QWidget* host = list_->parentWidget();
-  const auto tr = [this](const char* key, const core::i18n::I18nArgs& args = {}) {
-    return core::i18n::tr(this, QString::fromLatin1(key), std::nullopt, args);
-  };
-
-  auto* description = parts::textLabel(host, TextRole::bodyMedium, "secondary");
-  description->setText(tr("connector.description"));
-  list_->addWidget(description);
+void ConnectorSettingsPage::setupList(QWidget* host) {
+  description_ = parts::textLabel(host, TextRole::bodyMedium, "secondary");
+  list_->addWidget(description_);
 
   // The profile selector with its label above and its hint below.
   auto* selectorBlock = new QWidget(host);
   auto* selectorColumn = new QVBoxLayout(selectorBlock);
   selectorColumn->setContentsMargins(0, 0, 0, 0);
   selectorColumn->setSpacing(6);
-  auto* selectorLabel = parts::textLabel(selectorBlock, TextRole::labelLarge);
-  selectorLabel->setText(tr("connector.permission_profile"));
-  selectorColumn->addWidget(selectorLabel);
+  selectorLabel_ = parts::textLabel(selectorBlock, TextRole::labelLarge);
+  selectorColumn->addWidget(selectorLabel_);
   selector_ = new QComboBox(selectorBlock);
   selector_->setObjectName(QStringLiteral("connector-profile-selector"));
-  selector_->setAccessibleName(selectorLabel->text());
-  selectorLabel->setBuddy(selector_);
-  for (const auto& choice : data_->profiles) {
-    selector_->addItem(profileLabel(choice), choice.key);
-  }
-  selector_->setCurrentIndex(selector_->findData(data_->selected.key));
+  selectorLabel_->setBuddy(selector_);
   connect(selector_, &QComboBox::activated, this, [this](int index) { profileChosen(index); });
   selectorColumn->addWidget(selector_);
-  auto* hint = parts::textLabel(selectorBlock, TextRole::bodySmall, "secondary");
-  hint->setText(tr("connector.permission_profile.help"));
-  selectorColumn->addWidget(hint);
+  selectorHint_ = parts::textLabel(selectorBlock, TextRole::bodySmall, "secondary");
+  selectorColumn->addWidget(selectorHint_);
   list_->addWidget(selectorBlock);
 
   // The effective policy.
@@ -213,121 +369,59 @@ void ConnectorSettingsPage::showData() {
                          0, Qt::AlignTop);
   auto* snapshotText = new QVBoxLayout;
   snapshotText->setSpacing(2);
-  auto* snapshotTitle = parts::textLabel(snapshot, TextRole::titleSmall);
-  snapshotTitle->setText(tr("connector.effective_policy"));
-  auto* snapshotValue = parts::textLabel(snapshot, TextRole::bodyMedium, "secondary");
-  snapshotValue->setText(tr("connector.effective_policy.value",
-                            {{"revision", data_->capabilities.permissionProfileRevision},
-                             {"accounts", static_cast<int>(data_->capabilities.accounts.size())}}));
-  snapshotText->addWidget(snapshotTitle);
-  snapshotText->addWidget(snapshotValue);
+  snapshotTitle_ = parts::textLabel(snapshot, TextRole::titleSmall);
+  snapshotValue_ = parts::textLabel(snapshot, TextRole::bodyMedium, "secondary");
+  snapshotText->addWidget(snapshotTitle_);
+  snapshotText->addWidget(snapshotValue_);
   snapshotRow->addLayout(snapshotText, 1);
   snapshotColumn->addLayout(snapshotRow);
   list_->addWidget(snapshot);
 
-  if (data_->capabilities.accounts.isEmpty()) {
-    auto* empty = parts::emptyCard(host, 24, QStringLiteral("link_off"), 40, 12, tr("connector.empty"));
-    empty->setObjectName(QStringLiteral("connector-empty"));
-    list_->addWidget(empty);
-  }
-  for (const auto& account : data_->capabilities.accounts) {
-    showAccount(account);
-  }
+  empty_ = parts::emptyCard(host, 24, QStringLiteral("link_off"), 40, 12, QString(), &emptyText_);
+  empty_->setObjectName(QStringLiteral("connector-empty"));
+  empty_->hide();
+  list_->addWidget(empty_);
+
+  auto* accounts = new QVBoxLayout;
+  accounts->setContentsMargins(0, 0, 0, 0);
+  accounts->setSpacing(16);
+  list_->addLayout(accounts);
   list_->addStretch(1);
+  accounts_ = std::make_unique<core::widgets::KeyedRowList<ConnectorAccountCard>>(accounts);
 }
 
-void ConnectorSettingsPage::showAccount(const ConnectorAccountCapability& account) {
+void ConnectorSettingsPage::showData() {
+  const auto tr = [this](const char* key, const core::i18n::I18nArgs& args = {}) {
+    return core::i18n::tr(this, QString::fromLatin1(key), std::nullopt, args);
+  };
+  description_->setText(tr("connector.description"));
+  selectorLabel_->setText(tr("connector.permission_profile"));
+  core::widgets::setComboBoxTitle(selector_, selectorLabel_->text());
+  selectorHint_->setText(tr("connector.permission_profile.help"));
+  if (shownChoices_ != data_->profiles || selector_->count() != data_->profiles.size()) {
+    selector_->clear();
+    for (const auto& choice : data_->profiles) {
+      selector_->addItem(profileLabel(choice), choice.key);
+    }
+    shownChoices_ = data_->profiles;
+  } else {
+    for (int i = 0; i < data_->profiles.size(); ++i) {
+      selector_->setItemText(i, profileLabel(data_->profiles.at(i)));
+    }
+  }
+  selector_->setCurrentIndex(selector_->findData(data_->selected.key));
+
+  snapshotTitle_->setText(tr("connector.effective_policy"));
+  snapshotValue_->setText(tr("connector.effective_policy.value",
+                             {{"revision", data_->capabilities.permissionProfileRevision},
+                              {"accounts", static_cast<int>(data_->capabilities.accounts.size())}}));
+  emptyText_->setText(tr("connector.empty"));
+  empty_->setVisible(data_->capabilities.accounts.isEmpty());
   QWidget* host = list_->parentWidget();
-  const auto tr = [this](const QString& key, const core::i18n::I18nArgs& args = {}) {
-    return core::i18n::tr(this, key, std::nullopt, args);
-  };
-  QVBoxLayout* column = nullptr;
-  auto* card = parts::card(host, 16, &column);
-  card->setObjectName(QStringLiteral("connector-account-") + account.integrationId);
-
-  auto* top = new QHBoxLayout;
-  top->setSpacing(12);
-  top->addWidget(parts::iconLabel(card, kindIcon(account.kind), 28, parts::IconTone::primary), 0, Qt::AlignTop);
-  auto* names = new QVBoxLayout;
-  names->setSpacing(2);
-  auto* title = parts::textLabel(card, TextRole::titleMedium);
-  title->setText(account.title());
-  auto* subtitle = parts::textLabel(card, TextRole::bodySmall, "secondary");
-  subtitle->setText(tr(numbered("connector.kind.", account.kind)) + QStringLiteral(" · ") + account.integrationId);
-  names->addWidget(title);
-  names->addWidget(subtitle);
-  top->addLayout(names, 1);
-  auto* state = parts::chip(card);
-  state->setText(tr(numbered("connector.state.", account.state)));
-  top->addWidget(state, 0, Qt::AlignTop);
-  column->addLayout(top);
-
-  column->addSpacing(8);
-  auto* revision = parts::textLabel(card, TextRole::bodySmall, "muted");
-  revision->setText(tr(QStringLiteral("connector.account_revision"), {{"revision", account.accountRevision}}));
-  column->addWidget(revision);
-
-  column->addSpacing(12);
-  auto* operationsTitle = parts::textLabel(card, TextRole::labelLarge);
-  operationsTitle->setText(tr(QStringLiteral("connector.operations")));
-  column->addWidget(operationsTitle);
-  column->addSpacing(8);
-  auto* chips = new QWidget(card);
-  auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
-  wrap->setContentsMargins(0, 0, 0, 0);
-  for (const auto& operation : account.operations) {
-    auto* operationChip = parts::button(chips, "chip",
-                                        operation.requiresPerActionApproval ? QStringLiteral("approval")
-                                                                            : QStringLiteral("policy"));
-    operationChip->setIconSize(QSize(16, 16));
-    operationChip->setFocusPolicy(Qt::NoFocus);
-    operationChip->setAttribute(Qt::WA_TransparentForMouseEvents);
-    operationChip->setCursor(Qt::ArrowCursor);
-    operationChip->setText(tr(numbered("connector.operation.", operation.operation)) + QStringLiteral(" · ") +
-                           tr(numbered("connector.decision.", operation.decision)));
-    operationChip->setAccessibleName(operationChip->text());
-    wrap->addWidget(operationChip);
-  }
-  column->addWidget(chips);
-
-  const auto section = [&](const char* key) {
-    column->addSpacing(12);
-    auto* heading = parts::textLabel(card, TextRole::labelLarge);
-    heading->setText(tr(QString::fromLatin1(key)));
-    column->addWidget(heading);
-    column->addSpacing(4);
-  };
-  const auto row = [&](const QString& icon, const QString& line, const QString& detail) {
-    auto* entry = new QHBoxLayout;
-    entry->setContentsMargins(0, 4, 0, 4);
-    entry->setSpacing(10);
-    entry->addWidget(parts::iconLabel(card, icon, 18), 0, Qt::AlignTop);
-    auto* lines = new QVBoxLayout;
-    lines->setSpacing(0);
-    auto* main = parts::textLabel(card, TextRole::bodyMedium);
-    main->setText(line);
-    lines->addWidget(main);
-    if (!detail.isEmpty()) {
-      auto* sub = parts::textLabel(card, TextRole::bodySmall, "secondary");
-      sub->setText(detail);
-      lines->addWidget(sub);
-    }
-    entry->addLayout(lines, 1);
-    column->addLayout(entry);
-  };
-  if (!account.resourceScopes.isEmpty()) {
-    section("connector.resource_scopes");
-    for (const auto& scope : account.resourceScopes) {
-      row(QStringLiteral("folder"), scope.title(), scope.resourceId);
-    }
-  }
-  if (!account.browserOrigins.isEmpty()) {
-    section("connector.browser_origins");
-    for (const auto& origin : account.browserOrigins) {
-      row(QStringLiteral("language"), origin, {});
-    }
-  }
-  list_->addWidget(card);
+  accounts_->sync(
+      data_->capabilities.accounts, [](const ConnectorAccountCapability& account) { return account.integrationId; },
+      [host](const ConnectorAccountCapability&) { return new ConnectorAccountCard(host); },
+      [](ConnectorAccountCard& card, const ConnectorAccountCapability& account) { card.show(account); });
 }
 
 void ConnectorSettingsPage::profileChosen(int index) {

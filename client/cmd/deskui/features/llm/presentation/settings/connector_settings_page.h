@@ -5,12 +5,14 @@
 // the user picks the profile to inspect and can reload. Opens on the standard built-in profile.
 
 #include "core/state/consumer.h"
+#include "features/llm/presentation/settings/capability_page_parts.h"
 #include "features/llm/domain/capabilities/connector_gateway.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -20,7 +22,14 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
+
 namespace features::llm {
+
+class ConnectorAccountCard;
 
 struct ConnectorProfileChoice final {
   QString key;
@@ -40,6 +49,7 @@ class ConnectorSettingsPage final : public core::state::ConsumerWidget {
 
  public:
   explicit ConnectorSettingsPage(QWidget* parent = nullptr);
+  ~ConnectorSettingsPage() override;
 
   [[nodiscard]] const QString& selectedProfileKey() const { return selectedProfileKey_; }
   // Starts a new load; the page shows progress, then whichever load was started last.
@@ -58,9 +68,9 @@ class ConnectorSettingsPage final : public core::state::ConsumerWidget {
 
   void setupHeader(QVBoxLayout* column);
   void setupBody(QVBoxLayout* column);
+  void setupList(QWidget* host);
   QCoro::Task<void> load(int generation);
   void showData();
-  void showAccount(const ConnectorAccountCapability& account);
   [[nodiscard]] QString profileLabel(const ConnectorProfileChoice& choice) const;
   void profileChosen(int index);
 
@@ -75,7 +85,17 @@ class ConnectorSettingsPage final : public core::state::ConsumerWidget {
   QLabel* failureText_ = nullptr;
   QPushButton* retry_ = nullptr;
   QVBoxLayout* list_ = nullptr;
+  QLabel* description_ = nullptr;
+  QLabel* selectorLabel_ = nullptr;
   QComboBox* selector_ = nullptr;
+  QList<ConnectorProfileChoice> shownChoices_;
+  QLabel* selectorHint_ = nullptr;
+  QLabel* snapshotTitle_ = nullptr;
+  QLabel* snapshotValue_ = nullptr;
+  QWidget* empty_ = nullptr;
+  QLabel* emptyText_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<ConnectorAccountCard>> accounts_;
+  settings_parts::FocusReturn focusReturn_;
 };
 
 }  // namespace features::llm

@@ -6,6 +6,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
@@ -112,35 +113,53 @@ parts::IconTone statusTone(int status) {
 }
 
 // A list card of the two tabs: a leading icon, a title, a subtitle and an optional chip.
-QFrame* listCard(QWidget* parent, const QString& key, QLabel* icon, const QString& title, const QString& subtitle,
-                 const QString& chipText) {
-  QVBoxLayout* column = nullptr;
-  auto* card = parts::card(parent, 16, &column);
-  card->setObjectName(key);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(14);
-  icon->setParent(card);
-  row->addWidget(icon, 0, Qt::AlignTop);
-  auto* lines = new QVBoxLayout;
-  lines->setSpacing(2);
-  auto* titleLabel = parts::textLabel(card, TextRole::titleSmall);
-  titleLabel->setText(title);
-  auto* subtitleLabel = parts::textLabel(card, TextRole::bodySmall, "secondary");
-  subtitleLabel->setText(subtitle);
-  subtitleLabel->setMaximumHeight(subtitleLabel->fontMetrics().lineSpacing() * 3 + 2);
-  lines->addWidget(titleLabel);
-  lines->addWidget(subtitleLabel);
-  row->addLayout(lines, 1);
-  if (!chipText.isEmpty()) {
-    auto* chip = parts::chip(card);
-    core::widgets::setPlainText(chip, chipText);
-    row->addWidget(chip, 0, Qt::AlignTop);
+class HookCard final : public QFrame {
+ public:
+  explicit HookCard(QWidget* parent) : QFrame(parent) {
+    core::theme::setVariant(this, "surface", "card");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    icon_ = parts::iconLabel(this, QString(), 24);
+    row->addWidget(icon_, 0, Qt::AlignTop);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    title_ = parts::textLabel(this, TextRole::titleSmall);
+    subtitle_ = parts::textLabel(this, TextRole::bodySmall, "secondary");
+    subtitle_->setMaximumHeight(subtitle_->fontMetrics().lineSpacing() * 3 + 2);
+    lines->addWidget(title_);
+    lines->addWidget(subtitle_);
+    row->addLayout(lines, 1);
+    chip_ = parts::chip(this);
+    chip_->hide();
+    row->addWidget(chip_, 0, Qt::AlignTop);
+    column->addLayout(row);
   }
-  column->addLayout(row);
-  return card;
-}
 
-// One of the two tabs: a list that follows the hook state while its tab is shown.
+  void show(const QString& key, const QString& icon, parts::IconTone tone, const QString& title,
+            const QString& subtitle, const QString& chipText) {
+    setObjectName(key);
+    if (icon_->property("capabilityIcon").toString() != icon ||
+        icon_->property("capabilityIconTone").toInt() != static_cast<int>(tone)) {
+      parts::setIcon(icon_, icon, 24, tone);
+    }
+    title_->setText(title);
+    subtitle_->setText(subtitle);
+    if (chip_->text() != chipText) core::widgets::setPlainText(chip_, chipText);
+    chip_->setVisible(!chipText.isEmpty());
+  }
+
+ private:
+  QLabel* icon_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* subtitle_ = nullptr;
+  QLabel* chip_ = nullptr;
+};
+
+// One of the two tabs: a list that follows the hook state while its tab is shown. Cards are
+// kept per hook id or invocation id, so a reload leaves the focus and the scroll where they are.
 class HookList final : public core::state::ConsumerWidget {
  public:
   enum class Kind { configs, audits };
@@ -149,81 +168,97 @@ class HookList final : public core::state::ConsumerWidget {
                                         : QStringLiteral("lifecycle_hook_audits"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(parts::scrollColumn(this, 840, 24, &column_, nullptr));
-    column_->setSpacing(8);
+    QVBoxLayout* column = nullptr;
+    outer->addWidget(parts::scrollColumn(this, 840, 24, &column, nullptr));
+    column->setSpacing(8);
+    QWidget* host = column->parentWidget();
+
+    empty_ = parts::textLabel(host, TextRole::bodyMedium, "secondary");
+    empty_->setAlignment(Qt::AlignHCenter);
+    column->addWidget(spaced(host, empty_, 48));
+    auto* cards = new QVBoxLayout;
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(8);
+    column->addLayout(cards);
+    cards_ = std::make_unique<core::widgets::KeyedRowList<HookCard>>(cards);
+    if (kind == Kind::audits) {
+      more_ = parts::textLabel(host, TextRole::bodySmall, "secondary");
+      more_->setObjectName(QStringLiteral("lifecycle_hook_more_audits"));
+      more_->setAlignment(Qt::AlignHCenter);
+      column->addWidget(spaced(host, more_, 8));
+    }
+    column->addStretch(1);
   }
 
  protected:
   void updateView() override {
     (void)watch(core::i18n::effectiveI18nProvider);
     const auto state = watch(lifecycleHookProvider);
-    parts::clearLayout(column_);
-    QWidget* host = column_->parentWidget();
     if (kind_ == Kind::configs) {
-      showConfigs(host, state);
+      showConfigs(state);
     } else {
-      showAudits(host, state);
+      showAudits(state);
     }
-    column_->addStretch(1);
   }
 
  private:
-  void showEmpty(QWidget* host, const char* key, const char* fallback) {
-    column_->addSpacing(48);
-    auto* empty = parts::textLabel(host, TextRole::bodyMedium, "secondary");
-    empty->setAlignment(Qt::AlignHCenter);
-    empty->setText(core::i18n::tr(this, QString::fromLatin1(key), QString::fromUtf8(fallback)));
-    column_->addWidget(empty);
+  // label below a gap of its own, shown and hidden with it.
+  static QWidget* spaced(QWidget* host, QLabel* label, int gap) {
+    auto* holder = new QWidget(host);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, gap, 0, 0);
+    layout->addWidget(label);
+    holder->hide();
+    return holder;
   }
 
-  void showConfigs(QWidget* host, const LifecycleHookState& state) {
-    if (state.configs.isEmpty()) {
-      showEmpty(host, "settings.lifecycle_hooks.empty", "尚未配置 Lifecycle Hook");
-      return;
-    }
-    for (const auto& config : state.configs) {
-      QStringList events;
-      for (const int kind : config.eventKinds) {
-        events.append(label(this, lifecycleHookEventLabel(kind)));
-      }
-      auto* icon = parts::iconLabel(host, config.enabled ? QStringLiteral("bolt") : QStringLiteral("pause_circle"), 24,
-                                    config.enabled ? parts::IconTone::primary : parts::IconTone::variant);
-      const QString chip = config.enabled
-                               ? core::i18n::tr(this, QStringLiteral("common.enabled"), QString::fromUtf8("已启用"))
-                               : core::i18n::tr(this, QStringLiteral("common.disabled"), QString::fromUtf8("已停用"));
-      column_->addWidget(listCard(host, core::debug::MCPDebugKeys::lifecycleHookConfig(config.hookId), icon,
-                                  config.hookId,
-                                  config.handlerId + QStringLiteral(" · ") + events.join(QStringLiteral(" / ")), chip));
-    }
+  void showEmpty(bool empty, const char* key, const char* fallback) {
+    empty_->setText(core::i18n::tr(this, QString::fromLatin1(key), QString::fromUtf8(fallback)));
+    empty_->parentWidget()->setVisible(empty);
   }
 
-  void showAudits(QWidget* host, const LifecycleHookState& state) {
-    if (state.audits.isEmpty()) {
-      showEmpty(host, "settings.lifecycle_hooks.no_audits", "暂无 Hook 执行审计");
-      return;
-    }
-    for (const auto& record : state.audits) {
-      auto* icon = parts::iconLabel(host, lifecycleHookStatusIcon(record.status), 24, statusTone(record.status));
-      column_->addWidget(listCard(
-          host, core::debug::MCPDebugKeys::lifecycleHookAudit(record.invocationId), icon,
-          record.hookId + QStringLiteral(" · ") + label(this, lifecycleHookStatusLabel(record.status)),
-          label(this, lifecycleHookEventLabel(record.eventKind)) + QStringLiteral(" · ") +
-              QString::number(record.durationMs) + QStringLiteral(" ms"),
-          {}));
-    }
-    if (state.hasMoreAudits) {
-      column_->addSpacing(8);
-      auto* more = parts::textLabel(host, TextRole::bodySmall, "secondary");
-      more->setObjectName(QStringLiteral("lifecycle_hook_more_audits"));
-      more->setAlignment(Qt::AlignHCenter);
-      more->setText(
-          core::i18n::tr(this, QStringLiteral("settings.lifecycle_hooks.more_audits"), QString::fromUtf8("还有更早的审计记录")));
-      column_->addWidget(more);
-    }
+  void showConfigs(const LifecycleHookState& state) {
+    showEmpty(state.configs.isEmpty(), "settings.lifecycle_hooks.empty", "尚未配置 Lifecycle Hook");
+    const QString enabled = core::i18n::tr(this, QStringLiteral("common.enabled"), QString::fromUtf8("已启用"));
+    const QString disabled = core::i18n::tr(this, QStringLiteral("common.disabled"), QString::fromUtf8("已停用"));
+    cards_->sync(
+        state.configs, [](const LifecycleHookConfig& config) { return config.hookId; },
+        [this](const LifecycleHookConfig&) { return new HookCard(this); },
+        [&](HookCard& card, const LifecycleHookConfig& config) {
+          QStringList events;
+          for (const int kind : config.eventKinds) {
+            events.append(label(this, lifecycleHookEventLabel(kind)));
+          }
+          card.show(core::debug::MCPDebugKeys::lifecycleHookConfig(config.hookId),
+                    config.enabled ? QStringLiteral("bolt") : QStringLiteral("pause_circle"),
+                    config.enabled ? parts::IconTone::primary : parts::IconTone::variant, config.hookId,
+                    config.handlerId + QStringLiteral(" · ") + events.join(QStringLiteral(" / ")),
+                    config.enabled ? enabled : disabled);
+        });
+  }
+
+  void showAudits(const LifecycleHookState& state) {
+    showEmpty(state.audits.isEmpty(), "settings.lifecycle_hooks.no_audits", "暂无 Hook 执行审计");
+    cards_->sync(
+        state.audits, [](const LifecycleHookAuditRecord& record) { return record.invocationId; },
+        [this](const LifecycleHookAuditRecord&) { return new HookCard(this); },
+        [this](HookCard& card, const LifecycleHookAuditRecord& record) {
+          card.show(core::debug::MCPDebugKeys::lifecycleHookAudit(record.invocationId),
+                    lifecycleHookStatusIcon(record.status), statusTone(record.status),
+                    record.hookId + QStringLiteral(" · ") + label(this, lifecycleHookStatusLabel(record.status)),
+                    label(this, lifecycleHookEventLabel(record.eventKind)) + QStringLiteral(" · ") +
+                        QString::number(record.durationMs) + QStringLiteral(" ms"),
+                    {});
+        });
+    more_->setText(core::i18n::tr(this, QStringLiteral("settings.lifecycle_hooks.more_audits"),
+                                  QString::fromUtf8("还有更早的审计记录")));
+    more_->parentWidget()->setVisible(!state.audits.isEmpty() && state.hasMoreAudits);
   }
 
   Kind kind_;
-  QVBoxLayout* column_ = nullptr;
+  QLabel* empty_ = nullptr;
+  QLabel* more_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<HookCard>> cards_;
 };
 
 QLabel* dialogTitle(const QString& text) {

@@ -7,6 +7,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 
@@ -54,6 +55,82 @@ QString commonText(const QWidget* context, const char* key, const char* fallback
 }
 
 }  // namespace
+
+// A paired device: its icon, name, platform, presence and last sighting, and the revoke button
+// (a spinner on it while revoking) or, once revoked, a block sign.
+class RemoteDeviceCard final : public QFrame {
+ public:
+  RemoteDeviceCard(QWidget* parent, std::function<void(const RemoteDevice&)> revoke) : QFrame(parent) {
+    core::theme::setVariant(this, "surface", "card");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    icon_ = parts::iconLabel(this, QString(), 28);
+    row->addWidget(icon_, 0, Qt::AlignVCenter);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    title_ = parts::textLabel(this, TextRole::titleSmall);
+    subtitle_ = parts::textLabel(this, TextRole::bodySmall, "secondary");
+    lines->addWidget(title_);
+    lines->addWidget(subtitle_);
+    row->addLayout(lines, 1);
+    blocked_ = parts::iconLabel(this, QStringLiteral("block"), 24, parts::IconTone::variant);
+    blocked_->hide();
+    row->addWidget(blocked_, 0, Qt::AlignVCenter);
+    revoke_ = parts::iconButton(this, QStringLiteral("link_off"), QString());
+    spinner_ = new parts::BusySpinner(18, parts::IconTone::primary, revoke_);
+    spinner_->move(6, 6);
+    spinner_->hide();
+    connect(revoke_, &QToolButton::clicked, this, [this, revoke = std::move(revoke)] { revoke(device_); });
+    row->addWidget(revoke_, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+  }
+
+  void show(const RemoteDevice& device, bool revoking) {
+    device_ = device;
+    setObjectName(core::debug::MCPDebugKeys::remoteControlDevice(device.deviceId));
+    const QString icon = device.isOnline() ? QStringLiteral("devices") : QStringLiteral("devices_other");
+    if (icon_->property("capabilityIcon").toString() != icon) {
+      parts::setIcon(icon_, icon, 28, device.isOnline() ? parts::IconTone::primary : parts::IconTone::variant);
+    }
+    title_->setText(device.label());
+    const QString lastSeen = device.lastSeenAt ? formatRemoteTimestamp(*device.lastSeenAt)
+                                               : keyText(this, "remote_control.time.never");
+    subtitle_->setText(core::i18n::tr(this, QStringLiteral("remote_control.platform.") + device.platformKey()) +
+                       QStringLiteral(" · ") +
+                       core::i18n::tr(this, QStringLiteral("remote_control.presence.") + device.presenceWord()) +
+                       QLatin1Char('\n') + keyText(this, "remote_control.devices.last_seen", {{"time", lastSeen}}));
+    blocked_->setVisible(device.isRevoked());
+    revoke_->setVisible(!device.isRevoked());
+    revoke_->setObjectName(core::debug::MCPDebugKeys::remoteControlRevoke(device.deviceId));
+    const QString revokeText = keyText(this, "remote_control.revoke.action");
+    revoke_->setToolTip(revokeText);
+    revoke_->setAccessibleName(revokeText);
+    revoke_->setEnabled(!revoking);
+    // The spinner stands in for the icon while the call runs.
+    if (revoking && spinner_->isHidden()) {
+      revokeIcon_ = revoke_->icon();
+      revoke_->setIcon(QIcon());
+    } else if (!revoking && !spinner_->isHidden()) {
+      revoke_->setIcon(revokeIcon_);
+    }
+    spinner_->setVisible(revoking);
+  }
+
+ private:
+  RemoteDevice device_;
+  QLabel* icon_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* subtitle_ = nullptr;
+  QLabel* blocked_ = nullptr;
+  QToolButton* revoke_ = nullptr;
+  QWidget* spinner_ = nullptr;
+  QIcon revokeIcon_;
+};
+
+RemoteControlSettingsPage::~RemoteControlSettingsPage() = default;
 
 RemoteControlSettingsPage::RemoteControlSettingsPage(std::optional<RemotePairingScope> pairingScope, QWidget* parent)
     : ConsumerWidget(parent), scope_(std::move(pairingScope)) {
@@ -159,6 +236,45 @@ void RemoteControlSettingsPage::setupDevices(QVBoxLayout* column) {
   devicesColumn_ = new QVBoxLayout(devices);
   devicesColumn_->setContentsMargins(0, 0, 0, 0);
   devicesColumn_->setSpacing(8);
+
+  spinnerHolder_ = new QWidget(devices);
+  auto* spinnerColumn = new QVBoxLayout(spinnerHolder_);
+  spinnerColumn->setContentsMargins(0, 24, 0, 0);
+  spinnerColumn->addWidget(new parts::BusySpinner(32, parts::IconTone::primary, spinnerHolder_), 0, Qt::AlignHCenter);
+  devicesColumn_->addWidget(spinnerHolder_);
+
+  QVBoxLayout* failedColumn = nullptr;
+  failedCard_ = parts::card(devices, 16, &failedColumn);
+  failedCard_->setObjectName(QStringLiteral("remote_control_devices_failed"));
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  row->addWidget(parts::iconLabel(failedCard_, QStringLiteral("error"), 24, parts::IconTone::error), 0, Qt::AlignTop);
+  auto* lines = new QVBoxLayout;
+  failedTitle_ = parts::textLabel(failedCard_, TextRole::titleSmall);
+  failedMessage_ = parts::textLabel(failedCard_, TextRole::bodySmall, "secondary");
+  lines->addWidget(failedTitle_);
+  lines->addWidget(failedMessage_);
+  row->addLayout(lines, 1);
+  retry_ = parts::button(failedCard_, "text");
+  retry_->setObjectName(QStringLiteral("remote_control_retry"));
+  connect(retry_, &QPushButton::clicked, this, [this] { (void)loadDevices(); });
+  row->addWidget(retry_, 0, Qt::AlignVCenter);
+  failedColumn->addLayout(row);
+  failedCard_->hide();
+  devicesColumn_->addWidget(failedCard_);
+
+  emptyCard_ = parts::emptyCard(devices, 20, QStringLiteral("devices_other"), 36, 8, QString(), &emptyText_);
+  emptyCard_->setObjectName(QStringLiteral("remote_control_devices_empty"));
+  emptyCard_->hide();
+  devicesColumn_->addWidget(emptyCard_);
+
+  deviceRows_ = new QWidget(devices);
+  auto* rows = new QVBoxLayout(deviceRows_);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(8);
+  deviceRows_->hide();
+  devicesColumn_->addWidget(deviceRows_);
+  deviceCards_ = std::make_unique<core::widgets::KeyedRowList<RemoteDeviceCard>>(rows);
   column->addWidget(devices);
 }
 
@@ -278,89 +394,30 @@ void RemoteControlSettingsPage::showPairing() {
 }
 
 void RemoteControlSettingsPage::showDevices() {
-  parts::clearLayout(devicesColumn_);
-  QWidget* host = devicesColumn_->parentWidget();
-  if (loadState_ == LoadState::loading) {
-    devicesColumn_->addSpacing(24);
-    devicesColumn_->addWidget(new parts::BusySpinner(32, parts::IconTone::primary, host), 0, Qt::AlignHCenter);
+  spinnerHolder_->setVisible(loadState_ == LoadState::loading);
+  failedCard_->setVisible(loadState_ == LoadState::failed);
+  failedTitle_->setText(keyText(this, "remote_control.devices.load_failed"));
+  failedMessage_->setText(loadFailure_);
+  retry_->setText(commonText(this, "common.retry", "重试"));
+  retry_->setAccessibleName(retry_->text());
+  const bool ready = loadState_ == LoadState::ready;
+  emptyText_->setText(keyText(this, "remote_control.devices.empty"));
+  emptyCard_->setVisible(ready && devices_.isEmpty());
+  focusReturn_.before(deviceRows_);
+  deviceRows_->setVisible(ready && !devices_.isEmpty());
+  if (!ready) {
+    focusReturn_.after(deviceRows_);
     return;
   }
-  if (loadState_ == LoadState::failed) {
-    QVBoxLayout* column = nullptr;
-    auto* card = parts::card(host, 16, &column);
-    card->setObjectName(QStringLiteral("remote_control_devices_failed"));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
-    row->addWidget(parts::iconLabel(card, QStringLiteral("error"), 24, parts::IconTone::error), 0, Qt::AlignTop);
-    auto* lines = new QVBoxLayout;
-    auto* title = parts::textLabel(card, TextRole::titleSmall);
-    title->setText(keyText(this, "remote_control.devices.load_failed"));
-    auto* message = parts::textLabel(card, TextRole::bodySmall, "secondary");
-    message->setText(loadFailure_);
-    lines->addWidget(title);
-    lines->addWidget(message);
-    row->addLayout(lines, 1);
-    auto* retry = parts::button(card, "text");
-    retry->setObjectName(QStringLiteral("remote_control_retry"));
-    retry->setText(commonText(this, "common.retry", "重试"));
-    retry->setAccessibleName(retry->text());
-    connect(retry, &QPushButton::clicked, this, [this] { (void)loadDevices(); });
-    row->addWidget(retry, 0, Qt::AlignVCenter);
-    column->addLayout(row);
-    devicesColumn_->addWidget(card);
-    return;
-  }
-  if (devices_.isEmpty()) {
-    auto* card = parts::emptyCard(host, 20, QStringLiteral("devices_other"), 36, 8,
-                                  keyText(this, "remote_control.devices.empty"));
-    card->setObjectName(QStringLiteral("remote_control_devices_empty"));
-    devicesColumn_->addWidget(card);
-    return;
-  }
-  for (const auto& device : devices_) {
-    QVBoxLayout* column = nullptr;
-    auto* card = parts::card(host, 14, &column);
-    card->setObjectName(core::debug::MCPDebugKeys::remoteControlDevice(device.deviceId));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(14);
-    row->addWidget(parts::iconLabel(card, device.isOnline() ? QStringLiteral("devices") : QStringLiteral("devices_other"),
-                                    28, device.isOnline() ? parts::IconTone::primary : parts::IconTone::variant),
-                   0, Qt::AlignVCenter);
-    auto* lines = new QVBoxLayout;
-    lines->setSpacing(2);
-    auto* title = parts::textLabel(card, TextRole::titleSmall);
-    title->setText(device.label());
-    auto* subtitle = parts::textLabel(card, TextRole::bodySmall, "secondary");
-    const QString lastSeen = device.lastSeenAt ? formatRemoteTimestamp(*device.lastSeenAt)
-                                               : keyText(this, "remote_control.time.never");
-    subtitle->setText(core::i18n::tr(this, QStringLiteral("remote_control.platform.") + device.platformKey()) +
-                      QStringLiteral(" · ") +
-                      core::i18n::tr(this, QStringLiteral("remote_control.presence.") + device.presenceWord()) +
-                      QLatin1Char('\n') + keyText(this, "remote_control.devices.last_seen", {{"time", lastSeen}}));
-    lines->addWidget(title);
-    lines->addWidget(subtitle);
-    row->addLayout(lines, 1);
-    if (device.isRevoked()) {
-      row->addWidget(parts::iconLabel(card, QStringLiteral("block"), 24, parts::IconTone::variant), 0, Qt::AlignVCenter);
-    } else {
-      auto* revokeButton = parts::iconButton(card, QStringLiteral("link_off"),
-                                             core::debug::MCPDebugKeys::remoteControlRevoke(device.deviceId));
-      const QString revokeText = keyText(this, "remote_control.revoke.action");
-      revokeButton->setToolTip(revokeText);
-      revokeButton->setAccessibleName(revokeText);
-      const bool revoking = revokingDeviceIds_.contains(device.deviceId);
-      revokeButton->setEnabled(!revoking);
-      if (revoking) {
-        revokeButton->setIcon(QIcon());
-        auto* spinner = new parts::BusySpinner(18, parts::IconTone::primary, revokeButton);
-        spinner->move(6, 6);
-      }
-      connect(revokeButton, &QToolButton::clicked, this, [this, device] { (void)revoke(device); });
-      row->addWidget(revokeButton, 0, Qt::AlignVCenter);
-    }
-    column->addLayout(row);
-    devicesColumn_->addWidget(card);
-  }
+  deviceCards_->sync(
+      devices_, [](const RemoteDevice& device) { return device.deviceId; },
+      [this](const RemoteDevice&) {
+        return new RemoteDeviceCard(this, [this](const RemoteDevice& device) { (void)revoke(device); });
+      },
+      [this](RemoteDeviceCard& row, const RemoteDevice& device) {
+        row.show(device, revokingDeviceIds_.contains(device.deviceId));
+      });
+  focusReturn_.after(deviceRows_);
 }
 
 }  // namespace features::llm

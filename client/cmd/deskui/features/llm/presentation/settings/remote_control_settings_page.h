@@ -5,6 +5,7 @@
 // answers a pairing id and an expiry; how the other device uses them is its business.
 
 #include "core/state/consumer.h"
+#include "features/llm/presentation/settings/capability_page_parts.h"
 #include "features/llm/domain/capabilities/remote_control.h"
 
 #include <QCoro/QCoroTask>
@@ -12,8 +13,10 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -24,7 +27,14 @@ namespace core::router {
 struct RouteState;
 }
 
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
+
 namespace features::llm {
+
+class RemoteDeviceCard;
 
 // The run of a route's "projectId", "threadId" and "runId" parameters; none unless the thread
 // and the run are both given.
@@ -39,6 +49,7 @@ class RemoteControlSettingsPage final : public core::state::ConsumerWidget {
  public:
   explicit RemoteControlSettingsPage(std::optional<RemotePairingScope> pairingScope = std::nullopt,
                                      QWidget* parent = nullptr);
+  ~RemoteControlSettingsPage() override;
 
   QCoro::Task<void> loadDevices();
   // Does nothing without a scope or while a pairing call runs.
@@ -85,6 +96,16 @@ class RemoteControlSettingsPage final : public core::state::ConsumerWidget {
   QLabel* devicesTitle_ = nullptr;
   QLabel* devicesDescription_ = nullptr;
   QVBoxLayout* devicesColumn_ = nullptr;
+  QWidget* spinnerHolder_ = nullptr;
+  QFrame* failedCard_ = nullptr;
+  QLabel* failedTitle_ = nullptr;
+  QLabel* failedMessage_ = nullptr;
+  QPushButton* retry_ = nullptr;
+  QFrame* emptyCard_ = nullptr;
+  QLabel* emptyText_ = nullptr;
+  QWidget* deviceRows_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<RemoteDeviceCard>> deviceCards_;
+  settings_parts::FocusReturn focusReturn_;
 };
 
 }  // namespace features::llm
