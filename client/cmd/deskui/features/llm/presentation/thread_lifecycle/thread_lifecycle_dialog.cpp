@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/llm/domain/session/thread_branch_controller.h"
@@ -106,6 +107,8 @@ QCoro::Task<> ThreadLifecycleDialog::show(QWidget* context, ChatProject project)
   co_await core::widgets::dialogFinished(open(context, project));
 }
 
+ThreadLifecycleDialogContent::~ThreadLifecycleDialogContent() = default;
+
 ThreadLifecycleDialogContent::ThreadLifecycleDialogContent(ChatProject project, QWidget* parent)
     : ConsumerWidget(parent), project_(std::move(project)) {
   setObjectName(QStringLiteral("llm_thread_lifecycle_content"));
@@ -158,6 +161,7 @@ ThreadLifecycleDialogContent::ThreadLifecycleDialogContent(ChatProject project, 
   list_ = new QVBoxLayout(listHost_);
   list_->setContentsMargins(0, 0, 0, 0);
   list_->setSpacing(2);
+  tiles_ = std::make_unique<core::widgets::KeyedRowList<ThreadLifecycleTile>>(list_);
   list_->addStretch(1);
   scroll->setWidget(listHost_);
   stack_->addWidget(scroll);
@@ -181,7 +185,7 @@ void ThreadLifecycleDialogContent::updateView() {
     chip->setChecked(filter == filter_);
   }
   empty_->setText(core::i18n::tr(table, QStringLiteral("llm.thread_lifecycle.empty")));
-  rebuildList();
+  showList();
 }
 
 void ThreadLifecycleDialogContent::setFilter(ThreadLifecycleFilter filter) {
@@ -288,94 +292,148 @@ QCoro::Task<> ThreadLifecycleDialogContent::purge(ChatThread thread) {
   }
 }
 
-void ThreadLifecycleDialogContent::rebuildList() {
-  stack_->setCurrentIndex(loading_ ? 0 : threads_.isEmpty() ? 1 : 2);
-  while (list_->count() > 1) {
-    QLayoutItem* item = list_->takeAt(0);
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
+// One thread: its state icon, title, subtitle and the buttons its state offers, or a ring while
+// a change of it runs. Made once per thread and shown again on every change.
+class ThreadLifecycleTile final : public QWidget {
+ public:
+  using Press = std::function<void(const ChatThread&, std::optional<ThreadLifecycleAction>)>;
+
+  ThreadLifecycleTile(QWidget* parent, Press press) : QWidget(parent), press_(std::move(press)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 6, 4, 6);
+    row->setSpacing(10);
+    icon_ = new QLabel(this);
+    row->addWidget(icon_);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    title_ = new QLabel(this);
+    subtitle_ = core::widgets::plainLabel(QString(), this);
+    subtitle_->setObjectName(QStringLiteral("llm_thread_lifecycle_subtitle"));
+    texts->addWidget(title_);
+    texts->addWidget(subtitle_);
+    row->addLayout(texts, 1);
+    ring_ = new core::widgets::ProgressRing(18, false, this);
+    ring_->setObjectName(QStringLiteral("llm_thread_lifecycle_busy"));
+    ring_->hide();
+    row->addWidget(ring_);
+    buttonRow_ = new QHBoxLayout;
+    buttonRow_->setContentsMargins(0, 0, 0, 0);
+    buttonRow_->setSpacing(0);
+    row->addLayout(buttonRow_);
+    buttons_ = std::make_unique<core::widgets::KeyedRowList<QToolButton>>(buttonRow_);
   }
-  // A redraw of the same list (a tile turning busy) keeps the tiles made so far and the place.
-  const bool sameList = shownGeneration_ == generation_;
-  const int keep = sameList ? built_ : 0;
-  const int scrolled = sameList ? scroll_->verticalScrollBar()->value() : 0;
-  built_ = 0;
-  shownGeneration_ = generation_;
-  if (loading_ || threads_.isEmpty()) return;
-  do {
-    buildMoreTiles();
-  } while (built_ < keep);
-  listHost_->adjustSize();
-  scroll_->verticalScrollBar()->setValue(scrolled);
+
+  void present(const ChatThread& thread, const QString& openThreadId, bool busy) {
+    thread_ = thread;
+    setObjectName(QStringLiteral("llm_thread_lifecycle_tile_") + MCPDebugKeys::slug(thread.threadId));
+    const auto& scheme = core::theme::ThemeContextX::scheme(this);
+    const QColor iconColour = toQColor(scheme.onSurfaceVariant);
+    const ThreadLifecycle state = stateOf(thread);
+    const QString leading = state == ThreadLifecycle::deleted    ? QStringLiteral("delete_outline")
+                            : state == ThreadLifecycle::archived ? QStringLiteral("archive")
+                            : thread.isPinned                    ? QStringLiteral("push_pin")
+                                                                 : QStringLiteral("chat_bubble_outline");
+    if (leading != leading_ || iconColour != iconColour_) {
+      leading_ = leading;
+      iconColour_ = iconColour;
+      icon_->setPixmap(core::theme::MaterialIcons::icon(leading, iconColour, 20).pixmap(20, 20));
+      QPalette palette = subtitle_->palette();
+      palette.setColor(QPalette::WindowText, iconColour);
+      subtitle_->setPalette(palette);
+    }
+    const QString titleText = threadRowTitle(this, thread);
+    core::widgets::setPlainText(title_, title_->fontMetrics().elidedText(titleText, Qt::ElideRight, 260));
+    core::widgets::setPlainToolTip(title_, titleText);
+    core::widgets::setPlainText(
+        subtitle_, thread.threadId == openThreadId
+                       ? text(this, QStringLiteral("llm.thread_lifecycle.current"))
+                       : text(this, QStringLiteral("llm.thread_branch.message_count"), std::nullopt,
+                              {{QStringLiteral("count"), thread.messageCount}}));
+    ring_->setVisible(busy);
+    const QList<ThreadLifecycleTileButton> specs = threadLifecycleTileButtons(thread);
+    const QColor primary = toQColor(scheme.primary);
+    buttons_->sync(
+        specs, [](const ThreadLifecycleTileButton& spec) { return spec.word; },
+        [this](const ThreadLifecycleTileButton& spec) {
+          auto* button = new QToolButton(this);
+          button->setAutoRaise(true);
+          connect(button, &QToolButton::clicked, this, [this, action = spec.action] { press_(thread_, action); });
+          return button;
+        },
+        [&](QToolButton& button, const ThreadLifecycleTileButton& spec) {
+          button.setObjectName(MCPDebugKeys::llmThreadLifecycleAction(thread.threadId, spec.word));
+          button.setIcon(core::theme::MaterialIcons::icon(spec.icon, primary, 20));
+          const QString tip = spec.action ? text(this, QStringLiteral("llm.thread_lifecycle.") + spec.word)
+                                          : text(this, QStringLiteral("llm.thread_purge.action"));
+          core::widgets::setPlainToolTip(&button, tip);
+          button.setAccessibleName(tip);
+          // Kept while the change runs, so that the same buttons come back after it.
+          button.setVisible(!busy);
+        });
+  }
+
+ private:
+  Press press_;
+  ChatThread thread_;
+  QLabel* icon_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* subtitle_ = nullptr;
+  core::widgets::ProgressRing* ring_ = nullptr;
+  QHBoxLayout* buttonRow_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<QToolButton>> buttons_;
+  QString leading_;
+  QColor iconColour_;
+};
+
+void ThreadLifecycleDialogContent::showList() {
+  // A reload of the list on screen (after a change) leaves it there until the answer comes, so
+  // that the focus and the place stay; the same threads coming back keep their tiles.
+  const bool reloadingShown = loading_ && shownFilter_ == filter_ && stack_->currentIndex() == 2;
+  if (!reloadingShown) stack_->setCurrentIndex(loading_ ? 0 : threads_.isEmpty() ? 1 : 2);
+  if (reloadingShown) syncTiles();  // a tile turning busy meanwhile
+  if (loading_) return;
+  shown_ = threads_;
+  // Another view starts at its top with one batch; a reload of the same view keeps what was
+  // made and the place.
+  if (shownFilter_ != filter_) {
+    shownFilter_ = filter_;
+    built_ = 0;
+    scroll_->verticalScrollBar()->setValue(0);
+  }
+  const int scrolled = scroll_->verticalScrollBar()->value();
+  built_ = std::min(static_cast<int>(threads_.size()), std::max(built_, kTileBatch));
+  syncTiles();
+  if (!threads_.isEmpty()) {
+    listHost_->adjustSize();
+    scroll_->verticalScrollBar()->setValue(scrolled);
+  }
 }
 
 void ThreadLifecycleDialogContent::buildMoreTiles() {
   if (loading_) return;
-  const int until = std::min(static_cast<int>(threads_.size()), built_ + kTileBatch);
-  for (; built_ < until; ++built_) list_->insertWidget(list_->count() - 1, makeTile(threads_.at(built_)));
+  const int until = std::min(static_cast<int>(shown_.size()), built_ + kTileBatch);
+  if (until == built_) return;
+  built_ = until;
+  syncTiles();
 }
 
-QWidget* ThreadLifecycleDialogContent::makeTile(const ChatThread& thread) {
-  const auto& scheme = core::theme::ThemeContextX::scheme(this);
-  const QColor iconColour = toQColor(scheme.onSurfaceVariant);
-  auto* tile = new QWidget(listHost_);
-  tile->setObjectName(QStringLiteral("llm_thread_lifecycle_tile_") + MCPDebugKeys::slug(thread.threadId));
-  auto* row = new QHBoxLayout(tile);
-  row->setContentsMargins(8, 6, 4, 6);
-  row->setSpacing(10);
-  const ThreadLifecycle state = stateOf(thread);
-  const QString leading = state == ThreadLifecycle::deleted    ? QStringLiteral("delete_outline")
-                          : state == ThreadLifecycle::archived ? QStringLiteral("archive")
-                          : thread.isPinned                    ? QStringLiteral("push_pin")
-                                                               : QStringLiteral("chat_bubble_outline");
-  auto* icon = new QLabel(tile);
-  icon->setPixmap(core::theme::MaterialIcons::icon(leading, iconColour, 20).pixmap(20, 20));
-  row->addWidget(icon);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(0);
-  const QString titleText = threadRowTitle(this, thread);
-  auto* title = new QLabel(tile);
-  core::widgets::setPlainText(title, title->fontMetrics().elidedText(titleText, Qt::ElideRight, 260));
-  core::widgets::setPlainToolTip(title, titleText);
-  const QString subtitleText =
-      thread.threadId == project_.threadId
-          ? text(this, QStringLiteral("llm.thread_lifecycle.current"))
-          : text(this, QStringLiteral("llm.thread_branch.message_count"), std::nullopt, {{QStringLiteral("count"), thread.messageCount}});
-  auto* subtitle = core::widgets::plainLabel(subtitleText, tile);
-  subtitle->setObjectName(QStringLiteral("llm_thread_lifecycle_subtitle"));
-  QPalette palette = subtitle->palette();
-  palette.setColor(QPalette::WindowText, iconColour);
-  subtitle->setPalette(palette);
-  texts->addWidget(title);
-  texts->addWidget(subtitle);
-  row->addLayout(texts, 1);
-  if (busyThreadId_ == thread.threadId) {
-    auto* ring = new core::widgets::ProgressRing(18, false, tile);
-    ring->setObjectName(QStringLiteral("llm_thread_lifecycle_busy"));
-    row->addWidget(ring);
-    return tile;
-  }
-  for (const ThreadLifecycleTileButton& spec : threadLifecycleTileButtons(thread)) {
-    auto* button = new QToolButton(tile);
-    button->setAutoRaise(true);
-    button->setObjectName(MCPDebugKeys::llmThreadLifecycleAction(thread.threadId, spec.word));
-    button->setIcon(core::theme::MaterialIcons::icon(spec.icon, toQColor(scheme.primary), 20));
-    const QString tip = spec.action ? text(this, QStringLiteral("llm.thread_lifecycle.") + spec.word)
-                                    : text(this, QStringLiteral("llm.thread_purge.action"));
-    core::widgets::setPlainToolTip(button, tip);
-    button->setAccessibleName(tip);
-    QPointer<ThreadLifecycleDialogContent> self(this);
-    connect(button, &QToolButton::clicked, this, [self, thread, action = spec.action] {
-      if (!self) return;
-      if (action) {
-        self->mutate(thread, *action);
-      } else {
-        self->purge(thread);
-      }
-    });
-    row->addWidget(button);
-  }
-  return tile;
+void ThreadLifecycleDialogContent::syncTiles() {
+  QPointer<ThreadLifecycleDialogContent> self(this);
+  tiles_->sync(
+      shown_.mid(0, built_), [](const ChatThread& thread) { return thread.threadId; },
+      [this, self](const ChatThread&) {
+        return new ThreadLifecycleTile(listHost_, [self](const ChatThread& thread, std::optional<ThreadLifecycleAction> action) {
+          if (!self) return;
+          if (action) {
+            self->mutate(thread, *action);
+          } else {
+            self->purge(thread);
+          }
+        });
+      },
+      [this](ThreadLifecycleTile& tile, const ChatThread& thread) {
+        tile.present(thread, project_.threadId, busyThreadId_ == thread.threadId);
+      });
 }
 
 // ---- the purge dialog

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QButtonGroup;
@@ -24,6 +25,8 @@ class QVBoxLayout;
 
 namespace core::widgets {
 class ResponsiveDialog;
+template <class Row>
+class KeyedRowList;
 }
 
 namespace features::llm {
@@ -41,6 +44,7 @@ struct ThreadLifecycleTileButton final {
 [[nodiscard]] QString threadLifecycleFilterWord(ThreadLifecycleFilter filter);
 
 class ThreadLifecycleDialogContent;
+class ThreadLifecycleTile;
 
 class ThreadLifecycleDialog final {
  public:
@@ -55,6 +59,7 @@ class ThreadLifecycleDialogContent final : public core::state::ConsumerWidget {
 
  public:
   explicit ThreadLifecycleDialogContent(ChatProject project, QWidget* parent = nullptr);
+  ~ThreadLifecycleDialogContent() override;
 
   [[nodiscard]] ThreadLifecycleFilter filter() const { return filter_; }
   [[nodiscard]] bool isLoading() const { return loading_; }
@@ -74,9 +79,9 @@ class ThreadLifecycleDialogContent final : public core::state::ConsumerWidget {
   void attachedToScope() override;
 
  private:
-  void rebuildList();
+  void showList();
   void buildMoreTiles();
-  QWidget* makeTile(const ChatThread& thread);
+  void syncTiles();
 
   ChatProject project_;
   ThreadLifecycleFilter filter_ = ThreadLifecycleFilter::active;
@@ -91,7 +96,9 @@ class ThreadLifecycleDialogContent final : public core::state::ConsumerWidget {
   QVBoxLayout* list_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   int built_ = 0;
-  int shownGeneration_ = -1;  // the load whose tiles are shown
+  std::optional<ThreadLifecycleFilter> shownFilter_;  // the view whose tiles are shown
+  QList<ChatThread> shown_;                           // what they show, also while a reload runs
+  std::unique_ptr<core::widgets::KeyedRowList<ThreadLifecycleTile>> tiles_;
 };
 
 class ThreadPurgeDialog final {

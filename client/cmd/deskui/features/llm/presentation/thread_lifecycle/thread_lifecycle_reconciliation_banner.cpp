@@ -6,6 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/progress_ring.h"
 #include "features/llm/domain/session/thread_branch_controller.h"
 
@@ -21,6 +22,8 @@ namespace features::llm {
 
 using core::theme::toQColor;
 
+ThreadLifecycleReconciliationBanner::~ThreadLifecycleReconciliationBanner() = default;
+
 ThreadLifecycleReconciliationBanner::ThreadLifecycleReconciliationBanner(QString scope, std::optional<QString> projectId,
                                                                          QWidget* parent)
     : ConsumerWidget(parent), scope_(std::move(scope)), projectId_(std::move(projectId)) {
@@ -30,6 +33,7 @@ ThreadLifecycleReconciliationBanner::ThreadLifecycleReconciliationBanner(QString
   rows_ = new QVBoxLayout(this);
   rows_->setContentsMargins(12, 8, 12, 8);
   rows_->setSpacing(6);
+  rowList_ = std::make_unique<core::widgets::KeyedRowList<ThreadLifecycleReconciliationRow>>(rows_);
   collapse(true);
 }
 
@@ -47,6 +51,63 @@ void ThreadLifecycleReconciliationBanner::collapse(bool empty) {
   update();
 }
 
+// One record: the notice and its retry, made once per record and shown again on every change.
+class ThreadLifecycleReconciliationRow final : public QWidget {
+ public:
+  ThreadLifecycleReconciliationRow(QWidget* parent, std::function<void(const ThreadLifecyclePendingReconciliation&)> retry)
+      : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* line = new QHBoxLayout;
+    icon_ = new QLabel(this);
+    icon_->setFixedSize(18, 18);
+    label_ = new QLabel(this);
+    label_->setWordWrap(true);
+    line->addWidget(icon_, 0, Qt::AlignTop);
+    line->addWidget(label_, 1);
+    column->addLayout(line);
+    button_ = new QPushButton(this);
+    button_->setProperty("variant", QStringLiteral("text"));
+    button_->setMinimumHeight(48);
+    ring_ = new core::widgets::ProgressRing(16, false, button_);
+    ring_->move(12, (48 - 16) / 2);
+    ring_->hide();
+    connect(button_, &QPushButton::clicked, this, [this, retry = std::move(retry)] { retry(record_); });
+    column->addWidget(button_, 0, Qt::AlignRight);
+  }
+
+  void present(const ThreadLifecyclePendingReconciliation& record, const QString& scope, const QString& message,
+            const QString& retryText, bool busy) {
+    record_ = record;
+    const auto& scheme = core::theme::ThemeContextX::scheme(this);
+    const QColor ink = toQColor(scheme.onTertiaryContainer);
+    if (ink != ink_) {
+      ink_ = ink;
+      icon_->setPixmap(core::theme::MaterialIcons::icon(QStringLiteral("sync_problem"), ink, 18).pixmap(18, 18));
+      QPalette palette = label_->palette();
+      palette.setColor(QPalette::WindowText, ink);
+      label_->setPalette(palette);
+    }
+    if (label_->text() != message) label_->setText(message);
+    button_->setObjectName(core::debug::MCPDebugKeys::llmThreadLifecycleRetry(scope, record.thread.threadId));
+    button_->setEnabled(!busy);
+    // The ring stands where the icon was; the text keeps its place beside it.
+    const QString shown = busy ? QStringLiteral("    ") + retryText : retryText;
+    if (button_->text() != shown) button_->setText(shown);
+    button_->setIcon(busy ? QIcon() : core::theme::MaterialIcons::icon(QStringLiteral("sync"), toQColor(scheme.primary), 18));
+    ring_->setVisible(busy);
+  }
+
+ private:
+  ThreadLifecyclePendingReconciliation record_;
+  QLabel* icon_ = nullptr;
+  QLabel* label_ = nullptr;
+  QPushButton* button_ = nullptr;
+  core::widgets::ProgressRing* ring_ = nullptr;
+  QColor ink_;
+};
+
 void ThreadLifecycleReconciliationBanner::updateView() {
   const auto& table = watch(core::i18n::effectiveI18nProvider);
   const auto pending = watch(threadLifecyclePendingReconciliationsProvider);
@@ -54,54 +115,26 @@ void ThreadLifecycleReconciliationBanner::updateView() {
   for (const auto& record : pending.entries) {
     if (!projectId_ || record.thread.projectId == *projectId_) kept.append(record);
   }
-  while (QLayoutItem* item = rows_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  const QString message = core::i18n::tr(table, QStringLiteral("llm.thread_lifecycle.local_reconcile_pending"),
+                                         QStringLiteral("远端任务已更新，本机列表仍需同步。"));
+  const QString retryText =
+      core::i18n::tr(table, QStringLiteral("llm.thread_lifecycle.retry_local_reconcile"), QStringLiteral("重试本地同步"));
+  QPointer<ThreadLifecycleReconciliationBanner> self(this);
+  rowList_->sync(
+      kept, [](const ThreadLifecyclePendingReconciliation& record) { return record.identity(); },
+      [this, self](const ThreadLifecyclePendingReconciliation&) {
+        return new ThreadLifecycleReconciliationRow(this, [self](const ThreadLifecyclePendingReconciliation& record) {
+          if (self) self->retry(record);
+        });
+      },
+      [&](ThreadLifecycleReconciliationRow& row, const ThreadLifecyclePendingReconciliation& record) {
+        row.present(record, scope_, message, retryText, inFlight_.contains(record.identity()));
+      });
   if (kept.isEmpty()) {
     collapse(true);
     return;
   }
-  const QString message = core::i18n::tr(table, QStringLiteral("llm.thread_lifecycle.local_reconcile_pending"),
-                                         QStringLiteral("远端任务已更新，本机列表仍需同步。"));
   setAccessibleName(message);
-  const auto& scheme = core::theme::ThemeContextX::scheme(this);
-  for (const auto& record : kept) {
-    auto* row = new QWidget(this);
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto* line = new QHBoxLayout;
-    auto* icon = new QLabel(row);
-    icon->setPixmap(core::theme::MaterialIcons::icon(QStringLiteral("sync_problem"), toQColor(scheme.onTertiaryContainer), 18)
-                        .pixmap(18, 18));
-    icon->setFixedSize(18, 18);
-    auto* label = new QLabel(message, row);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, toQColor(scheme.onTertiaryContainer));
-    label->setPalette(palette);
-    line->addWidget(icon, 0, Qt::AlignTop);
-    line->addWidget(label, 1);
-    column->addLayout(line);
-    const bool busy = inFlight_.contains(record.identity());
-    auto* button = new QPushButton(
-        core::i18n::tr(table, QStringLiteral("llm.thread_lifecycle.retry_local_reconcile"), QStringLiteral("重试本地同步")), row);
-    button->setObjectName(core::debug::MCPDebugKeys::llmThreadLifecycleRetry(scope_, record.thread.threadId));
-    button->setProperty("variant", QStringLiteral("text"));
-    button->setMinimumHeight(48);
-    button->setEnabled(!busy);
-    button->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("sync"), toQColor(scheme.primary), 18));
-    if (busy) {
-      auto* ring = new core::widgets::ProgressRing(16, false, button);
-      ring->move(12, (48 - 16) / 2);
-      button->setIcon(QIcon());
-      button->setText(QStringLiteral("    ") + button->text());
-    }
-    connect(button, &QPushButton::clicked, this, [this, record] { retry(record); });
-    column->addWidget(button, 0, Qt::AlignRight);
-    rows_->addWidget(row);
-  }
   collapse(false);
 }
 

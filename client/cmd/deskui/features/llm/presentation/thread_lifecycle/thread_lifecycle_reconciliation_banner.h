@@ -10,19 +10,27 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QVBoxLayout;
 
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
+
 namespace features::llm {
 
 struct ThreadLifecyclePendingReconciliation;
+class ThreadLifecycleReconciliationRow;
 
 class ThreadLifecycleReconciliationBanner final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
   ThreadLifecycleReconciliationBanner(QString scope, std::optional<QString> projectId, QWidget* parent = nullptr);
+  ~ThreadLifecycleReconciliationBanner() override;
   [[nodiscard]] bool isRetrying(const QString& identity) const { return inFlight_.contains(identity); }
   [[nodiscard]] bool isEmpty() const { return empty_; }
 
@@ -39,6 +47,7 @@ class ThreadLifecycleReconciliationBanner final : public core::state::ConsumerWi
   QSet<QString> inFlight_;
   bool empty_ = true;
   QVBoxLayout* rows_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<ThreadLifecycleReconciliationRow>> rowList_;
 };
 
 }  // namespace features::llm

@@ -5,6 +5,8 @@
 #include "features/llm/presentation/thread_lifecycle/thread_lifecycle_dialog.h"
 #include "features/llm/presentation/thread_lifecycle/thread_lifecycle_reconciliation_banner.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -77,7 +79,8 @@ TEST(ThreadLifecycleDialog, OneChangeAtATimeAndDeleteAsksFirst) {
   m.button("t1", "archive")->click();
   m.spin();
   EXPECT_EQ(m.content->busyThreadId(), "t1");
-  EXPECT_EQ(m.button("t1", "archive"), nullptr);  // the busy tile shows progress instead
+  ASSERT_NE(m.button("t1", "archive"), nullptr);
+  EXPECT_FALSE(m.button("t1", "archive")->isVisible());  // the busy tile shows progress instead
   m.content->mutate(two, ThreadLifecycleAction::pin);
   m.spin();
   EXPECT_EQ(calls.size(), 1);
@@ -154,6 +157,43 @@ TEST(ThreadLifecycleDialog, LongListsMakeTheirTilesAsTheyScroll) {
   EXPECT_NE(m.button("t299", "archive"), nullptr);
 }
 
+TEST(ThreadLifecycleDialog, AChangeKeepsTheTilesTheFocusedButtonAndThePlace) {
+  Manager m;
+  QList<ChatThread> many;
+  for (int i = 0; i < 100; ++i) many.append(task("p", QStringLiteral("t%1").arg(i), QStringLiteral("Task %1").arg(i)));
+  m.load({{sidebarProject("p", "P"), many}}, "p");
+  m.lifecycle->byFilter[static_cast<int>(ThreadLifecycleFilter::active)] = many;
+  m.open(sidebarProject("p", "P"));
+  m.spin();
+  auto* bar = m.content->findChild<QScrollArea*>()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  m.spin();
+  ASSERT_GT(m.content->builtTileCount(), 60);
+  QPointer<QToolButton> pin = m.button("t60", "pin");
+  ASSERT_NE(pin, nullptr);
+  QPointer<QWidget> tile = pin->parentWidget();
+  QApplication::setActiveWindow(&m.window);
+  pin->setFocus();
+  const int place = bar->value();
+  ASSERT_GT(place, 0);
+
+  // Another thread is archived: the list reloads with it gone and the rest as it was.
+  m.lifecycle->byFilter[static_cast<int>(ThreadLifecycleFilter::active)].removeAt(2);
+  m.lifecycle->listGate.hold();
+  m.button("t2", "archive")->click();
+  m.spin();
+  EXPECT_EQ(QApplication::focusWidget(), pin.data());
+  EXPECT_EQ(bar->value(), place);
+  m.lifecycle->listGate.release();
+  m.spin();
+  ASSERT_TRUE(pin && tile);
+  EXPECT_EQ(m.button("t60", "pin"), pin.data());
+  EXPECT_EQ(QApplication::focusWidget(), pin.data());
+  EXPECT_EQ(bar->value(), place);
+  auto* gone = m.content->findChild<QWidget*>("llm_thread_lifecycle_tile_t2");
+  EXPECT_TRUE(gone == nullptr || !gone->isVisible());
+}
+
 TEST(ThreadLifecycleDialog, CancelledPurgeSendsNothing) {
   Manager m;
   const auto gone = inState(task("p", "t1", "One"), ThreadLifecycle::deleted);
@@ -203,6 +243,13 @@ TEST(ReconciliationBanner, ShowsItsProjectsRecordsAndRetriesOnceAtATime) {
   EXPECT_EQ(h.messages(AppFeedbackSeverity::success).size(), 1);
   EXPECT_TRUE(dialog->isEmpty());
   EXPECT_FALSE(sidebar->isEmpty());
+  // A record of another project coming leaves the rows there as they were.
+  QPointer<QWidget> otherRow = sidebar->findChild<QPushButton*>("llm_thread_lifecycle_retry_sidebar_other");
+  ASSERT_NE(otherRow, nullptr);
+  ledger.put({.thread = task("q", "more", "More"), .action = ThreadLifecycleAction::archive, .committedSequence = 3});
+  h.spin();
+  EXPECT_EQ(sidebar->findChild<QPushButton*>("llm_thread_lifecycle_retry_sidebar_other"), otherRow.data());
+  EXPECT_NE(sidebar->findChild<QPushButton*>("llm_thread_lifecycle_retry_sidebar_more"), nullptr);
   // A record the ledger no longer holds retries nothing and says nothing.
   EXPECT_EQ(h.session.container.read(threadLifecyclePendingReconciliationsProvider).find(mine.identity()), nullptr);
 }
