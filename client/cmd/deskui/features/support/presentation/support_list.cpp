@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/progress_ring.h"
 
 #include <QHBoxLayout>
@@ -123,6 +124,21 @@ SupportListRow::SupportListRow(const QString& icon, const QString& title, const 
 QString SupportListRow::title() const { return title_->text(); }
 QString SupportListRow::subtitle() const { return subtitle_->text(); }
 
+void SupportListRow::setContent(const QString& icon, const QString& title, const QString& subtitle) {
+  if (icon != iconName_) {
+    iconName_ = icon;
+    core::theme::MaterialIcons::setOn(icon_, iconName_, 24, toQColor(ThemeContextX::scheme(this).onSurfaceVariant));
+  }
+  if (title_->text() != title) title_->setText(title);
+  if (subtitle_->text() != subtitle) subtitle_->setText(subtitle);
+  const QString name = subtitle.isEmpty() ? title : title + QStringLiteral(", ") + subtitle;
+  if (accessibleName() != name) setAccessibleName(name);
+}
+
+void SupportListRow::setOnTap(std::function<void()> onTap) {
+  if (onTap_) onTap_ = std::move(onTap);
+}
+
 void SupportListRow::activate() {
   if (onTap_) {
     onTap_();
@@ -165,17 +181,49 @@ SupportListView::SupportListView(std::function<void()> onRefresh, QWidget* paren
 void SupportListView::addRow(SupportListRow* row) {
   const int at = column_->count() - 1;
   if (!rows_.isEmpty()) {
-    auto* divider = new QFrame(widget());
-    divider->setFixedHeight(1);
-    divider->setObjectName(QStringLiteral("support_list_divider"));
-    core::theme::onThemeChange(divider, [divider] {
-      divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(ThemeContextX::scheme(divider).outlineVariant)));
-    });
-    column_->insertWidget(at, divider);
+    column_->insertWidget(at, makeDivider(widget()));
   }
   row->setParent(widget());
   column_->insertWidget(column_->count() - 1, row);
   rows_.append(row);
+}
+
+SupportListView::~SupportListView() = default;
+
+QFrame* SupportListView::makeDivider(QWidget* parent) const {
+  auto* divider = new QFrame(parent);
+  divider->setFixedHeight(1);
+  divider->setObjectName(QStringLiteral("support_list_divider"));
+  core::theme::onThemeChange(divider, [divider] {
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(ThemeContextX::scheme(divider).outlineVariant)));
+  });
+  return divider;
+}
+
+void SupportListView::syncRows(const QStringList& keys, const std::function<SupportListRow*(qsizetype)>& make,
+                               const std::function<void(SupportListRow&, qsizetype)>& show) {
+  if (!keyed_) keyed_ = std::make_unique<core::widgets::KeyedRows>(column_, 0);
+  // Each row sits under its divider (hidden on the first), as addRow() lays them out.
+  keyed_->setKeys(keys, [&](qsizetype index) -> QWidget* {
+    auto* holder = new QWidget(widget());
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeDivider(holder));
+    auto* row = make(index);
+    row->setParent(holder);
+    column->addWidget(row);
+    return holder;
+  });
+  rows_.clear();
+  for (qsizetype i = 0; i < keyed_->count(); ++i) {
+    QWidget* holder = keyed_->at(i);
+    auto* row = holder != nullptr ? holder->findChild<SupportListRow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (row == nullptr) continue;
+    holder->layout()->itemAt(0)->widget()->setVisible(i > 0);
+    rows_.append(row);
+    show(*row, i);
+  }
 }
 
 }  // namespace features::support

@@ -9,10 +9,15 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
+
+namespace core::widgets {
+class KeyedRows;
+}
 
 namespace features::support {
 
@@ -34,6 +39,9 @@ class SupportListRow final : public QFrame {
 
   [[nodiscard]] QString title() const;
   [[nodiscard]] QString subtitle() const;
+  // Shows new content on the same row; a row made without onTap stays one that is only read.
+  void setContent(const QString& icon, const QString& title, const QString& subtitle);
+  void setOnTap(std::function<void()> onTap);
   void activate();
 
  protected:
@@ -54,12 +62,21 @@ class SupportListView final : public QScrollArea {
 
  public:
   explicit SupportListView(std::function<void()> onRefresh, QWidget* parent = nullptr);
+  ~SupportListView() override;
   void addRow(SupportListRow* row);
+  // Brings the rows to keys in order, for a list that changes while shown: a kept key keeps its
+  // row (focus, scroll and the screen reader's place with it), make(index) is called for a new
+  // one, show(row, index) for every row. Not mixed with addRow().
+  void syncRows(const QStringList& keys, const std::function<SupportListRow*(qsizetype index)>& make,
+                const std::function<void(SupportListRow& row, qsizetype index)>& show);
   [[nodiscard]] QList<SupportListRow*> rows() const { return rows_; }
 
  private:
+  [[nodiscard]] QFrame* makeDivider(QWidget* parent) const;
+
   QVBoxLayout* column_ = nullptr;
   QList<SupportListRow*> rows_;
+  std::unique_ptr<core::widgets::KeyedRows> keyed_;
 };
 
 }  // namespace features::support

@@ -10,6 +10,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "features/support/domain/support_inbox.h"
 #include "features/support/presentation/completed_downloads_tab.h"
@@ -194,34 +195,52 @@ void SupportPage::showCaseList() {
     return;
   }
   const auto& cases = index == mineTab ? mine_ : received_;
-  auto* layout = caseHost_->layout();
-  while (auto* item = layout->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  caseList_ = nullptr;
-  QWidget* body = nullptr;
+  // Which view the list shows (and its message); only a change of it builds the host again.
+  QString body;
   if (loading_ && cases.isEmpty()) {
-    body = supportLoadingView(caseHost_);
+    body = QStringLiteral("loading");
   } else if (!error_.isEmpty() && cases.isEmpty()) {
-    body = supportErrorView(caseHost_, error_, supportText(this, "support.retry"), [this] { loadCases(); });
+    body = QStringLiteral("error\n") + error_ + QLatin1Char('\n') + supportText(this, "support.retry");
   } else if (cases.isEmpty()) {
-    body = supportMessageView(caseHost_, supportText(this, "support.list.empty"));
+    body = QStringLiteral("empty\n") + supportText(this, "support.list.empty");
   } else {
-    auto* list = new SupportListView([this] { loadCases(); }, caseHost_);
-    for (const auto& c : cases) {
-      const QString subtitle =
-          supportStatusLabel(this, c.status()) + QStringLiteral(" \u00B7 ") + QString::fromStdString(c.content_preview());
-      auto* row = new SupportListRow(c.acknowledged() ? QStringLiteral("mark_email_read") : QStringLiteral("mark_email_unread"),
-                                     QString::fromStdString(c.subject()), subtitle, nullptr,
-                                     [this, c] { openCase(c); });
-      row->setObjectName(core::debug::MCPDebugKeys::supportCase(QString::fromStdString(c.case_id())));
-      list->addRow(row);
-    }
-    caseList_ = list;
-    body = list;
+    body = QStringLiteral("list");
   }
-  layout->addWidget(body);
+  if (caseHost_ != bodyHost_ || body != bodyShown_) {
+    bodyHost_ = caseHost_;
+    bodyShown_ = body;
+    caseList_ = nullptr;
+    core::widgets::rebuildKeepingPlace(caseHost_->layout(), [this, &cases] {
+      QWidget* view = nullptr;
+      if (loading_ && cases.isEmpty()) {
+        view = supportLoadingView(caseHost_);
+      } else if (!error_.isEmpty() && cases.isEmpty()) {
+        view = supportErrorView(caseHost_, error_, supportText(this, "support.retry"), [this] { loadCases(); });
+      } else if (cases.isEmpty()) {
+        view = supportMessageView(caseHost_, supportText(this, "support.list.empty"));
+      } else {
+        caseList_ = new SupportListView([this] { loadCases(); }, caseHost_);
+        view = caseList_;
+      }
+      caseHost_->layout()->addWidget(view);
+    });
+  }
+  if (!caseList_) {
+    return;
+  }
+  QStringList keys;
+  for (const auto& c : cases) keys << QString::fromStdString(c.case_id());
+  caseList_->syncRows(
+      keys, [](qsizetype) { return new SupportListRow(QString(), QString(), QString(), nullptr, [] {}); },
+      [this, &cases](SupportListRow& row, qsizetype i) {
+        const auto& c = cases[i];
+        const QString subtitle =
+            supportStatusLabel(this, c.status()) + QStringLiteral(" \u00B7 ") + QString::fromStdString(c.content_preview());
+        row.setContent(c.acknowledged() ? QStringLiteral("mark_email_read") : QStringLiteral("mark_email_unread"),
+                       QString::fromStdString(c.subject()), subtitle);
+        row.setOnTap([this, c] { openCase(c); });
+        row.setObjectName(core::debug::MCPDebugKeys::supportCase(QString::fromStdString(c.case_id())));
+      });
 }
 
 QCoro::Task<> SupportPage::loadCases(bool silent) {

@@ -84,6 +84,8 @@ class SupportPage final : public core::state::ConsumerWidget {
   int formLanguage_ = -1;  // the language of the form's texts; -1 before the page had a table
   QPointer<QWidget> caseHost_;
   QPointer<SupportListView> caseList_;
+  QPointer<QWidget> bodyHost_;  // the case host the shown view was built in
+  QString bodyShown_;           // which view it is, with its message
 };
 
 }  // namespace features::support

@@ -26,7 +26,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -294,6 +296,50 @@ TEST_F(SupportPageTest, ACaseIsAcknowledgedAfterItsDialogClosesAndOnlyWhenItWasU
   EXPECT_EQ(fake_->ackCalls[0].caseId, "c-unread");
   EXPECT_EQ(fake_->ackCalls[0].revision, 4u);
   EXPECT_GT(fake_->listCalls.size(), loads);
+}
+
+// A reload of a long list while the user is down in it: the rows stay the same widgets, the
+// changed one shows its new state, and the focus and the scroll position stay.
+TEST_F(SupportPageTest, AReloadUpdatesTheRowsInPlace) {
+  window_.resize(1100, 420);
+  mount();
+  QList<spb::SupportCase> cases;
+  QList<std::string> ids;
+  for (int i = 0; i < 24; ++i) ids.push_back("c" + std::to_string(i));
+  for (const auto& id : ids) cases.append(supportCase(id.c_str(), id.c_str(), spb::SUPPORT_CASE_STATUS_SUBMITTED, false));
+  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, cases);
+  selectTab(SupportPage::mineTab);
+  ASSERT_NE(page_->caseList(), nullptr);
+  QPointer<SupportListView> list = page_->caseList();
+  const auto before = list->rows();
+  ASSERT_EQ(before.size(), 24);
+  QPointer<SupportListRow> focused = before[20];
+  list->ensureWidgetVisible(focused);
+  focused->setFocus();
+  settle();
+  const int position = list->verticalScrollBar()->value();
+  ASSERT_GT(position, 0);
+
+  cases[20].set_status(spb::SUPPORT_CASE_STATUS_CLOSED);
+  cases[20].set_acknowledged(true);
+  cases.removeAt(3);
+  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, cases);
+  page_->refreshButton()->click();
+  settle();
+  ASSERT_EQ(page_->caseList(), list.data());
+  ASSERT_TRUE(focused);
+  const auto after = list->rows();
+  ASSERT_EQ(after.size(), 23);
+  EXPECT_EQ(after[19], focused.data());
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(focused->subtitle().section(QStringLiteral(" \u00B7 "), 0, 0), supportStatusLabel(page_, spb::SUPPORT_CASE_STATUS_CLOSED));
+  EXPECT_TRUE(focused->hasFocus());
+  EXPECT_EQ(list->verticalScrollBar()->value(), position);
+  // The row opens the case it now shows.
+  focused->activate();
+  settle();
+  ASSERT_FALSE(fake_->getCalls.isEmpty());
+  EXPECT_EQ(fake_->getCalls.last(), "c20");
 }
 
 TEST(SupportLabels, StatusesTheClientDoesNotKnowReadUnknown) {
