@@ -193,43 +193,71 @@ void StorageSetupPage::resizeEvent(QResizeEvent* event) {
   }
 }
 
-QWidget* StorageSetupPage::messagePanel(const QString& icon, const QString& text, bool error) {
-  auto* panel = new QFrame(content_);
-  panel->setObjectName(QStringLiteral("storage_setup_feedback"));
-  auto* row = new QHBoxLayout(panel);
-  row->setContentsMargins(12, 12, 12, 12);
-  row->setSpacing(12);
-  auto* iconLabel = new QLabel(panel);
-  iconOn(iconLabel, icon, 20, error);
-  row->addWidget(iconLabel, 0, Qt::AlignTop);
-  auto* label = core::widgets::plainLabel(text, panel);
-  label->setWordWrap(true);
-  label->setObjectName(QStringLiteral("storage_setup_feedback_text"));
-  core::theme::setTextRole(label, core::theme::TextRole::bodyMedium);
-  row->addWidget(label, 1);
-  core::theme::onThemeChange(panel, [panel, error] {
-    const auto& scheme = ThemeContextX::scheme(panel);
-    const QColor colour = toQColor(error ? scheme.error : scheme.primary);
-    panel->setStyleSheet(QStringLiteral("QFrame#storage_setup_feedback { background: %1; border: 1px solid %2; "
-                                        "border-radius: 8px; }")
-                             .arg(colourCss(colour, 0.08), colourCss(colour, 0.25)));
-  });
-  // One node for assistive technology, announced when it changes.
-  panel->setAccessibleName(text);
-  label->setAccessibleName(QString());
-  return panel;
-}
+// One message under the path: an icon and a text in the primary or the error colour. Made once
+// per kind of message and shown or hidden, so that a screen reader keeps its place.
+class StorageSetupMessagePanel final : public QFrame {
+ public:
+  explicit StorageSetupMessagePanel(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("storage_setup_feedback"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    icon_ = new QLabel(this);
+    row->addWidget(icon_, 0, Qt::AlignTop);
+    label_ = core::widgets::plainLabel({}, this);
+    label_->setWordWrap(true);
+    label_->setObjectName(QStringLiteral("storage_setup_feedback_text"));
+    core::theme::setTextRole(label_, core::theme::TextRole::bodyMedium);
+    // One node for assistive technology, announced when it changes.
+    label_->setAccessibleName(QString());
+    row->addWidget(label_, 1);
+    core::theme::onThemeChange(this, [this] { applyColours(); });
+    hide();
+  }
+
+  // Shows the message, or hides the panel for none.
+  void show(const QString& icon, const std::optional<QString>& text, bool error) {
+    setVisible(text.has_value());
+    if (!text) return;
+    if (icon != iconName_ || error != error_) {
+      iconName_ = icon;
+      error_ = error;
+      applyColours();
+    }
+    core::widgets::setPlainText(label_, *text);
+    if (accessibleName() != *text) setAccessibleName(*text);
+  }
+
+ private:
+  void applyColours() {
+    const auto& scheme = ThemeContextX::scheme(this);
+    const QColor colour = toQColor(error_ ? scheme.error : scheme.primary);
+    if (!iconName_.isEmpty()) core::theme::MaterialIcons::setOn(icon_, iconName_, 20, colour);
+    setStyleSheet(QStringLiteral("QFrame#storage_setup_feedback { background: %1; border: 1px solid %2; "
+                                 "border-radius: 8px; }")
+                      .arg(colourCss(colour, 0.08), colourCss(colour, 0.25)));
+  }
+
+  QLabel* icon_ = nullptr;
+  QLabel* label_ = nullptr;
+  QString iconName_;
+  bool error_ = false;
+};
 
 void StorageSetupPage::showFeedback() {
   auto* texts = scope();
   const auto tr = [texts](const char* key, const char* fallback) {
     return core::i18n::tr(texts, QString::fromLatin1(key), QString::fromUtf8(fallback));
   };
-  while (auto* item = feedback_->takeAt(0)) {
-    // Panels emit nothing, so none of them is on the stack here.
-    delete item->widget();
-    delete item;
+  if (panels_.isEmpty()) {
+    for (int i = 0; i < 5; ++i) {
+      auto* panel = new StorageSetupMessagePanel(content_);
+      feedback_->addWidget(panel);
+      panels_.append(panel);
+    }
   }
+  std::optional<QString> validation;
+  bool valid = false;
   if (state_.validation) {
     const auto& v = *state_.validation;
     QString text = validationOutcomeText(texts, v.outcome);
@@ -242,33 +270,33 @@ void StorageSetupPage::showFeedback() {
       text += QLatin1Char('\n') + tr("storage_setup.available_space", "可用空间") + QStringLiteral("：") +
               formatStorageBytes(v.availableBytes);
     }
-    const bool valid = v.outcome == StorageRootValidationOutcome::valid;
-    feedback_->addWidget(messagePanel(valid ? QStringLiteral("check_circle_outline") : QStringLiteral("error_outline"),
-                                      text, !valid));
+    valid = v.outcome == StorageRootValidationOutcome::valid;
+    validation = text;
   }
+  panels_[0]->show(valid ? QStringLiteral("check_circle_outline") : QStringLiteral("error_outline"), validation, !valid);
+  std::optional<QString> request;
   if (state_.requestFailure) {
-    feedback_->addWidget(messagePanel(
-        QStringLiteral("error_outline"),
-        *state_.requestFailure == StorageSetupRequestFailure::validationUnavailable
-            ? tr("storage_setup.request.validation_unavailable", "暂时无法校验目录，请重试")
-            : tr("storage_setup.request.initialization_unavailable", "暂时无法初始化目录，请重试"),
-        true));
+    request = *state_.requestFailure == StorageSetupRequestFailure::validationUnavailable
+                  ? tr("storage_setup.request.validation_unavailable", "暂时无法校验目录，请重试")
+                  : tr("storage_setup.request.initialization_unavailable", "暂时无法初始化目录，请重试");
   }
-  if (pickerFailed_) {
-    feedback_->addWidget(messagePanel(QStringLiteral("error_outline"),
-                                      tr("storage_setup.directory_picker_failed", "无法打开目录选择器，请重试。"), true));
-  }
-  if (state_.initialization && !state_.initialization->success()) {
-    feedback_->addWidget(messagePanel(QStringLiteral("error_outline"),
-                                      initializationOutcomeText(texts, state_.initialization->outcome), true));
-  }
-  if (initialized()) {
-    feedback_->addWidget(messagePanel(
-        QStringLiteral("sync"),
-        initializationOutcomeText(texts, state_.initialization->outcome) + QLatin1Char('\n') +
-            tr("storage_setup.runtime_starting_desc", "node_agent 正在启动完整业务服务，稍后会自动继续。"),
-        false));
-  }
+  panels_[1]->show(QStringLiteral("error_outline"), request, true);
+  panels_[2]->show(QStringLiteral("error_outline"),
+                   pickerFailed_ ? std::optional<QString>(tr("storage_setup.directory_picker_failed", "无法打开目录选择器，请重试。"))
+                                 : std::nullopt,
+                   true);
+  panels_[3]->show(QStringLiteral("error_outline"),
+                   state_.initialization && !state_.initialization->success()
+                       ? std::optional<QString>(initializationOutcomeText(texts, state_.initialization->outcome))
+                       : std::nullopt,
+                   true);
+  panels_[4]->show(QStringLiteral("sync"),
+                   initialized() ? std::optional<QString>(initializationOutcomeText(texts, state_.initialization->outcome) +
+                                                          QLatin1Char('\n') +
+                                                          tr("storage_setup.runtime_starting_desc",
+                                                             "node_agent 正在启动完整业务服务，稍后会自动继续。"))
+                                 : std::nullopt,
+                   false);
 
   title_->setText(tr("storage_setup.select_title", "选择数据存储目录"));
   description_->setText(tr("storage_setup.select_desc",

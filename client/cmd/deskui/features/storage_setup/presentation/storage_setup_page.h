@@ -7,6 +7,7 @@
 #include "features/storage_setup/presentation/storage_setup_providers.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -18,6 +19,8 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace features::storage_setup {
+
+class StorageSetupMessagePanel;
 
 // Opens a folder picker; none when the user cancelled. Throws std::system_error when the
 // platform's picker cannot be opened.
@@ -55,7 +58,6 @@ class StorageSetupPage final : public core::state::ConsumerWidget {
   [[nodiscard]] bool initialized() const;
   void refreshButtonIcons();
   void showFeedback();
-  QWidget* messagePanel(const QString& icon, const QString& text, bool error);
 
   std::function<QCoro::Task<>()> onInitialized_;
   DirectoryPicker picker_;
@@ -69,6 +71,9 @@ class StorageSetupPage final : public core::state::ConsumerWidget {
   QPushButton* pick_ = nullptr;
   QPushButton* validate_ = nullptr;
   QVBoxLayout* feedback_ = nullptr;
+  // The messages in their order: validation, failed request, failed picker, failed and done
+  // initialisation.
+  QList<StorageSetupMessagePanel*> panels_;
   QPushButton* initialize_ = nullptr;
   QPushButton* recheck_ = nullptr;
 };

@@ -10,7 +10,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,7 +80,7 @@ class StorageSetupPageTest : public ::testing::Test {
   QStringList feedback() {
     QStringList texts;
     for (auto* label : page->findChildren<QLabel*>("storage_setup_feedback_text")) {
-      texts << label->text();
+      if (label->isVisibleTo(page.get())) texts << label->text();
     }
     return texts;
   }
@@ -183,6 +186,38 @@ TEST_F(StorageSetupPageTest, PickedDirectoryIsValidatedAtOnceAndAFailedPickerSay
   QTest::keyClicks(path(), QStringLiteral("x"));
   core::async::drainEvents();
   EXPECT_FALSE(feedback().contains(QString::fromUtf8("无法打开目录选择器，请重试。")));
+}
+
+// Validating from the keyboard in a short window: the messages change on the same panels while
+// the field keeps the focus and what was typed, and the page stays scrolled where it was.
+TEST_F(StorageSetupPageTest, MessagesChangeInPlaceWhileTheFieldKeepsTheFocus) {
+  page->resize(800, 260);
+  core::async::drainEvents();
+  auto* bar = page->findChild<QScrollArea*>()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  path()->setFocus();
+  QTest::keyClicks(path(), QStringLiteral("/data"));
+  gateway->validation = {StorageRootValidationOutcome::notWritable, "/data", true, false, 0};
+  QTest::keyClick(path(), Qt::Key_Return);
+  core::async::drainEvents();
+  ASSERT_EQ(feedback().size(), 1);
+  QPointer<QLabel> shown;
+  for (auto* label : page->findChildren<QLabel*>("storage_setup_feedback_text")) {
+    if (label->isVisibleTo(page.get())) shown = label;
+  }
+  ASSERT_TRUE(shown);
+  bar->setValue(bar->maximum() / 2);
+  const int position = bar->value();
+
+  gateway->validation = {StorageRootValidationOutcome::valid, "/data", true, true, 0};
+  QTest::keyClick(path(), Qt::Key_Return);
+  core::async::drainEvents();
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(shown->isVisibleTo(page.get()));
+  EXPECT_EQ(shown->text(), QString::fromUtf8("目录可用\n路径：/data\n状态：已存在 / 可写"));
+  EXPECT_TRUE(path()->hasFocus());
+  EXPECT_EQ(path()->text(), QStringLiteral("/data"));
+  EXPECT_EQ(bar->value(), position);
 }
 
 TEST(ProfileStorageFigures, OnlyASignedInProfileOnReadyStorageIsMeasured) {
