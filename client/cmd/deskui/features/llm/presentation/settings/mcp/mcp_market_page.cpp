@@ -6,12 +6,15 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
+#include "core/theme/material_icons.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 #include "features/llm/presentation/settings/mcp/mcp_settings_page.h"
 #include "features/llm/presentation/settings/providers/provider_views.h"
 #include "features/llm/presentation/toolbar/mcp_install_plan_dialog.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +84,141 @@ QString transportText(const QWidget* c, MCPMarketTransportType t) {
 
 }  // namespace
 
+// An entry of the market: its icon, names, whether it can be installed, its description and
+// chips, and the one action its state offers (install, view the upgrade, cancel the upgrade).
+class MCPMarketEntryCard final : public QFrame {
+ public:
+  MCPMarketEntryCard(MCPMarketPage* page, std::shared_ptr<MarketIconCache> icons)
+      : QFrame(page), page_(page), icons_(std::move(icons)) {
+    core::theme::setVariant(this, "surface", "card");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    icon_ = parts::iconLabel(this, QStringLiteral("extension"), 32, parts::IconTone::primary);
+    row->addWidget(icon_, 0, Qt::AlignTop);
+    auto* names = new QVBoxLayout;
+    name_ = parts::textLabel(this, TextRole::titleMedium);
+    names->addWidget(name_);
+    source_ = parts::textLabel(this, TextRole::bodySmall, "secondary");
+    names->addWidget(source_);
+    row->addLayout(names, 1);
+    installable_ = providerBadge(this, QString(), providerToneColour(this, ProviderTone::success), 0.12);
+    incomplete_ = providerBadge(this, QString(), providerToneColour(this, ProviderTone::warning), 0.12);
+    row->addWidget(installable_, 0, Qt::AlignTop);
+    row->addWidget(incomplete_, 0, Qt::AlignTop);
+    column->addLayout(row);
+    description_ = parts::textLabel(this, TextRole::bodyMedium);
+    description_->setMaximumHeight(description_->fontMetrics().lineSpacing() * 3 + 4);
+    description_->hide();
+    column->addWidget(description_);
+    auto* chipRow = new QHBoxLayout;
+    chipRow->setSpacing(6);
+    chips_ = std::make_unique<core::widgets::KeyedRowList<QLabel>>(chipRow);
+    chipRow->addStretch(1);
+    column->addLayout(chipRow);
+    action_ = parts::button(this, "tonal");
+    core::theme::onThemeChange(action_, [this] { showActionIcon(); });
+    connect(action_, &QPushButton::clicked, this, [this] {
+      if (!page_) return;
+      if (inFlight_) {
+        (void)page_->cancelUpgrade(entry_.marketId);
+      } else if (installed_) {
+        (void)page_->upgrade(entry_, *installed_);
+      } else {
+        (void)page_->install(entry_);
+      }
+    });
+    action_->hide();
+    column->addWidget(action_, 0, Qt::AlignRight);
+  }
+
+  void show(const MCPMarketEntry& entry, const std::optional<QString>& installed, bool inFlight, bool busy, bool installing) {
+    const bool newIcon = entry.iconUrl != entry_.iconUrl;
+    entry_ = entry;
+    installed_ = installed;
+    inFlight_ = inFlight;
+    setObjectName(core::debug::MCPDebugKeys::mcpMarketItem(entry.marketId));
+    if (newIcon) fetchIcon();
+    name_->setText(entry.displayName);
+    source_->setText(entry.sourceName);
+    const bool installable = mcpMarketEntryInstallable(entry);
+    installable_->setText(txt(this, "settings.mcp.market_installable", "可安装"));
+    incomplete_->setText(txt(this, "settings.mcp.market_incomplete", "待完善"));
+    installable_->setVisible(installable);
+    incomplete_->setVisible(!installable);
+    description_->setText(entry.description);
+    description_->setVisible(!entry.description.isEmpty());
+    QStringList transports;
+    for (const auto type : entry.transportTypes) transports.append(transportText(this, type));
+    QStringList chips{transports.isEmpty() ? transportText(this, MCPMarketTransportType::unspecified)
+                                           : transports.join(QStringLiteral(" / "))};
+    if (entry.official) chips.append(txt(this, "settings.mcp.market_official", "官方"));
+    if (entry.hosted) chips.append(QStringLiteral("Hosted"));  // visible-text-ok: the market's own term
+    for (int i = 0; i < entry.tags.size() && i < 3; ++i) chips.append(entry.tags[i]);
+    chips_->sync(
+        chips, [](const QString& text) { return text; }, [this](const QString&) { return parts::chip(this); },
+        [](QLabel& chip, const QString& text) {
+          if (chip.text() != text) core::widgets::setPlainText(&chip, text);  // visible-text-ok: transport names and the market's tags
+        });
+    action_->setVisible(installable);
+    if (!installable) return;
+    if (inFlight) {
+      action_->setObjectName(core::debug::MCPDebugKeys::mcpMarketUpgradeCancel(entry.marketId));
+      action_->setText(txt(this, "settings.mcp.market_cancel_upgrade", "取消升级"));
+    } else if (installed) {
+      action_->setObjectName(core::debug::MCPDebugKeys::mcpMarketUpgrade(entry.marketId));
+      action_->setText(txt(this, "settings.mcp.market_view_upgrade", "查看升级计划"));
+    } else {
+      action_->setObjectName(core::debug::MCPDebugKeys::mcpMarketInstall(entry.marketId));
+      action_->setText(installing ? txt(this, "settings.mcp.market_installing", "正在安装")
+                                  : txt(this, "settings.mcp.market_view_install", "查看安装计划"));
+    }
+    showActionIcon();
+    action_->setEnabled(inFlight || !busy);
+    action_->setAccessibleName(action_->text());
+  }
+
+ private:
+  void showActionIcon() {
+    const QString icon = inFlight_ ? QStringLiteral("cancel") : installed_ ? QStringLiteral("upgrade") : QStringLiteral("download");
+    const auto colour = core::theme::toQColor(core::theme::ThemeContextX::scheme(action_).onSecondaryContainer);
+    if (action_->property("actionIcon").toString() == icon && action_->property("actionColour").value<QColor>() == colour) return;
+    action_->setProperty("actionIcon", icon);
+    action_->setProperty("actionColour", colour);
+    action_->setIcon(core::theme::MaterialIcons::icon(icon, colour, 18));
+  }
+
+  // Only an address the policy allows is fetched; the placeholder stays otherwise.
+  void fetchIcon() {
+    parts::setIcon(icon_, QStringLiteral("extension"), 32, parts::IconTone::primary);
+    if (entry_.iconUrl.isEmpty()) return;
+    auto fetch = [](std::shared_ptr<MarketIconCache> cache, QString url, QPointer<MCPMarketEntryCard> card) -> QCoro::Task<void> {
+      auto task = cache->icon(url);
+      const auto image = co_await std::move(task);
+      if (card && image && card->entry_.iconUrl == url) {
+        card->icon_->setPixmap(QPixmap::fromImage(image->scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+      }
+    };
+    (void)fetch(icons_, entry_.iconUrl, QPointer<MCPMarketEntryCard>(this));
+  }
+
+  QPointer<MCPMarketPage> page_;
+  std::shared_ptr<MarketIconCache> icons_;
+  MCPMarketEntry entry_;
+  std::optional<QString> installed_;
+  bool inFlight_ = false;
+  QLabel* icon_ = nullptr;
+  QLabel* name_ = nullptr;
+  QLabel* source_ = nullptr;
+  QLabel* installable_ = nullptr;
+  QLabel* incomplete_ = nullptr;
+  QLabel* description_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<QLabel>> chips_;
+  QPushButton* action_ = nullptr;
+};
+
 MCPMarketPage::MCPMarketPage(std::shared_ptr<MarketIconCache> icons, QWidget* parent)
     : ConsumerWidget(parent), icons_(std::move(icons)) {
   setObjectName(QStringLiteral("mcp_market_page"));
@@ -125,6 +263,38 @@ MCPMarketPage::MCPMarketPage(std::shared_ptr<MarketIconCache> icons, QWidget* pa
   list_->setSpacing(12);
   column->addLayout(list_);
   column->addStretch(1);
+  setupList(content);
+}
+
+MCPMarketPage::~MCPMarketPage() = default;
+
+void MCPMarketPage::setupList(QWidget* host) {
+  failure_ = parts::textLabel(host, TextRole::bodyMedium, "error");
+  failure_->hide();
+  list_->addWidget(failure_);
+
+  QVBoxLayout* auditColumn = nullptr;
+  auditCard_ = parts::card(host, 12, &auditColumn);
+  auditCard_->setObjectName(QStringLiteral("mcp_market_install_audits"));
+  auto* head = new QHBoxLayout;
+  head->addWidget(parts::iconLabel(auditCard_, QStringLiteral("receipt_long"), 18));
+  auditHeading_ = parts::textLabel(auditCard_, TextRole::titleSmall);
+  head->addWidget(auditHeading_, 1);
+  auditTotal_ = parts::textLabel(auditCard_, TextRole::bodySmall, "secondary");
+  head->addWidget(auditTotal_);
+  auditColumn->addLayout(head);
+  auditRows_ = std::make_unique<core::widgets::KeyedRowList<QLabel>>(auditColumn);
+  auditCard_->hide();
+  list_->addWidget(auditCard_);
+
+  empty_ = parts::emptyCard(host, 24, QStringLiteral("extension_off"), 40, 8, QString(), &emptyText_);
+  empty_->hide();
+  list_->addWidget(empty_);
+  auto* entries = new QVBoxLayout;
+  entries->setContentsMargins(0, 0, 0, 0);
+  entries->setSpacing(12);
+  list_->addLayout(entries);
+  entries_ = std::make_unique<core::widgets::KeyedRowList<MCPMarketEntryCard>>(entries);
 }
 
 void MCPMarketPage::attachedToScope() {
@@ -161,10 +331,7 @@ void MCPMarketPage::updateView() {
   search_->setPlaceholderText(t("settings.mcp.market_search_hint", "搜索名称、描述或来源"));
   search_->setAccessibleName(search_->placeholderText());
 
-  parts::clearLayout(list_);
-  QWidget* host = list_->parentWidget();
   if (market.failure) {
-    auto* failure = parts::textLabel(host, TextRole::bodyMedium, "error");
     static const std::pair<const char*, const char*> fallbacks[] = {
         {"settings.mcp.failure.load_market", "暂时无法读取 MCP 广场缓存，请稍后重试。"},
         {"settings.mcp.failure.sync_market", "暂时无法读取 MCP 广场缓存，请稍后重试。"},
@@ -174,127 +341,35 @@ void MCPMarketPage::updateView() {
     for (const auto& [k, text] : fallbacks) {
       if (key == QLatin1String(k)) fallback = QString::fromUtf8(text);
     }
-    failure->setText(core::i18n::tr(table, key, fallback));
-    list_->addWidget(failure);
+    failure_->setText(core::i18n::tr(table, key, fallback));
   }
-  if (audits.isLoading || !audits.records.isEmpty()) {
-    QVBoxLayout* auditColumn = nullptr;
-    auto* card = parts::card(host, 12, &auditColumn);
-    card->setObjectName(QStringLiteral("mcp_market_install_audits"));
-    auto* head = new QHBoxLayout;
-    head->addWidget(parts::iconLabel(card, QStringLiteral("receipt_long"), 18));
-    auto* heading = parts::textLabel(card, TextRole::titleSmall);
-    heading->setText(t("settings.mcp.audit.title", "最近安装记录"));
-    head->addWidget(heading, 1);
-    auto* total = parts::textLabel(card, TextRole::bodySmall, "secondary");
-    total->setText(t("settings.mcp.audit.total", "共 {count} 条", {{"count", audits.total}}));
-    head->addWidget(total);
-    auditColumn->addLayout(head);
-    for (int i = 0; i < audits.records.size() && i < 3; ++i) {
-      const auto& record = audits.records[i];
-      auto* row = parts::textLabel(card, TextRole::bodySmall, "secondary");
-      row->setObjectName(QStringLiteral("mcp_market_install_audit_") + core::debug::MCPDebugKeys::slug(record.auditId));
-      QString line = record.marketId + QStringLiteral(" · ") + outcomeLabel(this, record);
-      if (record.toolsDiscovered >= 1) line += t("settings.mcp.audit.tools", " · {count} 个工具", {{"count", record.toolsDiscovered}});
-      if (record.createdAt) line += QStringLiteral("  ") + record.createdAt->toLocalTime().toString(QStringLiteral("MM-dd HH:mm"));
-      row->setText(line);
-      auditColumn->addWidget(row);
-    }
-    list_->addWidget(card);
-  }
-  if (market.entries.isEmpty() && !market.isLoading) {
-    list_->addWidget(parts::emptyCard(host, 24, QStringLiteral("extension_off"), 40, 8, t("settings.mcp.market_empty", "暂无 MCP 广场缓存")));
-  }
-  for (const auto& entry : market.entries) {
-    list_->addWidget(entryCard(host, entry, mcpInstalledServerId(entry.marketId, audits.records, servers.servers)));
-  }
-}
+  failure_->setVisible(market.failure.has_value());
 
-QWidget* MCPMarketPage::entryCard(QWidget* host, const MCPMarketEntry& entry, const std::optional<QString>& installed) {
-  QVBoxLayout* column = nullptr;
-  auto* card = parts::card(host, 14, &column);
-  card->setObjectName(core::debug::MCPDebugKeys::mcpMarketItem(entry.marketId));
-  auto* row = new QHBoxLayout;
-  row->setSpacing(10);
-  auto* icon = parts::iconLabel(card, QStringLiteral("extension"), 32, parts::IconTone::primary);
-  row->addWidget(icon, 0, Qt::AlignTop);
-  if (!entry.iconUrl.isEmpty()) {
-    // Only an address the policy allows is fetched; the placeholder stays otherwise.
-    QPointer<QLabel> target(icon);
-    auto fetch = [](std::shared_ptr<MarketIconCache> cache, QString url, QPointer<QLabel> label) -> QCoro::Task<void> {
-      auto task = cache->icon(url);
-      const auto image = co_await std::move(task);
-      if (label && image) label->setPixmap(QPixmap::fromImage(image->scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    };
-    (void)fetch(icons_, entry.iconUrl, target);
-  }
-  auto* names = new QVBoxLayout;
-  auto* name = parts::textLabel(card, TextRole::titleMedium);
-  name->setText(entry.displayName);
-  names->addWidget(name);
-  auto* source = parts::textLabel(card, TextRole::bodySmall, "secondary");
-  source->setText(entry.sourceName);
-  names->addWidget(source);
-  row->addLayout(names, 1);
-  const bool installable = mcpMarketEntryInstallable(entry);
-  row->addWidget(providerBadge(card,
-                               installable ? txt(this, "settings.mcp.market_installable", "可安装")
-                                           : txt(this, "settings.mcp.market_incomplete", "待完善"),
-                               providerToneColour(card, installable ? ProviderTone::success : ProviderTone::warning), 0.12),
-                 0, Qt::AlignTop);
-  column->addLayout(row);
-  if (!entry.description.isEmpty()) {
-    auto* description = parts::textLabel(card, TextRole::bodyMedium);
-    description->setText(entry.description);
-    description->setMaximumHeight(description->fontMetrics().lineSpacing() * 3 + 4);
-    column->addWidget(description);
-  }
-  QStringList transports;
-  for (const auto type : entry.transportTypes) transports.append(transportText(this, type));
-  QStringList chips{transports.isEmpty() ? transportText(this, MCPMarketTransportType::unspecified) : transports.join(QStringLiteral(" / "))};
-  if (entry.official) chips.append(txt(this, "settings.mcp.market_official", "官方"));
-  if (entry.hosted) chips.append(QStringLiteral("Hosted"));  // visible-text-ok: the market's own term
-  for (int i = 0; i < entry.tags.size() && i < 3; ++i) chips.append(entry.tags[i]);
-  auto* chipRow = new QHBoxLayout;
-  chipRow->setSpacing(6);
-  for (const auto& chipText : chips) {
-    auto* chip = parts::chip(card);
-    core::widgets::setPlainText(chip, chipText);  // visible-text-ok: transport names and the market's tags
-    chipRow->addWidget(chip);
-  }
-  chipRow->addStretch(1);
-  column->addLayout(chipRow);
-  if (installable) {
-    QPointer<MCPMarketPage> self(this);
-    const bool inFlight = upgrades_.count(entry.marketId) > 0;
-    const bool busy = busy_.contains(entry.marketId) || installing_.contains(entry.marketId);
-    auto* action = parts::button(card, "tonal", inFlight ? QStringLiteral("cancel") : installed ? QStringLiteral("upgrade")
-                                                                                              : QStringLiteral("download"));
-    if (inFlight) {
-      action->setObjectName(core::debug::MCPDebugKeys::mcpMarketUpgradeCancel(entry.marketId));
-      action->setText(txt(this, "settings.mcp.market_cancel_upgrade", "取消升级"));
-      connect(action, &QPushButton::clicked, this, [self, id = entry.marketId] {
-        if (self) (void)self->cancelUpgrade(id);
+  auditCard_->setVisible(audits.isLoading || !audits.records.isEmpty());
+  auditHeading_->setText(t("settings.mcp.audit.title", "最近安装记录"));
+  auditTotal_->setText(t("settings.mcp.audit.total", "共 {count} 条", {{"count", audits.total}}));
+  auditRows_->sync(
+      audits.records.mid(0, 3), [](const MCPInstallAuditRecord& record) { return record.auditId; },
+      [this](const MCPInstallAuditRecord&) { return parts::textLabel(auditCard_, TextRole::bodySmall, "secondary"); },
+      [&](QLabel& row, const MCPInstallAuditRecord& record) {
+        row.setObjectName(QStringLiteral("mcp_market_install_audit_") + core::debug::MCPDebugKeys::slug(record.auditId));
+        QString line = record.marketId + QStringLiteral(" · ") + outcomeLabel(this, record);
+        if (record.toolsDiscovered >= 1) line += t("settings.mcp.audit.tools", " · {count} 个工具", {{"count", record.toolsDiscovered}});
+        if (record.createdAt) line += QStringLiteral("  ") + record.createdAt->toLocalTime().toString(QStringLiteral("MM-dd HH:mm"));
+        row.setText(line);
       });
-    } else if (installed) {
-      action->setObjectName(core::debug::MCPDebugKeys::mcpMarketUpgrade(entry.marketId));
-      action->setText(txt(this, "settings.mcp.market_view_upgrade", "查看升级计划"));
-      connect(action, &QPushButton::clicked, this, [self, entry, id = *installed] {
-        if (self) (void)self->upgrade(entry, id);
+
+  emptyText_->setText(t("settings.mcp.market_empty", "暂无 MCP 广场缓存"));
+  empty_->setVisible(market.entries.isEmpty() && !market.isLoading);
+  entries_->sync(
+      market.entries, [](const MCPMarketEntry& entry) { return entry.marketId; },
+      [this](const MCPMarketEntry&) { return new MCPMarketEntryCard(this, icons_); },
+      [&](MCPMarketEntryCard& card, const MCPMarketEntry& entry) {
+        const bool inFlight = upgrades_.count(entry.marketId) > 0;
+        const bool busy = busy_.contains(entry.marketId) || installing_.contains(entry.marketId);
+        card.show(entry, mcpInstalledServerId(entry.marketId, audits.records, servers.servers), inFlight, busy,
+                  installing_.contains(entry.marketId));
       });
-    } else {
-      action->setObjectName(core::debug::MCPDebugKeys::mcpMarketInstall(entry.marketId));
-      action->setText(installing_.contains(entry.marketId) ? txt(this, "settings.mcp.market_installing", "正在安装")
-                                                           : txt(this, "settings.mcp.market_view_install", "查看安装计划"));
-      connect(action, &QPushButton::clicked, this, [self, entry] {
-        if (self) (void)self->install(entry);
-      });
-    }
-    action->setEnabled(inFlight || !busy);
-    action->setAccessibleName(action->text());
-    column->addWidget(action, 0, Qt::AlignRight);
-  }
-  return card;
 }
 
 QCoro::Task<void> MCPMarketPage::install(MCPMarketEntry entry) {

@@ -14,12 +14,20 @@
 #include <memory>
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
+
 namespace features::llm {
+
+class MCPMarketEntryCard;
 
 [[nodiscard]] bool mcpMarketEntryInstallable(const MCPMarketEntry& entry);
 // The server that a successful or idempotent record of the entry names, while it still exists.
@@ -32,6 +40,7 @@ class MCPMarketPage final : public core::state::ConsumerWidget {
  public:
   explicit MCPMarketPage(std::shared_ptr<MarketIconCache> icons = std::make_shared<MarketIconCache>(),
                          QWidget* parent = nullptr);
+  ~MCPMarketPage() override;
   void reload();
   QCoro::Task<void> install(MCPMarketEntry entry);
   QCoro::Task<void> upgrade(MCPMarketEntry entry, QString serverId);
@@ -42,7 +51,7 @@ class MCPMarketPage final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
-  QWidget* entryCard(QWidget* host, const MCPMarketEntry& entry, const std::optional<QString>& installed);
+  void setupList(QWidget* host);
 
   std::shared_ptr<MarketIconCache> icons_;
   QSet<QString> busy_;
@@ -53,6 +62,14 @@ class MCPMarketPage final : public core::state::ConsumerWidget {
   QToolButton* refresh_ = nullptr;
   QLineEdit* search_ = nullptr;
   QVBoxLayout* list_ = nullptr;
+  QLabel* failure_ = nullptr;
+  QFrame* auditCard_ = nullptr;
+  QLabel* auditHeading_ = nullptr;
+  QLabel* auditTotal_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<QLabel>> auditRows_;
+  QFrame* empty_ = nullptr;
+  QLabel* emptyText_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<MCPMarketEntryCard>> entries_;
 };
 
 }  // namespace features::llm

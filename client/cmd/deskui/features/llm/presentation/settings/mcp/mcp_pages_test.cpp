@@ -17,7 +17,12 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QCheckBox>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +226,71 @@ TEST(MCPSettingsPage, AnUnchangedEditSendsTheIdOnlyAndARemovalFollowsTheImpacts)
   EXPECT_EQ(mcp.confirmedImpacts, QList<bool>{false});  // no skill depends on it
 }
 
+TEST(MCPSettingsPage, ReloadsKeepTheCardsTheFocusTheScrollAndATextBeingTyped) {
+  testing::FakeMcpGateway mcp;
+  testing::FakeSkillGateway skills;
+  for (int i = 0; i < 12; ++i) {
+    const QString id = QStringLiteral("srv%1").arg(i);
+    mcp.servers.append(MCPServer{id, QStringLiteral("Server %1").arg(i), "stdio", "npx", false, {}, false, 1});
+    mcp.tools.append(MCPTool{QStringLiteral("tool%1").arg(i), id, QStringLiteral("Server %1").arg(i), QStringLiteral("Tool %1").arg(i)});
+  }
+  mcp.webSearch.provider = WebSearchProviderType::custom;
+  mcp.webSearch.endpointUrl = QStringLiteral("https://stored.example.com");
+  core::state::ProviderContainer container(pageScope(&mcp, &skills));
+  MCPSettingsPage page;
+  showPage(page, container, QSize(900, 600));
+  QApplication::setActiveWindow(&page);
+  const auto areas = page.findChildren<QScrollArea*>();
+  ASSERT_GE(areas.size(), 2);
+  const auto rows = [&](const QString& prefix) {
+    QList<QPointer<QWidget>> out;
+    for (auto* w : page.findChildren<QWidget*>()) {
+      if (w->objectName().startsWith(prefix) && w->isVisibleTo(&page)) out.append(w);
+    }
+    return out;
+  };
+
+  // Servers: the focused switch of one server is flipped and the list reloads.
+  const auto cards = rows(QStringLiteral("mcp_server_srv"));
+  ASSERT_EQ(cards.size(), 12);
+  auto* toggle = page.findChild<QCheckBox*>(QStringLiteral("mcp_server_enabled_srv10"));
+  ASSERT_NE(toggle, nullptr);
+  toggle->setFocus();
+  areas[0]->verticalScrollBar()->setValue(areas[0]->verticalScrollBar()->maximum());
+  const int serverScroll = areas[0]->verticalScrollBar()->value();
+  ASSERT_GT(serverScroll, 0);
+  mcp.servers[10].isEnabled = true;
+  mcp.servers[2].toolCount = 9;
+  toggle->click();
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), toggle);
+  EXPECT_TRUE(toggle->isChecked());
+  EXPECT_EQ(areas[0]->verticalScrollBar()->value(), serverScroll);
+  EXPECT_EQ(rows(QStringLiteral("mcp_server_srv")), cards);
+
+  // Tools and web search: an address being typed survives a refresh of everything.
+  page.findChild<QTabBar*>(QStringLiteral("mcp_tabs"))->setCurrentIndex(1);
+  settle();
+  const auto tools = rows(QStringLiteral("mcp_tool_"));
+  ASSERT_EQ(tools.size(), 12);
+  auto* url = page.findChild<QLineEdit*>(QStringLiteral("mcp_web_search_endpoint"));
+  ASSERT_NE(url, nullptr);
+  EXPECT_EQ(url->text(), QStringLiteral("https://stored.example.com"));
+  url->setFocus();
+  url->setText(QStringLiteral("https://typed.example.com"));
+  areas[1]->verticalScrollBar()->setValue(areas[1]->verticalScrollBar()->maximum());
+  const int toolScroll = areas[1]->verticalScrollBar()->value();
+  ASSERT_GT(toolScroll, 0);
+  mcp.tools[4].isEnabled = true;
+  page.refresh();
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), url);
+  EXPECT_EQ(url->text(), QStringLiteral("https://typed.example.com"));
+  EXPECT_EQ(areas[1]->verticalScrollBar()->value(), toolScroll);
+  EXPECT_EQ(rows(QStringLiteral("mcp_tool_")), tools);
+  EXPECT_TRUE(page.findChild<QCheckBox*>(QStringLiteral("mcp_tool_tool4"))->isChecked());
+}
+
 TEST(MCPSettingsPage, WebSearchFieldsFollowTheEngine) {
   struct Case {
     WebSearchProviderType provider;
@@ -343,6 +413,64 @@ TEST(MCPMarketIcons, OnlyPublicHttpsAddressesAreFetched) {
   big.save(&buffer, "PNG");
   EXPECT_FALSE(decodeMarketIcon(bytes));
   EXPECT_FALSE(decodeMarketIcon(QByteArray(kMarketIconMaxBytes + 1, 'x')));
+}
+
+TEST(MCPMarketPage, AReloadKeepsTheCardsTheTypedSearchAndTheScroll) {
+  testing::FakeMcpGateway mcp;
+  testing::FakeSkillGateway skills;
+  for (int i = 0; i < 10; ++i) {
+    MCPMarketEntry entry;
+    entry.marketId = QStringLiteral("m%1").arg(i);
+    entry.displayName = QStringLiteral("Entry %1").arg(i);
+    entry.description = QStringLiteral("about %1").arg(i);
+    entry.transportTypes = {MCPMarketTransportType::stdio};
+    entry.installManifest = MCPMarketInstallManifest{MCPMarketTransportType::stdio, QStringLiteral("npx entry")};
+    mcp.market.entries.append(entry);
+  }
+  mcp.market.total = 10;
+  core::state::ProviderContainer container(pageScope(&mcp, &skills));
+  MCPMarketPage page;
+  core::state::attachScope(page, container);
+  page.resize(900, 600);
+  page.show();
+  settle();
+  QApplication::setActiveWindow(&page);
+  const auto cards = [&] {
+    QList<QPointer<QWidget>> out;
+    for (auto* w : page.findChildren<QFrame*>()) {
+      if (w->objectName().startsWith(QStringLiteral("mcp_market_item_")) && w->isVisibleTo(&page)) out.append(w);
+    }
+    return out;
+  };
+  const auto before = cards();
+  ASSERT_EQ(before.size(), 10);
+  auto* search = page.findChild<QLineEdit*>(QStringLiteral("mcp_market_search"));
+  search->setFocus();
+  search->setText(QStringLiteral("fil"));
+  auto* area = page.findChild<QScrollArea*>();
+  area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+  const int scroll = area->verticalScrollBar()->value();
+  ASSERT_GT(scroll, 0);
+
+  mcp.market.entries[3].tags = {QStringLiteral("files")};
+  mcp.market.entries[3].description = QStringLiteral("reads files");
+  page.reload();
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), search);
+  EXPECT_EQ(search->text(), QStringLiteral("fil"));
+  EXPECT_EQ(area->verticalScrollBar()->value(), scroll);
+  EXPECT_EQ(cards(), before);
+  QStringList shown;
+  for (auto* label : before[3]->findChildren<QLabel*>()) {
+    if (label->isVisibleTo(before[3])) shown.append(label->text());
+  }
+  EXPECT_TRUE(shown.contains(QStringLiteral("files")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("reads files")));
+  // Every card's action is a button of its own, reached by keyboard.
+  auto* install = before[3]->findChild<QPushButton*>();
+  ASSERT_NE(install, nullptr);
+  EXPECT_TRUE(install->focusPolicy() & Qt::TabFocus);
+  EXPECT_FALSE(install->accessibleName().isEmpty());
 }
 
 TEST(MCPMarket, InstalledEntriesAndInstallableManifests) {

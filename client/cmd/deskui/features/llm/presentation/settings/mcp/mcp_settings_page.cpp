@@ -8,7 +8,10 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/keep_place.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/llm/domain/capabilities/capability_gateways.h"
@@ -121,6 +124,132 @@ QStringList splitArgs(const QString& text) {
 
 }  // namespace
 
+// A server with its transport, tool count and address, and its own controls: refresh its tools,
+// the switch, and edit or delete in a menu.
+class MCPServerCard final : public QFrame {
+ public:
+  explicit MCPServerCard(MCPSettingsPage* page) : QFrame(page), page_(page) {
+    core::theme::setVariant(this, "surface", "card");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    icon_ = providerIcon(this, QString(), 24, QColor());
+    core::theme::onThemeChange(icon_, [this] { showIcon(); });
+    row->addWidget(icon_);
+    auto* lines = new QVBoxLayout;
+    name_ = parts::textLabel(this, TextRole::titleSmall);
+    lines->addWidget(name_);
+    sub_ = parts::textLabel(this, TextRole::bodySmall, "secondary");
+    lines->addWidget(sub_);
+    row->addLayout(lines, 1);
+    refreshTools_ = parts::iconButton(this, QStringLiteral("refresh"), QString());
+    connect(refreshTools_, &QToolButton::clicked, this, [this] {
+      if (page_) (void)page_->refreshServerTools(server_.serverId);
+    });
+    row->addWidget(refreshTools_);
+    enabled_ = new QCheckBox(this);
+    core::theme::setVariant(enabled_, "variant", "switch");
+    connect(enabled_, &QCheckBox::clicked, this, [this](bool on) {
+      if (page_) (void)page_->setServerEnabled(server_, on);
+    });
+    row->addWidget(enabled_);
+    more_ = parts::iconButton(this, QStringLiteral("more_vert"), QString());
+    more_->setPopupMode(QToolButton::InstantPopup);
+    more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0px;}"));
+    auto* menu = new QMenu(more_);
+    edit_ = menu->addAction(QString());
+    remove_ = menu->addAction(QString());
+    connect(edit_, &QAction::triggered, this, [this] {
+      if (page_) page_->showServerDialog(server_);
+    });
+    connect(remove_, &QAction::triggered, this, [this] {
+      if (page_) (void)page_->removeServer(server_);
+    });
+    more_->setMenu(menu);
+    row->addWidget(more_);
+    column->addLayout(row);
+  }
+
+  void show(const MCPServer& server) {
+    const bool iconChanged = !shown_ || server.transportType != server_.transportType || server.isEnabled != server_.isEnabled;
+    server_ = server;
+    shown_ = true;
+    const QString slug = core::debug::MCPDebugKeys::slug(server.serverId);
+    setObjectName(QStringLiteral("mcp_server_") + slug);
+    if (iconChanged) showIcon();
+    name_->setText(server.name);
+    QString subtitle = txt(this, "settings.mcp.transport_tools", "{transport} · {count} 工具",
+                           {{"transport", server.transportType}, {"count", server.toolCount}});
+    if (!server.endpoint.isEmpty()) subtitle += QStringLiteral(" · ") + server.endpoint;
+    sub_->setText(subtitle);
+    refreshTools_->setObjectName(QStringLiteral("mcp_refresh_tools_") + slug);
+    refreshTools_->setToolTip(txt(this, "settings.mcp.refresh_tools", "刷新工具"));
+    refreshTools_->setAccessibleName(refreshTools_->toolTip());
+    enabled_->setObjectName(QStringLiteral("mcp_server_enabled_") + slug);
+    enabled_->setChecked(server.isEnabled);
+    enabled_->setAccessibleName(server.name);
+    more_->setObjectName(QStringLiteral("mcp_server_actions_") + slug);
+    more_->setToolTip(txt(this, "common.more", "更多"));
+    more_->setAccessibleName(more_->toolTip());
+    edit_->setText(txt(this, "common.edit", "编辑"));
+    remove_->setText(txt(this, "common.delete", "删除"));
+  }
+
+ private:
+  void showIcon() {
+    if (!shown_) return;
+    core::theme::MaterialIcons::setOn(
+        icon_, transportIcon(server_.transportType), 24,
+        providerToneColour(this, server_.isEnabled ? ProviderTone::success : ProviderTone::neutral));
+  }
+
+  QPointer<MCPSettingsPage> page_;
+  MCPServer server_;
+  bool shown_ = false;
+  QLabel* icon_ = nullptr;
+  QLabel* name_ = nullptr;
+  QLabel* sub_ = nullptr;
+  QToolButton* refreshTools_ = nullptr;
+  QCheckBox* enabled_ = nullptr;
+  QToolButton* more_ = nullptr;
+  QAction* edit_ = nullptr;
+  QAction* remove_ = nullptr;
+};
+
+// A tool's switch, named by the tool, with its server and description below.
+class MCPToolRow final : public QWidget {
+ public:
+  MCPToolRow(QWidget* parent, std::function<void(const QString&, bool)> toggle) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    box_ = new QCheckBox(this);
+    core::theme::setVariant(box_, "variant", "switch");
+    connect(box_, &QCheckBox::clicked, this, [this, toggle = std::move(toggle)](bool on) { toggle(toolId_, on); });
+    column->addWidget(box_);
+    detail_ = parts::textLabel(this, TextRole::bodySmall, "secondary");
+    detail_->setWordWrap(false);
+    column->addWidget(detail_);
+  }
+
+  void show(const MCPTool& tool) {
+    toolId_ = tool.toolId;
+    box_->setObjectName(QStringLiteral("mcp_tool_") + core::debug::MCPDebugKeys::slug(tool.toolId));
+    box_->setText(tool.name);
+    box_->setChecked(tool.isEnabled);
+    const QString detail = tool.serverName + QStringLiteral(" · ") + tool.description;
+    if (box_->toolTip() != detail) core::widgets::setPlainToolTip(box_, detail);
+    detail_->setText(detail);  // visible-text-ok: names from the node agent
+  }
+
+ private:
+  QString toolId_;
+  QCheckBox* box_ = nullptr;
+  QLabel* detail_ = nullptr;
+};
+
 MCPSettingsPage::MCPSettingsPage(bool showExperimentalMarket, QWidget* parent)
     : ConsumerWidget(parent), market_(showExperimentalMarket) {
   setObjectName(QStringLiteral("mcp_settings_page"));
@@ -144,6 +273,8 @@ MCPSettingsPage::MCPSettingsPage(bool showExperimentalMarket, QWidget* parent)
   tabPages_->addWidget(parts::scrollColumn(tabPages_, 880, 24, &tools_, &content));
   servers_->setSpacing(8);
   tools_->setSpacing(8);
+  setupServers(servers_->parentWidget());
+  setupTools(tools_->parentWidget());
   if (market_) {
     tabs_->addTab(QString());
     tabPages_->addWidget(new MCPMarketPage(std::make_shared<MarketIconCache>(networkMarketIconFetcher()), tabPages_));
@@ -167,6 +298,8 @@ MCPSettingsPage::MCPSettingsPage(bool showExperimentalMarket, QWidget* parent)
     add_->setVisible(index == 0);
   });
 }
+
+MCPSettingsPage::~MCPSettingsPage() = default;
 
 void MCPSettingsPage::attachedToScope() {
   QPointer<MCPSettingsPage> self(this);
@@ -204,108 +337,202 @@ void MCPSettingsPage::updateView() {
   import_->setAccessibleName(import_->text());
   add_->setText(t("settings.mcp.add_server", "添加 MCP 服务器"));
   add_->setAccessibleName(add_->text());
+  showServers(servers, table);
+  showTools(tools, table);
+  showWebSearch(webSearch, table);
+}
 
-  parts::clearLayout(servers_);
-  QWidget* serverHost = servers_->parentWidget();
-  auto* serversTitle = parts::textLabel(serverHost, TextRole::titleMedium);
-  serversTitle->setText(t("settings.mcp.servers", "MCP 服务器"));
-  servers_->addWidget(serversTitle);
-  if (servers.isLoading) {
-    servers_->addWidget(new parts::BusySpinner(24, parts::IconTone::primary, serverHost), 0, Qt::AlignHCenter);
-  } else if (servers.failure) {
-    auto* text = parts::textLabel(serverHost, TextRole::bodyMedium, "secondary");
-    text->setText(failureText(table, *servers.failure));
-    servers_->addWidget(text);
-  } else if (servers.servers.isEmpty()) {
-    servers_->addWidget(parts::emptyCard(serverHost, 24, QStringLiteral("dns"), 40, 8, t("settings.mcp.no_servers", "暂无 MCP 服务器")));
-  } else {
-    for (const auto& server : servers.servers) servers_->addWidget(serverCard(serverHost, server));
-  }
+MCPSettingsPage::Section MCPSettingsPage::section(QWidget* host, QVBoxLayout* column) {
+  Section part;
+  part.title = parts::textLabel(host, TextRole::titleMedium);
+  column->addWidget(part.title);
+  part.spinner = new parts::BusySpinner(24, parts::IconTone::primary, host);
+  part.spinner->hide();
+  column->addWidget(part.spinner, 0, Qt::AlignHCenter);
+  part.message = parts::textLabel(host, TextRole::bodyMedium, "secondary");
+  part.message->hide();
+  column->addWidget(part.message);
+  return part;
+}
+
+void MCPSettingsPage::setupServers(QWidget* host) {
+  serversSection_ = section(host, servers_);
+  noServers_ = parts::emptyCard(host, 24, QStringLiteral("dns"), 40, 8, QString(), &noServersText_);
+  noServers_->hide();
+  servers_->addWidget(noServers_);
+  auto* cards = new QWidget(host);
+  auto* cardsColumn = new QVBoxLayout(cards);
+  cardsColumn->setContentsMargins(0, 0, 0, 0);
+  cardsColumn->setSpacing(8);
+  cards->hide();
+  servers_->addWidget(cards);
+  serverRowsHost_ = cards;
+  serverCards_ = std::make_unique<core::widgets::KeyedRowList<MCPServerCard>>(cardsColumn);
   servers_->addStretch(1);
+}
 
-  parts::clearLayout(tools_);
-  QWidget* toolHost = tools_->parentWidget();
-  auto* toolsTitle = parts::textLabel(toolHost, TextRole::titleMedium);
-  toolsTitle->setText(t("settings.mcp.tools", "MCP 工具"));
-  tools_->addWidget(toolsTitle);
-  if (tools.isLoading) {
-    tools_->addWidget(new parts::BusySpinner(24, parts::IconTone::primary, toolHost), 0, Qt::AlignHCenter);
-  } else if (tools.failure) {
-    auto* text = parts::textLabel(toolHost, TextRole::bodyMedium, "secondary");
-    text->setText(failureText(table, *tools.failure));
-    tools_->addWidget(text);
-  } else if (tools.tools.isEmpty()) {
-    auto* none = parts::textLabel(toolHost, TextRole::bodyMedium, "secondary");
-    none->setText(t("settings.mcp.no_tools", "暂无工具"));
-    tools_->addWidget(none);
-  } else {
-    QPointer<MCPSettingsPage> self(this);
-    for (const auto& tool : tools.tools) {
-      auto* box = new QCheckBox(tool.name, toolHost);
-      box->setObjectName(QStringLiteral("mcp_tool_") + core::debug::MCPDebugKeys::slug(tool.toolId));
-      core::theme::setVariant(box, "variant", "switch");
-      box->setChecked(tool.isEnabled);
-      core::widgets::setPlainToolTip(box, tool.serverName + QStringLiteral(" · ") + tool.description);
-      const QString id = tool.toolId;
-      connect(box, &QCheckBox::clicked, this, [self, id](bool on) {
-        if (!self) return;
-        auto run = [](QPointer<MCPSettingsPage> page, QString toolId, bool enabled) -> QCoro::Task<void> {
-          auto task = page->read(mcpToolsProvider.notifier()).setToolEnabled(toolId, enabled);
-          const auto failure = co_await std::move(task);
-          if (page && failure) page->publish(*failure);
-          if (page) page->scheduleUpdate();
-        };
-        (void)run(self, id, on);
-      });
-      tools_->addWidget(box);
-      auto* detail = parts::textLabel(toolHost, TextRole::bodySmall, "secondary");
-      detail->setText(tool.serverName + QStringLiteral(" · ") + tool.description);  // visible-text-ok: names from the node agent
-      detail->setWordWrap(false);
-      tools_->addWidget(detail);
-    }
-  }
-  buildWebSearch(toolHost, webSearch, table);
+void MCPSettingsPage::setupTools(QWidget* host) {
+  toolsSection_ = section(host, tools_);
+  auto* rows = new QWidget(host);
+  auto* rowsColumn = new QVBoxLayout(rows);
+  rowsColumn->setContentsMargins(0, 0, 0, 0);
+  rowsColumn->setSpacing(8);
+  rows->hide();
+  tools_->addWidget(rows);
+  toolsRowsHost_ = rows;
+  toolRows_ = std::make_unique<core::widgets::KeyedRowList<MCPToolRow>>(rowsColumn);
+  tools_->addSpacing(12);
+  setupWebSearch(host);
   tools_->addStretch(1);
+}
+
+void MCPSettingsPage::showServers(const MCPServersState& state, const std::optional<core::i18n::I18nService>& table) {
+  const auto t = [&](const char* key, const char* fallback) {
+    return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback));
+  };
+  serversSection_.title->setText(t("settings.mcp.servers", "MCP 服务器"));
+  serversSection_.spinner->setVisible(state.isLoading);
+  serversSection_.message->setVisible(!state.isLoading && state.failure);
+  if (state.failure) serversSection_.message->setText(failureText(table, *state.failure));
+  const bool listed = !state.isLoading && !state.failure;
+  noServersText_->setText(t("settings.mcp.no_servers", "暂无 MCP 服务器"));
+  noServers_->setVisible(listed && state.servers.isEmpty());
+  QWidget* cards = serverRowsHost_;
+  serversFocus_.before(cards);
+  cards->setVisible(listed && !state.servers.isEmpty());
+  if (listed) {
+    serverCards_->sync(
+        state.servers, [](const MCPServer& server) { return server.serverId; },
+        [this](const MCPServer&) { return new MCPServerCard(this); },
+        [](MCPServerCard& card, const MCPServer& server) { card.show(server); });
+  }
+  serversFocus_.after(cards);
+}
+
+void MCPSettingsPage::showTools(const MCPToolsState& state, const std::optional<core::i18n::I18nService>& table) {
+  toolsSection_.title->setText(core::i18n::tr(table, QStringLiteral("settings.mcp.tools"), QString::fromUtf8("MCP 工具")));
+  toolsSection_.spinner->setVisible(state.isLoading);
+  toolsSection_.message->setVisible(!state.isLoading && (state.failure || state.tools.isEmpty()));
+  if (state.failure) {
+    toolsSection_.message->setText(failureText(table, *state.failure));
+  } else if (state.tools.isEmpty()) {
+    toolsSection_.message->setText(core::i18n::tr(table, QStringLiteral("settings.mcp.no_tools"), QString::fromUtf8("暂无工具")));
+  }
+  const bool listed = !state.isLoading && !state.failure;
+  QWidget* rows = toolsRowsHost_;
+  toolsFocus_.before(rows);
+  rows->setVisible(listed && !state.tools.isEmpty());
+  if (listed) {
+    toolRows_->sync(
+        state.tools, [](const MCPTool& tool) { return tool.toolId; },
+        [this](const MCPTool&) {
+          QPointer<MCPSettingsPage> self(this);
+          return new MCPToolRow(this, [self](const QString& toolId, bool on) {
+            if (self) (void)self->setToolEnabled(toolId, on);
+          });
+        },
+        [](MCPToolRow& row, const MCPTool& tool) { row.show(tool); });
+  }
+  toolsFocus_.after(rows);
+}
+
+QCoro::Task<void> MCPSettingsPage::setToolEnabled(QString toolId, bool enabled) {
+  QPointer<MCPSettingsPage> self(this);
+  auto task = read(mcpToolsProvider.notifier()).setToolEnabled(toolId, enabled);
+  const auto failure = co_await std::move(task);
+  if (self && failure) publish(*failure);
+  if (self) scheduleUpdate();
 }
 
 QCoro::Task<void> MCPSettingsPage::saveWebSearch(WebSearchConfig config) {
   QPointer<MCPSettingsPage> self(this);
+  const bool withKey = !config.apiKey.isEmpty();
   auto task = read(webSearchConfigProvider.notifier()).save(std::move(config));
   const auto failure = co_await std::move(task);
-  if (self && failure) publish(*failure);
+  if (!self) co_return;
+  if (failure) {
+    publish(*failure);
+  } else if (withKey && key_ != nullptr) {
+    // The node agent keeps the key; the field goes back to saying that one is stored.
+    key_->clear();
+  }
 }
 
-void MCPSettingsPage::buildWebSearch(QWidget* host, const WebSearchConfigState& state,
-                                     const std::optional<core::i18n::I18nService>& table) {
+void MCPSettingsPage::setupWebSearch(QWidget* host) {
+  webSection_ = section(host, tools_);
+  QVBoxLayout* column = nullptr;
+  webCard_ = parts::card(host, 14, &column);
+  webCard_->setObjectName(QStringLiteral("mcp_web_search"));
+  column->setSpacing(8);
+  QPointer<MCPSettingsPage> self(this);
+  const auto save = [self](const std::function<WebSearchConfig(const WebSearchConfig&)>& change) {
+    if (self) (void)self->saveWebSearch(change(self->webConfig_));
+  };
+  webEnabled_ = new QCheckBox(webCard_);
+  webEnabled_->setObjectName(QStringLiteral("mcp_web_search_enabled"));
+  core::theme::setVariant(webEnabled_, "variant", "switch");
+  connect(webEnabled_, &QCheckBox::clicked, this,
+          [save](bool on) { save([on](const WebSearchConfig& c) { return c.copyWith({.enabled = on}); }); });
+  column->addWidget(webEnabled_);
+  webSubtitle_ = parts::textLabel(webCard_, TextRole::bodySmall, "secondary");
+  column->addWidget(webSubtitle_);
+  engineLabel_ = parts::textLabel(webCard_, TextRole::labelLarge);
+  column->addWidget(engineLabel_);
+  engine_ = new QComboBox(webCard_);
+  engine_->setObjectName(QStringLiteral("mcp_web_search_engine"));
+  for (int i = 0; i < 5; ++i) engine_->addItem(QString());
+  connect(engine_, &QComboBox::activated, this, [save, engine = engine_](int index) {
+    if (index < 0) return;
+    const auto type = static_cast<WebSearchProviderType>(engine->itemData(index).toInt());
+    save([type](const WebSearchConfig& c) { return c.copyWith({.provider = type}); });
+  });
+  column->addWidget(engine_);
+  engineFields_ = new QVBoxLayout;
+  engineFields_->setContentsMargins(0, 0, 0, 0);
+  engineFields_->setSpacing(8);
+  column->addLayout(engineFields_);
+  auto* resultsRow = new QHBoxLayout;
+  resultsLabel_ = parts::textLabel(webCard_, TextRole::bodyMedium);
+  resultsLabel_->setWordWrap(false);
+  resultsRow->addWidget(resultsLabel_);
+  results_ = new QComboBox(webCard_);
+  results_->setObjectName(QStringLiteral("mcp_web_search_max_results"));
+  for (const int n : {3, 5, 8, 10, 15, 20}) results_->addItem(QString::number(n), n);
+  connect(results_, &QComboBox::activated, this, [save, results = results_](int index) {
+    if (index < 0) return;
+    const int count = results->itemData(index).toInt();
+    save([count](const WebSearchConfig& c) { return c.copyWith({.maxResults = count}); });
+  });
+  resultsRow->addWidget(results_);
+  resultsRow->addStretch(1);
+  column->addLayout(resultsRow);
+  webCard_->hide();
+  tools_->addWidget(webCard_);
+}
+
+void MCPSettingsPage::showWebSearch(const WebSearchConfigState& state, const std::optional<core::i18n::I18nService>& table) {
   const auto t = [&](const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
     return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
   };
-  auto* title = parts::textLabel(host, TextRole::titleMedium);
-  title->setText(t("settings.mcp.web_search", "联网检索"));
-  tools_->addSpacing(12);
-  tools_->addWidget(title);
-  if (state.isLoading) {
-    tools_->addWidget(new parts::BusySpinner(24, parts::IconTone::primary, host), 0, Qt::AlignHCenter);
-    return;
-  }
-  if (state.failure) {
+  webSection_.title->setText(t("settings.mcp.web_search", "联网检索"));
+  webSection_.spinner->setVisible(state.isLoading);
+  webSection_.message->setVisible(!state.isLoading && state.failure);
+  if (!state.isLoading && state.failure) {
     static const std::pair<const char*, const char*> fallbacks[] = {
         {"settings.mcp.failure.load_web_search", "暂时无法加载联网检索配置，请稍后重试。"}};
-    auto* text = parts::textLabel(host, TextRole::bodyMedium, "secondary");
     const QString key = mcpFailureMessageKey(*state.failure);
-    text->setText(core::i18n::tr(table, key, key == QLatin1String(fallbacks[0].first) ? QString::fromUtf8(fallbacks[0].second) : key));
-    tools_->addWidget(text);
+    webSection_.message->setText(
+        core::i18n::tr(table, key, key == QLatin1String(fallbacks[0].first) ? QString::fromUtf8(fallbacks[0].second) : key));
+  }
+  const bool shown = !state.isLoading && !state.failure;
+  webFocus_.before(webCard_);
+  webCard_->setVisible(shown);
+  if (!shown) {
+    webFocus_.after(webCard_);
     return;
   }
-  const WebSearchConfig config = state.config;
-  QPointer<MCPSettingsPage> self(this);
-  const auto save = [self](WebSearchConfig next) {
-    if (self) (void)self->saveWebSearch(std::move(next));
-  };
-  QVBoxLayout* column = nullptr;
-  auto* card = parts::card(host, 14, &column);
-  card->setObjectName(QStringLiteral("mcp_web_search"));
-  column->setSpacing(8);
+  const WebSearchConfig& config = state.config;
+  webConfig_ = config;
   const auto providerLabel = [&](WebSearchProviderType type) -> QString {
     switch (type) {
       case WebSearchProviderType::bing: return QStringLiteral("Bing Web Search");
@@ -317,158 +544,126 @@ void MCPSettingsPage::buildWebSearch(QWidget* host, const WebSearchConfigState& 
     }
     return t("settings.mcp.web_search_unselected", "未选择");
   };
-  auto* enabled = new QCheckBox(t("settings.mcp.enable_web_search", "启用联网检索"), card);
-  enabled->setObjectName(QStringLiteral("mcp_web_search_enabled"));
-  core::theme::setVariant(enabled, "variant", "switch");
-  enabled->setChecked(config.enabled);
-  connect(enabled, &QCheckBox::clicked, this, [save, config](bool on) { save(config.copyWith({.enabled = on})); });
-  column->addWidget(enabled);
-  auto* subtitle = parts::textLabel(card, TextRole::bodySmall, "secondary");
-  subtitle->setText(config.enabled ? t("settings.mcp.web_search_using", "使用 {provider} 搜索", {{"provider", providerLabel(config.provider)}})
-                                   : t("settings.mcp.web_search_disabled", "对话时不进行联网检索"));
-  column->addWidget(subtitle);
-  auto* engineLabel = parts::textLabel(card, TextRole::labelLarge);
-  engineLabel->setText(t("settings.mcp.search_engine", "搜索引擎"));
-  column->addWidget(engineLabel);
-  auto* engine = new QComboBox(card);
-  engine->setObjectName(QStringLiteral("mcp_web_search_engine"));
-  engine->setAccessibleName(engineLabel->text());
-  engine->addItem(t("settings.mcp.duckduckgo", "DuckDuckGo（免费，无需 API Key）"), int(WebSearchProviderType::duckduckgo));
-  engine->addItem(QStringLiteral("Bing Web Search API"), int(WebSearchProviderType::bing));  // visible-text-ok: product name
-  engine->addItem(QStringLiteral("Brave Search API"), int(WebSearchProviderType::brave));  // visible-text-ok: product name
-  engine->addItem(QStringLiteral("Tavily Search API"), int(WebSearchProviderType::tavily));  // visible-text-ok: product name
-  engine->addItem(t("settings.mcp.custom_http", "自定义 HTTP API"), int(WebSearchProviderType::custom));
-  engine->setCurrentIndex(engine->findData(int(config.provider)));
-  connect(engine, &QComboBox::activated, this, [save, config, engine](int index) {
-    if (index < 0) return;
-    save(config.copyWith({.provider = static_cast<WebSearchProviderType>(engine->itemData(index).toInt())}));
-  });
-  column->addWidget(engine);
-  if (config.provider != WebSearchProviderType::duckduckgo && config.provider != WebSearchProviderType::unspecified) {
-    auto* keyLabel = parts::textLabel(card, TextRole::labelLarge);
-    keyLabel->setText(QStringLiteral("API Key"));  // visible-text-ok: the same term in every language
-    column->addWidget(keyLabel);
-    auto* keyRow = new QHBoxLayout;
-    auto* key = new QLineEdit(card);
-    key->setObjectName(QStringLiteral("mcp_web_search_api_key"));
-    key->setAccessibleName(keyLabel->text());
-    key->setEchoMode(showKey_ ? QLineEdit::Normal : QLineEdit::Password);
-    key->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    if (config.hasApiKey) key->setPlaceholderText(t("settings.mcp.api_key_configured", "已配置；留空表示不修改"));
-    // An empty submit keeps the stored key: the state holder sends a key only when there is one.
-    connect(key, &QLineEdit::returnPressed, this, [save, config, key] { save(config.copyWith({.apiKey = key->text().trimmed()})); });
-    keyRow->addWidget(key, 1);
-    auto* eye = parts::iconButton(card, showKey_ ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
-                                  QStringLiteral("mcp_web_search_show_key"));
-    eye->setToolTip(showKey_ ? t("settings.mcp.hide_apikey", "隐藏") : t("settings.mcp.show_apikey", "显示"));
-    eye->setAccessibleName(eye->toolTip());
-    connect(eye, &QToolButton::clicked, this, [this, key] {
-      showKey_ = !showKey_;
-      key->setEchoMode(showKey_ ? QLineEdit::Normal : QLineEdit::Password);
-    });
-    keyRow->addWidget(eye);
-    column->addLayout(keyRow);
+  webEnabled_->setText(t("settings.mcp.enable_web_search", "启用联网检索"));
+  webEnabled_->setChecked(config.enabled);
+  webSubtitle_->setText(config.enabled
+                            ? t("settings.mcp.web_search_using", "使用 {provider} 搜索", {{"provider", providerLabel(config.provider)}})
+                            : t("settings.mcp.web_search_disabled", "对话时不进行联网检索"));
+  engineLabel_->setText(t("settings.mcp.search_engine", "搜索引擎"));
+  core::widgets::setComboBoxTitle(engine_, engineLabel_->text());
+  const std::pair<QString, WebSearchProviderType> engines[] = {
+      {t("settings.mcp.duckduckgo", "DuckDuckGo（免费，无需 API Key）"), WebSearchProviderType::duckduckgo},
+      {QStringLiteral("Bing Web Search API"), WebSearchProviderType::bing},  // visible-text-ok: product name
+      {QStringLiteral("Brave Search API"), WebSearchProviderType::brave},  // visible-text-ok: product name
+      {QStringLiteral("Tavily Search API"), WebSearchProviderType::tavily},  // visible-text-ok: product name
+      {t("settings.mcp.custom_http", "自定义 HTTP API"), WebSearchProviderType::custom},
+  };
+  for (int i = 0; i < 5; ++i) {
+    engine_->setItemText(i, engines[i].first);
+    engine_->setItemData(i, int(engines[i].second));
   }
-  if (config.provider == WebSearchProviderType::custom) {
-    auto* urlLabel = parts::textLabel(card, TextRole::labelLarge);
-    urlLabel->setText(t("settings.mcp.endpoint_url", "端点 URL"));
-    column->addWidget(urlLabel);
-    auto* url = new QLineEdit(config.endpointUrl, card);
-    url->setObjectName(QStringLiteral("mcp_web_search_endpoint"));
-    url->setAccessibleName(urlLabel->text());
-    url->setPlaceholderText(QStringLiteral("https://search.example.com/search"));  // visible-text-ok: an example address
-    connect(url, &QLineEdit::returnPressed, this, [save, config, url] { save(config.copyWith({.endpointUrl = url->text().trimmed()})); });
-    column->addWidget(url);
-    auto* methodLabel = parts::textLabel(card, TextRole::labelLarge);
-    methodLabel->setText(t("settings.mcp.http_method", "HTTP 方法"));
-    column->addWidget(methodLabel);
-    auto* method = new QComboBox(card);
-    method->setObjectName(QStringLiteral("mcp_web_search_method"));
-    method->setAccessibleName(methodLabel->text());
-    method->addItem(QStringLiteral("GET"), QStringLiteral("GET"));  // visible-text-ok: HTTP method names
-    method->addItem(QStringLiteral("POST"), QStringLiteral("POST"));  // visible-text-ok: HTTP method names
-    method->setCurrentIndex(method->findData(config.httpMethod));
-    connect(method, &QComboBox::activated, this, [save, config, method](int index) {
-      if (index >= 0) save(config.copyWith({.httpMethod = method->itemData(index).toString()}));
-    });
-    column->addWidget(method);
+  engine_->setCurrentIndex(engine_->findData(int(config.provider)));
+  const bool key = config.provider != WebSearchProviderType::duckduckgo && config.provider != WebSearchProviderType::unspecified;
+  const bool custom = config.provider == WebSearchProviderType::custom;
+  const int mode = (key ? 1 : 0) | (custom ? 2 : 0);
+  if (mode != engineFieldsMode_) {
+    engineFieldsMode_ = mode;
+    core::widgets::rebuildKeepingPlace(engineFields_, [this, key, custom] { buildEngineFields(key, custom); });
   }
-  auto* resultsRow = new QHBoxLayout;
-  auto* resultsLabel = parts::textLabel(card, TextRole::bodyMedium);
-  resultsLabel->setText(t("settings.mcp.max_results", "最大结果数: "));
-  resultsLabel->setWordWrap(false);
-  resultsRow->addWidget(resultsLabel);
-  auto* results = new QComboBox(card);
-  results->setObjectName(QStringLiteral("mcp_web_search_max_results"));
-  results->setAccessibleName(resultsLabel->text());
-  for (const int n : {3, 5, 8, 10, 15, 20}) results->addItem(QString::number(n), n);
-  results->setCurrentIndex(results->findData(std::min(config.maxResults, 20)));
-  connect(results, &QComboBox::activated, this, [save, config, results](int index) {
-    if (index >= 0) save(config.copyWith({.maxResults = results->itemData(index).toInt()}));
-  });
-  resultsRow->addWidget(results);
-  resultsRow->addStretch(1);
-  column->addLayout(resultsRow);
-  tools_->addWidget(card);
+  showEngineFields(config, table);
+  resultsLabel_->setText(t("settings.mcp.max_results", "最大结果数: "));
+  core::widgets::setComboBoxTitle(results_, resultsLabel_->text());
+  results_->setCurrentIndex(results_->findData(std::min(config.maxResults, 20)));
+  shownConfig_ = config;
+  webFocus_.after(webCard_);
 }
 
-QWidget* MCPSettingsPage::serverCard(QWidget* host, const MCPServer& server) {
-  QVBoxLayout* column = nullptr;
-  auto* card = parts::card(host, 14, &column);
-  card->setObjectName(QStringLiteral("mcp_server_") + core::debug::MCPDebugKeys::slug(server.serverId));
-  auto* row = new QHBoxLayout;
-  row->setSpacing(12);
-  row->addWidget(providerIcon(card, transportIcon(server.transportType), 24,
-                              providerToneColour(card, server.isEnabled ? ProviderTone::success : ProviderTone::neutral)));
-  auto* lines = new QVBoxLayout;
-  auto* name = parts::textLabel(card, TextRole::titleSmall);
-  name->setText(server.name);
-  lines->addWidget(name);
-  QString subtitle = txt(this, "settings.mcp.transport_tools", "{transport} · {count} 工具",
-                         {{"transport", server.transportType}, {"count", server.toolCount}});
-  if (!server.endpoint.isEmpty()) subtitle += QStringLiteral(" · ") + server.endpoint;
-  auto* sub = parts::textLabel(card, TextRole::bodySmall, "secondary");
-  sub->setText(subtitle);
-  lines->addWidget(sub);
-  row->addLayout(lines, 1);
+void MCPSettingsPage::buildEngineFields(bool key, bool custom) {
+  keyLabel_ = nullptr;
+  key_ = nullptr;
+  eye_ = nullptr;
+  urlLabel_ = nullptr;
+  url_ = nullptr;
+  methodLabel_ = nullptr;
+  method_ = nullptr;
   QPointer<MCPSettingsPage> self(this);
-  auto* refreshTools = parts::iconButton(card, QStringLiteral("refresh"),
-                                         QStringLiteral("mcp_refresh_tools_") + core::debug::MCPDebugKeys::slug(server.serverId));
-  refreshTools->setToolTip(txt(this, "settings.mcp.refresh_tools", "刷新工具"));
-  refreshTools->setAccessibleName(refreshTools->toolTip());
-  const QString id = server.serverId;
-  connect(refreshTools, &QToolButton::clicked, this, [self, id] {
-    if (self) (void)self->refreshServerTools(id);
-  });
-  row->addWidget(refreshTools);
-  auto* enabled = new QCheckBox(card);
-  enabled->setObjectName(QStringLiteral("mcp_server_enabled_") + core::debug::MCPDebugKeys::slug(server.serverId));
-  core::theme::setVariant(enabled, "variant", "switch");
-  enabled->setChecked(server.isEnabled);
-  enabled->setAccessibleName(server.name);
-  connect(enabled, &QCheckBox::clicked, this, [self, server](bool on) {
-    if (self) (void)self->setServerEnabled(server, on);
-  });
-  row->addWidget(enabled);
-  auto* more = parts::iconButton(card, QStringLiteral("more_vert"),
-                                 QStringLiteral("mcp_server_actions_") + core::debug::MCPDebugKeys::slug(server.serverId));
-  more->setToolTip(txt(this, "common.more", "更多"));
-  more->setAccessibleName(more->toolTip());
-  more->setPopupMode(QToolButton::InstantPopup);
-  more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0px;}"));
-  auto* menu = new QMenu(more);
-  auto* edit = menu->addAction(txt(this, "common.edit", "编辑"));
-  auto* remove = menu->addAction(txt(this, "common.delete", "删除"));
-  connect(edit, &QAction::triggered, this, [self, server] {
-    if (self) self->showServerDialog(server);
-  });
-  connect(remove, &QAction::triggered, this, [self, server] {
-    if (self) (void)self->removeServer(server);
-  });
-  more->setMenu(menu);
-  row->addWidget(more);
-  column->addLayout(row);
-  return card;
+  if (key) {
+    keyLabel_ = parts::textLabel(webCard_, TextRole::labelLarge);
+    keyLabel_->setText(QStringLiteral("API Key"));  // visible-text-ok: the same term in every language
+    engineFields_->addWidget(keyLabel_);
+    auto* keyRow = new QHBoxLayout;
+    key_ = new QLineEdit(webCard_);
+    key_->setObjectName(QStringLiteral("mcp_web_search_api_key"));
+    key_->setAccessibleName(keyLabel_->text());
+    key_->setEchoMode(showKey_ ? QLineEdit::Normal : QLineEdit::Password);
+    key_->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    // An empty submit keeps the stored key: the state holder sends a key only when there is one.
+    connect(key_, &QLineEdit::returnPressed, this, [self, field = key_] {
+      if (self) (void)self->saveWebSearch(self->webConfig_.copyWith({.apiKey = field->text().trimmed()}));
+    });
+    keyRow->addWidget(key_, 1);
+    eye_ = parts::iconButton(webCard_, QStringLiteral("visibility"), QStringLiteral("mcp_web_search_show_key"));
+    core::theme::onThemeChange(eye_, [this] { showKeyShown(); });
+    connect(eye_, &QToolButton::clicked, this, [this] {
+      showKey_ = !showKey_;
+      showKeyShown();
+    });
+    keyRow->addWidget(eye_);
+    engineFields_->addLayout(keyRow);
+  }
+  if (custom) {
+    urlLabel_ = parts::textLabel(webCard_, TextRole::labelLarge);
+    engineFields_->addWidget(urlLabel_);
+    url_ = new QLineEdit(webCard_);
+    url_->setObjectName(QStringLiteral("mcp_web_search_endpoint"));
+    url_->setPlaceholderText(QStringLiteral("https://search.example.com/search"));  // visible-text-ok: an example address
+    connect(url_, &QLineEdit::returnPressed, this, [self, field = url_] {
+      if (self) (void)self->saveWebSearch(self->webConfig_.copyWith({.endpointUrl = field->text().trimmed()}));
+    });
+    engineFields_->addWidget(url_);
+    methodLabel_ = parts::textLabel(webCard_, TextRole::labelLarge);
+    engineFields_->addWidget(methodLabel_);
+    method_ = new QComboBox(webCard_);
+    method_->setObjectName(QStringLiteral("mcp_web_search_method"));
+    method_->addItem(QStringLiteral("GET"), QStringLiteral("GET"));  // visible-text-ok: HTTP method names
+    method_->addItem(QStringLiteral("POST"), QStringLiteral("POST"));  // visible-text-ok: HTTP method names
+    connect(method_, &QComboBox::activated, this, [self, field = method_](int index) {
+      if (self && index >= 0) {
+        (void)self->saveWebSearch(self->webConfig_.copyWith({.httpMethod = field->itemData(index).toString()}));
+      }
+    });
+    engineFields_->addWidget(method_);
+  }
+  // Fields made now show the configuration as it is.
+  shownConfig_.reset();
+}
+
+void MCPSettingsPage::showEngineFields(const WebSearchConfig& config, const std::optional<core::i18n::I18nService>& table) {
+  const auto t = [&](const char* key, const char* fallback) {
+    return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback));
+  };
+  if (key_ != nullptr) {
+    key_->setPlaceholderText(config.hasApiKey ? t("settings.mcp.api_key_configured", "已配置；留空表示不修改") : QString());
+    showKeyShown();
+  }
+  if (url_ != nullptr) {
+    urlLabel_->setText(t("settings.mcp.endpoint_url", "端点 URL"));
+    url_->setAccessibleName(urlLabel_->text());
+    // A text being typed stays until the stored address itself changes.
+    if (!shownConfig_ || shownConfig_->endpointUrl != config.endpointUrl) url_->setText(config.endpointUrl);
+    methodLabel_->setText(t("settings.mcp.http_method", "HTTP 方法"));
+    core::widgets::setComboBoxTitle(method_, methodLabel_->text());
+    method_->setCurrentIndex(method_->findData(config.httpMethod));
+  }
+}
+
+void MCPSettingsPage::showKeyShown() {
+  if (key_ == nullptr || eye_ == nullptr) return;
+  key_->setEchoMode(showKey_ ? QLineEdit::Normal : QLineEdit::Password);
+  eye_->setIcon(core::theme::MaterialIcons::icon(showKey_ ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
+                                                 core::theme::toQColor(core::theme::ThemeContextX::scheme(eye_).onSurfaceVariant), 22));
+  eye_->setToolTip(showKey_ ? txt(this, "settings.mcp.hide_apikey", "隐藏") : txt(this, "settings.mcp.show_apikey", "显示"));
+  eye_->setAccessibleName(eye_->toolTip());
 }
 
 QCoro::Task<void> MCPSettingsPage::setServerEnabled(MCPServer server, bool enabled) {
