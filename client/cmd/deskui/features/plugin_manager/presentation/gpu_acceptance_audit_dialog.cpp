@@ -2,8 +2,11 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/services/state_error.h"
+#include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/keyed_rows.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/plugin_manager/presentation/plugin_style.h"
 
@@ -41,10 +44,58 @@ GpuAcceptanceAuditView::GpuAcceptanceAuditView(GpuAcceptanceLoader loadRecords, 
   outer->setContentsMargins(0, 0, 0, 0);
   const auto scrolled = pmScrolledColumn(this, QMargins(0, 0, 6, 0), 8);
   body_ = scrolled.column;
+  loading_ = centredState(new PluginSpinner(28, this, 3));
+  auto* failed = pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_audit.load_failed"),
+                                QStringLiteral("无法读取本机 GPU 接受审计记录。")),
+                         TextRole::bodyMedium, this, "secondary", true);
+  failed->setAlignment(Qt::AlignCenter);
+  failed->setObjectName(QStringLiteral("plugin_gpu_audit_failed"));
+  auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "text", this);
+  retry->setObjectName(QStringLiteral("plugin_gpu_audit_retry"));
+  connect(retry, &QPushButton::clicked, this, [this] { (void)reload(); });
+  failure_ = centredState(failed, retry);
+  auto* empty = pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_audit.empty"),
+                               QStringLiteral("暂无 GPU Runtime 接受记录。")),
+                        TextRole::bodyMedium, this, "secondary", true);
+  empty->setAlignment(Qt::AlignCenter);
+  empty_ = centredState(empty);
+  list_ = new QWidget(this);
+  auto* list = new QVBoxLayout(list_);
+  list->setContentsMargins(0, 0, 0, 0);
+  list->setSpacing(8);
+  auto* rows = new QVBoxLayout;
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(8);
+  list->addLayout(rows);
+  list->addStretch(1);
+  cards_ = std::make_unique<core::widgets::KeyedRowList<RecordCard>>(rows);
+  for (QWidget* state : {loading_, failure_, empty_, list_}) {
+    state->hide();
+    body_->addWidget(state, 1);
+  }
   scrolled.scroll->setWidget(scrolled.holder);
   outer->addWidget(scrolled.scroll);
   setMinimumHeight(core::widgets::responsiveDialogMaxHeight(parent != nullptr ? parent : this));
   (void)reload();
+}
+
+GpuAcceptanceAuditView::~GpuAcceptanceAuditView() = default;
+
+QWidget* GpuAcceptanceAuditView::centredState(QWidget* first, QWidget* second) {
+  auto* box = new QWidget(this);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  column->addStretch(1);
+  for (QWidget* item : {first, second}) {
+    if (item != nullptr) {
+      item->setParent(box);
+      const bool label = qobject_cast<QLabel*>(item) != nullptr;
+      column->addWidget(item, 0, label ? Qt::Alignment() : Qt::AlignHCenter);
+    }
+  }
+  column->addStretch(1);
+  return box;
 }
 
 GpuAcceptanceAuditView::Shown GpuAcceptanceAuditView::shown() const {
@@ -116,101 +167,125 @@ QCoro::Task<> GpuAcceptanceAuditView::revoke(PluginGPUAcceptanceAuditRecord reco
   }
 }
 
-QWidget* GpuAcceptanceAuditView::recordCard(const PluginGPUAcceptanceAuditRecord& record) {
-  auto* card = new RoundedBox(
-      [](const QWidget* w) {
-        const auto& s = ThemeContextX::scheme(w);
-        return BoxColors{toQColor(s.surfaceContainerLow), toQColor(s.outlineVariant)};
-      },
-      12, this);
-  card->setObjectName(QStringLiteral("plugin_gpu_audit_record"));
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(14, 12, 14, 12);
-  column->setSpacing(6);
-  auto* head = new QHBoxLayout;
-  head->addWidget(pmLabel(record.pluginId + QLatin1Char(' ') + record.pluginVersion, TextRole::titleSmall, card), 1);
-  const auto tone = record.status == PluginGPUAcceptanceStatus::accepted  ? StatusTone::success
-                    : record.status == PluginGPUAcceptanceStatus::unknown ? StatusTone::neutral
-                                                                           : StatusTone::warning;
-  head->addWidget(new PluginChip(gpuAcceptanceStatusLabel(this, record.status), statusChipPalette(tone), card));
-  column->addLayout(head);
-  column->addWidget(pmLabel(record.releaseChannel + QLatin1Char('/') + record.releaseId + QStringLiteral(" · ") +
-                                record.agreementVersion,
-                            TextRole::bodySmall, card, "secondary"));
-  auto* digests = pmLabel(QStringLiteral("Agreement: ") + record.agreementId + QStringLiteral("\nAgreement SHA-256: ") +
-                              record.agreementSha256 + QStringLiteral("\nNotices subject: ") +
-                              record.noticesSubjectSha256 + QStringLiteral("\nPackage index: ") +
-                              record.packageIndexSha256 + QStringLiteral("\nRoot package: ") + record.rootPackageSha256 +
-                              QStringLiteral("\nPlan SHA-256: ") + record.planSha256,
-                          TextRole::labelSmall, card, "muted", true);
-  digests->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  column->addWidget(digests);
-  if (record.acceptedAt) {
-    column->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_audit.accepted_at"),
-                                     QStringLiteral("接受时间：{time}"),
-                                     {{QStringLiteral("time"), record.acceptedAt->toLocalTime().toString()}}),
-                              TextRole::bodySmall, card, "secondary"));
-  }
-  if (!record.stateReason.isEmpty()) {
-    column->addWidget(pmLabel(record.stateReason, TextRole::bodySmall, card, "secondary", true));
-  }
-  if (record.status == PluginGPUAcceptanceStatus::accepted) {
-    auto* row = new QHBoxLayout;
+// One record, shown again in place whenever the list or the revocation in flight changes.
+class GpuAcceptanceAuditView::RecordCard final : public QWidget {
+ public:
+  explicit RecordCard(GpuAcceptanceAuditView* view) : QWidget(view), view_(view) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new RoundedBox(
+        [](const QWidget* w) {
+          const auto& s = ThemeContextX::scheme(w);
+          return BoxColors{toQColor(s.surfaceContainerLow), toQColor(s.outlineVariant)};
+        },
+        12, this);
+    card->setObjectName(QStringLiteral("plugin_gpu_audit_record"));
+    outer->addWidget(card);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(6);
+    auto* head = new QHBoxLayout;
+    title_ = pmLabel(QString(), TextRole::titleSmall, card);
+    head->addWidget(title_, 1);
+    status_ = new PluginChip(QString(), statusChipPalette(StatusTone::neutral), card);
+    head->addWidget(status_);
+    column->addLayout(head);
+    release_ = pmLabel(QString(), TextRole::bodySmall, card, "secondary");
+    column->addWidget(release_);
+    digests_ = pmLabel(QString(), TextRole::labelSmall, card, "muted", true);
+    digests_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(digests_);
+    acceptedAt_ = pmLabel(QString(), TextRole::bodySmall, card, "secondary");
+    column->addWidget(acceptedAt_);
+    reason_ = pmLabel(QString(), TextRole::bodySmall, card, "secondary", true);
+    column->addWidget(reason_);
+    actions_ = new QWidget(card);
+    auto* row = new QHBoxLayout(actions_);
+    row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);
-    const bool busy = revokingId_ == record.acceptanceId;
-    if (busy) {
-      row->addWidget(new PluginSpinner(16, card, 2));
-    }
-    auto* button = pmButton(pmText(this, QStringLiteral("plugin_manager.gpu_audit.revoke"), QStringLiteral("撤回接受")),
-                            "text", card, busy ? QString() : QStringLiteral("block"));
-    button->setObjectName(core::debug::MCPDebugKeys::pluginGPUAcceptanceRevoke(record.acceptanceId));
-    button->setEnabled(!revokingId_);
-    connect(button, &QPushButton::clicked, this, [this, record] { (void)revoke(record); });
-    row->addWidget(button);
-    column->addLayout(row);
+    busy_ = new PluginSpinner(16, actions_, 2);
+    row->addWidget(busy_);
+    revoke_ = pmButton(pmText(this, QStringLiteral("plugin_manager.gpu_audit.revoke"), QStringLiteral("撤回接受")), "text",
+                       actions_);
+    core::theme::onThemeChange(revoke_, [this] { showIcon(); });
+    connect(revoke_, &QPushButton::clicked, this, [this] { (void)view_->revoke(record_); });
+    row->addWidget(revoke_);
+    column->addWidget(actions_);
   }
-  return card;
-}
+
+  void showRecord(const PluginGPUAcceptanceAuditRecord& record, const std::optional<QString>& revokingId) {
+    record_ = record;
+    core::widgets::setPlainText(title_, record.pluginId + QLatin1Char(' ') + record.pluginVersion);
+    const auto tone = record.status == PluginGPUAcceptanceStatus::accepted  ? StatusTone::success
+                      : record.status == PluginGPUAcceptanceStatus::unknown ? StatusTone::neutral
+                                                                             : StatusTone::warning;
+    status_->setText(gpuAcceptanceStatusLabel(this, record.status));
+    if (tone != tone_) {
+      tone_ = tone;
+      status_->setColors(statusChipPalette(tone));
+    }
+    core::widgets::setPlainText(release_, record.releaseChannel + QLatin1Char('/') + record.releaseId +
+                                              QStringLiteral(" · ") + record.agreementVersion);
+    core::widgets::setPlainText(
+        digests_, QStringLiteral("Agreement: ") + record.agreementId + QStringLiteral("\nAgreement SHA-256: ") +
+                      record.agreementSha256 + QStringLiteral("\nNotices subject: ") + record.noticesSubjectSha256 +
+                      QStringLiteral("\nPackage index: ") + record.packageIndexSha256 + QStringLiteral("\nRoot package: ") +
+                      record.rootPackageSha256 + QStringLiteral("\nPlan SHA-256: ") + record.planSha256);
+    if (record.acceptedAt) {
+      core::widgets::setPlainText(acceptedAt_, pmText(this, QStringLiteral("plugin_manager.gpu_audit.accepted_at"),
+                                                      QStringLiteral("接受时间：{time}"),
+                                                      {{QStringLiteral("time"), record.acceptedAt->toLocalTime().toString()}}));
+    }
+    acceptedAt_->setVisible(record.acceptedAt.has_value());
+    core::widgets::setPlainText(reason_, record.stateReason);
+    reason_->setVisible(!record.stateReason.isEmpty());
+    actions_->setVisible(record.status == PluginGPUAcceptanceStatus::accepted);
+    const bool busy = revokingId == record.acceptanceId;
+    busy_->setVisible(busy);
+    revoke_->setObjectName(core::debug::MCPDebugKeys::pluginGPUAcceptanceRevoke(record.acceptanceId));
+    revoke_->setEnabled(!revokingId);
+    if (busyShown_ != busy) {
+      busyShown_ = busy;
+      showIcon();
+    }
+  }
+
+ private:
+  void showIcon() {
+    revoke_->setIcon(busyShown_ ? QIcon()
+                                : core::theme::MaterialIcons::icon(QStringLiteral("block"),
+                                                                   toQColor(ThemeContextX::scheme(revoke_).primary), 16));
+  }
+
+  GpuAcceptanceAuditView* view_;
+  PluginGPUAcceptanceAuditRecord record_;
+  QLabel* title_ = nullptr;
+  PluginChip* status_ = nullptr;
+  StatusTone tone_ = StatusTone::neutral;
+  QLabel* release_ = nullptr;
+  QLabel* digests_ = nullptr;
+  QLabel* acceptedAt_ = nullptr;
+  QLabel* reason_ = nullptr;
+  QWidget* actions_ = nullptr;
+  PluginSpinner* busy_ = nullptr;
+  QPushButton* revoke_ = nullptr;
+  bool busyShown_ = false;
+};
 
 void GpuAcceptanceAuditView::render() {
-  clearLayout(body_);
-  switch (shown()) {
-    case Shown::loading:
-      body_->addStretch(1);
-      body_->addWidget(new PluginSpinner(28, this, 3), 0, Qt::AlignHCenter);
-      body_->addStretch(1);
-      return;
-    case Shown::failure: {
-      body_->addStretch(1);
-      auto* text = pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_audit.load_failed"),
-                                  QStringLiteral("无法读取本机 GPU 接受审计记录。")),
-                           TextRole::bodyMedium, this, "secondary", true);
-      text->setAlignment(Qt::AlignCenter);
-      text->setObjectName(QStringLiteral("plugin_gpu_audit_failed"));
-      body_->addWidget(text);
-      auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "text", this);
-      retry->setObjectName(QStringLiteral("plugin_gpu_audit_retry"));
-      connect(retry, &QPushButton::clicked, this, [this] { (void)reload(); });
-      body_->addWidget(retry, 0, Qt::AlignHCenter);
-      body_->addStretch(1);
-      return;
-    }
-    case Shown::empty: {
-      body_->addStretch(1);
-      auto* text = pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_audit.empty"),
-                                  QStringLiteral("暂无 GPU Runtime 接受记录。")),
-                           TextRole::bodyMedium, this, "secondary", true);
-      text->setAlignment(Qt::AlignCenter);
-      body_->addWidget(text);
-      body_->addStretch(1);
-      return;
-    }
-    case Shown::list:
-      for (const auto& record : *records_) {
-        body_->addWidget(recordCard(record));
-      }
-      body_->addStretch(1);
-      return;
+  const auto state = shown();
+  QWidget* current = state == Shown::loading   ? loading_
+                     : state == Shown::failure ? failure_
+                     : state == Shown::empty   ? empty_
+                                               : list_;
+  if (state == Shown::list) {
+    cards_->sync(
+        *records_, [](const PluginGPUAcceptanceAuditRecord& record) { return record.acceptanceId; },
+        [this](const PluginGPUAcceptanceAuditRecord&) { return new RecordCard(this); },
+        [this](RecordCard& card, const PluginGPUAcceptanceAuditRecord& record) { card.showRecord(record, revokingId_); });
+  }
+  for (QWidget* view : {loading_, failure_, empty_, list_}) {
+    view->setVisible(view == current);
   }
 }
 

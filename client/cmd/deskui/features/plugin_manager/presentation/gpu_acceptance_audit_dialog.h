@@ -9,12 +9,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QVBoxLayout;
 
 namespace core::widgets {
 class ResponsiveDialog;
+template <class Row>
+class KeyedRowList;
 }
 
 namespace features::plugin_manager {
@@ -32,6 +35,7 @@ class GpuAcceptanceAuditView final : public QWidget {
 
   GpuAcceptanceAuditView(GpuAcceptanceLoader loadRecords, GpuAcceptanceRevoker revokeRecord,
                          QWidget* parent = nullptr);
+  ~GpuAcceptanceAuditView() override;
 
   [[nodiscard]] Shown shown() const;
   [[nodiscard]] const std::optional<QString>& revokingId() const { return revokingId_; }
@@ -41,8 +45,9 @@ class GpuAcceptanceAuditView final : public QWidget {
   QCoro::Task<> revoke(PluginGPUAcceptanceAuditRecord record, std::optional<bool> confirm = std::nullopt);
 
  private:
+  class RecordCard;
   void render();
-  QWidget* recordCard(const PluginGPUAcceptanceAuditRecord& record);
+  [[nodiscard]] QWidget* centredState(QWidget* first, QWidget* second = nullptr);
 
   GpuAcceptanceLoader loadRecords_;
   GpuAcceptanceRevoker revokeRecord_;
@@ -50,6 +55,12 @@ class GpuAcceptanceAuditView final : public QWidget {
   bool failed_ = false;
   std::optional<QString> revokingId_;
   QVBoxLayout* body_ = nullptr;
+  // One shows at a time.
+  QWidget* loading_ = nullptr;
+  QWidget* failure_ = nullptr;
+  QWidget* empty_ = nullptr;
+  QWidget* list_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<RecordCard>> cards_;
 };
 
 core::widgets::ResponsiveDialog* showPluginGPUAcceptanceAuditDialog(QWidget* context, GpuAcceptanceLoader loadRecords,

@@ -5,6 +5,9 @@
 #include "core/services/public_failure.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/async_value_shimmer.h"
+#include "core/widgets/keep_place.h"
+#include "core/widgets/keyed_rows.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/plugin_manager/presentation/plugin_install_dialog.h"
 #include "features/plugin_manager/presentation/plugin_manager_providers.h"
@@ -53,13 +56,30 @@ InstalledPluginCard::InstalledPluginCard(InstalledPlugin plugin, PluginNavigatio
   setObjectName(QStringLiteral("plugin_installed_card_") + listedPlugin_.info.pluginId);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
-  // The whole card opens the plugin: one button to assistive technology.
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  // The whole card opens the plugin: one button to assistive technology, pressable there too.
+  core::widgets::setAccessiblePress(this, [this] { activate(); });
   setAccessibleName(listedPlugin_.info.name);
   setAttribute(Qt::WA_Hover);
-  content_ = new QVBoxLayout(this);
-  content_->setContentsMargins(16, 16, 16, 14);
-  content_->setSpacing(10);
+  auto* content = new QVBoxLayout(this);
+  content->setContentsMargins(16, 16, 16, 14);
+  content->setSpacing(10);
+  setupHeader(content);
+  description_ = pmLabel(QString(), TextRole::bodyMedium, this, "secondary", true);
+  description_->setMaximumHeight(description_->fontMetrics().lineSpacing() * 2 + 4);
+  content->addWidget(description_);
+  setupRuntime(content);
+  setupFooter(content);
+  showPlugin();
+}
+
+InstalledPluginCard::~InstalledPluginCard() = default;
+
+void InstalledPluginCard::setPlugin(const InstalledPlugin& plugin) {
+  if (plugin == listedPlugin_) {
+    return;
+  }
+  listedPlugin_ = plugin;
+  scheduleUpdate();
 }
 
 PluginRunStatus InstalledPluginCard::effectiveStatus() const {
@@ -78,58 +98,160 @@ void InstalledPluginCard::updateView() {
   if (built_ && shown == shownPlugin_ && runtime == runtime_ && loading == operationLoading_) {
     return;
   }
+  const bool runtimeChanged = !built_ || runtime != runtime_ || loading != operationLoading_ ||
+                              isRunning(shown.status) != isRunning(shownPlugin_.status);
+  built_ = true;
   shownPlugin_ = std::move(shown);
   runtime_ = std::move(runtime);
   operationLoading_ = loading;
-  rebuild();
-}
-
-void InstalledPluginCard::rebuild() {
-  built_ = true;
-  clearLayout(content_);
-  selector_ = nullptr;
-  badge_ = nullptr;
-  controls_.clear();
-  setupHeader(content_);
-  auto* description = pmLabel(shownPlugin_.info.description, TextRole::bodyMedium, this, "secondary", true);
-  description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 4);
-  content_->addWidget(description);
-  setupRuntime(content_);
-  setupFooter(content_);
+  showPlugin();
+  if (runtimeChanged) {
+    showRuntime();
+  }
 }
 
 void InstalledPluginCard::setupHeader(QVBoxLayout* column) {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(12);
-  row->addWidget(categoryBadge(shownPlugin_.info.category, this));
+  headerRow_ = new QHBoxLayout;
+  headerRow_->setSpacing(12);
+  shownCategory_ = shownPlugin_.info.category;
+  category_ = categoryBadge(shownCategory_, this);
+  headerRow_->addWidget(category_);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   auto* nameRow = new QHBoxLayout;
   nameRow->setSpacing(8);
-  auto* name = pmLabel(shownPlugin_.info.name, TextRole::titleMedium, this);
-  QFont bold = name->font();
+  name_ = pmLabel(QString(), TextRole::titleMedium, this);
+  QFont bold = name_->font();
   bold.setBold(true);
-  name->setFont(bold);
-  nameRow->addWidget(name);
-  if (shownPlugin_.updateAvailable) {
-    nameRow->addWidget(new PluginChip(
-        pmText(this, QStringLiteral("plugin_manager.update_available"), QStringLiteral("可更新")),
-        [](const QWidget* w) {
-          const auto& v = ThemeContextX::statusVisual(w);
-          return PluginChip::Colors{toQColor(v.warningText), toQColor(v.warningBackground), QColor()};
-        },
-        this, 10));
-  }
+  name_->setFont(bold);
+  nameRow->addWidget(name_);
+  updateChip_ = new PluginChip(
+      pmText(this, QStringLiteral("plugin_manager.update_available"), QStringLiteral("可更新")),
+      [](const QWidget* w) {
+        const auto& v = ThemeContextX::statusVisual(w);
+        return PluginChip::Colors{toQColor(v.warningText), toQColor(v.warningBackground), QColor()};
+      },
+      this, 10);
+  nameRow->addWidget(updateChip_);
   nameRow->addStretch(1);
   texts->addLayout(nameRow);
-  texts->addWidget(pmLabel(QStringLiteral("v") + shownPlugin_.info.version, TextRole::bodySmall, this, "secondary"));
-  row->addLayout(texts, 1);
+  version_ = pmLabel(QString(), TextRole::bodySmall, this, "secondary");
+  texts->addWidget(version_);
+  headerRow_->addLayout(texts, 1);
   badge_ = new PluginStatusBadge(effectiveStatus(), this);
-  row->addWidget(badge_, 0, Qt::AlignTop);
-  column->addLayout(row);
+  headerRow_->addWidget(badge_, 0, Qt::AlignTop);
+  column->addLayout(headerRow_);
 }
 
 void InstalledPluginCard::setupRuntime(QVBoxLayout* column) {
+  selectorSlot_ = new QVBoxLayout;
+  selectorSlot_->setContentsMargins(0, 0, 0, 0);
+  column->addLayout(selectorSlot_);
+  auto* box = new RoundedBox(
+      [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::scheme(w).errorContainer), {}}; }, 8, this);
+  box->setObjectName(QStringLiteral("plugin_runtime_last_error"));
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(10, 8, 10, 8);
+  lastErrorText_ = pmLabel(QString(), TextRole::bodySmall, box, nullptr, true);
+  colorLabel(lastErrorText_, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onErrorContainer); });
+  layout->addWidget(lastErrorText_);
+  lastError_ = box;
+  lastError_->hide();
+  column->addWidget(lastError_);
+}
+
+void InstalledPluginCard::setupFooter(QVBoxLayout* column) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(6);
+  auto* tags = new QHBoxLayout;
+  tags->setContentsMargins(0, 0, 0, 0);
+  tags->setSpacing(6);
+  row->addLayout(tags);
+  tags_ = std::make_unique<core::widgets::KeyedRowList<PluginChip>>(tags);
+  row->addStretch(1);
+  // Made once; the run state shows the ones that apply, in this order.
+  rollback_ = controlButton(QStringLiteral("restore"), QStringLiteral("plugin_manager.rollback"), QStringLiteral("回滚"),
+                            {}, [this] {
+                              const bool running = isRunning(effectiveStatus());
+                              const QString id = shownPlugin_.info.pluginId;
+                              const WorkerType type = shownPlugin_.info.workerType;
+                              if (auto* container = scope()) {
+                                launchPluginOperation(container, container->read(pluginOperationProvider.notifier())
+                                                                     .rollbackPlugin(id, running, type));
+                              }
+                            });
+  restart_ = controlButton(QStringLiteral("refresh"), QStringLiteral("plugin_manager.restart"), QStringLiteral("重启"), {},
+                           [this] {
+                             if (auto* container = scope()) {
+                               launchPluginOperation(container, container->read(pluginOperationProvider.notifier())
+                                                                    .restartPlugin(shownPlugin_.info.pluginId));
+                             }
+                           });
+  start_ = controlButton(
+      QStringLiteral("play_arrow"), QStringLiteral("plugin_manager.start"), QStringLiteral("启动"),
+      [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).success); },
+      [this] {
+        if (auto* container = scope()) {
+          launchPluginOperation(container,
+                                container->read(pluginOperationProvider.notifier()).startPlugin(shownPlugin_.info.pluginId));
+        }
+      });
+  stop_ = controlButton(
+      QStringLiteral("stop"), QStringLiteral("plugin_manager.stop"), QStringLiteral("停止"),
+      [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); },
+      [this] {
+        if (auto* container = scope()) {
+          launchPluginOperation(container,
+                                container->read(pluginOperationProvider.notifier()).stopPlugin(shownPlugin_.info.pluginId));
+        }
+      });
+  busy_ = new PluginSpinner(20, this, 2);
+  for (QWidget* control : {static_cast<QWidget*>(rollback_), static_cast<QWidget*>(restart_),
+                           static_cast<QWidget*>(start_), static_cast<QWidget*>(stop_), static_cast<QWidget*>(busy_)}) {
+    control->hide();
+    row->addWidget(control);
+  }
+  column->addLayout(row);
+}
+
+void InstalledPluginCard::showPlugin() {
+  const auto& info = shownPlugin_.info;
+  if (info.category != shownCategory_) {
+    shownCategory_ = info.category;
+    auto* next = categoryBadge(shownCategory_, this);
+    headerRow_->replaceWidget(category_, next);
+    category_->hide();
+    category_->deleteLater();
+    category_ = next;
+  }
+  setAccessibleName(info.name);
+  core::widgets::setPlainText(name_, info.name);
+  updateChip_->setVisible(shownPlugin_.updateAvailable);
+  core::widgets::setPlainText(version_, QStringLiteral("v") + info.version);
+  core::widgets::setPlainText(description_, info.description);
+  badge_->setStatus(effectiveStatus());
+  tags_->sync(
+      info.tags.mid(0, 3), [](const QString& tag) { return tag; },
+      [this](const QString& tag) { return new PluginChip(tag, neutralChipPalette(), this); },
+      [](PluginChip&, const QString&) {});
+  showControls();
+}
+
+void InstalledPluginCard::showRuntime() {
+  if (runtime_ && runtime_->errorMessage) {
+    core::widgets::setPlainText(lastErrorText_, pmText(this, QStringLiteral("plugin_manager.runtime.last_error"),
+                                   QStringLiteral("最近错误：{message}"),
+                                   {{QStringLiteral("message"), *runtime_->errorMessage}}));
+  }
+  lastError_->setVisible(runtime_ && runtime_->errorMessage);
+  // The selector takes its state when made: a new one replaces it, with the focus on the control
+  // of the same name.
+  core::widgets::KeptPlace keep(this);
+  if (selector_ != nullptr) {
+    selector_->hide();
+    selector_->deleteLater();
+    selector_ = nullptr;
+  }
   if (!runtime_) {
     return;
   }
@@ -145,32 +267,7 @@ void InstalledPluginCard::setupRuntime(QVBoxLayout* column) {
         }
       },
       [this] { repairRuntime(); }, this);
-  column->addWidget(selector_);
-  if (runtime_->errorMessage) {
-    auto* box = new RoundedBox(
-        [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::scheme(w).errorContainer), {}}; },
-        8, this);
-    box->setObjectName(QStringLiteral("plugin_runtime_last_error"));
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(10, 8, 10, 8);
-    auto* text = pmLabel(pmText(this, QStringLiteral("plugin_manager.runtime.last_error"), QStringLiteral("最近错误：{message}"),
-                                {{QStringLiteral("message"), *runtime_->errorMessage}}),
-                         TextRole::bodySmall, box, nullptr, true);
-    colorLabel(text, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onErrorContainer); });
-    layout->addWidget(text);
-    column->addWidget(box);
-  }
-}
-
-void InstalledPluginCard::setupFooter(QVBoxLayout* column) {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(6);
-  for (const auto& tag : shownPlugin_.info.tags.mid(0, 3)) {
-    row->addWidget(new PluginChip(tag, neutralChipPalette(), this));
-  }
-  row->addStretch(1);
-  addControls(row);
-  column->addLayout(row);
+  selectorSlot_->addWidget(selector_);
 }
 
 QToolButton* InstalledPluginCard::controlButton(const QString& icon, const QString& key, const QString& fallback,
@@ -181,52 +278,25 @@ QToolButton* InstalledPluginCard::controlButton(const QString& icon, const QStri
   button->setObjectName(QStringLiteral("plugin_control_") + key.section(QLatin1Char('.'), -1) + QLatin1Char('_') +
                         shownPlugin_.info.pluginId);
   connect(button, &QToolButton::clicked, this, [action] { action(); });
-  controls_ << tip;
   return button;
 }
 
-void InstalledPluginCard::addControls(QHBoxLayout* row) {
-  if (operationLoading_) {
-    row->addWidget(new PluginSpinner(20, this, 2));
-    controls_ << QStringLiteral("progress");
-    return;
-  }
-  const auto buttons = controlButtonsFor(effectiveStatus());
-  auto* container = scope();
-  const QString pluginId = shownPlugin_.info.pluginId;
-  const bool running = isRunning(effectiveStatus());
-  const WorkerType workerType = shownPlugin_.info.workerType;
-  auto notifier = [container]() -> PluginOperationNotifier& {
-    return container->read(pluginOperationProvider.notifier());
-  };
-  if (container == nullptr) {
-    return;
-  }
-  if (buttons.rollback) {
-    row->addWidget(controlButton(QStringLiteral("restore"), QStringLiteral("plugin_manager.rollback"),
-                                 QStringLiteral("回滚"), {}, [=] {
-                                   launchPluginOperation(container,
-                                                         notifier().rollbackPlugin(pluginId, running, workerType));
-                                 }));
-  }
-  if (buttons.restart) {
-    row->addWidget(controlButton(QStringLiteral("refresh"), QStringLiteral("plugin_manager.restart"),
-                                 QStringLiteral("重启"), {},
-                                 [=] { launchPluginOperation(container, notifier().restartPlugin(pluginId)); }));
-  }
+void InstalledPluginCard::showControls() {
   using Last = PluginControlButtons::Last;
-  if (buttons.last == Last::start) {
-    row->addWidget(controlButton(
-        QStringLiteral("play_arrow"), QStringLiteral("plugin_manager.start"), QStringLiteral("启动"),
-        [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).success); },
-        [=] { launchPluginOperation(container, notifier().startPlugin(pluginId)); }));
-  } else if (buttons.last == Last::stop) {
-    row->addWidget(controlButton(
-        QStringLiteral("stop"), QStringLiteral("plugin_manager.stop"), QStringLiteral("停止"),
-        [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); },
-        [=] { launchPluginOperation(container, notifier().stopPlugin(pluginId)); }));
-  } else if (buttons.last == Last::progress) {
-    row->addWidget(new PluginSpinner(20, this, 2));
+  const auto buttons = controlButtonsFor(effectiveStatus());
+  const bool busy = operationLoading_ || buttons.last == Last::progress;
+  rollback_->setVisible(!operationLoading_ && buttons.rollback);
+  restart_->setVisible(!operationLoading_ && buttons.restart);
+  start_->setVisible(!operationLoading_ && buttons.last == Last::start);
+  stop_->setVisible(!operationLoading_ && buttons.last == Last::stop);
+  busy_->setVisible(busy);
+  controls_.clear();
+  for (QToolButton* button : {rollback_, restart_, start_, stop_}) {
+    if (!button->isHidden()) {
+      controls_ << button->accessibleName();
+    }
+  }
+  if (busy) {
     controls_ << QStringLiteral("progress");
   }
 }
@@ -325,6 +395,8 @@ InstalledPluginsTab::InstalledPluginsTab(std::function<void()> onOpenOfficialMar
   layout_->setContentsMargins(0, 0, 0, 0);
 }
 
+InstalledPluginsTab::~InstalledPluginsTab() = default;
+
 void InstalledPluginsTab::refresh() {
   if (auto* container = scope()) {
     container->invalidate(installedPluginsProvider);
@@ -334,7 +406,12 @@ void InstalledPluginsTab::refresh() {
 
 void InstalledPluginsTab::show(Shown state, QWidget* content) {
   shown_ = state;
-  replaceShown(layout_, content_, content);
+  for (QWidget* view : {empty_, failure_, loading_, static_cast<QWidget*>(list_)}) {
+    if (view != nullptr && view != content) {
+      view->hide();
+    }
+  }
+  content->show();
 }
 
 namespace {
@@ -353,6 +430,79 @@ QWidget* centred(QWidget* parent, const QList<QWidget*>& items) {
 
 }  // namespace
 
+QWidget* InstalledPluginsTab::emptyView() {
+  if (empty_ == nullptr) {
+    auto* icon = pmIcon(QStringLiteral("extension_off"), 64,
+                        [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }, this);
+    auto* title = pmLabel(pmText(this, QStringLiteral("plugin_manager.installed_empty"), QStringLiteral("暂无已安装插件")),
+                          TextRole::titleMedium, this);
+    auto* go = pmButton(pmText(this, QStringLiteral("plugin_manager.go_v1_official_market"),
+                               QStringLiteral("前往 V1 官方插件")),
+                        "text", this);
+    go->setObjectName(QStringLiteral("plugin_installed_go_official"));
+    connect(go, &QPushButton::clicked, this, [this] {
+      if (onOpenOfficialMarket_) {
+        onOpenOfficialMarket_();
+      }
+    });
+    empty_ = centred(this, {icon, title, go});
+    layout_->addWidget(empty_);
+  }
+  return empty_;
+}
+
+QWidget* InstalledPluginsTab::failureView(const QString& message) {
+  if (failure_ == nullptr) {
+    auto* icon = pmIcon(QStringLiteral("error_outline"), 64,
+                        [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, this);
+    auto* title = pmLabel(pmText(this, QStringLiteral("plugin_manager.market.load_failed"), QStringLiteral("加载失败")),
+                          TextRole::titleMedium, this);
+    failureDetail_ = pmLabel(QString(), TextRole::bodySmall, this, "muted", true);
+    failureDetail_->setAlignment(Qt::AlignCenter);
+    failureDetail_->setMaximumWidth(520);
+    auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "elevated", this);
+    retry->setObjectName(QStringLiteral("plugin_installed_retry"));
+    connect(retry, &QPushButton::clicked, this, [this] {
+      if (auto* container = scope()) {
+        container->invalidate(installedPluginsProvider);
+      }
+    });
+    failure_ = centred(this, {icon, title, failureDetail_, retry});
+    layout_->addWidget(failure_);
+  }
+  core::widgets::setPlainText(failureDetail_, message);
+  return failure_;
+}
+
+QWidget* InstalledPluginsTab::loadingView() {
+  if (loading_ == nullptr) {
+    auto* skeleton = core::widgets::buildShimmerSkeleton([] { return new core::widgets::ShimmerCardTile(132); }, 3);
+    loading_ = new QWidget(this);
+    auto* column = new QVBoxLayout(loading_);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->addWidget(skeleton);
+    column->addStretch(1);
+    layout_->addWidget(loading_);
+  }
+  return loading_;
+}
+
+QWidget* InstalledPluginsTab::listView() {
+  if (list_ == nullptr) {
+    const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 12);
+    auto* rows = new QVBoxLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(12);
+    column->addLayout(rows);
+    column->addStretch(1);
+    scroll->setWidget(holder);
+    cards_ = std::make_unique<core::widgets::KeyedRowList<InstalledPluginCard>>(rows);
+    list_ = scroll;
+    layout_->addWidget(list_);
+  }
+  return list_;
+}
+
 void InstalledPluginsTab::updateView() {
   const auto value = watch(installedPluginsProvider);
   const auto kind = asyncKindOf(value);
@@ -365,71 +515,42 @@ void InstalledPluginsTab::updateView() {
     }
     listed_ = plugins;
     if (plugins.isEmpty()) {
-      auto* icon = pmIcon(QStringLiteral("extension_off"), 64,
-                          [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }, this);
-      auto* title = pmLabel(pmText(this, QStringLiteral("plugin_manager.installed_empty"), QStringLiteral("暂无已安装插件")),
-                            TextRole::titleMedium, this);
-      auto* go = pmButton(pmText(this, QStringLiteral("plugin_manager.go_v1_official_market"),
-                                 QStringLiteral("前往 V1 官方插件")),
-                          "text", this);
-      go->setObjectName(QStringLiteral("plugin_installed_go_official"));
-      connect(go, &QPushButton::clicked, this, [this] {
-        if (onOpenOfficialMarket_) {
-          onOpenOfficialMarket_();
-        }
-      });
-      show(Shown::empty, centred(this, {icon, title, go}));
+      if (cards_) {
+        cards_->clear();
+      }
+      show(Shown::empty, emptyView());
       return;
     }
-    const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 12);
-    for (const auto& plugin : sortInstalledPlugins(plugins)) {
-      column->addWidget(new InstalledPluginCard(plugin, navigation_, holder));
-    }
-    column->addStretch(1);
-    scroll->setWidget(holder);
-    show(Shown::list, scroll);
+    auto* list = static_cast<QScrollArea*>(listView());
+    cards_->sync(
+        sortInstalledPlugins(plugins), [](const InstalledPlugin& plugin) { return plugin.info.pluginId; },
+        [this, list](const InstalledPlugin& plugin) { return new InstalledPluginCard(plugin, navigation_, list->widget()); },
+        [](InstalledPluginCard& card, const InstalledPlugin& plugin) { card.setPlugin(plugin); });
+    show(Shown::list, list);
     return;
   }
   if (kind == AsyncKind::error) {
     const QString message = core::services::publicErrorMessage(value.error()->exception);
-    if (shown_ == Shown::failure && failure_ == message) {
+    if (shown_ == Shown::failure && failureMessage_ == message) {
       return;
     }
-    failure_ = message;
+    failureMessage_ = message;
     listed_.reset();
-    auto* icon = pmIcon(QStringLiteral("error_outline"), 64,
-                        [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, this);
-    auto* title = pmLabel(pmText(this, QStringLiteral("plugin_manager.market.load_failed"), QStringLiteral("加载失败")),
-                          TextRole::titleMedium, this);
-    auto* detail = pmLabel(message, TextRole::bodySmall, this, "muted", true);
-    detail->setAlignment(Qt::AlignCenter);
-    detail->setMaximumWidth(520);
-    auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "elevated", this);
-    retry->setObjectName(QStringLiteral("plugin_installed_retry"));
-    connect(retry, &QPushButton::clicked, this, [this] {
-      if (auto* container = scope()) {
-        container->invalidate(installedPluginsProvider);
-      }
-    });
-    show(Shown::failure, centred(this, {icon, title, detail, retry}));
+    show(Shown::failure, failureView(message));
     return;
   }
   if (shown_ != Shown::loading) {
     listed_.reset();
-    auto* skeleton = core::widgets::buildShimmerSkeleton([] { return new core::widgets::ShimmerCardTile(132); }, 3);
-    auto* box = new QWidget(this);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->addWidget(skeleton);
-    column->addStretch(1);
-    show(Shown::loading, box);
+    show(Shown::loading, loadingView());
   }
 }
 
 QList<InstalledPluginCard*> InstalledPluginsTab::cards() const {
   QList<InstalledPluginCard*> result;
-  if (content_ != nullptr && shown_ == Shown::list) {
-    result = content_->findChildren<InstalledPluginCard*>();
+  if (cards_ && shown_ == Shown::list) {
+    for (qsizetype i = 0; i < cards_->count(); ++i) {
+      result << cards_->at(i);
+    }
   }
   return result;
 }

@@ -11,15 +11,25 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QLabel;
 class QVBoxLayout;
 class QHBoxLayout;
+class QScrollArea;
 class QToolButton;
+
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
 
 namespace features::plugin_manager {
 
+class PluginChip;
 class PluginRuntimeSelector;
+class PluginSpinner;
 class PluginStatusBadge;
 
 // The repair button's flow for a plugin and its run state: back to automatic, the GPU runtime
@@ -35,6 +45,9 @@ class InstalledPluginCard final : public core::state::ConsumerWidget {
 
  public:
   InstalledPluginCard(InstalledPlugin plugin, PluginNavigation navigation, QWidget* parent = nullptr);
+  ~InstalledPluginCard() override;
+  // The list's record of the plugin changed; the card shows it in a later turn.
+  void setPlugin(const InstalledPlugin& plugin);
 
   [[nodiscard]] PluginRunStatus effectiveStatus() const;
   [[nodiscard]] const InstalledPlugin& plugin() const { return shownPlugin_; }
@@ -53,11 +66,12 @@ class InstalledPluginCard final : public core::state::ConsumerWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void rebuild();
   void setupHeader(QVBoxLayout* column);
   void setupRuntime(QVBoxLayout* column);
   void setupFooter(QVBoxLayout* column);
-  void addControls(QHBoxLayout* row);
+  void showPlugin();
+  void showRuntime();
+  void showControls();
   QToolButton* controlButton(const QString& icon, const QString& key, const QString& fallback,
                              std::function<QColor(const QWidget*)> color, std::function<void()> action);
 
@@ -67,8 +81,23 @@ class InstalledPluginCard final : public core::state::ConsumerWidget {
   std::optional<PluginRuntimeStatus> runtime_;
   bool operationLoading_ = false;
   bool built_ = false;
-  QVBoxLayout* content_ = nullptr;
+  QHBoxLayout* headerRow_ = nullptr;
+  QWidget* category_ = nullptr;
+  PluginCategory shownCategory_{};
+  QLabel* name_ = nullptr;
+  PluginChip* updateChip_ = nullptr;
+  QLabel* version_ = nullptr;
+  QLabel* description_ = nullptr;
+  QVBoxLayout* selectorSlot_ = nullptr;
   PluginRuntimeSelector* selector_ = nullptr;
+  QWidget* lastError_ = nullptr;
+  QLabel* lastErrorText_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<PluginChip>> tags_;
+  QToolButton* rollback_ = nullptr;
+  QToolButton* restart_ = nullptr;
+  QToolButton* start_ = nullptr;
+  QToolButton* stop_ = nullptr;
+  PluginSpinner* busy_ = nullptr;
   PluginStatusBadge* badge_ = nullptr;
   QStringList controls_;
 };
@@ -81,6 +110,7 @@ class InstalledPluginsTab final : public core::state::ConsumerWidget {
 
   InstalledPluginsTab(std::function<void()> onOpenOfficialMarket, PluginNavigation navigation,
                       QWidget* parent = nullptr);
+  ~InstalledPluginsTab() override;
 
   [[nodiscard]] Shown shown() const { return shown_; }
   [[nodiscard]] QList<InstalledPluginCard*> cards() const;
@@ -91,14 +121,24 @@ class InstalledPluginsTab final : public core::state::ConsumerWidget {
 
  private:
   void show(Shown state, QWidget* content);
+  [[nodiscard]] QWidget* emptyView();
+  [[nodiscard]] QWidget* failureView(const QString& message);
+  [[nodiscard]] QWidget* loadingView();
+  [[nodiscard]] QWidget* listView();
 
   std::function<void()> onOpenOfficialMarket_;
   PluginNavigation navigation_;
   QVBoxLayout* layout_ = nullptr;
-  QWidget* content_ = nullptr;
+  // Each made on first need and kept; one shows at a time.
+  QWidget* empty_ = nullptr;
+  QWidget* failure_ = nullptr;
+  QLabel* failureDetail_ = nullptr;
+  QWidget* loading_ = nullptr;
+  QScrollArea* list_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<InstalledPluginCard>> cards_;
   Shown shown_ = Shown::none;
   std::optional<QList<InstalledPlugin>> listed_;
-  QString failure_;
+  QString failureMessage_;
 };
 
 }  // namespace features::plugin_manager

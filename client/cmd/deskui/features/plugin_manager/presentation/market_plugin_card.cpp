@@ -6,6 +6,7 @@
 #include "core/utils/number_text.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/desktop_focus_outline.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/wrap_layout.h"
@@ -57,8 +58,12 @@ MarketPluginCard::MarketPluginCard(MarketPlugin plugin, std::function<void()> on
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   core::widgets::setPlainToolTip(this, plugin_.info.name);
-  // The whole card opens the plugin: one button to assistive technology.
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  // The whole card opens the plugin: one button to assistive technology, pressable there too.
+  core::widgets::setAccessiblePress(this, [this] {
+    if (onTap_) {
+      onTap_();
+    }
+  });
   setAccessibleName(plugin_.info.name);
   setAttribute(Qt::WA_Hover);
   column_ = new QVBoxLayout(this);
@@ -68,10 +73,9 @@ MarketPluginCard::MarketPluginCard(MarketPlugin plugin, std::function<void()> on
 }
 
 void MarketPluginCard::build() {
-  built_ = true;
-  clearLayout(column_);
   const auto& info = plugin_.info;
   auto* header = new QHBoxLayout;
+  header_ = header;
   header->setSpacing(12);
   header->addWidget(categoryBadge(info.category, this), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
@@ -80,7 +84,7 @@ void MarketPluginCard::build() {
   QFont bold = name->font();
   bold.setBold(true);
   name->setFont(bold);
-  name->setMaximumHeight(name->fontMetrics().lineSpacing() * (compact_ ? 4 : 2) + 2);
+  name_ = name;
   texts->addWidget(name);
   // The badge checks the update first.
   StatusTone tone = StatusTone::neutral;
@@ -128,17 +132,12 @@ void MarketPluginCard::build() {
       callback();
     }
   });
-  auto* actionBox = new core::widgets::DesktopFocusOutline(action_, nullptr, 8, this);
-  if (!compact_) {
-    header->addWidget(actionBox, 0, Qt::AlignTop);
-  }
+  actionBox_ = new core::widgets::DesktopFocusOutline(action_, nullptr, 8, this);
   column_->addLayout(header);
-  if (compact_) {
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(actionBox);
-    column_->addLayout(row);
-  }
+  compactRow_ = new QHBoxLayout;
+  compactRow_->addStretch(1);
+  column_->addLayout(compactRow_);
+  placeAction();
   auto* description = pmLabel(info.description, TextRole::bodyMedium, this, "secondary", true);
   description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 4);
   column_->addWidget(description);
@@ -162,11 +161,23 @@ void MarketPluginCard::build() {
   column_->addLayout(stats);
 }
 
+void MarketPluginCard::placeAction() {
+  // Moved within the card, never remade: a focused action keeps the focus.
+  header_->removeWidget(actionBox_);
+  compactRow_->removeWidget(actionBox_);
+  if (compact_) {
+    compactRow_->addWidget(actionBox_);
+  } else {
+    header_->addWidget(actionBox_, 0, Qt::AlignTop);
+  }
+  name_->setMaximumHeight(name_->fontMetrics().lineSpacing() * (compact_ ? 4 : 2) + 2);
+}
+
 void MarketPluginCard::resizeEvent(QResizeEvent* event) {
   const bool compact = core::layout::AppBoxConstraintsX::isCompact(width() - 32);
   if (compact != compact_) {
     compact_ = compact;
-    build();
+    placeAction();
   }
   QWidget::resizeEvent(event);
 }
@@ -208,46 +219,63 @@ void MarketPluginDetailsBody::updateView() {
   const auto kind = asyncKindOf(value);
   if (kind == AsyncKind::loading) {
     if (shown_ != Shown::loading) {
-      clearLayout(column_);
-      column_->addWidget(new PluginSpinner(28, this, 3), 0, Qt::AlignHCenter);
       shown_ = Shown::loading;
+      details_.reset();
+      core::widgets::rebuildKeepingPlace(
+          column_, [this] { column_->addWidget(new PluginSpinner(28, this, 3), 0, Qt::AlignHCenter); });
     }
     return;
   }
-  clearLayout(column_);
   if (kind == AsyncKind::error) {
+    if (shown_ == Shown::failure) {
+      return;
+    }
     shown_ = Shown::failure;
-    auto* text = pmLabel(pmText(this, QStringLiteral("plugin_manager.market.details_error"),
-                                QStringLiteral("无法加载官方插件详情")),
-                         TextRole::bodyMedium, this, "error", true);
-    text->setAccessibleName(text->text());
-    column_->addWidget(text);
-    column_->addSpacing(8);
-    auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "text", this,
-                           QStringLiteral("refresh"));
-    retry->setObjectName(QStringLiteral("plugin_market_details_retry"));
-    connect(retry, &QPushButton::clicked, this, [this] {
-      if (auto* container = scope()) {
-        container->invalidate(marketPluginDetailsProvider(plugin_.info.pluginId));
-      }
+    details_.reset();
+    core::widgets::rebuildKeepingPlace(column_, [this] {
+      auto* text = pmLabel(pmText(this, QStringLiteral("plugin_manager.market.details_error"),
+                                  QStringLiteral("无法加载官方插件详情")),
+                           TextRole::bodyMedium, this, "error", true);
+      text->setAccessibleName(text->text());
+      column_->addWidget(text);
+      column_->addSpacing(8);
+      auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "text", this,
+                             QStringLiteral("refresh"));
+      retry->setObjectName(QStringLiteral("plugin_market_details_retry"));
+      connect(retry, &QPushButton::clicked, this, [this] {
+        if (auto* container = scope()) {
+          container->invalidate(marketPluginDetailsProvider(plugin_.info.pluginId));
+        }
+      });
+      column_->addWidget(retry, 0, Qt::AlignLeft);
     });
-    column_->addWidget(retry, 0, Qt::AlignLeft);
     return;
   }
   const auto& details = value.requireValue();
   const auto& found = details.plugin;
   if (!isV1OfficialPlugin(found) || found.info.pluginId != plugin_.info.pluginId ||
       found.info.workerType != plugin_.info.workerType) {
+    if (shown_ == Shown::identityMismatch) {
+      return;
+    }
     shown_ = Shown::identityMismatch;
-    auto* text = pmLabel(pmText(this, QStringLiteral("plugin_manager.market.details_identity_error"),
-                                QStringLiteral("官方插件详情身份不一致，请重试")),
-                         TextRole::bodyMedium, this, "error", true);
-    text->setAccessibleName(text->text());
-    column_->addWidget(text);
+    details_.reset();
+    core::widgets::rebuildKeepingPlace(column_, [this] {
+      auto* text = pmLabel(pmText(this, QStringLiteral("plugin_manager.market.details_identity_error"),
+                                  QStringLiteral("官方插件详情身份不一致，请重试")),
+                           TextRole::bodyMedium, this, "error", true);
+      text->setAccessibleName(text->text());
+      column_->addWidget(text);
+    });
+    return;
+  }
+  if (shown_ == Shown::details && details_ == details) {
     return;
   }
   shown_ = Shown::details;
-  showDetails(details);
+  details_ = details;
+  // Which sections exist follows the details: a new answer lays them out again in its place.
+  core::widgets::rebuildKeepingPlace(column_, [this, details] { showDetails(details); });
 }
 
 void MarketPluginDetailsBody::showDetails(const MarketPluginDetails& details) {

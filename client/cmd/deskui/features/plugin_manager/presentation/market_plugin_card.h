@@ -10,7 +10,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
+class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
@@ -46,6 +49,8 @@ class MarketPluginCard final : public QWidget {
 
  private:
   void build();
+  // Where the action sits: beside the name, or on a row of its own when the card is narrow.
+  void placeAction();
 
   MarketPlugin plugin_;
   std::function<void()> onInstall_;
@@ -55,8 +60,11 @@ class MarketPluginCard final : public QWidget {
   QPushButton* action_ = nullptr;
   QString badgeText_;
   bool compact_ = false;
-  bool built_ = false;
   QVBoxLayout* column_ = nullptr;
+  QHBoxLayout* header_ = nullptr;
+  QHBoxLayout* compactRow_ = nullptr;
+  QWidget* actionBox_ = nullptr;
+  QLabel* name_ = nullptr;
 };
 
 class MarketPluginDetailsBody final : public core::state::ConsumerWidget {
@@ -75,6 +83,7 @@ class MarketPluginDetailsBody final : public core::state::ConsumerWidget {
 
   MarketPlugin plugin_;
   Shown shown_ = Shown::none;
+  std::optional<MarketPluginDetails> details_;
   QVBoxLayout* column_ = nullptr;
 };
 

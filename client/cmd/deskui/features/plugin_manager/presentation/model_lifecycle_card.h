@@ -10,6 +10,7 @@
 #include "core/async/clock.h"
 #include "core/async/stream.h"
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/plugin_manager/domain/model_lifecycle_contract.h"
 #include "features/plugin_manager/domain/plugin_model_client.h"
 
@@ -21,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
 class QVBoxLayout;
 class QWidget;
 
@@ -68,14 +70,13 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
   void showError(const QString& text);
   void showModelError(const QString& key, const QString& fallback, const std::exception_ptr& error);
 
-  // View (model_lifecycle_view.cpp).
+  // View (model_lifecycle_view.cpp): built once, then shown again in place.
+  class ModelRow;
   void render();
+  void setupView();
   QWidget* header();
   QWidget* quarantineBanner();
-  QWidget* modelCard(const ModelSnapshot& snapshot);
-  QWidget* actions(const ModelSnapshot& snapshot, QWidget* parent);
-  QWidget* compatibilityNotice(const ModelSnapshot& snapshot, QWidget* parent);
-  QWidget* cpuFallbackAction(const ModelSnapshot& incompatible, const ModelSnapshot& fallback, QWidget* parent);
+  void confirmUninstall(const ModelSnapshot& snapshot);
   [[nodiscard]] QString text(const ModelText& t) const;
 
   QString pluginId_;
@@ -96,6 +97,14 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
   int generation_ = 0;
   std::vector<std::shared_ptr<core::async::Subscription>> installs_;
   QVBoxLayout* column_ = nullptr;
+  bool viewBuilt_ = false;
+  QLabel* active_ = nullptr;
+  QWidget* banner_ = nullptr;
+  QLabel* bannerText_ = nullptr;
+  QWidget* loadingView_ = nullptr;
+  QWidget* emptyView_ = nullptr;
+  QWidget* list_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<ModelRow>> rows_;
 };
 
 }  // namespace features::plugin_manager

@@ -3,7 +3,9 @@
 #include "core/async/clock.h"
 #include "core/file/format_utils.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/plugin_manager/presentation/plugin_style.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace features::plugin_manager {
 
@@ -99,7 +102,6 @@ PluginInstallDialogView::PluginInstallDialogView(MarketPlugin plugin, PluginPlan
   row->addWidget(pmLabel(strategy, TextRole::labelLarge, this));
   preference_ = new QComboBox(this);
   preference_->setObjectName(QStringLiteral("plugin_install_device_preference"));
-  preference_->setAccessibleName(strategy);
   for (const auto p : kPreferences) {
     preference_->addItem(preferenceLabel(this, p));
   }
@@ -107,11 +109,13 @@ PluginInstallDialogView::PluginInstallDialogView(MarketPlugin plugin, PluginPlan
   connect(preference_, &QComboBox::activated, this,
           [this](int index) { setPreference(static_cast<PluginDevicePreference>(index)); });
   row->addWidget(preference_, 1);
+  core::widgets::setComboBoxTitle(preference_, strategy);
   column->addLayout(row);
   body_ = new QVBoxLayout;
   body_->setSpacing(6);
   column->addLayout(body_);
   column->addStretch(1);
+  setupPlan();
 
   install_ = pmDialogButton(pmText(this, QStringLiteral("plugin_manager.install"), QStringLiteral("安装")), "filled",
                             QStringLiteral("plugin_install_confirm"));
@@ -119,6 +123,8 @@ PluginInstallDialogView::PluginInstallDialogView(MarketPlugin plugin, PluginPlan
   connect(install_, &QPushButton::clicked, this, [this] { confirm(); });
   reload();
 }
+
+PluginInstallDialogView::~PluginInstallDialogView() = default;
 
 void PluginInstallDialogView::setPreference(PluginDevicePreference preference) {
   if (loading_ || preference == preferenceValue_) {
@@ -160,153 +166,210 @@ QCoro::Task<> PluginInstallDialogView::load() {
   self->render();
 }
 
-QLabel* PluginInstallDialogView::addLine(const QString& text, int role, const char* tone, bool selectable) {
-  auto* label = pmLabel(text, static_cast<TextRole>(role), this, tone, true);
-  if (selectable) {
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  }
-  body_->addWidget(label);
+QLabel* PluginInstallDialogView::addLine(QVBoxLayout* column, int role, const char* tone) {
+  auto* label = pmLabel(QString(), static_cast<TextRole>(role), planView_, tone, true);
+  column->addWidget(label);
   return label;
 }
 
-void PluginInstallDialogView::render() {
-  clearLayout(body_);
-  consent_ = nullptr;
-  preference_->setEnabled(!loading_);
-  if (loading_) {
-    auto* spinner = new PluginSpinner(28, this, 3);
-    spinner->setObjectName(QStringLiteral("plugin_install_plan_loading"));
-    body_->addWidget(spinner, 0, Qt::AlignHCenter);
-  } else if (failed_) {
-    auto* row = new QHBoxLayout;
-    auto* text = pmLabel(pmText(this, QStringLiteral("plugin_manager.install.plan_failed"),
-                                QStringLiteral("无法获取经过验证的安装计划。")),
-                         TextRole::bodyMedium, this, "error", true);
-    text->setObjectName(QStringLiteral("plugin_install_plan_failed"));
-    row->addWidget(text, 1);
-    auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "text", this);
-    retry->setObjectName(QStringLiteral("plugin_install_plan_retry"));
-    connect(retry, &QPushButton::clicked, this, [this] { reload(); });
-    row->addWidget(retry);
-    body_->addLayout(row);
-  } else if (plan_) {
-    renderPlan(*plan_);
-  }
-  updateInstallButton();
+void PluginInstallDialogView::setupPlan() {
+  auto* spinner = new PluginSpinner(28, this, 3);
+  spinner->setObjectName(QStringLiteral("plugin_install_plan_loading"));
+  loadingView_ = spinner;
+  body_->addWidget(spinner, 0, Qt::AlignHCenter);
+
+  failureView_ = new QWidget(this);
+  auto* row = new QHBoxLayout(failureView_);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* text = pmLabel(pmText(this, QStringLiteral("plugin_manager.install.plan_failed"),
+                              QStringLiteral("无法获取经过验证的安装计划。")),
+                       TextRole::bodyMedium, failureView_, "error", true);
+  text->setObjectName(QStringLiteral("plugin_install_plan_failed"));
+  row->addWidget(text, 1);
+  auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "text", failureView_);
+  retry->setObjectName(QStringLiteral("plugin_install_plan_retry"));
+  connect(retry, &QPushButton::clicked, this, [this] { reload(); });
+  row->addWidget(retry);
+  body_->addWidget(failureView_);
+
+  planView_ = new QWidget(this);
+  auto* column = new QVBoxLayout(planView_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  incremental_ = addLine(column, static_cast<int>(TextRole::titleMedium));
+  fullSize_ = addLine(column, static_cast<int>(TextRole::bodySmall), "secondary");
+  runtime_ = addLine(column, static_cast<int>(TextRole::bodyMedium));
+  device_ = addLine(column, static_cast<int>(TextRole::bodyMedium));
+  reason_ = addLine(column, static_cast<int>(TextRole::bodySmall));
+  reason_->setObjectName(QStringLiteral("plugin_install_fallback_reason"));
+  colorLabel(reason_, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).tertiary); });
+  auto* layers = new QVBoxLayout;
+  layers->setContentsMargins(0, 0, 0, 0);
+  layers->setSpacing(6);
+  column->addLayout(layers);
+  layers_ = std::make_unique<core::widgets::KeyedRows>(layers);
+  modelSize_ = addLine(column, static_cast<int>(TextRole::bodySmall));
+  modelsSeparate_ = addLine(column, static_cast<int>(TextRole::bodySmall), "secondary");
+  modelsSeparate_->setText(pmText(this, QStringLiteral("plugin_manager.install.models_separate"),
+                                  QStringLiteral("模型将在插件安装后按需选择并单独下载。")));
+  setupTerms(column);
+  body_->addWidget(planView_);
 }
 
-void PluginInstallDialogView::renderPlan(const PluginInstallPlan& plan) {
-  addLine(pmText(this, QStringLiteral("plugin_manager.install.incremental_size"), QStringLiteral("本机需下载：{size}"),
-                 {{QStringLiteral("size"), formatBytes(plan.incrementalDownloadBytes)}}),
-          static_cast<int>(TextRole::titleMedium));
-  addLine(pmText(this, QStringLiteral("plugin_manager.install.full_size"), QStringLiteral("完整分层大小：{size}"),
-                 {{QStringLiteral("size"), formatBytes(plan.totalDownloadBytes)}}),
-          static_cast<int>(TextRole::bodySmall), "secondary");
-  const QString runtime = plan.selectedRuntimeId.isEmpty()
-                              ? pmText(this, QStringLiteral("plugin_manager.runtime.pending"), QStringLiteral("待选择"))
-                              : plan.selectedRuntimeId;
-  addLine(pmText(this, QStringLiteral("plugin_manager.install.selected_runtime"), QStringLiteral("计划 Runtime：{runtime}"),
-                 {{QStringLiteral("runtime"), runtime}}),
-          static_cast<int>(TextRole::bodyMedium));
-  addLine(pmText(this, QStringLiteral("plugin_manager.install.planned_device"), QStringLiteral("计划设备：{device}"),
-                 {{QStringLiteral("device"),
-                   executionDeviceLabel(
-                       plan.plannedExecutionDevice,
-                       pmText(this, QStringLiteral("plugin_manager.runtime.pending"), QStringLiteral("待选择")))}}),
-          static_cast<int>(TextRole::bodyMedium));
-  if (plan.degraded) {
-    auto* reason = addLine(installSelectionReasonLabel(this, plan.runtimeSelectionReason),
-                           static_cast<int>(TextRole::bodySmall));
-    reason->setObjectName(QStringLiteral("plugin_install_fallback_reason"));
-    colorLabel(reason, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).tertiary); });
-  }
-  for (const auto& layer : plan.layers) {
-    body_->addWidget(elidedLine(installLayerSummary(this, layer), 1, this));
-  }
-  if (plan.modelDownloadSizeKnown) {
-    addLine(pmText(this, QStringLiteral("plugin_manager.install.model_size"), QStringLiteral("模型下载：{size}"),
-                   {{QStringLiteral("size"), formatBytes(plan.modelDownloadBytes)}}),
-            static_cast<int>(TextRole::bodySmall));
-  } else {
-    addLine(pmText(this, QStringLiteral("plugin_manager.install.models_separate"),
-                   QStringLiteral("模型将在插件安装后按需选择并单独下载。")),
-            static_cast<int>(TextRole::bodySmall), "secondary");
-  }
-  if (!plan.gpuAcceptance) {
-    return;
-  }
-  const auto& terms = *plan.gpuAcceptance;
+void PluginInstallDialogView::setupTerms(QVBoxLayout* column) {
+  // The spacing above the terms goes with them.
+  terms_ = new QWidget(planView_);
+  auto* holder = new QVBoxLayout(terms_);
+  holder->setContentsMargins(0, 6, 0, 0);
   auto* box = new RoundedBox(
       [](const QWidget* w) {
         const auto& v = ThemeContextX::statusVisual(w);
         return BoxColors{toQColor(v.warningBackground), toQColor(v.warningBorder)};
       },
-      12, this);
+      12, terms_);
   box->setObjectName(QStringLiteral("plugin_gpu_terms"));
-  auto* terms_ = new QVBoxLayout(box);
-  terms_->setContentsMargins(14, 12, 14, 12);
-  terms_->setSpacing(6);
-  auto* heading = pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_terms.title"),
-                                 QStringLiteral("NVIDIA GPU Runtime 附加条款")),
-                          TextRole::titleSmall, box);
-  terms_->addWidget(heading);
-  terms_->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_terms.identity"),
-                                   QStringLiteral("协议 {version} · 发布 {channel}/{release}"),
-                                   {{QStringLiteral("version"), terms.agreementVersion},
-                                    {QStringLiteral("channel"), terms.releaseChannel},
-                                    {QStringLiteral("release"), terms.releaseId}}),
-                            TextRole::bodySmall, box));
-  terms_->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_terms.summary"),
-                                   QStringLiteral("可选下载；拒绝或撤回后使用 CPU 回退。协议、Notices 或制品摘要变化时必须重新同意。")),
-                            TextRole::bodySmall, box, "secondary", true));
-  auto* digests = pmLabel(QStringLiteral("Agreement SHA-256: ") + terms.agreementSha256 +
-                              QStringLiteral("\nNotices subject: ") + terms.noticesSubjectSha256 +
-                              QStringLiteral("\nPackage index: ") + terms.packageIndexSha256,
-                          TextRole::labelSmall, box, "muted", true);
-  digests->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  digests->setObjectName(QStringLiteral("plugin_gpu_terms_digests"));
+  holder->addWidget(box);
+  auto* terms = new QVBoxLayout(box);
+  terms->setContentsMargins(14, 12, 14, 12);
+  terms->setSpacing(6);
+  terms->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_terms.title"),
+                                  QStringLiteral("NVIDIA GPU Runtime 附加条款")),
+                           TextRole::titleSmall, box));
+  termsIdentity_ = pmLabel(QString(), TextRole::bodySmall, box);
+  terms->addWidget(termsIdentity_);
+  terms->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_terms.summary"),
+                                  QStringLiteral("可选下载；拒绝或撤回后使用 CPU 回退。协议、Notices 或制品摘要变化时必须重新同意。")),
+                           TextRole::bodySmall, box, "secondary", true));
+  termsDigests_ = pmLabel(QString(), TextRole::labelSmall, box, "muted", true);
+  termsDigests_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  termsDigests_->setObjectName(QStringLiteral("plugin_gpu_terms_digests"));
   // Digests do not break; they must not widen the dialog.
-  digests->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  terms_->addWidget(digests);
-  for (const auto& layer : terms.nvidiaLayers) {
-    terms_->addWidget(elidedLine(layerTypeLabel(layer.layerType) + QLatin1Char(' ') + layer.layerId +
-                                     QStringLiteral(" · ") + layer.reviewSubjectSha256,
-                                 2, box));
-  }
-  if (terms.acceptanceRequired) {
-    // The box carries the consent text as its name; the text wraps beside it and toggles it too.
-    const QString consentText = pmText(this, QStringLiteral("plugin_manager.gpu_terms.consent"),
-                                       QStringLiteral("我已阅读并同意以上条款，同意下载本次精确摘要绑定的 GPU Runtime。"));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    consent_ = new QCheckBox(box);
-    consent_->setObjectName(QStringLiteral("plugin_gpu_agreement_consent"));
-    consent_->setAccessibleName(consentText);
-    consent_->setChecked(consentGiven_);
-    connect(consent_, &QCheckBox::stateChanged, this, [this](int state) {
-      consentGiven_ = state == Qt::Checked;
-      updateInstallButton();
-    });
-    row->addWidget(consent_, 0, Qt::AlignTop);
-    auto* text = pmLabel(consentText, TextRole::bodyMedium, box, nullptr, true);
-    text->setCursor(Qt::PointingHandCursor);
-    text->installEventFilter(this);
-    text->setObjectName(QStringLiteral("plugin_gpu_agreement_consent_text"));
-    row->addWidget(text, 1);
-    terms_->addLayout(row);
+  termsDigests_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  terms->addWidget(termsDigests_);
+  auto* layers = new QVBoxLayout;
+  layers->setContentsMargins(0, 0, 0, 0);
+  layers->setSpacing(6);
+  terms->addLayout(layers);
+  termsLayers_ = std::make_unique<core::widgets::KeyedRows>(layers);
+  // The box carries the consent text as its name; the text wraps beside it and toggles it too.
+  const QString consentText = pmText(this, QStringLiteral("plugin_manager.gpu_terms.consent"),
+                                     QStringLiteral("我已阅读并同意以上条款，同意下载本次精确摘要绑定的 GPU Runtime。"));
+  consentRow_ = new QWidget(box);
+  auto* row = new QHBoxLayout(consentRow_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  consent_ = new QCheckBox(consentRow_);
+  consent_->setObjectName(QStringLiteral("plugin_gpu_agreement_consent"));
+  consent_->setAccessibleName(consentText);
+  connect(consent_, &QCheckBox::stateChanged, this, [this](int state) {
+    consentGiven_ = state == Qt::Checked;
+    updateInstallButton();
+  });
+  row->addWidget(consent_, 0, Qt::AlignTop);
+  auto* text = pmLabel(consentText, TextRole::bodyMedium, consentRow_, nullptr, true);
+  text->setCursor(Qt::PointingHandCursor);
+  text->installEventFilter(this);
+  text->setObjectName(QStringLiteral("plugin_gpu_agreement_consent_text"));
+  row->addWidget(text, 1);
+  terms->addWidget(consentRow_);
+  termsReused_ = pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_terms.reused"),
+                                QStringLiteral("本次摘要与现有接受记录一致，无需重新同意。")),
+                         TextRole::bodySmall, box, "secondary", true);
+  termsReused_->setObjectName(QStringLiteral("plugin_gpu_terms_reused"));
+  terms->addWidget(termsReused_);
+  column->addWidget(terms_);
+}
+
+void PluginInstallDialogView::render() {
+  preference_->setEnabled(!loading_);
+  const bool showPlan = !loading_ && !failed_ && plan_.has_value();
+  if (showPlan) {
+    renderPlan(*plan_);
   } else {
-    auto* reused = pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_terms.reused"),
-                                  QStringLiteral("本次摘要与现有接受记录一致，无需重新同意。")),
-                           TextRole::bodySmall, box, "secondary", true);
-    reused->setObjectName(QStringLiteral("plugin_gpu_terms_reused"));
-    terms_->addWidget(reused);
+    consentShown_ = false;
   }
-  body_->addSpacing(6);
-  body_->addWidget(box);
+  loadingView_->setVisible(loading_);
+  failureView_->setVisible(!loading_ && failed_);
+  planView_->setVisible(showPlan);
+  updateInstallButton();
+}
+
+void PluginInstallDialogView::renderPlan(const PluginInstallPlan& plan) {
+  core::widgets::setPlainText(incremental_, pmText(this, QStringLiteral("plugin_manager.install.incremental_size"),
+                                                   QStringLiteral("本机需下载：{size}"),
+                                                   {{QStringLiteral("size"), formatBytes(plan.incrementalDownloadBytes)}}));
+  core::widgets::setPlainText(fullSize_, pmText(this, QStringLiteral("plugin_manager.install.full_size"),
+                                                QStringLiteral("完整分层大小：{size}"),
+                                                {{QStringLiteral("size"), formatBytes(plan.totalDownloadBytes)}}));
+  const QString pending = pmText(this, QStringLiteral("plugin_manager.runtime.pending"), QStringLiteral("待选择"));
+  const QString runtime = plan.selectedRuntimeId.isEmpty() ? pending : plan.selectedRuntimeId;
+  core::widgets::setPlainText(runtime_, pmText(this, QStringLiteral("plugin_manager.install.selected_runtime"),
+                                               QStringLiteral("计划 Runtime：{runtime}"),
+                                               {{QStringLiteral("runtime"), runtime}}));
+  core::widgets::setPlainText(
+      device_, pmText(this, QStringLiteral("plugin_manager.install.planned_device"), QStringLiteral("计划设备：{device}"),
+                      {{QStringLiteral("device"), executionDeviceLabel(plan.plannedExecutionDevice, pending)}}));
+  if (plan.degraded) {
+    core::widgets::setPlainText(reason_, installSelectionReasonLabel(this, plan.runtimeSelectionReason));
+  }
+  reason_->setVisible(plan.degraded);
+  const auto lines = [this](core::widgets::KeyedRows& rows, const QStringList& keys, const QStringList& texts,
+                            int maxLines, QWidget* parent) {
+    rows.setKeys(keys, [&](qsizetype index) { return elidedLine(texts[index], maxLines, parent); });
+    for (qsizetype i = 0; i < rows.count(); ++i) {
+      if (auto* line = static_cast<core::widgets::ElidedText*>(rows.at(i)); line != nullptr && line->text() != texts[i]) {
+        line->setText(texts[i]);
+        core::widgets::setPlainToolTip(line, texts[i]);
+        line->setAccessibleName(texts[i]);
+      }
+    }
+  };
+  QStringList keys;
+  QStringList texts;
+  for (const auto& layer : plan.layers) {
+    keys << layer.layerId;
+    texts << installLayerSummary(this, layer);
+  }
+  lines(*layers_, keys, texts, 1, planView_);
+  if (plan.modelDownloadSizeKnown) {
+    core::widgets::setPlainText(modelSize_, pmText(this, QStringLiteral("plugin_manager.install.model_size"), QStringLiteral("模型下载：{size}"),
+                               {{QStringLiteral("size"), formatBytes(plan.modelDownloadBytes)}}));
+  }
+  modelSize_->setVisible(plan.modelDownloadSizeKnown);
+  modelsSeparate_->setVisible(!plan.modelDownloadSizeKnown);
+  terms_->setVisible(plan.gpuAcceptance.has_value());
+  consentShown_ = plan.gpuAcceptance && plan.gpuAcceptance->acceptanceRequired;
+  if (!plan.gpuAcceptance) {
+    return;
+  }
+  const auto& terms = *plan.gpuAcceptance;
+  core::widgets::setPlainText(termsIdentity_, pmText(this, QStringLiteral("plugin_manager.gpu_terms.identity"),
+                                                     QStringLiteral("协议 {version} · 发布 {channel}/{release}"),
+                                                     {{QStringLiteral("version"), terms.agreementVersion},
+                                                      {QStringLiteral("channel"), terms.releaseChannel},
+                                                      {QStringLiteral("release"), terms.releaseId}}));
+  core::widgets::setPlainText(termsDigests_, QStringLiteral("Agreement SHA-256: ") + terms.agreementSha256 +
+                                                 QStringLiteral("\nNotices subject: ") + terms.noticesSubjectSha256 +
+                                                 QStringLiteral("\nPackage index: ") + terms.packageIndexSha256);
+  keys.clear();
+  texts.clear();
+  for (const auto& layer : terms.nvidiaLayers) {
+    keys << layer.layerId;
+    texts << layerTypeLabel(layer.layerType) + QLatin1Char(' ') + layer.layerId + QStringLiteral(" · ") +
+                 layer.reviewSubjectSha256;
+  }
+  lines(*termsLayers_, keys, texts, 2, terms_->findChild<RoundedBox*>(QStringLiteral("plugin_gpu_terms")));
+  {
+    // A reload withdraws the consent.
+    const QSignalBlocker quiet(consent_);
+    consent_->setChecked(consentGiven_);
+  }
+  consentRow_->setVisible(consentShown_);
+  termsReused_->setVisible(!consentShown_);
 }
 
 bool PluginInstallDialogView::eventFilter(QObject* watched, QEvent* event) {
-  if (consent_ != nullptr && event->type() == QEvent::MouseButtonRelease &&
+  if (consentShown_ && event->type() == QEvent::MouseButtonRelease &&
       watched->objectName() == QLatin1String("plugin_gpu_agreement_consent_text")) {
     consent_->toggle();
     return true;
@@ -326,7 +389,9 @@ QStringList PluginInstallDialogView::shownLines() const {
     }
   }
   for (auto* line : findChildren<core::widgets::ElidedText*>()) {
-    lines << line->text();
+    if (line->isVisibleTo(const_cast<PluginInstallDialogView*>(this))) {
+      lines << line->text();
+    }
   }
   return lines;
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -19,6 +20,7 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace core::widgets {
+class KeyedRows;
 class ResponsiveDialog;
 }
 
@@ -37,11 +39,13 @@ class PluginInstallDialogView final : public QWidget {
  public:
   PluginInstallDialogView(MarketPlugin plugin, PluginPlanLoader loadPlan, PluginInstallConfirm onConfirm,
                           PluginDevicePreference initialPreference, QWidget* parent = nullptr);
+  ~PluginInstallDialogView() override;
 
   // The dialog's install button, made here so that its enabling follows the state.
   [[nodiscard]] QPushButton* installButton() const { return install_; }
   [[nodiscard]] QComboBox* preferenceBox() const { return preference_; }
-  [[nodiscard]] QCheckBox* consentBox() const { return consent_; }
+  // The consent box while the plan asks for a consent, else none.
+  [[nodiscard]] QCheckBox* consentBox() const { return consentShown_ ? consent_ : nullptr; }
   [[nodiscard]] bool isLoading() const { return loading_; }
   [[nodiscard]] bool hasFailed() const { return failed_; }
   [[nodiscard]] const std::optional<PluginInstallPlan>& plan() const { return plan_; }
@@ -60,8 +64,10 @@ class PluginInstallDialogView final : public QWidget {
   QCoro::Task<> load();
   void render();
   void renderPlan(const PluginInstallPlan& plan);
+  void setupPlan();
+  void setupTerms(QVBoxLayout* column);
   void updateInstallButton();
-  QLabel* addLine(const QString& text, int role, const char* tone = nullptr, bool selectable = false);
+  QLabel* addLine(QVBoxLayout* column, int role, const char* tone = nullptr);
 
   MarketPlugin plugin_;
   PluginPlanLoader loadPlan_;
@@ -75,7 +81,26 @@ class PluginInstallDialogView final : public QWidget {
 
   QComboBox* preference_ = nullptr;
   QVBoxLayout* body_ = nullptr;
+  // Made once, shown by the state: the spinner, the failure row or the plan.
+  QWidget* loadingView_ = nullptr;
+  QWidget* failureView_ = nullptr;
+  QWidget* planView_ = nullptr;
+  QLabel* incremental_ = nullptr;
+  QLabel* fullSize_ = nullptr;
+  QLabel* runtime_ = nullptr;
+  QLabel* device_ = nullptr;
+  QLabel* reason_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> layers_;
+  QLabel* modelSize_ = nullptr;
+  QLabel* modelsSeparate_ = nullptr;
+  QWidget* terms_ = nullptr;
+  QLabel* termsIdentity_ = nullptr;
+  QLabel* termsDigests_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> termsLayers_;
+  QWidget* consentRow_ = nullptr;
+  QLabel* termsReused_ = nullptr;
   QCheckBox* consent_ = nullptr;
+  bool consentShown_ = false;
   QPushButton* install_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugin_manager/data/hardware_monitoring_service_client.h"
@@ -35,8 +36,28 @@ PluginInstanceTab::PluginInstanceTab(InstalledPlugin plugin, PluginNavigation na
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 12);
-  status_ = new QVBoxLayout;
-  column->addLayout(status_);
+  card_ = new RoundedBox(
+      [](const QWidget* w) {
+        const auto& s = ThemeContextX::scheme(w);
+        return BoxColors{toQColor(s.surfaceContainerLow), toQColor(s.outlineVariant)};
+      },
+      14, holder);
+  auto* inner = new QVBoxLayout(card_);
+  inner->setContentsMargins(16, 14, 16, 14);
+  inner->setSpacing(10);
+  auto* head = new QHBoxLayout;
+  head->addWidget(pmLabel(plugin_.info.name, TextRole::titleSmall, card_), 1);
+  statusBadge_ = new PluginStatusBadge(plugin_.status, card_);
+  head->addWidget(statusBadge_);
+  inner->addLayout(head);
+  inner->addWidget(pmLabel(plugin_.info.pluginId + QStringLiteral(" · v") + plugin_.info.version, TextRole::bodySmall,
+                           card_, "secondary"));
+  selectorSlot_ = new QVBoxLayout;
+  selectorSlot_->setContentsMargins(0, 0, 0, 0);
+  inner->addLayout(selectorSlot_);
+  // Shown with the first run state.
+  card_->hide();
+  column->addWidget(card_);
   if (hardwareMonitoringClientProviderFor(plugin_.info.workerType) != nullptr) {
     monitor_ = new HardwareMonitorCard(nullptr, holder);
     monitor_->setExpanded(true);
@@ -62,29 +83,19 @@ void PluginInstanceTab::updateView() {
   }
   shown_ = runtime;
   loading_ = loading;
-  clearLayout(status_);
-  auto* card = new RoundedBox(
-      [](const QWidget* w) {
-        const auto& s = ThemeContextX::scheme(w);
-        return BoxColors{toQColor(s.surfaceContainerLow), toQColor(s.outlineVariant)};
-      },
-      14, this);
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 14, 16, 14);
-  column->setSpacing(10);
-  auto* head = new QHBoxLayout;
-  head->addWidget(pmLabel(plugin_.info.name, TextRole::titleSmall, card), 1);
-  head->addWidget(new PluginStatusBadge(runtime ? runtime->status : plugin_.status, card));
-  column->addLayout(head);
-  column->addWidget(pmLabel(plugin_.info.pluginId + QStringLiteral(" · v") + plugin_.info.version, TextRole::bodySmall,
-                            card, "secondary"));
+  statusBadge_->setStatus(runtime ? runtime->status : plugin_.status);
+  card_->show();
+  // The selector takes its state when made: a new one replaces it, with the focus on the control
+  // of the same name.
+  core::widgets::KeptPlace keep(card_);
+  QWidget* next = nullptr;
   if (runtime) {
     auto* container = scope();
     const auto plugin = plugin_;
     const auto status = *runtime;
     const auto navigation = navigation_;
     const bool running = isRunning(status.status);
-    auto* selector = new PluginRuntimeSelector(
+    next = new PluginRuntimeSelector(
         plugin_.info.pluginId, status, !loading,
         [container, plugin, running](PluginDevicePreference preference) {
           if (container != nullptr) {
@@ -93,10 +104,15 @@ void PluginInstanceTab::updateView() {
           }
         },
         [this, plugin, status, running, navigation] { repairPluginRuntime(this, plugin, status, running, navigation); },
-        card);
-    column->addWidget(selector);
+        card_);
   }
-  status_->addWidget(card);
+  if (next != nullptr) {
+    replaceShown(selectorSlot_, selector_, next);
+  } else if (selector_ != nullptr) {
+    selector_->hide();
+    selector_->deleteLater();
+    selector_ = nullptr;
+  }
 }
 
 PluginSettingsPage::PluginSettingsPage(QString pluginId, core::router::Router* router, QWidget* parent)

@@ -40,7 +40,10 @@ class PluginInstanceTab final : public core::state::ConsumerWidget {
  private:
   InstalledPlugin plugin_;
   PluginNavigation navigation_;
-  QVBoxLayout* status_ = nullptr;
+  QWidget* card_ = nullptr;
+  PluginStatusBadge* statusBadge_ = nullptr;
+  QVBoxLayout* selectorSlot_ = nullptr;
+  QWidget* selector_ = nullptr;
   bool loading_ = false;
   HardwareMonitorCard* monitor_ = nullptr;
   std::optional<std::optional<PluginRuntimeStatus>> shown_;

@@ -106,7 +106,8 @@ TEST_F(PluginViews, InstallDialogNeedsConsentForANewAgreementAndWithdrawsItOnRel
   EXPECT_TRUE(lines.contains(QString::fromUtf8("↓ Runtime · 1.0 MB · cuda · NVIDIA CUDA")));
   EXPECT_TRUE(lines.contains(QString::fromUtf8("✓ Python Host")));
   EXPECT_TRUE(lines.contains(QString::fromUtf8("↔ Overlay · 0 B · overlay · 与 cuda 共享下载和磁盘空间")));
-  EXPECT_EQ(view.findChild<QLabel*>("plugin_install_fallback_reason"), nullptr);
+  const auto* reason = view.findChild<QLabel*>("plugin_install_fallback_reason");
+  EXPECT_TRUE(reason == nullptr || reason->isHidden());
   view.consentBox()->setChecked(true);
   view.confirm();
   ASSERT_TRUE(confirmed);
@@ -390,7 +391,8 @@ TEST_F(ModelCard, QuarantineDeletionAsksAndReloadsOnlyTheQuarantines) {
   EXPECT_TRUE(card->quarantines().isEmpty());
   EXPECT_EQ(models->calls.count("list"), lists);
   pump();
-  EXPECT_EQ(card->findChild<QWidget*>("model_quarantine_banner"), nullptr);
+  const auto* banner = card->findChild<QWidget*>("model_quarantine_banner");
+  EXPECT_TRUE(banner == nullptr || banner->isHidden());
 }
 
 class FakeMonitor final : public HardwareMonitoringClient {
