@@ -9,6 +9,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/wrap_layout.h"
@@ -53,13 +54,6 @@ QLabel* iconLabel(QWidget* parent, const QString& icon, int size, bool primary) 
   return label;
 }
 
-QFrame* card(QWidget* parent, const QString& name) {
-  auto* frame = new QFrame(parent);
-  frame->setObjectName(name);
-  frame->setProperty("surface", QStringLiteral("card"));
-  return frame;
-}
-
 QPushButton* button(const QString& key, const QString& text, const QString& icon, const char* variant) {
   auto* b = new QPushButton(text);
   b->setObjectName(key);
@@ -80,6 +74,303 @@ QString confirmText(const QWidget* context) {
 using Change = std::function<QCoro::Task<void>(SpaceOverviewNotifier&)>;
 
 }  // namespace
+
+// A quota: its icon and name, the figures, and a bar of the share used.
+class SpaceQuotaCard final : public QFrame {
+ public:
+  SpaceQuotaCard(QWidget* parent, const QString& icon) : QFrame(parent) {
+    setProperty("surface", QStringLiteral("card"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(8);
+    auto* row = new QHBoxLayout();
+    row->addWidget(iconLabel(this, icon, 22, true));
+    name_ = core::widgets::plainLabel({}, this);
+    core::theme::setTextRole(name_, core::theme::TextRole::titleSmall);
+    row->addWidget(name_, 1);
+    figures_ = new QLabel(this);
+    core::theme::setTextRole(figures_, core::theme::TextRole::titleMedium);
+    row->addWidget(figures_);
+    column->addLayout(row);
+    bar_ = new QProgressBar(this);
+    bar_->setTextVisible(false);
+    bar_->setFixedHeight(6);
+    bar_->setRange(0, 1000);
+    column->addWidget(bar_);
+  }
+  void show(const QString& label, int used, int limit) {
+    core::widgets::setPlainText(name_, label);
+    const QString counts = QString::number(used) + QStringLiteral(" / ") + QString::number(limit);
+    figures_->setText(counts);
+    bar_->setValue(limit > 0 ? static_cast<int>(std::clamp(static_cast<double>(used) / limit, 0.0, 1.0) * 1000) : 0);
+    bar_->setAccessibleName(label);
+    bar_->setAccessibleDescription(counts);
+  }
+
+ private:
+  QLabel* name_ = nullptr;
+  QLabel* figures_ = nullptr;
+  QProgressBar* bar_ = nullptr;
+};
+
+// A section's heading and description, with its actions beside them where the width allows.
+class SpaceSectionHeader final : public QWidget {
+ public:
+  SpaceSectionHeader(QWidget* parent, const QList<QWidget*>& actions) : QWidget(parent) {
+    auto* flow = new core::widgets::WrapLayout(this, 16, 8);
+    flow->setContentsMargins(0, 12, 0, 0);
+    auto* texts = new QWidget(this);
+    texts->setMaximumWidth(560);
+    texts->setMinimumWidth(320);
+    auto* column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    heading_ = new QLabel(texts);
+    core::theme::setTextRole(heading_, core::theme::TextRole::titleMedium);
+    core::widgets::setAccessibleRole(heading_, QAccessible::Heading);
+    sub_ = core::widgets::plainLabel({}, texts);
+    sub_->setWordWrap(true);
+    sub_->setProperty("tone", QStringLiteral("secondary"));
+    column->addWidget(heading_);
+    column->addWidget(sub_);
+    flow->addWidget(texts);
+    for (auto* action : actions) {
+      action->setParent(this);
+      flow->addWidget(action);
+    }
+  }
+  void setTexts(const QString& title, const QString& subtitle) {
+    heading_->setText(title);
+    core::widgets::setPlainText(sub_, subtitle);
+  }
+
+ private:
+  QLabel* heading_ = nullptr;
+  QLabel* sub_ = nullptr;
+};
+
+// An empty list's icon and text.
+class SpaceEmptyState final : public QWidget {
+ public:
+  SpaceEmptyState(QWidget* parent, const QString& icon) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 18, 0, 18);
+    column->addWidget(iconLabel(this, icon, 32, false), 0, Qt::AlignHCenter);
+    label_ = new QLabel(this);
+    label_->setProperty("tone", QStringLiteral("secondary"));
+    column->addWidget(label_, 0, Qt::AlignHCenter);
+  }
+  void setText(const QString& text) { label_->setText(text); }
+
+ private:
+  QLabel* label_ = nullptr;
+};
+
+// An icon whose name and colour follow the row it sits in.
+class SpaceRowIcon final : public QLabel {
+ public:
+  explicit SpaceRowIcon(QWidget* parent) : QLabel(parent) {
+    core::theme::onThemeChange(this, [this] { apply(); });
+  }
+  void set(const QString& icon, bool primary) {
+    if (icon == icon_ && primary == primary_) return;
+    icon_ = icon;
+    primary_ = primary;
+    apply();
+  }
+
+ private:
+  void apply() {
+    if (icon_.isEmpty()) return;
+    const auto& scheme = ThemeContextX::scheme(this);
+    core::theme::MaterialIcons::setOn(this, icon_, 26, toQColor(primary_ ? scheme.primary : scheme.onSurfaceVariant));
+  }
+  QString icon_;
+  bool primary_ = false;
+};
+
+// One space: its kind, name, the user's role and the member count, the members button and, when
+// the role offers any, the menu of changes.
+class SpaceCard final : public QFrame {
+ public:
+  explicit SpaceCard(SpaceManagementPage* page) : QFrame(page), page_(page) {
+    setProperty("surface", QStringLiteral("card"));
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(16, 12, 8, 12);
+    row_->setSpacing(14);
+    icon_ = new SpaceRowIcon(this);
+    row_->addWidget(icon_);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    name_ = core::widgets::plainLabel({}, this);
+    core::theme::setTextRole(name_, core::theme::TextRole::titleSmall);
+    detail_ = core::widgets::plainLabel({}, this);
+    detail_->setProperty("tone", QStringLiteral("secondary"));
+    texts->addWidget(name_);
+    texts->addWidget(detail_);
+    row_->addLayout(texts, 1);
+    manage_ = button(QString(), QString(), QStringLiteral("group"), "text");
+    manage_->setParent(this);
+    connect(manage_, &QPushButton::clicked, this, [this] { openSpaceMembersDialog(page_, space_, isManagingRole(space_.currentUserRole)); });
+    row_->addWidget(manage_, 0, Qt::AlignBottom);
+  }
+
+  void show(const SpaceSummary& space) {
+    const bool renamed = space.name != space_.name || space.spaceId != space_.spaceId;
+    const auto actions = spaceActions(space);
+    const bool newActions = actions != actions_ || renamed || !menuBuilt_;
+    space_ = space;
+    setObjectName(MCPDebugKeys::spaceCard(space.spaceId));
+    icon_->set(space.isPublic() ? QStringLiteral("public") : QStringLiteral("lock"), true);
+    core::widgets::setPlainText(name_, space.name);
+    const QString members =
+        space.memberLimit != 0
+            ? t(page_, "space_management.members.count",
+                {{QStringLiteral("count"), QString::number(space.memberCount) + QStringLiteral(" / ") +
+                                               QString::number(space.memberLimit)}})
+            : t(page_, "space_management.members.unlimited");
+    core::widgets::setPlainText(detail_, core::i18n::tr(page_, spaceRoleKey(space.currentUserRole)) + QStringLiteral(" · ") + members);
+    manage_->setText(t(page_, "space_management.manage_members"));
+    manage_->setObjectName(QStringLiteral("space_management_members_") + MCPDebugKeys::slug(space.spaceId));
+    if (actions.isEmpty()) {
+      if (more_ != nullptr) more_->hide();
+      return;
+    }
+    if (more_ == nullptr) {
+      more_ = new QToolButton(this);
+      more_->setAutoRaise(true);
+      more_->setPopupMode(QToolButton::InstantPopup);
+      more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+      core::theme::onThemeChange(more_, [more = more_] {
+        more->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("more_vert"),
+                                                       toQColor(ThemeContextX::scheme(more).onSurfaceVariant), 20));
+      });
+      more_->setMenu(new QMenu(more_));
+      row_->addWidget(more_, 0, Qt::AlignTop);
+    }
+    more_->show();
+    more_->setObjectName(MCPDebugKeys::spaceActions(space.spaceId));
+    more_->setAccessibleName(t(page_, "space_management.actions", {{QStringLiteral("name"), space.name}}));
+    core::widgets::setPlainToolTip(more_, more_->accessibleName());
+    // The entries carry the space they act on; the texts follow the language on every show.
+    QMenu* menu = more_->menu();
+    if (newActions) {
+      // The entry being triggered may be among those that go: deleted once its signal is done.
+      for (auto* entry : menu->actions()) {
+        menu->removeAction(entry);
+        entry->deleteLater();
+      }
+      actions_ = actions;
+      menuBuilt_ = true;
+      for (const auto action : actions) {
+        auto* entry = menu->addAction(QString());
+        if (action == SpaceAction::remove) {
+          entry->setObjectName(MCPDebugKeys::spaceDeleteAction(space.spaceId));
+        }
+        connect(entry, &QAction::triggered, this, [this, action] { page_->runSpaceAction(space_, action); });
+      }
+    }
+    const auto entries = menu->actions();
+    for (int i = 0; i < entries.size() && i < actions_.size(); ++i) {
+      QString text;
+      switch (actions_[i]) {
+        case SpaceAction::invite:
+          text = t(page_, "space_management.invite");
+          break;
+        case SpaceAction::rename:
+          text = core::i18n::tr(page_, QStringLiteral("common.rename"), QStringLiteral("重命名"));
+          break;
+        case SpaceAction::leave:
+          text = t(page_, "space_management.leave");
+          break;
+        case SpaceAction::remove:
+          text = core::i18n::tr(page_, QStringLiteral("common.delete"), QStringLiteral("删除"));
+          break;
+      }
+      entries[i]->setText(text);
+    }
+  }
+
+ private:
+  SpaceManagementPage* page_;
+  SpaceSummary space_;
+  QList<SpaceAction> actions_;
+  bool menuBuilt_ = false;
+  QHBoxLayout* row_ = nullptr;
+  SpaceRowIcon* icon_ = nullptr;
+  QLabel* name_ = nullptr;
+  QLabel* detail_ = nullptr;
+  QPushButton* manage_ = nullptr;
+  QToolButton* more_ = nullptr;  // made when the role first offers a change
+};
+
+// One signed-in machine: its name, what it is (current, active, version) and, for any machine
+// but this one, the unbind button.
+class LoginNodeCard final : public QFrame {
+ public:
+  explicit LoginNodeCard(SpaceManagementPage* page) : QFrame(page), page_(page) {
+    setProperty("surface", QStringLiteral("card"));
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(16, 12, 8, 12);
+    row_->setSpacing(14);
+    icon_ = new SpaceRowIcon(this);
+    row_->addWidget(icon_);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    name_ = core::widgets::plainLabel({}, this);
+    core::theme::setTextRole(name_, core::theme::TextRole::titleSmall);
+    detail_ = core::widgets::plainLabel({}, this);
+    detail_->setProperty("tone", QStringLiteral("secondary"));
+    texts->addWidget(name_);
+    texts->addWidget(detail_);
+    row_->addLayout(texts, 1);
+  }
+
+  void show(const LoginNode& node) {
+    node_ = node;
+    setObjectName(MCPDebugKeys::loginMachineCard(node.nodeId));
+    icon_->set(node.active ? QStringLiteral("computer") : QStringLiteral("desktop_access_disabled"), node.active);
+    core::widgets::setPlainText(name_, node.deviceName.isEmpty() ? node.nodeId : node.deviceName);
+    QStringList facts;
+    if (node.current) {
+      facts << t(page_, "space_management.machine.current");
+    }
+    if (node.active) {
+      facts << t(page_, "space_management.machine.active");
+    }
+    if (!node.clientVersion.isEmpty()) {
+      facts << QStringLiteral("v") + node.clientVersion;
+    }
+    core::widgets::setPlainText(detail_, facts.join(QStringLiteral(" · ")));
+    if (node.current) {
+      if (unbind_ != nullptr) unbind_->hide();
+      return;
+    }
+    if (unbind_ == nullptr) {
+      unbind_ = new QToolButton(this);
+      unbind_->setAutoRaise(true);
+      core::theme::onThemeChange(unbind_, [unbind = unbind_] {
+        unbind->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("link_off"),
+                                                         toQColor(ThemeContextX::scheme(unbind).onSurfaceVariant), 20));
+      });
+      connect(unbind_, &QToolButton::clicked, this, [this] { page_->unbindNode(node_); });
+      row_->addWidget(unbind_);
+    }
+    unbind_->show();
+    unbind_->setObjectName(QStringLiteral("space_management_unbind_") + MCPDebugKeys::slug(node.nodeId));
+    unbind_->setToolTip(t(page_, "space_management.machine.unbind"));
+    unbind_->setAccessibleName(unbind_->toolTip());
+  }
+
+ private:
+  SpaceManagementPage* page_;
+  LoginNode node_;
+  QHBoxLayout* row_ = nullptr;
+  SpaceRowIcon* icon_ = nullptr;
+  QLabel* name_ = nullptr;
+  QLabel* detail_ = nullptr;
+  QToolButton* unbind_ = nullptr;  // made for the first machine that is not this one
+};
 
 SpaceManagementPage::SpaceManagementPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("space_management_page"));
@@ -160,6 +451,7 @@ SpaceManagementPage::SpaceManagementPage(QWidget* parent) : ConsumerWidget(paren
   overviewColumn_ = new QVBoxLayout(overviewHolder_);
   overviewColumn_->setContentsMargins(0, 0, 0, 0);
   overviewColumn_->setSpacing(14);
+  setupOverview();
   centre->addWidget(overviewHolder_, 100, Qt::AlignTop);
   centre->addStretch(1);
   scroll->setWidget(viewport);
@@ -192,236 +484,74 @@ void SpaceManagementPage::updateView() {
     return;
   }
   if (const auto value = state.valueOrNone()) {
-    if (shown_ != *value) {
-      showOverview(*value);
-    }
+    // Every show sets the texts too, so a new language reaches the cards already made.
+    showOverview(*value);
     body_->setCurrentIndex(kOverview);
   }
 }
 
-void SpaceManagementPage::showOverview(const SpaceOverview& overview) {
-  shown_ = overview;
-  while (auto* item = overviewColumn_->takeAt(0)) {
-    if (auto* w = item->widget()) {
-      w->deleteLater();
-    }
-    delete item;
-  }
-  const auto padding = core::layout::AppBoxConstraintsX::pagePadding(width());
-  overviewColumn_->setContentsMargins(padding);
-
+void SpaceManagementPage::setupOverview() {
   auto* quota = new QWidget(overviewHolder_);
-  auto* quotaRow = new QBoxLayout(core::layout::AppBoxConstraintsX::isCompact(width()) ? QBoxLayout::TopToBottom
-                                                                                    : QBoxLayout::LeftToRight,
-                                  quota);
-  quotaRow->setContentsMargins(0, 0, 0, 0);
-  quotaRow->setSpacing(12);
-  quotaRow->addWidget(quotaCard(QStringLiteral("workspaces"), t(this, "space_management.quota.private_spaces"),
-                                overview.quota.privateSpaceUsed, overview.quota.privateSpaceLimit),
-                      1);
-  quotaRow->addWidget(quotaCard(QStringLiteral("devices"), t(this, "space_management.quota.machines"),
-                                overview.quota.loginNodeUsed, overview.quota.loginNodeLimit),
-                      1);
+  quotaRow_ = new QBoxLayout(QBoxLayout::LeftToRight, quota);
+  quotaRow_->setContentsMargins(0, 0, 0, 0);
+  quotaRow_->setSpacing(12);
+  spaceQuota_ = new SpaceQuotaCard(quota, QStringLiteral("workspaces"));
+  nodeQuota_ = new SpaceQuotaCard(quota, QStringLiteral("devices"));
+  quotaRow_->addWidget(spaceQuota_, 1);
+  quotaRow_->addWidget(nodeQuota_, 1);
   overviewColumn_->addWidget(quota);
 
-  auto* join = button(QStringLiteral("space_management_accept_invite"), t(this, "space_management.join"),
-                      QStringLiteral("group_add"), "outlined");
-  connect(join, &QPushButton::clicked, this, [this] { acceptInvite(); });
-  auto* create = button(QStringLiteral("space_management_create"), t(this, "space_management.create"),
-                        QStringLiteral("add"), "filled");
-  connect(create, &QPushButton::clicked, this, [this] { createSpace(); });
-  overviewColumn_->addWidget(
-      sectionHeader(t(this, "space_management.spaces"), t(this, "space_management.spaces.desc"), {join, create}));
-  for (const auto& space : overview.spaces) {
-    overviewColumn_->addWidget(spaceCard(space));
-  }
-  if (overview.spaces.isEmpty()) {
-    overviewColumn_->addWidget(emptyState(QStringLiteral("workspaces"), t(this, "space_management.spaces.empty")));
-  }
-  overviewColumn_->addWidget(
-      sectionHeader(t(this, "space_management.machines"), t(this, "space_management.machines.desc"), {}));
-  for (const auto& node : overview.nodes) {
-    overviewColumn_->addWidget(nodeCard(node));
-  }
-  if (overview.nodes.isEmpty()) {
-    overviewColumn_->addWidget(emptyState(QStringLiteral("devices"), t(this, "space_management.machines.empty")));
-  }
+  join_ = button(QStringLiteral("space_management_accept_invite"), QString(), QStringLiteral("group_add"), "outlined");
+  connect(join_, &QPushButton::clicked, this, [this] { acceptInvite(); });
+  create_ = button(QStringLiteral("space_management_create"), QString(), QStringLiteral("add"), "filled");
+  connect(create_, &QPushButton::clicked, this, [this] { createSpace(); });
+  spacesHeader_ = new SpaceSectionHeader(overviewHolder_, {join_, create_});
+  overviewColumn_->addWidget(spacesHeader_);
+  auto* spaces = new QVBoxLayout;
+  spaces->setSpacing(overviewColumn_->spacing());
+  overviewColumn_->addLayout(spaces);
+  spaceCards_ = std::make_unique<core::widgets::KeyedRowList<SpaceCard>>(spaces);
+  spacesEmpty_ = new SpaceEmptyState(overviewHolder_, QStringLiteral("workspaces"));
+  overviewColumn_->addWidget(spacesEmpty_);
+
+  machinesHeader_ = new SpaceSectionHeader(overviewHolder_, {});
+  overviewColumn_->addWidget(machinesHeader_);
+  auto* nodes = new QVBoxLayout;
+  nodes->setSpacing(overviewColumn_->spacing());
+  overviewColumn_->addLayout(nodes);
+  nodeCards_ = std::make_unique<core::widgets::KeyedRowList<LoginNodeCard>>(nodes);
+  nodesEmpty_ = new SpaceEmptyState(overviewHolder_, QStringLiteral("devices"));
+  overviewColumn_->addWidget(nodesEmpty_);
   overviewColumn_->addStretch(1);
 }
 
-QWidget* SpaceManagementPage::quotaCard(const QString& icon, const QString& label, int used, int limit) {
-  auto* frame = card(overviewHolder_, QString());
-  auto* column = new QVBoxLayout(frame);
-  column->setContentsMargins(16, 14, 16, 14);
-  column->setSpacing(8);
-  auto* row = new QHBoxLayout();
-  row->addWidget(iconLabel(frame, icon, 22, true));
-  auto* name = core::widgets::plainLabel(label, frame);
-  core::theme::setTextRole(name, core::theme::TextRole::titleSmall);
-  row->addWidget(name, 1);
-  const QString counts = QString::number(used) + QStringLiteral(" / ") + QString::number(limit);
-  auto* figures = new QLabel(counts, frame);
-  core::theme::setTextRole(figures, core::theme::TextRole::titleMedium);
-  row->addWidget(figures);
-  column->addLayout(row);
-  auto* bar = new QProgressBar(frame);
-  bar->setTextVisible(false);
-  bar->setFixedHeight(6);
-  bar->setRange(0, 1000);
-  bar->setValue(limit > 0 ? static_cast<int>(std::clamp(static_cast<double>(used) / limit, 0.0, 1.0) * 1000) : 0);
-  bar->setAccessibleName(label);
-  bar->setAccessibleDescription(counts);
-  column->addWidget(bar);
-  return frame;
-}
+SpaceManagementPage::~SpaceManagementPage() = default;
 
-QWidget* SpaceManagementPage::sectionHeader(const QString& title, const QString& subtitle,
-                                            const QList<QWidget*>& actions) {
-  auto* header = new QWidget(overviewHolder_);
-  auto* flow = new core::widgets::WrapLayout(header, 16, 8);
-  flow->setContentsMargins(0, 12, 0, 0);
-  auto* texts = new QWidget(header);
-  texts->setMaximumWidth(560);
-  texts->setMinimumWidth(320);
-  auto* column = new QVBoxLayout(texts);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
-  auto* heading = new QLabel(title, texts);
-  core::theme::setTextRole(heading, core::theme::TextRole::titleMedium);
-  core::widgets::setAccessibleRole(heading, QAccessible::Heading);
-  auto* sub = core::widgets::plainLabel(subtitle, texts);
-  sub->setWordWrap(true);
-  sub->setProperty("tone", QStringLiteral("secondary"));
-  column->addWidget(heading);
-  column->addWidget(sub);
-  flow->addWidget(texts);
-  for (auto* action : actions) {
-    action->setParent(header);
-    flow->addWidget(action);
-  }
-  return header;
-}
-
-QWidget* SpaceManagementPage::spaceCard(const SpaceSummary& space) {
-  auto* frame = card(overviewHolder_, MCPDebugKeys::spaceCard(space.spaceId));
-  auto* row = new QHBoxLayout(frame);
-  row->setContentsMargins(16, 12, 8, 12);
-  row->setSpacing(14);
-  row->addWidget(iconLabel(frame, space.isPublic() ? QStringLiteral("public") : QStringLiteral("lock"), 26, true));
-  auto* texts = new QVBoxLayout();
-  texts->setSpacing(2);
-  auto* name = core::widgets::plainLabel(space.name, frame);
-  core::theme::setTextRole(name, core::theme::TextRole::titleSmall);
-  const QString members =
-      space.memberLimit != 0
-          ? t(this, "space_management.members.count",
-              {{QStringLiteral("count"), QString::number(space.memberCount) + QStringLiteral(" / ") +
-                                             QString::number(space.memberLimit)}})
-          : t(this, "space_management.members.unlimited");
-  auto* detail = core::widgets::plainLabel(core::i18n::tr(this, spaceRoleKey(space.currentUserRole)) + QStringLiteral(" · ") + members,
-                            frame);
-  detail->setProperty("tone", QStringLiteral("secondary"));
-  texts->addWidget(name);
-  texts->addWidget(detail);
-  row->addLayout(texts, 1);
-  const bool managing = isManagingRole(space.currentUserRole);
-  auto* manage = button(QString(), t(this, "space_management.manage_members"), QStringLiteral("group"), "text");
-  manage->setObjectName(QStringLiteral("space_management_members_") + MCPDebugKeys::slug(space.spaceId));
-  connect(manage, &QPushButton::clicked, this, [this, space, managing] { openSpaceMembersDialog(this, space, managing); });
-  row->addWidget(manage, 0, Qt::AlignBottom);
-  const auto actions = spaceActions(space);
-  if (!actions.isEmpty()) {
-    auto* more = new QToolButton(frame);
-    more->setObjectName(MCPDebugKeys::spaceActions(space.spaceId));
-    more->setAccessibleName(t(this, "space_management.actions", {{QStringLiteral("name"), space.name}}));
-    core::widgets::setPlainToolTip(more, more->accessibleName());
-    more->setAutoRaise(true);
-    more->setPopupMode(QToolButton::InstantPopup);
-    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    core::theme::onThemeChange(more, [more] {
-      more->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("more_vert"),
-                                                     toQColor(ThemeContextX::scheme(more).onSurfaceVariant), 20));
-    });
-    auto* menu = new QMenu(more);
-    for (const auto action : actions) {
-      QString text;
-      switch (action) {
-        case SpaceAction::invite:
-          text = t(this, "space_management.invite");
-          break;
-        case SpaceAction::rename:
-          text = core::i18n::tr(this, QStringLiteral("common.rename"), QStringLiteral("重命名"));
-          break;
-        case SpaceAction::leave:
-          text = t(this, "space_management.leave");
-          break;
-        case SpaceAction::remove:
-          text = core::i18n::tr(this, QStringLiteral("common.delete"), QStringLiteral("删除"));
-          break;
-      }
-      auto* entry = menu->addAction(text);
-      if (action == SpaceAction::remove) {
-        entry->setObjectName(MCPDebugKeys::spaceDeleteAction(space.spaceId));
-      }
-      connect(entry, &QAction::triggered, this, [this, space, action] { runSpaceAction(space, action); });
-    }
-    more->setMenu(menu);
-    row->addWidget(more, 0, Qt::AlignTop);
-  }
-  return frame;
-}
-
-QWidget* SpaceManagementPage::nodeCard(const LoginNode& node) {
-  auto* frame = card(overviewHolder_, MCPDebugKeys::loginMachineCard(node.nodeId));
-  auto* row = new QHBoxLayout(frame);
-  row->setContentsMargins(16, 12, 8, 12);
-  row->setSpacing(14);
-  row->addWidget(iconLabel(frame, node.active ? QStringLiteral("computer") : QStringLiteral("desktop_access_disabled"),
-                           26, node.active));
-  auto* texts = new QVBoxLayout();
-  texts->setSpacing(2);
-  auto* name = core::widgets::plainLabel(node.deviceName.isEmpty() ? node.nodeId : node.deviceName, frame);
-  core::theme::setTextRole(name, core::theme::TextRole::titleSmall);
-  QStringList facts;
-  if (node.current) {
-    facts << t(this, "space_management.machine.current");
-  }
-  if (node.active) {
-    facts << t(this, "space_management.machine.active");
-  }
-  if (!node.clientVersion.isEmpty()) {
-    facts << QStringLiteral("v") + node.clientVersion;
-  }
-  auto* detail = core::widgets::plainLabel(facts.join(QStringLiteral(" · ")), frame);
-  detail->setProperty("tone", QStringLiteral("secondary"));
-  texts->addWidget(name);
-  texts->addWidget(detail);
-  row->addLayout(texts, 1);
-  if (!node.current) {
-    auto* unbind = new QToolButton(frame);
-    unbind->setObjectName(QStringLiteral("space_management_unbind_") + MCPDebugKeys::slug(node.nodeId));
-    unbind->setToolTip(t(this, "space_management.machine.unbind"));
-    unbind->setAccessibleName(unbind->toolTip());
-    unbind->setAutoRaise(true);
-    core::theme::onThemeChange(unbind, [unbind] {
-      unbind->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("link_off"),
-                                                       toQColor(ThemeContextX::scheme(unbind).onSurfaceVariant), 20));
-    });
-    connect(unbind, &QToolButton::clicked, this, [this, node] { unbindNode(node); });
-    row->addWidget(unbind);
-  }
-  return frame;
-}
-
-QWidget* SpaceManagementPage::emptyState(const QString& icon, const QString& text) {
-  auto* holder = new QWidget(overviewHolder_);
-  auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 18, 0, 18);
-  column->addWidget(iconLabel(holder, icon, 32, false), 0, Qt::AlignHCenter);
-  auto* label = new QLabel(text, holder);
-  label->setProperty("tone", QStringLiteral("secondary"));
-  column->addWidget(label, 0, Qt::AlignHCenter);
-  return holder;
+void SpaceManagementPage::showOverview(const SpaceOverview& overview) {
+  shown_ = overview;
+  overviewColumn_->setContentsMargins(core::layout::AppBoxConstraintsX::pagePadding(width()));
+  quotaRow_->setDirection(core::layout::AppBoxConstraintsX::isCompact(width()) ? QBoxLayout::TopToBottom
+                                                                                : QBoxLayout::LeftToRight);
+  spaceQuota_->show(t(this, "space_management.quota.private_spaces"), overview.quota.privateSpaceUsed,
+                    overview.quota.privateSpaceLimit);
+  nodeQuota_->show(t(this, "space_management.quota.machines"), overview.quota.loginNodeUsed,
+                   overview.quota.loginNodeLimit);
+  join_->setText(t(this, "space_management.join"));
+  create_->setText(t(this, "space_management.create"));
+  spacesHeader_->setTexts(t(this, "space_management.spaces"), t(this, "space_management.spaces.desc"));
+  spaceCards_->sync(
+      overview.spaces, [](const SpaceSummary& space) { return space.spaceId; },
+      [this](const SpaceSummary&) { return new SpaceCard(this); },
+      [](SpaceCard& card, const SpaceSummary& space) { card.show(space); });
+  spacesEmpty_->setVisible(overview.spaces.isEmpty());
+  spacesEmpty_->setText(t(this, "space_management.spaces.empty"));
+  machinesHeader_->setTexts(t(this, "space_management.machines"), t(this, "space_management.machines.desc"));
+  nodeCards_->sync(
+      overview.nodes, [](const LoginNode& node) { return node.nodeId; },
+      [this](const LoginNode&) { return new LoginNodeCard(this); },
+      [](LoginNodeCard& card, const LoginNode& node) { card.show(node); });
+  nodesEmpty_->setVisible(overview.nodes.isEmpty());
+  nodesEmpty_->setText(t(this, "space_management.machines.empty"));
 }
 
 QCoro::Task<> SpaceManagementPage::run(std::function<QCoro::Task<void>(SpaceOverviewNotifier&)> change) {

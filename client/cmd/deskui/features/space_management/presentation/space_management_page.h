@@ -8,19 +8,35 @@
 
 #include <QCoroTask>
 
+#include <memory>
+#include <optional>
+
+class QBoxLayout;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
 class QPushButton;
 class QToolButton;
 
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
+
 namespace features::space_management {
+
+class LoginNodeCard;
+class SpaceCard;
+class SpaceEmptyState;
+class SpaceQuotaCard;
+class SpaceSectionHeader;
 
 class SpaceManagementPage final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
   explicit SpaceManagementPage(QWidget* parent = nullptr);
+  ~SpaceManagementPage() override;
 
   // "loading", "error" or "overview".
   [[nodiscard]] QString bodyState() const;
@@ -34,12 +50,8 @@ class SpaceManagementPage final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
+  void setupOverview();
   void showOverview(const SpaceOverview& overview);
-  QWidget* quotaCard(const QString& icon, const QString& label, int used, int limit);
-  QWidget* sectionHeader(const QString& title, const QString& subtitle, const QList<QWidget*>& actions);
-  QWidget* spaceCard(const SpaceSummary& space);
-  QWidget* nodeCard(const LoginNode& node);
-  QWidget* emptyState(const QString& icon, const QString& text);
   // Runs a change, then posts success or the failure's text.
   QCoro::Task<> run(std::function<QCoro::Task<void>(SpaceOverviewNotifier&)> change);
 
@@ -51,6 +63,17 @@ class SpaceManagementPage final : public core::state::ConsumerWidget {
   QPushButton* retry_ = nullptr;
   QWidget* overviewHolder_ = nullptr;
   QVBoxLayout* overviewColumn_ = nullptr;
+  QBoxLayout* quotaRow_ = nullptr;
+  SpaceQuotaCard* spaceQuota_ = nullptr;
+  SpaceQuotaCard* nodeQuota_ = nullptr;
+  QPushButton* join_ = nullptr;
+  QPushButton* create_ = nullptr;
+  SpaceSectionHeader* spacesHeader_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<SpaceCard>> spaceCards_;
+  SpaceEmptyState* spacesEmpty_ = nullptr;
+  SpaceSectionHeader* machinesHeader_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<LoginNodeCard>> nodeCards_;
+  SpaceEmptyState* nodesEmpty_ = nullptr;
   std::optional<SpaceOverview> shown_;
 };
 

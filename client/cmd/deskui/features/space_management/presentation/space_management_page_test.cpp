@@ -13,7 +13,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMenu>
 #include <QToolButton>
 
@@ -164,6 +167,52 @@ TEST_F(SpaceManagementPageTest, APageClosedWhileItsChangeRunsReportsNothingWhenT
     settle();
     EXPECT_EQ(notices, before);
   }
+}
+
+// A fresh answer while the user is down the list with the focus on a card: the cards stay the
+// same widgets with their new figures, a space that went goes alone, and focus and scroll stay.
+TEST_F(SpaceManagementPageTest, AFreshAnswerUpdatesTheCardsInPlace) {
+  window_.resize(1100, 420);
+  page_->resize(1100, 420);
+  SpaceOverview overview{{2, 1, 3, 0}, {}, {{"n1", "", "1.2.0", true, true}, {"n2", "Laptop", "", false, false}}};
+  for (int i = 0; i < 8; ++i) {
+    overview.spaces.append({QStringLiteral("s-%1").arg(i), QStringLiteral("Space %1").arg(i), SpaceRole::owner, 1, 5});
+  }
+  spaces_->answer.complete(overview);
+  settle();
+  ASSERT_EQ(page_->bodyState(), "overview");
+  QPointer<QWidget> card = page_->findChild<QWidget*>(MCPDebugKeys::spaceCard("s-6"));
+  QPointer<QPushButton> manage = page_->findChild<QPushButton*>("space_management_members_" + MCPDebugKeys::slug("s-6"));
+  QPointer<QWidget> machine = page_->findChild<QWidget*>(MCPDebugKeys::loginMachineCard("n2"));
+  ASSERT_TRUE(card && manage && machine);
+  auto* scroll = page_->findChild<QScrollArea*>();
+  scroll->ensureWidgetVisible(manage);
+  manage->setFocus();
+  settle();
+  const int position = scroll->verticalScrollBar()->value();
+  ASSERT_GT(position, 0);
+
+  overview.spaces[6].currentUserRole = SpaceRole::admin;
+  overview.spaces.removeAt(0);
+  overview.nodes[1].active = true;
+  spaces_->answer = {};
+  container_.invalidate(spaceOverviewProvider);
+  settle();
+  spaces_->answer.complete(overview);
+  settle();
+  ASSERT_TRUE(card && manage && machine);
+  EXPECT_EQ(page_->findChild<QWidget*>(MCPDebugKeys::spaceCard("s-6")), card.data());
+  EXPECT_EQ(page_->findChild<QWidget*>(MCPDebugKeys::spaceCard("s-0")), nullptr);
+  const auto texts = [](QWidget* w) {
+    QStringList out;
+    for (auto* label : w->findChildren<QLabel*>()) out << label->text();
+    return out.join('|');
+  };
+  EXPECT_TRUE(texts(card).contains(spaceRoleKey(SpaceRole::admin)));
+  EXPECT_EQ(menuOf("s-6"), (QStringList{"space_management.invite", QString::fromUtf8("重命名"), "space_management.leave"}));
+  EXPECT_TRUE(texts(machine).contains("space_management.machine.active"));
+  EXPECT_TRUE(manage->hasFocus());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), position);
 }
 
 }  // namespace

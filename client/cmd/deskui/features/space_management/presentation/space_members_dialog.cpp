@@ -11,6 +11,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
@@ -24,6 +25,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace features::space_management {
 
@@ -52,24 +55,144 @@ QString actionKey(MemberAction action) {
   return QString();
 }
 
-// The list of one space's members, reloaded after each change made from it.
+// One member: a divider above all but the first, the initial, the name, the role and the menu of
+// what the user may change.
+class MemberTile final : public QWidget {
+ public:
+  MemberTile(QWidget* parent, std::function<void(const SpaceMember&, MemberAction)> act)
+      : QWidget(parent), act_(std::move(act)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    divider_ = new QFrame(this);
+    divider_->setProperty("surface", QStringLiteral("divider"));
+    divider_->setFixedHeight(1);
+    outer->addWidget(divider_);
+    row_ = new QWidget(this);
+    outer->addWidget(row_);
+    auto* layout = new QHBoxLayout(row_);
+    layout->setContentsMargins(4, 10, 4, 10);
+    layout->setSpacing(12);
+    avatar_ = core::widgets::plainLabel({}, row_);
+    avatar_->setFixedSize(36, 36);
+    avatar_->setAlignment(Qt::AlignCenter);
+    core::theme::onThemeChange(avatar_, [avatar = avatar_] {
+      const auto& scheme = ThemeContextX::scheme(avatar);
+      avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px; font-weight: 600;")
+                                .arg(toQColor(scheme.primaryContainer).name(), toQColor(scheme.onPrimaryContainer).name()));
+    });
+    layout->addWidget(avatar_);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    name_ = core::widgets::plainLabel({}, row_);
+    core::theme::setTextRole(name_, core::theme::TextRole::titleSmall);
+    detail_ = core::widgets::plainLabel({}, row_);
+    detail_->setProperty("tone", QStringLiteral("secondary"));
+    texts->addWidget(name_);
+    texts->addWidget(detail_);
+    layout->addLayout(texts, 1);
+    more_ = new QToolButton(row_);
+    more_->setPopupMode(QToolButton::InstantPopup);
+    more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    more_->setAutoRaise(true);
+    core::theme::onThemeChange(more_, [more = more_] {
+      more->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("more_vert"),
+                                                     toQColor(ThemeContextX::scheme(more).onSurfaceVariant), 20));
+    });
+    more_->setMenu(new QMenu(more_));
+    layout->addWidget(more_);
+  }
+
+  void show(const SpaceMember& member, bool first, bool mayManage) {
+    member_ = member;
+    divider_->setVisible(!first);
+    row_->setObjectName(QStringLiteral("space_member_") + member.userId);
+    core::widgets::setPlainText(avatar_, memberInitial(member));
+    core::widgets::setPlainText(name_, memberName(member));
+    QStringList second;
+    if (!member.localRemark.isEmpty() && !member.displayName.isEmpty()) {
+      second << member.displayName;
+    }
+    second << t(row_, spaceRoleKey(member.role));
+    core::widgets::setPlainText(detail_, second.join(QStringLiteral(" · ")));
+    more_->setObjectName(QStringLiteral("space_member_actions_") + member.userId);
+    more_->setAccessibleName(t(row_, QStringLiteral("space_management.member.actions"), {{QStringLiteral("name"), memberName(member)}}));
+    core::widgets::setPlainToolTip(more_, more_->accessibleName());
+    // The entries act on the member shown when they are triggered.
+    const auto actions = memberActions(member, mayManage);
+    QMenu* menu = more_->menu();
+    if (actions != actions_) {
+      actions_ = actions;
+      // The entry being triggered may be among those that go: deleted once its signal is done.
+      for (auto* entry : menu->actions()) {
+        menu->removeAction(entry);
+        entry->deleteLater();
+      }
+      for (const auto action : actions) {
+        auto* entry = menu->addAction(QString());
+        QObject::connect(entry, &QAction::triggered, this, [this, action] { act_(member_, action); });
+      }
+    }
+    const auto entries = menu->actions();
+    for (int i = 0; i < entries.size() && i < actions_.size(); ++i) entries[i]->setText(t(row_, actionKey(actions_[i])));
+  }
+
+ private:
+  std::function<void(const SpaceMember&, MemberAction)> act_;
+  SpaceMember member_;
+  QList<MemberAction> actions_;
+  QFrame* divider_ = nullptr;
+  QWidget* row_ = nullptr;
+  QLabel* avatar_ = nullptr;
+  QLabel* name_ = nullptr;
+  QLabel* detail_ = nullptr;
+  QToolButton* more_ = nullptr;
+};
+
+// The list of one space's members, reloaded after each change made from it: the tiles of the
+// members still there stay, so the focus and the scroll position survive a change.
 class MembersList final : public QWidget {
  public:
   MembersList(SpaceSummary space, bool mayManage, core::state::ProviderContainer* container)
       : space_(std::move(space)), mayManage_(mayManage), container_(container) {
     setObjectName(QStringLiteral("space_members_list"));
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(0);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // The ring or the note, centred while no member is listed.
+    centre_ = new QWidget(this);
+    auto* centre = new QVBoxLayout(centre_);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(1);
+    ring_ = new core::widgets::ProgressRing(28, false, centre_);
+    centre->addWidget(ring_, 0, Qt::AlignHCenter);
+    note_ = core::widgets::plainLabel({}, centre_);
+    note_->setObjectName(QStringLiteral("space_members_note"));
+    note_->setWordWrap(true);
+    note_->setAlignment(Qt::AlignCenter);
+    note_->setProperty("tone", QStringLiteral("secondary"));
+    note_->hide();
+    centre->addWidget(note_);
+    centre->addStretch(1);
+    column->addWidget(centre_, 1);
+    list_ = new QWidget(this);
+    auto* rows = new QVBoxLayout(list_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    tiles_ = std::make_unique<core::widgets::KeyedRowList<MemberTile>>(rows);
+    rows->addStretch(1);
+    list_->hide();
+    column->addWidget(list_, 1);
     reload();
   }
 
   QCoro::Task<> reload() {
-    clear();
-    auto* ring = new core::widgets::ProgressRing(28, false, this);
-    column_->addStretch(1);
-    column_->addWidget(ring, 0, Qt::AlignHCenter);
-    column_->addStretch(1);
+    // The first load shows the ring; a reload keeps the members shown until its answer.
+    if (tiles_->count() == 0) {
+      note_->hide();
+      ring_->show();
+      centre_->show();
+    }
     QPointer<MembersList> self(this);
     const auto service = container_->read(spaceManagementServiceProvider);
     const quint64 load = ++loads_;
@@ -83,91 +206,27 @@ class MembersList final : public QWidget {
     if (!self || load != loads_) {
       co_return;
     }
-    clear();
-    if (failure || members.isEmpty()) {
-      auto* note = core::widgets::plainLabel(failure ? spaceFailureText(failure) : t(this, QStringLiteral("space_management.members.empty")), this);
-      note->setObjectName(QStringLiteral("space_members_note"));
-      note->setWordWrap(true);
-      note->setAlignment(Qt::AlignCenter);
-      note->setProperty("tone", QStringLiteral("secondary"));
-      column_->addStretch(1);
-      column_->addWidget(note);
-      column_->addStretch(1);
-      co_return;
+    const bool none = failure || members.isEmpty();
+    if (none) {
+      members.clear();
+      core::widgets::setPlainText(note_, failure ? spaceFailureText(failure) : t(this, QStringLiteral("space_management.members.empty")));
     }
-    for (int i = 0; i < members.size(); ++i) {
-      if (i > 0) {
-        auto* divider = new QFrame(this);
-        divider->setProperty("surface", QStringLiteral("divider"));
-        divider->setFixedHeight(1);
-        column_->addWidget(divider);
-      }
-      column_->addWidget(tile(members[i]));
-    }
-    column_->addStretch(1);
+    ring_->hide();
+    note_->setVisible(none);
+    centre_->setVisible(none);
+    list_->setVisible(!none);
+    tiles_->sync(
+        members, [](const SpaceMember& m) { return m.userId; },
+        [this](const SpaceMember&) {
+          return new MemberTile(list_, [this](const SpaceMember& m, MemberAction action) { act(m, action); });
+        },
+        [this, first = true](MemberTile& tile, const SpaceMember& m) mutable {
+          tile.show(m, first, mayManage_);
+          first = false;
+        });
   }
 
  private:
-  void clear() {
-    while (auto* item = column_->takeAt(0)) {
-      if (auto* w = item->widget()) {
-        w->deleteLater();
-      }
-      delete item;
-    }
-  }
-
-  QWidget* tile(const SpaceMember& member) {
-    auto* row = new QWidget(this);
-    row->setObjectName(QStringLiteral("space_member_") + member.userId);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(4, 10, 4, 10);
-    layout->setSpacing(12);
-    auto* avatar = core::widgets::plainLabel(memberInitial(member), row);
-    avatar->setFixedSize(36, 36);
-    avatar->setAlignment(Qt::AlignCenter);
-    core::theme::onThemeChange(avatar, [avatar] {
-      const auto& scheme = ThemeContextX::scheme(avatar);
-      avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px; font-weight: 600;")
-                                .arg(toQColor(scheme.primaryContainer).name(), toQColor(scheme.onPrimaryContainer).name()));
-    });
-    layout->addWidget(avatar);
-    auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    auto* name = core::widgets::plainLabel(memberName(member), row);
-    core::theme::setTextRole(name, core::theme::TextRole::titleSmall);
-    QStringList second;
-    if (!member.localRemark.isEmpty() && !member.displayName.isEmpty()) {
-      second << member.displayName;
-    }
-    second << t(row, spaceRoleKey(member.role));
-    auto* detail = core::widgets::plainLabel(second.join(QStringLiteral(" · ")), row);
-    detail->setProperty("tone", QStringLiteral("secondary"));
-    texts->addWidget(name);
-    texts->addWidget(detail);
-    layout->addLayout(texts, 1);
-
-    auto* more = new QToolButton(row);
-    more->setObjectName(QStringLiteral("space_member_actions_") + member.userId);
-    more->setAccessibleName(t(row, QStringLiteral("space_management.member.actions"), {{QStringLiteral("name"), memberName(member)}}));
-    core::widgets::setPlainToolTip(more, more->accessibleName());
-    more->setPopupMode(QToolButton::InstantPopup);
-    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    more->setAutoRaise(true);
-    core::theme::onThemeChange(more, [more] {
-      more->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("more_vert"),
-                                                     toQColor(ThemeContextX::scheme(more).onSurfaceVariant), 20));
-    });
-    auto* menu = new QMenu(more);
-    for (const auto action : memberActions(member, mayManage_)) {
-      auto* entry = menu->addAction(t(row, actionKey(action)));
-      QObject::connect(entry, &QAction::triggered, this, [this, member, action] { act(member, action); });
-    }
-    more->setMenu(menu);
-    layout->addWidget(more);
-    return row;
-  }
-
   QCoro::Task<> act(SpaceMember member, MemberAction action) {
     QPointer<MembersList> self(this);
     auto* container = container_;
@@ -219,7 +278,11 @@ class MembersList final : public QWidget {
   SpaceSummary space_;
   bool mayManage_;
   core::state::ProviderContainer* container_;
-  QVBoxLayout* column_ = nullptr;
+  QWidget* centre_ = nullptr;
+  core::widgets::ProgressRing* ring_ = nullptr;
+  QLabel* note_ = nullptr;
+  QWidget* list_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<MemberTile>> tiles_;
   quint64 loads_ = 0;
 };
 

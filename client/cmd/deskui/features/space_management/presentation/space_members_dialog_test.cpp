@@ -12,7 +12,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 
 #include <stdexcept>
@@ -121,6 +123,34 @@ TEST_F(SpaceMembersDialogTest, ManagersChangeRolesOfNonOwnersAndTheListIsFetched
   EXPECT_EQ(spaces_->roleChanges[0], std::tuple(QString("s-team"), QString("u-ann"), SpaceRole::admin));
   EXPECT_EQ(spaces_->listed.size(), 2);
   EXPECT_EQ(notices, std::vector{core::feedback::AppFeedbackSeverity::success});
+}
+
+// The list fetched again after a change: the tiles of the members still there are the same
+// widgets, showing the new role, and the focus stays on the button it was on.
+TEST_F(SpaceMembersDialogTest, AChangeUpdatesTheTilesInPlace) {
+  openSpaceMembersDialog(&window_, space_, true);
+  settle();
+  QPointer<QToolButton> more = window_.findChild<QToolButton*>(QStringLiteral("space_member_actions_u-ann"));
+  ASSERT_TRUE(more);
+  more->setFocus();
+  // Given anew: the fake's list is moved out by the answer it gave.
+  spaces_->members = {{"u-owner", "owner@example.com", "Olga", SpaceRole::owner, ""},
+                      {"u-ann", "ann@example.com", "Ann", SpaceRole::admin, "Annie"},
+                      {"u-bo", "bo@example.com", "Bo", SpaceRole::viewer, ""}};
+  trigger("u-ann", "space_management.member.make_admin");
+  settle();
+  ASSERT_EQ(spaces_->listed.size(), 2);
+  ASSERT_TRUE(more);
+  EXPECT_EQ(window_.findChild<QToolButton*>(QStringLiteral("space_member_actions_u-ann")), more.data());
+  EXPECT_TRUE(more->hasFocus());
+  auto* tile = window_.findChild<QWidget*>(QStringLiteral("space_member_u-ann"));
+  ASSERT_NE(tile, nullptr);
+  QStringList texts;
+  for (auto* label : tile->findChildren<QLabel*>()) {
+    texts << label->text();
+  }
+  EXPECT_TRUE(texts.contains(QStringLiteral("Ann · ") + core::i18n::tr(&window_, spaceRoleKey(SpaceRole::admin))));
+  EXPECT_EQ(menuOf("u-bo").size(), 5);
 }
 
 TEST_F(SpaceMembersDialogTest, ARefusedChangeIsAnErrorAndKeepsTheList) {
