@@ -5,12 +5,16 @@
 
 #include "features/lan_sharing/domain/network_models.h"
 
+#include "core/widgets/keyed_rows.h"
+
 #include <QHash>
 #include <QWidget>
 
 class QVBoxLayout;
 
 namespace features::lan_sharing {
+
+class DhtSpaceTile;
 
 // The first rule that holds of the report's sentence.
 [[nodiscard]] QString dhtSpaceSummary(const QWidget* context, const DHTSpaceOperationalStatus& status);
@@ -30,8 +34,10 @@ class DHTOperationalStatusPanel final : public QWidget {
   void setExpanded(const QString& spaceId, bool expanded);
 
  private:
-  QWidget* buildTile(const DHTSpaceOperationalStatus& report);
+  void showTiles();
+
   QVBoxLayout* column_;
+  core::widgets::KeyedRowList<DhtSpaceTile> tiles_{column_};
   QList<DHTSpaceOperationalStatus> reports_;
   QHash<QString, bool> expanded_;
 };

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QToolButton>
 
 namespace features::lan_sharing {
 namespace {
@@ -121,12 +125,17 @@ TEST(DhtDiagnosticsTest, RefreshQualityAndTimeTexts) {
   EXPECT_EQ(dhtQueryQuality(nullptr, s), QString::fromUtf8("缓存命中 37.5% · P95 42ms · 网络 5"));
 }
 
+// The texts a user can see: lines that do not apply stay in the tile, hidden. A tile added to a
+// shown panel is shown by its layout in the next turn.
 QStringList tileTexts(const QWidget& panel) {
+  QApplication::processEvents();
   QStringList texts;
   for (const auto* label : panel.findChildren<QLabel*>()) {
-    if (!label->text().isEmpty()) texts << label->text();
+    if (!label->text().isEmpty() && label->isVisibleTo(&panel)) texts << label->text();
   }
-  for (const auto* elided : panel.findChildren<core::widgets::ElidedText*>()) texts << elided->text();
+  for (const auto* elided : panel.findChildren<core::widgets::ElidedText*>()) {
+    if (elided->isVisibleTo(&panel)) texts << elided->text();
+  }
   return texts;
 }
 
@@ -146,7 +155,7 @@ TEST(DhtDiagnosticsTest, AnOpenTileShowsTheConditionalLinesOnlyUnderTheirConditi
   EXPECT_TRUE(open.contains(QString::fromUtf8("查询异常")));
   EXPECT_TRUE(open.contains(QString::fromUtf8("错误 0 · 空结果 0 · 校验拒绝 0")));
   EXPECT_TRUE(open.contains(QString::fromUtf8("路由缓存：读取失败 0 · 写入失败 2")));
-  EXPECT_TRUE(open.contains(QString::fromUtf8("有效至 未知")));
+  EXPECT_TRUE(open.contains(QString::fromUtf8("有效至 未知"))) << open.join(QStringLiteral("|")).toStdString();
   for (const char* absent : {"最近查询", "从未广播", "最老积压", "下次重试", "积压采样", "服务端原因"}) {
     EXPECT_FALSE(open.contains(QString::fromUtf8(absent))) << absent;
   }
@@ -155,6 +164,37 @@ TEST(DhtDiagnosticsTest, AnOpenTileShowsTheConditionalLinesOnlyUnderTheirConditi
   s.policyReason = QStringLiteral("maintenance");
   panel.setReports({s});
   EXPECT_TRUE(tileTexts(panel).contains(QString::fromUtf8("服务端原因")));
+}
+
+TEST(DhtDiagnosticsTest, ANewSnapshotKeepsEachSpacesTileAndTheFocusedHeader) {
+  DHTOperationalStatusPanel panel;
+  auto a = effective();
+  auto b = effective();
+  b.spaceId = QStringLiteral("space-b");
+  panel.setReports({a, b});
+  panel.show();
+  QApplication::setActiveWindow(&panel);
+  QApplication::processEvents();
+  QPointer<QWidget> tileA = panel.findChild<QWidget*>(QStringLiteral("dht-operational-space-a"));
+  QPointer<QToolButton> headerB = panel.findChild<QToolButton*>(QStringLiteral("dht-operational-toggle-space-b"));
+  ASSERT_TRUE(tileA && headerB);
+  headerB->setFocus();
+
+  b.policyError = QStringLiteral("bad");
+  panel.setReports({b, a});
+  ASSERT_TRUE(tileA && headerB);
+  EXPECT_EQ(QApplication::focusWidget(), headerB.data());
+  EXPECT_TRUE(headerB->accessibleName().endsWith(QString::fromUtf8("策略校验失败，共享网络已关闭")));
+  QApplication::processEvents();  // the layout places the moved tiles
+  EXPECT_LT(headerB->mapTo(&panel, QPoint()).y(), tileA->mapTo(&panel, QPoint()).y());
+
+  // Opened through the accessibility tree, as a screen reader presses it.
+  auto* actions = QAccessible::queryAccessibleInterface(headerB)->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(panel.isExpanded(b.spaceId));
+  EXPECT_TRUE(tileTexts(panel).contains(QString::fromUtf8("策略错误：bad")));
+  EXPECT_EQ(QApplication::focusWidget(), headerB.data());
 }
 
 }  // namespace

@@ -144,14 +144,26 @@ QString plainTip(const QString& text) {
   return QStringLiteral("<p style=\"white-space:pre\">") + escaped + QStringLiteral("</p>");
 }
 
-QLabel* lanIcon(QWidget* parent, const QString& name, int size, LanColorOf color) {
-  auto* label = new QLabel(parent);
-  label->setFixedSize(size, size);
-  label->setAttribute(Qt::WA_TransparentForMouseEvents);
-  core::theme::onThemeChange(label, [label, name, size, color] {
-    label->setPixmap(core::theme::MaterialIcons::pixmap(name, size, color(label), label->devicePixelRatioF()));
-  });
-  return label;
+LanIcon::LanIcon(QWidget* parent, const QString& name, int size, LanColorOf color)
+    : QLabel(parent), name_(name), size_(size), color_(std::move(color)) {
+  setTextFormat(Qt::PlainText);
+  setFixedSize(size, size);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  core::theme::onThemeChange(this, [this] { refresh(); });
+}
+
+void LanIcon::setIcon(const QString& name, LanColorOf color) {
+  name_ = name;
+  if (color) color_ = std::move(color);
+  refresh();
+}
+
+void LanIcon::refresh() {
+  setPixmap(core::theme::MaterialIcons::pixmap(name_, size_, color_(this), devicePixelRatioF()));
+}
+
+LanIcon* lanIcon(QWidget* parent, const QString& name, int size, LanColorOf color) {
+  return new LanIcon(parent, name, size, std::move(color));
 }
 
 void setLanButtonIcon(QToolButton* button, const QString& icon, int iconSize, LanColorOf color) {
@@ -238,7 +250,14 @@ LanBadge::LanBadge(const QString& text, LanColorOf color, int maxWidth, QWidget*
   label_->setColorOf([this](const QWidget*) { return color_(this); });
   label_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   row->addWidget(label_, 1, Qt::AlignVCenter);
-  core::widgets::setAccessibleRole(this, button ? QAccessible::Button : QAccessible::StaticText);
+  if (button) {
+    // Pressable through the accessibility tree as it is by pointer and keyboard.
+    core::widgets::setAccessiblePress(this, [this] {
+      if (onTap_) onTap_();
+    });
+  } else {
+    core::widgets::setAccessibleRole(this, QAccessible::StaticText);
+  }
   setAccessibleName(text);
   core::theme::onThemeChange(this, [this] { restyle(); });
 }

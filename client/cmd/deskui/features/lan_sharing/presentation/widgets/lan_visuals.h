@@ -9,13 +9,13 @@
 #include <QColor>
 #include <QAbstractButton>
 #include <QFrame>
+#include <QLabel>
 #include <QString>
 
 #include <exception>
 #include <functional>
 
 class QHBoxLayout;
-class QLabel;
 class QLayout;
 class QProgressBar;
 class QPushButton;
@@ -43,7 +43,23 @@ QLabel* plainLabel(QWidget* parent, const QString& text = {});
 // A tooltip that shows the text as it is, markup included.
 [[nodiscard]] QString plainTip(const QString& text);
 
-QLabel* lanIcon(QWidget* parent, const QString& name, int size, LanColorOf color);
+// A themed icon whose name and colour can change in place.
+class LanIcon final : public QLabel {
+ public:
+  LanIcon(QWidget* parent, const QString& name, int size, LanColorOf color);
+  // An empty color keeps the one it has.
+  void setIcon(const QString& name, LanColorOf color = {});
+  // Paints again after the state its colour reads has changed.
+  void refresh();
+  [[nodiscard]] const QString& iconName() const { return name_; }
+
+ private:
+  QString name_;
+  int size_;
+  LanColorOf color_;
+};
+
+LanIcon* lanIcon(QWidget* parent, const QString& name, int size, LanColorOf color);
 QToolButton* lanIconButton(QWidget* parent, const QString& objectName, const QString& icon, int iconSize, LanColorOf color);
 // The tooltip and the accessible name.
 void setLanButtonTip(QToolButton* button, const QString& tip);

@@ -29,32 +29,6 @@ using core::theme::toQColor;
 
 QColor p2pNeutral(const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).neutral); }
 
-QWidget* metricItem(QWidget* parent, const QString& icon, const QString& label, const QString& value, LanColorOf color = {}) {
-  auto* item = new QWidget(parent);
-  item->setObjectName(QStringLiteral("p2p_metric"));
-  core::widgets::setAccessibleRole(item, QAccessible::StaticText);
-  item->setMaximumWidth(180);
-  auto* row = new QHBoxLayout(item);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(4);
-  row->addWidget(lanIcon(item, icon, 14, p2pNeutral));
-  auto* name = new core::widgets::ElidedText(label + u' ', item);
-  name->setMaxLines(1);
-  name->setTextRole(core::theme::TextRole::bodySmall);
-  name->setColorOf(p2pNeutral);
-  auto* text = new core::widgets::ElidedText(value, item);
-  text->setMaxLines(1);
-  text->setTextRole(core::theme::TextRole::labelMedium);
-  if (color) text->setColorOf(color);
-  QFont f = text->font();
-  f.setWeight(QFont::DemiBold);
-  text->setFont(f);
-  row->addWidget(name);
-  row->addWidget(text, 1);
-  item->setAccessibleName(label + u' ' + value);
-  return item;
-}
-
 // Not waited for by the switch.
 QCoro::Task<void> runPolicySave(QPointer<P2PStatusPanel> panel, QString spaceId, P2PSpacePolicy policy) {
   if (panel) co_await panel->savePolicy(std::move(spaceId), std::move(policy));
@@ -62,19 +36,54 @@ QCoro::Task<void> runPolicySave(QPointer<P2PStatusPanel> panel, QString spaceId,
 
 }  // namespace
 
+// A metric of the node: an icon, its name and its value on one line.
+class P2PMetricItem final : public QWidget {
+ public:
+  P2PMetricItem(QWidget* parent, const QString& icon, LanColorOf color = {}) : QWidget(parent) {
+    setObjectName(QStringLiteral("p2p_metric"));
+    core::widgets::setAccessibleRole(this, QAccessible::StaticText);
+    setMaximumWidth(180);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(lanIcon(this, icon, 14, p2pNeutral));
+    name_ = new core::widgets::ElidedText(QString(), this);
+    name_->setMaxLines(1);
+    name_->setTextRole(core::theme::TextRole::bodySmall);
+    name_->setColorOf(p2pNeutral);
+    value_ = new core::widgets::ElidedText(QString(), this);
+    value_->setMaxLines(1);
+    value_->setTextRole(core::theme::TextRole::labelMedium);
+    if (color) value_->setColorOf(color);
+    QFont f = value_->font();
+    f.setWeight(QFont::DemiBold);
+    value_->setFont(f);
+    row->addWidget(name_);
+    row->addWidget(value_, 1);
+  }
+  void show(const QString& label, const QString& value) {
+    if (name_->text() != label + u' ') name_->setText(label + u' ');
+    if (value_->text() != value) value_->setText(value);
+    value_->update();
+    setAccessibleName(label + u' ' + value);
+  }
+
+ private:
+  core::widgets::ElidedText* name_;
+  core::widgets::ElidedText* value_;
+};
+
 P2PStatusPanel::P2PStatusPanel(QWidget* parent)
     : ConsumerWidget(parent),
       card_(new QFrame(this)),
       title_(new QLabel(card_)),
       badge_(new LanBadge(QString(), p2pNeutral, 96, card_, QStringLiteral("circle"))),
       metrics_(new QWidget(card_)),
-      metricsFlow_(new core::widgets::WrapLayout(metrics_, 16, 8)),
       advancedToggle_(new QToolButton(card_)),
       advancedChevron_(nullptr),
       advancedBody_(new QWidget(card_)),
       peerIdLine_(plainLabel(advancedBody_)),
       dht_(new DHTOperationalStatusPanel(advancedBody_)),
-      policy_(new QVBoxLayout),
       relays_(new P2PRelayEndpointsPanel(card_)) {
   setObjectName(QStringLiteral("p2p_status_panel"));
   card_->setObjectName(QStringLiteral("p2p_status_card"));
@@ -97,7 +106,18 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
   header->addWidget(title_, 1);
   header->addWidget(badge_);
   column->addLayout(header);
-  metricsFlow_->setContentsMargins(0, 0, 0, 0);
+  auto* metricsFlow = new core::widgets::WrapLayout(metrics_, 16, 8);
+  metricsFlow->setContentsMargins(0, 0, 0, 0);
+  peers_ = new P2PMetricItem(metrics_, QStringLiteral("people"));
+  routing_ = new P2PMetricItem(metrics_, QStringLiteral("router"));
+  relay_ = new P2PMetricItem(metrics_, QStringLiteral("bluetooth_connected"), [this](const QWidget* w) {
+    const auto& s = ThemeContextX::statusVisual(w);
+    return toQColor(relayOn_ ? s.success : s.neutral);
+  });
+  circuits_ = new P2PMetricItem(metrics_, QStringLiteral("cable"));
+  sent_ = new P2PMetricItem(metrics_, QStringLiteral("upload"));
+  received_ = new P2PMetricItem(metrics_, QStringLiteral("download"));
+  for (auto* item : {peers_, routing_, relay_, circuits_, sent_, received_}) metricsFlow->addWidget(item);
   column->addWidget(metrics_);
 
   advancedToggle_->setObjectName(QStringLiteral("p2p-advanced-diagnostics"));
@@ -139,8 +159,77 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
   advancedColumn->addWidget(dht_);
   advancedBody_->hide();
   column->addWidget(advancedBody_);
-  policy_->setSpacing(4);
-  column->addLayout(policy_);
+  auto* policy = new QVBoxLayout;
+  policy->setSpacing(4);
+  policyBox_ = new QFrame(card_);
+  policyBox_->setObjectName(QStringLiteral("p2p_space_policy_box"));
+  styleLanCard(
+      policyBox_, [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).primaryContainer), 0.18); },
+      [](const QWidget*) { return QColor(Qt::transparent); }, 10, 0);
+  auto* flow = new core::widgets::WrapLayout(policyBox_, 12, 6);
+  flow->setContentsMargins(10, 6, 10, 6);
+  auto* space = new QWidget(policyBox_);
+  auto* spaceRow = new QHBoxLayout(space);
+  spaceRow->setContentsMargins(0, 0, 0, 0);
+  spaceRow->setSpacing(4);
+  spaceRow->addWidget(lanIcon(space, QStringLiteral("workspaces"), 16, p2pNeutral));
+  policySpace_ = new core::widgets::ElidedText(QString(), space);
+  policySpace_->setMaxLines(1);
+  policySpace_->setMaximumWidth(220);
+  QFont spaceFont = policySpace_->font();
+  spaceFont.setFamily(QStringLiteral("monospace"));
+  spaceFont.setStyleHint(QFont::Monospace);
+  policySpace_->setFont(spaceFont);
+  policySpace_->setColorOf(p2pNeutral);
+  spaceRow->addWidget(policySpace_);
+  flow->addWidget(space);
+  QPointer<P2PStatusPanel> self(this);
+  const auto policySwitch = [&](const char* name, bool publish) {
+    auto* item = new QWidget(policyBox_);
+    item->setMaximumWidth(160);
+    auto* row = new QHBoxLayout(item);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    auto* label = new core::widgets::ElidedText(QString(), item);
+    label->setMaxLines(1);
+    label->setTextRole(core::theme::TextRole::bodySmall);
+    auto* toggle = new LanSwitch(item, true);
+    toggle->setObjectName(QString::fromLatin1(name));
+    connect(toggle, &LanSwitch::toggled, this, [self, publish](bool next) {
+      if (!self) return;
+      auto changed = self->shownPolicy_;
+      (publish ? changed.publishEnabled : changed.remoteAccessEnabled) = next;
+      runPolicySave(self, self->policySpaceId_, changed);
+    });
+    row->addWidget(label, 1);
+    row->addWidget(toggle);
+    flow->addWidget(item);
+    return std::make_pair(label, toggle);
+  };
+  const auto [publishLabel, publish] = policySwitch("p2p_space_publish_switch", true);
+  const auto [remoteLabel, remoteAccess] = policySwitch("p2p_space_remote_access_switch", false);
+  publish_ = publish;
+  remoteAccess_ = remoteAccess;
+  policy->addWidget(policyBox_);
+  auto* failed = new core::widgets::ElidedText(QString(), card_);
+  failed->setObjectName(QStringLiteral("p2p_policy_load_failed"));
+  failed->setMaxLines(2);
+  failed->setTextRole(core::theme::TextRole::bodySmall);
+  failed->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
+  policyFailed_ = failed;
+  policy->addWidget(policyFailed_);
+  policyBusy_ = thinBusyBar(card_);
+  policy->addWidget(policyBusy_);
+  policyBox_->hide();
+  policyFailed_->hide();
+  column->addLayout(policy);
+  core::i18n::followTexts(this, [this, publishLabel, remoteLabel, failed](const auto&) {
+    publishLabel->setText(lanTr(this, "lan.dht_publish", "发布到共享网络"));
+    remoteLabel->setText(lanTr(this, "lan.remote_access", "允许远程访问"));
+    publish_->setAccessibleName(publishLabel->text());
+    remoteAccess_->setAccessibleName(remoteLabel->text());
+    failed->setText(lanTr(this, "lan.p2p_policy_load_failed", "共享网络设置读取失败"));
+  });
   column->addWidget(relays_);
   core::i18n::followTexts(this, [this, toggleTitle, toggleSubtitle](const auto&) {
     title_->setText(lanTr(this, "lan.p2p_network", "沃岚共享网络"));
@@ -177,28 +266,18 @@ void P2PStatusPanel::updateView() {
     return toQColor(running ? s.success : s.neutral);
   });
 
-  clearLanLayout(metricsFlow_);
-  metricsFlow_->addWidget(metricItem(metrics_, QStringLiteral("people"), lanTr(this, "lan.connected", "已连接"),
-                                     lanTr(this, "lan.node_count_value", "{count} 个节点",
-                                           {{"count", QString::number(status.connectedPeers)}})));
-  metricsFlow_->addWidget(metricItem(metrics_, QStringLiteral("router"), lanTr(this, "lan.routing_table", "路由表"),
-                                     lanTr(this, "lan.routing_entries", "{count} 条",
-                                           {{"count", QString::number(status.routingTableSize)}})));
-  const bool relayOn = status.relayEnabled;
-  metricsFlow_->addWidget(metricItem(metrics_, QStringLiteral("bluetooth_connected"), lanTr(this, "lan.relay", "中继"),
-                                     status.relayStatusLabel, [relayOn](const QWidget* w) {
-                                       const auto& s = ThemeContextX::statusVisual(w);
-                                       return toQColor(relayOn ? s.success : s.neutral);
-                                     }));
-  if (status.showsRelayCircuits()) {
-    metricsFlow_->addWidget(metricItem(metrics_, QStringLiteral("cable"), lanTr(this, "lan.relay_circuits", "辅助连接"),
-                                       QString::number(status.relayActiveCircuits) + QStringLiteral(" / ") +
-                                           QString::number(status.relayMaxReservations)));
-  }
-  metricsFlow_->addWidget(
-      metricItem(metrics_, QStringLiteral("upload"), lanTr(this, "lan.send", "发送"), formatP2PBytes(status.bytesSent)));
-  metricsFlow_->addWidget(metricItem(metrics_, QStringLiteral("download"), lanTr(this, "lan.receive", "接收"),
-                                     formatP2PBytes(status.bytesReceived)));
+  peers_->show(lanTr(this, "lan.connected", "已连接"),
+               lanTr(this, "lan.node_count_value", "{count} 个节点", {{"count", QString::number(status.connectedPeers)}}));
+  routing_->show(lanTr(this, "lan.routing_table", "路由表"),
+                 lanTr(this, "lan.routing_entries", "{count} 条", {{"count", QString::number(status.routingTableSize)}}));
+  relayOn_ = status.relayEnabled;
+  relay_->show(lanTr(this, "lan.relay", "中继"), status.relayStatusLabel);
+  circuits_->setVisible(status.showsRelayCircuits());
+  circuits_->show(lanTr(this, "lan.relay_circuits", "辅助连接"),
+                  QString::number(status.relayActiveCircuits) + QStringLiteral(" / ") +
+                      QString::number(status.relayMaxReservations));
+  sent_->show(lanTr(this, "lan.send", "发送"), formatP2PBytes(status.bytesSent));
+  received_->show(lanTr(this, "lan.receive", "接收"), formatP2PBytes(status.bytesReceived));
 
   const bool advanced = !status.peerId.isEmpty() || !status.dhtSpaces.isEmpty();
   advancedToggle_->setVisible(advanced);
@@ -207,68 +286,19 @@ void P2PStatusPanel::updateView() {
   core::widgets::setPlainText(peerIdLine_, lanTr(this, "lan.p2p_peer_id", "本机共享标识：{id}", {{"id", status.peerId}}));
   dht_->setReports(status.dhtSpaces);
 
-  clearLanLayout(policy_);
   const QString spaceId = watch(identity::activeSpaceIdProvider);
   const auto policy = watch(p2pSpacePolicyProvider(spaceId));
-  if (policy.hasValue() && !policy.isReloading()) {
-    const auto p = policy.requireValue();
-    auto* box = new QFrame(card_);
-    box->setObjectName(QStringLiteral("p2p_space_policy_box"));
-    styleLanCard(
-        box, [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).primaryContainer), 0.18); },
-        [](const QWidget*) { return QColor(Qt::transparent); }, 10, 0);
-    auto* flow = new core::widgets::WrapLayout(box, 12, 6);
-    flow->setContentsMargins(10, 6, 10, 6);
-    auto* space = new QWidget(box);
-    auto* spaceRow = new QHBoxLayout(space);
-    spaceRow->setContentsMargins(0, 0, 0, 0);
-    spaceRow->setSpacing(4);
-    spaceRow->addWidget(lanIcon(space, QStringLiteral("workspaces"), 16, p2pNeutral));
-    auto* id = new core::widgets::ElidedText(spaceId, space);
-    id->setMaxLines(1);
-    id->setMaximumWidth(220);
-    QFont f = id->font();
-    f.setFamily(QStringLiteral("monospace"));
-    f.setStyleHint(QFont::Monospace);
-    id->setFont(f);
-    id->setColorOf(p2pNeutral);
-    spaceRow->addWidget(id);
-    flow->addWidget(space);
-    QPointer<P2PStatusPanel> self(this);
-    const auto policySwitch = [&](const char* key, const char* fallback, const char* name, bool on, bool publish) {
-      auto* item = new QWidget(box);
-      item->setMaximumWidth(160);
-      auto* row = new QHBoxLayout(item);
-      row->setContentsMargins(0, 0, 0, 0);
-      row->setSpacing(4);
-      auto* label = new core::widgets::ElidedText(lanTr(this, key, fallback), item);
-      label->setMaxLines(1);
-      label->setTextRole(core::theme::TextRole::bodySmall);
-      auto* toggle = new LanSwitch(item, true);
-      toggle->setObjectName(QString::fromLatin1(name));
-      toggle->setAccessibleName(label->text());
-      toggle->setShown(on);
-      connect(toggle, &LanSwitch::toggled, this, [self, spaceId, p, publish](bool next) {
-        auto changed = p;
-        (publish ? changed.publishEnabled : changed.remoteAccessEnabled) = next;
-        runPolicySave(self, spaceId, changed);
-      });
-      row->addWidget(label, 1);
-      row->addWidget(toggle);
-      flow->addWidget(item);
-    };
-    policySwitch("lan.dht_publish", "发布到共享网络", "p2p_space_publish_switch", p.publishEnabled, true);
-    policySwitch("lan.remote_access", "允许远程访问", "p2p_space_remote_access_switch", p.remoteAccessEnabled, false);
-    policy_->addWidget(box);
-  } else if (policy.hasError() && !policy.isLoading()) {
-    auto* failed = new core::widgets::ElidedText(lanTr(this, "lan.p2p_policy_load_failed", "共享网络设置读取失败"), card_);
-    failed->setObjectName(QStringLiteral("p2p_policy_load_failed"));
-    failed->setMaxLines(2);
-    failed->setTextRole(core::theme::TextRole::bodySmall);
-    failed->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
-    policy_->addWidget(failed);
-  } else {
-    policy_->addWidget(thinBusyBar(card_));
+  const bool loaded = policy.hasValue() && !policy.isReloading();
+  const bool failed = !loaded && policy.hasError() && !policy.isLoading();
+  policyBox_->setVisible(loaded);
+  policyFailed_->setVisible(failed);
+  policyBusy_->setVisible(!loaded && !failed);
+  if (loaded) {
+    shownPolicy_ = policy.requireValue();
+    policySpaceId_ = spaceId;
+    policySpace_->setText(spaceId);
+    publish_->setShown(shownPolicy_.publishEnabled);
+    remoteAccess_->setShown(shownPolicy_.remoteAccessEnabled);
   }
 }
 

@@ -16,13 +16,15 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace core::widgets {
-class WrapLayout;
+class ElidedText;
 }
 
 namespace features::lan_sharing {
 
 class DHTOperationalStatusPanel;
 class LanBadge;
+class LanSwitch;
+class P2PMetricItem;
 class P2PRelayEndpointsPanel;
 
 class P2PStatusPanel final : public core::state::ConsumerWidget {
@@ -42,13 +44,26 @@ class P2PStatusPanel final : public core::state::ConsumerWidget {
   QLabel* title_;
   LanBadge* badge_;
   QWidget* metrics_;
-  core::widgets::WrapLayout* metricsFlow_;
+  P2PMetricItem* peers_;
+  P2PMetricItem* routing_;
+  P2PMetricItem* relay_;
+  P2PMetricItem* circuits_;
+  P2PMetricItem* sent_;
+  P2PMetricItem* received_;
   QToolButton* advancedToggle_;
   QLabel* advancedChevron_;
   QWidget* advancedBody_;
   QLabel* peerIdLine_;
   DHTOperationalStatusPanel* dht_;
-  QVBoxLayout* policy_;
+  QWidget* policyBox_;
+  core::widgets::ElidedText* policySpace_;
+  LanSwitch* publish_;
+  LanSwitch* remoteAccess_;
+  QWidget* policyFailed_;
+  QWidget* policyBusy_;
+  QString policySpaceId_;
+  P2PSpacePolicy shownPolicy_;
+  bool relayOn_ = false;
   P2PRelayEndpointsPanel* relays_;
   bool advancedOpen_ = false;
 };

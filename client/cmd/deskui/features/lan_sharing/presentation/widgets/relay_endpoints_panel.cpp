@@ -41,7 +41,106 @@ QColor relayPrimary(const QWidget* w) { return toQColor(ThemeContextX::scheme(w)
 
 }  // namespace
 
-P2PRelayEndpointsPanel::P2PRelayEndpointsPanel(QWidget* parent) : ConsumerWidget(parent), list_(new QVBoxLayout) {
+// One relay: its source, whether it is on and its address, with a switch and a delete button.
+class RelayEndpointTile final : public QWidget {
+ public:
+  explicit RelayEndpointTile(P2PRelayEndpointsPanel* panel) : QWidget(panel) {
+    info_ = new QWidget(this);
+    auto* infoColumn = new QVBoxLayout(info_);
+    infoColumn->setContentsMargins(0, 0, 0, 0);
+    infoColumn->setSpacing(2);
+    auto* chips = new QWidget(info_);
+    auto* flow = new core::widgets::WrapLayout(chips, 6, 2);
+    flow->setContentsMargins(0, 0, 0, 0);
+    source_ = new LanBadge(QString(), relayPrimary, 140, chips);
+    flow->addWidget(source_);
+    state_ = new QLabel(chips);
+    core::theme::setTextRole(state_, core::theme::TextRole::labelSmall);
+    core::theme::onThemeChange(state_, [this] { paintState(); });
+    flow->addWidget(state_);
+    infoColumn->addWidget(chips);
+    address_ = new core::widgets::ElidedText(QString(), info_);
+    address_->setTextRole(core::theme::TextRole::bodySmall);
+    QFont mono = address_->font();
+    mono.setFamily(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    address_->setFont(mono);
+    address_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
+    infoColumn->addWidget(address_);
+
+    toggle_ = new LanSwitch(this, true);
+    QPointer<P2PRelayEndpointsPanel> self(panel);
+    connect(toggle_, &LanSwitch::toggled, this, [this, self](bool value) {
+      if (self) self->setEnabled(endpoint_, value);
+    });
+    remove_ = lanIconButton(this, QString(), QStringLiteral("delete_outline"), 18,
+                            [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
+    connect(remove_, &QToolButton::clicked, this, [this, self] {
+      if (self) self->deleteEndpoint(endpoint_);
+    });
+  }
+
+  void show(const P2PEndpoint& endpoint, bool compact) {
+    if (endpoint.id != endpoint_.id || objectName().isEmpty()) {
+      setObjectName(QStringLiteral("p2p_relay_endpoint_") + MCPDebugKeys::slug(endpoint.id));
+      toggle_->setObjectName(MCPDebugKeys::p2pRelayEndpointSwitch(endpoint.id));
+      remove_->setObjectName(MCPDebugKeys::p2pRelayEndpointDelete(endpoint.id));
+    }
+    endpoint_ = endpoint;
+    source_->setText(endpoint.source == P2PEndpointSource::server ? lanTr(this, "lan.relay_source_server", "服务端下发")
+                                                                  : lanTr(this, "lan.relay_source_local", "本机配置"));
+    state_->setText(endpoint.enabled ? lanTr(this, "common.enabled", "已启用") : lanTr(this, "common.disabled", "已停用"));
+    paintState();
+    address_->setText(endpoint.multiaddr);
+    address_->setMaxLines(compact ? 6 : 4);
+    toggle_->setAccessibleName(endpoint.multiaddr);
+    toggle_->setShown(endpoint.enabled);
+    setLanButtonTip(remove_, lanTr(this, "lan.relay_delete", "删除 Relay"));
+    arrange(compact);
+  }
+
+ private:
+  void paintState() {
+    const bool on = endpoint_.enabled;
+    state_->setStyleSheet(QStringLiteral("color: %1;").arg((on ? relayPrimary(state_) : relayNeutral(state_)).name()));
+  }
+
+  // Narrow, the actions go below the address; the same widgets take their new places.
+  void arrange(bool compact) {
+    if (layout() != nullptr && compact == compact_) return;
+    compact_ = compact;
+    delete layout();
+    if (compact) {
+      auto* column = new QVBoxLayout(this);
+      column->setContentsMargins(0, 4, 0, 4);
+      column->addWidget(info_);
+      auto* actions = new QHBoxLayout;
+      actions->addStretch(1);
+      actions->addWidget(toggle_);
+      actions->addWidget(remove_);
+      column->addLayout(actions);
+    } else {
+      auto* row = new QHBoxLayout(this);
+      row->setContentsMargins(0, 4, 0, 4);
+      row->setSpacing(8);
+      row->addWidget(toggle_, 0, Qt::AlignTop);
+      row->addWidget(info_, 1);
+      row->addWidget(remove_, 0, Qt::AlignTop);
+    }
+  }
+
+  P2PEndpoint endpoint_;
+  QWidget* info_;
+  LanBadge* source_;
+  QLabel* state_;
+  core::widgets::ElidedText* address_;
+  LanSwitch* toggle_;
+  QToolButton* remove_;
+  bool compact_ = false;
+};
+
+P2PRelayEndpointsPanel::P2PRelayEndpointsPanel(QWidget* parent)
+    : ConsumerWidget(parent), list_(new QVBoxLayout), rowsBox_(new QWidget(this)), rows_(new QVBoxLayout(rowsBox_)) {
   setObjectName(QStringLiteral("p2p_relay_panel"));
   auto* frame = new QFrame(this);
   frame->setObjectName(QStringLiteral("p2p_relay_box"));
@@ -66,10 +165,36 @@ P2PRelayEndpointsPanel::P2PRelayEndpointsPanel(QWidget* parent) : ConsumerWidget
   column->addLayout(header);
   list_->setSpacing(4);
   column->addLayout(list_);
+  const auto message = [frame](bool error) {
+    auto* label = new core::widgets::ElidedText(QString(), frame);
+    label->setObjectName(error ? QStringLiteral("p2p_relay_load_failed") : QStringLiteral("p2p_relay_empty"));
+    label->setMaxLines(2);
+    label->setTextRole(core::theme::TextRole::bodySmall);
+    label->setColorOf([error](const QWidget* w) {
+      const auto& s = ThemeContextX::statusVisual(w);
+      return toQColor(error ? s.error : s.neutral);
+    });
+    label->hide();
+    return label;
+  };
+  auto* empty = message(false);
+  auto* failed = message(true);
+  empty_ = empty;
+  failed_ = failed;
+  busy_ = thinBusyBar(frame);
+  list_->addWidget(empty_);
+  list_->addWidget(failed_);
+  list_->addWidget(busy_);
+  rows_->setContentsMargins(0, 0, 0, 0);
+  rows_->setSpacing(4);
+  rowsBox_->hide();
+  list_->addWidget(rowsBox_);
   connect(add, &QToolButton::clicked, this, [this] { showAddRelayDialog(); });
-  core::i18n::followTexts(this, [this, title, add](const auto&) {
+  core::i18n::followTexts(this, [this, title, add, empty, failed](const auto&) {
     title->setText(lanTr(this, "lan.relay_nodes", "Relay 节点"));
     setLanButtonTip(add, lanTr(this, "lan.relay_add", "添加 Relay"));
+    empty->setText(lanTr(this, "lan.relay_empty", "尚未配置 Relay 节点"));
+    failed->setText(lanTr(this, "lan.relay_load_failed", "Relay 节点读取失败"));
   });
 }
 
@@ -82,97 +207,20 @@ void P2PRelayEndpointsPanel::resizeEvent(QResizeEvent* event) {
   }
 }
 
-QWidget* P2PRelayEndpointsPanel::buildTile(const P2PEndpoint& endpoint, bool compact) {
-  auto* tile = new QWidget;
-  tile->setObjectName(QStringLiteral("p2p_relay_endpoint_") + MCPDebugKeys::slug(endpoint.id));
-  auto* info = new QWidget(tile);
-  auto* infoColumn = new QVBoxLayout(info);
-  infoColumn->setContentsMargins(0, 0, 0, 0);
-  infoColumn->setSpacing(2);
-  auto* chips = new QWidget(info);
-  auto* flow = new core::widgets::WrapLayout(chips, 6, 2);
-  flow->setContentsMargins(0, 0, 0, 0);
-  const QString source = endpoint.source == P2PEndpointSource::server ? lanTr(this, "lan.relay_source_server", "服务端下发")
-                                                                      : lanTr(this, "lan.relay_source_local", "本机配置");
-  flow->addWidget(new LanBadge(source, relayPrimary, 140, chips));
-  const bool on = endpoint.enabled;
-  auto* state = new QLabel(on ? lanTr(this, "common.enabled", "已启用") : lanTr(this, "common.disabled", "已停用"), chips);
-  core::theme::setTextRole(state, core::theme::TextRole::labelSmall);
-  core::theme::onThemeChange(state, [state, on] {
-    state->setStyleSheet(QStringLiteral("color: %1;").arg((on ? relayPrimary(state) : relayNeutral(state)).name()));
-  });
-  flow->addWidget(state);
-  infoColumn->addWidget(chips);
-  auto* address = new core::widgets::ElidedText(endpoint.multiaddr, info);
-  address->setMaxLines(compact ? 6 : 4);
-  address->setTextRole(core::theme::TextRole::bodySmall);
-  QFont mono = address->font();
-  mono.setFamily(QStringLiteral("monospace"));
-  mono.setStyleHint(QFont::Monospace);
-  address->setFont(mono);
-  address->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
-  infoColumn->addWidget(address);
-
-  auto* toggle = new LanSwitch(tile, true);
-  toggle->setObjectName(MCPDebugKeys::p2pRelayEndpointSwitch(endpoint.id));
-  toggle->setAccessibleName(endpoint.multiaddr);
-  toggle->setShown(endpoint.enabled);
-  QPointer<P2PRelayEndpointsPanel> self(this);
-  connect(toggle, &LanSwitch::toggled, this, [self, endpoint](bool value) {
-    if (self) self->setEnabled(endpoint, value);
-  });
-  auto* remove = lanIconButton(tile, MCPDebugKeys::p2pRelayEndpointDelete(endpoint.id), QStringLiteral("delete_outline"), 18,
-                               [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
-  setLanButtonTip(remove, lanTr(this, "lan.relay_delete", "删除 Relay"));
-  connect(remove, &QToolButton::clicked, this, [self, endpoint] {
-    if (self) self->deleteEndpoint(endpoint);
-  });
-  if (compact) {
-    auto* column = new QVBoxLayout(tile);
-    column->setContentsMargins(0, 4, 0, 4);
-    column->addWidget(info);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    actions->addWidget(toggle);
-    actions->addWidget(remove);
-    column->addLayout(actions);
-  } else {
-    auto* row = new QHBoxLayout(tile);
-    row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(8);
-    row->addWidget(toggle, 0, Qt::AlignTop);
-    row->addWidget(info, 1);
-    row->addWidget(remove, 0, Qt::AlignTop);
-  }
-  return tile;
-}
-
 void P2PRelayEndpointsPanel::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
   const auto value = watch(p2pRelayEndpointsProvider);
-  clearLanLayout(list_);
-  const auto message = [this](const QString& text, bool error) {
-    auto* label = new core::widgets::ElidedText(text, this);
-    label->setObjectName(error ? QStringLiteral("p2p_relay_load_failed") : QStringLiteral("p2p_relay_empty"));
-    label->setMaxLines(2);
-    label->setTextRole(core::theme::TextRole::bodySmall);
-    label->setColorOf([error](const QWidget* w) {
-      const auto& s = ThemeContextX::statusVisual(w);
-      return toQColor(error ? s.error : s.neutral);
-    });
-    list_->addWidget(label);
-  };
-  if (value.hasValue() && !value.isReloading()) {
-    const auto& endpoints = value.requireValue();
-    if (endpoints.isEmpty()) {
-      message(lanTr(this, "lan.relay_empty", "尚未配置 Relay 节点"), false);
-    }
-    for (const auto& e : endpoints) list_->addWidget(buildTile(e, compact_));
-  } else if (value.hasError() && !value.isLoading()) {
-    message(lanTr(this, "lan.relay_load_failed", "Relay 节点读取失败"), true);
-  } else {
-    list_->addWidget(thinBusyBar(this));
-  }
+  const bool loaded = value.hasValue() && !value.isReloading();
+  const bool failed = !loaded && value.hasError() && !value.isLoading();
+  const QList<P2PEndpoint> endpoints = loaded ? value.requireValue() : QList<P2PEndpoint>();
+  empty_->setVisible(loaded && endpoints.isEmpty());
+  failed_->setVisible(failed);
+  busy_->setVisible(!loaded && !failed);
+  rowsBox_->setVisible(loaded && !endpoints.isEmpty());
+  if (!loaded) return;
+  tiles_.sync(
+      endpoints, [](const P2PEndpoint& e) { return e.id; }, [this](const P2PEndpoint&) { return new RelayEndpointTile(this); },
+      [this](RelayEndpointTile& tile, const P2PEndpoint& e) { tile.show(e, compact_); });
 }
 
 QCoro::Task<void> P2PRelayEndpointsPanel::showAddRelayDialog() {

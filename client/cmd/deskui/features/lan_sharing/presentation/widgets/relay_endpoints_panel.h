@@ -4,6 +4,7 @@
 // each, and a dialog to add one by its multiaddress.
 
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/lan_sharing/domain/network_models.h"
 
 #include <QCoro/QCoroTask>
@@ -11,6 +12,8 @@
 class QVBoxLayout;
 
 namespace features::lan_sharing {
+
+class RelayEndpointTile;
 
 class P2PRelayEndpointsPanel final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -27,8 +30,14 @@ class P2PRelayEndpointsPanel final : public core::state::ConsumerWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QWidget* buildTile(const P2PEndpoint& endpoint, bool compact);
   QVBoxLayout* list_;
+  QWidget* empty_;
+  QWidget* failed_;
+  QWidget* busy_;
+  // Hidden, not emptied, while the list is read again.
+  QWidget* rowsBox_;
+  QVBoxLayout* rows_;
+  core::widgets::KeyedRowList<RelayEndpointTile> tiles_{rows_};
   bool compact_ = false;
 };
 

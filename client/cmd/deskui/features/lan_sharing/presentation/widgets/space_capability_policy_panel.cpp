@@ -75,9 +75,107 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(QWidget* parent) : Consum
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(frame);
-  column_ = new QVBoxLayout(frame);
-  column_->setContentsMargins(14, 10, 14, 12);
-  column_->setSpacing(8);
+  auto* column = new QVBoxLayout(frame);
+  column->setContentsMargins(14, 10, 14, 12);
+  column->setSpacing(8);
+
+  content_ = new QWidget(frame);
+  auto* contentColumn = new QVBoxLayout(content_);
+  contentColumn->setContentsMargins(0, 0, 0, 0);
+  contentColumn->setSpacing(8);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(8);
+  header->addWidget(lanIcon(content_, QStringLiteral("tune"), 18,
+                            [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }));
+  auto* title = new QLabel(content_);
+  core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
+  header->addWidget(title);
+  spaceName_ = new core::widgets::ElidedText(QString(), content_);
+  spaceName_->setObjectName(QStringLiteral("lan_space_capability_space"));
+  spaceName_->setMaxLines(1);
+  spaceName_->setMaximumWidth(280);
+  spaceName_->setTextRole(core::theme::TextRole::bodySmall);
+  spaceName_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
+  header->addWidget(spaceName_, 1);
+  contentColumn->addLayout(header);
+  description_ = new core::widgets::ElidedText(QString(), content_);
+  description_->setMaxLines(2);
+  description_->setTextRole(core::theme::TextRole::bodySmall);
+  description_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
+  contentColumn->addWidget(description_);
+  grid_ = new QGridLayout;
+  grid_->setSpacing(8);
+  contentColumn->addLayout(grid_);
+  for (const auto& spec : kCapabilitySwitches) {
+    auto* box = new QFrame(content_);
+    box->setObjectName(QStringLiteral("lan_space_capability_item"));
+    const auto index = items_.size();
+    // The colours read the switch's state when the theme or the state changes.
+    const auto isOn = [this, index] { return index < items_.size() && items_[index].on; };
+    styleLanCard(
+        box,
+        [isOn](const QWidget* w) {
+          const auto& s = ThemeContextX::scheme(w);
+          return isOn() ? lanAlpha(toQColor(s.primaryContainer), 0.35) : lanAlpha(toQColor(s.surfaceContainerHighest), 0.45);
+        },
+        [isOn](const QWidget* w) {
+          const auto& s = ThemeContextX::scheme(w);
+          return isOn() ? lanAlpha(toQColor(s.primary), 0.45) : lanAlpha(toQColor(s.outlineVariant), 0.5);
+        },
+        10);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 4, 6, 4);
+    row->setSpacing(6);
+    auto* icon = lanIcon(box, QString::fromLatin1(spec.icon), 16, [isOn](const QWidget* w) {
+      const auto& s = ThemeContextX::scheme(w);
+      return toQColor(isOn() ? s.primary : s.onSurfaceVariant);
+    });
+    row->addWidget(icon);
+    auto* text = new core::widgets::ElidedText(QString(), box);
+    text->setMaxLines(1);
+    text->setTextRole(core::theme::TextRole::bodySmall);
+    row->addWidget(text, 1);
+    auto* toggle = new LanSwitch(box, true);
+    toggle->setObjectName(QString::fromLatin1(spec.objectName));
+    const auto flag = spec.flag;
+    connect(toggle, &LanSwitch::toggled, this, [this, flag](bool next) {
+      auto changed = policy_;
+      changed.*flag = next;
+      savePolicy(spaceId_, changed);
+    });
+    row->addWidget(toggle);
+    items_.append({box, icon, text, toggle});
+  }
+  column->addWidget(content_);
+
+  error_ = new QWidget(frame);
+  auto* errorRow = new QHBoxLayout(error_);
+  errorRow->setContentsMargins(0, 0, 0, 0);
+  errorRow->addWidget(lanIcon(error_, QStringLiteral("error_outline"), 18,
+                              [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }),
+                      0, Qt::AlignTop);
+  errorText_ = new core::widgets::ElidedText(QString(), error_);
+  errorText_->setObjectName(QStringLiteral("lan_space_capability_error"));
+  errorText_->setMaxLines(2);
+  errorText_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
+  errorRow->addWidget(errorText_, 1);
+  column->addWidget(error_);
+  busy_ = thinBusyBar(frame);
+  column->addWidget(busy_);
+  content_->hide();
+  error_->hide();
+
+  core::i18n::followTexts(this, [this, title](const auto&) {
+    title->setText(lanTr(this, "lan.space_capability.title", "当前 Space 的共享能力"));
+    description_->setText(
+        lanTr(this, "lan.space_capability.description", "这些开关决定当前 Space 向其他节点开放哪些能力，由节点代理执行。"));
+    for (qsizetype i = 0; i < items_.size(); ++i) {
+      const QString label = lanTr(this, kCapabilitySwitches[i].key, kCapabilitySwitches[i].fallback);
+      items_[i].box->setToolTip(core::widgets::plainToolTip(label));
+      items_[i].text->setText(label);
+      items_[i].toggle->setAccessibleName(label);
+    }
+  });
 }
 
 void SpaceCapabilityPolicyPanel::resizeEvent(QResizeEvent* event) {
@@ -88,107 +186,48 @@ void SpaceCapabilityPolicyPanel::resizeEvent(QResizeEvent* event) {
   }
 }
 
+void SpaceCapabilityPolicyPanel::placeItems(int columns, int itemWidth) {
+  for (const auto& item : items_) item.box->setFixedWidth(itemWidth);
+  if (columns == columns_) return;
+  // The same boxes take their places in the new number of columns.
+  if (columns_ > 0) grid_->setColumnStretch(columns_, 0);
+  for (const auto& item : items_) grid_->removeWidget(item.box);
+  for (qsizetype i = 0; i < items_.size(); ++i) {
+    grid_->addWidget(items_[i].box, static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+  }
+  grid_->setColumnStretch(columns, 1);
+  columns_ = columns;
+}
+
 void SpaceCapabilityPolicyPanel::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
   const auto value = watch(activeSpacePolicyProvider);
   const QString spaceId = watch(identity::activeSpaceIdProvider);
   const auto spaces = watch(core::services::workspaceListProvider);
-  clearLanLayout(column_);
-  if (value.hasValue() && !value.isReloading()) {
-    const auto policy = value.requireValue();
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
-    header->addWidget(lanIcon(this, QStringLiteral("tune"), 18,
-                              [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }));
-    auto* title = new QLabel(lanTr(this, "lan.space_capability.title", "当前 Space 的共享能力"), this);
-    core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
-    header->addWidget(title);
-    auto* name = new core::widgets::ElidedText(resolveWorkspaceName(spaces, spaceId), this);
-    name->setObjectName(QStringLiteral("lan_space_capability_space"));
-    name->setMaxLines(1);
-    name->setMaximumWidth(280);
-    name->setTextRole(core::theme::TextRole::bodySmall);
-    name->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
-    header->addWidget(name, 1);
-    column_->addLayout(header);
-    auto* description = new core::widgets::ElidedText(
-        lanTr(this, "lan.space_capability.description", "这些开关决定当前 Space 向其他节点开放哪些能力，由节点代理执行。"),
-        this);
-    description->setMaxLines(2);
-    description->setTextRole(core::theme::TextRole::bodySmall);
-    description->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
-    column_->addWidget(description);
+  const bool loaded = value.hasValue() && !value.isReloading();
+  const bool failed = !loaded && value.hasError() && !value.isLoading();
+  content_->setVisible(loaded);
+  error_->setVisible(failed);
+  busy_->setVisible(!loaded && !failed);
+  if (loaded) {
+    policy_ = value.requireValue();
+    spaceId_ = spaceId;
+    spaceName_->setText(resolveWorkspaceName(spaces, spaceId));
     const double available = width() > 0 ? width() - 28 : std::numeric_limits<double>::infinity();
-    const int itemWidth = static_cast<int>(capabilitySwitchWidth(available));
-    const int columns = static_cast<int>((std::isfinite(available) ? available : 640) >= 960 ? 6
-                                         : (std::isfinite(available) ? available : 640) >= 560 ? 2
-                                                                                                : 1);
-    auto* grid = new QGridLayout;
-    grid->setSpacing(8);
-    QPointer<SpaceCapabilityPolicyPanel> self(this);
-    int index = 0;
-    for (const auto& spec : kCapabilitySwitches) {
-      const bool on = policy.*spec.flag;
-      auto* box = new QFrame(this);
-      box->setObjectName(QStringLiteral("lan_space_capability_item"));
-      box->setFixedWidth(itemWidth);
-      const QString label = lanTr(this, spec.key, spec.fallback);
-      box->setToolTip(core::widgets::plainToolTip(label));
-      styleLanCard(
-          box,
-          [on](const QWidget* w) {
-            const auto& s = ThemeContextX::scheme(w);
-            return on ? lanAlpha(toQColor(s.primaryContainer), 0.35) : lanAlpha(toQColor(s.surfaceContainerHighest), 0.45);
-          },
-          [on](const QWidget* w) {
-            const auto& s = ThemeContextX::scheme(w);
-            return on ? lanAlpha(toQColor(s.primary), 0.45) : lanAlpha(toQColor(s.outlineVariant), 0.5);
-          },
-          10);
-      auto* row = new QHBoxLayout(box);
-      row->setContentsMargins(10, 4, 6, 4);
-      row->setSpacing(6);
-      row->addWidget(lanIcon(box, QString::fromLatin1(spec.icon), 16, [on](const QWidget* w) {
-        const auto& s = ThemeContextX::scheme(w);
-        return toQColor(on ? s.primary : s.onSurfaceVariant);
-      }));
-      auto* text = new core::widgets::ElidedText(label, box);
-      text->setMaxLines(1);
-      text->setTextRole(core::theme::TextRole::bodySmall);
-      row->addWidget(text, 1);
-      auto* toggle = new LanSwitch(box, true);
-      toggle->setObjectName(QString::fromLatin1(spec.objectName));
-      toggle->setAccessibleName(label);
-      toggle->setShown(on);
-      const auto flag = spec.flag;
-      connect(toggle, &LanSwitch::toggled, this, [self, spaceId, policy, flag](bool next) {
-        if (!self) return;
-        auto changed = policy;
-        changed.*flag = next;
-        self->savePolicy(spaceId, changed);
-      });
-      row->addWidget(toggle);
-      grid->addWidget(box, index / columns, index % columns);
-      ++index;
+    const double measured = std::isfinite(available) ? available : 640;
+    placeItems(measured >= 960 ? 6 : measured >= 560 ? 2 : 1, static_cast<int>(capabilitySwitchWidth(available)));
+    for (qsizetype i = 0; i < items_.size(); ++i) {
+      auto& item = items_[i];
+      const bool on = policy_.*kCapabilitySwitches[i].flag;
+      item.toggle->setShown(on);
+      if (item.on != on) {
+        item.on = on;
+        core::theme::notifyThemeChanged(item.box);
+      }
     }
-    grid->setColumnStretch(columns, 1);
-    column_->addLayout(grid);
-  } else if (value.hasError() && !value.isLoading()) {
-    auto* row = new QHBoxLayout;
-    row->addWidget(lanIcon(this, QStringLiteral("error_outline"), 18,
-                           [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }),
-                   0, Qt::AlignTop);
-    auto* text = new core::widgets::ElidedText(
-        lanTr(this, "lan.space_capability_load_failed", "Space 能力开关加载失败: {error}",
-              {{"error", lanErrorText(this, value.error()->exception)}}),
-        this);
-    text->setObjectName(QStringLiteral("lan_space_capability_error"));
-    text->setMaxLines(2);
-    text->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
-    row->addWidget(text, 1);
-    column_->addLayout(row);
-  } else {
-    column_->addWidget(thinBusyBar(this));
+  } else if (failed) {
+    errorText_->setText(lanTr(this, "lan.space_capability_load_failed", "Space 能力开关加载失败: {error}",
+                              {{"error", lanErrorText(this, value.error()->exception)}}));
   }
 }
 

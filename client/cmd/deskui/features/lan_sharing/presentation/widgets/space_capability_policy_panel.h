@@ -8,9 +8,17 @@
 
 #include <QCoro/QCoroTask>
 
+class QGridLayout;
 class QVBoxLayout;
 
+namespace core::widgets {
+class ElidedText;
+}
+
 namespace features::lan_sharing {
+
+class LanIcon;
+class LanSwitch;
 
 // Columns: 6 from 960, 2 from 560, else 1; unbounded widths count as 640.
 [[nodiscard]] double capabilitySwitchWidth(double available);
@@ -27,7 +35,26 @@ class SpaceCapabilityPolicyPanel final : public core::state::ConsumerWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QVBoxLayout* column_;
+  struct Item {
+    QWidget* box;
+    LanIcon* icon;
+    core::widgets::ElidedText* text;
+    LanSwitch* toggle;
+    bool on = false;
+  };
+  void placeItems(int columns, int itemWidth);
+
+  QWidget* content_;
+  core::widgets::ElidedText* spaceName_;
+  core::widgets::ElidedText* description_;
+  QGridLayout* grid_;
+  QList<Item> items_;
+  QWidget* error_;
+  core::widgets::ElidedText* errorText_;
+  QWidget* busy_;
+  SpaceCapabilityPolicy policy_;
+  QString spaceId_;
+  int columns_ = 0;
   int lastWidth_ = -1;
 };
 

@@ -11,8 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <algorithm>
 
 namespace features::lan_sharing {
 namespace {
@@ -81,6 +89,99 @@ TEST(ComputePanelTest, OnlyTheExplanationOfTheLastTappedModelIsShown) {
   // A new pool without the selected model drops the selection.
   pool->setPool({embed});
   EXPECT_FALSE(pool->selection().has_value());
+}
+
+TEST(ComputePanelTest, AStatusEventKeepsTheNodeTilesTheTypedSearchAndTheScroll) {
+  testing::FakeLanComputeGateway compute;
+  testing::FakeLanNodesGateway nodes;
+  nodes.listing.ready = QList<LanPeerInfo>{};
+  core::state::ProviderContainer container({
+      lanComputeServiceProvider.overrideWithValue(testing::shared<LanComputeGateway>(compute)),
+      lanNodesServiceProvider.overrideWithValue(testing::shared<LanNodesGateway>(nodes)),
+  });
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* panel = new ComputeStatusPanel(&host);
+  panel->resize(900, 400);
+  host.resize(900, 400);
+  host.show();
+  QApplication::setActiveWindow(&host);
+  const auto spin = [] {
+    for (int i = 0; i < 5; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+  };
+  spin();
+  ComputeStatus status;
+  status.enabled = true;
+  for (int i = 0; i < 8; ++i) {
+    auto n = node(QStringLiteral("node-%1").arg(i), QStringLiteral("Box %1").arg(i), QString());
+    n.hardware.hasCpu = true;
+    n.hardware.cpuUsagePercent = 10;
+    status.remoteNodes.append(n);
+  }
+  compute.streams.last().add(ComputeStatusEvent{status});
+  spin();
+  auto* search = panel->findChild<QLineEdit*>(QStringLiteral("lan_compute_node_search"));
+  auto* scroll = panel->findChild<QScrollArea*>();
+  ASSERT_TRUE(search && scroll);
+  ASSERT_TRUE(search->isVisible());
+  search->setFocus();
+  QTest::keyClicks(search, QStringLiteral("Box"));
+  spin();
+  QList<QPointer<QWidget>> tiles;
+  for (auto* tile : panel->findChildren<QWidget*>(QStringLiteral("lan_compute_node"))) tiles.append(tile);
+  ASSERT_EQ(tiles.size(), status.remoteNodes.size());
+  auto* bar = scroll->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum() / 2);
+  const int position = bar->value();
+
+  for (auto& n : status.remoteNodes) n.hardware.cpuUsagePercent = 90;
+  compute.streams.last().add(ComputeStatusEvent{status});
+  spin();
+  for (const auto& tile : tiles) EXPECT_TRUE(tile);
+  EXPECT_EQ(QApplication::focusWidget(), search);
+  EXPECT_EQ(search->text(), QStringLiteral("Box"));
+  EXPECT_EQ(bar->value(), position);
+  const auto metrics = panel->findChildren<QWidget*>(QStringLiteral("lan_compute_metric"));
+  EXPECT_TRUE(std::any_of(metrics.begin(), metrics.end(), [](QWidget* m) { return m->accessibleName() == "CPU 90%"; }));
+}
+
+TEST(ComputePanelTest, ANewPoolKeepsTheBadgesAndABadgeIsPressedThroughTheAccessibilityTree) {
+  testing::FakeLanComputeGateway compute;
+  core::state::ProviderContainer container({lanComputeServiceProvider.overrideWithValue(testing::shared<LanComputeGateway>(compute))});
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* pool = new ModelPoolSummary(&host);
+  host.show();
+  ComputeModelPoolInfo embed;
+  embed.modelId = QStringLiteral("embed-small");
+  embed.totalReplicas = 2;
+  ComputeModelPoolInfo chat = embed;
+  chat.modelId = QStringLiteral("chat-large");
+  pool->setPool({embed, chat});
+  QList<QPointer<QWidget>> badges;
+  for (auto* badge : pool->findChildren<QWidget*>(QStringLiteral("lan_badge"))) {
+    if (badge->accessibleName().contains(QStringLiteral("chat-large"))) badges.prepend(badge);
+    else if (badge->accessibleName().contains(QStringLiteral("embed-small"))) badges.append(badge);
+  }
+  ASSERT_EQ(badges.size(), 2);
+
+  chat.runningReplicas = 2;
+  pool->setPool({chat, embed});
+  ASSERT_TRUE(badges[0] && badges[1]);
+  EXPECT_TRUE(badges[0]->accessibleName().endsWith(QStringLiteral("(2/2)"))) << badges[0]->accessibleName().toStdString();
+  EXPECT_TRUE(badges[0]->focusPolicy() & Qt::TabFocus);
+  auto* iface = QAccessible::queryAccessibleInterface(badges[0]);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::Button);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(pool->selection().has_value());
+  EXPECT_EQ(pool->selection()->modelId, "chat-large");
+  EXPECT_EQ(compute.explained, QStringList{"chat-large"}) << compute.explained.join('|').toStdString();
 }
 
 }  // namespace

@@ -54,29 +54,41 @@ QColor levelColor(const QWidget* w, std::optional<double> fraction) {
 // A label, its value and a thin bar filled to the fraction in the level colour.
 class ComputeMetricStrip final : public QWidget {
  public:
-  ComputeMetricStrip(const QString& label, const ComputeMetric& metric, QWidget* parent) : QWidget(parent), metric_(metric) {
+  explicit ComputeMetricStrip(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("lan_compute_metric"));
     core::widgets::setAccessibleRole(this, QAccessible::StaticText);
-    setAccessibleName(label + u' ' + metric.text);
-    if (!metric.tooltip.isEmpty()) setToolTip(plainTip(metric.tooltip));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
     auto* row = new QHBoxLayout;
-    auto* name = new core::widgets::ElidedText(label, this);
-    name->setMaxLines(1);
-    name->setTextRole(core::theme::TextRole::labelSmall);
-    name->setColorOf(computeMuted);
-    auto* value = new core::widgets::ElidedText(metric.text, this);
-    value->setMaxLines(1);
-    value->setAlignment(Qt::AlignRight);
-    value->setTextRole(core::theme::TextRole::labelSmall);
-    value->setColorOf(computeSecondary);
-    row->addWidget(name, 1);
-    row->addWidget(value, 1);
+    name_ = new core::widgets::ElidedText(QString(), this);
+    name_->setMaxLines(1);
+    name_->setTextRole(core::theme::TextRole::labelSmall);
+    name_->setColorOf(computeMuted);
+    value_ = new core::widgets::ElidedText(QString(), this);
+    value_->setMaxLines(1);
+    value_->setAlignment(Qt::AlignRight);
+    value_->setTextRole(core::theme::TextRole::labelSmall);
+    value_->setColorOf(computeSecondary);
+    row->addWidget(name_, 1);
+    row->addWidget(value_, 1);
     column->addLayout(row);
     column->addSpacing(4);
     setMinimumHeight(28);
+  }
+
+  void show(const QString& label, const ComputeMetric& metric) {
+    const bool barChanged = metric.fraction != metric_.fraction;
+    metric_ = metric;
+    setAccessibleName(label + u' ' + metric.text);
+    if (metric.tooltip.isEmpty()) {
+      setToolTip(QString());
+    } else {
+      setToolTip(plainTip(metric.tooltip));  // plain-text-ok: plainTip escapes it
+    }
+    if (name_->text() != label) name_->setText(label);
+    if (value_->text() != metric.text) value_->setText(metric.text);
+    if (barChanged) update();
   }
 
  protected:
@@ -95,12 +107,113 @@ class ComputeMetricStrip final : public QWidget {
   }
 
  private:
+  core::widgets::ElidedText* name_;
+  core::widgets::ElidedText* value_;
   ComputeMetric metric_;
 };
+
+// A badge of a node tile, shown while it applies.
+LanBadge* nodeBadge(QWidget* parent, LanColorOf color) {
+  auto* badge = new LanBadge(QString(), std::move(color), 96, parent);
+  badge->hide();
+  return badge;
+}
 
 QString gigabytes(std::int64_t mb, int decimals) { return QString::number(static_cast<double>(mb) / 1024.0, 'f', decimals); }
 
 }  // namespace
+
+// A compute node: its name, badges and CPU, memory and GPU strips. Narrow, the name and the badges
+// stack and the strips go below each other; the same widgets take their new places.
+class ComputeNodeTile final : public QWidget {
+ public:
+  ComputeNodeTile(QWidget* parent, bool local) : QWidget(parent) {
+    setObjectName(local ? QStringLiteral("lan_compute_local_node") : QStringLiteral("lan_compute_node"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 6, 0, 6);
+    row->setSpacing(10);
+    auto* square = new QLabel(this);
+    square->setFixedSize(36, 36);
+    square->setAlignment(Qt::AlignCenter);
+    core::theme::onThemeChange(square, [square, local] {
+      const auto& s = ThemeContextX::scheme(square);
+      const QColor bg = toQColor(local ? s.primaryContainer : s.secondaryContainer);
+      const QColor fg = toQColor(local ? s.onPrimaryContainer : s.onSecondaryContainer);
+      square->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(bg.name(QColor::HexArgb)));
+      square->setPixmap(core::theme::MaterialIcons::pixmap(local ? QStringLiteral("computer") : QStringLiteral("devices"),
+                                                           20, fg, square->devicePixelRatioF()));
+    });
+    row->addWidget(square, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(6);
+    name_ = new core::widgets::ElidedText(QString(), this);
+    name_->setMaxLines(1);
+    name_->setTextRole(core::theme::TextRole::labelLarge);
+    auto* badges = new QWidget(this);
+    auto* flow = new core::widgets::WrapLayout(badges, 6, 4);
+    flow->setContentsMargins(0, 0, 0, 0);
+    localBadge_ = nodeBadge(badges, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); });
+    schedulable_ = nodeBadge(badges, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).success); });
+    plugins_ = nodeBadge(badges, [](const QWidget* w) {
+      const auto& s = ThemeContextX::scheme(w);
+      return toQColor(s.tertiary != 0 ? s.tertiary : s.secondary);
+    });
+    localBadge_->setMaximumWidth(72);
+    flow->addWidget(localBadge_);
+    flow->addWidget(schedulable_);
+    flow->addWidget(plugins_);
+    line_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    line_->addWidget(name_);
+    line_->addWidget(badges);
+    column->addLayout(line_);
+    bars_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    cpu_ = new ComputeMetricStrip(this);
+    memory_ = new ComputeMetricStrip(this);
+    gpu_ = new ComputeMetricStrip(this);
+    bars_->addWidget(cpu_, 1);
+    bars_->addWidget(memory_, 1);
+    bars_->addWidget(gpu_, 1);
+    column->addLayout(bars_);
+    row->addLayout(column, 1);
+  }
+
+  void show(const ComputeNodeInfo& node, bool local, const QString& label, bool compact) {
+    if (name_->text() != label) name_->setText(label);
+    localBadge_->setVisible(local);
+    if (local) localBadge_->setText(lanTr(this, "lan.local_machine", "本机"));
+    const bool schedulable = !local && node.allowRemoteInfer;
+    schedulable_->setVisible(schedulable);
+    if (schedulable) {
+      schedulable_->setMaximumWidth(compact ? 88 : 80);
+      schedulable_->setText(lanTr(this, "lan.compute_schedulable", "可调度"));
+    }
+    const int running = node.runningPluginCount();
+    plugins_->setVisible(running > 0);
+    if (running > 0) {
+      plugins_->setMaximumWidth(compact ? 104 : 96);
+      plugins_->setText(lanTr(this, "lan.plugin_count", "{count} 个插件", {{"count", QString::number(running)}}));
+    }
+    line_->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    line_->setSpacing(compact ? 6 : 8);
+    line_->setStretchFactor(name_, compact ? 0 : 1);
+    bars_->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    bars_->setSpacing(compact ? 4 : 12);
+    cpu_->show(QStringLiteral("CPU"), cpuMetric(this, node.hardware));  // visible-text-ok: unit name
+    memory_->show(lanTr(this, "lan.memory", "内存"), memoryMetric(this, node.hardware));
+    gpu_->show(QStringLiteral("GPU"), gpuMetric(this, node.hardware));  // visible-text-ok: unit name
+  }
+
+ private:
+  core::widgets::ElidedText* name_;
+  LanBadge* localBadge_;
+  LanBadge* schedulable_;
+  LanBadge* plugins_;
+  QBoxLayout* line_;
+  QBoxLayout* bars_;
+  ComputeMetricStrip* cpu_;
+  ComputeMetricStrip* memory_;
+  ComputeMetricStrip* gpu_;
+};
 
 std::optional<LanPeerInfo> findPeerForNode(const ComputeNodeInfo& node, const QList<LanPeerInfo>& peers) {
   for (const auto& p : peers) {
@@ -328,7 +441,29 @@ void ComputeStatusPanel::buildCard() {
   listColumn->setSpacing(2);
   nodes_ = new QVBoxLayout;
   nodes_->setSpacing(2);
+  localTile_ = new ComputeNodeTile(list, true);
+  localTile_->hide();
+  nodes_->addWidget(localTile_);
+  const auto emptyRow = [list](const QString& icon, const QString& name) {
+    auto* row = new QWidget(list);
+    row->setObjectName(name);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->addWidget(lanIcon(row, icon, 18, computeMuted));
+    auto* label = core::widgets::plainLabel(QString(), row);
+    core::theme::setVariant(label, "tone", "muted");
+    layout->addWidget(label, 1);
+    row->hide();
+    return std::make_pair(row, label);
+  };
+  const auto [noMatch, noMatchText] = emptyRow(QStringLiteral("search_off"), QStringLiteral("lan_compute_no_match"));
+  const auto [noNodes, noNodesText] = emptyRow(QStringLiteral("search"), QStringLiteral("lan_compute_no_nodes"));
+  noMatch_ = noMatch;
+  noNodes_ = noNodes;
+  nodes_->addWidget(noMatch_);
+  nodes_->addWidget(noNodes_);
   listColumn->addLayout(nodes_);
+  nodeTiles_.emplace(nodes_);
   poolCaption_ = new QLabel(list);
   core::theme::setTextRole(poolCaption_, core::theme::TextRole::labelMedium);
   core::theme::setVariant(poolCaption_, "tone", "secondary");
@@ -340,7 +475,7 @@ void ComputeStatusPanel::buildCard() {
   scroll_->setWidget(list);
   column->addWidget(scroll_, 1);
 
-  core::i18n::followTexts(card_, [this](const auto&) {
+  core::i18n::followTexts(card_, [this, noMatchText, noNodesText](const auto&) {
     search_->setPlaceholderText(lanTr(this, "lan.compute_search_hint", "搜索节点 / IP / 模型"));
     search_->setAccessibleName(search_->placeholderText());
     // The leading search icon is a button too: it needs a name.
@@ -350,6 +485,8 @@ void ComputeStatusPanel::buildCard() {
     syncing_->setToolTip(core::widgets::plainToolTip(lanTr(this, "lan.compute_syncing", "算力状态实时同步中")));
     title_->setText(lanTr(this, "lan.compute_sharing", "算力共享"));
     poolCaption_->setText(lanTr(this, "lan.model_pool", "模型池"));
+    core::widgets::setPlainText(noMatchText, lanTr(this, "lan.compute_no_matching_nodes", "未找到匹配算力节点"));
+    core::widgets::setPlainText(noNodesText, lanTr(this, "lan.no_compute_nodes", "暂未发现其他算力节点"));
   });
 }
 
@@ -400,69 +537,6 @@ void ComputeStatusPanel::placeSearch(bool visible, bool compact) {
     searchBox_->setMinimumWidth(0);
     searchBox_->setMaximumWidth(QWIDGETSIZE_MAX);
   }
-}
-
-QWidget* ComputeStatusPanel::buildNodeTile(const ComputeNodeInfo& node, bool local, const QString& label, bool compact) {
-  auto* tile = new QWidget;
-  tile->setObjectName(local ? QStringLiteral("lan_compute_local_node") : QStringLiteral("lan_compute_node"));
-  auto* row = new QHBoxLayout(tile);
-  row->setContentsMargins(0, 6, 0, 6);
-  row->setSpacing(10);
-  auto* square = new QLabel(tile);
-  square->setFixedSize(36, 36);
-  square->setAlignment(Qt::AlignCenter);
-  core::theme::onThemeChange(square, [square, local] {
-    const auto& s = ThemeContextX::scheme(square);
-    const QColor bg = toQColor(local ? s.primaryContainer : s.secondaryContainer);
-    const QColor fg = toQColor(local ? s.onPrimaryContainer : s.onSecondaryContainer);
-    square->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(bg.name(QColor::HexArgb)));
-    square->setPixmap(core::theme::MaterialIcons::pixmap(local ? QStringLiteral("computer") : QStringLiteral("devices"), 20,
-                                                         fg, square->devicePixelRatioF()));
-  });
-  row->addWidget(square, 0, Qt::AlignTop);
-  auto* column = new QVBoxLayout;
-  column->setSpacing(6);
-  auto* name = new core::widgets::ElidedText(label, tile);
-  name->setMaxLines(1);
-  name->setTextRole(core::theme::TextRole::labelLarge);
-  auto* badges = new QWidget(tile);
-  auto* flow = new core::widgets::WrapLayout(badges, 6, 4);
-  flow->setContentsMargins(0, 0, 0, 0);
-  if (local) {
-    flow->addWidget(new LanBadge(lanTr(this, "lan.local_machine", "本机"),
-                                 [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, 72, badges));
-  }
-  if (!local && node.allowRemoteInfer) {
-    flow->addWidget(new LanBadge(lanTr(this, "lan.compute_schedulable", "可调度"),
-                                 [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).success); },
-                                 compact ? 88 : 80, badges));
-  }
-  if (const int running = node.runningPluginCount(); running > 0) {
-    flow->addWidget(new LanBadge(lanTr(this, "lan.plugin_count", "{count} 个插件", {{"count", QString::number(running)}}),
-                                 [](const QWidget* w) {
-                                   const auto& s = ThemeContextX::scheme(w);
-                                   return toQColor(s.tertiary != 0 ? s.tertiary : s.secondary);
-                                 },
-                                 compact ? 104 : 96, badges));
-  }
-  if (compact) {
-    column->addWidget(name);
-    column->addWidget(badges);
-  } else {
-    auto* line = new QHBoxLayout;
-    line->setSpacing(8);
-    line->addWidget(name, 1);
-    line->addWidget(badges, 0);
-    column->addLayout(line);
-  }
-  auto* bars = new QBoxLayout(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-  bars->setSpacing(compact ? 4 : 12);
-  bars->addWidget(new ComputeMetricStrip(QStringLiteral("CPU"), cpuMetric(this, node.hardware), tile), 1);  // visible-text-ok: unit name
-  bars->addWidget(new ComputeMetricStrip(lanTr(this, "lan.memory", "内存"), memoryMetric(this, node.hardware), tile), 1);
-  bars->addWidget(new ComputeMetricStrip(QStringLiteral("GPU"), gpuMetric(this, node.hardware), tile), 1);  // visible-text-ok: unit name
-  column->addLayout(bars);
-  row->addLayout(column, 1);
-  return tile;
 }
 
 void ComputeStatusPanel::updateView() {
@@ -520,29 +594,16 @@ void ComputeStatusPanel::updateView() {
   searchCount_->setText(QString::number(matching.size()) + u'/' + QString::number(online.size()));
   placeSearch(on && !online.isEmpty(), compact_);
 
-  clearLanLayout(nodes_);
-  if (status.localNode) nodes_->addWidget(buildNodeTile(*status.localNode, true, localLabel, compact_));
-  const auto emptyRow = [this](const QString& icon, const QString& text, const QString& name) {
-    auto* row = new QWidget;
-    row->setObjectName(name);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 8, 0, 8);
-    layout->addWidget(lanIcon(row, icon, 18, computeMuted));
-    auto* label = core::widgets::plainLabel(text, row);
-    core::theme::setVariant(label, "tone", "muted");
-    layout->addWidget(label, 1);
-    nodes_->addWidget(row);
-  };
-  if (!online.isEmpty()) {
-    if (matching.isEmpty()) {
-      emptyRow(QStringLiteral("search_off"), lanTr(this, "lan.compute_no_matching_nodes", "未找到匹配算力节点"),
-               QStringLiteral("lan_compute_no_match"));
-    }
-    for (const auto& n : matching) nodes_->addWidget(buildNodeTile(n, false, computeNodeLabel(n, peers), compact_));
-  } else if (on) {
-    emptyRow(QStringLiteral("search"), lanTr(this, "lan.no_compute_nodes", "暂未发现其他算力节点"),
-             QStringLiteral("lan_compute_no_nodes"));
-  }
+  localTile_->setVisible(status.localNode.has_value());
+  if (status.localNode) localTile_->show(*status.localNode, true, localLabel, compact_);
+  noMatch_->setVisible(!online.isEmpty() && matching.isEmpty());
+  noNodes_->setVisible(online.isEmpty() && on);
+  nodeTiles_->sync(
+      matching, [](const ComputeNodeInfo& n) { return n.nodeId; },
+      [this](const ComputeNodeInfo&) { return new ComputeNodeTile(this, false); },
+      [this, &peers](ComputeNodeTile& tile, const ComputeNodeInfo& n) {
+        tile.show(n, false, computeNodeLabel(n, peers), compact_);
+      });
   const bool hasPool = !status.modelPool.isEmpty();
   poolCaption_->setVisible(hasPool);
   pool_->setVisible(hasPool);

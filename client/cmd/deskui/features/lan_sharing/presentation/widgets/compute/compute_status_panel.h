@@ -6,6 +6,7 @@
 
 #include "core/async/clock.h"
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/lan_sharing/domain/compute_models.h"
 #include "features/lan_sharing/domain/lan_peer_models.h"
 
@@ -22,6 +23,7 @@ class QFrame;
 
 namespace features::lan_sharing {
 
+class ComputeNodeTile;
 class ModelPoolSummary;
 
 // The LAN peer of a compute node: the same id, else the same address, else the same name.
@@ -72,7 +74,6 @@ class ComputeStatusPanel final : public core::state::ConsumerWidget {
  private:
   void buildCard();
   void showPlaceholder(const QString& icon, const QString& text, bool tinted, const QString& name);
-  QWidget* buildNodeTile(const ComputeNodeInfo& node, bool local, const QString& label, bool compact);
   void placeSearch(bool visible, bool compact);
 
   QStackedWidget* stack_;
@@ -95,7 +96,11 @@ class ComputeStatusPanel final : public core::state::ConsumerWidget {
   QLabel* searchCount_;
   QToolButton* clearSearch_;
   QScrollArea* scroll_;
-  QVBoxLayout* nodes_;
+  QVBoxLayout* nodes_ = nullptr;
+  ComputeNodeTile* localTile_;
+  QWidget* noMatch_;
+  QWidget* noNodes_;
+  std::optional<core::widgets::KeyedRowList<ComputeNodeTile>> nodeTiles_;
   QLabel* poolCaption_;
   ModelPoolSummary* pool_;
   QString searchText_;

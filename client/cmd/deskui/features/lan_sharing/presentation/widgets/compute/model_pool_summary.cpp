@@ -25,25 +25,39 @@ using core::theme::toQColor;
 
 QColor poolMuted(const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }
 
-QWidget* explanationLine(QWidget* parent, const QString& icon, const QString& text, LanColorOf color, const QString& name) {
-  auto* line = new QWidget(parent);
-  line->setObjectName(name);
-  auto* row = new QHBoxLayout(line);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
-  row->addWidget(lanIcon(line, icon, 14, color));
-  auto* label = new core::widgets::ElidedText(text, line);
-  label->setMaxLines(1);
-  label->setTextRole(core::theme::TextRole::bodySmall);
-  label->setColorOf(color);
-  row->addWidget(label, 1);
-  // The role before the name: the name can make the accessible interface, which keeps its role.
-  core::widgets::setAccessibleRole(line, QAccessible::StaticText);
-  line->setAccessibleName(text);
-  return line;
-}
-
 }  // namespace
+
+// A line under the badges: an icon and one line of text, read as static text.
+class PoolExplanationLine final : public QWidget {
+ public:
+  PoolExplanationLine(QWidget* parent, const QString& name) : QWidget(parent) {
+    setObjectName(name);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    icon_ = lanIcon(this, QStringLiteral("info"), 14, [this](const QWidget* w) { return color_ ? color_(w) : poolMuted(w); });
+    row->addWidget(icon_);
+    label_ = new core::widgets::ElidedText(QString(), this);
+    label_->setMaxLines(1);
+    label_->setTextRole(core::theme::TextRole::bodySmall);
+    label_->setColorOf([this](const QWidget* w) { return color_ ? color_(w) : poolMuted(w); });
+    row->addWidget(label_, 1);
+    // The role before the name: the name can make the accessible interface, which keeps its role.
+    core::widgets::setAccessibleRole(this, QAccessible::StaticText);
+  }
+  void show(const QString& icon, const QString& text, LanColorOf color) {
+    color_ = std::move(color);
+    icon_->setIcon(icon);
+    if (label_->text() != text) label_->setText(text);
+    label_->update();
+    setAccessibleName(text);
+  }
+
+ private:
+  LanIcon* icon_;
+  core::widgets::ElidedText* label_;
+  LanColorOf color_;
+};
 
 QString modelPoolBadgeText(const QWidget* c, const ComputeModelPoolInfo& e) {
   const QString cost = e.isPaidRemote() ? lanTr(c, "lan.compute_cost_domain.paid_remote", "付费远端")
@@ -114,10 +128,24 @@ QString scheduleSummaryText(const QWidget* c, const ComputeScheduleExplanation& 
                 {"reasons", joined.isEmpty() ? QString() : QStringLiteral(" · ") + joined}});
 }
 
-ModelPoolSummary::ModelPoolSummary(QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
+ModelPoolSummary::ModelPoolSummary(QWidget* parent)
+    : QWidget(parent), column_(new QVBoxLayout(this)), flow_(new core::widgets::WrapLayout(nullptr, 6, 6)) {
   setObjectName(QStringLiteral("lan_model_pool_summary"));
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(6);
+  auto* badges = new QWidget(this);
+  badges->setLayout(flow_);
+  flow_->setContentsMargins(0, 0, 0, 0);
+  more_ = new LanBadge(QString(), poolMuted, 56, badges);
+  flow_->addWidget(more_);
+  more_->hide();
+  column_->addWidget(badges);
+  devices_ = new PoolExplanationLine(this, QStringLiteral("lan_replica_devices"));
+  explanationLine_ = new PoolExplanationLine(this, QStringLiteral("lan_schedule_explanation"));
+  column_->addWidget(devices_);
+  column_->addWidget(explanationLine_);
+  devices_->hide();
+  explanationLine_->hide();
 }
 
 void ModelPoolSummary::setPool(const QList<ComputeModelPoolInfo>& pool) {
@@ -131,7 +159,7 @@ void ModelPoolSummary::setPool(const QList<ComputeModelPoolInfo>& pool) {
       ++requestNumber_;
     }
   }
-  rebuild();
+  showPool();
 }
 
 void ModelPoolSummary::select(const ComputeModelPoolInfo& entry) {
@@ -139,7 +167,7 @@ void ModelPoolSummary::select(const ComputeModelPoolInfo& entry) {
   request_ = RequestState::pending;
   explanation_.reset();
   const auto number = ++requestNumber_;
-  rebuild();
+  showPool();
   explain(entry, number);
 }
 
@@ -158,62 +186,70 @@ QCoro::Task<void> ModelPoolSummary::explain(ComputeModelPoolInfo entry, std::uin
   if (!self || request != self->requestNumber_) co_return;
   self->explanation_ = result;
   self->request_ = result ? RequestState::done : RequestState::failed;
-  self->rebuild();
+  self->showPool();
 }
 
-void ModelPoolSummary::rebuild() {
-  clearLanLayout(column_);
-  auto* badges = new QWidget(this);
-  auto* flow = new core::widgets::WrapLayout(badges, 6, 6);
-  flow->setContentsMargins(0, 0, 0, 0);
+void ModelPoolSummary::showPool() {
   const double available = width() > 0 ? width() : 600;
   const bool compact = core::layout::AppBoxConstraintsX::isCompact(available);
   const int limit = static_cast<int>(core::layout::AppLayoutConstraints::proportionalWidth(available, compact ? 0.58 : 0.42, 120, 220));
-  QPointer<ModelPoolSummary> self(this);
-  for (int i = 0; i < std::min<qsizetype>(4, pool_.size()); ++i) {
-    const auto entry = pool_[i];
-    const bool chosen = selected_ && selected_->sameModel(entry);
-    const bool paid = entry.isPaidRemote();
-    auto* badge = new LanBadge(modelPoolBadgeText(this, entry),
-                               [chosen, paid](const QWidget* w) {
-                                 const auto& s = ThemeContextX::scheme(w);
-                                 if (chosen) return toQColor(s.primary);
-                                 if (paid) return toQColor(ThemeContextX::statusVisual(w).warning);
-                                 return toQColor(s.tertiary != 0 ? s.tertiary : s.secondary);
-                               },
-                               limit, badges, QString(), true);
-    badge->setToolTip(core::widgets::plainToolTip(modelPoolTooltip(this, entry)));
-    badge->setOnTap([self, entry] {
-      // Rebuilt after the tap has finished with the badge.
-      if (self) QMetaObject::invokeMethod(self.data(), [self, entry] { if (self) self->select(entry); }, Qt::QueuedConnection);
-    });
-    flow->addWidget(badge);
-  }
-  if (pool_.size() > 4) {
-    flow->addWidget(new LanBadge(QStringLiteral("+") + QString::number(pool_.size() - 4), poolMuted, 56, badges));
-  }
-  column_->addWidget(badges);
-  if (!selected_ || request_ == RequestState::none) return;
-  const QString devices = replicaDevicesText(this, *selected_);
-  if (!devices.isEmpty()) {
-    column_->addWidget(explanationLine(this, QStringLiteral("memory"), devices, poolMuted, QStringLiteral("lan_replica_devices")));
-  }
+  const QList<ComputeModelPoolInfo> shown = pool_.mid(0, 4);
+  badges_.sync(
+      shown,
+      [](const ComputeModelPoolInfo& e) {
+        return QString::number(e.workerType) + u'\x1e' + QString::number(e.costDomainValue) + u'\x1e' + e.modelId;
+      },
+      [this](const ComputeModelPoolInfo& made) {
+        auto* badge = new LanBadge(QString(), poolMuted, 220, flow_->parentWidget(), QString(), true);
+        // Set once: a tap selects the badge's entry as the pool holds it then.
+        badge->setOnTap([this, made] {
+          for (const auto& e : pool_) {
+            if (e.sameModel(made)) {
+              const ComputeModelPoolInfo chosen = e;
+              select(chosen);
+              return;
+            }
+          }
+        });
+        return badge;
+      },
+      [this, limit](LanBadge& badge, const ComputeModelPoolInfo& entry) {
+        const bool chosen = selected_ && selected_->sameModel(entry);
+        const bool paid = entry.isPaidRemote();
+        badge.setMaximumWidth(limit);
+        badge.setText(modelPoolBadgeText(this, entry));
+        badge.setColor([chosen, paid](const QWidget* w) {
+          const auto& s = ThemeContextX::scheme(w);
+          if (chosen) return toQColor(s.primary);
+          if (paid) return toQColor(ThemeContextX::statusVisual(w).warning);
+          return toQColor(s.tertiary != 0 ? s.tertiary : s.secondary);
+        });
+        badge.setToolTip(core::widgets::plainToolTip(modelPoolTooltip(this, entry)));
+      });
+  more_->setVisible(pool_.size() > 4);
+  if (pool_.size() > 4) more_->setText(QStringLiteral("+") + QString::number(pool_.size() - 4));
+
+  const bool explaining = selected_ && request_ != RequestState::none;
+  const QString devices = explaining ? replicaDevicesText(this, *selected_) : QString();
+  devices_->setVisible(!devices.isEmpty());
+  if (!devices.isEmpty()) devices_->show(QStringLiteral("memory"), devices, poolMuted);
+  explanationLine_->setVisible(explaining);
+  if (!explaining) return;
   if (request_ == RequestState::pending) {
-    column_->addWidget(explanationLine(this, QStringLiteral("pending"),
-                                       lanTr(this, "lan.compute_schedule_checking", "正在检查 {model} 的调度状态",
-                                             {{"model", selected_->modelId}}),
-                                       poolMuted, QStringLiteral("lan_schedule_explanation")));
+    explanationLine_->show(QStringLiteral("pending"),
+                           lanTr(this, "lan.compute_schedule_checking", "正在检查 {model} 的调度状态",
+                                 {{"model", selected_->modelId}}),
+                           poolMuted);
   } else if (request_ == RequestState::failed || !explanation_) {
-    column_->addWidget(explanationLine(this, QStringLiteral("info"), lanTr(this, "lan.compute_schedule_unavailable", "调度解释暂不可用"),
-                                       poolMuted, QStringLiteral("lan_schedule_explanation")));
+    explanationLine_->show(QStringLiteral("info"), lanTr(this, "lan.compute_schedule_unavailable", "调度解释暂不可用"),
+                           poolMuted);
   } else {
     const bool none = explanation_->acceptedCount() < 1;
-    column_->addWidget(explanationLine(
-        this, none ? QStringLiteral("warning") : QStringLiteral("check_circle"), scheduleSummaryText(this, *explanation_),
-        [none](const QWidget* w) {
-          return none ? toQColor(ThemeContextX::statusVisual(w).warning) : toQColor(ThemeContextX::scheme(w).primary);
-        },
-        QStringLiteral("lan_schedule_explanation")));
+    explanationLine_->show(none ? QStringLiteral("warning") : QStringLiteral("check_circle"),
+                           scheduleSummaryText(this, *explanation_), [none](const QWidget* w) {
+                             return none ? toQColor(ThemeContextX::statusVisual(w).warning)
+                                         : toQColor(ThemeContextX::scheme(w).primary);
+                           });
   }
 }
 

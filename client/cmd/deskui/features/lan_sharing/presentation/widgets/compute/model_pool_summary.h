@@ -3,6 +3,8 @@
 // The space's model pool as a row of badges (cost domain, model, running/total replicas) and, for
 // the tapped model, the devices of its replicas and the scheduler's explanation.
 
+#include "core/widgets/keyed_rows.h"
+#include "core/widgets/wrap_layout.h"
 #include "features/lan_sharing/domain/compute_models.h"
 
 #include <QCoro/QCoroTask>
@@ -13,11 +15,10 @@
 
 class QVBoxLayout;
 
-namespace core::widgets {
-class WrapLayout;
-}
-
 namespace features::lan_sharing {
+
+class LanBadge;
+class PoolExplanationLine;
 
 // "付费远端 · model (1/2)" or "免费 LAN · …".
 [[nodiscard]] QString modelPoolBadgeText(const QWidget* context, const ComputeModelPoolInfo& entry);
@@ -41,9 +42,14 @@ class ModelPoolSummary final : public QWidget {
  private:
   enum class RequestState { none, pending, failed, done };
   QCoro::Task<void> explain(ComputeModelPoolInfo entry, std::uint64_t request);
-  void rebuild();
+  void showPool();
 
   QVBoxLayout* column_;
+  core::widgets::WrapLayout* flow_;
+  core::widgets::KeyedRowList<LanBadge> badges_{flow_};
+  LanBadge* more_;
+  PoolExplanationLine* devices_;
+  PoolExplanationLine* explanationLine_;
   QList<ComputeModelPoolInfo> pool_;
   std::optional<ComputeModelPoolInfo> selected_;
   RequestState request_ = RequestState::none;
