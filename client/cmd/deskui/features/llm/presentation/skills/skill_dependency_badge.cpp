@@ -77,6 +77,18 @@ SkillDependencyBadge::SkillDependencyBadge(std::optional<SkillDependencyInspecti
   core::theme::onThemeChange(this, [this] { applyTheme(); });
 }
 
+void SkillDependencyBadge::setVerdict(std::optional<SkillDependencyInspection> inspection, bool canSelect) {
+  if (inspection == inspection_ && canSelect == canSelect_) return;
+  inspection_ = std::move(inspection);
+  canSelect_ = canSelect;
+  if (inspection_) {
+    setCursor(Qt::PointingHandCursor);
+  } else {
+    unsetCursor();
+  }
+  applyTheme();
+}
+
 void SkillDependencyBadge::applyTheme() {
   const auto& scheme = ThemeContextX::scheme(this);
   const auto& status = ThemeContextX::statusVisual(this);

@@ -31,6 +31,9 @@ class SkillDependencyBadge final : public QToolButton {
   SkillDependencyBadge(std::optional<SkillDependencyInspection> inspection, bool canSelect,
                        SkillDependencyInstall install, QWidget* parent = nullptr);
 
+  // Shows a later verdict or selectability on the same button.
+  void setVerdict(std::optional<SkillDependencyInspection> inspection, bool canSelect);
+
  private:
   void applyTheme();
 

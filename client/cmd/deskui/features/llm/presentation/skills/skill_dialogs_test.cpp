@@ -10,7 +10,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +189,52 @@ TEST(SkillPicker, SeedsOnceAndSavesTheSelectionInOrder) {
   session.container.read(currentProjectProvider.notifier()).setProject(project);
   session.settle();
   EXPECT_EQ(content->selection(), (QStringList{"b", "a", "u"}));
+}
+
+TEST(SkillPicker, ChoosingASkillKeepsItsBoxFocusedTheTilesAndTheScroll) {
+  testing::FakeSkillGateway gateway;
+  for (int i = 0; i < 30; ++i) gateway.skills.append(skill(QStringLiteral("s%1").arg(i), SkillCategory::role, 100));
+  features::llm::testing::ChatSession session({skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&gateway))});
+  session.fakes.threads->pages.insert("t1", {StoredMessagePage{}});
+  session.open("p1", "t1");
+  auto project = *currentProjectValue(session.container.read(currentProjectProvider));
+  project.selectedSkillIds = {"s0"};
+  session.container.read(currentProjectProvider.notifier()).setProject(project);
+  core::async::blockingWait(session.container.read(availableSkillsProvider.notifier()).load());
+
+  QWidget host;
+  host.resize(900, 700);
+  core::state::attachScope(host, session.container);
+  SkillPickerDialog dialog(&host, "p1");
+  dialog.show();
+  session.settle();
+  QApplication::setActiveWindow(&dialog);
+  auto* list = dialog.findChild<QScrollArea*>(QStringLiteral("llm_skill_picker_list"));
+  ASSERT_NE(list, nullptr);
+  QList<QPointer<QWidget>> tiles;
+  for (int i = 0; i < 30; ++i) tiles.append(dialog.findChild<QWidget*>(QStringLiteral("llm_skill_picker_item_s%1").arg(i)));
+  ASSERT_FALSE(tiles.contains(nullptr));
+  auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("llm_skill_picker_check_s25"));
+  box->setFocus();
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+  const int scroll = list->verticalScrollBar()->value();
+  ASSERT_GT(scroll, 0);
+
+  box->click();
+  session.settle();
+  EXPECT_EQ(dialog.content()->selection(), (QStringList{"s0", "s25"}));
+  EXPECT_TRUE(dialog.findChild<QLabel*>("llm_skill_picker_budget_text")->text().contains("200"));
+  EXPECT_EQ(QApplication::focusWidget(), box);
+  EXPECT_EQ(list->verticalScrollBar()->value(), scroll);
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("llm_skill_picker_item_s%1").arg(i)), tiles[i].data());
+  }
+  // Clearing unticks every box in place.
+  dialog.content()->clearAll();
+  session.settle();
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(tiles[0].isNull());
+  EXPECT_TRUE(dialog.content()->selection().isEmpty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/dialog_safety.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/llm/domain/capabilities/skill_state.h"
 #include "features/llm/domain/session/chat_session_gateways.h"
 #include "features/llm/domain/session/project_providers.h"
@@ -16,6 +17,7 @@
 #include "features/llm/presentation/toolbar/mcp_install_plan_dialog.h"
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -77,6 +80,155 @@ const core::log::TaggedLogger& skillPickerLog() {
 
 }  // namespace
 
+// One skill: its check box, title, dependency verdict, built-in chip, token estimate, short
+// description and category icon; made once per skill id.
+class SkillPickerTile final : public QWidget {
+ public:
+  SkillPickerTile(SkillPickerContent* content, QWidget* parent) : QWidget(parent), content_(content) {
+    auto* tileRow = new QHBoxLayout(this);
+    tileRow->setContentsMargins(4, 2, 4, 2);
+    box_ = new QCheckBox(this);
+    connect(box_, &QCheckBox::toggled, this, [this](bool on) {
+      if (content_) content_->setChosen(skillId_, on);
+    });
+    tileRow->addWidget(box_, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    titleRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    name_ = parts::textLabel(this, core::theme::TextRole::bodyMedium);
+    titleRow_->addWidget(name_, 1);
+    meta_ = new QHBoxLayout;
+    meta_->setSpacing(6);
+    builtin_ = parts::chip(this);
+    builtin_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    builtin_->hide();
+    meta_->addWidget(builtin_);
+    tokens_ = parts::textLabel(this, core::theme::TextRole::labelSmall, "muted");
+    tokens_->setWordWrap(false);
+    meta_->addWidget(tokens_);
+    meta_->addStretch(1);
+    titleRow_->addLayout(meta_);
+    texts->addLayout(titleRow_);
+    subtitle_ = parts::textLabel(this, core::theme::TextRole::bodySmall, "secondary");
+    subtitle_->setWordWrap(false);
+    subtitle_->hide();
+    texts->addWidget(subtitle_);
+    tileRow->addLayout(texts, 1);
+    icon_ = parts::iconLabel(this, QString(), 18);
+    tileRow->addWidget(icon_, 0, Qt::AlignTop);
+  }
+
+  void show(const SkillInfo& skill, const AvailableSkillsState& skills, bool chosen, bool compact,
+            const SkillPickerContent::Install& install) {
+    skillId_ = skill.skillId;
+    setObjectName(QStringLiteral("llm_skill_picker_item_") + skill.skillId);
+    const bool canSelect = skills.canSelect(skill);
+    box_->setObjectName(QStringLiteral("llm_skill_picker_check_") + skill.skillId);
+    {
+      // The state shows the selection; only a press of the user changes it.
+      const QSignalBlocker quiet(box_);
+      box_->setChecked(chosen);
+    }
+    box_->setEnabled(canSelect);
+    box_->setAccessibleName(skill.title);
+    titleRow_->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    name_->setText(skill.title);
+    const auto inspection = skills.inspections.contains(skill.skillId)
+                                ? std::optional<SkillDependencyInspection>(skills.inspections.value(skill.skillId))
+                                : std::nullopt;
+    if (!skill.dependencies.isEmpty() && badge_ == nullptr) {
+      badge_ = new SkillDependencyBadge(inspection, canSelect,
+                                        [install, skillId = skill.skillId](SkillDependencyStatus status) -> QCoro::Task<bool> {
+                                          if (!install) co_return false;
+                                          co_return co_await install(skillId, std::move(status));
+                                        },
+                                        this);
+      meta_->insertWidget(0, badge_);
+    }
+    if (badge_ != nullptr) {
+      badge_->setVerdict(inspection, canSelect);
+      badge_->setVisible(!skill.dependencies.isEmpty());
+    }
+    builtin_->setVisible(skill.isBuiltin);
+    builtin_->setText(skillPickerText(this, "skill.picker.builtin_badge", "内置"));
+    tokens_->setText(text(this, "skill.picker.token_estimate", "~{count} tokens",
+                          {{"count", QString::number(skill.tokenEstimate)}}));
+    const QString shortDescription = skill.shortDescription();
+    subtitle_->setVisible(!shortDescription.isEmpty());
+    subtitle_->setText(subtitle_->fontMetrics().elidedText(shortDescription, Qt::ElideRight, 420));
+    const QString icon = categoryIcon(skill.category);
+    const auto tone = chosen ? parts::IconTone::primary : parts::IconTone::variant;
+    if (icon_->property("capabilityIcon").toString() != icon ||
+        icon_->property("capabilityIconTone").toInt() != static_cast<int>(tone)) {
+      parts::setIcon(icon_, icon, 18, tone);
+    }
+  }
+
+ private:
+  QPointer<SkillPickerContent> content_;
+  QString skillId_;
+  QCheckBox* box_ = nullptr;
+  QBoxLayout* titleRow_ = nullptr;
+  QLabel* name_ = nullptr;
+  QHBoxLayout* meta_ = nullptr;
+  SkillDependencyBadge* badge_ = nullptr;
+  QLabel* builtin_ = nullptr;
+  QLabel* tokens_ = nullptr;
+  QLabel* subtitle_ = nullptr;
+  QLabel* icon_ = nullptr;
+};
+
+// A category's header with its count, then its skills; hidden while none of them is shown.
+class SkillCategorySection final : public QWidget {
+ public:
+  SkillCategorySection(SkillPickerContent* content, SkillCategory category, const QString& icon, const char* key,
+                       const char* fallback, QWidget* parent)
+      : QWidget(parent), content_(content), category_(category), key_(key), fallback_(fallback) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* header = new QWidget(this);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 8, 0, 4);
+    headerRow->addWidget(parts::iconLabel(header, icon, 18, categoryTone(category)));
+    title_ = parts::textLabel(header, core::theme::TextRole::titleSmall, "primary");
+    headerRow->addWidget(title_, 1);
+    column->addWidget(header);
+    auto* tiles = new QVBoxLayout;
+    tiles->setContentsMargins(0, 0, 0, 0);
+    tiles->setSpacing(2);
+    column->addLayout(tiles);
+    column->addSpacing(8);
+    tiles_ = std::make_unique<core::widgets::KeyedRowList<SkillPickerTile>>(tiles);
+    hide();
+  }
+
+  [[nodiscard]] SkillCategory category() const { return category_; }
+
+  void show(const QList<SkillInfo>& group, const AvailableSkillsState& skills, const QStringList& selection, bool compact,
+            const SkillPickerContent::Install& install) {
+    setVisible(!group.isEmpty());
+    const QString label = skillPickerText(this, key_, fallback_);
+    title_->setText(label + QStringLiteral(" (") + QString::number(group.size()) + QStringLiteral(")"));
+    title_->setAccessibleName(skillPickerText(this, "skill.picker.category_semantics", "{label} 分类，{count} 个技能",
+                                              {{QStringLiteral("label"), label}, {QStringLiteral("count"), static_cast<int>(group.size())}}));
+    tiles_->sync(
+        group, [](const SkillInfo& skill) { return skill.skillId; },
+        [this](const SkillInfo&) { return new SkillPickerTile(content_, this); },
+        [&](SkillPickerTile& tile, const SkillInfo& skill) {
+          tile.show(skill, skills, selection.contains(skill.skillId), compact, install);
+        });
+  }
+
+ private:
+  SkillPickerContent* content_;
+  SkillCategory category_;
+  const char* key_;
+  const char* fallback_;
+  QLabel* title_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<SkillPickerTile>> tiles_;
+};
+
 SkillPickerDialog::SkillPickerDialog(QWidget* parent, QString projectId)
     : ResponsiveDialog(parent, [&] {
         auto* title = new QWidget;
@@ -129,6 +281,150 @@ SkillPickerContent::SkillPickerContent(QPushButton* selectAllButton, QPushButton
   column->setSpacing(10);
   connect(selectAll_, &QPushButton::clicked, this, [this] { selectAll(); });
   connect(clearAll_, &QPushButton::clicked, this, [this] { clearAll(); });
+  buildBody(column);
+}
+
+SkillPickerContent::~SkillPickerContent() = default;
+
+namespace {
+
+// A box whose child sits in the middle of the space it gets.
+QWidget* centred(QWidget* parent, QWidget** inner, const QString& objectName = {}) {
+  auto* holder = new QWidget(parent);
+  auto* layout = new QVBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addStretch(1);
+  auto* box = new QWidget(holder);
+  if (!objectName.isEmpty()) box->setObjectName(objectName);
+  layout->addWidget(box);
+  layout->addStretch(1);
+  *inner = box;
+  holder->hide();
+  return holder;
+}
+
+}  // namespace
+
+void SkillPickerContent::buildBody(QVBoxLayout* column) {
+  // Badges made before setInstall() still reach the install given later.
+  QPointer<SkillPickerContent> self(this);
+  installVia_ = [self](QString skillId, SkillDependencyStatus status) -> QCoro::Task<bool> {
+    if (!self || !self->install_) co_return false;
+    co_return co_await self->install_(std::move(skillId), std::move(status));
+  };
+  // Repository sync banner.
+  syncBanner_ = new QFrame(this);
+  syncBanner_->setObjectName(QStringLiteral("llm_skill_picker_sync_banner"));
+  core::theme::setVariant(syncBanner_, "surface", "card");
+  auto* syncRow = new QHBoxLayout(syncBanner_);
+  syncRow->setContentsMargins(10, 6, 10, 6);
+  syncFailedIcon_ = parts::iconLabel(syncBanner_, QStringLiteral("cloud_off"), 18, parts::IconTone::error);
+  syncRow->addWidget(syncFailedIcon_);
+  syncSpinner_ = new parts::BusySpinner(16, parts::IconTone::primary, syncBanner_);
+  syncRow->addWidget(syncSpinner_);
+  syncText_ = parts::textLabel(syncBanner_, core::theme::TextRole::bodySmall, "primary");
+  syncRow->addWidget(syncText_, 1);
+  syncRetry_ = parts::button(syncBanner_, "text");
+  syncRetry_->setObjectName(QStringLiteral("llm_skill_picker_sync_retry"));
+  connect(syncRetry_, &QPushButton::clicked, this, [this] {
+    if (scope()) (void)scope()->read(skillRepoSyncProvider.notifier()).sync();
+  });
+  syncRow->addWidget(syncRetry_);
+  syncBanner_->hide();
+  column->addWidget(syncBanner_);
+
+  budget_ = new QWidget(this);
+  budget_->setObjectName(QStringLiteral("llm_skill_picker_budget"));
+  auto* budgetColumn = new QVBoxLayout(budget_);
+  budgetColumn->setContentsMargins(0, 0, 0, 0);
+  budgetColumn->setSpacing(4);
+  auto* budgetRow = new QHBoxLayout;
+  budgetIcon_ = parts::iconLabel(budget_, QStringLiteral("data_usage"), 18, parts::IconTone::primary);
+  budgetRow->addWidget(budgetIcon_);
+  budgetText_ = parts::textLabel(budget_, core::theme::TextRole::bodySmall, "primary");
+  budgetText_->setObjectName(QStringLiteral("llm_skill_picker_budget_text"));
+  budgetRow->addWidget(budgetText_, 1);
+  budgetColumn->addLayout(budgetRow);
+  budgetBar_ = new QProgressBar(budget_);
+  budgetBar_->setObjectName(QStringLiteral("llm_skill_picker_budget_bar"));
+  budgetBar_->setRange(0, 100);
+  budgetBar_->setTextVisible(false);
+  budgetBar_->setFixedHeight(4);
+  budgetColumn->addWidget(budgetBar_);
+  budget_->hide();
+  column->addWidget(budget_);
+
+  search_ = new QLineEdit(this);
+  search_->setObjectName(QStringLiteral("llm_skill_picker_search"));
+  search_->setClearButtonEnabled(true);
+  search_->setInputMethodHints(Qt::ImhNoPredictiveText);
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& q) { setQuery(q); });
+  search_->hide();
+  column->addWidget(search_);
+
+  QWidget* inner = nullptr;
+  loading_ = centred(this, &inner);
+  auto* loadingColumn = new QVBoxLayout(inner);
+  loadingColumn->setContentsMargins(0, 0, 0, 0);
+  loadingColumn->addWidget(new parts::BusySpinner(28, parts::IconTone::primary, inner), 0, Qt::AlignHCenter);
+  column->addWidget(loading_, 1);
+
+  failed_ = centred(this, &inner);
+  auto* failedColumn = new QVBoxLayout(inner);
+  failedColumn->addWidget(parts::iconLabel(inner, QStringLiteral("error_outline"), 32, parts::IconTone::error), 0,
+                          Qt::AlignHCenter);
+  failedText_ = parts::textLabel(inner, core::theme::TextRole::bodyMedium, "error");
+  failedText_->setAlignment(Qt::AlignHCenter);
+  failedColumn->addWidget(failedText_);
+  failedRetry_ = parts::button(inner, "tonal", QStringLiteral("refresh"));
+  failedRetry_->setObjectName(QStringLiteral("llm_skill_picker_retry"));
+  connect(failedRetry_, &QPushButton::clicked, this, [this] {
+    if (scope()) (void)scope()->read(availableSkillsProvider.notifier()).load();
+  });
+  failedColumn->addWidget(failedRetry_, 0, Qt::AlignHCenter);
+  column->addWidget(failed_, 1);
+
+  empty_ = centred(this, &inner, QStringLiteral("llm_skill_picker_empty"));
+  auto* emptyColumn = new QVBoxLayout(inner);
+  emptyColumn->addWidget(parts::iconLabel(inner, QStringLiteral("auto_awesome"), 36, parts::IconTone::variant), 0,
+                         Qt::AlignHCenter);
+  emptyTitle_ = parts::textLabel(inner, core::theme::TextRole::titleSmall);
+  emptyTitle_->setAlignment(Qt::AlignHCenter);
+  emptyColumn->addWidget(emptyTitle_);
+  emptyHint_ = parts::textLabel(inner, core::theme::TextRole::bodySmall, "secondary");
+  emptyHint_->setAlignment(Qt::AlignHCenter);
+  emptyColumn->addWidget(emptyHint_);
+  emptySync_ = parts::button(inner, "tonal", QStringLiteral("cloud_download"));
+  emptySync_->setObjectName(QStringLiteral("llm_skill_picker_sync"));
+  connect(emptySync_, &QPushButton::clicked, this, [this] {
+    if (scope()) (void)scope()->read(skillRepoSyncProvider.notifier()).sync();
+  });
+  emptyColumn->addWidget(emptySync_, 0, Qt::AlignHCenter);
+  column->addWidget(empty_, 1);
+
+  noMatch_ = parts::textLabel(this, core::theme::TextRole::bodyMedium, "secondary");
+  noMatch_->setAlignment(Qt::AlignCenter);
+  noMatch_->hide();
+  column->addWidget(noMatch_, 1);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("llm_skill_picker_list"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* list = new QWidget(scroll);
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(2);
+  for (const auto& look : kCategories) {
+    auto* section = new SkillCategorySection(this, look.category, QString::fromLatin1(look.icon), look.key, look.fallback, list);
+    sections_.append(section);
+    rows->addWidget(section);
+  }
+  rows->addStretch(1);
+  scroll->setWidget(list);
+  scroll->hide();
+  list_ = scroll;
+  column->addWidget(scroll, 1);
 }
 
 void SkillPickerContent::setChosen(const QString& skillId, bool chosen) {
@@ -173,255 +469,87 @@ void SkillPickerContent::updateView() {
                          {{QStringLiteral("count"), static_cast<int>(selection_.size())}}));
   confirm_->setAccessibleName(confirm_->text());
 
-  auto* column = static_cast<QVBoxLayout*>(layout());
-  // The search field keeps its focus and caret across rebuilds.
-  if (search_) column->removeWidget(search_);
-  parts::clearLayout(column);
-
-  // Repository sync banner.
-  if (sync.status == RepoSyncStatus::cloning || sync.status == RepoSyncStatus::pulling ||
-      sync.status == RepoSyncStatus::failed) {
-    auto* banner = new QFrame(this);
-    banner->setObjectName(QStringLiteral("llm_skill_picker_sync_banner"));
-    core::theme::setVariant(banner, "surface", "card");
-    auto* row = new QHBoxLayout(banner);
-    row->setContentsMargins(10, 6, 10, 6);
-    auto* label = parts::textLabel(banner, core::theme::TextRole::bodySmall,
-                                   sync.status == RepoSyncStatus::failed ? "error" : "primary");
-    if (sync.status == RepoSyncStatus::failed) {
-      row->addWidget(parts::iconLabel(banner, QStringLiteral("cloud_off"), 18, parts::IconTone::error));
-      label->setText(skillPickerText(this, "skill.picker.sync_failed_with_detail", "同步失败: {error}",
-                          {{QStringLiteral("error"), sync.message}}));
-      row->addWidget(label, 1);
-      auto* retry = parts::button(banner, "text");
-      retry->setObjectName(QStringLiteral("llm_skill_picker_sync_retry"));
-      retry->setText(skillPickerText(this, "common.retry", "重试"));
-      connect(retry, &QPushButton::clicked, this, [this] {
-        if (scope()) (void)scope()->read(skillRepoSyncProvider.notifier()).sync();
-      });
-      row->addWidget(retry);
-    } else {
-      row->addWidget(new parts::BusySpinner(16, parts::IconTone::primary, banner));
-      label->setText(sync.status == RepoSyncStatus::cloning
-                         ? skillPickerText(this, "skill.picker.sync_downloading", "正在下载社区技能...")
-                         : skillPickerText(this, "skill.picker.sync_updating", "正在更新社区技能..."));
-      row->addWidget(label, 1);
-    }
-    column->addWidget(banner);
-  }
+  showSync(sync);
 
   // Token budget: it informs, it blocks nothing.
+  budget_->setVisible(seeded_ && !selection_.isEmpty());
   if (seeded_ && !selection_.isEmpty()) {
     QSet<QString> chosen(selection_.begin(), selection_.end());
     const SkillTokenBudget budget{.used = skills.totalTokens(chosen)};
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("llm_skill_picker_budget"));
-    auto* inner = new QVBoxLayout(bar);
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(4);
-    auto* row = new QHBoxLayout;
     const core::i18n::I18nArgs args{{QStringLiteral("used"), budget.used}, {QStringLiteral("max"), budget.max}};
-    auto* icon = parts::iconLabel(bar, budget.over() ? QStringLiteral("warning") : QStringLiteral("data_usage"), 18,
-                                  budget.over() ? parts::IconTone::error : parts::IconTone::primary);
-    icon->setAccessibleName(budget.over() ? skillPickerText(this, "skill.picker.token_warning_semantics", "警告：超出 Token 预算")
-                                          : skillPickerText(this, "skill.picker.token_ok_semantics", "Token 用量正常"));
-    row->addWidget(icon);
-    auto* label = parts::textLabel(bar, core::theme::TextRole::bodySmall, budget.over() ? "error" : "primary");
-    label->setObjectName(QStringLiteral("llm_skill_picker_budget_text"));
-    label->setText(budget.over()
-                       ? skillPickerText(this, "skill.picker.token_over", "超出预算：已使用 {used}，上限 {max}（部分技能将被截断）", args)
-                       : skillPickerText(this, "skill.picker.token_budget", "Token 预算：已使用 {used}，上限 {max}", args));
-    label->setAccessibleName(budget.over() ? skillPickerText(this, "skill.picker.token_over_semantics",
-                                                  "Token 预算超出：已使用 {used}，上限 {max}，部分技能将被截断", args)
-                                           : skillPickerText(this, "skill.picker.token_budget_semantics",
-                                                  "Token 预算：已使用 {used}，上限 {max}", args));
-    row->addWidget(label, 1);
-    inner->addLayout(row);
-    auto* progress = new QProgressBar(bar);
-    progress->setObjectName(QStringLiteral("llm_skill_picker_budget_bar"));
-    progress->setRange(0, 100);
-    progress->setValue(budget.percent());
-    progress->setTextVisible(false);
-    progress->setFixedHeight(4);
-    progress->setAccessibleName(skillPickerText(this, "skill.picker.token_usage_percent", "Token 使用率 {percent}%",
-                                     {{QStringLiteral("percent"), budget.percent()}}));
-    inner->addWidget(progress);
-    column->addWidget(bar);
-  }
-
-  if (!skills.skills.isEmpty()) {
-    if (!search_) {
-      search_ = new QLineEdit(this);
-      search_->setObjectName(QStringLiteral("llm_skill_picker_search"));
-      search_->setClearButtonEnabled(true);
-      search_->setInputMethodHints(Qt::ImhNoPredictiveText);
-      connect(search_, &QLineEdit::textChanged, this, [this](const QString& q) { setQuery(q); });
+    const QString icon = budget.over() ? QStringLiteral("warning") : QStringLiteral("data_usage");
+    if (budgetIcon_->property("capabilityIcon").toString() != icon) {
+      parts::setIcon(budgetIcon_, icon, 18, budget.over() ? parts::IconTone::error : parts::IconTone::primary);
     }
-    search_->setPlaceholderText(skillPickerText(this, "skill.picker.search_hint", "搜索标题、描述或标签"));
-    search_->setAccessibleName(search_->placeholderText());
-    column->addWidget(search_);
-  } else if (search_) {
-    search_->deleteLater();
-    search_ = nullptr;
+    budgetIcon_->setAccessibleName(budget.over() ? skillPickerText(this, "skill.picker.token_warning_semantics", "警告：超出 Token 预算")
+                                                 : skillPickerText(this, "skill.picker.token_ok_semantics", "Token 用量正常"));
+    if (budgetText_->property("tone").toString() != QLatin1String(budget.over() ? "error" : "primary")) {
+      core::theme::setVariant(budgetText_, "tone", budget.over() ? "error" : "primary");
+    }
+    budgetText_->setText(budget.over()
+                             ? skillPickerText(this, "skill.picker.token_over", "超出预算：已使用 {used}，上限 {max}（部分技能将被截断）", args)
+                             : skillPickerText(this, "skill.picker.token_budget", "Token 预算：已使用 {used}，上限 {max}", args));
+    budgetText_->setAccessibleName(budget.over() ? skillPickerText(this, "skill.picker.token_over_semantics",
+                                                                   "Token 预算超出：已使用 {used}，上限 {max}，部分技能将被截断", args)
+                                                 : skillPickerText(this, "skill.picker.token_budget_semantics",
+                                                                   "Token 预算：已使用 {used}，上限 {max}", args));
+    budgetBar_->setValue(budget.percent());
+    budgetBar_->setAccessibleName(skillPickerText(this, "skill.picker.token_usage_percent", "Token 使用率 {percent}%",
+                                                  {{QStringLiteral("percent"), budget.percent()}}));
   }
 
-  // The body.
-  if (skills.isLoading && skills.skills.isEmpty()) {
-    auto* spinner = new parts::BusySpinner(28, parts::IconTone::primary, this);
-    column->addStretch(1);
-    column->addWidget(spinner, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return;
+  search_->setVisible(!skills.skills.isEmpty());
+  search_->setPlaceholderText(skillPickerText(this, "skill.picker.search_hint", "搜索标题、描述或标签"));
+  search_->setAccessibleName(search_->placeholderText());
+
+  // The body: one of progress, a failure, the empty hint, no match or the list.
+  const bool loading = skills.isLoading && skills.skills.isEmpty();
+  const bool failed = !loading && skills.error && skills.skills.isEmpty();
+  const bool empty = !loading && !failed && skills.skills.isEmpty();
+  const QList<SkillInfo> shown = skills.skills.isEmpty() ? QList<SkillInfo>() : filterSkillsForQuery(skills.skills, query_);
+  const bool listed = !skills.skills.isEmpty() && !shown.isEmpty();
+  loading_->setVisible(loading);
+  failed_->setVisible(failed);
+  if (failed) {
+    failedText_->setText(skillPickerText(this, "skill.picker.error_with_detail", "加载技能失败: {error}",
+                                         {{QStringLiteral("error"), *skills.error}}));
+    failedRetry_->setText(skillPickerText(this, "common.retry", "重试"));
   }
-  if (skills.error && skills.skills.isEmpty()) {
-    auto* box = new QWidget(this);
-    auto* inner = new QVBoxLayout(box);
-    inner->addWidget(parts::iconLabel(box, QStringLiteral("error_outline"), 32, parts::IconTone::error), 0,
-                     Qt::AlignHCenter);
-    auto* label = parts::textLabel(box, core::theme::TextRole::bodyMedium, "error");
-    label->setAlignment(Qt::AlignHCenter);
-    label->setText(skillPickerText(this, "skill.picker.error_with_detail", "加载技能失败: {error}",
-                        {{QStringLiteral("error"), *skills.error}}));
-    inner->addWidget(label);
-    auto* retry = parts::button(box, "tonal", QStringLiteral("refresh"));
-    retry->setObjectName(QStringLiteral("llm_skill_picker_retry"));
-    retry->setText(skillPickerText(this, "common.retry", "重试"));
-    connect(retry, &QPushButton::clicked, this, [this] {
-      if (scope()) (void)scope()->read(availableSkillsProvider.notifier()).load();
-    });
-    inner->addWidget(retry, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    column->addWidget(box);
-    column->addStretch(1);
-    return;
-  }
-  if (skills.skills.isEmpty()) {
-    auto* box = new QWidget(this);
-    box->setObjectName(QStringLiteral("llm_skill_picker_empty"));
-    auto* inner = new QVBoxLayout(box);
-    inner->addWidget(parts::iconLabel(box, QStringLiteral("auto_awesome"), 36, parts::IconTone::variant), 0,
-                     Qt::AlignHCenter);
-    auto* title = parts::textLabel(box, core::theme::TextRole::titleSmall);
-    title->setAlignment(Qt::AlignHCenter);
-    title->setText(skillPickerText(this, "skill.picker.empty", "暂无可用技能"));
-    inner->addWidget(title);
-    auto* hint = parts::textLabel(box, core::theme::TextRole::bodySmall, "secondary");
-    hint->setAlignment(Qt::AlignHCenter);
-    hint->setText(skillPickerText(this, "skill.picker.empty.hint", "点击下方按钮同步社区技能，或在设置中创建自定义技能"));
-    inner->addWidget(hint);
-    auto* sync = parts::button(box, "tonal", QStringLiteral("cloud_download"));
-    sync->setObjectName(QStringLiteral("llm_skill_picker_sync"));
-    sync->setText(skillPickerText(this, "skill.picker.sync", "同步社区技能"));
-    connect(sync, &QPushButton::clicked, this, [this] {
-      if (scope()) (void)scope()->read(skillRepoSyncProvider.notifier()).sync();
-    });
-    inner->addWidget(sync, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    column->addWidget(box);
-    column->addStretch(1);
-    return;
-  }
-  const QList<SkillInfo> shown = filterSkillsForQuery(skills.skills, query_);
-  if (shown.isEmpty()) {
-    auto* label = parts::textLabel(this, core::theme::TextRole::bodyMedium, "secondary");
-    label->setAlignment(Qt::AlignCenter);
-    label->setText(skillPickerText(this, "skill.picker.search_empty", "没有匹配的技能"));
-    column->addWidget(label, 1);
-    return;
-  }
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* list = new QWidget(scroll);
-  auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(2);
+  empty_->setVisible(empty);
+  emptyTitle_->setText(skillPickerText(this, "skill.picker.empty", "暂无可用技能"));
+  emptyHint_->setText(skillPickerText(this, "skill.picker.empty.hint", "点击下方按钮同步社区技能，或在设置中创建自定义技能"));
+  emptySync_->setText(skillPickerText(this, "skill.picker.sync", "同步社区技能"));
+  noMatch_->setVisible(!skills.skills.isEmpty() && shown.isEmpty());
+  noMatch_->setText(skillPickerText(this, "skill.picker.search_empty", "没有匹配的技能"));
+  list_->setVisible(listed);
+  if (!listed) return;
   const bool compact = width() > 0 && width() < 600;
-  for (const auto& look : kCategories) {
+  for (auto* section : sections_) {
     QList<SkillInfo> group;
     for (const SkillInfo& skill : shown) {
-      if (skill.category == look.category) group.append(skill);
+      if (skill.category == section->category()) group.append(skill);
     }
-    if (group.isEmpty()) continue;
-    auto* header = new QWidget(list);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 8, 0, 4);
-    headerRow->addWidget(parts::iconLabel(header, QString::fromLatin1(look.icon), 18, categoryTone(look.category)));
-    const QString label = skillPickerText(this, look.key, look.fallback);
-    auto* title = parts::textLabel(header, core::theme::TextRole::titleSmall, "primary");
-    title->setText(label + QStringLiteral(" (") + QString::number(group.size()) + QStringLiteral(")"));
-    title->setAccessibleName(skillPickerText(this, "skill.picker.category_semantics", "{label} 分类，{count} 个技能",
-                                  {{QStringLiteral("label"), label}, {QStringLiteral("count"), static_cast<int>(group.size())}}));
-    headerRow->addWidget(title, 1);
-    rows->addWidget(header);
-    for (const SkillInfo& skill : group) {
-      const bool canSelect = skills.canSelect(skill);
-      const bool chosen = selection_.contains(skill.skillId);
-      auto* tile = new QWidget(list);
-      tile->setObjectName(QStringLiteral("llm_skill_picker_item_") + skill.skillId);
-      auto* tileRow = new QHBoxLayout(tile);
-      tileRow->setContentsMargins(4, 2, 4, 2);
-      auto* box = new QCheckBox(tile);
-      box->setObjectName(QStringLiteral("llm_skill_picker_check_") + skill.skillId);
-      box->setChecked(chosen);
-      box->setEnabled(canSelect);
-      box->setAccessibleName(skill.title);
-      const QString id = skill.skillId;
-      connect(box, &QCheckBox::toggled, this, [this, id](bool on) { setChosen(id, on); });
-      tileRow->addWidget(box, 0, Qt::AlignTop);
-      auto* texts = new QVBoxLayout;
-      texts->setSpacing(2);
-      auto* titleRow = new QBoxLayout(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-      auto* name = parts::textLabel(tile, core::theme::TextRole::bodyMedium);
-      name->setText(skill.title);
-      titleRow->addWidget(name, 1);
-      auto* meta = new QHBoxLayout;
-      meta->setSpacing(6);
-      if (!skill.dependencies.isEmpty()) {
-        const auto inspection = skills.inspections.contains(skill.skillId)
-                                    ? std::optional<SkillDependencyInspection>(skills.inspections.value(skill.skillId))
-                                    : std::nullopt;
-        const QString skillId = skill.skillId;
-        const auto install = install_;
-        meta->addWidget(new SkillDependencyBadge(inspection, canSelect,
-                                                 [install, skillId](SkillDependencyStatus status) -> QCoro::Task<bool> {
-                                                   if (!install) co_return false;
-                                                   co_return co_await install(skillId, std::move(status));
-                                                 },
-                                                 tile));
-      }
-      if (skill.isBuiltin) {
-        auto* builtin = parts::chip(tile);
-        builtin->setText(skillPickerText(this, "skill.picker.builtin_badge", "内置"));
-        builtin->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        meta->addWidget(builtin);
-      }
-      auto* tokens = parts::textLabel(tile, core::theme::TextRole::labelSmall, "muted");
-      tokens->setWordWrap(false);
-      tokens->setText(text(this, "skill.picker.token_estimate", "~{count} tokens",
-                           {{"count", QString::number(skill.tokenEstimate)}}));
-      meta->addWidget(tokens);
-      meta->addStretch(1);
-      titleRow->addLayout(meta);
-      texts->addLayout(titleRow);
-      const QString shortDescription = skill.shortDescription();
-      if (!shortDescription.isEmpty()) {
-        auto* subtitle = parts::textLabel(tile, core::theme::TextRole::bodySmall, "secondary");
-        subtitle->setWordWrap(false);
-        subtitle->setText(subtitle->fontMetrics().elidedText(shortDescription, Qt::ElideRight, 420));
-        texts->addWidget(subtitle);
-      }
-      tileRow->addLayout(texts, 1);
-      tileRow->addWidget(parts::iconLabel(tile, categoryIcon(skill.category), 18,
-                                          chosen ? parts::IconTone::primary : parts::IconTone::variant),
-                         0, Qt::AlignTop);
-      rows->addWidget(tile);
-    }
-    rows->addSpacing(8);
+    section->show(group, skills, selection_, compact, installVia_);
   }
-  rows->addStretch(1);
-  scroll->setWidget(list);
-  column->addWidget(scroll, 1);
+}
+
+void SkillPickerContent::showSync(const RepoSyncState& sync) {
+  const bool failed = sync.status == RepoSyncStatus::failed;
+  const bool busy = sync.status == RepoSyncStatus::cloning || sync.status == RepoSyncStatus::pulling;
+  syncBanner_->setVisible(failed || busy);
+  if (!failed && !busy) return;
+  syncFailedIcon_->setVisible(failed);
+  syncSpinner_->setVisible(busy);
+  syncRetry_->setVisible(failed);
+  syncRetry_->setText(skillPickerText(this, "common.retry", "重试"));
+  if (syncText_->property("tone").toString() != QLatin1String(failed ? "error" : "primary")) {
+    core::theme::setVariant(syncText_, "tone", failed ? "error" : "primary");
+  }
+  syncText_->setText(failed ? skillPickerText(this, "skill.picker.sync_failed_with_detail", "同步失败: {error}",
+                                              {{QStringLiteral("error"), sync.message}})
+                     : sync.status == RepoSyncStatus::cloning
+                         ? skillPickerText(this, "skill.picker.sync_downloading", "正在下载社区技能...")
+                         : skillPickerText(this, "skill.picker.sync_updating", "正在更新社区技能..."));
 }
 
 QCoro::Task<> saveSkillSelection(core::state::ProviderContainer& container, QString projectId, QStringList skillIds) {

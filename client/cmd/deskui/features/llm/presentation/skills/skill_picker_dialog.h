@@ -10,13 +10,19 @@
 
 #include <QStringList>
 
+class QFrame;
+class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace features::llm {
 
+class SkillCategorySection;
 class SkillPickerContent;
+struct RepoSyncState;
 
 class SkillPickerDialog final : public core::widgets::ResponsiveDialog {
   Q_OBJECT
@@ -38,6 +44,7 @@ class SkillPickerContent final : public core::state::ConsumerWidget {
 
  public:
   SkillPickerContent(QPushButton* selectAll, QPushButton* clearAll, QPushButton* confirm, QWidget* parent = nullptr);
+  ~SkillPickerContent() override;
 
   [[nodiscard]] const QStringList& selection() const { return selection_; }
   [[nodiscard]] bool isSeeded() const { return seeded_; }
@@ -53,6 +60,7 @@ class SkillPickerContent final : public core::state::ConsumerWidget {
 
  private:
   void buildBody(QVBoxLayout* column);
+  void showSync(const RepoSyncState& sync);
 
   QPushButton* selectAll_;
   QPushButton* clearAll_;
@@ -61,8 +69,29 @@ class SkillPickerContent final : public core::state::ConsumerWidget {
   bool seeded_ = false;
   QString query_;
   QLineEdit* search_ = nullptr;
-  QWidget* body_ = nullptr;
   Install install_;
+  Install installVia_;
+
+  QFrame* syncBanner_ = nullptr;
+  QWidget* syncFailedIcon_ = nullptr;
+  QWidget* syncSpinner_ = nullptr;
+  QLabel* syncText_ = nullptr;
+  QPushButton* syncRetry_ = nullptr;
+  QWidget* budget_ = nullptr;
+  QLabel* budgetIcon_ = nullptr;
+  QLabel* budgetText_ = nullptr;
+  QProgressBar* budgetBar_ = nullptr;
+  QWidget* loading_ = nullptr;
+  QWidget* failed_ = nullptr;
+  QLabel* failedText_ = nullptr;
+  QPushButton* failedRetry_ = nullptr;
+  QWidget* empty_ = nullptr;
+  QLabel* emptyTitle_ = nullptr;
+  QLabel* emptyHint_ = nullptr;
+  QPushButton* emptySync_ = nullptr;
+  QLabel* noMatch_ = nullptr;
+  QScrollArea* list_ = nullptr;
+  QList<SkillCategorySection*> sections_;
 };
 
 // Stores a project's skill selection and, once stored, gives it to the project list and the
